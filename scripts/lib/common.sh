@@ -1,0 +1,50 @@
+# Shared by the scripts: the Debian packages the project needs, and their installation.
+# shellcheck shell=bash
+
+QST_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+QST_BUILD_DIR=${QST_BUILD_DIR:-$QST_ROOT/build}
+
+# Build tools and libraries, then the peers the tests start.
+QST_PACKAGES=(
+    g++ cmake ninja-build pkg-config ccache
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libssl-dev openssl zlib1g-dev
+    python3
+)
+
+# Installs whatever of QST_PACKAGES is missing: as root, or through password-less sudo.
+# Otherwise lists what is missing and fails.
+qst_ensure_packages() {
+    local missing=() pkg
+    for pkg in "${QST_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+            sudo=(sudo -n)
+        else
+            echo "Missing Debian packages: ${missing[*]}" >&2
+            echo "Install them as root (apt-get install ${missing[*]}) and run this again." >&2
+            return 1
+        fi
+    fi
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+qst_jobs() {
+    nproc 2>/dev/null || echo 2
+}
+
+# Configures (once) and builds every target.
+qst_build() {
+    if [ ! -f "$QST_BUILD_DIR/build.ninja" ]; then
+        cmake -S "$QST_ROOT" -B "$QST_BUILD_DIR" -G Ninja "$@" || return 1
+    fi
+    cmake --build "$QST_BUILD_DIR" --parallel "$(qst_jobs)"
+}
