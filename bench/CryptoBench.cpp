@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
-#include <openssl/provider.h>
 
 #include <cstdint>
 #include <random>
@@ -14,6 +13,7 @@
 
 #include "client/foundation/Blowfish.h"
 #include "client/foundation/Digests.h"
+#include "tests/support/OpenSslProviders.h"
 
 namespace qst {
 namespace {
@@ -32,34 +32,6 @@ const std::vector<uint8_t>& Input() {
         return bytes;
     }();
     return kInput;
-}
-
-// Loading the legacy provider explicitly stops the default one from loading by itself.
-class COpenSslProviders {
-public:
-    COpenSslProviders()
-        : m_legacy(OSSL_PROVIDER_load(nullptr, "legacy")),
-          m_default(OSSL_PROVIDER_load(nullptr, "default")) {}
-    ~COpenSslProviders() {
-        for (OSSL_PROVIDER* provider : {m_default, m_legacy}) {
-            if (provider != nullptr) {
-                OSSL_PROVIDER_unload(provider);
-            }
-        }
-    }
-    COpenSslProviders(const COpenSslProviders&) = delete;
-    COpenSslProviders& operator=(const COpenSslProviders&) = delete;
-
-    bool Loaded() const { return m_legacy != nullptr && m_default != nullptr; }
-
-private:
-    OSSL_PROVIDER* m_legacy;
-    OSSL_PROVIDER* m_default;
-};
-
-bool LoadOpenSslProviders() {
-    static const COpenSslProviders kProviders;
-    return kProviders.Loaded();
 }
 
 void SetThroughput(benchmark::State& state) {
@@ -83,8 +55,9 @@ void BlowfishOurs(benchmark::State& state) {
 void BlowfishOpenSsl(benchmark::State& state) {
     const auto& input = Input();
     std::vector<uint8_t> output(input.size());
-    EVP_CIPHER* cipher =
-        LoadOpenSslProviders() ? EVP_CIPHER_fetch(nullptr, "BF-ECB", "provider=legacy") : nullptr;
+    EVP_CIPHER* cipher = test::LoadOpenSslProviders()
+                             ? EVP_CIPHER_fetch(nullptr, "BF-ECB", "provider=legacy")
+                             : nullptr;
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     if (cipher == nullptr || context == nullptr ||
         EVP_EncryptInit_ex2(context, cipher, kKey, nullptr, nullptr) != 1 ||
@@ -124,7 +97,8 @@ void DigestOurs(benchmark::State& state) {
 void DigestOpenSsl(benchmark::State& state, const char* algorithm, const char* properties) {
     const auto& input = Input();
     Digest digest;
-    EVP_MD* md = LoadOpenSslProviders() ? EVP_MD_fetch(nullptr, algorithm, properties) : nullptr;
+    EVP_MD* md =
+        test::LoadOpenSslProviders() ? EVP_MD_fetch(nullptr, algorithm, properties) : nullptr;
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     if (md == nullptr || context == nullptr) {
         state.SkipWithError("OpenSSL digest is not available");

@@ -13,18 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Bytes.h"
+
 namespace qst {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes FromHex(const std::string& hex) {
-    Bytes bytes;
-    for (std::size_t at = 0; at < hex.size(); at += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(at, 2), nullptr, 16)));
-    }
-    return bytes;
-}
+using test::Bytes;
+using test::FromHex;
+using test::RandomBytes;
 
 std::uint32_t BigEndianWord(const std::uint8_t* bytes) {
     return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
@@ -37,14 +33,6 @@ Bytes SwapWords(Bytes bytes) {
     for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
         std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                      bytes.begin() + static_cast<std::ptrdiff_t>(at + 4));
-    }
-    return bytes;
-}
-
-Bytes RandomBytes(std::mt19937& random, std::size_t length) {
-    Bytes bytes(length);
-    for (auto& byte : bytes) {
-        byte = static_cast<std::uint8_t>(random());
     }
     return bytes;
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <openssl/provider.h>
 
 #include <array>
 #include <bit>
@@ -15,63 +14,18 @@
 
 #include "client/foundation/QSTException.h"
 #include "client/foundation/StatusCodes.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/OpenSslProviders.h"
 #include "tests/support/TempDir.h"
 
 namespace qst {
 namespace {
 
-std::string ToHex(const Digest& digest) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0xf];
-    }
-    return text;
-}
-
-std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {
-    std::mt19937 generator(seed);
-    std::uniform_int_distribution<int> byteValue(0, 255);
-    std::vector<uint8_t> bytes(count);
-    for (auto& byte : bytes) {
-        byte = static_cast<uint8_t>(byteValue(generator));
-    }
-    return bytes;
-}
-
-// MD4 lives in OpenSSL's legacy provider; loading it explicitly stops the default one from
-// loading by itself, so both are loaded. They are unloaded at exit so that leak checkers
-// stay quiet.
-class COpenSslProviders {
-public:
-    COpenSslProviders()
-        : m_legacy(OSSL_PROVIDER_load(nullptr, "legacy")),
-          m_default(OSSL_PROVIDER_load(nullptr, "default")) {}
-    ~COpenSslProviders() {
-        for (OSSL_PROVIDER* provider : {m_default, m_legacy}) {
-            if (provider != nullptr) {
-                OSSL_PROVIDER_unload(provider);
-            }
-        }
-    }
-    COpenSslProviders(const COpenSslProviders&) = delete;
-    COpenSslProviders& operator=(const COpenSslProviders&) = delete;
-
-    bool Loaded() const { return m_legacy != nullptr && m_default != nullptr; }
-
-private:
-    OSSL_PROVIDER* m_legacy;
-    OSSL_PROVIDER* m_default;
-};
-
-void LoadOpenSslProviders() {
-    static const COpenSslProviders kProviders;
-    ASSERT_TRUE(kProviders.Loaded());
-}
+using test::RandomBytes;
+using test::ToHex;
 
 Digest OpenSslDigest(const char* algorithm, const void* data, size_t count) {
-    LoadOpenSslProviders();
+    EXPECT_TRUE(test::LoadOpenSslProviders());
     Digest digest{};
     EVP_MD* md = EVP_MD_fetch(nullptr, algorithm, nullptr);
     EVP_MD_CTX* context = EVP_MD_CTX_new();
