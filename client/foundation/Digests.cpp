@@ -15,18 +15,14 @@
 
 #include "client/foundation/Digests.h"
 
-#include <fcntl.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
-#include <memory>
+#include <vector>
 
+#include "client/foundation/CachedFile.h"
 #include "client/foundation/FileErrors.h"
+#include "client/foundation/MemoryStore.h"
 #include "client/foundation/StatusCodes.h"
 
 namespace qst {
@@ -269,26 +265,6 @@ void Finish(uint32_t (&state)[4], uint64_t& byteCount, uint8_t (&buffer)[kBlockS
     explicit_bzero(buffer, sizeof buffer);
 }
 
-// Closes a descriptor when the scope ends, whatever the way out.
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor() { close(m_fd); }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-[[noreturn]] void ThrowFileSystemError(int systemError, const std::string& path) {
-    ThrowWin32FileError(systemError, path);
-    // Reached only for a number that maps to success; still a failure here.
-    ThrowSystemErrorText(systemError, path);
-}
-
 }  // namespace
 
 void CMD4Context::Init() {
@@ -324,42 +300,20 @@ void ComputeMD4Digest(std::span<uint8_t, kDigestSize> out, const void* data, siz
 }
 
 void ComputeFileMD5(const std::string& path, std::span<uint8_t, kDigestSize> out) {
-    int fd;
-    do {
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        ThrowFileSystemError(errno, path);
-    }
-    CFileDescriptor file(fd);
-
-    struct stat info;
-    if (fstat(file.Get(), &info) != 0) {
-        ThrowFileSystemError(errno, path);
-    }
-    // Reading a folder fails on some file systems and yields nothing on others (where its
-    // size may be 0); refuse it on all of them.
-    if (S_ISDIR(info.st_mode)) {
-        ThrowFileSystemError(EISDIR, path);
-    }
-    auto remaining = static_cast<uint64_t>(info.st_size);
-
-    auto buffer = std::make_unique<uint8_t[]>(kFilePieceSize);
+    // Through the store, so a file held in memory is digested without touching the disk.
+    CCachedFile file;
+    StoreOpenFile(path, kModeRead | kShareDenyWrite | kTypeBinary, file);
+    auto remaining = static_cast<uint64_t>(file.GetLength());
+    std::vector<uint8_t> buffer(kFilePieceSize);
     CMD5Context context;
     while (remaining > 0) {
-        auto want = static_cast<size_t>(std::min<uint64_t>(remaining, kFilePieceSize));
-        ssize_t got = read(file.Get(), buffer.get(), want);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ThrowFileSystemError(errno, path);
-        }
+        const auto want = static_cast<size_t>(std::min<uint64_t>(remaining, kFilePieceSize));
+        const size_t got = file.Read(buffer.data(), want);
         if (got == 0) {
-            ThrowFileError(kStatusEndOfFile, path);  // throws: only code 0 returns
+            ThrowFileError(kStatusEndOfFile, path);
         }
-        context.Update(buffer.get(), static_cast<size_t>(got));
-        remaining -= static_cast<uint64_t>(got);
+        context.Update(buffer.data(), got);
+        remaining -= got;
     }
     context.Final(out);
 }

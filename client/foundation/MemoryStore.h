@@ -1,0 +1,66 @@
+#pragma once
+
+// The in-memory file store: a process-wide write-back cache of whole files, keyed by the
+// exact path. Files opened through it may live as memory images that outlast the object
+// that opened them; an image leaves memory only when it is flushed, spilled by a write past
+// the memory budget, discarded or deleted. The file routines look at the image first and
+// at the disk second, so a file held only in memory behaves like a file on disk.
+//
+// Locks, outermost first: the copy-and-move lock (move and copy only), the stripe lock of
+// a path (and of a second path whose stripe differs), the map lock or the budget lock
+// (never both), the lock of one image.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/OleDateTime.h"
+
+namespace qst {
+
+class CCachedFile;
+
+// Move flags.
+inline constexpr unsigned kMoveReplaceExisting = 0x1;
+inline constexpr unsigned kMoveCopyAllowed = 0x2;
+inline constexpr unsigned kMoveDelayUntilReboot = 0x4;
+
+// Files above this size never enter memory.
+inline constexpr std::uint64_t kLargestMemoryImage = 0x40000000;
+
+void StoreOpenFile(const std::string& path, unsigned mode, CCachedFile& file);
+void StoreCloseFile(CCachedFile& file);
+void StoreCloseFileUnlocked(CCachedFile& file);
+// Drops the path's image without writing it; 110 while it is open.
+void StoreDiscardFile(const std::string& path);
+// Writes the path's image to disk and drops it.
+void StoreFlushFile(const std::string& path);
+
+void StoreDeleteFile(const std::string& path);
+void StoreMoveFile(const std::string& source, const std::string& destination, unsigned flags);
+void StoreCopyFile(const std::string& source, const std::string& destination, bool failIfExists);
+std::uint32_t StoreGetFileAttributes(const std::string& path);
+void StoreSetFileAttributes(const std::string& path, std::uint32_t attributes);
+platform::FileTime StoreGetFileTime(const std::string& path);
+void StoreSetFileTime(const std::string& path, platform::FileTime lastWrite);
+std::uint64_t StoreGetFileSize(const std::string& path);
+// Passes when the path has an image or names an existing file that is not a folder;
+// else throws 101.
+void StoreCheckFileExists(const std::string& path);
+
+// The same, reporting failure as false and its text in the message instead of throwing.
+bool TryStoreCheckFileExists(const std::string& path, std::string* message = nullptr);
+bool TryStoreDiscardFile(const std::string& path, std::string* message = nullptr);
+bool TryStoreDeleteFile(const std::string& path, std::string* message = nullptr);
+bool TryStoreSetFileAttributes(const std::string& path, std::uint32_t attributes,
+                               std::string* message = nullptr);
+
+// The memory budget: total physical memory / 16 + 10 MB unless set.
+std::uint64_t StoreGetMemoryBudget();
+std::uint64_t StoreGetMemoryUsed();
+void StoreSetMemoryBudget(std::uint64_t bytes);
+// Adds the growth (or, negative, the shrinking) of an image's memory to the memory in use.
+void StoreAddMemoryUsed(std::int64_t delta);
+// Whether the path has a memory image now.
+bool StoreHasImage(const std::string& path);
+
+}  // namespace qst

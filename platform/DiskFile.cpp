@@ -1,0 +1,281 @@
+#include "platform/DiskFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace qst::platform {
+namespace {
+
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+}  // namespace
+
+int GetFileAttributes(const std::string& path, std::uint32_t& attributes) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return errno;
+    }
+    attributes = 0;
+    if (S_ISDIR(info.st_mode)) {
+        attributes |= kAttributeDirectory;
+    }
+    if ((info.st_mode & S_IWUSR) == 0) {
+        attributes |= kAttributeReadOnly;
+    }
+    if (attributes == 0) {
+        attributes = kAttributeNormal;
+    }
+    return 0;
+}
+
+int SetFileAttributes(const std::string& path, std::uint32_t attributes) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return errno;
+    }
+    const mode_t current = info.st_mode & 07777;
+    // Clearing read-only gives the owner write access; setting it takes every write bit.
+    const mode_t wanted =
+        (attributes & kAttributeReadOnly) != 0 ? current & ~kWriteBits : current | S_IWUSR;
+    if (wanted != current && chmod(path.c_str(), wanted) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+int GetFileTimes(const std::string& path, FileTimes& times) {
+    struct statx info {};
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
+        return errno;
+    }
+    auto convert = [](const statx_timestamp& t) {
+        return FileTimeFromUnix(static_cast<std::time_t>(t.tv_sec), t.tv_nsec);
+    };
+    times.lastWrite = convert(info.stx_mtime);
+    times.lastAccess = convert(info.stx_atime);
+    times.creation = (info.stx_mask & STATX_BTIME) != 0 ? convert(info.stx_btime) : times.lastWrite;
+    return 0;
+}
+
+int SetLastWriteTime(const std::string& path, FileTime lastWrite) {
+    timespec stamps[2]{};
+    stamps[0].tv_nsec = UTIME_OMIT;
+    std::time_t seconds = 0;
+    long nanoseconds = 0;
+    UnixFromFileTime(lastWrite, seconds, nanoseconds);
+    stamps[1].tv_sec = seconds;
+    stamps[1].tv_nsec = nanoseconds;
+    return utimensat(AT_FDCWD, path.c_str(), stamps, 0) == 0 ? 0 : errno;
+}
+
+int GetFileSize(const std::string& path, std::uint64_t& size) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return errno;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return EISDIR;
+    }
+    size = static_cast<std::uint64_t>(info.st_size);
+    return 0;
+}
+
+int CDiskFile::Open(const std::string& path, Access access, bool create, bool truncate) {
+    Close();
+    int flags = O_CLOEXEC;
+    switch (access) {
+        case Access::read:
+            flags |= O_RDONLY;
+            break;
+        case Access::write:
+            flags |= O_WRONLY;
+            break;
+        case Access::readWrite:
+            flags |= O_RDWR;
+            break;
+    }
+    if (create) {
+        flags |= O_CREAT;
+    }
+    if (truncate && access != Access::read) {
+        flags |= O_TRUNC;
+    }
+    int fd;
+    do {
+        fd = open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        close(fd);
+        return EISDIR;
+    }
+    m_fd = fd;
+    return 0;
+}
+
+int CDiskFile::Read(void* buffer, std::size_t count, std::size_t& got) {
+    got = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (got < count) {
+        const ssize_t n = read(m_fd, bytes + got, count - got);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int CDiskFile::Write(const void* data, std::size_t count) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t n = write(m_fd, bytes, count);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int CDiskFile::WriteAt(std::int64_t offset, const void* data, std::size_t count) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t n = pwrite(m_fd, bytes, count, offset);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        bytes += n;
+        offset += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int CDiskFile::Seek(std::int64_t offset, int origin, std::int64_t& position) {
+    static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (origin < 0 || origin > 2) {
+        return EINVAL;
+    }
+    const off_t result = lseek(m_fd, offset, kWhence[origin]);
+    if (result < 0) {
+        return errno;
+    }
+    position = result;
+    return 0;
+}
+
+int CDiskFile::GetPosition(std::int64_t& position) const {
+    const off_t result = lseek(m_fd, 0, SEEK_CUR);
+    if (result < 0) {
+        return errno;
+    }
+    position = result;
+    return 0;
+}
+
+int CDiskFile::GetLength(std::int64_t& length) const {
+    struct stat info {};
+    if (fstat(m_fd, &info) != 0) {
+        return errno;
+    }
+    length = info.st_size;
+    return 0;
+}
+
+void CDiskFile::Adopt(int fd) {
+    Close();
+    m_fd = fd;
+}
+
+int CDiskFile::Close() {
+    if (m_fd < 0) {
+        return 0;
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    // The descriptor is gone even when close reports an error; never retry it.
+    return close(fd) == 0 || errno == EINTR ? 0 : errno;
+}
+
+int CAtomicFileWriter::Begin(const std::string& destination, mode_t mode) {
+    Abort();
+    struct stat existing {};
+    if (stat(destination.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) {
+            return EISDIR;
+        }
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode &= ~mask;
+    }
+    const std::size_t slash = destination.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : destination.substr(0, slash + 1);
+    const std::string name =
+        slash == std::string::npos ? destination : destination.substr(slash + 1);
+    std::string pattern = folder + "." + name + ".~qst~XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    m_file.Adopt(fd);
+    m_temporary = buffer.data();
+    m_destination = destination;
+    m_mode = mode;
+    return 0;
+}
+
+int CAtomicFileWriter::Commit() {
+    if (m_temporary.empty()) {
+        return EBADF;
+    }
+    // The permission bits go on last: a read-only destination must still be writable here.
+    int error = fchmod(m_file.Descriptor(), m_mode) == 0 ? 0 : errno;
+    if (error == 0) {
+        error = m_file.Close();
+    }
+    if (error == 0 && rename(m_temporary.c_str(), m_destination.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        Abort();
+        return error;
+    }
+    m_temporary.clear();
+    return 0;
+}
+
+void CAtomicFileWriter::Abort() {
+    m_file.Close();
+    if (!m_temporary.empty()) {
+        unlink(m_temporary.c_str());
+        m_temporary.clear();
+    }
+}
+
+}  // namespace qst::platform

@@ -1,0 +1,98 @@
+#pragma once
+
+// Plain disk files and their attributes, times and sizes, with errno results (0 is
+// success) so the caller decides how to report a failure.
+//
+// Attributes use the bit values the client library passes around. On Linux a file is
+// read-only when its owner may not write it; the folder bit comes from the file type, and
+// a file with neither bit reports the normal attribute alone. Only the read-only bit can
+// be set. Creation times are not kept by every file system: where none is known, the
+// last-write time stands in for it, and setting it has no effect.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/OleDateTime.h"
+
+namespace qst::platform {
+
+inline constexpr std::uint32_t kAttributeReadOnly = 0x01;
+inline constexpr std::uint32_t kAttributeHidden = 0x02;
+inline constexpr std::uint32_t kAttributeDirectory = 0x10;
+inline constexpr std::uint32_t kAttributeArchive = 0x20;
+inline constexpr std::uint32_t kAttributeNormal = 0x80;
+inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFF;
+
+int GetFileAttributes(const std::string& path, std::uint32_t& attributes);
+// Sets or clears the read-only state; other bits are ignored.
+int SetFileAttributes(const std::string& path, std::uint32_t attributes);
+
+struct FileTimes {
+    FileTime creation = 0;
+    FileTime lastAccess = 0;
+    FileTime lastWrite = 0;
+};
+int GetFileTimes(const std::string& path, FileTimes& times);
+int SetLastWriteTime(const std::string& path, FileTime lastWrite);
+// Size of a file (a folder is refused with EISDIR).
+int GetFileSize(const std::string& path, std::uint64_t& size);
+
+enum class Access { read, write, readWrite };
+
+class CDiskFile {
+public:
+    CDiskFile() = default;
+    ~CDiskFile() { Close(); }
+    CDiskFile(const CDiskFile&) = delete;
+    CDiskFile& operator=(const CDiskFile&) = delete;
+
+    // create: make the file when missing; truncate: empty it when it exists.
+    int Open(const std::string& path, Access access, bool create, bool truncate);
+    bool IsOpen() const { return m_fd >= 0; }
+    int Descriptor() const { return m_fd; }
+
+    // Reads up to count bytes; fewer only at the end of the file.
+    int Read(void* buffer, std::size_t count, std::size_t& got);
+    // Writes all count bytes at the position.
+    int Write(const void* data, std::size_t count);
+    // Writes all count bytes at an offset without moving the position.
+    int WriteAt(std::int64_t offset, const void* data, std::size_t count);
+    int Seek(std::int64_t offset, int origin, std::int64_t& position);
+    int GetPosition(std::int64_t& position) const;
+    int GetLength(std::int64_t& length) const;
+    int Close();
+    // Takes over an open descriptor.
+    void Adopt(int fd);
+
+private:
+    int m_fd = -1;
+};
+
+// Writes a file beside its destination under a temporary name and renames it over the
+// destination on Commit, so a failure never leaves a half-written file. A file that
+// replaces another keeps that file's permission bits.
+class CAtomicFileWriter {
+public:
+    CAtomicFileWriter() = default;
+    ~CAtomicFileWriter() { Abort(); }
+    CAtomicFileWriter(const CAtomicFileWriter&) = delete;
+    CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
+
+    // mode: permission bits of a new file (an existing destination keeps its own).
+    int Begin(const std::string& destination, mode_t mode = 0666);
+    CDiskFile& File() { return m_file; }
+    int Commit();
+    // Removes the temporary file; nothing happens to the destination.
+    void Abort();
+
+private:
+    std::string m_destination;
+    std::string m_temporary;
+    mode_t m_mode = 0;
+    CDiskFile m_file;
+};
+
+}  // namespace qst::platform
