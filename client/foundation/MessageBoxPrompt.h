@@ -1,0 +1,26 @@
+#pragma once
+
+// The message box as the client library asks for one. The library has no windows: a
+// routine that must tell the user something at once (a cache folder that cannot be
+// made, for example) calls this interface, which each front end implements with its own
+// dialog or console text, and tests answer from a script. A front end that gets the call
+// on a worker thread hands it to its user-interface thread and waits for the answer.
+
+#include <string>
+
+namespace qst {
+
+enum class MessageBoxIcon { none, error, warning, question, information };
+enum class MessageBoxButtons { ok, okCancel, yesNo, yesNoCancel };
+enum class MessageBoxResult { ok, cancel, yes, no };
+
+class IMessageBoxPrompt {
+public:
+    virtual ~IMessageBoxPrompt() = default;
+
+    // Shows the text and returns the button the user chose.
+    virtual MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                            MessageBoxButtons buttons) = 0;
+};
+
+}  // namespace qst

@@ -1,0 +1,272 @@
+#include "platform/RegistryStore.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Folders.h"
+#include "tests/support/TempDir.h"
+
+namespace qst::platform {
+namespace {
+
+constexpr char kKey[] = "SOFTWARE\\Orvanta\\Quillstone for VSS\\Explorer";
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+std::vector<std::string> EntriesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class RegistryStoreTest : public testing::Test {
+protected:
+    std::string FilePath() const { return m_dir / "hive/registry.txt"; }
+    CRegistryStore Store() const { return CRegistryStore(FilePath(), 0600, 0700); }
+
+    void Set(const std::string& key, const std::string& name, const RegistryValue& value) {
+        std::string error;
+        ASSERT_EQ(Store().SetValue(key, name, value, error), 0) << error;
+    }
+    RegistryValue Get(const std::string& key, const std::string& name) {
+        std::string error;
+        RegistryValue value;
+        EXPECT_EQ(Store().QueryValue(key, name, value, error), 0) << error;
+        return value;
+    }
+
+    test::TempDir m_dir;
+};
+
+TEST_F(RegistryStoreTest, ValuesKeepTheirKindAndAnyBytesThroughTheFile) {
+    std::string allBytes;
+    for (int c = 0; c < 256; ++c) {
+        allBytes += static_cast<char>(c);
+    }
+    const std::string oddName = "50% \"quoted\"\\back\nline\xff";
+    const std::string oddKey = "SOFTWARE\\odd]key[%\xc3\xa9";
+    Set(kKey, "Compression", RegistryValue::Text("TRUE"));
+    Set(kKey, "Proxy Port", RegistryValue::Number(8080));
+    Set(kKey, "Largest", RegistryValue::Number(0xFFFFFFFFu));
+    Set(kKey, "Empty", RegistryValue::Text(""));
+    Set(kKey, "Bytes", RegistryValue::Text(allBytes));
+    Set(kKey, oddName, RegistryValue::Text("C:\\Temp\\x"));
+    Set(oddKey, "", RegistryValue::Text("default value"));
+    Set("", "At the root", RegistryValue::Number(1));
+
+    // A fresh store object reads only what the file holds.
+    EXPECT_EQ(Get(kKey, "Compression"), RegistryValue::Text("TRUE"));
+    EXPECT_EQ(Get(kKey, "Proxy Port"), RegistryValue::Number(8080));
+    EXPECT_EQ(Get(kKey, "Largest"), RegistryValue::Number(0xFFFFFFFFu));
+    EXPECT_EQ(Get(kKey, "Empty"), RegistryValue::Text(""));
+    EXPECT_EQ(Get(kKey, "Bytes"), RegistryValue::Text(allBytes));
+    EXPECT_EQ(Get(kKey, oddName), RegistryValue::Text("C:\\Temp\\x"));
+    EXPECT_EQ(Get(oddKey, ""), RegistryValue::Text("default value"));
+    EXPECT_EQ(Get("", "At the root"), RegistryValue::Number(1));
+
+    // Readable where it can be: plain lines, backslashes as they are, only odd bytes escaped.
+    const std::string file = test::ReadFile(FilePath());
+    EXPECT_NE(file.find("[SOFTWARE\\Orvanta\\Quillstone for VSS\\Explorer]\n"), std::string::npos);
+    EXPECT_NE(file.find("\n\"Compression\"=\"TRUE\"\n"), std::string::npos);
+    EXPECT_NE(file.find("\n\"Proxy Port\"=number:8080\n"), std::string::npos);
+    EXPECT_NE(file.find("\n\"50%25 %22quoted%22\\back%0Aline%FF\"=\"C:\\Temp\\x\"\n"),
+              std::string::npos)
+        << file;
+    EXPECT_NE(file.find("[SOFTWARE\\odd]key[%25\xc3\xa9]\n"), std::string::npos) << file;
+
+    // A value changes kind when written with another.
+    Set(kKey, "Proxy Port", RegistryValue::Text("8080"));
+    EXPECT_EQ(Get(kKey, "Proxy Port"), RegistryValue::Text("8080"));
+}
+
+TEST_F(RegistryStoreTest, NamesCompareWithoutCaseAndKeepTheCaseFirstWritten) {
+    Set("Software\\Orvanta", "Window Left", RegistryValue::Number(1));
+    Set("SOFTWARE\\ORVANTA", "WINDOW LEFT", RegistryValue::Number(2));
+    Set("software\\orvanta", "window left", RegistryValue::Number(3));
+
+    EXPECT_EQ(Get("SOFTWARE\\orvanta", "Window LEFT"), RegistryValue::Number(3));
+    const std::string file = test::ReadFile(FilePath());
+    EXPECT_NE(file.find("[Software\\Orvanta]\n\"Window Left\"=number:3\n"), std::string::npos)
+        << file;
+    EXPECT_EQ(file.find("ORVANTA"), std::string::npos);
+    EXPECT_EQ(file.find("window left"), std::string::npos);
+}
+
+TEST_F(RegistryStoreTest, KeysAndMissingThings) {
+    std::string error;
+    RegistryValue value;
+    // Nothing exists yet, and looking creates nothing.
+    EXPECT_EQ(Store().QueryValue(kKey, "x", value, error), ENOENT);
+    EXPECT_EQ(Store().KeyExists("SOFTWARE", error), ENOENT);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "hive"));
+
+    ASSERT_EQ(Store().CreateKey("A\\B\\C", error), 0) << error;
+    for (const char* path : {"", "A", "a\\b", "A\\B\\C"}) {
+        EXPECT_EQ(Store().KeyExists(path, error), 0) << path;
+    }
+    EXPECT_EQ(Store().KeyExists("A\\B\\C\\D", error), ENOENT);
+    EXPECT_EQ(Store().QueryValue("A\\B", "x", value, error), ENOENT);
+    // An empty key survives a rewrite of the file.
+    Set("Other", "v", RegistryValue::Number(1));
+    EXPECT_EQ(Store().KeyExists("A\\B\\C", error), 0);
+
+    for (const char* bad : {"\\A", "A\\\\B", "A\\"}) {
+        EXPECT_EQ(Store().CreateKey(bad, error), EINVAL) << bad;
+        EXPECT_EQ(Store().SetValue(bad, "v", RegistryValue::Number(1), error), EINVAL) << bad;
+        EXPECT_EQ(Store().QueryValue(bad, "v", value, error), EINVAL) << bad;
+        EXPECT_NE(error.find("Invalid registry key path"), std::string::npos) << error;
+    }
+}
+
+TEST_F(RegistryStoreTest, FilesAreForTheOwnerOnly) {
+    Set(kKey, "v", RegistryValue::Number(1));
+    EXPECT_EQ(ModeOf(m_dir / "hive"), 0700u);
+    EXPECT_EQ(ModeOf(FilePath()), 0600u);
+    EXPECT_EQ(ModeOf(FilePath() + ".lock"), 0600u);
+
+    // Wider permissions that someone gave the folder or the file are taken back.
+    chmod((m_dir / "hive").c_str(), 0755);
+    chmod(FilePath().c_str(), 0644);
+    Set(kKey, "v", RegistryValue::Number(2));
+    EXPECT_EQ(ModeOf(m_dir / "hive"), 0700u);
+    EXPECT_EQ(ModeOf(FilePath()), 0600u);
+    EXPECT_EQ(EntriesIn(m_dir / "hive"),
+              (std::vector<std::string>{"registry.txt", "registry.txt.lock"}));
+}
+
+TEST_F(RegistryStoreTest, HivesLiveInTheirFolders) {
+    const std::string suffix = "/Orvanta/Quillstone for VSS/registry.txt";
+    EXPECT_EQ(CRegistryStore::HiveFilePath(RegistryHive::currentUser), AppDataFolder() + suffix);
+    EXPECT_EQ(CRegistryStore::HiveFilePath(RegistryHive::localMachine),
+              MachineConfigFolder() + suffix);
+
+    std::string error;
+    ASSERT_EQ(CRegistryStore::ForHive(RegistryHive::localMachine)
+                  .SetValue("SOFTWARE\\Orvanta", "ExplorerInstallPath",
+                            RegistryValue::Text("/opt/qst"), error),
+              0)
+        << error;
+    const std::string machineFile = CRegistryStore::HiveFilePath(RegistryHive::localMachine);
+    // Every user reads the machine-wide hive; only its owner writes it.
+    EXPECT_EQ(ModeOf(machineFile), 0644u);
+    EXPECT_EQ(ModeOf(std::filesystem::path(machineFile).parent_path()), 0755u);
+    RegistryValue value;
+    EXPECT_EQ(CRegistryStore::ForHive(RegistryHive::currentUser)
+                  .QueryValue("SOFTWARE\\Orvanta", "ExplorerInstallPath", value, error),
+              ENOENT)
+        << "the hives are separate";
+}
+
+TEST_F(RegistryStoreTest, DamagedFileIsReportedAndNeverWrittenOver) {
+    struct Case {
+        const char* content;
+        int line;
+    };
+    const Case cases[] = {
+        {"[A]\nnot a value line\n", 2},
+        {"; comment\n\n[A\n", 3},
+        {"[A\\\\B]\n", 1},
+        {"\"v\"=\"unterminated\n", 1},
+        {"\"v\"\"x\"\n", 1},
+        {"\"v\"=\"bad %zz escape\"\n", 1},
+        {"\"v\"=number:4294967296\n", 1},
+        {"\"v\"=number:-1\n", 1},
+        {"\"v\"=number:\n", 1},
+        {"\"v\"=dword:1\n", 1},
+        {"\"v\"=\"a\" trailing\n", 1},
+        {"[A]\n\"v\"=number:1\n\"V\"=number:2\n", 3},
+    };
+    std::filesystem::create_directories(m_dir / "hive");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        const std::string path = m_dir.WriteFile("hive/registry.txt", c.content);
+        std::string error;
+        RegistryValue value;
+        EXPECT_EQ(Store().QueryValue("A", "v", value, error), EBADMSG);
+        EXPECT_NE(error.find(path + " is damaged at line " + std::to_string(c.line) + ":"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(Store().SetValue("A", "new", RegistryValue::Number(1), error), EBADMSG);
+        EXPECT_NE(error.find("left unchanged"), std::string::npos) << error;
+        EXPECT_EQ(Store().CreateKey("B", error), EBADMSG);
+        EXPECT_EQ(test::ReadFile(path), c.content);
+    }
+    EXPECT_EQ(EntriesIn(m_dir / "hive"),
+              (std::vector<std::string>{"registry.txt", "registry.txt.lock"}));
+}
+
+TEST_F(RegistryStoreTest, HandWrittenFileWithCommentsBlanksAndCrLfReads) {
+    std::filesystem::create_directories(m_dir / "hive");
+    m_dir.WriteFile("hive/registry.txt",
+                    "; written by hand\r\n"
+                    "\"root value\" = \"r\"\r\n"
+                    "\r\n"
+                    "  [A\\B]  \r\n"
+                    "\t\"n\" = number:0007\r\n"
+                    "[a]\n"
+                    "\"t\"=\"%41%e9\"\n");
+    EXPECT_EQ(Get("", "root value"), RegistryValue::Text("r"));
+    EXPECT_EQ(Get("A\\B", "n"), RegistryValue::Number(7));
+    EXPECT_EQ(Get("A", "t"), RegistryValue::Text("A\xe9"));
+}
+
+// Two processes write different values into one key as fast as they can; each write
+// re-reads the file under the lock, so neither loses the other's values.
+TEST_F(RegistryStoreTest, ConcurrentWritersInTwoProcessesLoseNothing) {
+    constexpr int kValuesPerWriter = 60;
+    const CRegistryStore store = Store();
+    std::string error;
+    ASSERT_EQ(store.SetValue(kKey, "before", RegistryValue::Number(0), error), 0) << error;
+
+    std::vector<pid_t> children;
+    for (const char* writer : {"first", "second"}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            for (int i = 0; i < kValuesPerWriter; ++i) {
+                std::string childError;
+                failures += store.SetValue(kKey, std::string(writer) + std::to_string(i),
+                                           RegistryValue::Number(static_cast<std::uint32_t>(i)),
+                                           childError) != 0;
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    // The same store object sees what the other processes wrote.
+    RegistryValue value;
+    EXPECT_EQ(store.QueryValue(kKey, "before", value, error), 0);
+    for (const char* writer : {"first", "second"}) {
+        for (int i = 0; i < kValuesPerWriter; ++i) {
+            const std::string name = std::string(writer) + std::to_string(i);
+            ASSERT_EQ(store.QueryValue(kKey, name, value, error), 0) << name;
+            EXPECT_EQ(value, RegistryValue::Number(static_cast<std::uint32_t>(i)));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qst::platform
