@@ -1,5 +1,6 @@
-// Runs the benchmarks, then prints for every pair "<name>/ours" and "<name>/openssl" the
-// ratio of our throughput to OpenSSL's. With repetitions the ratio uses the mean.
+// Runs the benchmarks, then prints for every pair "<name>/ours" and "<name>/openssl" (or
+// "<name>/gzip") the ratio of our throughput to the peer's. With repetitions the ratio uses
+// the mean.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -9,12 +10,15 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr std::string_view kOursSuffix = "/ours";
-constexpr std::string_view kOpenSslSuffix = "/openssl";
+// The peers we compare with: the name suffix and the name printed.
+constexpr std::pair<std::string_view, std::string_view> kPeers[] = {{"/openssl", "OpenSSL"},
+                                                                    {"/gzip", "gzip"}};
 
 // Console output as usual, and the bytes per second of each benchmark kept aside.
 class CThroughputReporter : public benchmark::ConsoleReporter {
@@ -46,14 +50,16 @@ public:
                 continue;
             }
             std::string algorithm = name.substr(0, name.size() - kOursSuffix.size());
-            auto theirs = m_throughput.find(algorithm + std::string(kOpenSslSuffix));
-            if (theirs == m_throughput.end() || theirs->second.Value() <= 0) {
-                continue;
+            for (const auto& [suffix, peer] : kPeers) {
+                auto theirs = m_throughput.find(algorithm + std::string(suffix));
+                if (theirs == m_throughput.end() || theirs->second.Value() <= 0) {
+                    continue;
+                }
+                std::ostream& out = GetOutputStream();
+                out << std::left << std::setw(10) << algorithm << " ours/" << peer
+                    << " throughput: " << std::fixed << std::setprecision(2)
+                    << ours.Value() / theirs->second.Value() << '\n';
             }
-            std::ostream& out = GetOutputStream();
-            out << std::left << std::setw(10) << algorithm
-                << " ours/OpenSSL throughput: " << std::fixed << std::setprecision(2)
-                << ours.Value() / theirs->second.Value() << '\n';
         }
     }
 
