@@ -9,7 +9,7 @@ QST_PACKAGES=(
     g++ cmake ninja-build pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     libssl-dev openssl zlib1g-dev
-    python3 zip unzip
+    python3 python3-pycryptodome zip unzip
 )
 
 # Installs whatever of QST_PACKAGES is missing: as root, or through password-less sudo.

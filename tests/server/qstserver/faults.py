@@ -1,0 +1,169 @@
+"""Scriptable faults: named misbehaviours a test switches on from the command line.
+
+Each fault is given as NAME or NAME=ARG (the option --fault is repeatable). The table
+below is the whole catalogue: its entries say where the fault acts and how its argument
+reads. A CODE argument limits a fault to replies to that command code; without it the
+fault acts on every request. Faults are data: a test picks names and arguments, the
+server's hooks ask the set whether one applies.
+"""
+
+import dataclasses
+
+
+class FaultOptionError(ValueError):
+    """A --fault option that does not parse."""
+
+
+@dataclasses.dataclass(frozen=True)
+class Fault:
+    name: str
+    code: int | None = None     # command the fault is limited to; None: every command
+    value: object = None        # the fault's own argument (number, text, tuple)
+
+
+def _int(text: str, what: str) -> int:
+    try:
+        return int(text, 0)
+    except ValueError:
+        raise FaultOptionError(f"{what} must be a number, got {text!r}") from None
+
+
+def _no_arg(name, arg):
+    if arg is not None:
+        raise FaultOptionError(f"fault {name} takes no argument")
+    return Fault(name)
+
+
+def _optional_code(name, arg):
+    return Fault(name, None if arg is None else _int(arg, "CODE"))
+
+
+def _required_int(name, arg):
+    if arg is None:
+        raise FaultOptionError(f"fault {name} needs a number")
+    return Fault(name, value=_int(arg, name))
+
+
+def _magic(name, arg):
+    return Fault(name, value=None if arg is None else _int(arg, "magic"))
+
+
+def _required_code(name, arg):
+    if arg is None:
+        raise FaultOptionError(f"fault {name} needs a command code")
+    return Fault(name, _int(arg, "CODE"))
+
+
+def _optional_code_then(name, arg, convert, what):
+    """[CODE:]VALUE"""
+    if arg is None:
+        raise FaultOptionError(f"fault {name} needs {what}")
+    code, _, value = arg.rpartition(":")
+    return Fault(name, _int(code, "CODE") if code else None, convert(value))
+
+
+def _truncate(name, arg):
+    return _optional_code_then(name, arg, lambda v: _int(v, "length"), "[CODE:]LENGTH")
+
+
+def _delay(name, arg):
+    def seconds(text):
+        try:
+            value = float(text)
+        except ValueError:
+            raise FaultOptionError(f"delay must be a number of seconds, got {text!r}") from None
+        if value < 0:
+            raise FaultOptionError("delay must not be negative")
+        return value
+    return _optional_code_then(name, arg, seconds, "[CODE:]SECONDS")
+
+
+def _status(name, arg):
+    if arg is None:
+        raise FaultOptionError("fault status needs CODE:STATUS[:MESSAGE]")
+    parts = arg.split(":", 2)
+    if len(parts) < 2:
+        raise FaultOptionError("fault status needs CODE:STATUS[:MESSAGE]")
+    status = _int(parts[1], "STATUS")
+    if status == 0:
+        raise FaultOptionError("fault status needs a nonzero STATUS")
+    message = parts[2] if len(parts) == 3 else "Fault injected by the test server"
+    return Fault(name, _int(parts[0], "CODE"), (status, message))
+
+
+# name -> (parser, where it acts and what it does)
+FAULT_TABLE = {
+    # Handshake.
+    "bad-magic": (_magic, "answer the magic with another value (default: its bitwise "
+                          "complement), then go on with the handshake"),
+    "close-after-magic": (_no_arg, "close the connection right after answering the magic"),
+    "mode": (_required_int, "announce this encryption mode (e.g. 3), then finish the "
+                            "handshake and close when the client does"),
+    # Requests.
+    "close-on": (_required_code, "on a request of CODE, close without replying"),
+    "drop-after": (_required_int, "close each connection after it has answered N requests"),
+    "status": (_status, "answer CODE with STATUS and MESSAGE instead of running it"),
+    "delay": (_delay, "wait SECONDS before replying (to CODE, or to every request)"),
+    # Replies.
+    "close-mid-frame": (_optional_code, "send the reply's header and half its body, "
+                                        "then close"),
+    "huge-frame": (_optional_code, "send a reply header whose wire length is 0x7FFFFFF8, "
+                                   "then wait for the client to close"),
+    "string-overrun": (_optional_code, "reply status 0 with a message whose declared length "
+                                       "runs past the end of the frame"),
+    "bad-expansion": (_optional_code, "send the reply compressed with an uncompressed length "
+                                      "one more than the body expands to"),
+    "corrupt-zip": (_optional_code, "flag the reply as compressed but send bytes that are "
+                                    "not an archive"),
+    "odd-cipher-length": (_optional_code, "on a Blowfish connection, cut the enciphered "
+                                          "reply to a length that is not a multiple of 8"),
+    "truncate": (_truncate, "cut the reply body to LENGTH bytes (the header stays "
+                            "consistent with the cut body)"),
+}
+
+REPLY_FAULTS = ("close-mid-frame", "huge-frame", "string-overrun", "bad-expansion",
+                "corrupt-zip", "odd-cipher-length", "truncate")
+
+
+def parse_fault(option: str) -> Fault:
+    name, sep, arg = option.partition("=")
+    name = name.strip()
+    if name not in FAULT_TABLE:
+        known = ", ".join(sorted(FAULT_TABLE))
+        raise FaultOptionError(f"unknown fault {name!r} (known: {known})")
+    return FAULT_TABLE[name][0](name, arg if sep else None)
+
+
+class FaultSet:
+    """The faults of one server run."""
+
+    def __init__(self, options=()):
+        self.faults = [parse_fault(option) for option in options]
+
+    def get(self, name: str) -> Fault | None:
+        """A fault that is not tied to a command."""
+        for fault in self.faults:
+            if fault.name == name:
+                return fault
+        return None
+
+    def for_command(self, name: str, code: int) -> Fault | None:
+        """The first fault of that name limited to the code, or acting on every command."""
+        for fault in self.faults:
+            if fault.name == name and fault.code in (None, code):
+                return fault
+        return None
+
+    def reply_fault(self, code: int) -> Fault | None:
+        for fault in self.faults:
+            if fault.name in REPLY_FAULTS and fault.code in (None, code):
+                return fault
+        return None
+
+    def describe(self) -> list:
+        return [dataclasses.asdict(fault) for fault in self.faults]
+
+
+def catalogue() -> str:
+    """The fault list for --help."""
+    return "\n".join(f"  {name}: {text}" for name, (_, text) in FAULT_TABLE.items())

@@ -1,0 +1,387 @@
+"""The threaded TCP server: one thread per connection, the request loop, the log.
+
+A connection runs the handshake, then reads one framed request at a time and answers it
+through the command table. Faults of the run (see faults) act at fixed hooks: in the
+handshake, before a command runs, and on the reply frame. Every request becomes one JSON
+line in the log, written before the reply is sent, so a test that has its reply can read
+what the server saw.
+
+A malformed frame header or body that puts the stream out of step ends the connection; a
+request whose fields do not decode is answered with a failure and the connection goes on.
+No error of one connection stops the server.
+"""
+
+import dataclasses
+import json
+import socket
+import socketserver
+import ssl
+import threading
+import time
+import traceback
+
+from . import protocol
+from .commands import COMMANDS, CloseConnection, Reply, RequestContext, command_name, fail
+from .faults import FaultSet
+from .framing import (Channel, CipherState, OutgoingFrame, PeerClosed, ProtocolError,
+                      build_frame, pack_int32, read_frame)
+from .handshake import CloseAfterMagic, ServerHandshake
+from .wire import MalformedMessage, Reader
+
+# Wire length of the huge-frame fault: far beyond any cap, and a multiple of 8 so that a
+# Blowfish client cannot refuse it for its alignment alone.
+HUGE_WIRE_LENGTH = 0x7FFFFFF8
+# How long the server waits for a client to hang up after a fault it cannot recover from.
+HANG_UP_WAIT = 10.0
+
+
+@dataclasses.dataclass
+class Config:
+    host: str = "127.0.0.1"
+    port: int = 0
+    mode: int = protocol.MODE_PLAIN
+    versions: str = protocol.DEFAULT_ACCEPTED_VERSIONS
+    cert: str | None = None
+    key: str | None = None
+    ca: str | None = None
+    compress_replies: bool = True
+    min_compress: int = protocol.DEFAULT_MIN_COMPRESS
+    max_frame: int = protocol.DEFAULT_MAX_FRAME
+    server_word_1: int = protocol.DEFAULT_SERVER_WORD_1
+    server_word_2: int = protocol.DEFAULT_SERVER_WORD_2
+    server_value: int = protocol.DEFAULT_SERVER_VALUE
+    server_extension: int = protocol.DEFAULT_SERVER_EXTENSION
+    idle_timeout: float = 600.0
+    faults: FaultSet = dataclasses.field(default_factory=FaultSet)
+
+
+class EventLog:
+    """JSON lines, one per event, flushed at once; thread-safe."""
+
+    def __init__(self, path: str | None):
+        self._lock = threading.Lock()
+        self._handle = open(path, "a", encoding="utf-8") if path else None
+        self._seq = 0
+
+    def write(self, event: str, **fields) -> None:
+        with self._lock:
+            self._seq += 1
+            if self._handle is None:
+                return
+            line = {"seq": self._seq, "time": round(time.time(), 3), "event": event, **fields}
+            self._handle.write(json.dumps(line, default=str) + "\n")
+            self._handle.flush()
+
+    def close(self) -> None:
+        with self._lock:
+            if self._handle is not None:
+                self._handle.close()
+                self._handle = None
+
+
+class Connection:
+    """One client connection: its state after the handshake and its request loop."""
+
+    def __init__(self, server: "TestServer", sock: socket.socket, number: int, peer):
+        self.server = server
+        self.config = server.config
+        self.log = server.log
+        self.number = number
+        self.peer = peer
+        self.channel = Channel(sock)
+        self.mode = self.config.mode
+        self.cipher = CipherState()
+        self.session = None          # the login this connection runs under
+        self.is_transfer = False     # attached as a transfer connection
+        self.answered = 0            # replies sent, for the drop-after fault
+        self.pending_code = None     # command of the next message, when it has no code byte
+
+    # Lifecycle.
+    def run(self) -> None:
+        self.log.write("connect", conn=self.number, peer=f"{self.peer[0]}:{self.peer[1]}")
+        reason = "closed by the server"
+        try:
+            self.channel.sock.settimeout(self.config.idle_timeout)
+            handshake = ServerHandshake(
+                self.channel, self.config, self.server.tls_context, self.server.ca_text,
+                lambda record: self.log.write("handshake", conn=self.number, **record))
+            try:
+                record = handshake.run()
+            finally:
+                self.mode = handshake.mode
+            if "tls" in record:
+                self.log.write("tls", conn=self.number, version=record["tls"])
+            if self.mode not in protocol.KNOWN_MODES:
+                # A client cannot go on with a mode it does not know; wait for it to leave.
+                self._wait_for_hang_up()
+                reason = "unknown mode announced"
+                return
+            if self.mode == protocol.MODE_BLOWFISH:
+                self.cipher.set_key(protocol.CONNECTION_KEY, "connection")
+            self._serve()
+        except CloseAfterMagic:
+            reason = "fault close-after-magic"
+        except CloseConnection as close:
+            reason = str(close) or "closed by the server"
+        except PeerClosed as error:
+            reason = f"peer: {error}"
+        except ProtocolError as error:
+            reason = f"protocol error: {error}"
+            self.log.write("error", conn=self.number, error=str(error))
+        except Exception as error:  # a bug of this server must not take the others down
+            reason = f"server error: {error}"
+            self.log.write("error", conn=self.number, error=repr(error),
+                           traceback=traceback.format_exc())
+        finally:
+            # Logged first: a client that sees the connection end may read the log at once.
+            self.log.write("close", conn=self.number, reason=reason)
+            self._close()
+
+    def _close(self) -> None:
+        try:
+            self.channel.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.channel.sock.close()
+
+    def _wait_for_hang_up(self) -> None:
+        self.channel.sock.settimeout(HANG_UP_WAIT)
+        try:
+            while self.channel.sock.recv(4096):
+                pass
+        except OSError:
+            pass
+
+    # Requests.
+    def _serve(self) -> None:
+        while not self.server.stopping.is_set():
+            self._handle(self.receive_message())
+
+    # For commands that move more than one message (file bodies, two-step exchanges).
+    def receive_message(self):
+        return read_frame(self.channel, self.cipher, self.config.max_frame)
+
+    def send_message(self, body: bytes, compress: bool = True) -> None:
+        frame = build_frame(body, self.cipher, compress and self.config.compress_replies,
+                            self.config.min_compress)
+        self.channel.send_all(frame.header() + frame.payload)
+
+    def expect_uncoded(self, code: int) -> None:
+        """Hands the next message, which carries no code byte, to the command of that code
+        (the second step of an exchange that the client sends bare)."""
+        self.pending_code = code
+
+    def _log_request(self, entry: dict) -> None:
+        order = ("conn", "code", "name", "fields", "trailing", "frame", "notes", "fault",
+                 "error", "delay", "reply")
+        ordered = {key: entry[key] for key in order if key in entry}
+        ordered.update((key, value) for key, value in entry.items() if key not in ordered)
+        self.log.write("request", **ordered)
+
+    def _handle(self, frame) -> None:
+        entry = {"conn": self.number, "frame": frame.describe()}
+        context = RequestContext(self, self.server.store, self.config)
+        faults = self.config.faults
+        if self.pending_code is not None:
+            code, self.pending_code = self.pending_code, None
+            entry.update(code=code, name=command_name(code), uncoded=True)
+            reply = self._run(code, Reader(frame.body), entry, context, faults)
+        elif not frame.body:
+            code = -1
+            entry.update(code=None, name="Empty")
+            reply = fail("Empty request")
+        else:
+            code = frame.body[0]
+            entry.update(code=code, name=command_name(code))
+            reply = self._run(code, Reader(frame.body[1:]), entry, context, faults)
+        if context.notes:
+            entry["notes"] = context.notes
+        if reply is None:
+            entry["reply"] = None
+            self._log_request(entry)
+            return
+        fault = faults.for_command("delay", code)
+        if fault is not None:
+            entry["delay"] = fault.value
+            self.server.stopping.wait(fault.value)
+        self._send_reply(code, reply, entry)
+        self.answered += 1
+        fault = faults.get("drop-after")
+        if fault is not None and self.answered >= fault.value:
+            raise CloseConnection(f"fault drop-after={fault.value}")
+
+    def _run(self, code, reader, entry, context, faults) -> Reply | None:
+        command = COMMANDS.get(code)
+        if command is None:
+            return fail(f"Unknown command {code}")
+        try:
+            args = command.decode(reader)
+        except MalformedMessage as error:
+            entry["fields"] = reader.fields
+            entry["error"] = str(error)
+            return fail(f"Malformed request: {error}")
+        entry["fields"] = reader.fields
+        if reader.remaining:
+            entry["trailing"] = reader.remaining
+        if faults.for_command("close-on", code) is not None:
+            entry.update(fault="close-on", reply=None)
+            self._log_request(entry)
+            raise CloseConnection(f"fault close-on={code}")
+        fault = faults.for_command("status", code)
+        if fault is not None:
+            entry["fault"] = "status"
+            return Reply(*fault.value)
+        if command.needs_login and self.session is None:
+            return fail("Not logged in")
+        with self.server.store.lock:
+            try:
+                return command.execute(context, args)
+            except CloseConnection:
+                entry.update(notes=context.notes, reply=None)
+                self._log_request(entry)
+                raise
+            except Exception as error:  # a bug of a command: answered, logged, survived
+                entry["error"] = repr(error)
+                entry["traceback"] = traceback.format_exc()
+                return fail(f"Test server error: {error!r}")
+
+    def _send_reply(self, code: int, reply: Reply, entry: dict) -> None:
+        body = pack_int32(reply.status) + _pack_text(reply.message) + reply.results
+        frame = build_frame(body, self.cipher, self.config.compress_replies,
+                            self.config.min_compress)
+        fault = self.config.faults.reply_fault(code)
+        entry["reply"] = {"status": reply.status, "message": reply.message, **frame.describe()}
+        if fault is None:
+            self._log_request(entry)
+            self.channel.send_all(frame.header() + frame.payload)
+            if reply.after_send is not None:
+                reply.after_send()
+            return
+        entry["reply"]["fault"] = fault.name
+        self._send_faulty_reply(fault, frame, entry)
+
+    def _send_faulty_reply(self, fault, frame: OutgoingFrame, entry: dict) -> None:
+        """Sends a reply damaged as the fault says; ends the connection where the stream
+        cannot go on."""
+        name = fault.name
+        if name == "huge-frame":
+            self._log_request(entry)
+            self.channel.send_all(pack_int32(HUGE_WIRE_LENGTH) + pack_int32(HUGE_WIRE_LENGTH)
+                                  + pack_int32(0))
+            self._wait_for_hang_up()
+            raise CloseConnection("fault huge-frame")
+        if name == "close-mid-frame":
+            self._log_request(entry)
+            self.channel.send_all(frame.header() + frame.payload[:len(frame.payload) // 2])
+            raise CloseConnection("fault close-mid-frame")
+        if name == "string-overrun":
+            # Status 0, then a message that claims more bytes than the frame holds.
+            body = pack_int32(0) + pack_int32(len(frame.body) + 64) + b"overrun"
+            frame = build_frame(body, self.cipher, False, 0)
+        elif name == "truncate":
+            frame = build_frame(frame.body[:max(fault.value, 0)], self.cipher, False, 0)
+        elif name == "bad-expansion":
+            frame = build_frame(frame.body, self.cipher, True, 0, force_compress=True)
+            frame.length += 1
+        elif name == "corrupt-zip":
+            # The plain body starts with the status, not with an archive's signature.
+            frame = build_frame(frame.body, self.cipher, False, 0)
+            frame.compressed = 1
+        elif name == "odd-cipher-length":
+            if self.cipher.cipher is not None and frame.wire_length >= 8:
+                frame.payload = frame.payload[:-3]
+                frame.wire_length = len(frame.payload)
+            else:
+                entry["reply"]["fault"] = "odd-cipher-length (not applicable: no cipher)"
+        entry["reply"].update(frame.describe())
+        self._log_request(entry)
+        self.channel.send_all(frame.header() + frame.payload)
+
+
+def _pack_text(text: str) -> bytes:
+    data = text.encode("utf-8", "surrogateescape")
+    return pack_int32(len(data)) + data
+
+
+class _Handler(socketserver.BaseRequestHandler):
+    def handle(self) -> None:
+        server: TestServer = self.server.owner
+        with server.connections_lock:
+            server.connection_count += 1
+            number = server.connection_count
+            server.live_sockets.add(self.request)
+        try:
+            Connection(server, self.request, number, self.client_address).run()
+        finally:
+            with server.connections_lock:
+                server.live_sockets.discard(self.request)
+
+
+class _TcpServer(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address) -> None:
+        # Connection errors are logged by the connection itself.
+        pass
+
+    def shutdown_request(self, request) -> None:
+        # The connection closes its own socket (it may have become a TLS socket).
+        pass
+
+
+class TestServer:
+    """The server object: configuration, store, listening socket and live connections."""
+
+    def __init__(self, config: Config, store, log: EventLog):
+        self.config = config
+        self.store = store
+        self.log = log
+        self.stopping = threading.Event()
+        self.connections_lock = threading.Lock()
+        self.connection_count = 0
+        self.live_sockets: set = set()
+        self.tls_context = None
+        self.ca_text = b""
+        if config.mode == protocol.MODE_SSL or config.cert:
+            self.tls_context = make_tls_context(config.cert, config.key)
+        if config.ca:
+            with open(config.ca, "rb") as handle:
+                self.ca_text = handle.read()
+        self._tcp = _TcpServer((config.host, config.port), _Handler)
+        self._tcp.owner = self
+        self._thread: threading.Thread | None = None
+
+    @property
+    def port(self) -> int:
+        return self._tcp.server_address[1]
+
+    def start(self) -> None:
+        self.log.write("start", port=self.port, mode=self.config.mode,
+                       versions=self.config.versions, faults=self.config.faults.describe())
+        self._thread = threading.Thread(target=self._tcp.serve_forever,
+                                        kwargs={"poll_interval": 0.05}, name="accept",
+                                        daemon=True)
+        self._thread.start()
+
+    def stop(self) -> None:
+        self.stopping.set()
+        self._tcp.shutdown()
+        self._tcp.server_close()
+        with self.connections_lock:
+            sockets = list(self.live_sockets)
+        for sock in sockets:  # wakes connection threads blocked in a read
+            try:
+                sock.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+        self.log.write("stop")
+
+
+def make_tls_context(cert: str | None, key: str | None) -> ssl.SSLContext:
+    if not cert:
+        raise ValueError("TLS mode needs --cert and --key")
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.minimum_version = ssl.TLSVersion.TLSv1_2
+    context.load_cert_chain(cert, key)
+    return context

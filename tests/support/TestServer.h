@@ -1,0 +1,82 @@
+#pragma once
+
+// Starts the Python test server of the wire protocol (tests/server/qst_test_server.py) for
+// one test and stops it again. The server listens on a free loopback port, writes one JSON
+// line per request to a log in the test's private folder, and exits by itself when this
+// process dies (its standard input is a pipe that only this object holds open).
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+
+namespace qst::test {
+
+// The certificate a TLS (mode 2) server presents. The CA text it sends on request is always
+// the test CA's, so the last two make the client's verification fail.
+enum class ServerCertificate {
+    Trusted,      // CN localhost, SAN localhost and 127.0.0.1, signed by the test CA
+    WrongHost,    // signed by the test CA, but for "wrong-host.invalid" only
+    UnrelatedCa,  // for localhost, but signed by a second, unrelated CA
+};
+
+struct TestServerOptions {
+    int mode = 0;                     // 0 plain, 1 Blowfish bodies, 2 TLS
+    std::vector<std::string> faults;  // "NAME" or "NAME=ARG", as --fault takes them
+    std::string versions;             // accepted client versions; empty: "6.2"
+    std::vector<std::string> users;   // "NAME:PASSWORD[:KEY]"; empty: admin/admin
+    std::string dataPath;             // a JSON fixture or a folder; empty: empty store
+    ServerCertificate certificate = ServerCertificate::Trusted;
+    std::vector<std::string> extraArgs;  // further command-line arguments
+    int startTimeoutMs = 15000;          // for the "PORT <n>" line
+};
+
+class TestServer {
+public:
+    explicit TestServer(TestServerOptions options = {});
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    const std::string& Host() const { return m_host; }
+    int Port() const { return m_port; }
+    // The server's JSON-lines log of what clients sent.
+    const std::string& LogPath() const { return m_logPath; }
+    // A private folder for the test, removed with the server object.
+    const std::string& Folder() const { return m_folder.Path(); }
+    // Lines of the log written so far.
+    std::vector<std::string> LogLines() const;
+    // Log lines that contain every one of the given texts (e.g. "\"event\": \"request\"").
+    std::vector<std::string> FindLogLines(const std::vector<std::string>& texts) const;
+
+    bool IsRunning();
+    // Stops the server: SIGTERM, then SIGKILL after a short grace. Returns its wait status
+    // (also when it had ended before), -1 when unknown. The destructor calls it.
+    int Stop();
+
+    // The certificates of the TLS tests, made once per test process: ca.pem (the test CA),
+    // server.pem/.key, wronghost.pem/.key, other-ca.pem, other-server.pem/.key.
+    static const std::string& CertificateFolder();
+    static std::string CaPath() { return CertificateFolder() + "/ca.pem"; }
+    static std::string OtherCaPath() { return CertificateFolder() + "/other-ca.pem"; }
+
+    // Where the server's files are: $QST_TEST_SERVER_DIR, else the source folder.
+    static std::string ServerDirectory();
+
+private:
+    void ReadPort(int timeoutMs);
+
+    TempDir m_folder;
+    std::string m_host = "127.0.0.1";
+    std::string m_logPath;
+    std::string m_stderrPath;
+    pid_t m_pid = -1;
+    int m_stdinFd = -1;
+    int m_stdoutFd = -1;
+    int m_port = 0;
+    int m_status = -1;
+};
+
+}  // namespace qst::test
