@@ -14,18 +14,12 @@
 #include <limits>
 #include <string>
 
+#include "client/foundation/CancelSource.h"
+
 namespace qst {
 
 class CCachedFile;
 class CZipFile;
-
-// Tells a long operation whether the user asked to stop it; the client session that owns
-// the connection implements it. It is only read, from the operation's thread.
-class CCancelSource {
-public:
-    virtual ~CCancelSource() = default;
-    virtual bool IsCancelRequested() const = 0;
-};
 
 // Stream callback operations.
 inline constexpr int kZipStreamRead = 0;

@@ -1,0 +1,101 @@
+#include "client/net/CaPins.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <sstream>
+
+#include "platform/DiskFile.h"
+#include "platform/Folders.h"
+#include "platform/SystemError.h"
+
+namespace qst {
+namespace {
+
+std::string PinFolder() {
+    return platform::AppDataFolder() + "/Orvanta/Quillstone for VSS";
+}
+
+// Serialises read-modify-write of the pin file between processes.
+class CPinFileLock {
+public:
+    explicit CPinFileLock(const std::string& path)
+        : m_fd(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (m_fd >= 0) {
+            while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~CPinFileLock() {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    CPinFileLock(const CPinFileLock&) = delete;
+    CPinFileLock& operator=(const CPinFileLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+}  // namespace
+
+std::string CaPinFilePath() {
+    return PinFolder() + "/ssl-ca-pins";
+}
+
+PinCheck CheckCaPin(const std::string& host, std::uint16_t port, const std::string& fingerprint,
+                    std::string& error) {
+    const std::string folder = PinFolder();
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    chmod(folder.c_str(), 0700);
+    const std::string path = CaPinFilePath();
+    const CPinFileLock lock(path);
+    if (!lock.Held()) {
+        error = "Cannot lock " + path + ": " + platform::SystemErrorText(errno);
+        return PinCheck::error;
+    }
+
+    const std::string key = host + ":" + std::to_string(port);
+    std::string contents;
+    platform::CDiskFile in;
+    if (in.Open(path, platform::Access::read, false, false) == 0) {
+        std::int64_t length = 0;
+        in.GetLength(length);
+        contents.resize(static_cast<std::size_t>(length));
+        std::size_t got = 0;
+        in.Read(contents.data(), contents.size(), got);
+        contents.resize(got);
+    }
+    std::istringstream lines(contents);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t blank = line.rfind(' ');
+        if (blank != std::string::npos && line.compare(0, blank, key) == 0 && blank == key.size()) {
+            return line.substr(blank + 1) == fingerprint ? PinCheck::matches : PinCheck::changed;
+        }
+    }
+
+    platform::CAtomicFileWriter writer;
+    const std::string added = contents + key + " " + fingerprint + "\n";
+    int status = writer.Begin(path, 0600);
+    if (status == 0) {
+        status = writer.File().Write(added.data(), added.size());
+    }
+    if (status == 0) {
+        status = writer.Commit();
+    }
+    if (status != 0) {
+        error = "Cannot write " + path + ": " + platform::SystemErrorText(status);
+        return PinCheck::error;
+    }
+    return PinCheck::firstUse;
+}
+
+}  // namespace qst

@@ -1,0 +1,300 @@
+#include "client/net/Handshake.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "client/foundation/CachedFile.h"
+#include "client/foundation/MemoryStore.h"
+#include "client/foundation/QSTException.h"
+#include "client/net/CaPins.h"
+#include "client/net/MessageBuffer.h"
+#include "client/net/ProtocolConstants.h"
+#include "client/net/SocketChannel.h"
+#include "client/net/SslInterface.h"
+#include "platform/Folders.h"
+#include "platform/SystemError.h"
+
+namespace qst {
+namespace {
+
+constexpr const char kOutOfMemoryText[] =
+    "Out of memory: the possible cause could be that the versions of Client and Server are not "
+    "compatible.";
+
+// The text of a failed read or write during the handshake.
+std::string HandshakeFailureText(int status) {
+    switch (status) {
+        case kStatusSocketError:
+            return "Socket error occurs";
+        case kStatusOutOfMemory:
+        case kStatusSocketTextTooLong:
+            return kOutOfMemoryText;
+        case kStatusSocketClosed:
+            return "Peer closed down the SOCKET connection";
+        case kStatusSocketCanceled:
+            return "Canceled";
+        default:
+            return "Error connecting to server";
+    }
+}
+
+// A failed read or write: a text too long for memory reports as out of memory.
+void FailStep(ConnectRequest& request, int status) {
+    request.channel->Close();
+    request.result = {status == kStatusSocketTextTooLong ? kStatusOutOfMemory : status,
+                      HandshakeFailureText(status)};
+}
+
+void Fail(ConnectRequest& request, int status, std::string text) {
+    request.channel->Close();
+    request.result = {status, std::move(text)};
+}
+
+bool OpenConnection(ConnectRequest& request) {
+    CSocketChannel& channel = *request.channel;
+    channel.Close();
+    if (const int status = channel.Create(true, true); status != kStatusSuccess) {
+        request.result = {status, "Error creating a TCP/IP SOCKET"};
+        return false;
+    }
+    if (request.proxyType != kProxyNone) {
+        Fail(request, kStatusProxyUnknownType,
+             "Connecting through a proxy server is not available in this version");
+        return false;
+    }
+    if (const int status = channel.ConnectWithTimeout(request.host, request.port);
+        status != kStatusSuccess) {
+        Fail(request, status,
+             "Error connecting to: " + request.host + ":" + std::to_string(request.port));
+        return false;
+    }
+    return true;
+}
+
+// Sets up TLS on the connected channel: the CA text when asked for, its pin, the
+// handshake. False with the result filled on failure.
+bool StartTls(ConnectRequest& request) {
+    CSocketChannel& channel = *request.channel;
+    const std::uint8_t ask[4] = {static_cast<std::uint8_t>(request.haveCertificates ? 0 : 1), 0, 0,
+                                 0};
+    if (const int status = channel.WriteRaw4(ask); status != kStatusSuccess) {
+        FailStep(request, status);
+        return false;
+    }
+    if (!request.haveCertificates) {
+        std::string certificates;
+        if (const int status = channel.ReadString(certificates, kMaxCertificateText);
+            status != kStatusSuccess) {
+            FailStep(request, status);
+            return false;
+        }
+        std::string text;
+        if (const int status = WriteCaCertificates(certificates, *request.caFilePath, text);
+            status != kStatusSuccess) {
+            Fail(request, status, text);
+            return false;
+        }
+    }
+
+    const std::string fingerprint = CertificateFileFingerprint(*request.caFilePath);
+    if (fingerprint.empty()) {
+        Fail(request, kSslConnectFailed,
+             "Failed to connect to server through SSL secure port. (The server sent no "
+             "usable CA certificate.)");
+        return false;
+    }
+    std::string pinError;
+    switch (CheckCaPin(request.host, request.port, fingerprint, pinError)) {
+        case PinCheck::firstUse:
+        case PinCheck::matches:
+            break;
+        case PinCheck::changed:
+            Fail(request, kSslConnectFailed,
+                 "The server " + request.host + ":" + std::to_string(request.port) +
+                     " sent CA certificates other than those trusted at the first connection; "
+                     "the connection was refused. If the server's certificates were replaced "
+                     "on purpose, remove its line from \"" +
+                     CaPinFilePath() + "\".");
+            return false;
+        case PinCheck::error:
+            Fail(request, kSslConnectFailed, pinError);
+            return false;
+    }
+
+    std::string text;
+    CSslContext* context = nullptr;
+    if (const int status = SslHandshake(*request.caFilePath, request.host, channel, context, text);
+        status != kStatusSuccess) {
+        Fail(request, status, text);
+        return false;
+    }
+    request.sslContext = context;
+    return true;
+}
+
+bool ReplaceBuffers(ConnectRequest& request, int mode) {
+    std::unique_ptr<CMessageBuffer> receive;
+    std::unique_ptr<CMessageBuffer> send;
+    try {
+        if (mode == kEncryptionBlowfish) {
+            receive = std::make_unique<CEncryptedReceiveBuffer>();
+            send = std::make_unique<CEncryptedSendBuffer>();
+            std::uint8_t key[kCipherKeySize] = {};
+            std::memcpy(key, request.connectionKey.data(),
+                        std::min(request.connectionKey.size(), kCipherKeySize));
+            receive->SetCipherKey(key);
+            send->SetCipherKey(key);
+        } else {
+            receive = std::make_unique<CReceiveBuffer>();
+            send = std::make_unique<CSendBuffer>();
+        }
+    } catch (const std::bad_alloc&) {
+        Fail(request, kStatusOutOfMemory, kOutOfMemoryText);
+        return false;
+    }
+    if (request.receiveSlot != nullptr) {
+        *request.receiveSlot = std::move(receive);
+    }
+    if (request.sendSlot != nullptr) {
+        *request.sendSlot = std::move(send);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CheckServerVersion(const std::string& clientVersion, const std::string& serverVersions) {
+    const std::string& c = clientVersion;
+    const std::string& s = serverVersions;
+    if (s == c) {
+        return true;
+    }
+    if (s.size() > c.size() + 1 &&
+        (s.compare(0, c.size() + 1, c + ",") == 0 ||
+         s.compare(s.size() - c.size() - 1, c.size() + 1, "," + c) == 0)) {
+        return true;
+    }
+    return s.find("," + c + ",") != std::string::npos;
+}
+
+int WriteCaCertificates(const std::string& certificates, std::string& caFilePath,
+                        std::string& text) {
+    static std::atomic<unsigned> counter{0};
+    try {
+        if (!caFilePath.empty()) {
+            TryStoreDeleteFile(caFilePath);
+        }
+        const std::string folder = platform::AppDataFolder() + "/Orvanta/Quillstone for VSS/temp";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) {
+            text = folder + " does not exist.";
+            return error.value();
+        }
+        const auto now =
+            std::chrono::system_clock::now().time_since_epoch() / std::chrono::milliseconds(1);
+        const std::string path = folder + "/CA_" + std::to_string(now) + "_" +
+                                 std::to_string(getpid()) + "_" + std::to_string(counter++);
+        const std::size_t zero = certificates.find('\0');
+        const std::string pem = certificates.substr(0, zero);
+        {
+            CCachedFile file;
+            StoreOpenFile(path, kModeCreate | kModeWrite | kShareDenyWrite | kTypeBinary, file);
+            file.Write(pem.data(), pem.size());
+        }
+        // TLS reads the file from disk.
+        StoreFlushFile(path);
+        caFilePath = path;
+        text = kTextCompleted;
+        return kStatusSuccess;
+    } catch (const CQSTException& e) {
+        text = e.GetMessage();
+        return e.GetCode();
+    } catch (const std::bad_alloc&) {
+        text = kOutOfMemoryText;
+        return kStatusOutOfMemory;
+    } catch (...) {
+        text = "Unspecified error.";
+        return kStatusCertificateWriteFailed;
+    }
+}
+
+void ConnectToServer(ConnectRequest& request) {
+    if (!OpenConnection(request)) {
+        return;
+    }
+    CSocketChannel& channel = *request.channel;
+    int status = channel.WriteInt32(kHandshakeMagic);
+    std::int32_t magic = 0;
+    std::string versions;
+    std::uint8_t raw[4];
+    std::int32_t mode = 0;
+    std::string unusedText;
+    std::int32_t unusedInt = 0;
+    if (status == kStatusSuccess)
+        status = channel.ReadInt32(magic);
+    if (status == kStatusSuccess)
+        status = channel.ReadString(versions, kMaxHandshakeText);
+    if (status == kStatusSuccess)
+        status = channel.ReadRaw4(raw);
+    if (status == kStatusSuccess)
+        status = channel.ReadInt32(mode);
+    if (status == kStatusSuccess)
+        status = channel.ReadString(unusedText, kMaxHandshakeText);
+    if (status == kStatusSuccess)
+        status = channel.ReadRaw4(raw);
+    if (status == kStatusSuccess)
+        status = channel.ReadInt32(unusedInt);
+    if (status != kStatusSuccess) {
+        FailStep(request, status);
+        return;
+    }
+    if (magic != kHandshakeMagic) {
+        Fail(request, kStatusNotProductServer,
+             std::string("Connected to a not ") + kProductName + " server");
+        return;
+    }
+    if (!CheckServerVersion(kClientVersion, versions)) {
+        Fail(request, kStatusVersionMismatch,
+             "This client is not compatible with the server. Please contact your system "
+             "administrator.");
+        return;
+    }
+
+    std::int32_t extension = 0;
+    status = channel.WriteString(kClientVersion);
+    if (status == kStatusSuccess)
+        status = channel.ReadInt32(request.firstServerWord);
+    if (status == kStatusSuccess)
+        status = channel.ReadInt32(request.secondServerWord);
+    if (status == kStatusSuccess)
+        status = channel.ReadRaw4(request.serverValue.data());
+    if (status == kStatusSuccess)
+        status = channel.ReadInt32(extension);
+    if (status != kStatusSuccess) {
+        FailStep(request, status);
+        return;
+    }
+    request.serverExtensionOut = extension != 0;
+    request.encryptionMode = mode;
+
+    if (mode == kEncryptionSsl && !StartTls(request)) {
+        return;
+    }
+    if (mode != kEncryptionNone && mode != kEncryptionBlowfish && mode != kEncryptionSsl) {
+        Fail(request, kStatusUnknownEncryption, "Error connecting to server");
+        return;
+    }
+    if (!ReplaceBuffers(request, mode)) {
+        return;
+    }
+    request.result = {kStatusSuccess, "Connected to server successfully"};
+}
+
+}  // namespace qst

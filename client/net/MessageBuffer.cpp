@@ -1,0 +1,382 @@
+#include "client/net/MessageBuffer.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "client/foundation/Blowfish.h"
+#include "client/foundation/CachedFile.h"
+#include "client/foundation/FileErrors.h"
+#include "client/foundation/MemoryStore.h"
+#include "client/foundation/QSTException.h"
+#include "client/foundation/StatusCodes.h"
+#include "client/foundation/ZipFile.h"
+#include "client/net/SocketChannel.h"
+#include "platform/TempFolder.h"
+
+namespace qst {
+namespace {
+
+constexpr std::int64_t kMsPerDay = 86400000;
+constexpr unsigned kTempWrite = kModeCreate | kModeReadWrite | kShareDenyWrite | kTypeBinary;
+constexpr unsigned kTempRead = kModeRead | kShareDenyWrite | kTypeBinary;
+
+void PutBigEndian(std::uint32_t value, std::uint8_t* out) {
+    out[0] = static_cast<std::uint8_t>(value >> 24);
+    out[1] = static_cast<std::uint8_t>(value >> 16);
+    out[2] = static_cast<std::uint8_t>(value >> 8);
+    out[3] = static_cast<std::uint8_t>(value);
+}
+
+// Compression of message bodies is never cancelled.
+class CNeverCancelled : public CCancelSource {
+public:
+    bool IsCancelRequested() const override { return false; }
+};
+
+void WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size_t length) {
+    CCachedFile file;
+    StoreOpenFile(path, kTempWrite, file);
+    file.Write(data, length);
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+    CCachedFile file;
+    StoreOpenFile(path, kTempRead, file);
+    const std::int64_t length = file.GetLength();
+    if (length < 0 || length > kMaxMessageBody) {
+        ThrowFileError(kStatusOutOfMemory, path);
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    if (file.Read(bytes.data(), bytes.size()) != bytes.size()) {
+        ThrowFileError(kStatusEndOfFile, path);
+    }
+    return bytes;
+}
+
+// Removes the two temporary files whatever happened.
+class CTempPair {
+public:
+    CTempPair(std::string first, std::string second)
+        : m_first(std::move(first)), m_second(std::move(second)) {}
+    ~CTempPair() {
+        TryStoreDeleteFile(m_first);
+        TryStoreDeleteFile(m_second);
+    }
+    CTempPair(const CTempPair&) = delete;
+    CTempPair& operator=(const CTempPair&) = delete;
+    const std::string& First() const { return m_first; }
+    const std::string& Second() const { return m_second; }
+
+private:
+    std::string m_first;
+    std::string m_second;
+};
+
+}  // namespace
+
+void SplitOleDate(double value, std::int32_t& days, std::int32_t& milliseconds) {
+    // To the nearest millisecond: a date read from the wire goes back out unchanged, where
+    // truncating the fraction's binary error would move it a millisecond earlier.
+    double whole = std::trunc(value);
+    std::int64_t ms = std::llround((value - whole) * static_cast<double>(kMsPerDay));
+    if (ms >= kMsPerDay) {
+        whole += 1;
+        ms -= kMsPerDay;
+    } else if (ms <= -kMsPerDay) {
+        whole -= 1;
+        ms += kMsPerDay;
+    }
+    days = static_cast<std::int32_t>(whole);
+    milliseconds = static_cast<std::int32_t>(ms);
+}
+
+// ---- CMessageTempFiles --------------------------------------------------------------------
+
+void CMessageTempFiles::Init(bool enabled, int minimumSize, const std::string& folder) {
+    m_enabled = enabled;
+    m_minimumSize = minimumSize == 0 ? kDefaultMinimumCompressed : minimumSize;
+    std::string trimmed = folder;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!trimmed.empty() && blank(trimmed.back())) {
+        trimmed.pop_back();
+    }
+    std::size_t first = 0;
+    while (first < trimmed.size() && blank(trimmed[first])) {
+        ++first;
+    }
+    trimmed.erase(0, first);
+    while (trimmed.size() > 1 && trimmed.back() == '/') {
+        trimmed.pop_back();
+    }
+    if (!trimmed.empty()) {
+        m_folder = trimmed;
+    }
+}
+
+std::string CMessageTempFiles::MakeTempFileName(const std::string& tag) {
+    static std::atomic<unsigned> counter{0};
+    std::string folder = m_folder;
+    if (folder.empty()) {
+        folder = platform::ProcessTempFolder();
+    }
+    const auto ticks = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch() /
+                                             std::chrono::milliseconds(1));
+    const auto thread =
+        static_cast<unsigned>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+    // The counter keeps names apart when one thread makes two in the same millisecond.
+    return folder + "/sp" + tag + std::to_string(getpid()) + "_" + std::to_string(thread) + "_" +
+           std::to_string(ticks) + "_" + std::to_string(counter++) + ".tmp";
+}
+
+std::optional<std::vector<std::uint8_t>> CMessageTempFiles::Compress(const std::uint8_t* data,
+                                                                     std::size_t length) {
+    if (length < static_cast<std::size_t>(m_minimumSize)) {
+        return std::nullopt;
+    }
+    try {
+        const CTempPair files(MakeTempFileName("orgs"), MakeTempFileName("dsts"));
+        WriteWholeFile(files.First(), data, length);
+        CNeverCancelled never;
+        CZipFile zip;
+        zip.SetCancelSource(&never);
+        zip.Compress(files.First(), files.Second());
+        return ReadWholeFile(files.Second());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<std::uint8_t>> CMessageTempFiles::Decompress(const std::uint8_t* data,
+                                                                       std::size_t length,
+                                                                       std::size_t expectedLength,
+                                                                       std::string& error) {
+    try {
+        const CTempPair files(MakeTempFileName("orgr"), MakeTempFileName("dstr"));
+        WriteWholeFile(files.First(), data, length);
+        CZipFile zip;
+        // A body never expands past what its header says: anything more is refused
+        // before it is written.
+        zip.SetOutputLimit(expectedLength);
+        zip.Expand(files.First(), files.Second());
+        return ReadWholeFile(files.Second());
+    } catch (const CQSTException& e) {
+        error = e.GetMessage();
+    } catch (const std::bad_alloc&) {
+        error = kTextOutOfMemory;
+    } catch (...) {
+        error = "Unknow exception " + std::to_string(errno);
+    }
+    return std::nullopt;
+}
+
+// ---- CMessageBuffer -----------------------------------------------------------------------
+
+void CMessageBuffer::Reset() {
+    m_data.clear();
+    m_data.shrink_to_fit();
+    m_position = 0;
+}
+
+int CMessageBuffer::PutBytes(const void* data, std::size_t count) {
+    try {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        m_data.insert(m_data.end(), bytes, bytes + count);
+        m_position = m_data.size();
+        return kStatusSuccess;
+    } catch (const std::bad_alloc&) {
+        return kStatusOutOfMemory;
+    }
+}
+
+int CMessageBuffer::PutByte(std::uint8_t value) {
+    return PutBytes(&value, 1);
+}
+
+int CMessageBuffer::PutInt32(std::int32_t value) {
+    std::uint8_t bytes[4];
+    PutBigEndian(static_cast<std::uint32_t>(value), bytes);
+    return PutBytes(bytes, 4);
+}
+
+int CMessageBuffer::PutBool(bool value) {
+    return PutInt32(value ? 1 : 0);
+}
+
+int CMessageBuffer::PutDate(const platform::COleDateTime& date) {
+    std::int32_t days = 0;
+    std::int32_t milliseconds = 0;
+    SplitOleDate(date.GetValue(), days, milliseconds);
+    std::uint8_t bytes[8];
+    PutBigEndian(static_cast<std::uint32_t>(days), bytes);
+    PutBigEndian(static_cast<std::uint32_t>(milliseconds), bytes + 4);
+    return PutBytes(bytes, 8);
+}
+
+int CMessageBuffer::PutString(const std::string& text) {
+    if (text.size() > static_cast<std::size_t>(kMaxMessageBody)) {
+        return kStatusOutOfMemory;
+    }
+    const std::size_t start = m_data.size();
+    if (const int status = PutInt32(static_cast<std::int32_t>(text.size())); status != 0) {
+        return status;
+    }
+    if (const int status = PutBytes(text.data(), text.size()); status != 0) {
+        m_data.resize(start);
+        m_position = start;
+        return status;
+    }
+    return kStatusSuccess;
+}
+
+void CMessageBuffer::Need(std::size_t count) const {
+    if (m_position > m_data.size() || count > m_data.size() - m_position) {
+        throw CCancelableSocketBufferException();
+    }
+}
+
+void CMessageBuffer::ReadBytes(void* destination, std::size_t count) {
+    Need(count);
+    if (count > 0) {
+        std::memcpy(destination, m_data.data() + m_position, count);
+    }
+    m_position += count;
+}
+
+std::uint8_t CMessageBuffer::GetByte() {
+    std::uint8_t value = 0;
+    ReadBytes(&value, 1);
+    return value;
+}
+
+std::int32_t CMessageBuffer::GetInt32() {
+    std::uint8_t bytes[4];
+    ReadBytes(bytes, 4);
+    return static_cast<std::int32_t>(std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+                                     std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]});
+}
+
+bool CMessageBuffer::GetBool() {
+    return GetInt32() != 0;
+}
+
+platform::COleDateTime CMessageBuffer::GetDate() {
+    const std::int32_t days = GetInt32();
+    const std::int32_t milliseconds = GetInt32();
+    return platform::COleDateTime(static_cast<double>(days) + static_cast<double>(milliseconds) /
+                                                                  static_cast<double>(kMsPerDay));
+}
+
+std::string CMessageBuffer::GetString() {
+    const std::int32_t length = GetInt32();
+    if (length < 0) {
+        throw CCancelableSocketBufferException();
+    }
+    Need(static_cast<std::size_t>(length));
+    const auto* start = reinterpret_cast<const char*>(m_data.data() + m_position);
+    const std::size_t size = static_cast<std::size_t>(length);
+    m_position += size;
+    const void* zero = std::memchr(start, 0, size);
+    return std::string(start, zero != nullptr ? static_cast<const char*>(zero) - start : size);
+}
+
+int CMessageBuffer::Send(CSocketChannel& channel, bool noCompression) {
+    m_uncompressedLength = static_cast<std::int32_t>(m_data.size());
+    m_compressed = noCompression ? 0 : (m_tempFiles.IsEnabled() ? 1 : 0);
+    // The body goes out as written unless compression or the cipher make a new one.
+    const std::vector<std::uint8_t>* body = &m_data;
+    std::vector<std::uint8_t> transformed;
+    if (m_compressed != 0) {
+        auto compressed = m_tempFiles.Compress(m_data.data(), m_data.size());
+        if (compressed && compressed->size() < m_data.size()) {
+            transformed = std::move(*compressed);
+            body = &transformed;
+        } else {
+            m_compressed = 0;
+        }
+    }
+    if (Enciphers()) {
+        if (body != &transformed) {
+            transformed = m_data;
+            body = &transformed;
+        }
+        EncipherBody(transformed);
+    }
+    m_wireLength = static_cast<std::int32_t>(body->size());
+    const std::int32_t header[3] = {m_wireLength, m_uncompressedLength, m_compressed};
+    if (const int status = channel.WriteHeader(header); status != kStatusSuccess) {
+        return status;
+    }
+    return channel.SendAll(body->data(), body->size());
+}
+
+int CMessageBuffer::Receive(CSocketChannel& channel) {
+    std::int32_t header[3] = {};
+    if (const int status = channel.ReadHeader(header); status != kStatusSuccess) {
+        return status;
+    }
+    m_wireLength = header[0];
+    m_uncompressedLength = header[1];
+    m_compressed = header[2];
+    m_data.clear();
+    m_position = 0;
+    if (m_wireLength < 0 || m_wireLength > kMaxMessageBody || m_uncompressedLength < 0 ||
+        m_uncompressedLength > kMaxMessageBody) {
+        throw CCancelableSocketBufferException("Malformed message: body length out of range.");
+    }
+    std::vector<std::uint8_t> body;
+    try {
+        body.resize(static_cast<std::size_t>(m_wireLength));
+    } catch (const std::bad_alloc&) {
+        return kStatusOutOfMemory;
+    }
+    if (const int status = channel.RecvAll(body.data(), body.size()); status != kStatusSuccess) {
+        return status;
+    }
+    DecipherBody(body);
+    if (m_compressed != 0) {
+        std::string error;
+        auto expanded = m_tempFiles.Decompress(
+            body.data(), body.size(), static_cast<std::size_t>(m_uncompressedLength), error);
+        if (!expanded || expanded->size() != static_cast<std::size_t>(m_uncompressedLength)) {
+            throw CCancelableSocketBufferException(expanded ? std::string() : error);
+        }
+        body = std::move(*expanded);
+    }
+    m_data = std::move(body);
+    return kStatusSuccess;
+}
+
+void CMessageBuffer::SetCipherKey(const std::uint8_t* /*key*/) {}
+
+void CEncryptedReceiveBuffer::SetCipherKey(const std::uint8_t key[kCipherKeySize]) {
+    std::memcpy(m_key, key, kCipherKeySize);
+}
+
+void CEncryptedReceiveBuffer::DecipherBody(std::vector<std::uint8_t>& body) const {
+    if (body.size() % CBlowfish::kBlockSize != 0) {
+        throw CCancelableSocketBufferException(
+            "Malformed message: an enciphered body must be whole blocks.");
+    }
+    CBlowfish cipher;
+    cipher.SetKey(m_key, kCipherKeySize);
+    cipher.Decrypt(body.data(), body.data(), body.size());
+}
+
+void CEncryptedSendBuffer::SetCipherKey(const std::uint8_t key[kCipherKeySize]) {
+    std::memcpy(m_key, key, kCipherKeySize);
+}
+
+void CEncryptedSendBuffer::EncipherBody(std::vector<std::uint8_t>& body) const {
+    CBlowfish cipher;
+    cipher.SetKey(m_key, kCipherKeySize);
+    body.resize(CBlowfish::GetPaddedLength(body.size()), 0);
+    cipher.Encrypt(body.data(), body.data(), body.size());
+}
+
+}  // namespace qst

@@ -1,0 +1,125 @@
+#pragma once
+
+// TCP connections of the clients. CSocketBase owns the socket, an optional TLS connection
+// and the text of the last failure; CSocketChannel waits in 300 ms slices that watch a
+// cancel flag, so a user's Cancel stops a connect, a send or a receive within one slice.
+// Every operation returns a status (0 or one of 11001-11004); nothing here throws.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "client/foundation/CancelSource.h"
+
+namespace qst {
+
+class CSslConnection;
+
+// The cancel flag that waits poll. The user-interface thread raises it, the waiting thread
+// reads it; a raised flag is seen within one wait slice.
+class CCancelFlag : public CCancelSource {
+public:
+    void RequestCancel() { m_cancel.store(true); }
+    void ClearCancel() { m_cancel.store(false); }
+    bool IsCancelRequested() const override { return m_cancel.load(); }
+
+private:
+    std::atomic<bool> m_cancel{false};
+};
+
+// Length of one wait slice, and of the connect time-out in slices.
+inline constexpr int kWaitSliceMs = 300;
+inline constexpr int kConnectWaitSlices = 180;
+// Largest piece handed to one send call.
+inline constexpr std::size_t kSendPiece = 65536;
+// Longest string accepted by ReadString unless the caller gives its own cap.
+inline constexpr std::int32_t kDefaultStringCap = 1 << 20;
+
+class CSocketBase {
+public:
+    CSocketBase() = default;
+    virtual ~CSocketBase();
+    CSocketBase(const CSocketBase&) = delete;
+    CSocketBase& operator=(const CSocketBase&) = delete;
+
+    // A new IPv4 stream socket with the client's options.
+    int Create(bool keepAlive = true, bool dontLinger = true);
+    // A blocking connect to a dotted address or a resolved host name.
+    int Connect(const std::string& host, std::uint16_t port);
+    // 11001 when the socket was or is now closed; 11002 when closing failed.
+    int Close();
+    // Takes over a connected socket made elsewhere.
+    void Attach(int socket);
+    bool IsOpen() const { return m_socket >= 0; }
+    // Whether the peer is still there: nothing waiting, or data waiting to be read.
+    bool IsConnected() const;
+    int Descriptor() const { return m_socket; }
+
+    // Runs the channel over TLS from now on; the socket becomes non-blocking.
+    int AttachSsl(CSslConnection* connection);
+    bool IsSsl() const { return m_ssl != nullptr; }
+
+    int SetNonBlocking(bool nonBlocking);
+    int SetReadPause(int milliseconds) { return m_readPauseMs = milliseconds; }
+
+    std::string GetResultText(int status) const;
+    const std::string& GetLastErrorText() const { return m_lastError; }
+
+    virtual int SendAll(const void* data, std::size_t count);
+    virtual int RecvAll(void* buffer, std::size_t count);
+
+    // Framing helpers: big-endian int32, four raw bytes in little-endian order, strings as
+    // an int32 length and bytes, and the 12-byte frame header.
+    int WriteInt32(std::int32_t value);
+    int ReadInt32(std::int32_t& value);
+    int WriteRaw4(const std::uint8_t bytes[4]);
+    int ReadRaw4(std::uint8_t bytes[4]);
+    int WriteString(const std::string& text);
+    // A length below 0 or above the cap fails with 11004 and reads nothing more.
+    int ReadString(std::string& text, std::int32_t cap = kDefaultStringCap);
+    int WriteHeader(const std::int32_t words[3]);
+    int ReadHeader(std::int32_t words[3]);
+
+protected:
+    // Stores "Error at <call>(): <system text>" for the thread's last errno.
+    void FormatSocketError(const char* call);
+    void FormatSocketError(const char* call, int error);
+    void FormatSslSocketError(const char* call);
+    void SetLastErrorText(std::string text) { m_lastError = std::move(text); }
+    int ReadPauseMs() const { return m_readPauseMs; }
+    CSslConnection* Ssl() const { return m_ssl; }
+    // errno of the last connect call that failed (EINPROGRESS for one still under way).
+    int ConnectError() const { return m_connectError; }
+
+private:
+    int m_socket = -1;
+    int m_connectError = 0;
+    CSslConnection* m_ssl = nullptr;
+    std::string m_lastError;
+    int m_readPauseMs = 0;
+};
+
+class CSocketChannel : public CSocketBase {
+public:
+    explicit CSocketChannel(const CCancelFlag* owner = nullptr) : m_owner(owner) {}
+    void SetOwner(const CCancelFlag* owner) { m_owner = owner; }
+    const CCancelFlag* GetOwner() const { return m_owner; }
+
+    // Connects without blocking longer than one slice at a time: 11003 when cancelled,
+    // 11002 for a refused connect or after kConnectWaitSlices empty slices.
+    int ConnectWithTimeout(const std::string& host, std::uint16_t port);
+    int WaitWritable();
+    int WaitReadable();
+
+    int SendAll(const void* data, std::size_t count) override;
+    int RecvAll(void* buffer, std::size_t count) override;
+
+private:
+    bool Cancelled() const { return m_owner != nullptr && m_owner->IsCancelRequested(); }
+    int WaitFor(short events);
+
+    const CCancelFlag* m_owner;
+};
+
+}  // namespace qst

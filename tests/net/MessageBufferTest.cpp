@@ -1,0 +1,261 @@
+#include "client/net/MessageBuffer.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <thread>
+
+#include "client/foundation/Blowfish.h"
+#include "client/foundation/StatusCodes.h"
+#include "client/net/SocketChannel.h"
+#include "tests/support/Bytes.h"
+
+namespace qst {
+namespace {
+
+using test::Bytes;
+using test::FromHex;
+
+struct ChannelPair {
+    ChannelPair() {
+        int fds[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        near.Attach(fds[0]);
+        far.Attach(fds[1]);
+    }
+    CSocketChannel near;
+    CSocketChannel far;
+};
+
+Bytes Received(CSocketChannel& channel, std::size_t count) {
+    Bytes bytes(count);
+    EXPECT_EQ(channel.RecvAll(bytes.data(), count), kStatusSuccess);
+    return bytes;
+}
+
+TEST(MessageBuffer, FieldsTakeTheirWireForms) {
+    struct Case {
+        const char* name;
+        void (*write)(CMessageBuffer&);
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"byte", [](CMessageBuffer& b) { b.PutByte(0x26); }, "26"},
+        {"int32", [](CMessageBuffer& b) { b.PutInt32(0x01020304); }, "01020304"},
+        {"negative int32", [](CMessageBuffer& b) { b.PutInt32(-2); }, "fffffffe"},
+        {"bool", [](CMessageBuffer& b) { b.PutBool(true); }, "00000001"},
+        {"false", [](CMessageBuffer& b) { b.PutBool(false); }, "00000000"},
+        {"empty string", [](CMessageBuffer& b) { b.PutString(""); }, "00000000"},
+        {"string", [](CMessageBuffer& b) { b.PutString("$/a"); }, "00000003242f61"},
+        {"date 1.5", [](CMessageBuffer& b) { b.PutDate(platform::COleDateTime(1.5)); },
+         "0000000102932e00"},
+        {"date before day 0", [](CMessageBuffer& b) { b.PutDate(platform::COleDateTime(-1.25)); },
+         "fffffffffeb66900"},
+        {"last millisecond",
+         [](CMessageBuffer& b) { b.PutDate(platform::COleDateTime(2024, 2, 29, 23, 59, 59, 999)); },
+         "0000b12705265bff"},
+        {"bytes", [](CMessageBuffer& b) { b.PutBytes("\x00\xff", 2); }, "00ff"},
+    };
+    for (const Case& c : cases) {
+        CSendBuffer buffer;
+        c.write(buffer);
+        EXPECT_EQ(test::ToHex(buffer.Body()), c.hex) << c.name;
+    }
+}
+
+TEST(MessageBuffer, DatesRoundTripToTheMillisecond) {
+    for (const double value :
+         {0.0, 1.5, 36526.5, 45351.0 + 86399999.0 / 86400000.0, -1.25, 45000.123456789}) {
+        CSendBuffer buffer;
+        buffer.PutDate(platform::COleDateTime(value));
+        ChannelPair pair;
+        ASSERT_EQ(buffer.Send(pair.near, true), kStatusSuccess);
+        CReceiveBuffer received;
+        ASSERT_EQ(received.Receive(pair.far), kStatusSuccess);
+        const platform::COleDateTime date = received.GetDate();
+        EXPECT_NEAR(date.GetValue(), value, 0.5 / 86400000.0) << value;
+        // Sent again, the date keeps its wire form.
+        CSendBuffer again;
+        again.PutDate(date);
+        EXPECT_EQ(again.Body(), buffer.Body()) << value;
+    }
+}
+
+TEST(MessageBuffer, ReadingChecksTheBody) {
+    ChannelPair pair;
+    const Bytes wire = FromHex(
+        "0000000f0000000f00000000"  // header: 15 bytes, uncompressed
+        "00000005610062636400000000"
+        "0102");
+    ASSERT_EQ(pair.far.SendAll(wire.data(), wire.size()), kStatusSuccess);
+    CReceiveBuffer buffer;
+    ASSERT_EQ(buffer.Receive(pair.near), kStatusSuccess);
+    EXPECT_EQ(buffer.GetString(), "a") << "the text ends at the zero byte";
+    EXPECT_EQ(buffer.GetPosition(), 9u) << "the position passes all its bytes";
+    EXPECT_EQ(buffer.GetString(), "");
+    EXPECT_THROW(buffer.GetInt32(), CCancelableSocketBufferException);
+    EXPECT_EQ(buffer.GetPosition(), 13u) << "a failed read consumes nothing";
+    EXPECT_EQ(buffer.GetByte(), 1);
+    EXPECT_EQ(buffer.GetByte(), 2);
+    EXPECT_THROW(buffer.GetByte(), CCancelableSocketBufferException);
+
+    CSendBuffer writer;
+    writer.PutInt32(-1);
+    writer.PutInt32(100);
+    ASSERT_EQ(writer.Send(pair.far, true), kStatusSuccess);
+    ASSERT_EQ(buffer.Receive(pair.near), kStatusSuccess);
+    EXPECT_THROW(buffer.GetString(), CCancelableSocketBufferException) << "negative length";
+    ASSERT_EQ(writer.Send(pair.far, true), kStatusSuccess);
+    ASSERT_EQ(buffer.Receive(pair.near), kStatusSuccess);
+    buffer.GetInt32();
+    EXPECT_THROW(buffer.GetString(), CCancelableSocketBufferException) << "past the frame";
+}
+
+TEST(MessageBuffer, FramesCompressWhenItPays) {
+    struct Case {
+        const char* name;
+        Bytes body;
+        bool noCompression;
+        bool compressed;
+    };
+    const std::string text(5000, 'a');
+    const Case cases[] = {
+        {"compressible", Bytes(text.begin(), text.end()), false, true},
+        {"asked not to", Bytes(text.begin(), text.end()), true, false},
+        {"below the minimum", Bytes(1023, 'a'), false, false},
+        {"at the minimum", Bytes(1024, 'a'), false, true},
+        {"incompressible", test::RandomBytes(5000, 3), false, false},
+        {"empty", Bytes(), false, false},
+    };
+    for (const Case& c : cases) {
+        ChannelPair pair;
+        CSendBuffer out;
+        out.PutBytes(c.body.data(), c.body.size());
+        ASSERT_EQ(out.Send(pair.near, c.noCompression), kStatusSuccess) << c.name;
+        EXPECT_EQ(out.WasCompressed(), c.compressed) << c.name;
+        EXPECT_EQ(out.GetUncompressedLength(), static_cast<std::int32_t>(c.body.size()));
+        if (!c.compressed) {
+            EXPECT_EQ(out.GetWireLength(), static_cast<std::int32_t>(c.body.size())) << c.name;
+        } else {
+            EXPECT_LT(out.GetWireLength(), static_cast<std::int32_t>(c.body.size())) << c.name;
+        }
+        CReceiveBuffer in;
+        ASSERT_EQ(in.Receive(pair.far), kStatusSuccess) << c.name;
+        EXPECT_EQ(in.Body(), c.body) << c.name;
+        EXPECT_EQ(in.WasCompressed(), c.compressed) << c.name;
+    }
+}
+
+TEST(MessageBuffer, BlowfishBodiesArePaddedToBlocks) {
+    const std::uint8_t key[16] = {'7', 'Q', 'R', 'd', 'x', '4', '2', '8',
+                                  'm', 'n', '5', 'T', '3', 'K', 'W', 'Z'};
+    const std::string big(6000, 'z');
+    for (const Bytes& body :
+         {Bytes(13, 'x'), Bytes(16, 'y'), Bytes(big.begin(), big.end()), Bytes()}) {
+        ChannelPair pair;
+        CEncryptedSendBuffer out;
+        out.SetCipherKey(key);
+        out.PutBytes(body.data(), body.size());
+        ASSERT_EQ(out.Send(pair.near, false), kStatusSuccess);
+
+        // The header goes in the clear; the body is whole enciphered blocks.
+        const Bytes header = Received(pair.far, 12);
+        const std::int32_t wire = header[0] << 24 | header[1] << 16 | header[2] << 8 | header[3];
+        const std::int32_t uncompressed =
+            header[4] << 24 | header[5] << 16 | header[6] << 8 | header[7];
+        EXPECT_EQ(wire % 8, 0);
+        EXPECT_EQ(wire, out.GetWireLength());
+        EXPECT_EQ(uncompressed, static_cast<std::int32_t>(body.size()));
+        if (!out.WasCompressed()) {
+            EXPECT_EQ(wire, static_cast<std::int32_t>(CBlowfish::GetPaddedLength(body.size())));
+        }
+        const Bytes enciphered = Received(pair.far, static_cast<std::size_t>(wire));
+        if (!body.empty() && !out.WasCompressed()) {
+            EXPECT_NE(
+                Bytes(enciphered.begin(), enciphered.begin() + static_cast<long>(body.size())),
+                body);
+        }
+
+        // The same frame through a deciphering buffer gives the body back, plus the zero
+        // padding when it was not compressed.
+        ChannelPair again;
+        ASSERT_EQ(out.Send(again.near, false), kStatusSuccess);
+        CEncryptedReceiveBuffer in;
+        in.SetCipherKey(key);
+        ASSERT_EQ(in.Receive(again.far), kStatusSuccess);
+        Bytes expected = body;
+        if (!in.WasCompressed()) {
+            expected.resize(CBlowfish::GetPaddedLength(body.size()), 0);
+        }
+        EXPECT_EQ(in.Body(), expected);
+        EXPECT_EQ(out.WasCompressed(), body.size() == big.size());
+    }
+}
+
+TEST(MessageBuffer, MalformedFramesThrowAndLeaveTheBufferUsable) {
+    struct Case {
+        const char* name;
+        Bytes wire;
+        bool enciphered;
+    };
+    const Case cases[] = {
+        {"wire length past the cap", FromHex("7fffffff0000000000000000"), false},
+        {"negative wire length", FromHex("ffffff000000000000000000"), false},
+        {"uncompressed length past the cap", FromHex("0000000070000000000000010000"), false},
+        {"enciphered body not whole blocks",
+         FromHex("000000050000000500000000"
+                 "0102030405"),
+         true},
+        {"compressed body that is no archive", FromHex("00000004000000040000000131323334"), false},
+    };
+    for (const Case& c : cases) {
+        ChannelPair pair;
+        ASSERT_EQ(pair.far.SendAll(c.wire.data(), c.wire.size()), kStatusSuccess);
+        CEncryptedReceiveBuffer enciphered;
+        CReceiveBuffer plain;
+        CMessageBuffer& buffer = c.enciphered ? static_cast<CMessageBuffer&>(enciphered) : plain;
+        EXPECT_THROW(buffer.Receive(pair.near), CCancelableSocketBufferException) << c.name;
+
+        CSendBuffer out;
+        out.PutInt32(5);
+        ChannelPair fresh;
+        ASSERT_EQ(out.Send(fresh.near, true), kStatusSuccess);
+        CReceiveBuffer next;
+        ASSERT_EQ(next.Receive(fresh.far), kStatusSuccess) << c.name;
+        EXPECT_EQ(next.GetInt32(), 5);
+    }
+}
+
+TEST(MessageBuffer, CompressedBodyOfAnotherLengthThrows) {
+    // A real compressed frame whose header claims one byte more than the body expands to.
+    ChannelPair capture;
+    CSendBuffer out;
+    const std::string text(3000, 'q');
+    out.PutBytes(text.data(), text.size());
+    ASSERT_EQ(out.Send(capture.near, false), kStatusSuccess);
+    ASSERT_TRUE(out.WasCompressed());
+    Bytes frame = Received(capture.far, 12 + static_cast<std::size_t>(out.GetWireLength()));
+    frame[7] += 1;  // uncompressed length 3001
+
+    ChannelPair pair;
+    ASSERT_EQ(pair.far.SendAll(frame.data(), frame.size()), kStatusSuccess);
+    CReceiveBuffer in;
+    EXPECT_THROW(in.Receive(pair.near), CCancelableSocketBufferException);
+}
+
+TEST(MessageBuffer, EmptyReplyAndSocketStatusesPassThrough) {
+    ChannelPair pair;
+    const Bytes wire = FromHex("000000000000000000000000");
+    ASSERT_EQ(pair.far.SendAll(wire.data(), wire.size()), kStatusSuccess);
+    CReceiveBuffer buffer;
+    ASSERT_EQ(buffer.Receive(pair.near), kStatusSuccess);
+    EXPECT_TRUE(buffer.Body().empty());
+
+    pair.far.SendAll("\0\0\0\x09", 4);
+    pair.far.Close();
+    EXPECT_EQ(buffer.Receive(pair.near), kStatusSocketClosed);
+}
+
+}  // namespace
+}  // namespace qst

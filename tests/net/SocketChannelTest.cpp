@@ -1,0 +1,168 @@
+#include "client/net/SocketChannel.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "client/foundation/StatusCodes.h"
+#include "tests/support/Bytes.h"
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Two connected channels over a socket pair.
+struct ChannelPair {
+    ChannelPair() {
+        int fds[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        near.Attach(fds[0]);
+        far.Attach(fds[1]);
+        near.SetOwner(&cancel);
+        far.SetOwner(&cancel);
+    }
+    CCancelFlag cancel;
+    CSocketChannel near;
+    CSocketChannel far;
+};
+
+// A port on which nobody listens.
+std::uint16_t ClosedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST(SocketChannel, LargeSendArrivesWhole) {
+    ChannelPair pair;
+    const test::Bytes data = test::RandomBytes(200000, 1);
+    test::Bytes received(data.size());
+    std::thread reader([&] {
+        // A slow reader keeps the sender waiting for room several times.
+        std::size_t at = 0;
+        while (at < received.size()) {
+            const std::size_t piece = std::min<std::size_t>(7000, received.size() - at);
+            ASSERT_EQ(pair.far.RecvAll(received.data() + at, piece), kStatusSuccess);
+            at += piece;
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    EXPECT_EQ(pair.near.SendAll(data.data(), data.size()), kStatusSuccess);
+    reader.join();
+    EXPECT_EQ(received, data);
+}
+
+TEST(SocketChannel, CancelEndsABlockedWaitWithinOneSlice) {
+    for (const bool sending : {false, true}) {
+        ChannelPair pair;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(100ms);
+            pair.cancel.RequestCancel();
+        });
+        const auto start = Clock::now();
+        int status;
+        if (sending) {
+            // Fills the socket's buffers so the send must wait.
+            const test::Bytes data(8 << 20, 'x');
+            status = pair.near.SendAll(data.data(), data.size());
+        } else {
+            char byte;
+            status = pair.near.RecvAll(&byte, 1);
+        }
+        const auto waited = Clock::now() - start;
+        canceller.join();
+        EXPECT_EQ(status, kStatusSocketCanceled) << (sending ? "send" : "receive");
+        EXPECT_LT(waited, 100ms + 2 * std::chrono::milliseconds(kWaitSliceMs));
+        EXPECT_TRUE(pair.near.IsOpen()) << "the caller closes it";
+        EXPECT_EQ(pair.near.GetResultText(status), "Canceled");
+    }
+}
+
+TEST(SocketChannel, PeerCloseAndClosedChannels) {
+    ChannelPair pair;
+    EXPECT_TRUE(pair.near.IsConnected());
+    EXPECT_EQ(pair.far.Close(), kStatusSocketClosed);
+    char byte;
+    const int status = pair.near.RecvAll(&byte, 1);
+    EXPECT_EQ(status, kStatusSocketClosed);
+    EXPECT_EQ(pair.near.GetResultText(status), "Socket is closed by server");
+    EXPECT_FALSE(pair.near.IsConnected());
+    EXPECT_EQ(pair.far.Close(), kStatusSocketClosed) << "closing a closed channel changes nothing";
+    EXPECT_EQ(pair.far.SendAll("x", 1), kStatusSocketClosed);
+    EXPECT_FALSE(pair.far.IsConnected());
+}
+
+TEST(SocketChannel, RefusedConnectFailsAtOnce) {
+    CCancelFlag cancel;
+    CSocketChannel channel(&cancel);
+    ASSERT_EQ(channel.Create(), kStatusSuccess);
+    const auto start = Clock::now();
+    const int status = channel.ConnectWithTimeout("127.0.0.1", ClosedPort());
+    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_EQ(status, kStatusSocketError);
+    EXPECT_EQ(channel.GetResultText(status), "Error at connect(): Connection refused\r\n");
+
+    ASSERT_EQ(channel.Create(), kStatusSuccess);
+    EXPECT_EQ(channel.ConnectWithTimeout("no-such-host.invalid", 1), kStatusSocketError);
+    EXPECT_EQ(channel.GetLastErrorText().rfind("Error at getaddrinfo(): ", 0), 0u);
+}
+
+TEST(SocketChannel, FramingHelpersUseTheWireOrder) {
+    ChannelPair pair;
+    ASSERT_EQ(pair.near.WriteInt32(0x01020304), kStatusSuccess);
+    const std::uint8_t raw[4] = {1, 2, 3, 4};
+    ASSERT_EQ(pair.near.WriteRaw4(raw), kStatusSuccess);
+    ASSERT_EQ(pair.near.WriteString(""), kStatusSuccess);
+    ASSERT_EQ(pair.near.WriteString(std::string("ab\0c", 4)), kStatusSuccess);
+    const std::int32_t header[3] = {7, -1, 1};
+    ASSERT_EQ(pair.near.WriteHeader(header), kStatusSuccess);
+
+    std::uint8_t bytes[4 + 4 + 4 + 8 + 12];
+    ASSERT_EQ(pair.far.RecvAll(bytes, sizeof(bytes)), kStatusSuccess);
+    const test::Bytes expected = test::FromHex(
+        "01020304"
+        "01020304"
+        "00000000"
+        "0000000461620063"
+        "00000007ffffffff00000001");
+    EXPECT_EQ(test::Bytes(bytes, bytes + sizeof(bytes)), expected);
+}
+
+TEST(SocketChannel, ReadStringChecksItsLength) {
+    struct Case {
+        const char* wire;
+        int status;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"00000000", kStatusSuccess, ""},           {"00000003616263", kStatusSuccess, "abc"},
+        {"0000000361006300", kStatusSuccess, "a"},  // ends at the zero byte
+        {"ffffffff", kStatusSocketTextTooLong, ""}, {"7fffffff", kStatusSocketTextTooLong, ""},
+    };
+    for (const Case& c : cases) {
+        ChannelPair pair;
+        const test::Bytes wire = test::FromHex(c.wire);
+        ASSERT_EQ(pair.far.SendAll(wire.data(), wire.size()), kStatusSuccess);
+        std::string text = "unchanged";
+        EXPECT_EQ(pair.near.ReadString(text, 1 << 20), c.status) << c.wire;
+        if (c.status == kStatusSuccess) {
+            EXPECT_EQ(text, c.text) << c.wire;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qst
