@@ -299,13 +299,18 @@ void ComputeMD4Digest(std::span<uint8_t, kDigestSize> out, const void* data, siz
     context.Final(out);
 }
 
-void ComputeFileMD5(const std::string& path, std::span<uint8_t, kDigestSize> out) {
-    // Through the store, so a file held in memory is digested without touching the disk.
+namespace {
+
+// Digest of a file read through the store, so a file held in memory is digested without
+// touching the disk. The length is taken once at the start; a file that ends before it
+// (shortened while it is read) fails with 113 instead of being waited for.
+template <typename Context>
+void ComputeFileDigest(const std::string& path, std::span<uint8_t, kDigestSize> out) {
     CCachedFile file;
     StoreOpenFile(path, kModeRead | kShareDenyWrite | kTypeBinary, file);
     auto remaining = static_cast<uint64_t>(file.GetLength());
     std::vector<uint8_t> buffer(kFilePieceSize);
-    CMD5Context context;
+    Context context;
     while (remaining > 0) {
         const auto want = static_cast<size_t>(std::min<uint64_t>(remaining, kFilePieceSize));
         const size_t got = file.Read(buffer.data(), want);
@@ -316,6 +321,16 @@ void ComputeFileMD5(const std::string& path, std::span<uint8_t, kDigestSize> out
         remaining -= got;
     }
     context.Final(out);
+}
+
+}  // namespace
+
+void ComputeFileMD5(const std::string& path, std::span<uint8_t, kDigestSize> out) {
+    ComputeFileDigest<CMD5Context>(path, out);
+}
+
+void ComputeFileMD4(const std::string& path, std::span<uint8_t, kDigestSize> out) {
+    ComputeFileDigest<CMD4Context>(path, out);
 }
 
 }  // namespace qst

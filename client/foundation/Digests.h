@@ -1,6 +1,6 @@
 #pragma once
 
-// MD4 (RFC 1320) and MD5 (RFC 1321) message digests, and the MD5 digest of a local file.
+// MD4 (RFC 1320) and MD5 (RFC 1321) message digests, and the digests of a local file.
 //
 // MD4 is long broken as a cryptographic hash; it stays because the delta-transfer formats,
 // the NT hash of NTLM and the user-key hash are defined with it. A digest is 16 raw bytes
@@ -55,5 +55,9 @@ void ComputeMD4Digest(std::span<uint8_t, kDigestSize> out, const void* data, siz
 // code and text of any failure to open or read; a file that ends before the length it had
 // when opened gives code 113 (end of file).
 void ComputeFileMD5(const std::string& path, std::span<uint8_t, kDigestSize> out);
+
+// MD4 of the file at path, read the same way and failing the same way as ComputeFileMD5.
+// The one MD4 file digest of every client, the diff tool's included.
+void ComputeFileMD4(const std::string& path, std::span<uint8_t, kDigestSize> out);
 
 }  // namespace qst

@@ -10,6 +10,7 @@ QST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libssl-dev openssl zlib1g-dev
     python3 python3-pycryptodome zip unzip
+    diffutils patch libc-bin
 )
 
 # Installs whatever of QST_PACKAGES is missing: as root, or through password-less sudo.

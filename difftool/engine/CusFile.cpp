@@ -1,0 +1,570 @@
+#include "difftool/engine/CusFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "client/foundation/FileErrors.h"
+#include "client/foundation/StatusCodes.h"
+
+namespace qst::difftool {
+namespace {
+
+// Bytes gathered before one write call.
+constexpr std::size_t kWriteChunk = 65536;
+// A UCS-2 unit is two bytes.
+constexpr std::size_t kUnitSize = 2;
+constexpr std::size_t kUnknownPosition = static_cast<std::size_t>(-1);
+
+std::string FullPathOf(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.lexically_normal().string();
+}
+
+std::string UnsupportedCodePageText(int codePage) {
+    return "The code page " + std::to_string(codePage) + " is not supported";
+}
+
+int CountNuls(const std::uint8_t* p, std::size_t length) {
+    int count = 0;
+    const std::uint8_t* end = p + length;
+    while (p < end) {
+        const void* found = std::memchr(p, 0, static_cast<std::size_t>(end - p));
+        if (found == nullptr) {
+            break;
+        }
+        ++count;
+        p = static_cast<const std::uint8_t*>(found) + 1;
+    }
+    return count;
+}
+
+}  // namespace
+
+std::string FileErrorInfo::Describe() const {
+    if (!message.empty()) {
+        return message;
+    }
+    return FormatSystemErrorText(systemError);
+}
+
+// ---- CCusFile ----------------------------------------------------------------------------
+
+CCusFile::CCusFile() = default;
+CCusFile::~CCusFile() = default;
+
+void CCusFile::SetEncoding(TextEncoding encoding) {
+    m_encoding = encoding;
+    m_charSize =
+        encoding == TextEncoding::Ucs2Le || encoding == TextEncoding::Ucs2Be ? kUnitSize : 1;
+}
+
+bool CCusFile::QueryStatus(int descriptor) {
+    m_error.Clear();
+    m_statusValid = false;
+    m_path = FullPathOf(m_givenPath);
+    int fd = descriptor;
+    if (fd < 0) {
+        fd = open(m_givenPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            SetError("open", errno);
+            return false;
+        }
+    }
+    struct stat info {};
+    const int result = fstat(fd, &info);
+    const int error = result == 0 ? 0 : errno;
+    if (fd != descriptor) {
+        close(fd);
+    }
+    if (error != 0) {
+        SetError("fstat", error);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        SetError("open", EISDIR);
+        return false;
+    }
+    m_size = static_cast<std::uint64_t>(info.st_size);
+    m_statusValid = true;
+    return true;
+}
+
+void CCusFile::SetError(std::string operation, int systemError) {
+    m_error.operation = std::move(operation);
+    m_error.systemError = systemError;
+    m_error.message.clear();
+    const int status = MapWin32ErrorToFileError(systemError);
+    m_error.status = status == kStatusSuccess ? kStatusGeneralError : status;
+}
+
+void CCusFile::SetErrorText(std::string message, int status) {
+    m_error.operation.clear();
+    m_error.systemError = 0;
+    m_error.message = std::move(message);
+    m_error.status = status;
+}
+
+void CCusFile::ResetFields() {
+    m_statusValid = false;
+    m_size = 0;
+    m_lineNumber = -1;
+    m_markChecked = false;
+    m_encoding = TextEncoding::None;
+    m_charSize = 1;
+    m_codePage = kCodePageSystemAnsi;
+    m_counts = LineEndCounts();
+}
+
+// ---- CCusMemFile -------------------------------------------------------------------------
+
+CCusMemFile::~CCusMemFile() {
+    Close();
+}
+
+bool CCusMemFile::OpenForRead(const std::string& path) {
+    Close();
+    m_error.Clear();
+    m_givenPath = path;
+    m_path = path;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetError("open", errno);
+        return false;
+    }
+    auto fail = [&] {
+        close(fd);
+        m_data.Free();
+        ResetFields();
+        return false;
+    };
+    if (!QueryStatus(fd)) {
+        return fail();
+    }
+    if (m_size > kLargestTextFile) {
+        SetErrorText("CCusMemFile cannot handle files over 4 gigabytes", kStatusGeneralError);
+        return fail();
+    }
+    const std::uint64_t size = m_size;
+    try {
+        m_data.Allocate(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        SetErrorText(kTextOutOfMemory, kStatusOutOfMemory);
+        return fail();
+    }
+    // The length taken above is what the file holds; one that ends early was shortened
+    // while it was read, and its text cannot be trusted.
+    std::uint64_t done = 0;
+    while (done < size) {
+        const ssize_t got = read(fd, static_cast<std::uint8_t*>(m_data.Data()) + done, size - done);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            SetError("read", errno);
+            return fail();
+        }
+        if (got == 0) {
+            SetErrorText(GetInternalErrorText(kStatusEndOfFile), kStatusEndOfFile);
+            m_error.operation = "read";
+            return fail();
+        }
+        done += static_cast<std::uint64_t>(got);
+    }
+    close(fd);
+    m_size = size;
+    m_textStart = 0;
+    m_position = 0;
+    m_nextLf = kUnknownPosition;
+    m_lineNumber = 0;
+    return true;
+}
+
+bool CCusMemFile::Close() {
+    m_data.Free();
+    m_textStart = 0;
+    m_position = 0;
+    ResetFields();
+    return true;
+}
+
+bool CCusMemFile::DetectEncoding() {
+    if (!IsOpen()) {
+        return false;
+    }
+    m_charSize = 1;
+    std::size_t markLength = 0;
+    const TextEncoding found =
+        DetectEncodingMark({Bytes(), static_cast<std::size_t>(m_size)}, markLength);
+    if (found != TextEncoding::None) {
+        SetEncoding(found);
+    }
+    m_textStart = markLength;
+    m_position = m_textStart;
+    m_markChecked = true;
+    return found != TextEncoding::None;
+}
+
+bool CCusMemFile::IsTextValidUtf8() const {
+    if (!IsOpen()) {
+        return false;
+    }
+    return IsValidUtf8({Bytes() + m_textStart, GetTextSize()});
+}
+
+std::size_t CCusMemFile::GetTextSize() const {
+    return IsOpen() ? static_cast<std::size_t>(m_size) - m_textStart : 0;
+}
+
+std::size_t CCusMemFile::GetLineCountBound() const {
+    const std::uint8_t* p = Bytes() + m_textStart;
+    const std::uint8_t* end = p + GetTextSize();
+    std::size_t count = 1;
+    for (const std::uint8_t wanted : {std::uint8_t{'\n'}, std::uint8_t{'\r'}}) {
+        for (const std::uint8_t* at = p; at < end; ++count, ++at) {
+            at = static_cast<const std::uint8_t*>(
+                std::memchr(at, wanted, static_cast<std::size_t>(end - at)));
+            if (at == nullptr) {
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+bool CCusMemFile::ReadLineText(std::u16string& text) {
+    std::u16string lineEnd;
+    return ReadString(text, lineEnd);
+}
+
+bool CCusMemFile::WriteString(std::u16string_view) {
+    return false;
+}
+
+bool CCusMemFile::ReadString(std::u16string& text, std::u16string& lineEnd) {
+    text.clear();
+    lineEnd.clear();
+    if (!IsOpen() || m_position >= m_size) {
+        return false;
+    }
+    if (m_encoding == TextEncoding::Ucs2Le || m_encoding == TextEncoding::Ucs2Be) {
+        return ReadUnits(text, lineEnd);
+    }
+    return ReadBytes(text, lineEnd);
+}
+
+void CCusMemFile::TakeLineEnd(bool crFollowedByLf, char16_t first, std::u16string& lineEnd) {
+    lineEnd.push_back(first);
+    if (crFollowedByLf) {
+        lineEnd.push_back(u'\n');
+        ++m_counts.crLf;
+    } else if (first == u'\r') {
+        ++m_counts.loneCr;
+    } else {
+        ++m_counts.loneLf;
+    }
+    ++m_lineNumber;
+}
+
+bool CCusMemFile::ReadUnits(std::u16string& text, std::u16string& lineEnd) {
+    // A trailing half unit would be lost on saving; such a file is refused whole.
+    if ((m_size - m_textStart) % kUnitSize != 0) {
+        SetError("ReadString", EILSEQ);
+        return false;
+    }
+    const bool bigEndian = m_encoding == TextEncoding::Ucs2Be;
+    const std::uint8_t* data = Bytes();
+    auto unitAt = [&](std::size_t at) {
+        const unsigned first = data[at];
+        const unsigned second = data[at + 1];
+        return static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    };
+    std::size_t at = m_position;
+    while (at + kUnitSize <= m_size) {
+        const char16_t c = unitAt(at);
+        at += kUnitSize;
+        if (c == u'\r' || c == u'\n') {
+            const bool crLf = c == u'\r' && at + kUnitSize <= m_size && unitAt(at) == u'\n';
+            if (crLf) {
+                at += kUnitSize;
+            }
+            TakeLineEnd(crLf, c, lineEnd);
+            break;
+        }
+        if (c == 0) {
+            ++m_counts.nulChars;
+        }
+        text.push_back(c);
+    }
+    m_position = at;
+    return true;
+}
+
+bool CCusMemFile::ReadBytes(std::u16string& text, std::u16string& lineEnd) {
+    const std::uint8_t* data = Bytes();
+    const std::uint8_t* start = data + m_position;
+    const std::size_t remaining = static_cast<std::size_t>(m_size) - m_position;
+    // CR and LF never occur inside a UTF-8 sequence or a code-page character, so the line
+    // end is found on the bytes before anything is decoded.
+    if (m_nextLf == kUnknownPosition || m_nextLf < m_position) {
+        const void* lf = std::memchr(start, '\n', remaining);
+        m_nextLf = lf != nullptr
+                       ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - data)
+                       : static_cast<std::size_t>(m_size);
+    }
+    const std::size_t beforeLf = m_nextLf - m_position;
+    const void* cr = std::memchr(start, '\r', beforeLf);
+    const std::uint8_t* stop =
+        cr != nullptr ? static_cast<const std::uint8_t*>(cr) : start + beforeLf;
+    const std::size_t length = static_cast<std::size_t>(stop - start);
+    m_counts.nulChars += CountNuls(start, length);
+
+    const int codePage =
+        m_encoding == TextEncoding::Utf8 ? kCodePageUtf8 : ResolveCodePage(m_codePage);
+    if (codePage == kCodePageUtf8) {
+        if (!AppendUtf8AsUtf16({start, length}, text)) {
+            text.clear();
+            SetError("ReadString", EILSEQ);
+            return false;
+        }
+    } else if (codePage == kCodePageWindows1252) {
+        AppendWindows1252AsUtf16({start, length}, text);
+    } else {
+        SetErrorText(UnsupportedCodePageText(m_codePage), kStatusGeneralError);
+        return false;
+    }
+
+    std::size_t at = m_position + length;
+    if (at < m_size) {
+        const auto c = static_cast<char16_t>(data[at]);
+        const bool crLf = c == u'\r' && at + 1 < m_size && data[at + 1] == '\n';
+        at += crLf ? 2 : 1;
+        TakeLineEnd(crLf, c, lineEnd);
+    }
+    m_position = at;
+    return true;
+}
+
+// ---- CCusStdioFile -----------------------------------------------------------------------
+
+CCusStdioFile::~CCusStdioFile() {
+    // A file never closed is never committed: an interrupted save changes nothing.
+    Abort();
+    m_reader.Close();
+}
+
+bool CCusStdioFile::OpenForRead(const std::string& path) {
+    Close();
+    m_error.Clear();
+    m_givenPath = path;
+    m_path = path;
+    if (const int error = m_reader.Open(path, platform::Access::read, false, false); error != 0) {
+        SetError("open", error);
+        return false;
+    }
+    if (!QueryStatus(m_reader.Descriptor())) {
+        m_reader.Close();
+        ResetFields();
+        return false;
+    }
+    if (m_size > kLargestTextFile) {
+        m_reader.Close();
+        ResetFields();
+        SetErrorText("CCusStdioFile cannot handle files over 4 gigabytes", kStatusGeneralError);
+        return false;
+    }
+    m_reading = true;
+    m_lineNumber = 0;
+    return true;
+}
+
+bool CCusStdioFile::DetectEncoding() {
+    if (!m_reading) {
+        return false;
+    }
+    std::uint8_t start[3] = {};
+    std::size_t got = 0;
+    std::int64_t position = 0;
+    if (const int error = m_reader.Seek(0, SEEK_SET, position); error != 0) {
+        SetError("lseek", error);
+        return false;
+    }
+    if (const int error = m_reader.Read(start, sizeof start, got); error != 0) {
+        SetError("read", error);
+        return false;
+    }
+    std::size_t markLength = 0;
+    const TextEncoding found = DetectEncodingMark({start, got}, markLength);
+    if (found != TextEncoding::None) {
+        SetEncoding(found);
+    }
+    m_markLength = markLength;
+    if (const int error = m_reader.Seek(static_cast<std::int64_t>(markLength), SEEK_SET, position);
+        error != 0) {
+        SetError("lseek", error);
+        return false;
+    }
+    m_markChecked = true;
+    return found != TextEncoding::None;
+}
+
+bool CCusStdioFile::ReadString(std::u16string& text, std::u16string& lineEnd) {
+    text.clear();
+    lineEnd.clear();
+    return false;
+}
+
+bool CCusStdioFile::ReadLineText(std::u16string& text) {
+    text.clear();
+    return false;
+}
+
+std::int64_t CCusStdioFile::GetPosition() const {
+    if (m_writing) {
+        return static_cast<std::int64_t>(m_written + m_pending.size());
+    }
+    std::int64_t position = 0;
+    return m_reader.GetPosition(position) == 0 ? position : -1;
+}
+
+bool CCusStdioFile::OpenForWrite(const std::string& path) {
+    Close();
+    m_error.Clear();
+    m_givenPath = path;
+    m_path = FullPathOf(path);
+    if (const int error = m_writer.Begin(path); error != 0) {
+        SetError("open", error);
+        return false;
+    }
+    m_writing = true;
+    m_writeFailed = false;
+    m_written = 0;
+    m_markLength = 0;
+    m_pending.clear();
+    m_lineNumber = 0;
+    return true;
+}
+
+bool CCusStdioFile::OpenForWriteUtf8(const std::string& path) {
+    if (!OpenForWrite(path)) {
+        return false;
+    }
+    SetEncoding(TextEncoding::Utf8);
+    return true;
+}
+
+std::size_t CCusStdioFile::WriteEncodingMark() {
+    const auto mark = GetEncodingMark(m_encoding);
+    if (!WriteBytes(mark.data(), mark.size())) {
+        return 0;
+    }
+    m_markLength = mark.size();
+    return mark.size();
+}
+
+bool CCusStdioFile::WriteString(std::u16string_view text) {
+    if (!m_writing || m_writeFailed) {
+        return false;
+    }
+    const std::size_t before = m_pending.size();
+    switch (m_encoding) {
+        case TextEncoding::Ucs2Le:
+        case TextEncoding::Ucs2Be: {
+            const bool bigEndian = m_encoding == TextEncoding::Ucs2Be;
+            m_pending.resize(before + text.size() * kUnitSize);
+            char* out = m_pending.data() + before;
+            for (char16_t c : text) {
+                const auto high = static_cast<char>(c >> 8);
+                const auto low = static_cast<char>(c & 0xFF);
+                *out++ = bigEndian ? high : low;
+                *out++ = bigEndian ? low : high;
+            }
+            break;
+        }
+        case TextEncoding::Utf8:
+            m_counts.unrepresentable +=
+                static_cast<std::int32_t>(AppendUtf16AsUtf8(text, m_pending));
+            break;
+        default:
+            switch (ResolveCodePage(m_codePage)) {
+                case kCodePageUtf8:
+                    m_counts.unrepresentable +=
+                        static_cast<std::int32_t>(AppendUtf16AsUtf8(text, m_pending));
+                    break;
+                case kCodePageWindows1252:
+                    m_counts.unrepresentable +=
+                        static_cast<std::int32_t>(AppendUtf16AsWindows1252(text, m_pending));
+                    break;
+                default:
+                    SetErrorText(UnsupportedCodePageText(m_codePage), kStatusGeneralError);
+                    m_writeFailed = true;
+                    return false;
+            }
+    }
+    return m_pending.size() < kWriteChunk || FlushPending();
+}
+
+bool CCusStdioFile::WriteBytes(const void* data, std::size_t count) {
+    if (!m_writing || m_writeFailed) {
+        return false;
+    }
+    m_pending.append(static_cast<const char*>(data), count);
+    return m_pending.size() < kWriteChunk || FlushPending();
+}
+
+bool CCusStdioFile::FlushPending() {
+    if (m_pending.empty()) {
+        return true;
+    }
+    if (const int error = m_writer.File().Write(m_pending.data(), m_pending.size()); error != 0) {
+        SetError("write", error);
+        m_writeFailed = true;
+        return false;
+    }
+    m_written += m_pending.size();
+    m_pending.clear();
+    return true;
+}
+
+bool CCusStdioFile::Close() {
+    bool ok = true;
+    if (m_writing) {
+        if (!m_writeFailed) {
+            FlushPending();
+        }
+        if (m_writeFailed) {
+            m_writer.Abort();
+            ok = false;
+        } else if (const int error = m_writer.Commit(); error != 0) {
+            SetError("rename", error);
+            ok = false;
+        }
+        m_writing = false;
+    }
+    if (m_reading) {
+        m_reader.Close();
+        m_reading = false;
+    }
+    m_pending.clear();
+    m_pending.shrink_to_fit();
+    m_written = 0;
+    m_markLength = 0;
+    ResetFields();
+    return ok;
+}
+
+void CCusStdioFile::Abort() {
+    if (m_writing) {
+        m_writer.Abort();
+        m_writing = false;
+        m_pending.clear();
+    }
+}
+
+}  // namespace qst::difftool

@@ -1,0 +1,193 @@
+#pragma once
+
+// The files the diff tool compares and merges are read through CCusMemFile, which holds a
+// whole file in memory and hands out its lines with the line-end characters that ended
+// them, and written through CCusStdioFile, which writes text in the file's encoding with or
+// without a byte-order mark. Both keep the record of their last failure instead of throwing;
+// callers build their own message from it.
+//
+// Reading takes the whole file in one read and walks the bytes, no read call per line. The
+// file is not mapped: a mapped file that another program shortens kills the reader on the
+// next access, while a read sees the shortening and reports it. Writing goes to a temporary
+// file beside the destination that replaces it only once everything was written, so a
+// failed save leaves the old file as it was.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "client/foundation/QSTException.h"
+#include "difftool/engine/LargePages.h"
+#include "difftool/engine/TextEncoding.h"
+#include "platform/DiskFile.h"
+
+namespace qst::difftool {
+
+// The exception of the file store and the error texts, shared with the client library.
+using CQTException = CQSTException;
+
+// The last failure of a file object: the system operation that failed with its errno value
+// and the matching client-library status, or a message of the file object's own.
+struct FileErrorInfo {
+    std::string operation;
+    int systemError = 0;
+    std::string message;
+    int status = 0;  // status code of the client library; 0 while there is no failure
+
+    bool IsSet() const { return status != 0; }
+    void Clear() { *this = FileErrorInfo(); }
+    // One line for the user: the message, or the system's text of the error.
+    std::string Describe() const;
+};
+
+// Line ends and other notable characters met since the last reset.
+struct LineEndCounts {
+    std::int32_t loneCr = 0;  // "\r" not followed by "\n"
+    std::int32_t loneLf = 0;
+    std::int32_t crLf = 0;
+    std::int32_t nulChars = 0;
+    // Characters that had to be replaced; reading keeps every character, so only a
+    // caller's own conversions count here.
+    std::int32_t unrepresentable = 0;
+};
+
+class CCusFile {
+public:
+    CCusFile();
+    virtual ~CCusFile();
+    CCusFile(const CCusFile&) = delete;
+    CCusFile& operator=(const CCusFile&) = delete;
+
+    virtual bool OpenForRead(const std::string& path) = 0;
+    // Ends the work on the file; false when a write or its completion failed.
+    virtual bool Close() = 0;
+    virtual bool IsOpen() const = 0;
+    const std::string& GetPath() const { return m_path; }
+    // The path as given to the open.
+    const std::string& GetGivenPath() const { return m_givenPath; }
+    const FileErrorInfo& GetErrorInfo() const { return m_error; }
+
+    // Looks for a byte-order mark at the start and takes its encoding; true when one was
+    // found. Without one the encoding keeps its value.
+    virtual bool DetectEncoding() = 0;
+    TextEncoding GetEncoding() const { return m_encoding; }
+    void SetEncoding(TextEncoding encoding);
+    int GetCodePage() const { return m_codePage; }
+    void SetCodePage(int codePage) { m_codePage = codePage; }
+
+    // The next line and the line end that ended it ("\r\n", "\r", "\n", or empty for a last
+    // line without one). False when no line is left or the text cannot be read; the error
+    // record then tells which.
+    virtual bool ReadString(std::u16string& text, std::u16string& lineEnd) = 0;
+    virtual bool ReadLineText(std::u16string& text) = 0;
+    // Line ends read so far; -1 while the file is not open.
+    int GetLineNumber() const { return m_lineNumber; }
+    virtual std::int64_t GetPosition() const = 0;
+    virtual bool WriteString(std::u16string_view text) = 0;
+    const LineEndCounts& GetLineEndCounts() const { return m_counts; }
+
+    // The size and full path of the file, through the open descriptor when one is given.
+    bool QueryStatus(int descriptor = -1);
+    std::uint64_t GetSize() const { return m_size; }
+
+    void SetError(std::string operation, int systemError);
+    void SetErrorText(std::string message, int status);
+
+protected:
+    // Back to the state after construction, the error record excepted.
+    void ResetFields();
+
+    bool m_statusValid = false;
+    std::uint64_t m_size = 0;
+    std::string m_path;
+    std::string m_givenPath;
+    int m_lineNumber = -1;
+    FileErrorInfo m_error;
+    bool m_markChecked = false;
+    TextEncoding m_encoding = TextEncoding::None;
+    int m_charSize = 1;
+    int m_codePage = kCodePageSystemAnsi;
+    LineEndCounts m_counts;
+};
+
+// Files of 4 GB or more are refused: line positions and lengths are 32-bit.
+inline constexpr std::uint64_t kLargestTextFile = 0xFFFFFFFFull;
+
+class CCusMemFile final : public CCusFile {
+public:
+    CCusMemFile() = default;
+    ~CCusMemFile() override;
+
+    bool OpenForRead(const std::string& path) override;
+    bool Close() override;
+    bool IsOpen() const override { return m_lineNumber >= 0; }
+    bool DetectEncoding() override;
+    bool ReadString(std::u16string& text, std::u16string& lineEnd) override;
+    bool ReadLineText(std::u16string& text) override;
+    std::int64_t GetPosition() const override { return static_cast<std::int64_t>(m_position); }
+    bool WriteString(std::u16string_view text) override;
+
+    // Whether the text after any byte-order mark is valid UTF-8; the loader reads a file
+    // without a mark as UTF-8 when it is.
+    bool IsTextValidUtf8() const;
+    // Bytes of text after any byte-order mark.
+    std::size_t GetTextSize() const;
+    // At least the number of lines ReadString will hand out: the CR and LF bytes plus one.
+    std::size_t GetLineCountBound() const;
+
+private:
+    bool ReadUnits(std::u16string& text, std::u16string& lineEnd);
+    bool ReadBytes(std::u16string& text, std::u16string& lineEnd);
+    // Takes the line end at the read position (the "\r" or "\n" byte just found).
+    void TakeLineEnd(bool crFollowedByLf, char16_t first, std::u16string& lineEnd);
+
+    const std::uint8_t* Bytes() const { return static_cast<const std::uint8_t*>(m_data.Data()); }
+
+    CLargeBlock m_data;
+    std::size_t m_textStart = 0;
+    std::size_t m_position = 0;
+    // Where the next LF byte is (the text size when there is none), kept between lines so
+    // that a file of CR line ends is not searched to its end for every line.
+    std::size_t m_nextLf = static_cast<std::size_t>(-1);
+};
+
+class CCusStdioFile final : public CCusFile {
+public:
+    CCusStdioFile() = default;
+    ~CCusStdioFile() override;
+
+    bool OpenForRead(const std::string& path) override;
+    // Commits a file opened for writing (false, and the old file left as it was, when a
+    // write failed) or closes one opened for reading.
+    bool Close() override;
+    bool IsOpen() const override { return m_reading || m_writing; }
+    bool DetectEncoding() override;
+    bool ReadString(std::u16string& text, std::u16string& lineEnd) override;
+    bool ReadLineText(std::u16string& text) override;
+    std::int64_t GetPosition() const override;
+    bool WriteString(std::u16string_view text) override;
+
+    // Creates or replaces the file; nothing reaches the path before Close.
+    bool OpenForWrite(const std::string& path);
+    bool OpenForWriteUtf8(const std::string& path);
+    // Writes the mark of the encoding; returns its length (0 for None).
+    std::size_t WriteEncodingMark();
+    // Drops everything written; the path keeps its old content.
+    void Abort();
+
+private:
+    bool WriteBytes(const void* data, std::size_t count);
+    bool FlushPending();
+
+    platform::CDiskFile m_reader;
+    platform::CAtomicFileWriter m_writer;
+    bool m_reading = false;
+    bool m_writing = false;
+    bool m_writeFailed = false;
+    std::uint64_t m_markLength = 0;
+    std::uint64_t m_written = 0;
+    std::string m_pending;
+};
+
+}  // namespace qst::difftool

@@ -1,0 +1,40 @@
+// The algorithm phase of a comparison: changed-line flags from two key arrays, by Myers or
+// by Hunt-Szymanski, then the hunks.
+
+#include <new>
+#include <stdexcept>
+
+#include "difftool/engine/DiffHunk.h"
+#include "difftool/engine/HuntSzymanski.h"
+#include "difftool/engine/LargePages.h"
+#include "difftool/engine/MyersDiff.h"
+
+namespace qst::difftool {
+
+bool DiffLineHashes(std::span<const std::uint32_t> keysA, std::span<const std::uint32_t> keysB,
+                    CDiffHunkArray& hunks, std::string& message, bool useMyers,
+                    std::uint32_t keyBound) {
+    try {
+        DiffSide a{keysA, static_cast<int>(keysA.size()), {}};
+        DiffSide b{keysB, static_cast<int>(keysB.size()), {}};
+        if (useMyers) {
+            ReserveLarge(a.changed, keysA.size());
+            ReserveLarge(b.changed, keysB.size());
+            a.changed.assign(keysA.size(), 0);
+            b.changed.assign(keysB.size(), 0);
+            MyersChangeFlags(keysA, keysB, a.changed, b.changed, keyBound);
+        } else {
+            LcsToChangeFlags(a, b);
+        }
+        BuildHunks(a, b, hunks);
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+        // A vector asked for more than it can ever hold: memory, not a fault of the input.
+    }
+    hunks.clear();
+    message = kTextOutOfMemoryShort;
+    return false;
+}
+
+}  // namespace qst::difftool

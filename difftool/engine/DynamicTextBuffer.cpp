@@ -1,0 +1,787 @@
+#include "difftool/engine/DynamicTextBuffer.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+
+#include "client/foundation/StatusCodes.h"
+
+namespace qst::difftool {
+namespace {
+
+// Owned characters are allocated in steps of this many.
+constexpr std::uint32_t kCharStep = 16;
+
+// Ids up to this far beyond those in use still count as dense.
+constexpr std::size_t kDenseIdSlack = 4096;
+
+constexpr std::size_t kMostLines = std::numeric_limits<std::int32_t>::max() - 1;
+constexpr char kTextTooManyLines[] =
+    "The file has more lines, or a longer line, than the program can hold";
+
+// Length of the line end at the end of chars after `appended` characters were added.
+std::int32_t RecogniseLineEnd(std::u16string_view chars, std::size_t appended,
+                              std::int32_t previous) {
+    const std::size_t size = chars.size();
+    if (appended > 1 && size >= 2 && chars[size - 2] == u'\r' && chars[size - 1] == u'\n') {
+        return 2;
+    }
+    if (appended > 0 && size >= 1 && IsLineEndChar(chars[size - 1])) {
+        return 1;
+    }
+    return previous;
+}
+
+TextLine MakeLine(std::u16string_view text, std::int32_t id) {
+    TextLine line;
+    line.chars.assign(text);
+    line.lineEndLength = RecogniseLineEnd(text, text.size(), 0);
+    line.lineId = id;
+    return line;
+}
+
+}  // namespace
+
+// ---- CLineChars -------------------------------------------------------------------------
+
+CLineChars::CLineChars(CLineChars&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)),
+      m_size(std::exchange(other.m_size, 0)),
+      m_capacity(std::exchange(other.m_capacity, 0)) {}
+
+CLineChars& CLineChars::operator=(const CLineChars& other) {
+    if (this != &other) {
+        assign(other.view());
+    }
+    return *this;
+}
+
+CLineChars& CLineChars::operator=(CLineChars&& other) noexcept {
+    if (this != &other) {
+        Release();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_capacity = std::exchange(other.m_capacity, 0);
+    }
+    return *this;
+}
+
+CLineChars CLineChars::Refer(const char16_t* chars, std::size_t size) {
+    CLineChars referred;
+    referred.m_data = const_cast<char16_t*>(chars);
+    referred.m_size = static_cast<std::uint32_t>(size);
+    return referred;
+}
+
+void CLineChars::Release() {
+    if (Owns()) {
+        delete[] m_data;
+    }
+    m_data = nullptr;
+    m_size = 0;
+    m_capacity = 0;
+}
+
+void CLineChars::Reserve(std::size_t count) {
+    if (Owns() && count < m_capacity) {
+        return;
+    }
+    if (count >= 0xFFFFFFF0u) {
+        throw std::length_error("line too long");
+    }
+    const auto capacity = static_cast<std::uint32_t>((count + kCharStep) / kCharStep * kCharStep);
+    auto* chars = new char16_t[capacity];
+    std::copy(data(), data() + m_size, chars);
+    chars[m_size] = 0;
+    const std::uint32_t size = m_size;
+    Release();
+    m_data = chars;
+    m_size = size;
+    m_capacity = capacity;
+}
+
+void CLineChars::assign(std::u16string_view text) {
+    if (text.empty()) {
+        Release();
+        return;
+    }
+    // The text may lie in these characters: copy it before anything is released.
+    CLineChars fresh;
+    fresh.Reserve(text.size());
+    std::copy(text.begin(), text.end(), fresh.m_data);
+    fresh.m_size = static_cast<std::uint32_t>(text.size());
+    fresh.m_data[fresh.m_size] = 0;
+    *this = std::move(fresh);
+}
+
+void CLineChars::append(std::u16string_view text) {
+    if (text.empty()) {
+        return;
+    }
+    const std::u16string copy(text);  // the text may lie in these characters
+    Reserve(m_size + copy.size());
+    std::copy(copy.begin(), copy.end(), m_data + m_size);
+    m_size += static_cast<std::uint32_t>(copy.size());
+    m_data[m_size] = 0;
+}
+
+void CLineChars::truncate(std::size_t count) {
+    if (count >= m_size) {
+        return;
+    }
+    if (count == 0) {
+        Release();
+        return;
+    }
+    Reserve(m_size);
+    m_size = static_cast<std::uint32_t>(count);
+    m_data[m_size] = 0;
+}
+
+CDynamicTextBuffer::CDynamicTextBuffer() = default;
+
+CDynamicTextBuffer::CDynamicTextBuffer(std::string path)
+    : m_path(std::move(path)), m_encoding(TextEncoding::None) {}
+
+CDynamicTextBuffer::~CDynamicTextBuffer() = default;
+
+// ---- Line access --------------------------------------------------------------------------
+
+void CDynamicTextBuffer::CheckLine(int line) const {
+    if (line < 0 || line >= GetLineCount()) {
+        throw std::out_of_range("line " + std::to_string(line) + " is outside the buffer");
+    }
+}
+
+const TextLine& CDynamicTextBuffer::GetLine(int line) const {
+    CheckLine(line);
+    return m_lines[static_cast<std::size_t>(line)];
+}
+
+int CDynamicTextBuffer::GetLineLength(int line) const {
+    return GetLine(line).Length();
+}
+
+int CDynamicTextBuffer::GetFullLineLength(int line) const {
+    return GetLine(line).FullLength();
+}
+
+const char16_t* CDynamicTextBuffer::GetLineChars(int line) const {
+    return GetLine(line).chars.c_str();
+}
+
+const char16_t* CDynamicTextBuffer::GetLineEndChars(int line) const {
+    const TextLine& entry = GetLine(line);
+    return entry.chars.c_str() + entry.Length();
+}
+
+int CDynamicTextBuffer::GetLineFlags(int line) const {
+    if (line < 0 || line >= GetLineCount()) {
+        return 0;
+    }
+    return m_lines[static_cast<std::size_t>(line)].flags;
+}
+
+int CDynamicTextBuffer::GetLineId(int line) const {
+    if (line < 0) {
+        return -1;
+    }
+    if (line >= GetLineCount()) {
+        return m_nextLineId;
+    }
+    return m_lines[static_cast<std::size_t>(line)].lineId;
+}
+
+const char16_t* CDynamicTextBuffer::GetLineEndString(int mode) {
+    switch (mode) {
+        case kLineEndUnix:
+            return u"\n";
+        case kLineEndMac:
+            return u"\r";
+        default:
+            return u"\r\n";
+    }
+}
+
+// ---- Line editing -------------------------------------------------------------------------
+
+int CDynamicTextBuffer::SetLineFlags(int line, int bits, int mask, bool replace) {
+    if (line < 0) {
+        return 0;
+    }
+    if (line >= GetLineCount()) {
+        return GetLineCount();
+    }
+    TextLine& entry = m_lines[static_cast<std::size_t>(line)];
+    entry.flags = replace ? bits : bits | (entry.flags & ~mask);
+    return entry.flags;
+}
+
+void CDynamicTextBuffer::SetLineFlag(int line, int flag, bool set, bool exclusive, bool notify) {
+    if (line == -1) {
+        line = FindLineWithFlags(flag);
+        if (line < 0) {
+            return;
+        }
+        exclusive = false;
+    }
+    CheckLine(line);
+    TextLine& entry = m_lines[static_cast<std::size_t>(line)];
+    const int newFlags = set ? (flag != 0 ? entry.flags | flag : 0) : entry.flags & ~flag;
+    if (newFlags == entry.flags) {
+        return;
+    }
+    if (exclusive && set) {
+        const int previous = FindLineWithFlags(flag);
+        if (previous >= 0) {
+            m_lines[static_cast<std::size_t>(previous)].flags &= ~flag;
+            if (notify) {
+                UpdateViews(nullptr, nullptr, kUpdateFlagsOnly, previous);
+            }
+        }
+    }
+    entry.flags = newFlags;
+    if (notify) {
+        UpdateViews(nullptr, nullptr, kUpdateFlagsOnly, line);
+    }
+}
+
+int CDynamicTextBuffer::FindLineWithFlags(int mask) const {
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        if ((m_lines[i].flags & mask) != 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool CDynamicTextBuffer::SetLineEnd(int line, std::u16string_view lineEnd) {
+    CheckLine(line);
+    TextLine& entry = m_lines[static_cast<std::size_t>(line)];
+    if (entry.LineEnd() == lineEnd) {
+        return false;
+    }
+    entry.chars.truncate(static_cast<std::size_t>(entry.Length()));
+    entry.chars.append(lineEnd);
+    entry.lineEndLength = static_cast<std::int32_t>(lineEnd.size());
+    return true;
+}
+
+void CDynamicTextBuffer::AppendToLine(int line, std::u16string_view text) {
+    CheckLine(line);
+    if (text.empty()) {
+        return;
+    }
+    TextLine& entry = m_lines[static_cast<std::size_t>(line)];
+    entry.chars.append(text);
+    entry.lineEndLength = RecogniseLineEnd(entry.chars, text.size(), entry.lineEndLength);
+    if (entry.lineId == -1) {
+        entry.lineId = TakeNextLineId();
+        RegisterLineId(line, entry.lineId, true);
+    }
+}
+
+void CDynamicTextBuffer::InsertLine(std::u16string_view text, int at, int copies) {
+    if (at < 0 || at > GetLineCount()) {
+        at = GetLineCount();
+    }
+    copies = std::max(copies, 1);
+    TextLine model = MakeLine(text, -1);
+    m_lines.insert(m_lines.begin() + at, static_cast<std::size_t>(copies), model);
+    for (int i = 0; i < copies; ++i) {
+        TextLine& entry = m_lines[static_cast<std::size_t>(at + i)];
+        entry.lineId = TakeNextLineId();
+        RegisterLineId(at + i, entry.lineId, true);
+    }
+}
+
+int CDynamicTextBuffer::InsertGhostLines(int at, int count) {
+    if (count < 1) {
+        return count;
+    }
+    if (at < 0 || at > GetLineCount()) {
+        at = GetLineCount();
+    }
+    TextLine ghost;
+    ghost.flags = kLineFlagGhost;
+    m_lines.insert(m_lines.begin() + at, static_cast<std::size_t>(count), ghost);
+    for (int i = 0; i < count; ++i) {
+        TextLine& entry = m_lines[static_cast<std::size_t>(at + i)];
+        entry.lineId = TakeNextLineId();
+        RegisterLineId(at + i, entry.lineId, true);
+    }
+    return count;
+}
+
+int CDynamicTextBuffer::ReplaceLine(int line, const TextLine& source, bool keepId) {
+    if (line < 0 || line >= GetLineCount()) {
+        return 0;
+    }
+    TextLine& entry = m_lines[static_cast<std::size_t>(line)];
+    CopyLine(entry, source, false);
+    if (keepId) {
+        entry.lineId = source.lineId;
+        ReassignLineId(line, source.lineId);
+    } else if (entry.lineId == -1) {
+        entry.lineId = TakeNextLineId();
+        RegisterLineId(line, entry.lineId, true);
+    }
+    return 1;
+}
+
+void CDynamicTextBuffer::SetLineId(int line, int id) {
+    if (line < 0 || line >= GetLineCount()) {
+        return;
+    }
+    m_lines[static_cast<std::size_t>(line)].lineId = id;
+    ReassignLineId(line, id);
+}
+
+void CDynamicTextBuffer::CopyLine(TextLine& dest, const TextLine& source, bool copyId) {
+    dest.chars = source.chars;
+    dest.lineEndLength = source.lineEndLength;
+    dest.flags = source.flags;
+    if (copyId) {
+        dest.lineId = source.lineId;
+    }
+}
+
+void CDynamicTextBuffer::RemoveLinesById(int firstId, int count) {
+    if (count < 1) {
+        return;
+    }
+    const auto inRange = [&](const TextLine& line) {
+        return line.lineId >= firstId &&
+               static_cast<std::int64_t>(line.lineId) - firstId < static_cast<std::int64_t>(count);
+    };
+    m_lines.erase(std::remove_if(m_lines.begin(), m_lines.end(), inRange), m_lines.end());
+}
+
+int CDynamicTextBuffer::FindLineOfId(int id) const {
+    // One pass finds the row of every live id: in an array when the ids are the buffer's
+    // own dense ones, in a hash map when a caller set ids far beyond them.
+    int highest = -1;
+    for (const TextLine& line : m_lines) {
+        highest = std::max(highest, line.lineId);
+    }
+    const bool dense =
+        static_cast<std::size_t>(highest) < m_lines.size() * 2 + kDenseIdSlack || highest < 0;
+    std::vector<int> rowOfId;
+    std::unordered_map<int, int> rowOfFarId;
+    if (dense) {
+        rowOfId.assign(static_cast<std::size_t>(highest + 1), -1);
+    }
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const int lineId = m_lines[i].lineId;
+        if (lineId < 0) {
+            continue;
+        }
+        if (dense) {
+            rowOfId[static_cast<std::size_t>(lineId)] = static_cast<int>(i);
+        } else {
+            rowOfFarId.emplace(lineId, static_cast<int>(i));
+        }
+    }
+    const auto rowOf = [&](int lineId) {
+        if (lineId < 0 || lineId > highest) {
+            return -1;
+        }
+        if (dense) {
+            return rowOfId[static_cast<std::size_t>(lineId)];
+        }
+        const auto found = rowOfFarId.find(lineId);
+        return found != rowOfFarId.end() ? found->second : -1;
+    };
+    if (const int row = rowOf(id); row >= 0) {
+        return row;
+    }
+    const auto entry = std::find_if(m_idSequence.begin(), m_idSequence.end(),
+                                    [&](const LineIdEntry& e) { return e.id == id; });
+    for (auto it = entry; it != m_idSequence.begin() && it != m_idSequence.end();) {
+        --it;
+        if (const int row = rowOf(it->id); row >= 0) {
+            return row + 1;
+        }
+    }
+    return 0;
+}
+
+void CDynamicTextBuffer::SetLineArraySize(int count) {
+    m_lines.resize(static_cast<std::size_t>(std::max(count, 0)));
+}
+
+// ---- The id sequence ----------------------------------------------------------------------
+
+void CDynamicTextBuffer::NoteCounted(int id, int delta) {
+    if (id < 0) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(id);
+    // Ids handed out by the buffer are dense; an id far beyond them (set by a caller) is
+    // kept apart rather than growing the array to it.
+    if (index >= m_countedById.size() &&
+        index < static_cast<std::size_t>(m_nextLineId) + kDenseIdSlack) {
+        m_countedById.resize(index + 1, 0);
+    }
+    if (index < m_countedById.size()) {
+        // An id has at most one counted entry; the count saturates rather than wraps.
+        std::uint8_t& count = m_countedById[index];
+        count = static_cast<std::uint8_t>(std::clamp(count + delta, 0, 255));
+    } else if ((m_countedFarIds[id] += delta) <= 0) {
+        m_countedFarIds.erase(id);
+    }
+}
+
+bool CDynamicTextBuffer::HasCountedEntry(int id) const {
+    if (id < 0) {
+        return false;
+    }
+    const auto index = static_cast<std::size_t>(id);
+    return (index < m_countedById.size() && m_countedById[index] != 0) ||
+           m_countedFarIds.contains(id);
+}
+
+std::size_t CDynamicTextBuffer::CountedEntryIndex(int n) const {
+    if (m_uncountedEntries == 0) {
+        return std::min(static_cast<std::size_t>(n), m_idSequence.size());
+    }
+    int seen = 0;
+    for (std::size_t i = 0; i < m_idSequence.size(); ++i) {
+        if (m_idSequence[i].counted != 0) {
+            if (seen == n) {
+                return i;
+            }
+            ++seen;
+        }
+    }
+    return m_idSequence.size();
+}
+
+void CDynamicTextBuffer::RemoveFirstCountedEntry(int id) {
+    if (!HasCountedEntry(id)) {
+        return;
+    }
+    const auto entry = std::find_if(m_idSequence.begin(), m_idSequence.end(),
+                                    [&](const LineIdEntry& e) { return e.id == id && e.counted; });
+    if (entry != m_idSequence.end()) {
+        m_idSequence.erase(entry);
+        NoteCounted(id, -1);
+    }
+}
+
+int CDynamicTextBuffer::RegisterLineId(int line, int id, bool counted) {
+    if (line < 0) {
+        return 0;
+    }
+    RemoveFirstCountedEntry(id);
+    const std::size_t at = CountedEntryIndex(line);
+    m_idSequence.insert(m_idSequence.begin() + static_cast<std::ptrdiff_t>(at),
+                        LineIdEntry{id, counted ? 1 : 0});
+    if (counted) {
+        NoteCounted(id, 1);
+    } else {
+        ++m_uncountedEntries;
+    }
+    return 1;
+}
+
+int CDynamicTextBuffer::ReassignLineId(int line, int id) {
+    RemoveFirstCountedEntry(id);
+    const std::size_t at = CountedEntryIndex(line);
+    if (line < 0 || at >= m_idSequence.size()) {
+        return -1;
+    }
+    NoteCounted(m_idSequence[at].id, -1);
+    m_idSequence[at].id = id;
+    NoteCounted(id, 1);
+    return static_cast<int>(at);
+}
+
+void CDynamicTextBuffer::AddRemovedLineIds(int line, int count) {
+    // The reserved ids go, in order, right before the entry of row `line`, so that a search
+    // for one of them walks back to the line before that row.
+    std::size_t at = CountedEntryIndex(std::max(line, 0));
+    for (int i = 0; i < count; ++i) {
+        m_idSequence.insert(m_idSequence.begin() + static_cast<std::ptrdiff_t>(at),
+                            LineIdEntry{TakeNextLineId(), 0});
+        ++m_uncountedEntries;
+        ++at;
+    }
+}
+
+void CDynamicTextBuffer::UnregisterLineId(int id) {
+    RemoveFirstCountedEntry(id);
+}
+
+// ---- Text -------------------------------------------------------------------------------
+
+void CDynamicTextBuffer::GetTextRange(int startLine, int startChar, int endLine, int endChar,
+                                      std::u16string& out, std::u16string_view lineEnd) const {
+    out.clear();
+    CheckLine(startLine);
+    CheckLine(endLine);
+    const auto part = [&](int line, int from, int to) {
+        const std::u16string_view text = m_lines[static_cast<std::size_t>(line)].Text();
+        const auto first =
+            std::clamp<std::size_t>(static_cast<std::size_t>(std::max(from, 0)), 0, text.size());
+        const auto last =
+            std::clamp<std::size_t>(static_cast<std::size_t>(std::max(to, 0)), first, text.size());
+        out.append(text.substr(first, last - first));
+    };
+    if (startLine == endLine) {
+        part(startLine, startChar, endChar);
+        return;
+    }
+    part(startLine, startChar, GetLineLength(startLine));
+    out.append(lineEnd);
+    for (int line = startLine + 1; line < endLine; ++line) {
+        out.append(m_lines[static_cast<std::size_t>(line)].Text());
+        out.append(lineEnd);
+    }
+    part(endLine, 0, endChar);
+}
+
+void CDynamicTextBuffer::GetText(int startLine, int startChar, int endLine, int endChar,
+                                 std::u16string& out, int mode) const {
+    GetTextRange(startLine, startChar, endLine, endChar, out, GetLineEndString(mode));
+}
+
+void CDynamicTextBuffer::UpdateViews(CTextView*, CUpdateContext*, unsigned, int) {}
+
+// ---- Life cycle and files ---------------------------------------------------------------
+
+void CDynamicTextBuffer::ClearLines() {
+    m_lines.clear();
+    m_lines.shrink_to_fit();
+    m_charStore.Free();
+    m_idSequence.clear();
+    m_countedById.clear();
+    m_countedFarIds.clear();
+    m_uncountedEntries = 0;
+    m_realLineMap.clear();
+    m_nextLineId = 0;
+}
+
+void CDynamicTextBuffer::Init(int mode) {
+    m_idSequence.clear();
+    m_countedById.clear();
+    m_countedFarIds.clear();
+    m_uncountedEntries = 0;
+    m_ready = true;
+    m_readOnly = true;
+    m_modified = false;
+    m_lineEndMode = mode;
+    m_nextLineId = 0;
+}
+
+void CDynamicTextBuffer::ResetContent() {
+    ClearLines();
+    m_ready = false;
+    m_readOnly = true;
+    m_modified = false;
+    m_binary = false;
+    m_counts = BufferCounts();
+}
+
+bool CDynamicTextBuffer::LoadFile(std::string& error) {
+    ResetContent();
+    m_lastFileError.Clear();
+    std::string path = m_path;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+
+    CCusMemFile file;
+    const auto fail = [&] {
+        m_lastFileError = file.GetErrorInfo();
+        file.Close();
+        ClearLines();
+        Init(kLineEndDos);
+        error = "Failed to load file. " + m_path + ": " + m_lastFileError.Describe();
+        return false;
+    };
+    if (!file.OpenForRead(path)) {
+        return fail();
+    }
+    if (!file.DetectEncoding()) {
+        // Without a mark the bytes are UTF-8 when they are valid UTF-8, else the 8-bit code
+        // page; either way they are saved back the same, without a mark.
+        file.SetCodePage(file.IsTextValidUtf8() ? kCodePageUtf8 : kCodePageWindows1252);
+    }
+
+    // Every line's characters go, NUL-terminated, into one store: a line never holds more
+    // units than its bytes, and there are no more lines than line-end bytes plus one.
+    const std::size_t lineBound = file.GetLineCountBound();
+    const std::size_t storeUnits = file.GetTextSize() + lineBound;
+    // Rows and line lengths are ints.
+    const auto tooLarge = [&] {
+        file.SetErrorText(kTextTooManyLines, kStatusGeneralError);
+        return fail();
+    };
+    if (lineBound > kMostLines) {
+        return tooLarge();
+    }
+    try {
+        m_charStore.Allocate(storeUnits * sizeof(char16_t));
+        ReserveLarge(m_lines, std::max<std::size_t>(lineBound, kInitialLineRoom));
+    } catch (const std::bad_alloc&) {
+        file.SetErrorText(kTextOutOfMemory, kStatusOutOfMemory);
+        return fail();
+    }
+    auto* store = static_cast<char16_t*>(m_charStore.Data());
+    std::size_t used = 0;
+    std::u16string text;
+    std::u16string lineEnd;
+    for (;;) {
+        const bool got = file.ReadString(text, lineEnd);
+        if (!got && file.GetErrorInfo().IsSet()) {
+            return fail();
+        }
+        const std::size_t length = text.size() + lineEnd.size();
+        if (length > kMostLines) {
+            return tooLarge();
+        }
+        // A file that ends with a line end gets a final empty line; an empty file has one.
+        TextLine& line = m_lines.emplace_back();
+        if (length > 0 && used + length + 1 <= storeUnits) {
+            char16_t* chars = store + used;
+            std::copy(text.begin(), text.end(), chars);
+            std::copy(lineEnd.begin(), lineEnd.end(), chars + text.size());
+            chars[length] = 0;
+            line.chars = CLineChars::Refer(chars, length);
+            used += length + 1;
+        } else if (length > 0) {
+            line.chars.assign(text + lineEnd);
+        }
+        line.lineEndLength = static_cast<std::int32_t>(lineEnd.size());
+        if (!got || lineEnd.empty()) {
+            break;
+        }
+    }
+
+    // Every line, the final empty one included, gets its id in order.
+    const int count = GetLineCount();
+    ReserveLarge(m_idSequence, static_cast<std::size_t>(count));
+    ReserveLarge(m_countedById, static_cast<std::size_t>(count));
+    m_idSequence.resize(static_cast<std::size_t>(count));
+    m_countedById.assign(static_cast<std::size_t>(count), 1);
+    for (int i = 0; i < count; ++i) {
+        m_lines[static_cast<std::size_t>(i)].lineId = i;
+        m_idSequence[static_cast<std::size_t>(i)] = LineIdEntry{i, 1};
+    }
+    m_nextLineId = count;
+
+    if (m_lineEndMode == kLineEndUndecided) {
+        const LineEndCounts& counts = file.GetLineEndCounts();
+        if (counts.crLf >= counts.loneLf) {
+            m_lineEndMode = counts.crLf >= counts.loneCr ? kLineEndDos : kLineEndMac;
+        } else {
+            m_lineEndMode = counts.loneLf < counts.loneCr ? kLineEndMac : kLineEndUnix;
+        }
+    }
+    m_ready = true;
+    RebuildRealLineMap();
+    m_encoding = file.GetEncoding();
+    m_codePage = file.GetCodePage();
+    file.Close();
+    return true;
+}
+
+bool CDynamicTextBuffer::SaveToFile(const std::string& path, std::string& error) {
+    m_path = path;
+    m_lastFileError.Clear();
+    CCusStdioFile file;
+    if (!file.OpenForWrite(path)) {
+        m_lastFileError = file.GetErrorInfo();
+        error = "Failed to open file. " + path + ": " + m_lastFileError.Describe();
+        return false;
+    }
+    file.SetEncoding(m_encoding == TextEncoding::Unknown ? TextEncoding::None : m_encoding);
+    file.SetCodePage(m_codePage);
+    file.WriteEncodingMark();
+    RebuildRealLineMap();
+
+    const bool ownLineEnds = m_lineEndMode == kLineEndUndecided || m_lineEndMode == kLineEndKeep;
+    const std::u16string_view modeLineEnd = GetLineEndString(m_lineEndMode);
+    const std::size_t last = m_lines.size() - (m_lines.empty() ? 0 : 1);
+    bool written = true;
+    for (std::size_t i = 0; i < m_lines.size() && written; ++i) {
+        const TextLine& line = m_lines[i];
+        if ((line.flags & kLineFlagGhost) != 0) {
+            continue;
+        }
+        written = file.WriteString(line.Text());
+        // The last line never gets a line end: the final empty line of a loaded file stands
+        // for the file's closing line end.
+        if (written && i != last) {
+            written = file.WriteString(ownLineEnds ? line.LineEnd() : modeLineEnd);
+        }
+    }
+    if (!written) {
+        m_lastFileError = file.GetErrorInfo();
+        file.Abort();
+        error = "Failed to save file. " + path + ": " + m_lastFileError.Describe();
+        return false;
+    }
+    if (!file.Close()) {
+        m_lastFileError = file.GetErrorInfo();
+        error = "Failed to save file. " + path + ": " + m_lastFileError.Describe();
+        return false;
+    }
+    SetModified(false);
+    return true;
+}
+
+// ---- Real lines ---------------------------------------------------------------------------
+
+void CDynamicTextBuffer::RebuildRealLineMap() {
+    m_realLineMap.clear();
+    std::int32_t real = 0;
+    const auto count = static_cast<std::int32_t>(m_lines.size());
+    for (std::int32_t i = 0; i < count;) {
+        if ((m_lines[static_cast<std::size_t>(i)].flags & kLineFlagGhost) != 0) {
+            ++i;
+            continue;
+        }
+        const std::int32_t first = i;
+        while (i < count && (m_lines[static_cast<std::size_t>(i)].flags & kLineFlagGhost) == 0) {
+            ++i;
+        }
+        m_realLineMap.push_back(RealLineRun{real, first, i - first});
+        real += i - first;
+    }
+}
+
+int CDynamicTextBuffer::GetLastRealLine() const {
+    if (m_realLineMap.empty()) {
+        return -1;
+    }
+    const RealLineRun& last = m_realLineMap.back();
+    return last.firstIndex + last.length - 1;
+}
+
+int CDynamicTextBuffer::GetRealLineNumber(int line) const {
+    if (m_realLineMap.empty()) {
+        return 0;
+    }
+    const RealLineRun& last = m_realLineMap.back();
+    if (line >= last.firstIndex + last.length) {
+        return last.firstReal + last.length;
+    }
+    // The first run that starts after the line; the line is in the run before it or in
+    // the placeholders just before it.
+    const auto next =
+        std::upper_bound(m_realLineMap.begin(), m_realLineMap.end(), line,
+                         [](int row, const RealLineRun& run) { return row < run.firstIndex; });
+    if (next != m_realLineMap.begin()) {
+        const RealLineRun& run = *(next - 1);
+        if (line < run.firstIndex + run.length) {
+            return run.firstReal + (line - run.firstIndex);
+        }
+    }
+    return next->firstReal;
+}
+
+}  // namespace qst::difftool

@@ -1,0 +1,286 @@
+#pragma once
+
+// The lines of one text file in memory. Every line keeps its own line end, a flag word that
+// the comparison, merge and views read, and a stable line id by which the merge engine and
+// undo find it again after lines were inserted or removed around it. Placeholder lines
+// (inserted only to align the sides of a comparison) live among the real lines but are never
+// saved; a map of runs of real lines turns a row into the line number a user sees.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "difftool/engine/CusFile.h"
+#include "difftool/engine/LargePages.h"
+#include "difftool/engine/TextEncoding.h"
+
+namespace qst::difftool {
+
+class CTextView;
+class CUpdateContext;
+
+// Line flag bits.
+inline constexpr std::int32_t kLineFlagAdded = 0x01;  // only on this side; marker lines too
+inline constexpr std::int32_t kLineFlagMergedView = 0x02;
+inline constexpr std::int32_t kLineFlagDeleted = 0x04;  // shown here, belongs to the other
+inline constexpr std::int32_t kLineFlagChanged = 0x08;
+inline constexpr std::int32_t kLineFlagGhost = 0x10;  // placeholder: never saved or copied
+inline constexpr std::int32_t kLineFlagRemovedFromResult = 0x20;
+inline constexpr std::int32_t kLineFlagTakenIntoResult = 0x40;
+inline constexpr std::int32_t kLineFlagTwoSided = 0x80;  // two-sided change or conflict
+inline constexpr std::int32_t kLineFlagHighlighted = 0x10000;
+inline constexpr std::int32_t kLineFlagDiffMarks =
+    kLineFlagAdded | kLineFlagMergedView | kLineFlagDeleted | kLineFlagChanged;
+
+// Line-end modes of a buffer.
+inline constexpr std::int32_t kLineEndUndecided = -1;
+inline constexpr std::int32_t kLineEndDos = 0;
+inline constexpr std::int32_t kLineEndUnix = 1;
+inline constexpr std::int32_t kLineEndMac = 2;
+inline constexpr std::int32_t kLineEndKeep = 3;  // each line keeps its own
+
+// View update flags of a changed line's flags alone.
+inline constexpr unsigned kUpdateFlagsOnly = 0x0300;
+
+// The characters of one line: its text followed by its line end, always NUL-terminated.
+// Lines loaded from a file refer to their buffer's character store, so a million lines are
+// not a million allocations; changing a line, and copying it anywhere, gives it characters
+// of its own, so a copy never depends on the buffer it came from.
+class CLineChars {
+public:
+    CLineChars() = default;
+    explicit CLineChars(std::u16string_view text) { assign(text); }
+    CLineChars(const CLineChars& other) { assign(other.view()); }
+    CLineChars(CLineChars&& other) noexcept;
+    CLineChars& operator=(const CLineChars& other);
+    CLineChars& operator=(CLineChars&& other) noexcept;
+    ~CLineChars() { Release(); }
+
+    // Characters kept elsewhere: chars[size] must be NUL, and the storage must outlive
+    // this object and everything it is moved into.
+    static CLineChars Refer(const char16_t* chars, std::size_t size);
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const char16_t* data() const { return m_data != nullptr ? m_data : u""; }
+    const char16_t* c_str() const { return data(); }
+    std::u16string_view view() const { return {data(), m_size}; }
+    operator std::u16string_view() const { return view(); }
+    char16_t operator[](std::size_t i) const { return m_data[i]; }
+
+    void assign(std::u16string_view text);
+    void append(std::u16string_view text);
+    // Cuts the characters to count (count not above size).
+    void truncate(std::size_t count);
+
+    friend bool operator==(const CLineChars& a, const CLineChars& b) {
+        return a.view() == b.view();
+    }
+    friend bool operator==(const CLineChars& a, std::u16string_view b) { return a.view() == b; }
+
+private:
+    bool Owns() const { return m_capacity != 0; }
+    void Release();
+    // Room for at least count characters and the NUL, keeping the present ones.
+    void Reserve(std::size_t count);
+
+    char16_t* m_data = nullptr;
+    std::uint32_t m_size = 0;
+    std::uint32_t m_capacity = 0;  // 0: referred characters (or none)
+};
+
+struct TextLine {
+    // The text followed by its stored line end ("\r\n", "\r", "\n" or nothing). A NUL is an
+    // ordinary character of the text.
+    CLineChars chars;
+    std::int32_t lineEndLength = 0;
+    std::int32_t flags = 0;
+    std::int32_t lineId = -1;  // -1: none yet
+
+    std::int32_t Length() const { return static_cast<std::int32_t>(chars.size()) - lineEndLength; }
+    std::int32_t FullLength() const { return static_cast<std::int32_t>(chars.size()); }
+    std::u16string_view Text() const {
+        return chars.view().substr(0, static_cast<std::size_t>(Length()));
+    }
+    std::u16string_view LineEnd() const {
+        return chars.view().substr(static_cast<std::size_t>(Length()));
+    }
+};
+
+// One entry of the id sequence: ids in document order, including ids of lines that are
+// gone; counted is 1 for an id registered for a real position, 0 for a reserved one.
+struct LineIdEntry {
+    std::int32_t id = -1;
+    std::int32_t counted = 0;
+
+    bool operator==(const LineIdEntry&) const = default;
+};
+
+// A stretch of consecutive lines none of which is a placeholder.
+struct RealLineRun {
+    std::int32_t firstReal = 0;   // real lines before it
+    std::int32_t firstIndex = 0;  // its first row
+    std::int32_t length = 0;
+
+    bool operator==(const RealLineRun&) const = default;
+};
+
+// Difference counts of a buffer, set by the comparison and merge engine; saving a merged
+// result is refused while the conflict count is not 0.
+struct BufferCounts {
+    std::int32_t added = 0;
+    std::int32_t deleted = 0;
+    std::int32_t changed = 0;
+    std::int32_t merged = 0;
+    std::int32_t conflict = 0;
+};
+
+// Rows given to LoadFile at first; the array doubles from there.
+inline constexpr int kInitialLineRoom = 500;
+
+class CDynamicTextBuffer {
+public:
+    CDynamicTextBuffer();
+    explicit CDynamicTextBuffer(std::string path);
+    virtual ~CDynamicTextBuffer();
+    CDynamicTextBuffer(const CDynamicTextBuffer&) = delete;
+    CDynamicTextBuffer& operator=(const CDynamicTextBuffer&) = delete;
+
+    // ---- Line access. A row outside the buffer throws std::out_of_range except where a
+    // value is named.
+    int GetLineCount() const { return static_cast<int>(m_lines.size()); }
+    int GetLineLength(int line) const;
+    int GetFullLineLength(int line) const;
+    const char16_t* GetLineChars(int line) const;
+    // The stored line end, empty when the line has none.
+    const char16_t* GetLineEndChars(int line) const;
+    const TextLine& GetLine(int line) const;
+    // 0 outside the buffer.
+    int GetLineFlags(int line) const;
+    // -1 for a negative row, the next line id at or past the end.
+    int GetLineId(int line) const;
+    // 1 "\n", 2 "\r", anything else "\r\n".
+    static const char16_t* GetLineEndString(int mode);
+
+    // ---- Line editing.
+    // New flags = replace ? bits : bits | (old & ~mask). Returns them; 0 for a negative row
+    // and the line count at or past the end, changing nothing.
+    int SetLineFlags(int line, int bits, int mask, bool replace);
+    // line -1: the first line with the flag. With exclusive and set, the flag is taken from
+    // the first line that had it first; notify reports each changed line to the views.
+    void SetLineFlag(int line, int flag, bool set, bool exclusive, bool notify);
+    int FindLineWithFlags(int mask) const;
+    // Replaces the stored line end; false when it already was that.
+    bool SetLineEnd(int line, std::u16string_view lineEnd);
+    // Appends text after the line's text (callers append only to lines without a line end)
+    // and recognises a line end at the end of the result. A line without an id gets one.
+    void AppendToLine(int line, std::u16string_view text);
+    // Inserts a line made from text (line end recognised) at row at (-1: after the last),
+    // then copies - 1 more copies after it; each gets its own new id.
+    void InsertLine(std::u16string_view text, int at = -1, int copies = 1);
+    // Inserts count placeholder lines before row at (-1: at the end); returns count.
+    int InsertGhostLines(int at, int count);
+    // Copies the source's characters, line end and flags over the line. keepId takes the
+    // source's id; otherwise a line without an id gets a new one. 0 when out of range.
+    int ReplaceLine(int line, const TextLine& source, bool keepId);
+    void SetLineId(int line, int id);
+    static void CopyLine(TextLine& dest, const TextLine& source, bool copyId);
+    // Removes every line whose id is in firstId .. firstId + count - 1.
+    void RemoveLinesById(int firstId, int count);
+    // The row of the line with the id; for an id whose line is gone, the row after the
+    // nearest earlier line of the id sequence that still exists (0 when none does).
+    int FindLineOfId(int id) const;
+
+    // Sizes the line array: new rows are empty lines without an id; rows past the size go.
+    void SetLineArraySize(int count);
+
+    // ---- The id sequence.
+    int RegisterLineId(int line, int id, bool counted);
+    int ReassignLineId(int line, int id);
+    void AddRemovedLineIds(int line, int count);
+    void UnregisterLineId(int id);
+    const std::vector<LineIdEntry>& GetLineIdSequence() const { return m_idSequence; }
+    int GetNextLineId() const { return m_nextLineId; }
+
+    // ---- Text and files.
+    // The text of a range; lines are joined by lineEnd.
+    void GetTextRange(int startLine, int startChar, int endLine, int endChar, std::u16string& out,
+                      std::u16string_view lineEnd = u"\r\n") const;
+    virtual void GetText(int startLine, int startChar, int endLine, int endChar,
+                         std::u16string& out, int mode) const;
+    virtual void SetModified(bool modified) { m_modified = modified; }
+    virtual void UpdateViews(CTextView* view, CUpdateContext* context, unsigned flags, int line);
+
+    // Empties the id sequence and marks the buffer ready, read-only and unmodified with the
+    // line-end mode; the lines stay (callers empty them first).
+    void Init(int mode);
+    void ResetContent();
+    // Loads the buffer's file. On failure the buffer is empty, ready and read-only, error
+    // holds "Failed to load file. <path>: <reason>" and GetLastFileError the details.
+    bool LoadFile(std::string& error);
+    // Writes every line that is not a placeholder; the file at path is replaced only when
+    // everything was written.
+    bool SaveToFile(const std::string& path, std::string& error);
+    bool Save(std::string& error) { return SaveToFile(m_path, error); }
+    const FileErrorInfo& GetLastFileError() const { return m_lastFileError; }
+
+    void RebuildRealLineMap();
+    int GetLastRealLine() const;
+    int GetRealLineNumber(int line) const;
+    const std::vector<RealLineRun>& GetRealLineMap() const { return m_realLineMap; }
+
+    // ---- State.
+    const std::string& GetPath() const { return m_path; }
+    void SetPath(std::string path) { m_path = std::move(path); }
+    bool IsReady() const { return m_ready; }
+    bool GetReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool IsModified() const { return m_modified; }
+    bool IsBinary() const { return m_binary; }
+    TextEncoding GetEncoding() const { return m_encoding; }
+    void SetEncoding(TextEncoding encoding) { m_encoding = encoding; }
+    int GetCodePage() const { return m_codePage; }
+    void SetCodePage(int codePage) { m_codePage = codePage; }
+    int GetLineEndMode() const { return m_lineEndMode; }
+    void SetLineEndMode(int mode) { m_lineEndMode = mode; }
+    BufferCounts& Counts() { return m_counts; }
+    const BufferCounts& Counts() const { return m_counts; }
+
+protected:
+    void CheckLine(int line) const;
+    int TakeNextLineId() { return m_nextLineId++; }
+    // Index in the id sequence of the n-th counted entry; the sequence size when there are
+    // fewer.
+    std::size_t CountedEntryIndex(int n) const;
+    void RemoveFirstCountedEntry(int id);
+    void NoteCounted(int id, int delta);
+    bool HasCountedEntry(int id) const;
+    void ClearLines();
+
+    // The characters of the loaded lines; declared first so that it goes last.
+    CLargeBlock m_charStore;
+    std::vector<TextLine> m_lines;
+    bool m_ready = false;
+    bool m_readOnly = true;
+    BufferCounts m_counts;
+    std::vector<LineIdEntry> m_idSequence;
+    // Entries of the sequence with counted 0, and per id the number of counted entries:
+    // they let the common cases (appending, registering a fresh id) skip a scan.
+    std::size_t m_uncountedEntries = 0;
+    std::vector<std::uint8_t> m_countedById;
+    std::unordered_map<int, int> m_countedFarIds;
+    std::vector<RealLineRun> m_realLineMap;
+    int m_nextLineId = 0;
+    std::string m_path;
+    TextEncoding m_encoding = TextEncoding::Unknown;
+    int m_lineEndMode = kLineEndUndecided;
+    // New text is saved as UTF-8 until a file says otherwise.
+    int m_codePage = kCodePageUtf8;
+    bool m_modified = false;
+    bool m_binary = false;
+    FileErrorInfo m_lastFileError;
+};
+
+}  // namespace qst::difftool

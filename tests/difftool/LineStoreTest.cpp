@@ -1,0 +1,391 @@
+// The line store: loading and saving files byte for byte, line ends, line ids, placeholder
+// lines and the real-line map.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "client/foundation/StatusCodes.h"
+#include "difftool/engine/DynamicTextBuffer.h"
+#include "tests/difftool/DiffTestSupport.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/TempDir.h"
+
+namespace qst::difftool {
+namespace {
+
+using namespace std::string_literals;
+using test::TempDir;
+
+std::vector<std::u16string> Texts(const CDynamicTextBuffer& buffer) {
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < buffer.GetLineCount(); ++i) {
+        texts.emplace_back(buffer.GetLine(i).Text());
+    }
+    return texts;
+}
+
+std::vector<int> LineEndLengths(const CDynamicTextBuffer& buffer) {
+    std::vector<int> lengths;
+    for (int i = 0; i < buffer.GetLineCount(); ++i) {
+        lengths.push_back(buffer.GetLine(i).lineEndLength);
+    }
+    return lengths;
+}
+
+// A buffer made of lines in memory (each text with its own line end).
+void Fill(CDynamicTextBuffer& buffer, const std::vector<std::u16string>& lines) {
+    buffer.Init(kLineEndKeep);
+    for (const std::u16string& line : lines) {
+        buffer.InsertLine(line);
+    }
+}
+
+TEST(LineStoreTest, LoadSplitsLinesAndDecidesTheLineEndMode) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::u16string> texts;
+        std::vector<int> lineEnds;
+        int mode;
+    };
+    const Case cases[] = {
+        {"a\r\nb\r\n", {u"a", u"b", u""}, {2, 2, 0}, kLineEndDos},
+        {"a\nb", {u"a", u"b"}, {1, 0}, kLineEndUnix},
+        {"1\r\n2\r\n3\n4\n5\r6\r7\r",
+         {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u""},
+         {2, 2, 1, 1, 1, 1, 1, 0},
+         kLineEndMac},
+        {"1\r\n2\n", {u"1", u"2", u""}, {2, 1, 0}, kLineEndDos},
+        {"1\n2\n3\r", {u"1", u"2", u"3", u""}, {1, 1, 1, 0}, kLineEndUnix},
+        {"no line end", {u"no line end"}, {0}, kLineEndDos},
+        {"", {u""}, {0}, kLineEndDos},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        CDynamicTextBuffer buffer(dir.WriteFile("f", c.bytes));
+        std::string error;
+        ASSERT_TRUE(buffer.LoadFile(error)) << error;
+        EXPECT_EQ(Texts(buffer), c.texts);
+        EXPECT_EQ(LineEndLengths(buffer), c.lineEnds);
+        EXPECT_EQ(buffer.GetLineEndMode(), c.mode);
+        EXPECT_TRUE(buffer.IsReady());
+        EXPECT_TRUE(buffer.GetReadOnly());
+        // Ids run in line order and the id sequence lists them.
+        for (int i = 0; i < buffer.GetLineCount(); ++i) {
+            EXPECT_EQ(buffer.GetLineId(i), i);
+        }
+        EXPECT_EQ(buffer.GetNextLineId(), buffer.GetLineCount());
+    }
+}
+
+TEST(LineStoreTest, FileWithoutMarkIsUtf8WhenValidElseWindows1252) {
+    TempDir dir;
+    CDynamicTextBuffer utf8(dir.WriteFile("u", "caf\xC3\xA9\n"));
+    CDynamicTextBuffer ansi(dir.WriteFile("a", "caf\xE9\n"));
+    std::string error;
+    ASSERT_TRUE(utf8.LoadFile(error));
+    ASSERT_TRUE(ansi.LoadFile(error));
+    for (CDynamicTextBuffer* buffer : {&utf8, &ansi}) {
+        EXPECT_EQ(buffer->GetLine(0).Text(), u"caf\u00E9");
+        EXPECT_EQ(buffer->GetEncoding(), TextEncoding::None);
+    }
+    EXPECT_EQ(utf8.GetCodePage(), kCodePageUtf8);
+    EXPECT_EQ(ansi.GetCodePage(), kCodePageWindows1252);
+}
+
+// Whatever a file holds, loading and saving it unchanged gives the same bytes: every
+// encoding with and without its mark, NULs, characters above U+FFFF, and bytes that are
+// text in no encoding at all. A file whose line ends are all of one kind keeps them in the
+// mode decided on loading; one with mixed line ends keeps them when each line keeps its own
+// (the decided mode would write its own line end after every line).
+TEST(LineStoreTest, UnchangedFileSavesByteForByte) {
+    struct File {
+        std::string name;
+        std::string bytes;
+        bool mixedLineEnds;
+    };
+    std::vector<File> files = {
+        {"utf-8 astral", "x\xF0\x9F\x98\x80y\n\xF4\x8F\xBF\xBF\n", false},
+        {"utf-8 mark",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9\r\nline\r\n",
+         false},
+        {"ucs-2le mark",
+         "\xFF\xFE"
+         "a\0\r\0\n\0\x3D\xD8\x00\xDE\r\0\n\0"s,
+         false},
+        {"ucs-2be mark lone surrogate", "\xFE\xFF\xD8\x00\x00\r\x00\x41"s, false},
+        {"nul bytes", "a\0b\n\0\n"s, false},
+        {"windows-1252", "caf\xE9 \x80 \x81\x8D\x8F\x90\x9D\r\n", false},
+        {"mark only", "\xFF\xFE", false},
+        {"empty", "", false},
+        {"ends without line end", "one\ntwo", false},
+        {"mixed line ends", "a\r\nb\nc\rd\r\n\r\n\n\re", true},
+    };
+    std::mt19937 random(17);
+    for (int round = 0; round < 20; ++round) {
+        const test::Bytes bytes =
+            test::RandomBytes(random, 64 + static_cast<std::size_t>(round) * 37);
+        files.push_back({"random bytes " + std::to_string(round),
+                         std::string(bytes.begin(), bytes.end()), true});
+    }
+    TempDir dir;
+    for (const File& file : files) {
+        SCOPED_TRACE(file.name);
+        CDynamicTextBuffer buffer(dir.WriteFile("in", file.bytes));
+        std::string error;
+        ASSERT_TRUE(buffer.LoadFile(error)) << error;
+        if (file.mixedLineEnds) {
+            buffer.SetLineEndMode(kLineEndKeep);
+        }
+        ASSERT_TRUE(buffer.SaveToFile(dir / "out", error)) << error;
+        EXPECT_EQ(test::ReadFile(dir / "out"), file.bytes);
+        EXPECT_EQ(buffer.GetPath(), dir / "out");
+    }
+}
+
+TEST(LineStoreTest, DecidedModeWritesOneKindOfLineEnd) {
+    TempDir dir;
+    CDynamicTextBuffer buffer(dir.WriteFile("in", "a\r\nb\nc\r\nd"));
+    std::string error;
+    ASSERT_TRUE(buffer.LoadFile(error)) << error;
+    EXPECT_EQ(buffer.GetLineEndMode(), kLineEndDos);
+    ASSERT_TRUE(buffer.SaveToFile(dir / "out", error)) << error;
+    EXPECT_EQ(test::ReadFile(dir / "out"), "a\r\nb\r\nc\r\nd");
+}
+
+// A UCS-2 file with a mark loads to the same lines as the UTF-8 text iconv made it from,
+// and a buffer saved in a UCS-2 kind writes the mark followed by iconv's bytes.
+TEST(LineStoreTest, Ucs2FilesAgreeWithIconv) {
+    if (!test::HaveTool("iconv")) {
+        GTEST_SKIP() << "iconv is not installed";
+    }
+    const std::string utf8 = "caf\xC3\xA9\r\n\xF0\x9F\x98\x80 \xE2\x82\xAC\r\nlast";
+    TempDir dir;
+    CDynamicTextBuffer reference(dir.WriteFile("utf8", utf8));
+    std::string error;
+    ASSERT_TRUE(reference.LoadFile(error));
+    for (const auto& [encoding, name, mark] :
+         {std::tuple{TextEncoding::Ucs2Le, "UTF-16LE", "\xFF\xFE"},
+          std::tuple{TextEncoding::Ucs2Be, "UTF-16BE", "\xFE\xFF"}}) {
+        SCOPED_TRACE(name);
+        const test::ToolResult converted =
+            test::RunTool({"iconv", "-f", "UTF-8", "-t", name}, dir / "utf8");
+        ASSERT_EQ(converted.exitCode, 0);
+        CDynamicTextBuffer loaded(dir.WriteFile("ucs2", mark + converted.output));
+        ASSERT_TRUE(loaded.LoadFile(error)) << error;
+        EXPECT_EQ(loaded.GetEncoding(), encoding);
+        EXPECT_EQ(test::AllLines(loaded), test::AllLines(reference));
+
+        CDynamicTextBuffer saved(dir / "utf8");
+        ASSERT_TRUE(saved.LoadFile(error));
+        saved.SetEncoding(encoding);
+        ASSERT_TRUE(saved.SaveToFile(dir / "saved", error));
+        EXPECT_EQ(test::ReadFile(dir / "saved"), mark + converted.output);
+    }
+}
+
+TEST(LineStoreTest, LoadFailureLeavesAnEmptyReadyBufferAndTellsWhy) {
+    TempDir dir;
+    const std::string missing = dir / "missing.txt";
+    CDynamicTextBuffer buffer(missing);
+    std::string error;
+    EXPECT_FALSE(buffer.LoadFile(error));
+    EXPECT_EQ(error.rfind("Failed to load file. " + missing + ": ", 0), 0u) << error;
+    EXPECT_EQ(buffer.GetLastFileError().status, kStatusFileNotFound);
+    EXPECT_EQ(buffer.GetLineCount(), 0);
+    EXPECT_TRUE(buffer.IsReady());
+    EXPECT_TRUE(buffer.GetReadOnly());
+
+    // Text after a UTF-8 mark that is not UTF-8 is refused rather than read with a loss.
+    CDynamicTextBuffer bad(dir.WriteFile("bad", "\xEF\xBB\xBFgood\nbad\xFF\n"));
+    EXPECT_FALSE(bad.LoadFile(error));
+    EXPECT_EQ(bad.GetLastFileError().systemError, EILSEQ);
+    EXPECT_EQ(bad.GetLineCount(), 0);
+}
+
+TEST(LineStoreTest, SaveFailureLeavesNoFileAndTellsWhy) {
+    TempDir dir;
+    CDynamicTextBuffer buffer;
+    Fill(buffer, {u"a\n"});
+    std::string error;
+    const std::string path = dir / "no-such-folder/out.txt";
+    EXPECT_FALSE(buffer.SaveToFile(path, error));
+    EXPECT_EQ(error.rfind("Failed to open file. " + path + ": ", 0), 0u) << error;
+}
+
+TEST(LineStoreTest, SaveUsesTheModeSkipsPlaceholdersAndNeverEndsTheLastLine) {
+    struct Case {
+        const char* name;
+        int mode;
+        std::vector<std::u16string> lines;
+        int ghostAt;  // a placeholder inserted before this row, -1 none, -2 at the end
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"dos", kLineEndDos, {u"a\n", u"b\r", u""}, -1, "a\r\nb\r\n"},
+        {"unix", kLineEndUnix, {u"a\r\n", u"b\r\n", u""}, -1, "a\nb\n"},
+        {"mac", kLineEndMac, {u"a\n", u"b"}, -1, "a\rb"},
+        {"keep, middle line without end",
+         kLineEndKeep,
+         {u"a\r\n", u"b", u"c\n", u""},
+         -1,
+         "a\r\nbc\n"},
+        {"placeholder between", kLineEndUnix, {u"a\n", u"b\n", u""}, 1, "a\nb\n"},
+        {"placeholder last", kLineEndUnix, {u"a\n", u"b"}, -2, "a\nb\n"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDynamicTextBuffer buffer;
+        Fill(buffer, c.lines);
+        buffer.SetLineEndMode(c.mode);
+        if (c.ghostAt != -1) {
+            buffer.InsertGhostLines(c.ghostAt == -2 ? -1 : c.ghostAt, 1);
+        }
+        buffer.SetModified(true);
+        std::string error;
+        ASSERT_TRUE(buffer.SaveToFile(dir / "out", error)) << error;
+        EXPECT_EQ(test::ReadFile(dir / "out"), c.bytes);
+        EXPECT_FALSE(buffer.IsModified());
+    }
+}
+
+TEST(LineStoreTest, LinesRecogniseTheirLineEnds) {
+    CDynamicTextBuffer buffer;
+    buffer.Init(kLineEndDos);
+    buffer.InsertLine(u"crlf\r\n");
+    buffer.InsertLine(u"cr\r");
+    buffer.InsertLine(u"none");
+    EXPECT_EQ(LineEndLengths(buffer), (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(std::u16string(buffer.GetLineEndChars(0)), u"\r\n");
+    EXPECT_EQ(std::u16string(buffer.GetLineEndChars(2)), u"");
+
+    // Appending to a line without a line end completes it.
+    buffer.AppendToLine(2, u" more\n");
+    EXPECT_EQ(buffer.GetLine(2).Text(), u"none more");
+    EXPECT_EQ(buffer.GetLine(2).lineEndLength, 1);
+    EXPECT_EQ(buffer.GetFullLineLength(2), 10);
+
+    EXPECT_FALSE(buffer.SetLineEnd(0, u"\r\n"));
+    EXPECT_TRUE(buffer.SetLineEnd(0, u"\n"));
+    EXPECT_EQ(buffer.GetLine(0).chars, u"crlf\n");
+}
+
+TEST(LineStoreTest, FlagOperations) {
+    CDynamicTextBuffer buffer;
+    Fill(buffer, {u"a\n", u"b\n", u"c"});
+    buffer.SetLineFlags(0, kLineFlagAdded, 0, true);
+    EXPECT_EQ(buffer.SetLineFlags(0, kLineFlagGhost, 0, false), 0x11);
+    EXPECT_EQ(buffer.SetLineFlags(0, kLineFlagGhost, 0, true), 0x10);
+    EXPECT_EQ(buffer.SetLineFlags(0, kLineFlagDeleted, kLineFlagGhost, false), 0x04);
+    EXPECT_EQ(buffer.SetLineFlags(-1, 1, 0, true), 0);
+    EXPECT_EQ(buffer.SetLineFlags(3, 1, 0, true), 3);
+    EXPECT_EQ(buffer.GetLineFlags(3), 0);
+
+    // An exclusive flag moves from the line that had it.
+    buffer.SetLineFlag(1, kLineFlagHighlighted, true, true, false);
+    buffer.SetLineFlag(2, kLineFlagHighlighted, true, true, false);
+    EXPECT_EQ(buffer.FindLineWithFlags(kLineFlagHighlighted), 2);
+    EXPECT_EQ(buffer.GetLineFlags(1) & kLineFlagHighlighted, 0);
+    buffer.SetLineFlag(-1, kLineFlagHighlighted, false, false, false);
+    EXPECT_EQ(buffer.FindLineWithFlags(kLineFlagHighlighted), -1);
+
+    EXPECT_THROW(buffer.GetLineLength(3), std::out_of_range);
+}
+
+// A removed line's id still finds its former place: the row after the nearest earlier line
+// of the id sequence that is still there.
+TEST(LineStoreTest, FindLineOfIdFindsRemovedLinesFormerPlace) {
+    CDynamicTextBuffer buffer;
+    Fill(buffer, {u"0\n", u"1\n", u"2\n", u"3\n", u"4"});
+    buffer.RemoveLinesById(1, 2);
+    EXPECT_EQ(Texts(buffer), (std::vector<std::u16string>{u"0", u"3", u"4"}));
+    EXPECT_EQ(buffer.FindLineOfId(3), 1);
+    EXPECT_EQ(buffer.FindLineOfId(1), 1);
+    EXPECT_EQ(buffer.FindLineOfId(2), 1);
+    buffer.RemoveLinesById(0, 1);
+    EXPECT_EQ(buffer.FindLineOfId(0), 0);
+    EXPECT_EQ(buffer.FindLineOfId(2), 0);
+    EXPECT_EQ(buffer.FindLineOfId(99), 0);
+}
+
+TEST(LineStoreTest, InsertedAndReservedIdsKeepDocumentOrder) {
+    CDynamicTextBuffer buffer;
+    Fill(buffer, {u"a\n", u"b\n"});   // ids 0, 1
+    buffer.InsertLine(u"x\n", 1, 2);  // ids 2, 3 between a and b
+    EXPECT_EQ(Texts(buffer), (std::vector<std::u16string>{u"a", u"x", u"x", u"b"}));
+    EXPECT_EQ(buffer.GetLineId(1), 2);
+    EXPECT_EQ(buffer.GetLineId(2), 3);
+    EXPECT_EQ(buffer.GetLineId(-1), -1);
+    EXPECT_EQ(buffer.GetLineId(4), buffer.GetNextLineId());
+
+    buffer.InsertGhostLines(0, 1);  // id 4 before a
+    EXPECT_EQ(buffer.GetLineFlags(0), kLineFlagGhost);
+    // Ids reserved before row 2 (the first x) are found there again.
+    buffer.AddRemovedLineIds(2, 2);  // ids 5, 6
+    EXPECT_EQ(buffer.FindLineOfId(5), 2);
+    EXPECT_EQ(buffer.FindLineOfId(6), 2);
+    const std::vector<LineIdEntry> expected = {{4, 1}, {0, 1}, {5, 0}, {6, 0},
+                                               {2, 1}, {3, 1}, {1, 1}};
+    EXPECT_EQ(buffer.GetLineIdSequence(), expected);
+
+    // A line copied over another keeps or takes an id as asked.
+    TextLine source = buffer.GetLine(1);
+    EXPECT_EQ(buffer.ReplaceLine(4, source, true), 1);
+    EXPECT_EQ(buffer.GetLineId(4), 0);
+    EXPECT_EQ(buffer.ReplaceLine(5, source, false), 0);
+}
+
+// An id set far beyond the buffer's own is found like any other, without an array as
+// large as the id.
+TEST(LineStoreTest, FarIdsAreFoundWithoutGrowingToThem) {
+    CDynamicTextBuffer buffer;
+    Fill(buffer, {u"a\n", u"b\n", u"c"});
+    constexpr int kFar = 2'000'000'000;
+    buffer.SetLineId(1, kFar);
+    EXPECT_EQ(buffer.FindLineOfId(kFar), 1);
+    EXPECT_EQ(buffer.FindLineOfId(0), 0);
+    EXPECT_EQ(buffer.FindLineOfId(2), 2);
+    buffer.RemoveLinesById(kFar, 1);
+    EXPECT_EQ(buffer.FindLineOfId(kFar), 1);
+    EXPECT_EQ(buffer.GetLineCount(), 2);
+}
+
+TEST(LineStoreTest, TextRangesJoinLinesWithTheGivenLineEnd) {
+    CDynamicTextBuffer buffer;
+    Fill(buffer, {u"first\n", u"second\r\n", u"third"});
+    std::u16string text;
+    buffer.GetTextRange(0, 1, 0, 3, text);
+    EXPECT_EQ(text, u"ir");
+    buffer.GetTextRange(0, 2, 2, 3, text);
+    EXPECT_EQ(text, u"rst\r\nsecond\r\nthi");
+    buffer.GetText(0, 5, 1, 6, text, kLineEndUnix);
+    EXPECT_EQ(text, u"\nsecond");
+}
+
+TEST(LineStoreTest, RealLineNumbersSkipPlaceholders) {
+    CDynamicTextBuffer buffer;
+    Fill(buffer, {u"a\n", u"b\n", u"c\n", u"d"});
+    buffer.InsertGhostLines(0, 1);
+    buffer.InsertGhostLines(3, 2);
+    buffer.InsertGhostLines(-1, 1);
+    // Rows: G a b G G c d G
+    buffer.RebuildRealLineMap();
+    const std::vector<RealLineRun> runs = {{0, 1, 2}, {2, 5, 2}};
+    EXPECT_EQ(buffer.GetRealLineMap(), runs);
+    EXPECT_EQ(buffer.GetLastRealLine(), 6);
+    const int expected[] = {0, 0, 1, 2, 2, 2, 3, 4, 4};
+    for (int row = 0; row < 9; ++row) {
+        EXPECT_EQ(buffer.GetRealLineNumber(row), expected[row]) << row;
+    }
+    CDynamicTextBuffer empty;
+    EXPECT_EQ(empty.GetRealLineNumber(3), 0);
+    EXPECT_EQ(empty.GetLastRealLine(), -1);
+}
+
+}  // namespace
+}  // namespace qst::difftool
