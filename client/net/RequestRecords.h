@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/foundation/StatusCodes.h"
+#include "platform/OleDateTime.h"
 
 namespace qst {
 
@@ -18,10 +19,67 @@ class CMessageBuffer;
 class CSocketChannel;
 class CSslContext;
 
-// Command codes of the requests built so far; the others join them with their routines.
+// The command codes of the main connection: the byte that opens every request.
 inline constexpr std::uint8_t kCommandLogin = 1;
+inline constexpr std::uint8_t kCommand2 = 2;
+inline constexpr std::uint8_t kCommandListSubItems = 3;
+inline constexpr std::uint8_t kCommandCreateProject = 4;
+inline constexpr std::uint8_t kCommandDelete = 5;
+inline constexpr std::uint8_t kCommandRename = 6;
+inline constexpr std::uint8_t kCommandRecover = 7;
+inline constexpr std::uint8_t kCommandShare = 8;
+inline constexpr std::uint8_t kCommandShareProject = 9;
+inline constexpr std::uint8_t kCommandPin = 16;
+inline constexpr std::uint8_t kCommandUnpin = 17;
+inline constexpr std::uint8_t kCommandBranch = 18;
+inline constexpr std::uint8_t kCommandMove = 19;
+inline constexpr std::uint8_t kCommandChangePassword = 20;
+inline constexpr std::uint8_t kCommandGetCheckOutStatus = 21;
+inline constexpr std::uint8_t kCommandGetSharingProjects = 22;
+inline constexpr std::uint8_t kCommandGetFileProperties = 23;
+inline constexpr std::uint8_t kCommandGetProjectProperties = 24;
+inline constexpr std::uint8_t kCommandGetDeletedItems = 25;
+inline constexpr std::uint8_t kCommandPurge = 32;
+inline constexpr std::uint8_t kCommandLabel = 33;
+inline constexpr std::uint8_t kCommandGetFileHistory = 34;
+inline constexpr std::uint8_t kCommandGetProjectHistory = 35;
+inline constexpr std::uint8_t kCommandGetWebProjects = 37;
+inline constexpr std::uint8_t kCommandGetFile = 38;
+inline constexpr std::uint8_t kCommandAddFile = 40;
+inline constexpr std::uint8_t kCommandUnsupported42 = 42;
+inline constexpr std::uint8_t kCommandUndoCheckOut = 43;
+inline constexpr std::uint8_t kCommandGetDatabaseAliases = 44;
+inline constexpr std::uint8_t kCommandDeployWebProject = 48;
 inline constexpr std::uint8_t kCommandEncryptedLogin = 49;
 inline constexpr std::uint8_t kCommandConnect = 50;
+inline constexpr std::uint8_t kCommand51 = 51;
+inline constexpr std::uint8_t kCommandProjectExists = 52;
+inline constexpr std::uint8_t kCommand53 = 53;
+inline constexpr std::uint8_t kCommand54 = 54;
+inline constexpr std::uint8_t kCommand55 = 55;
+inline constexpr std::uint8_t kCommand56 = 56;
+inline constexpr std::uint8_t kCommandGetProjectTree = 59;
+inline constexpr std::uint8_t kCommand60 = 60;
+inline constexpr std::uint8_t kCommandGetFileVersion = 61;
+inline constexpr std::uint8_t kCommandGetFileByDate = 62;
+inline constexpr std::uint8_t kCommandCheckItemsExist = 66;
+inline constexpr std::uint8_t kCommandGetFilesInfo = 67;
+inline constexpr std::uint8_t kCommandGetFilesStatus = 68;
+// The second step of a check-out: sent without a code byte.
+inline constexpr std::uint8_t kCommandSendCheckOutItemCodes = 69;
+inline constexpr std::uint8_t kCommandListFilesAtVersion = 70;
+inline constexpr std::uint8_t kCommandListFilesAtDate = 71;
+inline constexpr std::uint8_t kCommandCheckOutFile = 72;
+// Like 69, with one reply awaited.
+inline constexpr std::uint8_t kCommandSendCheckOutItemCodesAndWait = 73;
+inline constexpr std::uint8_t kCommandCheckInFile = 80;
+inline constexpr std::uint8_t kCommandCompleteCheckIn = 81;
+inline constexpr std::uint8_t kCommandPreOperation = 82;
+inline constexpr std::uint8_t kCommandShareProjectByVersion = 99;
+// The extended form of 67; its routine puts it on the wire itself.
+inline constexpr std::uint8_t kCommandGetFilesInfoExtended = 100;
+inline constexpr std::uint8_t kCommandGetCheckedOutItems = 101;
+inline constexpr std::uint8_t kCommand112 = 112;
 
 // Proxy kinds of a connection.
 inline constexpr int kProxyNone = 0;
@@ -113,6 +171,95 @@ struct ConnectRequest : SessionRequest {
     bool serverExtensionOut = false;
     int encryptionMode = kEncryptionNone;
     CSslContext* sslContext = nullptr;
+};
+
+// The password change of the logged-in user.
+struct ChangePasswordRequest : SessionRequest {
+    ChangePasswordRequest() : SessionRequest(kCommandChangePassword) {}
+    std::string newPassword;
+};
+
+// The databases the server offers; asked before a login.
+struct DatabaseAliasesRequest : SessionRequest {
+    DatabaseAliasesRequest() : SessionRequest(kCommandGetDatabaseAliases) {}
+    std::vector<std::string> aliases;
+};
+
+// The notice before an operation; its reply is not interpreted, so the record keeps the
+// status and message it was given.
+struct PreOperationRequest : SessionRequest {
+    PreOperationRequest() : SessionRequest(kCommandPreOperation) {}
+};
+
+// The requests of the plug-in clients. Their meaning beyond the types is the server's;
+// the clients pass the results on.
+struct Command2Request : SessionRequest {
+    Command2Request() : SessionRequest(kCommand2) {}
+    std::string text;
+    std::vector<std::string> texts;
+};
+
+struct Command51Request : SessionRequest {
+    Command51Request() : SessionRequest(kCommand51) {}
+    std::string text;
+    bool flag = false;
+};
+
+struct Command53Request : SessionRequest {
+    Command53Request() : SessionRequest(kCommand53) {}
+    std::vector<std::string> texts;
+    // One byte per element the server returns.
+    std::vector<std::uint8_t> bytes;
+};
+
+struct Command54Request : SessionRequest {
+    Command54Request() : SessionRequest(kCommand54) {}
+    std::string path;
+    std::int32_t value = 0;
+};
+
+struct CCommand55Item {
+    std::string name;
+    bool flag = false;
+    platform::COleDateTime date;
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+};
+
+struct Command55Request : SessionRequest {
+    Command55Request() : SessionRequest(kCommand55) {}
+    std::string path;
+    std::vector<CCommand55Item> items;
+};
+
+struct CCommand56Item {
+    std::string name;
+    bool flag = false;
+    std::int32_t value = 0;
+};
+
+struct Command56Request : SessionRequest {
+    Command56Request() : SessionRequest(kCommand56) {}
+    std::string text;
+    bool flag = false;
+    platform::COleDateTime date;
+    std::vector<CCommand56Item> items;
+};
+
+// The version of a file at a label.
+struct Command60Request : SessionRequest {
+    Command60Request() : SessionRequest(kCommand60) {}
+    std::string path;
+    std::string label;
+    std::int32_t version = 0;
+};
+
+// The date of a label.
+struct Command112Request : SessionRequest {
+    Command112Request() : SessionRequest(kCommand112) {}
+    std::string path;
+    std::string label;
+    platform::COleDateTime date;
 };
 
 // What a transfer thread needs to open a connection like the session's.

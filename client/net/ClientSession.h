@@ -1,0 +1,267 @@
+#pragma once
+
+// One server connection as the clients use it. The session owns the main connection
+// with its two message buffers, the idle timer and the pool of transfer connections, and
+// keeps what it needs to reconnect and log in again on its own.
+//
+// Every request runs the same way: the calling thread marks the session busy, reconnects
+// (and logs in) when the connection has died, fills a request record, runs it on a worker
+// thread while it keeps its front end alive through the wait hook, and maps the result.
+// A second request while one runs, whether from another thread or re-entered from the
+// wait hook, is refused at once with 12006 and touches nothing. The busy mark is taken
+// under the session's lock before any worker starts, the connect, the reconnect and the
+// pre-operation request included, and the idle timer closes the connection only under
+// the same lock when the session is not busy: the timer can never close or replace a
+// socket that a worker uses. A cancel raised on any thread ends the running request
+// within one 300 ms wait slice with 11003.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "client/net/IdleTimer.h"
+#include "client/net/MessageBuffer.h"
+#include "client/net/ProtocolConstants.h"
+#include "client/net/RequestRecords.h"
+#include "client/net/SocketChannel.h"
+#include "client/net/TransferPool.h"
+#include "client/net/WorkerThread.h"
+#include "platform/OleDateTime.h"
+
+namespace qst {
+
+class CSslContext;
+
+inline constexpr char kTextBusy[] = "The system is busy. Please try later.";
+
+// Where the session's own options live in the user's registry store: the profile section
+// of message compression and the idle time-out, and the connection key beside the other
+// built-in keys of the client settings.
+inline constexpr char kZipMessageKeyPath[] = "SOFTWARE\\Orvanta\\Quillstone for VSS\\ZipMessage";
+inline constexpr char kZipMessageValueName[] = "ZipMsg";
+inline constexpr char kMinPackageSizeValueName[] = "MinPackageSize";
+inline constexpr char kClientTimeOutValueName[] = "ClientTimeOut";
+inline constexpr char kConnectionKeyValueName[] = "Connection Key";
+
+struct SessionOptions {
+    // The Blowfish key of a connection before login; servers expect the built-in value.
+    std::string connectionKey = kDefaultConnectionKey;
+    // Message compression: on or off, and the smallest body compressed (0: the default).
+    bool compressMessages = true;
+    int minimumCompressedSize = 0;
+    // Idle time after which the connection is closed.
+    std::uint32_t clientTimeOutMs = kDefaultClientTimeOutMs;
+};
+
+// The options as the user's registry store holds them; a missing or unreadable value
+// keeps its default, and an empty connection key means the built-in one.
+SessionOptions ReadSessionOptions();
+
+// A server as a session connects to it, directly or through a proxy.
+struct ServerAddress {
+    std::string host;
+    int port = 0;
+    int proxyType = kProxyNone;
+    std::string proxyHost;
+    int proxyPort = 0;
+    int proxyAuthentication = 0;
+    std::string proxyUser;
+    std::string proxyPassword;
+};
+
+// The four bytes the handshake hands to the caller of a connect; nothing here reads them.
+using ServerValue = std::array<std::uint8_t, 4>;
+
+// Connections, package size and delta rules of one connection type.
+struct TransferProfile {
+    int connections = 0;
+    int packageSize = 0;
+    int deltaThreshold = 0;
+    int deltaAllowed = 0;
+};
+
+// The connection types of the "Connection Type" option.
+inline constexpr int kConnectionLocal = 0;
+inline constexpr int kConnectionBroadband = 1;
+inline constexpr int kConnectionNarrowband = 2;
+
+// The profile of a connection type; false (and profile untouched) for another type.
+bool GetTransferProfileFor(int connectionType, TransferProfile& profile);
+
+class CQSTClientSession : public CCancelFlag, public CMessagePumpWait {
+public:
+    explicit CQSTClientSession(SessionOptions options = ReadSessionOptions());
+    // Stops the idle timer first, so that no timer callback reaches a session being torn
+    // down, then closes every connection and deletes the downloaded CA file.
+    ~CQSTClientSession() override;
+    CQSTClientSession(const CQSTClientSession&) = delete;
+    CQSTClientSession& operator=(const CQSTClientSession&) = delete;
+
+    // Slots of the operation engine; empty here. ShowStatusMessages may be called on a
+    // transfer thread, always through ShowStatusMessagesLocked.
+    virtual void SetProgress(int /*percent*/) {}
+    virtual void ShowStatusMessages(const CRequestResultArray& /*lines*/) {}
+
+    // Options the front end gives before it connects.
+    void SetTransferOptions(int compression, int delta);
+    void SetConnectionType(int type) { m_connectionType = type; }
+    // Also the process-wide copy that transfer connections read.
+    void SetPreOperation(int flag);
+    void SetTimeZoneOffset(float hours) { m_timeZoneOffset = hours; }
+    int GetCompressionOption() const { return m_compression; }
+    int GetDeltaOption() const { return m_delta; }
+    int GetConnectionType() const { return m_connectionType; }
+    int GetPreOperation() const { return m_preOperation; }
+    float GetTimeZoneOffset() const { return m_timeZoneOffset; }
+
+    // The transfer profile of the session's connection type; false for an unknown type.
+    bool GetTransferProfile(TransferProfile& profile) const;
+    // The snapshot that transfer threads connect with.
+    void GetConnectionInfo(CConnectionInfo& info) const;
+
+    // Dates between the server's time and the local time, by the time-zone offset.
+    platform::COleDateTime ToServerTime(const platform::COleDateTime& local) const;
+    platform::COleDateTime ToLocalTime(const platform::COleDateTime& server) const;
+
+    // Connects and runs the handshake. haveCertificates false asks a TLS server for its
+    // CA certificates; reconnects pass true and use the file kept from the first time.
+    int Connect(const ServerAddress& server, bool haveCertificates, int& encryptionMode,
+                ServerValue& serverValue, bool& cancelled, std::string& message);
+    int ConnectRequestingCertificates(const ServerAddress& server, int& encryptionMode,
+                                      ServerValue& serverValue, bool& cancelled,
+                                      std::string& message);
+    // Logs in (connecting first with the kept server when the connection is down): with
+    // command 1 in the plain and TLS modes, with command 49 in the Blowfish mode, after
+    // which every body goes under the user's key. The settings are kept for reconnects.
+    int ConnectAndLogin(const std::string& user, const std::string& password,
+                        const std::string& database, const UserKey& userKey,
+                        bool& mustChangePassword, int& passwordDaysLeft, bool& cancelled,
+                        std::string& message);
+    // Reconnects and logs in again with the kept settings when the connection is dead.
+    int EnsureConnected(bool& cancelled, std::string& message);
+
+    // The databases the server offers; connects (without a login) when needed.
+    int GetDatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
+                           std::string& message);
+    // On success, later reconnects log in with the new password.
+    int ChangePassword(const std::string& newPassword, bool& cancelled, std::string& message);
+    // The notice before an operation, when the option is on, the session is idle and the
+    // connection is up; its outcome is not looked at.
+    void SendPreOperation();
+    // The folder of the compression's temporary files. The buffers take it now when no
+    // request runs, else at the next connect.
+    void ApplyCompressionSettings(const std::string& folder);
+
+    // Runs a filled record of a request that has no method of its own (the plug-in
+    // clients' requests): busy mark, reconnect and login when needed, the worker, the
+    // result. The record's results are valid when the status is 0.
+    int ExecuteRequest(SessionRequest& request, bool& cancelled, std::string& message);
+
+    // Takes the request's message; after a broken connection (11002 to 11005) closes the
+    // main and the transfer connections so the next request reconnects; clears the cancel
+    // flag. Returns the status unchanged.
+    int FinishRequest(int status, const std::string& requestMessage, std::string& message);
+
+    // Progress of the transfer drivers: SetProgress(base + percent * scale / 100).
+    void SetProgressRange(int scale, int base);
+    void SetScaledProgress(int percent);
+    // For transfer threads: one report at a time.
+    void ShowStatusMessagesLocked(const CRequestResultArray& lines);
+
+    // Closes the main connection and the transfer connections.
+    void CloseConnections();
+    bool IsBusy() const { return m_busy.load(); }
+    // Whether the main connection is open and the peer still there. While a request runs
+    // its worker owns the connection, and the answer is true.
+    bool IsConnected() const;
+
+    int GetEncryptionMode() const { return m_encryptionMode; }
+    std::int32_t GetLoginId() const { return m_loginId; }
+    bool GetServerExtension() const { return m_serverExtension; }
+    std::int32_t GetFirstServerWord() const { return m_serverWords[0]; }
+    std::int32_t GetSecondServerWord() const { return m_serverWords[1]; }
+    const std::string& GetComputerName() const { return m_computerName; }
+    const std::string& GetCaFilePath() const { return m_caFilePath; }
+    const std::string& GetLoginUser() const { return m_loginUser; }
+    const std::string& GetLoginDatabase() const { return m_loginDatabase; }
+    const SessionOptions& GetOptions() const { return m_options; }
+
+    CIdleTimerWnd& GetIdleTimer() { return *m_idleTimer; }
+    ITransferPool* GetTransferPool() const { return m_transferPool.get(); }
+    void SetTransferPool(std::unique_ptr<ITransferPool> pool);
+
+private:
+    friend void IdleTimerProc(CIdleTimerWnd* window, platform::TimerId timerId);
+    class CBusyScope;
+
+    // The steps behind the public calls, run while the caller holds the busy mark.
+    int ConnectBusy(const ServerAddress& server, bool haveCertificates, int& encryptionMode,
+                    ServerValue& serverValue, bool& cancelled, std::string& message);
+    int ConnectAndLoginBusy(const std::string& user, const std::string& password,
+                            const std::string& database, const UserKey& userKey,
+                            bool& mustChangePassword, int& passwordDaysLeft, bool& cancelled,
+                            std::string& message);
+    int EnsureConnectedBusy(bool& cancelled, std::string& message);
+    // The session's connection and buffers in the record's head.
+    void FillHead(SessionRequest& request);
+    // Runs the record on a worker thread; a thread that cannot run leaves a failure in
+    // the record, never success.
+    void RunRecord(SessionRequest& request);
+    // The caller holds m_lock.
+    void CloseConnectionsLocked();
+    void InitBufferCompression();
+    void ReadComputerName();
+
+    SessionOptions m_options;
+
+    // Guards the busy mark and the closing of connections against the idle timer.
+    mutable std::mutex m_lock;
+    std::atomic<bool> m_busy{false};
+    // Serialises the status reports of the transfer threads.
+    std::mutex m_statusLock;
+
+    std::unique_ptr<ITransferPool> m_transferPool;
+    int m_progressScale = 0;
+    int m_progressBase = 0;
+
+    std::string m_compressionFolder;
+    std::int32_t m_serverWords[2] = {0, 0};
+    int m_encryptionMode = kEncryptionNone;
+    UserKey m_userKey{};
+    int m_compression = 0;
+    int m_delta = 0;
+    std::unique_ptr<CMessageBuffer> m_receive;
+    std::unique_ptr<CMessageBuffer> m_send;
+    CSocketChannel m_channel;
+    ServerAddress m_server;
+    std::string m_loginPassword;
+    std::string m_loginDatabase;
+    std::string m_loginUser;
+    int m_connectionType = kConnectionLocal;
+    std::int32_t m_loginId = 0;
+    // A login succeeded on the current connection.
+    bool m_loggedIn = false;
+    float m_timeZoneOffset = 0.0F;
+    CSslContext* m_sslContext = nullptr;
+    int m_preOperation = 0;
+    std::string m_computerName;
+    bool m_serverExtension = false;
+    std::string m_caFilePath;
+
+    // Last: its callback uses the members above, and it is stopped before they go.
+    std::unique_ptr<CIdleTimerWnd> m_idleTimer;
+};
+
+// The worker thread's entry: dispatches the record and turns every exception into its
+// status (2 for memory, 12008 for a malformed reply and anything else). 0, or -1 after an
+// exception.
+int RequestThreadProc(SessionRequest& request);
+
+// The pre-operation option as the last session set it, for the transfer connections.
+int GetProcessPreOperation();
+
+}  // namespace qst

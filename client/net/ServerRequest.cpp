@@ -1,0 +1,303 @@
+// The common exchange of the request routines and the dispatcher with the command table.
+// The routines of the individual commands live beside this file, one file per group.
+
+#include "client/net/ServerRequest.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "client/net/Handshake.h"
+#include "client/net/MessageBuffer.h"
+#include "client/net/SocketChannel.h"
+
+namespace qst {
+
+void CServerRequest::Bind(CSocketChannel* socket, CMessageBuffer* receiveBuffer,
+                          CMessageBuffer* sendBuffer) {
+    m_socket = socket;
+    m_receive = receiveBuffer;
+    m_send = sendBuffer;
+}
+
+void CServerRequest::Begin(std::uint8_t code) {
+    m_writeStatus = kStatusSuccess;
+    m_send->Reset();
+    Put(m_send->PutByte(code));
+}
+
+void CServerRequest::Put(int status) {
+    if (m_writeStatus == kStatusSuccess) {
+        m_writeStatus = status;
+    }
+}
+
+bool CServerRequest::SendAndReceive(RequestResult& result) {
+    // A request that could not be written whole is not sent: the server would read a
+    // truncated one.
+    if (m_writeStatus != kStatusSuccess) {
+        result = {m_writeStatus, kTextOutOfMemoryIncompatible};
+        return false;
+    }
+    if (!CheckIoStatus(m_send->Send(*m_socket, false), *m_socket, result)) {
+        return false;
+    }
+    if (!CheckIoStatus(m_receive->Receive(*m_socket), *m_socket, result)) {
+        return false;
+    }
+    result.status = m_receive->GetInt32();
+    result.message = m_receive->GetString();
+    return result.status == kStatusSuccess;
+}
+
+std::size_t CServerRequest::ReadCount(std::size_t elementSize) {
+    const std::int32_t count = m_receive->GetInt32();
+    const std::size_t left = m_receive->Body().size() - m_receive->GetPosition();
+    // Checked before anything is allocated for the elements: a hostile count must not
+    // reserve gigabytes.
+    if (count < 0 ||
+        static_cast<std::size_t>(count) > left / std::max<std::size_t>(elementSize, 1)) {
+        throw CCancelableSocketBufferException(
+            "Malformed reply: a list count does not fit in the message.");
+    }
+    return static_cast<std::size_t>(count);
+}
+
+std::vector<std::string> CServerRequest::ReadStrings() {
+    // Every string takes at least its four length bytes.
+    const std::size_t count = ReadCount(4);
+    std::vector<std::string> texts;
+    texts.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        texts.push_back(m_receive->GetString());
+    }
+    return texts;
+}
+
+bool CheckIoStatus(int status, const CSocketChannel& socket, RequestResult& result) {
+    result.status = status;
+    result.message = socket.GetResultText(status);
+    return status == kStatusSuccess;
+}
+
+namespace {
+
+using Handler = void (*)(CServerRequest&, SessionRequest&);
+
+struct CommandEntry {
+    std::uint8_t code;
+    const char* routine;
+    // Null for a routine that this build does not have yet.
+    Handler handler;
+};
+
+// The record of the request as the type its command needs; null, with the failure
+// written into the record, when the caller built another kind.
+template <typename Record>
+Record* As(SessionRequest& request) {
+    auto* record = dynamic_cast<Record*>(&request);
+    if (record == nullptr) {
+        request.result = {kStatusGeneralError, "The request record does not fit command " +
+                                                   std::to_string(request.commandCode) + "."};
+    }
+    return record;
+}
+
+void RunLogin(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<LoginRequest>(request)) {
+        r->result = server.Login(r->user, r->password, r->database, r->mustChangePassword,
+                                 r->passwordDaysLeft, r->loginId);
+    }
+}
+
+void RunLoginEncrypted(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<EncryptedLoginRequest>(request)) {
+        r->result = server.LoginEncrypted(r->user, r->password, r->database, r->host,
+                                          r->encryptionMode, r->userKey, r->mustChangePassword,
+                                          r->passwordDaysLeft, r->loginId);
+    }
+}
+
+void RunConnect(CServerRequest& /*server*/, SessionRequest& request) {
+    if (auto* r = As<ConnectRequest>(request)) {
+        ConnectToServer(*r);
+    }
+}
+
+void RunChangePassword(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<ChangePasswordRequest>(request)) {
+        r->result = server.ChangePassword(r->newPassword);
+    }
+}
+
+void RunGetDatabaseAliases(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<DatabaseAliasesRequest>(request)) {
+        r->result = server.GetDatabaseAliases(r->aliases);
+    }
+}
+
+void RunPreOperation(CServerRequest& server, SessionRequest& /*request*/) {
+    // The record keeps the status and message its sender put there.
+    server.PreOperation();
+}
+
+void RunUnsupported42(CServerRequest& server, SessionRequest& request) {
+    request.result = server.Unsupported42();
+}
+
+void RunCommand2(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<Command2Request>(request)) {
+        r->result = server.Command2(r->text, r->texts);
+    }
+}
+
+void RunCommand51(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<Command51Request>(request)) {
+        r->result = server.Command51(r->text, r->flag);
+    }
+}
+
+void RunCommand53(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<Command53Request>(request)) {
+        r->result = server.Command53(r->texts, r->bytes);
+    }
+}
+
+void RunCommand54(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<Command54Request>(request)) {
+        r->result = server.Command54(r->path, r->value);
+    }
+}
+
+void RunCommand55(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<Command55Request>(request)) {
+        r->result = server.Command55(r->path, r->items);
+    }
+}
+
+void RunCommand56(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<Command56Request>(request)) {
+        r->result = server.Command56(r->text, r->flag, r->date, r->items);
+    }
+}
+
+void RunCommand60(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<Command60Request>(request)) {
+        r->result = server.Command60(r->path, r->label, r->version);
+    }
+}
+
+void RunCommand112(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<Command112Request>(request)) {
+        r->result = server.Command112(r->path, r->label, r->date);
+    }
+}
+
+// Every code a client sends on the main connection. 100 is missing on purpose: the
+// routine of 67 sends it.
+constexpr CommandEntry kCommandTable[] = {
+    {kCommandLogin, "Login", RunLogin},
+    {kCommand2, "Command2", RunCommand2},
+    {kCommandListSubItems, "ListSubItems", nullptr},
+    {kCommandCreateProject, "CreateProject", nullptr},
+    {kCommandDelete, "Delete", nullptr},
+    {kCommandRename, "Rename", nullptr},
+    {kCommandRecover, "Recover", nullptr},
+    {kCommandShare, "Share", nullptr},
+    {kCommandShareProject, "ShareProject", nullptr},
+    {kCommandPin, "Pin", nullptr},
+    {kCommandUnpin, "Unpin", nullptr},
+    {kCommandBranch, "Branch", nullptr},
+    {kCommandMove, "Move", nullptr},
+    {kCommandChangePassword, "ChangePassword", RunChangePassword},
+    {kCommandGetCheckOutStatus, "GetCheckOutStatus", nullptr},
+    {kCommandGetSharingProjects, "GetSharingProjects", nullptr},
+    {kCommandGetFileProperties, "GetFileProperties", nullptr},
+    {kCommandGetProjectProperties, "GetProjectProperties", nullptr},
+    {kCommandGetDeletedItems, "GetDeletedItems", nullptr},
+    {kCommandPurge, "Purge", nullptr},
+    {kCommandLabel, "Label", nullptr},
+    {kCommandGetFileHistory, "GetFileHistory", nullptr},
+    {kCommandGetProjectHistory, "GetProjectHistory", nullptr},
+    {kCommandGetWebProjects, "GetWebProjects", nullptr},
+    {kCommandGetFile, "GetFile", nullptr},
+    {kCommandAddFile, "AddFile", nullptr},
+    {kCommandUnsupported42, "Unsupported42", RunUnsupported42},
+    {kCommandUndoCheckOut, "UndoCheckOut", nullptr},
+    {kCommandGetDatabaseAliases, "GetDatabaseAliases", RunGetDatabaseAliases},
+    {kCommandDeployWebProject, "DeployWebProject", nullptr},
+    {kCommandEncryptedLogin, "LoginEncrypted", RunLoginEncrypted},
+    {kCommandConnect, "Connect", RunConnect},
+    {kCommand51, "Command51", RunCommand51},
+    {kCommandProjectExists, "ProjectExists", nullptr},
+    {kCommand53, "Command53", RunCommand53},
+    {kCommand54, "Command54", RunCommand54},
+    {kCommand55, "Command55", RunCommand55},
+    {kCommand56, "Command56", RunCommand56},
+    {kCommandGetProjectTree, "GetProjectTree", nullptr},
+    {kCommand60, "Command60", RunCommand60},
+    {kCommandGetFileVersion, "GetFileVersion", nullptr},
+    {kCommandGetFileByDate, "GetFileByDate", nullptr},
+    {kCommandCheckItemsExist, "CheckItemsExist", nullptr},
+    {kCommandGetFilesInfo, "GetFilesInfo", nullptr},
+    {kCommandGetFilesStatus, "GetFilesStatus", nullptr},
+    {kCommandSendCheckOutItemCodes, "SendCheckOutItemCodes", nullptr},
+    {kCommandListFilesAtVersion, "ListFilesAtVersion", nullptr},
+    {kCommandListFilesAtDate, "ListFilesAtDate", nullptr},
+    {kCommandCheckOutFile, "CheckOutFile", nullptr},
+    {kCommandSendCheckOutItemCodesAndWait, "SendCheckOutItemCodesAndWait", nullptr},
+    {kCommandCheckInFile, "CheckInFile", nullptr},
+    {kCommandCompleteCheckIn, "CompleteCheckIn", nullptr},
+    {kCommandPreOperation, "PreOperation", RunPreOperation},
+    {kCommandShareProjectByVersion, "ShareProjectByVersion", nullptr},
+    {kCommandGetCheckedOutItems, "GetCheckedOutItems", nullptr},
+    {kCommand112, "Command112", RunCommand112},
+};
+
+const CommandEntry* FindCommand(std::uint8_t code) {
+    for (const CommandEntry& entry : kCommandTable) {
+        if (entry.code == code) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const char* GetCommandRoutineName(std::uint8_t code) {
+    const CommandEntry* entry = FindCommand(code);
+    return entry != nullptr ? entry->routine : nullptr;
+}
+
+int DispatchRequest(SessionRequest* request) {
+    CServerRequest server;
+    if (request->commandCode != kCommandConnect) {
+        // The connect makes the connection itself.
+        server.Bind(request->channel, request->receiveBuffer, request->sendBuffer);
+    }
+    server.SetServerExtension(request->serverExtension);
+    const CommandEntry* entry = FindCommand(request->commandCode);
+    if (entry == nullptr) {
+        return 0;
+    }
+    if (entry->handler == nullptr) {
+        request->result = {kStatusGeneralError, std::string("The request ") + entry->routine +
+                                                    " (command " + std::to_string(entry->code) +
+                                                    ") is not available yet."};
+        return 0;
+    }
+    const bool exchanges = entry->code != kCommandConnect && entry->code != kCommandUnsupported42;
+    if (exchanges && (request->channel == nullptr || request->receiveBuffer == nullptr ||
+                      request->sendBuffer == nullptr)) {
+        // A record that never met a connection: the socket's words for a closed one (82
+        // keeps what its sender put in the record, whatever happens).
+        if (entry->code != kCommandPreOperation) {
+            CheckIoStatus(kStatusSocketClosed, CSocketChannel(), request->result);
+        }
+        return 0;
+    }
+    entry->handler(server, *request);
+    return 0;
+}
+
+}  // namespace qst

@@ -1,0 +1,110 @@
+#pragma once
+
+// One request and its reply on the session's main connection, and the switch that the
+// request's worker thread runs.
+//
+// Every routine has the same shape: reset the send buffer, write the command byte and the
+// arguments, send one framed message, receive one, read the int32 status and the string
+// message that open every reply, and only on status 0 read the results into the caller's
+// slots. A nonzero status is returned unchanged with the server's message; a failed send
+// or receive returns the socket's status and text; a reply shorter than its fields (or a
+// count that cannot fit in it) throws CCancelableSocketBufferException, which the thread
+// entry turns into a status.
+//
+// The dispatcher knows every command code of the protocol. Codes whose routines are not
+// part of this build answer status 1 with a text that says so, and send nothing.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/net/RequestRecords.h"
+
+namespace qst {
+
+class CMessageBuffer;
+class CSocketChannel;
+
+// The text of status 2 when a reply or a request does not fit in memory: most often a
+// client and a server that do not speak the same version.
+inline constexpr char kTextOutOfMemoryIncompatible[] =
+    "Out of memory: the possible cause could be that the versions of Client and Server are not "
+    "compatible.";
+
+class CServerRequest {
+public:
+    CServerRequest() = default;
+    virtual ~CServerRequest() = default;
+    CServerRequest(const CServerRequest&) = delete;
+    CServerRequest& operator=(const CServerRequest&) = delete;
+
+    void Bind(CSocketChannel* socket, CMessageBuffer* receiveBuffer, CMessageBuffer* sendBuffer);
+    void SetServerExtension(bool extension) { m_serverExtension = extension; }
+
+    // Login and session requests.
+    RequestResult Login(const std::string& user, const std::string& password,
+                        const std::string& database, bool& mustChangePassword,
+                        std::int32_t& passwordDaysLeft, std::int32_t& loginId);
+    // The password travels enciphered with the user's key, never in the clear.
+    RequestResult LoginEncrypted(const std::string& user, const std::string& password,
+                                 const std::string& database, const std::string& host,
+                                 std::int32_t encryptionMode, const UserKey& userKey,
+                                 bool& mustChangePassword, std::int32_t& passwordDaysLeft,
+                                 std::int32_t& loginId);
+    RequestResult ChangePassword(const std::string& newPassword);
+    // The list is emptied first, so a failed request leaves it empty.
+    RequestResult GetDatabaseAliases(std::vector<std::string>& aliases);
+    // Sends the code byte and reads one reply without looking at it.
+    RequestResult PreOperation();
+    // No exchange: status 1 with an empty message.
+    RequestResult Unsupported42();
+
+    // Requests of the plug-in clients.
+    RequestResult Command2(const std::string& text, std::vector<std::string>& texts);
+    RequestResult Command51(const std::string& text, bool& flag);
+    // The byte list is emptied first.
+    RequestResult Command53(const std::vector<std::string>& texts,
+                            std::vector<std::uint8_t>& bytes);
+    RequestResult Command54(const std::string& path, std::int32_t& value);
+    RequestResult Command55(const std::string& path, std::vector<CCommand55Item>& items);
+    // The item list is emptied first.
+    RequestResult Command56(const std::string& text, bool flag, const platform::COleDateTime& date,
+                            std::vector<CCommand56Item>& items);
+    RequestResult Command60(const std::string& path, const std::string& label,
+                            std::int32_t& version);
+    RequestResult Command112(const std::string& path, const std::string& label,
+                             platform::COleDateTime& date);
+
+private:
+    // Resets the send buffer and writes the code byte.
+    void Begin(std::uint8_t code);
+    // Collects the result of a write; the first failure is kept for SendAndReceive.
+    void Put(int status);
+    // Sends the request and reads the reply header into result; true when the results may
+    // be read (the exchange worked and the server answered 0).
+    bool SendAndReceive(RequestResult& result);
+    // Reads a list count and checks that so many elements of at least elementSize bytes
+    // fit in what is left of the reply.
+    std::size_t ReadCount(std::size_t elementSize);
+    std::vector<std::string> ReadStrings();
+
+    bool m_serverExtension = false;
+    CMessageBuffer* m_receive = nullptr;
+    CMessageBuffer* m_send = nullptr;
+    CSocketChannel* m_socket = nullptr;
+    int m_writeStatus = kStatusSuccess;
+};
+
+// Sets result to the status and the socket's text for it; true when the status is 0.
+bool CheckIoStatus(int status, const CSocketChannel& socket, RequestResult& result);
+
+// Runs the routine of the record's command code on the record's connection and writes
+// the status and message back into the record. A code the protocol does not have leaves
+// the record untouched; so does 82, whose reply is not interpreted. Exceptions of the
+// routines pass through to the caller. Returns 0.
+int DispatchRequest(SessionRequest* request);
+
+// The routine name of a command code, or null for a code the protocol does not have.
+const char* GetCommandRoutineName(std::uint8_t code);
+
+}  // namespace qst

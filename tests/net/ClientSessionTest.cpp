@@ -1,0 +1,484 @@
+#include "client/net/ClientSession.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/RegistryKey.h"
+#include "platform/WaitHook.h"
+#include "tests/net/SessionTestHelpers.h"
+#include "tests/support/TestServer.h"
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TestServer;
+using test::TestServerOptions;
+
+// A front end's event loop, scripted: runs the action on every pump of a waiting request.
+class ScriptedHook : public platform::IWaitHook {
+public:
+    explicit ScriptedHook(std::function<void(int)> action) : m_action(std::move(action)) {
+        platform::SetWaitHook(this);
+    }
+    ~ScriptedHook() override { platform::SetWaitHook(nullptr); }
+    void PumpPendingEvents() override { m_action(++m_pumps); }
+
+private:
+    std::function<void(int)> m_action;
+    int m_pumps = 0;
+};
+
+// Counts how often the session drops its transfer connections.
+class CountingPool : public ITransferPool {
+public:
+    explicit CountingPool(std::atomic<int>& closed) : m_closed(closed) {}
+    void CloseAll() override { ++m_closed; }
+
+private:
+    std::atomic<int>& m_closed;
+};
+
+// A request that needs a login, whose reply the tests can read.
+int ProbeExists(CQSTClientSession& session, std::string& message) {
+    Command2Request request;
+    request.text = "$/";
+    bool cancelled = false;
+    return session.ExecuteRequest(request, cancelled, message);
+}
+
+// Whether the request frame (not the reply) of the log line carries the compressed flag.
+bool RequestFrameCompressed(const std::string& line) {
+    const std::size_t frame = line.find("\"frame\": {");
+    const std::size_t end = line.find('}', frame);
+    return line.substr(frame, end - frame).find("\"compressed\": 1") != std::string::npos;
+}
+
+std::size_t Logins(const TestServer& server) {
+    return server.FindLogLines({"\"event\": \"request\"", "\"password_ok\": true"}).size();
+}
+
+TEST(ClientSession, LogsInInEveryModeAndTheNextBodyUsesTheUsersKey) {
+    struct Case {
+        int mode;
+        const char* host;
+        int loginCode;
+    };
+    const Case cases[] = {{0, "127.0.0.1", 1}, {1, "127.0.0.1", 49}, {2, "localhost", 1}};
+    for (const Case& c : cases) {
+        TestServerOptions options;
+        options.mode = c.mode;
+        TestServer server(options);
+        CQSTClientSession session;
+        const test::LoginOutcome login = test::ConnectAndLogin(
+            session, server, "admin", "admin", test::DefaultTestUserKey(), "Main", c.host);
+        ASSERT_EQ(login.status, 0) << "mode " << c.mode << ": " << login.message;
+        EXPECT_EQ(login.message, "Completed");
+        EXPECT_FALSE(login.mustChangePassword);
+        EXPECT_EQ(login.passwordDaysLeft, -1);
+        EXPECT_EQ(session.GetEncryptionMode(), c.mode);
+        EXPECT_NE(session.GetLoginId(), 0);
+        EXPECT_EQ(session.GetLoginUser(), "admin");
+        ASSERT_EQ(test::RequestLines(server, c.loginCode).size(), 1u) << "mode " << c.mode;
+
+        std::string message;
+        EXPECT_EQ(ProbeExists(session, message), 0) << message;
+        if (c.mode == 1) {
+            EXPECT_EQ(test::RequestLines(server, 49, {"\"key\": \"connection\""}).size(), 1u);
+            EXPECT_EQ(test::RequestLines(server, 2, {"\"key\": \"user\""}).size(), 1u)
+                << "the body after the login travels under the user's key";
+        }
+    }
+}
+
+TEST(ClientSession, LoginResultsAndRefusals) {
+    test::TempDir folder;
+    TestServerOptions options;
+    options.mode = 1;
+    options.dataPath =
+        folder.WriteFile("users.json",
+                         R"({"users": {"expiring": {"password": "pw", "must_change_password": true,
+                                   "days_until_expiry": 3},
+                      "keyed": {"password": "pw", "key": "00112233445566778899aabbccddeeff"}}})");
+    TestServer server(options);
+
+    CQSTClientSession expiring;
+    const test::LoginOutcome first = test::ConnectAndLogin(expiring, server, "expiring", "pw");
+    ASSERT_EQ(first.status, 0) << first.message;
+    EXPECT_TRUE(first.mustChangePassword);
+    EXPECT_EQ(first.passwordDaysLeft, 3);
+
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* password;
+        const char* database;
+        const char* message;
+    };
+    const Case refusals[] = {
+        {"wrong password", "expiring", "nope", "Main", "Invalid user name or password"},
+        {"another user's key", "keyed", "pw", "Main",
+         "The Blowfish user key does not match the server's key for this user"},
+        {"unknown database", "expiring", "pw", "Other", "Database Other does not exist"},
+    };
+    for (const Case& c : refusals) {
+        CQSTClientSession session;
+        const test::LoginOutcome login = test::ConnectAndLogin(
+            session, server, c.user, c.password, test::DefaultTestUserKey(), c.database);
+        EXPECT_EQ(login.status, 1) << c.name;
+        EXPECT_EQ(login.message, c.message) << c.name;
+        EXPECT_TRUE(session.GetLoginUser().empty()) << c.name << ": nothing kept";
+    }
+}
+
+TEST(ClientSession, ARequestFromTheWaitHookIsRefusedAsBusy) {
+    TestServerOptions options;
+    options.faults = {"delay=44:0.5"};
+    TestServer server(options);
+    CQSTClientSession session;
+    ASSERT_EQ(test::ConnectAndLogin(session, server).status, 0);
+    session.SetPreOperation(1);
+
+    struct Outcome {
+        const char* call;
+        int status;
+        std::string message;
+    };
+    std::vector<Outcome> outcomes;
+    ScriptedHook hook([&](int pump) {
+        if (pump != 1) {
+            return;
+        }
+        bool cancelled = false;
+        std::string message;
+        std::vector<std::string> aliases;
+        int status = session.GetDatabaseAliases(aliases, cancelled, message);
+        outcomes.push_back({"aliases", status, message});
+        status = session.ChangePassword("other", cancelled, message);
+        outcomes.push_back({"change password", status, message});
+        bool mustChange = false;
+        int days = 0;
+        status = session.ConnectAndLogin("admin", "admin", "Main", test::DefaultTestUserKey(),
+                                         mustChange, days, cancelled, message);
+        outcomes.push_back({"login", status, message});
+        int mode = 0;
+        ServerValue value{};
+        status = session.Connect(test::AddressOf(server), true, mode, value, cancelled, message);
+        outcomes.push_back({"connect", status, message});
+        status = session.EnsureConnected(cancelled, message);
+        outcomes.push_back({"reconnect", status, message});
+        session.SendPreOperation();
+    });
+
+    std::vector<std::string> aliases;
+    bool cancelled = false;
+    std::string message;
+    EXPECT_EQ(session.GetDatabaseAliases(aliases, cancelled, message), 0) << message;
+    EXPECT_EQ(aliases, std::vector<std::string>{"Main"});
+    ASSERT_EQ(outcomes.size(), 5u);
+    for (const Outcome& outcome : outcomes) {
+        EXPECT_EQ(outcome.status, kStatusBusy) << outcome.call;
+        EXPECT_EQ(outcome.message, "The system is busy. Please try later.") << outcome.call;
+    }
+    // Nothing of the refused calls reached the server, and the connection is the first.
+    EXPECT_EQ(test::RequestLines(server, 44).size(), 1u);
+    EXPECT_TRUE(test::RequestLines(server, 20).empty());
+    EXPECT_TRUE(test::RequestLines(server, 82).empty());
+    EXPECT_EQ(server.FindLogLines({"\"event\": \"connect\""}).size(), 1u);
+    EXPECT_FALSE(session.IsBusy());
+}
+
+TEST(ClientSession, ARequestFromAnotherThreadIsRefusedAtOnce) {
+    TestServerOptions options;
+    options.faults = {"delay=44:2"};
+    TestServer server(options);
+    CQSTClientSession session;
+    ASSERT_EQ(test::ConnectAndLogin(session, server).status, 0);
+
+    std::atomic<bool> firstDone{false};
+    auto second = std::async(std::launch::async, [&] {
+        while (!session.IsBusy()) {
+            std::this_thread::sleep_for(1ms);
+        }
+        std::string message;
+        const int status = ProbeExists(session, message);
+        return std::make_tuple(status, message, firstDone.load());
+    });
+    std::vector<std::string> aliases;
+    bool cancelled = false;
+    std::string message;
+    EXPECT_EQ(session.GetDatabaseAliases(aliases, cancelled, message), 0) << message;
+    firstDone = true;
+    const auto [status, text, afterFirst] = second.get();
+    EXPECT_EQ(status, kStatusBusy);
+    EXPECT_EQ(text, kTextBusy);
+    EXPECT_FALSE(afterFirst) << "the refusal waited for the running request";
+    EXPECT_TRUE(test::RequestLines(server, 2).empty());
+}
+
+TEST(ClientSession, CancelEndsASlowRequestAndTheNextOneReconnects) {
+    TestServerOptions options;
+    options.faults = {"delay=44:30"};
+    TestServer server(options);
+    CQSTClientSession session;
+    std::atomic<int> poolClosed{0};
+    session.SetTransferPool(std::make_unique<CountingPool>(poolClosed));
+    ASSERT_EQ(test::ConnectAndLogin(session, server).status, 0);
+    const int closedBefore = poolClosed.load();
+
+    // The front end's Cancel button, pressed once the request is on its way.
+    ScriptedHook hook([&](int pump) {
+        if (pump == 20) {
+            session.RequestCancel();
+        }
+    });
+    std::vector<std::string> aliases;
+    bool cancelled = false;
+    std::string message;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(session.GetDatabaseAliases(aliases, cancelled, message), kStatusSocketCanceled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s) << "not ended by the cancel";
+    EXPECT_EQ(message, "Canceled");
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(session.IsCancelRequested()) << "the flag is cleared for the next request";
+    EXPECT_GT(poolClosed.load(), closedBefore) << "transfer connections dropped too";
+    EXPECT_FALSE(session.IsConnected());
+
+    EXPECT_EQ(ProbeExists(session, message), 0) << message;
+    EXPECT_EQ(Logins(server), 2u) << "reconnected and logged in again";
+}
+
+TEST(ClientSession, TheServerClosingMidRequestGivesTheSocketStatus) {
+    TestServerOptions options;
+    options.faults = {"close-on=20"};
+    TestServer server(options);
+    CQSTClientSession session;
+    ASSERT_EQ(test::ConnectAndLogin(session, server).status, 0);
+    bool cancelled = false;
+    std::string message;
+    EXPECT_EQ(session.ChangePassword("new", cancelled, message), kStatusSocketClosed);
+    EXPECT_EQ(message, "Socket is closed by server");
+    EXPECT_FALSE(cancelled);
+
+    // The password did not change, so the reconnect logs in with the old one.
+    EXPECT_EQ(ProbeExists(session, message), 0) << message;
+    EXPECT_EQ(Logins(server), 2u);
+    EXPECT_EQ(server.FindLogLines({"\"event\": \"connect\""}).size(), 2u);
+}
+
+TEST(ClientSession, AFailedReconnectReturnsItsStatusAndSendsNothing) {
+    auto server = std::make_unique<TestServer>();
+    const int port = server->Port();
+    CQSTClientSession session;
+    ASSERT_EQ(test::ConnectAndLogin(session, *server).status, 0);
+    server.reset();
+
+    std::string message;
+    EXPECT_EQ(ProbeExists(session, message), kStatusSocketError);
+    EXPECT_EQ(message, "Error connecting to: 127.0.0.1:" + std::to_string(port));
+    EXPECT_FALSE(session.IsBusy());
+}
+
+TEST(ClientSession, ChangedPasswordIsUsedForTheNextLogin) {
+    TestServer server;
+    CQSTClientSession session;
+    ASSERT_EQ(test::ConnectAndLogin(session, server).status, 0);
+    bool cancelled = false;
+    std::string message;
+    ASSERT_EQ(session.ChangePassword("s3cret", cancelled, message), 0) << message;
+    EXPECT_EQ(test::RequestLines(server, 20, {"\"password\": \"<6 bytes>\""}).size(), 1u);
+
+    session.CloseConnections();
+    EXPECT_EQ(ProbeExists(session, message), 0) << message;
+    EXPECT_EQ(Logins(server), 2u);
+    EXPECT_TRUE(server.FindLogLines({"s3cret"}).empty()) << "no password in the clear";
+}
+
+TEST(ClientSession, AliasesConnectWithoutLoginAndALaterRequestLogsIn) {
+    TestServerOptions options;
+    options.extraArgs = {"--database", "Second"};
+    TestServer server(options);
+    CQSTClientSession session;
+    int mode = -1;
+    ServerValue value{};
+    bool cancelled = false;
+    std::string message;
+    ASSERT_EQ(session.ConnectRequestingCertificates(test::AddressOf(server), mode, value, cancelled,
+                                                    message),
+              0)
+        << message;
+    EXPECT_EQ(message, "Connected to server successfully");
+    std::vector<std::string> aliases;
+    ASSERT_EQ(session.GetDatabaseAliases(aliases, cancelled, message), 0) << message;
+    EXPECT_EQ(aliases, (std::vector<std::string>{"Main", "Second"}));
+
+    bool mustChange = false;
+    int days = 0;
+    ASSERT_EQ(session.ConnectAndLogin("admin", "admin", "Second", test::DefaultTestUserKey(),
+                                      mustChange, days, cancelled, message),
+              0)
+        << message;
+
+    // The connection drops; the aliases come back over a connection without a login, and
+    // the next request logs in on it before it goes out.
+    session.CloseConnections();
+    ASSERT_EQ(session.GetDatabaseAliases(aliases, cancelled, message), 0) << message;
+    EXPECT_EQ(Logins(server), 1u);
+    EXPECT_EQ(ProbeExists(session, message), 0) << message;
+    EXPECT_EQ(Logins(server), 2u);
+    EXPECT_EQ(test::RequestLines(server, 1, {"\"conn\": 2", "\"database\": \"Second\""}).size(),
+              1u);
+}
+
+TEST(ClientSession, TlsReconnectUsesTheKeptCertificates) {
+    TestServerOptions options;
+    options.mode = 2;
+    TestServer server(options);
+    std::string caFile;
+    {
+        CQSTClientSession session;
+        ASSERT_EQ(test::ConnectAndLogin(session, server, "admin", "admin",
+                                        test::DefaultTestUserKey(), "Main", "localhost")
+                      .status,
+                  0);
+        caFile = session.GetCaFilePath();
+        ASSERT_FALSE(caFile.empty());
+        session.CloseConnections();
+        std::string message;
+        EXPECT_EQ(ProbeExists(session, message), 0) << message;
+        EXPECT_EQ(server.FindLogLines({"\"event\": \"handshake\"", "\"cert_request\": 1"}).size(),
+                  1u);
+        EXPECT_EQ(server.FindLogLines({"\"event\": \"handshake\"", "\"cert_request\": 0"}).size(),
+                  1u);
+    }
+    EXPECT_FALSE(std::ifstream(caFile).good()) << "the session deletes its CA file";
+}
+
+TEST(ClientSession, PreOperationOnlyWhenAskedFor) {
+    TestServer server;
+    CQSTClientSession session;
+    session.SendPreOperation();
+    ASSERT_EQ(test::ConnectAndLogin(session, server).status, 0);
+    session.SendPreOperation();
+    EXPECT_TRUE(test::RequestLines(server, 82).empty());
+    session.SetPreOperation(1);
+    EXPECT_EQ(GetProcessPreOperation(), 1);
+    session.SendPreOperation();
+    EXPECT_EQ(test::RequestLines(server, 82).size(), 1u);
+    // Not connected: nothing, and no reconnect either.
+    session.CloseConnections();
+    session.SendPreOperation();
+    EXPECT_EQ(server.FindLogLines({"\"event\": \"connect\""}).size(), 1u);
+    session.SetPreOperation(0);
+    EXPECT_EQ(GetProcessPreOperation(), 0);
+}
+
+TEST(ClientSession, MessageCompressionFollowsTheProfile) {
+    struct Case {
+        std::uint32_t zipMessage;
+        std::uint32_t minimumSize;
+        bool compressed;
+    };
+    // The last case leaves the defaults behind.
+    const Case cases[] = {{0, 0, false}, {1, 100000, false}, {1, 0, true}};
+    for (const Case& c : cases) {
+        CRegistryKey registry;
+        ASSERT_TRUE(registry.WriteDword(RegistryHive::currentUser, kZipMessageKeyPath,
+                                        kZipMessageValueName, c.zipMessage));
+        ASSERT_TRUE(registry.WriteDword(RegistryHive::currentUser, kZipMessageKeyPath,
+                                        kMinPackageSizeValueName, c.minimumSize));
+        TestServer server;
+        CQSTClientSession session;
+        ASSERT_EQ(test::ConnectAndLogin(session, server).status, 0);
+        // A body of some 5000 bytes.
+        Command53Request request;
+        request.texts.assign(100, std::string(46, 'x'));
+        bool cancelled = false;
+        std::string message;
+        ASSERT_EQ(session.ExecuteRequest(request, cancelled, message), 0) << message;
+        const std::vector<std::string> lines = test::RequestLines(server, 53);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(RequestFrameCompressed(lines[0]), c.compressed)
+            << c.zipMessage << "/" << c.minimumSize << ": " << lines[0];
+    }
+}
+
+TEST(ClientSession, OptionsComeFromTheUserRegistry) {
+    const SessionOptions defaults = ReadSessionOptions();
+    EXPECT_TRUE(defaults.compressMessages);
+    EXPECT_EQ(defaults.minimumCompressedSize, 0);
+    EXPECT_EQ(defaults.clientTimeOutMs, 180000u);
+    EXPECT_EQ(defaults.connectionKey, kDefaultConnectionKey);
+
+    CRegistryKey registry;
+    const auto hive = RegistryHive::currentUser;
+    ASSERT_TRUE(registry.WriteDword(hive, kZipMessageKeyPath, kClientTimeOutValueName, 5000));
+    ASSERT_TRUE(
+        registry.WriteString(hive, kSettingsKeyPath, kConnectionKeyValueName, "0123456789abcdef"));
+    SessionOptions read = ReadSessionOptions();
+    EXPECT_EQ(read.clientTimeOutMs, 5000u);
+    EXPECT_EQ(read.connectionKey, "0123456789abcdef");
+    EXPECT_EQ(CQSTClientSession().GetIdleTimer().GetInterval(), 5000u);
+
+    // An empty key is the built-in one, and the server expects that one.
+    ASSERT_TRUE(registry.WriteString(hive, kSettingsKeyPath, kConnectionKeyValueName, ""));
+    EXPECT_EQ(ReadSessionOptions().connectionKey, kDefaultConnectionKey);
+}
+
+TEST(ClientSession, AnotherConnectionKeyIsNotUnderstoodByTheServer) {
+    TestServerOptions options;
+    options.mode = 1;
+    TestServer server(options);
+    SessionOptions settings;
+    settings.connectionKey = "0123456789abcdef";
+    CQSTClientSession session(settings);
+    EXPECT_NE(test::ConnectAndLogin(session, server).status, 0);
+}
+
+// Leaves the process too little address space for another thread's stack.
+void LimitAddressSpace() {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (2u << 20);
+    const rlimit value{limit, limit};
+    setrlimit(RLIMIT_AS, &value);
+}
+
+TEST(ClientSessionDeathTest, AThreadThatCannotStartIsAFailure) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer needs the address space that this test takes away";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CQSTClientSession session(SessionOptions{});
+            ServerAddress address;
+            address.host = "127.0.0.1";
+            address.port = 9;
+            int mode = 0;
+            ServerValue value{};
+            bool cancelled = false;
+            std::string message;
+            LimitAddressSpace();
+            const int status = session.Connect(address, true, mode, value, cancelled, message);
+            std::_Exit(status == kStatusThreadOrBufferError &&
+                               message == "System error. Can not create a thread."
+                           ? 0
+                           : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace qst

@@ -1,0 +1,84 @@
+#pragma once
+
+// Small helpers of the session tests: a session's way to the test server, logins, and
+// waits on the server's log.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/net/ClientSession.h"
+#include "tests/support/TestServer.h"
+
+namespace qst::test {
+
+// The key the test server gives a user for whom none is configured.
+inline UserKey DefaultTestUserKey() {
+    UserKey key{};
+    std::memcpy(key.data(), "QstTestUserKey16", key.size());
+    return key;
+}
+
+inline ServerAddress AddressOf(const TestServer& server, const std::string& host = "127.0.0.1") {
+    ServerAddress address;
+    address.host = host;
+    address.port = server.Port();
+    return address;
+}
+
+struct LoginOutcome {
+    int status = -1;
+    std::string message;
+    bool mustChangePassword = false;
+    int passwordDaysLeft = 0;
+};
+
+// Connects the session to the server and logs in.
+inline LoginOutcome ConnectAndLogin(CQSTClientSession& session, const TestServer& server,
+                                    const std::string& user = "admin",
+                                    const std::string& password = "admin",
+                                    const UserKey& key = DefaultTestUserKey(),
+                                    const std::string& database = "Main",
+                                    const std::string& host = "127.0.0.1") {
+    LoginOutcome outcome;
+    int mode = -1;
+    ServerValue value{};
+    bool cancelled = false;
+    outcome.status = session.ConnectRequestingCertificates(AddressOf(server, host), mode, value,
+                                                           cancelled, outcome.message);
+    if (outcome.status != kStatusSuccess) {
+        return outcome;
+    }
+    outcome.status =
+        session.ConnectAndLogin(user, password, database, key, outcome.mustChangePassword,
+                                outcome.passwordDaysLeft, cancelled, outcome.message);
+    return outcome;
+}
+
+// Log lines of requests of one command code that also contain the given texts.
+inline std::vector<std::string> RequestLines(const TestServer& server, int code,
+                                             std::vector<std::string> texts = {}) {
+    texts.push_back("\"event\": \"request\"");
+    texts.push_back("\"code\": " + std::to_string(code) + ",");
+    return server.FindLogLines(texts);
+}
+
+// Waits (boundedly) until the server has logged at least count lines with the texts.
+inline bool WaitForLog(const TestServer& server, const std::vector<std::string>& texts,
+                       std::size_t count = 1,
+                       std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (server.FindLogLines(texts).size() < count) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+}  // namespace qst::test
