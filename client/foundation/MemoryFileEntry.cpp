@@ -8,6 +8,7 @@
 
 #include "client/foundation/CachedFile.h"
 #include "client/foundation/FileErrors.h"
+#include "client/foundation/MemoryStore.h"
 #include "client/foundation/StatusCodes.h"
 #include "platform/DiskFile.h"
 
@@ -81,7 +82,7 @@ OpenModeTally OpenModeTally::Of(unsigned mode) {
 }
 
 CMemoryFileEntry::CMemoryFileEntry(std::string path)
-    : m_path(std::move(path)), m_attributes(platform::kInvalidAttributes) {}
+    : m_lock(StoreNewLock()), m_path(std::move(path)), m_attributes(platform::kInvalidAttributes) {}
 
 std::int64_t CMemoryFileEntry::FreeBlocks() {
     const std::int64_t freed = m_allocated;
@@ -119,7 +120,7 @@ void CMemoryFileEntry::TouchLastWrite() {
 }
 
 std::int64_t CMemoryFileEntry::Load(unsigned mode) {
-    CWriteLockGuard guard(m_lock);
+    CWriteLockGuard guard(*m_lock);
     const std::int64_t before = m_allocated;
     FreeBlocks();
 
@@ -192,7 +193,7 @@ bool CMemoryFileEntry::IsOpenCompatible(const OpenModeTally& mode) const {
 }
 
 std::int64_t CMemoryFileEntry::AddOpen(unsigned mode) {
-    CWriteLockGuard guard(m_lock);
+    CWriteLockGuard guard(*m_lock);
     const OpenModeTally tally = OpenModeTally::Of(mode);
     if (!IsOpenCompatible(tally)) {
         ThrowFileError(kStatusSharingViolation, m_path);
@@ -219,7 +220,7 @@ std::int64_t CMemoryFileEntry::AddOpen(unsigned mode) {
 }
 
 void CMemoryFileEntry::ReleaseOpen(unsigned mode) {
-    CWriteLockGuard guard(m_lock);
+    CWriteLockGuard guard(*m_lock);
     const OpenModeTally tally = OpenModeTally::Of(mode);
     if (m_openCount > 0) {
         --m_openCount;
@@ -275,12 +276,17 @@ void CMemoryFileEntry::AppendLocked(const std::uint8_t* data, std::size_t count)
 }
 
 std::int64_t CMemoryFileEntry::Append(const void* data, std::size_t count) {
-    CWriteLockGuard guard(m_lock);
-    return WriteAt(m_length, data, count);
+    CWriteLockGuard guard(*m_lock);
+    return WriteAtLocked(m_length, data, count);
 }
 
 std::int64_t CMemoryFileEntry::WriteAt(std::int64_t position, const void* data, std::size_t count) {
-    CWriteLockGuard guard(m_lock);
+    CWriteLockGuard guard(*m_lock);
+    return WriteAtLocked(position, data, count);
+}
+
+std::int64_t CMemoryFileEntry::WriteAtLocked(std::int64_t position, const void* data,
+                                             std::size_t count) {
     if (position < 0 || position > m_length) {
         ThrowFileError(kStatusSeekError, m_path);
     }
@@ -314,7 +320,7 @@ std::int64_t CMemoryFileEntry::WriteAt(std::int64_t position, const void* data, 
 }
 
 std::size_t CMemoryFileEntry::ReadAt(std::int64_t position, void* buffer, std::size_t count) const {
-    CReadLockGuard guard(m_lock);
+    CReadLockGuard guard(*m_lock);
     if (position < 0 || position >= m_length || count == 0) {
         return 0;
     }
@@ -335,7 +341,7 @@ std::size_t CMemoryFileEntry::ReadAt(std::int64_t position, void* buffer, std::s
 }
 
 void CMemoryFileEntry::RewriteStart(const void* data, std::size_t count) {
-    CWriteLockGuard guard(m_lock);
+    CWriteLockGuard guard(*m_lock);
     if (m_blocks.empty() || m_blocks.front().used < count) {
         ThrowFileError(kStatusOutOfMemory, m_path);
     }
@@ -343,7 +349,7 @@ void CMemoryFileEntry::RewriteStart(const void* data, std::size_t count) {
 }
 
 void CMemoryFileEntry::WriteToDisk() const {
-    CReadLockGuard guard(m_lock);
+    CReadLockGuard guard(*m_lock);
     platform::CAtomicFileWriter writer;
     if (const int error = writer.Begin(m_path); error != 0) {
         ThrowWin32FileError(error, m_path);
@@ -359,7 +365,7 @@ void CMemoryFileEntry::WriteToDisk() const {
 }
 
 std::int64_t CMemoryFileEntry::CopyFrom(const CMemoryFileEntry& source) {
-    CWriteLockGuard guard(m_lock);
+    CWriteLockGuard guard(*m_lock);
     const std::int64_t before = m_allocated;
     FreeBlocks();
     m_attributes = source.GetAttributes();
@@ -392,23 +398,23 @@ std::int64_t CMemoryFileEntry::CopyFrom(const CMemoryFileEntry& source) {
 }
 
 void CMemoryFileEntry::SetPath(const std::string& path) {
-    CWriteLockGuard guard(m_lock);
+    CWriteLockGuard guard(*m_lock);
     m_path = path;
 }
 
 std::string CMemoryFileEntry::GetPath() const {
-    CReadLockGuard guard(m_lock);
+    CReadLockGuard guard(*m_lock);
     return m_path;
 }
 
 void CMemoryFileEntry::SetAttributes(std::uint32_t attributes) {
-    CWriteLockGuard guard(m_lock);
+    CWriteLockGuard guard(*m_lock);
     m_attributes = attributes;
     m_attributesSet = true;
 }
 
 void CMemoryFileEntry::SetLastWriteTime(platform::FileTime time) {
-    CWriteLockGuard guard(m_lock);
+    CWriteLockGuard guard(*m_lock);
     if (m_openCount > 0) {
         ThrowFileError(kStatusSharingViolation, m_path);
     }
@@ -417,7 +423,7 @@ void CMemoryFileEntry::SetLastWriteTime(platform::FileTime time) {
 }
 
 int CMemoryFileEntry::RestoreAttributes() const {
-    CReadLockGuard guard(m_lock);
+    CReadLockGuard guard(*m_lock);
     if (!m_attributesSet || m_attributes == platform::kInvalidAttributes ||
         !DiskFileExists(m_path)) {
         return 0;
@@ -426,7 +432,7 @@ int CMemoryFileEntry::RestoreAttributes() const {
 }
 
 int CMemoryFileEntry::RestoreFileTimes() const {
-    CReadLockGuard guard(m_lock);
+    CReadLockGuard guard(*m_lock);
     if (!m_timesChanged || !DiskFileExists(m_path)) {
         return 0;
     }
@@ -434,37 +440,37 @@ int CMemoryFileEntry::RestoreFileTimes() const {
 }
 
 int CMemoryFileEntry::GetOpenCount() const {
-    CReadLockGuard guard(m_lock);
+    CReadLockGuard guard(*m_lock);
     return m_openCount;
 }
 
 std::int64_t CMemoryFileEntry::GetLength() const {
-    CReadLockGuard guard(m_lock);
+    CReadLockGuard guard(*m_lock);
     return m_length;
 }
 
 std::int64_t CMemoryFileEntry::GetAllocated() const {
-    CReadLockGuard guard(m_lock);
+    CReadLockGuard guard(*m_lock);
     return m_allocated;
 }
 
 std::uint32_t CMemoryFileEntry::GetAttributes() const {
-    CReadLockGuard guard(m_lock);
+    CReadLockGuard guard(*m_lock);
     return m_attributes;
 }
 
 platform::FileTime CMemoryFileEntry::GetLastWriteTime() const {
-    CReadLockGuard guard(m_lock);
+    CReadLockGuard guard(*m_lock);
     return m_lastWrite;
 }
 
 bool CMemoryFileEntry::AllowsOtherReaders() const {
-    CReadLockGuard guard(m_lock);
+    CReadLockGuard guard(*m_lock);
     return m_tally.denyWrite + m_tally.denyNone > 0;
 }
 
 bool CMemoryFileEntry::IsOpenExclusively() const {
-    CReadLockGuard guard(m_lock);
+    CReadLockGuard guard(*m_lock);
     return m_tally.exclusive;
 }
 

@@ -103,6 +103,8 @@ public:
 
 private:
     std::int64_t FreeBlocks();
+    // WriteAt with the lock held.
+    std::int64_t WriteAtLocked(std::int64_t position, const void* data, std::size_t count);
     // Adds a block of exactly size bytes; false when it cannot be had.
     bool AddBlock(std::size_t size);
     // Appends with the lock held; returns nothing, the caller measures the growth.
@@ -111,7 +113,9 @@ private:
     std::size_t FindBlock(std::int64_t position) const;
     void TouchLastWrite();
 
-    mutable CCriticalSectionLock m_lock;
+    // Of the store's lock kind (StoreNewLock): a critical section in the clients, a
+    // reader/writer lock in the diff tool. Never taken twice by one thread.
+    std::unique_ptr<CLockBase> m_lock;
     int m_openCount = 0;
     OpenModeTally m_tally;
     std::string m_path;

@@ -16,6 +16,7 @@
 #include "client/foundation/MemoryFileEntry.h"
 #include "client/foundation/PathLockTable.h"
 #include "client/foundation/QSTException.h"
+#include "client/foundation/ReadWriteLock.h"
 #include "client/foundation/StatusCodes.h"
 #include "platform/DiskFile.h"
 
@@ -24,11 +25,21 @@ namespace {
 
 constexpr std::uint64_t kBudgetExtra = 10485760;  // 10 MB above a sixteenth of memory
 
+// The lock kind: bit 0 the kind, bit 1 set once the first lock has been made. One atomic
+// word, so a late choice can never race with the first lock.
+constexpr unsigned kLockKindFixed = 2;
+std::atomic<unsigned> g_lockKind{static_cast<unsigned>(StoreLockKind::criticalSection)};
+
+StoreLockKind FixLockKind() {
+    return static_cast<StoreLockKind>(g_lockKind.fetch_or(kLockKindFixed) & 1u);
+}
+
 // Process-wide state of the store, built on first use and destroyed at exit.
 struct StoreState {
-    CCriticalSectionLock copyMoveLock;
-    CCriticalSectionLock mapLock;
-    CCriticalSectionLock budgetLock;
+    const StoreLockKind lockKind = FixLockKind();
+    const std::unique_ptr<CLockBase> copyMoveLock = StoreNewLock();
+    const std::unique_ptr<CLockBase> mapLock = StoreNewLock();
+    const std::unique_ptr<CLockBase> budgetLock = StoreNewLock();
     std::unordered_map<std::string, std::unique_ptr<CMemoryFileEntry>> images;
     std::uint64_t budget = 0;
     std::uint64_t used = 0;
@@ -41,9 +52,14 @@ StoreState& State() {
 }
 
 CLockBase& StripeOf(const std::string& path) {
-    return GetPathLockTable().LockFor(HashStorePath(path));
+    const std::uint32_t hash = HashStorePath(path);
+    if (State().lockKind == StoreLockKind::readWrite) {
+        return GetPathRWLockTable().LockFor(hash);
+    }
+    return GetPathLockTable().LockFor(hash);
 }
 
+// Both tables have kPathLockCount locks, so a path has the same index in either.
 std::size_t StripeIndexOf(const std::string& path) {
     return GetPathLockTable().IndexFor(HashStorePath(path));
 }
@@ -53,15 +69,10 @@ void EnsureBudget() {
     if (state.budgetComputed.load()) {
         return;
     }
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    const std::uint64_t physical =
-        pages > 0 && pageSize > 0
-            ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
-            : 0;
-    CWriteLockGuard guard(state.budgetLock);
+    const std::uint64_t budget = StoreDefaultMemoryBudget();
+    CWriteLockGuard guard(*state.budgetLock);
     if (!state.budgetComputed.load()) {
-        state.budget = (physical >> 4) + kBudgetExtra;
+        state.budget = budget;
         state.budgetComputed = true;
     }
 }
@@ -69,20 +80,20 @@ void EnsureBudget() {
 // Memory the store may still fill.
 std::uint64_t RemainingMemory() {
     StoreState& state = State();
-    CReadLockGuard guard(state.budgetLock);
+    CReadLockGuard guard(*state.budgetLock);
     return state.used < state.budget ? state.budget - state.used : 0;
 }
 
 CMemoryFileEntry* StoreFindEntry(const std::string& path) {
     StoreState& state = State();
-    CReadLockGuard guard(state.mapLock);
+    CReadLockGuard guard(*state.mapLock);
     const auto found = state.images.find(path);
     return found == state.images.end() ? nullptr : found->second.get();
 }
 
 CMemoryFileEntry& StoreAddEntry(const std::string& path, std::unique_ptr<CMemoryFileEntry> image) {
     StoreState& state = State();
-    CWriteLockGuard guard(state.mapLock);
+    CWriteLockGuard guard(*state.mapLock);
     auto& slot = state.images[path];
     slot = std::move(image);
     return *slot;
@@ -90,7 +101,7 @@ CMemoryFileEntry& StoreAddEntry(const std::string& path, std::unique_ptr<CMemory
 
 std::unique_ptr<CMemoryFileEntry> StoreRemoveKey(const std::string& path) {
     StoreState& state = State();
-    CWriteLockGuard guard(state.mapLock);
+    CWriteLockGuard guard(*state.mapLock);
     const auto found = state.images.find(path);
     if (found == state.images.end()) {
         return nullptr;
@@ -102,7 +113,7 @@ std::unique_ptr<CMemoryFileEntry> StoreRemoveKey(const std::string& path) {
 
 void StoreRenameEntry(const std::string& source, const std::string& destination) {
     StoreState& state = State();
-    CWriteLockGuard guard(state.mapLock);
+    CWriteLockGuard guard(*state.mapLock);
     const auto found = state.images.find(source);
     if (found == state.images.end()) {
         ThrowFileError(kStatusFileNotFound, destination);
@@ -187,6 +198,28 @@ void OpenCachedFile(const std::string& path, unsigned mode, CCachedFile& file) {
 
 }  // namespace
 
+bool StoreSetLockKind(StoreLockKind kind) {
+    const auto wanted = static_cast<unsigned>(kind);
+    unsigned current = g_lockKind.load();
+    while ((current & kLockKindFixed) == 0) {
+        if (g_lockKind.compare_exchange_weak(current, wanted)) {
+            return true;
+        }
+    }
+    return (current & 1u) == wanted;
+}
+
+StoreLockKind StoreGetLockKind() {
+    return static_cast<StoreLockKind>(g_lockKind.load() & 1u);
+}
+
+std::unique_ptr<CLockBase> StoreNewLock() {
+    if (FixLockKind() == StoreLockKind::readWrite) {
+        return std::make_unique<CReadWriteLock>();
+    }
+    return std::make_unique<CCriticalSectionLock>();
+}
+
 void AttachCachedFileToEntry(unsigned mode, CCachedFile& file, CMemoryFileEntry& image) {
     StoreAddMemoryUsed(image.AddOpen(mode));
     file.m_open = true;
@@ -196,29 +229,41 @@ void AttachCachedFileToEntry(unsigned mode, CCachedFile& file, CMemoryFileEntry&
     file.m_mode = mode;
 }
 
+std::uint64_t StorePhysicalMemory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0
+               ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
+               : 0;
+}
+
+std::uint64_t StoreDefaultMemoryBudget() {
+    return (StorePhysicalMemory() >> 4) + kBudgetExtra;
+}
+
 std::uint64_t StoreGetMemoryBudget() {
     EnsureBudget();
     StoreState& state = State();
-    CReadLockGuard guard(state.budgetLock);
+    CReadLockGuard guard(*state.budgetLock);
     return state.budget;
 }
 
 std::uint64_t StoreGetMemoryUsed() {
     StoreState& state = State();
-    CReadLockGuard guard(state.budgetLock);
+    CReadLockGuard guard(*state.budgetLock);
     return state.used;
 }
 
 void StoreSetMemoryBudget(std::uint64_t bytes) {
     StoreState& state = State();
-    CWriteLockGuard guard(state.budgetLock);
+    CWriteLockGuard guard(*state.budgetLock);
     state.budget = bytes;
     state.budgetComputed = true;
 }
 
 void StoreAddMemoryUsed(std::int64_t delta) {
     StoreState& state = State();
-    CWriteLockGuard guard(state.budgetLock);
+    CWriteLockGuard guard(*state.budgetLock);
     if (delta >= 0) {
         state.used += static_cast<std::uint64_t>(delta);
     } else {
@@ -281,7 +326,7 @@ namespace {
 class CPathPairLock {
 public:
     CPathPairLock(const std::string& first, const std::string& second)
-        : m_copyMove(State().copyMoveLock), m_first(StripeOf(first)) {
+        : m_copyMove(*State().copyMoveLock), m_first(StripeOf(first)) {
         m_first.LockWrite();
         if (StripeIndexOf(second) != StripeIndexOf(first)) {
             m_second = &StripeOf(second);

@@ -11,13 +11,28 @@
 // (never both), the lock of one image.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "client/foundation/Locks.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
 
 class CCachedFile;
+
+// The kind of lock the store is built on, chosen once per process before the store is
+// first used: the clients keep the default, critical sections; the diff tool chooses
+// reader/writer locks. It covers the three process-wide locks, the stripe table and the
+// lock of every image. The store never takes a lock it already holds, so either kind works.
+enum class StoreLockKind { criticalSection, readWrite };
+
+// True when the store now uses that kind. Once the store has made its first lock the kind
+// is fixed, and asking for the other one changes nothing and gives false.
+bool StoreSetLockKind(StoreLockKind kind);
+StoreLockKind StoreGetLockKind();
+// A new lock of the store's kind (this fixes the kind).
+std::unique_ptr<CLockBase> StoreNewLock();
 
 // Move flags.
 inline constexpr unsigned kMoveReplaceExisting = 0x1;
@@ -54,7 +69,11 @@ bool TryStoreDeleteFile(const std::string& path, std::string* message = nullptr)
 bool TryStoreSetFileAttributes(const std::string& path, std::uint32_t attributes,
                                std::string* message = nullptr);
 
-// The memory budget: total physical memory / 16 + 10 MB unless set.
+// The machine's physical memory in bytes (0 when unknown), and the budget the store starts
+// with: physical memory / 16 + 10 MB.
+std::uint64_t StorePhysicalMemory();
+std::uint64_t StoreDefaultMemoryBudget();
+// The memory budget: the default unless set.
 std::uint64_t StoreGetMemoryBudget();
 std::uint64_t StoreGetMemoryUsed();
 void StoreSetMemoryBudget(std::uint64_t bytes);

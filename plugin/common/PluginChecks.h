@@ -1,0 +1,62 @@
+#pragma once
+
+// Folder, temp-folder and project-name checks of the clients without an explorer window,
+// and the install paths they read from the machine-wide store.
+//
+// These are the plug-in clients' own forms, called by those names: they create any folder
+// path they are given (a root included), fall back to their own temp folder without
+// clearing the configured one, and judge project names that an IDE proposes by their dots
+// as well as by their characters.
+
+#include <string>
+
+namespace qst {
+
+class IMessageBoxPrompt;
+
+// Name of the folder made and removed again to see whether a temp folder is writable.
+inline constexpr char kTempProbeFolderName[] =
+    "temp20041025123456789987654123~~~~~~~qstquillstone~~~";
+
+inline constexpr char kTextInvalidProjectName[] = "Invalid project name: ";
+inline constexpr char kTextInvalidProjectCharacter[] =
+    "Invalid character:% $ \\ / : ; * ? \" < > |";
+
+// Machine-wide install paths: values of this key in the local machine's store.
+inline constexpr char kInstallPathKey[] = "SOFTWARE\\Orvanta\\Quillstone for VSS\\Explorer";
+inline constexpr char kExplorerInstallPathValue[] = "ExplorerInstallPath";
+inline constexpr char kCacheServerInstallPathValue[] = "CacheServerInstallPath";
+inline constexpr char kServerInstallPathValue[] = "ServerInstallPath";
+
+// True when the path is a folder afterwards: missing folders are made with their parents;
+// an existing folder, "/" included, is success.
+bool EnsureFolderPathAnyLength(const std::string& path);
+
+// The user's application-data folder ($XDG_CONFIG_HOME, default ~/.config).
+bool GetAppDataPath(std::string& path);
+
+// The plug-ins' fall-back temp folder:
+// <application-data folder>/Orvanta/Orvanta Quillstone for VSS/temp.
+std::string PluginFallbackTempFolder();
+
+// Chooses the temp folder at start. The configured "Temp Directory" is used when it is an
+// absolute path that can be made, or an existing folder in which a probe folder can be
+// made; otherwise the fall-back folder, made when missing. When a configured folder was
+// given up, the prompt (when given) tells the user which folder is used instead; the
+// setting itself is left as it is. False with an empty folder when not even the fall-back
+// can be had.
+bool ValidateTempFolderAnyLength(std::string& folder, IMessageBoxPrompt* prompt);
+
+// Judges a project name proposed for the server. Blanks around it are ignored. Refused:
+// an empty name, one that begins with ".", one that ends with a single "." (two dots at the
+// end pass), one holding a control character, all with "Invalid project name: " and the
+// name; and one holding any of % $ \ / : ; * ? " < > | with kTextInvalidProjectCharacter.
+// Otherwise the message is "Completed".
+bool ValidateSccProjectName(std::string name, std::string& message);
+
+// The install paths; empty when the value cannot be read.
+std::string ReadExplorerInstallPath();
+std::string ReadCacheServerInstallPath();
+std::string ReadServerInstallPath();
+
+}  // namespace qst

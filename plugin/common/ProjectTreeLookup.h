@@ -1,0 +1,34 @@
+#pragma once
+
+// Finding a project's item in a project tree control. The control is any tree that names
+// its items with an opaque id and answers three questions, so the lookup runs the same on
+// a window's tree and on a tree in a test.
+
+#include <string>
+
+namespace qst {
+
+// An item of a tree control as the control names it; null is no item.
+using TreeItemId = const void*;
+
+class IProjectTreeControl {
+public:
+    virtual ~IProjectTreeControl() = default;
+
+    // Null when the item has no children, or no further siblings.
+    virtual TreeItemId GetFirstChild(TreeItemId item) const = 0;
+    virtual TreeItemId GetNextSibling(TreeItemId item) const = 0;
+    virtual std::string GetItemText(TreeItemId item) const = 0;
+};
+
+class CProjectTreeHelper {
+public:
+    // The item of a server project path below the root item, which stands for "$/": each
+    // component of the path after "$/" is looked up among the children of the item found
+    // so far, by exact text (case counts). "$/" gives the root; a path that does not begin
+    // with "$/", has an empty component or names a missing project gives null.
+    static TreeItemId FindTreeItemByPath(const std::string& projectPath, TreeItemId root,
+                                         const IProjectTreeControl& tree);
+};
+
+}  // namespace qst
