@@ -454,6 +454,14 @@ void StoreMoveFile(const std::string& source, const std::string& destination, un
         MoveDiskFile(source, destination, flags & ~kMoveDelayUntilReboot);
         return;
     }
+    if (source == destination) {
+        // A file moved onto itself stays where it is; dropping the destination's image would
+        // drop the file.
+        if (!StoreHasImage(source) && !DiskEntryExists(source)) {
+            ThrowFileError(kStatusFileNotFound, source);
+        }
+        return;
+    }
     bool sourceHadImage = false;
     {
         CPathPairLock locks(source, destination);
@@ -481,6 +489,10 @@ void StoreMoveFile(const std::string& source, const std::string& destination, un
 }
 
 void StoreCopyFile(const std::string& source, const std::string& destination, bool failIfExists) {
+    if (source == destination) {
+        // The copy would have to replace the file it reads, as the system refuses it too.
+        ThrowFileError(kStatusSharingViolation, destination);
+    }
     EnsureBudget();
     bool copyOnDisk = false;
     {

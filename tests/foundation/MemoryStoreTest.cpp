@@ -454,6 +454,28 @@ TEST_F(MemoryStore, CopyCases) {
     EXPECT_EQ(StoreGetFileTime(copy), platform::FileTimeFromUnix(1000000000));
 }
 
+TEST_F(MemoryStore, CopyOrMoveOntoItselfLosesNothing) {
+    const std::string inMemory = PathOf("self-image");
+    {
+        CCachedFile file;
+        StoreOpenFile(inMemory, kCreateWrite, file);
+        file.Write("kept", 4);
+    }
+    const std::string onDisk = m_dir.WriteFile("self-disk", "disk");
+    m_paths.push_back(onDisk);
+    for (const std::string& path : {inMemory, onDisk}) {
+        for (const bool failIfExists : {false, true}) {
+            EXPECT_EQ(Thrown([&] { StoreCopyFile(path, path, failIfExists); }).GetCode(),
+                      kStatusSharingViolation)
+                << path;
+        }
+        EXPECT_NO_THROW(StoreMoveFile(path, path, kMoveReplaceExisting)) << path;
+        EXPECT_NO_THROW(StoreMoveFile(path, path, 0)) << path;
+    }
+    EXPECT_EQ(StoreBytes(inMemory), (Bytes{'k', 'e', 'p', 't'}));
+    EXPECT_EQ(test::ReadFile(onDisk), "disk");
+}
+
 TEST_F(MemoryStore, TimesAndAttributesReachTheDiskWhenTheImageLeaves) {
     const std::string path = m_dir.WriteFile("timed", "abc");
     m_paths.push_back(path);
