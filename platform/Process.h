@@ -1,0 +1,68 @@
+#pragma once
+
+// Starting external programs: viewers, editors, diff and merge tools.
+//
+// A program is started with posix_spawn and an argument vector, never through a shell, so
+// no text from the user, a setting or the server is ever interpreted by one. Tools are
+// configured with argument templates such as `-o "%OUT%" %FILE%`: a template is split into
+// words with shell-like quoting only (double quotes group a word and are removed; nothing
+// is expanded, no backslash escapes), and each placeholder is then replaced inside its
+// word. A replacement text is inserted as it is, so a path holding blanks or quotes stays
+// one argument.
+//
+// Front ends and engines start programs through IProcessLauncher, so tests can record
+// what would have been started instead.
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qst::platform {
+
+// Placeholders (such as "%FILE%") and their replacement texts.
+using ArgumentPlaceholders = std::vector<std::pair<std::string, std::string>>;
+
+// The words of an argument template. Blanks and tabs outside double quotes separate
+// words; a pair of double quotes groups its content into the current word (an empty pair
+// makes an empty word); an unclosed quote runs to the end of the text.
+std::vector<std::string> SplitArgumentTemplate(std::string_view text);
+
+// Splits the template, then replaces every placeholder inside every word in one scan from
+// the left, so a replacement that happens to contain a placeholder is not replaced again.
+std::vector<std::string> ExpandArgumentTemplate(std::string_view text,
+                                                const ArgumentPlaceholders& placeholders);
+
+// Starts the program with the arguments (the program itself is argv[0]; a program without
+// "/" is looked up on PATH). The child starts with an empty signal mask and the default
+// action for SIGPIPE. 0 with the child's id, or an errno value (ENOENT for a missing
+// program).
+int SpawnProcess(const std::string& program, const std::vector<std::string>& arguments, pid_t& pid);
+
+// Waits for a child started by SpawnProcess to end. exitCode is its exit status, or 128
+// plus the number of the signal that ended it. 0 or an errno value.
+int WaitForProcess(pid_t pid, int& exitCode);
+
+// Starts the program and lets it run on its own; a background thread collects its exit so
+// that no zombie stays behind. 0 or an errno value.
+int StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments);
+
+// How the client library starts a program it does not wait for.
+class IProcessLauncher {
+public:
+    virtual ~IProcessLauncher() = default;
+
+    // Starts the program with the arguments (not counting the program itself); 0 or an
+    // errno value.
+    virtual int Launch(const std::string& program, const std::vector<std::string>& arguments) = 0;
+};
+
+// Starts programs with StartDetachedProcess.
+class CProcessLauncher : public IProcessLauncher {
+public:
+    int Launch(const std::string& program, const std::vector<std::string>& arguments) override;
+};
+
+}  // namespace qst::platform
