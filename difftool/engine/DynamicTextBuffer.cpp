@@ -356,7 +356,53 @@ void CDynamicTextBuffer::RemoveLinesById(int firstId, int count) {
         return line.lineId >= firstId &&
                static_cast<std::int64_t>(line.lineId) - firstId < static_cast<std::int64_t>(count);
     };
+    std::vector<int> removed;
+    for (const TextLine& line : m_lines) {
+        if (inRange(line)) {
+            removed.push_back(line.lineId);
+        }
+    }
     m_lines.erase(std::remove_if(m_lines.begin(), m_lines.end(), inRange), m_lines.end());
+    UncountRemovedIds(std::move(removed));
+}
+
+void CDynamicTextBuffer::RemoveLines(int first, int count) {
+    if (count < 1) {
+        return;
+    }
+    CheckLine(first);
+    CheckLine(first + count - 1);
+    std::vector<int> removed;
+    for (int i = first; i < first + count; ++i) {
+        removed.push_back(m_lines[static_cast<std::size_t>(i)].lineId);
+    }
+    m_lines.erase(m_lines.begin() + first, m_lines.begin() + first + count);
+    UncountRemovedIds(std::move(removed));
+}
+
+void CDynamicTextBuffer::UncountRemovedIds(std::vector<int> ids) {
+    // A counted entry stands for a live row: rows are registered before the n-th counted
+    // entry, so an entry left counted for a removed line would put later rows out of order.
+    std::erase_if(ids, [&](int id) { return !HasCountedEntry(id); });
+    if (ids.empty()) {
+        return;
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    // An id that a remaining line still carries keeps its entry.
+    for (const TextLine& line : m_lines) {
+        const auto found = std::lower_bound(ids.begin(), ids.end(), line.lineId);
+        if (found != ids.end() && *found == line.lineId) {
+            ids.erase(found);
+        }
+    }
+    for (LineIdEntry& entry : m_idSequence) {
+        if (entry.counted != 0 && std::binary_search(ids.begin(), ids.end(), entry.id)) {
+            entry.counted = 0;
+            ++m_uncountedEntries;
+            NoteCounted(entry.id, -1);
+        }
+    }
 }
 
 int CDynamicTextBuffer::FindLineOfId(int id) const {
@@ -412,6 +458,97 @@ void CDynamicTextBuffer::SetLineArraySize(int count) {
     m_lines.resize(static_cast<std::size_t>(std::max(count, 0)));
 }
 
+void CDynamicTextBuffer::ReserveLines(int count) {
+    ReserveLarge(m_lines, static_cast<std::size_t>(std::max(count, 0)));
+}
+
+std::vector<TextLine> CDynamicTextBuffer::TakeLines() {
+    std::vector<TextLine> lines = std::move(m_lines);
+    m_lines.clear();
+    return lines;
+}
+
+void CDynamicTextBuffer::AdoptLines(std::vector<TextLine> lines) {
+    // Where each id's counted entry stands now: in an array for the buffer's own dense ids,
+    // in a map for ids a caller set far beyond them.
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> entryOfId(static_cast<std::size_t>(m_nextLineId), kNone);
+    std::unordered_map<int, std::size_t> entryOfFarId;
+    for (std::size_t i = 0; i < m_idSequence.size(); ++i) {
+        const LineIdEntry& entry = m_idSequence[i];
+        if (entry.counted == 0 || entry.id < 0) {
+            continue;
+        }
+        if (entry.id < m_nextLineId) {
+            std::size_t& slot = entryOfId[static_cast<std::size_t>(entry.id)];
+            slot = std::min(slot, i);
+        } else {
+            entryOfFarId.emplace(entry.id, i);
+        }
+    }
+    const auto entryOf = [&](int id) {
+        if (id < 0) {
+            return kNone;
+        }
+        if (id < static_cast<int>(entryOfId.size())) {
+            return entryOfId[static_cast<std::size_t>(id)];
+        }
+        const auto found = entryOfFarId.find(id);
+        return found != entryOfFarId.end() ? found->second : kNone;
+    };
+
+    // One merge of the rows with the present sequence. A new line's entry goes right before
+    // the entry of the next old line, after the entries (gone or reserved ids) in between:
+    // where registering it before the counted entry of its row would put it.
+    std::vector<LineIdEntry> sequence;
+    ReserveLarge(sequence, m_idSequence.size() + lines.size());
+    std::vector<int> waiting;
+    std::size_t next = 0;
+    const auto copyUpTo = [&](std::size_t end) {
+        for (; next < end; ++next) {
+            sequence.push_back(m_idSequence[next]);
+        }
+    };
+    const auto flushWaiting = [&] {
+        for (const int id : waiting) {
+            sequence.push_back(LineIdEntry{id, 1});
+        }
+        waiting.clear();
+    };
+    for (TextLine& line : lines) {
+        const std::size_t at = entryOf(line.lineId);
+        if (at == kNone) {
+            if (line.lineId < 0) {
+                line.lineId = TakeNextLineId();
+            }
+            waiting.push_back(line.lineId);
+            continue;
+        }
+        if (at < next) {
+            // Already passed (rows out of the sequence's order): its entry stays where it is.
+            continue;
+        }
+        copyUpTo(at);
+        flushWaiting();
+        copyUpTo(at + 1);
+    }
+    copyUpTo(m_idSequence.size());
+    flushWaiting();
+
+    m_lines = std::move(lines);
+    m_idSequence = std::move(sequence);
+    m_countedById.clear();
+    m_countedFarIds.clear();
+    m_uncountedEntries = 0;
+    for (const LineIdEntry& entry : m_idSequence) {
+        if (entry.counted != 0) {
+            NoteCounted(entry.id, 1);
+        } else {
+            ++m_uncountedEntries;
+        }
+    }
+}
+
 // ---- The id sequence ----------------------------------------------------------------------
 
 void CDynamicTextBuffer::NoteCounted(int id, int delta) {
@@ -446,6 +583,10 @@ bool CDynamicTextBuffer::HasCountedEntry(int id) const {
 std::size_t CDynamicTextBuffer::CountedEntryIndex(int n) const {
     if (m_uncountedEntries == 0) {
         return std::min(static_cast<std::size_t>(n), m_idSequence.size());
+    }
+    // Appending, the common case of building a buffer row by row, needs no scan.
+    if (static_cast<std::size_t>(n) >= m_idSequence.size() - m_uncountedEntries) {
+        return m_idSequence.size();
     }
     int seen = 0;
     for (std::size_t i = 0; i < m_idSequence.size(); ++i) {
@@ -489,9 +630,23 @@ int CDynamicTextBuffer::RegisterLineId(int line, int id, bool counted) {
 
 int CDynamicTextBuffer::ReassignLineId(int line, int id) {
     RemoveFirstCountedEntry(id);
-    const std::size_t at = CountedEntryIndex(line);
+    std::size_t at = CountedEntryIndex(line);
     if (line < 0 || at >= m_idSequence.size()) {
         return -1;
+    }
+    // The id now stands at this row only: an entry left from a former place of its line
+    // (removed, or reserved) would make a search for a neighbour stop at the wrong place.
+    if (m_uncountedEntries > 0) {
+        const LineIdEntry target = m_idSequence[at];
+        const auto stale = [&](const LineIdEntry& entry) {
+            return entry.id == id && entry.counted == 0;
+        };
+        const std::size_t removed = std::erase_if(m_idSequence, stale);
+        if (removed > 0) {
+            m_uncountedEntries -= removed;
+            at = static_cast<std::size_t>(
+                std::find(m_idSequence.begin(), m_idSequence.end(), target) - m_idSequence.begin());
+        }
     }
     NoteCounted(m_idSequence[at].id, -1);
     m_idSequence[at].id = id;
@@ -548,7 +703,7 @@ void CDynamicTextBuffer::GetText(int startLine, int startChar, int endLine, int 
     GetTextRange(startLine, startChar, endLine, endChar, out, GetLineEndString(mode));
 }
 
-void CDynamicTextBuffer::UpdateViews(CTextView*, CUpdateContext*, unsigned, int) {}
+void CDynamicTextBuffer::UpdateViews(CBufferView*, CUpdateContext*, unsigned, int) {}
 
 // ---- Life cycle and files ---------------------------------------------------------------
 

@@ -18,7 +18,7 @@
 
 namespace qst::difftool {
 
-class CTextView;
+class CBufferView;
 class CUpdateContext;
 
 // Line flag bits.
@@ -187,14 +187,27 @@ public:
     int ReplaceLine(int line, const TextLine& source, bool keepId);
     void SetLineId(int line, int id);
     static void CopyLine(TextLine& dest, const TextLine& source, bool copyId);
-    // Removes every line whose id is in firstId .. firstId + count - 1.
+    // Removes every line whose id is in firstId .. firstId + count - 1. The ids of removed
+    // lines stay in the id sequence, no longer counted, so each still finds its former place
+    // and rows inserted later are registered in document order.
     void RemoveLinesById(int firstId, int count);
+    // Removes rows first .. first + count - 1, their ids kept as RemoveLinesById keeps them.
+    void RemoveLines(int first, int count);
     // The row of the line with the id; for an id whose line is gone, the row after the
     // nearest earlier line of the id sequence that still exists (0 when none does).
     int FindLineOfId(int id) const;
 
     // Sizes the line array: new rows are empty lines without an id; rows past the size go.
     void SetLineArraySize(int count);
+    // Room for count lines, so that a buffer filled row by row is not moved as it grows.
+    void ReserveLines(int count);
+    // For rebuilding the rows front to back instead of inserting in the middle, which moves
+    // every later row each time: TakeLines hands the lines out (their characters stay
+    // valid), AdoptLines takes them back in their new order. Every line taken must come back;
+    // lines without an id (-1) among them are new and get ids in row order, each registered
+    // as InsertLine would register it at its row.
+    std::vector<TextLine> TakeLines();
+    void AdoptLines(std::vector<TextLine> lines);
 
     // ---- The id sequence.
     int RegisterLineId(int line, int id, bool counted);
@@ -211,7 +224,7 @@ public:
     virtual void GetText(int startLine, int startChar, int endLine, int endChar,
                          std::u16string& out, int mode) const;
     virtual void SetModified(bool modified) { m_modified = modified; }
-    virtual void UpdateViews(CTextView* view, CUpdateContext* context, unsigned flags, int line);
+    virtual void UpdateViews(CBufferView* view, CUpdateContext* context, unsigned flags, int line);
 
     // Empties the id sequence and marks the buffer ready, read-only and unmodified with the
     // line-end mode; the lines stay (callers empty them first).
@@ -257,6 +270,8 @@ protected:
     void RemoveFirstCountedEntry(int id);
     void NoteCounted(int id, int delta);
     bool HasCountedEntry(int id) const;
+    // The counted entries of ids no live line has any more become uncounted.
+    void UncountRemovedIds(std::vector<int> ids);
     void ClearLines();
 
     // The characters of the loaded lines; declared first so that it goes last.

@@ -1,0 +1,631 @@
+// The three-way merge, in the manner of diff3 (its chunking of the base into stable and
+// unstable spans is described by S. Khanna, K. Kunal and B. C. Pierce, "A Formal
+// Investigation of Diff3", FSTTCS 2007): the base is compared with each version, and the
+// two lists of changed and common line ranges (side A the base) are walked together over
+// the base lines. Each step takes one range per side; where a change is pending, the
+// span grows until no change on either side sticks out of it, so overlapping changes land
+// in one entry. Entries that follow each other without an unchanged base line between
+// them form one group, and a group in which both sides changed something is a conflict;
+// equal changes on both sides count as a conflict too.
+//
+// Worth knowing:
+// - An insertion covers no base line: its base range is empty (last = first - 1) and its
+//   entry has no base line either. Lines one side adds after the last base line give an
+//   insertion range after the other side's list has ended; that side gets an empty common
+//   range at its end, so the lines are merged like any one-sided insertion.
+// - Whether a group is a conflict and whether it is made only of deletions is decided over
+//   the whole group before any of it is applied, so that every entry of a group is treated
+//   alike.
+// - Each side buffer gets back the base lines it deleted (flagged deleted), and the shorter
+//   side of a group is padded after its lines, so theirs and yours stay row for row.
+
+#include "difftool/engine/ThreeWayMerge.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+
+#include "difftool/engine/LineHash.h"
+#include "platform/DiskFile.h"
+
+namespace qst::difftool {
+namespace {
+
+constexpr std::size_t kCopyChunk = 65536;
+
+// One side of the walk in MergeDiffLists.
+struct SideWalk {
+    explicit SideWalk(const LineRangeArray& ranges) : list(ranges) {}
+
+    const LineRangeArray& list;
+    std::size_t cursor = 0;
+    LineRangeArray pending;
+    int lastB = -1;  // bLast of the last range taken from the list
+
+    bool HasNext() const { return cursor < list.size(); }
+    const LineRange& TakeNext() {
+        pending.push_back(list[cursor]);
+        lastB = list[cursor].bLast;
+        ++cursor;
+        return pending.back();
+    }
+    // An empty common range at base line low, after the side's last line.
+    LineRange EmptyAt(int low) const { return LineRange{low, low - 1, 0, lastB + 1, lastB, 0, 1}; }
+};
+
+LineRange Clipped(LineRange range, int low, int high) {
+    ClipLineRange(range, std::max(0, low - range.aFirst), std::max(0, range.aLast - high));
+    return range;
+}
+
+TextLine MarkerLine(std::u16string_view text) {
+    TextLine line;
+    line.chars.assign(text);
+    line.flags = kLineFlagAdded;
+    return line;
+}
+
+// The row FindLineOfId gives for each id, found in one pass over the id sequence instead of
+// one pass over the whole buffer per id.
+std::vector<int> RowsOfIds(const CDynamicTextBuffer& buffer, const std::vector<int>& ids) {
+    const int nextId = buffer.GetNextLineId();
+    std::vector<int> rowOfId(static_cast<std::size_t>(std::max(nextId, 0)), -1);
+    for (int row = 0; row < buffer.GetLineCount(); ++row) {
+        const int id = buffer.GetLineId(row);
+        if (id >= 0 && id < nextId) {
+            rowOfId[static_cast<std::size_t>(id)] = row;
+        }
+    }
+    const auto rowOf = [&](int id) {
+        return id >= 0 && id < nextId ? rowOfId[static_cast<std::size_t>(id)] : -1;
+    };
+    std::vector<int> rows(ids.size(), 0);
+    // The wanted ids that no line has, to be found in the sequence.
+    std::unordered_map<int, std::vector<std::size_t>> wanted;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (const int row = rowOf(ids[i]); row >= 0) {
+            rows[i] = row;
+        } else {
+            wanted[ids[i]].push_back(i);
+        }
+    }
+    // A gone or reserved id stands after the nearest earlier id whose line still exists.
+    int lastLiveRow = -1;
+    for (const LineIdEntry& entry : buffer.GetLineIdSequence()) {
+        if (wanted.empty()) {
+            break;
+        }
+        if (const auto found = wanted.find(entry.id); found != wanted.end()) {
+            for (const std::size_t i : found->second) {
+                rows[i] = lastLiveRow + 1;
+            }
+            wanted.erase(found);
+        }
+        if (const int row = rowOf(entry.id); row >= 0) {
+            lastLiveRow = row;
+        }
+    }
+    return rows;
+}
+
+// State of one merge while BuildThreeWayMerge applies the ranges.
+struct MergeWork {
+    const CDiffTextBuffer& base;
+    CDiffTextBuffer& result;
+    int n = 0;                     // lines in the result
+    std::vector<bool> copiedBase;  // base lines already in the result
+
+    // Base lines first .. last not yet in the result go there, flagged changed.
+    void CopyBase(int first, int last) {
+        for (int line = first; line <= last; ++line) {
+            if (copiedBase[static_cast<std::size_t>(line)]) {
+                continue;
+            }
+            copiedBase[static_cast<std::size_t>(line)] = true;
+            AppendResultLine(result, n, base.GetLine(line));
+            result.SetLineFlags(n - 1, kLineFlagChanged, 0, true);
+        }
+    }
+};
+
+// Applies one side's ranges of an entry: flags the side's rows, puts back the base lines it
+// deleted, and copies into the result what the group takes. Returns the flags that mark
+// what the side did; lines grows by the side's rows in the entry.
+int ApplySideRanges(const LineRangeArray& ranges, CPaddedRows& side, MergeWork& work, int& lines,
+                    int& offSide, bool conflict, bool allDeletions) {
+    int flags = 0;
+    for (const LineRange& range : ranges) {
+        lines += range.bCount;
+        const int first = offSide + range.bFirst;
+        const int last = offSide + range.bLast;
+        if (range.isCommon != 0) {
+            if (conflict) {
+                if (range.aCount > 0 || range.bCount > 0) {
+                    flags |= kLineFlagDeleted;
+                }
+                work.CopyBase(range.aFirst, range.aLast);
+            }
+        } else if (range.bCount > 0 && range.aCount <= 0) {
+            flags |= kLineFlagAdded;
+            for (int row = first; row <= last; ++row) {
+                side.SetLineFlags(row, conflict ? kLineFlagTwoSided : kLineFlagAdded, 0, true);
+                if (!conflict) {
+                    AppendResultLine(work.result, work.n, side.GetLine(row));
+                }
+            }
+        } else if (range.aCount > 0 && range.bCount <= 0) {
+            lines += range.aCount;
+            for (int k = 0; k < range.aCount; ++k) {
+                side.InsertLineCopy(first + k, work.base.GetLine(range.aFirst + k));
+                side.SetLineFlags(
+                    first + k, conflict ? kLineFlagDeletedInConflict : kLineFlagDeleted, 0, true);
+            }
+            if (conflict && !allDeletions) {
+                work.CopyBase(range.aFirst, range.aLast);
+            }
+            offSide += range.aCount;
+            flags |= kLineFlagDeleted;
+        } else if (range.aCount > 0 && range.bCount > 0) {
+            for (int row = first; row <= last; ++row) {
+                side.SetLineFlags(row, kLineFlagChanged, 0, true);
+            }
+            if (conflict) {
+                flags |= kLineFlagTwoSided;
+                work.CopyBase(range.aFirst, range.aLast);
+            } else {
+                // Taken over into the result: nothing for the user to decide.
+                flags = 0;
+                for (int row = first; row <= last; ++row) {
+                    AppendResultLine(work.result, work.n, side.GetLine(row));
+                }
+            }
+        }
+    }
+    return flags;
+}
+
+}  // namespace
+
+// ---- Shortcuts and files --------------------------------------------------------------------
+
+bool SetFileTimesKeepAttributes(const std::string& path, const platform::FileTime* /*creation*/,
+                                const platform::FileTime* access,
+                                const platform::FileTime* lastWrite) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    timespec stamps[2]{};
+    const platform::FileTime* times[2] = {access, lastWrite};
+    for (int i = 0; i < 2; ++i) {
+        if (times[i] == nullptr) {
+            stamps[i].tv_nsec = UTIME_OMIT;
+            continue;
+        }
+        std::time_t seconds = 0;
+        long nanoseconds = 0;
+        platform::UnixFromFileTime(*times[i], seconds, nanoseconds);
+        stamps[i].tv_sec = seconds;
+        stamps[i].tv_nsec = nanoseconds;
+    }
+    // Setting times needs no write permission from the owner: a read-only file stays so.
+    return utimensat(AT_FDCWD, path.c_str(), stamps, 0) == 0;
+}
+
+bool CopyResultFile(const std::string& source, const std::string& target, bool failIfExists) {
+    if (IsSameFile(source, target)) {
+        const platform::FileTime now = platform::GetCurrentFileTime();
+        return SetFileTimesKeepAttributes(target, nullptr, nullptr, &now);
+    }
+    struct stat info {};
+    if (failIfExists && lstat(target.c_str(), &info) == 0) {
+        return false;
+    }
+    platform::CDiskFile input;
+    if (input.Open(source, platform::Access::read, false, false) != 0) {
+        return false;
+    }
+    platform::CAtomicFileWriter output;
+    if (output.Begin(target) != 0) {
+        return false;
+    }
+    std::vector<char> chunk(kCopyChunk);
+    for (;;) {
+        std::size_t got = 0;
+        if (input.Read(chunk.data(), chunk.size(), got) != 0) {
+            return false;  // the writer's destructor removes the temporary file
+        }
+        if (got == 0) {
+            break;
+        }
+        if (output.File().Write(chunk.data(), got) != 0) {
+            return false;
+        }
+    }
+    // The new file is written now: its last-write time is the current time.
+    return output.Commit() == 0;
+}
+
+bool MergeQuickPath(const CDiffTextBuffer& base, const CDiffTextBuffer& theirs,
+                    const CDiffTextBuffer& yours, const CDiffTextBuffer& result, bool& failed,
+                    std::string& message) {
+    failed = false;
+    message.clear();
+    const auto settle = [&](const CDiffTextBuffer& source) {
+        if (!CopyResultFile(source.GetPath(), result.GetPath(), false)) {
+            message = kTextMergeSaveFailed;
+            failed = true;
+        }
+        return true;
+    };
+    // Only yours changed, only theirs changed, both made the same change: in this order.
+    const std::pair<const CDiffTextBuffer*, const CDiffTextBuffer*> pairs[] = {
+        {&base, &theirs}, {&base, &yours}, {&yours, &theirs}};
+    const CDiffTextBuffer* const winners[] = {&yours, &theirs, &yours};
+    for (std::size_t i = 0; i < std::size(pairs); ++i) {
+        bool identical = false;
+        if (!FilesIdentical(pairs[i].first->GetPath(), pairs[i].second->GetPath(), identical,
+                            message)) {
+            failed = true;
+            return true;
+        }
+        if (identical) {
+            return settle(*winners[i]);
+        }
+    }
+    return false;
+}
+
+// ---- The walk over both range lists ---------------------------------------------------------
+
+void ClipLineRange(LineRange& range, int front, int back) {
+    range.aFirst += front;
+    range.bFirst += front;
+    range.aLast -= back;
+    range.bLast -= back;
+    if (range.aCount != 0) {
+        range.aCount = std::max(range.aLast - range.aFirst + 1, 0);
+    }
+    if (range.bCount != 0) {
+        range.bCount = std::max(range.bLast - range.bFirst + 1, 0);
+    }
+}
+
+void MergeDiffLists(const CDiffHunkArray& hunksTheirs, const CDiffHunkArray& hunksYours,
+                    MergeEntryArray& out) {
+    out.clear();
+    LineRangeArray rangesTheirs;
+    LineRangeArray rangesYours;
+    HunksToLineRanges(hunksTheirs, rangesTheirs);
+    HunksToLineRanges(hunksYours, rangesYours);
+    SideWalk theirs(rangesTheirs);
+    SideWalk yours(rangesYours);
+    SideWalk* const sides[] = {&theirs, &yours};
+
+    int low = 0;  // first base line not yet in an entry
+    for (;;) {
+        int high = -1;
+        bool appended = false;
+        for (SideWalk* side : sides) {
+            if (side->pending.empty() && side->HasNext()) {
+                const LineRange& range = side->TakeNext();
+                appended = true;
+                if (range.isCommon == 0) {
+                    high = std::max(high, range.aLast);
+                }
+            }
+        }
+        if (!appended && theirs.pending.empty() && yours.pending.empty()) {
+            break;
+        }
+
+        MergeEntry entry;
+        entry.firstBaseLine = low;
+        if (high == -1) {
+            // Unchanged runs (or insertions before the first base line): the entry reaches
+            // as far as the shorter of the two.
+            high = INT_MAX;
+            for (SideWalk* side : sides) {
+                if (!side->pending.empty()) {
+                    high = std::min(high, side->pending.front().aLast);
+                }
+            }
+            bool unchanged = true;
+            for (SideWalk* side : sides) {
+                const LineRange range = side->pending.empty()
+                                            ? side->EmptyAt(low)
+                                            : Clipped(side->pending.front(), low, high);
+                unchanged = unchanged && range.isCommon != 0;
+                (side == &theirs ? entry.theirs : entry.yours).push_back(range);
+                if (!side->pending.empty() && side->pending.front().aLast == high) {
+                    side->pending.clear();
+                }
+            }
+            entry.baseLineCount = std::max(high - low + 1, 0);
+            entry.unchanged = unchanged ? 1 : 0;
+            out.push_back(std::move(entry));
+            low = high + 1;
+            continue;
+        }
+
+        // A change: extend the span until no change on either side sticks out of it.
+        for (bool raised = true; raised;) {
+            raised = false;
+            for (SideWalk* side : sides) {
+                while (side->HasNext() &&
+                       (side->pending.empty() || side->pending.back().aLast < high)) {
+                    const LineRange& range = side->TakeNext();
+                    if (range.isCommon == 0 && range.aLast > high) {
+                        high = range.aLast;
+                        raised = true;
+                    }
+                }
+            }
+        }
+        for (SideWalk* side : sides) {
+            LineRangeArray& ranges = side == &theirs ? entry.theirs : entry.yours;
+            if (side->pending.empty()) {
+                ranges.push_back(side->EmptyAt(low));
+            }
+            for (const LineRange& range : side->pending) {
+                ranges.push_back(range.isCommon != 0 ? Clipped(range, low, high) : range);
+            }
+        }
+        entry.baseLineCount = std::max(high - low + 1, 0);
+        entry.unchanged = 0;
+        out.push_back(std::move(entry));
+        low = high + 1;
+        // A common range that reaches past the span belongs to the next entry as well.
+        for (SideWalk* side : sides) {
+            if (!side->pending.empty() && side->pending.back().aLast >= low) {
+                const LineRange last = side->pending.back();
+                side->pending.assign(1, last);
+            } else {
+                side->pending.clear();
+            }
+        }
+    }
+}
+
+// ---- Building the result ----------------------------------------------------------------------
+
+int MinOtherFirst(const LineRangeArray& ranges) {
+    int first = INT_MAX;
+    for (const LineRange& range : ranges) {
+        first = std::min(first, range.bFirst);
+    }
+    return first;
+}
+
+int MaxOtherLast(const LineRangeArray& ranges) {
+    int last = -1;
+    for (const LineRange& range : ranges) {
+        last = std::max(last, range.bLast);
+    }
+    return last;
+}
+
+EntryKind ClassifyMergeEntry(const MergeEntry& entry) {
+    int withLines = 0;
+    int deletions = 0;
+    bool allCommon[2] = {true, true};
+    const LineRangeArray* const sides[] = {&entry.theirs, &entry.yours};
+    for (int s = 0; s < 2; ++s) {
+        for (const LineRange& range : *sides[s]) {
+            if (range.isCommon == 0) {
+                allCommon[s] = false;
+            }
+            if (range.aCount > 0 || range.bCount > 0) {
+                ++withLines;
+                if (range.bCount == 0) {
+                    ++deletions;
+                }
+            }
+        }
+    }
+    EntryKind kind;
+    kind.allDeletions = withLines == deletions;
+    kind.conflict = !allCommon[0] && !allCommon[1] && withLines > 1;
+    return kind;
+}
+
+void CountBlockKinds(CDiffTextBuffer& theirs, CDiffTextBuffer& yours,
+                     const CDiffBlockArray& blocks) {
+    for (const DiffBlock& block : blocks) {
+        if (block.mergeChange != 0) {
+            ++theirs.Counts().changed;
+            ++yours.Counts().changed;
+        }
+        if (block.leftOnly != 0 && block.rightPad > 0) {
+            ++theirs.Counts().added;
+        }
+        if (block.rightOnly != 0 && block.leftPad > 0) {
+            ++yours.Counts().added;
+        }
+    }
+}
+
+void BuildThreeWayMerge(const CDiffTextBuffer& base, CDiffTextBuffer& theirs,
+                        CDiffTextBuffer& yours, CDiffTextBuffer& result,
+                        const MergeEntryArray& entries, CDiffBlockArray& blocks) {
+    PrepareResultBuffer(result, base, theirs, yours);
+    blocks.clear();
+    blocks.reserve(entries.size());
+    MergeWork work{base, result, 0,
+                   std::vector<bool>(static_cast<std::size_t>(base.GetLineCount()))};
+    {
+        CPaddedRows theirRows(theirs);
+        CPaddedRows yourRows(yours);
+        int offTheirs = 0;  // rows put into theirs so far
+        int offYours = 0;
+        for (std::size_t i = 0; i < entries.size();) {
+            const MergeEntry& opening = entries[i];
+            if (opening.unchanged != 0) {
+                for (int k = 0; k < opening.baseLineCount; ++k) {
+                    AppendResultLine(result, work.n, base.GetLine(opening.firstBaseLine + k));
+                }
+                ++i;
+                continue;
+            }
+            if (opening.theirs.empty() || opening.yours.empty()) {
+                throw std::invalid_argument("a merge entry without ranges for a side");
+            }
+            // The group: this change entry and those right after it.
+            std::size_t end = i + 1;
+            while (end < entries.size() && entries[end].unchanged == 0) {
+                ++end;
+            }
+            bool conflict = end - i > 1;
+            bool allDeletions = true;
+            for (std::size_t k = i; k < end; ++k) {
+                const EntryKind kind = ClassifyMergeEntry(entries[k]);
+                conflict = conflict || kind.conflict;
+                allDeletions = allDeletions && kind.allDeletions;
+            }
+            SideSpan spanTheirs{MinOtherFirst(opening.theirs) + offTheirs,
+                                MaxOtherLast(opening.theirs) + offTheirs, 0, 0};
+            SideSpan spanYours{MinOtherFirst(opening.yours) + offYours,
+                               MaxOtherLast(opening.yours) + offYours, 0, 0};
+            const int start = work.n;
+            for (std::size_t k = i; k < end; ++k) {
+                spanTheirs.flags |=
+                    ApplySideRanges(entries[k].theirs, theirRows, work, spanTheirs.count, offTheirs,
+                                    conflict, allDeletions);
+                spanYours.flags |=
+                    ApplySideRanges(entries[k].yours, yourRows, work, spanYours.count, offYours,
+                                    conflict, allDeletions);
+            }
+            i = end;
+            if (!allDeletions && (spanTheirs.flags != 0 || spanYours.flags != 0)) {
+                DiffBlock block;
+                AlignDiffBlock(spanTheirs, spanYours, theirRows, yourRows, result, block, start,
+                               work.n, offTheirs, offYours);
+                blocks.push_back(block);
+            } else if (spanTheirs.count < spanYours.count) {
+                // No block (a change taken over, or lines both sides deleted), but theirs and
+                // yours still stay row for row.
+                theirRows.InsertGhostLines(spanTheirs.first + spanTheirs.count,
+                                           spanYours.count - spanTheirs.count);
+                offTheirs += spanYours.count - spanTheirs.count;
+            } else if (spanYours.count < spanTheirs.count) {
+                yourRows.InsertGhostLines(spanYours.first + spanYours.count,
+                                          spanTheirs.count - spanYours.count);
+                offYours += spanTheirs.count - spanYours.count;
+            }
+            if (allDeletions) {
+                continue;
+            }
+            if (conflict) {
+                ++result.Counts().conflict;
+            } else {
+                ++result.Counts().merged;
+            }
+        }
+        theirRows.Finish();
+        yourRows.Finish();
+    }
+    theirs.RebuildRealLineMap();
+    yours.RebuildRealLineMap();
+    result.SetLineArraySize(work.n);
+    result.RebuildRealLineMap();
+    CountBlockKinds(theirs, yours, blocks);
+}
+
+// ---- Writing ------------------------------------------------------------------------------
+
+bool WriteConflictMarkers(const CDiffTextBuffer& /*base*/, const CDiffTextBuffer& theirs,
+                          const CDiffTextBuffer& yours, CDiffTextBuffer& result,
+                          const CDiffBlockArray& blocks, std::string& message) {
+    std::vector<const DiffBlock*> conflicts;
+    std::vector<int> firstIds;
+    for (const DiffBlock& block : blocks) {
+        if (block.IsTwoSided()) {
+            conflicts.push_back(&block);
+            firstIds.push_back(block.mergedFirstId);
+        }
+    }
+    const std::vector<int> startRows = RowsOfIds(result, firstIds);
+    {
+        CPaddedRows rows(result);
+        int added = 0;  // lines put in so far, all before the block at hand
+        for (std::size_t i = 0; i < conflicts.size(); ++i) {
+            const DiffBlock& block = *conflicts[i];
+            int row = startRows[i] + added;
+            const auto put = [&](const TextLine& line) {
+                rows.InsertLineCopy(row++, line);
+                ++added;
+            };
+            // A side's lines of the block, without the base lines put back into it and
+            // without placeholders.
+            const auto putSide = [&](const CDiffTextBuffer& side, int first, int count) {
+                for (int line = first; line < first + count && line < side.GetLineCount(); ++line) {
+                    if ((side.GetLineFlags(line) & (kLineFlagDeleted | kLineFlagGhost)) == 0) {
+                        put(side.GetLine(line));
+                    }
+                }
+            };
+            put(MarkerLine(kMarkerServer));
+            putSide(theirs, block.leftFirst, block.leftCount);
+            put(MarkerLine(kMarkerOriginal));
+            row += block.mergedCount;
+            put(MarkerLine(kMarkerSeparator));
+            putSide(yours, block.rightFirst, block.rightCount);
+            put(MarkerLine(kMarkerLocal));
+        }
+        rows.Finish();
+    }
+    result.RebuildRealLineMap();
+    return result.Save(message);
+}
+
+bool CDiffBlockArray::MergeThreeBuffers(CDiffTextBuffer& base, CDiffTextBuffer& theirs,
+                                        CDiffTextBuffer& yours, CDiffTextBuffer& result,
+                                        int mergeType, bool& conflicts, std::string& message) {
+    conflicts = false;
+    try {
+        if (mergeType != kMergeVisual) {
+            bool failed = false;
+            if (MergeQuickPath(base, theirs, yours, result, failed, message)) {
+                return !failed;
+            }
+        }
+        if (!LoadBuffers({&base, &theirs, &yours}, message)) {
+            return false;
+        }
+        CDiffHunkArray hunksTheirs;
+        CDiffHunkArray hunksYours;
+        for (auto [side, hunks] :
+             {std::pair{&theirs, &hunksTheirs}, std::pair{&yours, &hunksYours}}) {
+            bool identical = false;
+            if (!hunks->CompareTwoFiles(base, *side, CompareOptions(), identical, message, false)) {
+                return false;
+            }
+            // Identical files give no hunk: one common run over all lines stands for them.
+            if (identical) {
+                AddIdenticalHunk(*hunks, base.GetLineCount(), side->GetLineCount());
+            }
+        }
+        message.clear();
+        MergeEntryArray entries;
+        MergeDiffLists(hunksTheirs, hunksYours, entries);
+        CDiffBlockArray blocks;
+        BuildThreeWayMerge(base, theirs, yours, result, entries, blocks);
+        m_blocks = std::move(blocks.m_blocks);
+        conflicts = result.Counts().conflict != 0;
+        if (mergeType == kMergeVisual || (mergeType != kMergeManual && conflicts)) {
+            return true;
+        }
+        return WriteConflictMarkers(base, theirs, yours, result, *this, message);
+    } catch (const std::bad_alloc&) {
+        message = kTextOutOfMemoryShort;
+        return false;
+    }
+}
+
+}  // namespace qst::difftool

@@ -1,0 +1,107 @@
+#pragma once
+
+// The three-way merge: two edited versions of a file, theirs (the server's) and yours (the
+// local one), merged against their common base. Whole-file shortcuts come first; otherwise
+// the base is compared with each version, the two lists of line ranges are walked side by
+// side over the base lines (MergeDiffLists), and the result is built: unchanged base lines
+// are copied, a change made on one side only is taken over, and where both sides changed
+// the same or adjacent base lines the group is a conflict. Conflicts are written with
+// markers:
+//
+//     <<<<<< Server version
+//     (theirs' lines)
+//     |||||| Original version
+//     (the base lines)
+//     ======
+//     (yours' lines)
+//     >>>>>> Local version
+//
+// In the blocks, the left side is theirs and the right side yours.
+
+#include <string>
+#include <vector>
+
+#include "difftool/engine/DiffBlocks.h"
+#include "platform/OleDateTime.h"
+
+namespace qst::difftool {
+
+inline constexpr char16_t kMarkerServer[] = u"<<<<<< Server version";
+inline constexpr char16_t kMarkerOriginal[] = u"|||||| Original version";
+inline constexpr char16_t kMarkerSeparator[] = u"======";
+inline constexpr char16_t kMarkerLocal[] = u">>>>>> Local version";
+
+inline constexpr char kTextMergeSaveFailed[] = "Failed to save merge result.";
+
+// One span of base lines and what each side made of it. Side A of every range is the base.
+struct MergeEntry {
+    LineRangeArray theirs;
+    LineRangeArray yours;
+    int firstBaseLine = 0;
+    int baseLineCount = 0;  // 0 for an insertion between base lines
+    int unchanged = 0;      // both sides leave the span as it is
+
+    bool operator==(const MergeEntry&) const = default;
+};
+using MergeEntryArray = std::vector<MergeEntry>;
+
+// True when a whole-file shortcut settled the merge: only yours changed (result = yours),
+// only theirs changed (result = theirs), or both made the same change (result = yours).
+// failed tells whether the shortcut failed (a digest failure, or "Failed to save merge
+// result." when the copy failed). No buffer is loaded.
+bool MergeQuickPath(const CDiffTextBuffer& base, const CDiffTextBuffer& theirs,
+                    const CDiffTextBuffer& yours, const CDiffTextBuffer& result, bool& failed,
+                    std::string& message);
+
+// Copies source to target through a temporary file renamed over target, so a failure
+// leaves target as it was, and a target that exists keeps its permissions (a read-only
+// result stays read-only). When both name the same file its last-write time is set to now.
+// With failIfExists an existing target is refused.
+bool CopyResultFile(const std::string& source, const std::string& target, bool failIfExists);
+
+// Sets the given times of a file (null: left as it is) without touching its permissions.
+// The creation time is not kept by the file system and is ignored.
+bool SetFileTimesKeepAttributes(const std::string& path, const platform::FileTime* creation,
+                                const platform::FileTime* access,
+                                const platform::FileTime* lastWrite);
+
+// Cuts front lines off the start and back lines off the end of both sides of a range.
+void ClipLineRange(LineRange& range, int front, int back);
+
+// The entries of a merge from the hunks of base against theirs and base against yours, in
+// base order. A change entry's span reaches as far as any change in it; a side whose list
+// has ended (the other appended lines after the last base line) gets an empty common range
+// there.
+void MergeDiffLists(const CDiffHunkArray& hunksTheirs, const CDiffHunkArray& hunksYours,
+                    MergeEntryArray& out);
+
+// The smallest bFirst and greatest bLast of the ranges (the largest int and -1 for none).
+int MinOtherFirst(const LineRangeArray& ranges);
+int MaxOtherLast(const LineRangeArray& ranges);
+
+struct EntryKind {
+    bool conflict = false;
+    bool allDeletions = false;
+};
+// A conflict: both sides changed something and more than one range has lines. All
+// deletions: every range that has lines is a deletion.
+EntryKind ClassifyMergeEntry(const MergeEntry& entry);
+
+// Builds result from the entries; pads and flags theirs and yours; one block per group of
+// adjacent change entries that marks anything.
+void BuildThreeWayMerge(const CDiffTextBuffer& base, CDiffTextBuffer& theirs,
+                        CDiffTextBuffer& yours, CDiffTextBuffer& result,
+                        const MergeEntryArray& entries, CDiffBlockArray& blocks);
+
+// Per block: a two-sided change counts a change on both sides, a left-only block with
+// placeholders opposite an addition on theirs, a right-only one an addition on yours.
+void CountBlockKinds(CDiffTextBuffer& theirs, CDiffTextBuffer& yours,
+                     const CDiffBlockArray& blocks);
+
+// Puts the markers and both sides' lines around the base lines of every conflict, then
+// saves result to its path (through a temporary file renamed over it).
+bool WriteConflictMarkers(const CDiffTextBuffer& base, const CDiffTextBuffer& theirs,
+                          const CDiffTextBuffer& yours, CDiffTextBuffer& result,
+                          const CDiffBlockArray& blocks, std::string& message);
+
+}  // namespace qst::difftool

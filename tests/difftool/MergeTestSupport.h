@@ -1,0 +1,49 @@
+#pragma once
+
+// Helpers of the block and merge tests: texts from lines, buffers shown row by row with
+// their flags, and merges of files made in a private folder.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "difftool/engine/DiffBlocks.h"
+#include "tests/support/TempDir.h"
+
+namespace qst::test {
+
+// The lines, each ended by "\n".
+std::string Lines(std::initializer_list<std::string_view> lines);
+
+// Every row of a buffer as "text", "text/flags" (flags in hex, when not 0) or "~" for a
+// placeholder. A line's line end is not shown.
+std::vector<std::string> Rows(const difftool::CDynamicTextBuffer& buffer);
+// The texts of the real rows (placeholders left out), without line ends.
+std::vector<std::string> RealTexts(const difftool::CDynamicTextBuffer& buffer);
+
+// A file's bytes; none when there is no file.
+std::optional<std::string> ReadIfExists(const std::string& path);
+
+// Base, theirs and yours written into a folder of its own, and the merge run on them into
+// "result" (which holds resultBefore first, when given).
+class CMergedFiles {
+public:
+    CMergedFiles(const std::string& base, const std::string& theirs, const std::string& yours,
+                 int mergeType, const std::optional<std::string>& resultBefore = std::nullopt);
+
+    std::optional<std::string> Written() const { return ReadIfExists(m_dir / "result"); }
+    const std::string& Folder() const { return m_dir.Path(); }
+
+    TempDir m_dir;
+    difftool::CDiffTextBuffer base;
+    difftool::CDiffTextBuffer theirs;
+    difftool::CDiffTextBuffer yours;
+    difftool::CDiffTextBuffer result;
+    difftool::CDiffBlockArray blocks;
+    bool ok = false;
+    bool conflicts = false;
+    std::string message;
+};
+
+}  // namespace qst::test
