@@ -189,5 +189,73 @@ TEST(TestServerTest, ServesAFixtureFromTheDataPath) {
     EXPECT_EQ(socket.ReceiveString(), "Archive");
 }
 
+// One framed message, uncompressed, on a plain connection.
+void SendMessage(Socket& socket, const std::string& body) {
+    socket.SendInt32(static_cast<std::uint32_t>(body.size()));
+    socket.SendInt32(static_cast<std::uint32_t>(body.size()));
+    socket.SendInt32(0);
+    socket.Send(body);
+}
+
+std::string ReceiveMessage(Socket& socket) {
+    std::uint32_t wire = socket.ReceiveInt32();
+    socket.ReceiveInt32();
+    EXPECT_EQ(socket.ReceiveInt32(), 0u);  // small replies travel uncompressed
+    return socket.Receive(wire);
+}
+
+std::string Int32(std::uint32_t value) {
+    std::uint32_t wire = htonl(value);
+    return std::string(reinterpret_cast<const char*>(&wire), sizeof wire);
+}
+
+std::string Text(const std::string& text) {
+    return Int32(static_cast<std::uint32_t>(text.size())) + text;
+}
+
+std::uint32_t Int32At(const std::string& bytes, std::size_t offset) {
+    std::uint32_t wire;
+    std::memcpy(&wire, bytes.data() + offset, sizeof wire);
+    return ntohl(wire);
+}
+
+void Handshake(Socket& socket) {
+    Greet(socket);
+    socket.SendString("6.2");
+    socket.Receive(16);
+}
+
+TEST(TestServerTest, HandsOutPreparedBodiesAndKeepsReceivedOnes) {
+    TestServerOptions options;
+    options.prepared = {{"*", 3, std::string("body\0three", 10), "name-3"}};
+    TestServer server(options);
+
+    Socket main(server.Port());
+    Handshake(main);
+    SendMessage(main, "\x01" + Text("Main") + Text("admin") + Text("admin"));
+    std::string reply = ReceiveMessage(main);
+    ASSERT_EQ(Int32At(reply, 0), 0u);
+    std::uint32_t loginId = Int32At(reply, reply.size() - 4);
+
+    // Request 65: no compression, no delta, the login id, one member (index, name).
+    Socket transfer(server.Port());
+    Handshake(transfer);
+    SendMessage(transfer, "\x41" + Int32(0) + Int32(0) + Int32(loginId) + Int32(1) + Int32(3) +
+                              Text("name-3"));
+    std::string body = ReceiveMessage(transfer);
+    EXPECT_EQ(body, Int32(10) + std::string("body\0three", 10));
+    EXPECT_EQ(ReceiveMessage(transfer).size(), 8u);  // one date
+
+    // Request 64: one member (index 5, 4 bytes, a date), then its body.
+    SendMessage(transfer, "\x40" + Int32(0) + Int32(0) + Int32(loginId) + Int32(1) + Int32(5) +
+                              Int32(4) + Int32(45400) + Int32(0));
+    SendMessage(transfer, Int32(4) + "sent");
+    reply = ReceiveMessage(transfer);
+    EXPECT_EQ(Int32At(reply, 0), 1u);  // accepted
+    EXPECT_EQ(ReadFile(server.ReceivedPath(static_cast<int>(loginId), 5)), "sent");
+    EXPECT_EQ(server.FindLogLines({"\"event\": \"received\"", "\"index\": 5"}).size(), 1u);
+    EXPECT_EQ(server.FindLogLines({"\"event\": \"start\"", "\"name\": \"name-3\""}).size(), 1u);
+}
+
 }  // namespace
 }  // namespace qst::test

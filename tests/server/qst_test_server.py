@@ -19,7 +19,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qstserver import protocol  # noqa: E402
 from qstserver.faults import FaultSet, FaultOptionError, catalogue  # noqa: E402
 from qstserver.server import Config, EventLog, TestServer  # noqa: E402
-from qstserver.store import Clock, Store, load_data, load_users_file, parse_user_option  # noqa: E402
+from qstserver.store import (Clock, Store, apply_base_option, apply_prepare_option,  # noqa: E402
+                             load_data, load_users_file, parse_user_option)
 
 
 def build_parser() -> argparse.ArgumentParser:
@@ -46,6 +47,19 @@ def build_parser() -> argparse.ArgumentParser:
     parser.add_argument("--fault", action="append", default=[], metavar="NAME[=ARG]",
                         help="a fault to inject (repeatable; see below)")
     parser.add_argument("--log", help="JSON-lines log of what clients sent")
+    parser.add_argument("--prepare", action="append", default=[],
+                        metavar="LOGIN:INDEX[:NAME]=SOURCE",
+                        help="a body to hand out with request 65 for that login id ('*': "
+                             "any logged-in session) and job index; SOURCE is a local file, "
+                             "or $/path[@VERSION] of the default database (repeatable)")
+    parser.add_argument("--base", action="append", default=[], metavar="LOGIN:INDEX=SOURCE",
+                        help="the server's copy a delta of request 64 is built against "
+                             "(repeatable)")
+    parser.add_argument("--received", metavar="FOLDER",
+                        help="write the bodies of request 64 to FOLDER/LOGINID-INDEX")
+    parser.add_argument("--max-body", type=int, default=protocol.DEFAULT_MAX_BODY,
+                        help="largest file body (package) accepted or expanded "
+                             "(default %(default)s)")
     parser.add_argument("--min-compress", type=int, default=protocol.DEFAULT_MIN_COMPRESS,
                         help="smallest reply body that is compressed (default %(default)s)")
     parser.add_argument("--no-compress-replies", action="store_true",
@@ -78,9 +92,17 @@ def make_server(args) -> TestServer:
     for option in args.user:
         store.add_user(parse_user_option(option))
     store.ensure_default_user()
+    for option in args.prepare:
+        apply_prepare_option(store, option)
+    for option in args.base:
+        apply_base_option(store, option)
+    if args.received:
+        os.makedirs(args.received, exist_ok=True)
+        store.received_folder = args.received
     config = Config(port=args.port, mode=args.mode, versions=args.versions, cert=args.cert,
                     key=args.key, ca=args.ca, compress_replies=not args.no_compress_replies,
                     min_compress=args.min_compress, max_frame=args.max_frame,
+                    max_body=args.max_body,
                     server_extension=args.server_extension, idle_timeout=args.idle_timeout,
                     faults=FaultSet(args.fault))
     return TestServer(config, store, EventLog(args.log))

@@ -235,6 +235,16 @@ class Client:
         header, raw = self.read_raw_frame()
         return header, raw, bf_decrypt(self.key, raw) if self.key is not None else raw
 
+    def read_message(self) -> tuple:
+        """Header fields and the plain body: deciphered, expanded or cut to its length."""
+        header, _, body = self.read_frame()
+        if header[2]:
+            body = unzip_body(body)
+            assert len(body) == header[1], (len(body), header[1])
+        else:
+            body = body[:header[1]]
+        return header, body
+
     def read_reply(self) -> Reply:
         header, raw, body = self.read_frame()
         if header[2]:

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -147,6 +148,21 @@ TestServer::TestServer(TestServerOptions options)
     if (!options.dataPath.empty()) {
         args.insert(args.end(), {"--data", options.dataPath});
     }
+    // Bodies travel as files in the private folder: any bytes, any size.
+    int bodyNumber = 0;
+    for (const auto& [option, bodies] :
+         {std::pair{"--prepare", &options.prepared}, std::pair{"--base", &options.bases}}) {
+        for (const auto& body : *bodies) {
+            std::string path =
+                m_folder.WriteFile("transfer-body-" + std::to_string(bodyNumber++), body.bytes);
+            std::string key = body.login + ":" + std::to_string(body.index);
+            if (!body.name.empty() && std::string_view(option) == "--prepare") {
+                key += ":" + body.name;
+            }
+            args.insert(args.end(), {option, key + "=" + path});
+        }
+    }
+    args.insert(args.end(), {"--received", ReceivedFolder()});
     for (const auto& fault : options.faults) {
         args.insert(args.end(), {"--fault", fault});
     }
@@ -274,6 +290,10 @@ int TestServer::Stop() {
         }
     }
     return m_status;
+}
+
+std::string TestServer::ReceivedPath(int loginId, int index) const {
+    return ReceivedFolder() + "/" + std::to_string(loginId) + "-" + std::to_string(index);
 }
 
 std::vector<std::string> TestServer::LogLines() const {

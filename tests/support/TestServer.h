@@ -4,6 +4,9 @@
 // one test and stops it again. The server listens on a free loopback port, writes one JSON
 // line per request to a log in the test's private folder, and exits by itself when this
 // process dies (its standard input is a pipe that only this object holds open).
+//
+// For file transfer the server hands out prepared bodies (request 65), builds deltas of
+// request 64 against given bases, and writes every body it receives to ReceivedFolder().
 
 #include <sys/types.h>
 
@@ -22,6 +25,14 @@ enum class ServerCertificate {
     UnrelatedCa,  // for localhost, but signed by a second, unrelated CA
 };
 
+// A file body the server holds for a transfer connection, keyed by login id and job index.
+struct TransferBody {
+    std::string login = "*";  // a login id, or "*": any logged-in session
+    int index = 0;            // the job index the client sends
+    std::string bytes;        // the body
+    std::string name;         // the body name the client must ask for; empty: any name
+};
+
 struct TestServerOptions {
     int mode = 0;                     // 0 plain, 1 Blowfish bodies, 2 TLS
     std::vector<std::string> faults;  // "NAME" or "NAME=ARG", as --fault takes them
@@ -29,6 +40,8 @@ struct TestServerOptions {
     std::vector<std::string> users;   // "NAME:PASSWORD[:KEY]"; empty: admin/admin
     std::string dataPath;             // a JSON fixture or a folder; empty: empty store
     ServerCertificate certificate = ServerCertificate::Trusted;
+    std::vector<TransferBody> prepared;  // bodies handed out with request 65
+    std::vector<TransferBody> bases;     // the server's copies for deltas of request 64
     std::vector<std::string> extraArgs;  // further command-line arguments
     int startTimeoutMs = 15000;          // for the "PORT <n>" line
 };
@@ -46,6 +59,9 @@ public:
     const std::string& LogPath() const { return m_logPath; }
     // A private folder for the test, removed with the server object.
     const std::string& Folder() const { return m_folder.Path(); }
+    // Where the server writes the bodies of request 64, one file per login id and index.
+    std::string ReceivedFolder() const { return m_folder / "received"; }
+    std::string ReceivedPath(int loginId, int index) const;
     // Lines of the log written so far.
     std::vector<std::string> LogLines() const;
     // Log lines that contain every one of the given texts (e.g. "\"event\": \"request\"").

@@ -35,6 +35,15 @@ class Reply:
     # Runs once the reply has been sent (an encrypted login switches keys only then, since
     # its reply still travels under the connection key).
     after_send: Callable[[], None] | None = None
+    # A reply body without status and message (the last message of a package exchange);
+    # when set, status, message and results are not sent.
+    raw: bytes | None = None
+
+
+def raw_reply(body: "Writer | bytes") -> Reply:
+    if isinstance(body, Writer):
+        body = body.getvalue()
+    return Reply(protocol.STATUS_OK, "", raw=body)
 
 
 def ok(results: "Writer | bytes" = b"", message: str = "Completed", after_send=None) -> Reply:
@@ -51,6 +60,11 @@ class CloseConnection(Exception):
     """A message after which the server closes the connection without a reply."""
 
 
+class ResetConnection(CloseConnection):
+    """As CloseConnection, but the connection is reset (TCP RST), so that the peer's next
+    send fails instead of succeeding into a half-closed socket."""
+
+
 @dataclasses.dataclass(frozen=True)
 class Command:
     code: int
@@ -58,6 +72,11 @@ class Command:
     decode: Callable[[Reader], dict]
     execute: Callable[["RequestContext", dict], "Reply | None"]
     needs_login: bool = True
+    # Commands that move file bodies run without the store's lock (they take it for their
+    # short store accesses), so that parallel transfer connections do not wait for each
+    # other; a malformed request of theirs closes the connection, since the body that
+    # follows it would otherwise be read as requests.
+    moves_bodies: bool = False
 
 
 class RequestContext:
@@ -80,12 +99,13 @@ class RequestContext:
 COMMANDS: dict[int, Command] = {}
 
 
-def command(code: int, name: str, *, needs_login: bool = True):
+def command(code: int, name: str, *, needs_login: bool = True, moves_bodies: bool = False):
     """Registers a class with static decode and execute as the entry of a code."""
     def register(cls):
         if code in COMMANDS:
             raise ValueError(f"command {code} registered twice")
-        COMMANDS[code] = Command(code, name, cls.decode, cls.execute, needs_login)
+        COMMANDS[code] = Command(code, name, cls.decode, cls.execute, needs_login,
+                                 moves_bodies)
         return cls
     return register
 
@@ -99,6 +119,7 @@ def _no_fields(reader: Reader) -> dict:
 def _logged_in(ctx: RequestContext, user, database) -> Reply:
     session = ctx.store.open_session(user, database)
     ctx.connection.session = session
+    ctx.connection.opened_sessions.append(session)
     ctx.note("login_id", session.login_id)
     return ok(Writer().bool(user.must_change_password).int32(user.days_until_expiry)
               .int32(session.login_id))

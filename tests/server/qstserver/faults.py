@@ -3,11 +3,15 @@
 Each fault is given as NAME or NAME=ARG (the option --fault is repeatable). The table
 below is the whole catalogue: its entries say where the fault acts and how its argument
 reads. A CODE argument limits a fault to replies to that command code; without it the
-fault acts on every request. Faults are data: a test picks names and arguments, the
-server's hooks ask the set whether one applies.
+fault acts on every request. Package faults (file bodies on transfer connections) also
+take "@INDEX", which limits them to the package holding the member of that job index.
+Faults are data: a test picks names and arguments, the server's hooks ask the set whether
+one applies.
 """
 
 import dataclasses
+
+from . import protocol
 
 
 class FaultOptionError(ValueError):
@@ -19,6 +23,7 @@ class Fault:
     name: str
     code: int | None = None     # command the fault is limited to; None: every command
     value: object = None        # the fault's own argument (number, text, tuple)
+    member: int | None = None   # package faults: only packages holding this job index
 
 
 def _int(text: str, what: str) -> int:
@@ -91,6 +96,61 @@ def _status(name, arg):
     return Fault(name, _int(parts[0], "CODE"), (status, message))
 
 
+def _member_suffix(name, arg, parse_rest):
+    """Package faults take an optional "@INDEX": only a package holding the member of that
+    job index is hit, so that one connection of a parallel transfer fails alone."""
+    member = None
+    if arg is not None and "@" in arg:
+        arg, _, index = arg.rpartition("@")
+        member = _int(index, "INDEX")
+        arg = arg or None
+    return dataclasses.replace(parse_rest(name, arg), member=member)
+
+
+def _package_code(name, arg):
+    return _member_suffix(name, arg, _optional_code)
+
+
+def _short_package(name, arg):
+    def parse(name, arg):
+        count = 1 if arg is None else _int(arg, "BYTES")
+        if count < 1:
+            raise FaultOptionError("fault short-package needs a positive BYTES")
+        return Fault(name, protocol.CMD_GET_PACKAGE, count)
+    return _member_suffix(name, arg, parse)
+
+
+def _wrong_digest(name, arg):
+    def parse(name, arg):
+        if arg is None:
+            return Fault(name)  # every attempt
+        code, _, attempts = arg.rpartition(":")
+        count = _int(attempts, "N")
+        if count < 1:
+            raise FaultOptionError("fault wrong-digest needs a positive N")
+        return Fault(name, _int(code, "CODE") if code else None, count)
+    return _member_suffix(name, arg, parse)
+
+
+def _slow_body(name, arg):
+    return _member_suffix(name, arg, _delay)
+
+
+def _refuse_member(name, arg):
+    if arg is None:
+        raise FaultOptionError("fault refuse-member needs INDEX[:MESSAGE]")
+    index, sep, message = arg.partition(":")
+    return Fault(name, protocol.CMD_DELIVER_PACKAGE,
+                 message if sep else "Refused by the test server", _int(index, "INDEX"))
+
+
+def _positive(name, arg):
+    fault = _required_int(name, arg)
+    if fault.value < 1:
+        raise FaultOptionError(f"fault {name} needs a positive number")
+    return fault
+
+
 # name -> (parser, where it acts and what it does)
 FAULT_TABLE = {
     # Handshake.
@@ -119,6 +179,28 @@ FAULT_TABLE = {
                                           "reply to a length that is not a multiple of 8"),
     "truncate": (_truncate, "cut the reply body to LENGTH bytes (the header stays "
                             "consistent with the cut body)"),
+    # Packages (requests 64 and 65 on transfer connections). @INDEX limits a fault to the
+    # package that holds the member of that job index.
+    "close-mid-body": (_package_code, "[CODE][@INDEX]: stop half-way through the package's "
+                                      "first file body: one the server sends is cut off and "
+                                      "the connection closed; of one it receives it reads "
+                                      "half a message, then resets the connection"),
+    "close-before-reply": (_package_code, "[CODE][@INDEX]: move the package's body, then "
+                                          "close without the package's reply"),
+    "short-package": (_short_package, "[BYTES][@INDEX]: send the package of request 65 "
+                                      "BYTES (default 1) shorter than its members' sizes"),
+    "wrong-digest": (_wrong_digest, "[[CODE:]N][@INDEX]: the first N delta attempts of each "
+                                    "package fail (default: every one): a delta the server "
+                                    "sends carries a wrong whole-file digest, one it "
+                                    "receives is answered as not matching"),
+    "slow-body": (_slow_body, "[CODE:]SECONDS[@INDEX]: wait SECONDS before each file-body "
+                              "message after the first, sent or received"),
+    "refuse-member": (_refuse_member, "INDEX[:MESSAGE]: answer request 64 with false and "
+                                      "MESSAGE for the member of that job index; its body "
+                                      "is not kept"),
+    "reset-after-packages": (_positive, "N: reset (TCP RST) a connection as soon as it has "
+                                        "answered N package requests, so that the client's "
+                                        "next request on it cannot be sent"),
 }
 
 REPLY_FAULTS = ("close-mid-frame", "huge-frame", "string-overrun", "bad-expansion",
@@ -128,6 +210,9 @@ REPLY_FAULTS = ("close-mid-frame", "huge-frame", "string-overrun", "bad-expansio
 def parse_fault(option: str) -> Fault:
     name, sep, arg = option.partition("=")
     name = name.strip()
+    if not sep and "@" in name:  # NAME@INDEX, a package fault without other arguments
+        name, sep, index = name.partition("@")
+        arg = "@" + index
     if name not in FAULT_TABLE:
         known = ", ".join(sorted(FAULT_TABLE))
         raise FaultOptionError(f"unknown fault {name!r} (known: {known})")
@@ -151,6 +236,20 @@ class FaultSet:
         """The first fault of that name limited to the code, or acting on every command."""
         for fault in self.faults:
             if fault.name == name and fault.code in (None, code):
+                return fault
+        return None
+
+    def for_package(self, name: str, code: int, members) -> Fault | None:
+        """A package fault of that name for this request code and these member indexes."""
+        for fault in self.faults:
+            if (fault.name == name and fault.code in (None, code)
+                    and (fault.member is None or fault.member in members)):
+                return fault
+        return None
+
+    def refused_member(self, index: int) -> Fault | None:
+        for fault in self.faults:
+            if fault.name == "refuse-member" and fault.member == index:
                 return fault
         return None
 

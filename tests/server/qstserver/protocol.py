@@ -38,6 +38,8 @@ FRAME_HEADER_SIZE = 12
 # Largest body the server accepts or expands, unless configured otherwise. A peer's
 # length beyond it closes the connection before anything is allocated.
 DEFAULT_MAX_FRAME = 64 * 1024 * 1024
+# Largest file body (a package) the server accepts or expands, unless configured otherwise.
+DEFAULT_MAX_BODY = 256 * 1024 * 1024
 # Bodies shorter than this travel uncompressed.
 DEFAULT_MIN_COMPRESS = 1024
 BLOWFISH_BLOCK = 8

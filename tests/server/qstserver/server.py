@@ -7,21 +7,30 @@ line in the log, written before the reply is sent, so a test that has its reply 
 what the server saw.
 
 A malformed frame header or body that puts the stream out of step ends the connection; a
-request whose fields do not decode is answered with a failure and the connection goes on.
-No error of one connection stops the server.
+request whose fields do not decode is answered with a failure and the connection goes on,
+except a package request, after which a body would follow. Package requests run without
+the store's lock, so that the connections of a parallel transfer move at the same time. A
+session ends when the connection that logged in closes. No error of one connection stops
+the server.
 """
 
+import array
 import dataclasses
+import fcntl
 import json
 import socket
 import socketserver
 import ssl
+import struct
+import termios
 import threading
 import time
 import traceback
 
+from . import packages  # noqa: F401 - registers the package requests 64 and 65
 from . import protocol
-from .commands import COMMANDS, CloseConnection, Reply, RequestContext, command_name, fail
+from .commands import (COMMANDS, CloseConnection, Reply, RequestContext, ResetConnection,
+                       command_name, fail)
 from .faults import FaultSet
 from .framing import (Channel, CipherState, OutgoingFrame, PeerClosed, ProtocolError,
                       build_frame, pack_int32, read_frame)
@@ -33,6 +42,8 @@ from .wire import MalformedMessage, Reader
 HUGE_WIRE_LENGTH = 0x7FFFFFF8
 # How long the server waits for a client to hang up after a fault it cannot recover from.
 HANG_UP_WAIT = 10.0
+# Linux ioctl: bytes of a TCP socket's send queue not yet sent.
+SIOCOUTQNSD = 0x894B
 
 
 @dataclasses.dataclass
@@ -47,6 +58,7 @@ class Config:
     compress_replies: bool = True
     min_compress: int = protocol.DEFAULT_MIN_COMPRESS
     max_frame: int = protocol.DEFAULT_MAX_FRAME
+    max_body: int = protocol.DEFAULT_MAX_BODY
     server_word_1: int = protocol.DEFAULT_SERVER_WORD_1
     server_word_2: int = protocol.DEFAULT_SERVER_WORD_2
     server_value: int = protocol.DEFAULT_SERVER_VALUE
@@ -89,12 +101,19 @@ class Connection:
         self.number = number
         self.peer = peer
         self.channel = Channel(sock)
+        # Every message goes out in one write; holding a small one back for an earlier
+        # acknowledgement would only slow the tests (and delay a reset behind a reply).
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.mode = self.config.mode
         self.cipher = CipherState()
         self.session = None          # the login this connection runs under
-        self.is_transfer = False     # attached as a transfer connection
+        self.opened_sessions = []    # logins made on this connection; they end with it
+        self.is_transfer = False     # attached, or moving packages without a login of its own
         self.answered = 0            # replies sent, for the drop-after fault
+        self.packages_answered = 0   # package requests answered, for reset-after-packages
         self.pending_code = None     # command of the next message, when it has no code byte
+        self.reset_on_close = False  # close with a TCP reset instead of an orderly close
+        self.finished = False        # the close is logged and the socket closed
 
     # Lifecycle.
     def run(self) -> None:
@@ -123,6 +142,7 @@ class Connection:
             reason = "fault close-after-magic"
         except CloseConnection as close:
             reason = str(close) or "closed by the server"
+            self.reset_on_close = isinstance(close, ResetConnection)
         except PeerClosed as error:
             reason = f"peer: {error}"
         except ProtocolError as error:
@@ -133,16 +153,63 @@ class Connection:
             self.log.write("error", conn=self.number, error=repr(error),
                            traceback=traceback.format_exc())
         finally:
-            # Logged first: a client that sees the connection end may read the log at once.
-            self.log.write("close", conn=self.number, reason=reason)
-            self._close()
+            self._finish(reason)
 
-    def _close(self) -> None:
+    def _finish(self, reason: str) -> None:
+        """Ends the sessions opened here, logs the close and closes the socket, once.
+        Sessions end and the line is logged before the socket closes: a client that sees
+        the connection end may read the log, or try the login id, at once. (The fault
+        reset-after-packages resets first, since there speed is the point.)"""
+        if self.finished:
+            return
+        self.finished = True
+        extra = {}
+        if self.opened_sessions:
+            with self.server.store.lock:
+                extra["ended_sessions"] = self.server.store.end_sessions(self.opened_sessions)
+        self.log.write("close", conn=self.number, reason=reason, **extra)
+        if self.reset_on_close:
+            self._reset()
+        else:
+            try:
+                self.channel.sock.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            self.channel.sock.close()
+
+    def _arm_reset(self) -> None:
+        # Linger on with a zero time-out: close() then sends a reset, not a FIN.
         try:
-            self.channel.sock.shutdown(socket.SHUT_RDWR)
+            self.channel.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                         struct.pack("ii", 1, 0))
         except OSError:
             pass
+
+    def _reset(self) -> None:
+        if self.channel.sock.fileno() < 0:  # reset already (reset-after-packages)
+            return
+        # A reset discards what the kernel has not sent yet, so let that go out first.
+        self._drain_send_queue()
+        self._arm_reset()
         self.channel.sock.close()
+
+    def _drain_send_queue(self) -> None:
+        """Waits until the kernel has put every byte on the wire (not until the peer has
+        acknowledged them: its delayed acknowledgement would let it send again first)."""
+        deadline = time.monotonic() + HANG_UP_WAIT
+        queued = array.array("i", [0])
+        request = SIOCOUTQNSD
+        while time.monotonic() < deadline:
+            try:
+                fcntl.ioctl(self.channel.sock.fileno(), request, queued, True)
+            except OSError:
+                if request == termios.TIOCOUTQ:
+                    return
+                request = termios.TIOCOUTQ  # an older kernel: unacknowledged bytes too
+                continue
+            if queued[0] == 0:
+                return
+            time.sleep(0.0005)
 
     def _wait_for_hang_up(self) -> None:
         self.channel.sock.settimeout(HANG_UP_WAIT)
@@ -165,6 +232,25 @@ class Connection:
         frame = build_frame(body, self.cipher, compress and self.config.compress_replies,
                             self.config.min_compress)
         self.channel.send_all(frame.header() + frame.payload)
+
+    # For the file bodies of package requests (see transfer.BodyMover).
+    def encode_message(self, body: bytes) -> bytes:
+        """A message as it would travel uncompressed: header and payload."""
+        frame = build_frame(body, self.cipher, False, 0)
+        return frame.header() + frame.payload
+
+    def send_raw(self, data: bytes) -> None:
+        self.channel.send_all(data)
+
+    def read_half_message(self) -> None:
+        """Reads the next message's header and half its body, and leaves the rest."""
+        wire_length = struct.unpack(">i", self.channel.recv_exact(12)[:4])[0]
+        if 0 < wire_length <= self.config.max_frame:
+            self.channel.recv_exact(wire_length // 2)
+
+    def wait(self, seconds: float) -> None:
+        if self.server.stopping.wait(seconds):
+            raise CloseConnection("server stopping")
 
     def expect_uncoded(self, code: int) -> None:
         """Hands the next message, which carries no code byte, to the command of that code
@@ -204,7 +290,23 @@ class Connection:
         if fault is not None:
             entry["delay"] = fault.value
             self.server.stopping.wait(fault.value)
+        reset = None
+        if code in (protocol.CMD_GET_PACKAGE, protocol.CMD_DELIVER_PACKAGE):
+            self.packages_answered += 1
+            fault = faults.get("reset-after-packages")
+            if fault is not None and self.packages_answered >= fault.value:
+                reset = f"fault reset-after-packages={fault.value}"
+                entry["fault"] = "reset-after-packages"
+                # Ready before the reply goes out and done right after it, so that the
+                # reset reaches the client before its next request can leave: that send
+                # is what the fault is to make fail.
+                self.reset_on_close = True
+                self._arm_reset()
         self._send_reply(code, reply, entry)
+        if reset is not None:
+            self._reset()
+            self._finish(reset)
+            raise ResetConnection(reset)
         self.answered += 1
         fault = faults.get("drop-after")
         if fault is not None and self.answered >= fault.value:
@@ -219,6 +321,11 @@ class Connection:
         except MalformedMessage as error:
             entry["fields"] = reader.fields
             entry["error"] = str(error)
+            if command.moves_bodies:
+                # A body may follow the request; answering would leave the stream astray.
+                entry["reply"] = None
+                self._log_request(entry)
+                raise CloseConnection(f"malformed {command.name} request: {error}") from None
             return fail(f"Malformed request: {error}")
         entry["fields"] = reader.fields
         if reader.remaining:
@@ -233,24 +340,41 @@ class Connection:
             return Reply(*fault.value)
         if command.needs_login and self.session is None:
             return fail("Not logged in")
-        with self.server.store.lock:
-            try:
+        try:
+            if command.moves_bodies:
                 return command.execute(context, args)
-            except CloseConnection:
-                entry.update(notes=context.notes, reply=None)
+            with self.server.store.lock:
+                return command.execute(context, args)
+        except (CloseConnection, PeerClosed, ProtocolError) as error:
+            # The connection ends inside the command (a refusal, a fault, or a peer that
+            # broke off or sent a bad body): log what the command had seen first.
+            entry.update(notes=context.notes, reply=None)
+            if not isinstance(error, CloseConnection):
+                entry["error"] = str(error)
+            self._log_request(entry)
+            raise
+        except Exception as error:  # a bug of a command: answered, logged, survived
+            if command.moves_bodies:
+                # Mid-body the stream cannot be trusted to be in step any more.
+                entry.update(notes=context.notes, reply=None, error=repr(error),
+                             traceback=traceback.format_exc())
                 self._log_request(entry)
-                raise
-            except Exception as error:  # a bug of a command: answered, logged, survived
-                entry["error"] = repr(error)
-                entry["traceback"] = traceback.format_exc()
-                return fail(f"Test server error: {error!r}")
+                raise CloseConnection(f"test server error: {error!r}") from None
+            entry["error"] = repr(error)
+            entry["traceback"] = traceback.format_exc()
+            return fail(f"Test server error: {error!r}")
 
     def _send_reply(self, code: int, reply: Reply, entry: dict) -> None:
-        body = pack_int32(reply.status) + _pack_text(reply.message) + reply.results
+        if reply.raw is not None:
+            body = reply.raw
+            entry["reply"] = {"raw": True}
+        else:
+            body = pack_int32(reply.status) + _pack_text(reply.message) + reply.results
+            entry["reply"] = {"status": reply.status, "message": reply.message}
         frame = build_frame(body, self.cipher, self.config.compress_replies,
                             self.config.min_compress)
         fault = self.config.faults.reply_fault(code)
-        entry["reply"] = {"status": reply.status, "message": reply.message, **frame.describe()}
+        entry["reply"].update(frame.describe())
         if fault is None:
             self._log_request(entry)
             self.channel.send_all(frame.header() + frame.payload)
@@ -357,8 +481,13 @@ class TestServer:
         return self._tcp.server_address[1]
 
     def start(self) -> None:
+        with self.store.lock:
+            prepared = [body.describe(*key) for key, body in self.store.prepared.items()]
+            bases = [{"login": "*" if login is None else login, "index": index,
+                      "size": len(data)} for (login, index), data in self.store.bases.items()]
         self.log.write("start", port=self.port, mode=self.config.mode,
-                       versions=self.config.versions, faults=self.config.faults.describe())
+                       versions=self.config.versions, faults=self.config.faults.describe(),
+                       prepared=prepared, bases=bases)
         self._thread = threading.Thread(target=self._tcp.serve_forever,
                                         kwargs={"poll_interval": 0.05}, name="accept",
                                         daemon=True)

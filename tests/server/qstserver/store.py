@@ -6,6 +6,10 @@ the body of that version), its labels and, for files, its check-outs. Server pat
 "$/"-rooted, "/"-separated and compared without regard to ASCII case; names keep the case
 they were created with.
 
+The store also holds the file bodies of transfer connections: bodies prepared for a login
+id and a job index (handed out with request 65), bases for deltas of request 64, and the
+bodies clients delivered, by login id and job index.
+
 All access goes through one lock of the store, since every connection thread reads and
 changes the same data. Dates are server time; this server uses UTC, or a fixed time when
 a test asks for reproducible dates.
@@ -287,10 +291,39 @@ class Database:
 
 @dataclasses.dataclass
 class Session:
-    """A successful login; transfer connections attach to it by its identifier."""
+    """A successful login; transfer connections attach to it by its identifier. It lasts
+    as long as the connection that logged in."""
     login_id: int
     user: User
     database: Database
+
+
+# Bodies on transfer connections are keyed by (login id, job index); a login id of None
+# (written "*") stands for every logged-in session, so that a test can prepare bodies
+# before it knows the number its login will get.
+ANY_LOGIN = None
+
+
+@dataclasses.dataclass
+class PreparedBody:
+    """A body the server holds for request 65 (get a package)."""
+    data: bytes
+    date: datetime.datetime        # the member's last-write time, server time
+    name: str | None = None        # the name the client must ask for; None: any name
+    source: str = ""               # where it came from, for the log
+
+    def describe(self, login_id, index) -> dict:
+        return {"login": "*" if login_id is ANY_LOGIN else login_id, "index": index,
+                "name": self.name, "size": len(self.data),
+                "md5": hashlib.md5(self.data).hexdigest(), "source": self.source}
+
+
+@dataclasses.dataclass
+class ReceivedBody:
+    """A body a client delivered with request 64, kept for the request that registers it."""
+    data: bytes
+    date: datetime.datetime | None  # the member's last-write time as the client sent it
+    path: str | None = None         # where it was written, when a folder was given
 
 
 class Store:
@@ -301,6 +334,10 @@ class Store:
         self.databases: dict[str, Database] = {}
         self.sessions: dict[int, Session] = {}
         self._next_login_id = 1001
+        self.prepared: dict[tuple, PreparedBody] = {}   # for request 65
+        self.bases: dict[tuple, bytes] = {}             # delta bases for request 64
+        self.received: dict[tuple, ReceivedBody] = {}   # delivered with request 64
+        self.received_folder: str | None = None
 
     # Users and sessions.
     def add_user(self, user: User) -> None:
@@ -318,6 +355,49 @@ class Store:
         self._next_login_id += 1
         self.sessions[session.login_id] = session
         return session
+
+    def live_session(self, login_id: int) -> Session | None:
+        return self.sessions.get(login_id)
+
+    def end_sessions(self, sessions) -> list[int]:
+        """Ends the sessions of a connection that closed; what was kept for them goes."""
+        ended = []
+        for session in sessions:
+            if self.sessions.pop(session.login_id, None) is not None:
+                ended.append(session.login_id)
+        for table in (self.prepared, self.bases, self.received):
+            for key in [key for key in table if key[0] in ended]:
+                del table[key]
+        return ended
+
+    # Bodies of transfer connections.
+    def prepare_body(self, login_id: int | None, index: int, body: PreparedBody) -> None:
+        self.prepared[(login_id, index)] = body
+
+    def prepared_body(self, login_id: int, index: int) -> PreparedBody | None:
+        return self.prepared.get((login_id, index)) or self.prepared.get((ANY_LOGIN, index))
+
+    def set_base(self, login_id: int | None, index: int, data: bytes) -> None:
+        self.bases[(login_id, index)] = data
+
+    def base(self, login_id: int, index: int) -> bytes | None:
+        found = self.bases.get((login_id, index))
+        return found if found is not None else self.bases.get((ANY_LOGIN, index))
+
+    def keep_received(self, login_id: int, index: int, data: bytes,
+                      date: datetime.datetime | None) -> ReceivedBody:
+        """Keeps a delivered body; with a received folder it is also written there as
+        LOGINID-INDEX (a later delivery of the same key replaces it)."""
+        path = None
+        if self.received_folder:
+            path = os.path.join(self.received_folder, f"{login_id}-{index}")
+            temporary = path + ".part"
+            with open(temporary, "wb") as handle:
+                handle.write(data)
+            os.replace(temporary, path)
+        body = ReceivedBody(data, date, path)
+        self.received[(login_id, index)] = body
+        return body
 
     # Databases.
     def add_database(self, name: str) -> Database:
@@ -412,7 +492,8 @@ def load_fixture(store: Store, path: str) -> None:
                    "user": ..., "comment": ..., "date": ISO,
                    "versions": [{"text"|"base64": ..., "user", "comment", "date"}, ...],
                    "checkouts": [{"user", "date", "comment", "folder", "computer"}]}},
-         "labels": {"$/A": [{"label": "v1", "comment": "", "user": ..., "date": ISO}]}}}}
+         "labels": {"$/A": [{"label": "v1", "comment": "", "user": ..., "date": ISO}]}}},
+     "transfers": {"prepared": [...], "bases": [...]}}      (see load_transfers)
     """
     with open(path, encoding="utf-8") as handle:
         data = json.load(handle)
@@ -430,6 +511,7 @@ def load_fixture(store: Store, path: str) -> None:
                 database.label(item_path, label["label"], label.get("comment", ""),
                                label.get("user", "admin"),
                                _parse_date(label.get("date"), store.clock))
+    load_transfers(store, data.get("transfers", {}), os.path.dirname(os.path.abspath(path)))
 
 
 def _load_file(database: Database, path: str, entry, clock: Clock) -> None:
@@ -480,3 +562,106 @@ def load_data(store: Store, path: str) -> None:
         load_folder(store, path)
     else:
         load_fixture(store, path)
+
+
+# Bodies for transfer connections, from the command line or a fixture.
+
+def parse_login(text) -> int | None:
+    """A login id as a test names it: a number, or "*" for every logged-in session."""
+    if text in ("*", None):
+        return ANY_LOGIN
+    try:
+        return int(text)
+    except (TypeError, ValueError):
+        raise ValueError(f"login id {text!r} is neither a number nor *") from None
+
+
+def _index(text) -> int:
+    try:
+        index = int(text)
+    except (TypeError, ValueError):
+        raise ValueError(f"job index {text!r} is not a number") from None
+    if not -2 ** 31 <= index < 2 ** 31:
+        raise ValueError(f"job index {index} does not fit an int32")
+    return index
+
+
+def read_source(store: Store, source: str, folder: str | None = None):
+    """The bytes a source names and the date that goes with them (None: none of its own).
+    "$/path" is a file of the default database at its latest version, "$/path@N" at
+    version N; anything else is a local file (relative to folder, when given)."""
+    if source.startswith("$/"):
+        path, version = source, None
+        head, at, tail = source.rpartition("@")
+        if at and tail.isdigit():
+            path, version = head, int(tail)
+        database = store.database(DEFAULT_DATABASE) or next(iter(store.databases.values()))
+        try:
+            item = database.file(path)
+        except StoreError as error:
+            raise ValueError(str(error)) from None
+        found = item.versions[-1] if version is None else item.version_at(version)
+        if found is None:
+            raise ValueError(f"{path} has no version {version}")
+        return found.data or b"", found.date
+    local = os.path.join(folder, source) if folder else source
+    with open(local, "rb") as handle:
+        return handle.read(), None
+
+
+def _split_option(option: str, form: str):
+    key, sep, source = option.partition("=")
+    parts = key.split(":", 2)
+    if not sep or not source or len(parts) < 2:
+        raise ValueError(f"{option!r} is not {form}")
+    return parts, source
+
+
+def apply_prepare_option(store: Store, option: str) -> None:
+    """--prepare LOGIN:INDEX[:NAME]=SOURCE"""
+    parts, source = _split_option(option, "LOGIN:INDEX[:NAME]=SOURCE")
+    data, date = read_source(store, source)
+    store.prepare_body(parse_login(parts[0]), _index(parts[1]),
+                       PreparedBody(data, date or store.clock.now(),
+                                    parts[2] if len(parts) == 3 else None, source))
+
+
+def apply_base_option(store: Store, option: str) -> None:
+    """--base LOGIN:INDEX=SOURCE"""
+    parts, source = _split_option(option, "LOGIN:INDEX=SOURCE")
+    if len(parts) != 2:
+        raise ValueError(f"{option!r} is not LOGIN:INDEX=SOURCE")
+    store.set_base(parse_login(parts[0]), _index(parts[1]), read_source(store, source)[0])
+
+
+def _entry_source(store: Store, entry: dict, folder: str):
+    if "text" in entry:
+        return entry["text"].encode("utf-8"), None, "text"
+    if "base64" in entry:
+        return base64.b64decode(entry["base64"]), None, "base64"
+    if "server_path" in entry:
+        source = entry["server_path"]
+        if "version" in entry:
+            source += f"@{int(entry['version'])}"
+        return (*read_source(store, source), source)
+    if "path" in entry:
+        return (*read_source(store, entry["path"], folder), entry["path"])
+    raise ValueError(f"transfer entry {entry!r} has no text, base64, path or server_path")
+
+
+def load_transfers(store: Store, transfers: dict, folder: str) -> None:
+    """{"prepared": [{"login": "*" | ID, "index": N, "name": TEXT, "date": ISO,
+                      and one of "text", "base64", "path" (relative to the fixture),
+                      "server_path" (with an optional "version")}, ...],
+        "bases": [{"login", "index", and one source as above}, ...]}
+    A prepared body's date is its "date", else the store version's date, else now."""
+    for entry in transfers.get("prepared", []):
+        data, date, source = _entry_source(store, entry, folder)
+        if entry.get("date"):
+            date = _parse_date(entry["date"], store.clock)
+        store.prepare_body(parse_login(entry.get("login", "*")), _index(entry.get("index")),
+                           PreparedBody(data, date or store.clock.now(), entry.get("name"),
+                                        source))
+    for entry in transfers.get("bases", []):
+        data, _, _ = _entry_source(store, entry, folder)
+        store.set_base(parse_login(entry.get("login", "*")), _index(entry.get("index")), data)

@@ -107,7 +107,8 @@ def expand_archive(archive: bytes, cap: int) -> bytes:
     if data_start + packed_size > len(archive):
         raise ZipBodyError(f"compressed size {packed_size} runs past the archive")
     packed = archive[data_start:data_start + packed_size]
-    if method == METHOD_STORED:
+    if method == METHOD_STORED or (size == 0 and not packed):
+        # A writer may leave an empty file's deflated data out altogether.
         data = packed
     else:
         inflater = zlib.decompressobj(-15)
