@@ -8,6 +8,7 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/MemoryStore.h"
 #include "client/foundation/RegistryKey.h"
+#include "client/net/ParallelTransfer.h"
 #include "client/net/ServerRequest.h"
 #include "client/net/SslInterface.h"
 
@@ -129,6 +130,7 @@ private:
 CQSTClientSession::CQSTClientSession(SessionOptions options)
     : m_options(std::move(options)), m_channel(this) {
     ReadComputerName();
+    m_transferPool = std::make_unique<CParallelTransfer>();
     m_idleTimer = std::make_unique<CIdleTimerWnd>(this, m_options.clientTimeOutMs);
 }
 
@@ -178,6 +180,7 @@ void CQSTClientSession::GetConnectionInfo(CConnectionInfo& info) const {
     info.encryptionMode = m_encryptionMode;
     info.userKey = m_userKey;
     info.caFilePath = m_caFilePath;
+    info.connectionKey = m_options.connectionKey;
 }
 
 platform::COleDateTime CQSTClientSession::ToServerTime(const platform::COleDateTime& local) const {

@@ -191,6 +191,7 @@ public:
     const SessionOptions& GetOptions() const { return m_options; }
 
     CIdleTimerWnd& GetIdleTimer() { return *m_idleTimer; }
+    // The session makes its own pool of transfer connections; tests may put another in.
     ITransferPool* GetTransferPool() const { return m_transferPool.get(); }
     void SetTransferPool(std::unique_ptr<ITransferPool> pool);
 

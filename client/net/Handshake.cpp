@@ -56,7 +56,7 @@ void Fail(ConnectRequest& request, int status, std::string text) {
     request.result = {status, std::move(text)};
 }
 
-bool OpenConnection(ConnectRequest& request) {
+bool OpenConnection(ConnectRequest& request, ConnectCaller caller) {
     CSocketChannel& channel = *request.channel;
     channel.Close();
     if (const int status = channel.Create(true, true); status != kStatusSuccess) {
@@ -64,7 +64,9 @@ bool OpenConnection(ConnectRequest& request) {
         return false;
     }
     if (request.proxyType != kProxyNone) {
-        Fail(request, kStatusProxyUnknownType,
+        Fail(request,
+             caller == ConnectCaller::transferConnection ? kStatusTransferProxyFailed
+                                                         : kStatusProxyUnknownType,
              "Connecting through a proxy server is not available in this version");
         return false;
     }
@@ -225,8 +227,8 @@ int WriteCaCertificates(const std::string& certificates, std::string& caFilePath
     }
 }
 
-void ConnectToServer(ConnectRequest& request) {
-    if (!OpenConnection(request)) {
+void ConnectToServer(ConnectRequest& request, ConnectCaller caller) {
+    if (!OpenConnection(request, caller)) {
         return;
     }
     CSocketChannel& channel = *request.channel;

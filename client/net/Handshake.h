@@ -10,9 +10,13 @@
 
 namespace qst {
 
+// Who runs a connect: a proxy failure outside the named ones keeps its own status for the
+// session's connection and becomes 11310 for a transfer connection.
+enum class ConnectCaller { session, transferConnection };
+
 // Runs the whole connect for the record; the result is in request.result. Every failure
 // after the TCP connection was made closes the channel.
-void ConnectToServer(ConnectRequest& request);
+void ConnectToServer(ConnectRequest& request, ConnectCaller caller = ConnectCaller::session);
 
 // Whether the server's comma-separated list of accepted client versions names this one.
 bool CheckServerVersion(const std::string& clientVersion, const std::string& serverVersions);

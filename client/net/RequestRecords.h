@@ -62,6 +62,9 @@ inline constexpr std::uint8_t kCommandGetProjectTree = 59;
 inline constexpr std::uint8_t kCommand60 = 60;
 inline constexpr std::uint8_t kCommandGetFileVersion = 61;
 inline constexpr std::uint8_t kCommandGetFileByDate = 62;
+// Transfer connections only: deliver a package of file bodies, and ask for one.
+inline constexpr std::uint8_t kCommandDeliverPackage = 64;
+inline constexpr std::uint8_t kCommandGetPackage = 65;
 inline constexpr std::uint8_t kCommandCheckItemsExist = 66;
 inline constexpr std::uint8_t kCommandGetFilesInfo = 67;
 inline constexpr std::uint8_t kCommandGetFilesStatus = 68;
@@ -75,6 +78,9 @@ inline constexpr std::uint8_t kCommandSendCheckOutItemCodesAndWait = 73;
 inline constexpr std::uint8_t kCommandCheckInFile = 80;
 inline constexpr std::uint8_t kCommandCompleteCheckIn = 81;
 inline constexpr std::uint8_t kCommandPreOperation = 82;
+// Transfer connections only: ties a Blowfish-mode transfer connection to the user's
+// logged-in session and key.
+inline constexpr std::uint8_t kCommandAttachTransfer = 96;
 inline constexpr std::uint8_t kCommandShareProjectByVersion = 99;
 // The extended form of 67; its routine puts it on the wire itself.
 inline constexpr std::uint8_t kCommandGetFilesInfoExtended = 100;
@@ -275,6 +281,93 @@ struct CConnectionInfo {
     int encryptionMode = kEncryptionNone;
     UserKey userKey{};
     std::string caFilePath;
+    // The Blowfish key of a connection before it is tied to the user's session.
+    std::string connectionKey;
+};
+
+// One file body to move over a transfer connection. The driver fills the first five
+// fields; the transfer fills the last two.
+struct CTransferJob {
+    // The file's position in the driver's list: its key on the wire and the way results
+    // find their way back.
+    std::int32_t index = 0;
+    std::string localPath;
+    // On a send, replaced by the local file's size when its package is built. Bodies on
+    // the wire carry 32-bit sizes; a larger file is refused, never truncated.
+    std::uint64_t size = 0;
+    std::string serverName;
+    // Opens every status line of this file.
+    std::string progressText;
+    // 1 when the file arrived or was accepted.
+    std::int32_t done = 0;
+    std::string message;
+};
+
+using CTransferJobArray = std::vector<CTransferJob>;
+
+// Receives the percentage (0 to 100) of the body that is moving.
+class ITransferProgressSink {
+public:
+    virtual ~ITransferProgressSink() = default;
+    virtual void OnFileProgress(int percent) = 0;
+};
+
+// Where a package exchange stopped: the request did not go out, the body did not move,
+// or the reply did not come.
+enum class PackageStage { none, request, body, reply };
+
+// Ties a Blowfish-mode transfer connection to the logged-in session: sent under the
+// connection key, no reply.
+struct AttachTransferRequest : SessionRequest {
+    AttachTransferRequest() : SessionRequest(kCommandAttachTransfer) {}
+    std::int32_t loginId = 0;
+    UserKey userKey{};
+};
+
+// What both package exchanges share: the body's form and where it lives meanwhile.
+struct PackageRequest : SessionRequest {
+    explicit PackageRequest(std::uint8_t command) : SessionRequest(command) {}
+    bool compression = false;
+    bool delta = false;
+    std::int32_t loginId = 0;
+    // The package file, and the folder of the transfer's own temporary files.
+    std::string packagePath;
+    std::string tempFolder;
+    ITransferProgressSink* progress = nullptr;
+    // Out.
+    PackageStage failedAt = PackageStage::none;
+};
+
+// Request 65: the server sends the members' bodies as one package file, then their times.
+struct GetPackageRequest : PackageRequest {
+    GetPackageRequest() : PackageRequest(kCommandGetPackage) {}
+    struct Member {
+        std::int32_t index = 0;
+        std::string serverName;
+    };
+    std::vector<Member> members;
+    // The local copy a delta is built against; empty without delta.
+    std::string deltaBase;
+    // Out: one last-write time per member, in server time.
+    std::vector<platform::COleDateTime> times;
+};
+
+// Request 64: the client delivers the members' bodies as one package file.
+struct DeliverPackageRequest : PackageRequest {
+    DeliverPackageRequest() : PackageRequest(kCommandDeliverPackage) {}
+    struct Member {
+        std::int32_t index = 0;
+        std::uint32_t size = 0;
+        // Last-write time in server time.
+        platform::COleDateTime time;
+    };
+    std::vector<Member> members;
+    // Out: the server's verdict per member.
+    struct Outcome {
+        bool accepted = false;
+        std::string text;
+    };
+    std::vector<Outcome> outcomes;
 };
 
 }  // namespace qst

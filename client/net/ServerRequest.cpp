@@ -192,8 +192,26 @@ void RunCommand112(CServerRequest& server, SessionRequest& request) {
     }
 }
 
-// Every code a client sends on the main connection. 100 is missing on purpose: the
-// routine of 67 sends it.
+void RunAttachTransfer(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<AttachTransferRequest>(request)) {
+        r->result = server.AttachTransfer(r->loginId, r->userKey);
+    }
+}
+
+void RunGetPackage(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<GetPackageRequest>(request)) {
+        r->result = server.GetPackage(*r);
+    }
+}
+
+void RunDeliverPackage(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<DeliverPackageRequest>(request)) {
+        r->result = server.DeliverPackage(*r);
+    }
+}
+
+// Every code a client sends on the main connection, and those of the transfer
+// connections (64, 65, 96). 100 is missing on purpose: the routine of 67 sends it.
 constexpr CommandEntry kCommandTable[] = {
     {kCommandLogin, "Login", RunLogin},
     {kCommand2, "Command2", RunCommand2},
@@ -237,6 +255,8 @@ constexpr CommandEntry kCommandTable[] = {
     {kCommand60, "Command60", RunCommand60},
     {kCommandGetFileVersion, "GetFileVersion", nullptr},
     {kCommandGetFileByDate, "GetFileByDate", nullptr},
+    {kCommandDeliverPackage, "DeliverPackage", RunDeliverPackage},
+    {kCommandGetPackage, "GetPackage", RunGetPackage},
     {kCommandCheckItemsExist, "CheckItemsExist", nullptr},
     {kCommandGetFilesInfo, "GetFilesInfo", nullptr},
     {kCommandGetFilesStatus, "GetFilesStatus", nullptr},
@@ -248,6 +268,7 @@ constexpr CommandEntry kCommandTable[] = {
     {kCommandCheckInFile, "CheckInFile", nullptr},
     {kCommandCompleteCheckIn, "CompleteCheckIn", nullptr},
     {kCommandPreOperation, "PreOperation", RunPreOperation},
+    {kCommandAttachTransfer, "AttachTransfer", RunAttachTransfer},
     {kCommandShareProjectByVersion, "ShareProjectByVersion", nullptr},
     {kCommandGetCheckedOutItems, "GetCheckedOutItems", nullptr},
     {kCommand112, "Command112", RunCommand112},

@@ -75,6 +75,14 @@ public:
     RequestResult Command112(const std::string& path, const std::string& label,
                              platform::COleDateTime& date);
 
+    // Requests of the transfer connections. 96 ties the connection to the logged-in
+    // session and gets no reply. 65 and 64 move a package: the request, the package file
+    // as one file body, then the reply (the members' times, or the server's verdict per
+    // member); the record tells at which of the three a failure stopped.
+    RequestResult AttachTransfer(std::int32_t loginId, const UserKey& userKey);
+    RequestResult GetPackage(GetPackageRequest& request);
+    RequestResult DeliverPackage(DeliverPackageRequest& request);
+
 private:
     // Resets the send buffer and writes the code byte.
     void Begin(std::uint8_t code);

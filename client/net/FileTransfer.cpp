@@ -1,0 +1,718 @@
+#include "client/net/FileTransfer.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <new>
+#include <vector>
+
+#include "client/foundation/CachedFile.h"
+#include "client/foundation/MemoryStore.h"
+#include "client/foundation/QSTException.h"
+#include "client/foundation/StatusCodes.h"
+#include "client/foundation/ZipFile.h"
+#include "client/net/DeltaTransfer.h"
+#include "client/net/MessageBuffer.h"
+#include "client/net/SocketChannel.h"
+#include "client/net/StoreFileScope.h"
+#include "platform/TempFolder.h"
+
+namespace qst {
+namespace {
+
+constexpr unsigned kMoveOver = kMoveReplaceExisting | kMoveCopyAllowed;
+// The size of the writes a large body is gathered into.
+constexpr std::size_t kStagedWrite = std::size_t{1} << 20;
+
+std::string WithPath(const char* format, const std::string& path) {
+    std::string text = format;
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos) {
+        text.replace(at, 2, path);
+    }
+    return text;
+}
+
+std::string TooLargeText(const std::string& path) {
+    return "The file " + path +
+           " is 4 GB or larger; file bodies carry 32-bit sizes, so it cannot be sent.";
+}
+
+std::string MalformedText(const CCancelableSocketBufferException& e) {
+    return e.GetMessage().empty() ? "Malformed file body: a message is shorter than its fields."
+                                  : e.GetMessage();
+}
+
+int Percent(std::uint64_t done, std::uint64_t total) {
+    return total == 0 ? 100 : static_cast<int>(done * 100 / total);
+}
+
+// Free bytes on the file system of a path's folder; false when that cannot be told.
+bool FreeSpaceOf(const std::string& path, std::uint64_t& bytes) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    struct statvfs info {};
+    if (statvfs(folder.c_str(), &info) != 0) {
+        return false;
+    }
+    bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    return true;
+}
+
+// The forms of CDiskTransfer that CFileTransfer runs: percentages land in its ranges.
+class CForwardingDiskTransfer : public CDiskTransfer {
+public:
+    explicit CForwardingDiskTransfer(CFileTransfer& owner) : m_owner(owner) {}
+    void OnProgress(int percent) override { m_owner.SetPos(percent); }
+
+private:
+    CFileTransfer& m_owner;
+};
+
+// Temporary files of one operation, deleted on every way out.
+class CTemporaryFiles {
+public:
+    CTemporaryFiles() = default;
+    ~CTemporaryFiles() {
+        for (const std::string& path : m_paths) {
+            Delete(path);
+        }
+    }
+    CTemporaryFiles(const CTemporaryFiles&) = delete;
+    CTemporaryFiles& operator=(const CTemporaryFiles&) = delete;
+
+    std::string Add(const std::string& folder, const char* tag) {
+        m_paths.push_back(CFileTransfer::MakeTempName(folder, tag));
+        return m_paths.back();
+    }
+    static void Delete(const std::string& path) { TryStoreDeleteFile(path); }
+
+private:
+    std::vector<std::string> m_paths;
+};
+
+// A small control message of the delta exchange: one or two booleans.
+int SendBooleans(CSocketChannel& socket, CMessageBuffer& sendBuffer, std::string& text, bool first,
+                 const bool* second = nullptr) {
+    sendBuffer.Reset();
+    int status = sendBuffer.PutBool(first);
+    if (status == kStatusSuccess && second != nullptr) {
+        status = sendBuffer.PutBool(*second);
+    }
+    if (status != kStatusSuccess) {
+        text = kTextBodyOutOfMemory;
+        return status;
+    }
+    status = sendBuffer.Send(socket, false);
+    if (status != kStatusSuccess) {
+        text = socket.GetResultText(status);
+    }
+    return status;
+}
+
+}  // namespace
+
+std::string TransferTempFolder(const std::string& tempFolder) {
+    return tempFolder.empty() ? platform::ProcessTempFolder() : tempFolder;
+}
+
+std::string MakeTaggedTempName(const std::string& tempFolder, const std::string& tag,
+                               const char* infix) {
+    std::string path = TransferTempFolder(tempFolder);
+    if (path.empty() || path.back() != '/') {
+        path += '/';
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[16] = {};
+    std::strftime(stamp, sizeof stamp, "%d%H%M%S", &local);
+    path += "~_~_~_" + tag + infix + stamp + std::to_string(static_cast<unsigned>(getpid())) +
+            std::to_string(static_cast<unsigned>(gettid())) + "Q2S3T~_.tmp";
+    return path;
+}
+
+// ---- CProgressRange ---------------------------------------------------------------------
+
+void CProgressRange::SetOuterRange(int low, int high) {
+    m_outerLow = low;
+    m_outerHigh = high;
+}
+
+void CProgressRange::SetInnerRange(int low, int high) {
+    m_innerLow = low;
+    m_innerHigh = high;
+}
+
+void CProgressRange::StoreRange(int low, int high) {
+    SetOuterRange(low, high);
+    SetInnerRange(0, 100);
+}
+
+void CProgressRange::SetPos(int step) {
+    // Single-precision hundredths, truncated: the values the progress bars always showed.
+    constexpr float kHundredth = 0.01F;
+    const float inner =
+        static_cast<float>(m_innerLow) +
+        static_cast<float>(m_innerHigh - m_innerLow) * static_cast<float>(step) * kHundredth;
+    const float value = static_cast<float>(m_outerLow) +
+                        static_cast<float>(m_outerHigh - m_outerLow) * kHundredth * inner;
+    OnProgress(static_cast<int>(value));
+}
+
+// ---- CDiskTransfer ----------------------------------------------------------------------
+
+int CDiskTransfer::ReceiveToDisk(const std::string& targetPath, CSocketChannel& socket,
+                                 CMessageBuffer& receiveBuffer, std::string& text) {
+    CCachedFile target;
+    bool created = false;
+    const auto discard = [&] {
+        target.Close();
+        if (created) {
+            TryStoreDeleteFile(targetPath);
+        }
+    };
+    try {
+        OnProgress(0);
+        int status = receiveBuffer.Receive(socket);
+        if (status != kStatusSuccess) {
+            text = socket.GetResultText(status);
+            return status;
+        }
+        const auto size = static_cast<std::uint32_t>(receiveBuffer.GetInt32());
+        // Pieces of a large body are gathered into larger writes.
+        std::vector<std::uint8_t> staged;
+        // The store would hold a large body in memory only to write it out again.
+        OpenForCreate(targetPath, size, target);
+        if (!target.IsInMemory()) {
+            staged.reserve(kStagedWrite);
+        }
+        created = true;
+        if (size == 0) {
+            target.Close();
+            text = kTextFileReceived;
+            OnProgress(100);
+            return kStatusSuccess;
+        }
+        if (std::uint64_t free = 0; FreeSpaceOf(targetPath, free) && free < size) {
+            discard();
+            text = kTextDiskFull;
+            return kStatusDiskFull;
+        }
+        std::uint64_t received = 0;
+        std::size_t count = std::min<std::size_t>(size, kFirstBodyPiece);
+        while (true) {
+            // Written straight from the message; a message shorter than its piece is
+            // malformed.
+            const std::vector<std::uint8_t>& body = receiveBuffer.Body();
+            const std::size_t at = receiveBuffer.GetPosition();
+            if (at > body.size() || body.size() - at < count) {
+                throw CCancelableSocketBufferException(
+                    "Malformed file body: a message is shorter than its piece of the body.");
+            }
+            if (staged.capacity() == 0) {
+                target.Write(body.data() + at, count);
+            } else {
+                staged.insert(staged.end(), body.begin() + static_cast<std::ptrdiff_t>(at),
+                              body.begin() + static_cast<std::ptrdiff_t>(at + count));
+                if (staged.size() + kBodyPiece > staged.capacity() || received + count >= size) {
+                    target.Write(staged.data(), staged.size());
+                    staged.clear();
+                }
+            }
+            received += count;
+            OnProgress(Percent(received, size));
+            if (received >= size) {
+                break;
+            }
+            status = receiveBuffer.Receive(socket);
+            if (status != kStatusSuccess) {
+                discard();
+                text = socket.GetResultText(status);
+                return status;
+            }
+            count = static_cast<std::size_t>(std::min<std::uint64_t>(size - received, kBodyPiece));
+        }
+        target.Close();
+        text = kTextFileReceived;
+        return kStatusSuccess;
+    } catch (const CQSTException& e) {
+        discard();
+        text = e.GetMessage();
+        return e.GetCode();
+    } catch (const CCancelableSocketBufferException& e) {
+        discard();
+        text = MalformedText(e);
+        return kStatusThreadOrBufferError;
+    } catch (...) {
+        discard();
+        text = kTextErrorReceiving;
+        return kStatusFileTransferFailed;
+    }
+}
+
+int CDiskTransfer::SendFromDisk(const std::string& sourcePath, CSocketChannel& socket,
+                                CMessageBuffer& sendBuffer, std::string& text) {
+    try {
+        OnProgress(0);
+        sendBuffer.Reset();
+        CStoreReadFile source(sourcePath);
+        const auto length = static_cast<std::uint64_t>(source.File().GetLength());
+        if (length > kLargestBody) {
+            text = TooLargeText(sourcePath);
+            return kStatusFileTransferFailed;
+        }
+        const auto sendPiece = [&]() {
+            const int status = sendBuffer.Send(socket, true);
+            if (status != kStatusSuccess) {
+                text = socket.GetResultText(status);
+            }
+            return status;
+        };
+        if (sendBuffer.PutInt32(static_cast<std::int32_t>(static_cast<std::uint32_t>(length))) !=
+            kStatusSuccess) {
+            text = kTextBodyOutOfMemory;
+            return kStatusOutOfMemory;
+        }
+        if (length == 0) {
+            if (const int status = sendPiece(); status != kStatusSuccess) {
+                return status;
+            }
+            text = kTextFileSent;
+            OnProgress(100);
+            return kStatusSuccess;
+        }
+        std::vector<std::uint8_t> piece;
+        try {
+            piece.resize(kBodyPiece);
+        } catch (const std::bad_alloc&) {
+            text = kTextBodyOutOfMemory;
+            return kStatusOutOfMemory;
+        }
+        std::uint64_t sent = 0;
+        std::size_t count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length, kFirstBodyPiece));
+        while (true) {
+            // A file that shrinks meanwhile fails here (end of file) rather than send a
+            // body shorter than its announced size.
+            ReadExactly(source.File(), piece.data(), count);
+            if (sendBuffer.PutBytes(piece.data(), count) != kStatusSuccess) {
+                text = kTextBodyOutOfMemory;
+                return kStatusOutOfMemory;
+            }
+            if (const int status = sendPiece(); status != kStatusSuccess) {
+                return status;
+            }
+            sent += count;
+            OnProgress(Percent(sent, length));
+            if (sent >= length) {
+                break;
+            }
+            count = static_cast<std::size_t>(std::min<std::uint64_t>(length - sent, kBodyPiece));
+            sendBuffer.Reset();
+        }
+        text = kTextFileSent;
+        return kStatusSuccess;
+    } catch (const CQSTException& e) {
+        text = e.GetMessage();
+        return e.GetCode();
+    } catch (...) {
+        text = kTextErrorSending;
+        return kStatusFileTransferFailed;
+    }
+}
+
+// ---- CFileTransfer ----------------------------------------------------------------------
+
+void CFileTransfer::OnProgress(int value) {
+    if (m_sink != nullptr) {
+        m_sink->OnFileProgress(value);
+    }
+}
+
+std::string CFileTransfer::MakeTempName(const std::string& tempFolder, const std::string& tag) {
+    return MakeTaggedTempName(tempFolder, tag, "qstFT");
+}
+
+int CFileTransfer::Receive(const std::string& targetPath, CSocketChannel& socket,
+                           CMessageBuffer& receiveBuffer, CMessageBuffer& sendBuffer,
+                           const std::string& tempFolder, std::string& text, int compressionMode,
+                           bool useDelta, const std::string& basePath) {
+    SetOuterRange(0, 100);
+    SetInnerRange(0, 100);
+    if (useDelta) {
+        return ReceiveDelta(basePath, targetPath, socket, receiveBuffer, sendBuffer, tempFolder,
+                            text, compressionMode);
+    }
+    return ReceiveWhole(targetPath, socket, receiveBuffer, tempFolder, text, compressionMode);
+}
+
+int CFileTransfer::Send(const std::string& sourcePath, CSocketChannel& socket,
+                        CMessageBuffer& receiveBuffer, CMessageBuffer& sendBuffer,
+                        const std::string& tempFolder, std::string& text, int compressionMode,
+                        bool useDelta) {
+    SetOuterRange(0, 100);
+    SetInnerRange(0, 100);
+    try {
+        if (StoreGetFileSize(sourcePath) > kLargestBody) {
+            text = TooLargeText(sourcePath);
+            return kStatusFileTransferFailed;
+        }
+    } catch (const CQSTException&) {
+        // A missing or unreadable source fails in the form's own words below.
+    }
+    if (useDelta) {
+        return SendDelta(sourcePath, socket, receiveBuffer, sendBuffer, tempFolder, text,
+                         compressionMode);
+    }
+    return SendWhole(sourcePath, socket, sendBuffer, tempFolder, text, compressionMode);
+}
+
+int CFileTransfer::ReceiveWhole(const std::string& targetPath, CSocketChannel& socket,
+                                CMessageBuffer& receiveBuffer, const std::string& tempFolder,
+                                std::string& text, int compressionMode) {
+    return compressionMode == kCompressionZipped
+               ? ReceiveZipped(targetPath, socket, receiveBuffer, tempFolder, text)
+               : ReceivePlain(targetPath, socket, receiveBuffer, tempFolder, text);
+}
+
+int CFileTransfer::SendWhole(const std::string& sourcePath, CSocketChannel& socket,
+                             CMessageBuffer& sendBuffer, const std::string& tempFolder,
+                             std::string& text, int compressionMode) {
+    return compressionMode == kCompressionZipped
+               ? SendZipped(sourcePath, socket, sendBuffer, tempFolder, text)
+               : SendPlain(sourcePath, socket, sendBuffer, text);
+}
+
+int CFileTransfer::ReceivePlain(const std::string& targetPath, CSocketChannel& socket,
+                                CMessageBuffer& receiveBuffer, const std::string& tempFolder,
+                                std::string& text) {
+    CTemporaryFiles temporary;
+    const std::string partial = temporary.Add(tempFolder, kTagPlainReceive);
+    CForwardingDiskTransfer disk(*this);
+    const int status = disk.ReceiveToDisk(partial, socket, receiveBuffer, text);
+    if (status != kStatusSuccess) {
+        return status;
+    }
+    try {
+        StoreMoveFile(partial, targetPath, kMoveOver);
+        return kStatusSuccess;
+    } catch (const CQSTException& e) {
+        text = e.GetMessage();
+        return e.GetCode();
+    } catch (...) {
+        text = kTextErrorReceiving;
+        return kStatusFileTransferFailed;
+    }
+}
+
+int CFileTransfer::SendPlain(const std::string& sourcePath, CSocketChannel& socket,
+                             CMessageBuffer& sendBuffer, std::string& text) {
+    CForwardingDiskTransfer disk(*this);
+    return disk.SendFromDisk(sourcePath, socket, sendBuffer, text);
+}
+
+int CFileTransfer::ReceiveZipped(const std::string& targetPath, CSocketChannel& socket,
+                                 CMessageBuffer& receiveBuffer, const std::string& tempFolder,
+                                 std::string& text) {
+    CTemporaryFiles temporary;
+    const std::string zipPath = temporary.Add(tempFolder, kTagZipReceive);
+    const std::string expandedPath = temporary.Add(tempFolder, kTagUnzippedReceive);
+    try {
+        SetInnerRange(0, 95);
+        if (const int status = ReceivePlain(zipPath, socket, receiveBuffer, tempFolder, text);
+            status != kStatusSuccess) {
+            return status;
+        }
+        SetInnerRange(96, 100);
+        CZipFile zip;
+        zip.SetCancelSource(socket.GetOwner());
+        // A body cannot be larger than a 32-bit size, whatever the archive claims.
+        zip.SetOutputLimit(kLargestBody);
+        zip.Expand(zipPath, expandedPath);
+        CTemporaryFiles::Delete(zipPath);
+        StoreMoveFile(expandedPath, targetPath, kMoveOver);
+        text = kTextFileReceived;
+        return kStatusSuccess;
+    } catch (const CQSTException& e) {
+        text = e.GetMessage();
+        return e.GetCode();
+    } catch (...) {
+        text = kTextErrorReceiving;
+        return kStatusFileTransferFailed;
+    }
+}
+
+int CFileTransfer::SendZipped(const std::string& sourcePath, CSocketChannel& socket,
+                              CMessageBuffer& sendBuffer, const std::string& tempFolder,
+                              std::string& text) {
+    CTemporaryFiles temporary;
+    const std::string zipPath = temporary.Add(tempFolder, kTagZipSend);
+    try {
+        SetInnerRange(0, 5);
+        CZipFile zip;
+        zip.SetCancelSource(socket.GetOwner());
+        zip.Compress(sourcePath, zipPath);
+        SetInnerRange(6, 100);
+        return SendPlain(zipPath, socket, sendBuffer, text);
+    } catch (const CQSTException& e) {
+        text = e.GetMessage();
+        return e.GetCode();
+    } catch (...) {
+        text = kTextErrorSending;
+        return kStatusFileTransferFailed;
+    }
+}
+
+// ---- Delta exchanges --------------------------------------------------------------------
+
+namespace {
+
+// The steps of a delta receive (this end holds the base).
+enum class DeltaReceiveStep {
+    offerBase,      // say whether a base is here
+    sendSignature,  // sign the base and send the signature
+    takeDelta,      // receive the delta information
+    rebuild,        // rebuild, check the digest and answer
+    wholeBody,      // no base, or too many mismatches: the plain or zipped body
+    finished,
+};
+
+// The steps of a delta send (the other end holds the base).
+enum class DeltaSendStep {
+    awaitOffer,     // does the other end have a base?
+    takeSignature,  // receive and read its signature
+    sendDelta,      // build and send the delta information
+    awaitVerdict,   // matched, once more, or neither
+    wholeBody,      // the plain or zipped body
+    finished,
+};
+
+}  // namespace
+
+int CFileTransfer::ReceiveDelta(const std::string& basePath, const std::string& targetPath,
+                                CSocketChannel& socket, CMessageBuffer& receiveBuffer,
+                                CMessageBuffer& sendBuffer, const std::string& tempFolder,
+                                std::string& text, int compressionMode, int attempt) {
+    CTemporaryFiles temporary;
+    const std::string deltaPath = temporary.Add(tempFolder, kTagDeltaInfo);
+    const std::string rebuildPath = temporary.Add(tempFolder, kTagReconstruct);
+    const std::string signaturePath = temporary.Add(tempFolder, kTagDigest);
+    DeltaReceiveStep step = DeltaReceiveStep::offerBase;
+    int status = kStatusSuccess;
+    try {
+        while (step != DeltaReceiveStep::finished) {
+            switch (step) {
+                case DeltaReceiveStep::offerBase:
+                    if (!TryStoreCheckFileExists(basePath)) {
+                        status = SendBooleans(socket, sendBuffer, text, false);
+                        SetOuterRange(0, 100);
+                        SetInnerRange(0, 100);
+                        step = DeltaReceiveStep::wholeBody;
+                        break;
+                    }
+                    StoreRange(0, 1);
+                    OnProgress(0);
+                    status = SendBooleans(socket, sendBuffer, text, true);
+                    OnProgress(1);
+                    StoreRange(2, 3);
+                    step = DeltaReceiveStep::sendSignature;
+                    break;
+                case DeltaReceiveStep::sendSignature: {
+                    CDeltaSignature signature;
+                    CDeltaCoder().BuildDeltaSignature(basePath, signature);
+                    OnProgress(3);
+                    StoreRange(4, 30);
+                    WriteDeltaSignatureFile(signature, signaturePath);
+                    OnProgress(4);
+                    status = SendWhole(signaturePath, socket, sendBuffer, tempFolder, text,
+                                       compressionMode);
+                    CTemporaryFiles::Delete(signaturePath);
+                    step = DeltaReceiveStep::takeDelta;
+                    break;
+                }
+                case DeltaReceiveStep::takeDelta:
+                    OnProgress(30);
+                    StoreRange(31, 96);
+                    status = ReceiveWhole(deltaPath, socket, receiveBuffer, tempFolder, text,
+                                          compressionMode);
+                    step = DeltaReceiveStep::rebuild;
+                    break;
+                case DeltaReceiveStep::rebuild: {
+                    SetOuterRange(97, 100);
+                    SetInnerRange(0, 100);
+                    bool matches = false;
+                    CDeltaCoder().ApplyDeltaInformation(basePath, targetPath, deltaPath,
+                                                        rebuildPath, matches);
+                    CTemporaryFiles::Delete(deltaPath);
+                    CTemporaryFiles::Delete(rebuildPath);
+                    OnProgress(99);
+                    if (matches) {
+                        const bool second = true;
+                        status = SendBooleans(socket, sendBuffer, text, true, &second);
+                        if (status == kStatusSuccess) {
+                            text = kTextFileReceived;
+                            OnProgress(100);
+                        }
+                        step = DeltaReceiveStep::finished;
+                        break;
+                    }
+                    const bool again = attempt < kDeltaRounds;
+                    status = SendBooleans(socket, sendBuffer, text, false, &again);
+                    if (again) {
+                        ++attempt;
+                        step = DeltaReceiveStep::offerBase;
+                    } else {
+                        step = DeltaReceiveStep::wholeBody;
+                    }
+                    break;
+                }
+                case DeltaReceiveStep::wholeBody:
+                    status = ReceiveWhole(targetPath, socket, receiveBuffer, tempFolder, text,
+                                          compressionMode);
+                    step = DeltaReceiveStep::finished;
+                    break;
+                case DeltaReceiveStep::finished:
+                    break;
+            }
+            if (status != kStatusSuccess) {
+                return status;
+            }
+        }
+        return kStatusSuccess;
+    } catch (const CQSTException& e) {
+        text = e.GetMessage();
+        return e.GetCode();
+    } catch (const CCancelableSocketBufferException& e) {
+        text = MalformedText(e);
+        return kStatusThreadOrBufferError;
+    } catch (...) {
+        text = kTextErrorReceiving;
+        return kStatusFileTransferFailed;
+    }
+}
+
+int CFileTransfer::SendDelta(const std::string& sourcePath, CSocketChannel& socket,
+                             CMessageBuffer& receiveBuffer, CMessageBuffer& sendBuffer,
+                             const std::string& tempFolder, std::string& text,
+                             int compressionMode) {
+    CTemporaryFiles temporary;
+    const std::string signaturePath = temporary.Add(tempFolder, kTagDigestSend);
+    const std::string deltaPath = temporary.Add(tempFolder, kTagDeltaInfoSend);
+    CDeltaBlockTable table;
+    DeltaSendStep step = DeltaSendStep::awaitOffer;
+    int round = 1;
+    int status = kStatusSuccess;
+    const auto receive = [&] {
+        const int received = receiveBuffer.Receive(socket);
+        if (received != kStatusSuccess) {
+            text = socket.GetResultText(received);
+        }
+        return received;
+    };
+    try {
+        while (step != DeltaSendStep::finished) {
+            switch (step) {
+                case DeltaSendStep::awaitOffer:
+                    if (!TryStoreCheckFileExists(sourcePath)) {
+                        text = WithPath(kTextSendMissing, sourcePath);
+                        return kStatusFileNotFound;
+                    }
+                    StoreRange(0, 1);
+                    OnProgress(0);
+                    if ((status = receive()) != kStatusSuccess) {
+                        break;
+                    }
+                    OnProgress(1);
+                    if (receiveBuffer.GetBool()) {
+                        step = DeltaSendStep::takeSignature;
+                    } else {
+                        SetOuterRange(0, 100);
+                        SetInnerRange(0, 100);
+                        step = DeltaSendStep::wholeBody;
+                    }
+                    break;
+                case DeltaSendStep::takeSignature:
+                    StoreRange(2, 50);
+                    text.clear();
+                    status = ReceiveWhole(signaturePath, socket, receiveBuffer, tempFolder, text,
+                                          compressionMode);
+                    if (status != kStatusSuccess) {
+                        if (text.empty()) {
+                            text = kTextNoDigestInformation;
+                        }
+                        break;
+                    }
+                    OnProgress(50);
+                    StoreRange(51, 54);
+                    ReadDeltaSignatureFile(signaturePath, table);
+                    OnProgress(51);
+                    OnProgress(52);
+                    CTemporaryFiles::Delete(signaturePath);
+                    step = DeltaSendStep::sendDelta;
+                    break;
+                case DeltaSendStep::sendDelta:
+                    CDeltaCoder().BuildDeltaInformation(sourcePath, table, deltaPath);
+                    OnProgress(54);
+                    StoreRange(55, 99);
+                    status =
+                        SendWhole(deltaPath, socket, sendBuffer, tempFolder, text, compressionMode);
+                    CTemporaryFiles::Delete(deltaPath);
+                    step = DeltaSendStep::awaitVerdict;
+                    break;
+                case DeltaSendStep::awaitVerdict: {
+                    if ((status = receive()) != kStatusSuccess) {
+                        break;
+                    }
+                    OnProgress(99);
+                    StoreRange(100, 100);
+                    const bool matched = receiveBuffer.GetBool();
+                    const bool again = receiveBuffer.GetBool();
+                    if (matched) {
+                        text = WithPath(kTextDeltaFileSent, sourcePath);
+                        OnProgress(100);
+                        step = DeltaSendStep::finished;
+                    } else if (!again) {
+                        step = DeltaSendStep::wholeBody;
+                    } else if (round >= kDeltaRounds) {
+                        // A peer that never stops asking would keep this connection busy
+                        // for ever.
+                        text = "The server asked for the delta exchange of " + sourcePath +
+                               " again after " + std::to_string(kDeltaRounds) +
+                               " rounds; the transfer was given up.";
+                        status = kStatusFileTransferFailed;
+                    } else {
+                        ++round;
+                        step = DeltaSendStep::awaitOffer;
+                    }
+                    break;
+                }
+                case DeltaSendStep::wholeBody:
+                    status = SendWhole(sourcePath, socket, sendBuffer, tempFolder, text,
+                                       compressionMode);
+                    step = DeltaSendStep::finished;
+                    break;
+                case DeltaSendStep::finished:
+                    break;
+            }
+            if (status != kStatusSuccess) {
+                return status;
+            }
+        }
+        return kStatusSuccess;
+    } catch (const CQSTException& e) {
+        text = e.GetMessage();
+        return e.GetCode();
+    } catch (const CCancelableSocketBufferException& e) {
+        text = MalformedText(e);
+        return kStatusThreadOrBufferError;
+    } catch (...) {
+        text = kTextErrorSending;
+        return kStatusFileTransferFailed;
+    }
+}
+
+}  // namespace qst
