@@ -15,6 +15,7 @@
 #include "client/net/CaPins.h"
 #include "client/net/MessageBuffer.h"
 #include "client/net/ProtocolConstants.h"
+#include "client/net/ProxyConnector.h"
 #include "client/net/SocketChannel.h"
 #include "client/net/SslInterface.h"
 #include "platform/Folders.h"
@@ -56,6 +57,37 @@ void Fail(ConnectRequest& request, int status, std::string text) {
     request.result = {status, std::move(text)};
 }
 
+// The result a connect reports for a tunnel that failed with the proxy's status.
+RequestResult ProxyFailureResult(const ConnectRequest& request, int status, ConnectCaller caller) {
+    switch (status) {
+        case kStatusOutOfMemory:
+            return {status, kOutOfMemoryText};
+        case kStatusSocketError:
+            return {status, "Socket error occured"};
+        case kStatusSocketCanceled:
+            return {status, "Canceled"};
+        case kStatusProxyUnreachable: {
+            const std::string kind = ProxyTypeName(request.proxyType);
+            return {status, "Error connecting to " + kind + (kind.empty() ? "" : " ") +
+                                "proxy server " + request.proxyHost + ":" +
+                                std::to_string(request.proxyPort)};
+        }
+        case kStatusProxyAuthFailed:
+            return {status, "Proxy server authentication failed"};
+        case kStatusProxyTargetUnreachable:
+            return {status,
+                    "Connected to proxy server successfully. But failed to connect to remote "
+                    "server " +
+                        request.host + ":" + std::to_string(request.port) + "."};
+        case kStatusProxyErrorReply:
+            return {status, "Error response from proxy server"};
+        default:
+            return {
+                caller == ConnectCaller::transferConnection ? kStatusTransferProxyFailed : status,
+                "Error connecting to proxy server"};
+    }
+}
+
 bool OpenConnection(ConnectRequest& request, ConnectCaller caller) {
     CSocketChannel& channel = *request.channel;
     channel.Close();
@@ -64,11 +96,23 @@ bool OpenConnection(ConnectRequest& request, ConnectCaller caller) {
         return false;
     }
     if (request.proxyType != kProxyNone) {
-        Fail(request,
-             caller == ConnectCaller::transferConnection ? kStatusTransferProxyFailed
-                                                         : kStatusProxyUnknownType,
-             "Connecting through a proxy server is not available in this version");
-        return false;
+        ProxyRoute route;
+        route.proxyType = request.proxyType;
+        route.proxyHost = request.proxyHost;
+        route.proxyPort = request.proxyPort;
+        route.serverHost = request.host;
+        route.serverPort = request.port;
+        route.useAuthentication = request.proxyAuthentication != 0;
+        route.user = request.proxyUser;
+        route.password = request.proxyPassword;
+        CProxyConnector connector;
+        if (const int status = connector.ConnectThroughProxy(channel, route);
+            status != kStatusSuccess) {
+            const RequestResult result = ProxyFailureResult(request, status, caller);
+            Fail(request, result.status, result.message);
+            return false;
+        }
+        return true;
     }
     if (const int status = channel.ConnectWithTimeout(request.host, request.port);
         status != kStatusSuccess) {

@@ -11,6 +11,7 @@ QST_PACKAGES=(
     libssl-dev openssl zlib1g-dev
     python3 python3-pycryptodome zip unzip
     diffutils patch libc-bin
+    dante-server microsocks tinyproxy
     rsync
 )
 

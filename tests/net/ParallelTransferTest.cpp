@@ -119,6 +119,23 @@ TEST(TransferConnection, TheAttachMessageCarriesLoginIdAndSwappedKeyHalves) {
     EXPECT_EQ(poll(&waiting, 1, 0), 0) << "nothing else is sent";
 }
 
+TEST(TransferConnection, AProxyThatCannotBeReachedFailsTheConnection) {
+    CTransferSlot slot;
+    CTransferThreadParams params;
+    params.slot = &slot;
+    params.connection.host = "127.0.0.1";
+    params.connection.port = 9;
+    params.connection.proxyType = kProxySocks5;
+    params.connection.proxyHost = "127.0.0.1";
+    params.connection.proxyPort = 1080;
+    std::string text;
+    // Nothing listens on the proxy's port.
+    params.connection.proxyPort = 9;
+    EXPECT_EQ(AttachTransferConnection(params, text), kStatusProxyUnreachable);
+    EXPECT_NE(text.find("proxy server 127.0.0.1:9"), std::string::npos) << text;
+    EXPECT_FALSE(slot.socket.IsOpen());
+}
+
 // A session that keeps what the pool reports.
 class RecordingSession : public CQSTClientSession {
 public:
