@@ -23,6 +23,8 @@ namespace qst {
 namespace {
 
 constexpr std::int64_t kMsPerDay = 86400000;
+// Allocation a buffer keeps across messages.
+constexpr std::size_t kKeptCapacity = 1 << 20;
 constexpr unsigned kTempWrite = kModeCreate | kModeReadWrite | kShareDenyWrite | kTypeBinary;
 constexpr unsigned kTempRead = kModeRead | kShareDenyWrite | kTypeBinary;
 
@@ -179,7 +181,11 @@ std::optional<std::vector<std::uint8_t>> CMessageTempFiles::Decompress(const std
 
 void CMessageBuffer::Reset() {
     m_data.clear();
-    m_data.shrink_to_fit();
+    // Keeping a modest allocation spares every message of a transfer a fresh one; a large
+    // one goes back.
+    if (m_data.capacity() > kKeptCapacity) {
+        m_data.shrink_to_fit();
+    }
     m_position = 0;
 }
 
@@ -329,26 +335,27 @@ int CMessageBuffer::Receive(CSocketChannel& channel) {
         m_uncompressedLength > kMaxMessageBody) {
         throw CCancelableSocketBufferException("Malformed message: body length out of range.");
     }
-    std::vector<std::uint8_t> body;
     try {
-        body.resize(static_cast<std::size_t>(m_wireLength));
+        m_data.resize(static_cast<std::size_t>(m_wireLength));
     } catch (const std::bad_alloc&) {
         return kStatusOutOfMemory;
     }
-    if (const int status = channel.RecvAll(body.data(), body.size()); status != kStatusSuccess) {
+    if (const int status = channel.RecvAll(m_data.data(), m_data.size());
+        status != kStatusSuccess) {
+        m_data.clear();
         return status;
     }
-    DecipherBody(body);
+    DecipherBody(m_data);
     if (m_compressed != 0) {
         std::string error;
         auto expanded = m_tempFiles.Decompress(
-            body.data(), body.size(), static_cast<std::size_t>(m_uncompressedLength), error);
+            m_data.data(), m_data.size(), static_cast<std::size_t>(m_uncompressedLength), error);
         if (!expanded || expanded->size() != static_cast<std::size_t>(m_uncompressedLength)) {
+            m_data.clear();
             throw CCancelableSocketBufferException(expanded ? std::string() : error);
         }
-        body = std::move(*expanded);
+        m_data = std::move(*expanded);
     }
-    m_data = std::move(body);
     return kStatusSuccess;
 }
 
