@@ -1,0 +1,538 @@
+// Seamwright as the clients start it: the program is spawned with a command line, and its
+// exit code, its messages and the files it leaves are checked; the automatic merge is set
+// beside GNU diff3 -m. The application object's parsing rules that no run shows yet (they
+// feed the windows) are checked on the object itself.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "difftool/app/SeamwrightApp.h"
+#include "platform/SystemError.h"
+#include "tests/difftool/DiffTestSupport.h"
+#include "tests/difftool/MergeTestSupport.h"
+#include "tests/difftool/SpawnSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace qst::difftool {
+namespace {
+
+using test::Lines;
+using test::ReadIfExists;
+using test::TempDir;
+
+const std::string kGuiMessage =
+    "Seamwright: The graphical interface of Seamwright is not built yet.\n";
+const std::string kNotEnough =
+    "Seamwright: Invalid parameters: There are not enough file to operate.\n";
+const std::string kIdentical = "Seamwright: The selected files are identical.\n";
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+test::SpawnResult RunSeamwright(const std::vector<std::string>& arguments,
+                                const std::string& folder) {
+    std::vector<std::string> argv = {SEAMWRIGHT_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return test::Spawn(argv, folder);
+}
+
+// The files every run of the table may use.
+const std::string kBase = Lines({"a", "b", "c", "d", "e"});
+const std::string kTheirs = Lines({"a", "B", "c", "d", "e"});
+const std::string kYoursClean = Lines({"a", "b", "c", "D", "e"});  // apart from theirs
+const std::string kYoursConflict = Lines({"a", "X", "c", "d", "e"});
+const std::string kMerged = Lines({"a", "B", "c", "D", "e"});
+const std::string kMergedWithMarkers =
+    Lines({"a", "<<<<<< Server version", "B", "|||||| Original version", "b", "======", "X",
+           ">>>>>> Local version", "c", "d", "e"});
+
+void MakeFixture(const TempDir& dir) {
+    dir.WriteFile("base", kBase);
+    dir.WriteFile("base2", kBase);
+    dir.WriteFile("theirs", kTheirs);
+    dir.WriteFile("yours", kYoursClean);
+    dir.WriteFile("yours-conflict", kYoursConflict);
+    dir.WriteFile("result-old", "old\n");
+    dir.WriteFile("blocker", "a file where a folder is wanted\n");
+    // A name that begins with a blank, beside the name without it.
+    dir.WriteFile(" lead", "L\n");
+    dir.WriteFile("lead", "M\n");
+    dir.WriteFile("lead2", "L\n");
+    ASSERT_EQ(mkdir((dir / "left").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir / "right").c_str(), 0755), 0);
+    dir.WriteFile("left/f.txt", "1\n");
+    dir.WriteFile("right/f.txt", "2\n");
+    ASSERT_EQ(symlink("left", (dir / "link-to-left").c_str()), 0);
+}
+
+constexpr char kIsFolder[] = "<folder>";
+
+struct RunCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "{d}" stands for the fixture folder
+    int exitCode;
+    std::string err;  // all of standard error
+    // Files (relative to the fixture folder) and their expected bytes; none: no such file.
+    std::map<std::string, std::optional<std::string>> files;
+};
+
+// Every run the command line can ask for, as the clients see it: exit code, messages and
+// the files left behind. Runs run in the fixture folder, so relative paths name its files.
+TEST(SeamwrightProgramTest, ExitCodesMessagesAndFiles) {
+    const std::string missing = platform::SystemErrorText(ENOENT);
+    const std::string exists = platform::SystemErrorText(EEXIST);
+    const RunCase cases[] = {
+        {"no arguments: the empty main window", {}, 1, kGuiMessage, {}},
+        {"one character is no command line", {"x"}, 1, kGuiMessage, {}},
+        {"-? ends at once, silently", {"-?"}, 1, "", {}},
+        {"-? ends before later paths are read", {"-?", "{d}/missing"}, 1, "", {}},
+        {"-? after a path", {"{d}/base", "-?"}, 1, "", {}},
+        {"/? is a path on Linux", {"/?"}, 1, kNotEnough, {}},
+        {"one path", {"{d}/base"}, 1, kNotEnough, {}},
+        {"three-way merge without result path",
+         {"-Merge", "base", "theirs", "yours"},
+         1,
+         kNotEnough,
+         {}},
+        {"automatic merge writes the result and makes its folders",
+         {"-Merge", "{d}/base", "{d}/theirs", "{d}/yours", "{d}/new/deeper/r.txt"},
+         0,
+         "",
+         {{"new/deeper/r.txt", kMerged}}},
+        {"relative result path: written in the working folder",
+         {"-Merge", "base", "theirs", "yours", "r.txt"},
+         0,
+         "",
+         {{"r.txt", kMerged}}},
+        {"switches are found anywhere and ignore case",
+         {"base", "theirs", "-mERGE", "yours", "r.txt"},
+         0,
+         "",
+         {{"r.txt", kMerged}}},
+        {"automatic merge with a conflict needs the window: nothing written",
+         {"-Merge", "base", "theirs", "yours-conflict", "r.txt"},
+         1,
+         kGuiMessage,
+         {{"r.txt", std::nullopt}}},
+        {"manual merge writes the conflict with markers",
+         {"-Merge", "base", "theirs", "yours-conflict", "r.txt", "-ManualMerge"},
+         0,
+         "",
+         {{"r.txt", kMergedWithMarkers}}},
+        {"visual merge needs the window even without conflicts",
+         {"-Merge", "-VisualMerge", "base", "theirs", "yours", "r.txt"},
+         1,
+         kGuiMessage,
+         {{"r.txt", std::nullopt}}},
+        {"the last of -ManualMerge and -VisualMerge wins (visual)",
+         {"-Merge", "-ManualMerge", "-VisualMerge", "base", "theirs", "yours-conflict", "r.txt"},
+         1,
+         kGuiMessage,
+         {{"r.txt", std::nullopt}}},
+        {"the last of -VisualMerge and -ManualMerge wins (manual)",
+         {"-Merge", "-VisualMerge", "-manualmerge", "base", "theirs", "yours-conflict", "r.txt"},
+         0,
+         "",
+         {{"r.txt", kMergedWithMarkers}}},
+        {"the result may be yours itself, as a check-in merge passes it",
+         {"-Merge", "base", "theirs", "yours", "yours"},
+         0,
+         "",
+         {{"yours", kMerged}}},
+        {"base equal to theirs: yours is the result",
+         {"-Merge", "base", "base2", "yours-conflict", "r.txt"},
+         0,
+         "",
+         {{"r.txt", kYoursConflict}}},
+        {"missing input: the old result stays",
+         {"-Merge", "{d}/base", "{d}/missing", "{d}/yours", "{d}/result-old"},
+         1,
+         "Seamwright: \"{d}/missing\" " + missing + "\n",
+         {{"result-old", "old\n"}}},
+        {"result folder blocked by a file",
+         {"-Merge", "base", "theirs", "yours", "{d}/blocker/r.txt"},
+         1,
+         "Seamwright: Failed to create '{d}/blocker'. " + exists + "\n",
+         {}},
+        {"unreadable input: the engine's reason, the old result stays",
+         {"-Merge", "base", "left", "yours", "result-old"},
+         1,
+         "Seamwright: Access is denied File: left\n",
+         {{"result-old", "old\n"}}},
+        {"diff of identical files", {"-Diff", "base", "base2"}, 1, kIdentical, {}},
+        {"-DIFF is -Diff", {"-DIFF", "base", "base2"}, 1, kIdentical, {}},
+        {"-Diffx is no switch: a two-way merge", {"-Diffx", "base", "base2"}, 1, kGuiMessage, {}},
+        {"identical files shown on request",
+         {"-Diff", "base", "base2", "-ShowIdenticalFiles"},
+         1,
+         kIdentical + kGuiMessage,
+         {}},
+        {"diff of different files needs the window",
+         {"-Diff", "base", "theirs"},
+         1,
+         kGuiMessage,
+         {}},
+        {"-DiffBinary changes nothing", {"-DiffBinary", "base", "theirs"}, 1, kGuiMessage, {}},
+        {"missing file in a diff",
+         {"-Diff", "{d}/missing", "base"},
+         1,
+         "Seamwright: \"{d}/missing\" " + missing + "\n",
+         {}},
+        {"two-way merge output: its folder is made, nothing written",
+         {"base", "theirs", "out/m.txt"},
+         1,
+         kGuiMessage,
+         {{"out", kIsFolder}, {"out/m.txt", std::nullopt}}},
+        {"-LeftLabel takes the next argument, even a switch",
+         {"-LeftLabel", "-Diff", "base", "base2"},
+         1,
+         kGuiMessage,
+         {}},
+        {"-LeftLabel as the last argument is ignored",
+         {"-Diff", "base", "base2", "-LeftLabel"},
+         1,
+         kIdentical,
+         {}},
+        {"a name that begins with a blank is taken as it is",
+         {"-Diff", " lead", "lead2"},
+         1,
+         kIdentical,
+         {}},
+        {"blanks around a path that names nothing are dropped",
+         {"-Diff", " base ", "base2"},
+         1,
+         kIdentical,
+         {}},
+        {"folder comparison needs the window", {"{d}/left", "{d}/right", "-R"}, 1, kGuiMessage, {}},
+        {"a folder pair overrides -Merge", {"-Merge", "left", "right"}, 1, kGuiMessage, {}},
+        {"one folder under two names",
+         {"{d}/left", "{d}/link-to-left"},
+         1,
+         "Seamwright: The same folder is opened!\n",
+         {}},
+        {"a folder comparison takes two folders",
+         {"left", "right", "base"},
+         1,
+         "Seamwright: Invalid parameters: A folder comparison takes two folders.\n",
+         {}},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        MakeFixture(dir);
+        std::vector<std::string> arguments;
+        for (const std::string& argument : c.arguments) {
+            arguments.push_back(Replace(argument, "{d}", dir.Path()));
+        }
+        const test::SpawnResult run = RunSeamwright(arguments, dir.Path());
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err, Replace(c.err, "{d}", dir.Path()));
+        EXPECT_EQ(run.out, "");
+        for (const auto& [file, expected] : c.files) {
+            SCOPED_TRACE(file);
+            if (expected == kIsFolder) {
+                struct stat info {};
+                EXPECT_TRUE(stat((dir / file).c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+            } else {
+                EXPECT_EQ(ReadIfExists(dir / file), expected);
+            }
+        }
+    }
+}
+
+// ---- Automatic merges beside GNU diff3 -m --------------------------------------------------
+
+struct MergeCase {
+    std::string base;
+    std::string theirs;
+    std::string yours;
+};
+
+// Regions of base lines changed by theirs, yours or both, with at least one unchanged base
+// line between any two regions. A region both sides change gets different new lines on
+// each side (or a deletion on one side), so both tools see a conflict there.
+MergeCase GenerateSeparated(std::mt19937& random) {
+    std::uniform_int_distribution<int> roll(0, 99);
+    const int count = 4 + roll(random) % 20;
+    std::vector<std::string> base;
+    for (int i = 0; i < count; ++i) {
+        base.push_back("line " + std::to_string(i) + "\n");
+    }
+    std::vector<std::string> theirs;
+    std::vector<std::string> yours;
+    int fresh = 0;
+    const auto newLines = [&](const char* side, int n) {
+        std::vector<std::string> lines;
+        for (int k = 0; k < n; ++k) {
+            lines.push_back(std::string(side) + " " + std::to_string(fresh++) + "\n");
+        }
+        return lines;
+    };
+    int at = 0;
+    // Each step: maybe a region, then one unchanged line, which separates it from the next.
+    for (;;) {
+        if (roll(random) < 35) {
+            const int length = std::min(roll(random) % 3, count - at);  // 0: an insertion
+            std::vector<std::string> t(base.begin() + at, base.begin() + at + length);
+            std::vector<std::string> y = t;
+            const int who = roll(random) % 3;  // 0 theirs, 1 yours, 2 both
+            const auto change = [&](std::vector<std::string>& side, const char* name,
+                                    bool mayDelete) {
+                if (mayDelete && length > 0 && roll(random) < 30) {
+                    side.clear();
+                } else {
+                    side = newLines(name, 1 + roll(random) % 3);
+                }
+            };
+            if (who != 1) {
+                change(t, "theirs", true);
+            }
+            if (who != 0) {
+                // Both deleting the same lines would agree; then yours writes lines.
+                change(y, "yours", who == 1 || !t.empty());
+            }
+            theirs.insert(theirs.end(), t.begin(), t.end());
+            yours.insert(yours.end(), y.begin(), y.end());
+            at += length;
+        }
+        if (at == count) {
+            break;
+        }
+        theirs.push_back(base[static_cast<std::size_t>(at)]);
+        yours.push_back(base[static_cast<std::size_t>(at)]);
+        ++at;
+    }
+    return {test::JoinLines(base), test::JoinLines(theirs), test::JoinLines(yours)};
+}
+
+// Marker lines reduced to their kind: ours carry fixed labels, diff3's the file names.
+std::string NormalizeMarkers(const std::string& text) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        for (const char* marker : {"<<<<<<", "||||||", "======", ">>>>>>"}) {
+            if (line.rfind(marker, 0) == 0) {
+                line = marker;
+                break;
+            }
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// Where diff3 merges cleanly, "-Merge" writes the same text and exits 0; where diff3 finds
+// conflicts, "-Merge" leaves the result alone for the window (exit 1) and "-ManualMerge"
+// writes the same markers around the same lines (exit 0).
+TEST(SeamwrightProgramTest, AutomaticMergeAgreesWithDiff3) {
+    if (!test::HaveTool("diff3")) {
+        GTEST_SKIP() << "GNU diff3 is not installed";
+    }
+    std::mt19937 random(1407);
+    int clean = 0;
+    int conflicting = 0;
+    for (int round = 0; round < 80 && !HasFailure(); ++round) {
+        const MergeCase c = GenerateSeparated(random);
+        SCOPED_TRACE("base:\n" + c.base + "theirs:\n" + c.theirs + "yours:\n" + c.yours);
+        TempDir dir;
+        const std::string base = dir.WriteFile("base", c.base);
+        const std::string theirs = dir.WriteFile("theirs", c.theirs);
+        const std::string yours = dir.WriteFile("yours", c.yours);
+        const test::SpawnResult peer = test::Spawn({"diff3", "-m", theirs, base, yours});
+        ASSERT_TRUE(peer.exitCode == 0 || peer.exitCode == 1) << peer.err;
+        const std::string result = dir / "result";
+        const test::SpawnResult automatic =
+            RunSeamwright({"-Merge", base, theirs, yours, result}, dir.Path());
+        if (peer.exitCode == 0) {
+            ++clean;
+            EXPECT_EQ(automatic.exitCode, 0) << automatic.err;
+            EXPECT_EQ(ReadIfExists(result), peer.out);
+            continue;
+        }
+        ++conflicting;
+        EXPECT_EQ(automatic.exitCode, 1);
+        EXPECT_EQ(automatic.err, kGuiMessage);
+        EXPECT_EQ(ReadIfExists(result), std::nullopt);
+        const test::SpawnResult manual =
+            RunSeamwright({"-Merge", "-ManualMerge", base, theirs, yours, result}, dir.Path());
+        EXPECT_EQ(manual.exitCode, 0) << manual.err;
+        const std::optional<std::string> written = ReadIfExists(result);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(NormalizeMarkers(*written), NormalizeMarkers(peer.out));
+    }
+    EXPECT_GT(clean, 15);
+    EXPECT_GT(conflicting, 15);
+}
+
+// ---- The application object ----------------------------------------------------------------
+
+class CRecordingFrontEnd : public ISeamwrightFrontEnd {
+public:
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    bool CreateMainWindow(CSeamwrightApp& app) override {
+        windowTitle = app.Title();
+        windowShowsResult = app.ShowResult();
+        return windowCreated;
+    }
+    int RunMessageLoop() override { return 0; }
+
+    std::vector<std::string> messages;
+    bool windowCreated = true;
+    std::optional<std::string> windowTitle;
+    bool windowShowsResult = false;
+};
+
+// What the command line sets for the windows: title, labels, options and modes.
+TEST(SeamwrightAppTest, ParseSetsTitleLabelsOptionsAndModes) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string title;
+        std::string leftLabel;
+        bool ignoreCase;
+        bool twoWayMerge;
+        int mergeType;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {{"a", "b"}, "Seamwright", "", false, true, kMergeAutomatic, {"a", "b"}},
+        {{"-Diff", "a", "b", "-IgnoreCase"},
+         "Seamwright -- Files Diff Only",
+         "",
+         true,
+         false,
+         kMergeAutomatic,
+         {"a", "b"}},
+        {{"a", "b", "-IgnoreCase"},
+         "Seamwright -- Files Diff and Merge",
+         "",
+         true,
+         true,
+         kMergeAutomatic,
+         {"a", "b"}},
+        {{"-IgnoreCase", "-Diff", "a", "b"},
+         "Seamwright -- Files Diff Only",
+         "",
+         true,
+         false,
+         kMergeAutomatic,
+         {"a", "b"}},
+        {{"-LeftLabel", "-IgnoreCase", "a", "b"},
+         "Seamwright -- Files Diff and Merge",
+         "-IgnoreCase",
+         false,
+         true,
+         kMergeAutomatic,
+         {"a", "b"}},
+        {{"a", "-Unknown", "/abs/b"},
+         "Seamwright -- Files Diff and Merge",
+         "",
+         false,
+         true,
+         kMergeAutomatic,
+         {"a", "/abs/b"}},
+        {{"-VisualMerge", "-ManualMerge", "a", "b"},
+         "Seamwright -- Files Diff and Merge",
+         "",
+         false,
+         true,
+         kMergeManual,
+         {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        CRecordingFrontEnd frontEnd;
+        CSeamwrightApp app(frontEnd);
+        ASSERT_EQ(app.ParseCommandLine(c.arguments), kParseValid);
+        EXPECT_EQ(app.Title(), c.title);
+        EXPECT_EQ(app.LeftLabel(), c.leftLabel);
+        EXPECT_EQ(app.Options().ignoreCase, c.ignoreCase);
+        EXPECT_EQ(app.IsTwoWayMerge(), c.twoWayMerge);
+        EXPECT_EQ(app.MergeType(), c.mergeType);
+        EXPECT_EQ(app.Paths(), c.paths);
+        // The filters of the folder window start on and no switch turns them off.
+        EXPECT_TRUE(app.Options().showLeftOnlyFiles && app.Options().showRightOnlyFiles &&
+                    app.Options().showDifferentFiles);
+    }
+}
+
+// A folder pair from the command line: the results are there for the window, which opens
+// them with the folder title, identical files listed; -Diff and -Merge are overridden.
+TEST(SeamwrightAppTest, FolderPairOpensTheFolderWindow) {
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "l").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir / "r").c_str(), 0755), 0);
+    dir.WriteFile("l/same", "x\n");
+    dir.WriteFile("r/same", "x\n");
+    CRecordingFrontEnd frontEnd;
+    frontEnd.windowCreated = false;
+    CSeamwrightApp app(frontEnd);
+    EXPECT_EQ(app.Run({"-Diff", "-Merge", dir / "l", dir / "r"}), 1);
+    EXPECT_EQ(frontEnd.windowTitle, "Seamwright -- Directory Compare");
+    EXPECT_TRUE(frontEnd.windowShowsResult);
+    EXPECT_TRUE(frontEnd.messages.empty());
+    EXPECT_TRUE(app.IsFolderMode());
+    EXPECT_TRUE(app.Options().showIdenticalFiles);
+    ASSERT_EQ(app.FolderResults().size(), 1u);
+    EXPECT_EQ(app.FolderResults()[0].status, FC_FILE | FC_LEFT | FC_RIGHT | FC_SAME);
+}
+
+// The merged lines of every two-sided block are kept, so that a block whose lines the user
+// took out of the result gets exactly those lines, with their ids, back.
+TEST(SeamwrightAppTest, OriginalMergedLinesComeBack) {
+    TempDir dir;
+    const std::string first = dir.WriteFile("first", Lines({"a", "b", "c", "d", "e", "f"}));
+    const std::string second = dir.WriteFile("second", Lines({"a", "B", "B2", "c", "d", "F"}));
+    CRecordingFrontEnd frontEnd;
+    CSeamwrightApp app(frontEnd);
+    app.Paths() = {first, second};
+    ASSERT_TRUE(app.RunFileCompare(nullptr)) << app.ErrorText();
+    CDiffTextBuffer& merged = app.Buffer(kPaneMerged);
+    EXPECT_FALSE(merged.GetReadOnly());
+    const std::vector<std::string> before = test::Rows(merged);
+    std::vector<int> idsBefore;
+    for (int row = 0; row < merged.GetLineCount(); ++row) {
+        idsBefore.push_back(merged.GetLineId(row));
+    }
+
+    int twoSided = 0;
+    for (std::size_t index = 0; index < app.Blocks().size(); ++index) {
+        const DiffBlock& block = app.Blocks()[index];
+        const std::pair<int, int>* slots = app.SavedLinesOfBlock(static_cast<int>(index));
+        if (!block.IsTwoSided()) {
+            EXPECT_EQ(slots, nullptr);
+            continue;
+        }
+        ++twoSided;
+        ASSERT_NE(slots, nullptr);
+        ASSERT_EQ(slots->second - slots->first + 1, block.mergedCount);
+        // Take the block's lines out, then put them back where they stood.
+        const int position = merged.FindLineOfId(block.mergedFirstId);
+        merged.RemoveLinesById(block.mergedFirstId, block.mergedCount);
+        app.RestoreOriginalLines(position, static_cast<int>(index));
+    }
+    EXPECT_EQ(twoSided, 2);
+    EXPECT_EQ(test::Rows(merged), before);
+    for (int row = 0; row < merged.GetLineCount(); ++row) {
+        EXPECT_EQ(merged.GetLineId(row), idsBefore[static_cast<std::size_t>(row)]) << row;
+    }
+    // A block without saved lines changes nothing.
+    app.RestoreOriginalLines(0, 99);
+    EXPECT_EQ(test::Rows(merged), before);
+}
+
+}  // namespace
+}  // namespace qst::difftool
