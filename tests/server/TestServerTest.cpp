@@ -225,6 +225,28 @@ void Handshake(Socket& socket) {
     socket.Receive(16);
 }
 
+TEST(TestServerTest, FixesTheTimeAndAnnouncesTheExtension) {
+    TestServerOptions options;
+    options.now = "2024-07-01T12:00:00";
+    options.serverExtension = 1;
+    TestServer server(options);
+    Socket main(server.Port());
+    Greet(main);
+    main.SendString("6.2");
+    std::string words = main.Receive(16);
+    EXPECT_EQ(Int32At(words, 12), 1u);  // the server-extension flag, after three words
+
+    SendMessage(main, "\x01" + Text("Main") + Text("admin") + Text("admin"));
+    ASSERT_EQ(Int32At(ReceiveMessage(main), 0), 0u);
+    // Request 33 (label $/): the label's date is the fixed time, 2024-07-01 12:00.
+    SendMessage(main, "\x21" + Text("$/") + Text("L1") + Text(""));
+    std::string reply = ReceiveMessage(main);
+    ASSERT_EQ(Int32At(reply, 0), 0u);
+    EXPECT_EQ(Int32At(reply, reply.size() - 8), 45474u);
+    EXPECT_EQ(Int32At(reply, reply.size() - 4), 43200000u);
+    EXPECT_EQ(server.FindLogLines({"\"code\": 33", "\"raw\": \"21000000022"}).size(), 1u);
+}
+
 TEST(TestServerTest, HandsOutPreparedBodiesAndKeepsReceivedOnes) {
     TestServerOptions options;
     options.prepared = {{"*", 3, std::string("body\0three", 10), "name-3"}};

@@ -19,8 +19,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qstserver import protocol  # noqa: E402
 from qstserver.faults import FaultSet, FaultOptionError, catalogue  # noqa: E402
 from qstserver.server import Config, EventLog, TestServer  # noqa: E402
-from qstserver.store import (Clock, Store, apply_base_option, apply_prepare_option,  # noqa: E402
-                             load_data, load_users_file, parse_user_option)
+from qstserver.fixture import (apply_base_option, apply_prepare_option, load_data,  # noqa: E402
+                               load_users_file, parse_user_option)
+from qstserver.store import Clock, Store  # noqa: E402
 
 
 def build_parser() -> argparse.ArgumentParser:
@@ -69,6 +70,11 @@ def build_parser() -> argparse.ArgumentParser:
     parser.add_argument("--server-extension", type=int, default=protocol.DEFAULT_SERVER_EXTENSION,
                         help="server-extension flag of the handshake (default %(default)s)")
     parser.add_argument("--now", help="fixed server time, ISO 8601 (default: the UTC clock)")
+    parser.add_argument("--check-out-second-step", type=int,
+                        default=protocol.CMD_CHECK_OUT_CODES_WAIT,
+                        choices=(protocol.CMD_CHECK_OUT_CODES_WAIT, protocol.CMD_CHECK_OUT_CODES),
+                        help="how the bare message after a check-out is taken: 73 is "
+                             "answered, 69 is not (default %(default)s)")
     parser.add_argument("--idle-timeout", type=float, default=600.0,
                         help="seconds a connection may stay silent (default %(default)s)")
     parser.add_argument("--no-stdin-watch", action="store_true",
@@ -104,6 +110,7 @@ def make_server(args) -> TestServer:
                     min_compress=args.min_compress, max_frame=args.max_frame,
                     max_body=args.max_body,
                     server_extension=args.server_extension, idle_timeout=args.idle_timeout,
+                    check_out_step=args.check_out_second_step,
                     faults=FaultSet(args.fault))
     return TestServer(config, store, EventLog(args.log))
 

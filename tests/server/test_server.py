@@ -732,8 +732,14 @@ class ProcessTest(ServerTestCase):
         events = [line["event"] for line in server.log_lines()]
         self.assertEqual(events, ["start", "connect", "handshake", "request", "request", "close"])
         login = self.requests(server, 1)[0]
-        self.assertEqual(set(login), {"seq", "time", "event", "conn", "code", "name", "fields",
-                                      "frame", "notes", "reply"})
+        self.assertEqual(set(login), {"seq", "time", "event", "conn", "code", "name", "raw",
+                                      "fields", "frame", "notes", "reply"})
+        # The request's bytes as hex, the password's bytes masked; the reply's fields.
+        self.assertEqual(login["raw"], (bytes((1,)) + text("Main") + text("admin")).hex()
+                         + "00000005" + "**" * 5)
+        self.assertEqual(login["reply"]["fields"], {"must_change_password": False,
+                                                    "days_until_expiry": -1,
+                                                    "login_id": login["notes"]["login_id"]})
 
 
 if __name__ == "__main__":

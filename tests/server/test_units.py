@@ -9,7 +9,7 @@ import zlib
 
 from qstserver import zipbody
 from qstserver.cipher import BodyCipher, key_check_block
-from qstserver.wire import Date, MalformedMessage, Reader, Writer
+from qstserver.wire import Date, MalformedMessage, Reader, Writer, masked_hex
 
 
 def words_le(hex_be: str) -> bytes:
@@ -150,6 +150,9 @@ class WireTest(unittest.TestCase):
             "negative count": (b"\xff\xff\xff\xfe", lambda r: r.list(None, 4, Reader.string)),
             "count past the end": (b"\x7f\xff\xff\xff" + bytes(8),
                                    lambda r: r.list(None, 4, Reader.string)),
+            # The bytes are there, but no request needs a list that long.
+            "count past the cap": (struct.pack(">i", (1 << 20) + 1) + bytes((1 << 20) + 1),
+                                   lambda r: r.list(None, 1, Reader.byte)),
         }
         for name, (data, read) in cases.items():
             with self.subTest(name):
@@ -171,10 +174,14 @@ class WireTest(unittest.TestCase):
         self.assertEqual(Date(-1, -43_200_000).to_datetime(), datetime.datetime(1899, 12, 29, 12))
 
     def test_named_reads_are_recorded_and_secrets_hidden(self):
-        r = Reader(Writer().string("alice").string("s3cret").getvalue())
+        data = Writer().string("alice").string("s3cret").getvalue()
+        r = Reader(data)
         r.string("user")
         r.string("password", secret=True)
         self.assertEqual(r.fields, {"user": "alice", "password": "<6 bytes>"})
+        # The logged raw body keeps the layout and hides the secret's bytes.
+        self.assertEqual(masked_hex(bytes((1,)) + data, r.secret_spans, 1),
+                         "01" + "00000005" + b"alice".hex() + "00000006" + "**" * 6)
 
 
 if __name__ == "__main__":

@@ -148,6 +148,12 @@ TestServer::TestServer(TestServerOptions options)
     if (!options.dataPath.empty()) {
         args.insert(args.end(), {"--data", options.dataPath});
     }
+    if (options.serverExtension != 0) {
+        args.insert(args.end(), {"--server-extension", std::to_string(options.serverExtension)});
+    }
+    if (!options.now.empty()) {
+        args.insert(args.end(), {"--now", options.now});
+    }
     // Bodies travel as files in the private folder: any bytes, any size.
     int bodyNumber = 0;
     for (const auto& [option, bodies] :

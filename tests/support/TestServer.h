@@ -42,6 +42,8 @@ struct TestServerOptions {
     ServerCertificate certificate = ServerCertificate::Trusted;
     std::vector<TransferBody> prepared;  // bodies handed out with request 65
     std::vector<TransferBody> bases;     // the server's copies for deltas of request 64
+    int serverExtension = 0;             // the handshake's server-extension flag
+    std::string now;                     // fixed server time, ISO 8601; empty: the clock
     std::vector<std::string> extraArgs;  // further command-line arguments
     int startTimeoutMs = 15000;          // for the "PORT <n>" line
 };

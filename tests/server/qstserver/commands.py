@@ -8,8 +8,10 @@ store and returns a Reply, or None for the few messages that get no reply. Keepi
 halves apart lets a fault replace the action while the request is still decoded and
 logged.
 
-Later work adds entries to COMMANDS; the connection offers what they need beyond a reply
-(raw frame reads and writes for file bodies, a hook for a message without a code byte).
+Results are built with replies.Results, which keeps them for the log as well. The other
+modules of commands register themselves when imported: listing (listing and status
+requests), items (item management and history) and transactions (get, add, check-out,
+check-in, undo check-out); packages holds the requests of transfer connections.
 
 Commands that only the plug-in clients send have no meaning fixed by the clients; this
 server gives them a plausible one over its store, stated at each entry.
@@ -20,8 +22,9 @@ from typing import Callable
 
 from . import protocol
 from .cipher import BodyCipher, key_check_block, padded_length
+from .replies import Results
 from .store import StoreError, fold
-from .wire import Date, MalformedMessage, Reader, Writer
+from .wire import MalformedMessage, Reader, Writer
 
 # A password longer than this in an encrypted login is taken for a malformed request.
 MAX_PASSWORD = 4096
@@ -38,6 +41,11 @@ class Reply:
     # A reply body without status and message (the last message of a package exchange);
     # when set, status, message and results are not sent.
     raw: bytes | None = None
+    # The results as the log shows them, and where their first list count and the
+    # elements of a per-item list begin (for the faults that spoil lists).
+    fields: dict | None = None
+    count_at: int | None = None
+    item_starts: list = dataclasses.field(default_factory=list)
 
 
 def raw_reply(body: "Writer | bytes") -> Reply:
@@ -46,9 +54,11 @@ def raw_reply(body: "Writer | bytes") -> Reply:
     return Reply(protocol.STATUS_OK, "", raw=body)
 
 
-def ok(results: "Writer | bytes" = b"", message: str = "Completed", after_send=None) -> Reply:
-    if isinstance(results, Writer):
-        results = results.getvalue()
+def ok(results: "Results | bytes" = b"", message: str = "Completed", after_send=None) -> Reply:
+    if isinstance(results, Results):
+        return Reply(protocol.STATUS_OK, message, results.getvalue(), after_send,
+                     fields=results.fields, count_at=results.count_at,
+                     item_starts=results.item_starts)
     return Reply(protocol.STATUS_OK, message, results, after_send)
 
 
@@ -87,6 +97,7 @@ class RequestContext:
         self.store = store
         self.config = config
         self.notes: dict = {}
+        self.code: int | None = None  # the command being run
 
     def note(self, key: str, value) -> None:
         """Facts the server found (a password matched, a key checked) for the log."""
@@ -94,6 +105,27 @@ class RequestContext:
 
     def database(self):
         return self.connection.session.database
+
+    @property
+    def session(self):
+        return self.connection.session
+
+    @property
+    def user(self) -> str:
+        return self.connection.session.user.name
+
+    @property
+    def extension(self) -> bool:
+        """The server-extension flag of the handshake: some replies carry more fields."""
+        return bool(self.config.server_extension)
+
+    def refused_item(self, path: str) -> tuple[int, str] | None:
+        """The status and message of the fault refuse-item for this path and command."""
+        fault = self.config.faults.refused_item(self.code, path)
+        if fault is None:
+            return None
+        self.notes.setdefault("refused_by_fault", []).append(path)
+        return fault.value[1], fault.value[2]
 
 
 COMMANDS: dict[int, Command] = {}
@@ -121,8 +153,9 @@ def _logged_in(ctx: RequestContext, user, database) -> Reply:
     ctx.connection.session = session
     ctx.connection.opened_sessions.append(session)
     ctx.note("login_id", session.login_id)
-    return ok(Writer().bool(user.must_change_password).int32(user.days_until_expiry)
-              .int32(session.login_id))
+    return ok(Results().put("must_change_password", "bool", user.must_change_password)
+              .put("days_until_expiry", "int32", user.days_until_expiry)
+              .put("login_id", "int32", session.login_id))
 
 
 @command(protocol.CMD_LOGIN, "Login", needs_login=False)
@@ -222,7 +255,8 @@ class GetDatabaseAliases:
 
     @staticmethod
     def execute(ctx: RequestContext, args: dict) -> Reply:
-        return ok(Writer().strings(db.name for db in ctx.store.databases.values()))
+        return ok(Results().counted("aliases", "string",
+                                    [db.name for db in ctx.store.databases.values()]))
 
 
 @command(protocol.CMD_PRE_OPERATION, "PreOperation", needs_login=False)
@@ -269,26 +303,9 @@ class AttachTransfer:
         return None
 
 
-# Commands that only the plug-in clients send.
+# Helpers of the commands that act on items.
 
-def _item(ctx: RequestContext, path: str):
-    try:
-        item = ctx.database().resolve(path)
-    except StoreError as error:
-        raise _Refused(str(error)) from None
-    if item is None:
-        raise _Refused(f"{path} does not exist")
-    return item
-
-
-def _project(ctx: RequestContext, path: str):
-    item = _item(ctx, path)
-    if not item.is_project:
-        raise _Refused(f"{path} is not a project")
-    return item
-
-
-class _Refused(Exception):
+class Refused(Exception):
     """An action's refusal, turned into a failure reply by `refusals_as_replies`."""
 
 
@@ -296,9 +313,36 @@ def refusals_as_replies(execute):
     def wrapped(ctx, args):
         try:
             return execute(ctx, args)
-        except (_Refused, StoreError) as error:
+        except (Refused, StoreError) as error:
             return fail(str(error))
     return staticmethod(wrapped)
+
+
+def item_at(ctx: RequestContext, path: str):
+    try:
+        item = ctx.database().resolve(path)
+    except StoreError as error:
+        raise Refused(str(error)) from None
+    if item is None:
+        raise Refused(f"{path} does not exist")
+    return item
+
+
+def project_at(ctx: RequestContext, path: str):
+    item = item_at(ctx, path)
+    if not item.is_project:
+        raise Refused(f"{path} is not a project")
+    return item
+
+
+def file_at(ctx: RequestContext, path: str):
+    item = item_at(ctx, path)
+    if item.is_project:
+        raise Refused(f"{path} is not a file")
+    return item
+
+
+# Commands that only the plug-in clients send.
 
 
 @command(protocol.CMD_PLUGIN_LIST, "Command2")
@@ -312,11 +356,11 @@ class ListNames:
 
     @refusals_as_replies
     def execute(ctx, args):
-        project = _project(ctx, args["path"])
+        project = project_at(ctx, args["path"])
         items = project.live_children()
         names = [i.name for i in items if i.is_project]
         names += [i.name for i in items if not i.is_project]
-        return ok(Writer().strings(names))
+        return ok(Results().counted("names", "string", names))
 
 
 @command(protocol.CMD_PLUGIN_EXISTS, "Command51")
@@ -333,7 +377,7 @@ class ItemExists:
             found = ctx.database().resolve(args["path"]) is not None
         except StoreError:
             found = False
-        return ok(Writer().bool(found))
+        return ok(Results().put("exists", "bool", found))
 
 
 # Bits of the per-path state byte of command 53.
@@ -371,10 +415,7 @@ class ItemStates:
                     if any(fold(c.user) == me for c in item.checkouts):
                         state |= STATE_CHECKED_OUT_BY_ME
             states.append(state)
-        writer = Writer().int32(len(states))
-        for state in states:
-            writer.byte(state)
-        return ok(writer)
+        return ok(Results().counted("states", "byte", states))
 
 
 @command(protocol.CMD_PLUGIN_VERSION, "Command54")
@@ -387,7 +428,7 @@ class LatestVersion:
 
     @refusals_as_replies
     def execute(ctx, args):
-        return ok(Writer().int32(_item(ctx, args["path"]).version))
+        return ok(Results().put("version", "int32", item_at(ctx, args["path"]).version))
 
 
 @command(protocol.CMD_PLUGIN_SUB_ITEMS, "Command55")
@@ -401,12 +442,13 @@ class SubItems:
 
     @refusals_as_replies
     def execute(ctx, args):
-        items = _project(ctx, args["path"]).live_children()
-        writer = Writer().int32(len(items))
-        for item in items:
-            writer.string(item.name).bool(item.is_project).date(item.date)
-            writer.int32(item.version).int32(0 if item.is_project else len(item.data))
-        return ok(writer)
+        items = project_at(ctx, args["path"]).live_children()
+        layout = (("name", "string"), ("is_project", "bool"), ("date", "date"),
+                  ("version", "int32"), ("size", "int32"))
+        return ok(Results().counted("items", layout, [
+            {"name": item.name, "is_project": item.is_project, "date": item.date,
+             "version": item.version, "size": 0 if item.is_project else len(item.data)}
+            for item in items]))
 
 
 @command(protocol.CMD_PLUGIN_CHANGES, "Command56")
@@ -422,15 +464,15 @@ class ChangedItems:
 
     @refusals_as_replies
     def execute(ctx, args):
-        project = _project(ctx, args["path"])
+        project = project_at(ctx, args["path"])
         since = args["since"].to_datetime()
         items = project.walk() if args["recursive"] else project.live_children()
         base = len(project.path.rstrip("/")) + 1
         changed = [i for i in items if since is None or (i.date is not None and i.date > since)]
-        writer = Writer().int32(len(changed))
-        for item in changed:
-            writer.string(item.path[base:]).bool(item.is_project).int32(item.version)
-        return ok(writer)
+        layout = (("path", "string"), ("is_project", "bool"), ("version", "int32"))
+        return ok(Results().counted("items", layout, [
+            {"path": item.path[base:], "is_project": item.is_project, "version": item.version}
+            for item in changed]))
 
 
 @command(protocol.CMD_PLUGIN_LABEL_VERSION, "Command60")
@@ -445,19 +487,19 @@ class VersionAtLabel:
 
     @refusals_as_replies
     def execute(ctx, args):
-        item = _item(ctx, args["path"])
+        item = item_at(ctx, args["path"])
         if item.is_project:
-            raise _Refused(f"{args['path']} is not a file")
+            raise Refused(f"{args['path']} is not a file")
         found = ctx.database().find_label(item, args["label"])
         if found is None:
-            raise _Refused(f"Label {args['label']} not found for {args['path']}")
+            raise Refused(f"Label {args['label']} not found for {args['path']}")
         holder, label = found
         if holder is item:
-            return ok(Writer().int32(label.version))
+            return ok(Results().put("version", "int32", label.version))
         version = item.version_as_of(label.date)
         if version is None:
-            raise _Refused(f"{args['path']} did not exist at label {args['label']}")
-        return ok(Writer().int32(version.number))
+            raise Refused(f"{args['path']} did not exist at label {args['label']}")
+        return ok(Results().put("version", "int32", version.number))
 
 
 @command(protocol.CMD_PLUGIN_LABEL_DATE, "Command112")
@@ -471,11 +513,11 @@ class LabelDate:
 
     @refusals_as_replies
     def execute(ctx, args):
-        item = _project(ctx, args["path"])
+        item = project_at(ctx, args["path"])
         found = ctx.database().find_label(item, args["label"])
         if found is None:
-            raise _Refused(f"Label {args['label']} not found for {args['path']}")
-        return ok(Writer().date(Date.from_datetime(found[1].date)))
+            raise Refused(f"Label {args['label']} not found for {args['path']}")
+        return ok(Results().put("date", "date", found[1].date))
 
 
 def command_name(code: int) -> str:

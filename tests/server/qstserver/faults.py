@@ -12,6 +12,11 @@ one applies.
 import dataclasses
 
 from . import protocol
+from .store import fold
+
+# The list count that bad-count puts into a reply when the test names none: far more
+# elements than any frame can hold, so that a client that trusts it would allocate wildly.
+DEFAULT_BAD_COUNT = 0x10000000
 
 
 class FaultOptionError(ValueError):
@@ -144,6 +149,36 @@ def _refuse_member(name, arg):
                  message if sep else "Refused by the test server", _int(index, "INDEX"))
 
 
+def _refuse_item(name, arg):
+    """[CODE:]PATH[:STATUS[:MESSAGE]]; a server path starts with "$", so a leading number
+    is the code."""
+    if not arg:
+        raise FaultOptionError("fault refuse-item needs [CODE:]PATH[:STATUS[:MESSAGE]]")
+    code = None
+    head, sep, rest = arg.partition(":")
+    if sep and head.isdigit():
+        code, arg = int(head), rest
+    path, sep, rest = arg.partition(":")
+    if not path.startswith("$"):
+        raise FaultOptionError(f"fault refuse-item needs a server path, got {path!r}")
+    status, message = protocol.STATUS_FAILED, "Refused by the test server"
+    if sep:
+        text, sep, tail = rest.partition(":")
+        status = _int(text, "STATUS")
+        if status == 0:
+            raise FaultOptionError("fault refuse-item needs a nonzero STATUS")
+        if sep:
+            message = tail
+    return Fault(name, code, (path, status, message))
+
+
+def _bad_count(name, arg):
+    if arg is None:
+        raise FaultOptionError("fault bad-count needs CODE[:COUNT]")
+    code, sep, count = arg.partition(":")
+    return Fault(name, _int(code, "CODE"), _int(count, "COUNT") if sep else DEFAULT_BAD_COUNT)
+
+
 def _positive(name, arg):
     fault = _required_int(name, arg)
     if fault.value < 1:
@@ -179,6 +214,15 @@ FAULT_TABLE = {
                                           "reply to a length that is not a multiple of 8"),
     "truncate": (_truncate, "cut the reply body to LENGTH bytes (the header stays "
                             "consistent with the cut body)"),
+    # Reply lists and per-item results.
+    "bad-count": (_bad_count, "CODE[:COUNT]: the first list count of the reply to CODE "
+                              "becomes COUNT (default 0x10000000), more than the frame "
+                              "holds; the elements stay as they were"),
+    "short-list": (_required_code, "CODE: the per-item list of the reply to CODE lacks its "
+                                   "last element"),
+    "refuse-item": (_refuse_item, "[CODE:]PATH[:STATUS[:MESSAGE]]: a request that answers "
+                                  "per item refuses that server path with STATUS (default "
+                                  "1) and MESSAGE, and does nothing for it"),
     # Packages (requests 64 and 65 on transfer connections). @INDEX limits a fault to the
     # package that holds the member of that job index.
     "close-mid-body": (_package_code, "[CODE][@INDEX]: stop half-way through the package's "
@@ -250,6 +294,13 @@ class FaultSet:
     def refused_member(self, index: int) -> Fault | None:
         for fault in self.faults:
             if fault.name == "refuse-member" and fault.member == index:
+                return fault
+        return None
+
+    def refused_item(self, code: int | None, path: str) -> Fault | None:
+        for fault in self.faults:
+            if (fault.name == "refuse-item" and fault.code in (None, code)
+                    and fold(fault.value[0].rstrip("/")) == fold(path.rstrip("/"))):
                 return fault
         return None
 

@@ -40,6 +40,9 @@ FRAME_HEADER_SIZE = 12
 DEFAULT_MAX_FRAME = 64 * 1024 * 1024
 # Largest file body (a package) the server accepts or expands, unless configured otherwise.
 DEFAULT_MAX_BODY = 256 * 1024 * 1024
+# Most elements a list in a request may have: far more than any client sends, and few
+# enough that a hostile frame cannot make the server build tens of millions of records.
+MAX_LIST_COUNT = 1 << 20
 # Bodies shorter than this travel uncompressed.
 DEFAULT_MIN_COMPRESS = 1024
 BLOWFISH_BLOCK = 8
@@ -56,7 +59,9 @@ MS_PER_DAY = 86_400_000
 STATUS_OK = 0
 STATUS_FAILED = 1
 
-# Command codes, by name. Codes the server does not implement yet answer STATUS_FAILED.
+# Command codes, by name. Codes the server does not implement answer STATUS_FAILED.
+# The one-byte message 0 closes a get transaction; it gets no reply.
+CMD_END_TRANSACTION = 0
 CMD_LOGIN = 1
 CMD_PLUGIN_LIST = 2
 CMD_LIST_SUB_ITEMS = 3
@@ -102,9 +107,11 @@ CMD_GET_PACKAGE = 65
 CMD_CHECK_ITEMS_EXIST = 66
 CMD_FILES_INFO = 67
 CMD_FILES_STATUS = 68
+CMD_CHECK_OUT_CODES = 69        # second step of a check-out, no code byte, no reply
 CMD_FILES_AT_VERSION = 70
 CMD_FILES_AT_DATE = 71
 CMD_CHECK_OUT = 72
+CMD_CHECK_OUT_CODES_WAIT = 73   # the same body as 69, answered
 CMD_CHECK_IN = 80
 CMD_COMPLETE_CHECK_IN = 81
 CMD_PRE_OPERATION = 82

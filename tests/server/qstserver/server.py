@@ -27,7 +27,8 @@ import threading
 import time
 import traceback
 
-from . import packages  # noqa: F401 - registers the package requests 64 and 65
+# Importing the command modules registers their commands.
+from . import items, listing, packages, transactions  # noqa: F401
 from . import protocol
 from .commands import (COMMANDS, CloseConnection, Reply, RequestContext, ResetConnection,
                        command_name, fail)
@@ -35,7 +36,7 @@ from .faults import FaultSet
 from .framing import (Channel, CipherState, OutgoingFrame, PeerClosed, ProtocolError,
                       build_frame, pack_int32, read_frame)
 from .handshake import CloseAfterMagic, ServerHandshake
-from .wire import MalformedMessage, Reader
+from .wire import MalformedMessage, Reader, masked_hex
 
 # Wire length of the huge-frame fault: far beyond any cap, and a multiple of 8 so that a
 # Blowfish client cannot refuse it for its alignment alone.
@@ -44,6 +45,8 @@ HUGE_WIRE_LENGTH = 0x7FFFFFF8
 HANG_UP_WAIT = 10.0
 # Linux ioctl: bytes of a TCP socket's send queue not yet sent.
 SIOCOUTQNSD = 0x894B
+# Request bodies longer than this are logged cut (the log says how long they were).
+MAX_LOGGED_RAW = 1 << 20
 
 
 @dataclasses.dataclass
@@ -64,6 +67,9 @@ class Config:
     server_value: int = protocol.DEFAULT_SERVER_VALUE
     server_extension: int = protocol.DEFAULT_SERVER_EXTENSION
     idle_timeout: float = 600.0
+    # The message that follows a successful check-out (72) carries no code byte; which of
+    # the two second steps it is (73 is answered, 69 is not) the server cannot tell.
+    check_out_step: int = protocol.CMD_CHECK_OUT_CODES_WAIT
     faults: FaultSet = dataclasses.field(default_factory=FaultSet)
 
 
@@ -114,6 +120,7 @@ class Connection:
         self.pending_code = None     # command of the next message, when it has no code byte
         self.reset_on_close = False  # close with a TCP reset instead of an orderly close
         self.finished = False        # the close is logged and the socket closed
+        self.transaction = None      # an open get, check-out or check-in (transactions)
 
     # Lifecycle.
     def run(self) -> None:
@@ -258,8 +265,14 @@ class Connection:
         self.pending_code = code
 
     def _log_request(self, entry: dict) -> None:
-        order = ("conn", "code", "name", "fields", "trailing", "frame", "notes", "fault",
-                 "error", "delay", "reply")
+        source = entry.pop("_raw", None)
+        if source is not None:
+            body, reader, offset = source
+            entry["raw"] = masked_hex(body[:MAX_LOGGED_RAW], reader.secret_spans, offset)
+            if len(body) > MAX_LOGGED_RAW:
+                entry["raw_cut"] = len(body)
+        order = ("conn", "code", "name", "uncoded", "raw", "raw_cut", "fields", "trailing",
+                 "frame", "notes", "fault", "error", "delay", "reply")
         ordered = {key: entry[key] for key in order if key in entry}
         ordered.update((key, value) for key, value in entry.items() if key not in ordered)
         self.log.write("request", **ordered)
@@ -268,18 +281,23 @@ class Connection:
         entry = {"conn": self.number, "frame": frame.describe()}
         context = RequestContext(self, self.server.store, self.config)
         faults = self.config.faults
+        extension = bool(self.config.server_extension)
         if self.pending_code is not None:
             code, self.pending_code = self.pending_code, None
             entry.update(code=code, name=command_name(code), uncoded=True)
-            reply = self._run(code, Reader(frame.body), entry, context, faults)
+            reader = Reader(frame.body, extension)
+            entry["_raw"] = (frame.body, reader, 0)
+            reply = self._run(code, reader, entry, context, faults)
         elif not frame.body:
             code = -1
-            entry.update(code=None, name="Empty")
+            entry.update(code=None, name="Empty", raw="")
             reply = fail("Empty request")
         else:
             code = frame.body[0]
             entry.update(code=code, name=command_name(code))
-            reply = self._run(code, Reader(frame.body[1:]), entry, context, faults)
+            reader = Reader(frame.body[1:], extension)
+            entry["_raw"] = (frame.body, reader, 1)
+            reply = self._run(code, reader, entry, context, faults)
         if context.notes:
             entry["notes"] = context.notes
         if reply is None:
@@ -314,6 +332,7 @@ class Connection:
 
     def _run(self, code, reader, entry, context, faults) -> Reply | None:
         command = COMMANDS.get(code)
+        context.code = code
         if command is None:
             return fail(f"Unknown command {code}")
         try:
@@ -369,8 +388,11 @@ class Connection:
             body = reply.raw
             entry["reply"] = {"raw": True}
         else:
-            body = pack_int32(reply.status) + _pack_text(reply.message) + reply.results
             entry["reply"] = {"status": reply.status, "message": reply.message}
+            if reply.fields is not None:
+                entry["reply"]["fields"] = reply.fields
+            results = self._spoil_list(code, reply, entry["reply"])
+            body = pack_int32(reply.status) + _pack_text(reply.message) + results
         frame = build_frame(body, self.cipher, self.config.compress_replies,
                             self.config.min_compress)
         fault = self.config.faults.reply_fault(code)
@@ -383,6 +405,31 @@ class Connection:
             return
         entry["reply"]["fault"] = fault.name
         self._send_faulty_reply(fault, frame, entry)
+
+    def _spoil_list(self, code: int, reply: Reply, logged: dict) -> bytes:
+        """The results, with the list faults of this code applied."""
+        results = reply.results
+        faults = self.config.faults
+        fault = faults.for_command("bad-count", code)
+        if fault is not None:
+            if reply.count_at is None:
+                logged["list_fault"] = "bad-count (not applicable: no counted list)"
+            else:
+                at = reply.count_at
+                logged["list_fault"] = {"bad-count": fault.value,
+                                        "count": struct.unpack_from(">i", results, at)[0]}
+                results = results[:at] + pack_int32(fault.value) + results[at + 4:]
+        fault = faults.for_command("short-list", code)
+        if fault is not None:
+            if not reply.item_starts:
+                logged["list_fault"] = "short-list (not applicable: no per-item elements)"
+            else:
+                last = reply.item_starts[-1]
+                # The last element ends where the next one would begin; nothing follows a
+                # per-item list in any reply, so the cut is at the end of the results.
+                logged["list_fault"] = {"short-list": len(reply.item_starts) - 1}
+                results = results[:last]
+        return results
 
     def _send_faulty_reply(self, fault, frame: OutgoingFrame, entry: dict) -> None:
         """Sends a reply damaged as the fault says; ends the connection where the stream

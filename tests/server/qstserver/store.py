@@ -1,10 +1,25 @@
 """The server's data: users, login sessions and a small versioned store.
 
-A database holds a tree of projects rooted at "$/" with files in them. Every item keeps
-its history as a list of versions (number, date, user, action, comment and, for files,
-the body of that version), its labels and, for files, its check-outs. Server paths are
+A database holds a tree of projects rooted at "$/" with files in them. Server paths are
 "$/"-rooted, "/"-separated and compared without regard to ASCII case; names keep the case
 they were created with.
+
+Every item keeps its history as a list of versions (number, date, user, action, comment
+and, for files, the body of that version and the client's last-write time of it) and its
+labels. A project gets a new version whenever something inside it changes (an item added,
+deleted, recovered, renamed, moved in or out, shared in), so "a project at version N" is a
+point in time. A file's history, labels and check-outs live in one record that every
+project sharing the file links to: a check-in through one project is seen through all of
+them. A link may be pinned to a version (the project then shows that version) and may be
+branched (it gets a copy of the history and goes its own way).
+
+Deleting an item marks it deleted: it keeps its name in its project, so that it can be
+listed, recovered or purged (destroyed for good); a deleted name cannot be reused until
+then. A deleted project hides everything below it.
+
+Time: every change carries its date and a store-wide sequence number; "as of" questions
+compare (date, sequence), so changes made within the same millisecond (or under a fixed
+test time) still have an order.
 
 The store also holds the file bodies of transfer connections: bodies prepared for a login
 id and a job index (handed out with request 65), bases for deltas of request 64, and the
@@ -15,15 +30,12 @@ changes the same data. Dates are server time; this server uses UTC, or a fixed t
 a test asks for reproducible dates.
 """
 
-import base64
 import dataclasses
 import datetime
 import hashlib
-import json
+import itertools
 import os
 import threading
-
-from . import protocol
 
 DEFAULT_DATABASE = "Main"
 DEFAULT_USER = ("admin", "admin")
@@ -31,6 +43,24 @@ DEFAULT_USER = ("admin", "admin")
 # works out of the box. Tests that care configure their own key.
 DEFAULT_USER_KEY = b"QstTestUserKey16"
 ROOT = "$"
+
+# Check-out state codes of a file as the listings report them. Two families: a file that
+# only one project holds (0, 1, 3, 5) and a shared file (2, 7, 4, 6).
+STATE_NORMAL, STATE_SHARED = 0, 2
+STATE_PINNED, STATE_SHARED_PINNED = 1, 7
+STATE_CHECKED_OUT, STATE_SHARED_CHECKED_OUT = 3, 4
+STATE_MULTIPLE, STATE_SHARED_MULTIPLE = 5, 6
+
+# Characters a name given by a client may not hold.
+_BAD_NAME_CHARACTERS = set('/\\:*?"<>|') | {chr(c) for c in range(32)} | {"\x7f"}
+
+# When every database's root project was created: before any date a fixture gives, so
+# that no item is older than the tree that holds it.
+ROOT_CREATED = datetime.datetime(2000, 1, 1)
+
+# Store-wide order of changes (see the module text). Shared by every store of a process,
+# which only makes the numbers larger, never out of order.
+_SEQUENCE = itertools.count(1)
 
 
 class StoreError(Exception):
@@ -57,6 +87,15 @@ def split_path(path: str) -> list[str]:
     return names
 
 
+def join_path(project: str, name: str) -> str:
+    return project + name if project.endswith("/") else f"{project}/{name}"
+
+
+def check_name(name: str) -> None:
+    if name in ("", ".", "..") or any(c in _BAD_NAME_CHARACTERS for c in name):
+        raise StoreError(f"Invalid name: {name!r}")
+
+
 class Clock:
     """Server time: the current UTC time to the millisecond, or a fixed time."""
 
@@ -68,6 +107,11 @@ class Clock:
             return self.fixed
         now = datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None)
         return now.replace(microsecond=now.microsecond // 1000 * 1000)
+
+
+def _stamp(when: datetime.datetime) -> tuple:
+    """A point in the store's time: the date and a fresh sequence number."""
+    return (when, next(_SEQUENCE))
 
 
 @dataclasses.dataclass
@@ -87,10 +131,18 @@ class Version:
     action: str
     comment: str = ""
     data: bytes | None = None  # the body of this version of a file; None for projects
+    # The client's last-write time of the body when it was delivered (files only).
+    modified: datetime.datetime | None = None
+    stamp: tuple = ()          # (date, sequence): the version's place in the store's time
+    kept: bool = True          # False once a store-only-latest file has dropped the body
 
     @property
     def md5(self) -> bytes:
         return hashlib.md5(self.data or b"").digest()
+
+    @property
+    def size(self) -> int:
+        return len(self.data or b"")
 
 
 @dataclasses.dataclass
@@ -100,6 +152,7 @@ class Label:
     user: str
     date: datetime.datetime
     version: int  # the item's version when it was labelled
+    stamp: tuple = ()
 
 
 @dataclasses.dataclass
@@ -113,30 +166,29 @@ class CheckOut:
     computer: str = ""
 
 
-class Item:
-    is_project = False
+class History:
+    """The versions and labels of one item (of one file record shared by its links)."""
 
-    def __init__(self, name: str, parent: "ProjectItem | None"):
-        self.name = name
-        self.parent = parent
-        self.deleted = False
+    def __init__(self):
         self.versions: list[Version] = []
         self.labels: list[Label] = []
 
     @property
-    def path(self) -> str:
-        if self.parent is None:
-            return "$/"
-        parent = self.parent.path
-        return parent + self.name if parent.endswith("/") else f"{parent}/{self.name}"
+    def latest(self) -> Version | None:
+        return self.versions[-1] if self.versions else None
 
-    @property
-    def version(self) -> int:
-        return self.versions[-1].number if self.versions else 0
+    def add_version(self, date, user, action, comment="", data=None, modified=None) -> Version:
+        number = self.versions[-1].number + 1 if self.versions else 1
+        version = Version(number, date, user, action, comment,
+                          None if data is None else bytes(data), modified, _stamp(date))
+        self.versions.append(version)
+        return version
 
-    @property
-    def date(self) -> datetime.datetime | None:
-        return self.versions[-1].date if self.versions else None
+    def version_at(self, number: int) -> Version | None:
+        for version in self.versions:
+            if version.number == number:
+                return version
+        return None
 
     def version_as_of(self, when: datetime.datetime) -> Version | None:
         """The newest version not later than the date."""
@@ -146,10 +198,72 @@ class Item:
                 found = version
         return found
 
-    def add_version(self, date, user, action, comment="", data=None) -> Version:
-        version = Version(self.version + 1, date, user, action, comment, data)
-        self.versions.append(version)
+    def version_at_stamp(self, stamp: tuple) -> Version | None:
+        """The newest version not later than that point of the store's time."""
+        found = None
+        for version in self.versions:
+            if version.stamp <= stamp:
+                found = version
+        return found
+
+
+class FileRecord(History):
+    """What the links of a (shared) file have in common."""
+
+    def __init__(self, binary=False, store_latest_only=False):
+        super().__init__()
+        self.binary = binary
+        self.store_latest_only = store_latest_only
+        self.checkouts: list[CheckOut] = []
+        self.links: list["FileItem"] = []
+
+    def live_links(self) -> list["FileItem"]:
+        return [link for link in self.links if link.is_live]
+
+    def add_version(self, *args, **kwargs) -> Version:
+        version = super().add_version(*args, **kwargs)
+        if self.store_latest_only:
+            # Only the newest body is kept; the older versions stay in the history.
+            for older in self.versions[:-1]:
+                older.data, older.kept = None, False
         return version
+
+    def checkout_of(self, user: str) -> CheckOut | None:
+        for checkout in self.checkouts:
+            if fold(checkout.user) == fold(user):
+                return checkout
+        return None
+
+
+class Item:
+    is_project = False
+
+    def __init__(self, name: str, parent: "ProjectItem | None", history: History,
+                 created: tuple):
+        self.name = name
+        self.parent = parent
+        self.history = history
+        self.created = created          # (date, sequence) the item entered its project
+        self.deleted = False
+        self.deleted_at: tuple | None = None
+
+    @property
+    def versions(self) -> list[Version]:
+        return self.history.versions
+
+    @property
+    def labels(self) -> list[Label]:
+        return self.history.labels
+
+    @property
+    def path(self) -> str:
+        if self.parent is None:
+            return "$/"
+        return join_path(self.parent.path, self.name)
+
+    @property
+    def is_live(self) -> bool:
+        return not self.deleted and all(not a.deleted for a in self.ancestors())
 
     def ancestors(self):
         item = self.parent
@@ -157,31 +271,33 @@ class Item:
             yield item
             item = item.parent
 
+    def alive_at(self, stamp: tuple) -> bool:
+        return self.created <= stamp and (self.deleted_at is None or self.deleted_at > stamp)
 
-class FileItem(Item):
-    def __init__(self, name, parent, binary=False):
-        super().__init__(name, parent)
-        self.binary = binary
-        self.checkouts: list[CheckOut] = []
-        self.pinned: int | None = None
-
-    @property
-    def data(self) -> bytes:
-        return self.versions[-1].data if self.versions else b""
+    def version_as_of(self, when: datetime.datetime) -> Version | None:
+        return self.history.version_as_of(when)
 
     def version_at(self, number: int) -> Version | None:
-        for version in self.versions:
-            if version.number == number:
-                return version
-        return None
+        return self.history.version_at(number)
 
 
 class ProjectItem(Item):
     is_project = True
 
-    def __init__(self, name, parent):
-        super().__init__(name, parent)
+    def __init__(self, name, parent, created):
+        super().__init__(name, parent, History(), created)
         self.children: dict[str, Item] = {}  # folded name -> item, in insertion order
+
+    @property
+    def version(self) -> int:
+        return self.versions[-1].number if self.versions else 0
+
+    @property
+    def date(self) -> datetime.datetime | None:
+        return self.versions[-1].date if self.versions else None
+
+    def add_version(self, date, user, action, comment="") -> Version:
+        return self.history.add_version(date, user, action, comment)
 
     def child(self, name: str, include_deleted=False) -> Item | None:
         item = self.children.get(fold(name))
@@ -192,6 +308,9 @@ class ProjectItem(Item):
     def live_children(self) -> list[Item]:
         return [item for item in self.children.values() if not item.deleted]
 
+    def deleted_children(self) -> list[Item]:
+        return [item for item in self.children.values() if item.deleted]
+
     def walk(self):
         """Every live item below this project, depth first, projects before their items."""
         for item in self.live_children():
@@ -200,13 +319,87 @@ class ProjectItem(Item):
                 yield from item.walk()
 
 
+class FileItem(Item):
+    """A file as one project holds it: a link to the shared record, maybe pinned."""
+
+    def __init__(self, name, parent, record: FileRecord, created):
+        super().__init__(name, parent, record, created)
+        record.links.append(self)
+        self.pinned: int | None = None
+
+    @property
+    def record(self) -> FileRecord:
+        return self.history
+
+    @property
+    def binary(self) -> bool:
+        return self.record.binary
+
+    @property
+    def checkouts(self) -> list[CheckOut]:
+        return self.record.checkouts
+
+    @property
+    def latest(self) -> Version:
+        return self.record.latest
+
+    @property
+    def current(self) -> Version:
+        """The version this project shows: the pinned one, else the latest."""
+        if self.pinned is not None:
+            return self.record.version_at(self.pinned) or self.latest
+        return self.latest
+
+    @property
+    def version(self) -> int:
+        return self.current.number
+
+    @property
+    def date(self) -> datetime.datetime:
+        return self.current.date
+
+    @property
+    def data(self) -> bytes:
+        return self.current.data or b""
+
+    @property
+    def is_shared(self) -> bool:
+        return len(self.record.live_links()) > 1
+
+    @property
+    def users(self) -> str:
+        return ",".join(checkout.user for checkout in self.checkouts)
+
+    @property
+    def state(self) -> int:
+        shared = self.is_shared
+        if len(self.checkouts) > 1:
+            return STATE_SHARED_MULTIPLE if shared else STATE_MULTIPLE
+        if self.checkouts:
+            return STATE_SHARED_CHECKED_OUT if shared else STATE_CHECKED_OUT
+        if self.pinned is not None:
+            return STATE_SHARED_PINNED if shared else STATE_PINNED
+        return STATE_SHARED if shared else STATE_NORMAL
+
+
+@dataclasses.dataclass
+class WebProject:
+    path: str
+    folder: str            # where the server deploys it
+    deployments: int = 0
+
+
 class Database:
     def __init__(self, name: str, clock: Clock):
         self.name = name
         self.clock = clock
-        self.root = ProjectItem(ROOT, None)
-        self.root.add_version(clock.now(), "admin", "Created")
+        self.root = ProjectItem(ROOT, None, _stamp(ROOT_CREATED))
+        self.root.add_version(ROOT_CREATED, "admin", "Created")
+        self.web_projects: dict[str, WebProject] = {}  # folded path -> web project
+        self.excluded_types: list[str] = []            # folded extensions, e.g. ".obj"
+        self.multiple_checkouts = False
 
+    # Finding items.
     def resolve(self, path: str, include_deleted=False) -> Item | None:
         item: Item = self.root
         for name in split_path(path):
@@ -229,15 +422,42 @@ class Database:
             raise StoreError(f"File {path} does not exist")
         return item
 
+    def item(self, path: str) -> Item:
+        item = self.resolve(path)
+        if item is None:
+            raise StoreError(f"{path} does not exist")
+        return item
+
+    def deleted_item(self, path: str) -> Item:
+        """A deleted item directly in a live project."""
+        parent, name = self._parent_and_name(path)
+        item = parent.child(name, include_deleted=True)
+        if item is None or not item.deleted:
+            raise StoreError(f"{path} is not a deleted item")
+        return item
+
     def _parent_and_name(self, path: str):
         names = split_path(path)
         if not names:
-            raise StoreError("The root project already exists")
+            raise StoreError("The root project cannot be changed that way")
         parent_path = "$/" + "/".join(names[:-1])
         return self.project(parent_path), names[-1]
 
+    def _free_name(self, parent: ProjectItem, name: str) -> None:
+        check_name(name)
+        existing = parent.child(name, include_deleted=True)
+        if existing is not None:
+            path = join_path(parent.path, name)
+            if existing.deleted:
+                raise StoreError(f"A deleted item {path} exists; recover or purge it first")
+            raise StoreError(f"{path} already exists")
+
+    def now(self, when=None) -> datetime.datetime:
+        return when or self.clock.now()
+
+    # Creating.
     def create_project(self, path, user, comment="", when=None, parents=False) -> ProjectItem:
-        when = when or self.clock.now()
+        when = self.now(when)
         if parents:
             names = split_path(path)
             for depth in range(1, len(names)):
@@ -245,37 +465,235 @@ class Database:
                 if self.resolve(prefix) is None:
                     self.create_project(prefix, user, comment, when)
         parent, name = self._parent_and_name(path)
-        if parent.child(name) is not None:
-            raise StoreError(f"{path} already exists")
-        project = ProjectItem(name, parent)
+        self._free_name(parent, name)
+        project = ProjectItem(name, parent, _stamp(when))
         project.add_version(when, user, "Created", comment)
         parent.children[fold(name)] = project
         parent.add_version(when, user, f"{name} added", comment)
         return project
 
-    def add_file(self, path, data, user, comment="", binary=False, when=None) -> FileItem:
-        when = when or self.clock.now()
+    def add_file(self, path, data, user, comment="", binary=False, when=None,
+                 modified=None, store_latest_only=False) -> FileItem:
+        when = self.now(when)
         parent, name = self._parent_and_name(path)
-        if parent.child(name) is not None:
-            raise StoreError(f"{path} already exists")
-        item = FileItem(name, parent, binary)
-        item.add_version(when, user, "Created", comment, bytes(data))
+        self._free_name(parent, name)
+        record = FileRecord(binary, store_latest_only)
+        record.add_version(when, user, "Created", comment, bytes(data), modified or when)
+        item = FileItem(name, parent, record, _stamp(when))
         parent.children[fold(name)] = item
         parent.add_version(when, user, f"{name} added", comment)
         return item
 
-    def check_in(self, path, data, user, comment="", when=None) -> Version:
+    def check_in(self, path, data, user, comment="", when=None, modified=None) -> Version:
         item = self.file(path)
-        return item.add_version(when or self.clock.now(), user, "Checked in", comment, bytes(data))
+        when = self.now(when)
+        return item.record.add_version(when, user, "Checked in", comment, bytes(data),
+                                       modified or when)
+
+    # Changing the tree.
+    def delete(self, path, user, destroy=False, when=None) -> Item:
+        item = self.item(path)
+        if item.parent is None:
+            raise StoreError("The root project cannot be deleted")
+        busy = [f for f in ([item] if not item.is_project else item.walk())
+                if not f.is_project and f.checkouts]
+        if busy:
+            raise StoreError(f"{busy[0].path} is checked out by {busy[0].users}")
+        when = self.now(when)
+        if destroy:
+            self._remove(item)
+            item.parent.add_version(when, user, f"{item.name} destroyed")
+        else:
+            item.deleted, item.deleted_at = True, _stamp(when)
+            item.parent.add_version(when, user, f"{item.name} deleted")
+        return item
+
+    def recover(self, path, user, when=None) -> Item:
+        item = self.deleted_item(path)
+        when = self.now(when)
+        item.deleted, item.deleted_at = False, None
+        item.parent.add_version(when, user, f"{item.name} recovered")
+        return item
+
+    def purge(self, path, user, when=None) -> Item:
+        item = self.deleted_item(path)
+        self._remove(item)
+        item.parent.add_version(self.now(when), user, f"{item.name} purged")
+        return item
+
+    @staticmethod
+    def _remove(item: Item) -> None:
+        """Takes an item and everything below it (deleted items too) out for good."""
+        del item.parent.children[fold(item.name)]
+        pending = [item]
+        while pending:
+            node = pending.pop()
+            if node.is_project:
+                pending.extend(node.children.values())
+            else:
+                node.record.links.remove(node)
+
+    def rename(self, path, new_name, user, when=None) -> Item:
+        item = self.item(path)
+        if item.parent is None:
+            raise StoreError("The root project cannot be renamed")
+        when = self.now(when)
+        if fold(new_name) != fold(item.name):
+            self._free_name(item.parent, new_name)
+        else:
+            check_name(new_name)
+        old = item.name
+        del item.parent.children[fold(old)]
+        item.name = new_name
+        item.parent.children[fold(new_name)] = item
+        item.parent.add_version(when, user, f"{old} renamed to {new_name}")
+        return item
+
+    def move(self, path, new_parent_path, user, when=None) -> Item:
+        item = self.item(path)
+        target = self.project(new_parent_path)
+        if item.parent is None:
+            raise StoreError("The root project cannot be moved")
+        if target is item or (item.is_project and item in target.ancestors()):
+            raise StoreError(f"{path} cannot be moved below itself")
+        if target is item.parent:
+            raise StoreError(f"{path} is already in {target.path}")
+        self._free_name(target, item.name)
+        when = self.now(when)
+        old_parent = item.parent
+        del old_parent.children[fold(item.name)]
+        item.parent = target
+        target.children[fold(item.name)] = item
+        old_parent.add_version(when, user, f"{item.name} moved to {target.path}")
+        target.add_version(when, user, f"{item.name} moved from {old_parent.path}")
+        return item
+
+    # Shares, pins, branches.
+    def share(self, source_path, target_path, user, comment="", branch=False, name=None,
+              pinned=None, when=None) -> FileItem:
+        source = self.item(source_path)
+        if source.is_project:
+            raise StoreError(f"{source_path} is a project; share it as a project")
+        target = self.project(target_path)
+        name = name or source.name
+        self._free_name(target, name)
+        when = self.now(when)
+        link = FileItem(name, target, source.record, _stamp(when))
+        link.pinned = pinned
+        target.children[fold(name)] = link
+        target.add_version(when, user, f"{name} shared from {source.parent.path}", comment)
+        if branch:
+            self._branch(link, user, comment, when)
+        return link
+
+    def share_project(self, source_path, target_path, user, comment="", branch=False,
+                      recursive=True, as_of=None, when=None) -> ProjectItem:
+        """Shares a project: a new project named like the source (under the target, or at
+        the target path when no item of that path exists yet but its parent does) whose
+        files link to the source's. With as_of (a version or date rule), each file is
+        pinned at its version of that time and only the items then alive take part."""
+        source = self.project(source_path)
+        if source.parent is None:
+            raise StoreError("The root project cannot be shared")
+        existing = self.resolve(target_path)
+        if existing is not None:
+            if not existing.is_project:
+                raise StoreError(f"{target_path} is not a project")
+            destination = join_path(existing.path, source.name)
+        else:
+            destination = target_path
+        parent, _ = self._parent_and_name(destination)
+        if parent is source or source in parent.ancestors():
+            raise StoreError("A project cannot be shared under itself")
+        when = self.now(when)
+        project = self.create_project(destination, user, comment, when)
+        self._share_contents(source, project, user, comment, branch, recursive, as_of, when)
+        return project
+
+    def _share_contents(self, source, project, user, comment, branch, recursive, as_of, when):
+        children = list(source.children.values())
+        for child in children:
+            if as_of is None:
+                if child.deleted:
+                    continue
+            elif not as_of.alive(child):
+                continue
+            target = join_path(project.path, child.name)
+            if child.is_project:
+                if recursive:
+                    sub = self.create_project(target, user, comment, when)
+                    self._share_contents(child, sub, user, comment, branch, recursive,
+                                         as_of, when)
+                continue
+            pinned = None
+            if as_of is not None:
+                version = as_of.version(child)
+                if version is None:
+                    continue
+                pinned = version.number
+            link = FileItem(child.name, project, child.record, _stamp(when))
+            link.pinned = pinned
+            project.children[fold(child.name)] = link
+            project.add_version(when, user, f"{child.name} shared", comment)
+            if branch:
+                self._branch(link, user, comment, when)
+
+    def pin(self, path, number, user, when=None) -> Version:
+        item = self.file(path)
+        version = item.record.version_at(number)
+        if version is None:
+            raise StoreError(f"{path} has no version {number}")
+        if item.checkouts:
+            raise StoreError(f"{path} is checked out by {item.users}")
+        item.pinned = number
+        item.parent.add_version(self.now(when), user, f"{item.name} pinned at version {number}")
+        return version
+
+    def unpin(self, path, user, when=None) -> FileItem:
+        item = self.file(path)
+        if item.pinned is None:
+            raise StoreError(f"{path} is not pinned")
+        item.pinned = None
+        item.parent.add_version(self.now(when), user, f"{item.name} unpinned")
+        return item
+
+    def branch(self, path, user, comment="", when=None) -> FileItem:
+        item = self.file(path)
+        if not item.is_shared:
+            raise StoreError(f"{path} is not shared")
+        self._branch(item, user, comment, self.now(when))
+        return item
+
+    @staticmethod
+    def _branch(link: FileItem, user, comment, when) -> None:
+        """The link gets its own copy of the history (up to the version it shows) and a
+        "Branched" version; the other links keep the shared record."""
+        old = link.record
+        record = FileRecord(old.binary, old.store_latest_only)
+        shown = link.version
+        for version in old.versions:
+            if version.number <= shown:
+                record.versions.append(dataclasses.replace(version))
+        record.labels = [dataclasses.replace(label) for label in old.labels
+                         if label.version <= shown]
+        old.links.remove(link)
+        link.history = record
+        record.links.append(link)
+        link.pinned = None
+        current = record.latest
+        record.add_version(when, user, "Branched", comment, current.data, current.modified)
 
     def label(self, path, text, comment, user, when=None) -> Label:
         item = self.resolve(path)
         if item is None:
             raise StoreError(f"{path} does not exist")
-        when = when or self.clock.now()
+        if not text:
+            raise StoreError("A label needs a text")
+        when = self.now(when)
         # A label given a date in the past (a fixture's) labels the version of that date.
         version = item.version_as_of(when)
-        label = Label(text, comment, user, when, version.number if version else 0)
+        label = Label(text, comment, user, when, version.number if version else 0,
+                      _stamp(when))
         item.labels.append(label)
         return label
 
@@ -287,6 +705,63 @@ class Database:
                 if fold(label.text) == fold(text):
                     return holder, label
         return None
+
+    # Check-outs.
+    def check_out(self, item: FileItem, user, comment="", folder="", computer="",
+                  when=None) -> CheckOut:
+        if item.pinned is not None:
+            raise StoreError(f"{item.path} is pinned at version {item.pinned}")
+        mine = item.record.checkout_of(user)
+        others = [c for c in item.checkouts if c is not mine]
+        if others and not self.multiple_checkouts:
+            raise StoreError(f"File {item.path} is checked out by "
+                             f"{','.join(c.user for c in others)}")
+        if mine is not None:
+            # The user's client has asked whether to move the check-out; it moves.
+            item.checkouts.remove(mine)
+        checkout = CheckOut(user, self.now(when), item.latest.number, comment,
+                            item.parent.path, folder, computer)
+        item.checkouts.append(checkout)
+        return checkout
+
+    @staticmethod
+    def release(item: FileItem, user) -> CheckOut:
+        mine = item.record.checkout_of(user)
+        if mine is None:
+            raise StoreError(f"You do not have file {item.path} checked out")
+        item.checkouts.remove(mine)
+        return mine
+
+    def excluded(self, name: str) -> bool:
+        return any(fold(name).endswith(ext) for ext in self.excluded_types)
+
+
+class AsOf:
+    """A past state of a project tree: by a point of the store's time, or by a date."""
+
+    def __init__(self, stamp: tuple | None = None, date: datetime.datetime | None = None):
+        self.stamp = stamp
+        self.date = date
+
+    @classmethod
+    def item_version(cls, item: Item, number: int) -> "AsOf":
+        """When the item (a project, or a file) got that version."""
+        version = item.version_at(number)
+        if version is None:
+            raise StoreError(f"{item.path} has no version {number}")
+        return cls(stamp=version.stamp)
+
+    def alive(self, item: Item) -> bool:
+        if self.stamp is not None:
+            return item.alive_at(self.stamp)
+        created = item.created[0] <= self.date
+        gone = item.deleted_at is not None and item.deleted_at[0] <= self.date
+        return created and not gone
+
+    def version(self, item: Item) -> Version | None:
+        if self.stamp is not None:
+            return item.history.version_at_stamp(self.stamp)
+        return item.history.version_as_of(self.date)
 
 
 @dataclasses.dataclass
@@ -410,6 +885,9 @@ class Store:
     def database(self, name: str) -> Database | None:
         return self.databases.get(fold(name))
 
+    def default_database(self) -> Database:
+        return self.database(DEFAULT_DATABASE) or next(iter(self.databases.values()))
+
     def ensure_default_database(self) -> None:
         if not self.databases:
             self.add_database(DEFAULT_DATABASE)
@@ -417,251 +895,3 @@ class Store:
     def ensure_default_user(self) -> None:
         if not self.users:
             self.add_user(User(*DEFAULT_USER))
-
-
-# Loading.
-
-def parse_key(text: str) -> bytes:
-    """A user key: 32 hexadecimal digits, or a text of 16 characters taken as its bytes."""
-    if len(text) == 2 * protocol.USER_KEY_SIZE:
-        try:
-            return bytes.fromhex(text)
-        except ValueError:
-            pass
-    data = text.encode("utf-8")
-    if len(data) != protocol.USER_KEY_SIZE:
-        raise ValueError("a user key is 32 hexadecimal digits or 16 characters")
-    return data
-
-
-def parse_user_option(option: str) -> User:
-    """NAME:PASSWORD[:KEY] as given on the command line (the password holds no colon)."""
-    parts = option.split(":", 2)
-    if len(parts) < 2 or not parts[0]:
-        raise ValueError(f"user {option!r} is not NAME:PASSWORD[:KEY]")
-    key = parse_key(parts[2]) if len(parts) == 3 else DEFAULT_USER_KEY
-    return User(parts[0], parts[1], key)
-
-
-def user_from_json(name: str, entry) -> User:
-    if isinstance(entry, str):
-        return User(name, entry)
-    key = entry.get("key")
-    return User(name, entry.get("password", ""),
-                parse_key(key) if key else DEFAULT_USER_KEY,
-                bool(entry.get("must_change_password", False)),
-                int(entry.get("days_until_expiry", -1)))
-
-
-def load_users_file(store: Store, path: str) -> None:
-    """A JSON object {name: password or {password, key, ...}}, or NAME:PASSWORD[:KEY] lines."""
-    with open(path, encoding="utf-8") as handle:
-        text = handle.read()
-    try:
-        data = json.loads(text)
-    except json.JSONDecodeError:
-        for line in text.splitlines():
-            line = line.strip()
-            if line and not line.startswith("#"):
-                store.add_user(parse_user_option(line))
-        return
-    for name, entry in data.items():
-        store.add_user(user_from_json(name, entry))
-
-
-def _parse_date(text, clock: Clock) -> datetime.datetime:
-    if not text:
-        return clock.now()
-    return datetime.datetime.fromisoformat(text).replace(tzinfo=None)
-
-
-def _body(entry) -> bytes:
-    if isinstance(entry, str):
-        return entry.encode("utf-8")
-    if "base64" in entry:
-        return base64.b64decode(entry["base64"])
-    return entry.get("text", "").encode("utf-8")
-
-
-def load_fixture(store: Store, path: str) -> None:
-    """A JSON fixture:
-    {"users": {...},
-     "databases": {"Main": {
-         "projects": ["$/A", ...],
-         "files": {"$/A/x.txt": "text" | {"text"|"base64": ..., "binary": false,
-                   "user": ..., "comment": ..., "date": ISO,
-                   "versions": [{"text"|"base64": ..., "user", "comment", "date"}, ...],
-                   "checkouts": [{"user", "date", "comment", "folder", "computer"}]}},
-         "labels": {"$/A": [{"label": "v1", "comment": "", "user": ..., "date": ISO}]}}},
-     "transfers": {"prepared": [...], "bases": [...]}}      (see load_transfers)
-    """
-    with open(path, encoding="utf-8") as handle:
-        data = json.load(handle)
-    for name, entry in data.get("users", {}).items():
-        store.add_user(user_from_json(name, entry))
-    for db_name, db_data in data.get("databases", {}).items():
-        database = store.add_database(db_name)
-        for project in db_data.get("projects", []):
-            if database.resolve(project) is None:
-                database.create_project(project, "admin", parents=True)
-        for file_path, entry in db_data.get("files", {}).items():
-            _load_file(database, file_path, entry, store.clock)
-        for item_path, labels in db_data.get("labels", {}).items():
-            for label in labels:
-                database.label(item_path, label["label"], label.get("comment", ""),
-                               label.get("user", "admin"),
-                               _parse_date(label.get("date"), store.clock))
-    load_transfers(store, data.get("transfers", {}), os.path.dirname(os.path.abspath(path)))
-
-
-def _load_file(database: Database, path: str, entry, clock: Clock) -> None:
-    names = split_path(path)
-    parent = "$/" + "/".join(names[:-1])
-    if database.resolve(parent) is None:
-        database.create_project(parent, "admin", parents=True)
-    versions = entry.get("versions") if isinstance(entry, dict) else None
-    versions = versions or [entry]
-    first, *later = versions
-    meta = first if isinstance(first, dict) else {}
-    item = database.add_file(path, _body(first), meta.get("user", "admin"),
-                             meta.get("comment", ""),
-                             bool(entry.get("binary", False)) if isinstance(entry, dict) else False,
-                             _parse_date(meta.get("date"), clock))
-    for version in later:
-        meta = version if isinstance(version, dict) else {}
-        item.add_version(_parse_date(meta.get("date"), clock), meta.get("user", "admin"),
-                         "Checked in", meta.get("comment", ""), _body(version))
-    for checkout in entry.get("checkouts", []) if isinstance(entry, dict) else []:
-        item.checkouts.append(CheckOut(checkout["user"],
-                                       _parse_date(checkout.get("date"), clock),
-                                       item.version, checkout.get("comment", ""),
-                                       item.parent.path, checkout.get("folder", ""),
-                                       checkout.get("computer", "")))
-
-
-def load_folder(store: Store, folder: str) -> None:
-    """Mirrors a folder as the "$/" tree of the default database: sub-folders become
-    projects and files become files with one version."""
-    database = store.add_database(DEFAULT_DATABASE)
-
-    def mirror(local: str, server: str) -> None:
-        for entry in sorted(os.scandir(local), key=lambda e: e.name):
-            target = server.rstrip("/") + "/" + entry.name
-            if entry.is_dir(follow_symlinks=False):
-                database.create_project(target, "admin")
-                mirror(entry.path, target)
-            elif entry.is_file(follow_symlinks=False):
-                with open(entry.path, "rb") as handle:
-                    database.add_file(target, handle.read(), "admin")
-
-    mirror(folder, "$/")
-
-
-def load_data(store: Store, path: str) -> None:
-    if os.path.isdir(path):
-        load_folder(store, path)
-    else:
-        load_fixture(store, path)
-
-
-# Bodies for transfer connections, from the command line or a fixture.
-
-def parse_login(text) -> int | None:
-    """A login id as a test names it: a number, or "*" for every logged-in session."""
-    if text in ("*", None):
-        return ANY_LOGIN
-    try:
-        return int(text)
-    except (TypeError, ValueError):
-        raise ValueError(f"login id {text!r} is neither a number nor *") from None
-
-
-def _index(text) -> int:
-    try:
-        index = int(text)
-    except (TypeError, ValueError):
-        raise ValueError(f"job index {text!r} is not a number") from None
-    if not -2 ** 31 <= index < 2 ** 31:
-        raise ValueError(f"job index {index} does not fit an int32")
-    return index
-
-
-def read_source(store: Store, source: str, folder: str | None = None):
-    """The bytes a source names and the date that goes with them (None: none of its own).
-    "$/path" is a file of the default database at its latest version, "$/path@N" at
-    version N; anything else is a local file (relative to folder, when given)."""
-    if source.startswith("$/"):
-        path, version = source, None
-        head, at, tail = source.rpartition("@")
-        if at and tail.isdigit():
-            path, version = head, int(tail)
-        database = store.database(DEFAULT_DATABASE) or next(iter(store.databases.values()))
-        try:
-            item = database.file(path)
-        except StoreError as error:
-            raise ValueError(str(error)) from None
-        found = item.versions[-1] if version is None else item.version_at(version)
-        if found is None:
-            raise ValueError(f"{path} has no version {version}")
-        return found.data or b"", found.date
-    local = os.path.join(folder, source) if folder else source
-    with open(local, "rb") as handle:
-        return handle.read(), None
-
-
-def _split_option(option: str, form: str):
-    key, sep, source = option.partition("=")
-    parts = key.split(":", 2)
-    if not sep or not source or len(parts) < 2:
-        raise ValueError(f"{option!r} is not {form}")
-    return parts, source
-
-
-def apply_prepare_option(store: Store, option: str) -> None:
-    """--prepare LOGIN:INDEX[:NAME]=SOURCE"""
-    parts, source = _split_option(option, "LOGIN:INDEX[:NAME]=SOURCE")
-    data, date = read_source(store, source)
-    store.prepare_body(parse_login(parts[0]), _index(parts[1]),
-                       PreparedBody(data, date or store.clock.now(),
-                                    parts[2] if len(parts) == 3 else None, source))
-
-
-def apply_base_option(store: Store, option: str) -> None:
-    """--base LOGIN:INDEX=SOURCE"""
-    parts, source = _split_option(option, "LOGIN:INDEX=SOURCE")
-    if len(parts) != 2:
-        raise ValueError(f"{option!r} is not LOGIN:INDEX=SOURCE")
-    store.set_base(parse_login(parts[0]), _index(parts[1]), read_source(store, source)[0])
-
-
-def _entry_source(store: Store, entry: dict, folder: str):
-    if "text" in entry:
-        return entry["text"].encode("utf-8"), None, "text"
-    if "base64" in entry:
-        return base64.b64decode(entry["base64"]), None, "base64"
-    if "server_path" in entry:
-        source = entry["server_path"]
-        if "version" in entry:
-            source += f"@{int(entry['version'])}"
-        return (*read_source(store, source), source)
-    if "path" in entry:
-        return (*read_source(store, entry["path"], folder), entry["path"])
-    raise ValueError(f"transfer entry {entry!r} has no text, base64, path or server_path")
-
-
-def load_transfers(store: Store, transfers: dict, folder: str) -> None:
-    """{"prepared": [{"login": "*" | ID, "index": N, "name": TEXT, "date": ISO,
-                      and one of "text", "base64", "path" (relative to the fixture),
-                      "server_path" (with an optional "version")}, ...],
-        "bases": [{"login", "index", and one source as above}, ...]}
-    A prepared body's date is its "date", else the store version's date, else now."""
-    for entry in transfers.get("prepared", []):
-        data, date, source = _entry_source(store, entry, folder)
-        if entry.get("date"):
-            date = _parse_date(entry["date"], store.clock)
-        store.prepare_body(parse_login(entry.get("login", "*")), _index(entry.get("index")),
-                           PreparedBody(data, date or store.clock.now(), entry.get("name"),
-                                        source))
-    for entry in transfers.get("bases", []):
-        data, _, _ = _entry_source(store, entry, folder)
-        store.set_base(parse_login(entry.get("login", "*")), _index(entry.get("index")), data)

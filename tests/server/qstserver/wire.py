@@ -89,13 +89,21 @@ class Writer:
 
     def __init__(self):
         self._parts: list[bytes] = []
+        self._length = 0
+
+    def __len__(self) -> int:
+        return self._length
+
+    def _add(self, data: bytes) -> None:
+        self._parts.append(data)
+        self._length += len(data)
 
     def byte(self, value: int) -> "Writer":
-        self._parts.append(bytes((value & 0xFF,)))
+        self._add(bytes((value & 0xFF,)))
         return self
 
     def int32(self, value: int) -> "Writer":
-        self._parts.append(_INT32.pack(value))
+        self._add(_INT32.pack(value))
         return self
 
     def bool(self, value) -> "Writer":
@@ -109,11 +117,11 @@ class Writer:
     def string(self, value: "str | bytes") -> "Writer":
         data = value if isinstance(value, bytes) else encode_text(value)
         self.int32(len(data))
-        self._parts.append(data)
+        self._add(data)
         return self
 
     def raw(self, data: bytes) -> "Writer":
-        self._parts.append(bytes(data))
+        self._add(bytes(data))
         return self
 
     def strings(self, values) -> "Writer":
@@ -130,10 +138,15 @@ class Writer:
 class Reader:
     """Reads a body field by field; named reads are recorded in `fields` for the log."""
 
-    def __init__(self, data: bytes):
+    def __init__(self, data: bytes, extension: bool = False):
         self._data = data
         self._pos = 0
         self.fields: dict = {}
+        # The server-extension flag of the connection: some requests carry extra fields
+        # when it is set.
+        self.extension = extension
+        # (start, end) of secret bytes (passwords, keys), left out of the logged raw body.
+        self.secret_spans: list[tuple[int, int]] = []
 
     @property
     def remaining(self) -> int:
@@ -176,6 +189,8 @@ class Reader:
         what = name or "string"
         length = _INT32.unpack(self._take(4, what))[0]
         value = decode_text(self._take(length, what))
+        if secret:
+            self.secret_spans.append((self._pos - length, self._pos))
         if name is not None:
             # A secret is never written to the log; only that it was there.
             self.fields[name] = f"<{length} bytes>" if secret else value
@@ -183,6 +198,8 @@ class Reader:
 
     def raw(self, count: int, name=None, secret=False) -> bytes:
         value = self._take(count, name or "raw")
+        if secret:
+            self.secret_spans.append((self._pos - count, self._pos))
         if name is not None:
             self.fields[name] = f"<{count} bytes>" if secret else value.hex()
         return value
@@ -193,6 +210,9 @@ class Reader:
         count = _INT32.unpack(self._take(4, what))[0]
         if count < 0:
             raise MalformedMessage(f"negative count {count} for {what}")
+        if count > protocol.MAX_LIST_COUNT:
+            raise MalformedMessage(f"count {count} for {what} exceeds the cap of "
+                                   f"{protocol.MAX_LIST_COUNT}")
         if count * max(min_element_size, 1) > self.remaining:
             raise MalformedMessage(
                 f"count {count} for {what} exceeds the {self.remaining} bytes left")
@@ -212,3 +232,12 @@ class Reader:
 
     def rest(self) -> bytes:
         return self._take(self.remaining, "rest")
+
+
+def masked_hex(data: bytes, spans, offset: int = 0) -> str:
+    """The bytes as hex, with each secret byte shown as "**" so that the layout stays."""
+    text = bytearray(data.hex().encode())
+    for start, end in spans:
+        start, end = start + offset, end + offset
+        text[2 * start:2 * end] = b"*" * (2 * (end - start))
+    return text.decode()
