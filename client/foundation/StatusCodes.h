@@ -70,6 +70,9 @@ inline constexpr int kStatusThreadOrBufferError = 12008;
 inline constexpr int kStatusFileNotArrived = 19000;
 inline constexpr int kStatusCertificateWriteFailed = 19001;
 
+// Engines and their session helpers.
+inline constexpr int kStatusCreateFolderFailed = 30007;
+
 // The SSL layer reports its own codes in this range (20001-20016, 20099, 20100).
 inline constexpr int kFirstSslStatus = 20001;
 inline constexpr int kLastSslStatus = 20100;

@@ -24,10 +24,13 @@
 #include <vector>
 
 #include "client/net/IdleTimer.h"
+#include "client/net/ItemRecords.h"
+#include "client/net/ListingRecords.h"
 #include "client/net/MessageBuffer.h"
 #include "client/net/ProtocolConstants.h"
 #include "client/net/RequestRecords.h"
 #include "client/net/SocketChannel.h"
+#include "client/net/TransferItemRecords.h"
 #include "client/net/TransferPool.h"
 #include "client/net/WorkerThread.h"
 #include "platform/OleDateTime.h"
@@ -149,6 +152,85 @@ public:
                            std::string& message);
     // On success, later reconnects log in with the new password.
     int ChangePassword(const std::string& newPassword, bool& cancelled, std::string& message);
+
+    // Item management and history. Each runs one request; the outputs (and the per-item
+    // fields of the in/out lists) change only on status 0. Dates sent are shifted to
+    // server time, dates received to local time, except where said.
+    int CreateProject(COperationResultItemArray& items, const std::string& comment, bool& cancelled,
+                      std::string& message);
+    int Delete(CItemResultArray& items, bool destroyPermanently, bool& cancelled,
+               std::string& message);
+    int Rename(const std::string& itemPath, const std::string& newName, bool& cancelled,
+               std::string& message);
+    int Recover(CRecoverItemArray& items, bool& cancelled, std::string& message);
+    int Share(const std::string& itemPath, const std::string& targetProject, bool branchAfterShare,
+              const std::string& comment, bool& cancelled, std::string& message);
+    int ShareProject(const std::string& sourceProject, const std::string& targetProject, bool flag1,
+                     bool flag2, const std::string& comment, bool& cancelled, std::string& message);
+    // The date goes to the server as given, without the zone shift.
+    int ShareProjectByVersion(const std::string& sourceProject, const std::string& targetProject,
+                              bool byVersion, int version, const platform::COleDateTime& date,
+                              bool flag1, bool flag2, const std::string& comment, bool& cancelled,
+                              std::string& message);
+    int Pin(const std::string& itemPath, int version, platform::COleDateTime& date, bool& cancelled,
+            std::string& message);
+    int Unpin(const std::string& itemPath, platform::COleDateTime& date, int& value,
+              bool& cancelled, std::string& message);
+    int Branch(const std::string& itemPath, const std::string& comment,
+               platform::COleDateTime& date, int& value, bool& cancelled, std::string& message);
+    int Move(const std::string& itemPath, const std::string& newParent, bool& cancelled,
+             std::string& message);
+    int Purge(CItemResultArray& items, bool& cancelled, std::string& message);
+    int Label(const std::string& itemPath, const std::string& label, const std::string& comment,
+              platform::COleDateTime& date, bool& cancelled, std::string& message);
+    int DeployWebProject(const std::string& projectPath, bool flag, bool& cancelled,
+                         std::string& message);
+    // The filter and the date range come after the message text.
+    int GetFileHistory(const std::string& filePath, bool& flag, CFileHistoryEntryArray& entries,
+                       bool& cancelled, std::string& message, const std::string& userFilter,
+                       const platform::COleDateTime& dateFrom,
+                       const platform::COleDateTime& dateTo);
+    int GetProjectHistory(const std::string& projectPath, bool includeFileHistory, bool recursive,
+                          CProjectHistoryEntryArray& entries, bool& cancelled, std::string& message,
+                          const std::string& userFilter, const platform::COleDateTime& dateFrom,
+                          const platform::COleDateTime& dateTo);
+    // Listing and status. Each runs one request; outputs change only on status 0, an
+    // in/out list (66, 67/100, 68) keeps the caller's items on a failure. Dates come back in
+    // local time (101 leaves a zero date zero); the date of ListFilesAtDate goes out in
+    // server time.
+    int ListSubItems(const std::string& projectPath, bool flag, CSubItemInfoArray& items,
+                     bool& cancelled, std::string& message);
+    int GetProjectTree(const std::string& projectPath, int depth, int fileSelector,
+                       CServerItemInfoArray& items, bool& cancelled, std::string& message);
+    int GetCheckedOutItems(const std::string& projectPath, bool flag, CServerItemInfoArray& items,
+                           bool& cancelled, std::string& message);
+    // The last int follows the output list.
+    int ListFilesAtVersion(const std::string& projectPath, int version, bool flag,
+                           CProjectVersionItemArray& items, int number, bool& cancelled,
+                           std::string& message);
+    int ListFilesAtDate(const std::string& projectPath, const platform::COleDateTime& date,
+                        bool flag, CProjectVersionItemArray& items, int number, bool& cancelled,
+                        std::string& message);
+    int GetCheckOutStatus(const std::string& path, CCheckOutStatusEntryArray& entries,
+                          int& number, bool& cancelled, std::string& message);
+    int GetSharingProjects(const std::string& path, std::vector<std::string>& projects,
+                           bool& cancelled, std::string& message);
+    int GetFileProperties(const std::string& path, CFileProperties& properties, bool& cancelled,
+                          std::string& message);
+    int GetProjectProperties(const std::string& path, CProjectProperties& properties,
+                             bool& cancelled, std::string& message);
+    int GetDeletedItems(const std::string& projectPath, std::vector<std::string>& names,
+                        std::vector<std::uint8_t>& kinds, bool& cancelled, std::string& message);
+    int GetWebProjects(std::vector<std::string>& projects, std::vector<std::string>& texts,
+                       bool& cancelled, std::string& message);
+    int ProjectExists(const std::string& projectPath, bool& exists, bool& cancelled,
+                      std::string& message);
+    int CheckItemsExist(CItemExistsEntryArray& items, bool& cancelled, std::string& message);
+    // Goes out as 100 when extended is set, else as 67; extended follows the message text.
+    int GetFilesInfo(CServerFileInfoArray& items, int number, bool& cancelled,
+                     std::string& message, bool extended);
+    int GetFilesStatus(CServerFileStatusArray& items, bool& cancelled, std::string& message);
+
     // The notice before an operation, when the option is on, the session is idle and the
     // connection is up; its outcome is not looked at.
     void SendPreOperation();
@@ -165,6 +247,67 @@ public:
     // main and the transfer connections so the next request reconnects; clears the cancel
     // flag. Returns the status unchanged.
     int FinishRequest(int status, const std::string& requestMessage, std::string& message);
+
+    // ---- File transfer (TransferWrappers.cpp, GetFileDrivers.cpp, CheckInDrivers.cpp).
+    // Undoes check-outs. An empty list returns 1 at once and touches nothing; requestDone
+    // tells, whatever the status, whether the request reached the server.
+    int UndoCheckOut(std::vector<CUndoCheckOutItem>& items, bool& requestDone, bool& cancelled,
+                     std::string& message);
+    // The get drivers: one request for the whole list, the bodies over the transfer pool
+    // into each item's local path, then a one-byte 0 message that closes the transaction.
+    // Per-file outcomes land on the items (19000 for a body that did not arrive); the
+    // status is the opening request's, or 12007 after a cancel during the bodies. An empty
+    // list returns 0 (38) or 1 (61, 62) and touches nothing.
+    int GetFileWithProgress(CGetFileItemArray& items, int endOfLine, int fileTimeMode,
+                            bool& cancelled, std::string& message);
+    int GetFileVersion(const std::string& path, int version, bool flag, CGetFileItemArray& items,
+                       int endOfLine, int fileTimeMode, bool& cancelled, std::string& message);
+    // The date is local; it goes to the server in server time.
+    int GetFileByDate(const std::string& path, const platform::COleDateTime& date, bool flag,
+                      CGetFileItemArray& items, int endOfLine, int fileTimeMode, bool& cancelled,
+                      std::string& message);
+    // Uploads every file, then registers those that arrived (command 40). When not one
+    // upload succeeded nothing is registered and the status is 19000, never success.
+    int AddFiles(std::vector<CAddFileItem>& items, const std::string& projectPath, int option,
+                 bool& requestDone, bool& cancelled, std::string& message);
+    // Checks out (72), fetches the bodies asked for, and reports each outcome back (73).
+    int CheckOutFiles(std::vector<CCheckOutFileItem>& items, const std::string& comment,
+                      int endOfLine, int fileTimeMode, bool& cancelled, std::string& message);
+    // Opens the check-in (80), uploads the bodies, completes the files that arrived (81).
+    int CheckInFiles(std::vector<CCheckInFileItem>& items, int checkInOption,
+                     int completeOption, const std::string& comment, bool& requestDone,
+                     bool& cancelled, std::string& message);
+
+    // ---- Local files (SessionFileHelpers.cpp), through the in-memory file store so that a
+    // file held in memory answers like one on disk. None of them throws: a failure gives
+    // the fixed result each one names.
+    // 0 on failure.
+    static std::uint64_t GetLocalFileSize(const std::string& path);
+    // platform::kInvalidAttributes on failure.
+    static std::uint32_t GetLocalFileAttributes(const std::string& path);
+    static void SetLocalFileAttributes(const std::string& path, std::uint32_t attributes);
+    static bool LocalFileExists(const std::string& path);
+    static bool IsLocalDirectory(const std::string& path);
+    static bool IsLocalFileReadOnly(const std::string& path);
+    // Changes only the read-only bit; false when it could not be written.
+    static bool SetLocalFileReadOnly(const std::string& path, bool readOnly);
+    // Read-only exactly when both flags are 0.
+    static bool ApplyReadOnlyState(const std::string& path, int first, int second);
+    static void ForceDeleteLocalFile(const std::string& path);
+    // The last-write time as a local date; the current time on failure.
+    static platform::COleDateTime GetLocalFileTime(const std::string& path);
+    static void SetLocalFileTime(const std::string& path, const platform::COleDateTime& time);
+    // Drops the memory images of the files without writing them.
+    static void DiscardCachedFiles(const std::vector<std::string>& paths);
+    // Makes the folder with its missing parents: 0, or 30007. "/" is left alone.
+    static int CreateLocalFolder(const std::string& path);
+    // Gives a fetched file the time its "Set Local File Time" option asks for (0 now, 1 the
+    // first server time, 2 the second, both UTC file times; another value leaves it) and
+    // returns that time as a local date.
+    static platform::COleDateTime ApplyFileTimeOption(const std::string& path,
+                                                      platform::FileTime firstTime,
+                                                      platform::FileTime secondTime,
+                                                      int option);
 
     // Progress of the transfer drivers: SetProgress(base + percent * scale / 100).
     void SetProgressRange(int scale, int base);
@@ -212,6 +355,19 @@ private:
     // Runs the record on a worker thread; a thread that cannot run leaves a failure in
     // the record, never success.
     void RunRecord(SessionRequest& request);
+    // The transaction of a transfer driver holds the busy mark from its opening request to
+    // its closing one: BeginTransfer clears cancelled, refuses a busy session with 12006,
+    // takes the mark and reconnects when needed (dropping the mark again on failure);
+    // EndTransfer drops it. RunTransferRecord runs one record of the transaction and tells
+    // whether its thread ran at all. CancelTransfer ends the transaction after a cancel
+    // during the bodies: every connection closed, 12007 "Canceled".
+    int BeginTransfer(bool& cancelled, std::string& message);
+    void EndTransfer();
+    bool RunTransferRecord(SessionRequest& request);
+    int CancelTransfer(bool& cancelled, std::string& message);
+    // The steps the three get drivers share, from the opening request on.
+    int RunGetFiles(GetFilesRequest& request, CGetFileItemArray& items, bool& cancelled,
+                    std::string& message);
     // The caller holds m_lock.
     void CloseConnectionsLocked();
     void InitBufferCompression();

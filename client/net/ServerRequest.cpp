@@ -210,67 +210,321 @@ void RunDeliverPackage(CServerRequest& server, SessionRequest& request) {
     }
 }
 
+// Item management and history requests.
+void RunCreateProject(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<CreateProjectRequest>(request)) {
+        r->result = server.CreateProject(r->items, r->comment);
+    }
+}
+
+void RunDelete(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<DeleteRequest>(request)) {
+        r->result = server.Delete(r->items, r->destroyPermanently);
+    }
+}
+
+// 6 and 19 share their record; the code picks the routine.
+void RunRenameOrMove(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<RenameOrMoveRequest>(request)) {
+        r->result = r->commandCode == kCommandMove ? server.Move(r->itemPath, r->target)
+                                                   : server.Rename(r->itemPath, r->target);
+    }
+}
+
+void RunRecover(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<RecoverRequest>(request)) {
+        r->result = server.Recover(r->items);
+    }
+}
+
+void RunShare(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<ShareRequest>(request)) {
+        r->result = server.Share(r->sourcePath, r->targetProject, r->branchAfterShare, r->comment);
+    }
+}
+
+void RunShareProject(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<ShareProjectRequest>(request)) {
+        r->result =
+            server.ShareProject(r->sourceProject, r->targetProject, r->flag1, r->flag2, r->comment);
+    }
+}
+
+void RunShareProjectByVersion(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<ShareProjectByVersionRequest>(request)) {
+        r->result =
+            server.ShareProjectByVersion(r->sourceProject, r->targetProject, r->byVersion,
+                                         r->version, r->date, r->flag1, r->flag2, r->comment);
+    }
+}
+
+void RunPin(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<PinRequest>(request)) {
+        r->result = server.Pin(r->itemPath, r->version, r->date);
+    }
+}
+
+void RunUnpin(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<UnpinRequest>(request)) {
+        r->result = server.Unpin(r->itemPath, r->date, r->value);
+    }
+}
+
+void RunBranch(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<BranchRequest>(request)) {
+        r->result = server.Branch(r->itemPath, r->comment, r->date, r->value);
+    }
+}
+
+void RunPurge(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<PurgeRequest>(request)) {
+        r->result = server.Purge(r->items);
+    }
+}
+
+void RunLabel(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<LabelRequest>(request)) {
+        r->result = server.Label(r->itemPath, r->label, r->comment, r->date);
+    }
+}
+
+void RunDeployWebProject(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<DeployWebProjectRequest>(request)) {
+        r->result = server.DeployWebProject(r->projectPath, r->flag);
+    }
+}
+
+void RunGetFileHistory(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<FileHistoryRequest>(request)) {
+        r->result = server.GetFileHistory(r->filePath, r->userFilter, r->dateFrom, r->dateTo,
+                                          r->flag, r->entries);
+    }
+}
+
+void RunGetProjectHistory(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<ProjectHistoryRequest>(request)) {
+        r->result = server.GetProjectHistory(r->projectPath, r->includeFileHistory, r->recursive,
+                                             r->userFilter, r->dateFrom, r->dateTo, r->entries);
+    }
+}
+
+// Listing and status requests.
+void RunListSubItems(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<ListSubItemsRequest>(request)) {
+        r->result = server.ListSubItems(r->projectPath, r->flag, r->items);
+    }
+}
+
+void RunGetProjectTree(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<ProjectTreeRequest>(request)) {
+        r->result = server.GetProjectTree(r->projectPath, r->depth, r->fileSelector, r->items);
+    }
+}
+
+void RunGetCheckedOutItems(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<CheckedOutItemsRequest>(request)) {
+        r->result = server.GetCheckedOutItems(r->projectPath, r->flag, r->items);
+    }
+}
+
+void RunListFilesAtVersion(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<FilesAtVersionRequest>(request)) {
+        r->result =
+            server.ListFilesAtVersion(r->projectPath, r->version, r->flag, r->number, r->items);
+    }
+}
+
+void RunListFilesAtDate(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<FilesAtDateRequest>(request)) {
+        r->result = server.ListFilesAtDate(r->projectPath, r->date, r->flag, r->number, r->items);
+    }
+}
+
+void RunGetCheckOutStatus(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<CheckOutStatusRequest>(request)) {
+        r->result = server.GetCheckOutStatus(r->path, r->entries, r->number);
+    }
+}
+
+void RunGetSharingProjects(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<SharingProjectsRequest>(request)) {
+        r->result = server.GetSharingProjects(r->path, r->projects);
+    }
+}
+
+void RunGetFileProperties(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<FilePropertiesRequest>(request)) {
+        r->result = server.GetFileProperties(r->path, r->properties);
+    }
+}
+
+void RunGetProjectProperties(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<ProjectPropertiesRequest>(request)) {
+        r->result = server.GetProjectProperties(r->path, r->properties);
+    }
+}
+
+void RunGetDeletedItems(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<DeletedItemsRequest>(request)) {
+        r->result = server.GetDeletedItems(r->projectPath, r->names, r->kinds);
+    }
+}
+
+void RunGetWebProjects(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<WebProjectsRequest>(request)) {
+        r->result = server.GetWebProjects(r->projects, r->texts);
+    }
+}
+
+void RunProjectExists(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<ProjectExistsRequest>(request)) {
+        r->result = server.ProjectExists(r->projectPath, r->exists);
+    }
+}
+
+void RunCheckItemsExist(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<CheckItemsExistRequest>(request)) {
+        r->result = server.CheckItemsExist(r->items);
+    }
+}
+
+void RunGetFilesInfo(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<FilesInfoRequest>(request)) {
+        r->result = server.GetFilesInfo(r->items, r->number, r->extended);
+    }
+}
+
+void RunGetFilesStatus(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<FilesStatusRequest>(request)) {
+        r->result = server.GetFilesStatus(r->items);
+    }
+}
+
+// File transfer requests.
+void RunGetFile(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<GetFileRequest>(request)) {
+        r->result = server.GetFile(r->items, r->endOfLine, r->fileTimeMode, r->loginId);
+    }
+}
+
+void RunGetFileVersion(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<GetFileVersionRequest>(request)) {
+        r->result = server.GetFileVersion(r->path, r->version, r->flag, r->items, r->endOfLine,
+                                          r->fileTimeMode, r->loginId);
+    }
+}
+
+void RunGetFileByDate(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<GetFileByDateRequest>(request)) {
+        r->result = server.GetFileByDate(r->path, r->date, r->flag, r->items, r->endOfLine,
+                                         r->fileTimeMode, r->loginId);
+    }
+}
+
+void RunAddFile(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<AddFileRequest>(request)) {
+        r->result =
+            server.AddFile(r->entries, r->projectPath, r->option, r->loginId, r->requestDone);
+    }
+}
+
+void RunCheckOutFile(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<CheckOutFileRequest>(request)) {
+        r->result = server.CheckOutFile(r->items, r->comment, r->endOfLine, r->fileTimeMode,
+                                        r->loginId, r->computerName);
+    }
+}
+
+// 69 and 73 share their record; the code picks the routine.
+void RunCheckOutItemCodes(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<CheckOutItemCodesRequest>(request)) {
+        r->result = r->commandCode == kCommandSendCheckOutItemCodesAndWait
+                        ? server.SendCheckOutItemCodesAndWait(r->items)
+                        : server.SendCheckOutItemCodes(r->items);
+    }
+}
+
+void RunCheckInFile(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<CheckInFileRequest>(request)) {
+        r->result = server.CheckInFile(r->entries, r->option, r->loginId);
+    }
+}
+
+void RunCompleteCheckIn(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<CompleteCheckInRequest>(request)) {
+        r->result = server.CompleteCheckIn(r->items, r->option, r->comment, r->requestDone,
+                                           r->computerName);
+    }
+}
+
+void RunUndoCheckOut(CServerRequest& server, SessionRequest& request) {
+    if (auto* r = As<UndoCheckOutRequest>(request)) {
+        r->result = server.UndoCheckOut(r->items, r->requestDone);
+    }
+}
+
 // Every code a client sends on the main connection, and those of the transfer
 // connections (64, 65, 96). 100 is missing on purpose: the routine of 67 sends it.
 constexpr CommandEntry kCommandTable[] = {
     {kCommandLogin, "Login", RunLogin},
     {kCommand2, "Command2", RunCommand2},
-    {kCommandListSubItems, "ListSubItems", nullptr},
-    {kCommandCreateProject, "CreateProject", nullptr},
-    {kCommandDelete, "Delete", nullptr},
-    {kCommandRename, "Rename", nullptr},
-    {kCommandRecover, "Recover", nullptr},
-    {kCommandShare, "Share", nullptr},
-    {kCommandShareProject, "ShareProject", nullptr},
-    {kCommandPin, "Pin", nullptr},
-    {kCommandUnpin, "Unpin", nullptr},
-    {kCommandBranch, "Branch", nullptr},
-    {kCommandMove, "Move", nullptr},
+    {kCommandListSubItems, "ListSubItems", RunListSubItems},
+    {kCommandCreateProject, "CreateProject", RunCreateProject},
+    {kCommandDelete, "Delete", RunDelete},
+    {kCommandRename, "Rename", RunRenameOrMove},
+    {kCommandRecover, "Recover", RunRecover},
+    {kCommandShare, "Share", RunShare},
+    {kCommandShareProject, "ShareProject", RunShareProject},
+    {kCommandPin, "Pin", RunPin},
+    {kCommandUnpin, "Unpin", RunUnpin},
+    {kCommandBranch, "Branch", RunBranch},
+    {kCommandMove, "Move", RunRenameOrMove},
     {kCommandChangePassword, "ChangePassword", RunChangePassword},
-    {kCommandGetCheckOutStatus, "GetCheckOutStatus", nullptr},
-    {kCommandGetSharingProjects, "GetSharingProjects", nullptr},
-    {kCommandGetFileProperties, "GetFileProperties", nullptr},
-    {kCommandGetProjectProperties, "GetProjectProperties", nullptr},
-    {kCommandGetDeletedItems, "GetDeletedItems", nullptr},
-    {kCommandPurge, "Purge", nullptr},
-    {kCommandLabel, "Label", nullptr},
-    {kCommandGetFileHistory, "GetFileHistory", nullptr},
-    {kCommandGetProjectHistory, "GetProjectHistory", nullptr},
-    {kCommandGetWebProjects, "GetWebProjects", nullptr},
-    {kCommandGetFile, "GetFile", nullptr},
-    {kCommandAddFile, "AddFile", nullptr},
+    {kCommandGetCheckOutStatus, "GetCheckOutStatus", RunGetCheckOutStatus},
+    {kCommandGetSharingProjects, "GetSharingProjects", RunGetSharingProjects},
+    {kCommandGetFileProperties, "GetFileProperties", RunGetFileProperties},
+    {kCommandGetProjectProperties, "GetProjectProperties", RunGetProjectProperties},
+    {kCommandGetDeletedItems, "GetDeletedItems", RunGetDeletedItems},
+    {kCommandPurge, "Purge", RunPurge},
+    {kCommandLabel, "Label", RunLabel},
+    {kCommandGetFileHistory, "GetFileHistory", RunGetFileHistory},
+    {kCommandGetProjectHistory, "GetProjectHistory", RunGetProjectHistory},
+    {kCommandGetWebProjects, "GetWebProjects", RunGetWebProjects},
+    {kCommandGetFile, "GetFile", RunGetFile},
+    {kCommandAddFile, "AddFile", RunAddFile},
     {kCommandUnsupported42, "Unsupported42", RunUnsupported42},
-    {kCommandUndoCheckOut, "UndoCheckOut", nullptr},
+    {kCommandUndoCheckOut, "UndoCheckOut", RunUndoCheckOut},
     {kCommandGetDatabaseAliases, "GetDatabaseAliases", RunGetDatabaseAliases},
-    {kCommandDeployWebProject, "DeployWebProject", nullptr},
+    {kCommandDeployWebProject, "DeployWebProject", RunDeployWebProject},
     {kCommandEncryptedLogin, "LoginEncrypted", RunLoginEncrypted},
     {kCommandConnect, "Connect", RunConnect},
     {kCommand51, "Command51", RunCommand51},
-    {kCommandProjectExists, "ProjectExists", nullptr},
+    {kCommandProjectExists, "ProjectExists", RunProjectExists},
     {kCommand53, "Command53", RunCommand53},
     {kCommand54, "Command54", RunCommand54},
     {kCommand55, "Command55", RunCommand55},
     {kCommand56, "Command56", RunCommand56},
-    {kCommandGetProjectTree, "GetProjectTree", nullptr},
+    {kCommandGetProjectTree, "GetProjectTree", RunGetProjectTree},
     {kCommand60, "Command60", RunCommand60},
-    {kCommandGetFileVersion, "GetFileVersion", nullptr},
-    {kCommandGetFileByDate, "GetFileByDate", nullptr},
+    {kCommandGetFileVersion, "GetFileVersion", RunGetFileVersion},
+    {kCommandGetFileByDate, "GetFileByDate", RunGetFileByDate},
     {kCommandDeliverPackage, "DeliverPackage", RunDeliverPackage},
     {kCommandGetPackage, "GetPackage", RunGetPackage},
-    {kCommandCheckItemsExist, "CheckItemsExist", nullptr},
-    {kCommandGetFilesInfo, "GetFilesInfo", nullptr},
-    {kCommandGetFilesStatus, "GetFilesStatus", nullptr},
-    {kCommandSendCheckOutItemCodes, "SendCheckOutItemCodes", nullptr},
-    {kCommandListFilesAtVersion, "ListFilesAtVersion", nullptr},
-    {kCommandListFilesAtDate, "ListFilesAtDate", nullptr},
-    {kCommandCheckOutFile, "CheckOutFile", nullptr},
-    {kCommandSendCheckOutItemCodesAndWait, "SendCheckOutItemCodesAndWait", nullptr},
-    {kCommandCheckInFile, "CheckInFile", nullptr},
-    {kCommandCompleteCheckIn, "CompleteCheckIn", nullptr},
+    {kCommandCheckItemsExist, "CheckItemsExist", RunCheckItemsExist},
+    {kCommandGetFilesInfo, "GetFilesInfo", RunGetFilesInfo},
+    {kCommandGetFilesStatus, "GetFilesStatus", RunGetFilesStatus},
+    {kCommandSendCheckOutItemCodes, "SendCheckOutItemCodes", RunCheckOutItemCodes},
+    {kCommandListFilesAtVersion, "ListFilesAtVersion", RunListFilesAtVersion},
+    {kCommandListFilesAtDate, "ListFilesAtDate", RunListFilesAtDate},
+    {kCommandCheckOutFile, "CheckOutFile", RunCheckOutFile},
+    {kCommandSendCheckOutItemCodesAndWait, "SendCheckOutItemCodesAndWait",
+     RunCheckOutItemCodes},
+    {kCommandCheckInFile, "CheckInFile", RunCheckInFile},
+    {kCommandCompleteCheckIn, "CompleteCheckIn", RunCompleteCheckIn},
     {kCommandPreOperation, "PreOperation", RunPreOperation},
     {kCommandAttachTransfer, "AttachTransfer", RunAttachTransfer},
-    {kCommandShareProjectByVersion, "ShareProjectByVersion", nullptr},
-    {kCommandGetCheckedOutItems, "GetCheckedOutItems", nullptr},
+    {kCommandShareProjectByVersion, "ShareProjectByVersion", RunShareProjectByVersion},
+    {kCommandGetCheckedOutItems, "GetCheckedOutItems", RunGetCheckedOutItems},
     {kCommand112, "Command112", RunCommand112},
 };
 

@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "client/net/ItemRecords.h"
+#include "client/net/ListingRecords.h"
 #include "client/net/RequestRecords.h"
+#include "client/net/TransferItemRecords.h"
 
 namespace qst {
 
@@ -74,6 +77,103 @@ public:
                             std::int32_t& version);
     RequestResult Command112(const std::string& path, const std::string& label,
                              platform::COleDateTime& date);
+
+    // Item management and history requests. The per-item lists (4, 5, 7, 32) are filled
+    // in place, one reply element per item sent; results are handed over only once the
+    // whole reply has been read.
+    RequestResult CreateProject(COperationResultItemArray& items, const std::string& comment);
+    RequestResult Delete(CItemResultArray& items, bool destroyPermanently);
+    RequestResult Rename(const std::string& itemPath, const std::string& newName);
+    RequestResult Recover(CRecoverItemArray& items);
+    RequestResult Share(const std::string& sourcePath, const std::string& targetProject,
+                        bool branchAfterShare, const std::string& comment);
+    RequestResult ShareProject(const std::string& sourceProject, const std::string& targetProject,
+                               bool flag1, bool flag2, const std::string& comment);
+    RequestResult ShareProjectByVersion(const std::string& sourceProject,
+                                        const std::string& targetProject, bool byVersion,
+                                        std::int32_t version, const platform::COleDateTime& date,
+                                        bool flag1, bool flag2, const std::string& comment);
+    RequestResult Pin(const std::string& itemPath, std::int32_t version,
+                      platform::COleDateTime& date);
+    RequestResult Unpin(const std::string& itemPath, platform::COleDateTime& date,
+                        std::int32_t& value);
+    // The reply's date is a little-endian double, not the two-int32 form.
+    RequestResult Branch(const std::string& itemPath, const std::string& comment,
+                         platform::COleDateTime& date, std::int32_t& value);
+    RequestResult Move(const std::string& itemPath, const std::string& newParent);
+    RequestResult Purge(CItemResultArray& items);
+    RequestResult Label(const std::string& itemPath, const std::string& label,
+                        const std::string& comment, platform::COleDateTime& date);
+    RequestResult DeployWebProject(const std::string& projectPath, bool flag);
+    // The history lists are replaced only on status 0.
+    RequestResult GetFileHistory(const std::string& filePath, const std::string& userFilter,
+                                 const platform::COleDateTime& dateFrom,
+                                 const platform::COleDateTime& dateTo, bool& flag,
+                                 CFileHistoryEntryArray& entries);
+    RequestResult GetProjectHistory(const std::string& projectPath, bool includeFileHistory,
+                                    bool recursive, const std::string& userFilter,
+                                    const platform::COleDateTime& dateFrom,
+                                    const platform::COleDateTime& dateTo,
+                                    CProjectHistoryEntryArray& entries);
+
+    // Listing and status requests. 3, 59, 101, 70, 71, 21, 22 and 37 empty their lists
+    // first, so a refusal leaves them empty; 25 keeps its lists unless the reply succeeds.
+    // 66, 67 (100 when extended) and 68 fill the caller's items in place, one reply item
+    // per item sent. Dates stay in server time.
+    RequestResult ListSubItems(const std::string& projectPath, bool flag,
+                               CSubItemInfoArray& items);
+    RequestResult GetProjectTree(const std::string& projectPath, std::int32_t depth,
+                                 std::int32_t fileSelector, CServerItemInfoArray& items);
+    RequestResult GetCheckedOutItems(const std::string& projectPath, bool flag,
+                                     CServerItemInfoArray& items);
+    RequestResult ListFilesAtVersion(const std::string& projectPath, std::int32_t version,
+                                     bool flag, std::int32_t number,
+                                     CProjectVersionItemArray& items);
+    RequestResult ListFilesAtDate(const std::string& projectPath,
+                                  const platform::COleDateTime& date, bool flag,
+                                  std::int32_t number, CProjectVersionItemArray& items);
+    RequestResult GetCheckOutStatus(const std::string& path, CCheckOutStatusEntryArray& entries,
+                                    std::int32_t& number);
+    RequestResult GetSharingProjects(const std::string& path, std::vector<std::string>& projects);
+    RequestResult GetFileProperties(const std::string& path, CFileProperties& properties);
+    RequestResult GetProjectProperties(const std::string& path, CProjectProperties& properties);
+    RequestResult GetDeletedItems(const std::string& projectPath, std::vector<std::string>& names,
+                                  std::vector<std::uint8_t>& kinds);
+    RequestResult GetWebProjects(std::vector<std::string>& projects,
+                                 std::vector<std::string>& texts);
+    RequestResult ProjectExists(const std::string& projectPath, bool& exists);
+    RequestResult CheckItemsExist(CItemExistsEntryArray& items);
+    RequestResult GetFilesInfo(CServerFileInfoArray& items, std::int32_t number, bool extended);
+    RequestResult GetFilesStatus(CServerFileStatusArray& items);
+
+    // File transfer requests: they open or close the movement of bodies over the transfer
+    // connections. Lists go out whole and come back one reply element per element sent,
+    // filled in place. 40, 43 and 81 set requestDone once the request is out: from then on
+    // the server may have acted, even if the reply is lost. 69 and 73 carry no code byte:
+    // only each item's status, in order; 69 reads no reply, 73 reads one without looking
+    // at it. 81 sends only the items whose status is 0, and its reply names each item by
+    // index; an index outside the list is a malformed reply.
+    RequestResult GetFile(CGetFileItemArray& items, std::int32_t endOfLine,
+                          std::int32_t fileTimeMode, std::int32_t loginId);
+    RequestResult GetFileVersion(const std::string& path, std::int32_t version, bool flag,
+                                 CGetFileItemArray& items, std::int32_t endOfLine,
+                                 std::int32_t fileTimeMode, std::int32_t loginId);
+    RequestResult GetFileByDate(const std::string& path, const platform::COleDateTime& date,
+                                bool flag, CGetFileItemArray& items, std::int32_t endOfLine,
+                                std::int32_t fileTimeMode, std::int32_t loginId);
+    RequestResult AddFile(std::vector<CAddFileEntry>& entries, const std::string& projectPath,
+                          std::int32_t option, std::int32_t loginId, bool& requestDone);
+    RequestResult CheckOutFile(std::vector<CCheckOutFileItem>& items, const std::string& comment,
+                               std::int32_t endOfLine, std::int32_t fileTimeMode,
+                               std::int32_t loginId, const std::string& computerName);
+    RequestResult SendCheckOutItemCodes(const std::vector<CCheckOutFileItem>& items);
+    RequestResult SendCheckOutItemCodesAndWait(const std::vector<CCheckOutFileItem>& items);
+    RequestResult CheckInFile(const std::vector<CCheckInFileEntry>& entries, std::int32_t option,
+                              std::int32_t loginId);
+    RequestResult CompleteCheckIn(std::vector<CCheckInFileItem>& items, bool option,
+                                  const std::string& comment, bool& requestDone,
+                                  const std::string& computerName);
+    RequestResult UndoCheckOut(std::vector<CUndoCheckOutItem>& items, bool& requestDone);
 
     // Requests of the transfer connections. 96 ties the connection to the logged-in
     // session and gets no reply. 65 and 64 move a package: the request, the package file
