@@ -573,6 +573,50 @@ bool MoveTo(CCachedFile& file, std::uint64_t offset) {
            static_cast<std::int64_t>(offset);
 }
 
+// The frame of both stream callbacks: a context that can serve, a cancel honoured, the
+// bounds of a read, the check of a write's buffer, the count of bytes written, and any
+// exception taken as a failed call. read(stream, count) serves count bytes of the stream
+// from the call's offset into its buffer; write(stream) takes the call's length bytes.
+// Each returns false for a failure, which fails the call with nothing served.
+template <typename Read, typename Write>
+void RunStreamCall(int operation, const std::uint8_t* buffer, std::uint32_t& length,
+                   std::uint64_t offset, void* context, int& status, Read read, Write write) {
+    try {
+        ZipStreamContext* stream = StreamContextOf(context);
+        if (stream == nullptr) {
+            status = kZipStreamFailed;
+            return;
+        }
+        if (stream->cancel != nullptr && stream->cancel->IsCancelRequested()) {
+            status = kZipStreamCancelled;
+            return;
+        }
+        if (operation == kZipStreamRead) {
+            const std::uint64_t left =
+                offset < stream->inputLength ? stream->inputLength - offset : 0;
+            const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, left));
+            length = 0;
+            if (!read(*stream, count)) {
+                status = kZipStreamFailed;
+                return;
+            }
+            length = count;
+            status = count == left ? kZipStreamEnd : kZipStreamMore;
+        } else if (operation == kZipStreamWrite) {
+            if ((length > 0 && buffer == nullptr) || !write(*stream)) {
+                status = kZipStreamFailed;
+                return;
+            }
+            stream->written += length;
+            status = kZipStreamMore;
+        } else {
+            status = kZipStreamFailed;
+        }
+    } catch (...) {
+        status = kZipStreamFailed;
+    }
+}
+
 }  // namespace
 
 int ZipDeflateEntry(const ZipStreamRecord& stream, std::uint16_t dosTime, std::uint16_t dosDate) {
@@ -599,82 +643,44 @@ int ZipInflateEntry(const ZipStreamRecord& stream) {
 
 void ZipCompressCallback(int operation, std::uint8_t* buffer, std::uint32_t& length,
                          std::uint64_t offset, void* context, int& status) {
-    try {
-        ZipStreamContext* stream = StreamContextOf(context);
-        if (stream == nullptr) {
-            status = kZipStreamFailed;
-            return;
-        }
-        if (stream->cancel != nullptr && stream->cancel->IsCancelRequested()) {
-            status = kZipStreamCancelled;
-            return;
-        }
-        CZipFile& zip = *stream->zip;
-        if (operation == kZipStreamRead) {
-            const std::uint64_t left =
-                offset < stream->inputLength ? stream->inputLength - offset : 0;
-            const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, left));
-            length = 0;
+    RunStreamCall(
+        operation, buffer, length, offset, context, status,
+        [&](ZipStreamContext& stream, std::uint32_t count) {
             if (count > 0) {
-                if (buffer == nullptr || !MoveTo(*stream->input, offset) ||
-                    stream->input->Read(buffer, count) != count) {
-                    status = kZipStreamFailed;
-                    return;
+                if (buffer == nullptr || !MoveTo(*stream.input, offset) ||
+                    stream.input->Read(buffer, count) != count) {
+                    return false;
                 }
-                zip.UpdateCrc(buffer, count);
-                zip.m_bytesRead += count;
+                stream.zip->UpdateCrc(buffer, count);
+                stream.zip->m_bytesRead += count;
             }
-            length = count;
-            status = count == left ? kZipStreamEnd : kZipStreamMore;
-        } else if (operation == kZipStreamWrite) {
-            if (length > 0 && buffer == nullptr) {
-                status = kZipStreamFailed;
-                return;
-            }
-            if (stream->written == 0) {
-                if (!zip.TakeEntryHeader(buffer, length, *stream)) {
-                    status = kZipStreamFailed;
-                    return;
+            return true;
+        },
+        [&](ZipStreamContext& stream) {
+            if (stream.written == 0) {
+                if (!stream.zip->TakeEntryHeader(buffer, length, stream)) {
+                    return false;
                 }
                 if (length > kCentralHeaderSize) {
-                    stream->output->Write(buffer + kCentralHeaderSize, length - kCentralHeaderSize);
+                    stream.output->Write(buffer + kCentralHeaderSize, length - kCentralHeaderSize);
                 }
             } else {
-                stream->output->Write(buffer, length);
+                stream.output->Write(buffer, length);
             }
-            stream->written += length;
-            status = kZipStreamMore;
-        } else {
-            status = kZipStreamFailed;
-        }
-    } catch (...) {
-        status = kZipStreamFailed;
-    }
+            return true;
+        });
 }
 
 void ZipStreamCallback(int operation, std::uint8_t* buffer, std::uint32_t& length,
                        std::uint64_t offset, void* context, int& status) {
-    try {
-        ZipStreamContext* stream = StreamContextOf(context);
-        if (stream == nullptr) {
-            status = kZipStreamFailed;
-            return;
-        }
-        if (stream->cancel != nullptr && stream->cancel->IsCancelRequested()) {
-            status = kZipStreamCancelled;
-            return;
-        }
-        CZipFile& zip = *stream->zip;
-        if (operation == kZipStreamRead) {
-            const std::uint64_t left =
-                offset < stream->inputLength ? stream->inputLength - offset : 0;
-            const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, left));
-            length = 0;
+    RunStreamCall(
+        operation, buffer, length, offset, context, status,
+        [&](ZipStreamContext& stream, std::uint32_t count) {
+            CZipFile& zip = *stream.zip;
             // The entry header is served whole, at the stream's start only.
             if ((offset == 0 && count < kCentralHeaderSize) ||
                 (offset > 0 && offset < kCentralHeaderSize) || (count > 0 && buffer == nullptr)) {
-                status = kZipStreamFailed;
-                return;
+                return false;
             }
             std::uint32_t served = 0;
             if (offset == 0) {
@@ -684,33 +690,22 @@ void ZipStreamCallback(int operation, std::uint8_t* buffer, std::uint32_t& lengt
             const std::uint32_t fromZip = count - served;
             if (fromZip > 0) {
                 const std::uint64_t at = zip.m_dataOffset + offset + served - kCentralHeaderSize;
-                if (!MoveTo(*stream->input, at) ||
-                    stream->input->Read(buffer + served, fromZip) != fromZip) {
-                    status = kZipStreamFailed;
-                    return;
+                if (!MoveTo(*stream.input, at) ||
+                    stream.input->Read(buffer + served, fromZip) != fromZip) {
+                    return false;
                 }
             }
-            length = count;
-            status = count == left ? kZipStreamEnd : kZipStreamMore;
-        } else if (operation == kZipStreamWrite) {
-            if (length > 0 && buffer == nullptr) {
-                status = kZipStreamFailed;
-                return;
-            }
-            if (length > zip.m_outputLimit - std::min(stream->written, zip.m_outputLimit)) {
+            return true;
+        },
+        [&](ZipStreamContext& stream) {
+            CZipFile& zip = *stream.zip;
+            if (length > zip.m_outputLimit - std::min(stream.written, zip.m_outputLimit)) {
                 zip.m_outputLimitReached = true;
-                status = kZipStreamFailed;
-                return;
+                return false;
             }
-            stream->output->Write(buffer, length);
-            stream->written += length;
-            status = kZipStreamMore;
-        } else {
-            status = kZipStreamFailed;
-        }
-    } catch (...) {
-        status = kZipStreamFailed;
-    }
+            stream.output->Write(buffer, length);
+            return true;
+        });
 }
 
 const char* GetZipErrorText(int code) {

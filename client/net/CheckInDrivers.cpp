@@ -56,6 +56,17 @@ platform::COleDateTime ValidDate(platform::COleDateTime date) {
     return date;
 }
 
+// One status line per item: "<action> <server path> : <message>", marked 1 for status 0.
+template <typename Item>
+CRequestResultArray OutcomeLines(const std::vector<Item>& items, const char* action) {
+    CRequestResultArray lines;
+    for (const Item& item : items) {
+        lines.push_back({item.status == kStatusSuccess ? 1 : 0,
+                         action + item.serverPath + " : " + item.message});
+    }
+    return lines;
+}
+
 }  // namespace
 
 int CQSTClientSession::AddFiles(std::vector<CAddFileItem>& items, const std::string& projectPath,
@@ -82,11 +93,7 @@ int CQSTClientSession::AddFiles(std::vector<CAddFileItem>& items, const std::str
                 for (std::size_t i = 0; i < items.size(); ++i) {
                     jobs.push_back(UploadJob(i, items[i].localPath, items[i].size));
                 }
-                CConnectionInfo connection;
-                GetConnectionInfo(connection);
-                GetTransferPool()->SendFiles(jobs, m_compression, m_delta, m_loginId,
-                                             m_timeZoneOffset, m_connectionType,
-                                             m_compressionFolder, connection, this);
+                SendBodies(jobs);
                 ApplyJobOutcomes(jobs, items);
                 if (IsCancelRequested()) {
                     return CancelTransfer(cancelled, message);
@@ -177,11 +184,7 @@ int CQSTClientSession::CheckOutFiles(std::vector<CCheckOutFileItem>& items,
                 request.loginId = m_loginId;
                 request.computerName = m_computerName;
                 RunTransferRecord(request);
-                if (IsCancelRequested()) {
-                    cancelled = true;
-                }
-                const int status =
-                    FinishRequest(request.result.status, request.result.message, message);
+                const int status = FinishRecord(request, cancelled, message);
                 if (status != kStatusSuccess) {
                     return status;
                 }
@@ -193,12 +196,7 @@ int CQSTClientSession::CheckOutFiles(std::vector<CCheckOutFileItem>& items,
                 items = std::move(request.items);
                 SetProgress(kCheckOutBodiesBase);
                 SetProgressRange(kCheckOutScale, kCheckOutBodiesBase);
-                CRequestResultArray lines;
-                for (const CCheckOutFileItem& item : items) {
-                    lines.push_back({item.status == kStatusSuccess ? 1 : 0,
-                                     "Checking out " + item.serverPath + " : " + item.message});
-                }
-                ShowStatusMessagesLocked(lines);
+                ShowStatusMessagesLocked(OutcomeLines(items, "Checking out "));
                 step = Step::fetch;
                 break;
             }
@@ -228,11 +226,7 @@ int CQSTClientSession::CheckOutFiles(std::vector<CCheckOutFileItem>& items,
                     jobs.push_back(std::move(job));
                 }
                 if (!jobs.empty()) {
-                    CConnectionInfo connection;
-                    GetConnectionInfo(connection);
-                    GetTransferPool()->ReceiveFiles(jobs, m_compression, m_delta, m_loginId,
-                                                    m_timeZoneOffset, m_connectionType,
-                                                    m_compressionFolder, connection, this);
+                    ReceiveBodies(jobs);
                     for (const CTransferJob& job : jobs) {
                         if (fileTimeMode == kFileTimeCurrent && job.done != 0) {
                             SetLocalFileTime(job.localPath,
@@ -254,11 +248,7 @@ int CQSTClientSession::CheckOutFiles(std::vector<CCheckOutFileItem>& items,
                 CheckOutItemCodesRequest request(true);
                 request.items = items;
                 RunTransferRecord(request);
-                if (IsCancelRequested()) {
-                    cancelled = true;
-                }
-                const int status =
-                    FinishRequest(request.result.status, request.result.message, message);
+                const int status = FinishRecord(request, cancelled, message);
                 if (status != kStatusSuccess) {
                     return status;
                 }
@@ -315,11 +305,7 @@ int CQSTClientSession::CheckInFiles(std::vector<CCheckInFileItem>& items, int ch
                     failAll();
                     return kStatusThreadOrBufferError;
                 }
-                if (IsCancelRequested()) {
-                    cancelled = true;
-                }
-                const int status =
-                    FinishRequest(request.result.status, request.result.message, message);
+                const int status = FinishRecord(request, cancelled, message);
                 if (status != kStatusSuccess) {
                     return status;
                 }
@@ -336,11 +322,7 @@ int CQSTClientSession::CheckInFiles(std::vector<CCheckInFileItem>& items, int ch
                     }
                 }
                 if (!jobs.empty()) {
-                    CConnectionInfo connection;
-                    GetConnectionInfo(connection);
-                    GetTransferPool()->SendFiles(jobs, m_compression, m_delta, m_loginId,
-                                                 m_timeZoneOffset, m_connectionType,
-                                                 m_compressionFolder, connection, this);
+                    SendBodies(jobs);
                     ApplyJobOutcomes(jobs, items);
                 }
                 if (IsCancelRequested()) {
@@ -369,18 +351,10 @@ int CQSTClientSession::CheckInFiles(std::vector<CCheckInFileItem>& items, int ch
                     }
                 }
                 items = std::move(request.items);
-                CRequestResultArray lines;
-                for (const CCheckInFileItem& item : items) {
-                    lines.push_back({item.status == kStatusSuccess ? 1 : 0,
-                                     "Checking in " + item.serverPath + " : " + item.message});
-                }
-                ShowStatusMessagesLocked(lines);
+                ShowStatusMessagesLocked(OutcomeLines(items, "Checking in "));
                 requestDone = request.requestDone;
                 SetProgress(100);
-                if (IsCancelRequested()) {
-                    cancelled = true;
-                }
-                return FinishRequest(request.result.status, request.result.message, message);
+                return FinishRecord(request, cancelled, message);
             }
         }
     }

@@ -244,6 +244,14 @@ int CQSTClientSession::FinishRequest(int status, const std::string& requestMessa
     return status;
 }
 
+int CQSTClientSession::FinishRecord(const SessionRequest& request, bool& cancelled,
+                                    std::string& message) {
+    if (IsCancelRequested()) {
+        cancelled = true;
+    }
+    return FinishRequest(request.result.status, request.result.message, message);
+}
+
 void CQSTClientSession::InitBufferCompression() {
     if (m_receive && m_send) {
         m_receive->TempFiles().Init(m_options.compressMessages, m_options.minimumCompressedSize,
@@ -316,10 +324,7 @@ int CQSTClientSession::ConnectBusy(const ServerAddress& server, bool haveCertifi
     request.receiveSlot = &m_receive;
     request.sendSlot = &m_send;
     RunRecord(request);
-    if (IsCancelRequested()) {
-        cancelled = true;
-    }
-    const int status = FinishRequest(request.result.status, request.result.message, message);
+    const int status = FinishRecord(request, cancelled, message);
     if (status != kStatusSuccess) {
         // A context made before a later step failed; its connection is already closed.
         CSSLInterface::DestroyCtx(request.sslContext);
@@ -356,15 +361,8 @@ int CQSTClientSession::ConnectAndLoginBusy(const std::string& user, const std::s
                                            bool& mustChangePassword, int& passwordDaysLeft,
                                            bool& cancelled, std::string& message) {
     cancelled = false;
-    if (!m_channel.IsConnected()) {
-        int mode = 0;
-        ServerValue value{};
-        // Copied: the connect replaces the kept server with what it was given.
-        const ServerAddress server = m_server;
-        if (const int status = ConnectBusy(server, true, mode, value, cancelled, message);
-            status != kStatusSuccess) {
-            return status;
-        }
+    if (const int status = ConnectIfDownBusy(cancelled, message); status != kStatusSuccess) {
+        return status;
     }
 
     if (m_encryptionMode == kEncryptionNone || m_encryptionMode == kEncryptionSsl) {
@@ -374,10 +372,7 @@ int CQSTClientSession::ConnectAndLoginBusy(const std::string& user, const std::s
         request.password = password;
         request.database = database;
         RunRecord(request);
-        if (IsCancelRequested()) {
-            cancelled = true;
-        }
-        const int status = FinishRequest(request.result.status, request.result.message, message);
+        const int status = FinishRecord(request, cancelled, message);
         if (status == kStatusSuccess) {
             m_loginUser = user;
             m_loginPassword = password;
@@ -399,10 +394,7 @@ int CQSTClientSession::ConnectAndLoginBusy(const std::string& user, const std::s
         request.encryptionMode = m_encryptionMode;
         request.userKey = userKey;
         RunRecord(request);
-        if (IsCancelRequested()) {
-            cancelled = true;
-        }
-        const int status = FinishRequest(request.result.status, request.result.message, message);
+        const int status = FinishRecord(request, cancelled, message);
         if (status == kStatusSuccess) {
             m_loginId = request.loginId;
             m_loggedIn = true;
@@ -419,6 +411,17 @@ int CQSTClientSession::ConnectAndLoginBusy(const std::string& user, const std::s
         return status;
     }
     return kStatusSuccess;
+}
+
+int CQSTClientSession::ConnectIfDownBusy(bool& cancelled, std::string& message) {
+    if (m_channel.IsConnected()) {
+        return kStatusSuccess;
+    }
+    int mode = 0;
+    ServerValue value{};
+    // Copied: the connect replaces the kept server with what it was given.
+    const ServerAddress server = m_server;
+    return ConnectBusy(server, true, mode, value, cancelled, message);
 }
 
 int CQSTClientSession::EnsureConnected(bool& cancelled, std::string& message) {
@@ -460,23 +463,14 @@ int CQSTClientSession::GetDatabaseAliases(std::vector<std::string>& aliases, boo
         message = kTextBusy;
         return kStatusBusy;
     }
-    if (!m_channel.IsConnected()) {
-        // The aliases are asked before a login: a connect is enough.
-        int mode = 0;
-        ServerValue value{};
-        const ServerAddress server = m_server;
-        if (const int status = ConnectBusy(server, true, mode, value, cancelled, message);
-            status != kStatusSuccess) {
-            return status;
-        }
+    // The aliases are asked before a login: a connect is enough.
+    if (const int status = ConnectIfDownBusy(cancelled, message); status != kStatusSuccess) {
+        return status;
     }
     DatabaseAliasesRequest request;
     FillHead(request);
     RunRecord(request);
-    if (IsCancelRequested()) {
-        cancelled = true;
-    }
-    const int status = FinishRequest(request.result.status, request.result.message, message);
+    const int status = FinishRecord(request, cancelled, message);
     if (status == kStatusSuccess) {
         aliases = std::move(request.aliases);
     }
@@ -496,10 +490,7 @@ int CQSTClientSession::ExecuteRequest(SessionRequest& request, bool& cancelled,
     }
     FillHead(request);
     RunRecord(request);
-    if (IsCancelRequested()) {
-        cancelled = true;
-    }
-    return FinishRequest(request.result.status, request.result.message, message);
+    return FinishRecord(request, cancelled, message);
 }
 
 int CQSTClientSession::ChangePassword(const std::string& newPassword, bool& cancelled,

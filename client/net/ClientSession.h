@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/net/IdleTimer.h"
@@ -350,11 +351,34 @@ private:
                             bool& mustChangePassword, int& passwordDaysLeft, bool& cancelled,
                             std::string& message);
     int EnsureConnectedBusy(bool& cancelled, std::string& message);
+    // Connects to the kept server, without a login, when the connection is down.
+    int ConnectIfDownBusy(bool& cancelled, std::string& message);
     // The session's connection and buffers in the record's head.
     void FillHead(SessionRequest& request);
     // Runs the record on a worker thread; a thread that cannot run leaves a failure in
     // the record, never success.
     void RunRecord(SessionRequest& request);
+    // After a record ran: cancelled set when a cancel was raised meanwhile, then the
+    // record's result through FinishRequest.
+    int FinishRecord(const SessionRequest& request, bool& cancelled, std::string& message);
+    // Runs the record and, only on status 0, moves its result (a member of the record)
+    // into the caller's output.
+    template <typename Result>
+    int ExecuteAndTake(SessionRequest& request, Result& result, Result& output, bool& cancelled,
+                       std::string& message) {
+        const int status = ExecuteRequest(request, cancelled, message);
+        if (status == kStatusSuccess) {
+            output = std::move(result);
+        }
+        return status;
+    }
+    // Runs a record whose items go out as the caller's list and come back filled in; the
+    // caller's list takes them only on status 0.
+    template <typename Record, typename Items>
+    int ExecuteInOut(Record& request, Items& items, bool& cancelled, std::string& message) {
+        request.items = items;
+        return ExecuteAndTake(request, request.items, items, cancelled, message);
+    }
     // The transaction of a transfer driver holds the busy mark from its opening request to
     // its closing one: BeginTransfer clears cancelled, refuses a busy session with 12006,
     // takes the mark and reconnects when needed (dropping the mark again on failure);
@@ -365,6 +389,10 @@ private:
     void EndTransfer();
     bool RunTransferRecord(SessionRequest& request);
     int CancelTransfer(bool& cancelled, std::string& message);
+    // The jobs' bodies through the transfer pool, with the session's transfer options and
+    // a fresh snapshot of its connection.
+    void ReceiveBodies(CTransferJobArray& jobs);
+    void SendBodies(CTransferJobArray& jobs);
     // The steps the three get drivers share, from the opening request on.
     int RunGetFiles(GetFilesRequest& request, CGetFileItemArray& items, bool& cancelled,
                     std::string& message);

@@ -33,27 +33,6 @@ int PutCount(CMessageBuffer& buffer, std::size_t count) {
     return buffer.PutInt32(static_cast<std::int32_t>(count));
 }
 
-// The exchange of the requests whose sender must know whether the server got them (40,
-// 43, 81): like the common one, with requestDone set as soon as the send has succeeded.
-// True when the server answered 0 and the results may be read.
-bool SendMarkingDone(CMessageBuffer& send, CMessageBuffer& receive, CSocketChannel& socket,
-                     int writeStatus, bool& requestDone, RequestResult& result) {
-    if (writeStatus != kStatusSuccess) {
-        result = {writeStatus, kTextOutOfMemoryIncompatible};
-        return false;
-    }
-    if (!CheckIoStatus(send.Send(socket, false), socket, result)) {
-        return false;
-    }
-    requestDone = true;
-    if (!CheckIoStatus(receive.Receive(socket), socket, result)) {
-        return false;
-    }
-    result.status = receive.GetInt32();
-    result.message = receive.GetString();
-    return result.status == kStatusSuccess;
-}
-
 // The reply element of 61 and 62.
 void ReadVersionedGetItem(CMessageBuffer& reply, CGetFileItem& item) {
     item.transferName = reply.GetString();
@@ -97,40 +76,32 @@ RequestResult CServerRequest::GetFileVersion(const std::string& path, std::int32
                                              bool flag, CGetFileItemArray& items,
                                              std::int32_t endOfLine, std::int32_t fileTimeMode,
                                              std::int32_t loginId) {
-    RequestResult result;
     Begin(kCommandGetFileVersion);
     Put(m_send->PutString(path));
     Put(m_send->PutInt32(version));
-    Put(m_send->PutBool(flag));
-    Put(m_send->PutInt32(endOfLine));
-    Put(m_send->PutInt32(fileTimeMode));
-    Put(m_send->PutInt32(loginId));
-    Put(PutCount(*m_send, items.size()));
-    // The version is the request's, not the items'.
-    for (const CGetFileItem& item : items) {
-        Put(m_send->PutString(item.serverPath));
-    }
-    if (SendAndReceive(result)) {
-        for (CGetFileItem& item : items) {
-            ReadVersionedGetItem(*m_receive, item);
-        }
-    }
-    return result;
+    return FinishVersionedGet(flag, items, endOfLine, fileTimeMode, loginId);
 }
 
 RequestResult CServerRequest::GetFileByDate(const std::string& path,
                                             const platform::COleDateTime& date, bool flag,
                                             CGetFileItemArray& items, std::int32_t endOfLine,
                                             std::int32_t fileTimeMode, std::int32_t loginId) {
-    RequestResult result;
     Begin(kCommandGetFileByDate);
     Put(m_send->PutString(path));
     Put(m_send->PutDate(date));
+    return FinishVersionedGet(flag, items, endOfLine, fileTimeMode, loginId);
+}
+
+RequestResult CServerRequest::FinishVersionedGet(bool flag, CGetFileItemArray& items,
+                                                 std::int32_t endOfLine, std::int32_t fileTimeMode,
+                                                 std::int32_t loginId) {
+    RequestResult result;
     Put(m_send->PutBool(flag));
     Put(m_send->PutInt32(endOfLine));
     Put(m_send->PutInt32(fileTimeMode));
     Put(m_send->PutInt32(loginId));
     Put(PutCount(*m_send, items.size()));
+    // The version or the date is the request's, not the items'.
     for (const CGetFileItem& item : items) {
         Put(m_send->PutString(item.serverPath));
     }
@@ -157,7 +128,7 @@ RequestResult CServerRequest::AddFile(std::vector<CAddFileEntry>& entries,
         Put(m_send->PutInt32(entry.option1));
         Put(m_send->PutBool(entry.option2 != 0));
     }
-    if (SendMarkingDone(*m_send, *m_receive, *m_socket, m_writeStatus, requestDone, result)) {
+    if (SendAndReceive(result, requestDone)) {
         for (CAddFileEntry& entry : entries) {
             entry.date = m_receive->GetDate();
             entry.status = m_receive->GetInt32();
@@ -211,11 +182,8 @@ RequestResult CServerRequest::SendCheckOutItemCodes(const std::vector<CCheckOutF
     for (const CCheckOutFileItem& item : items) {
         Put(m_send->PutInt32(item.status));
     }
-    if (m_writeStatus != kStatusSuccess) {
-        return {m_writeStatus, kTextOutOfMemoryIncompatible};
-    }
     RequestResult result;
-    CheckIoStatus(m_send->Send(*m_socket, false), *m_socket, result);
+    SendRequest(result);
     return result;
 }
 
@@ -275,7 +243,7 @@ RequestResult CServerRequest::CompleteCheckIn(std::vector<CCheckInFileItem>& ite
     if (withPaths) {
         Put(m_send->PutString(computerName));
     }
-    if (!SendMarkingDone(*m_send, *m_receive, *m_socket, m_writeStatus, requestDone, result)) {
+    if (!SendAndReceive(result, requestDone)) {
         return result;
     }
     for (std::size_t n = 0; n < taking; ++n) {
@@ -304,7 +272,7 @@ RequestResult CServerRequest::UndoCheckOut(std::vector<CUndoCheckOutItem>& items
         Put(m_send->PutString(item.serverPath));
         Put(m_send->PutInt32(item.code));
     }
-    if (SendMarkingDone(*m_send, *m_receive, *m_socket, m_writeStatus, requestDone, result)) {
+    if (SendAndReceive(result, requestDone)) {
         for (CUndoCheckOutItem& item : items) {
             item.code = m_receive->GetInt32();
             item.date = m_receive->GetDate();

@@ -44,6 +44,33 @@ std::string MalformedText(const CCancelableSocketBufferException& e) {
                                   : e.GetMessage();
 }
 
+// The status and text of what a file step threw; called in its catch (...). A failure of
+// the store or the archive keeps its own code and text; anything else is 11101 with the
+// direction's text.
+int StepFailure(std::string& text, const char* otherText) {
+    try {
+        throw;
+    } catch (const CQSTException& e) {
+        text = e.GetMessage();
+        return e.GetCode();
+    } catch (...) {
+        text = otherText;
+        return kStatusFileTransferFailed;
+    }
+}
+
+// The same for a step that also reads messages: a malformed one is 12008.
+int ExchangeFailure(std::string& text, const char* otherText) {
+    try {
+        throw;
+    } catch (const CCancelableSocketBufferException& e) {
+        text = MalformedText(e);
+        return kStatusThreadOrBufferError;
+    } catch (...) {
+        return StepFailure(text, otherText);
+    }
+}
+
 int Percent(std::uint64_t done, std::uint64_t total) {
     return total == 0 ? 100 : static_cast<int>(done * 100 / total);
 }
@@ -239,18 +266,9 @@ int CDiskTransfer::ReceiveToDisk(const std::string& targetPath, CSocketChannel& 
         target.Close();
         text = kTextFileReceived;
         return kStatusSuccess;
-    } catch (const CQSTException& e) {
-        discard();
-        text = e.GetMessage();
-        return e.GetCode();
-    } catch (const CCancelableSocketBufferException& e) {
-        discard();
-        text = MalformedText(e);
-        return kStatusThreadOrBufferError;
     } catch (...) {
         discard();
-        text = kTextErrorReceiving;
-        return kStatusFileTransferFailed;
+        return ExchangeFailure(text, kTextErrorReceiving);
     }
 }
 
@@ -316,12 +334,8 @@ int CDiskTransfer::SendFromDisk(const std::string& sourcePath, CSocketChannel& s
         }
         text = kTextFileSent;
         return kStatusSuccess;
-    } catch (const CQSTException& e) {
-        text = e.GetMessage();
-        return e.GetCode();
     } catch (...) {
-        text = kTextErrorSending;
-        return kStatusFileTransferFailed;
+        return StepFailure(text, kTextErrorSending);
     }
 }
 
@@ -400,12 +414,8 @@ int CFileTransfer::ReceivePlain(const std::string& targetPath, CSocketChannel& s
     try {
         StoreMoveFile(partial, targetPath, kMoveOver);
         return kStatusSuccess;
-    } catch (const CQSTException& e) {
-        text = e.GetMessage();
-        return e.GetCode();
     } catch (...) {
-        text = kTextErrorReceiving;
-        return kStatusFileTransferFailed;
+        return StepFailure(text, kTextErrorReceiving);
     }
 }
 
@@ -437,12 +447,8 @@ int CFileTransfer::ReceiveZipped(const std::string& targetPath, CSocketChannel& 
         StoreMoveFile(expandedPath, targetPath, kMoveOver);
         text = kTextFileReceived;
         return kStatusSuccess;
-    } catch (const CQSTException& e) {
-        text = e.GetMessage();
-        return e.GetCode();
     } catch (...) {
-        text = kTextErrorReceiving;
-        return kStatusFileTransferFailed;
+        return StepFailure(text, kTextErrorReceiving);
     }
 }
 
@@ -458,12 +464,8 @@ int CFileTransfer::SendZipped(const std::string& sourcePath, CSocketChannel& soc
         zip.Compress(sourcePath, zipPath);
         SetInnerRange(6, 100);
         return SendPlain(zipPath, socket, sendBuffer, text);
-    } catch (const CQSTException& e) {
-        text = e.GetMessage();
-        return e.GetCode();
     } catch (...) {
-        text = kTextErrorSending;
-        return kStatusFileTransferFailed;
+        return StepFailure(text, kTextErrorSending);
     }
 }
 
@@ -583,15 +585,8 @@ int CFileTransfer::ReceiveDelta(const std::string& basePath, const std::string& 
             }
         }
         return kStatusSuccess;
-    } catch (const CQSTException& e) {
-        text = e.GetMessage();
-        return e.GetCode();
-    } catch (const CCancelableSocketBufferException& e) {
-        text = MalformedText(e);
-        return kStatusThreadOrBufferError;
     } catch (...) {
-        text = kTextErrorReceiving;
-        return kStatusFileTransferFailed;
+        return ExchangeFailure(text, kTextErrorReceiving);
     }
 }
 
@@ -703,15 +698,8 @@ int CFileTransfer::SendDelta(const std::string& sourcePath, CSocketChannel& sock
             }
         }
         return kStatusSuccess;
-    } catch (const CQSTException& e) {
-        text = e.GetMessage();
-        return e.GetCode();
-    } catch (const CCancelableSocketBufferException& e) {
-        text = MalformedText(e);
-        return kStatusThreadOrBufferError;
     } catch (...) {
-        text = kTextErrorSending;
-        return kStatusFileTransferFailed;
+        return ExchangeFailure(text, kTextErrorSending);
     }
 }
 

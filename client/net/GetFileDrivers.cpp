@@ -73,6 +73,20 @@ int CQSTClientSession::CancelTransfer(bool& cancelled, std::string& message) {
     return kStatusTransferCanceled;
 }
 
+void CQSTClientSession::ReceiveBodies(CTransferJobArray& jobs) {
+    CConnectionInfo connection;
+    GetConnectionInfo(connection);
+    GetTransferPool()->ReceiveFiles(jobs, m_compression, m_delta, m_loginId, m_timeZoneOffset,
+                                    m_connectionType, m_compressionFolder, connection, this);
+}
+
+void CQSTClientSession::SendBodies(CTransferJobArray& jobs) {
+    CConnectionInfo connection;
+    GetConnectionInfo(connection);
+    GetTransferPool()->SendFiles(jobs, m_compression, m_delta, m_loginId, m_timeZoneOffset,
+                                 m_connectionType, m_compressionFolder, connection, this);
+}
+
 // ---- The get drivers ----------------------------------------------------------------
 
 int CQSTClientSession::GetFileWithProgress(CGetFileItemArray& items, int endOfLine,
@@ -137,11 +151,7 @@ int CQSTClientSession::RunGetFiles(GetFilesRequest& request, CGetFileItemArray& 
                 request.items = items;
                 request.loginId = m_loginId;
                 RunTransferRecord(request);
-                if (IsCancelRequested()) {
-                    cancelled = true;
-                }
-                const int status =
-                    FinishRequest(request.result.status, request.result.message, message);
+                const int status = FinishRecord(request, cancelled, message);
                 if (status != kStatusSuccess) {
                     return status;
                 }
@@ -189,11 +199,7 @@ int CQSTClientSession::RunGetFiles(GetFilesRequest& request, CGetFileItemArray& 
                 break;
             }
             case Step::fetch: {
-                CConnectionInfo connection;
-                GetConnectionInfo(connection);
-                GetTransferPool()->ReceiveFiles(jobs, m_compression, m_delta, m_loginId,
-                                                m_timeZoneOffset, m_connectionType,
-                                                m_compressionFolder, connection, this);
+                ReceiveBodies(jobs);
                 step = Step::close;
                 break;
             }

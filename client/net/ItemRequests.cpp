@@ -28,15 +28,43 @@ namespace {
 constexpr std::size_t kMinFileHistoryEntrySize = 4 + 4 + 8 + 4 + 4 + 4 + 4 + 4 + 4;
 constexpr std::size_t kMinProjectHistoryEntrySize = 4 + 4 + 4 + 4 + 8 + 4 + 4 + 4 + 4;
 
-// The per-item replies of delete and purge: status first on the wire, though the record
-// keeps the message first.
-void ReadItemResults(CMessageBuffer& reply, CItemResultArray& items) {
-    CItemResultArray replied = items;
-    for (CItemResult& item : replied) {
+// The per-item replies of create, delete and purge: status first on the wire, though the
+// records keep the message first.
+template <typename Item>
+void ReadItemResults(CMessageBuffer& reply, std::vector<Item>& items) {
+    ReadIntoCopy(items, [&reply](Item& item) {
         item.status = reply.GetInt32();
         item.message = reply.GetString();
-    }
-    items = std::move(replied);
+    });
+}
+
+CFileHistoryEntry ReadFileHistoryEntry(CMessageBuffer& reply) {
+    CFileHistoryEntry entry;
+    entry.version = reply.GetInt32();
+    entry.user = reply.GetString();
+    entry.date = reply.GetDate();
+    entry.action = reply.GetString();
+    entry.label = reply.GetString();
+    entry.comment = reply.GetString();
+    entry.labelComment = reply.GetString();
+    entry.pinned = reply.GetBool();
+    entry.noVersion = reply.GetBool();
+    return entry;
+}
+
+CProjectHistoryEntry ReadProjectHistoryEntry(CMessageBuffer& reply) {
+    CProjectHistoryEntry entry;
+    entry.itemPath = reply.GetString();
+    entry.isProject = reply.GetBool();
+    entry.version = reply.GetInt32();
+    entry.user = reply.GetString();
+    entry.date = reply.GetDate();
+    entry.action = reply.GetString();
+    // The text that picks the row's icon.
+    entry.label = reply.GetString();
+    entry.comment = reply.GetString();
+    entry.labelComment = reply.GetString();
+    return entry;
 }
 
 }  // namespace
@@ -51,12 +79,7 @@ RequestResult CServerRequest::CreateProject(COperationResultItemArray& items,
         Put(m_send->PutString(item.itemName));
     }
     if (SendAndReceive(result)) {
-        COperationResultItemArray replied = items;
-        for (COperationResultItem& item : replied) {
-            item.status = m_receive->GetInt32();
-            item.message = m_receive->GetString();
-        }
-        items = std::move(replied);
+        ReadItemResults(*m_receive, items);
     }
     return result;
 }
@@ -114,13 +137,11 @@ RequestResult CServerRequest::Recover(CRecoverItemArray& items) {
         Put(m_send->PutString(item.path));
     }
     if (SendAndReceive(result)) {
-        CRecoverItemArray replied = items;
-        for (CRecoverItem& item : replied) {
+        ReadIntoCopy(items, [this](CRecoverItem& item) {
             item.date = m_receive->GetDate();
             item.number = m_receive->GetInt32();
             item.text = m_receive->GetString();
-        }
-        items = std::move(replied);
+        });
     }
     return result;
 }
@@ -253,18 +274,8 @@ RequestResult CServerRequest::GetFileHistory(const std::string& filePath,
     if (SendAndReceive(result)) {
         // The flag comes before the count, also when the list is empty.
         const bool repliedFlag = m_receive->GetBool();
-        CFileHistoryEntryArray replied(ReadCount(kMinFileHistoryEntrySize));
-        for (CFileHistoryEntry& entry : replied) {
-            entry.version = m_receive->GetInt32();
-            entry.user = m_receive->GetString();
-            entry.date = m_receive->GetDate();
-            entry.action = m_receive->GetString();
-            entry.label = m_receive->GetString();
-            entry.comment = m_receive->GetString();
-            entry.labelComment = m_receive->GetString();
-            entry.pinned = m_receive->GetBool();
-            entry.noVersion = m_receive->GetBool();
-        }
+        CFileHistoryEntryArray replied = ReadList<CFileHistoryEntry>(
+            kMinFileHistoryEntrySize, [this] { return ReadFileHistoryEntry(*m_receive); });
         flag = repliedFlag;
         entries = std::move(replied);
     }
@@ -286,20 +297,8 @@ RequestResult CServerRequest::GetProjectHistory(const std::string& projectPath,
     Put(m_send->PutDate(dateFrom));
     Put(m_send->PutDate(dateTo));
     if (SendAndReceive(result)) {
-        CProjectHistoryEntryArray replied(ReadCount(kMinProjectHistoryEntrySize));
-        for (CProjectHistoryEntry& entry : replied) {
-            entry.itemPath = m_receive->GetString();
-            entry.isProject = m_receive->GetBool();
-            entry.version = m_receive->GetInt32();
-            entry.user = m_receive->GetString();
-            entry.date = m_receive->GetDate();
-            entry.action = m_receive->GetString();
-            // The text that picks the row's icon.
-            entry.label = m_receive->GetString();
-            entry.comment = m_receive->GetString();
-            entry.labelComment = m_receive->GetString();
-        }
-        entries = std::move(replied);
+        entries = ReadList<CProjectHistoryEntry>(
+            kMinProjectHistoryEntrySize, [this] { return ReadProjectHistoryEntry(*m_receive); });
     }
     return result;
 }

@@ -16,25 +16,15 @@ namespace qst {
 int CQSTClientSession::CreateProject(COperationResultItemArray& items, const std::string& comment,
                                      bool& cancelled, std::string& message) {
     CreateProjectRequest request;
-    request.items = items;
     request.comment = comment;
-    const int status = ExecuteRequest(request, cancelled, message);
-    if (status == kStatusSuccess) {
-        items = std::move(request.items);
-    }
-    return status;
+    return ExecuteInOut(request, items, cancelled, message);
 }
 
 int CQSTClientSession::Delete(CItemResultArray& items, bool destroyPermanently, bool& cancelled,
                               std::string& message) {
     DeleteRequest request;
     request.destroyPermanently = destroyPermanently;
-    request.items = items;
-    const int status = ExecuteRequest(request, cancelled, message);
-    if (status == kStatusSuccess) {
-        items = std::move(request.items);
-    }
-    return status;
+    return ExecuteInOut(request, items, cancelled, message);
 }
 
 int CQSTClientSession::Rename(const std::string& itemPath, const std::string& newName,
@@ -148,12 +138,7 @@ int CQSTClientSession::Branch(const std::string& itemPath, const std::string& co
 
 int CQSTClientSession::Purge(CItemResultArray& items, bool& cancelled, std::string& message) {
     PurgeRequest request;
-    request.items = items;
-    const int status = ExecuteRequest(request, cancelled, message);
-    if (status == kStatusSuccess) {
-        items = std::move(request.items);
-    }
-    return status;
+    return ExecuteInOut(request, items, cancelled, message);
 }
 
 int CQSTClientSession::Label(const std::string& itemPath, const std::string& label,

@@ -36,6 +36,16 @@ constexpr std::size_t kProjectVersionItemMin =
 constexpr std::size_t kCheckOutEntryMin = 3 * kStringMin + kDateSize + kIntSize + kStringMin;
 constexpr std::size_t kDeletedItemMin = kStringMin + 1;
 
+CSubItemInfo ReadSubItem(CMessageBuffer& reply) {
+    CSubItemInfo item;
+    item.name = reply.GetString();
+    item.kind = reply.GetBool();
+    item.firstFile = reply.GetInt32();
+    item.firstSubProject = reply.GetInt32();
+    item.nextSibling = reply.GetInt32();
+    return item;
+}
+
 CServerItemInfo ReadServerItem(CMessageBuffer& reply, bool extension) {
     CServerItemInfo item;
     item.name = reply.GetString();
@@ -92,15 +102,7 @@ RequestResult CServerRequest::ListSubItems(const std::string& projectPath, bool 
     Put(m_send->PutString(projectPath));
     Put(m_send->PutBool(flag));
     if (SendAndReceive(result)) {
-        CSubItemInfoArray read(ReadCount(kSubItemMin));
-        for (CSubItemInfo& item : read) {
-            item.name = m_receive->GetString();
-            item.kind = m_receive->GetBool();
-            item.firstFile = m_receive->GetInt32();
-            item.firstSubProject = m_receive->GetInt32();
-            item.nextSibling = m_receive->GetInt32();
-        }
-        items = std::move(read);
+        items = ReadList<CSubItemInfo>(kSubItemMin, [this] { return ReadSubItem(*m_receive); });
     }
     return result;
 }
@@ -115,14 +117,9 @@ RequestResult CServerRequest::GetProjectTree(const std::string& projectPath, std
     Put(m_send->PutInt32(depth));
     Put(m_send->PutInt32(fileSelector));
     if (SendAndReceive(result)) {
-        const std::size_t count =
-            ReadCount(kServerItemMin + (m_serverExtension ? 2 * kStringMin : 0));
-        CServerItemInfoArray read;
-        read.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            read.push_back(ReadServerItem(*m_receive, m_serverExtension));
-        }
-        items = std::move(read);
+        items = ReadList<CServerItemInfo>(
+            kServerItemMin + (m_serverExtension ? 2 * kStringMin : 0),
+            [this] { return ReadServerItem(*m_receive, m_serverExtension); });
     }
     return result;
 }
@@ -135,14 +132,9 @@ RequestResult CServerRequest::GetCheckedOutItems(const std::string& projectPath,
     Put(m_send->PutString(projectPath));
     Put(m_send->PutBool(flag));
     if (SendAndReceive(result)) {
-        const std::size_t count =
-            ReadCount(kServerItemMin + (m_serverExtension ? 2 * kStringMin : 0));
-        CServerItemInfoArray read;
-        read.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            read.push_back(ReadServerItem(*m_receive, m_serverExtension));
-        }
-        items = std::move(read);
+        items = ReadList<CServerItemInfo>(
+            kServerItemMin + (m_serverExtension ? 2 * kStringMin : 0),
+            [this] { return ReadServerItem(*m_receive, m_serverExtension); });
     }
     return result;
 }
@@ -159,13 +151,8 @@ RequestResult CServerRequest::ListFilesAtVersion(const std::string& projectPath,
     Put(m_send->PutBool(flag));
     Put(m_send->PutInt32(number));
     if (SendAndReceive(result)) {
-        const std::size_t count = ReadCount(kProjectVersionItemMin);
-        CProjectVersionItemArray read;
-        read.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            read.push_back(ReadProjectVersionItem(*m_receive));
-        }
-        items = std::move(read);
+        items = ReadList<CProjectVersionItem>(
+            kProjectVersionItemMin, [this] { return ReadProjectVersionItem(*m_receive); });
     }
     return result;
 }
@@ -182,13 +169,8 @@ RequestResult CServerRequest::ListFilesAtDate(const std::string& projectPath,
     Put(m_send->PutBool(flag));
     Put(m_send->PutInt32(number));
     if (SendAndReceive(result)) {
-        const std::size_t count = ReadCount(kProjectVersionItemMin);
-        CProjectVersionItemArray read;
-        read.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            read.push_back(ReadProjectVersionItem(*m_receive));
-        }
-        items = std::move(read);
+        items = ReadList<CProjectVersionItem>(
+            kProjectVersionItemMin, [this] { return ReadProjectVersionItem(*m_receive); });
     }
     return result;
 }
@@ -201,13 +183,9 @@ RequestResult CServerRequest::GetCheckOutStatus(const std::string& path,
     Begin(kCommandGetCheckOutStatus);
     Put(m_send->PutString(path));
     if (SendAndReceive(result)) {
-        const std::size_t count =
-            ReadCount(kCheckOutEntryMin + (m_serverExtension ? 2 * kStringMin : 0));
-        CCheckOutStatusEntryArray read;
-        read.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            read.push_back(ReadCheckOutEntry(*m_receive, m_serverExtension));
-        }
+        CCheckOutStatusEntryArray read = ReadList<CCheckOutStatusEntry>(
+            kCheckOutEntryMin + (m_serverExtension ? 2 * kStringMin : 0),
+            [this] { return ReadCheckOutEntry(*m_receive, m_serverExtension); });
         // After the last entry, also when there is none.
         const std::int32_t trailing = m_receive->GetInt32();
         entries = std::move(read);
@@ -323,14 +301,12 @@ RequestResult CServerRequest::CheckItemsExist(CItemExistsEntryArray& items) {
         Put(m_send->PutBool(item.requestFlag));
     }
     if (SendAndReceive(result)) {
-        CItemExistsEntryArray read = items;
-        for (CItemExistsEntry& item : read) {
+        ReadIntoCopy(items, [this](CItemExistsEntry& item) {
             item.exists = m_receive->GetBool();
             item.deletedCopy = m_receive->GetBool();
             item.typeExcluded = m_receive->GetBool();
             item.flag4 = m_receive->GetBool();
-        }
-        items = std::move(read);
+        });
     }
     return result;
 }
@@ -348,8 +324,7 @@ RequestResult CServerRequest::GetFilesInfo(CServerFileInfoArray& items, std::int
         Put(m_send->PutBool(item.secondRequestFlag));
     }
     if (SendAndReceive(result)) {
-        CServerFileInfoArray read = items;
-        for (CServerFileInfo& item : read) {
+        ReadIntoCopy(items, [this, extended](CServerFileInfo& item) {
             item.itemStatus = m_receive->GetInt32();
             item.version = m_receive->GetInt32();
             item.checkedOutByUser = m_receive->GetBool();
@@ -365,8 +340,7 @@ RequestResult CServerRequest::GetFilesInfo(CServerFileInfoArray& items, std::int
                     item.extensionText1 = m_receive->GetString();
                 }
             }
-        }
-        items = std::move(read);
+        });
     }
     return result;
 }
@@ -380,8 +354,7 @@ RequestResult CServerRequest::GetFilesStatus(CServerFileStatusArray& items) {
         Put(m_send->PutBool(item.requestFlag));
     }
     if (SendAndReceive(result)) {
-        CServerFileStatusArray read = items;
-        for (CServerFileStatus& item : read) {
+        ReadIntoCopy(items, [this](CServerFileStatus& item) {
             item.exists = m_receive->GetBool();
             item.checkedOutByMe = m_receive->GetBool();
             item.flag3 = m_receive->GetBool();
@@ -392,8 +365,7 @@ RequestResult CServerRequest::GetFilesStatus(CServerFileStatusArray& items) {
                 item.extensionText2 = m_receive->GetString();
                 item.extensionText1 = m_receive->GetString();
             }
-        }
-        items = std::move(read);
+        });
     }
     return result;
 }

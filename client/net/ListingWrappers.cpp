@@ -19,6 +19,21 @@ platform::COleDateTime ShiftUnlessZero(const CQSTClientSession& session,
     return date.GetValue() == 0.0 ? date : session.ToLocalTime(date);
 }
 
+// The file (23) and project (24) properties: one path out, the properties back with their
+// date shifted to local time.
+template <typename Record, typename Properties>
+int GetPropertiesOf(CQSTClientSession& session, const std::string& path, Properties& properties,
+                    bool& cancelled, std::string& message) {
+    Record request;
+    request.path = path;
+    const int status = session.ExecuteRequest(request, cancelled, message);
+    if (status == kStatusSuccess) {
+        request.properties.date = session.ToLocalTime(request.properties.date);
+        properties = std::move(request.properties);
+    }
+    return status;
+}
+
 }  // namespace
 
 int CQSTClientSession::ListSubItems(const std::string& projectPath, bool flag,
@@ -27,11 +42,7 @@ int CQSTClientSession::ListSubItems(const std::string& projectPath, bool flag,
     ListSubItemsRequest request;
     request.projectPath = projectPath;
     request.flag = flag;
-    const int status = ExecuteRequest(request, cancelled, message);
-    if (status == kStatusSuccess) {
-        items = std::move(request.items);
-    }
-    return status;
+    return ExecuteAndTake(request, request.items, items, cancelled, message);
 }
 
 int CQSTClientSession::GetProjectTree(const std::string& projectPath, int depth, int fileSelector,
@@ -75,11 +86,7 @@ int CQSTClientSession::ListFilesAtVersion(const std::string& projectPath, int ve
     request.version = version;
     request.flag = flag;
     request.number = number;
-    const int status = ExecuteRequest(request, cancelled, message);
-    if (status == kStatusSuccess) {
-        items = std::move(request.items);
-    }
-    return status;
+    return ExecuteAndTake(request, request.items, items, cancelled, message);
 }
 
 int CQSTClientSession::ListFilesAtDate(const std::string& projectPath,
@@ -91,11 +98,7 @@ int CQSTClientSession::ListFilesAtDate(const std::string& projectPath,
     request.date = ToServerTime(date);
     request.flag = flag;
     request.number = number;
-    const int status = ExecuteRequest(request, cancelled, message);
-    if (status == kStatusSuccess) {
-        items = std::move(request.items);
-    }
-    return status;
+    return ExecuteAndTake(request, request.items, items, cancelled, message);
 }
 
 int CQSTClientSession::GetCheckOutStatus(const std::string& path,
@@ -119,35 +122,17 @@ int CQSTClientSession::GetSharingProjects(const std::string& path,
                                           std::string& message) {
     SharingProjectsRequest request;
     request.path = path;
-    const int status = ExecuteRequest(request, cancelled, message);
-    if (status == kStatusSuccess) {
-        projects = std::move(request.projects);
-    }
-    return status;
+    return ExecuteAndTake(request, request.projects, projects, cancelled, message);
 }
 
 int CQSTClientSession::GetFileProperties(const std::string& path, CFileProperties& properties,
                                          bool& cancelled, std::string& message) {
-    FilePropertiesRequest request;
-    request.path = path;
-    const int status = ExecuteRequest(request, cancelled, message);
-    if (status == kStatusSuccess) {
-        request.properties.date = ToLocalTime(request.properties.date);
-        properties = std::move(request.properties);
-    }
-    return status;
+    return GetPropertiesOf<FilePropertiesRequest>(*this, path, properties, cancelled, message);
 }
 
 int CQSTClientSession::GetProjectProperties(const std::string& path, CProjectProperties& properties,
                                             bool& cancelled, std::string& message) {
-    ProjectPropertiesRequest request;
-    request.path = path;
-    const int status = ExecuteRequest(request, cancelled, message);
-    if (status == kStatusSuccess) {
-        request.properties.date = ToLocalTime(request.properties.date);
-        properties = std::move(request.properties);
-    }
-    return status;
+    return GetPropertiesOf<ProjectPropertiesRequest>(*this, path, properties, cancelled, message);
 }
 
 int CQSTClientSession::GetDeletedItems(const std::string& projectPath,
@@ -180,46 +165,27 @@ int CQSTClientSession::ProjectExists(const std::string& projectPath, bool& exist
                                      std::string& message) {
     ProjectExistsRequest request;
     request.projectPath = projectPath;
-    const int status = ExecuteRequest(request, cancelled, message);
-    if (status == kStatusSuccess) {
-        exists = request.exists;
-    }
-    return status;
+    return ExecuteAndTake(request, request.exists, exists, cancelled, message);
 }
 
 int CQSTClientSession::CheckItemsExist(CItemExistsEntryArray& items, bool& cancelled,
                                        std::string& message) {
     CheckItemsExistRequest request;
-    request.items = items;
-    const int status = ExecuteRequest(request, cancelled, message);
-    if (status == kStatusSuccess) {
-        items = std::move(request.items);
-    }
-    return status;
+    return ExecuteInOut(request, items, cancelled, message);
 }
 
 int CQSTClientSession::GetFilesInfo(CServerFileInfoArray& items, int number, bool& cancelled,
                                     std::string& message, bool extended) {
     FilesInfoRequest request;
-    request.items = items;
     request.number = number;
     request.extended = extended;
-    const int status = ExecuteRequest(request, cancelled, message);
-    if (status == kStatusSuccess) {
-        items = std::move(request.items);
-    }
-    return status;
+    return ExecuteInOut(request, items, cancelled, message);
 }
 
 int CQSTClientSession::GetFilesStatus(CServerFileStatusArray& items, bool& cancelled,
                                       std::string& message) {
     FilesStatusRequest request;
-    request.items = items;
-    const int status = ExecuteRequest(request, cancelled, message);
-    if (status == kStatusSuccess) {
-        items = std::move(request.items);
-    }
-    return status;
+    return ExecuteInOut(request, items, cancelled, message);
 }
 
 }  // namespace qst

@@ -31,16 +31,26 @@ void CServerRequest::Put(int status) {
     }
 }
 
-bool CServerRequest::SendAndReceive(RequestResult& result) {
+bool CServerRequest::SendRequest(RequestResult& result) {
     // A request that could not be written whole is not sent: the server would read a
     // truncated one.
     if (m_writeStatus != kStatusSuccess) {
         result = {m_writeStatus, kTextOutOfMemoryIncompatible};
         return false;
     }
-    if (!CheckIoStatus(m_send->Send(*m_socket, false), *m_socket, result)) {
+    return CheckIoStatus(m_send->Send(*m_socket, false), *m_socket, result);
+}
+
+bool CServerRequest::SendAndReceive(RequestResult& result) {
+    bool requestDone = false;
+    return SendAndReceive(result, requestDone);
+}
+
+bool CServerRequest::SendAndReceive(RequestResult& result, bool& requestDone) {
+    if (!SendRequest(result)) {
         return false;
     }
+    requestDone = true;
     if (!CheckIoStatus(m_receive->Receive(*m_socket), *m_socket, result)) {
         return false;
     }
@@ -64,13 +74,7 @@ std::size_t CServerRequest::ReadCount(std::size_t elementSize) {
 
 std::vector<std::string> CServerRequest::ReadStrings() {
     // Every string takes at least its four length bytes.
-    const std::size_t count = ReadCount(4);
-    std::vector<std::string> texts;
-    texts.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        texts.push_back(m_receive->GetString());
-    }
-    return texts;
+    return ReadList<std::string>(4, [this] { return m_receive->GetString(); });
 }
 
 bool CheckIoStatus(int status, const CSocketChannel& socket, RequestResult& result) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/net/ItemRecords.h"
@@ -188,13 +189,36 @@ private:
     void Begin(std::uint8_t code);
     // Collects the result of a write; the first failure is kept for SendAndReceive.
     void Put(int status);
+    // Sends the request without reading a reply; true when it went out. A request that
+    // could not be written whole is not sent.
+    bool SendRequest(RequestResult& result);
     // Sends the request and reads the reply header into result; true when the results may
     // be read (the exchange worked and the server answered 0).
     bool SendAndReceive(RequestResult& result);
+    // The same, with requestDone set as soon as the request is out: from then on the
+    // server may have acted, even if the reply is lost.
+    bool SendAndReceive(RequestResult& result, bool& requestDone);
     // Reads a list count and checks that so many elements of at least elementSize bytes
     // fit in what is left of the reply.
     std::size_t ReadCount(std::size_t elementSize);
+    // Reads a counted list: the count, checked by ReadCount against the smallest wire size
+    // of one item, then the items, each read by readOne. The list is built apart, so a
+    // reply cut short throws before the caller's list is touched.
+    template <typename Item, typename ReadOne>
+    std::vector<Item> ReadList(std::size_t minimumBytesPerItem, ReadOne readOne) {
+        const std::size_t count = ReadCount(minimumBytesPerItem);
+        std::vector<Item> items;
+        items.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            items.push_back(readOne());
+        }
+        return items;
+    }
     std::vector<std::string> ReadStrings();
+    // The rest of 61 and 62 after the version or the date: the options, the items' paths,
+    // the exchange, and one reply element per item.
+    RequestResult FinishVersionedGet(bool flag, CGetFileItemArray& items, std::int32_t endOfLine,
+                                     std::int32_t fileTimeMode, std::int32_t loginId);
 
     bool m_serverExtension = false;
     CMessageBuffer* m_receive = nullptr;
@@ -205,6 +229,18 @@ private:
 
 // Sets result to the status and the socket's text for it; true when the status is 0.
 bool CheckIoStatus(int status, const CSocketChannel& socket, RequestResult& result);
+
+// Reads one reply element into each of items, in order and without a count. readInto runs
+// on a copy that replaces items only once the whole reply has been read, so a reply cut
+// short (which throws) leaves the caller's items as they were.
+template <typename Item, typename ReadInto>
+void ReadIntoCopy(std::vector<Item>& items, ReadInto readInto) {
+    std::vector<Item> replied = items;
+    for (Item& item : replied) {
+        readInto(item);
+    }
+    items = std::move(replied);
+}
 
 // Runs the routine of the record's command code on the record's connection and writes
 // the status and message back into the record. A code the protocol does not have leaves

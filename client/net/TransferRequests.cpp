@@ -40,10 +40,7 @@ RequestResult CServerRequest::AttachTransfer(std::int32_t loginId, const UserKey
     Put(m_send->PutBytes(userKey.data(), kUserKeySize / 2));
     Put(m_send->PutInt32(Filler()));
     RequestResult result;
-    if (m_writeStatus != kStatusSuccess) {
-        return {m_writeStatus, kTextOutOfMemoryIncompatible};
-    }
-    CheckIoStatus(m_send->Send(*m_socket, false), *m_socket, result);
+    SendRequest(result);
     return result;
 }
 
@@ -60,10 +57,7 @@ RequestResult CServerRequest::GetPackage(GetPackageRequest& request) {
         Put(m_send->PutString(member.serverName));
     }
     RequestResult result;
-    if (m_writeStatus != kStatusSuccess) {
-        return {m_writeStatus, kTextOutOfMemoryIncompatible};
-    }
-    if (!CheckIoStatus(m_send->Send(*m_socket, false), *m_socket, result)) {
+    if (!SendRequest(result)) {
         return result;
     }
 
@@ -103,10 +97,7 @@ RequestResult CServerRequest::DeliverPackage(DeliverPackageRequest& request) {
         Put(m_send->PutDate(member.time));
     }
     RequestResult result;
-    if (m_writeStatus != kStatusSuccess) {
-        return {m_writeStatus, kTextOutOfMemoryIncompatible};
-    }
-    if (!CheckIoStatus(m_send->Send(*m_socket, false), *m_socket, result)) {
+    if (!SendRequest(result)) {
         return result;
     }
 
