@@ -71,7 +71,15 @@ inline constexpr int kStatusFileNotArrived = 19000;
 inline constexpr int kStatusCertificateWriteFailed = 19001;
 
 // Engines and their session helpers.
+inline constexpr int kStatusProjectNotFound = 30002;
+inline constexpr int kStatusCreateProjectFailed = 30006;
 inline constexpr int kStatusCreateFolderFailed = 30007;
+inline constexpr int kStatusChecksumFailed = 30010;
+// The user cancelled the operation; its text is "Canceled".
+inline constexpr int kStatusCanceledByUser = 30016;
+inline constexpr int kStatusShareUnderDescendant = 30023;
+inline constexpr int kStatusInvalidProjectName = 30024;
+inline constexpr int kStatusCacheWriteFailed = 30026;
 
 // The SSL layer reports its own codes in this range (20001-20016, 20099, 20100).
 inline constexpr int kFirstSslStatus = 20001;

@@ -1,0 +1,505 @@
+// The shared work of the operation engines. Every reply that is followed by index links is
+// checked whole (CheckTreeLinks) before the cache file is locked, so a malformed reply
+// costs nothing; names are checked as they enter the cache, and a name that cannot enter it
+// is reported and skipped with what lies below it. Recursion follows the cache's own
+// projects, whose path length the cache bounds, so its depth is bounded too.
+
+#include "client/engine/EngineCore.h"
+
+#include <set>
+#include <utility>
+
+#include "client/engine/EngineHelpers.h"
+#include "client/engine/EngineProgress.h"
+#include "client/foundation/StatusCodes.h"
+#include "client/net/ClientSession.h"
+#include "client/net/ServerTreeWalk.h"
+#include "client/net/TransferItemRecords.h"
+
+namespace qst {
+namespace {
+
+constexpr char kTextCacheUpdateFailed[] = "Failed to update cache file. Please try again later";
+constexpr char kTextNoProjectRecord[] = "Malformed reply: the list holds no item.";
+
+std::string JoinProjectPath(const std::string& project, const std::string& name) {
+    return project.back() == '/' ? project + name : project + "/" + name;
+}
+
+// A text fit for one status line.
+std::string Printable(const std::string& text) {
+    std::string shown = text;
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    return shown;
+}
+
+bool ClearsCheckOutFolder(int checkOutCode) {
+    return checkOutCode == kIconNotCheckedOut || checkOutCode == kIconPinned ||
+           checkOutCode == kIconShared || checkOutCode == kIconSharedPinned;
+}
+
+bool MergesSubProjects(int mode) {
+    return mode == kRefreshAllSubProjects || mode == kRefreshTwoLevels || mode == kRefreshFull ||
+           mode == kRefreshProjectAndFiles;
+}
+
+bool MergesFiles(int mode, bool nested) {
+    return mode == kRefreshFileList || mode == kRefreshFull ||
+           (mode == kRefreshProjectAndFiles && !nested);
+}
+
+// Lower-cased names of the reply items at the indices, for matching the cache's names.
+template <typename Item>
+std::set<std::string> NameKeys(const std::vector<Item>& reply,
+                               const std::vector<std::int32_t>& indices) {
+    std::set<std::string> keys;
+    for (const std::int32_t index : indices) {
+        keys.insert(LowerProjectKey(reply[static_cast<std::size_t>(index)].name));
+    }
+    return keys;
+}
+
+// Checks the reply as a tree with an item at index before anything follows its links.
+template <typename Item>
+int CheckReply(const std::vector<Item>& reply, int index, std::string& message) {
+    if (index < 0 || static_cast<std::size_t>(index) >= reply.size()) {
+        message = kTextNoProjectRecord;
+        return kStatusThreadOrBufferError;
+    }
+    return CheckTreeLinks(reply, message);
+}
+
+}  // namespace
+
+CRefreshDepths GetRefreshDepths(int mode) {
+    switch (mode) {
+        case kRefreshAllSubProjects:
+            return {-1, 0};
+        case kRefreshTwoLevels:
+            return {2, 0};
+        case kRefreshFileList:
+            return {0, 1};
+        case kRefreshFull:
+            return {-1, -1};
+        case kRefreshProjectAndFiles:
+            return {2, 1};
+        default:
+            return {0, 0};
+    }
+}
+
+CEngineCore::CEngineCore(IEngineRequests& requests, IOperationSink& sink, IEnginePrompts& prompts,
+                         CProjectTreeCache& cache, const std::string& userName,
+                         CEnginePolicy policy)
+    : m_requests(&requests),
+      m_sink(sink),
+      m_prompts(prompts),
+      m_cache(cache),
+      m_userName(userName),
+      m_policy(policy) {}
+
+// ---- Status lines -----------------------------------------------------------------------
+
+void CEngineCore::ReportStatus(const std::string& first, const std::string& second,
+                               int kind) const {
+    CRequestResultArray lines;
+    if (!first.empty()) {
+        lines.push_back({kLineInformation, first});
+    }
+    if (!second.empty()) {
+        lines.push_back({kind, second});
+    }
+    m_sink.ShowStatusLines(lines);
+}
+
+void CEngineCore::ReportResult(int status, const std::string& message) const {
+    ReportStatus({}, message, status == kStatusSuccess ? kLineInformation : kLineFailure);
+}
+
+int CEngineCore::Canceled(std::string& message) {
+    message = kTextCanceled;
+    return kStatusCanceledByUser;
+}
+
+// ---- The cache cycle --------------------------------------------------------------------
+
+int CEngineCore::LockAndReloadCache(std::string& message) const {
+    if (m_cache.GetLocalCache() == nullptr) {
+        return kStatusSuccess;
+    }
+    if (m_cache.LockCacheFile(message) == 0) {
+        ReportStatus({}, message, kLineFailure);
+        return kStatusSuccess;
+    }
+    if (m_cache.Reload(1, message) != 0) {
+        return kStatusSuccess;
+    }
+    // The file could not be read: the cache refuses to write over a file it could not
+    // read, so this save keeps a damaged file for the user to look at; the changes of
+    // this operation stay in memory.
+    std::string ignored;
+    m_cache.SaveCacheFile(ignored);
+    m_cache.CloseCacheFile();
+    message = kTextCacheUpdateFailed;
+    ReportStatus({}, message, kLineFailure);
+    return kStatusSuccess;
+}
+
+int CEngineCore::SaveAndCloseCache(std::string& message) const {
+    if (m_cache.GetOpenCacheFile() == nullptr) {
+        return kStatusSuccess;
+    }
+    int status = kStatusSuccess;
+    if (m_cache.SaveCacheFile(message) == 0) {
+        ReportStatus({}, message, kLineFailure);
+        status = m_policy.cacheWriteFailureStatus;
+    }
+    m_cache.CloseCacheFile();
+    return status;
+}
+
+// ---- Cached file items ------------------------------------------------------------------
+
+bool CEngineCore::UpdateCachedItem(const std::string& itemPath, int checkOutCode,
+                                   const platform::COleDateTime& date, const std::string& computer,
+                                   const std::string& folder, const std::string& users, int version,
+                                   bool useExtended) const {
+    std::string project;
+    std::string name;
+    SplitProjectPath(itemPath, project, name);
+    if (m_cache.HasItemByPath(itemPath) == 0 && m_cache.AddItem(project, name) == 0) {
+        return false;
+    }
+    CFileItemInfo item = m_cache.GetItemByPath(itemPath);
+    if (version != 0 || !m_policy.zeroVersionKeepsCached) {
+        item.remoteVersion = version;
+    }
+    item.iconCode = checkOutCode;
+    item.date = date;
+    item.checkedOutUsers = users;
+    if (m_policy.adoptServerSpelling) {
+        item.name = name;
+    }
+    if (ClearsCheckOutFolder(checkOutCode)) {
+        item.checkOutFolder.clear();
+    }
+    if (m_policy.folderOnlyForOwnCheckOut && !ProjectNamesEqual(users, m_userName)) {
+        item.checkOutFolder.clear();
+    }
+    if (useExtended && m_requests->HasServerExtension()) {
+        item.checkOutFolder = folder;
+        item.checkOutComputer = computer;
+    }
+    return m_cache.UpdateItemByPath(itemPath, item) != 0;
+}
+
+bool CEngineCore::UpdateCachedItemFromRecord(const std::string& itemPath,
+                                             const CServerItemInfo& record) const {
+    return UpdateCachedItem(itemPath, record.checkOutState, record.date, record.checkOutProject,
+                            record.checkOutFolder, record.checkedOutUsers, record.version, true);
+}
+
+bool CEngineCore::UpdateCachedItemState(const std::string& itemPath, int checkOutCode,
+                                        const platform::COleDateTime& date,
+                                        const std::string& users, int version) const {
+    return UpdateCachedItem(itemPath, checkOutCode, date, {}, {}, users, version, false);
+}
+
+// ---- Project-tree refresh ---------------------------------------------------------------
+
+int CEngineCore::RefreshProjectCache(const std::string& projectPath, int mode, bool& cancelled,
+                                     std::string& message) const {
+    const bool markFirst =
+        mode >= 0 && mode < 32 && (m_policy.fetchedBeforeRequestModes & (1U << mode)) != 0;
+    return RefreshWithDepths(projectPath, GetRefreshDepths(mode), mode, markFirst, cancelled,
+                             message);
+}
+
+int CEngineCore::RefreshWithDepths(const std::string& projectPath, CRefreshDepths depths,
+                                   int mergeMode, bool markFetchedFirst, bool& cancelled,
+                                   std::string& message) const {
+    if (m_cache.HasProject(projectPath) == 0) {
+        message = kTextProjectNotFound;
+        return kStatusProjectNotFound;
+    }
+    if (markFetchedFirst) {
+        m_cache.SetProjectTreeLoaded(projectPath);
+    }
+    CServerItemInfoArray reply;
+    const int status = m_requests->GetProjectTree(projectPath, depths.subProjects, depths.files,
+                                                  reply, cancelled, message);
+    if (cancelled) {
+        return Canceled(message);
+    }
+    if (status != kStatusSuccess) {
+        return status;
+    }
+    std::string problem;
+    if (const int check = CheckReply(reply, 0, problem); check != kStatusSuccess) {
+        message = problem;
+        return check;
+    }
+    std::string cacheMessage;
+    LockAndReloadCache(cacheMessage);
+    // The reload may have dropped the project when another process removed it.
+    EnsureProjectInCache(projectPath, m_cache);
+    MergeCheckedTree(projectPath, 0, reply, mergeMode, false);
+    if (mergeMode == kRefreshFull) {
+        MarkProjectTreeLoaded(projectPath, m_cache);
+    }
+    if (const int saved = SaveAndCloseCache(cacheMessage); saved != kStatusSuccess) {
+        message = cacheMessage;
+        return saved;
+    }
+    return kStatusSuccess;
+}
+
+int CEngineCore::MergeProjectTree(const std::string& projectPath, int index,
+                                  const CServerItemInfoArray& reply, int mode, bool nested,
+                                  std::string& message) const {
+    if (const int check = CheckReply(reply, index, message); check != kStatusSuccess) {
+        return check;
+    }
+    MergeCheckedTree(projectPath, index, reply, mode, nested);
+    return kStatusSuccess;
+}
+
+void CEngineCore::MergeCheckedTree(const std::string& projectPath, int index,
+                                   const CServerItemInfoArray& reply, int mode, bool nested) const {
+    std::string ignored;
+    if (MergesSubProjects(mode)) {
+        std::vector<std::int32_t> subProjects;
+        CollectTreeProjectIndices(index, subProjects, reply, ignored);
+        const std::set<std::string> serverNames = NameKeys(reply, subProjects);
+        CProjectInfoArray cached;
+        m_cache.GetSubProjects(projectPath, cached);
+        for (const CProjectInfo& sub : cached) {
+            if (serverNames.count(LowerProjectKey(sub.name)) == 0) {
+                m_cache.RemoveSubProject(projectPath, sub.name);
+            }
+        }
+        for (const std::int32_t sub : subProjects) {
+            const std::string& name = reply[static_cast<std::size_t>(sub)].name;
+            // The name is checked alone: joined first, "a/b" would pass for two steps.
+            if (!IsValidCachedName(name) ||
+                !AddProjectToCache(JoinProjectPath(projectPath, name))) {
+                ReportRefusedName(projectPath, name);
+                continue;
+            }
+            const std::string childPath = JoinProjectPath(projectPath, name);
+            if (m_policy.adoptServerSpelling) {
+                CProjectInfo record = m_cache.GetProjectInfo(childPath);
+                if (record.name != name) {
+                    record.name = name;
+                    m_cache.RenameProject(childPath, record);
+                }
+            }
+            if (!(nested && (mode == kRefreshTwoLevels || mode == kRefreshProjectAndFiles))) {
+                MergeCheckedTree(childPath, sub, reply, mode, true);
+            }
+        }
+    }
+    if (MergesFiles(mode, nested)) {
+        std::vector<std::int32_t> files;
+        CollectTreeFileIndices(index, files, reply, ignored);
+        const std::set<std::string> serverNames = NameKeys(reply, files);
+        CFileItemInfoArray cached;
+        m_cache.GetProjectItems(projectPath, cached);
+        for (const CFileItemInfo& item : cached) {
+            if (serverNames.count(LowerProjectKey(item.name)) == 0) {
+                m_cache.RemoveItem(projectPath, item.name);
+            }
+        }
+        for (const std::int32_t file : files) {
+            const CServerItemInfo& record = reply[static_cast<std::size_t>(file)];
+            if (!IsValidCachedName(record.name) ||
+                !UpdateCachedItemFromRecord(JoinProjectPath(projectPath, record.name), record)) {
+                ReportRefusedName(projectPath, record.name);
+            }
+        }
+    }
+}
+
+bool CEngineCore::AddProjectToCache(const std::string& projectPath) const {
+    if (m_cache.HasProject(projectPath) != 0) {
+        return true;
+    }
+    std::string parent;
+    std::string name;
+    SplitProjectPath(projectPath, parent, name);
+    m_cache.AddProject(parent, name);
+    return m_cache.HasProject(projectPath) != 0;
+}
+
+void CEngineCore::ReportRefusedName(const std::string& projectPath, const std::string& name) const {
+    ReportStatus({},
+                 "The name \"" + Printable(name) + "\" that the server gives in " +
+                     Printable(projectPath) + " cannot be kept in the project tree; it is left out",
+                 kLineFailure);
+}
+
+// ---- A selected project's files ---------------------------------------------------------
+
+int CEngineCore::LoadSubItemsInfo(const std::string& projectPath, bool recursive, bool carryOver,
+                                  CProjectTreeCache& target, bool& cancelled,
+                                  std::string& message) const {
+    if (m_policy.subItemsNeedCachedProject && m_cache.HasProject(projectPath) == 0) {
+        message = kTextProjectNotFound;
+        return kStatusProjectNotFound;
+    }
+    ReportStatus("Getting sub items info...", {}, kLineInformation);
+    CSubItemInfoArray reply;
+    int status = m_requests->ListSubItems(projectPath, recursive, reply, cancelled, message);
+    if (cancelled) {
+        status = Canceled(message);
+    } else if (status == kStatusSuccess) {
+        status = CheckReply(reply, 0, message);
+    }
+    ReportResult(status, message);
+    if (status == kStatusSuccess) {
+        MergeCheckedSubItems(projectPath, 0, reply, carryOver, carryOver, target);
+    }
+    return status;
+}
+
+int CEngineCore::MergeSubItemsReply(const std::string& projectPath, int index,
+                                    const CSubItemInfoArray& reply, bool carryCloaks,
+                                    bool carryWorkingFolders, CProjectTreeCache& target) const {
+    std::string message;
+    if (const int check = CheckReply(reply, index, message); check != kStatusSuccess) {
+        ReportStatus({}, message, kLineFailure);
+        return check;
+    }
+    MergeCheckedSubItems(projectPath, index, reply, carryCloaks, carryWorkingFolders, target);
+    return kStatusSuccess;
+}
+
+void CEngineCore::MergeCheckedSubItems(const std::string& projectPath, int index,
+                                       const CSubItemInfoArray& reply, bool carryCloaks,
+                                       bool carryWorkingFolders, CProjectTreeCache& target) const {
+    // What the user set on the project in the engine's own cache (which is only read).
+    if (m_cache.HasProject(projectPath) != 0) {
+        if (carryCloaks && m_cache.GetProjectInfo(projectPath).cloaked) {
+            target.CloakProject(projectPath);
+        }
+        if (carryWorkingFolders) {
+            const std::string folder = m_cache.GetWorkingFolder(projectPath);
+            if (!folder.empty()) {
+                target.SetWorkingFolder(projectPath, folder);
+            }
+        }
+    }
+    std::string ignored;
+    std::vector<std::int32_t> subProjects;
+    CollectSubItemProjectIndices(index, subProjects, reply, ignored);
+    for (const std::int32_t sub : subProjects) {
+        const std::string& name = reply[static_cast<std::size_t>(sub)].name;
+        const std::string childPath = JoinProjectPath(projectPath, name);
+        if (!IsValidCachedName(name) ||
+            (target.HasProject(childPath) == 0 && target.AddProject(projectPath, name) == 0)) {
+            ReportRefusedName(projectPath, name);
+            continue;
+        }
+        MergeCheckedSubItems(childPath, sub, reply, carryCloaks, carryWorkingFolders, target);
+    }
+    std::vector<std::int32_t> files;
+    CollectSubItemFileIndices(index, files, reply, ignored);
+    for (const std::int32_t file : files) {
+        const std::string& name = reply[static_cast<std::size_t>(file)].name;
+        if (!IsValidCachedName(name) ||
+            (target.HasItem(projectPath, name) == 0 && target.AddItem(projectPath, name) == 0)) {
+            ReportRefusedName(projectPath, name);
+        }
+    }
+}
+
+int CEngineCore::GetSubItems(const std::string& projectPath, const std::string& localFolder,
+                             bool recursive, bool localBelow, int operationType, bool createFolders,
+                             std::vector<std::string>& serverPaths,
+                             std::vector<std::string>& localPaths,
+                             const CProjectTreeCache& cache) const {
+    const std::string word = GetOperationName(operationType);
+    if (createFolders && CQSTClientSession::CreateLocalFolder(localFolder) != kStatusSuccess) {
+        ReportStatus(
+            {}, word + " " + projectPath + "...: Error creating folder " + Printable(localFolder),
+            kLineFailure);
+        return kStatusCreateFolderFailed;
+    }
+    CFileItemInfoArray items;
+    cache.GetProjectItems(projectPath, items);
+    for (const CFileItemInfo& item : items) {
+        const std::string serverPath = JoinProjectPath(projectPath, item.name);
+        std::string localPath;
+        std::string problem;
+        if (JoinLocalItemPath(localFolder, item.name, localPath, problem) != kStatusSuccess) {
+            ReportStatus({}, word + " " + Printable(serverPath) + "...: " + problem, kLineFailure);
+            continue;
+        }
+        serverPaths.push_back(serverPath);
+        localPaths.push_back(localPath);
+    }
+    if (!recursive) {
+        return kStatusSuccess;
+    }
+    CProjectInfoArray subProjects;
+    cache.GetSubProjects(projectPath, subProjects);
+    for (const CProjectInfo& sub : subProjects) {
+        const std::string subPath = JoinProjectPath(projectPath, sub.name);
+        if (sub.cloaked) {
+            ReportStatus({}, word + " " + subPath + "...: The project is cloaked", kLineFailure);
+            continue;
+        }
+        std::string subFolder;
+        if (localBelow) {
+            std::string problem;
+            if (JoinLocalItemPath(localFolder, sub.name, subFolder, problem) != kStatusSuccess) {
+                ReportStatus({}, word + " " + Printable(subPath) + "...: " + problem, kLineFailure);
+                continue;
+            }
+        } else {
+            subFolder = cache.GetWorkingFolder(subPath);
+        }
+        if (const int status = GetSubItems(subPath, subFolder, recursive, localBelow, operationType,
+                                           createFolders, serverPaths, localPaths, cache);
+            status != kStatusSuccess) {
+            return status;
+        }
+    }
+    return kStatusSuccess;
+}
+
+// ---- Batched file information -----------------------------------------------------------
+
+int CEngineCore::GetFilesInfoInBatches(CServerFileInfoArray& items, int endOfLine, bool& cancelled,
+                                       std::string& message, int low, int high,
+                                       bool extended) const {
+    if (items.empty()) {
+        return kStatusSuccess;
+    }
+    ReportStatus("Getting files common info...", {}, kLineInformation);
+    for (const CBatchPlan& batch : PlanBatches(items.size(), low, high)) {
+        m_sink.SetSubRange(batch.low, batch.high);
+        CServerFileInfoArray part(items.begin() + static_cast<std::ptrdiff_t>(batch.begin),
+                                  items.begin() + static_cast<std::ptrdiff_t>(batch.end));
+        int status = m_requests->GetFilesInfo(part, endOfLine, cancelled, message, extended);
+        if (cancelled) {
+            status = Canceled(message);
+        }
+        if (status != kStatusSuccess) {
+            m_sink.ShowProgressPosition(100);
+            m_sink.EndProgress();
+            return status;
+        }
+        std::move(part.begin(), part.end(),
+                  items.begin() + static_cast<std::ptrdiff_t>(batch.begin));
+        m_sink.ShowProgressPosition(batch.high);
+    }
+    ReportStatus({}, message, kLineInformation);
+    return kStatusSuccess;
+}
+
+}  // namespace qst

@@ -1,0 +1,176 @@
+#pragma once
+
+// The work both operation engines do the same way, written once against the request,
+// progress and prompt interfaces of EngineInterfaces.h and the rules of EnginePolicy.h:
+//
+// - status lines (an action line and a result line per step);
+// - the cache cycle: lock the shared cache file and reload it when another process changed
+//   it, change the tree in memory, write the file and close it, so other processes see the
+//   change at once and the file is locked only while it is written;
+// - the state of one cached file item as the server reports it;
+// - the refresh of a project's part of the cache from the project-tree request, with the
+//   merge of its flattened reply;
+// - the sub-items of a selected project in a scratch cache, and the walk that turns it into
+//   parallel lists of server and local paths;
+// - the file-information request in batches of 500 over a progress sub-range.
+//
+// Replies are checked before they are followed: a tree whose links leave the list, loop or
+// name an item twice ends the step with 12008 and leaves the cache alone; a name that the
+// cache or a local path cannot take is reported on a failure line and that item (with what
+// lies below it) is left out, the rest goes on.
+//
+// A cancel raised during a request ends the step with 30016 "Canceled", never with success.
+// The object keeps no state of its own beyond its bindings; one thread uses it at a time.
+
+#include <string>
+#include <vector>
+
+#include "client/engine/EngineInterfaces.h"
+#include "client/engine/EnginePolicy.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "client/net/ListingRecords.h"
+#include "platform/OleDateTime.h"
+
+namespace qst {
+
+// Refresh modes: what the project-tree request asks for and what the merge touches.
+inline constexpr int kRefreshAllSubProjects = 0;   // every level of sub-projects, no files
+inline constexpr int kRefreshTwoLevels = 1;        // sub-projects and theirs, no files
+inline constexpr int kRefreshFileList = 2;         // the project's own files only
+inline constexpr int kRefreshFull = 3;             // everything below, marked fetched
+inline constexpr int kRefreshProjectAndFiles = 4;  // two levels and the project's files
+
+// Depths of the project-tree request: -1 every level, 0 none, n that many levels.
+struct CRefreshDepths {
+    int subProjects = 0;
+    int files = 0;
+};
+
+// The depths a mode asks for; (0, 0) for a mode outside 0 to 4.
+CRefreshDepths GetRefreshDepths(int mode);
+
+inline constexpr char kTextProjectNotFound[] = "Project not found";
+
+class CEngineCore {
+public:
+    // The bindings must outlive the object; userName is read at each use (it changes with
+    // a login).
+    CEngineCore(IEngineRequests& requests, IOperationSink& sink, IEnginePrompts& prompts,
+                CProjectTreeCache& cache, const std::string& userName, CEnginePolicy policy);
+
+    IEngineRequests& Requests() const { return *m_requests; }
+    void SetRequests(IEngineRequests& requests) { m_requests = &requests; }
+    IOperationSink& Sink() const { return m_sink; }
+    IEnginePrompts& Prompts() const { return m_prompts; }
+    CProjectTreeCache& Cache() const { return m_cache; }
+    const CEnginePolicy& Policy() const { return m_policy; }
+
+    // ---- Status lines ----
+
+    // (first, information) when first is not empty, then (second, kind) when second is not
+    // empty, in one report.
+    void ReportStatus(const std::string& first, const std::string& second, int kind) const;
+    // The result line of a step: the message, information on status 0, failure otherwise.
+    void ReportResult(int status, const std::string& message) const;
+    // The status of an operation the user cancelled: message "Canceled", 30016.
+    static int Canceled(std::string& message);
+
+    // ---- The cache cycle ----
+
+    // Locks the cache file and reloads it when another process changed it, keeping the
+    // fetched flags. A failure is shown as a failure line and the caller goes on with the
+    // cache in memory. Nothing happens while no cache file is bound (before a login the
+    // cache lives in memory only). Always 0.
+    int LockAndReloadCache(std::string& message) const;
+    // Writes the cache file and closes it when it is open. A failed write is shown as a
+    // failure line (message holds its text) and gives the policy's status; otherwise 0.
+    int SaveAndCloseCache(std::string& message) const;
+
+    // ---- Cached file items ----
+
+    // Stores a server item's state in its cached record, adding the item when missing: the
+    // check-out code, date and users, the server version (by the policy's rule for 0), the
+    // check-out folder cleared for the not-checked-out codes (0, 1, 2, 7), and with
+    // useExtended on a server with the extension the folder and computer texts. False when
+    // the item cannot be cached (its project is not, or its name cannot be a cached name).
+    bool UpdateCachedItem(const std::string& itemPath, int checkOutCode,
+                          const platform::COleDateTime& date, const std::string& computer,
+                          const std::string& folder, const std::string& users, int version,
+                          bool useExtended) const;
+    bool UpdateCachedItemFromRecord(const std::string& itemPath,
+                                    const CServerItemInfo& record) const;
+    bool UpdateCachedItemState(const std::string& itemPath, int checkOutCode,
+                               const platform::COleDateTime& date, const std::string& users,
+                               int version) const;
+
+    // ---- Project-tree refresh ----
+
+    // One refresh in a mode: 30002 "Project not found" when the project is not cached;
+    // the request with the mode's depths; on success the cache cycle around the merge.
+    int RefreshProjectCache(const std::string& projectPath, int mode, bool& cancelled,
+                            std::string& message) const;
+    // The same with explicit depths, merged in mergeMode; markFetchedFirst marks the
+    // project as fetched before the request, and a merge in the full mode marks the whole
+    // cached subtree afterwards.
+    int RefreshWithDepths(const std::string& projectPath, CRefreshDepths depths, int mergeMode,
+                          bool markFetchedFirst, bool& cancelled, std::string& message) const;
+    // Merges the reply from the item at index into the project's part of the cache. 0, or
+    // 12008 with the reason when the reply is not a well-formed tree (nothing merged).
+    int MergeProjectTree(const std::string& projectPath, int index,
+                         const CServerItemInfoArray& reply, int mode, bool nested,
+                         std::string& message) const;
+    // Adds the project below its cached parent when it has no node; true when it is cached
+    // afterwards.
+    bool AddProjectToCache(const std::string& projectPath) const;
+
+    // ---- A selected project's files ----
+
+    // Asks for the project's sub-items (recursive: every level) and merges them into the
+    // target cache, carrying the engine cache's cloaks and working folders over when
+    // carryOver is set. The action line and the result line are shown.
+    int LoadSubItemsInfo(const std::string& projectPath, bool recursive, bool carryOver,
+                         CProjectTreeCache& target, bool& cancelled, std::string& message) const;
+    // Makes the target cache hold the project's sub-projects and files as the reply lists
+    // them from the item at index, depth first. 0, or 12008 when the reply is not a tree.
+    int MergeSubItemsReply(const std::string& projectPath, int index,
+                           const CSubItemInfoArray& reply, bool carryCloaks,
+                           bool carryWorkingFolders, CProjectTreeCache& target) const;
+    // Appends the project's files, in the cache's order, then (recursive) those of each
+    // sub-project by name, to the parallel server and local lists. A cloaked sub-project is
+    // reported and skipped. The local folder of a sub-project is its name below the local
+    // folder (localBelow) or its working folder. With createFolders every local folder is
+    // made on the way; one that cannot be gives 30007 and ends the walk.
+    int GetSubItems(const std::string& projectPath, const std::string& localFolder, bool recursive,
+                    bool localBelow, int operationType, bool createFolders,
+                    std::vector<std::string>& serverPaths, std::vector<std::string>& localPaths,
+                    const CProjectTreeCache& cache) const;
+
+    // ---- Batched file information ----
+
+    // The file-information request (67, or 100 when extended) in batches of at most 500
+    // over the progress sub-range (low, high); each batch's reply is copied back into its
+    // records. 0 with a result line; a failed batch's status (progress 100, the progress
+    // ended, no line; earlier batches keep their replies); 30016 after a cancel. An empty
+    // list returns 0 at once.
+    int GetFilesInfoInBatches(CServerFileInfoArray& items, int endOfLine, bool& cancelled,
+                              std::string& message, int low, int high, bool extended) const;
+
+private:
+    // The merge after the reply was checked.
+    void MergeCheckedTree(const std::string& projectPath, int index,
+                          const CServerItemInfoArray& reply, int mode, bool nested) const;
+    void MergeCheckedSubItems(const std::string& projectPath, int index,
+                              const CSubItemInfoArray& reply, bool carryCloaks,
+                              bool carryWorkingFolders, CProjectTreeCache& target) const;
+    // A name the cache refused.
+    void ReportRefusedName(const std::string& projectPath, const std::string& name) const;
+
+    IEngineRequests* m_requests;
+    IOperationSink& m_sink;
+    IEnginePrompts& m_prompts;
+    CProjectTreeCache& m_cache;
+    const std::string& m_userName;
+    CEnginePolicy m_policy;
+};
+
+}  // namespace qst

@@ -1,0 +1,324 @@
+// The engines' path, file and cache helpers. Cache walks run with an explicit stack or a
+// loop rather than by recursion, so a deep tree cannot exhaust the stack; the cache itself
+// bounds the length of a project path, and with it the depth of any walk.
+
+#include "client/engine/EngineHelpers.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "client/foundation/QSTException.h"
+#include "client/foundation/StatusCodes.h"
+#include "client/net/ServerTreeWalk.h"
+#include "client/net/StoreFileScope.h"
+
+namespace qst {
+namespace {
+
+constexpr std::size_t kChecksumPiece = 64 * 1024;
+
+bool StartsWithRoot(const std::string& path) {
+    return path.size() >= 2 && path[0] == '$' && path[1] == '/';
+}
+
+std::string JoinProjectPath(const std::string& project, const std::string& name) {
+    return project.back() == '/' ? project + name : project + "/" + name;
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+// A local name that can become a server name: the server's separator and control
+// characters cannot be part of one.
+bool IsServerNameable(const std::string& name) {
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\\';
+    });
+}
+
+}  // namespace
+
+std::string GetOperationName(int operationType) {
+    static constexpr std::array<const char*, 4> kNames = {"Getting", "Checking out", "Checking in",
+                                                          "Undoing Check out"};
+    if (operationType < 0 || operationType >= static_cast<int>(kNames.size())) {
+        return {};
+    }
+    return kNames[static_cast<std::size_t>(operationType)];
+}
+
+int EnsureProjectInCache(const std::string& projectPath, CProjectTreeCache& cache) {
+    if (!StartsWithRoot(projectPath)) {
+        return 0;
+    }
+    if (cache.HasProject(projectPath)) {
+        return 1;
+    }
+    std::string current = kRootProjectPath;
+    std::size_t start = 2;
+    while (start < projectPath.size()) {
+        std::size_t end = projectPath.find('/', start);
+        if (end == std::string::npos) {
+            end = projectPath.size();
+        }
+        // An empty step ("$/a//b", a trailing "/") names no project.
+        if (end == start) {
+            return 0;
+        }
+        const std::string name = projectPath.substr(start, end - start);
+        const std::string next = JoinProjectPath(current, name);
+        if (!cache.HasProject(next) && cache.AddProject(current, name) == 0) {
+            return 0;
+        }
+        current = next;
+        start = end + 1;
+    }
+    return cache.HasProject(projectPath) != 0 ? 1 : 0;
+}
+
+void MarkProjectTreeLoaded(const std::string& projectPath, CProjectTreeCache& cache) {
+    std::vector<std::string> pending{projectPath};
+    while (!pending.empty()) {
+        const std::string path = std::move(pending.back());
+        pending.pop_back();
+        cache.SetProjectTreeLoaded(path);
+        CProjectInfoArray subProjects;
+        if (cache.GetSubProjects(path, subProjects) == 0) {
+            continue;
+        }
+        for (const CProjectInfo& sub : subProjects) {
+            pending.push_back(JoinProjectPath(path, sub.name));
+        }
+    }
+}
+
+void RemoveCachedItem(const std::string& itemPath, CProjectTreeCache& cache) {
+    std::string project;
+    std::string name;
+    SplitProjectPath(itemPath, project, name);
+    cache.RemoveItem(project, name);
+}
+
+void SetCachedCheckOutFolder(const std::string& itemPath, const std::string& folder,
+                             CProjectTreeCache& cache) {
+    if (cache.HasItemByPath(itemPath) == 0) {
+        return;
+    }
+    CFileItemInfo item = cache.GetItemByPath(itemPath);
+    item.checkOutFolder = folder;
+    cache.UpdateItemByPath(itemPath, item);
+}
+
+bool IsProjectInPathList(const std::string& itemPath, const std::string& projectList) {
+    if (projectList.empty()) {
+        return true;
+    }
+    const std::size_t slash = itemPath.rfind('/');
+    const std::string itemProject =
+        slash == std::string::npos ? itemPath : itemPath.substr(0, slash + 1);
+    std::size_t start = 0;
+    while (start <= projectList.size()) {
+        std::size_t end = projectList.find(';', start);
+        if (end == std::string::npos) {
+            end = projectList.size();
+        }
+        std::string entry = projectList.substr(start, end - start);
+        if (entry.empty() || entry.back() != '/') {
+            entry += '/';
+        }
+        if (ProjectNamesEqual(entry, itemProject)) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string MapProjectPathToLocal(const std::string& projectPath, const std::string& localFolder,
+                                  const std::string& itemPath) {
+    if (!StartsWithRoot(projectPath) || !StartsWithRoot(itemPath) || localFolder.empty()) {
+        return {};
+    }
+    const std::string prefix = projectPath.back() == '/' ? projectPath : projectPath + "/";
+    if (itemPath.size() <= prefix.size() ||
+        !ProjectNamesEqual(std::string_view(itemPath).substr(0, prefix.size()), prefix)) {
+        return {};
+    }
+    // Each step is checked as a local name, so ".." or an empty step cannot lead out of the
+    // folder.
+    std::string local = localFolder;
+    std::size_t start = prefix.size();
+    while (start <= itemPath.size()) {
+        std::size_t end = itemPath.find('/', start);
+        if (end == std::string::npos) {
+            end = itemPath.size();
+        }
+        std::string message;
+        if (JoinLocalItemPath(local, itemPath.substr(start, end - start), local, message) !=
+            kStatusSuccess) {
+            return {};
+        }
+        start = end + 1;
+    }
+    return local;
+}
+
+int GetLocalChecksum(const std::string& localPath, Digest& digest, std::string& message) {
+    try {
+        CStoreReadFile file(localPath);
+        CMD5Context context;
+        std::vector<std::uint8_t> piece(kChecksumPiece);
+        for (;;) {
+            const std::size_t read = file.File().Read(piece.data(), piece.size());
+            if (read == 0) {
+                break;
+            }
+            context.Update(piece.data(), read);
+        }
+        context.Final(digest);
+        message = kTextCompleted;
+        return kStatusSuccess;
+    } catch (const CQSTException& error) {
+        message = error.GetMessage();
+        return error.GetCode() != kStatusSuccess ? error.GetCode() : kStatusChecksumFailed;
+    } catch (...) {
+        message = kTextChecksumFailed;
+        return kStatusChecksumFailed;
+    }
+}
+
+int LocalFileDiffersFromDigest(const std::string& localPath, const Digest& digest) {
+    Digest local{};
+    std::string message;
+    if (GetLocalChecksum(localPath, local, message) != kStatusSuccess) {
+        local.fill(0);
+    }
+    const int order = std::memcmp(local.data(), digest.data(), digest.size());
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+void ScanLocalFolder(const std::string& localFolder, const std::string& projectPath, bool recursive,
+                     std::vector<std::string>& localFiles, std::vector<std::string>& serverFiles,
+                     std::vector<std::string>& localFolders,
+                     std::vector<std::string>& serverProjects) {
+    DIR* listing = opendir(localFolder.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && IsServerNameable(name)) {
+            names.push_back(name);
+        }
+    }
+    closedir(listing);
+    // By name, so an add lists the same order on every file system.
+    std::sort(names.begin(), names.end());
+
+    const std::string folder = WithoutTrailingSlashes(localFolder);
+    for (const std::string& name : names) {
+        const std::string local = folder == "/" ? "/" + name : folder + "/" + name;
+        struct stat info {};
+        if (lstat(local.c_str(), &info) != 0) {
+            continue;
+        }
+        bool isFile = S_ISREG(info.st_mode);
+        const bool isFolder = S_ISDIR(info.st_mode);
+        if (S_ISLNK(info.st_mode)) {
+            // A link to a file is added like the file; a link to a folder is not entered.
+            struct stat target {};
+            isFile = stat(local.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+        }
+        if (isFile) {
+            localFiles.push_back(local);
+            serverFiles.push_back(JoinProjectPath(projectPath, name));
+        } else if (isFolder && recursive) {
+            const std::string project = JoinProjectPath(projectPath, name);
+            localFolders.push_back(local);
+            serverProjects.push_back(project);
+            ScanLocalFolder(local, project, recursive, localFiles, serverFiles, localFolders,
+                            serverProjects);
+        }
+    }
+}
+
+void AppendFileResult(const std::string& serverPath, const std::string& localPath,
+                      std::int32_t remoteVersion, std::int32_t localVersion, bool addWhenMissing,
+                      bool rememberTime, const platform::COleDateTime& localFileTime,
+                      bool fileTimeIsCheckIn, const platform::COleDateTime& date,
+                      CFileResultRecordArray& records) {
+    CFileResultRecord record;
+    record.serverPath = serverPath;
+    record.localPath = localPath;
+    record.remoteVersion = remoteVersion;
+    record.localVersion = localVersion;
+    record.addWhenMissing = addWhenMissing;
+    record.rememberTime = rememberTime;
+    record.localFileTime = localFileTime;
+    record.fileTimeIsCheckIn = fileTimeIsCheckIn;
+    record.date = date;
+    records.push_back(std::move(record));
+}
+
+void UpdateCachedFileItem(const CFileResultRecord& record, CProjectTreeCache& cache) {
+    std::string project;
+    std::string name;
+    SplitProjectPath(record.serverPath, project, name);
+    std::string folder;
+    std::string fileName;
+    SplitLocalPath(record.localPath, folder, fileName);
+
+    if (cache.HasItemByPath(record.serverPath) == 0) {
+        if (!record.addWhenMissing) {
+            return;
+        }
+        if (cache.HasProject(project) == 0) {
+            EnsureProjectInCache(project, cache);
+        }
+        if (cache.AddItem(project, name) == 0) {
+            return;
+        }
+    }
+    CFileItemInfo item = cache.GetItem(project, name);
+    if (record.remoteVersion != 0) {
+        item.remoteVersion = record.remoteVersion;
+    }
+    // Local paths compare exactly; only the copy in the working folder is the one whose
+    // version and time the cache remembers.
+    const std::string workingFolder = cache.GetWorkingFolder(project);
+    if (!workingFolder.empty() &&
+        WithoutTrailingSlashes(workingFolder) == WithoutTrailingSlashes(folder)) {
+        if (record.localVersion == 0) {
+            item.localVersion = 0;
+        } else if (record.localVersion != -1) {
+            item.localVersion = record.localVersion;
+            CGetFileItem copy;
+            copy.version = record.localVersion;
+            copy.firstDate = platform::COleDateTime();
+            copy.secondDate = record.localFileTime;
+            item.localCopies[record.localPath] = copy;
+        }
+        if (record.rememberTime && record.localVersion != -1) {
+            item.localCopyTime = record.localFileTime;
+        }
+    }
+    cache.UpdateItem(project, name, item);
+}
+
+void UpdateCachedFileItems(const CFileResultRecordArray& records, CProjectTreeCache& cache) {
+    for (const CFileResultRecord& record : records) {
+        UpdateCachedFileItem(record, cache);
+    }
+}
+
+}  // namespace qst

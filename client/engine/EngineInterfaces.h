@@ -1,0 +1,135 @@
+#pragma once
+
+// What the shared operation work of the two engines (the explorer's and the plug-in
+// clients') stands on, each behind a small interface so that the work does not care which
+// engine runs it and tests can drive it without a server or a window:
+//
+// - IEngineRequests: the server requests the work sends, records in and records out. The
+//   session answers them (CSessionRequests); a test answers them from a script.
+// - IOperationSink: where progress and status lines go. Progress has two levels: the work
+//   narrows the bar to a sub-range and reports each step's own percent into it, or sets a
+//   position of the whole bar directly.
+// - IEnginePrompts: the five questions an operation may ask.
+//
+// The few rules in which the engines differ are spelled out in CEnginePolicy
+// (EnginePolicy.h), not hidden in either engine.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/net/ItemRecords.h"
+#include "client/net/ListingRecords.h"
+#include "client/net/RequestRecords.h"
+#include "client/records/ServerFileRecords.h"
+
+namespace qst {
+
+class CQSTClientSession;
+
+// Answers of the questions, and of the settings that preset them (1 asks).
+inline constexpr int kAnswerCancel = 0;
+inline constexpr int kAnswerAsk = 1;
+// Yes, replace, recover, check in.
+inline constexpr int kAnswerYes = 2;
+// No, leave, purge and add anew, skip.
+inline constexpr int kAnswerNo = 3;
+inline constexpr int kAnswerMerge = 4;
+
+// Which operation asks whether to go on with a file checked out elsewhere.
+inline constexpr int kContinueAskedByCheckIn = 0;
+inline constexpr int kContinueAskedByCheckOut = 1;
+inline constexpr int kContinueAskedByUndoCheckOut = 2;
+
+// Operation types, whose words open progress and failure lines.
+inline constexpr int kOperationGetting = 0;
+inline constexpr int kOperationCheckingOut = 1;
+inline constexpr int kOperationCheckingIn = 2;
+inline constexpr int kOperationUndoingCheckOut = 3;
+
+// Kinds of a status line.
+inline constexpr int kLineFailure = 0;
+inline constexpr int kLineInformation = 1;
+
+class IEngineRequests {
+public:
+    virtual ~IEngineRequests() = default;
+
+    // Whether the server sends the extension's fields (check-out folder and project).
+    virtual bool HasServerExtension() const = 0;
+
+    // Each runs one request: status 0 or the failure's code, cancelled set when the user
+    // raised the cancel flag while it ran, the result text in message. Outputs (and the
+    // reply fields of in/out lists) change only on status 0.
+    virtual int ListSubItems(const std::string& projectPath, bool recursive,
+                             CSubItemInfoArray& items, bool& cancelled, std::string& message) = 0;
+    virtual int GetProjectTree(const std::string& projectPath, int subProjectDepth, int fileDepth,
+                               CServerItemInfoArray& items, bool& cancelled,
+                               std::string& message) = 0;
+    virtual int GetFilesInfo(CServerFileInfoArray& items, int endOfLine, bool& cancelled,
+                             std::string& message, bool extended) = 0;
+    virtual int CreateProject(COperationResultItemArray& items, const std::string& comment,
+                              bool& cancelled, std::string& message) = 0;
+    virtual int Delete(CItemResultArray& items, bool destroyPermanently, bool& cancelled,
+                       std::string& message) = 0;
+};
+
+// The requests as a session sends them.
+class CSessionRequests final : public IEngineRequests {
+public:
+    explicit CSessionRequests(CQSTClientSession& session) : m_session(session) {}
+
+    bool HasServerExtension() const override;
+    int ListSubItems(const std::string& projectPath, bool recursive, CSubItemInfoArray& items,
+                     bool& cancelled, std::string& message) override;
+    int GetProjectTree(const std::string& projectPath, int subProjectDepth, int fileDepth,
+                       CServerItemInfoArray& items, bool& cancelled, std::string& message) override;
+    int GetFilesInfo(CServerFileInfoArray& items, int endOfLine, bool& cancelled,
+                     std::string& message, bool extended) override;
+    int CreateProject(COperationResultItemArray& items, const std::string& comment, bool& cancelled,
+                      std::string& message) override;
+    int Delete(CItemResultArray& items, bool destroyPermanently, bool& cancelled,
+               std::string& message) override;
+
+private:
+    CQSTClientSession& m_session;
+};
+
+class IOperationSink {
+public:
+    virtual ~IOperationSink() = default;
+
+    // The part of the bar the next step reports into.
+    virtual void SetSubRange(int low, int high) = 0;
+    // A step's own percent (0 to 100), mapped into the sub-range.
+    virtual void ReportStepProgress(int percent) = 0;
+    // A position of the whole bar (0 to 100).
+    virtual void ShowProgressPosition(int position) = 0;
+    // The operation's progress has ended (the explorer's window closes its bar).
+    virtual void EndProgress() = 0;
+    // Status lines in order; a line's status word is its kind (kLineInformation or
+    // kLineFailure).
+    virtual void ShowStatusLines(const CRequestResultArray& lines) = 0;
+};
+
+class IEnginePrompts {
+public:
+    virtual ~IEnginePrompts() = default;
+
+    // Each writes the choice (kAnswerCancel, kAnswerYes, kAnswerNo, kAnswerMerge) and sets
+    // applyToAll to 1 when the answer holds for the rest of the operation, else 0; a cancel
+    // leaves applyToAll as it was.
+    virtual void AskLeaveOrReplaceWritableFile(int& choice, int& applyToAll, bool allowMerge,
+                                               const std::string& question) = 0;
+    virtual void AskCheckInOrUndoUnchangedFile(int& choice, int& applyToAll,
+                                               const std::string& question) = 0;
+    virtual void AskUndoCheckOutChangedFile(int& choice, int& applyToAll,
+                                            const std::string& question) = 0;
+    virtual void AskRecoverOrPurgeDeletedCopy(int& choice, int& applyToAll,
+                                              const std::string& question) = 0;
+    // kind: kContinueAskedByCheckIn ... (a front end may pick its help topic from it).
+    virtual void AskContinueCheckedOutFile(int kind, int& choice, int& applyToAll,
+                                           const std::string& question) = 0;
+};
+
+}  // namespace qst

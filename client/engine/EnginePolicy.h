@@ -1,0 +1,34 @@
+#pragma once
+
+// The rules in which the explorer's engine and the plug-in clients' engine differ while
+// doing the same work. The shared work reads them from here, so each difference is one
+// named field with both values side by side rather than a branch inside either engine.
+
+namespace qst {
+
+struct CEnginePolicy {
+    // Bit n set: a refresh in mode n marks the project's sub-projects as fetched before the
+    // request goes out (the mark stays when the request then fails). The plug-in marks in
+    // the full and project-and-files modes; the explorer also in the two-levels mode.
+    unsigned fetchedBeforeRequestModes = 0;
+    // A reply version of 0 means "no version given" and leaves the cached server version
+    // (explorer); the plug-in stores it as it comes.
+    bool zeroVersionKeepsCached = false;
+    // A cached project or item whose name differs from the server's only in letter case
+    // takes the server's spelling (explorer); the plug-in keeps the cached spelling.
+    bool adoptServerSpelling = false;
+    // The explorer keeps a check-out folder only while the logged-in user is the one who
+    // holds the check-out; the plug-in keeps it for every checked-out code.
+    bool folderOnlyForOwnCheckOut = false;
+    // The status a failed write of the cache file gives the operation. The failure is shown
+    // as a failure line either way; the plug-in goes on (0), the explorer stops (30026).
+    int cacheWriteFailureStatus = 0;
+    // Loading a project's sub-items for a selection needs the project in the engine's own
+    // cache (explorer, 30002 before any request); the plug-in asks the server regardless.
+    bool subItemsNeedCachedProject = false;
+};
+
+CEnginePolicy PluginEnginePolicy();
+CEnginePolicy ExplorerEnginePolicy();
+
+}  // namespace qst

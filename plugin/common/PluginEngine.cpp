@@ -1,0 +1,216 @@
+// The plug-in engine's object: its bindings to the shared engine core, its slots, its
+// private temporary folder and the small cache helpers of its workers.
+//
+// The temporary folder is made with mkdtemp, so its name is the per-instance name plus a
+// random suffix and nobody else can have made it first (the base may be a shared folder
+// such as /tmp); only a folder this engine made is ever deleted.
+
+#include "plugin/common/PluginEngine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <utility>
+
+#include "client/engine/EngineCore.h"
+#include "client/engine/EngineHelpers.h"
+#include "client/engine/EnginePolicy.h"
+#include "client/net/IdleTimer.h"
+
+namespace qst {
+namespace {
+
+constexpr int kTickModulus = 1000;
+
+std::string MakeInstanceName() {
+    const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    char name[64];
+    std::snprintf(name, sizeof name, "~_~1202DM%u%u%u", static_cast<unsigned>(getpid()),
+                  static_cast<unsigned>(gettid()), static_cast<unsigned>(ticks % kTickModulus));
+    return name;
+}
+
+bool IsExistingFolder(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+// The engine's slots seen as the sinks of the shared core.
+class CQSTPluginEngine::CSlotAdapter final : public IOperationSink, public IEnginePrompts {
+public:
+    explicit CSlotAdapter(CQSTPluginEngine& engine) : m_engine(engine) {}
+
+    void SetSubRange(int low, int high) override { m_engine.SetSubRange(low, high); }
+    void ReportStepProgress(int percent) override { m_engine.SetSubRangeProgress(percent); }
+    void ShowProgressPosition(int position) override { m_engine.SetProgressPercent(position); }
+    // The plug-in front ends close their progress when the entry returns.
+    void EndProgress() override {}
+    void ShowStatusLines(const CRequestResultArray& lines) override {
+        m_engine.ShowStatusMessages(lines);
+    }
+
+    void AskLeaveOrReplaceWritableFile(int& choice, int& applyToAll, bool allowMerge,
+                                       const std::string& question) override {
+        m_engine.PromptLeaveOrReplaceWriteableFile(choice, applyToAll, allowMerge, question);
+    }
+    void AskCheckInOrUndoUnchangedFile(int& choice, int& applyToAll,
+                                       const std::string& question) override {
+        m_engine.PromptCheckinOrUndoUnchangedFile(choice, applyToAll, question);
+    }
+    void AskUndoCheckOutChangedFile(int& choice, int& applyToAll,
+                                    const std::string& question) override {
+        m_engine.PromptUndoCheckoutChangedFile(choice, applyToAll, question);
+    }
+    void AskRecoverOrPurgeDeletedCopy(int& choice, int& applyToAll,
+                                      const std::string& question) override {
+        m_engine.PromptRecoverOrPurgeDeletedCopy(choice, applyToAll, question);
+    }
+    void AskContinueCheckedOutFile(int kind, int& choice, int& applyToAll,
+                                   const std::string& question) override {
+        m_engine.SetContinueQuestionKind(kind);
+        m_engine.PromptContinueCheckedOutFile(choice, applyToAll, question);
+    }
+
+private:
+    CQSTPluginEngine& m_engine;
+};
+
+CQSTPluginEngine::CQSTPluginEngine()
+    : m_instanceName(MakeInstanceName()),
+      m_sessionRequests(std::make_unique<CSessionRequests>(*this)),
+      m_slots(std::make_unique<CSlotAdapter>(*this)),
+      m_core(std::make_unique<CEngineCore>(*m_sessionRequests, *m_slots, *m_slots, m_cache,
+                                           m_userName, PluginEnginePolicy())) {}
+
+CQSTPluginEngine::~CQSTPluginEngine() {
+    RemoveTempFolder();
+}
+
+// ---- Slots, progress and status ---------------------------------------------------------
+
+void CQSTPluginEngine::SetSubRangeProgress(int percent) {
+    SetProgressPercent(m_progress.Map(percent));
+}
+
+void CQSTPluginEngine::SetSubRange(int low, int high) {
+    m_progress.Set(low, high);
+}
+
+int CQSTPluginEngine::GetSubRangeLow() const {
+    return m_progress.Low();
+}
+
+int CQSTPluginEngine::GetSubRangeHigh() const {
+    return m_progress.High();
+}
+
+int CQSTPluginEngine::GetLastProgress() const {
+    return m_progress.Last();
+}
+
+void CQSTPluginEngine::ReportStatus(const std::string& first, const std::string& second, int kind) {
+    m_core->ReportStatus(first, second, kind);
+}
+
+// ---- Set-up -----------------------------------------------------------------------------
+
+void CQSTPluginEngine::SetTempFolder(const std::string& base) {
+    RemoveTempFolder();
+    if (IsExistingFolder(base)) {
+        std::string pattern = base.back() == '/' ? base : base + "/";
+        pattern += m_instanceName;
+        pattern += "XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (mkdtemp(name.data()) != nullptr) {
+            m_tempFolder = name.data();
+        }
+    }
+    ApplyCompressionSettings(base);
+}
+
+void CQSTPluginEngine::RemoveTempFolder() {
+    if (m_tempFolder.empty()) {
+        return;
+    }
+    DeleteFolderRecursive(m_tempFolder);
+    rmdir(m_tempFolder.c_str());
+    m_tempFolder.clear();
+}
+
+void CQSTPluginEngine::UseRequestLayer(IEngineRequests* requests) {
+    m_core->SetRequests(requests != nullptr ? *requests : *m_sessionRequests);
+}
+
+void CQSTPluginEngine::BeginEntry() {
+    SendPreOperation();
+    ClearCancel();
+}
+
+int CQSTPluginEngine::EndRequest(int status, bool cancelled, std::string& message) {
+    return cancelled ? CEngineCore::Canceled(message) : status;
+}
+
+// ---- Cache helpers ----------------------------------------------------------------------
+
+int CQSTPluginEngine::LockAndReloadCache(std::string& message) {
+    return m_core->LockAndReloadCache(message);
+}
+
+int CQSTPluginEngine::SaveAndCloseCache(std::string& message) {
+    return m_core->SaveAndCloseCache(message);
+}
+
+int CQSTPluginEngine::CreateLocalFolderPath(const std::string& path) {
+    return CQSTClientSession::CreateLocalFolder(path);
+}
+
+bool CQSTPluginEngine::IsProjectCached(const std::string& projectPath) const {
+    // A project is a node of the cache's tree; its file items are another map.
+    return projectPath == kRootProjectPath || m_cache.HasProject(projectPath) != 0;
+}
+
+bool CQSTPluginEngine::IsCheckedOutByCurrentUser(int checkOutCode, const std::string& users) const {
+    CFileItemInfo item;
+    item.iconCode = checkOutCode;
+    item.checkedOutUsers = users;
+    return HoldsCheckOut(item, m_userName);
+}
+
+void CQSTPluginEngine::EnsureItemInCache(const std::string& filePath, CProjectTreeCache& cache) {
+    if (cache.HasItemByPath(filePath) != 0) {
+        return;
+    }
+    std::string project;
+    std::string name;
+    SplitProjectPath(filePath, project, name);
+    if (cache.HasProject(project) == 0) {
+        EnsureProjectInCache(project, cache);
+    }
+    cache.AddItem(project, name);
+}
+
+void CQSTPluginEngine::UpdateCachedItemByPath(const std::string& filePath, int checkOutCode,
+                                              const platform::COleDateTime& date,
+                                              const std::string& project, const std::string& folder,
+                                              const std::string& users, int version,
+                                              bool withExtension) {
+    m_core->UpdateCachedItem(filePath, checkOutCode, date, project, folder, users, version,
+                             withExtension);
+}
+
+bool CQSTPluginEngine::EnsureProjectCached(const std::string& projectPath, std::string& message) {
+    if (EnsureProjectInCache(projectPath, m_cache) != 0) {
+        return true;
+    }
+    message = "Failed to create " + projectPath;
+    return false;
+}
+
+}  // namespace qst

@@ -1,0 +1,311 @@
+#pragma once
+
+// The operation engine of the clients without an explorer window (the IDE provider, the
+// web-tool plug-in and the console client). One engine object is one server connection: a
+// plug-in session that adds the project-tree cache of the connection, the identity of the
+// logged-in user and a private temporary folder, and that turns each source-control
+// operation into requests, local file work and cache updates.
+//
+// The engine never talks to the user. It reports progress and status lines and asks its
+// questions through virtual slots that a front end fills: a progress runner with its
+// dialog, console questions, or a scripted answerer in tests. Slots are called on the
+// thread that runs the operation; a front end with windows carries the call to its own
+// thread and waits for the answer.
+//
+// Every public entry returns an int status (0 success, else a code of the layers or of
+// the engine) and leaves the result text ("Completed" or the error) in the caller's
+// message. Each entry stops the idle timer for its duration, sends the pre-operation
+// notice when the session asks for it, clears a cancel left over from an earlier
+// operation, and shows an action line and a result line. A cancel raised during an entry
+// ends it with 30016 "Canceled" and a failure line, never with success.
+//
+// The work that the explorer's engine does the same way (the cache cycle, the tree merge,
+// the selection walk, the batched file-information request) lives in client/engine and is
+// shared; this class supplies its slots, its cache and its policy to it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/engine/EngineInterfaces.h"
+#include "client/engine/EngineProgress.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "client/net/ItemRecords.h"
+#include "client/net/ListingRecords.h"
+#include "client/records/HistoryRecords.h"
+#include "client/records/ServerFileRecords.h"
+#include "platform/OleDateTime.h"
+#include "plugin/common/PluginSession.h"
+
+namespace qst {
+
+class CEngineCore;
+
+class CQSTPluginEngine : public CQSTPluginSession {
+public:
+    // No connection, no user, a cache holding only "$/", no temporary folder yet.
+    CQSTPluginEngine();
+    // Deletes the private temporary folder with its contents when this engine made it.
+    ~CQSTPluginEngine() override;
+
+    // ---- Slots -------------------------------------------------------------------------
+
+    // Slot 1: maps the percent of the current step into the sub-range (low + percent *
+    // (high - low) / 100, truncated toward zero), keeps it as the last progress value and
+    // hands it to slot 3. The session's transfer code reports through it too.
+    virtual void SetSubRangeProgress(int percent);
+    void SetProgress(int percent) final { SetSubRangeProgress(percent); }
+    // Slot 2: shows every line in order; a line's status word is its kind (1 information
+    // or success, 0 failure). May be called on a transfer thread, one call at a time.
+    void ShowStatusMessages(const CRequestResultArray& lines) override = 0;
+    // Slot 3: shows the bar at that percent (0 to 100).
+    virtual void SetProgressPercent(int percent) = 0;
+    // Slots 4 to 8: the questions. Each returns when the user has answered: it writes the
+    // choice (kAnswerCancel, kAnswerYes ... kAnswerMerge of EngineInterfaces.h) and sets
+    // applyToAll to 1 when the answer holds for every later item, 0 otherwise; a cancel
+    // writes choice 0 and leaves applyToAll as it was. The question text is shown as given.
+    // A writable local copy is in the way: replace, leave, or merge (only when allowMerge).
+    virtual void PromptLeaveOrReplaceWriteableFile(int& choice, int& applyToAll, bool allowMerge,
+                                                   const std::string& question) = 0;
+    // A file to be checked in has not changed: check it in anyway (yes) or undo (no).
+    virtual void PromptCheckinOrUndoUnchangedFile(int& choice, int& applyToAll,
+                                                  const std::string& question) = 0;
+    // A file whose check-out is to be undone has local changes: undo anyway?
+    virtual void PromptUndoCheckoutChangedFile(int& choice, int& applyToAll,
+                                               const std::string& question) = 0;
+    // A deleted copy of a file to be added exists: recover it (yes) or purge it (no).
+    virtual void PromptRecoverOrPurgeDeletedCopy(int& choice, int& applyToAll,
+                                                 const std::string& question) = 0;
+    // The file is checked out elsewhere or to another project: go on? The kind of question
+    // (GetContinueQuestionKind) is set just before the call.
+    virtual void PromptContinueCheckedOutFile(int& choice, int& applyToAll,
+                                              const std::string& question) = 0;
+
+    // ---- Set-up, progress and status ---------------------------------------------------
+
+    // Makes the engine's private temporary folder inside base (an existing folder), mode
+    // 0700, its name beginning with the per-instance name; the folder made by an earlier
+    // call is deleted with its contents first. When base is not an existing folder no
+    // folder is made and GetTempFolder is empty. base also becomes the folder of the
+    // message buffers' temporary files.
+    void SetTempFolder(const std::string& base);
+    // The private folder, empty when none is made.
+    const std::string& GetTempFolder() const { return m_tempFolder; }
+    const std::string& GetInstanceName() const { return m_instanceName; }
+
+    // The part of the bar that slot 1 maps into.
+    void SetSubRange(int low, int high);
+    int GetSubRangeLow() const;
+    int GetSubRangeHigh() const;
+    int GetLastProgress() const;
+
+    // Shows (first, 1) when first is not empty, then (second, kind) when second is not
+    // empty, in one call of slot 2 (an empty list when both are empty).
+    void ReportStatus(const std::string& first, const std::string& second, int kind);
+
+    // ---- Identity and cache ------------------------------------------------------------
+
+    const std::string& GetServerName() const { return m_serverName; }
+    int GetServerPort() const { return m_serverPort; }
+    const std::string& GetDatabaseName() const { return m_databaseName; }
+    const std::string& GetUserName() const { return m_userName; }
+    CProjectTreeCache& GetProjectTreeCache() { return m_cache; }
+    const CProjectTreeCache& GetProjectTreeCache() const { return m_cache; }
+    // Which operation asked the last continue question (kContinueAskedByCheckIn ...); -1
+    // before the first.
+    int GetContinueQuestionKind() const { return m_continueQuestionKind; }
+
+    // Locks the cache file and reads it again when another process changed it; a failure
+    // is shown as a failure line and the operation goes on with the cache in memory.
+    // Always 0. Nothing happens before a login has bound a cache file.
+    int LockAndReloadCache(std::string& message);
+    // Writes the cache file and closes it when it is open; a failed write is shown as a
+    // failure line. Always 0.
+    int SaveAndCloseCache(std::string& message);
+
+    // 0 when the folder exists afterwards (made with its missing parents), 30007 when it
+    // does not (also when a file of that name is in the way).
+    static int CreateLocalFolderPath(const std::string& path);
+    // True for "$/" and for every project the cache holds below its parent.
+    bool IsProjectCached(const std::string& projectPath) const;
+    // Whether the logged-in user holds the check-out described by the code and the users
+    // text (a single-user code: the text is the user; a several-users code: one of the
+    // comma-separated names is). Never true before a login.
+    bool IsCheckedOutByCurrentUser(int checkOutCode, const std::string& users) const;
+    // Adds an empty item for the file (and its project) to the cache when it has none.
+    void EnsureItemInCache(const std::string& filePath, CProjectTreeCache& cache);
+    // Stores a server item's state in its cached record, adding the item when missing:
+    // date, code, users and server version; the check-out folder is cleared for the
+    // not-checked-out codes, and with withExtension on a server with the extension the
+    // folder and project texts are taken.
+    void UpdateCachedItemByPath(const std::string& filePath, int checkOutCode,
+                                const platform::COleDateTime& date, const std::string& project,
+                                const std::string& folder, const std::string& users, int version,
+                                bool withExtension);
+
+    // ---- Connection, query and small request entries -----------------------------------
+
+    // Connects (asking a TLS server for its CA); on success remembers host and port. No
+    // timer pause and no pre-operation notice: there is no connection yet.
+    int ConnectToServer(const ServerAddress& server, int& encryptionMode, ServerValue& serverValue,
+                        bool& cancelled, std::string& message);
+    // Logs in; on success remembers user and database and binds the cache to the cache file
+    // of (server, database, user). A failure changes none of them.
+    int LoginDatabase(const std::string& user, const std::string& password,
+                      const std::string& database, const UserKey& userKey, bool& mustChangePassword,
+                      int& passwordDaysLeft, bool& cancelled, std::string& message);
+    int GetDatabaseAlias(std::vector<std::string>& aliases, bool& cancelled, std::string& message);
+    int GetProjectHistory(const std::string& projectPath, bool includeFileHistory, bool recursive,
+                          CProjectHistoryEntryArray& entries, bool& cancelled, std::string& message,
+                          const std::string& userFilter, const platform::COleDateTime& dateFrom,
+                          const platform::COleDateTime& dateTo);
+    int GetFileHistory(const std::string& filePath, bool& filtered, CFileHistoryEntryArray& entries,
+                       bool& cancelled, std::string& message, const std::string& userFilter,
+                       const platform::COleDateTime& dateFrom,
+                       const platform::COleDateTime& dateTo);
+    int GetProjectGeneralInfos(const std::string& projectPath, CProjectProperties& properties,
+                               bool& cancelled, std::string& message);
+    int GetFileGeneralInfos(const std::string& filePath, CFileProperties& properties,
+                            bool& cancelled, std::string& message);
+    int GetProjectDeletedItems(const std::string& projectPath, std::vector<std::string>& names,
+                               std::vector<std::uint8_t>& kinds, bool& cancelled,
+                               std::string& message);
+    int GetFileShareLinks(const std::string& filePath, std::vector<std::string>& projects,
+                          bool& cancelled, std::string& message);
+    int CheckProjectExists(const std::string& path, bool& exists, bool& cancelled,
+                           std::string& message);
+    int QueryItemInfo(const std::string& path, int& word, bool& cancelled, std::string& message);
+    // Whether the local file equals the server's version (requestWord 0: the latest):
+    // sameAsServer 1 when the MD5 digests agree, 0 when not. A failed request, or a local
+    // file that cannot be read, gives its status with a failure line and leaves
+    // sameAsServer as it was.
+    int IsFileChanged(const std::string& localPath, const std::string& serverPath, int endOfLine,
+                      int& sameAsServer, bool& cancelled, std::string& message, int requestWord);
+    // Shares projectToShare into targetProject. With secondOption set, sharing "$/", a
+    // project into itself or into one of its descendants is refused with 30023 before any
+    // request.
+    int ShareProject(const std::string& targetProject, const std::string& projectToShare,
+                     bool firstOption, bool secondOption, const std::string& comment,
+                     bool& cancelled, std::string& message);
+    int LabelItems(const std::string& itemPath, const std::string& label,
+                   const std::string& comment, bool& cancelled, std::string& message);
+    int MoveItem(const std::string& itemPath, const std::string& newParentProject, bool& cancelled,
+                 std::string& message);
+
+    // ---- Project-tree cache refresh ----------------------------------------------------
+
+    // Modes (kRefresh... of EngineInterfaces.h) select what is asked and merged.
+    int RefreshProjectCache(const std::string& projectPath, int mode, bool& cancelled,
+                            std::string& message);
+    int RefreshProjectCacheEx(const std::string& projectPath, bool& cancelled, std::string& message,
+                              bool topFilesOnly, bool allSubProjects, bool allFiles);
+    // Merges a reply of the project-tree request into the cache from the item at index.
+    // 0, or 12008 when the reply is not a well-formed tree (the cache is then unchanged).
+    int MergeProjectTree(const std::string& projectPath, int index,
+                         const CServerItemInfoArray& reply, int mode, bool nested);
+    // Adds the project below its parent when the cache has no node for it; false when it
+    // cannot be cached.
+    bool AddProjectToCache(const std::string& projectPath);
+    // Appends the full paths of the cached sub-projects, depth first when recursive.
+    void CollectSubProjectPaths(const std::string& projectPath, std::vector<std::string>& paths,
+                                bool recursive);
+
+    // Entries. The two-levels flag 0 with the recursive flag set refreshes every level.
+    int RefreshProjectTree(const std::string& projectPath, std::string& message, bool twoLevels,
+                           bool recursive);
+    int RefreshProjectTreeEx(const std::string& projectPath, std::string& message,
+                             bool topFilesOnly, bool allSubProjects, bool allFiles);
+    int RefreshFileList(const std::string& projectPath, bool& cancelled, std::string& message);
+    int RefreshProject(const std::string& projectPath, bool& cancelled, std::string& message);
+    int RefreshProjectFully(const std::string& projectPath, bool& cancelled, std::string& message);
+    // After a successful refresh these append (GetFilePaths: replace) the cached names or
+    // paths, in the cache's order.
+    int GetSubProjects(const std::string& projectPath, std::vector<std::string>& names,
+                       bool& cancelled, std::string& message);
+    int GetFileList(const std::string& projectPath, std::vector<std::string>& names,
+                    bool& cancelled, std::string& message);
+    int GetSubProjectPaths(const std::string& projectPath, bool recursive,
+                           std::vector<std::string>& paths, bool& cancelled, std::string& message);
+    int RefreshProjectTreeRecursive(const std::string& projectPath, std::vector<std::string>& paths,
+                                    bool& cancelled, std::string& message);
+    int GetFilePaths(const std::string& projectPath, std::vector<std::string>& paths,
+                     bool& cancelled, std::string& message);
+
+    // ---- Resolving a project selection into file lists ---------------------------------
+
+    // Asks for the project's sub-items and puts them into the target cache, carrying
+    // cloaks and working folders over from the engine's cache when carryOver is set.
+    int LoadSubItemsInfo(const std::string& projectPath, bool recursive, bool carryOver,
+                         CProjectTreeCache& target, bool& cancelled, std::string& message);
+    // Appends the files of the project (and of its sub-projects when recursive) to two
+    // parallel lists of server and local paths. 0, or 30007 when a local folder cannot be
+    // made; an item whose name cannot be a local name is reported and left out.
+    int GetSubItems(const std::string& projectPath, const std::string& localFolder, bool recursive,
+                    bool localBelow, int operationType, bool createFolders,
+                    std::vector<std::string>& serverPaths, std::vector<std::string>& localPaths,
+                    const CProjectTreeCache& cache);
+
+    // ---- File information, create and delete -------------------------------------------
+
+    // The file-information request (67, or 100 when extended) in batches of at most 500,
+    // the progress spread over (low, high). 0, the failed batch's status, or 30016.
+    int GetFilesInfoInBatches(CServerFileInfoArray& items, int endOfLine, bool& cancelled,
+                              std::string& message, int low, int high, bool extended);
+
+    // Creates parent/name.
+    int CreateProject(const std::string& parentProject, const std::string& name,
+                      const std::string& comment, std::string& message);
+    // Creates the projects (parents before children) with one request and caches them.
+    // 0, 30006 for the first project the server refuses, the request's status, or 30016.
+    int DoCreateProject(const std::vector<std::string>& projectPaths, const std::string& comment,
+                        bool& cancelled, std::string& message);
+    // Deletes files; results receives one record per path, in order.
+    int DeleteItems(const std::vector<std::string>& serverPaths, bool destroyPermanently,
+                    bool& cancelled, std::string& message, COperationResultItemArray& results);
+    int DeleteProject(const std::string& projectPath, bool destroyPermanently, bool& cancelled,
+                      std::string& message, COperationResultItem& result);
+
+protected:
+    // The shared work of both engines, bound to this engine's slots, cache and policy.
+    CEngineCore& Core() { return *m_core; }
+    // Where the workers send their requests: the session itself, unless a derived class
+    // puts another layer in (tests answer from a script this way). Null restores the
+    // session.
+    void UseRequestLayer(IEngineRequests* requests);
+    // Before slot 8 is called.
+    void SetContinueQuestionKind(int kind) { m_continueQuestionKind = kind; }
+
+private:
+    class CSlotAdapter;
+
+    // The common start of an entry: clears the cancel flag and sends the pre-operation
+    // notice (the caller holds the idle-timer pause).
+    void BeginEntry();
+    // Deletes the private folder when this engine made it.
+    void RemoveTempFolder();
+    // A project path (and its parents) in the cache; false when it cannot be cached, with
+    // "Failed to create " and the path in message.
+    bool EnsureProjectCached(const std::string& projectPath, std::string& message);
+    // One refresh entry: pause, start, action line, the refresh, the result line.
+    int RunRefreshEntry(const std::string& actionLine, const std::string& projectPath,
+                        bool ensureFirst, int mode, bool& cancelled, std::string& message);
+    // The status of a single-request entry: 30016 "Canceled" when the user cancelled.
+    static int EndRequest(int status, bool cancelled, std::string& message);
+
+    std::string m_serverName;
+    int m_serverPort = 0;
+    std::string m_databaseName;
+    std::string m_instanceName;
+    std::string m_tempFolder;
+    CProjectTreeCache m_cache;
+    int m_continueQuestionKind = -1;
+    std::string m_userName;
+    CProgressRange m_progress;
+
+    std::unique_ptr<CSessionRequests> m_sessionRequests;
+    std::unique_ptr<CSlotAdapter> m_slots;
+    std::unique_ptr<CEngineCore> m_core;
+};
+
+}  // namespace qst

@@ -1,0 +1,220 @@
+// The plug-in engine's project-tree refresh entries and the resolution of a project
+// selection into file lists. The refresh itself, the merge and the selection walk are the
+// shared core's; these entries add the entry frame, the action and result lines, and the
+// way each one hands its names or paths out.
+
+#include <utility>
+
+#include "client/engine/EngineCore.h"
+#include "client/engine/EngineHelpers.h"
+#include "client/net/IdleTimer.h"
+#include "plugin/common/PluginEngine.h"
+
+namespace qst {
+namespace {
+
+std::string JoinProjectPath(const std::string& project, const std::string& name) {
+    return project.back() == '/' ? project + name : project + "/" + name;
+}
+
+}  // namespace
+
+// ---- Cores ------------------------------------------------------------------------------
+
+int CQSTPluginEngine::RefreshProjectCache(const std::string& projectPath, int mode, bool& cancelled,
+                                          std::string& message) {
+    return Core().RefreshProjectCache(projectPath, mode, cancelled, message);
+}
+
+int CQSTPluginEngine::RefreshProjectCacheEx(const std::string& projectPath, bool& cancelled,
+                                            std::string& message, bool topFilesOnly,
+                                            bool allSubProjects, bool allFiles) {
+    CRefreshDepths depths;
+    depths.subProjects = allSubProjects ? -1 : 1;
+    depths.files = topFilesOnly ? 1 : (allFiles ? -1 : 1);
+    // The whole tree may be asked for, yet only a full merge keeps every level of it.
+    const int mergeMode = allSubProjects && allFiles ? kRefreshFull : kRefreshProjectAndFiles;
+    return Core().RefreshWithDepths(projectPath, depths, mergeMode, false, cancelled, message);
+}
+
+int CQSTPluginEngine::MergeProjectTree(const std::string& projectPath, int index,
+                                       const CServerItemInfoArray& reply, int mode, bool nested) {
+    std::string message;
+    const int status = Core().MergeProjectTree(projectPath, index, reply, mode, nested, message);
+    if (status != kStatusSuccess) {
+        ReportStatus({}, message, kLineFailure);
+    }
+    return status;
+}
+
+bool CQSTPluginEngine::AddProjectToCache(const std::string& projectPath) {
+    return Core().AddProjectToCache(projectPath);
+}
+
+void CQSTPluginEngine::CollectSubProjectPaths(const std::string& projectPath,
+                                              std::vector<std::string>& paths, bool recursive) {
+    CProjectInfoArray subProjects;
+    m_cache.GetSubProjects(projectPath, subProjects);
+    for (const CProjectInfo& sub : subProjects) {
+        const std::string path = JoinProjectPath(projectPath, sub.name);
+        paths.push_back(path);
+        // The cache bounds the length of a path, and with it how deep this goes.
+        if (recursive) {
+            CollectSubProjectPaths(path, paths, recursive);
+        }
+    }
+}
+
+// ---- Entries ----------------------------------------------------------------------------
+
+int CQSTPluginEngine::RunRefreshEntry(const std::string& actionLine, const std::string& projectPath,
+                                      bool ensureFirst, int mode, bool& cancelled,
+                                      std::string& message) {
+    CIdleTimerPause pause(this);
+    BeginEntry();
+    ReportStatus(actionLine, {}, kLineInformation);
+    if (ensureFirst) {
+        // A project that cannot be cached ends in the refresh's "Project not found".
+        EnsureProjectInCache(projectPath, m_cache);
+    }
+    const int status = Core().RefreshProjectCache(projectPath, mode, cancelled, message);
+    Core().ReportResult(status, message);
+    return status;
+}
+
+int CQSTPluginEngine::RefreshProjectTree(const std::string& projectPath, std::string& message,
+                                         bool twoLevels, bool recursive) {
+    CIdleTimerPause pause(this);
+    BeginEntry();
+    ReportStatus("Updating project tree of " + projectPath + "...", {}, kLineInformation);
+    if (!EnsureProjectCached(projectPath, message)) {
+        Core().ReportResult(kStatusCreateProjectFailed, message);
+        return kStatusCreateProjectFailed;
+    }
+    const int mode = !twoLevels && recursive ? kRefreshAllSubProjects : kRefreshTwoLevels;
+    bool cancelled = false;
+    const int status = Core().RefreshProjectCache(projectPath, mode, cancelled, message);
+    Core().ReportResult(status, message);
+    return status;
+}
+
+int CQSTPluginEngine::RefreshProjectTreeEx(const std::string& projectPath, std::string& message,
+                                           bool topFilesOnly, bool allSubProjects, bool allFiles) {
+    CIdleTimerPause pause(this);
+    BeginEntry();
+    ReportStatus("Updating project tree of " + projectPath + "...", {}, kLineInformation);
+    if (!EnsureProjectCached(projectPath, message)) {
+        Core().ReportResult(kStatusCreateProjectFailed, message);
+        return kStatusCreateProjectFailed;
+    }
+    bool cancelled = false;
+    const int status = RefreshProjectCacheEx(projectPath, cancelled, message, topFilesOnly,
+                                             allSubProjects, allFiles);
+    Core().ReportResult(status, message);
+    return status;
+}
+
+int CQSTPluginEngine::RefreshFileList(const std::string& projectPath, bool& cancelled,
+                                      std::string& message) {
+    return RunRefreshEntry("Updating file list of " + projectPath + "...", projectPath,
+                           !IsProjectCached(projectPath), kRefreshFileList, cancelled, message);
+}
+
+int CQSTPluginEngine::RefreshProject(const std::string& projectPath, bool& cancelled,
+                                     std::string& message) {
+    return RunRefreshEntry("Updating " + projectPath + "...", projectPath, true,
+                           kRefreshProjectAndFiles, cancelled, message);
+}
+
+int CQSTPluginEngine::RefreshProjectFully(const std::string& projectPath, bool& cancelled,
+                                          std::string& message) {
+    return RunRefreshEntry("Updating " + projectPath + "...", projectPath, true, kRefreshFull,
+                           cancelled, message);
+}
+
+int CQSTPluginEngine::GetSubProjects(const std::string& projectPath,
+                                     std::vector<std::string>& names, bool& cancelled,
+                                     std::string& message) {
+    if (!EnsureProjectCached(projectPath, message)) {
+        return kStatusCreateProjectFailed;
+    }
+    const int status = RefreshProjectTree(projectPath, message, true, false);
+    cancelled = status == kStatusCanceledByUser;
+    if (status == kStatusSuccess) {
+        CProjectInfoArray subProjects;
+        m_cache.GetSubProjects(projectPath, subProjects);
+        for (const CProjectInfo& sub : subProjects) {
+            names.push_back(sub.name);
+        }
+    }
+    return status;
+}
+
+int CQSTPluginEngine::GetFileList(const std::string& projectPath, std::vector<std::string>& names,
+                                  bool& cancelled, std::string& message) {
+    if (!EnsureProjectCached(projectPath, message)) {
+        return kStatusCreateProjectFailed;
+    }
+    const int status = RefreshFileList(projectPath, cancelled, message);
+    if (status == kStatusSuccess) {
+        CFileItemInfoArray items;
+        m_cache.GetProjectItems(projectPath, items);
+        for (const CFileItemInfo& item : items) {
+            names.push_back(item.name);
+        }
+    }
+    return status;
+}
+
+int CQSTPluginEngine::GetSubProjectPaths(const std::string& projectPath, bool recursive,
+                                         std::vector<std::string>& paths, bool& cancelled,
+                                         std::string& message) {
+    if (!EnsureProjectCached(projectPath, message)) {
+        return kStatusCreateProjectFailed;
+    }
+    const int status = RefreshProjectTree(projectPath, message, false, recursive);
+    cancelled = status == kStatusCanceledByUser;
+    if (status == kStatusSuccess) {
+        CollectSubProjectPaths(projectPath, paths, recursive);
+    }
+    return status;
+}
+
+int CQSTPluginEngine::RefreshProjectTreeRecursive(const std::string& projectPath,
+                                                  std::vector<std::string>& paths, bool& cancelled,
+                                                  std::string& message) {
+    return GetSubProjectPaths(projectPath, true, paths, cancelled, message);
+}
+
+int CQSTPluginEngine::GetFilePaths(const std::string& projectPath, std::vector<std::string>& paths,
+                                   bool& cancelled, std::string& message) {
+    const int status = RefreshFileList(projectPath, cancelled, message);
+    if (status == kStatusSuccess) {
+        paths.clear();
+        CFileItemInfoArray items;
+        m_cache.GetProjectItems(projectPath, items);
+        for (const CFileItemInfo& item : items) {
+            paths.push_back(JoinProjectPath(projectPath, item.name));
+        }
+    }
+    return status;
+}
+
+// ---- Selection --------------------------------------------------------------------------
+
+int CQSTPluginEngine::LoadSubItemsInfo(const std::string& projectPath, bool recursive,
+                                       bool carryOver, CProjectTreeCache& target, bool& cancelled,
+                                       std::string& message) {
+    return Core().LoadSubItemsInfo(projectPath, recursive, carryOver, target, cancelled, message);
+}
+
+int CQSTPluginEngine::GetSubItems(const std::string& projectPath, const std::string& localFolder,
+                                  bool recursive, bool localBelow, int operationType,
+                                  bool createFolders, std::vector<std::string>& serverPaths,
+                                  std::vector<std::string>& localPaths,
+                                  const CProjectTreeCache& cache) {
+    return Core().GetSubItems(projectPath, localFolder, recursive, localBelow, operationType,
+                              createFolders, serverPaths, localPaths, cache);
+}
+
+}  // namespace qst

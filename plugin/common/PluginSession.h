@@ -1,0 +1,40 @@
+#pragma once
+
+// The client session as the clients without an explorer window use it: the session with
+// four more request wrappers, for requests only those clients send (54, the latest version
+// word of an item; 55, the items of a project with dates and sizes; 60, the version of a
+// file at a label; 112, the date of a label).
+//
+// Each wrapper is one request through the session's envelope (busy refusal with 12006,
+// reconnect and login when the idle timer closed the connection, the worker thread, the
+// result), like every other wrapper of the session. Results are handed out only on status
+// 0; a failure leaves every output as the caller had it. Dates come back in local time.
+
+#include <string>
+#include <vector>
+
+#include "client/net/ClientSession.h"
+#include "platform/OleDateTime.h"
+
+namespace qst {
+
+class CQSTPluginSession : public CQSTClientSession {
+public:
+    using CQSTClientSession::CQSTClientSession;
+
+    // Command 54: the word the server keeps for the item (its latest version).
+    int QueryItemWord(const std::string& serverPath, int& word, bool& cancelled,
+                      std::string& message);
+    // Command 55: the items directly in a project. On success the list is replaced by the
+    // reply's records, their dates shifted to local time; an empty reply empties it.
+    int RunCommand55(const std::string& serverPath, std::vector<CCommand55Item>& items,
+                     bool& cancelled, std::string& message);
+    // Command 60: the version of the file that carries the label.
+    int GetFileVersionByLabel(const std::string& filePath, const std::string& label, int& version,
+                              bool& cancelled, std::string& message);
+    // Command 112: the date of the label, in local time and valid.
+    int GetLabelDate(const std::string& projectPath, const std::string& label,
+                     platform::COleDateTime& date, bool& cancelled, std::string& message);
+};
+
+}  // namespace qst
