@@ -1,0 +1,283 @@
+#include "cli/CmdDrivers.h"
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "cli/TextHelpers.h"
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/UserKeyStore.h"
+#include "client/net/ProtocolConstants.h"
+#include "plugin/common/PluginChecks.h"
+
+namespace qst {
+namespace {
+
+constexpr char kProgramKind[] = " Command Line Client ";
+
+// The status of a login whose database the server could not open.
+constexpr int kStatusDatabaseOpenFailed = 16000;
+constexpr char kTextDatabaseOpenHelp[] =
+    "The server could not open the database. The Orvanta Quillstone for VSS online help "
+    "explains the errors of opening a database and what to do about them.";
+
+// The handshake's four raw bytes come in the machine's order, least significant first.
+int ServerKindOf(const ServerValue& value) {
+    std::uint32_t word = 0;
+    for (std::size_t i = value.size(); i-- > 0;) {
+        word = (word << 8) | value[i];
+    }
+    return word != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int GetProxyType(const std::string& word) {
+    if (EqualsNoCase(word, "None")) {
+        return kProxyNone;
+    }
+    if (EqualsNoCase(word, "socks4")) {
+        return kProxySocks4;
+    }
+    if (EqualsNoCase(word, "socks5")) {
+        return kProxySocks5;
+    }
+    if (EqualsNoCase(word, "HTTP")) {
+        return kProxyHttp;
+    }
+    return kUnknownProxyType;
+}
+
+std::string GetDefaultTempFolder() {
+    const std::string folder = PluginFallbackTempFolder();
+    if (folder.empty() || EnsureFolderExists(folder) == 0) {
+        return {};
+    }
+    return folder;
+}
+
+std::string BlowfishKeyRequiredMessage(bool cacheServer) {
+    if (cacheServer) {
+        return "A Blowfish user key file is required to login into the cache server through the "
+               "Blowfish port.\nThe Blowfish user key can be issued on the cache server side with "
+               "Cache Server Manager and imported into the client side in \"Tools|Import Blowfish "
+               "User Key\" menu.";
+    }
+    return "A Blowfish user key file is required to login into the server through the Blowfish "
+           "port.\nThe Blowfish user key can be issued on the server side with Server Manager and "
+           "imported into the client side in \"Tools|Import Blowfish User Key\" menu.";
+}
+
+CCmdDrivers::CCmdDrivers(CConsoleIo io) : m_engine(io) {}
+
+CCmdDrivers::~CCmdDrivers() = default;
+
+void CCmdDrivers::SetTempFolder(const std::string& folder) {
+    m_engine.SetTempFolder(folder);
+}
+
+void CCmdDrivers::SetServerTimeZoneOffset(float hours) {
+    m_engine.SetTimeZoneOffset(hours);
+}
+
+void CCmdDrivers::RequestCancel() {
+    m_engine.RequestCancel();
+}
+
+void CCmdDrivers::RunCommand(CmdCommand command, CCmdLineParams& params) {
+    m_engine.SetVerbose(params.Values().verbose != 0);
+    switch (command) {
+        case CmdCommand::about:
+            CmdAbout(params);
+            break;
+        case CmdCommand::getDatabases:
+            CmdGetDatabases(params);
+            break;
+        case CmdCommand::interactive:
+            CmdInteractive(params);
+            break;
+        default:
+            CmdNotAvailable(command, params);
+            break;
+    }
+}
+
+int CCmdDrivers::Connect(CCmdLineParams& params, int proxyCode, int& encryptionMode,
+                         int& serverKind) {
+    const CmdLineValues& v = params.Values();
+    if (v.verbose == 0) {
+        params.Out() << "Connect to server...: ";
+        params.Out().flush();
+    }
+    ServerAddress address;
+    address.host = v.server;
+    address.port = TextToInt(v.port);
+    address.proxyType = proxyCode;
+    address.proxyHost = v.proxyServer;
+    address.proxyPort = TextToInt(v.proxyPort);
+    address.proxyAuthentication = v.proxyUser.empty() ? 0 : 1;
+    address.proxyUser = v.proxyUser;
+    address.proxyPassword = v.proxyPassword;
+    ServerValue serverValue{};
+    bool cancelled = false;
+    std::string& message = params.ResultMessage();
+    const int status =
+        m_engine.ConnectToServer(address, encryptionMode, serverValue, cancelled, message);
+    if (cancelled) {
+        params.Cancelled() = 1;
+    }
+    params.PrintResult(message);
+    serverKind = ServerKindOf(serverValue);
+    return status;
+}
+
+int CCmdDrivers::ConnectAndLogin(CCmdLineParams& params) {
+    CmdLineValues& v = params.MutableValues();
+    const int proxyCode = GetProxyType(v.proxyType);
+    if (proxyCode == kUnknownProxyType) {
+        params.Out() << "Invalid -ptype value \"" << v.proxyType
+                     << "\": use None, Socks4, Socks5 or HTTP.\n";
+        return 0;
+    }
+    if (proxyCode != kProxyNone && (v.proxyServer.empty() || v.proxyPort.empty())) {
+        params.Out() << "Using Proxy requires \"-pserver\" and \"-pport\" parameters!\n";
+        return 0;
+    }
+
+    // A damaged store reads as the defaults, which serve as well here.
+    CClientSettings settings;
+    std::string ignored;
+    settings.LoadFromRegistry(ignored);
+
+    if (v.tempFolder.empty()) {
+        v.tempFolder = settings.GetTempDirectory();
+    }
+    if (v.tempFolder.empty()) {
+        v.tempFolder = GetDefaultTempFolder();
+    }
+    if (v.tempFolder.empty()) {
+        params.Out() << "Unable to get default temp directory!\n";
+        return 0;
+    }
+    v.tempFolderCopy = v.tempFolder;
+
+    m_engine.SetTempFolder(v.tempFolder);
+    m_engine.SetTimeZoneOffset(static_cast<float>(v.zoneOffset));
+    m_engine.SetTransferOptions(v.noZip == 0 ? 1 : 0, v.noDelta == 0 ? 1 : 0);
+    // The broadband profile, whatever the settings say.
+    m_engine.SetConnectionType(kConnectionBroadband);
+    m_engine.SetPreOperation(settings.GetSendPackageBeforeOperation());
+
+    int encryptionMode = kEncryptionNone;
+    int serverKind = 1;
+    if (Connect(params, proxyCode, encryptionMode, serverKind) != 0) {
+        return 0;
+    }
+
+    UserKey key{};
+    if (encryptionMode == kEncryptionBlowfish) {
+        const bool cacheServer = serverKind == 0;
+        CUserKeyStore store(0, settings.GetKeyDatabaseKey());
+        int keyLength = 0;
+        int neverExpires = 0;
+        platform::COleDateTime expires;
+        std::string keyMessage;
+        if (store.ReadKey(cacheServer ? 1 : 0, v.userName, v.server, key, keyLength, neverExpires,
+                          expires, keyMessage) == 0) {
+            params.ResultMessage() = BlowfishKeyRequiredMessage(cacheServer);
+            params.Out() << params.ResultMessage() << "\n";
+            return 0;
+        }
+        if (CUserKeyStore::IsExpired(neverExpires, expires,
+                                     platform::COleDateTime::GetCurrentTime())) {
+            params.Out() << kTextBlowfishKeyExpired << "\n";
+            return 0;
+        }
+    }
+
+    if (v.verbose == 0) {
+        params.Out() << "Login...: ";
+        params.Out().flush();
+    }
+    bool mustChangePassword = false;
+    int passwordDaysLeft = 0;
+    bool cancelled = false;
+    const int status =
+        m_engine.LoginDatabase(v.userName, v.password, v.alias, key, mustChangePassword,
+                               passwordDaysLeft, cancelled, params.ResultMessage());
+    key.fill(0);
+    if (cancelled) {
+        params.Cancelled() = 1;
+    }
+    params.PrintResult(params.ResultMessage());
+    if (status != 0) {
+        if (status == kStatusDatabaseOpenFailed) {
+            params.Out() << kTextDatabaseOpenHelp << "\n";
+        }
+        return 0;
+    }
+    return 1;
+}
+
+void CCmdDrivers::CmdAbout(CCmdLineParams& params) {
+    // The version the client announces to servers.
+    params.Out() << kProductName << kProgramKind << kClientVersion << "\n";
+    params.SetStatus(0);
+}
+
+void CCmdDrivers::CmdInteractive(CCmdLineParams& params) {
+    if (params.Prepare() == 0 || params.RejectParametersOutside(CmdCommand::interactive) != 0) {
+        return;
+    }
+    if (ConnectAndLogin(params) != 0) {
+        params.SetInteractive(1);
+        params.SetStatus(0);
+    }
+}
+
+void CCmdDrivers::CmdGetDatabases(CCmdLineParams& params) {
+    const CmdLineValues& v = params.Values();
+    const int proxyCode = GetProxyType(v.proxyType);
+    if (params.Prepare() == 0 || params.RejectParametersOutside(CmdCommand::getDatabases) != 0) {
+        return;
+    }
+    if (params.IsInteractive() == 0) {
+        if (proxyCode == kUnknownProxyType) {
+            params.Out() << "Invalid -ptype value \"" << v.proxyType
+                         << "\": use None, Socks4, Socks5 or HTTP.\n";
+            return;
+        }
+        m_engine.SetTransferOptions(v.noZip == 0 ? 1 : 0, v.noDelta == 0 ? 1 : 0);
+        m_engine.SetConnectionType(kConnectionBroadband);
+        int encryptionMode = kEncryptionNone;
+        int serverKind = 1;
+        if (Connect(params, proxyCode, encryptionMode, serverKind) != 0) {
+            return;
+        }
+    }
+    params.Cancelled() = 0;
+    std::vector<std::string> aliases;
+    bool cancelled = false;
+    const int status = m_engine.GetDatabaseAlias(aliases, cancelled, params.ResultMessage());
+    if (cancelled) {
+        params.Cancelled() = 1;
+    }
+    if (status == 0) {
+        params.Out() << "All Databases Alias:\n";
+        for (const std::string& alias : aliases) {
+            params.Out() << "\t" << alias << "\n";
+        }
+        params.SetStatus(0);
+    }
+    params.PrintResult(params.ResultMessage());
+}
+
+void CCmdDrivers::CmdNotAvailable(CmdCommand command, CCmdLineParams& params) {
+    if (params.CheckCommandParameters(command) == 0) {
+        return;
+    }
+    params.Out() << "The command \"" << CommandInfo(command).name
+                 << "\" is not available in this version yet.\n";
+}
+
+}  // namespace qst

@@ -1,0 +1,71 @@
+#pragma once
+
+// The drivers of the console client's commands, over the console engine: the connect and
+// login that every database command needs, and the commands that need no project
+// (Interactive, GetDatabases, About).
+//
+// A connect reads the user's stored settings (temp folder, the pre-operation notice, the
+// user-key database's key) but never writes them. On a Blowfish port the login needs the
+// user's Blowfish key from the user-key store; a missing or expired key stops the login
+// before any password is sent. Passwords go only to the engine: nothing here prints them.
+
+#include <string>
+
+#include "cli/CmdEngine.h"
+#include "cli/CmdLineParams.h"
+
+namespace qst {
+
+// The proxy codes of the -ptype words.
+inline constexpr int kUnknownProxyType = -1;
+// "None", "Socks4", "Socks5" or "HTTP" (any case) give 0 to 3; any other word
+// kUnknownProxyType, which the commands refuse rather than connect without the proxy the
+// user asked for.
+int GetProxyType(const std::string& word);
+
+// <application-data folder>/Orvanta/Orvanta Quillstone for VSS/temp, made when missing;
+// empty when it cannot be had.
+std::string GetDefaultTempFolder();
+
+// Why a login through the Blowfish port cannot go on without a key, for a server or a
+// cache server (two sentences, the second on its own line).
+std::string BlowfishKeyRequiredMessage(bool cacheServer);
+inline constexpr char kTextBlowfishKeyExpired[] =
+    "The Blowfish user key has expired. Please let your system administrator issue another "
+    "Blowfish user key file for you, and you can import the Blowfish user key file in "
+    "\"Tools|Import Blowfish User Key\" menu.";
+
+class CCmdDrivers : public ICommandDrivers {
+public:
+    explicit CCmdDrivers(CConsoleIo io);
+    ~CCmdDrivers() override;
+
+    void RunCommand(CmdCommand command, CCmdLineParams& params) override;
+    void SetTempFolder(const std::string& folder) override;
+    void SetServerTimeZoneOffset(float hours) override;
+    void RequestCancel() override;
+
+    CQSTCmdEngine& Engine() { return m_engine; }
+    void SetInputGuard(IConsoleInputGuard* guard) { m_engine.SetInputGuard(guard); }
+
+    // Connects and logs in with the command's parameters; 1 when logged in, else 0 after
+    // printing why.
+    int ConnectAndLogin(CCmdLineParams& params);
+
+    void CmdAbout(CCmdLineParams& params);
+    void CmdGetDatabases(CCmdLineParams& params);
+    void CmdInteractive(CCmdLineParams& params);
+    // A command whose driver this build does not have: after the parameter checks every
+    // driver runs, it says so, and the status stays 1.
+    void CmdNotAvailable(CmdCommand command, CCmdLineParams& params);
+
+private:
+    // The connect step shared by ConnectAndLogin and GetDatabases: 0 on success, else the
+    // status after the message was printed (unless verbose). serverKind is the handshake's
+    // server value: nonzero for a server, 0 for a cache server.
+    int Connect(CCmdLineParams& params, int proxyCode, int& encryptionMode, int& serverKind);
+
+    CQSTCmdEngine m_engine;
+};
+
+}  // namespace qst

@@ -1,0 +1,51 @@
+#pragma once
+
+// The console client's operation engine: the plug-in operation engine with its slots
+// filled for a console. Status lines are printed, one per line, when the command was given
+// -verb and dropped otherwise; the console shows no progress; the questions about a
+// writable file, an unchanged file at check-in and a changed file at undo become console
+// menus; the questions about a deleted copy and a file checked out elsewhere are not asked
+// and keep the answers the engine preset.
+//
+// Status lines may come from a transfer thread, so they are printed under a lock; the
+// questions run on the thread of the operation, which in this client is the main thread.
+
+#include <mutex>
+#include <string>
+
+#include "cli/CmdLineParams.h"
+#include "plugin/common/PluginEngine.h"
+
+namespace qst {
+
+class CQSTCmdEngine : public CQSTPluginEngine {
+public:
+    explicit CQSTCmdEngine(CConsoleIo io);
+    ~CQSTCmdEngine() override;
+
+    // Whether status lines are printed: -verb of the running command.
+    void SetVerbose(bool verbose) { m_verbose = verbose; }
+    // The cancel-key watcher that the questions hold off the console; may be null.
+    void SetInputGuard(IConsoleInputGuard* guard) { m_guard = guard; }
+
+    void ShowStatusMessages(const CRequestResultArray& lines) override;
+    void SetProgressPercent(int percent) override;
+    void PromptLeaveOrReplaceWriteableFile(int& choice, int& applyToAll, bool allowMerge,
+                                           const std::string& question) override;
+    void PromptCheckinOrUndoUnchangedFile(int& choice, int& applyToAll,
+                                          const std::string& question) override;
+    void PromptUndoCheckoutChangedFile(int& choice, int& applyToAll,
+                                       const std::string& question) override;
+    void PromptRecoverOrPurgeDeletedCopy(int& choice, int& applyToAll,
+                                         const std::string& question) override;
+    void PromptContinueCheckedOutFile(int& choice, int& applyToAll,
+                                      const std::string& question) override;
+
+private:
+    CConsoleIo m_io;
+    std::mutex m_outputLock;
+    bool m_verbose = false;
+    IConsoleInputGuard* m_guard = nullptr;
+};
+
+}  // namespace qst

@@ -1,0 +1,31 @@
+#pragma once
+
+// The name checks that the console client's parser and commands share: a server project
+// path typed by the user, one new project name, and one file name. Each returns 1 when
+// the text is acceptable, else 0 with the message the user sees (without a line end).
+
+#include <string>
+
+namespace qst {
+
+inline constexpr char kTextInvalidProjectNamePrefix[] = "Invalid project name: ";
+inline constexpr char kTextInvalidFileName[] = "Invalid file name.";
+inline constexpr char kTextInvalidFileNamePrefix[] = "Invalid file name: ";
+inline constexpr char kTextInvalidFileCharacter[] = "Invalid character:\\ / : ; * ? \" < > |";
+
+// A "$/"-rooted path: no "//", and no element that begins with ".", ends with a single
+// ".", or holds one of \ / : ; * ? < > | % $ or the double quote. Empty elements pass, so
+// "$/" and a path ending in "/" are valid. White space around the path is ignored.
+int ValidateProjectPath(const std::string& path, std::string& message);
+
+// One project name: not empty, not beginning with "$" or ".", not ending with a single ".",
+// none of \ / : ; * ? < > | or the double quote.
+int ValidateNewProjectName(const std::string& name, std::string& message);
+
+// One file name: not empty or ".", not beginning with "$" or "..", not ending with a single
+// "." (when at least two long), none of \ / : ; * ? < > | or the double quote. A name is
+// also refused when it holds a control character, since it becomes part of a local path
+// and would be echoed to the terminal.
+int ValidateFileName(const std::string& name, std::string& message);
+
+}  // namespace qst

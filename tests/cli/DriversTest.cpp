@@ -1,0 +1,155 @@
+// The console engine's slots and the connect step of the drivers, in process: which temp
+// folder a connect takes, what interactive mode keeps, the proxy words and the texts that
+// no test server can provoke.
+
+#include "cli/CmdDrivers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "client/engine/EngineInterfaces.h"
+#include "client/foundation/ClientSettings.h"
+#include "tests/cli/CliTestSupport.h"
+#include "tests/support/TestServer.h"
+
+namespace qst {
+namespace {
+
+using test::StringConsole;
+using test::TestServer;
+
+TEST(CmdDrivers, ProxyWords) {
+    struct Case {
+        const char* word;
+        int code;
+    };
+    const Case cases[] = {{"None", 0}, {"NONE", 0}, {"socks4", 1}, {"Socks5", 2}, {"HTTP", 3},
+                          {"http", 3}, {"", -1},    {"socks", -1}, {"https", -1}, {"None ", -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetProxyType(c.word), c.code) << "'" << c.word << "'";
+    }
+}
+
+TEST(CmdDrivers, KeyMessageOfACacheServer) {
+    EXPECT_EQ(BlowfishKeyRequiredMessage(true),
+              "A Blowfish user key file is required to login into the cache server through the "
+              "Blowfish port.\nThe Blowfish user key can be issued on the cache server side with "
+              "Cache Server Manager and imported into the client side in \"Tools|Import Blowfish "
+              "User Key\" menu.");
+}
+
+TEST(CmdDrivers, DefaultTempFolderIsMadeUnderTheApplicationData) {
+    const std::string expected =
+        std::string(std::getenv("XDG_CONFIG_HOME")) + "/Orvanta/Orvanta Quillstone for VSS/temp";
+    EXPECT_EQ(GetDefaultTempFolder(), expected);
+    EXPECT_TRUE(std::filesystem::is_directory(expected));
+}
+
+// Connects and logs in with the parameters of an Interactive command line.
+int ConnectWith(CCmdDrivers& drivers, CCmdLineParams& params, const TestServer& server,
+                std::vector<std::string> extra) {
+    std::vector<std::string> args = {
+        "QSTVCmd", "Interactive", "-server",   "127.0.0.1", "-port", std::to_string(server.Port()),
+        "-alias",  "Main",        "-username", "admin",     "-pwd",  "admin"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    EXPECT_EQ(params.ParseParameters(args), 0);
+    return drivers.ConnectAndLogin(params);
+}
+
+TEST(CmdDrivers, TheConnectTakesTheFirstTempFolderThereIs) {
+    TestServer server;
+    test::TempDir folder;
+    const std::string given = folder / "given";
+    const std::string configured = folder / "configured";
+    std::filesystem::create_directories(given);
+    std::filesystem::create_directories(configured);
+
+    struct Case {
+        std::vector<std::string> extra;
+        std::string setting;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"-tempdir", given}, configured, given},
+        {{}, configured, configured},
+        {{}, "", GetDefaultTempFolder()},
+    };
+    for (const Case& c : cases) {
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        settings.SetTempDirectory(c.setting);
+        ASSERT_EQ(settings.SaveToRegistry(message), 1) << message;
+
+        StringConsole console;
+        CCmdDrivers drivers(console.Io());
+        CCmdLineParams params(console.Io(), &drivers);
+        ASSERT_EQ(ConnectWith(drivers, params, server, c.extra), 1) << console.Take();
+        EXPECT_EQ(params.Values().tempFolder, c.expected);
+        EXPECT_EQ(params.Values().tempFolderCopy, c.expected);
+        const std::string engineFolder = drivers.Engine().GetTempFolder();
+        EXPECT_EQ(engineFolder.substr(0, c.expected.size() + 1), c.expected + "/")
+            << "the engine's private folder lies inside";
+    }
+}
+
+TEST(CmdDrivers, InteractiveModeKeepsTheTransferSwitchesOfItsConnect) {
+    TestServer server;
+    StringConsole console;
+    CCmdDrivers drivers(console.Io());
+    CCmdLineParams params(console.Io(), &drivers);
+    ASSERT_EQ(ConnectWith(drivers, params, server, {"-nodelta", "-zoneoff", "3"}), 1)
+        << console.Take();
+    EXPECT_EQ(drivers.Engine().GetCompressionOption(), 1);
+    EXPECT_EQ(drivers.Engine().GetDeltaOption(), 0);
+    EXPECT_EQ(drivers.Engine().GetConnectionType(), 1) << "broadband whatever the settings say";
+    EXPECT_EQ(drivers.Engine().GetTimeZoneOffset(), 3.0F);
+
+    params.SetInteractive(1);
+    params.Reset();
+    ASSERT_EQ(params.ParseParameters({"GetDatabases", "-nozip"}), 0);
+    console.Take();
+    EXPECT_EQ(params.Execute(), 0) << console.Take();
+    EXPECT_EQ(drivers.Engine().GetCompressionOption(), 1) << "set only when connecting";
+    EXPECT_EQ(drivers.Engine().GetTimeZoneOffset(), 3.0F);
+
+    params.Reset();
+    ASSERT_EQ(params.ParseParameters({"GetDatabases", "-zoneoff", "-5"}), 0);
+    EXPECT_EQ(params.Execute(), 0);
+    EXPECT_EQ(drivers.Engine().GetTimeZoneOffset(), -5.0F) << "given with the command";
+}
+
+TEST(CmdEngine, StatusLinesOnlyWithVerbose) {
+    StringConsole console;
+    CQSTCmdEngine engine(console.Io());
+    const CRequestResultArray lines = {{kLineInformation, "Connecting to server..."},
+                                       {kLineFailure, ""},
+                                       {kLineFailure, "Failed"}};
+    engine.ShowStatusMessages(lines);
+    EXPECT_EQ(console.Take(), "");
+    engine.SetVerbose(true);
+    engine.ShowStatusMessages(lines);
+    EXPECT_EQ(console.Take(), "Connecting to server...\n\nFailed\n");
+}
+
+TEST(CmdEngine, QuestionsTheConsoleDoesNotAsk) {
+    StringConsole console("a\n");
+    CQSTCmdEngine engine(console.Io());
+    int choice = kAnswerNo;
+    int applyToAll = 1;
+    engine.PromptRecoverOrPurgeDeletedCopy(choice, applyToAll, "Recover?");
+    engine.PromptContinueCheckedOutFile(choice, applyToAll, "Continue?");
+    EXPECT_EQ(choice, kAnswerNo);
+    EXPECT_EQ(applyToAll, 1);
+    EXPECT_EQ(console.Take(), "");
+
+    // The writable-file question offers no merge, whatever the engine allows.
+    engine.PromptLeaveOrReplaceWriteableFile(choice, applyToAll, true, "Replace?");
+    EXPECT_EQ(choice, kAnswerYes);
+    EXPECT_EQ(applyToAll, 0);
+    EXPECT_EQ(console.Take().find("merge"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qst
