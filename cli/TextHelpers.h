@@ -1,10 +1,12 @@
 #pragma once
 
 // Small text helpers of the console client: ASCII comparisons without regard to case,
-// trimming, and the C library's text-to-integer reading without its undefined overflow.
+// trimming, and (from the foundation) the text-to-integer reading.
 
 #include <string>
 #include <string_view>
+
+#include "client/foundation/TextNumbers.h"
 
 namespace qst {
 
@@ -18,9 +20,5 @@ bool EqualsNoCase(std::string_view left, std::string_view right);
 std::string TrimText(std::string_view text, std::string_view set = kWhiteSpace);
 std::string TrimLeft(std::string_view text, std::string_view set);
 std::string TrimRight(std::string_view text, std::string_view set);
-
-// Leading blanks, an optional sign and the leading digits, as atoi reads them; text that
-// is not a number reads as 0, and a number past the int range is clamped to it.
-int TextToInt(std::string_view text);
 
 }  // namespace qst

@@ -11,6 +11,7 @@
 #include "client/foundation/Blowfish.h"
 #include "client/foundation/Digests.h"
 #include "client/foundation/StatusCodes.h"
+#include "client/foundation/TextNumbers.h"
 #include "platform/DiskFile.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -51,36 +52,6 @@ constexpr char kTextStoredHashMismatch[] =
     "Unable to verify hash checksum while importing Blowfish user key";
 
 constexpr mode_t kPrivateFolderMode = 0700;
-
-bool IsCSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The C library's text-to-int reading (blanks, sign, leading digits), without its
-// undefined overflow: out-of-range values are clamped.
-int TextToInt(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size() && IsCSpace(text[at])) {
-        ++at;
-    }
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
-    constexpr long long kLimit = static_cast<long long>(INT_MAX) + 1;
-    long long value = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-        value = value * 10 + (text[at] - '0');
-        if (value > kLimit) {
-            value = kLimit;
-        }
-    }
-    if (negative) {
-        return static_cast<int>(-value);
-    }
-    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
-}
 
 bool IsFolder(const std::string& path) {
     struct stat info {};
