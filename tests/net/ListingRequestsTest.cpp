@@ -864,8 +864,9 @@ TEST(ListingRequests, EveryCommandAgainstTheTestServer) {
         b.secondReplyText = "admin";
         CServerFileInfo& none = expected[2];
         none.itemStatus = 1;
+        none.itemMessage = "No such file or version";
         if (extended) {
-            a.checkOutProjects = "fix";
+            b.checkOutProjects = "$/Proj";
             if (extension) {
                 b.extensionText2 = "/home/alice/w";
                 b.extensionText1 = "ALICEPC";

@@ -218,7 +218,7 @@ class ListingTest(CommandTestCase):
                  + text("$/nope") + i32(0) + i32(7) + i32(0))
         common = [(0, 2, False, False, 4, md5(b"two!"), "bob", "admin"),
                   (0, 1, False, False, 3, md5(b"one"), "bob", "bob"),
-                  (1, 7, False, False, 0, bytes(16), "", "")]
+                  (1, 7, False, False, 0, bytes(16), "No such file or version", "")]
 
         def read(f, extended, ext):
             rows = []
@@ -234,7 +234,7 @@ class ListingTest(CommandTestCase):
         self.assertEqual(read(results, False, False), common)
         self.done(results)
         results = self.ask(100, items)  # without the extension flag: one more text only
-        self.assertEqual([r[-1] for r in read(results, True, False)], ["second", "", ""])
+        self.assertEqual([r[-1] for r in read(results, True, False)], ["$/Proj", "$/Proj", ""])
         self.done(results)
 
 
@@ -259,7 +259,7 @@ class ExtensionListingTest(ListingTest):
         common = (0, 2, False, False, 4, md5(b"two!"), "bob", "admin")
         self.assertEqual(read(self.ask(67, fields), 2), common)  # never the extra texts
         self.assertEqual(read(self.ask(100, fields), 5),
-                         common + ("second", "/home/bob/w", "BOBPC"))
+                         common + ("$/Proj", "/home/bob/w", "BOBPC"))
 
     def test_check_out_and_status_of_the_owner(self):
         bob = self.login("bob", "b")
@@ -608,7 +608,7 @@ class TransactionTest(CommandTestCase):
             (2, 0, ZERO, "", 0, 1, "You do not have file $/Proj/a.txt checked out")])
         info = self.ask(67, i32(0) + i32(1) + text("$/Proj/b.bin") + i32(0) + i32(0) + i32(0))
         self.assertEqual((info.i32(), info.i32(), info.bool(), info.bool(), info.i32(),
-                          info.take(16)), (0, 2, True, False, len(new), md5(new)))
+                          info.take(16)), (0, 2, False, True, len(new), md5(new)))
         history = self.ask(34, text("$/Proj/b.bin") + text("") + no_dates())
         history.bool(), history.i32()
         self.assertEqual((history.i32(), history.text(), history.date(), history.text(),

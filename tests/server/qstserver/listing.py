@@ -375,7 +375,8 @@ def _files_info(ctx, args, extended: bool):
     rows = []
     for entry in args["items"]:
         row = {"error": 1, "version": entry["version"], "binary": False, "mine": False,
-               "size": 0, "md5": ZERO_DIGEST, "users": "", "user": "", "comment": "",
+               "size": 0, "md5": ZERO_DIGEST, "users": "No such file or version", "user": "",
+               "projects": "",
                "folder": "", "computer": ""}
         item = _lookup(ctx, entry["path"])
         if item is not None and not item.is_project:
@@ -386,14 +387,15 @@ def _files_info(ctx, args, extended: bool):
                 checkout = checkout_for(item, ctx.user)
                 row.update(error=0, version=version.number, binary=item.binary,
                            mine=mine is not None, size=version.size, md5=version.md5,
-                           users=item.users, user=version.user, comment=version.comment)
+                           users=item.users, user=version.user,
+                           projects=";".join(c.project for c in item.record.checkouts))
                 if checkout is not None:
                     row.update(folder=checkout.folder, computer=checkout.computer)
         rows.append(row)
-    layout = (("error", "int32"), ("version", "int32"), ("binary", "bool"), ("mine", "bool"),
+    layout = (("error", "int32"), ("version", "int32"), ("mine", "bool"), ("binary", "bool"),
               ("size", "int32"), ("md5", "md5"), ("users", "string"), ("user", "string"))
     if extended:
-        layout += (("comment", "string"),)
+        layout += (("projects", "string"),)
         if ctx.extension:
             layout += (("folder", "string"), ("computer", "string"))
     return ok(Results().per_item("items", layout, rows))
@@ -410,10 +412,10 @@ def _decode_files_info(r):
 class GetFilesInfo:
     """int32 end-of-line mode; int32 n; n x (string path; bool; int32 version, 0 the one
     the project shows; bool). Per item: int32 error (0, or 1 for no such file or
-    version); int32 the version described; bool binary; bool checked out by the
-    requesting user; int32 size; raw(16) MD5 of that version; string users holding
-    check-outs; string the version's user. Bodies are digested as stored, whatever the
-    end-of-line mode."""
+    version); int32 the version described; bool checked out by the requesting user;
+    bool binary; int32 size; raw(16) MD5 of that version; string users holding
+    check-outs (the reason on an error); string the version's user. Bodies are digested
+    as stored, whatever the end-of-line mode."""
 
     decode = staticmethod(_decode_files_info)
 
@@ -424,7 +426,8 @@ class GetFilesInfo:
 
 @command(protocol.CMD_FILES_INFO_EXTENDED, "GetFilesInfoExtended")
 class GetFilesInfoExtended:
-    """As 67; each item adds string the version's comment and, with the extension flag,
+    """As 67; each item adds string the ";"-separated projects through which the file is
+    checked out (empty when nobody has it) and, with the extension flag,
     string local folder and string computer of the check-out shown."""
 
     decode = staticmethod(_decode_files_info)
