@@ -21,6 +21,7 @@
 #include "client/net/ItemRecords.h"
 #include "client/net/ListingRecords.h"
 #include "client/net/RequestRecords.h"
+#include "client/net/TransferItemRecords.h"
 #include "client/records/ServerFileRecords.h"
 
 namespace qst {
@@ -72,6 +73,103 @@ public:
                               bool& cancelled, std::string& message) = 0;
     virtual int Delete(CItemResultArray& items, bool destroyPermanently, bool& cancelled,
                        std::string& message) = 0;
+
+    // Requests of the gets and differences.
+    // 70, 71: the files of a project as of a version or a date.
+    virtual int ListFilesAtVersion(const std::string& projectPath, int version, bool recursive,
+                                   CProjectVersionItemArray& items, int endOfLine, bool& cancelled,
+                                   std::string& message) {
+        (void)projectPath, (void)version, (void)recursive, (void)items, (void)endOfLine,
+            (void)cancelled;
+        return RequestNotAnswered("ListFilesAtVersion", message);
+    }
+    virtual int ListFilesAtDate(const std::string& projectPath, const platform::COleDateTime& date,
+                                bool recursive, CProjectVersionItemArray& items, int endOfLine,
+                                bool& cancelled, std::string& message) {
+        (void)projectPath, (void)date, (void)recursive, (void)items, (void)endOfLine,
+            (void)cancelled;
+        return RequestNotAnswered("ListFilesAtDate", message);
+    }
+    // 61, 62: the bodies of files as of a project version or a date.
+    virtual int GetFileVersion(const std::string& path, int version, bool recursive,
+                               CGetFileItemArray& items, int endOfLine, int fileTimeMode,
+                               bool& cancelled, std::string& message) {
+        (void)path, (void)version, (void)recursive, (void)items, (void)endOfLine,
+            (void)fileTimeMode, (void)cancelled;
+        return RequestNotAnswered("GetFileVersion", message);
+    }
+    virtual int GetFileByDate(const std::string& path, const platform::COleDateTime& date,
+                              bool recursive, CGetFileItemArray& items, int endOfLine,
+                              int fileTimeMode, bool& cancelled, std::string& message) {
+        (void)path, (void)date, (void)recursive, (void)items, (void)endOfLine, (void)fileTimeMode,
+            (void)cancelled;
+        return RequestNotAnswered("GetFileByDate", message);
+    }
+    // (end of the gets' requests)
+
+    // Requests of the operations that change the server. A layer that does not answer one
+    // fails it with kStatusGeneralError and a text that names it.
+    static int RequestNotAnswered(const char* name, std::string& message) {
+        message = std::string("The request layer does not answer ") + name;
+        return kStatusGeneralError;
+    }
+    // 38: the files' bodies into their local paths (also the gets' request).
+    virtual int GetFileWithProgress(CGetFileItemArray& items, int endOfLine, int fileTimeMode,
+                                    bool& cancelled, std::string& message) {
+        (void)items, (void)endOfLine, (void)fileTimeMode, (void)cancelled;
+        return RequestNotAnswered("GetFileWithProgress", message);
+    }
+    // 68.
+    virtual int GetFilesStatus(CServerFileStatusArray& items, bool& cancelled,
+                               std::string& message) {
+        (void)items, (void)cancelled;
+        return RequestNotAnswered("GetFilesStatus", message);
+    }
+    // 72 with its bodies and second step.
+    virtual int CheckOutFiles(std::vector<CCheckOutFileItem>& items, const std::string& comment,
+                              int endOfLine, int fileTimeMode, bool& cancelled,
+                              std::string& message) {
+        (void)items, (void)comment, (void)endOfLine, (void)fileTimeMode, (void)cancelled;
+        return RequestNotAnswered("CheckOutFiles", message);
+    }
+    // 43; requestDone tells whether the request reached the server.
+    virtual int UndoCheckOut(std::vector<CUndoCheckOutItem>& items, bool& requestDone,
+                             bool& cancelled, std::string& message) {
+        (void)items, (void)requestDone, (void)cancelled;
+        return RequestNotAnswered("UndoCheckOut", message);
+    }
+    // 80, the bodies, 81.
+    virtual int CheckInFiles(std::vector<CCheckInFileItem>& items, int endOfLine,
+                             bool keepCheckedOut, const std::string& comment, bool& requestDone,
+                             bool& cancelled, std::string& message) {
+        (void)items, (void)endOfLine, (void)keepCheckedOut, (void)comment, (void)requestDone,
+            (void)cancelled;
+        return RequestNotAnswered("CheckInFiles", message);
+    }
+    // 66.
+    virtual int CheckItemsExist(CItemExistsEntryArray& items, bool& cancelled,
+                                std::string& message) {
+        (void)items, (void)cancelled;
+        return RequestNotAnswered("CheckItemsExist", message);
+    }
+    // 32.
+    virtual int Purge(CItemResultArray& items, bool& cancelled, std::string& message) {
+        (void)items, (void)cancelled;
+        return RequestNotAnswered("Purge", message);
+    }
+    // 7.
+    virtual int Recover(CRecoverItemArray& items, bool& cancelled, std::string& message) {
+        (void)items, (void)cancelled;
+        return RequestNotAnswered("Recover", message);
+    }
+    // The bodies, then 40.
+    virtual int AddFiles(std::vector<CAddFileItem>& items, const std::string& comment,
+                         int endOfLine, bool& requestDone, bool& cancelled,
+                         std::string& message) {
+        (void)items, (void)comment, (void)endOfLine, (void)requestDone, (void)cancelled;
+        return RequestNotAnswered("AddFiles", message);
+    }
+    // (end of the changing requests)
 };
 
 // The requests as a session sends them.
@@ -90,6 +188,42 @@ public:
                       std::string& message) override;
     int Delete(CItemResultArray& items, bool destroyPermanently, bool& cancelled,
                std::string& message) override;
+
+    // Requests of the gets and differences.
+    int ListFilesAtVersion(const std::string& projectPath, int version, bool recursive,
+                           CProjectVersionItemArray& items, int endOfLine, bool& cancelled,
+                           std::string& message) override;
+    int ListFilesAtDate(const std::string& projectPath, const platform::COleDateTime& date,
+                        bool recursive, CProjectVersionItemArray& items, int endOfLine,
+                        bool& cancelled, std::string& message) override;
+    int GetFileVersion(const std::string& path, int version, bool recursive,
+                       CGetFileItemArray& items, int endOfLine, int fileTimeMode, bool& cancelled,
+                       std::string& message) override;
+    int GetFileByDate(const std::string& path, const platform::COleDateTime& date, bool recursive,
+                      CGetFileItemArray& items, int endOfLine, int fileTimeMode, bool& cancelled,
+                      std::string& message) override;
+    // (end of the gets' requests)
+
+    // Requests of the operations that change the server.
+    int GetFileWithProgress(CGetFileItemArray& items, int endOfLine, int fileTimeMode,
+                            bool& cancelled, std::string& message) override;
+    int GetFilesStatus(CServerFileStatusArray& items, bool& cancelled,
+                       std::string& message) override;
+    int CheckOutFiles(std::vector<CCheckOutFileItem>& items, const std::string& comment,
+                      int endOfLine, int fileTimeMode, bool& cancelled,
+                      std::string& message) override;
+    int UndoCheckOut(std::vector<CUndoCheckOutItem>& items, bool& requestDone, bool& cancelled,
+                     std::string& message) override;
+    int CheckInFiles(std::vector<CCheckInFileItem>& items, int endOfLine, bool keepCheckedOut,
+                     const std::string& comment, bool& requestDone, bool& cancelled,
+                     std::string& message) override;
+    int CheckItemsExist(CItemExistsEntryArray& items, bool& cancelled,
+                        std::string& message) override;
+    int Purge(CItemResultArray& items, bool& cancelled, std::string& message) override;
+    int Recover(CRecoverItemArray& items, bool& cancelled, std::string& message) override;
+    int AddFiles(std::vector<CAddFileItem>& items, const std::string& comment, int endOfLine,
+                 bool& requestDone, bool& cancelled, std::string& message) override;
+    // (end of the changing requests)
 
 private:
     CQSTClientSession& m_session;

@@ -38,4 +38,87 @@ int CSessionRequests::Delete(CItemResultArray& items, bool destroyPermanently, b
     return m_session.Delete(items, destroyPermanently, cancelled, message);
 }
 
+// ---- Requests of the operations that change the server ----------------------------------
+
+int CSessionRequests::GetFileWithProgress(CGetFileItemArray& items, int endOfLine,
+                                          int fileTimeMode, bool& cancelled,
+                                          std::string& message) {
+    return m_session.GetFileWithProgress(items, endOfLine, fileTimeMode, cancelled, message);
+}
+
+int CSessionRequests::GetFilesStatus(CServerFileStatusArray& items, bool& cancelled,
+                                     std::string& message) {
+    return m_session.GetFilesStatus(items, cancelled, message);
+}
+
+int CSessionRequests::CheckOutFiles(std::vector<CCheckOutFileItem>& items,
+                                    const std::string& comment, int endOfLine, int fileTimeMode,
+                                    bool& cancelled, std::string& message) {
+    return m_session.CheckOutFiles(items, comment, endOfLine, fileTimeMode, cancelled, message);
+}
+
+int CSessionRequests::UndoCheckOut(std::vector<CUndoCheckOutItem>& items, bool& requestDone,
+                                   bool& cancelled, std::string& message) {
+    return m_session.UndoCheckOut(items, requestDone, cancelled, message);
+}
+
+int CSessionRequests::CheckInFiles(std::vector<CCheckInFileItem>& items, int endOfLine,
+                                   bool keepCheckedOut, const std::string& comment,
+                                   bool& requestDone, bool& cancelled, std::string& message) {
+    return m_session.CheckInFiles(items, endOfLine, keepCheckedOut ? 1 : 0, comment, requestDone,
+                                  cancelled, message);
+}
+
+int CSessionRequests::CheckItemsExist(CItemExistsEntryArray& items, bool& cancelled,
+                                      std::string& message) {
+    return m_session.CheckItemsExist(items, cancelled, message);
+}
+
+int CSessionRequests::Purge(CItemResultArray& items, bool& cancelled, std::string& message) {
+    return m_session.Purge(items, cancelled, message);
+}
+
+int CSessionRequests::Recover(CRecoverItemArray& items, bool& cancelled, std::string& message) {
+    return m_session.Recover(items, cancelled, message);
+}
+
+int CSessionRequests::AddFiles(std::vector<CAddFileItem>& items, const std::string& comment,
+                               int endOfLine, bool& requestDone, bool& cancelled,
+                               std::string& message) {
+    // The add request carries the comment in its first text and the end-of-line mode in
+    // its option word.
+    return m_session.AddFiles(items, comment, endOfLine, requestDone, cancelled, message);
+}
+
+// ---- Requests of the gets and differences -------------------------------------------------
+
+int CSessionRequests::ListFilesAtVersion(const std::string& projectPath, int version,
+                                         bool recursive, CProjectVersionItemArray& items,
+                                         int endOfLine, bool& cancelled, std::string& message) {
+    return m_session.ListFilesAtVersion(projectPath, version, recursive, items, endOfLine,
+                                        cancelled, message);
+}
+
+int CSessionRequests::ListFilesAtDate(const std::string& projectPath,
+                                      const platform::COleDateTime& date, bool recursive,
+                                      CProjectVersionItemArray& items, int endOfLine,
+                                      bool& cancelled, std::string& message) {
+    return m_session.ListFilesAtDate(projectPath, date, recursive, items, endOfLine, cancelled,
+                                     message);
+}
+
+int CSessionRequests::GetFileVersion(const std::string& path, int version, bool recursive,
+                                     CGetFileItemArray& items, int endOfLine, int fileTimeMode,
+                                     bool& cancelled, std::string& message) {
+    return m_session.GetFileVersion(path, version, recursive, items, endOfLine, fileTimeMode,
+                                    cancelled, message);
+}
+
+int CSessionRequests::GetFileByDate(const std::string& path, const platform::COleDateTime& date,
+                                    bool recursive, CGetFileItemArray& items, int endOfLine,
+                                    int fileTimeMode, bool& cancelled, std::string& message) {
+    return m_session.GetFileByDate(path, date, recursive, items, endOfLine, fileTimeMode, cancelled,
+                                   message);
+}
+
 }  // namespace qst

@@ -72,11 +72,28 @@ inline constexpr int kStatusCertificateWriteFailed = 19001;
 
 // Engines and their session helpers.
 inline constexpr int kStatusProjectNotFound = 30002;
+// A local file or an external tool is missing, or a merge left no result.
+inline constexpr int kStatusLocalFileMissing = 30004;
+// A local path of 260 characters or more.
+inline constexpr int kStatusLocalPathTooLong = 30005;
 inline constexpr int kStatusCreateProjectFailed = 30006;
 inline constexpr int kStatusCreateFolderFailed = 30007;
+inline constexpr int kStatusMergeFailed = 30008;
 inline constexpr int kStatusChecksumFailed = 30010;
+// A folder stands where a file belongs.
+inline constexpr int kStatusFolderInTheWay = 30012;
+inline constexpr int kStatusTempFolderUnavailable = 30015;
 // The user cancelled the operation; its text is "Canceled".
 inline constexpr int kStatusCanceledByUser = 30016;
+// The operations that change the server.
+inline constexpr int kStatusLocalFolderNotFound = 30003;
+// The project already holds an item of that name.
+inline constexpr int kStatusNameTaken = 30011;
+inline constexpr int kStatusMoveRootProject = 30014;
+inline constexpr int kStatusFileTypeExcluded = 30018;
+// The file is not checked out by the user, or already is at this location.
+inline constexpr int kStatusNotCheckedOutByUser = 30019;
+inline constexpr int kStatusAlreadyCheckedOut = 30020;
 inline constexpr int kStatusShareUnderDescendant = 30023;
 inline constexpr int kStatusInvalidProjectName = 30024;
 inline constexpr int kStatusCacheWriteFailed = 30026;

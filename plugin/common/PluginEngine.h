@@ -41,6 +41,7 @@
 namespace qst {
 
 class CEngineCore;
+struct CFileResultRecord;
 
 class CQSTPluginEngine : public CQSTPluginSession {
 public:
@@ -265,6 +266,268 @@ public:
                     bool& cancelled, std::string& message, COperationResultItemArray& results);
     int DeleteProject(const std::string& projectPath, bool destroyPermanently, bool& cancelled,
                       std::string& message, COperationResultItem& result);
+
+    // ---- Diff and merge tools, gets and differences -----------------------------------
+
+    // The three-way merge with an external tool (RunMergeToolProcess of ToolLaunch.h): the
+    // tool writes a temporary result, which replaces resultFile only when the tool exited
+    // 0 and wrote it; otherwise resultFile is untouched. 0, 30004, 30005, 30008 or the
+    // file layer's code, with the text in message.
+    int RunMergeTool(const std::string& program, const std::string& argumentTemplate,
+                     const std::string& baseFile, const std::string& theirsFile,
+                     const std::string& yoursFile, const std::string& resultFile,
+                     std::string& message, const std::string& firstLabel,
+                     const std::string& secondLabel);
+
+    // Differences in the program (path and template from ToolLaunch.h), started without
+    // waiting. Server versions are fetched into the private temporary folder first (by
+    // GetFiles). 0; 30005 for a path of 260 characters or more; 30004 when a local file or
+    // the program is missing or the program cannot start; 30015 without a temporary folder;
+    // or the fetch's status.
+    int ShowLocalFileDifference(const std::string& firstFile, const std::string& secondFile,
+                                const std::string& program, const std::string& argumentTemplate,
+                                std::string& message);
+    // The server version (0: the latest) on the left, the local file on the right.
+    int ShowFileDifference(const std::string& localFile, const std::string& serverPath, int version,
+                           int endOfLine, const std::string& program,
+                           const std::string& argumentTemplate, std::string& message);
+    // The lower version on the left; the latest (0) always on the right.
+    int ShowVersionDifference(const std::string& firstPath, int firstVersion,
+                              const std::string& secondPath, int secondVersion, int endOfLine,
+                              const std::string& program, const std::string& argumentTemplate,
+                              std::string& message);
+
+    // The answers of one get run to the writable-copy question: one pair for files the user
+    // has checked out (merge offered), one for the others. Each starts at the run's
+    // writable-file answer (kAnswerAsk asks) and goes back to it after each file unless
+    // apply-to-all was given.
+    struct CWritableCopyAnswers {
+        int checkedOutAnswer = kAnswerAsk;
+        int checkedOutApplyToAll = 0;
+        int writableAnswer = kAnswerAsk;
+        int writableApplyToAll = 0;
+    };
+    // A writable local copy that differs from the server version: replace (handled stays
+    // false, the get fetches it), leave (handled), or for a file the user has checked out
+    // merge the server's changes into it (handled; the outcome lands in result, a merged
+    // file in cacheRecords). statusList is the get's reply of request 68. 0, or 30016
+    // "Canceled" when the user cancelled (the get ends).
+    int ResolveWritableLocalCopy(const std::string& localPath, const std::string& serverPath,
+                                 const std::string& mergeTool, const std::string& mergeArguments,
+                                 bool checkedOutByMe, const CServerFileStatusArray& statusList,
+                                 int resetAnswer, int endOfLine, int fileTimeMode,
+                                 CWritableCopyAnswers& answers, bool& handled, bool& cancelled,
+                                 std::string& message, COperationResultItem& result,
+                                 std::vector<CFileResultRecord>& cacheRecords);
+
+    // Get latest version of files (parallel server and local paths). results receives one
+    // record per file, in order. makeWritable: copies stay writable, else they become
+    // read-only unless the user has the file checked out. writableAnswer: kAnswerAsk,
+    // kAnswerYes (replace), kAnswerNo (leave), kAnswerMerge. fileTimeMode: 0 now, 1 the
+    // modification time, 2 the check-in time. 0 (per-file failures are in results), 30016
+    // after a cancel, or the status of the request that failed.
+    int GetLatestVersionOfItems(const std::vector<std::string>& serverPaths,
+                                const std::vector<std::string>& localPaths, bool makeWritable,
+                                int writableAnswer, int endOfLine, int fileTimeMode,
+                                const std::string& mergeTool, const std::string& mergeArguments,
+                                bool& cancelled, std::string& message,
+                                COperationResultItemArray& results);
+    // The worker of GetLatestVersionOfItems, without the entry frame.
+    int DoGetLatestVersion(const std::vector<std::string>& serverPaths,
+                           const std::vector<std::string>& localPaths, bool makeWritable,
+                           int writableAnswer, int endOfLine, int fileTimeMode,
+                           const std::string& mergeTool, const std::string& mergeArguments,
+                           bool& cancelled, std::string& message,
+                           COperationResultItemArray& results);
+    // Get latest version of a project's files (and its sub-projects' when recursive).
+    int GetLatestVersion(const std::string& projectPath, const std::string& localFolder,
+                         bool recursive, bool makeWritable, int writableAnswer, int endOfLine,
+                         int fileTimeMode, const std::string& mergeTool,
+                         const std::string& mergeArguments, bool& cancelled, std::string& message,
+                         COperationResultItemArray& results);
+    // Get latest version of whole projects into their working folders, in one get run.
+    int GetProjectRecursive(const std::vector<std::string>& projects,
+                            const std::vector<std::string>& localFolders, bool recursive,
+                            bool makeWritable, int writableAnswer, int endOfLine, int fileTimeMode,
+                            const std::string& mergeTool, const std::string& mergeArguments,
+                            bool& cancelled, std::string& message,
+                            COperationResultItemArray& results);
+
+    // One file at a version (0: the latest) into a local path.
+    int GetFiles(const std::string& project, const std::string& fileName, int version,
+                 const std::string& localPath, bool makeWritable, int writableAnswer, int endOfLine,
+                 int fileTimeMode, const std::string& mergeTool, const std::string& mergeArguments,
+                 bool& cancelled, std::string& message, COperationResultItem& result);
+    int DoGetFiles(const std::string& project, const std::string& fileName, int version,
+                   const std::string& localPath, bool makeWritable, int writableAnswer,
+                   int endOfLine, int fileTimeMode, const std::string& mergeTool,
+                   const std::string& mergeArguments, bool& cancelled, std::string& message);
+    // The file at the version that carries the label.
+    int GetFileByLabel(const std::string& project, const std::string& fileName,
+                       const std::string& label, const std::string& localPath, bool makeWritable,
+                       int writableAnswer, int endOfLine, int fileTimeMode,
+                       const std::string& mergeTool, const std::string& mergeArguments,
+                       bool& cancelled, std::string& message, COperationResultItem& result);
+
+    // A project as of a date, a project version or a label into its working folder; the
+    // files the user has checked out are never made read-only.
+    int GetVersion(const std::string& projectPath, const std::string& localFolder,
+                   const platform::COleDateTime& date, bool recursive, bool makeWritable,
+                   int writableAnswer, int endOfLine, int fileTimeMode,
+                   const std::string& mergeTool, const std::string& mergeArguments, bool& cancelled,
+                   std::string& message, COperationResultItemArray& results);
+    int GetProjectByVersion(const std::string& projectPath, const std::string& localFolder,
+                            int version, bool recursive, bool makeWritable, int writableAnswer,
+                            int endOfLine, int fileTimeMode, const std::string& mergeTool,
+                            const std::string& mergeArguments, bool& cancelled,
+                            std::string& message, COperationResultItemArray& results);
+    int GetProjectByLabel(const std::string& projectPath, const std::string& localFolder,
+                          const std::string& label, bool recursive, bool makeWritable,
+                          int writableAnswer, int endOfLine, int fileTimeMode,
+                          const std::string& mergeTool, const std::string& mergeArguments,
+                          bool& cancelled, std::string& message,
+                          COperationResultItemArray& results);
+    // The worker of the three: byVersion selects requests 70 and 61 (version) or 71 and 62
+    // (date). touchedLocalPaths receives the local path of every listed file.
+    int DoGetVersion(const std::string& projectPath, const std::string& localFolder, int version,
+                     const platform::COleDateTime& date, bool byVersion, bool recursive,
+                     bool makeWritable, int writableAnswer, int endOfLine, int fileTimeMode,
+                     std::vector<std::string>& touchedLocalPaths, const std::string& mergeTool,
+                     const std::string& mergeArguments, bool& cancelled, std::string& message,
+                     COperationResultItemArray& results);
+
+    // ---- end of gets and differences ---------------------------------------------------
+
+    // ---- Check out, undo, check in, add, recover, purge, rename, move, pin, share ------
+    //
+    // The list entries append one result record per requested file, in request order, and
+    // overwrite its status and message with the file's outcome; a file refused among several
+    // leaves the others done. A question answered with Cancel ends the whole run with 30016
+    // "Canceled" before anything more is sent to the server. A local copy is deleted only
+    // after the server confirmed the request that makes that safe.
+
+    // Reserves the files and (unless dontGetLocalCopy) brings the server version of each
+    // into its local path. writableFileAnswer: kAnswerAsk, kAnswerYes (replace), kAnswerNo
+    // or kAnswerMerge (leave the writable copy).
+    int CheckOutItems(const std::vector<std::string>& serverPaths,
+                      const std::vector<std::string>& localPaths, const std::string& comment,
+                      bool dontGetLocalCopy, int writableFileAnswer, int endOfLine,
+                      int fileTimeMode, bool& cancelled, std::string& message,
+                      COperationResultItemArray& results);
+    // The files of a project (and of its sub-projects when recursive) below localFolder.
+    int CheckOut(const std::string& projectPath, const std::string& localFolder,
+                 const std::string& comment, bool dontGetLocalCopy, bool recursive,
+                 int writableFileAnswer, int endOfLine, int fileTimeMode, bool& cancelled,
+                 std::string& message, COperationResultItemArray& results);
+
+    // Local-copy modes of an undo check-out.
+    static constexpr int kUndoLeaveLocalCopy = 0;
+    static constexpr int kUndoReplaceLocalCopy = 1;
+    static constexpr int kUndoDeleteLocalCopy = 2;
+    // Gives up the user's check-outs. localCopyMode: leave the local copies as they are,
+    // replace them with the server version, or delete them. changedFileAnswer: kAnswerAsk,
+    // kAnswerYes (undo and lose the changes) or kAnswerNo (skip the file). Copies that end
+    // as the server version get the read-only attribute readOnly.
+    int UndoCheckOutItems(const std::vector<std::string>& serverPaths,
+                          const std::vector<std::string>& localPaths, int endOfLine,
+                          int fileTimeMode, int localCopyMode, int changedFileAnswer,
+                          bool readOnly, bool& cancelled, std::string& message,
+                          COperationResultItemArray& results);
+    int UndoCheckOut(const std::string& projectPath, const std::string& localFolder,
+                     bool recursive, int endOfLine, int fileTimeMode, int localCopyMode,
+                     int changedFileAnswer, bool readOnly, bool& cancelled, std::string& message,
+                     COperationResultItemArray& results);
+
+    // Sends the changed local copies as new versions. A file whose server version moved on
+    // since the check-out is merged first with the merge tool (program and argument
+    // template); only a merged result the tool wrote is sent. unchangedFileAnswer:
+    // kAnswerAsk, kAnswerYes (check in anyway) or kAnswerNo (keep it checked out with
+    // keepCheckedOut, else undo its check-out). Local copies of files that end checked in or
+    // undone get the read-only attribute readOnly, or are deleted with removeLocalCopy.
+    int CheckInItems(const std::vector<std::string>& serverPaths,
+                     const std::vector<std::string>& localPaths, bool keepCheckedOut,
+                     const std::string& comment, int endOfLine, int fileTimeMode,
+                     int unchangedFileAnswer, bool readOnly, bool removeLocalCopy,
+                     const std::string& mergeTool, const std::string& mergeToolArguments,
+                     bool& cancelled, std::string& message, COperationResultItemArray& results);
+    int CheckIn(const std::string& projectPath, const std::string& localFolder,
+                const std::string& comment, bool recursive, bool keepCheckedOut,
+                bool removeLocalCopy, int endOfLine, int fileTimeMode, int unchangedFileAnswer,
+                bool readOnly, const std::string& mergeTool, const std::string& mergeToolArguments,
+                bool& cancelled, std::string& message, COperationResultItemArray& results);
+
+    // Adds local files as new files of server projects. typeCodes (parallel) and
+    // storeLatestOnly go to the server as they are. deletedCopyAnswer: kAnswerAsk,
+    // kAnswerYes (recover the deleted copy) or kAnswerNo (purge it and add anew); any other
+    // value ends the run as cancelled at the first deleted copy met.
+    int AddFiles(const std::vector<std::string>& localPaths,
+                 const std::vector<std::string>& serverPaths,
+                 const std::vector<std::int32_t>& typeCodes, bool makeReadOnly,
+                 int storeLatestOnly, int endOfLine, int deletedCopyAnswer,
+                 const std::string& comment, bool& cancelled, std::string& message,
+                 COperationResultItemArray& results);
+    // Adds a local folder tree as the project parentProject/<folder name> with its
+    // sub-projects (recursive) and files; a deleted copy met is asked about as AddFiles asks.
+    int AddFolder(const std::string& parentProject, const std::string& localFolder,
+                  const std::string& comment, bool recursive, int storeLatestOnly,
+                  bool makeReadOnly, int endOfLine, std::int32_t typeCode, bool& cancelled,
+                  std::string& message, COperationResultItemArray& results);
+    // sameFlags[i] becomes 1 when local file i equals the latest server version, else 0.
+    int GetFilesCommonInfo(const std::vector<std::string>& localPaths,
+                           const std::vector<std::string>& serverPaths, int endOfLine,
+                           std::vector<std::int32_t>& sameFlags, bool& cancelled,
+                           std::string& message);
+
+    // Deleted items: bring them back, or destroy them. Neither touches the cache.
+    int RecoverItems(const std::vector<std::string>& serverPaths, bool& cancelled,
+                     std::string& message, COperationResultItemArray& results);
+    int PurgeItems(const std::vector<std::string>& serverPaths, bool& cancelled,
+                   std::string& message, COperationResultItemArray& results);
+
+    // Renames parentProject/oldName (names are single path steps) and re-keys the cache.
+    int RenameProject(const std::string& parentProject, const std::string& oldName,
+                      const std::string& newName, std::string& message);
+    int RenameFile(const std::string& projectPath, const std::string& oldName,
+                   const std::string& newName, std::string& message);
+    // Moves a project below newParent: 30014 for "$/"; the new parent's tree is reloaded.
+    int MoveProject(const std::string& projectPath, const std::string& newParent,
+                    bool& cancelled, std::string& message);
+
+    int PinFile(const std::string& filePath, int version, std::string& message);
+    int UnpinFile(const std::string& filePath, std::string& message);
+    int BranchItem(const std::string& itemPath, const std::string& comment, bool& cancelled,
+                   std::string& message);
+    // Shares each file into targetProject (branching it at once with branch); a file the
+    // server refuses is recorded and the next one goes on.
+    int ShareFile(const std::string& targetProject, const std::vector<std::string>& filePaths,
+                  bool branch, const std::string& comment, bool& cancelled, std::string& message,
+                  COperationResultItemArray& results);
+
+protected:
+    // The workers behind the list entries; they run inside the entry's frame.
+    int DoCheckOut(const std::vector<std::string>& serverPaths,
+                   const std::vector<std::string>& localPaths, const std::string& comment,
+                   bool dontGetLocalCopy, int writableFileAnswer, int endOfLine, int fileTimeMode,
+                   bool& cancelled, std::string& message, COperationResultItemArray& results);
+    int DoUndoCheckOut(const std::vector<std::string>& serverPaths,
+                       const std::vector<std::string>& localPaths, int localCopyMode,
+                       int changedFileAnswer, bool readOnly, int endOfLine, int fileTimeMode,
+                       bool& cancelled, std::string& message, COperationResultItemArray& results);
+    int DoCheckIn(const std::vector<std::string>& serverPaths,
+                  const std::vector<std::string>& localPaths, bool keepCheckedOut,
+                  const std::string& comment, int endOfLine, int fileTimeMode,
+                  int unchangedFileAnswer, bool readOnly, bool removeLocalCopy,
+                  const std::string& mergeTool, const std::string& mergeToolArguments,
+                  bool& cancelled, std::string& message, COperationResultItemArray& results);
+    int DoAddFiles(const std::vector<std::string>& localPaths,
+                   const std::vector<std::string>& serverPaths,
+                   const std::vector<std::int32_t>& typeCodes, bool makeReadOnly,
+                   int storeLatestOnly, int endOfLine, int deletedCopyAnswer,
+                   const std::string& comment, bool& cancelled, std::string& message,
+                   COperationResultItemArray& results);
+
+public:
+    // ---- end of the operations that change the server ----------------------------------
 
 protected:
     // The shared work of both engines, bound to this engine's slots, cache and policy.

@@ -1,0 +1,293 @@
+// Finding, configuring and starting the external diff and merge tool (see ToolLaunch.h).
+//
+// The merge result goes to a file inside a private folder made with mkdtemp in the
+// result's own folder: the tool finds no file there beforehand, so "the tool wrote a
+// result" is simply "the file exists afterwards", and the rename over the working file
+// stays inside one file system and is atomic.
+
+#include "plugin/common/ToolLaunch.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/MemoryStore.h"
+#include "client/foundation/QSTException.h"
+#include "client/foundation/StatusCodes.h"
+#include "platform/Process.h"
+#include "plugin/common/PluginChecks.h"
+
+namespace qst {
+namespace {
+
+constexpr char kWhiteSpace[] = " \t\r\n";
+constexpr char kMergeResultFolderPattern[] = "~_~MergeResultXXXXXX";
+
+std::string Trim(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
+std::string StripTrailingSlashes(std::string path) {
+    while (!path.empty() && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+bool IsExistingFile(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsSeamwrightName(const std::string& name) {
+    return strcasecmp(name.c_str(), kSeamwrightProgramName) == 0 ||
+           strcasecmp(name.c_str(), kSeamwrightProgramNameExe) == 0;
+}
+
+CClientSettings LoadSettings() {
+    CClientSettings settings;
+    std::string message;
+    // A store that cannot be read leaves the defaults, which serve as well.
+    settings.LoadFromRegistry(message);
+    return settings;
+}
+
+std::string Quoted(const char* placeholder) {
+    return std::string(" \"") + placeholder + "\"";
+}
+
+std::string OptionSwitches(const CClientSettings& settings, bool trailingBlank) {
+    std::string text;
+    if (settings.GetIgnoreEOL() != 0) {
+        text += " -IgnoreEOL";
+    }
+    if (settings.GetIgnoreCase() != 0) {
+        text += " -IgnoreCase";
+    }
+    if (settings.GetShowIdenticalFiles() != 0) {
+        text += trailingBlank ? " -ShowIdenticalFiles " : " -ShowIdenticalFiles";
+    }
+    return text;
+}
+
+std::string LabelSwitches() {
+    return " -LeftLabel" + Quoted(kPlaceholderFirstLabel) + " -RightLabel" +
+           Quoted(kPlaceholderSecondLabel);
+}
+
+std::string TooLongText(const std::string& path) {
+    return "The length of the local file name \"" + path + "\" is too long";
+}
+
+// The private folder of one merge result and the result path inside it; both removed
+// when the object ends.
+class CMergeResultFolder {
+public:
+    explicit CMergeResultFolder(const std::string& resultFile) {
+        std::string pattern = FolderOf(resultFile);
+        if (pattern.back() != '/') {
+            pattern += '/';
+        }
+        pattern += kMergeResultFolderPattern;
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (mkdtemp(name.data()) != nullptr) {
+            m_folder = name.data();
+            m_path = m_folder + "/" + FileNameOf(resultFile);
+        } else {
+            m_error = errno;
+        }
+    }
+    ~CMergeResultFolder() {
+        if (!m_folder.empty()) {
+            unlink(m_path.c_str());
+            rmdir(m_folder.c_str());
+        }
+    }
+    CMergeResultFolder(const CMergeResultFolder&) = delete;
+    CMergeResultFolder& operator=(const CMergeResultFolder&) = delete;
+
+    bool IsMade() const { return !m_folder.empty(); }
+    int Error() const { return m_error; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_folder;
+    std::string m_path;
+    int m_error = 0;
+};
+
+}  // namespace
+
+std::string FindMergeTool() {
+    const std::string folder = StripTrailingSlashes(ReadExplorerInstallPath());
+    if (folder.empty()) {
+        return {};
+    }
+    const std::string candidate = folder + "/" + kSeamwrightProgramName;
+    return IsExistingFile(candidate) ? candidate : std::string();
+}
+
+std::string GetExternalDiffToolPath(std::string& path, int* isOwnTool) {
+    if (isOwnTool != nullptr) {
+        *isOwnTool = 0;
+    }
+    path = StripTrailingSlashes(Trim(LoadSettings().GetCompareTool()));
+    if (path.empty()) {
+        if (isOwnTool != nullptr) {
+            *isOwnTool = 1;
+        }
+        path = FindMergeTool();
+        return path;
+    }
+    if (isOwnTool != nullptr && IsExistingFile(path) && IsSeamwrightName(FileNameOf(path))) {
+        *isOwnTool = 1;
+    }
+    return path;
+}
+
+std::string BuildDiffToolArguments() {
+    std::string path;
+    int isOwnTool = 0;
+    GetExternalDiffToolPath(path, &isOwnTool);
+    const CClientSettings settings = LoadSettings();
+    if (isOwnTool == 0) {
+        return settings.GetDiffFileArguments();
+    }
+    return "-Diff" + Quoted(kPlaceholderFirstFile) + Quoted(kPlaceholderSecondFile) +
+           LabelSwitches() + OptionSwitches(settings, false);
+}
+
+std::string BuildMergeToolArguments() {
+    std::string path;
+    int isOwnTool = 0;
+    GetExternalDiffToolPath(path, &isOwnTool);
+    const CClientSettings settings = LoadSettings();
+    if (isOwnTool == 0) {
+        return settings.GetMergeThreeFileArguments();
+    }
+    return "-Merge" + Quoted(kPlaceholderBaseFile) + Quoted(kPlaceholderTheirsFile) +
+           Quoted(kPlaceholderYoursFile) + Quoted(kPlaceholderResultFile) + LabelSwitches() +
+           OptionSwitches(settings, true);
+}
+
+std::vector<std::string> ExpandDiffToolPlaceholders(const std::string& argumentTemplate,
+                                                    const std::string& firstFile,
+                                                    const std::string& secondFile,
+                                                    const std::string& firstLabel,
+                                                    const std::string& secondLabel) {
+    return platform::ExpandArgumentTemplate(argumentTemplate,
+                                            {{kPlaceholderFirstFile, firstFile},
+                                             {kPlaceholderSecondFile, secondFile},
+                                             {kPlaceholderFirstLabel, firstLabel},
+                                             {kPlaceholderSecondLabel, secondLabel}});
+}
+
+std::vector<std::string> ExpandToolPlaceholders(
+    const std::string& argumentTemplate, const std::string& baseFile, const std::string& theirsFile,
+    const std::string& yoursFile, const std::string& resultFile, const std::string& firstLabel,
+    const std::string& secondLabel) {
+    return platform::ExpandArgumentTemplate(argumentTemplate,
+                                            {{kPlaceholderBaseFile, baseFile},
+                                             {kPlaceholderTheirsFile, theirsFile},
+                                             {kPlaceholderYoursFile, yoursFile},
+                                             {kPlaceholderResultFile, resultFile},
+                                             {kPlaceholderFirstLabel, firstLabel},
+                                             {kPlaceholderSecondLabel, secondLabel}});
+}
+
+int StartToolDetached(const std::string& program, const std::vector<std::string>& arguments) {
+    return platform::StartDetachedProcess(program, arguments);
+}
+
+int RunToolAndWait(const std::string& program, const std::vector<std::string>& arguments,
+                   int& exitCode) {
+    pid_t pid = 0;
+    if (const int error = platform::SpawnProcess(program, arguments, pid); error != 0) {
+        return error;
+    }
+    return platform::WaitForProcess(pid, exitCode);
+}
+
+int RunMergeToolProcess(const std::string& program, const std::string& argumentTemplate,
+                        const std::string& baseFile, const std::string& theirsFile,
+                        const std::string& yoursFile, const std::string& resultFile,
+                        std::string& message, std::string firstLabel, std::string secondLabel) {
+    if (program.size() >= kMaxToolPathLength) {
+        message = TooLongText(program);
+        return kStatusLocalPathTooLong;
+    }
+    if (!IsExistingFile(program)) {
+        message = "Merge tool " + program + " not found";
+        return kStatusLocalFileMissing;
+    }
+    try {
+        // Written back, not dropped: an image may hold what the engine wrote last.
+        StoreFlushFile(baseFile);
+        StoreFlushFile(theirsFile);
+        StoreFlushFile(yoursFile);
+    } catch (const CQSTException& error) {
+        return error.GetCode();
+    }
+    if (firstLabel.empty()) {
+        firstLabel = theirsFile;
+    }
+    if (secondLabel.empty()) {
+        secondLabel = yoursFile;
+    }
+    const std::string cannotSave = "Can not save merged file at " + resultFile;
+    CMergeResultFolder temporary(resultFile);
+    if (!temporary.IsMade()) {
+        message = cannotSave + ": " + std::strerror(temporary.Error());
+        return kStatusLocalFileMissing;
+    }
+    const std::vector<std::string> arguments =
+        ExpandToolPlaceholders(argumentTemplate, baseFile, theirsFile, yoursFile, temporary.Path(),
+                               firstLabel, secondLabel);
+    int exitCode = 0;
+    if (RunToolAndWait(program, arguments, exitCode) != 0 || exitCode != 0) {
+        message = kTextMergeFailed;
+        return kStatusMergeFailed;
+    }
+    struct stat written {};
+    if (stat(temporary.Path().c_str(), &written) != 0 || S_ISDIR(written.st_mode)) {
+        message = cannotSave;
+        return kStatusLocalFileMissing;
+    }
+    // The merged file keeps the working file's permission bits (a read-only copy stays so).
+    struct stat previous {};
+    if (stat(resultFile.c_str(), &previous) == 0) {
+        chmod(temporary.Path().c_str(), previous.st_mode & 07777);
+    }
+    if (rename(temporary.Path().c_str(), resultFile.c_str()) != 0) {
+        message = cannotSave + ": " + std::strerror(errno);
+        return kStatusLocalFileMissing;
+    }
+    // Any image of the working file is stale now; it was written back above.
+    TryStoreDiscardFile(resultFile);
+    return kStatusSuccess;
+}
+
+}  // namespace qst

@@ -1,0 +1,311 @@
+// The plug-in engine's operations that change the server, end to end against the test
+// server: what the server holds afterwards and what the working folder and the cache hold.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "client/foundation/Digests.h"
+#include "client/foundation/StatusCodes.h"
+#include "tests/net/SessionTestHelpers.h"
+#include "tests/plugin/PluginEngineTestHelpers.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestServer.h"
+
+namespace qst {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CScriptedPluginEngine;
+using test::ReadFile;
+using test::TempDir;
+using test::TestServer;
+using test::TestServerOptions;
+
+constexpr char kFixture[] = R"({
+  "users": {"admin": "admin", "bob": "b"},
+  "databases": {"Main": {
+    "projects": ["$/Proj/Sub", "$/Other"],
+    "files": {
+      "$/Proj/a.txt": "alpha\n",
+      "$/Proj/b.txt": {"versions": [{"text": "b1"}, {"text": "b2"}]},
+      "$/Proj/c.bin": {"base64": "AAECAw==", "binary": true},
+      "$/Proj/bobs.txt": {"text": "bob", "checkouts": [{"user": "bob"}]},
+      "$/Proj/gone.txt": "gone",
+      "$/Proj/Sub/s.txt": "sub\n"},
+    "deleted": ["$/Proj/gone.txt"]}}})";
+
+bool IsWritable(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) != 0;
+}
+
+class PluginChangeServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            const std::string path = folders / name;
+            fs::create_directories(path);
+            setenv(name, path.c_str(), 1);
+        }
+    }
+
+    void Start(std::vector<std::string> faults = {}) {
+        TestServerOptions options;
+        options.dataPath = data.WriteFile("fixture.json", kFixture);
+        options.now = "2024-05-01T00:00:00";
+        options.faults = std::move(faults);
+        server = std::make_unique<TestServer>(options);
+        int mode = -1;
+        ServerValue value{};
+        std::string text;
+        ASSERT_EQ(engine.ConnectToServer(test::AddressOf(*server), mode, value, cancelled, text), 0)
+            << text;
+        bool mustChange = false;
+        int daysLeft = 0;
+        ASSERT_EQ(engine.LoginDatabase("admin", "admin", "Main", test::DefaultTestUserKey(),
+                                       mustChange, daysLeft, cancelled, text),
+                  0)
+            << text;
+        engine.ClearLines();
+    }
+
+    // The server's state of one file: whether the user has it checked out, its latest
+    // version.
+    CServerFileStatus State(const std::string& path) {
+        CServerFileStatusArray items(1);
+        items[0].path = path;
+        std::string text;
+        EXPECT_EQ(engine.GetFilesStatus(items, cancelled, text), 0) << text;
+        return items[0];
+    }
+    Digest ServerDigest(const std::string& path) {
+        CServerFileInfoArray items(1);
+        items[0].path = path;
+        std::string text;
+        EXPECT_EQ(engine.GetFilesInfo(items, 0, cancelled, text, false), 0) << text;
+        return items[0].digest;
+    }
+    static Digest Md5Of(const std::string& text) {
+        CMD5Context context;
+        context.Update(text.data(), text.size());
+        Digest digest{};
+        context.Final(digest);
+        return digest;
+    }
+
+    TempDir folders;
+    TempDir data;
+    TempDir work;
+    std::unique_ptr<TestServer> server;
+    CScriptedPluginEngine engine;
+    bool cancelled = false;
+    std::string message;
+    COperationResultItemArray results;
+};
+
+TEST_F(PluginChangeServerTest, CheckOutEditCheckInRoundTrip) {
+    Start();
+    const std::string a = work / "a.txt";
+    const std::string b = work / "b.txt";
+    ASSERT_EQ(engine.CheckOutItems({"$/Proj/a.txt", "$/Proj/b.txt", "$/Proj/bobs.txt"},
+                                   {a, b, work / "bobs.txt"}, "editing", false, kAnswerAsk, 0, 0,
+                                   cancelled, message, results),
+              0)
+        << message;
+    // Bob's exclusive check-out refuses the third file; the other two are done.
+    EXPECT_EQ(results[0].status, 0) << results[0].message;
+    EXPECT_EQ(results[1].status, 0) << results[1].message;
+    EXPECT_NE(results[2].status, 0);
+    EXPECT_EQ(ReadFile(a), "alpha\n");
+    EXPECT_EQ(ReadFile(b), "b2");
+    EXPECT_TRUE(IsWritable(a));
+    EXPECT_FALSE(fs::exists(work / "bobs.txt"));
+    EXPECT_TRUE(State("$/Proj/a.txt").checkedOutByMe);
+    EXPECT_EQ(engine.GetProjectTreeCache().GetItemByPath("$/Proj/a.txt").iconCode, 3);
+
+    // Checking out again here is refused without a request for the file.
+    results.clear();
+    EXPECT_EQ(engine.CheckOutItems({"$/Proj/a.txt"}, {a}, "", false, kAnswerAsk, 0, 0, cancelled,
+                                   message, results),
+              0);
+    EXPECT_EQ(results[0].status, kStatusAlreadyCheckedOut);
+
+    // a changed, b unchanged and not checked in: a gets version 2, b is released.
+    std::ofstream(a, std::ios::binary) << "alpha, edited\n";
+    results.clear();
+    ASSERT_EQ(engine.CheckInItems({"$/Proj/a.txt", "$/Proj/b.txt"}, {a, b}, false, "fix", 0, 0,
+                                  kAnswerNo, true, false, "", "", cancelled, message, results),
+              0)
+        << message;
+    EXPECT_EQ(results[0].status, 0) << results[0].message;
+    EXPECT_EQ(results[1].status, 0) << results[1].message;
+    const CServerFileStatus stateA = State("$/Proj/a.txt");
+    EXPECT_FALSE(stateA.checkedOutByMe);
+    EXPECT_EQ(stateA.value2, 2);
+    EXPECT_EQ(ServerDigest("$/Proj/a.txt"), Md5Of("alpha, edited\n"));
+    const CServerFileStatus stateB = State("$/Proj/b.txt");
+    EXPECT_FALSE(stateB.checkedOutByMe);
+    EXPECT_EQ(stateB.value2, 2);
+    EXPECT_FALSE(IsWritable(a));
+    EXPECT_FALSE(IsWritable(b));
+    const CFileItemInfo cached = engine.GetProjectTreeCache().GetItemByPath("$/Proj/a.txt");
+    EXPECT_EQ(cached.iconCode, 0);
+    EXPECT_EQ(cached.remoteVersion, 2);
+}
+
+TEST_F(PluginChangeServerTest, ARefusedFileAmongSeveralLeavesTheOthersDone) {
+    Start({"refuse-item=72:$/Proj/b.txt", "refuse-item=81:$/Proj/a.txt"});
+    const std::string a = work / "a.txt";
+    const std::string b = work / "b.txt";
+    const std::string s = work / "s.txt";
+    ASSERT_EQ(engine.CheckOutItems({"$/Proj/a.txt", "$/Proj/b.txt", "$/Proj/Sub/s.txt"}, {a, b, s},
+                                   "", false, kAnswerAsk, 0, 0, cancelled, message, results),
+              0);
+    EXPECT_EQ(results[1].status, 1);
+    EXPECT_EQ(results[1].message, "Refused by the test server");
+    EXPECT_FALSE(State("$/Proj/b.txt").checkedOutByMe);
+    EXPECT_TRUE(State("$/Proj/Sub/s.txt").checkedOutByMe);
+
+    std::ofstream(a, std::ios::binary) << "a2";
+    std::ofstream(s, std::ios::binary) << "s2";
+    results.clear();
+    ASSERT_EQ(engine.CheckInItems({"$/Proj/a.txt", "$/Proj/Sub/s.txt"}, {a, s}, false, "", 0, 0,
+                                  kAnswerAsk, true, true, "", "", cancelled, message, results),
+              0);
+    EXPECT_EQ(results[0].status, 1);
+    // The refused file keeps its copy and its check-out; the other is in and its copy gone.
+    EXPECT_EQ(ReadFile(a), "a2");
+    EXPECT_TRUE(State("$/Proj/a.txt").checkedOutByMe);
+    EXPECT_EQ(results[1].status, 0);
+    EXPECT_FALSE(fs::exists(s));
+    EXPECT_EQ(State("$/Proj/Sub/s.txt").value2, 2);
+}
+
+// A changed copy is replaced only after the user agreed to lose the changes; the server
+// version comes back read-only and the check-out is gone on the server and in the cache.
+TEST_F(PluginChangeServerTest, UndoReplacesAChangedCopyWithTheServerVersion) {
+    Start();
+    const std::string c = work / "c.bin";
+    ASSERT_EQ(engine.CheckOutItems({"$/Proj/c.bin"}, {c}, "", false, kAnswerAsk, 0, 0, cancelled,
+                                   message, results),
+              0);
+    std::ofstream(c, std::ios::binary) << "changed";
+    engine.answers = {{kAnswerYes, 0}};
+    results.clear();
+    ASSERT_EQ(engine.UndoCheckOutItems({"$/Proj/c.bin"}, {c}, 0, 0,
+                                       CQSTPluginEngine::kUndoReplaceLocalCopy, kAnswerAsk, true,
+                                       cancelled, message, results),
+              0)
+        << message;
+    EXPECT_EQ(engine.Questions().back(), c + " has changed.\r\nUndo check out and lose changes?");
+    EXPECT_EQ(results[0].status, 0) << results[0].message;
+    EXPECT_EQ(ReadFile(c), std::string("\0\1\2\3", 4));
+    EXPECT_FALSE(IsWritable(c));
+    EXPECT_FALSE(State("$/Proj/c.bin").checkedOutByMe);
+    EXPECT_EQ(engine.GetProjectTreeCache().GetItemByPath("$/Proj/c.bin").iconCode, 0);
+}
+
+TEST_F(PluginChangeServerTest, AddNewFilesAndRecoverADeletedCopy) {
+    Start();
+    const std::string n = work.WriteFile("new.txt", "new file\n");
+    const std::string g = work.WriteFile("gone.txt", "local gone");
+    const std::string a = work.WriteFile("a.txt", "taken");
+    engine.answers = {{kAnswerYes, 0}};
+    ASSERT_EQ(
+        engine.AddFiles({n, g, a}, {"$/Proj/new.txt", "$/Proj/gone.txt", "$/Proj/a.txt"}, {0, 0, 0},
+                        true, 0, 0, kAnswerAsk, "added", cancelled, message, results),
+        0)
+        << message;
+    EXPECT_EQ(results[0].status, 0) << results[0].message;
+    EXPECT_EQ(results[1].status, 0) << results[1].message;
+    EXPECT_EQ(results[2].status, kStatusNameTaken);
+    EXPECT_EQ(ServerDigest("$/Proj/new.txt"), Md5Of("new file\n"));
+    // The recovered file is the server's old copy; the local one was not sent.
+    EXPECT_EQ(ServerDigest("$/Proj/gone.txt"), Md5Of("gone"));
+    EXPECT_FALSE(IsWritable(n));
+    EXPECT_TRUE(IsWritable(g));
+    EXPECT_EQ(engine.GetProjectTreeCache().GetItemByPath("$/Proj/new.txt").remoteVersion, 1);
+
+    // A folder tree becomes a project tree.
+    fs::create_directories(work / "tree/inner");
+    work.WriteFile("tree/t.txt", "t");
+    work.WriteFile("tree/inner/i.txt", "i");
+    results.clear();
+    ASSERT_EQ(engine.AddFolder("$/Other", work / "tree", "", true, 0, false, 0, 0, cancelled,
+                               message, results),
+              0)
+        << message;
+    EXPECT_EQ(ServerDigest("$/Other/tree/inner/i.txt"), Md5Of("i"));
+    EXPECT_EQ(ServerDigest("$/Other/tree/t.txt"), Md5Of("t"));
+}
+
+TEST_F(PluginChangeServerTest, RecoverPurgeRenameMovePinAndShare) {
+    Start();
+    ASSERT_EQ(engine.RecoverItems({"$/Proj/gone.txt"}, cancelled, message, results), 0);
+    EXPECT_EQ(results[0].status, 0) << results[0].message;
+    EXPECT_EQ(ServerDigest("$/Proj/gone.txt"), Md5Of("gone"));
+
+    bool exists = false;
+    std::string text;
+    ASSERT_EQ(engine.RenameFile("$/Proj", "a.txt", "renamed.txt", message), 0) << message;
+    EXPECT_EQ(ServerDigest("$/Proj/renamed.txt"), Md5Of("alpha\n"));
+    EXPECT_EQ(engine.GetProjectTreeCache().HasItemByPath("$/Proj/renamed.txt"), 1);
+    EXPECT_EQ(engine.RenameFile("$/Proj", "b.txt", "../x", message), kStatusInvalidProjectName);
+
+    ASSERT_EQ(engine.RenameProject("$/", "Other", "Moved", message), 0) << message;
+    EXPECT_EQ(engine.GetProjectTreeCache().HasProject("$/Moved"), 1);
+    EXPECT_EQ(engine.GetProjectTreeCache().HasProject("$/Other"), 0);
+    ASSERT_EQ(engine.CheckProjectExists("$/Moved", exists, cancelled, text), 0);
+    EXPECT_TRUE(exists);
+    ASSERT_EQ(engine.MoveProject("$/Proj/Sub", "$/Moved", cancelled, message), 0) << message;
+    ASSERT_EQ(engine.CheckProjectExists("$/Moved/Sub", exists, cancelled, text), 0);
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(engine.GetProjectTreeCache().HasProject("$/Proj/Sub"), 0);
+    EXPECT_EQ(engine.MoveProject("$/", "$/Moved", cancelled, message), kStatusMoveRootProject);
+
+    ASSERT_EQ(engine.PinFile("$/Proj/b.txt", 1, message), 0) << message;
+    EXPECT_EQ(ServerDigest("$/Proj/b.txt"), Md5Of("b1"));
+    EXPECT_EQ(engine.GetProjectTreeCache().GetItemByPath("$/Proj/b.txt").iconCode, 1);
+    ASSERT_EQ(engine.UnpinFile("$/Proj/b.txt", message), 0) << message;
+    const CFileItemInfo unpinned = engine.GetProjectTreeCache().GetItemByPath("$/Proj/b.txt");
+    EXPECT_EQ(unpinned.iconCode, 0);
+    EXPECT_EQ(unpinned.remoteVersion, 2);
+
+    results.clear();
+    ASSERT_EQ(engine.ShareFile("$/Moved", {"$/Proj/b.txt", "$/Proj/none.txt"}, false, "", cancelled,
+                               message, results),
+              0);
+    EXPECT_EQ(results[0].status, 0) << results[0].message;
+    EXPECT_NE(results[1].status, 0);
+    EXPECT_EQ(ServerDigest("$/Moved/b.txt"), Md5Of("b2"));
+    EXPECT_EQ(engine.GetProjectTreeCache().GetItemByPath("$/Moved/b.txt").iconCode, 2);
+    ASSERT_EQ(engine.BranchItem("$/Moved/b.txt", "own copy", cancelled, message), 0) << message;
+    // Shared and branched at once: the new copy starts unshared, at the server's version.
+    results.clear();
+    ASSERT_EQ(engine.ShareFile("$/", {"$/Proj/b.txt"}, true, "", cancelled, message, results), 0)
+        << message;
+    EXPECT_EQ(results[0].status, 0) << results[0].message;
+    const CFileItemInfo branched = engine.GetProjectTreeCache().GetItemByPath("$/b.txt");
+    EXPECT_EQ(branched.iconCode, 0);
+    EXPECT_EQ(branched.remoteVersion, State("$/b.txt").value2);
+
+    results.clear();
+    ASSERT_EQ(engine.DeleteItems({"$/Proj/renamed.txt"}, false, cancelled, message, results), 0);
+    results.clear();
+    ASSERT_EQ(engine.PurgeItems({"$/Proj/renamed.txt"}, cancelled, message, results), 0);
+    EXPECT_EQ(results[0].status, 0) << results[0].message;
+    std::vector<std::string> names;
+    std::vector<std::uint8_t> kinds;
+    ASSERT_EQ(engine.GetProjectDeletedItems("$/Proj", names, kinds, cancelled, text), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "renamed.txt"), 0);
+}
+
+}  // namespace
+}  // namespace qst

@@ -1,0 +1,1045 @@
+// The plug-in engine's operations that change the server, driven by scripted requests and
+// scripted answers: the questions of check out, undo, check in and add (writable copy,
+// unchanged file, changed file at undo, deleted copy, checked out elsewhere) with Cancel and
+// apply-to-all, a file the server refuses among several, the merge before a check-in, and a
+// large check-out sent in batches over its progress ranges.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "client/foundation/Digests.h"
+#include "client/foundation/StatusCodes.h"
+#include "tests/plugin/PluginEngineTestHelpers.h"
+#include "tests/support/TempDir.h"
+
+namespace qst {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CScriptedPluginEngine;
+using test::ReadFile;
+using test::TempDir;
+
+Digest Md5Of(const std::string& text) {
+    CMD5Context context;
+    context.Update(text.data(), text.size());
+    Digest digest{};
+    context.Final(digest);
+    return digest;
+}
+
+void WriteFileAt(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool IsWritable(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) != 0;
+}
+
+void MakeReadOnly(const std::string& path) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
+// Requests answered by the test's handlers; every request is logged by code and size.
+class CChangeRequests final : public IEngineRequests {
+public:
+    std::vector<std::string> calls;
+    std::function<int(CServerFileInfoArray&, bool)> filesInfo;
+    std::function<int(CServerFileStatusArray&)> filesStatus;
+    std::function<int(std::vector<CCheckOutFileItem>&)> checkOut;
+    std::function<int(std::vector<CUndoCheckOutItem>&)> undo;
+    std::function<int(CGetFileItemArray&)> get;
+    std::function<int(std::vector<CCheckInFileItem>&, bool)> checkIn;
+    std::function<int(CItemExistsEntryArray&)> exists;
+    std::function<int(CItemResultArray&)> purge;
+    std::function<int(CRecoverItemArray&)> recover;
+    std::function<int(std::vector<CAddFileItem>&)> add;
+    std::function<int(COperationResultItemArray&)> create;
+    // A request that reports the user's cancel after the handler ran.
+    std::string cancelOn;
+
+    bool HasServerExtension() const override { return false; }
+    int ListSubItems(const std::string&, bool, CSubItemInfoArray&, bool&,
+                     std::string& message) override {
+        return Unscripted("3", message);
+    }
+    int GetProjectTree(const std::string&, int, int, CServerItemInfoArray&, bool&,
+                       std::string& message) override {
+        return Unscripted("59", message);
+    }
+    int GetFilesInfo(CServerFileInfoArray& items, int, bool& cancelled, std::string& message,
+                     bool extended) override {
+        return Run(extended ? "100" : "67", items.size(), filesInfo, cancelled, message, items,
+                   extended);
+    }
+    int CreateProject(COperationResultItemArray& items, const std::string&, bool& cancelled,
+                      std::string& message) override {
+        return Run("4", items.size(), create, cancelled, message, items);
+    }
+    int Delete(CItemResultArray&, bool, bool&, std::string& message) override {
+        return Unscripted("5", message);
+    }
+    int GetFileWithProgress(CGetFileItemArray& items, int, int, bool& cancelled,
+                            std::string& message) override {
+        return Run("38", items.size(), get, cancelled, message, items);
+    }
+    int GetFilesStatus(CServerFileStatusArray& items, bool& cancelled,
+                       std::string& message) override {
+        return Run("68", items.size(), filesStatus, cancelled, message, items);
+    }
+    int CheckOutFiles(std::vector<CCheckOutFileItem>& items, const std::string&, int, int,
+                      bool& cancelled, std::string& message) override {
+        return Run("72", items.size(), checkOut, cancelled, message, items);
+    }
+    int UndoCheckOut(std::vector<CUndoCheckOutItem>& items, bool& done, bool& cancelled,
+                     std::string& message) override {
+        done = true;
+        return Run("43", items.size(), undo, cancelled, message, items);
+    }
+    int CheckInFiles(std::vector<CCheckInFileItem>& items, int, bool keep, const std::string&,
+                     bool& done, bool& cancelled, std::string& message) override {
+        done = true;
+        return Run("80", items.size(), checkIn, cancelled, message, items, keep);
+    }
+    int CheckItemsExist(CItemExistsEntryArray& items, bool& cancelled,
+                        std::string& message) override {
+        return Run("66", items.size(), exists, cancelled, message, items);
+    }
+    int Purge(CItemResultArray& items, bool& cancelled, std::string& message) override {
+        return Run("32", items.size(), purge, cancelled, message, items);
+    }
+    int Recover(CRecoverItemArray& items, bool& cancelled, std::string& message) override {
+        return Run("7", items.size(), recover, cancelled, message, items);
+    }
+    int AddFiles(std::vector<CAddFileItem>& items, const std::string&, int, bool& done,
+                 bool& cancelled, std::string& message) override {
+        done = true;
+        return Run("40", items.size(), add, cancelled, message, items);
+    }
+
+private:
+    static int Unscripted(const char* code, std::string& message) {
+        ADD_FAILURE() << "unscripted request " << code;
+        message = "unscripted";
+        return kStatusGeneralError;
+    }
+    template <typename Handler, typename... Args>
+    int Run(const std::string& code, std::size_t count, Handler& handler, bool& cancelled,
+            std::string& message, Args&&... args) {
+        calls.push_back(code + " n=" + std::to_string(count));
+        cancelled = false;
+        if (!handler) {
+            return Unscripted(code.c_str(), message);
+        }
+        message = kTextCompleted;
+        const int status = handler(args...);
+        cancelled = cancelOn == code;
+        return status;
+    }
+};
+
+class PluginChangeTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine.UseRequestLayer(&requests); }
+
+    // A file on the server with this content at this version.
+    void ServerFile(const std::string& path, const std::string& content, int version = 3) {
+        server[path] = {content, version};
+    }
+    std::string Local(const std::string& name, const std::string& content) {
+        return folder.WriteFile(name, content);
+    }
+
+    // Information and status replies from the server table; the status reply says every
+    // file exists and is checked out by the user unless the test changes it.
+    void AnswerInfoAndStatus() {
+        requests.filesInfo = [this](CServerFileInfoArray& items, bool) {
+            for (CServerFileInfo& item : items) {
+                const auto found = server.find(item.path);
+                if (found == server.end()) {
+                    item.itemStatus = 1;
+                    item.itemMessage = "No such file";
+                    continue;
+                }
+                item.version = found->second.version;
+                item.digest = Md5Of(found->second.content);
+                item.checkedOutByUser = true;
+                item.replyNumber = static_cast<std::int32_t>(found->second.content.size());
+            }
+            return kStatusSuccess;
+        };
+        requests.filesStatus = [this](CServerFileStatusArray& items) {
+            for (CServerFileStatus& item : items) {
+                item.exists = server.count(item.path) != 0;
+                item.checkedOutByMe = checkedOutByMe;
+                item.checkOutProject = otherProject;
+                item.value1 = checkedOutVersion;
+                item.value2 = server.count(item.path) != 0 ? server[item.path].version : 0;
+            }
+            return kStatusSuccess;
+        };
+    }
+
+    struct CServerCopy {
+        std::string content;
+        int version = 0;
+    };
+    std::map<std::string, CServerCopy> server;
+    bool checkedOutByMe = false;
+    std::string otherProject;
+    int checkedOutVersion = 3;
+
+    TempDir folder;
+    CChangeRequests requests;
+    CScriptedPluginEngine engine;
+    bool cancelled = false;
+    std::string message;
+    COperationResultItemArray results;
+};
+
+// ---- Check out ---------------------------------------------------------------------------
+
+TEST_F(PluginChangeTest, CheckOutSortsFilesByTheirStateAndLocalCopy) {
+    ServerFile("$/P/missing.txt", "server");
+    ServerFile("$/P/same.txt", "same");
+    ServerFile("$/P/readonly.txt", "server");
+    ServerFile("$/P/mine.txt", "mine");
+    const std::string readOnly = Local("readonly.txt", "old");
+    MakeReadOnly(readOnly);
+    const std::string mine = Local("mine.txt", "mine");
+    MakeReadOnly(mine);
+    fs::create_directory(folder / "folder.txt");
+    ServerFile("$/P/folder.txt", "x");
+    AnswerInfoAndStatus();
+    requests.filesStatus = [this](CServerFileStatusArray& items) {
+        for (CServerFileStatus& item : items) {
+            item.exists = item.path != "$/P/gone.txt";
+            item.checkedOutByMe = item.path == "$/P/mine.txt";
+        }
+        return kStatusSuccess;
+    };
+    std::vector<CCheckOutFileItem> sent;
+    requests.checkOut = [&](std::vector<CCheckOutFileItem>& items) {
+        sent = items;
+        for (CCheckOutFileItem& item : items) {
+            item.status = kStatusSuccess;
+            item.number1 = 3;
+            item.number2 = 3;
+            item.text1 = "admin";
+        }
+        return kStatusSuccess;
+    };
+    const std::vector<std::string> servers{"$/P/gone.txt",    "$/P/mine.txt", "$/P/folder.txt",
+                                           "$/P/missing.txt", "$/P/same.txt", "$/P/readonly.txt"};
+    const std::vector<std::string> locals{folder / "gone.txt",       mine,
+                                          folder / "folder.txt",     folder / "missing.txt",
+                                          Local("same.txt", "same"), readOnly};
+    ASSERT_EQ(engine.CheckOutItems(servers, locals, "work", false, kAnswerAsk, 0, 0, cancelled,
+                                   message, results),
+              0)
+        << message;
+    EXPECT_TRUE(engine.Questions().empty());
+    ASSERT_EQ(results.size(), 6u);
+    EXPECT_EQ(results[0].status, kStatusProjectNotFound);
+    EXPECT_EQ(results[0].message, "$/P/gone.txt not found");
+    EXPECT_EQ(results[1].status, kStatusAlreadyCheckedOut);
+    EXPECT_TRUE(IsWritable(mine));
+    EXPECT_EQ(results[2].status, kStatusFolderInTheWay);
+    for (std::size_t i = 3; i < 6; ++i) {
+        EXPECT_EQ(results[i].status, 0) << results[i].message;
+    }
+    // Request 68 for all, 67 for the three that passed, 72 with a body only where needed.
+    EXPECT_EQ(requests.calls, (std::vector<std::string>{"68 n=6", "67 n=3", "72 n=3"}));
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].getLocalCopy, 1);  // missing
+    EXPECT_EQ(sent[1].getLocalCopy, 0);  // equal to the server version
+    EXPECT_EQ(sent[2].getLocalCopy, 1);  // read-only and different: replaced, no question
+    const CFileItemInfo cached = engine.GetProjectTreeCache().GetItemByPath("$/P/same.txt");
+    EXPECT_EQ(cached.iconCode, 3);
+    EXPECT_EQ(cached.checkedOutUsers, "admin");
+    EXPECT_EQ(cached.checkOutFolder, folder.Path());
+}
+
+// The writable-copy question, with the caller's preset and the user's answers.
+TEST_F(PluginChangeTest, CheckOutWritableCopyQuestion) {
+    struct Case {
+        const char* name;
+        int preset;
+        std::vector<std::pair<int, int>> answers;
+        int status;
+        // Get-body flag of each of the three files sent; empty: nothing was sent.
+        std::vector<int> bodies;
+        std::size_t questions;
+    };
+    const std::vector<Case> cases{
+        {"replace, leave, merge", kAnswerAsk, {{2, 0}, {3, 0}, {4, 0}}, 0, {1, 0, 0}, 3},
+        {"replace for all", kAnswerAsk, {{2, 1}}, 0, {1, 1, 1}, 1},
+        {"leave for all", kAnswerAsk, {{3, 1}}, 0, {0, 0, 0}, 1},
+        {"preset replace", kAnswerYes, {}, 0, {1, 1, 1}, 0},
+        {"preset merge leaves the copy", kAnswerMerge, {}, 0, {0, 0, 0}, 0},
+        {"cancel after a leave", kAnswerAsk, {{3, 0}, {0, 0}}, kStatusCanceledByUser, {}, 2},
+        {"an unknown preset", 9, {}, kStatusCanceledByUser, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CChangeRequests fresh;
+        CScriptedPluginEngine run;
+        run.UseRequestLayer(&fresh);
+        requests.calls.clear();
+        std::vector<std::string> servers;
+        std::vector<std::string> locals;
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+            servers.push_back(std::string("$/P/") + name);
+            locals.push_back(Local(name, "changed here"));
+            ServerFile(servers.back(), "server");
+        }
+        AnswerInfoAndStatus();
+        fresh.filesInfo = requests.filesInfo;
+        fresh.filesStatus = requests.filesStatus;
+        std::vector<CCheckOutFileItem> sent;
+        fresh.checkOut = [&](std::vector<CCheckOutFileItem>& items) {
+            sent = items;
+            for (CCheckOutFileItem& item : items) {
+                item.status = 0;
+            }
+            return kStatusSuccess;
+        };
+        run.answers.assign(c.answers.begin(), c.answers.end());
+        COperationResultItemArray out;
+        std::string text;
+        const int status =
+            run.CheckOutItems(servers, locals, "", false, c.preset, 0, 0, cancelled, text, out);
+        EXPECT_EQ(status, c.status) << text;
+        EXPECT_EQ(run.Questions().size(), c.questions);
+        EXPECT_TRUE(run.answers.empty());
+        std::vector<int> bodies;
+        for (const CCheckOutFileItem& item : sent) {
+            bodies.push_back(item.getLocalCopy);
+        }
+        EXPECT_EQ(bodies, c.bodies);
+        if (c.status == kStatusCanceledByUser) {
+            EXPECT_EQ(text, "Canceled");
+            // Nothing was checked out, and no result says otherwise.
+            for (const COperationResultItem& record : out) {
+                EXPECT_EQ(record.status, kStatusCanceledByUser);
+            }
+            EXPECT_EQ(fresh.calls.back(), "67 n=3");
+            EXPECT_EQ(run.Lines().back(), "0 Checking out files ...: Canceled");
+        }
+    }
+}
+
+TEST_F(PluginChangeTest, CheckOutAnotherLocationQuestion) {
+    for (const auto& [answers, status, sentCount] :
+         std::vector<std::tuple<std::vector<std::pair<int, int>>, int, std::size_t>>{
+             {{{2, 0}, {3, 0}}, 0, 1},
+             {{{2, 1}}, 0, 2},
+             {{{3, 1}}, 0, 0},
+             {{{2, 0}, {0, 0}}, kStatusCanceledByUser, 0},
+         }) {
+        CChangeRequests fresh;
+        CScriptedPluginEngine run;
+        run.UseRequestLayer(&fresh);
+        fresh.filesStatus = [](CServerFileStatusArray& items) {
+            for (CServerFileStatus& item : items) {
+                item.exists = true;
+                item.checkedOutByMe = true;
+                item.checkOutProject = "$/Other";
+            }
+            return kStatusSuccess;
+        };
+        std::size_t sent = 0;
+        fresh.checkOut = [&](std::vector<CCheckOutFileItem>& items) {
+            sent = items.size();
+            return kStatusSuccess;
+        };
+        run.answers.assign(answers.begin(), answers.end());
+        COperationResultItemArray out;
+        std::string text;
+        EXPECT_EQ(
+            run.CheckOutItems({"$/P/a.txt", "$/P/b.txt"}, {folder / "a.txt", folder / "b.txt"}, "",
+                              true, kAnswerAsk, 0, 0, cancelled, text, out),
+            status);
+        EXPECT_EQ(sent, sentCount);
+        EXPECT_EQ(run.GetContinueQuestionKind(), kContinueAskedByCheckOut);
+        ASSERT_FALSE(run.Questions().empty());
+        EXPECT_EQ(run.Questions()[0],
+                  "You already have file $/P/a.txt checked out to another location, continue?");
+    }
+}
+
+TEST_F(PluginChangeTest, CheckOutOfManyFilesGoesInBatchesOverItsProgressRange) {
+    std::vector<std::string> servers;
+    std::vector<std::string> locals;
+    for (int i = 0; i < 1234; ++i) {
+        servers.push_back("$/P/f" + std::to_string(i));
+        locals.push_back(folder / ("f" + std::to_string(i)));
+    }
+    requests.filesStatus = [](CServerFileStatusArray& items) {
+        for (CServerFileStatus& item : items) {
+            item.exists = true;
+        }
+        return kStatusSuccess;
+    };
+    std::vector<std::string> batches;
+    requests.checkOut = [&](std::vector<CCheckOutFileItem>& items) {
+        batches.push_back(
+            std::to_string(items.size()) + " " + std::to_string(engine.GetSubRangeLow()) + "-" +
+            std::to_string(engine.GetSubRangeHigh()) + " " + items.front().serverPath);
+        for (CCheckOutFileItem& item : items) {
+            item.status = 0;
+            item.number2 = 3;
+        }
+        return kStatusSuccess;
+    };
+    ASSERT_EQ(engine.CheckOutItems(servers, locals, "", true, kAnswerAsk, 0, 0, cancelled, message,
+                                   results),
+              0);
+    EXPECT_EQ(batches, (std::vector<std::string>{"500 20-46 $/P/f0", "500 46-72 $/P/f500",
+                                                 "234 72-85 $/P/f1000"}));
+    EXPECT_EQ(results.size(), 1234u);
+    EXPECT_EQ(engine.GetProjectTreeCache().GetItemByPath("$/P/f1233").iconCode, 3);
+    EXPECT_EQ(engine.Percents().back(), 100);
+}
+
+// A batch that fails leaves the batches before it recorded (they are checked out on the
+// server) and every later file carrying the failure; a refused file is reported alone.
+TEST_F(PluginChangeTest, CheckOutBatchFailureAndARefusedFile) {
+    std::vector<std::string> servers;
+    std::vector<std::string> locals;
+    for (int i = 0; i < 1001; ++i) {
+        servers.push_back("$/P/f" + std::to_string(i));
+        locals.push_back(folder / ("f" + std::to_string(i)));
+    }
+    requests.filesStatus = [](CServerFileStatusArray& items) {
+        for (CServerFileStatus& item : items) {
+            item.exists = true;
+        }
+        return kStatusSuccess;
+    };
+    int batch = 0;
+    requests.checkOut = [&](std::vector<CCheckOutFileItem>& items) {
+        if (++batch == 2) {
+            return kStatusSocketClosed;
+        }
+        for (CCheckOutFileItem& item : items) {
+            item.status = item.serverPath == "$/P/f7" ? 1 : 0;
+            item.message = item.status == 0 ? "Completed" : "Checked out by bob";
+            item.number2 = 3;
+        }
+        return kStatusSuccess;
+    };
+    EXPECT_EQ(engine.CheckOutItems(servers, locals, "", true, kAnswerAsk, 0, 0, cancelled, message,
+                                   results),
+              kStatusSocketClosed);
+    EXPECT_EQ(results[0].status, 0);
+    EXPECT_EQ(results[7].status, 1);
+    EXPECT_EQ(results[7].message, "Checked out by bob");
+    EXPECT_EQ(results[500].status, kStatusSocketClosed);
+    EXPECT_EQ(results[1000].status, kStatusSocketClosed);
+    EXPECT_EQ(engine.GetProjectTreeCache().GetItemByPath("$/P/f499").iconCode, 3);
+    EXPECT_EQ(engine.GetProjectTreeCache().HasItemByPath("$/P/f7"), 0);
+    EXPECT_EQ(engine.GetProjectTreeCache().HasItemByPath("$/P/f500"), 0);
+}
+
+TEST_F(PluginChangeTest, ACancelDuringTheCheckOutRequestIsNeverSuccess) {
+    requests.filesStatus = [](CServerFileStatusArray& items) {
+        items[0].exists = true;
+        return kStatusSuccess;
+    };
+    requests.checkOut = [](std::vector<CCheckOutFileItem>& items) {
+        items[0].status = 0;
+        return kStatusSuccess;
+    };
+    requests.cancelOn = "72";
+    EXPECT_EQ(engine.CheckOutItems({"$/P/a"}, {folder / "a"}, "", true, kAnswerAsk, 0, 0, cancelled,
+                                   message, results),
+              kStatusCanceledByUser);
+    EXPECT_EQ(message, "Canceled");
+}
+
+// ---- Undo check out ----------------------------------------------------------------------
+
+// What becomes of the local copy, by the mode and the copy's state.
+TEST_F(PluginChangeTest, UndoLocalCopyByModeAndState) {
+    struct Case {
+        int mode;
+        const char* local;  // nullptr: no local copy
+        std::vector<std::pair<int, int>> answers;
+        bool fetched;
+        bool exists;  // afterwards
+    };
+    const std::vector<Case> cases{
+        {1, nullptr, {}, true, true},          {1, "server", {}, false, true},
+        {1, "edited", {{2, 0}}, true, true},   {1, "edited", {{3, 0}}, false, true},
+        {2, nullptr, {}, false, false},        {2, "server", {}, false, false},
+        {2, "edited", {{2, 0}}, false, false}, {2, "edited", {{3, 0}}, false, true},
+        {0, "edited", {}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + (c.local ? c.local : "none"));
+        TempDir work;
+        CChangeRequests fresh;
+        CScriptedPluginEngine run;
+        run.UseRequestLayer(&fresh);
+        const std::string local = work / "a.txt";
+        if (c.local != nullptr) {
+            work.WriteFile("a.txt", c.local);
+        }
+        fresh.filesInfo = [](CServerFileInfoArray& items, bool extended) {
+            EXPECT_TRUE(extended);
+            items[0].version = 4;
+            items[0].checkedOutByUser = true;
+            items[0].checkOutProjects = "$/P";
+            items[0].digest = Md5Of("server");
+            return kStatusSuccess;
+        };
+        std::vector<CUndoCheckOutItem> undone;
+        fresh.undo = [&](std::vector<CUndoCheckOutItem>& items) {
+            // The copy is still there while the server is asked.
+            EXPECT_EQ(fs::exists(local), c.local != nullptr);
+            items[0].number2 = 0;
+            items[0].text2 = "Completed";
+            undone = items;
+            return kStatusSuccess;
+        };
+        bool fetched = false;
+        fresh.get = [&](CGetFileItemArray& items) {
+            fetched = true;
+            EXPECT_EQ(items[0].version, 4);
+            WriteFileAt(items[0].localPath, "server");
+            return kStatusSuccess;
+        };
+        run.answers.assign(c.answers.begin(), c.answers.end());
+        COperationResultItemArray out;
+        std::string text;
+        EXPECT_EQ(run.UndoCheckOutItems({"$/P/a.txt"}, {local}, 0, 0, c.mode, kAnswerAsk, true,
+                                        cancelled, text, out),
+                  0)
+            << text;
+        EXPECT_EQ(fetched, c.fetched);
+        EXPECT_EQ(fs::exists(local), c.exists);
+        const bool skipped = !c.answers.empty() && c.answers[0].first == kAnswerNo;
+        EXPECT_EQ(undone.size(), skipped ? 0u : 1u);
+        if (c.fetched) {
+            EXPECT_EQ(ReadFile(local), "server");
+            EXPECT_FALSE(IsWritable(local));
+        }
+    }
+}
+
+TEST_F(PluginChangeTest, UndoQuestionsAndCancel) {
+    struct Case {
+        const char* name;
+        std::string projects;
+        bool mine;
+        std::vector<std::pair<int, int>> answers;
+        int status;
+        std::size_t undone;
+    };
+    // Two files with changed local copies, replace mode.
+    const std::vector<Case> cases{
+        {"changed: yes for all", "$/P", true, {{2, 1}}, 0, 2},
+        {"changed: no, yes", "$/P", true, {{3, 0}, {2, 0}}, 0, 1},
+        {"changed: yes, cancel", "$/P", true, {{2, 0}, {0, 0}}, kStatusCanceledByUser, 0},
+        {"by others: yes for all, then changed for all", "$/P", false, {{2, 1}, {2, 1}}, 0, 2},
+        {"by others: cancel", "$/P", false, {{0, 0}}, kStatusCanceledByUser, 0},
+        {"elsewhere: no for all", "$/Q", true, {{3, 1}}, 0, 0},
+        {"elsewhere: cancel", "$/Q", true, {{0, 0}}, kStatusCanceledByUser, 0},
+        {"nobody has it", "", false, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work;
+        CChangeRequests fresh;
+        CScriptedPluginEngine run;
+        run.UseRequestLayer(&fresh);
+        fresh.filesInfo = [&](CServerFileInfoArray& items, bool) {
+            for (CServerFileInfo& item : items) {
+                item.version = 2;
+                item.checkedOutByUser = c.mine;
+                item.checkOutProjects = c.projects;
+                item.digest = Md5Of("server");
+            }
+            return kStatusSuccess;
+        };
+        std::size_t undone = 0;
+        fresh.undo = [&](std::vector<CUndoCheckOutItem>& items) {
+            undone = items.size();
+            for (CUndoCheckOutItem& item : items) {
+                item.number2 = 0;
+            }
+            return kStatusSuccess;
+        };
+        fresh.get = [](CGetFileItemArray&) { return kStatusSuccess; };
+        run.answers.assign(c.answers.begin(), c.answers.end());
+        COperationResultItemArray out;
+        std::string text;
+        const std::vector<std::string> locals{work.WriteFile("a", "edited"),
+                                              work.WriteFile("b", "edited")};
+        EXPECT_EQ(run.UndoCheckOutItems({"$/P/a", "$/P/b"}, locals, 0, 0, 1, kAnswerAsk, true,
+                                        cancelled, text, out),
+                  c.status);
+        EXPECT_EQ(undone, c.undone);
+        EXPECT_TRUE(run.answers.empty());
+        if (c.projects.empty()) {
+            // Not checked out by anybody: nothing to undo, and nothing failed.
+            EXPECT_EQ(out[0].status, kStatusSuccess);
+            EXPECT_EQ(out[0].message, "Completed");
+        }
+        if (c.status == kStatusCanceledByUser) {
+            EXPECT_EQ(text, "Canceled");
+            EXPECT_EQ(fresh.calls, std::vector<std::string>{"100 n=2"});
+            EXPECT_EQ(ReadFile(locals[0]), "edited");
+        }
+    }
+}
+
+TEST_F(PluginChangeTest, UndoRefusedFileKeepsItsLocalCopy) {
+    const std::string a = Local("a", "server");
+    const std::string b = Local("b", "server");
+    requests.filesInfo = [](CServerFileInfoArray& items, bool) {
+        for (CServerFileInfo& item : items) {
+            item.checkedOutByUser = true;
+            item.digest = Md5Of("server");
+            item.version = 1;
+        }
+        return kStatusSuccess;
+    };
+    requests.undo = [](std::vector<CUndoCheckOutItem>& items) {
+        items[0].number2 = 1;
+        items[0].text2 = "Refused";
+        items[1].number2 = 0;
+        return kStatusSuccess;
+    };
+    EXPECT_EQ(engine.UndoCheckOutItems({"$/P/a", "$/P/b"}, {a, b}, 0, 0, 2, kAnswerAsk, true,
+                                       cancelled, message, results),
+              0);
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_EQ(results[0].status, 1);
+    EXPECT_EQ(results[0].message, "Refused");
+    EXPECT_EQ(results[1].status, 0);
+}
+
+// ---- Check in ----------------------------------------------------------------------------
+
+TEST_F(PluginChangeTest, CheckInUnchangedFileQuestion) {
+    struct Case {
+        const char* name;
+        bool keep;
+        int preset;
+        std::vector<std::pair<int, int>> answers;
+        int status;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases{
+        {"check in anyway, for all",
+         false,
+         kAnswerAsk,
+         {{2, 1}},
+         0,
+         {"67 n=2", "68 n=2", "80 n=2"}},
+        {"undo both", false, kAnswerNo, {}, 0, {"67 n=2", "68 n=2", "43 n=2"}},
+        {"keep both checked out", true, kAnswerNo, {}, 0, {"67 n=2", "68 n=2"}},
+        {"yes, then cancel",
+         false,
+         kAnswerAsk,
+         {{2, 0}, {0, 0}},
+         kStatusCanceledByUser,
+         {"67 n=2", "68 n=2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work;
+        CChangeRequests fresh;
+        CScriptedPluginEngine run;
+        run.UseRequestLayer(&fresh);
+        const std::vector<std::string> locals{work.WriteFile("a", "same"),
+                                              work.WriteFile("b", "same")};
+        ServerFile("$/P/a", "same");
+        ServerFile("$/P/b", "same");
+        checkedOutByMe = true;
+        AnswerInfoAndStatus();
+        fresh.filesInfo = requests.filesInfo;
+        fresh.filesStatus = requests.filesStatus;
+        std::vector<CCheckInFileItem> sent;
+        fresh.checkIn = [&](std::vector<CCheckInFileItem>& items, bool) {
+            sent = items;
+            for (CCheckInFileItem& item : items) {
+                item.number1 = 4;
+            }
+            return kStatusSuccess;
+        };
+        fresh.undo = [&](std::vector<CUndoCheckOutItem>& items) {
+            // Local copies are removed only after the server released the files.
+            EXPECT_TRUE(fs::exists(locals[0]));
+            for (CUndoCheckOutItem& item : items) {
+                item.number2 = 0;
+            }
+            return kStatusSuccess;
+        };
+        run.answers.assign(c.answers.begin(), c.answers.end());
+        COperationResultItemArray out;
+        std::string text;
+        EXPECT_EQ(run.CheckInItems({"$/P/a", "$/P/b"}, locals, c.keep, "", 0, 0, c.preset, true,
+                                   true, "", "", cancelled, text, out),
+                  c.status)
+            << text;
+        EXPECT_EQ(fresh.calls, c.calls);
+        for (const CCheckInFileItem& item : sent) {
+            EXPECT_EQ(item.noBody, 1);
+        }
+        if (c.status == kStatusCanceledByUser) {
+            EXPECT_EQ(out[0].status, kStatusCanceledByUser);
+            EXPECT_EQ(out[1].status, kStatusCanceledByUser);
+        }
+        // With remove-local-copy, a file checked in or undone loses its copy; one kept
+        // checked out, or a cancelled run, leaves it.
+        const bool removed = c.status == 0 && !c.keep;
+        EXPECT_EQ(fs::exists(locals[0]), !removed);
+        if (c.keep) {
+            EXPECT_TRUE(IsWritable(locals[0]));
+        }
+    }
+}
+
+TEST_F(PluginChangeTest, CheckInRefusesFilesNotCheckedOutAndAsksAboutOtherProjects) {
+    const std::string a = Local("a", "edited");
+    ServerFile("$/P/a", "server");
+    AnswerInfoAndStatus();
+    EXPECT_EQ(engine.CheckInItems({"$/P/a", "$/P/none"}, {a, folder / "none"}, false, "", 0, 0,
+                                  kAnswerAsk, true, false, "", "", cancelled, message, results),
+              0);
+    EXPECT_EQ(results[0].status, kStatusNotCheckedOutByUser);
+    EXPECT_EQ(results[0].message, "$/P/a has not been checked out by you");
+    EXPECT_EQ(results[1].status, kStatusLocalFileMissing);
+    EXPECT_EQ(requests.calls, (std::vector<std::string>{"67 n=1", "68 n=1"}));
+
+    checkedOutByMe = true;
+    otherProject = "$/Q";
+    engine.answers = {{0, 0}};
+    requests.calls.clear();
+    results.clear();
+    EXPECT_EQ(engine.CheckInItems({"$/P/a"}, {a}, false, "", 0, 0, kAnswerAsk, true, false, "", "",
+                                  cancelled, message, results),
+              kStatusCanceledByUser);
+    EXPECT_EQ(engine.Questions().back(),
+              "File a is checked out to project $/Q, and you are in $/P, continue?");
+    EXPECT_EQ(engine.GetContinueQuestionKind(), kContinueAskedByCheckIn);
+    EXPECT_EQ(requests.calls, (std::vector<std::string>{"67 n=1", "68 n=1"}));
+}
+
+// The server version moved on since the check-out: both versions are fetched, the merge
+// tool runs, and only a result it wrote is sent.
+TEST_F(PluginChangeTest, CheckInMergesFirstAndSendsOnlyAWrittenResult) {
+    TempDir tools;
+    const std::string good =
+        tools.WriteFile("good.sh", "#!/bin/sh\nprintf 'merged' > \"$4\"\nexit 0\n");
+    const std::string failing =
+        tools.WriteFile("fail.sh", "#!/bin/sh\nprintf 'x' > \"$4\"\nexit 1\n");
+    const std::string silent = tools.WriteFile("silent.sh", "#!/bin/sh\nexit 0\n");
+    for (const std::string& tool : {good, failing, silent}) {
+        fs::permissions(tool, fs::perms::owner_exec, fs::perm_options::add);
+    }
+    TempDir temp;
+    struct Case {
+        std::string tool;
+        int fileStatus;
+        const char* content;  // of the working file afterwards
+    };
+    for (const Case& c : std::vector<Case>{{good, 0, "merged"},
+                                           {failing, kStatusMergeFailed, "mine"},
+                                           {silent, kStatusLocalFileMissing, "mine"}}) {
+        SCOPED_TRACE(c.tool);
+        CChangeRequests fresh;
+        CScriptedPluginEngine run;
+        run.SetTempFolder(temp.Path());
+        run.UseRequestLayer(&fresh);
+        const std::string local = Local("a", "mine");
+        ServerFile("$/P/a", "theirs", 5);
+        checkedOutByMe = true;
+        checkedOutVersion = 3;
+        AnswerInfoAndStatus();
+        fresh.filesInfo = requests.filesInfo;
+        fresh.filesStatus = requests.filesStatus;
+        std::vector<std::string> copies;
+        fresh.get = [&](CGetFileItemArray& items) {
+            EXPECT_EQ(items.size(), 2u);
+            EXPECT_EQ(items[0].version, 5);
+            EXPECT_EQ(items[1].version, 3);
+            for (CGetFileItem& item : items) {
+                copies.push_back(item.localPath);
+                WriteFileAt(item.localPath, "v" + std::to_string(item.version));
+            }
+            return kStatusSuccess;
+        };
+        std::vector<std::string> sent;
+        fresh.checkIn = [&](std::vector<CCheckInFileItem>& items, bool) {
+            for (CCheckInFileItem& item : items) {
+                sent.push_back(ReadFile(item.localPath));
+            }
+            return kStatusSuccess;
+        };
+        COperationResultItemArray out;
+        std::string text;
+        EXPECT_EQ(run.CheckInItems({"$/P/a"}, {local}, false, "", 0, 0, kAnswerAsk, false, false,
+                                   c.tool, "%BASE_FILE% %THEIRS_FILE% %YOURS_FILE% %RESULT_FILE%",
+                                   cancelled, text, out),
+                  0)
+            << text;
+        EXPECT_EQ(out[0].status, c.fileStatus) << out[0].message;
+        EXPECT_EQ(ReadFile(local), c.content);
+        EXPECT_EQ(sent, c.fileStatus == 0 ? std::vector<std::string>{"merged"}
+                                          : std::vector<std::string>{});
+        ASSERT_EQ(copies.size(), 2u);
+        EXPECT_NE(copies[0].find("CheckinMergeFile1"), std::string::npos);
+        for (const std::string& copy : copies) {
+            EXPECT_FALSE(fs::exists(copy)) << copy;
+        }
+    }
+}
+
+TEST_F(PluginChangeTest, CheckInRemovesALocalCopyOnlyAfterTheServerConfirmed) {
+    const std::string a = Local("a", "edited a");
+    const std::string b = Local("b", "edited b");
+    ServerFile("$/P/a", "old");
+    ServerFile("$/P/b", "old");
+    checkedOutByMe = true;
+    AnswerInfoAndStatus();
+    requests.checkIn = [&](std::vector<CCheckInFileItem>& items, bool) {
+        EXPECT_TRUE(fs::exists(a) && fs::exists(b));
+        items[0].status = 0;
+        items[0].number1 = 4;
+        items[1].status = 1;
+        items[1].message = "Refused";
+        return kStatusSuccess;
+    };
+    EXPECT_EQ(engine.CheckInItems({"$/P/a", "$/P/b"}, {a, b}, false, "c", 0, 0, kAnswerAsk, true,
+                                  true, "", "", cancelled, message, results),
+              0);
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(ReadFile(b), "edited b");
+    EXPECT_EQ(results[1].message, "Refused");
+    EXPECT_EQ(engine.GetProjectTreeCache().GetItemByPath("$/P/a").remoteVersion, 4);
+
+    // A failed request: nothing counts as checked in and no copy goes.
+    const std::string c = Local("c", "edited c");
+    ServerFile("$/P/c", "old");
+    requests.checkIn = [](std::vector<CCheckInFileItem>&, bool) { return kStatusSocketClosed; };
+    results.clear();
+    EXPECT_EQ(engine.CheckInItems({"$/P/c"}, {c}, false, "", 0, 0, kAnswerAsk, true, true, "", "",
+                                  cancelled, message, results),
+              kStatusSocketClosed);
+    EXPECT_TRUE(fs::exists(c));
+    EXPECT_EQ(results[0].status, kStatusSocketClosed);
+}
+
+// ---- Add ---------------------------------------------------------------------------------
+
+TEST_F(PluginChangeTest, AddDeletedCopyQuestion) {
+    struct Case {
+        const char* name;
+        int preset;
+        std::vector<std::pair<int, int>> answers;
+        int status;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases{
+        {"recover, recover", kAnswerAsk, {{2, 0}, {2, 0}}, 0, {"66 n=2", "7 n=2", "67 n=2"}},
+        {"recover for all", kAnswerAsk, {{2, 1}}, 0, {"66 n=2", "7 n=2", "67 n=2"}},
+        {"purge for all", kAnswerAsk, {{3, 1}}, 0, {"66 n=2", "32 n=2", "40 n=2"}},
+        {"preset purge", kAnswerNo, {}, 0, {"66 n=2", "32 n=2", "40 n=2"}},
+        {"purge, cancel", kAnswerAsk, {{3, 0}, {0, 0}}, kStatusCanceledByUser, {"66 n=2"}},
+        {"preset cancel", kAnswerCancel, {}, kStatusCanceledByUser, {"66 n=2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CChangeRequests fresh;
+        CScriptedPluginEngine run;
+        run.UseRequestLayer(&fresh);
+        fresh.exists = [](CItemExistsEntryArray& items) {
+            for (CItemExistsEntry& item : items) {
+                item.exists = true;
+                item.deletedCopy = true;
+            }
+            return kStatusSuccess;
+        };
+        fresh.purge = [](CItemResultArray& items) {
+            for (CItemResult& item : items) {
+                item.status = 0;
+            }
+            return kStatusSuccess;
+        };
+        fresh.recover = [](CRecoverItemArray&) { return kStatusSuccess; };
+        fresh.filesInfo = [](CServerFileInfoArray& items, bool) {
+            for (CServerFileInfo& item : items) {
+                item.version = 6;
+            }
+            return kStatusSuccess;
+        };
+        fresh.add = [](std::vector<CAddFileItem>& items) {
+            for (CAddFileItem& item : items) {
+                item.status = 0;
+            }
+            return kStatusSuccess;
+        };
+        run.answers.assign(c.answers.begin(), c.answers.end());
+        COperationResultItemArray out;
+        std::string text;
+        const std::string local = Local("x", "x");
+        EXPECT_EQ(run.AddFiles({local, Local("y", "y")}, {"$/P/x", "$/P/y"}, {0, 0}, false, 0, 0,
+                               c.preset, "", cancelled, text, out),
+                  c.status);
+        EXPECT_EQ(fresh.calls, c.calls);
+        EXPECT_TRUE(run.answers.empty());
+        if (c.status == 0 && c.calls[1] == "7 n=2") {
+            // A recovered file's record takes the server's version; its local file stays.
+            EXPECT_EQ(run.GetProjectTreeCache().GetItemByPath("$/P/x").remoteVersion, 6);
+            EXPECT_TRUE(IsWritable(local));
+        }
+        if (c.status != 0) {
+            EXPECT_EQ(text, "Canceled");
+        }
+    }
+}
+
+TEST_F(PluginChangeTest, AddChecksEachFileAndReportsEachRefusal) {
+    fs::create_directory(folder / "dir");
+    const std::string longPath = folder.Path() + "/" + std::string(258 - folder.Path().size(), 'n');
+    const std::string tooLong = longPath + "x";
+    ASSERT_EQ(longPath.size(), 259u);
+    requests.exists = [](CItemExistsEntryArray& items) {
+        for (CItemExistsEntry& item : items) {
+            item.exists = item.path == "$/P/taken";
+            item.typeExcluded = item.path == "$/P/x.obj";
+        }
+        return kStatusSuccess;
+    };
+    requests.add = [](std::vector<CAddFileItem>& items) {
+        for (CAddFileItem& item : items) {
+            item.status = item.serverPath == "$/P/refused" ? 1 : 0;
+            item.message = item.status ? "Refused" : "Completed";
+        }
+        return kStatusSuccess;
+    };
+    const std::vector<std::string> locals{tooLong,
+                                          longPath,
+                                          folder / "dir",
+                                          Local("taken", "t"),
+                                          Local("x.obj", "o"),
+                                          Local("refused", "r"),
+                                          Local("ok", "k")};
+    const std::vector<std::string> servers{"$/P/long",  "$/P/259",     "$/P/dir", "$/P/taken",
+                                           "$/P/x.obj", "$/P/refused", "$/P/ok"};
+    EXPECT_EQ(engine.AddFiles(locals, servers, std::vector<std::int32_t>(7, 0), true, 0, 0,
+                              kAnswerAsk, "", cancelled, message, results),
+              0);
+    std::vector<int> statuses;
+    for (const COperationResultItem& record : results) {
+        statuses.push_back(record.status);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{kStatusLocalPathTooLong, kStatusLocalFileMissing,
+                                          kStatusFolderInTheWay, kStatusNameTaken,
+                                          kStatusFileTypeExcluded, 1, 0}));
+    EXPECT_EQ(requests.calls, (std::vector<std::string>{"66 n=4", "40 n=2"}));
+    EXPECT_FALSE(IsWritable(locals[6]));
+    EXPECT_TRUE(IsWritable(locals[5]));
+    EXPECT_EQ(engine.GetProjectTreeCache().GetItemByPath("$/P/ok").remoteVersion, 1);
+    EXPECT_EQ(engine.GetProjectTreeCache().HasItemByPath("$/P/refused"), 0);
+
+    // Every file refused here: the name check still goes out, the add does not.
+    requests.calls.clear();
+    results.clear();
+    EXPECT_EQ(engine.AddFiles({folder / "none"}, {"$/P/none"}, {0}, false, 0, 0, kAnswerAsk, "",
+                              cancelled, message, results),
+              0);
+    EXPECT_EQ(requests.calls, std::vector<std::string>{"66 n=0"});
+}
+
+TEST_F(PluginChangeTest, AddFolderAsksAboutADeletedCopyInsteadOfPurgingIt) {
+    TempDir tree;
+    fs::create_directory(tree / "src");
+    tree.WriteFile("src/a.txt", "a");
+    requests.create = [](COperationResultItemArray& items) {
+        EXPECT_EQ(items[0].itemName, "$/P/src");
+        return kStatusSuccess;
+    };
+    requests.exists = [](CItemExistsEntryArray& items) {
+        items[0].exists = true;
+        items[0].deletedCopy = true;
+        return kStatusSuccess;
+    };
+    engine.answers = {{0, 0}};
+    EXPECT_EQ(engine.AddFolder("$/P", tree / "src", "", true, 0, false, 0, 0, cancelled, message,
+                               results),
+              kStatusCanceledByUser);
+    EXPECT_EQ(engine.Questions().size(), 1u);
+    EXPECT_EQ(requests.calls, (std::vector<std::string>{"4 n=1", "66 n=1"}));
+
+    results.clear();
+    EXPECT_EQ(engine.AddFolder("$/P", tree / "src/a.txt", "", true, 0, false, 0, 0, cancelled,
+                               message, results),
+              kStatusLocalFolderNotFound);
+    EXPECT_EQ(message, "Local folder not found");
+}
+
+TEST_F(PluginChangeTest, CommonInfoTellsWhichLocalCopiesEqualTheServerVersion) {
+    ServerFile("$/P/same", "same");
+    ServerFile("$/P/other", "server");
+    AnswerInfoAndStatus();
+    std::vector<std::int32_t> same{7};
+    ASSERT_EQ(engine.GetFilesCommonInfo({Local("same", "same"), Local("other", "local"),
+                                         Local("unknown", "same"), folder / "missing"},
+                                        {"$/P/same", "$/P/other", "$/P/unknown", "$/P/same"}, 0,
+                                        same, cancelled, message),
+              0);
+    // A file the server reports with an error, or a local file that cannot be read, is not
+    // the same, whatever its content.
+    EXPECT_EQ(same, (std::vector<std::int32_t>{1, 0, 0, 0}));
+    EXPECT_EQ(requests.calls, std::vector<std::string>{"67 n=4"});
+}
+
+// ---- Recover and purge -------------------------------------------------------------------
+
+TEST_F(PluginChangeTest, RecoverAndPurgeReportEachItem) {
+    requests.recover = [](CRecoverItemArray& items) {
+        items[0].number = 0;
+        items[0].text = "Completed";
+        items[1].number = 1;
+        items[1].text = "Not deleted";
+        return kStatusSuccess;
+    };
+    EXPECT_EQ(engine.RecoverItems({"$/P/a", "$/P/b"}, cancelled, message, results), 0);
+    EXPECT_EQ(results[1].status, 1);
+    EXPECT_EQ(engine.Lines(),
+              (std::vector<std::string>{"1 Recoving $/P/a item...", "1 Completed",
+                                        "1 Recoving $/P/b item...", "0 Not deleted"}));
+    EXPECT_EQ(engine.GetProjectTreeCache().HasItemByPath("$/P/a"), 0);
+
+    // A purge cancelled after the server answered records the answers, then ends cancelled.
+    requests.purge = [](CItemResultArray& items) {
+        items[0].status = 0;
+        return kStatusSuccess;
+    };
+    requests.cancelOn = "32";
+    results.clear();
+    EXPECT_EQ(engine.PurgeItems({"$/P/a"}, cancelled, message, results), kStatusCanceledByUser);
+    EXPECT_EQ(results[0].status, 0);
+    requests.calls.clear();
+    EXPECT_EQ(engine.PurgeItems({}, cancelled, message, results), 0);
+    EXPECT_TRUE(requests.calls.empty());
+}
+
+}  // namespace
+}  // namespace qst

@@ -1,0 +1,630 @@
+// The plug-in engine's gets against a scripted server: the per-file decisions of get latest
+// version, the writable-copy question with its answers and merges, batches and their
+// progress ranges, a failing batch, and server names that must not become local paths.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/engine/EngineHelpers.h"
+#include "client/foundation/Digests.h"
+#include "client/foundation/StatusCodes.h"
+#include "platform/OleDateTime.h"
+#include "plugin/common/ToolLaunch.h"
+#include "tests/plugin/PluginEngineTestHelpers.h"
+#include "tests/support/TempDir.h"
+
+namespace qst {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The engine, recording whether each question offered a merge.
+class CGetEngine : public test::CScriptedPluginEngine {
+public:
+    using CQSTPluginEngine::Core;
+    void PromptLeaveOrReplaceWriteableFile(int& choice, int& applyToAll, bool allowMerge,
+                                           const std::string& question) override {
+        mergeOffered.push_back(allowMerge);
+        CScriptedPluginEngine::PromptLeaveOrReplaceWriteableFile(choice, applyToAll, allowMerge,
+                                                                 question);
+    }
+    std::vector<bool> mergeOffered;
+};
+
+Digest DigestOf(const std::string& text) {
+    Digest digest{};
+    CMD5Context context;
+    context.Update(text.data(), text.size());
+    context.Final(digest);
+    return digest;
+}
+
+// A server of a few files with versions, answering the gets' requests.
+class CFakeGetServer final : public IEngineRequests {
+public:
+    struct File {
+        std::vector<std::string> versions;  // version n is versions[n - 1]
+        bool checkedOutByMe = false;
+        int checkedOutVersion = 0;
+        int errorCode = 0;
+    };
+
+    explicit CFakeGetServer(CQSTPluginEngine& engine) : m_engine(engine) {}
+
+    std::map<std::string, File> files;
+    // A project listing of 70/71 as the script gives it.
+    CProjectVersionItemArray listing;
+    // Which call of 38 fails (1-based), with which status; 0 none.
+    int failGetCall = 0;
+    int failStatus = kStatusSocketError;
+    bool cancelFilesInfo = false;
+    std::vector<std::string> calls;
+
+    bool HasServerExtension() const override { return false; }
+    int ListSubItems(const std::string&, bool, CSubItemInfoArray&, bool&,
+                     std::string& message) override {
+        return Unexpected(message);
+    }
+    int GetProjectTree(const std::string&, int, int, CServerItemInfoArray&, bool&,
+                       std::string& message) override {
+        return Unexpected(message);
+    }
+    int CreateProject(COperationResultItemArray&, const std::string&, bool&,
+                      std::string& message) override {
+        return Unexpected(message);
+    }
+    int Delete(CItemResultArray&, bool, bool&, std::string& message) override {
+        return Unexpected(message);
+    }
+
+    int GetFilesInfo(CServerFileInfoArray& items, int, bool& cancelled, std::string& message,
+                     bool) override {
+        calls.push_back("67 n=" + std::to_string(items.size()));
+        cancelled = cancelFilesInfo;
+        message = kTextCompleted;
+        for (CServerFileInfo& item : items) {
+            const auto found = files.find(item.path);
+            if (found == files.end() || found->second.errorCode != 0) {
+                item.itemStatus = found == files.end() ? 1 : found->second.errorCode;
+                item.itemMessage = "No such file";
+                continue;
+            }
+            const File& file = found->second;
+            if (item.version == 0) {
+                item.version = static_cast<std::int32_t>(file.versions.size());
+            }
+            item.checkedOutByUser = file.checkedOutByMe;
+            item.digest = DigestOf(file.versions.at(static_cast<std::size_t>(item.version) - 1));
+        }
+        return kStatusSuccess;
+    }
+    int GetFilesStatus(CServerFileStatusArray& items, bool& cancelled,
+                       std::string& message) override {
+        calls.push_back("68 n=" + std::to_string(items.size()));
+        cancelled = false;
+        message = kTextCompleted;
+        for (CServerFileStatus& item : items) {
+            const File& file = files.at(item.path);
+            item.exists = true;
+            item.checkedOutByMe = file.checkedOutByMe;
+            item.value1 = file.checkedOutVersion;
+            item.value2 = static_cast<std::int32_t>(file.versions.size());
+        }
+        return kStatusSuccess;
+    }
+    int GetFileWithProgress(CGetFileItemArray& items, int, int, bool& cancelled,
+                            std::string& message) override {
+        calls.push_back("38 n=" + std::to_string(items.size()) + " (" +
+                        std::to_string(m_engine.GetSubRangeLow()) + "," +
+                        std::to_string(m_engine.GetSubRangeHigh()) + ")");
+        cancelled = false;
+        if (++m_getCalls == failGetCall) {
+            message = "Connection lost";
+            return failStatus;
+        }
+        message = kTextCompleted;
+        for (CGetFileItem& item : items) {
+            const File& file = files.at(item.serverPath);
+            const int version =
+                item.version == 0 ? static_cast<int>(file.versions.size()) : item.version;
+            Write(item.localPath, file.versions.at(version - 1));
+            item.version = version;
+            item.firstDate = platform::COleDateTime(2024, 2, 1, 10, 0, 0);
+            item.secondDate = platform::COleDateTime(2024, 3, 1, 10, 0, 0);
+            item.resultCode = kStatusSuccess;
+            item.resultMessage = kTextCompleted;
+        }
+        return kStatusSuccess;
+    }
+    int ListFilesAtVersion(const std::string& project, int version, bool recursive,
+                           CProjectVersionItemArray& items, int, bool& cancelled,
+                           std::string& message) override {
+        calls.push_back("70 " + project + " " + std::to_string(version) + " " +
+                        std::to_string(recursive));
+        cancelled = false;
+        message = kTextCompleted;
+        items = listing;
+        return kStatusSuccess;
+    }
+    int GetFileVersion(const std::string& path, int version, bool, CGetFileItemArray& items, int,
+                       int, bool& cancelled, std::string& message) override {
+        calls.push_back("61 " + path + " " + std::to_string(version) +
+                        " n=" + std::to_string(items.size()));
+        cancelled = false;
+        message = kTextCompleted;
+        for (CGetFileItem& item : items) {
+            Write(item.localPath, files.at(item.serverPath).versions.front());
+            item.resultCode = kStatusSuccess;
+        }
+        return kStatusSuccess;
+    }
+
+    static void Write(const std::string& path, const std::string& text) {
+        // Like the transfer: a temporary file renamed over the target.
+        const std::string part = path + ".part";
+        std::ofstream(part, std::ios::binary | std::ios::trunc) << text;
+        fs::rename(part, path);
+    }
+
+private:
+    static int Unexpected(std::string& message) {
+        ADD_FAILURE() << "a request the gets do not send";
+        message = "unexpected";
+        return kStatusGeneralError;
+    }
+
+    CQSTPluginEngine& m_engine;
+    int m_getCalls = 0;
+};
+
+// By the mode bits: the tests may run as root, who may write anything.
+bool IsReadOnly(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
+}
+
+void WriteLocal(const std::string& path, const std::string& text, bool readOnly) {
+    fs::create_directories(fs::path(path).parent_path());
+    if (fs::exists(path)) {
+        chmod(path.c_str(), 0644);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    chmod(path.c_str(), readOnly ? 0444 : 0644);
+}
+
+class PluginGet : public testing::Test {
+protected:
+    void SetUp() override {
+        engine.UseRequestLayer(&server);
+        engine.SetTempFolder(m_temp.Path());
+        m_work = m_folder.Path() + "/work";
+        fs::create_directories(m_work);
+    }
+
+    std::string Local(const std::string& name) const { return m_work + "/" + name; }
+
+    int GetLatest(const std::vector<std::string>& names, int answer, bool makeWritable = false,
+                  const std::string& tool = {}, const std::string& arguments = {},
+                  int fileTimeMode = 0) {
+        std::vector<std::string> serverPaths;
+        std::vector<std::string> localPaths;
+        for (const std::string& name : names) {
+            serverPaths.push_back("$/P/" + name);
+            localPaths.push_back(Local(name));
+        }
+        results.clear();
+        bool cancelled = false;
+        return engine.GetLatestVersionOfItems(serverPaths, localPaths, makeWritable, answer, 0,
+                                              fileTimeMode, tool, arguments, cancelled, message,
+                                              results);
+    }
+
+    CGetEngine engine;
+    CFakeGetServer server{engine};
+    COperationResultItemArray results;
+    std::string message;
+    test::TempDir m_folder;
+    test::TempDir m_temp;
+    std::string m_work;
+};
+
+// Every way a writable local copy that differs from the server can be answered.
+TEST_F(PluginGet, TheWritableCopyQuestionAsOneTable) {
+    struct Row {
+        const char* what;
+        bool checkedOut;
+        int checkedOutVersion;  // of 2
+        int preset;
+        int answer;  // to the question, when preset asks
+        int status;
+        std::string question;  // with "%s" for the local path; empty: none
+        bool mergeOffered;
+        std::string content;  // of the local file afterwards
+        bool fetched;
+    };
+    const std::string local = "one\ntwo\nTHREE\n";
+    const std::string latest = "ONE\ntwo\nthree\n";
+    const std::string merged = "ONE\ntwo\nTHREE\n";
+    const Row rows[] = {
+        {"other's file, replace", false, 0, kAnswerYes, 0, 0, "", false, latest, true},
+        {"other's file, leave", false, 0, kAnswerNo, 0, 0, "", false, local, false},
+        {"other's file, preset merge leaves", false, 0, kAnswerMerge, 0, 0, "", false, local,
+         false},
+        {"other's file, asked, replace", false, 0, kAnswerAsk, kAnswerYes, 0,
+         "Your working folder contains a writable copy of %s.", false, latest, true},
+        {"other's file, asked, cancel", false, 0, kAnswerAsk, kAnswerCancel, 30016,
+         "Your working folder contains a writable copy of %s.", false, local, false},
+        {"mine, asked, merge", true, 1, kAnswerAsk, kAnswerMerge, 0, "%s is checked out, replace?",
+         true, merged, false},
+        {"mine, merge, checked out at the latest", true, 2, kAnswerMerge, 0, 0, "", false, local,
+         false},
+        {"mine, replace", true, 1, kAnswerYes, 0, 0, "", false, latest, true},
+        {"mine, leave", true, 1, kAnswerNo, 0, 0, "", false, local, false},
+        {"mine, asked, cancel", true, 1, kAnswerAsk, kAnswerCancel, 30016,
+         "%s is checked out, replace?", true, local, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        server.files.clear();
+        server.calls.clear();
+        engine.mergeOffered.clear();
+        const std::size_t questionsBefore = engine.Questions().size();
+        server.files["$/P/f.txt"] = {
+            {"one\ntwo\nthree\n", latest}, row.checkedOut, row.checkedOutVersion, 0};
+        WriteLocal(Local("f.txt"), local, false);
+        if (row.preset == kAnswerAsk) {
+            engine.answers.push_back({row.answer, 0});
+        }
+        EXPECT_EQ(
+            GetLatest({"f.txt"}, row.preset, false, QST_SEAMWRIGHT, BuildMergeToolArguments()),
+            row.status)
+            << message;
+        EXPECT_EQ(test::ReadFile(Local("f.txt")), row.content);
+        const std::vector<std::string> questions = engine.Questions();
+        if (row.question.empty()) {
+            EXPECT_EQ(questions.size(), questionsBefore);
+        } else {
+            ASSERT_EQ(questions.size(), questionsBefore + 1);
+            std::string expected = row.question;
+            expected.replace(expected.find("%s"), 2, Local("f.txt"));
+            EXPECT_EQ(questions.back(), expected);
+            EXPECT_EQ(engine.mergeOffered, std::vector<bool>{row.mergeOffered});
+        }
+        const bool sentGet = std::find(server.calls.begin(), server.calls.end(),
+                                       "38 n=1 (15,90)") != server.calls.end();
+        EXPECT_EQ(sentGet, row.fetched);
+        if (row.status == kStatusCanceledByUser) {
+            EXPECT_EQ(message, "Canceled");
+        } else {
+            ASSERT_EQ(results.size(), 1u);
+            EXPECT_EQ(results[0].status, 0) << results[0].message;
+            // The user's own file is never made read-only.
+            EXPECT_EQ(IsReadOnly(Local("f.txt")), row.fetched && !row.checkedOut);
+        }
+        EXPECT_TRUE(fs::is_empty(engine.GetTempFolder())) << "merge copies are removed";
+    }
+}
+
+TEST_F(PluginGet, AFailedMergeLeavesTheFileAndTheGetGoesOn) {
+    server.files["$/P/f.txt"] = {{"a\n", "b\n"}, true, 1, 0};
+    server.files["$/P/g.txt"] = {{"g\n"}, false, 0, 0};
+    WriteLocal(Local("f.txt"), "mine\n", false);
+    test::TempDir tools;
+    const std::string tool = tools / "tool";
+    fs::copy_file(QST_ARGV_RECORDER, tool);
+    setenv("QST_ARGV_EXIT", "1", 1);
+    setenv("QST_ARGV_RESULT_ARG", "2", 1);
+    setenv("QST_ARGV_RESULT_TEXT", "half\n", 1);
+    EXPECT_EQ(GetLatest({"f.txt", "g.txt"}, kAnswerMerge, false, tool, "%BASE_FILE% %RESULT_FILE%"),
+              kStatusSuccess);
+    unsetenv("QST_ARGV_EXIT");
+    unsetenv("QST_ARGV_RESULT_ARG");
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].status, kStatusMergeFailed);
+    EXPECT_EQ(results[0].message, kTextMergeFailed);
+    EXPECT_EQ(test::ReadFile(Local("f.txt")), "mine\n");
+    EXPECT_EQ(results[1].status, 0);
+    EXPECT_EQ(test::ReadFile(Local("g.txt")), "g\n");
+    const std::vector<std::string> lines = engine.Lines();
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "0 Getting $/P/f.txt ... : Failed to merge file"),
+        lines.end());
+}
+
+TEST_F(PluginGet, ApplyToAllKeepsTheAnswerForTheSameKindOfFile) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        server.files[std::string("$/P/") + name] = {{"server\n"}, false, 0, 0};
+        WriteLocal(Local(name), "local\n", false);
+    }
+    engine.answers.push_back({kAnswerNo, 0});
+    engine.answers.push_back({kAnswerNo, 1});
+    EXPECT_EQ(GetLatest({"a.txt", "b.txt", "c.txt"}, kAnswerAsk), 0);
+    EXPECT_EQ(engine.Questions().size(), 2u) << "the third file takes the kept answer";
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        EXPECT_EQ(test::ReadFile(Local(name)), "local\n");
+    }
+}
+
+TEST_F(PluginGet, PerFileDecisions) {
+    server.files["$/P/same.txt"] = {{"same\n"}, false, 0, 0};
+    server.files["$/P/mine-same.txt"] = {{"mine\n"}, true, 1, 0};
+    server.files["$/P/ro.txt"] = {{"new\n"}, false, 0, 0};
+    server.files["$/P/missing.txt"] = {{"m\n"}, false, 0, 0};
+    server.files["$/P/mine-missing.txt"] = {{"mm\n"}, true, 1, 0};
+    server.files["$/P/dir"] = {{"d\n"}, false, 0, 0};
+    server.files["$/P/gone.txt"] = {{"x\n"}, false, 0, 7};
+    WriteLocal(Local("same.txt"), "same\n", false);
+    WriteLocal(Local("mine-same.txt"), "mine\n", true);
+    WriteLocal(Local("ro.txt"), "old\n", true);
+    fs::create_directories(Local("dir"));
+
+    std::vector<std::string> serverPaths = {
+        "$/P/same.txt",    "$/P/mine-same.txt",    "$/P/ro.txt",
+        "$/P/missing.txt", "$/P/mine-missing.txt", "$/P/dir",
+        "$/P/gone.txt",    "$/P/evil.txt",         "$/P/nameless"};
+    std::vector<std::string> localPaths = {
+        Local("same.txt"),    Local("mine-same.txt"),    Local("ro.txt"),
+        Local("missing.txt"), Local("mine-missing.txt"), Local("dir"),
+        Local("gone.txt"),    m_work + "/../evil.txt",   ""};
+    bool cancelled = false;
+    ASSERT_EQ(engine.GetLatestVersionOfItems(serverPaths, localPaths, false, kAnswerAsk, 0, 0, {},
+                                             {}, cancelled, message, results),
+              kStatusSuccess);
+    EXPECT_TRUE(engine.Questions().empty()) << "no writable copy was in the way";
+    EXPECT_EQ(server.calls, (std::vector<std::string>{"67 n=6", "68 n=1", "38 n=3 (15,90)"}));
+
+    ASSERT_EQ(results.size(), serverPaths.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].itemName, serverPaths[i]);
+    }
+    EXPECT_EQ(results[0].status, 0);
+    EXPECT_TRUE(IsReadOnly(Local("same.txt"))) << "an unchanged copy becomes read-only";
+    EXPECT_FALSE(IsReadOnly(Local("mine-same.txt"))) << "but never the user's own file";
+    EXPECT_EQ(test::ReadFile(Local("ro.txt")), "new\n") << "a read-only copy is replaced";
+    EXPECT_TRUE(IsReadOnly(Local("ro.txt")));
+    EXPECT_EQ(test::ReadFile(Local("missing.txt")), "m\n");
+    EXPECT_TRUE(IsReadOnly(Local("missing.txt")));
+    EXPECT_FALSE(IsReadOnly(Local("mine-missing.txt")));
+    EXPECT_EQ(results[5].status, kStatusFolderInTheWay);
+    EXPECT_EQ(results[5].message, "A directory with the name " + Local("dir") + " already exists");
+    EXPECT_EQ(results[6].status, 7);
+    EXPECT_EQ(results[6].message, "No such file");
+    EXPECT_EQ(results[7].status, kStatusPathNotFound);
+    EXPECT_FALSE(fs::exists(m_folder / "evil.txt"));
+    EXPECT_EQ(results[8].status, kStatusPathNotFound);
+    EXPECT_EQ(results[8].message, "The name of $/P/nameless cannot be a local file name");
+
+    // The cache learned the versions of the copies it holds.
+    const CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    for (const char* path : {"$/P/same.txt", "$/P/ro.txt", "$/P/missing.txt"}) {
+        EXPECT_NE(cache.HasItemByPath(path), 0) << path;
+    }
+    EXPECT_EQ(cache.HasItemByPath("$/P/gone.txt"), 0);
+
+    // Made writable on request.
+    chmod(Local("same.txt").c_str(), 0444);
+    EXPECT_EQ(GetLatest({"same.txt"}, kAnswerAsk, true), 0);
+    EXPECT_FALSE(IsReadOnly(Local("same.txt")));
+}
+
+TEST_F(PluginGet, AnEmptyListSendsNothing) {
+    EXPECT_EQ(GetLatest({}, kAnswerAsk), 0);
+    EXPECT_EQ(message, "Completed");
+    EXPECT_EQ(engine.Lines(), (std::vector<std::string>{"1 Getting files...: ", "1 Completed"}));
+    EXPECT_TRUE(server.calls.empty());
+    EXPECT_TRUE(engine.Percents().empty());
+}
+
+TEST_F(PluginGet, FileTimesFollowTheMode) {
+    server.files["$/P/t.txt"] = {{"t\n"}, false, 0, 0};
+    struct Case {
+        int mode;
+        platform::COleDateTime expected;
+    };
+    const Case cases[] = {{1, platform::COleDateTime(2024, 2, 1, 10, 0, 0)},
+                          {2, platform::COleDateTime(2024, 3, 1, 10, 0, 0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fs::remove(Local("t.txt"));
+        ASSERT_EQ(GetLatest({"t.txt"}, kAnswerYes, true, {}, {}, c.mode), 0);
+        const platform::COleDateTime written = CQSTClientSession::GetLocalFileTime(Local("t.txt"));
+        EXPECT_EQ(written.Format(), c.expected.Format());
+    }
+    fs::remove(Local("t.txt"));
+    ASSERT_EQ(GetLatest({"t.txt"}, kAnswerYes, true, {}, {}, 0), 0);
+    EXPECT_GT(CQSTClientSession::GetLocalFileTime(Local("t.txt")).GetValue(),
+              platform::COleDateTime(2025, 1, 1, 0, 0, 0).GetValue());
+}
+
+TEST_F(PluginGet, TwelveHundredFilesGoOutInBatchesOfFiveHundred) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 1200; ++i) {
+        names.push_back("f" + std::to_string(i) + ".txt");
+        server.files["$/P/" + names.back()] = {{std::to_string(i)}, false, 0, 0};
+    }
+    ASSERT_EQ(GetLatest(names, kAnswerAsk), 0) << message;
+    EXPECT_EQ(server.calls,
+              (std::vector<std::string>{"67 n=500", "67 n=500", "67 n=200", "38 n=500 (15,46)",
+                                        "38 n=500 (46,77)", "38 n=200 (77,90)"}));
+    EXPECT_EQ(test::ReadFile(Local("f1199.txt")), "1199");
+    EXPECT_EQ(engine.Percents().back(), 100);
+}
+
+TEST_F(PluginGet, AFailedBatchStillRecordsTheFilesWrittenBefore) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 1200; ++i) {
+        names.push_back("f" + std::to_string(i) + ".txt");
+        server.files["$/P/" + names.back()] = {{std::to_string(i)}, false, 0, 0};
+    }
+    server.failGetCall = 2;
+    EXPECT_EQ(GetLatest(names, kAnswerAsk), kStatusSocketError);
+    EXPECT_EQ(server.calls.back(), "38 n=500 (46,77)") << "no batch after the failed one";
+    const CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    EXPECT_NE(cache.HasItemByPath("$/P/f0.txt"), 0);
+    EXPECT_NE(cache.HasItemByPath("$/P/f499.txt"), 0);
+    EXPECT_EQ(cache.HasItemByPath("$/P/f500.txt"), 0);
+    EXPECT_TRUE(IsReadOnly(Local("f499.txt")));
+    EXPECT_EQ(results[499].status, 0);
+    EXPECT_EQ(results[500].status, kStatusSocketError);
+    EXPECT_EQ(results[1199].message, "Connection lost");
+    const std::vector<std::string> lines = engine.Lines();
+    EXPECT_EQ(lines.back(), "0 Getting files ... : Connection lost");
+}
+
+TEST_F(PluginGet, ACancelDuringTheFileInformationEndsTheRun) {
+    server.files["$/P/a.txt"] = {{"a"}, false, 0, 0};
+    server.cancelFilesInfo = true;
+    EXPECT_EQ(GetLatest({"a.txt"}, kAnswerAsk), kStatusCanceledByUser);
+    EXPECT_EQ(message, "Canceled");
+    EXPECT_FALSE(fs::exists(Local("a.txt")));
+    EXPECT_EQ(engine.Lines().back(), "0 Getting files ... : Canceled");
+}
+
+// Names from a project listing become local paths only when they stay inside the folder.
+TEST_F(PluginGet, AListedNameThatLeavesTheFolderFailsThatItemOnly) {
+    server.files["$/P/good.txt"] = {{"good\n"}, false, 0, 0};
+    for (const char* name : {"$/P/good.txt", "$/P/../evil.txt", "$/P/bad\x01name.txt"}) {
+        CProjectVersionItem item;
+        item.name = name;
+        item.version = 1;
+        server.listing.push_back(item);
+    }
+    bool cancelled = false;
+    ASSERT_EQ(engine.GetProjectByVersion("$/P", m_work, 1, false, false, kAnswerAsk, 0, 0, {}, {},
+                                         cancelled, message, results),
+              kStatusSuccess)
+        << message;
+    EXPECT_EQ(server.calls, (std::vector<std::string>{"70 $/P 1 0", "61 $/P 1 n=1"}));
+    EXPECT_EQ(test::ReadFile(Local("good.txt")), "good\n");
+    EXPECT_FALSE(fs::exists(m_folder / "evil.txt"));
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].status, 0);
+    EXPECT_EQ(results[1].itemName, "$/P/../evil.txt");
+    EXPECT_EQ(results[1].status, kStatusPathNotFound);
+    EXPECT_EQ(results[2].status, kStatusPathNotFound);
+}
+
+// Which copy goes left and how each side is labelled: the lower version on the left, the
+// latest (0) always on the right.
+TEST_F(PluginGet, VersionDifferenceSidesAndLabels) {
+    server.files["$/P/x.c"] = {{"1\n", "2\n", "3\n", "4\n", "5\n", "6\n", "7\n"}, false, 0, 0};
+    test::TempDir tools;
+    const std::string tool = tools / "difftool";
+    fs::copy_file(QST_ARGV_RECORDER, tool);
+    const std::string record = tools / "record";
+    setenv("QST_ARGV_RECORD", record.c_str(), 1);
+    struct Row {
+        int first;
+        int second;
+        std::string left;  // copy name, then its content
+        std::string leftText;
+        std::string leftLabel;
+        std::string right;
+        std::string rightText;
+        std::string rightLabel;
+    };
+    const std::string file = "File : $/P/x.c";
+    const Row rows[] = {
+        {5, 5, "Version_5_x.c1", "5\n", file + " Version : 5", "Version_5_x.c2", "5\n",
+         file + " Version : 5"},
+        {0, 0, "Version_0_x.c1", "7\n", file, "Version_0_x.c2", "7\n", file},
+        {7, 3, "Version_3_x.c2", "3\n", file + " Version 3", "Version_7_x.c1", "7\n",
+         file + " Version 7"},
+        {3, 7, "Version_3_x.c1", "3\n", file + " Version 3", "Version_7_x.c2", "7\n",
+         file + " Version 7"},
+        {4, 0, "Version_4_x.c1", "4\n", file + " Version 4", "Version_0_x.c2", "7\n", file},
+        {0, 4, "Version_4_x.c2", "4\n", file + " Version 4", "Version_0_x.c1", "7\n", file},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.first) + " " + std::to_string(row.second));
+        fs::remove(record);
+        ASSERT_EQ(engine.ShowVersionDifference("$/P/x.c", row.first, "$/P/x.c", row.second, 0, tool,
+                                               "%FIRST_FILE% %SECOND_FILE% %FIRST_LABEL% "
+                                               "%SECOND_LABEL%",
+                                               message),
+                  kStatusSuccess)
+            << message;
+        for (int i = 0; i < 200 && !fs::exists(record); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::vector<std::string> words;
+        std::ifstream in(record);
+        for (std::string line; std::getline(in, line) && line != "--";) {
+            words.push_back(line);
+        }
+        ASSERT_EQ(words.size(), 5u);
+        EXPECT_EQ(words[1], engine.GetTempFolder() + "/" + row.left);
+        EXPECT_EQ(test::ReadFile(words[1]), row.leftText);
+        EXPECT_EQ(words[3], row.leftLabel);
+        EXPECT_EQ(words[2], engine.GetTempFolder() + "/" + row.right);
+        EXPECT_EQ(test::ReadFile(words[2]), row.rightText);
+        EXPECT_EQ(words[4], row.rightLabel);
+    }
+}
+
+TEST_F(PluginGet, DifferencesCheckPathsBeforeFetching) {
+    test::TempDir tools;
+    const std::string tool = tools / "difftool";
+    fs::copy_file(QST_ARGV_RECORDER, tool);
+    WriteLocal(Local("a.txt"), "a", false);
+    const std::string overlong = m_work + "/" + std::string(260 - m_work.size() - 1, 'x');
+    struct Case {
+        const char* what;
+        int status;
+        std::function<int()> run;
+        std::string message;
+    };
+    CGetEngine noTemp;
+    const Case cases[] = {
+        {"second local file missing", kStatusLocalFileMissing,
+         [&] {
+             return engine.ShowLocalFileDifference(Local("a.txt"), Local("b.txt"), tool, "",
+                                                   message);
+         },
+         "Local file \"" + Local("b.txt") + "\" not found"},
+        {"overlong local file", kStatusLocalPathTooLong,
+         [&] {
+             return engine.ShowLocalFileDifference(overlong, Local("b.txt"), tool, "", message);
+         },
+         "The length of the local file name \"" + overlong + "\" is too long"},
+        {"local file before the missing temporary folder", kStatusLocalFileMissing,
+         [&] {
+             return noTemp.ShowFileDifference(Local("b.txt"), "$/P/x.c", 0, 0, tool, "", message);
+         },
+         "Local file \"" + Local("b.txt") + "\" not found"},
+        {"no temporary folder", kStatusTempFolderUnavailable,
+         [&] {
+             return noTemp.ShowFileDifference(Local("a.txt"), "$/P/x.c", 0, 0, tool, "", message);
+         },
+         "Temp directory is not availabel"},
+        {"a server name that cannot be a file name", kStatusPathNotFound,
+         [&] {
+             return engine.ShowFileDifference(Local("a.txt"), "$/P/..", 0, 0, tool, "", message);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.run(), c.status);
+        if (!c.message.empty()) {
+            EXPECT_EQ(message, c.message);
+        }
+    }
+    EXPECT_TRUE(server.calls.empty()) << "nothing was fetched";
+}
+
+}  // namespace
+}  // namespace qst
