@@ -96,6 +96,75 @@ void CCmdDrivers::RunCommand(CmdCommand command, CCmdLineParams& params) {
         case CmdCommand::interactive:
             CmdInteractive(params);
             break;
+        case CmdCommand::getProjectTree:
+            CmdGetProjectTree(params);
+            break;
+        case CmdCommand::getFileList:
+            CmdGetFileList(params);
+            break;
+        case CmdCommand::dir:
+            CmdDir(params);
+            break;
+        case CmdCommand::getFileInfo:
+            CmdGetFileInfo(params);
+            break;
+        case CmdCommand::getFileHistory:
+            CmdGetFileHistory(params);
+            break;
+        case CmdCommand::getProjectHistory:
+            CmdGetProjectHistory(params);
+            break;
+        case CmdCommand::createProject:
+            CmdCreateProject(params);
+            break;
+        case CmdCommand::deleteItem:
+            CmdDelete(params);
+            break;
+        case CmdCommand::shareProject:
+            CmdShareProject(params);
+            break;
+        case CmdCommand::addLabel:
+            CmdAddLabel(params);
+            break;
+        case CmdCommand::addFolder:
+            CmdAddFolder(params);
+            break;
+        case CmdCommand::addFile:
+            CmdAddFile(params);
+            break;
+        case CmdCommand::rename:
+            CmdRename(params);
+            break;
+        case CmdCommand::shareFile:
+            CmdShareFile(params);
+            break;
+        case CmdCommand::branchFile:
+            CmdBranchFile(params);
+            break;
+        case CmdCommand::getFile:
+            CmdGetFile(params);
+            break;
+        case CmdCommand::getProject:
+            CmdGetProject(params);
+            break;
+        case CmdCommand::checkOutProject:
+            CmdCheckOutProject(params);
+            break;
+        case CmdCommand::checkOutFile:
+            CmdCheckOutFile(params);
+            break;
+        case CmdCommand::checkInProject:
+            CmdCheckInProject(params);
+            break;
+        case CmdCommand::checkInFile:
+            CmdCheckInFile(params);
+            break;
+        case CmdCommand::undoCheckOutProject:
+            CmdUndoCheckOutProject(params);
+            break;
+        case CmdCommand::undoCheckOutFile:
+            CmdUndoCheckOutFile(params);
+            break;
         default:
             CmdNotAvailable(command, params);
             break;

@@ -59,7 +59,40 @@ public:
     // driver runs, it says so, and the status stays 1.
     void CmdNotAvailable(CmdCommand command, CCmdLineParams& params);
 
+    // The database commands (CmdListing.cpp, CmdTransactions.cpp, CmdProjectEditing.cpp).
+    void CmdGetProjectTree(CCmdLineParams& params);
+    void CmdGetFileList(CCmdLineParams& params);
+    void CmdDir(CCmdLineParams& params);
+    void CmdGetFileInfo(CCmdLineParams& params);
+    void CmdGetFileHistory(CCmdLineParams& params);
+    void CmdGetProjectHistory(CCmdLineParams& params);
+    void CmdGetFile(CCmdLineParams& params);
+    void CmdGetProject(CCmdLineParams& params);
+    void CmdCheckOutProject(CCmdLineParams& params);
+    void CmdCheckOutFile(CCmdLineParams& params);
+    void CmdCheckInProject(CCmdLineParams& params);
+    void CmdCheckInFile(CCmdLineParams& params);
+    void CmdUndoCheckOutProject(CCmdLineParams& params);
+    void CmdUndoCheckOutFile(CCmdLineParams& params);
+    void CmdCreateProject(CCmdLineParams& params);
+    void CmdAddFolder(CCmdLineParams& params);
+    void CmdAddFile(CCmdLineParams& params);
+    void CmdDelete(CCmdLineParams& params);
+    void CmdRename(CCmdLineParams& params);
+    void CmdShareFile(CCmdLineParams& params);
+    void CmdShareProject(CCmdLineParams& params);
+    void CmdBranchFile(CCmdLineParams& params);
+    void CmdAddLabel(CCmdLineParams& params);
+
 private:
+    // The frame of a database command (CmdCommon.cpp): in one-command mode connect and log
+    // in, then the project check, Prepare, the refused parameters and the exclusion checks.
+    // 1 when the command may go on. CheckThenConnect runs the checks before connecting.
+    int BeginDatabaseCommand(CmdCommand command, CCmdLineParams& params);
+    int CheckThenConnect(CmdCommand command, CCmdLineParams& params);
+    // Carries an engine call's cancel into the parameter object.
+    static void NoteCancel(CCmdLineParams& params, bool cancelled);
+
     // The connect step shared by ConnectAndLogin and GetDatabases: 0 on success, else the
     // status after the message was printed (unless verbose). serverKind is the handshake's
     // server value: nonzero for a server, 0 for a cache server.

@@ -40,10 +40,22 @@ void CQSTCmdEngine::PromptUndoCheckoutChangedFile(int& choice, int& applyToAll,
     AskUndoChangedFile({m_io.in, m_io.out, m_guard}, question, choice, applyToAll);
 }
 
-void CQSTCmdEngine::PromptRecoverOrPurgeDeletedCopy(int& /*choice*/, int& /*applyToAll*/,
-                                                    const std::string& /*question*/) {}
+// The console asks neither of the last two questions: a preset answer stands, and an
+// answer still left to ask would read as a cancel and stop the command for a question
+// nobody saw. A deleted copy is then added anew, as AddFile's preset does, and a file
+// checked out elsewhere goes on.
+void CQSTCmdEngine::PromptRecoverOrPurgeDeletedCopy(int& choice, int& /*applyToAll*/,
+                                                    const std::string& /*question*/) {
+    if (choice == kAnswerAsk) {
+        choice = kAnswerNo;
+    }
+}
 
-void CQSTCmdEngine::PromptContinueCheckedOutFile(int& /*choice*/, int& /*applyToAll*/,
-                                                 const std::string& /*question*/) {}
+void CQSTCmdEngine::PromptContinueCheckedOutFile(int& choice, int& /*applyToAll*/,
+                                                 const std::string& /*question*/) {
+    if (choice == kAnswerAsk) {
+        choice = kAnswerYes;
+    }
+}
 
 }  // namespace qst

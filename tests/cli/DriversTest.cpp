@@ -143,6 +143,15 @@ TEST(CmdEngine, QuestionsTheConsoleDoesNotAsk) {
     EXPECT_EQ(choice, kAnswerNo);
     EXPECT_EQ(applyToAll, 1);
     EXPECT_EQ(console.Take(), "");
+    // An answer still to ask would read as a cancel: the deleted copy is added anew and a
+    // file checked out elsewhere goes on.
+    int recover = kAnswerAsk;
+    engine.PromptRecoverOrPurgeDeletedCopy(recover, applyToAll, "Recover?");
+    EXPECT_EQ(recover, kAnswerNo);
+    int goOn = kAnswerAsk;
+    engine.PromptContinueCheckedOutFile(goOn, applyToAll, "Continue?");
+    EXPECT_EQ(goOn, kAnswerYes);
+    EXPECT_EQ(console.Take(), "");
 
     // The writable-file question offers no merge, whatever the engine allows.
     engine.PromptLeaveOrReplaceWriteableFile(choice, applyToAll, true, "Replace?");

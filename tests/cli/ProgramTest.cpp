@@ -103,9 +103,10 @@ TEST(Program, ExitCodesWithoutAServer) {
         {{"About", "-x"}, 0, "Orvanta Quillstone for VSS Command Line Client 6.2\n"},
         {withLogin({"Dir"}), 1, "The command requires parameter \"-prj\"!\n"},
         {withLogin({"Dir", "-prj", "$/"}), 1,
-         "The command \"Dir\" is not available in this version yet.\n"},
-        {withLogin({"GetFile", "-prj", "$/", "-file", "a", "-rev", "1", "-label", "L"}), 1,
-         "You can only input one parameter in -rev, -label!\n"},
+         "Connect to server...: Error connecting to: 127.0.0.1:1\n"},
+        // Refuses its parameters before it connects.
+        {withLogin({"UndoCheckOutFile", "-prj", "$/", "-file", "a", "-leave", "-del"}), 1,
+         "You can only input one parameter in -leave, -replace, -delete!\n"},
         {withLogin({"GetDatabases", "-ptype", "socks5"}), 1, "Proxy server name can't be empty.\n"},
         {{"GetDatabases", "-server", "127.0.0.1", "-port", "1", "-ptype", "bogus", "-pserver", "p",
           "-pport", "2"},

@@ -1,0 +1,429 @@
+// The option words, -file splitting, history dates, merge tool and outcome printing that
+// the console client's database commands share, and the frame every such command runs
+// first.
+
+#include "cli/CmdCommon.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <ostream>
+#include <string_view>
+#include <utility>
+
+#include "cli/CmdDrivers.h"
+#include "cli/NameValidators.h"
+#include "cli/TextHelpers.h"
+#include "client/foundation/ClientSettings.h"
+#include "plugin/common/PluginChecks.h"
+
+namespace qst {
+namespace {
+
+using WordCode = std::pair<std::string_view, int>;
+
+template <std::size_t N>
+int MapWord(const std::string& word, const std::array<WordCode, N>& table, int fallback) {
+    for (const WordCode& entry : table) {
+        if (EqualsNoCase(word, entry.first)) {
+            return entry.second;
+        }
+    }
+    return fallback;
+}
+
+constexpr char kSeamwrightName[] = "Seamwright";
+constexpr char kSeamwrightNameExe[] = "Seamwright.exe";
+
+bool PathExists(const std::string& path, bool& isFile) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    isFile = S_ISREG(info.st_mode);
+    return true;
+}
+
+bool IsFile(const std::string& path) {
+    bool isFile = false;
+    return PathExists(path, isFile) && isFile;
+}
+
+// The folder of this program's own file, empty when the system does not say.
+std::string OwnProgramFolder() {
+    std::string buffer(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (length <= 0) {
+        return {};
+    }
+    buffer.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = buffer.rfind('/');
+    return slash == std::string::npos ? std::string() : buffer.substr(0, slash);
+}
+
+// Reads one to four decimal digits; false when the text holds anything else.
+bool ReadNumber(std::string_view text, int& value) {
+    if (text.empty() || text.size() > 4) {
+        return false;
+    }
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+bool ParseTime(std::string_view text, int& hour, int& minute, int& second) {
+    const std::size_t first = text.find(':');
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    const std::size_t secondColon = text.find(':', first + 1);
+    const std::string_view minutes = secondColon == std::string_view::npos
+                                         ? text.substr(first + 1)
+                                         : text.substr(first + 1, secondColon - first - 1);
+    second = 0;
+    return ReadNumber(text.substr(0, first), hour) && ReadNumber(minutes, minute) &&
+           (secondColon == std::string_view::npos ||
+            ReadNumber(text.substr(secondColon + 1), second));
+}
+
+void PrintItemFailures(CCmdLineParams& params, const COperationResultItemArray& results,
+                       const std::string& message) {
+    bool printed = false;
+    for (const COperationResultItem& item : results) {
+        if (item.status != 0) {
+            params.PrintResult(item.message);
+            printed = true;
+        }
+    }
+    if (!printed) {
+        params.PrintResult(message);
+    }
+}
+
+}  // namespace
+
+int MapEolOption(const std::string& word) {
+    static constexpr std::array<WordCode, 3> kTable{{{"Windows", 2}, {"Unix", 1}, {"Mac", 0}}};
+    return MapWord(word, kTable, 2);
+}
+
+int MapLocalTimeOption(const std::string& word) {
+    static constexpr std::array<WordCode, 3> kTable{{{"Current", 0}, {"Modi", 1}, {"checkin", 2}}};
+    return MapWord(word, kTable, 0);
+}
+
+int MapWritableFileOption(const std::string& word) {
+    static constexpr std::array<WordCode, 4> kTable{{{"AskWritableHandlingCanceled", 0},
+                                                     {"AskWritableFile", 1},
+                                                     {"ReplaceWritableFile", 2},
+                                                     {"SkipWritableFile", 3}}};
+    return MapWord(word, kTable, 3);
+}
+
+int MapLocalFileOption(const std::string& word) {
+    static constexpr std::array<WordCode, 3> kTable{
+        {{"LeaveLocalFile", 0}, {"ReplaceLocalFile", 1}, {"DeleteLocalFile", 2}}};
+    return MapWord(word, kTable, 1);
+}
+
+int MapUnchangedFileOption(const std::string& word) {
+    static constexpr std::array<WordCode, 4> kTable{{{"AskUnchangedHandlingCanceled", 0},
+                                                     {"AskCheckinUnchangedFile", 1},
+                                                     {"CheckinUnchangedFile", 2},
+                                                     {"UndoCheckinUnchangedFile", 3}}};
+    return MapWord(word, kTable, 3);
+}
+
+int MapUndoCheckOutChangedOption(const std::string& word) {
+    static constexpr std::array<WordCode, 4> kTable{{{"CancelUndoCheckOutChangedFile", 0},
+                                                     {"AskUndoCheckOutChangedFile", 1},
+                                                     {"UndoCheckOutChangedFile", 2},
+                                                     {"NotUndoCheckOutChangedFile", 3}}};
+    return MapWord(word, kTable, 2);
+}
+
+int MapDeletedCopyOption(const std::string& word) {
+    static constexpr std::array<WordCode, 3> kTable{
+        {{"CancelAddFile", 0}, {"RecoverDeletedCopy", 2}, {"PurgeDeletedCopy", 3}}};
+    return MapWord(word, kTable, 3);
+}
+
+int MapFileTypeOption(const std::string& word) {
+    static constexpr std::array<WordCode, 3> kTable{
+        {{"AutoDetect", 0}, {"BINARY", 1}, {"TEXT", 2}}};
+    return MapWord(word, kTable, 0);
+}
+
+std::vector<std::string> SplitFileNames(const std::string& value) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        std::size_t end = value.find('/', start);
+        if (end == std::string::npos) {
+            end = value.size();
+        }
+        const std::string name = TrimText(std::string_view(value).substr(start, end - start), " ");
+        if (!name.empty()) {
+            if (name.front() == '.') {
+                break;
+            }
+            names.push_back(name);
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
+int CheckFileNames(CCmdLineParams& params, const std::vector<std::string>& names) {
+    std::string message;
+    for (const std::string& name : names) {
+        if (ValidateFileName(name, message) == 0) {
+            params.Out() << message << "\n";
+            return 0;
+        }
+    }
+    if (names.empty()) {
+        params.Out() << kTextInvalidFileName << "\n";
+        return 0;
+    }
+    return 1;
+}
+
+int SplitFileList(CCmdLineParams& params, std::vector<std::string>& localPaths,
+                  std::vector<std::string>& serverPaths) {
+    const CmdLineValues& v = params.Values();
+    const std::string folder = TrimRight(TrimRight(v.workDir, kWhiteSpace), "/");
+    const std::string project = TrimRight(TrimRight(v.project, kWhiteSpace), "/");
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= v.file.size()) {
+        std::size_t end = v.file.find('/', start);
+        if (end == std::string::npos) {
+            end = v.file.size();
+        }
+        names.push_back(TrimText(std::string_view(v.file).substr(start, end - start)));
+        start = end + 1;
+    }
+    std::string message;
+    for (const std::string& name : names) {
+        if (ValidateFileName(name, message) == 0) {
+            params.Out() << message << "\n";
+            return 0;
+        }
+    }
+    for (const std::string& name : names) {
+        localPaths.push_back(folder + "/" + name);
+        serverPaths.push_back(project + "/" + name);
+    }
+    return 1;
+}
+
+std::string ProjectWithoutSlash(const std::string& project) {
+    const std::string trimmed = TrimRight(project, "/");
+    return trimmed == "$" || trimmed.empty() ? std::string("$/") : trimmed;
+}
+
+std::string JoinServerPath(const std::string& project, const std::string& name) {
+    const std::string parent = ProjectWithoutSlash(project);
+    return parent.back() == '/' ? parent + name : parent + "/" + name;
+}
+
+std::string JoinLocalPath(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/') {
+        return folder + name;
+    }
+    return folder + "/" + name;
+}
+
+bool ParseCmdDateTime(const std::string& text, platform::COleDateTime& date) {
+    const std::string trimmed = TrimText(text);
+    const std::size_t blank = trimmed.find_first_of(" \tT");
+    const std::string dayPart = trimmed.substr(0, blank);
+    const std::string timePart =
+        blank == std::string::npos ? std::string() : TrimText(trimmed.substr(blank + 1));
+    const char separator = dayPart.find('-') != std::string::npos ? '-' : '/';
+    const std::size_t first = dayPart.find(separator);
+    const std::size_t second =
+        first == std::string::npos ? std::string::npos : dayPart.find(separator, first + 1);
+    if (second == std::string::npos) {
+        return false;
+    }
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (!ReadNumber(std::string_view(dayPart).substr(0, first), year) ||
+        !ReadNumber(std::string_view(dayPart).substr(first + 1, second - first - 1), month) ||
+        !ReadNumber(std::string_view(dayPart).substr(second + 1), day)) {
+        return false;
+    }
+    int hour = 0;
+    int minute = 0;
+    int secondOfMinute = 0;
+    if (!timePart.empty() && !ParseTime(timePart, hour, minute, secondOfMinute)) {
+        return false;
+    }
+    platform::COleDateTime parsed;
+    if (!parsed.SetDateTime(year, month, day, hour, minute, secondOfMinute)) {
+        return false;
+    }
+    date = parsed;
+    return true;
+}
+
+bool GetHistoryDateRange(const std::string& filter, const platform::COleDateTime& now,
+                         platform::COleDateTime& from, platform::COleDateTime& to) {
+    int day = now.GetDay();
+    if (now.GetMonth() == 2 && day == 29) {
+        day = 28;
+    }
+    from.SetDateTime(now.GetYear() - 1, now.GetMonth(), day, 0, 0, 0);
+    to = now;
+    if (filter.empty()) {
+        return true;
+    }
+    const std::size_t bar = filter.find('|');
+    if (bar == std::string::npos) {
+        return ParseCmdDateTime(filter, from);
+    }
+    return ParseCmdDateTime(filter.substr(0, bar), from) &&
+           ParseCmdDateTime(filter.substr(bar + 1), to);
+}
+
+std::string FormatListingDate(const platform::COleDateTime& date) {
+    if (!date.IsValid()) {
+        return "-1--1--1 -1:-1:-1";
+    }
+    return date.Format();
+}
+
+std::string GetCmdMergeToolPath(int& isSeamwright) {
+    CClientSettings settings;
+    std::string ignored;
+    settings.LoadFromRegistry(ignored);
+    const std::string configured = TrimRight(TrimText(settings.GetCompareTool()), "/");
+    isSeamwright = 0;
+    if (!configured.empty()) {
+        bool isFile = false;
+        if (!PathExists(configured, isFile)) {
+            return {};
+        }
+        const std::size_t slash = configured.rfind('/');
+        const std::string name =
+            slash == std::string::npos ? configured : configured.substr(slash + 1);
+        if (isFile &&
+            (EqualsNoCase(name, kSeamwrightName) || EqualsNoCase(name, kSeamwrightNameExe))) {
+            isSeamwright = 1;
+        }
+        return configured;
+    }
+    isSeamwright = 1;
+    const std::string own = OwnProgramFolder();
+    if (!own.empty() && IsFile(own + "/" + kSeamwrightName)) {
+        return own + "/" + kSeamwrightName;
+    }
+    const std::string installed = ReadExplorerInstallPath();
+    if (!installed.empty() && IsFile(JoinLocalPath(installed, kSeamwrightName))) {
+        return JoinLocalPath(installed, kSeamwrightName);
+    }
+    return {};
+}
+
+namespace {
+
+std::string SeamwrightSwitches(const CClientSettings& settings) {
+    std::string line = " -LeftLabel \"%FIRST_LABEL%\" -RightLabel \"%SECOND_LABEL%\"";
+    if (settings.GetIgnoreEOL() != 0) {
+        line += " -IgnoreEOL";
+    }
+    if (settings.GetIgnoreCase() != 0) {
+        line += " -IgnoreCase";
+    }
+    if (settings.GetShowIdenticalFiles() != 0) {
+        line += " -ShowIdenticalFiles ";
+    }
+    return line;
+}
+
+}  // namespace
+
+std::string BuildCmdMergeArguments() {
+    CClientSettings settings;
+    std::string ignored;
+    settings.LoadFromRegistry(ignored);
+    int isSeamwright = 0;
+    GetCmdMergeToolPath(isSeamwright);
+    if (isSeamwright == 0) {
+        return settings.GetMergeThreeFileArguments();
+    }
+    return "-Merge \"%BASE_FILE%\" \"%THEIRS_FILE%\" \"%YOURS_FILE%\" \"%RESULT_FILE%\"" +
+           SeamwrightSwitches(settings);
+}
+
+std::string BuildCmdTwoWayMergeArguments() {
+    CClientSettings settings;
+    std::string ignored;
+    settings.LoadFromRegistry(ignored);
+    int isSeamwright = 0;
+    GetCmdMergeToolPath(isSeamwright);
+    if (isSeamwright == 0) {
+        return {};
+    }
+    return "\"%FIRST_FILE%\" \"%SECOND_FILE%\" \"%RESULT_FILE%\"" + SeamwrightSwitches(settings);
+}
+
+void PrintOutcome(CCmdLineParams& params, int status, const std::string& message,
+                  const COperationResultItemArray& results) {
+    bool itemFailed = false;
+    for (const COperationResultItem& item : results) {
+        itemFailed = itemFailed || item.status != 0;
+    }
+    if (status == 0 && !itemFailed) {
+        params.SetStatus(0);
+        params.PrintResult(message);
+        return;
+    }
+    PrintItemFailures(params, results, message);
+}
+
+void PrintOutcome(CCmdLineParams& params, int status, const std::string& message,
+                  const COperationResultItem& result) {
+    PrintOutcome(params, status, message, COperationResultItemArray{result});
+}
+
+void PrintOutcome(CCmdLineParams& params, int status, const std::string& message) {
+    if (status == 0) {
+        params.SetStatus(0);
+    }
+    params.PrintResult(message);
+}
+
+// ---- The frame of a database command ---------------------------------------------------
+
+int CCmdDrivers::BeginDatabaseCommand(CmdCommand command, CCmdLineParams& params) {
+    if (params.IsInteractive() == 0 && ConnectAndLogin(params) == 0) {
+        return 0;
+    }
+    return params.RequireProjectParam() == 0 && params.CheckCommandParameters(command) != 0 ? 1 : 0;
+}
+
+int CCmdDrivers::CheckThenConnect(CmdCommand command, CCmdLineParams& params) {
+    if (params.RequireProjectParam() != 0 || params.CheckCommandParameters(command) == 0) {
+        return 0;
+    }
+    return params.IsInteractive() != 0 || ConnectAndLogin(params) != 0 ? 1 : 0;
+}
+
+void CCmdDrivers::NoteCancel(CCmdLineParams& params, bool cancelled) {
+    if (cancelled) {
+        params.Cancelled() = 1;
+    }
+}
+
+}  // namespace qst

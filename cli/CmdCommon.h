@@ -1,0 +1,85 @@
+#pragma once
+
+// What the console client's database commands share: the mapping of the stored option
+// words to the engine's codes, the splitting of a -file value into names and paths, the
+// date texts of the history commands, the diff and merge tool the engine starts when a
+// get or check-in needs a merge, and the printing of an operation's outcome.
+//
+// A -file name becomes part of a local path, so every name is checked before any
+// request: a name with a separator, a control character or a leading dot never reaches
+// the engine.
+
+#include <string>
+#include <vector>
+
+#include "cli/CmdLineParams.h"
+#include "client/records/ServerFileRecords.h"
+#include "platform/OleDateTime.h"
+
+namespace qst {
+
+// Option words (any case) to engine codes. A word outside the table gives the code of
+// the parameter's default.
+int MapEolOption(const std::string& word);            // Windows 2, Unix 1, Mac 0
+int MapLocalTimeOption(const std::string& word);      // Current 0, Modi 1, checkin 2
+int MapWritableFileOption(const std::string& word);   // ...Canceled 0, Ask 1, Replace 2, Skip 3
+int MapLocalFileOption(const std::string& word);      // Leave 0, Replace 1, Delete 2
+int MapUnchangedFileOption(const std::string& word);  // ...Canceled 0, Ask 1, Checkin 2, Undo 3
+int MapUndoCheckOutChangedOption(const std::string& word);  // Cancel 0, Ask 1, Undo 2, Not 3
+int MapDeletedCopyOption(const std::string& word);          // Cancel 0, Recover 2, Purge 3
+int MapFileTypeOption(const std::string& word);             // AutoDetect 0, BINARY 1, TEXT 2
+
+// The names of a -file value: cut at each "/", blanks trimmed, empty pieces skipped; a
+// piece that begins with "." ends the list (it and the rest are dropped).
+std::vector<std::string> SplitFileNames(const std::string& value);
+// Checks every name as a file name that becomes part of a local path; prints the first
+// failure's message and gives 0, else 1.
+int CheckFileNames(CCmdLineParams& params, const std::vector<std::string>& names);
+// The -file value as local paths (the working folder as the user gave it, trailing blanks
+// and "/" removed, "/" and the name) and server paths (the project, trailing blanks and
+// "/" removed, "/" and the name). Every piece is checked as a file name, an empty one
+// too; 0 after printing the first failure, else 1.
+int SplitFileList(CCmdLineParams& params, std::vector<std::string>& localPaths,
+                  std::vector<std::string>& serverPaths);
+// A project path without its trailing "/" ("$/" stays), joined with a name.
+std::string ProjectWithoutSlash(const std::string& project);
+std::string JoinServerPath(const std::string& project, const std::string& name);
+// A local folder joined with a name by "/".
+std::string JoinLocalPath(const std::string& folder, const std::string& name);
+
+// A date and time as the user types it: "YYYY-MM-DD" or "YYYY/MM/DD", optionally followed
+// by "HH:MM" or "HH:MM:SS". Blanks around it are ignored.
+bool ParseCmdDateTime(const std::string& text, platform::COleDateTime& date);
+// The range of the history commands: by default from today a year ago at 00:00 (28
+// February for 29 February) to now; a filter without "|" sets the start, one with "|" the
+// start before and the end after it. false when a part is not a date.
+bool GetHistoryDateRange(const std::string& filter, const platform::COleDateTime& now,
+                         platform::COleDateTime& from, platform::COleDateTime& to);
+// The date as every listing prints it; "-1" in each field when the date is not valid.
+std::string FormatListingDate(const platform::COleDateTime& date);
+
+// The program the engine starts for a merge: the "Compare Tool" setting (blanks and
+// trailing "/" trimmed; empty when no such file or folder exists), else Seamwright beside
+// this program, else Seamwright in the explorer's install folder (empty when neither
+// exists). isSeamwright becomes 1 for Seamwright: always for the fall-backs, and for a
+// configured file named Seamwright or Seamwright.exe (any case).
+std::string GetCmdMergeToolPath(int& isSeamwright);
+// The three-way and the two-way argument lines with the engine's placeholders: Seamwright's
+// own, with the switches of the comparison settings; for another tool the "Merge Three File
+// Arguments" setting and an empty two-way line.
+std::string BuildCmdMergeArguments();
+std::string BuildCmdTwoWayMergeArguments();
+
+// The outcome of an operation: on status 0 the status becomes 0 and the message is
+// printed (unless verbose). Otherwise the messages of the failed items are printed in
+// order, or the message itself when no item tells why. An operation that reports success
+// while some of its items failed is a failure: the items are printed and the status stays
+// 1, so a script sees it.
+void PrintOutcome(CCmdLineParams& params, int status, const std::string& message,
+                  const COperationResultItemArray& results);
+void PrintOutcome(CCmdLineParams& params, int status, const std::string& message,
+                  const COperationResultItem& result);
+// The outcome of an operation without items.
+void PrintOutcome(CCmdLineParams& params, int status, const std::string& message);
+
+}  // namespace qst
