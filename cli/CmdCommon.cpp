@@ -46,6 +46,14 @@ bool PathExists(const std::string& path, bool& isFile) {
     return true;
 }
 
+// The user's stored settings; a setting that cannot be read keeps its default.
+CClientSettings StoredSettings() {
+    CClientSettings settings;
+    std::string ignored;
+    settings.LoadFromRegistry(ignored);
+    return settings;
+}
+
 bool IsFile(const std::string& path) {
     bool isFile = false;
     return PathExists(path, isFile) && isFile;
@@ -91,6 +99,21 @@ bool ParseTime(std::string_view text, int& hour, int& minute, int& second) {
     return ReadNumber(text.substr(0, first), hour) && ReadNumber(minutes, minute) &&
            (secondColon == std::string_view::npos ||
             ReadNumber(text.substr(secondColon + 1), second));
+}
+
+// The pieces of a text between "/" separators, empty ones included.
+std::vector<std::string_view> SplitAtSlashes(std::string_view value) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        std::size_t end = value.find('/', start);
+        if (end == std::string_view::npos) {
+            end = value.size();
+        }
+        pieces.push_back(value.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
 }
 
 void PrintItemFailures(CCmdLineParams& params, const COperationResultItemArray& results,
@@ -163,20 +186,14 @@ int MapFileTypeOption(const std::string& word) {
 
 std::vector<std::string> SplitFileNames(const std::string& value) {
     std::vector<std::string> names;
-    std::size_t start = 0;
-    while (start <= value.size()) {
-        std::size_t end = value.find('/', start);
-        if (end == std::string::npos) {
-            end = value.size();
-        }
-        const std::string name = TrimText(std::string_view(value).substr(start, end - start), " ");
+    for (const std::string_view piece : SplitAtSlashes(value)) {
+        const std::string name = TrimText(piece, " ");
         if (!name.empty()) {
             if (name.front() == '.') {
                 break;
             }
             names.push_back(name);
         }
-        start = end + 1;
     }
     return names;
 }
@@ -196,27 +213,34 @@ int CheckFileNames(CCmdLineParams& params, const std::vector<std::string>& names
     return 1;
 }
 
+int FilePaths(CCmdLineParams& params, std::vector<std::string>& serverPaths,
+              std::vector<std::string>* localPaths) {
+    const CmdLineValues& v = params.Values();
+    const std::vector<std::string> names = SplitFileNames(v.file);
+    if (CheckFileNames(params, names) == 0) {
+        return 0;
+    }
+    for (const std::string& name : names) {
+        serverPaths.push_back(JoinServerPath(v.project, name));
+        if (localPaths != nullptr) {
+            localPaths->push_back(JoinLocalPath(v.workDir, name));
+        }
+    }
+    return 1;
+}
+
 int SplitFileList(CCmdLineParams& params, std::vector<std::string>& localPaths,
                   std::vector<std::string>& serverPaths) {
     const CmdLineValues& v = params.Values();
     const std::string folder = TrimRight(TrimRight(v.workDir, kWhiteSpace), "/");
     const std::string project = TrimRight(TrimRight(v.project, kWhiteSpace), "/");
     std::vector<std::string> names;
-    std::size_t start = 0;
-    while (start <= v.file.size()) {
-        std::size_t end = v.file.find('/', start);
-        if (end == std::string::npos) {
-            end = v.file.size();
-        }
-        names.push_back(TrimText(std::string_view(v.file).substr(start, end - start)));
-        start = end + 1;
+    for (const std::string_view piece : SplitAtSlashes(v.file)) {
+        names.push_back(TrimText(piece));
     }
-    std::string message;
-    for (const std::string& name : names) {
-        if (ValidateFileName(name, message) == 0) {
-            params.Out() << message << "\n";
-            return 0;
-        }
+    // There is always at least one piece, so only the name checks can refuse.
+    if (CheckFileNames(params, names) == 0) {
+        return 0;
     }
     for (const std::string& name : names) {
         localPaths.push_back(folder + "/" + name);
@@ -303,10 +327,13 @@ std::string FormatListingDate(const platform::COleDateTime& date) {
     return date.Format();
 }
 
+std::string GetCmdMergeToolPath() {
+    int isSeamwright = 0;
+    return GetCmdMergeToolPath(isSeamwright);
+}
+
 std::string GetCmdMergeToolPath(int& isSeamwright) {
-    CClientSettings settings;
-    std::string ignored;
-    settings.LoadFromRegistry(ignored);
+    const CClientSettings settings = StoredSettings();
     const std::string configured = TrimRight(TrimText(settings.GetCompareTool()), "/");
     isSeamwright = 0;
     if (!configured.empty()) {
@@ -337,6 +364,12 @@ std::string GetCmdMergeToolPath(int& isSeamwright) {
 
 namespace {
 
+bool MergeToolIsSeamwright() {
+    int isSeamwright = 0;
+    GetCmdMergeToolPath(isSeamwright);
+    return isSeamwright != 0;
+}
+
 std::string SeamwrightSwitches(const CClientSettings& settings) {
     std::string line = " -LeftLabel \"%FIRST_LABEL%\" -RightLabel \"%SECOND_LABEL%\"";
     if (settings.GetIgnoreEOL() != 0) {
@@ -354,12 +387,8 @@ std::string SeamwrightSwitches(const CClientSettings& settings) {
 }  // namespace
 
 std::string BuildCmdMergeArguments() {
-    CClientSettings settings;
-    std::string ignored;
-    settings.LoadFromRegistry(ignored);
-    int isSeamwright = 0;
-    GetCmdMergeToolPath(isSeamwright);
-    if (isSeamwright == 0) {
+    const CClientSettings settings = StoredSettings();
+    if (!MergeToolIsSeamwright()) {
         return settings.GetMergeThreeFileArguments();
     }
     return "-Merge \"%BASE_FILE%\" \"%THEIRS_FILE%\" \"%YOURS_FILE%\" \"%RESULT_FILE%\"" +
@@ -367,12 +396,8 @@ std::string BuildCmdMergeArguments() {
 }
 
 std::string BuildCmdTwoWayMergeArguments() {
-    CClientSettings settings;
-    std::string ignored;
-    settings.LoadFromRegistry(ignored);
-    int isSeamwright = 0;
-    GetCmdMergeToolPath(isSeamwright);
-    if (isSeamwright == 0) {
+    const CClientSettings settings = StoredSettings();
+    if (!MergeToolIsSeamwright()) {
         return {};
     }
     return "\"%FIRST_FILE%\" \"%SECOND_FILE%\" \"%RESULT_FILE%\"" + SeamwrightSwitches(settings);
@@ -404,6 +429,12 @@ void PrintOutcome(CCmdLineParams& params, int status, const std::string& message
     params.PrintResult(message);
 }
 
+void NoteCancel(CCmdLineParams& params, bool cancelled) {
+    if (cancelled) {
+        params.Cancelled() = 1;
+    }
+}
+
 // ---- The frame of a database command ---------------------------------------------------
 
 int CCmdDrivers::BeginDatabaseCommand(CmdCommand command, CCmdLineParams& params) {
@@ -418,12 +449,6 @@ int CCmdDrivers::CheckThenConnect(CmdCommand command, CCmdLineParams& params) {
         return 0;
     }
     return params.IsInteractive() != 0 || ConnectAndLogin(params) != 0 ? 1 : 0;
-}
-
-void CCmdDrivers::NoteCancel(CCmdLineParams& params, bool cancelled) {
-    if (cancelled) {
-        params.Cancelled() = 1;
-    }
 }
 
 }  // namespace qst

@@ -10,6 +10,7 @@
 // the engine.
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "cli/CmdLineParams.h"
@@ -35,6 +36,11 @@ std::vector<std::string> SplitFileNames(const std::string& value);
 // Checks every name as a file name that becomes part of a local path; prints the first
 // failure's message and gives 0, else 1.
 int CheckFileNames(CCmdLineParams& params, const std::vector<std::string>& names);
+// The -file names (SplitFileNames, then CheckFileNames) as server paths, the project joined
+// with each name, and, when localPaths is given, as local paths in the working folder. 0
+// after printing why a name is refused, else 1.
+int FilePaths(CCmdLineParams& params, std::vector<std::string>& serverPaths,
+              std::vector<std::string>* localPaths = nullptr);
 // The -file value as local paths (the working folder as the user gave it, trailing blanks
 // and "/" removed, "/" and the name) and server paths (the project, trailing blanks and
 // "/" removed, "/" and the name). Every piece is checked as a file name, an empty one
@@ -64,6 +70,7 @@ std::string FormatListingDate(const platform::COleDateTime& date);
 // exists). isSeamwright becomes 1 for Seamwright: always for the fall-backs, and for a
 // configured file named Seamwright or Seamwright.exe (any case).
 std::string GetCmdMergeToolPath(int& isSeamwright);
+std::string GetCmdMergeToolPath();
 // The three-way and the two-way argument lines with the engine's placeholders: Seamwright's
 // own, with the switches of the comparison settings; for another tool the "Merge Three File
 // Arguments" setting and an empty two-way line.
@@ -81,5 +88,28 @@ void PrintOutcome(CCmdLineParams& params, int status, const std::string& message
                   const COperationResultItem& result);
 // The outcome of an operation without items.
 void PrintOutcome(CCmdLineParams& params, int status, const std::string& message);
+
+// Carries an engine call's cancel into the parameter object.
+void NoteCancel(CCmdLineParams& params, bool cancelled);
+
+// Runs one engine operation that the user may cancel and prints its outcome. The cancel
+// mark is cleared first; operation(cancelled, message) is called with the parameters'
+// result message, and with a Result (an item array or one item) when it reports items.
+template <typename Result = void, typename Operation>
+void RunOperation(CCmdLineParams& params, Operation&& operation) {
+    params.Cancelled() = 0;
+    bool cancelled = false;
+    std::string& message = params.ResultMessage();
+    if constexpr (std::is_void_v<Result>) {
+        const int status = operation(cancelled, message);
+        NoteCancel(params, cancelled);
+        PrintOutcome(params, status, message);
+    } else {
+        Result result;
+        const int status = operation(cancelled, message, result);
+        NoteCancel(params, cancelled);
+        PrintOutcome(params, status, message, result);
+    }
+}
 
 }  // namespace qst

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <vector>
 
+#include "cli/CmdCommon.h"
 #include "cli/TextHelpers.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/UserKeyStore.h"
@@ -192,9 +193,7 @@ int CCmdDrivers::Connect(CCmdLineParams& params, int proxyCode, int& encryptionM
     std::string& message = params.ResultMessage();
     const int status =
         m_engine.ConnectToServer(address, encryptionMode, serverValue, cancelled, message);
-    if (cancelled) {
-        params.Cancelled() = 1;
-    }
+    NoteCancel(params, cancelled);
     params.PrintResult(message);
     serverKind = ServerKindOf(serverValue);
     return status;
@@ -275,9 +274,7 @@ int CCmdDrivers::ConnectAndLogin(CCmdLineParams& params) {
         m_engine.LoginDatabase(v.userName, v.password, v.alias, key, mustChangePassword,
                                passwordDaysLeft, cancelled, params.ResultMessage());
     key.fill(0);
-    if (cancelled) {
-        params.Cancelled() = 1;
-    }
+    NoteCancel(params, cancelled);
     params.PrintResult(params.ResultMessage());
     if (status != 0) {
         if (status == kStatusDatabaseOpenFailed) {
@@ -328,9 +325,7 @@ void CCmdDrivers::CmdGetDatabases(CCmdLineParams& params) {
     std::vector<std::string> aliases;
     bool cancelled = false;
     const int status = m_engine.GetDatabaseAlias(aliases, cancelled, params.ResultMessage());
-    if (cancelled) {
-        params.Cancelled() = 1;
-    }
+    NoteCancel(params, cancelled);
     if (status == 0) {
         params.Out() << "All Databases Alias:\n";
         for (const std::string& alias : aliases) {

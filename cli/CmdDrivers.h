@@ -90,8 +90,6 @@ private:
     // 1 when the command may go on. CheckThenConnect runs the checks before connecting.
     int BeginDatabaseCommand(CmdCommand command, CCmdLineParams& params);
     int CheckThenConnect(CmdCommand command, CCmdLineParams& params);
-    // Carries an engine call's cancel into the parameter object.
-    static void NoteCancel(CCmdLineParams& params, bool cancelled);
 
     // The connect step shared by ConnectAndLogin and GetDatabases: 0 on success, else the
     // status after the message was printed (unless verbose). serverKind is the handshake's

@@ -94,6 +94,17 @@ bool HistoryRange(CCmdLineParams& params, platform::COleDateTime& from,
     return false;
 }
 
+// After a read from the server: carries its cancel into the parameters; when it failed,
+// prints why and gives false, and nothing of the listing is printed.
+bool ReadSucceeded(CCmdLineParams& params, int status, bool cancelled) {
+    NoteCancel(params, cancelled);
+    if (status != 0) {
+        params.PrintResult(params.ResultMessage());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void CCmdDrivers::CmdGetProjectTree(CCmdLineParams& params) {
@@ -130,9 +141,7 @@ void CCmdDrivers::CmdGetFileList(CCmdLineParams& params) {
     bool cancelled = false;
     std::string& message = params.ResultMessage();
     const int status = m_engine.RefreshFileList(path, cancelled, message);
-    NoteCancel(params, cancelled);
-    if (status != 0) {
-        params.PrintResult(message);
+    if (!ReadSucceeded(params, status, cancelled)) {
         return;
     }
     params.SetStatus(0);
@@ -171,12 +180,12 @@ void CCmdDrivers::CmdDir(CCmdLineParams& params) {
     std::string& message = params.ResultMessage();
     const int status = v.recursive != 0 ? m_engine.RefreshProjectFully(path, cancelled, message)
                                         : m_engine.RefreshProject(path, cancelled, message);
-    NoteCancel(params, cancelled);
-    if (status == 0) {
-        params.SetStatus(0);
-        message = "Completed";
-        PrintDirListing(params.Out(), m_engine.GetProjectTreeCache(), v.project, v.recursive != 0);
+    if (!ReadSucceeded(params, status, cancelled)) {
+        return;
     }
+    params.SetStatus(0);
+    message = "Completed";
+    PrintDirListing(params.Out(), m_engine.GetProjectTreeCache(), v.project, v.recursive != 0);
     params.PrintResult(message);
 }
 
@@ -191,17 +200,13 @@ void CCmdDrivers::CmdGetFileInfo(CCmdLineParams& params) {
     std::string& message = params.ResultMessage();
     CFileProperties properties;
     int status = m_engine.GetFileGeneralInfos(path, properties, cancelled, message);
-    NoteCancel(params, cancelled);
-    if (status != 0) {
-        params.PrintResult(message);
+    if (!ReadSucceeded(params, status, cancelled)) {
         return;
     }
     CCheckOutStatusEntryArray checkOuts;
     int latestVersion = 0;
     status = m_engine.GetCheckOutStatus(path, checkOuts, latestVersion, cancelled, message);
-    NoteCancel(params, cancelled);
-    if (status != 0) {
-        params.PrintResult(message);
+    if (!ReadSucceeded(params, status, cancelled)) {
         return;
     }
     params.SetStatus(0);
@@ -234,9 +239,7 @@ void CCmdDrivers::CmdGetFileHistory(CCmdLineParams& params) {
     CFileHistoryEntryArray entries;
     const int status = m_engine.GetFileHistory(path, filtered, entries, cancelled, message,
                                                v.userFilter, from, to);
-    NoteCancel(params, cancelled);
-    if (status != 0) {
-        params.PrintResult(message);
+    if (!ReadSucceeded(params, status, cancelled)) {
         return;
     }
     params.SetStatus(0);
@@ -271,9 +274,7 @@ void CCmdDrivers::CmdGetProjectHistory(CCmdLineParams& params) {
     const int status = m_engine.GetProjectHistory(
         ProjectWithoutSlash(v.project), v.includeFileHistory != 0, v.recursive != 0, entries,
         cancelled, message, v.userFilter, from, to);
-    NoteCancel(params, cancelled);
-    if (status != 0) {
-        params.PrintResult(message);
+    if (!ReadSucceeded(params, status, cancelled)) {
         return;
     }
     params.SetStatus(0);

@@ -26,6 +26,20 @@ int RefuseName(CCmdLineParams& params, const std::string& message) {
     return 0;
 }
 
+// The piece of a project path after its last "/", all of it when it has none.
+std::string LastPiece(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Checks a new project's name; 0 after printing why it is refused, else 1.
+int CheckNewProjectName(CCmdLineParams& params, const std::string& name) {
+    std::string message;
+    return ValidateNewProjectName(name, message) == 0 ? RefuseName(params, message) : 1;
+}
+
+using Items = COperationResultItemArray;
+
 }  // namespace
 
 void CCmdDrivers::CmdCreateProject(CCmdLineParams& params) {
@@ -33,13 +47,9 @@ void CCmdDrivers::CmdCreateProject(CCmdLineParams& params) {
         return;
     }
     const CmdLineValues& v = params.Values();
-    const std::size_t slash = v.project.rfind('/');
-    const std::string parent =
-        slash == std::string::npos ? std::string() : v.project.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? v.project : v.project.substr(slash + 1);
-    std::string message;
-    if (ValidateNewProjectName(name, message) == 0) {
-        RefuseName(params, message);
+    const std::string name = LastPiece(v.project);
+    const std::string parent = v.project.substr(0, v.project.size() - name.size());
+    if (CheckNewProjectName(params, name) == 0) {
         return;
     }
     params.Cancelled() = 0;
@@ -53,34 +63,25 @@ void CCmdDrivers::CmdDelete(CCmdLineParams& params) {
         return;
     }
     const CmdLineValues& v = params.Values();
-    params.Cancelled() = 0;
-    bool cancelled = false;
-    std::string& message = params.ResultMessage();
     if (v.file.empty()) {
         const std::string project = ProjectWithoutSlash(v.project);
         if (v.permanent != 0 && project == "$/") {
             params.Out() << kTextRootCannotBeDestroyed << "\n";
             return;
         }
-        COperationResultItem result;
-        const int status =
-            m_engine.DeleteProject(project, v.permanent != 0, cancelled, message, result);
-        NoteCancel(params, cancelled);
-        PrintOutcome(params, status, message, result);
-        return;
-    }
-    const std::vector<std::string> names = SplitFileNames(v.file);
-    if (CheckFileNames(params, names) == 0) {
+        RunOperation<COperationResultItem>(params, [&](bool& cancelled, std::string& message,
+                                                       COperationResultItem& result) {
+            return m_engine.DeleteProject(project, v.permanent != 0, cancelled, message, result);
+        });
         return;
     }
     std::vector<std::string> paths;
-    for (const std::string& name : names) {
-        paths.push_back(JoinServerPath(v.project, name));
+    if (FilePaths(params, paths) == 0) {
+        return;
     }
-    COperationResultItemArray results;
-    const int status = m_engine.DeleteItems(paths, v.permanent != 0, cancelled, message, results);
-    NoteCancel(params, cancelled);
-    PrintOutcome(params, status, message, results);
+    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
+        return m_engine.DeleteItems(paths, v.permanent != 0, cancelled, message, results);
+    });
 }
 
 void CCmdDrivers::CmdShareProject(CCmdLineParams& params) {
@@ -88,20 +89,13 @@ void CCmdDrivers::CmdShareProject(CCmdLineParams& params) {
         return;
     }
     const CmdLineValues& v = params.Values();
-    const std::size_t slash = v.shareTo.rfind('/');
-    const std::string last = slash == std::string::npos ? v.shareTo : v.shareTo.substr(slash + 1);
-    std::string message;
-    if (ValidateNewProjectName(last, message) == 0) {
-        RefuseName(params, message);
+    if (CheckNewProjectName(params, LastPiece(v.shareTo)) == 0) {
         return;
     }
-    params.Cancelled() = 0;
-    bool cancelled = false;
-    const int status =
-        m_engine.ShareProject(v.shareTo, ProjectWithoutSlash(v.project), v.branch != 0,
-                              v.recursive != 0, v.comment, cancelled, params.ResultMessage());
-    NoteCancel(params, cancelled);
-    PrintOutcome(params, status, params.ResultMessage());
+    RunOperation(params, [&](bool& cancelled, std::string& message) {
+        return m_engine.ShareProject(v.shareTo, ProjectWithoutSlash(v.project), v.branch != 0,
+                                     v.recursive != 0, v.comment, cancelled, message);
+    });
 }
 
 void CCmdDrivers::CmdAddLabel(CCmdLineParams& params) {
@@ -117,12 +111,9 @@ void CCmdDrivers::CmdAddLabel(CCmdLineParams& params) {
     }
     const std::string item =
         v.file.empty() ? ProjectWithoutSlash(v.project) : JoinServerPath(v.project, v.file);
-    params.Cancelled() = 0;
-    bool cancelled = false;
-    const int status =
-        m_engine.LabelItems(item, label, v.comment, cancelled, params.ResultMessage());
-    NoteCancel(params, cancelled);
-    PrintOutcome(params, status, params.ResultMessage());
+    RunOperation(params, [&](bool& cancelled, std::string& message) {
+        return m_engine.LabelItems(item, label, v.comment, cancelled, message);
+    });
 }
 
 void CCmdDrivers::CmdAddFolder(CCmdLineParams& params) {
@@ -130,15 +121,11 @@ void CCmdDrivers::CmdAddFolder(CCmdLineParams& params) {
         return;
     }
     const CmdLineValues& v = params.Values();
-    params.Cancelled() = 0;
-    bool cancelled = false;
-    COperationResultItemArray results;
-    const int status = m_engine.AddFolder(ProjectWithoutSlash(v.project), v.userWorkDir, v.comment,
-                                          v.recursive != 0, 0, v.readOnly != 0,
-                                          MapEolOption(v.endOfLine), MapFileTypeOption(v.fileType),
-                                          cancelled, params.ResultMessage(), results);
-    NoteCancel(params, cancelled);
-    PrintOutcome(params, status, params.ResultMessage(), results);
+    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
+        return m_engine.AddFolder(ProjectWithoutSlash(v.project), v.userWorkDir, v.comment,
+                                  v.recursive != 0, 0, v.readOnly != 0, MapEolOption(v.endOfLine),
+                                  MapFileTypeOption(v.fileType), cancelled, message, results);
+    });
 }
 
 void CCmdDrivers::CmdAddFile(CCmdLineParams& params) {
@@ -157,14 +144,11 @@ void CCmdDrivers::CmdAddFile(CCmdLineParams& params) {
         return;
     }
     const std::vector<std::int32_t> typeCodes(localPaths.size(), MapFileTypeOption(v.fileType));
-    bool cancelled = false;
-    COperationResultItemArray results;
-    const int status =
-        m_engine.AddFiles(localPaths, serverPaths, typeCodes, v.readOnly != 0, 0,
-                          MapEolOption(v.endOfLine), MapDeletedCopyOption(v.deletedCopyHandling),
-                          v.comment, cancelled, params.ResultMessage(), results);
-    NoteCancel(params, cancelled);
-    PrintOutcome(params, status, params.ResultMessage(), results);
+    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
+        return m_engine.AddFiles(
+            localPaths, serverPaths, typeCodes, v.readOnly != 0, 0, MapEolOption(v.endOfLine),
+            MapDeletedCopyOption(v.deletedCopyHandling), v.comment, cancelled, message, results);
+    });
 }
 
 void CCmdDrivers::CmdRename(CCmdLineParams& params) {
@@ -182,8 +166,7 @@ void CCmdDrivers::CmdRename(CCmdLineParams& params) {
         status = m_engine.RenameFile(ProjectWithoutSlash(v.project), TrimText(v.file), v.newName,
                                      params.ResultMessage());
     } else {
-        if (ValidateNewProjectName(v.newName, message) == 0) {
-            RefuseName(params, message);
+        if (CheckNewProjectName(params, v.newName) == 0) {
             return;
         }
         const std::string project = ProjectWithoutSlash(v.project);
@@ -206,21 +189,14 @@ void CCmdDrivers::CmdShareFile(CCmdLineParams& params) {
         return;
     }
     const CmdLineValues& v = params.Values();
-    const std::vector<std::string> names = SplitFileNames(v.file);
-    if (CheckFileNames(params, names) == 0) {
+    std::vector<std::string> paths;
+    if (FilePaths(params, paths) == 0) {
         return;
     }
-    std::vector<std::string> paths;
-    for (const std::string& name : names) {
-        paths.push_back(JoinServerPath(v.project, name));
-    }
-    params.Cancelled() = 0;
-    bool cancelled = false;
-    COperationResultItemArray results;
-    const int status = m_engine.ShareFile(v.shareTo, paths, v.branch != 0, v.comment, cancelled,
-                                          params.ResultMessage(), results);
-    NoteCancel(params, cancelled);
-    PrintOutcome(params, status, params.ResultMessage(), results);
+    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
+        return m_engine.ShareFile(v.shareTo, paths, v.branch != 0, v.comment, cancelled, message,
+                                  results);
+    });
 }
 
 void CCmdDrivers::CmdBranchFile(CCmdLineParams& params) {
@@ -228,12 +204,10 @@ void CCmdDrivers::CmdBranchFile(CCmdLineParams& params) {
         return;
     }
     const CmdLineValues& v = params.Values();
-    params.Cancelled() = 0;
-    bool cancelled = false;
-    const int status = m_engine.BranchItem(JoinServerPath(v.project, TrimText(v.file)), v.comment,
-                                           cancelled, params.ResultMessage());
-    NoteCancel(params, cancelled);
-    PrintOutcome(params, status, params.ResultMessage());
+    RunOperation(params, [&](bool& cancelled, std::string& message) {
+        return m_engine.BranchItem(JoinServerPath(v.project, TrimText(v.file)), v.comment,
+                                   cancelled, message);
+    });
 }
 
 }  // namespace qst

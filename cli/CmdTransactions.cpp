@@ -16,31 +16,21 @@
 namespace qst {
 namespace {
 
-// The server and local paths of the -file names. 0 after printing why a name is refused.
-int FilePaths(CCmdLineParams& params, std::vector<std::string>& serverPaths,
-              std::vector<std::string>& localPaths) {
-    const CmdLineValues& v = params.Values();
-    const std::vector<std::string> names = SplitFileNames(v.file);
-    if (CheckFileNames(params, names) == 0) {
-        return 0;
+// A revision number as typed: digits only, at least 1. false after saying it is invalid.
+bool ReadRevision(CCmdLineParams& params, int& version) {
+    const std::string& text = params.Values().revision;
+    const std::string trimmed = TrimText(text);
+    const bool digits = !trimmed.empty() && trimmed.size() <= 9 &&
+                        trimmed.find_first_not_of("0123456789") == std::string::npos;
+    version = digits ? TextToInt(trimmed) : 0;
+    if (version > 0) {
+        return true;
     }
-    for (const std::string& name : names) {
-        serverPaths.push_back(JoinServerPath(v.project, name));
-        localPaths.push_back(JoinLocalPath(v.workDir, name));
-    }
-    return 1;
+    params.Out() << "The revision \"" << text << "\" is invalid!\n";
+    return false;
 }
 
-// A revision number as typed: digits only, at least 1.
-bool ReadRevision(const std::string& text, int& version) {
-    const std::string trimmed = TrimText(text);
-    if (trimmed.empty() || trimmed.size() > 9 ||
-        trimmed.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    version = TextToInt(trimmed);
-    return version > 0;
-}
+using Items = COperationResultItemArray;
 
 }  // namespace
 
@@ -49,27 +39,22 @@ void CCmdDrivers::CmdGetFile(CCmdLineParams& params) {
         return;
     }
     const CmdLineValues& v = params.Values();
-    params.Cancelled() = 0;
     const int endOfLine = MapEolOption(v.endOfLine);
     const int fileTime = MapLocalTimeOption(v.localTimeMode);
     const int writable = MapWritableFileOption(v.writableHandling);
-    int isSeamwright = 0;
-    const std::string tool = GetCmdMergeToolPath(isSeamwright);
-    bool cancelled = false;
-    std::string& message = params.ResultMessage();
+    const std::string tool = GetCmdMergeToolPath();
 
     if (v.revision.empty() && v.label.empty()) {
         std::vector<std::string> serverPaths;
         std::vector<std::string> localPaths;
-        if (FilePaths(params, serverPaths, localPaths) == 0) {
+        if (FilePaths(params, serverPaths, &localPaths) == 0) {
             return;
         }
-        COperationResultItemArray results;
-        const int status = m_engine.GetLatestVersionOfItems(
-            serverPaths, localPaths, v.writable != 0, writable, endOfLine, fileTime, tool,
-            BuildCmdMergeArguments(), cancelled, message, results);
-        NoteCancel(params, cancelled);
-        PrintOutcome(params, status, message, results);
+        RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
+            return m_engine.GetLatestVersionOfItems(
+                serverPaths, localPaths, v.writable != 0, writable, endOfLine, fileTime, tool,
+                BuildCmdMergeArguments(), cancelled, message, results);
+        });
         return;
     }
 
@@ -78,26 +63,23 @@ void CCmdDrivers::CmdGetFile(CCmdLineParams& params) {
     if (CheckFileNames(params, {name}) == 0) {
         return;
     }
+    int version = 0;
+    if (!v.revision.empty() && !ReadRevision(params, version)) {
+        return;
+    }
     const std::string project = ProjectWithoutSlash(v.project);
     const std::string localPath = JoinLocalPath(v.workDir, name);
-    COperationResultItem result;
-    int status = 0;
-    if (!v.revision.empty()) {
-        int version = 0;
-        if (!ReadRevision(v.revision, version)) {
-            params.Out() << "The revision \"" << v.revision << "\" is invalid!\n";
-            return;
+    RunOperation<COperationResultItem>(params, [&](bool& cancelled, std::string& message,
+                                                   COperationResultItem& result) {
+        if (!v.revision.empty()) {
+            return m_engine.GetFiles(project, name, version, localPath, v.writable != 0, writable,
+                                     endOfLine, fileTime, tool, BuildCmdTwoWayMergeArguments(),
+                                     cancelled, message, result);
         }
-        status = m_engine.GetFiles(project, name, version, localPath, v.writable != 0, writable,
-                                   endOfLine, fileTime, tool, BuildCmdTwoWayMergeArguments(),
-                                   cancelled, message, result);
-    } else {
-        status = m_engine.GetFileByLabel(
-            project, name, v.label, localPath, v.writable != 0, writable, endOfLine, fileTime, tool,
-            BuildCmdTwoWayMergeArguments(), cancelled, message, result);
-    }
-    NoteCancel(params, cancelled);
-    PrintOutcome(params, status, message, result);
+        return m_engine.GetFileByLabel(project, name, v.label, localPath, v.writable != 0, writable,
+                                       endOfLine, fileTime, tool, BuildCmdTwoWayMergeArguments(),
+                                       cancelled, message, result);
+    });
 }
 
 void CCmdDrivers::CmdGetProject(CCmdLineParams& params) {
@@ -105,48 +87,44 @@ void CCmdDrivers::CmdGetProject(CCmdLineParams& params) {
         return;
     }
     CmdLineValues& v = params.MutableValues();
-    params.Cancelled() = 0;
     const int endOfLine = MapEolOption(v.endOfLine);
     const int fileTime = MapLocalTimeOption(v.localTimeMode);
     const int writable = MapWritableFileOption(v.writableHandling);
-    int isSeamwright = 0;
-    const std::string tool = GetCmdMergeToolPath(isSeamwright);
+    const std::string tool = GetCmdMergeToolPath();
     const std::string arguments = BuildCmdMergeArguments();
     const std::string project = ProjectWithoutSlash(v.project);
     const bool recursive = v.recursive != 0;
     const bool makeWritable = v.writable != 0;
-    bool cancelled = false;
-    std::string& message = params.ResultMessage();
-    COperationResultItemArray results;
-    int status = 0;
-    if (!v.label.empty()) {
-        status = m_engine.GetProjectByLabel(project, v.workDir, v.label, recursive, makeWritable,
-                                            writable, endOfLine, fileTime, tool, arguments,
-                                            cancelled, message, results);
-    } else if (!v.revision.empty()) {
-        int version = 0;
-        if (!ReadRevision(v.revision, version)) {
-            params.Out() << "The revision \"" << v.revision << "\" is invalid!\n";
-            return;
-        }
-        status = m_engine.GetProjectByVersion(project, v.workDir, version, recursive, makeWritable,
+    // A label wins over a revision, a revision over a date; only the one used is checked.
+    int version = 0;
+    if (v.label.empty() && !v.revision.empty() && !ReadRevision(params, version)) {
+        return;
+    }
+    if (v.label.empty() && v.revision.empty() && !v.dateTimeFilter.empty() &&
+        !ParseCmdDateTime(v.dateTimeFilter, v.dateTime)) {
+        params.Out() << "the datetime parameter " << v.dateTimeFilter << " is invalid!\n";
+        return;
+    }
+    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
+        if (!v.label.empty()) {
+            return m_engine.GetProjectByLabel(project, v.workDir, v.label, recursive, makeWritable,
                                               writable, endOfLine, fileTime, tool, arguments,
                                               cancelled, message, results);
-    } else if (!v.dateTimeFilter.empty()) {
-        if (!ParseCmdDateTime(v.dateTimeFilter, v.dateTime)) {
-            params.Out() << "the datetime parameter " << v.dateTimeFilter << " is invalid!\n";
-            return;
         }
-        status =
-            m_engine.GetVersion(project, v.workDir, v.dateTime, recursive, makeWritable, writable,
-                                endOfLine, fileTime, tool, arguments, cancelled, message, results);
-    } else {
-        status = m_engine.GetLatestVersion(project, v.workDir, recursive, makeWritable, writable,
-                                           endOfLine, fileTime, tool, arguments, cancelled, message,
-                                           results);
-    }
-    NoteCancel(params, cancelled);
-    PrintOutcome(params, status, message, results);
+        if (!v.revision.empty()) {
+            return m_engine.GetProjectByVersion(project, v.workDir, version, recursive,
+                                                makeWritable, writable, endOfLine, fileTime, tool,
+                                                arguments, cancelled, message, results);
+        }
+        if (!v.dateTimeFilter.empty()) {
+            return m_engine.GetVersion(project, v.workDir, v.dateTime, recursive, makeWritable,
+                                       writable, endOfLine, fileTime, tool, arguments, cancelled,
+                                       message, results);
+        }
+        return m_engine.GetLatestVersion(project, v.workDir, recursive, makeWritable, writable,
+                                         endOfLine, fileTime, tool, arguments, cancelled, message,
+                                         results);
+    });
 }
 
 void CCmdDrivers::CmdCheckOutProject(CCmdLineParams& params) {
@@ -154,15 +132,12 @@ void CCmdDrivers::CmdCheckOutProject(CCmdLineParams& params) {
         return;
     }
     const CmdLineValues& v = params.Values();
-    params.Cancelled() = 0;
-    bool cancelled = false;
-    COperationResultItemArray results;
-    const int status = m_engine.CheckOut(
-        ProjectWithoutSlash(v.project), v.workDir, v.comment, false, v.recursive != 0,
-        MapWritableFileOption(v.writableHandling), MapEolOption(v.endOfLine),
-        MapLocalTimeOption(v.localTimeMode), cancelled, params.ResultMessage(), results);
-    NoteCancel(params, cancelled);
-    PrintOutcome(params, status, params.ResultMessage(), results);
+    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
+        return m_engine.CheckOut(ProjectWithoutSlash(v.project), v.workDir, v.comment, false,
+                                 v.recursive != 0, MapWritableFileOption(v.writableHandling),
+                                 MapEolOption(v.endOfLine), MapLocalTimeOption(v.localTimeMode),
+                                 cancelled, message, results);
+    });
 }
 
 void CCmdDrivers::CmdCheckOutFile(CCmdLineParams& params) {
@@ -172,18 +147,15 @@ void CCmdDrivers::CmdCheckOutFile(CCmdLineParams& params) {
     const CmdLineValues& v = params.Values();
     std::vector<std::string> serverPaths;
     std::vector<std::string> localPaths;
-    if (FilePaths(params, serverPaths, localPaths) == 0) {
+    if (FilePaths(params, serverPaths, &localPaths) == 0) {
         return;
     }
-    params.Cancelled() = 0;
-    bool cancelled = false;
-    COperationResultItemArray results;
-    const int status = m_engine.CheckOutItems(
-        serverPaths, localPaths, v.comment, false, MapWritableFileOption(v.writableHandling),
-        MapEolOption(v.endOfLine), MapLocalTimeOption(v.localTimeMode), cancelled,
-        params.ResultMessage(), results);
-    NoteCancel(params, cancelled);
-    PrintOutcome(params, status, params.ResultMessage(), results);
+    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
+        return m_engine.CheckOutItems(
+            serverPaths, localPaths, v.comment, false, MapWritableFileOption(v.writableHandling),
+            MapEolOption(v.endOfLine), MapLocalTimeOption(v.localTimeMode), cancelled, message,
+            results);
+    });
 }
 
 void CCmdDrivers::CmdCheckInProject(CCmdLineParams& params) {
@@ -191,18 +163,14 @@ void CCmdDrivers::CmdCheckInProject(CCmdLineParams& params) {
         return;
     }
     const CmdLineValues& v = params.Values();
-    params.Cancelled() = 0;
-    int isSeamwright = 0;
-    const std::string tool = GetCmdMergeToolPath(isSeamwright);
-    bool cancelled = false;
-    COperationResultItemArray results;
-    const int status = m_engine.CheckIn(
-        ProjectWithoutSlash(v.project), v.workDir, v.comment, v.recursive != 0, v.keep != 0,
-        v.deleteLocal != 0, MapEolOption(v.endOfLine), MapLocalTimeOption(v.localTimeMode),
-        MapUnchangedFileOption(v.unchangedHandling), v.readOnly != 0, tool,
-        BuildCmdMergeArguments(), cancelled, params.ResultMessage(), results);
-    NoteCancel(params, cancelled);
-    PrintOutcome(params, status, params.ResultMessage(), results);
+    const std::string tool = GetCmdMergeToolPath();
+    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
+        return m_engine.CheckIn(ProjectWithoutSlash(v.project), v.workDir, v.comment,
+                                v.recursive != 0, v.keep != 0, v.deleteLocal != 0,
+                                MapEolOption(v.endOfLine), MapLocalTimeOption(v.localTimeMode),
+                                MapUnchangedFileOption(v.unchangedHandling), v.readOnly != 0, tool,
+                                BuildCmdMergeArguments(), cancelled, message, results);
+    });
 }
 
 void CCmdDrivers::CmdCheckInFile(CCmdLineParams& params) {
@@ -212,21 +180,17 @@ void CCmdDrivers::CmdCheckInFile(CCmdLineParams& params) {
     const CmdLineValues& v = params.Values();
     std::vector<std::string> serverPaths;
     std::vector<std::string> localPaths;
-    if (FilePaths(params, serverPaths, localPaths) == 0) {
+    if (FilePaths(params, serverPaths, &localPaths) == 0) {
         return;
     }
-    params.Cancelled() = 0;
-    int isSeamwright = 0;
-    const std::string tool = GetCmdMergeToolPath(isSeamwright);
-    bool cancelled = false;
-    COperationResultItemArray results;
-    const int status = m_engine.CheckInItems(
-        serverPaths, localPaths, v.keep != 0, v.comment, MapEolOption(v.endOfLine),
-        MapLocalTimeOption(v.localTimeMode), MapUnchangedFileOption(v.unchangedHandling),
-        v.readOnly != 0, v.deleteLocal != 0, tool, BuildCmdMergeArguments(), cancelled,
-        params.ResultMessage(), results);
-    NoteCancel(params, cancelled);
-    PrintOutcome(params, status, params.ResultMessage(), results);
+    const std::string tool = GetCmdMergeToolPath();
+    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
+        return m_engine.CheckInItems(serverPaths, localPaths, v.keep != 0, v.comment,
+                                     MapEolOption(v.endOfLine), MapLocalTimeOption(v.localTimeMode),
+                                     MapUnchangedFileOption(v.unchangedHandling), v.readOnly != 0,
+                                     v.deleteLocal != 0, tool, BuildCmdMergeArguments(), cancelled,
+                                     message, results);
+    });
 }
 
 void CCmdDrivers::CmdUndoCheckOutProject(CCmdLineParams& params) {
@@ -234,16 +198,13 @@ void CCmdDrivers::CmdUndoCheckOutProject(CCmdLineParams& params) {
         return;
     }
     const CmdLineValues& v = params.Values();
-    params.Cancelled() = 0;
-    bool cancelled = false;
-    COperationResultItemArray results;
-    const int status = m_engine.UndoCheckOut(
-        ProjectWithoutSlash(v.project), v.workDir, v.recursive != 0, MapEolOption(v.endOfLine),
-        MapLocalTimeOption(v.localTimeMode), MapLocalFileOption(v.localFileHandling),
-        MapUndoCheckOutChangedOption(v.undoChangedHandling), v.readOnly != 0, cancelled,
-        params.ResultMessage(), results);
-    NoteCancel(params, cancelled);
-    PrintOutcome(params, status, params.ResultMessage(), results);
+    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
+        return m_engine.UndoCheckOut(ProjectWithoutSlash(v.project), v.workDir, v.recursive != 0,
+                                     MapEolOption(v.endOfLine), MapLocalTimeOption(v.localTimeMode),
+                                     MapLocalFileOption(v.localFileHandling),
+                                     MapUndoCheckOutChangedOption(v.undoChangedHandling),
+                                     v.readOnly != 0, cancelled, message, results);
+    });
 }
 
 void CCmdDrivers::CmdUndoCheckOutFile(CCmdLineParams& params) {
@@ -253,19 +214,16 @@ void CCmdDrivers::CmdUndoCheckOutFile(CCmdLineParams& params) {
     const CmdLineValues& v = params.Values();
     std::vector<std::string> serverPaths;
     std::vector<std::string> localPaths;
-    if (FilePaths(params, serverPaths, localPaths) == 0) {
+    if (FilePaths(params, serverPaths, &localPaths) == 0) {
         return;
     }
-    params.Cancelled() = 0;
-    bool cancelled = false;
-    COperationResultItemArray results;
-    const int status = m_engine.UndoCheckOutItems(
-        serverPaths, localPaths, MapEolOption(v.endOfLine), MapLocalTimeOption(v.localTimeMode),
-        MapLocalFileOption(v.localFileHandling),
-        MapUndoCheckOutChangedOption(v.undoChangedHandling), v.readOnly != 0, cancelled,
-        params.ResultMessage(), results);
-    NoteCancel(params, cancelled);
-    PrintOutcome(params, status, params.ResultMessage(), results);
+    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
+        return m_engine.UndoCheckOutItems(serverPaths, localPaths, MapEolOption(v.endOfLine),
+                                          MapLocalTimeOption(v.localTimeMode),
+                                          MapLocalFileOption(v.localFileHandling),
+                                          MapUndoCheckOutChangedOption(v.undoChangedHandling),
+                                          v.readOnly != 0, cancelled, message, results);
+    });
 }
 
 }  // namespace qst

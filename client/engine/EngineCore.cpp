@@ -22,10 +22,6 @@ namespace {
 constexpr char kTextCacheUpdateFailed[] = "Failed to update cache file. Please try again later";
 constexpr char kTextNoProjectRecord[] = "Malformed reply: the list holds no item.";
 
-std::string JoinProjectPath(const std::string& project, const std::string& name) {
-    return project.back() == '/' ? project + name : project + "/" + name;
-}
-
 // A text fit for one status line.
 std::string Printable(const std::string& text) {
     std::string shown = text;
@@ -117,7 +113,7 @@ void CEngineCore::ReportStatus(const std::string& first, const std::string& seco
 }
 
 void CEngineCore::ReportResult(int status, const std::string& message) const {
-    ReportStatus({}, message, status == kStatusSuccess ? kLineInformation : kLineFailure);
+    ReportStatus({}, message, LineKind(status));
 }
 
 int CEngineCore::Canceled(std::string& message) {

@@ -26,17 +26,6 @@ bool StartsWithRoot(const std::string& path) {
     return path.size() >= 2 && path[0] == '$' && path[1] == '/';
 }
 
-std::string JoinProjectPath(const std::string& project, const std::string& name) {
-    return project.back() == '/' ? project + name : project + "/" + name;
-}
-
-std::string WithoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    return path;
-}
-
 // A local name that can become a server name: the server's separator and control
 // characters cannot be part of one.
 bool IsServerNameable(const std::string& name) {
@@ -46,6 +35,30 @@ bool IsServerNameable(const std::string& name) {
 }
 
 }  // namespace
+
+std::string LocalFolderOf(const std::string& localPath) {
+    std::string folder;
+    std::string name;
+    SplitLocalPath(localPath, folder, name);
+    return folder;
+}
+
+std::string JoinProjectPath(const std::string& project, const std::string& name) {
+    return !project.empty() && project.back() == '/' ? project + name : project + "/" + name;
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+platform::FileTime ToFileTime(const platform::COleDateTime& date) {
+    platform::FileTime time = 0;
+    platform::OleDateTimeToFileTime(date, time);
+    return time;
+}
 
 std::string GetOperationName(int operationType) {
     static constexpr std::array<const char*, 4> kNames = {"Getting", "Checking out", "Checking in",
@@ -196,6 +209,12 @@ int GetLocalChecksum(const std::string& localPath, Digest& digest, std::string& 
     }
 }
 
+bool LocalFileMatchesDigest(const std::string& localPath, const Digest& digest) {
+    Digest local{};
+    std::string message;
+    return GetLocalChecksum(localPath, local, message) == kStatusSuccess && local == digest;
+}
+
 int LocalFileDiffersFromDigest(const std::string& localPath, const Digest& digest) {
     Digest local{};
     std::string message;
@@ -252,11 +271,11 @@ void ScanLocalFolder(const std::string& localFolder, const std::string& projectP
     }
 }
 
-void AppendFileResult(const std::string& serverPath, const std::string& localPath,
-                      std::int32_t remoteVersion, std::int32_t localVersion, bool addWhenMissing,
-                      bool rememberTime, const platform::COleDateTime& localFileTime,
-                      bool fileTimeIsCheckIn, const platform::COleDateTime& date,
-                      CFileResultRecordArray& records) {
+CFileResultRecord MakeFileResult(const std::string& serverPath, const std::string& localPath,
+                                 std::int32_t remoteVersion, std::int32_t localVersion,
+                                 bool addWhenMissing, bool rememberTime,
+                                 const platform::COleDateTime& localFileTime,
+                                 bool fileTimeIsCheckIn, const platform::COleDateTime& date) {
     CFileResultRecord record;
     record.serverPath = serverPath;
     record.localPath = localPath;
@@ -267,7 +286,17 @@ void AppendFileResult(const std::string& serverPath, const std::string& localPat
     record.localFileTime = localFileTime;
     record.fileTimeIsCheckIn = fileTimeIsCheckIn;
     record.date = date;
-    records.push_back(std::move(record));
+    return record;
+}
+
+void AppendFileResult(const std::string& serverPath, const std::string& localPath,
+                      std::int32_t remoteVersion, std::int32_t localVersion, bool addWhenMissing,
+                      bool rememberTime, const platform::COleDateTime& localFileTime,
+                      bool fileTimeIsCheckIn, const platform::COleDateTime& date,
+                      CFileResultRecordArray& records) {
+    records.push_back(MakeFileResult(serverPath, localPath, remoteVersion, localVersion,
+                                     addWhenMissing, rememberTime, localFileTime, fileTimeIsCheckIn,
+                                     date));
 }
 
 void UpdateCachedFileItem(const CFileResultRecord& record, CProjectTreeCache& cache) {

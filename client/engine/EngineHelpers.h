@@ -29,6 +29,14 @@ inline constexpr char kTextChecksumFailed[] = "Failed to get checksum";
 void SplitProjectPath(const std::string& path, std::string& parent, std::string& name);
 // Splits a local path at its last "/" ("/" for a file directly under the root).
 void SplitLocalPath(const std::string& path, std::string& folder, std::string& name);
+// The folder part of SplitLocalPath.
+std::string LocalFolderOf(const std::string& localPath);
+// project + "/" + name, without doubling the "/" of a project that ends in one ("$/").
+std::string JoinProjectPath(const std::string& project, const std::string& name);
+// The path without its trailing "/"s ("/" itself stays).
+std::string WithoutTrailingSlashes(std::string path);
+// The file time of a date; 0 when the date has none.
+platform::FileTime ToFileTime(const platform::COleDateTime& date);
 // Deletes everything below the folder, read-only entries too, without following links;
 // the folder itself stays. 1, or 0 when nothing could be done.
 int DeleteFolderRecursive(const std::string& folder);
@@ -71,6 +79,9 @@ std::string MapProjectPathToLocal(const std::string& projectPath, const std::str
 // 30010 "Failed to get checksum".
 int GetLocalChecksum(const std::string& localPath, Digest& digest, std::string& message);
 
+// Whether the local file can be read and its digest equals the given one.
+bool LocalFileMatchesDigest(const std::string& localPath, const Digest& digest);
+
 // 0 when the local file's digest equals the given one, else -1 or 1 (ordered like a byte
 // comparison). A file that cannot be read counts as the zero digest.
 int LocalFileDiffersFromDigest(const std::string& localPath, const Digest& digest);
@@ -105,6 +116,12 @@ struct CFileResultRecord {
 
 using CFileResultRecordArray = std::vector<CFileResultRecord>;
 
+// The record of one file's local state, as AppendFileResult appends it.
+CFileResultRecord MakeFileResult(const std::string& serverPath, const std::string& localPath,
+                                 std::int32_t remoteVersion, std::int32_t localVersion,
+                                 bool addWhenMissing, bool rememberTime,
+                                 const platform::COleDateTime& localFileTime,
+                                 bool fileTimeIsCheckIn, const platform::COleDateTime& date);
 void AppendFileResult(const std::string& serverPath, const std::string& localPath,
                       std::int32_t remoteVersion, std::int32_t localVersion, bool addWhenMissing,
                       bool rememberTime, const platform::COleDateTime& localFileTime,

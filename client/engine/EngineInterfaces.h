@@ -52,6 +52,11 @@ inline constexpr int kOperationUndoingCheckOut = 3;
 inline constexpr int kLineFailure = 0;
 inline constexpr int kLineInformation = 1;
 
+// The kind of the line that shows an outcome: information on success, failure otherwise.
+inline int LineKind(int status) {
+    return status == kStatusSuccess ? kLineInformation : kLineFailure;
+}
+
 class IEngineRequests {
 public:
     virtual ~IEngineRequests() = default;
@@ -164,8 +169,7 @@ public:
     }
     // The bodies, then 40.
     virtual int AddFiles(std::vector<CAddFileItem>& items, const std::string& comment,
-                         int endOfLine, bool& requestDone, bool& cancelled,
-                         std::string& message) {
+                         int endOfLine, bool& requestDone, bool& cancelled, std::string& message) {
         (void)items, (void)comment, (void)endOfLine, (void)requestDone, (void)cancelled;
         return RequestNotAnswered("AddFiles", message);
     }

@@ -157,6 +157,99 @@ int CQSTPluginEngine::EndRequest(int status, bool cancelled, std::string& messag
     return cancelled ? CEngineCore::Canceled(message) : status;
 }
 
+int CQSTPluginEngine::CancelIfSucceeded(int status, bool cancelled, std::string& message) {
+    return status == kStatusSuccess && cancelled ? CEngineCore::Canceled(message) : status;
+}
+
+// ---- Runs over lists of files -----------------------------------------------------------
+
+void CQSTPluginEngine::StepProgress(int low, int high) {
+    SetProgressPercent(low);
+    SetSubRange(low, high);
+}
+
+void CQSTPluginEngine::FinishProgress() {
+    SetProgressPercent(100);
+    SetSubRange(0, 100);
+}
+
+void CQSTPluginEngine::CListRun::MarkUnsent(int status) const {
+    for (std::size_t k = m_first; k < m_results.size(); ++k) {
+        if (m_results[k].status == kStatusSuccess) {
+            m_results[k].status = status;
+            m_results[k].message = m_message;
+        }
+    }
+}
+
+int CQSTPluginEngine::CListRun::End(int status, const std::string& summary) const {
+    m_engine.FinishProgress();
+    m_engine.ReportStatus({}, summary + m_message, kLineFailure);
+    return status;
+}
+
+int CQSTPluginEngine::CListRun::Abort(int status, const std::string& summary) const {
+    MarkUnsent(status);
+    return End(status, summary);
+}
+
+int CQSTPluginEngine::ResolveProjectFiles(const std::string& projectPath,
+                                          const std::string& localFolder, bool recursive,
+                                          int operationType, bool createFolders,
+                                          std::vector<std::string>& serverPaths,
+                                          std::vector<std::string>& localPaths, bool& cancelled,
+                                          std::string& message) {
+    CProjectTreeCache selection;
+    EnsureProjectInCache(projectPath, selection);
+    bool loadCancelled = false;
+    const int status =
+        LoadSubItemsInfo(projectPath, recursive, true, selection, loadCancelled, message);
+    if (status != kStatusSuccess) {
+        cancelled = loadCancelled;
+        return status;
+    }
+    return GetSubItems(projectPath, localFolder, recursive, true, operationType, createFolders,
+                       serverPaths, localPaths, selection);
+}
+
+int CQSTPluginEngine::EndFailedGet(int status, const std::string& summary,
+                                   const std::string& message) {
+    ReportStatus({}, summary + message, kLineFailure);
+    FinishProgress();
+    return status;
+}
+
+void CQSTPluginEngine::RecordFetchedFile(const std::string& serverPath,
+                                         const std::string& localPath, const CGetFileItem& item,
+                                         std::int32_t remoteVersion, std::int32_t localVersion,
+                                         bool addWhenMissing, bool makeWritable,
+                                         bool checkedOutByMe, int fileTimeMode) {
+    ApplyReadOnlyState(localPath, makeWritable ? 1 : 0, checkedOutByMe ? 1 : 0);
+    const platform::COleDateTime fileTime = ApplyFileTimeOption(
+        localPath, ToFileTime(item.firstDate), ToFileTime(item.secondDate), fileTimeMode);
+    UpdateCachedFileItem(
+        MakeFileResult(serverPath, localPath, remoteVersion, localVersion, addWhenMissing, true,
+                       fileTime, fileTimeMode == kFileTimeCheckIn, item.secondDate),
+        m_cache);
+}
+
+void CQSTPluginEngine::KeepEqualCopy(const std::string& serverPath, const std::string& localPath,
+                                     std::int32_t remoteVersion, std::int32_t localVersion,
+                                     bool addWhenMissing, bool readOnly,
+                                     std::vector<CFileResultRecord>& cacheRecords) {
+    SetLocalFileReadOnly(localPath, readOnly);
+    AppendFileResult(serverPath, localPath, remoteVersion, localVersion, addWhenMissing, true,
+                     GetLocalFileTime(localPath), false, platform::COleDateTime::GetCurrentTime(),
+                     cacheRecords);
+}
+
+void CQSTPluginEngine::TakeGetResult(const CGetFileItem& item, COperationResultItem& result) {
+    result.status = item.resultCode;
+    result.message = item.resultCode == kStatusSuccess && item.resultMessage.empty()
+                         ? std::string(kTextCompleted)
+                         : item.resultMessage;
+}
+
 // ---- Cache helpers ----------------------------------------------------------------------
 
 int CQSTPluginEngine::LockAndReloadCache(std::string& message) {

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/engine/EngineInterfaces.h"
@@ -430,12 +431,12 @@ public:
     // as the server version get the read-only attribute readOnly.
     int UndoCheckOutItems(const std::vector<std::string>& serverPaths,
                           const std::vector<std::string>& localPaths, int endOfLine,
-                          int fileTimeMode, int localCopyMode, int changedFileAnswer,
-                          bool readOnly, bool& cancelled, std::string& message,
+                          int fileTimeMode, int localCopyMode, int changedFileAnswer, bool readOnly,
+                          bool& cancelled, std::string& message,
                           COperationResultItemArray& results);
-    int UndoCheckOut(const std::string& projectPath, const std::string& localFolder,
-                     bool recursive, int endOfLine, int fileTimeMode, int localCopyMode,
-                     int changedFileAnswer, bool readOnly, bool& cancelled, std::string& message,
+    int UndoCheckOut(const std::string& projectPath, const std::string& localFolder, bool recursive,
+                     int endOfLine, int fileTimeMode, int localCopyMode, int changedFileAnswer,
+                     bool readOnly, bool& cancelled, std::string& message,
                      COperationResultItemArray& results);
 
     // Sends the changed local copies as new versions. A file whose server version moved on
@@ -462,10 +463,9 @@ public:
     // value ends the run as cancelled at the first deleted copy met.
     int AddFiles(const std::vector<std::string>& localPaths,
                  const std::vector<std::string>& serverPaths,
-                 const std::vector<std::int32_t>& typeCodes, bool makeReadOnly,
-                 int storeLatestOnly, int endOfLine, int deletedCopyAnswer,
-                 const std::string& comment, bool& cancelled, std::string& message,
-                 COperationResultItemArray& results);
+                 const std::vector<std::int32_t>& typeCodes, bool makeReadOnly, int storeLatestOnly,
+                 int endOfLine, int deletedCopyAnswer, const std::string& comment, bool& cancelled,
+                 std::string& message, COperationResultItemArray& results);
     // Adds a local folder tree as the project parentProject/<folder name> with its
     // sub-projects (recursive) and files; a deleted copy met is asked about as AddFiles asks.
     int AddFolder(const std::string& parentProject, const std::string& localFolder,
@@ -490,8 +490,8 @@ public:
     int RenameFile(const std::string& projectPath, const std::string& oldName,
                    const std::string& newName, std::string& message);
     // Moves a project below newParent: 30014 for "$/"; the new parent's tree is reloaded.
-    int MoveProject(const std::string& projectPath, const std::string& newParent,
-                    bool& cancelled, std::string& message);
+    int MoveProject(const std::string& projectPath, const std::string& newParent, bool& cancelled,
+                    std::string& message);
 
     int PinFile(const std::string& filePath, int version, std::string& message);
     int UnpinFile(const std::string& filePath, std::string& message);
@@ -541,6 +541,82 @@ protected:
 
 private:
     class CSlotAdapter;
+
+    // The outcome a file of a request carries until the server answers for it.
+    static constexpr char kTextNotAnswered[] = "The server did not answer for this file";
+
+    // The frame of one run over a list of files: its records begin where the results ended
+    // when it started, and it can end early with a failure line.
+    class CListRun {
+    public:
+        CListRun(CQSTPluginEngine& engine, std::string& message, COperationResultItemArray& results)
+            : m_engine(engine), m_message(message), m_results(results), m_first(results.size()) {}
+
+        // The record of the i-th file of the run's lists.
+        COperationResultItem& Record(std::size_t i) const { return m_results[m_first + i]; }
+        // Appends a record per path and returns the request's items naming the same paths.
+        template <typename Items>
+        Items AppendRecords(const std::vector<std::string>& paths) const {
+            Items items(paths.size());
+            for (std::size_t k = 0; k < paths.size(); ++k) {
+                items[k].path = paths[k];
+                COperationResultItem record;
+                record.itemName = paths[k];
+                m_results.push_back(std::move(record));
+            }
+            return items;
+        }
+        void SetOutcome(std::size_t i, int status, const std::string& text) const {
+            Record(i).status = status;
+            Record(i).message = text;
+        }
+        // Every record of the run still reading as done carries the outcome instead, so no
+        // result claims a change whose request never went out.
+        void MarkUnsent(int status) const;
+        // Ends the run: the progress finished, then summary + message as a failure line.
+        int End(int status, const std::string& summary) const;
+        // Ends the run before its request went out: MarkUnsent, then End.
+        int Abort(int status, const std::string& summary) const;
+
+    private:
+        CQSTPluginEngine& m_engine;
+        std::string& m_message;
+        COperationResultItemArray& m_results;
+        std::size_t m_first;
+    };
+
+    // The bar at low, and the next step reporting into (low, high).
+    void StepProgress(int low, int high);
+    // The bar full and the whole range back, at the end of a run.
+    void FinishProgress();
+    // The status of a request the user may have cancelled while it ran: 30016 "Canceled"
+    // when it succeeded anyway, its own failure otherwise.
+    static int CancelIfSucceeded(int status, bool cancelled, std::string& message);
+    // The files of a project selection (and of its sub-projects when recursive) as parallel
+    // server and local path lists, by way of a scratch tree of its sub-items. A load that
+    // fails hands its cancel flag to cancelled.
+    int ResolveProjectFiles(const std::string& projectPath, const std::string& localFolder,
+                            bool recursive, int operationType, bool createFolders,
+                            std::vector<std::string>& serverPaths,
+                            std::vector<std::string>& localPaths, bool& cancelled,
+                            std::string& message);
+    // Ends a get at a failed step: summary + message as a failure line, then the progress
+    // finished.
+    int EndFailedGet(int status, const std::string& summary, const std::string& message);
+    // A body the get wrote to localPath: writable when makeWritable or checkedOutByMe, else
+    // read-only; its file time by fileTimeMode; then its record in the cache.
+    void RecordFetchedFile(const std::string& serverPath, const std::string& localPath,
+                           const CGetFileItem& item, std::int32_t remoteVersion,
+                           std::int32_t localVersion, bool addWhenMissing, bool makeWritable,
+                           bool checkedOutByMe, int fileTimeMode);
+    // A local copy that already holds the version a get wants: read-only as asked, and its
+    // record (the copy's time, now as the date) appended to cacheRecords.
+    static void KeepEqualCopy(const std::string& serverPath, const std::string& localPath,
+                              std::int32_t remoteVersion, std::int32_t localVersion,
+                              bool addWhenMissing, bool readOnly,
+                              std::vector<CFileResultRecord>& cacheRecords);
+    // A get's outcome for one file into its record ("Completed" for a success without text).
+    static void TakeGetResult(const CGetFileItem& item, COperationResultItem& result);
 
     // The common start of an entry: clears the cancel flag and sends the pre-operation
     // notice (the caller holds the idle-timer pause).

@@ -19,30 +19,7 @@ namespace qst {
 namespace {
 
 constexpr std::size_t kMaxLocalPathLength = 260;
-constexpr char kTextNotAnswered[] = "The server did not answer for this file";
-
-int LineKind(std::int32_t status) {
-    return status == kStatusSuccess ? kLineInformation : kLineFailure;
-}
-
-std::string WithoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    return path;
-}
-
-// Ends a run before its request went out: every file of the run still reading as done
-// carries the run's outcome instead, so no result claims a change that was never sent.
-void MarkUnsent(COperationResultItemArray& results, std::size_t first, int status,
-                const std::string& message) {
-    for (std::size_t k = first; k < results.size(); ++k) {
-        if (results[k].status == kStatusSuccess) {
-            results[k].status = status;
-            results[k].message = message;
-        }
-    }
-}
+constexpr char kTextAddSummary[] = "Adding files... :";
 
 }  // namespace
 
@@ -74,21 +51,24 @@ int CQSTPluginEngine::DoAddFiles(const std::vector<std::string>& localPaths,
     }
     if (serverPaths.size() != localPaths.size() || typeCodes.size() != localPaths.size()) {
         message = "The lists of local paths, server paths and type codes differ in length";
-        ReportStatus({}, "Adding files... :" + message, kLineFailure);
+        ReportStatus({}, kTextAddSummary + message, kLineFailure);
         return kStatusGeneralError;
     }
     const auto endRun = [&](int status) {
-        SetProgressPercent(100);
-        SetSubRange(0, 100);
+        FinishProgress();
         return status;
     };
-    SetSubRange(0, 100);
     SetSubRange(0, 5);
-    SetProgressPercent(5);
-    SetSubRange(5, 10);
+    StepProgress(5, 10);
 
     // 1. Local checks.
-    const std::size_t first = results.size();
+    const CListRun run(*this, message, results);
+    // Unlike CListRun::Abort, the failure line goes out before the progress ends.
+    const auto abortRun = [&](int status) {
+        ReportStatus({}, kTextAddSummary + message, kLineFailure);
+        run.MarkUnsent(status);
+        return endRun(status);
+    };
     std::vector<std::size_t> candidates;  // into the argument lists
     CItemExistsEntryArray checks;
     for (std::size_t i = 0; i < localPaths.size(); ++i) {
@@ -123,17 +103,11 @@ int CQSTPluginEngine::DoAddFiles(const std::vector<std::string>& localPaths,
     // 2. The server's word on each name; sent also when no file is left, as it always was.
     int status = Core().Requests().CheckItemsExist(checks, cancelled, message);
     if (cancelled || status != kStatusSuccess) {
-        if (cancelled) {
-            status = CEngineCore::Canceled(message);
-        }
-        ReportStatus({}, "Adding files... :" + message, kLineFailure);
-        MarkUnsent(results, first, status, message);
-        return endRun(status);
+        return abortRun(EndRequest(status, cancelled, message));
     }
 
     // 3. What becomes of each candidate.
-    SetProgressPercent(10);
-    SetSubRange(10, 15);
+    StepProgress(10, 15);
     const auto addItem = [&](std::size_t i) {
         CAddFileItem item;
         item.serverPath = serverPaths[i];
@@ -156,7 +130,7 @@ int CQSTPluginEngine::DoAddFiles(const std::vector<std::string>& localPaths,
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         const std::size_t i = candidates[k];
         const CItemExistsEntry& check = checks[k];
-        COperationResultItem& record = results[first + i];
+        COperationResultItem& record = run.Record(i);
         const std::string& local = localPaths[i];
         if (check.exists && !check.deletedCopy) {
             record.status = kStatusNameTaken;
@@ -173,10 +147,7 @@ int CQSTPluginEngine::DoAddFiles(const std::vector<std::string>& localPaths,
                         "existing file?");
             }
             if (choice != kAnswerYes && choice != kAnswerNo) {
-                const int canceled = CEngineCore::Canceled(message);
-                ReportStatus({}, "Adding files... :" + message, kLineFailure);
-                MarkUnsent(results, first, canceled, message);
-                return endRun(canceled);
+                return abortRun(CEngineCore::Canceled(message));
             }
             if (choice == kAnswerNo) {
                 CItemResult purge;
@@ -203,22 +174,18 @@ int CQSTPluginEngine::DoAddFiles(const std::vector<std::string>& localPaths,
     }
 
     // 4. Purges of the deleted copies to be replaced.
-    SetProgressPercent(15);
-    SetSubRange(15, 25);
+    StepProgress(15, 25);
     if (!purges.empty()) {
         status = Core().Requests().Purge(purges, cancelled, message);
         if (cancelled || status != kStatusSuccess) {
-            if (cancelled) {
-                status = CEngineCore::Canceled(message);
-            }
+            status = EndRequest(status, cancelled, message);
             ReportStatus("Purging files...", message, kLineFailure);
             return endRun(status);
         }
         for (std::size_t n = 0; n < purges.size(); ++n) {
             const CItemResult& purge = purges[n];
             const std::size_t i = purgeIndex[n];
-            results[first + i].status = purge.status;
-            results[first + i].message = purge.message;
+            run.SetOutcome(i, purge.status, purge.message);
             ReportStatus("Purging " + purge.path + "...", purge.message, LineKind(purge.status));
             if (purge.status == kStatusSuccess) {
                 adds.push_back(addItem(i));
@@ -228,14 +195,11 @@ int CQSTPluginEngine::DoAddFiles(const std::vector<std::string>& localPaths,
     }
 
     // 5. Recoveries: the server copy stands for the file, and the cache learns it.
-    SetProgressPercent(25);
-    SetSubRange(25, 35);
+    StepProgress(25, 35);
     if (!recovers.empty()) {
         status = Core().Requests().Recover(recovers, cancelled, message);
         if (cancelled || status != kStatusSuccess) {
-            if (cancelled) {
-                status = CEngineCore::Canceled(message);
-            }
+            status = EndRequest(status, cancelled, message);
             ReportStatus("Recovering files...", message, kLineFailure);
             return endRun(status);
         }
@@ -247,9 +211,7 @@ int CQSTPluginEngine::DoAddFiles(const std::vector<std::string>& localPaths,
         }
         status = GetFilesInfoInBatches(infos, endOfLine, cancelled, message, 25, 35, false);
         if (cancelled || status != kStatusSuccess) {
-            if (cancelled) {
-                status = CEngineCore::Canceled(message);
-            }
+            status = EndRequest(status, cancelled, message);
             ReportStatus({}, "Recovering files... : " + message, kLineFailure);
             return endRun(status);
         }
@@ -258,8 +220,7 @@ int CQSTPluginEngine::DoAddFiles(const std::vector<std::string>& localPaths,
         for (std::size_t n = 0; n < recovers.size(); ++n) {
             const CRecoverItem& recover = recovers[n];
             const std::size_t i = recoverIndex[n];
-            results[first + i].status = recover.number;
-            results[first + i].message = recover.text;
+            run.SetOutcome(i, recover.number, recover.text);
             ReportStatus("Recovering " + recover.path + "...", recover.text,
                          LineKind(recover.number));
             if (recover.number != kStatusSuccess) {
@@ -279,24 +240,19 @@ int CQSTPluginEngine::DoAddFiles(const std::vector<std::string>& localPaths,
     }
 
     // 6. The add request.
-    SetProgressPercent(35);
-    SetSubRange(35, 95);
+    StepProgress(35, 95);
     if (adds.empty()) {
         return endRun(kStatusSuccess);
     }
     bool requestDone = false;
     status = Core().Requests().AddFiles(adds, comment, endOfLine, requestDone, cancelled, message);
-    SetProgressPercent(95);
-    SetSubRange(95, 100);
+    StepProgress(95, 100);
     const bool addCancelled = cancelled;
     if (status != kStatusSuccess && (!requestDone || cancelled)) {
-        if (cancelled) {
-            status = CEngineCore::Canceled(message);
-        }
+        status = EndRequest(status, cancelled, message);
         // Nothing was registered: every file of the request carries the failure.
         for (std::size_t i : addIndex) {
-            results[first + i].status = status;
-            results[first + i].message = message;
+            run.SetOutcome(i, status, message);
         }
         ReportStatus({}, "Adding files... : " + message, kLineFailure);
         return endRun(status);
@@ -307,9 +263,7 @@ int CQSTPluginEngine::DoAddFiles(const std::vector<std::string>& localPaths,
     LockAndReloadCache(cacheMessage);
     for (std::size_t n = 0; n < adds.size(); ++n) {
         const CAddFileItem& item = adds[n];
-        COperationResultItem& record = results[first + addIndex[n]];
-        record.status = item.status;
-        record.message = item.message;
+        run.SetOutcome(addIndex[n], item.status, item.message);
         if (item.status != kStatusSuccess) {
             continue;
         }
@@ -327,7 +281,7 @@ int CQSTPluginEngine::DoAddFiles(const std::vector<std::string>& localPaths,
         SplitLocalPath(item.localPath, folder, fileName);
         const std::string workingFolder = m_cache.GetWorkingFolder(project);
         if (!workingFolder.empty() &&
-            WithoutTrailingSlash(workingFolder) == WithoutTrailingSlash(folder)) {
+            WithoutTrailingSlashes(workingFolder) == WithoutTrailingSlashes(folder)) {
             cached.localVersion = 1;
             cached.localCopyTime = GetLocalFileTime(item.localPath);
         }
@@ -337,9 +291,7 @@ int CQSTPluginEngine::DoAddFiles(const std::vector<std::string>& localPaths,
     }
     SaveAndCloseCache(cacheMessage);
     if (addCancelled || status != kStatusSuccess) {
-        if (addCancelled) {
-            status = CEngineCore::Canceled(message);
-        }
+        status = EndRequest(status, addCancelled, message);
         ReportStatus({}, "Adding files... : " + message, kLineFailure);
     }
     return endRun(status);
@@ -352,7 +304,7 @@ int CQSTPluginEngine::AddFolder(const std::string& parentProject, const std::str
                                 COperationResultItemArray& results) {
     CIdleTimerPause pause(this);
     BeginEntry();
-    const std::string folder = WithoutTrailingSlash(localFolder);
+    const std::string folder = WithoutTrailingSlashes(localFolder);
     if (!IsLocalDirectory(folder)) {
         message = "Local folder not found";
         ReportStatus({}, "Adding Folder ... : " + message, kLineFailure);
@@ -367,9 +319,7 @@ int CQSTPluginEngine::AddFolder(const std::string& parentProject, const std::str
         ReportStatus({}, "Adding Folder ... : " + message, kLineFailure);
         return kStatusInvalidProjectName;
     }
-    const std::string projectPath = !parentProject.empty() && parentProject.back() == '/'
-                                        ? parentProject + name
-                                        : parentProject + "/" + name;
+    const std::string projectPath = JoinProjectPath(parentProject, name);
     std::vector<std::string> localFiles;
     std::vector<std::string> serverFiles;
     std::vector<std::string> localFolders{folder};
@@ -392,8 +342,7 @@ int CQSTPluginEngine::GetFilesCommonInfo(const std::vector<std::string>& localPa
     CIdleTimerPause pause(this);
     BeginEntry();
     const auto fail = [&](int status) {
-        SetProgressPercent(100);
-        SetSubRange(0, 100);
+        FinishProgress();
         ReportStatus({}, "Getting files common info...: " + message, kLineFailure);
         return status;
     };

@@ -24,13 +24,8 @@
 namespace qst {
 namespace {
 
-constexpr char kTextNotAnswered[] = "The server did not answer for this file";
 constexpr char kTextTempFolderUnavailable[] = "Temp directory is not availabel";
 constexpr char kTextSummary[] = "Checking in files ... : ";
-
-int LineKind(std::int32_t status) {
-    return status == kStatusSuccess ? kLineInformation : kLineFailure;
-}
 
 // A file name for a merge copy in the engine's private folder: the purpose tag, the file's
 // position and a number of this process, so no two copies of one run meet.
@@ -45,18 +40,6 @@ struct CCheckInFile {
     std::size_t index = 0;  // into the argument lists
     std::int32_t version = 0;
 };
-
-// Ends a run before its request went out: every file of the run still reading as done
-// carries the run's outcome instead, so no result claims a change that was never sent.
-void MarkUnsent(COperationResultItemArray& results, std::size_t first, int status,
-                const std::string& message) {
-    for (std::size_t k = first; k < results.size(); ++k) {
-        if (results[k].status == kStatusSuccess) {
-            results[k].status = status;
-            results[k].message = message;
-        }
-    }
-}
 
 }  // namespace
 
@@ -84,18 +67,11 @@ int CQSTPluginEngine::CheckIn(const std::string& projectPath, const std::string&
                               std::string& message, COperationResultItemArray& results) {
     CIdleTimerPause pause(this);
     BeginEntry();
-    CProjectTreeCache selection;
-    EnsureProjectInCache(projectPath, selection);
-    bool loadCancelled = false;
-    int status = LoadSubItemsInfo(projectPath, recursive, true, selection, loadCancelled, message);
-    if (status != kStatusSuccess) {
-        cancelled = loadCancelled;
-        return status;
-    }
     std::vector<std::string> serverPaths;
     std::vector<std::string> localPaths;
-    status = GetSubItems(projectPath, localFolder, recursive, true, kOperationCheckingIn, false,
-                         serverPaths, localPaths, selection);
+    const int status =
+        ResolveProjectFiles(projectPath, localFolder, recursive, kOperationCheckingIn, false,
+                            serverPaths, localPaths, cancelled, message);
     if (status != kStatusSuccess) {
         return status;
     }
@@ -121,22 +97,11 @@ int CQSTPluginEngine::DoCheckIn(const std::vector<std::string>& serverPaths,
         ReportStatus({}, kTextSummary + message, kLineFailure);
         return kStatusGeneralError;
     }
-    const auto endRun = [&](int status, const char* summary) {
-        SetProgressPercent(100);
-        SetSubRange(0, 100);
-        ReportStatus({}, summary + message, kLineFailure);
-        return status;
-    };
-    const std::size_t first = results.size();
-    const auto abortRun = [&](int status, const char* summary) {
-        MarkUnsent(results, first, status, message);
-        return endRun(status, summary);
-    };
+    const CListRun run(*this, message, results);
 
     // 1. Local checks.
     SetSubRange(0, 5);
-    SetProgressPercent(5);
-    SetSubRange(5, 10);
+    StepProgress(5, 10);
     CServerFileInfoArray infos;
     CServerFileStatusArray states;
     std::vector<std::size_t> collected;  // into the argument lists
@@ -167,8 +132,7 @@ int CQSTPluginEngine::DoCheckIn(const std::vector<std::string>& serverPaths,
         results.push_back(std::move(record));
     }
     if (collected.empty()) {
-        SetProgressPercent(100);
-        SetSubRange(0, 100);
+        FinishProgress();
         return kStatusSuccess;
     }
 
@@ -178,13 +142,12 @@ int CQSTPluginEngine::DoCheckIn(const std::vector<std::string>& serverPaths,
         status = Core().Requests().GetFilesStatus(states, cancelled, message);
     }
     if (cancelled) {
-        return abortRun(CEngineCore::Canceled(message), kTextSummary);
+        return run.Abort(CEngineCore::Canceled(message), kTextSummary);
     }
     if (status != kStatusSuccess) {
-        return abortRun(status, kTextSummary);
+        return run.Abort(status, kTextSummary);
     }
-    SetProgressPercent(10);
-    SetSubRange(10, 15);
+    StepProgress(10, 15);
 
     // 3. Per-file decisions.
     std::vector<CCheckInFileItem> checkIns;
@@ -202,7 +165,7 @@ int CQSTPluginEngine::DoCheckIn(const std::vector<std::string>& serverPaths,
         const CServerFileStatus& state = states[k];
         const std::string& path = serverPaths[i];
         const std::string& local = localPaths[i];
-        COperationResultItem& record = results[first + i];
+        COperationResultItem& record = run.Record(i);
         if (info.itemStatus != kStatusSuccess) {
             record.status = info.itemStatus;
             record.message = info.itemMessage;
@@ -227,7 +190,7 @@ int CQSTPluginEngine::DoCheckIn(const std::vector<std::string>& serverPaths,
                         ", and you are in " + project + ", continue?");
             }
             if (choice != kAnswerYes && choice != kAnswerNo) {
-                return abortRun(CEngineCore::Canceled(message), kTextSummary);
+                return run.Abort(CEngineCore::Canceled(message), kTextSummary);
             }
             continueAnswer = continueApplyAll != 0 ? choice : kAnswerAsk;
             if (choice == kAnswerNo) {
@@ -269,7 +232,7 @@ int CQSTPluginEngine::DoCheckIn(const std::vector<std::string>& serverPaths,
                 record.status = status;
                 record.message = message;
                 ReportStatus("Checking in " + path + " ...", message, kLineFailure);
-                return abortRun(status, kTextSummary);
+                return run.Abort(status, kTextSummary);
             }
             const CGetFileItem* failed = copies[0].resultCode != kStatusSuccess   ? &copies[0]
                                          : copies[1].resultCode != kStatusSuccess ? &copies[1]
@@ -298,11 +261,7 @@ int CQSTPluginEngine::DoCheckIn(const std::vector<std::string>& serverPaths,
             version = state.value2;
         }
 
-        Digest digest{};
-        std::string digestMessage;
-        const bool unchanged = GetLocalChecksum(local, digest, digestMessage) == kStatusSuccess &&
-                               digest == info.digest;
-        if (!unchanged) {
+        if (!LocalFileMatchesDigest(local, info.digest)) {
             CCheckInFileItem item;
             item.serverPath = path;
             item.localPath = local;
@@ -320,7 +279,7 @@ int CQSTPluginEngine::DoCheckIn(const std::vector<std::string>& serverPaths,
                     "server?");
         }
         if (choice != kAnswerYes && choice != kAnswerNo) {
-            return abortRun(CEngineCore::Canceled(message), kTextSummary);
+            return run.Abort(CEngineCore::Canceled(message), kTextSummary);
         }
         unchangedAnswer = unchangedApplyAll != 0 ? choice : unchangedFileAnswer;
         if (choice == kAnswerYes) {
@@ -346,8 +305,7 @@ int CQSTPluginEngine::DoCheckIn(const std::vector<std::string>& serverPaths,
     }
 
     // 4. The undo of unchanged files that are not checked in.
-    SetProgressPercent(15);
-    SetSubRange(15, 45);
+    StepProgress(15, 45);
     bool runCancelled = false;
     if (!undos.empty()) {
         bool requestDone = false;
@@ -357,18 +315,16 @@ int CQSTPluginEngine::DoCheckIn(const std::vector<std::string>& serverPaths,
                 status = CEngineCore::Canceled(message);
             }
             for (const CCheckInFile& file : undoFiles) {
-                results[first + file.index].status = status;
-                results[first + file.index].message = message;
+                run.SetOutcome(file.index, status, message);
             }
-            return abortRun(status, "Undoing check out files ... : ");
+            return run.Abort(status, "Undoing check out files ... : ");
         }
         // The server released the files; that is recorded below even after a cancel.
         runCancelled = cancelled;
     }
 
     // 5. The check-in (not after a cancel).
-    SetProgressPercent(45);
-    SetSubRange(45, 100);
+    StepProgress(45, 100);
     int checkInStatus = kStatusSuccess;
     std::string checkInMessage;
     if (!checkIns.empty() && !runCancelled) {
@@ -383,16 +339,14 @@ int CQSTPluginEngine::DoCheckIn(const std::vector<std::string>& serverPaths,
             // Without the request's reply no file can count as checked in.
             checkInMessage = message;
             for (const CCheckInFile& file : checkInFiles) {
-                results[first + file.index].status = checkInStatus;
-                results[first + file.index].message = checkInMessage;
+                run.SetOutcome(file.index, checkInStatus, checkInMessage);
             }
             checkIns.clear();
             checkInFiles.clear();
         }
     } else if (runCancelled) {
         for (const CCheckInFile& file : checkInFiles) {
-            results[first + file.index].status = kStatusCanceledByUser;
-            results[first + file.index].message = kTextCanceled;
+            run.SetOutcome(file.index, kStatusCanceledByUser, kTextCanceled);
         }
         checkIns.clear();
         checkInFiles.clear();
@@ -412,23 +366,16 @@ int CQSTPluginEngine::DoCheckIn(const std::vector<std::string>& serverPaths,
             } else if (releases) {
                 SetLocalFileReadOnly(local, readOnly);
             }
-            CFileResultRecord copy;
-            copy.serverPath = path;
-            copy.localPath = local;
-            copy.remoteVersion = version;
-            copy.localVersion = removed ? 0 : version;
-            copy.addWhenMissing = true;
-            copy.rememberTime = true;
-            copy.localFileTime =
+            const platform::COleDateTime fileTime =
                 removed ? platform::COleDateTime::GetCurrentTime() : GetLocalFileTime(local);
-            UpdateCachedFileItem(copy, m_cache);
+            UpdateCachedFileItem(MakeFileResult(path, local, version, removed ? 0 : version, true,
+                                                true, fileTime, false, {}),
+                                 m_cache);
         };
         for (std::size_t n = 0; n < undos.size(); ++n) {
             const CUndoCheckOutItem& undo = undos[n];
             const CCheckInFile& file = undoFiles[n];
-            COperationResultItem& record = results[first + file.index];
-            record.status = undo.number2;
-            record.message = undo.text2;
+            run.SetOutcome(file.index, undo.number2, undo.text2);
             ReportStatus("Undoing check out " + undo.serverPath + " ...", undo.text2,
                          LineKind(undo.number2));
             if (undo.number2 != kStatusSuccess) {
@@ -442,9 +389,7 @@ int CQSTPluginEngine::DoCheckIn(const std::vector<std::string>& serverPaths,
         for (std::size_t n = 0; n < checkIns.size(); ++n) {
             const CCheckInFileItem& item = checkIns[n];
             const CCheckInFile& file = checkInFiles[n];
-            COperationResultItem& record = results[first + file.index];
-            record.status = item.status;
-            record.message = item.message;
+            run.SetOutcome(file.index, item.status, item.message);
             if (item.status != kStatusSuccess) {
                 continue;
             }
@@ -456,15 +401,14 @@ int CQSTPluginEngine::DoCheckIn(const std::vector<std::string>& serverPaths,
         SaveAndCloseCache(cacheMessage);
     }
 
-    SetProgressPercent(100);
-    SetSubRange(0, 100);
+    FinishProgress();
     if (checkInStatus != kStatusSuccess) {
         message = checkInMessage;
         ReportStatus({}, kTextSummary + message, kLineFailure);
         return checkInStatus;
     }
     if (runCancelled) {
-        return endRun(CEngineCore::Canceled(message), kTextSummary);
+        return run.End(CEngineCore::Canceled(message), kTextSummary);
     }
     return kStatusSuccess;
 }

@@ -20,7 +20,6 @@ namespace qst {
 namespace {
 
 constexpr char kTextFailureSummary[] = "Checking out files ...: ";
-constexpr char kTextNotAnswered[] = "The server did not answer for this file";
 
 // The version the local copy has after the run: the server version when it is fetched or
 // already equal, -1 when a writable copy is left in place or nothing is fetched.
@@ -28,31 +27,6 @@ struct CVersionEntry {
     std::int32_t localVersion = -1;
     std::int32_t serverVersion = -1;
 };
-
-platform::FileTime ToFileTime(const platform::COleDateTime& date) {
-    platform::FileTime time = 0;
-    platform::OleDateTimeToFileTime(date, time);
-    return time;
-}
-
-std::string LocalFolderOf(const std::string& localPath) {
-    std::string folder;
-    std::string name;
-    SplitLocalPath(localPath, folder, name);
-    return folder;
-}
-
-// Ends a run before its request went out: every file of the run still reading as done
-// carries the run's outcome instead, so no result claims a change that was never sent.
-void MarkUnsent(COperationResultItemArray& results, std::size_t first, int status,
-                const std::string& message) {
-    for (std::size_t k = first; k < results.size(); ++k) {
-        if (results[k].status == kStatusSuccess) {
-            results[k].status = status;
-            results[k].message = message;
-        }
-    }
-}
 
 }  // namespace
 
@@ -78,18 +52,11 @@ int CQSTPluginEngine::CheckOut(const std::string& projectPath, const std::string
                                COperationResultItemArray& results) {
     CIdleTimerPause pause(this);
     BeginEntry();
-    CProjectTreeCache selection;
-    EnsureProjectInCache(projectPath, selection);
-    bool loadCancelled = false;
-    int status = LoadSubItemsInfo(projectPath, recursive, true, selection, loadCancelled, message);
-    if (status != kStatusSuccess) {
-        cancelled = loadCancelled;
-        return status;
-    }
     std::vector<std::string> serverPaths;
     std::vector<std::string> localPaths;
-    status = GetSubItems(projectPath, localFolder, recursive, true, kOperationCheckingOut, true,
-                         serverPaths, localPaths, selection);
+    const int status =
+        ResolveProjectFiles(projectPath, localFolder, recursive, kOperationCheckingOut, true,
+                            serverPaths, localPaths, cancelled, message);
     if (status != kStatusSuccess) {
         return status;
     }
@@ -113,21 +80,11 @@ int CQSTPluginEngine::DoCheckOut(const std::vector<std::string>& serverPaths,
         ReportStatus({}, kTextFailureSummary + message, kLineFailure);
         return kStatusGeneralError;
     }
-    const std::size_t first = results.size();
-    // Ends the run before the check-out request: the bar full, the whole range back, a
-    // failure line.
-    const auto endRun = [&](int status) {
-        MarkUnsent(results, first, status, message);
-        SetProgressPercent(100);
-        SetSubRange(0, 100);
-        ReportStatus({}, kTextFailureSummary + message, kLineFailure);
-        return status;
-    };
+    const CListRun run(*this, message, results);
 
     // 1. The server's state of every file.
     SetSubRange(0, 5);
-    SetProgressPercent(5);
-    SetSubRange(5, 10);
+    StepProgress(5, 10);
     CServerFileStatusArray states;
     for (const std::string& path : serverPaths) {
         COperationResultItem record;
@@ -140,10 +97,10 @@ int CQSTPluginEngine::DoCheckOut(const std::vector<std::string>& serverPaths,
     }
     int status = Core().Requests().GetFilesStatus(states, cancelled, message);
     if (cancelled) {
-        return endRun(CEngineCore::Canceled(message));
+        return run.Abort(CEngineCore::Canceled(message), kTextFailureSummary);
     }
     if (status != kStatusSuccess) {
-        return endRun(status);
+        return run.Abort(status, kTextFailureSummary);
     }
 
     // 2. The files that can be checked out, with the questions about those checked out to
@@ -157,7 +114,7 @@ int CQSTPluginEngine::DoCheckOut(const std::vector<std::string>& serverPaths,
         const CServerFileStatus& state = states[i];
         const std::string& path = serverPaths[i];
         const std::string& local = localPaths[i];
-        COperationResultItem& record = results[first + i];
+        COperationResultItem& record = run.Record(i);
         if (!state.exists) {
             record.status = kStatusProjectNotFound;
             record.message = path + " not found";
@@ -180,7 +137,7 @@ int CQSTPluginEngine::DoCheckOut(const std::vector<std::string>& serverPaths,
                         " checked out to another location, continue?");
             }
             if (choice != kAnswerYes && choice != kAnswerNo) {
-                return endRun(CEngineCore::Canceled(message));
+                return run.Abort(CEngineCore::Canceled(message), kTextFailureSummary);
             }
             continueAnswer = continueApplyAll != 0 ? choice : kAnswerAsk;
             if (choice == kAnswerNo) {
@@ -204,11 +161,9 @@ int CQSTPluginEngine::DoCheckOut(const std::vector<std::string>& serverPaths,
         localExists.push_back(exists);
     }
 
-    SetProgressPercent(10);
-    SetSubRange(10, 20);
+    StepProgress(10, 20);
     if (infos.empty()) {
-        SetProgressPercent(100);
-        SetSubRange(0, 100);
+        FinishProgress();
         return kStatusSuccess;
     }
 
@@ -220,7 +175,7 @@ int CQSTPluginEngine::DoCheckOut(const std::vector<std::string>& serverPaths,
                              CVersionEntry version) {
         const std::string folder = LocalFolderOf(localPaths[i]);
         if (CreateLocalFolderPath(folder) != kStatusSuccess) {
-            COperationResultItem& record = results[first + i];
+            COperationResultItem& record = run.Record(i);
             record.status = kStatusCreateFolderFailed;
             record.message = "Failed to create Folder " + folder;
             if (dontGetLocalCopy) {
@@ -251,10 +206,10 @@ int CQSTPluginEngine::DoCheckOut(const std::vector<std::string>& serverPaths,
     } else {
         status = GetFilesInfoInBatches(infos, endOfLine, cancelled, message, 10, 20, false);
         if (cancelled) {
-            return endRun(CEngineCore::Canceled(message));
+            return run.Abort(CEngineCore::Canceled(message), kTextFailureSummary);
         }
         if (status != kStatusSuccess) {
-            return endRun(status);
+            return run.Abort(status, kTextFailureSummary);
         }
         int writableAnswer = writableFileAnswer;
         int applyAll = 0;
@@ -263,9 +218,7 @@ int CQSTPluginEngine::DoCheckOut(const std::vector<std::string>& serverPaths,
             const std::size_t i = infoIndex[k];
             const std::string& local = localPaths[i];
             if (info.itemStatus != kStatusSuccess) {
-                COperationResultItem& record = results[first + i];
-                record.status = info.itemStatus;
-                record.message = info.itemMessage;
+                run.SetOutcome(i, info.itemStatus, info.itemMessage);
                 ReportStatus({}, "Checking out " + serverPaths[i] + " ...: " + info.itemMessage,
                              kLineFailure);
                 continue;
@@ -275,10 +228,7 @@ int CQSTPluginEngine::DoCheckOut(const std::vector<std::string>& serverPaths,
                 collect(i, true, info.replyNumber, fetched);
                 continue;
             }
-            Digest digest{};
-            std::string digestMessage;
-            if (GetLocalChecksum(local, digest, digestMessage) == kStatusSuccess &&
-                digest == info.digest) {
+            if (LocalFileMatchesDigest(local, info.digest)) {
                 collect(i, false, info.replyNumber, fetched);
                 continue;
             }
@@ -293,7 +243,7 @@ int CQSTPluginEngine::DoCheckOut(const std::vector<std::string>& serverPaths,
                     "Your working folder contains a writable copy of " + local + ".");
             }
             if (choice != kAnswerYes && choice != kAnswerNo && choice != kAnswerMerge) {
-                return endRun(CEngineCore::Canceled(message));
+                return run.Abort(CEngineCore::Canceled(message), kTextFailureSummary);
             }
             writableAnswer = applyAll != 0 ? choice : writableFileAnswer;
             if (choice == kAnswerYes) {
@@ -305,8 +255,7 @@ int CQSTPluginEngine::DoCheckOut(const std::vector<std::string>& serverPaths,
     }
 
     // 4. The check-out request, in batches of at most 500 over 20 to 85.
-    SetProgressPercent(20);
-    SetSubRange(20, 85);
+    StepProgress(20, 85);
     int requestStatus = kStatusSuccess;
     std::string requestMessage;
     for (const CBatchPlan& batch : PlanBatches(items.size(), 20, 85)) {
@@ -337,17 +286,14 @@ int CQSTPluginEngine::DoCheckOut(const std::vector<std::string>& serverPaths,
     }
 
     // 5. Local copies and the cache, for every file the server checked out.
-    SetProgressPercent(85);
-    SetSubRange(85, 100);
+    StepProgress(85, 100);
     std::string cacheMessage;
     if (!items.empty()) {
         LockAndReloadCache(cacheMessage);
     }
     for (std::size_t n = 0; n < items.size(); ++n) {
         const CCheckOutFileItem& item = items[n];
-        COperationResultItem& record = results[first + itemIndex[n]];
-        record.status = item.status;
-        record.message = item.message;
+        run.SetOutcome(itemIndex[n], item.status, item.message);
         if (item.status != kStatusSuccess) {
             continue;
         }
@@ -360,19 +306,12 @@ int CQSTPluginEngine::DoCheckOut(const std::vector<std::string>& serverPaths,
             if (item.getLocalCopy != 0) {
                 const platform::COleDateTime fileTime = ApplyFileTimeOption(
                     item.localPath, ToFileTime(item.date3), ToFileTime(item.date2), fileTimeMode);
-                const CVersionEntry& version = versions[n];
-                CFileResultRecord result;
-                result.serverPath = item.serverPath;
-                result.localPath = item.localPath;
-                result.remoteVersion = item.number1;
-                result.localVersion =
-                    version.localVersion == 0 ? item.number1 : version.localVersion;
-                result.addWhenMissing = true;
-                result.rememberTime = true;
-                result.localFileTime = fileTime;
-                result.fileTimeIsCheckIn = fileTimeMode == kFileTimeCheckIn;
-                result.date = item.date2;
-                UpdateCachedFileItem(result, m_cache);
+                const std::int32_t localVersion = versions[n].localVersion;
+                UpdateCachedFileItem(
+                    MakeFileResult(item.serverPath, item.localPath, item.number1,
+                                   localVersion == 0 ? item.number1 : localVersion, true, true,
+                                   fileTime, fileTimeMode == kFileTimeCheckIn, item.date2),
+                    m_cache);
             }
         }
         EnsureItemInCache(item.serverPath, m_cache);
@@ -383,8 +322,7 @@ int CQSTPluginEngine::DoCheckOut(const std::vector<std::string>& serverPaths,
     if (!items.empty()) {
         SaveAndCloseCache(cacheMessage);
     }
-    SetProgressPercent(100);
-    SetSubRange(0, 100);
+    FinishProgress();
     if (requestStatus != kStatusSuccess) {
         message = requestMessage;
     }

@@ -31,21 +31,6 @@ constexpr char kTextGettingFilesSpaced[] = "Getting files ... : ";
 constexpr char kTextGettingFilesStatus[] = "Getting files... : ";
 constexpr char kTextNoTempFolder[] = "Temp directory is not availabel";
 
-constexpr int kFileTimeCheckInMode = 2;
-
-platform::FileTime ToFileTime(const platform::COleDateTime& date) {
-    platform::FileTime time = 0;
-    platform::OleDateTimeToFileTime(date, time);
-    return time;
-}
-
-std::string LocalFolderOf(const std::string& localPath) {
-    std::string folder;
-    std::string name;
-    SplitLocalPath(localPath, folder, name);
-    return folder;
-}
-
 // A file of a run with its place in the input and in the results.
 struct CInfoEntry {
     std::string localPath;
@@ -83,8 +68,7 @@ int CQSTPluginEngine::ResolveWritableLocalCopy(
     COperationResultItem& result, std::vector<CFileResultRecord>& cacheRecords) {
     handled = false;
     const auto canceled = [this, &message] {
-        SetProgressPercent(100);
-        SetSubRange(0, 100);
+        FinishProgress();
         return CEngineCore::Canceled(message);
     };
     if (!checkedOutByMe) {
@@ -173,9 +157,7 @@ int CQSTPluginEngine::ResolveWritableLocalCopy(
     copies[1].version = state->value1;
     int status =
         Core().Requests().GetFileWithProgress(copies, endOfLine, fileTimeMode, cancelled, message);
-    if (status == kStatusSuccess && cancelled) {
-        status = CEngineCore::Canceled(message);
-    }
+    status = CancelIfSucceeded(status, cancelled, message);
     if (status == kStatusSuccess) {
         // A copy that did not arrive cannot be merged from.
         for (const CGetFileItem& copy : copies) {
@@ -201,7 +183,7 @@ int CQSTPluginEngine::ResolveWritableLocalCopy(
     // The merged file is based on the latest version now.
     AppendFileResult(serverPath, localPath, latest, latest, true, true,
                      CQSTClientSession::GetLocalFileTime(localPath),
-                     fileTimeMode == kFileTimeCheckInMode, copies[0].secondDate, cacheRecords);
+                     fileTimeMode == kFileTimeCheckIn, copies[0].secondDate, cacheRecords);
     return kStatusSuccess;
 }
 
@@ -239,8 +221,7 @@ int CQSTPluginEngine::DoGetLatestVersion(const std::vector<std::string>& serverP
         ReportStatus("Getting files...: ", kTextCompleted, kLineInformation);
         return kStatusSuccess;
     }
-    SetProgressPercent(5);
-    SetSubRange(5, 15);
+    StepProgress(5, 15);
 
     const std::size_t firstResult = results.size();
     CServerFileInfoArray infos;
@@ -279,18 +260,10 @@ int CQSTPluginEngine::DoGetLatestVersion(const std::vector<std::string>& serverP
         infoEntries.push_back({localPath, firstResult + i, present});
     }
 
-    const auto endRun = [this] {
-        SetProgressPercent(100);
-        SetSubRange(0, 100);
-    };
     int status = GetFilesInfoInBatches(infos, endOfLine, cancelled, message, 5, 15, false);
-    if (status == kStatusSuccess && cancelled) {
-        status = CEngineCore::Canceled(message);
-    }
+    status = CancelIfSucceeded(status, cancelled, message);
     if (status != kStatusSuccess) {
-        ReportStatus({}, kTextGettingFilesSpaced + message, kLineFailure);
-        endRun();
-        return status;
+        return EndFailedGet(status, kTextGettingFilesSpaced, message);
     }
 
     CServerFileStatusArray statusList;
@@ -303,13 +276,9 @@ int CQSTPluginEngine::DoGetLatestVersion(const std::vector<std::string>& serverP
     }
     if (!statusList.empty()) {
         status = Core().Requests().GetFilesStatus(statusList, cancelled, message);
-        if (status == kStatusSuccess && cancelled) {
-            status = CEngineCore::Canceled(message);
-        }
+        status = CancelIfSucceeded(status, cancelled, message);
         if (status != kStatusSuccess) {
-            ReportStatus({}, kTextGettingFilesStatus + message, kLineFailure);
-            endRun();
-            return status;
+            return EndFailedGet(status, kTextGettingFilesStatus, message);
         }
     }
 
@@ -330,15 +299,9 @@ int CQSTPluginEngine::DoGetLatestVersion(const std::vector<std::string>& serverP
             continue;
         }
         if (entry.present) {
-            Digest digest{};
-            std::string digestMessage;
-            if (GetLocalChecksum(entry.localPath, digest, digestMessage) == kStatusSuccess &&
-                digest == info.digest) {
-                CQSTClientSession::SetLocalFileReadOnly(entry.localPath,
-                                                        !makeWritable && !info.checkedOutByUser);
-                AppendFileResult(info.path, entry.localPath, info.version, info.version, true, true,
-                                 CQSTClientSession::GetLocalFileTime(entry.localPath), false,
-                                 platform::COleDateTime::GetCurrentTime(), cacheRecords);
+            if (LocalFileMatchesDigest(entry.localPath, info.digest)) {
+                KeepEqualCopy(info.path, entry.localPath, info.version, info.version, true,
+                              !makeWritable && !info.checkedOutByUser, cacheRecords);
                 continue;
             }
             if (!CQSTClientSession::IsLocalFileReadOnly(entry.localPath)) {
@@ -370,8 +333,7 @@ int CQSTPluginEngine::DoGetLatestVersion(const std::vector<std::string>& serverP
         getEntries.push_back({entry.resultIndex, info.checkedOutByUser});
     }
 
-    SetProgressPercent(15);
-    SetSubRange(15, 90);
+    StepProgress(15, 90);
     // Bodies in batches; the items of the batches that came back are recorded even when a
     // later batch fails.
     std::size_t fetched = 0;
@@ -401,8 +363,7 @@ int CQSTPluginEngine::DoGetLatestVersion(const std::vector<std::string>& serverP
     if (failure != kStatusSuccess) {
         ReportStatus({}, kTextGettingFilesSpaced + message, kLineFailure);
     } else {
-        SetProgressPercent(90);
-        SetSubRange(90, 100);
+        StepProgress(90, 100);
     }
 
     if (fetched != 0 || !cacheRecords.empty()) {
@@ -411,30 +372,11 @@ int CQSTPluginEngine::DoGetLatestVersion(const std::vector<std::string>& serverP
         UpdateCachedFileItems(cacheRecords, m_cache);
         for (std::size_t k = 0; k < fetched; ++k) {
             const CGetFileItem& item = getList[k];
-            COperationResultItem& result = results[getEntries[k].resultIndex];
-            result.status = item.resultCode;
-            result.message = item.resultCode == kStatusSuccess && item.resultMessage.empty()
-                                 ? std::string(kTextCompleted)
-                                 : item.resultMessage;
-            if (item.resultCode != kStatusSuccess) {
-                continue;
+            TakeGetResult(item, results[getEntries[k].resultIndex]);
+            if (item.resultCode == kStatusSuccess) {
+                RecordFetchedFile(item.serverPath, item.localPath, item, item.version, item.version,
+                                  true, makeWritable, getEntries[k].checkedOutByUser, fileTimeMode);
             }
-            CQSTClientSession::ApplyReadOnlyState(item.localPath, makeWritable ? 1 : 0,
-                                                  getEntries[k].checkedOutByUser ? 1 : 0);
-            const platform::COleDateTime fileTime =
-                CQSTClientSession::ApplyFileTimeOption(item.localPath, ToFileTime(item.firstDate),
-                                                       ToFileTime(item.secondDate), fileTimeMode);
-            CFileResultRecord record;
-            record.serverPath = item.serverPath;
-            record.localPath = item.localPath;
-            record.remoteVersion = item.version;
-            record.localVersion = item.version;
-            record.addWhenMissing = true;
-            record.rememberTime = true;
-            record.localFileTime = fileTime;
-            record.fileTimeIsCheckIn = fileTimeMode == kFileTimeCheckInMode;
-            record.date = item.secondDate;
-            UpdateCachedFileItem(record, m_cache);
         }
         SaveAndCloseCache(cacheMessage);
     }
@@ -446,7 +388,7 @@ int CQSTPluginEngine::DoGetLatestVersion(const std::vector<std::string>& serverP
             result.message = message;
         }
     }
-    endRun();
+    FinishProgress();
     return failure;
 }
 
@@ -517,9 +459,7 @@ int CQSTPluginEngine::GetProjectRecursive(
         if (recursive) {
             std::vector<std::string> subProjects;
             status = RefreshProjectTreeRecursive(project, subProjects, cancelled, message);
-            if (status == kStatusSuccess && cancelled) {
-                status = CEngineCore::Canceled(message);
-            }
+            status = CancelIfSucceeded(status, cancelled, message);
             if (status != kStatusSuccess) {
                 ReportStatus({}, action + " : " + message, kLineFailure);
                 return status;
@@ -541,9 +481,7 @@ int CQSTPluginEngine::GetProjectRecursive(
                 }
                 std::vector<std::string> files;
                 status = GetFilePaths(subProject, files, cancelled, message);
-                if (status == kStatusSuccess && cancelled) {
-                    status = CEngineCore::Canceled(message);
-                }
+                status = CancelIfSucceeded(status, cancelled, message);
                 if (status != kStatusSuccess) {
                     ReportStatus(action, message, kLineFailure);
                     return status;
@@ -553,9 +491,7 @@ int CQSTPluginEngine::GetProjectRecursive(
         }
         std::vector<std::string> files;
         status = GetFilePaths(project, files, cancelled, message);
-        if (status == kStatusSuccess && cancelled) {
-            status = CEngineCore::Canceled(message);
-        }
+        status = CancelIfSucceeded(status, cancelled, message);
         if (status != kStatusSuccess) {
             ReportStatus(action, message, kLineFailure);
             return status;

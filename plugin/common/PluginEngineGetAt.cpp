@@ -26,17 +26,6 @@ namespace {
 
 constexpr char kTextGettingFilesSpaced[] = "Getting files ... : ";
 constexpr char kTextGettingFilesStatus[] = "Getting files... : ";
-constexpr int kFileTimeCheckInMode = 2;
-
-platform::FileTime ToFileTime(const platform::COleDateTime& date) {
-    platform::FileTime time = 0;
-    platform::OleDateTimeToFileTime(date, time);
-    return time;
-}
-
-std::string JoinServerPath(const std::string& project, const std::string& name) {
-    return !project.empty() && project.back() == '/' ? project + name : project + "/" + name;
-}
 
 std::string TooLongText(const std::string& path) {
     return "The length of the local file name \"" + path + "\" is too long";
@@ -111,7 +100,7 @@ int CQSTPluginEngine::GetFiles(const std::string& project, const std::string& fi
         DoGetFiles(project, fileName, version, localPath, makeWritable, writableAnswer, endOfLine,
                    fileTimeMode, mergeTool, mergeArguments, cancelled, message);
     CQSTClientSession::DiscardCachedFiles({localPath});
-    result.itemName = JoinServerPath(project, fileName);
+    result.itemName = JoinProjectPath(project, fileName);
     result.status = status;
     result.message = message;
     return status;
@@ -125,12 +114,10 @@ int CQSTPluginEngine::GetFileByLabel(const std::string& project, const std::stri
                                      std::string& message, COperationResultItem& result) {
     CIdleTimerPause pause(this);
     BeginEntry();
-    const std::string serverPath = JoinServerPath(project, fileName);
+    const std::string serverPath = JoinProjectPath(project, fileName);
     int version = 0;
     int status = GetFileVersionByLabel(serverPath, label, version, cancelled, message);
-    if (status == kStatusSuccess && cancelled) {
-        status = CEngineCore::Canceled(message);
-    }
+    status = CancelIfSucceeded(status, cancelled, message);
     if (status != kStatusSuccess) {
         ReportStatus("Getting " + serverPath + "...", message, kLineFailure);
         return status;
@@ -145,7 +132,7 @@ int CQSTPluginEngine::DoGetFiles(const std::string& project, const std::string& 
                                  const std::string& mergeTool, const std::string& mergeArguments,
                                  bool& cancelled, std::string& message) {
     SetSubRange(0, 100);
-    const std::string serverPath = JoinServerPath(project, fileName);
+    const std::string serverPath = JoinProjectPath(project, fileName);
     if (localPath.size() >= 260) {
         message = TooLongText(localPath);
         ReportStatus("Getting file " + serverPath + "...", message, kLineFailure);
@@ -163,13 +150,8 @@ int CQSTPluginEngine::DoGetFiles(const std::string& project, const std::string& 
         ReportStatus({}, message, kLineFailure);
         return status;
     }
-    SetProgressPercent(5);
-    SetSubRange(5, 15);
+    StepProgress(5, 15);
 
-    const auto endRun = [this] {
-        SetProgressPercent(100);
-        SetSubRange(0, 100);
-    };
     if (CQSTClientSession::IsLocalDirectory(localPath)) {
         message = "a folder with the name " + localPath + " already exists";
         ReportStatus({}, "Getting " + serverPath + " ... : " + message, kLineFailure);
@@ -183,13 +165,9 @@ int CQSTPluginEngine::DoGetFiles(const std::string& project, const std::string& 
     infos[0].firstRequestFlag = !present;
     infos[0].secondRequestFlag = present;
     int status = GetFilesInfoInBatches(infos, endOfLine, cancelled, message, 5, 15, false);
-    if (status == kStatusSuccess && cancelled) {
-        status = CEngineCore::Canceled(message);
-    }
+    status = CancelIfSucceeded(status, cancelled, message);
     if (status != kStatusSuccess) {
-        ReportStatus({}, kTextGettingFilesSpaced + message, kLineFailure);
-        endRun();
-        return status;
+        return EndFailedGet(status, kTextGettingFilesSpaced, message);
     }
     const CServerFileInfo& info = infos[0];
     if (info.itemStatus != kStatusSuccess) {
@@ -203,13 +181,9 @@ int CQSTPluginEngine::DoGetFiles(const std::string& project, const std::string& 
         statusList.resize(1);
         statusList[0].path = serverPath;
         status = Core().Requests().GetFilesStatus(statusList, cancelled, message);
-        if (status == kStatusSuccess && cancelled) {
-            status = CEngineCore::Canceled(message);
-        }
+        status = CancelIfSucceeded(status, cancelled, message);
         if (status != kStatusSuccess) {
-            ReportStatus({}, kTextGettingFilesStatus + message, kLineFailure);
-            endRun();
-            return status;
+            return EndFailedGet(status, kTextGettingFilesStatus, message);
         }
     }
 
@@ -218,15 +192,9 @@ int CQSTPluginEngine::DoGetFiles(const std::string& project, const std::string& 
     if (!present) {
         getList.resize(1);
     } else {
-        Digest digest{};
-        std::string digestMessage;
-        if (GetLocalChecksum(localPath, digest, digestMessage) == kStatusSuccess &&
-            digest == info.digest) {
-            CQSTClientSession::SetLocalFileReadOnly(localPath,
-                                                    !makeWritable && !info.checkedOutByUser);
-            AppendFileResult(serverPath, localPath, 0, info.version, false, true,
-                             CQSTClientSession::GetLocalFileTime(localPath), false,
-                             platform::COleDateTime::GetCurrentTime(), cacheRecords);
+        if (LocalFileMatchesDigest(localPath, info.digest)) {
+            KeepEqualCopy(serverPath, localPath, 0, info.version, false,
+                          !makeWritable && !info.checkedOutByUser, cacheRecords);
         } else if (CQSTClientSession::IsLocalFileReadOnly(localPath)) {
             getList.resize(1);
         } else {
@@ -255,22 +223,16 @@ int CQSTPluginEngine::DoGetFiles(const std::string& project, const std::string& 
         getList[0].replyFlag = info.checkedOutByUser;
     }
 
-    SetProgressPercent(15);
-    SetSubRange(15, 90);
+    StepProgress(15, 90);
     if (!getList.empty()) {
         status = Core().Requests().GetFileWithProgress(getList, endOfLine, fileTimeMode, cancelled,
                                                        message);
-        if (status == kStatusSuccess && cancelled) {
-            status = CEngineCore::Canceled(message);
-        }
+        status = CancelIfSucceeded(status, cancelled, message);
         if (status != kStatusSuccess) {
-            ReportStatus({}, kTextGettingFilesSpaced + message, kLineFailure);
-            endRun();
-            return status;
+            return EndFailedGet(status, kTextGettingFilesSpaced, message);
         }
     }
-    SetProgressPercent(90);
-    SetSubRange(90, 100);
+    StepProgress(90, 100);
     int itemStatus = kStatusSuccess;
     if (!getList.empty() || !cacheRecords.empty()) {
         std::string cacheMessage;
@@ -283,24 +245,12 @@ int CQSTPluginEngine::DoGetFiles(const std::string& project, const std::string& 
                 message = item.resultMessage;
                 continue;
             }
-            CQSTClientSession::ApplyReadOnlyState(localPath, makeWritable ? 1 : 0,
-                                                  info.checkedOutByUser ? 1 : 0);
-            CFileResultRecord record;
-            record.serverPath = serverPath;
-            record.localPath = localPath;
-            record.remoteVersion = 0;
-            record.localVersion = info.version;
-            record.addWhenMissing = false;
-            record.rememberTime = true;
-            record.localFileTime = CQSTClientSession::ApplyFileTimeOption(
-                localPath, ToFileTime(item.firstDate), ToFileTime(item.secondDate), fileTimeMode);
-            record.fileTimeIsCheckIn = fileTimeMode == kFileTimeCheckInMode;
-            record.date = item.secondDate;
-            UpdateCachedFileItem(record, m_cache);
+            RecordFetchedFile(serverPath, localPath, item, 0, info.version, false, makeWritable,
+                              info.checkedOutByUser, fileTimeMode);
         }
         SaveAndCloseCache(cacheMessage);
     }
-    endRun();
+    FinishProgress();
     return itemStatus;
 }
 
@@ -349,9 +299,7 @@ int CQSTPluginEngine::GetProjectByLabel(const std::string& projectPath,
     BeginEntry();
     platform::COleDateTime date;
     int status = GetLabelDate(projectPath, label, date, cancelled, message);
-    if (status == kStatusSuccess && cancelled) {
-        status = CEngineCore::Canceled(message);
-    }
+    status = CancelIfSucceeded(status, cancelled, message);
     if (status != kStatusSuccess) {
         ReportStatus("Getting " + projectPath + "... ", message, kLineFailure);
         return status;
@@ -372,8 +320,7 @@ int CQSTPluginEngine::DoGetVersion(const std::string& projectPath, const std::st
                                    const std::string& mergeTool, const std::string& mergeArguments,
                                    bool& cancelled, std::string& message,
                                    COperationResultItemArray& results) {
-    SetProgressPercent(5);
-    SetSubRange(5, 20);
+    StepProgress(5, 20);
     const std::string projectLine = "Getting " + projectPath + "...";
     CProjectVersionItemArray listed;
     int status = byVersion
@@ -381,16 +328,13 @@ int CQSTPluginEngine::DoGetVersion(const std::string& projectPath, const std::st
                                                             endOfLine, cancelled, message)
                      : Core().Requests().ListFilesAtDate(projectPath, date, recursive, listed,
                                                          endOfLine, cancelled, message);
-    if (status == kStatusSuccess && cancelled) {
-        status = CEngineCore::Canceled(message);
-    }
+    status = CancelIfSucceeded(status, cancelled, message);
     if (status != kStatusSuccess) {
         ReportStatus({}, projectLine + ": " + message, kLineFailure);
         SetProgressPercent(100);
         return status;
     }
-    SetProgressPercent(20);
-    SetSubRange(20, 30);
+    StepProgress(20, 30);
 
     struct CKept {
         std::string serverPath;
@@ -402,7 +346,7 @@ int CQSTPluginEngine::DoGetVersion(const std::string& projectPath, const std::st
     std::vector<CKept> kept;
     for (const CProjectVersionItem& item : listed) {
         const std::string serverPath =
-            item.name.rfind("$/", 0) == 0 ? item.name : JoinServerPath(projectPath, item.name);
+            item.name.rfind("$/", 0) == 0 ? item.name : JoinProjectPath(projectPath, item.name);
         const std::string localPath = MapProjectPathToLocal(projectPath, localFolder, serverPath);
         if (item.flag) {
             if (localPath.empty()) {
@@ -444,9 +388,7 @@ int CQSTPluginEngine::DoGetVersion(const std::string& projectPath, const std::st
     }
     if (!statusList.empty()) {
         status = Core().Requests().GetFilesStatus(statusList, cancelled, message);
-        if (status == kStatusSuccess && cancelled) {
-            status = CEngineCore::Canceled(message);
-        }
+        status = CancelIfSucceeded(status, cancelled, message);
         if (status != kStatusSuccess) {
             ReportStatus({}, kTextGettingFilesStatus + message, kLineFailure);
             SetProgressPercent(100);
@@ -484,11 +426,8 @@ int CQSTPluginEngine::DoGetVersion(const std::string& projectPath, const std::st
             result.message = "A folder with the name " + file.localPath + " already exists";
             ReportStatus({}, "Getting " + file.serverPath + "...: " + result.message, kLineFailure);
         } else if (LocalFileDiffersFromDigest(file.localPath, file.item->digest) == 0) {
-            CQSTClientSession::SetLocalFileReadOnly(file.localPath,
-                                                    !makeWritable && !file.checkedOutByMe);
-            AppendFileResult(file.serverPath, file.localPath, 0, file.item->version, false, true,
-                             CQSTClientSession::GetLocalFileTime(file.localPath), false,
-                             platform::COleDateTime::GetCurrentTime(), cacheRecords);
+            KeepEqualCopy(file.serverPath, file.localPath, 0, file.item->version, false,
+                          !makeWritable && !file.checkedOutByMe, cacheRecords);
         } else if (CQSTClientSession::IsLocalFileReadOnly(file.localPath)) {
             addToGet(file);
         } else {
@@ -506,8 +445,7 @@ int CQSTPluginEngine::DoGetVersion(const std::string& projectPath, const std::st
         }
     }
 
-    SetProgressPercent(30);
-    SetSubRange(30, 90);
+    StepProgress(30, 90);
     if (getList.empty()) {
         message = kTextCompleted;
         ReportStatus({}, projectLine + " : " + kTextCompleted, kLineInformation);
@@ -518,17 +456,14 @@ int CQSTPluginEngine::DoGetVersion(const std::string& projectPath, const std::st
                                                     endOfLine, fileTimeMode, cancelled, message)
                  : Core().Requests().GetFileByDate(projectPath, date, recursive, getList, endOfLine,
                                                    fileTimeMode, cancelled, message);
-    if (status == kStatusSuccess && cancelled) {
-        status = CEngineCore::Canceled(message);
-    }
+    status = CancelIfSucceeded(status, cancelled, message);
     if (status != kStatusSuccess) {
         ReportStatus({}, projectLine + " : " + message, kLineFailure);
         SetProgressPercent(100);
         return status;
     }
 
-    SetProgressPercent(90);
-    SetSubRange(90, 100);
+    StepProgress(90, 100);
     std::string cacheMessage;
     LockAndReloadCache(cacheMessage);
     UpdateCachedFileItems(cacheRecords, m_cache);
@@ -536,34 +471,17 @@ int CQSTPluginEngine::DoGetVersion(const std::string& projectPath, const std::st
     for (std::size_t k = 0; k < getList.size(); ++k) {
         const CGetFileItem& item = getList[k];
         const CKept& file = *getEntries[k];
-        COperationResultItem& result = results[file.resultIndex];
-        result.status = item.resultCode;
-        result.message = item.resultCode == kStatusSuccess && item.resultMessage.empty()
-                             ? std::string(kTextCompleted)
-                             : item.resultMessage;
+        TakeGetResult(item, results[file.resultIndex]);
         if (item.resultCode != kStatusSuccess) {
             continue;
         }
-        CQSTClientSession::ApplyReadOnlyState(file.localPath, makeWritable ? 1 : 0,
-                                              file.checkedOutByMe ? 1 : 0);
-        CFileResultRecord record;
-        record.serverPath = file.serverPath;
-        record.localPath = file.localPath;
-        record.remoteVersion = 0;
-        record.localVersion = file.item->version;
-        record.addWhenMissing = false;
-        record.rememberTime = true;
-        record.localFileTime = CQSTClientSession::ApplyFileTimeOption(
-            file.localPath, ToFileTime(item.firstDate), ToFileTime(item.secondDate), fileTimeMode);
-        record.fileTimeIsCheckIn = fileTimeMode == kFileTimeCheckInMode;
-        record.date = item.secondDate;
-        UpdateCachedFileItem(record, m_cache);
+        RecordFetchedFile(file.serverPath, file.localPath, item, 0, file.item->version, false,
+                          makeWritable, file.checkedOutByMe, fileTimeMode);
         scc.Add(file.serverPath, file.localPath);
     }
     scc.Flush();
     SaveAndCloseCache(cacheMessage);
-    SetProgressPercent(100);
-    SetSubRange(0, 100);
+    FinishProgress();
     return kStatusSuccess;
 }
 

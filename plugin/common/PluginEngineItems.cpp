@@ -22,10 +22,6 @@ constexpr std::int32_t kCreateDoneWithNote = 2;
 
 constexpr char kTextInvalidProjectName[] = "Invalid project name: ";
 
-int LineKind(std::int32_t status) {
-    return status == kStatusSuccess ? kLineInformation : kLineFailure;
-}
-
 }  // namespace
 
 int CQSTPluginEngine::GetFilesInfoInBatches(CServerFileInfoArray& items, int endOfLine,
@@ -38,9 +34,7 @@ int CQSTPluginEngine::CreateProject(const std::string& parentProject, const std:
                                     const std::string& comment, std::string& message) {
     CIdleTimerPause pause(this);
     BeginEntry();
-    const std::string path = !parentProject.empty() && parentProject.back() == '/'
-                                 ? parentProject + name
-                                 : parentProject + "/" + name;
+    const std::string path = JoinProjectPath(parentProject, name);
     // The name is one step: "a/b" or ".." would create or name another project than asked.
     if (!IsValidCachedName(name)) {
         message = kTextInvalidProjectName + name;
@@ -65,9 +59,7 @@ int CQSTPluginEngine::DoCreateProject(const std::vector<std::string>& projectPat
     }
     int status = Core().Requests().CreateProject(records, comment, cancelled, message);
     if (status != kStatusSuccess) {
-        if (cancelled) {
-            status = CEngineCore::Canceled(message);
-        }
+        status = EndRequest(status, cancelled, message);
         ReportStatus({}, message, kLineFailure);
         return status;
     }
@@ -111,22 +103,12 @@ int CQSTPluginEngine::DeleteItems(const std::vector<std::string>& serverPaths,
         ReportStatus({}, message, kLineInformation);
         return kStatusSuccess;
     }
-    const std::size_t first = results.size();
-    CItemResultArray items;
-    for (const std::string& path : serverPaths) {
-        COperationResultItem record;
-        record.itemName = path;
-        results.push_back(std::move(record));
-        CItemResult item;
-        item.path = path;
-        items.push_back(std::move(item));
-    }
+    const CListRun run(*this, message, results);
+    CItemResultArray items = run.AppendRecords<CItemResultArray>(serverPaths);
     const std::string failureLine = "Deleting files ...:";
     int status = Core().Requests().Delete(items, destroyPermanently, cancelled, message);
     if (status != kStatusSuccess) {
-        if (cancelled) {
-            status = CEngineCore::Canceled(message);
-        }
+        status = EndRequest(status, cancelled, message);
         ReportStatus(failureLine, message, kLineFailure);
         return status;
     }
@@ -134,9 +116,7 @@ int CQSTPluginEngine::DeleteItems(const std::vector<std::string>& serverPaths,
     LockAndReloadCache(cacheMessage);
     for (std::size_t k = 0; k < items.size(); ++k) {
         const CItemResult& item = items[k];
-        COperationResultItem& record = results[first + k];
-        record.status = item.status;
-        record.message = item.message;
+        run.SetOutcome(k, item.status, item.message);
         ReportStatus("Deleting " + item.path + " ...", item.message, LineKind(item.status));
         if (item.status == kStatusSuccess && m_cache.HasItemByPath(item.path) != 0) {
             RemoveCachedItem(item.path, m_cache);

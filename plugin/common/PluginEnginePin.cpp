@@ -45,13 +45,27 @@ std::int32_t SharedCode(std::int32_t code) {
     }
 }
 
-std::string JoinItemPath(const std::string& project, const std::string& name) {
-    return !project.empty() && project.back() == '/' ? project + name : project + "/" + name;
-}
-
 platform::COleDateTime Valid(platform::COleDateTime date) {
     date.SetStatus(platform::COleDateTime::valid);
     return date;
+}
+
+// Changes the file's cached record (added when missing) in one cache cycle.
+template <typename Change>
+void ChangeCachedFile(CQSTPluginEngine& engine, const std::string& filePath, Change change) {
+    std::string cacheMessage;
+    engine.LockAndReloadCache(cacheMessage);
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    engine.EnsureItemInCache(filePath, cache);
+    if (cache.HasItemByPath(filePath) != 0) {
+        std::string project;
+        std::string name;
+        SplitProjectPath(filePath, project, name);
+        CFileItemInfo record = cache.GetItemByPath(filePath);
+        change(record);
+        cache.UpdateItem(project, name, record);
+    }
+    engine.SaveAndCloseCache(cacheMessage);
 }
 
 }  // namespace
@@ -65,25 +79,15 @@ int CQSTPluginEngine::PinFile(const std::string& filePath, int version, std::str
     if (status != kStatusSuccess && cancelled) {
         status = CEngineCore::Canceled(message);
     }
-    ReportStatus({}, "Pinning the file " + filePath + " ... : " + message,
-                 status == kStatusSuccess ? kLineInformation : kLineFailure);
+    ReportStatus({}, "Pinning the file " + filePath + " ... : " + message, LineKind(status));
     if (status != kStatusSuccess) {
         return status;
     }
-    std::string cacheMessage;
-    LockAndReloadCache(cacheMessage);
-    EnsureItemInCache(filePath, m_cache);
-    if (m_cache.HasItemByPath(filePath) != 0) {
-        std::string project;
-        std::string name;
-        SplitProjectPath(filePath, project, name);
-        CFileItemInfo record = m_cache.GetItemByPath(filePath);
+    ChangeCachedFile(*this, filePath, [&](CFileItemInfo& record) {
         record.iconCode = PinnedCode(record.iconCode);
         record.date = Valid(date);
         record.remoteVersion = version;
-        m_cache.UpdateItem(project, name, record);
-    }
-    SaveAndCloseCache(cacheMessage);
+    });
     return cancelled ? CEngineCore::Canceled(message) : kStatusSuccess;
 }
 
@@ -96,9 +100,7 @@ int CQSTPluginEngine::UnpinFile(const std::string& filePath, std::string& messag
     int code = 0;
     int status = Unpin(filePath, date, code, cancelled, message);
     if (status != kStatusSuccess || cancelled) {
-        if (cancelled) {
-            status = CEngineCore::Canceled(message);
-        }
+        status = EndRequest(status, cancelled, message);
         ReportStatus(action, message, kLineFailure);
         return status;
     }
@@ -108,27 +110,16 @@ int CQSTPluginEngine::UnpinFile(const std::string& filePath, std::string& messag
     if (status != kStatusSuccess || cancelled) {
         // The pin is already gone on the server; the cache keeps the pinned state until the
         // next refresh.
-        if (cancelled) {
-            status = CEngineCore::Canceled(message);
-        }
+        status = EndRequest(status, cancelled, message);
         ReportStatus("Getting item " + filePath + " remote version...", message, kLineFailure);
         return status;
     }
     ReportStatus(action, message, kLineInformation);
-    std::string cacheMessage;
-    LockAndReloadCache(cacheMessage);
-    EnsureItemInCache(filePath, m_cache);
-    if (m_cache.HasItemByPath(filePath) != 0) {
-        std::string project;
-        std::string name;
-        SplitProjectPath(filePath, project, name);
-        CFileItemInfo record = m_cache.GetItemByPath(filePath);
+    ChangeCachedFile(*this, filePath, [&](CFileItemInfo& record) {
         record.date = Valid(date);
         record.iconCode = code;
         record.remoteVersion = infos[0].version;
-        m_cache.UpdateItem(project, name, record);
-    }
-    SaveAndCloseCache(cacheMessage);
+    });
     return kStatusSuccess;
 }
 
@@ -139,11 +130,8 @@ int CQSTPluginEngine::BranchItem(const std::string& itemPath, const std::string&
     platform::COleDateTime date;
     int value = 0;
     int status = Branch(itemPath, comment, date, value, cancelled, message);
-    if (cancelled) {
-        status = CEngineCore::Canceled(message);
-    }
-    ReportStatus("Branching item " + itemPath + "...", message,
-                 status == kStatusSuccess ? kLineInformation : kLineFailure);
+    status = EndRequest(status, cancelled, message);
+    ReportStatus("Branching item " + itemPath + "...", message, LineKind(status));
     return status;
 }
 
@@ -164,8 +152,7 @@ int CQSTPluginEngine::ShareFile(const std::string& targetProject,
         std::string name;
         SplitProjectPath(source, project, name);
         int status = Share(source, targetProject, branch, comment, cancelled, message);
-        ReportStatus("Sharing file " + source + "...", message,
-                     status == kStatusSuccess ? kLineInformation : kLineFailure);
+        ReportStatus("Sharing file " + source + "...", message, LineKind(status));
         COperationResultItem record;
         record.itemName = source;
         record.status = status;
@@ -184,7 +171,7 @@ int CQSTPluginEngine::ShareFile(const std::string& targetProject,
             copy.iconCode = SharedCode(copy.iconCode);
         } else {
             CServerFileInfoArray infos(1);
-            infos[0].path = JoinItemPath(targetProject, name);
+            infos[0].path = JoinProjectPath(targetProject, name);
             bool infoCancelled = false;
             status = Core().Requests().GetFilesInfo(infos, 0, infoCancelled, message, false);
             if (status != kStatusSuccess || infoCancelled) {

@@ -12,40 +12,22 @@
 #include "plugin/common/PluginEngine.h"
 
 namespace qst {
-namespace {
-
-int LineKind(std::int32_t status) {
-    return status == kStatusSuccess ? kLineInformation : kLineFailure;
-}
-
-}  // namespace
 
 int CQSTPluginEngine::RecoverItems(const std::vector<std::string>& serverPaths, bool& cancelled,
                                    std::string& message, COperationResultItemArray& results) {
     CIdleTimerPause pause(this);
     BeginEntry();
-    const std::size_t first = results.size();
-    CRecoverItemArray items;
-    for (const std::string& path : serverPaths) {
-        COperationResultItem record;
-        record.itemName = path;
-        results.push_back(std::move(record));
-        CRecoverItem item;
-        item.path = path;
-        items.push_back(std::move(item));
-    }
+    const CListRun run(*this, message, results);
+    CRecoverItemArray items = run.AppendRecords<CRecoverItemArray>(serverPaths);
     int status = Core().Requests().Recover(items, cancelled, message);
     if (status != kStatusSuccess) {
-        if (cancelled) {
-            status = CEngineCore::Canceled(message);
-        }
+        status = EndRequest(status, cancelled, message);
         ReportStatus({}, "Recovering items... :" + message, kLineFailure);
         return status;
     }
     for (std::size_t k = 0; k < items.size(); ++k) {
         const CRecoverItem& item = items[k];
-        results[first + k].status = item.number;
-        results[first + k].message = item.text;
+        run.SetOutcome(k, item.number, item.text);
         ReportStatus("Recoving " + item.path + " item...", item.text, LineKind(item.number));
     }
     if (cancelled) {
@@ -64,28 +46,17 @@ int CQSTPluginEngine::PurgeItems(const std::vector<std::string>& serverPaths, bo
         ReportStatus({}, message, kLineInformation);
         return kStatusSuccess;
     }
-    const std::size_t first = results.size();
-    CItemResultArray items;
-    for (const std::string& path : serverPaths) {
-        CItemResult item;
-        item.path = path;
-        items.push_back(std::move(item));
-        COperationResultItem record;
-        record.itemName = path;
-        results.push_back(std::move(record));
-    }
+    const CListRun run(*this, message, results);
+    CItemResultArray items = run.AppendRecords<CItemResultArray>(serverPaths);
     int status = Core().Requests().Purge(items, cancelled, message);
     if (status != kStatusSuccess) {
-        if (cancelled) {
-            status = CEngineCore::Canceled(message);
-        }
+        status = EndRequest(status, cancelled, message);
         ReportStatus({}, "Purging items ... : " + message, kLineFailure);
         return status;
     }
     for (std::size_t k = 0; k < items.size(); ++k) {
         const CItemResult& item = items[k];
-        results[first + k].status = item.status;
-        results[first + k].message = item.message;
+        run.SetOutcome(k, item.status, item.message);
         ReportStatus("Purging " + item.path, item.message, LineKind(item.status));
     }
     if (cancelled) {

@@ -11,13 +11,6 @@
 #include "plugin/common/PluginEngine.h"
 
 namespace qst {
-namespace {
-
-std::string JoinProjectPath(const std::string& project, const std::string& name) {
-    return project.back() == '/' ? project + name : project + "/" + name;
-}
-
-}  // namespace
 
 // ---- Cores ------------------------------------------------------------------------------
 

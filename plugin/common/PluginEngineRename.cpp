@@ -13,17 +13,6 @@
 #include "plugin/common/PluginEngine.h"
 
 namespace qst {
-namespace {
-
-int LineKind(int status) {
-    return status == kStatusSuccess ? kLineInformation : kLineFailure;
-}
-
-std::string JoinItemPath(const std::string& project, const std::string& name) {
-    return !project.empty() && project.back() == '/' ? project + name : project + "/" + name;
-}
-
-}  // namespace
 
 int CQSTPluginEngine::RenameProject(const std::string& parentProject, const std::string& oldName,
                                     const std::string& newName, std::string& message) {
@@ -37,7 +26,7 @@ int CQSTPluginEngine::RenameProject(const std::string& parentProject, const std:
     }
     const std::string path = ProjectNamesEqual(parentProject, kRootProjectPath)
                                  ? std::string(kRootProjectPath) + oldName
-                                 : JoinItemPath(parentProject, oldName);
+                                 : JoinProjectPath(parentProject, oldName);
     bool cancelled = false;
     // A cancel seen after the server renamed the project still lets the cache follow.
     int status = Rename(path, newName, cancelled, message);
@@ -67,8 +56,9 @@ int CQSTPluginEngine::RenameFile(const std::string& projectPath, const std::stri
                                  const std::string& newName, std::string& message) {
     CIdleTimerPause pause(this);
     BeginEntry();
-    const std::string path = projectPath == kRootProjectPath ? projectPath + oldName
-                                                             : JoinItemPath(projectPath, oldName);
+    const std::string path = projectPath == kRootProjectPath
+                                 ? projectPath + oldName
+                                 : JoinProjectPath(projectPath, oldName);
     const std::string action = "Renaming " + path + " to " + newName + "...";
     if (!IsValidCachedName(oldName) || !IsValidCachedName(newName)) {
         message = "Invalid file name: " + (IsValidCachedName(oldName) ? newName : oldName);
@@ -120,9 +110,7 @@ int CQSTPluginEngine::MoveProject(const std::string& projectPath, const std::str
     }
     int status = Move(projectPath, newParent, cancelled, message);
     if (status != kStatusSuccess) {
-        if (cancelled) {
-            status = CEngineCore::Canceled(message);
-        }
+        status = EndRequest(status, cancelled, message);
         ReportStatus(action, message, kLineFailure);
         return status;
     }

@@ -288,7 +288,7 @@ int CQSTPluginEngine::ShareProject(const std::string& targetProject,
     int status = CQSTClientSession::ShareProject(projectToShare, targetProject, firstOption,
                                                  secondOption, comment, cancelled, message);
     status = EndRequest(status, cancelled, message);
-    ReportStatus(action, message, status == kStatusSuccess ? kLineInformation : kLineFailure);
+    ReportStatus(action, message, LineKind(status));
     return status;
 }
 
@@ -302,8 +302,7 @@ int CQSTPluginEngine::LabelItems(const std::string& itemPath, const std::string&
     status = EndRequest(status, cancelled, message);
     // One line only: the action and its outcome together.
     CRequestResultArray lines;
-    lines.push_back({status == kStatusSuccess ? kLineInformation : kLineFailure,
-                     "Labeling " + itemPath + "...: " + message});
+    lines.push_back({LineKind(status), "Labeling " + itemPath + "...: " + message});
     ShowStatusMessages(lines);
     return status;
 }
@@ -314,8 +313,7 @@ int CQSTPluginEngine::MoveItem(const std::string& itemPath, const std::string& n
     BeginEntry();
     int status = Move(itemPath, newParentProject, cancelled, message);
     status = EndRequest(status, cancelled, message);
-    ReportStatus("Moving " + itemPath + "...", message,
-                 status == kStatusSuccess ? kLineInformation : kLineFailure);
+    ReportStatus("Moving " + itemPath + "...", message, LineKind(status));
     return status;
 }
 

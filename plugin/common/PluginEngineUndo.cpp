@@ -18,11 +18,7 @@
 namespace qst {
 namespace {
 
-constexpr char kTextNotAnswered[] = "The server did not answer for this file";
-
-int LineKind(std::int32_t status) {
-    return status == kStatusSuccess ? kLineInformation : kLineFailure;
-}
+constexpr char kTextUndoSummary[] = "Undoing check out files ... : ";
 
 // One file whose check-out is to be undone.
 struct CUndoFile {
@@ -31,18 +27,6 @@ struct CUndoFile {
     // The local copy is fetched (replace mode) or deleted (delete mode) after the undo.
     bool replace = false;
 };
-
-// Ends a run before its request went out: every file of the run still reading as done
-// carries the run's outcome instead, so no result claims a change that was never sent.
-void MarkUnsent(COperationResultItemArray& results, std::size_t first, int status,
-                const std::string& message) {
-    for (std::size_t k = first; k < results.size(); ++k) {
-        if (results[k].status == kStatusSuccess) {
-            results[k].status = status;
-            results[k].message = message;
-        }
-    }
-}
 
 }  // namespace
 
@@ -67,18 +51,11 @@ int CQSTPluginEngine::UndoCheckOut(const std::string& projectPath, const std::st
                                    COperationResultItemArray& results) {
     CIdleTimerPause pause(this);
     BeginEntry();
-    CProjectTreeCache selection;
-    EnsureProjectInCache(projectPath, selection);
-    bool loadCancelled = false;
-    int status = LoadSubItemsInfo(projectPath, recursive, true, selection, loadCancelled, message);
-    if (status != kStatusSuccess) {
-        cancelled = loadCancelled;
-        return status;
-    }
     std::vector<std::string> serverPaths;
     std::vector<std::string> localPaths;
-    status = GetSubItems(projectPath, localFolder, recursive, true, kOperationUndoingCheckOut,
-                         false, serverPaths, localPaths, selection);
+    const int status =
+        ResolveProjectFiles(projectPath, localFolder, recursive, kOperationUndoingCheckOut, false,
+                            serverPaths, localPaths, cancelled, message);
     if (status != kStatusSuccess) {
         return status;
     }
@@ -101,25 +78,14 @@ int CQSTPluginEngine::DoUndoCheckOut(const std::vector<std::string>& serverPaths
         message = localPaths.size() != serverPaths.size()
                       ? "The lists of server paths and local paths differ in length"
                       : "Unknown local-copy mode " + std::to_string(localCopyMode);
-        ReportStatus({}, "Undoing check out files ... : " + message, kLineFailure);
+        ReportStatus({}, kTextUndoSummary + message, kLineFailure);
         return kStatusGeneralError;
     }
-    const auto endRun = [&](int status, const char* summary) {
-        SetProgressPercent(100);
-        SetSubRange(0, 100);
-        ReportStatus({}, summary + message, kLineFailure);
-        return status;
-    };
-    const std::size_t first = results.size();
-    const auto abortRun = [&](int status, const char* summary) {
-        MarkUnsent(results, first, status, message);
-        return endRun(status, summary);
-    };
+    const CListRun run(*this, message, results);
 
     // 1. What the server says about every file, with the projects it is checked out in.
     SetSubRange(0, 5);
-    SetProgressPercent(5);
-    SetSubRange(5, 20);
+    StepProgress(5, 20);
     CServerFileInfoArray infos;
     std::vector<bool> localExists;
     for (std::size_t i = 0; i < serverPaths.size(); ++i) {
@@ -135,15 +101,14 @@ int CQSTPluginEngine::DoUndoCheckOut(const std::vector<std::string>& serverPaths
     }
     int status = GetFilesInfoInBatches(infos, endOfLine, cancelled, message, 5, 20, true);
     if (cancelled) {
-        return abortRun(CEngineCore::Canceled(message), "Getting files common info...: ");
+        return run.Abort(CEngineCore::Canceled(message), "Getting files common info...: ");
     }
     if (status != kStatusSuccess) {
-        return abortRun(status, "Getting files common info...: ");
+        return run.Abort(status, "Getting files common info...: ");
     }
 
     // 2. The decisions, with the questions.
-    SetProgressPercent(20);
-    SetSubRange(20, 50);
+    StepProgress(20, 50);
     std::vector<CUndoFile> files;
     int othersAnswer = kAnswerAsk;
     int othersApplyAll = 0;
@@ -169,10 +134,8 @@ int CQSTPluginEngine::DoUndoCheckOut(const std::vector<std::string>& serverPaths
         const CServerFileInfo& info = infos[i];
         const std::string& path = serverPaths[i];
         const std::string& local = localPaths[i];
-        COperationResultItem& record = results[first + i];
         if (info.itemStatus != kStatusSuccess) {
-            record.status = info.itemStatus;
-            record.message = info.itemMessage;
+            run.SetOutcome(i, info.itemStatus, info.itemMessage);
             ReportStatus("Undoing check out " + path + "...", info.itemMessage, kLineFailure);
             continue;
         }
@@ -186,7 +149,7 @@ int CQSTPluginEngine::DoUndoCheckOut(const std::vector<std::string>& serverPaths
             const int go = askContinue(othersAnswer, othersApplyAll,
                                        "File " + path + " is checked out by others. continue?");
             if (go < 0) {
-                return abortRun(CEngineCore::Canceled(message), "Undoing check out files ... : ");
+                return run.Abort(CEngineCore::Canceled(message), kTextUndoSummary);
             }
             if (go == 0) {
                 continue;
@@ -197,7 +160,7 @@ int CQSTPluginEngine::DoUndoCheckOut(const std::vector<std::string>& serverPaths
                 elsewhereAnswer, elsewhereApplyAll,
                 "You already have file " + path + " checked out to another location, continue?");
             if (go < 0) {
-                return abortRun(CEngineCore::Canceled(message), "Undoing check out files ... : ");
+                return run.Abort(CEngineCore::Canceled(message), kTextUndoSummary);
             }
             if (go == 0) {
                 continue;
@@ -222,8 +185,7 @@ int CQSTPluginEngine::DoUndoCheckOut(const std::vector<std::string>& serverPaths
                         local + " has changed.\r\nUndo check out and lose changes?");
                 }
                 if (choice != kAnswerYes && choice != kAnswerNo) {
-                    return abortRun(CEngineCore::Canceled(message),
-                                    "Undoing check out files ... : ");
+                    return run.Abort(CEngineCore::Canceled(message), kTextUndoSummary);
                 }
                 changedAnswer = changedApplyAll != 0 ? choice : changedFileAnswer;
                 if (choice == kAnswerNo) {
@@ -236,8 +198,7 @@ int CQSTPluginEngine::DoUndoCheckOut(const std::vector<std::string>& serverPaths
     }
     message = kTextCompleted;
     if (files.empty()) {
-        SetProgressPercent(100);
-        SetSubRange(0, 100);
+        FinishProgress();
         return kStatusSuccess;
     }
 
@@ -260,10 +221,9 @@ int CQSTPluginEngine::DoUndoCheckOut(const std::vector<std::string>& serverPaths
             status = CEngineCore::Canceled(message);
         }
         for (const CUndoFile& file : files) {
-            results[first + file.index].status = status;
-            results[first + file.index].message = message;
+            run.SetOutcome(file.index, status, message);
         }
-        return endRun(status, "Undoing check out files ... : ");
+        return run.End(status, kTextUndoSummary);
     }
     for (const CUndoCheckOutItem& item : items) {
         ReportStatus({}, "Undoing check out " + item.serverPath + "...: " + item.text2,
@@ -271,8 +231,7 @@ int CQSTPluginEngine::DoUndoCheckOut(const std::vector<std::string>& serverPaths
     }
 
     // 4. The cache, and the local copies of the files the server released.
-    SetProgressPercent(50);
-    SetSubRange(50, 100);
+    StepProgress(50, 100);
     CGetFileItemArray gets;
     std::vector<std::size_t> getIndex;  // into the argument lists
     std::string cacheMessage;
@@ -282,9 +241,7 @@ int CQSTPluginEngine::DoUndoCheckOut(const std::vector<std::string>& serverPaths
         const CUndoFile& file = files[n];
         const std::string& local = localPaths[file.index];
         const std::int32_t version = file.version != 0 ? file.version : item.code;
-        COperationResultItem& record = results[first + file.index];
-        record.status = item.number2;
-        record.message = item.text2;
+        run.SetOutcome(file.index, item.number2, item.text2);
         if (item.number2 != kStatusSuccess) {
             continue;
         }
@@ -328,39 +285,31 @@ int CQSTPluginEngine::DoUndoCheckOut(const std::vector<std::string>& serverPaths
                 status = CEngineCore::Canceled(message);
             }
             for (std::size_t index : getIndex) {
-                results[first + index].status = status;
-                results[first + index].message = message;
+                run.SetOutcome(index, status, message);
             }
-            return endRun(status, "Getting files ... : ");
+            return run.End(status, "Getting files ... : ");
         }
         LockAndReloadCache(cacheMessage);
         for (std::size_t n = 0; n < gets.size(); ++n) {
             const CGetFileItem& get = gets[n];
-            COperationResultItem& record = results[first + getIndex[n]];
-            record.status = get.resultCode;
-            record.message = get.resultMessage;
+            run.SetOutcome(getIndex[n], get.resultCode, get.resultMessage);
             if (get.resultCode != kStatusSuccess) {
                 continue;
             }
             SetLocalFileReadOnly(get.localPath, readOnly);
-            CFileResultRecord copy;
-            copy.serverPath = get.serverPath;
-            copy.localPath = get.localPath;
-            copy.remoteVersion = get.version;
-            copy.localVersion = get.version;
-            copy.rememberTime = true;
-            copy.localFileTime = GetLocalFileTime(get.localPath);
-            copy.fileTimeIsCheckIn = fileTimeMode == kFileTimeCheckIn;
-            UpdateCachedFileItem(copy, m_cache);
+            UpdateCachedFileItem(
+                MakeFileResult(get.serverPath, get.localPath, get.version, get.version, false, true,
+                               GetLocalFileTime(get.localPath), fileTimeMode == kFileTimeCheckIn,
+                               {}),
+                m_cache);
         }
         SaveAndCloseCache(cacheMessage);
     }
-    SetProgressPercent(100);
-    SetSubRange(0, 100);
+    FinishProgress();
     if (undoCancelled) {
         // The server released the files before the cancel was seen; that is recorded above,
         // but the run still ends as the user asked.
-        return endRun(CEngineCore::Canceled(message), "Undoing check out files ... : ");
+        return run.End(CEngineCore::Canceled(message), kTextUndoSummary);
     }
     message = kTextCompleted;
     return kStatusSuccess;

@@ -20,7 +20,7 @@
 
 #include "platform/SystemError.h"
 #include "tests/difftool/DiffTestSupport.h"
-#include "tests/difftool/SpawnSupport.h"
+#include "tests/support/SpawnedProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace qst::difftool {
@@ -441,7 +441,7 @@ PeerReport OurReport(const CFolderCompareItemArray& items, const std::string& le
     return report;
 }
 
-PeerReport DiffReport(const test::SpawnResult& run, const std::string& left,
+PeerReport DiffReport(const test::ProgramResult& run, const std::string& left,
                       const std::string& right) {
     PeerReport report;
     std::istringstream out(run.out);
@@ -482,7 +482,7 @@ TEST(FolderComparePeerTest, AgreesWithDiffRq) {
         MakeFolder(left);
         MakeFolder(right);
         CTreeMaker(random).Build(left, right, 0);
-        const test::SpawnResult peer = test::Spawn({"diff", "-rq", left, right});
+        const test::ProgramResult peer = test::Spawn({"diff", "-rq", left, right});
         ASSERT_TRUE(peer.exitCode == 0 || peer.exitCode == 1 || peer.exitCode == 2) << peer.err;
         const PeerReport theirs = DiffReport(peer, left, right);
         const PeerReport ours = OurReport(Compare(left, right, true), left, right);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/difftool/DiffTestSupport.h"
-#include "tests/difftool/SpawnSupport.h"
+#include "tests/support/SpawnedProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace qst::difftool {
@@ -334,7 +334,7 @@ std::optional<std::map<int, std::string>> GrepFirstMatches(const std::string& pc
         argv.push_back("-i");
     }
     argv.insert(argv.end(), {"-e", pcre, file});
-    const test::SpawnResult run = test::Spawn(argv);
+    const test::ProgramResult run = test::Spawn(argv);
     if (run.exitCode == 2 && run.err.find("backtracking limit") != std::string::npos) {
         return std::nullopt;
     }

@@ -19,7 +19,7 @@
 #include "platform/SystemError.h"
 #include "tests/difftool/DiffTestSupport.h"
 #include "tests/difftool/MergeTestSupport.h"
-#include "tests/difftool/SpawnSupport.h"
+#include "tests/support/SpawnedProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace qst::difftool {
@@ -43,8 +43,8 @@ std::string Replace(std::string text, const std::string& from, const std::string
     return text;
 }
 
-test::SpawnResult RunSeamwright(const std::vector<std::string>& arguments,
-                                const std::string& folder) {
+test::ProgramResult RunSeamwright(const std::vector<std::string>& arguments,
+                                  const std::string& folder) {
     std::vector<std::string> argv = {SEAMWRIGHT_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return test::Spawn(argv, folder);
@@ -238,7 +238,7 @@ TEST(SeamwrightProgramTest, ExitCodesMessagesAndFiles) {
         for (const std::string& argument : c.arguments) {
             arguments.push_back(Replace(argument, "{d}", dir.Path()));
         }
-        const test::SpawnResult run = RunSeamwright(arguments, dir.Path());
+        const test::ProgramResult run = RunSeamwright(arguments, dir.Path());
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.err, Replace(c.err, "{d}", dir.Path()));
         EXPECT_EQ(run.out, "");
@@ -352,10 +352,10 @@ TEST(SeamwrightProgramTest, AutomaticMergeAgreesWithDiff3) {
         const std::string base = dir.WriteFile("base", c.base);
         const std::string theirs = dir.WriteFile("theirs", c.theirs);
         const std::string yours = dir.WriteFile("yours", c.yours);
-        const test::SpawnResult peer = test::Spawn({"diff3", "-m", theirs, base, yours});
+        const test::ProgramResult peer = test::Spawn({"diff3", "-m", theirs, base, yours});
         ASSERT_TRUE(peer.exitCode == 0 || peer.exitCode == 1) << peer.err;
         const std::string result = dir / "result";
-        const test::SpawnResult automatic =
+        const test::ProgramResult automatic =
             RunSeamwright({"-Merge", base, theirs, yours, result}, dir.Path());
         if (peer.exitCode == 0) {
             ++clean;
@@ -367,7 +367,7 @@ TEST(SeamwrightProgramTest, AutomaticMergeAgreesWithDiff3) {
         EXPECT_EQ(automatic.exitCode, 1);
         EXPECT_EQ(automatic.err, kGuiMessage);
         EXPECT_EQ(ReadIfExists(result), std::nullopt);
-        const test::SpawnResult manual =
+        const test::ProgramResult manual =
             RunSeamwright({"-Merge", "-ManualMerge", base, theirs, yours, result}, dir.Path());
         EXPECT_EQ(manual.exitCode, 0) << manual.err;
         const std::optional<std::string> written = ReadIfExists(result);

@@ -2,7 +2,6 @@
 // server: what the server holds afterwards and what the working folder and the cache hold.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,20 +12,19 @@
 
 #include "client/foundation/Digests.h"
 #include "client/foundation/StatusCodes.h"
-#include "tests/net/SessionTestHelpers.h"
 #include "tests/plugin/PluginEngineTestHelpers.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/TestServer.h"
+#include "tests/plugin/PluginServerTestHelpers.h"
 
 namespace qst {
 namespace {
 
 namespace fs = std::filesystem;
 using test::CScriptedPluginEngine;
+using test::IsWritable;
+using test::Md5Of;
 using test::ReadFile;
 using test::TempDir;
 using test::TestServer;
-using test::TestServerOptions;
 
 constexpr char kFixture[] = R"({
   "users": {"admin": "admin", "bob": "b"},
@@ -41,38 +39,11 @@ constexpr char kFixture[] = R"({
       "$/Proj/Sub/s.txt": "sub\n"},
     "deleted": ["$/Proj/gone.txt"]}}})";
 
-bool IsWritable(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) != 0;
-}
-
 class PluginChangeServerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            const std::string path = folders / name;
-            fs::create_directories(path);
-            setenv(name, path.c_str(), 1);
-        }
-    }
-
     void Start(std::vector<std::string> faults = {}) {
-        TestServerOptions options;
-        options.dataPath = data.WriteFile("fixture.json", kFixture);
-        options.now = "2024-05-01T00:00:00";
-        options.faults = std::move(faults);
-        server = std::make_unique<TestServer>(options);
-        int mode = -1;
-        ServerValue value{};
-        std::string text;
-        ASSERT_EQ(engine.ConnectToServer(test::AddressOf(*server), mode, value, cancelled, text), 0)
-            << text;
-        bool mustChange = false;
-        int daysLeft = 0;
-        ASSERT_EQ(engine.LoginDatabase("admin", "admin", "Main", test::DefaultTestUserKey(),
-                                       mustChange, daysLeft, cancelled, text),
-                  0)
-            << text;
+        server = test::StartFixtureServer(data, kFixture, std::move(faults));
+        ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(engine, *server));
         engine.ClearLines();
     }
 
@@ -92,15 +63,8 @@ protected:
         EXPECT_EQ(engine.GetFilesInfo(items, 0, cancelled, text, false), 0) << text;
         return items[0].digest;
     }
-    static Digest Md5Of(const std::string& text) {
-        CMD5Context context;
-        context.Update(text.data(), text.size());
-        Digest digest{};
-        context.Final(digest);
-        return digest;
-    }
 
-    TempDir folders;
+    test::CPrivateDataFolders folders;
     TempDir data;
     TempDir work;
     std::unique_ptr<TestServer> server;

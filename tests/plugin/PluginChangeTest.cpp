@@ -5,7 +5,6 @@
 // large check-out sent in batches over its progress ranges.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,24 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CScriptedPluginEngine;
+using test::IsWritable;
+using test::Md5Of;
 using test::ReadFile;
 using test::TempDir;
 
-Digest Md5Of(const std::string& text) {
-    CMD5Context context;
-    context.Update(text.data(), text.size());
-    Digest digest{};
-    context.Final(digest);
-    return digest;
-}
-
 void WriteFileAt(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool IsWritable(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) != 0;
 }
 
 void MakeReadOnly(const std::string& path) {
@@ -162,8 +150,9 @@ protected:
 
     // Information and status replies from the server table; the status reply says every
     // file exists and is checked out by the user unless the test changes it.
-    void AnswerInfoAndStatus() {
-        requests.filesInfo = [this](CServerFileInfoArray& items, bool) {
+    void AnswerInfoAndStatus() { AnswerInfoAndStatus(requests); }
+    void AnswerInfoAndStatus(CChangeRequests& target) {
+        target.filesInfo = [this](CServerFileInfoArray& items, bool) {
             for (CServerFileInfo& item : items) {
                 const auto found = server.find(item.path);
                 if (found == server.end()) {
@@ -178,13 +167,28 @@ protected:
             }
             return kStatusSuccess;
         };
-        requests.filesStatus = [this](CServerFileStatusArray& items) {
+        target.filesStatus = [this](CServerFileStatusArray& items) {
             for (CServerFileStatus& item : items) {
                 item.exists = server.count(item.path) != 0;
                 item.checkedOutByMe = checkedOutByMe;
                 item.checkOutProject = otherProject;
                 item.value1 = checkedOutVersion;
                 item.value2 = server.count(item.path) != 0 ? server[item.path].version : 0;
+            }
+            return kStatusSuccess;
+        };
+    }
+
+    // count files $/P/f0 ... with local paths in the folder, all of which the status reply
+    // says exist.
+    void ManyExistingFiles(int count) {
+        for (int i = 0; i < count; ++i) {
+            manyServers.push_back("$/P/f" + std::to_string(i));
+            manyLocals.push_back(folder / ("f" + std::to_string(i)));
+        }
+        requests.filesStatus = [](CServerFileStatusArray& items) {
+            for (CServerFileStatus& item : items) {
+                item.exists = true;
             }
             return kStatusSuccess;
         };
@@ -205,6 +209,8 @@ protected:
     bool cancelled = false;
     std::string message;
     COperationResultItemArray results;
+    std::vector<std::string> manyServers;
+    std::vector<std::string> manyLocals;
 };
 
 // ---- Check out ---------------------------------------------------------------------------
@@ -303,9 +309,7 @@ TEST_F(PluginChangeTest, CheckOutWritableCopyQuestion) {
             locals.push_back(Local(name, "changed here"));
             ServerFile(servers.back(), "server");
         }
-        AnswerInfoAndStatus();
-        fresh.filesInfo = requests.filesInfo;
-        fresh.filesStatus = requests.filesStatus;
+        AnswerInfoAndStatus(fresh);
         std::vector<CCheckOutFileItem> sent;
         fresh.checkOut = [&](std::vector<CCheckOutFileItem>& items) {
             sent = items;
@@ -379,18 +383,7 @@ TEST_F(PluginChangeTest, CheckOutAnotherLocationQuestion) {
 }
 
 TEST_F(PluginChangeTest, CheckOutOfManyFilesGoesInBatchesOverItsProgressRange) {
-    std::vector<std::string> servers;
-    std::vector<std::string> locals;
-    for (int i = 0; i < 1234; ++i) {
-        servers.push_back("$/P/f" + std::to_string(i));
-        locals.push_back(folder / ("f" + std::to_string(i)));
-    }
-    requests.filesStatus = [](CServerFileStatusArray& items) {
-        for (CServerFileStatus& item : items) {
-            item.exists = true;
-        }
-        return kStatusSuccess;
-    };
+    ManyExistingFiles(1234);
     std::vector<std::string> batches;
     requests.checkOut = [&](std::vector<CCheckOutFileItem>& items) {
         batches.push_back(
@@ -402,8 +395,8 @@ TEST_F(PluginChangeTest, CheckOutOfManyFilesGoesInBatchesOverItsProgressRange) {
         }
         return kStatusSuccess;
     };
-    ASSERT_EQ(engine.CheckOutItems(servers, locals, "", true, kAnswerAsk, 0, 0, cancelled, message,
-                                   results),
+    ASSERT_EQ(engine.CheckOutItems(manyServers, manyLocals, "", true, kAnswerAsk, 0, 0, cancelled,
+                                   message, results),
               0);
     EXPECT_EQ(batches, (std::vector<std::string>{"500 20-46 $/P/f0", "500 46-72 $/P/f500",
                                                  "234 72-85 $/P/f1000"}));
@@ -415,18 +408,7 @@ TEST_F(PluginChangeTest, CheckOutOfManyFilesGoesInBatchesOverItsProgressRange) {
 // A batch that fails leaves the batches before it recorded (they are checked out on the
 // server) and every later file carrying the failure; a refused file is reported alone.
 TEST_F(PluginChangeTest, CheckOutBatchFailureAndARefusedFile) {
-    std::vector<std::string> servers;
-    std::vector<std::string> locals;
-    for (int i = 0; i < 1001; ++i) {
-        servers.push_back("$/P/f" + std::to_string(i));
-        locals.push_back(folder / ("f" + std::to_string(i)));
-    }
-    requests.filesStatus = [](CServerFileStatusArray& items) {
-        for (CServerFileStatus& item : items) {
-            item.exists = true;
-        }
-        return kStatusSuccess;
-    };
+    ManyExistingFiles(1001);
     int batch = 0;
     requests.checkOut = [&](std::vector<CCheckOutFileItem>& items) {
         if (++batch == 2) {
@@ -439,8 +421,8 @@ TEST_F(PluginChangeTest, CheckOutBatchFailureAndARefusedFile) {
         }
         return kStatusSuccess;
     };
-    EXPECT_EQ(engine.CheckOutItems(servers, locals, "", true, kAnswerAsk, 0, 0, cancelled, message,
-                                   results),
+    EXPECT_EQ(engine.CheckOutItems(manyServers, manyLocals, "", true, kAnswerAsk, 0, 0, cancelled,
+                                   message, results),
               kStatusSocketClosed);
     EXPECT_EQ(results[0].status, 0);
     EXPECT_EQ(results[7].status, 1);
@@ -670,9 +652,7 @@ TEST_F(PluginChangeTest, CheckInUnchangedFileQuestion) {
         ServerFile("$/P/a", "same");
         ServerFile("$/P/b", "same");
         checkedOutByMe = true;
-        AnswerInfoAndStatus();
-        fresh.filesInfo = requests.filesInfo;
-        fresh.filesStatus = requests.filesStatus;
+        AnswerInfoAndStatus(fresh);
         std::vector<CCheckInFileItem> sent;
         fresh.checkIn = [&](std::vector<CCheckInFileItem>& items, bool) {
             sent = items;
@@ -770,9 +750,7 @@ TEST_F(PluginChangeTest, CheckInMergesFirstAndSendsOnlyAWrittenResult) {
         ServerFile("$/P/a", "theirs", 5);
         checkedOutByMe = true;
         checkedOutVersion = 3;
-        AnswerInfoAndStatus();
-        fresh.filesInfo = requests.filesInfo;
-        fresh.filesStatus = requests.filesStatus;
+        AnswerInfoAndStatus(fresh);
         std::vector<std::string> copies;
         fresh.get = [&](CGetFileItemArray& items) {
             EXPECT_EQ(items.size(), 2u);

@@ -15,10 +15,8 @@
 
 #include "client/engine/EngineHelpers.h"
 #include "client/foundation/StatusCodes.h"
-#include "tests/net/SessionTestHelpers.h"
 #include "tests/plugin/PluginEngineTestHelpers.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/TestServer.h"
+#include "tests/plugin/PluginServerTestHelpers.h"
 
 namespace qst {
 namespace {
@@ -48,36 +46,9 @@ constexpr char kFixture[] = R"({
 
 class PluginEngineServerTest : public ::testing::Test {
 protected:
-    // Cache files of their own, so tests run in one process never see each other's trees.
-    void SetUp() override {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            const char* value = std::getenv(name);
-            m_savedFolders.emplace_back(name, value != nullptr ? value : "");
-            const std::string folder = m_folders / name;
-            fs::create_directories(folder);
-            setenv(name, folder.c_str(), 1);
-        }
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : m_savedFolders) {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-    }
-
     void Start(std::vector<std::string> faults = {}) {
-        TestServerOptions options;
-        options.dataPath = data.WriteFile("fixture.json", kFixture);
-        options.now = "2024-05-01T00:00:00";
-        options.faults = std::move(faults);
-        server = std::make_unique<TestServer>(options);
-        int mode = -1;
-        ServerValue value{};
-        bool cancelled = false;
-        std::string message;
-        ASSERT_EQ(engine.ConnectToServer(test::AddressOf(*server), mode, value, cancelled, message),
-                  0)
-            << message;
-        ASSERT_EQ(Login("admin"), 0);
+        server = test::StartFixtureServer(data, kFixture, std::move(faults));
+        ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(engine, *server));
         engine.ClearLines();
     }
 
@@ -100,8 +71,7 @@ protected:
         return names;
     }
 
-    TempDir m_folders;
-    std::vector<std::pair<std::string, std::string>> m_savedFolders;
+    test::CPrivateDataFolders m_folders;
     TempDir data;
     std::unique_ptr<TestServer> server;
     CScriptedPluginEngine engine;

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -21,18 +19,16 @@
 #include "platform/RegistryStore.h"
 #include "plugin/common/PluginChecks.h"
 #include "plugin/common/ToolLaunch.h"
-#include "tests/net/SessionTestHelpers.h"
 #include "tests/plugin/PluginEngineTestHelpers.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/TestServer.h"
+#include "tests/plugin/PluginServerTestHelpers.h"
 
 namespace qst {
 namespace {
 
 namespace fs = std::filesystem;
+using test::IsReadOnly;
 using test::TempDir;
 using test::TestServer;
-using test::TestServerOptions;
 
 constexpr char kFixture[] = R"({
   "databases": {"Main": {
@@ -54,29 +50,11 @@ constexpr char kFixture[] = R"({
       "$/Other/o.txt": {"text": "o\n", "date": "2024-01-06T00:00:00"}},
     "labels": {"$/Proj": [{"label": "Release 1", "date": "2024-04-01T08:30:00"}]}}}})";
 
-bool IsReadOnly(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
-}
-
 class PluginGetServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestServerOptions options;
-        options.dataPath = m_data.WriteFile("fixture.json", kFixture);
-        options.now = "2024-05-01T00:00:00";
-        server = std::make_unique<TestServer>(options);
-        int mode = -1;
-        ServerValue value{};
-        std::string text;
-        ASSERT_EQ(engine.ConnectToServer(test::AddressOf(*server), mode, value, cancelled, text), 0)
-            << text;
-        bool mustChange = false;
-        int daysLeft = 0;
-        ASSERT_EQ(engine.LoginDatabase("admin", "admin", "Main", test::DefaultTestUserKey(),
-                                       mustChange, daysLeft, cancelled, text),
-                  0)
-            << text;
+        server = test::StartFixtureServer(m_data, kFixture);
+        ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(engine, *server));
         engine.SetTempFolder(m_temp.Path());
         work = m_work.Path();
     }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,6 +29,8 @@ namespace qst {
 namespace {
 
 namespace fs = std::filesystem;
+using test::IsReadOnly;
+using test::Md5Of;
 
 // The engine, recording whether each question offered a merge.
 class CGetEngine : public test::CScriptedPluginEngine {
@@ -43,14 +44,6 @@ public:
     }
     std::vector<bool> mergeOffered;
 };
-
-Digest DigestOf(const std::string& text) {
-    Digest digest{};
-    CMD5Context context;
-    context.Update(text.data(), text.size());
-    context.Final(digest);
-    return digest;
-}
 
 // A server of a few files with versions, answering the gets' requests.
 class CFakeGetServer final : public IEngineRequests {
@@ -107,7 +100,7 @@ public:
                 item.version = static_cast<std::int32_t>(file.versions.size());
             }
             item.checkedOutByUser = file.checkedOutByMe;
-            item.digest = DigestOf(file.versions.at(static_cast<std::size_t>(item.version) - 1));
+            item.digest = Md5Of(file.versions.at(static_cast<std::size_t>(item.version) - 1));
         }
         return kStatusSuccess;
     }
@@ -189,12 +182,6 @@ private:
     CQSTPluginEngine& m_engine;
     int m_getCalls = 0;
 };
-
-// By the mode bits: the tests may run as root, who may write anything.
-bool IsReadOnly(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
-}
 
 void WriteLocal(const std::string& path, const std::string& text, bool readOnly) {
     fs::create_directories(fs::path(path).parent_path());
