@@ -180,6 +180,7 @@ int CQSTPluginEngine::DoAddFiles(const std::vector<std::string>& localPaths,
         if (cancelled || status != kStatusSuccess) {
             status = EndRequest(status, cancelled, message);
             ReportStatus("Purging files...", message, kLineFailure);
+            run.MarkUnsent(status);
             return endRun(status);
         }
         for (std::size_t n = 0; n < purges.size(); ++n) {
@@ -201,6 +202,7 @@ int CQSTPluginEngine::DoAddFiles(const std::vector<std::string>& localPaths,
         if (cancelled || status != kStatusSuccess) {
             status = EndRequest(status, cancelled, message);
             ReportStatus("Recovering files...", message, kLineFailure);
+            run.MarkUnsent(status);
             return endRun(status);
         }
         CServerFileInfoArray infos;
@@ -213,6 +215,11 @@ int CQSTPluginEngine::DoAddFiles(const std::vector<std::string>& localPaths,
         if (cancelled || status != kStatusSuccess) {
             status = EndRequest(status, cancelled, message);
             ReportStatus({}, "Recovering files... : " + message, kLineFailure);
+            // The server has answered for the recoveries; the adds never went out.
+            run.MarkUnsent(status);
+            for (std::size_t n = 0; n < recovers.size(); ++n) {
+                run.SetOutcome(recoverIndex[n], recovers[n].number, recovers[n].text);
+            }
             return endRun(status);
         }
         std::string cacheMessage;

@@ -260,9 +260,19 @@ int CQSTPluginEngine::DoGetLatestVersion(const std::vector<std::string>& serverP
         infoEntries.push_back({localPath, firstResult + i, present});
     }
 
+    // A run that ends early leaves no file of it reading as got.
+    const auto markUnfinished = [&](int failure) {
+        for (std::size_t k = firstResult; k < results.size(); ++k) {
+            if (results[k].status == kStatusSuccess) {
+                results[k].status = failure;
+                results[k].message = message;
+            }
+        }
+    };
     int status = GetFilesInfoInBatches(infos, endOfLine, cancelled, message, 5, 15, false);
     status = CancelIfSucceeded(status, cancelled, message);
     if (status != kStatusSuccess) {
+        markUnfinished(status);
         return EndFailedGet(status, kTextGettingFilesSpaced, message);
     }
 
@@ -278,6 +288,7 @@ int CQSTPluginEngine::DoGetLatestVersion(const std::vector<std::string>& serverP
         status = Core().Requests().GetFilesStatus(statusList, cancelled, message);
         status = CancelIfSucceeded(status, cancelled, message);
         if (status != kStatusSuccess) {
+            markUnfinished(status);
             return EndFailedGet(status, kTextGettingFilesStatus, message);
         }
     }
@@ -311,6 +322,14 @@ int CQSTPluginEngine::DoGetLatestVersion(const std::vector<std::string>& serverP
                     statusList, writableAnswer, endOfLine, fileTimeMode, answers, handled,
                     cancelled, message, result, cacheRecords);
                 if (status != kStatusSuccess) {
+                    // Files merged before the cancel changed on disk; the cache keeps them.
+                    if (!cacheRecords.empty()) {
+                        std::string cacheMessage;
+                        LockAndReloadCache(cacheMessage);
+                        UpdateCachedFileItems(cacheRecords, m_cache);
+                        SaveAndCloseCache(cacheMessage);
+                    }
+                    markUnfinished(status);
                     return status;
                 }
                 if (handled) {
@@ -337,14 +356,23 @@ int CQSTPluginEngine::DoGetLatestVersion(const std::vector<std::string>& serverP
     // Bodies in batches; the items of the batches that came back are recorded even when a
     // later batch fails.
     std::size_t fetched = 0;
+    // The end of the failed batch when its items came back with per-file outcomes (a cancel
+    // during the bodies): those it wrote are on disk and must reach the cache too.
+    std::size_t answered = 0;
     int failure = kStatusSuccess;
     for (const CBatchPlan& batch : PlanBatches(getList.size(), 15, 90)) {
         SetSubRange(batch.low, batch.high);
         CGetFileItemArray part(getList.begin() + static_cast<std::ptrdiff_t>(batch.begin),
                                getList.begin() + static_cast<std::ptrdiff_t>(batch.end));
+        // A file counts as written only when the reply says so.
+        for (CGetFileItem& item : part) {
+            item.resultCode = kStatusFileNotArrived;
+            item.resultMessage = kTextNotAnswered;
+        }
         status = Core().Requests().GetFileWithProgress(part, endOfLine, fileTimeMode, cancelled,
                                                        message);
-        if (status == kStatusSuccess && part.size() != batch.end - batch.begin) {
+        const bool matches = part.size() == batch.end - batch.begin;
+        if (status == kStatusSuccess && !matches) {
             status = kStatusThreadOrBufferError;
             message = "The reply of the get request does not match its files";
         }
@@ -353,6 +381,11 @@ int CQSTPluginEngine::DoGetLatestVersion(const std::vector<std::string>& serverP
         }
         if (status != kStatusSuccess) {
             failure = status;
+            if (matches) {
+                std::copy(part.begin(), part.end(),
+                          getList.begin() + static_cast<std::ptrdiff_t>(batch.begin));
+                answered = batch.end;
+            }
             break;
         }
         std::copy(part.begin(), part.end(),
@@ -366,11 +399,18 @@ int CQSTPluginEngine::DoGetLatestVersion(const std::vector<std::string>& serverP
         StepProgress(90, 100);
     }
 
-    if (fetched != 0 || !cacheRecords.empty()) {
+    // Of the failed batch, only the files the reply reports as written.
+    const auto written = [&](std::size_t k) {
+        return k < fetched || (k < answered && getList[k].resultCode == kStatusSuccess);
+    };
+    if (fetched != 0 || answered != 0 || !cacheRecords.empty()) {
         std::string cacheMessage;
         LockAndReloadCache(cacheMessage);
         UpdateCachedFileItems(cacheRecords, m_cache);
-        for (std::size_t k = 0; k < fetched; ++k) {
+        for (std::size_t k = 0; k < std::max(fetched, answered); ++k) {
+            if (!written(k)) {
+                continue;
+            }
             const CGetFileItem& item = getList[k];
             TakeGetResult(item, results[getEntries[k].resultIndex]);
             if (item.resultCode == kStatusSuccess) {
@@ -383,6 +423,9 @@ int CQSTPluginEngine::DoGetLatestVersion(const std::vector<std::string>& serverP
     // Files whose batch never came back say so, rather than keep the initial "Completed".
     if (failure != kStatusSuccess) {
         for (std::size_t k = fetched; k < getList.size(); ++k) {
+            if (written(k)) {
+                continue;
+            }
             COperationResultItem& result = results[getEntries[k].resultIndex];
             result.status = failure;
             result.message = message;

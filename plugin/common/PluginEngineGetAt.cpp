@@ -211,6 +211,13 @@ int CQSTPluginEngine::DoGetFiles(const std::string& project, const std::string& 
             if (status != kStatusSuccess) {
                 return status;
             }
+            if (own.status != kStatusSuccess) {
+                // The merge failed (its line is shown): the working file stays as it was, and
+                // the entry must not read as done.
+                message = own.message;
+                FinishProgress();
+                return own.status;
+            }
             if (!handled) {
                 getList.resize(1);
             }
@@ -227,7 +234,7 @@ int CQSTPluginEngine::DoGetFiles(const std::string& project, const std::string& 
     if (!getList.empty()) {
         status = Core().Requests().GetFileWithProgress(getList, endOfLine, fileTimeMode, cancelled,
                                                        message);
-        status = CancelIfSucceeded(status, cancelled, message);
+        status = EndRequest(status, cancelled, message);
         if (status != kStatusSuccess) {
             return EndFailedGet(status, kTextGettingFilesSpaced, message);
         }
@@ -344,6 +351,7 @@ int CQSTPluginEngine::DoGetVersion(const std::string& projectPath, const std::st
         bool checkedOutByMe;
     };
     std::vector<CKept> kept;
+    const std::size_t firstResult = results.size();
     for (const CProjectVersionItem& item : listed) {
         const std::string serverPath =
             item.name.rfind("$/", 0) == 0 ? item.name : JoinProjectPath(projectPath, item.name);
@@ -392,6 +400,10 @@ int CQSTPluginEngine::DoGetVersion(const std::string& projectPath, const std::st
         if (status != kStatusSuccess) {
             ReportStatus({}, kTextGettingFilesStatus + message, kLineFailure);
             SetProgressPercent(100);
+            for (const CKept& file : kept) {
+                results[file.resultIndex].status = status;
+                results[file.resultIndex].message = message;
+            }
             return status;
         }
         for (CKept& file : kept) {
@@ -406,6 +418,44 @@ int CQSTPluginEngine::DoGetVersion(const std::string& projectPath, const std::st
     CGetFileItemArray getList;
     std::vector<const CKept*> getEntries;
     CFileResultRecordArray cacheRecords;
+    // The files the gets wrote (the reply reports each) and the local copies kept or merged
+    // reach the cache, also when the run ends early; every other file of an early end
+    // carries the failure instead of reading as got.
+    const auto recordAndEnd = [&](int failure) {
+        bool anyWritten = false;
+        for (const CGetFileItem& item : getList) {
+            anyWritten = anyWritten || item.resultCode == kStatusSuccess;
+        }
+        if (anyWritten || !cacheRecords.empty()) {
+            std::string cacheMessage;
+            LockAndReloadCache(cacheMessage);
+            UpdateCachedFileItems(cacheRecords, m_cache);
+            for (std::size_t k = 0; k < getList.size(); ++k) {
+                const CGetFileItem& item = getList[k];
+                const CKept& file = *getEntries[k];
+                if (item.resultCode == kStatusSuccess) {
+                    TakeGetResult(item, results[file.resultIndex]);
+                    RecordFetchedFile(file.serverPath, file.localPath, item, 0, file.item->version,
+                                      false, makeWritable, file.checkedOutByMe, fileTimeMode);
+                }
+            }
+            SaveAndCloseCache(cacheMessage);
+        }
+        if (failure == kStatusSuccess) {
+            return failure;
+        }
+        std::vector<bool> got(results.size(), false);
+        for (std::size_t k = 0; k < getList.size(); ++k) {
+            got[getEntries[k]->resultIndex] = getList[k].resultCode == kStatusSuccess;
+        }
+        for (std::size_t k = firstResult; k < results.size(); ++k) {
+            if (results[k].status == kStatusSuccess && !got[k]) {
+                results[k].status = failure;
+                results[k].message = message;
+            }
+        }
+        return failure;
+    };
     CWritableCopyAnswers answers;
     answers.checkedOutAnswer = writableAnswer;
     answers.writableAnswer = writableAnswer;
@@ -437,7 +487,9 @@ int CQSTPluginEngine::DoGetVersion(const std::string& projectPath, const std::st
                                               writableAnswer, endOfLine, fileTimeMode, answers,
                                               handled, cancelled, message, result, cacheRecords);
             if (status != kStatusSuccess) {
-                return status;
+                getList.clear();
+                getEntries.clear();
+                return recordAndEnd(status);
             }
             if (!handled) {
                 addToGet(file);
@@ -449,18 +501,29 @@ int CQSTPluginEngine::DoGetVersion(const std::string& projectPath, const std::st
     if (getList.empty()) {
         message = kTextCompleted;
         ReportStatus({}, projectLine + " : " + kTextCompleted, kLineInformation);
-        return kStatusSuccess;
+        return recordAndEnd(kStatusSuccess);
+    }
+    // A file counts as written only when the reply says so.
+    for (CGetFileItem& item : getList) {
+        item.resultCode = kStatusFileNotArrived;
+        item.resultMessage = kTextNotAnswered;
     }
     status = byVersion
                  ? Core().Requests().GetFileVersion(projectPath, version, recursive, getList,
                                                     endOfLine, fileTimeMode, cancelled, message)
                  : Core().Requests().GetFileByDate(projectPath, date, recursive, getList, endOfLine,
                                                    fileTimeMode, cancelled, message);
-    status = CancelIfSucceeded(status, cancelled, message);
+    // A cancel ends the entry with 30016, also one the transfer reported as its own failure.
+    status = EndRequest(status, cancelled, message);
     if (status != kStatusSuccess) {
         ReportStatus({}, projectLine + " : " + message, kLineFailure);
         SetProgressPercent(100);
-        return status;
+        // A reply that does not match the list cannot tell which files were written.
+        if (getList.size() != getEntries.size()) {
+            getList.clear();
+            getEntries.clear();
+        }
+        return recordAndEnd(status);
     }
 
     StepProgress(90, 100);

@@ -97,6 +97,12 @@ std::string LabelSwitches() {
            Quoted(kPlaceholderSecondLabel);
 }
 
+// The tool is checked as a file before it starts; a bare name would otherwise be looked
+// up on PATH and could start another program than the one checked.
+std::string AsFilePath(const std::string& program) {
+    return program.find('/') == std::string::npos ? "./" + program : program;
+}
+
 std::string TooLongText(const std::string& path) {
     return "The length of the local file name \"" + path + "\" is too long";
 }
@@ -219,13 +225,14 @@ std::vector<std::string> ExpandToolPlaceholders(
 }
 
 int StartToolDetached(const std::string& program, const std::vector<std::string>& arguments) {
-    return platform::StartDetachedProcess(program, arguments);
+    return platform::StartDetachedProcess(AsFilePath(program), arguments);
 }
 
 int RunToolAndWait(const std::string& program, const std::vector<std::string>& arguments,
                    int& exitCode) {
     pid_t pid = 0;
-    if (const int error = platform::SpawnProcess(program, arguments, pid); error != 0) {
+    if (const int error = platform::SpawnProcess(AsFilePath(program), arguments, pid);
+        error != 0) {
         return error;
     }
     return platform::WaitForProcess(pid, exitCode);

@@ -972,6 +972,69 @@ TEST_F(PluginChangeTest, AddFolderAsksAboutADeletedCopyInsteadOfPurgingIt) {
     EXPECT_EQ(message, "Local folder not found");
 }
 
+// A request that fails before the add leaves no file of the run reading as added.
+TEST_F(PluginChangeTest, AFailureBeforeTheAddLeavesNoFileReadingAsAdded) {
+    struct Case {
+        const char* name;
+        int answer;
+        bool recoverSucceeds;
+        std::vector<std::string> calls;
+        std::vector<int> statuses;
+    };
+    const std::vector<Case> cases{
+        {"purge fails",
+         kAnswerNo,
+         false,
+         {"66 n=2", "32 n=1"},
+         {kStatusSocketClosed, kStatusSocketClosed}},
+        {"recover fails",
+         kAnswerYes,
+         false,
+         {"66 n=2", "7 n=1"},
+         {kStatusSocketClosed, kStatusSocketClosed}},
+        {"information after the recovery fails",
+         kAnswerYes,
+         true,
+         {"66 n=2", "7 n=1", "67 n=1"},
+         {0, kStatusSocketClosed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CChangeRequests fresh;
+        CScriptedPluginEngine run;
+        run.UseRequestLayer(&fresh);
+        fresh.exists = [](CItemExistsEntryArray& items) {
+            items[0].exists = true;
+            items[0].deletedCopy = true;
+            return kStatusSuccess;
+        };
+        fresh.purge = [](CItemResultArray&) { return kStatusSocketClosed; };
+        const bool recovers = c.recoverSucceeds;
+        fresh.recover = [recovers](CRecoverItemArray& items) {
+            if (!recovers) {
+                return kStatusSocketClosed;
+            }
+            items[0].number = 0;
+            items[0].text = "Completed";
+            return kStatusSuccess;
+        };
+        fresh.filesInfo = [](CServerFileInfoArray&, bool) { return kStatusSocketClosed; };
+        fresh.add = [](std::vector<CAddFileItem>&) {
+            ADD_FAILURE() << "the add went out";
+            return kStatusSuccess;
+        };
+        COperationResultItemArray out;
+        std::string text;
+        EXPECT_EQ(run.AddFiles({Local("x", "x"), Local("y", "y")}, {"$/P/x", "$/P/y"}, {0, 0},
+                               false, 0, 0, c.answer, "", cancelled, text, out),
+                  kStatusSocketClosed);
+        EXPECT_EQ(fresh.calls, c.calls);
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(out[0].status, c.statuses[0]);
+        EXPECT_EQ(out[1].status, c.statuses[1]);
+    }
+}
+
 TEST_F(PluginChangeTest, CommonInfoTellsWhichLocalCopiesEqualTheServerVersion) {
     ServerFile("$/P/same", "same");
     ServerFile("$/P/other", "server");

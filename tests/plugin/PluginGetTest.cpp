@@ -64,6 +64,13 @@ public:
     int failGetCall = 0;
     int failStatus = kStatusSocketError;
     bool cancelFilesInfo = false;
+    // Which call of 38 (1-based; 0 none), or whether 61, is cancelled during its bodies after
+    // writing its first cancelAfter files.
+    int cancelGetCall = 0;
+    bool cancelVersionedGet = false;
+    // The status of a failing 68; 0 none.
+    int failStatusRequest = 0;
+    std::size_t cancelAfter = 0;
     std::vector<std::string> calls;
 
     bool HasServerExtension() const override { return false; }
@@ -108,6 +115,10 @@ public:
                        std::string& message) override {
         calls.push_back("68 n=" + std::to_string(items.size()));
         cancelled = false;
+        if (failStatusRequest != 0) {
+            message = "Connection lost";
+            return failStatusRequest;
+        }
         message = kTextCompleted;
         for (CServerFileStatus& item : items) {
             const File& file = files.at(item.path);
@@ -127,6 +138,9 @@ public:
         if (++m_getCalls == failGetCall) {
             message = "Connection lost";
             return failStatus;
+        }
+        if (m_getCalls == cancelGetCall) {
+            return CancelDuringBodies(items, cancelled, message);
         }
         message = kTextCompleted;
         for (CGetFileItem& item : items) {
@@ -157,12 +171,38 @@ public:
         calls.push_back("61 " + path + " " + std::to_string(version) +
                         " n=" + std::to_string(items.size()));
         cancelled = false;
+        if (cancelVersionedGet) {
+            return CancelDuringBodies(items, cancelled, message);
+        }
         message = kTextCompleted;
         for (CGetFileItem& item : items) {
             Write(item.localPath, files.at(item.serverPath).versions.front());
             item.resultCode = kStatusSuccess;
         }
         return kStatusSuccess;
+    }
+
+    // Like the session when the user cancels while the bodies travel: the first cancelAfter
+    // files are written, the others did not arrive, and the request ends cancelled.
+    int CancelDuringBodies(CGetFileItemArray& items, bool& cancelled, std::string& message) {
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            CGetFileItem& item = items[k];
+            if (k < cancelAfter) {
+                const File& file = files.at(item.serverPath);
+                const int version =
+                    item.version == 0 ? static_cast<int>(file.versions.size()) : item.version;
+                Write(item.localPath, file.versions.at(static_cast<std::size_t>(version) - 1));
+                item.version = version;
+                item.resultCode = kStatusSuccess;
+                item.resultMessage = {};
+            } else {
+                item.resultCode = kStatusFileNotArrived;
+                item.resultMessage = "Canceled";
+            }
+        }
+        cancelled = true;
+        message = "Canceled";
+        return kStatusTransferCanceled;
     }
 
     static void Write(const std::string& path, const std::string& text) {
@@ -331,6 +371,25 @@ TEST_F(PluginGet, AFailedMergeLeavesTheFileAndTheGetGoesOn) {
         lines.end());
 }
 
+TEST_F(PluginGet, AFailedMergeOfOneFileGetIsNotReportedAsDone) {
+    server.files["$/P/f.txt"] = {{"a\n", "b\n"}, true, 1, 0};
+    WriteLocal(Local("f.txt"), "mine\n", false);
+    test::TempDir tools;
+    const std::string tool = tools / "tool";
+    fs::copy_file(QST_ARGV_RECORDER, tool);
+    setenv("QST_ARGV_EXIT", "1", 1);
+    bool cancelled = false;
+    COperationResultItem result;
+    EXPECT_EQ(engine.GetFiles("$/P", "f.txt", 0, Local("f.txt"), false, kAnswerMerge, 0, 0, tool,
+                              "%BASE_FILE% %RESULT_FILE%", cancelled, message, result),
+              kStatusMergeFailed);
+    unsetenv("QST_ARGV_EXIT");
+    EXPECT_EQ(message, kTextMergeFailed);
+    EXPECT_EQ(result.status, kStatusMergeFailed);
+    EXPECT_EQ(test::ReadFile(Local("f.txt")), "mine\n");
+    EXPECT_EQ(engine.Percents().back(), 100);
+}
+
 TEST_F(PluginGet, ApplyToAllKeepsTheAnswerForTheSameKindOfFile) {
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
         server.files[std::string("$/P/") + name] = {{"server\n"}, false, 0, 0};
@@ -471,6 +530,78 @@ TEST_F(PluginGet, AFailedBatchStillRecordsTheFilesWrittenBefore) {
     EXPECT_EQ(lines.back(), "0 Getting files ... : Connection lost");
 }
 
+TEST_F(PluginGet, ABatchCancelledDuringItsBodiesRecordsTheFilesItWrote) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 1200; ++i) {
+        names.push_back("f" + std::to_string(i) + ".txt");
+        server.files["$/P/" + names.back()] = {{std::to_string(i)}, false, 0, 0};
+    }
+    server.cancelGetCall = 2;
+    server.cancelAfter = 10;
+    EXPECT_EQ(GetLatest(names, kAnswerAsk), kStatusCanceledByUser);
+    EXPECT_EQ(message, "Canceled");
+    EXPECT_EQ(server.calls.back(), "38 n=500 (46,77)") << "no batch after the cancelled one";
+    const CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    EXPECT_NE(cache.HasItemByPath("$/P/f499.txt"), 0);
+    // Written by the cancelled batch: on disk, so in the cache, read-only and reported got.
+    EXPECT_EQ(test::ReadFile(Local("f509.txt")), "509");
+    EXPECT_NE(cache.HasItemByPath("$/P/f500.txt"), 0);
+    EXPECT_NE(cache.HasItemByPath("$/P/f509.txt"), 0);
+    EXPECT_TRUE(IsReadOnly(Local("f509.txt")));
+    EXPECT_EQ(results[509].status, 0);
+    EXPECT_EQ(results[509].message, "Completed");
+    // Not written: neither cached nor reported got.
+    EXPECT_FALSE(fs::exists(Local("f510.txt")));
+    EXPECT_EQ(cache.HasItemByPath("$/P/f510.txt"), 0);
+    EXPECT_EQ(results[510].status, kStatusCanceledByUser);
+    EXPECT_EQ(results[1199].status, kStatusCanceledByUser);
+}
+
+// 61 cancelled during its bodies: the files it wrote reach the cache, the others do not read
+// as got.
+TEST_F(PluginGet, AProjectVersionGetCancelledDuringItsBodiesRecordsTheFilesItWrote) {
+    for (const char* name : {"a.txt", "b.txt"}) {
+        server.files[std::string("$/P/") + name] = {{std::string(name) + "\n"}, false, 0, 0};
+        CProjectVersionItem item;
+        item.name = std::string("$/P/") + name;
+        item.version = 1;
+        server.listing.push_back(item);
+    }
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    ASSERT_EQ(EnsureProjectInCache("$/P", cache), 1);
+    ASSERT_NE(cache.AddItem("$/P", "a.txt"), 0);
+    ASSERT_NE(cache.AddItem("$/P", "b.txt"), 0);
+    ASSERT_NE(cache.SetWorkingFolder("$/P", m_work), 0);
+    server.cancelVersionedGet = true;
+    server.cancelAfter = 1;
+    bool cancelled = false;
+    EXPECT_EQ(engine.GetProjectByVersion("$/P", m_work, 1, false, false, kAnswerAsk, 0, 0, {}, {},
+                                         cancelled, message, results),
+              kStatusCanceledByUser);
+    EXPECT_EQ(message, "Canceled");
+    EXPECT_EQ(test::ReadFile(Local("a.txt")), "a.txt\n");
+    EXPECT_EQ(cache.GetItemByPath("$/P/a.txt").localVersion, 1);
+    EXPECT_TRUE(IsReadOnly(Local("a.txt")));
+    EXPECT_EQ(cache.GetItemByPath("$/P/b.txt").localVersion, 0);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].status, 0);
+    EXPECT_EQ(results[1].status, kStatusCanceledByUser);
+    EXPECT_EQ(results[1].message, "Canceled");
+}
+
+TEST_F(PluginGet, AOneFileGetCancelledDuringItsBodyEndsCancelled) {
+    server.files["$/P/a.txt"] = {{"a"}, false, 0, 0};
+    server.cancelGetCall = 1;
+    bool cancelled = false;
+    COperationResultItem result;
+    EXPECT_EQ(engine.GetFiles("$/P", "a.txt", 0, Local("a.txt"), false, kAnswerAsk, 0, 0, {}, {},
+                              cancelled, message, result),
+              kStatusCanceledByUser);
+    EXPECT_EQ(message, "Canceled");
+    EXPECT_EQ(result.status, kStatusCanceledByUser);
+    EXPECT_FALSE(fs::exists(Local("a.txt")));
+}
+
 TEST_F(PluginGet, ACancelDuringTheFileInformationEndsTheRun) {
     server.files["$/P/a.txt"] = {{"a"}, false, 0, 0};
     server.cancelFilesInfo = true;
@@ -478,6 +609,80 @@ TEST_F(PluginGet, ACancelDuringTheFileInformationEndsTheRun) {
     EXPECT_EQ(message, "Canceled");
     EXPECT_FALSE(fs::exists(Local("a.txt")));
     EXPECT_EQ(engine.Lines().back(), "0 Getting files ... : Canceled");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].status, kStatusCanceledByUser);
+}
+
+// A question answered with Cancel ends the run: no file after it reads as got.
+TEST_F(PluginGet, ACancelledQuestionLeavesNoFileReadingAsGot) {
+    server.files["$/P/a.txt"] = {{"server a"}, false, 0, 0};
+    server.files["$/P/b.txt"] = {{"server b"}, false, 0, 0};
+    WriteLocal(Local("a.txt"), "local a", false);
+    engine.answers = {{kAnswerCancel, 0}};
+    EXPECT_EQ(GetLatest({"a.txt", "b.txt"}, kAnswerAsk), kStatusCanceledByUser);
+    EXPECT_FALSE(fs::exists(Local("b.txt")));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].status, kStatusCanceledByUser);
+    EXPECT_EQ(results[1].status, kStatusCanceledByUser);
+    EXPECT_EQ(results[1].message, "Canceled");
+
+    // The same in a get of a project version.
+    for (const char* name : {"$/P/a.txt", "$/P/b.txt"}) {
+        CProjectVersionItem item;
+        item.name = name;
+        item.version = 1;
+        server.listing.push_back(item);
+    }
+    results.clear();
+    engine.answers = {{kAnswerCancel, 0}};
+    bool cancelled = false;
+    EXPECT_EQ(engine.GetProjectByVersion("$/P", m_work, 1, false, false, kAnswerAsk, 0, 0, {}, {},
+                                         cancelled, message, results),
+              kStatusCanceledByUser);
+    EXPECT_FALSE(fs::exists(Local("b.txt")));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[1].status, kStatusCanceledByUser);
+}
+
+// A failed status request of a project-version get leaves no listed file reading as got.
+TEST_F(PluginGet, AFailedStatusRequestOfAVersionGetLeavesNoFileReadingAsGot) {
+    server.files["$/P/a.txt"] = {{"a"}, true, 1, 0};
+    CProjectVersionItem item;
+    item.name = "$/P/a.txt";
+    item.version = 1;
+    item.flag2 = true;
+    server.listing.push_back(item);
+    server.failStatusRequest = kStatusSocketError;
+    bool cancelled = false;
+    EXPECT_EQ(engine.GetProjectByVersion("$/P", m_work, 1, false, false, kAnswerAsk, 0, 0, {}, {},
+                                         cancelled, message, results),
+              kStatusSocketError);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].status, kStatusSocketError);
+    EXPECT_EQ(results[0].message, "Connection lost");
+}
+
+// A version get that finds every local copy already equal still records them.
+TEST_F(PluginGet, AVersionGetWithNothingToFetchRecordsTheEqualCopies) {
+    server.files["$/P/a.txt"] = {{"a\n"}, false, 0, 0};
+    CProjectVersionItem item;
+    item.name = "$/P/a.txt";
+    item.version = 1;
+    item.digest = Md5Of("a\n");
+    server.listing.push_back(item);
+    WriteLocal(Local("a.txt"), "a\n", false);
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    ASSERT_EQ(EnsureProjectInCache("$/P", cache), 1);
+    ASSERT_NE(cache.AddItem("$/P", "a.txt"), 0);
+    ASSERT_NE(cache.SetWorkingFolder("$/P", m_work), 0);
+    bool cancelled = false;
+    ASSERT_EQ(engine.GetProjectByVersion("$/P", m_work, 1, false, false, kAnswerAsk, 0, 0, {}, {},
+                                         cancelled, message, results),
+              kStatusSuccess)
+        << message;
+    EXPECT_EQ(server.calls, std::vector<std::string>{"70 $/P 1 0"});
+    EXPECT_EQ(cache.GetItemByPath("$/P/a.txt").localVersion, 1);
+    EXPECT_TRUE(IsReadOnly(Local("a.txt")));
 }
 
 // Names from a project listing become local paths only when they stay inside the folder.

@@ -249,6 +249,18 @@ TEST_F(MergeRun, RefusesAMissingOrOverlongProgram) {
     EXPECT_EQ(test::ReadFile(m_yours), "yours\n");
 }
 
+// A tool is checked as a file before it starts, so a bare name means the file in the
+// current folder and is never looked up on PATH, where another program could answer.
+TEST(ToolLaunch, ABareToolNameIsNeverLookedUpOnPath) {
+    ASSERT_TRUE(fs::exists("/bin/true") || fs::exists("/usr/bin/true"));
+    ASSERT_FALSE(fs::exists("true"));
+    int exitCode = -1;
+    EXPECT_NE(RunToolAndWait("true", {}, exitCode), 0);
+    EXPECT_NE(StartToolDetached("true", {}), 0);
+    EXPECT_EQ(RunToolAndWait("/bin/true", {}, exitCode), 0);
+    EXPECT_EQ(exitCode, 0);
+}
+
 TEST_F(MergeRun, RealSeamwrightMergesCleanChangesAndRefusesConflicts) {
     const std::string base = m_folder.WriteFile("b.txt", "one\ntwo\nthree\nfour\nfive\n");
     const std::string theirs = m_folder.WriteFile("t.txt", "ONE\ntwo\nthree\nfour\nfive\n");
