@@ -91,7 +91,9 @@ bool InstallConsoleSignalHandlers() {
         // A prompt's read goes on after a Ctrl+C that only cancelled.
         action.sa_flags = SA_RESTART;
         bool ok = true;
-        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        // SIGQUIT (the keyboard's quit key) and SIGPIPE (a reader of the output that has
+        // gone) end the program too, and must not leave the terminal in single-key mode.
+        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
             ok = sigaction(signalNumber, &action, nullptr) == 0 && ok;
         }
         return ok;

@@ -27,8 +27,9 @@
 
 namespace qst {
 
-// Installs the handlers of SIGINT, SIGTERM and SIGHUP once per process. False when one
-// could not be installed.
+// Installs the handlers of SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE once per process;
+// all but SIGINT during a command end the program by their default action after the
+// terminal is put back. False when one could not be installed.
 bool InstallConsoleSignalHandlers();
 
 class CCancelWatcher : public IConsoleInputGuard {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <istream>
+#include <limits>
 #include <thread>
 
 #include "cli/CmdLineParams.h"
@@ -20,10 +21,10 @@ struct ArgumentSpan {
     std::size_t length;
 };
 
-std::vector<ArgumentSpan> SplitCommandLineSpans(const std::string& line) {
+std::vector<ArgumentSpan> SplitCommandLineSpans(const std::string& line, std::size_t maxArguments) {
     std::vector<ArgumentSpan> spans;
     std::size_t position = 0;
-    while (spans.size() < kMaxCommandArguments && position < line.size()) {
+    while (spans.size() < maxArguments && position < line.size()) {
         const std::size_t blank = line.find(' ', position);
         if (blank == std::string::npos) {
             spans.push_back({position, line.size() - position});
@@ -76,14 +77,16 @@ constexpr std::size_t kReadChunk = 4096;
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {
     std::vector<std::string> arguments;
-    for (const ArgumentSpan& span : SplitCommandLineSpans(line)) {
+    for (const ArgumentSpan& span : SplitCommandLineSpans(line, kMaxCommandArguments)) {
         arguments.push_back(line.substr(span.start, std::min(span.length, kMaxArgumentLength)));
     }
     return arguments;
 }
 
 std::string MaskCommandLineEcho(const std::string& line) {
-    const std::vector<ArgumentSpan> spans = SplitCommandLineSpans(line);
+    // Every word of the line, also those past the parser's limit: the echo shows them all.
+    const std::vector<ArgumentSpan> spans =
+        SplitCommandLineSpans(line, std::numeric_limits<std::size_t>::max());
     std::string echo = line;
     // From the right, so the spans to the left keep their places.
     for (std::size_t i = spans.size(); i-- > 1;) {

@@ -77,7 +77,7 @@ int CCmdLineParams::Execute() {
             if (m_values.command.empty()) {
                 m_io.out << "No Orvanta Quillstone for VSS command was entered.\n";
             } else {
-                m_io.out << "Unrecognized command \"" << m_values.command << "\".";
+                m_io.out << "Unrecognized command \"" << m_values.command << "\".\n";
             }
             // Asking for the help of a command that does not exist is no success.
             m_status = 1;
@@ -86,7 +86,7 @@ int CCmdLineParams::Execute() {
             m_status = 0;
         } else if (info->id == CmdCommand::interactive && m_interactive != 0) {
             // The prompt already runs on the one connection interactive mode allows.
-            m_io.out << "Unrecognized command \"" << m_values.command << "\".";
+            m_io.out << "Unrecognized command \"" << m_values.command << "\".\n";
         } else {
             const unsigned checks = info->checks;
             const bool passed = ((checks & kCheckServer) == 0 || ValidateServerParams() != 0) &&

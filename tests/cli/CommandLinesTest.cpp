@@ -80,6 +80,19 @@ TEST(MaskCommandLineEcho, HidesPasswordValuesOnly) {
     }
 }
 
+TEST(MaskCommandLineEcho, HidesAPasswordPastTheWordLimit) {
+    // The parser keeps only the first words of a line; the echo prints the whole line.
+    std::string line = "Dir";
+    for (std::size_t i = 1; i + 1 < kMaxCommandArguments; ++i) {
+        line += " -r";
+    }
+    line += " -pwd secret";
+    ASSERT_EQ(SplitCommandLine(line).size(), kMaxCommandArguments);
+    const std::string echo = MaskCommandLineEcho(line);
+    EXPECT_EQ(echo.find("secret"), std::string::npos) << echo;
+    EXPECT_EQ(echo.substr(echo.size() - 13), "-pwd ********");
+}
+
 TEST(ReadConsoleCommandLine, WordsOfOneLine) {
     struct Case {
         std::string input;

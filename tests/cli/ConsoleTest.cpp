@@ -242,7 +242,7 @@ TEST(PromptLoop, RunsLinesUntilQuit) {
     const std::string expected = std::string("QSTV>") + "\n" +  // About (recorded)
                                  "QSTV>" + test::ReadGolden("commands-interactive.txt") +
                                  "QSTV>Invalid parameter \"-server\".\n\n" +
-                                 "QSTV>Unrecognized command \"q\".\n" + "QSTV>\n" + "QSTV>\n";
+                                 "QSTV>Unrecognized command \"q\".\n\n" + "QSTV>\n" + "QSTV>\n";
     EXPECT_EQ(console.Take(), expected);
     ASSERT_EQ(drivers.commands.size(), 3u);
     EXPECT_EQ(drivers.commands[0], CmdCommand::interactive);

@@ -110,8 +110,8 @@ TEST(Dispatcher, ChecksBeforeTheDriver) {
         {WithLogin({"Rename", "-prj", "$/a"}), "The command requires parameter \"-newname\".\n"},
         {WithLogin({"Interactive"}), ""},
         {WithLogin({"dir", "-prj", "$/"}), ""},
-        {{"Foo"}, "Unrecognized command \"Foo\"."},
-        {{"Foo", "-h"}, "Unrecognized command \"Foo\"."},
+        {{"Foo"}, "Unrecognized command \"Foo\".\n"},
+        {{"Foo", "-h"}, "Unrecognized command \"Foo\".\n"},
         {{}, "No Orvanta Quillstone for VSS command was entered.\n"},
     };
     for (const Case& c : cases) {
@@ -145,7 +145,7 @@ TEST(Dispatcher, InteractiveModeKeepsItsConnection) {
         {{"GetDatabases", "-alias", "x"}, "Invalid parameter \"-alias\".\n"},
         // The refusal comes before the help text.
         {{"GetFile", "-h", "-ptype", "none"}, "Invalid parameter \"-ptype\".\n"},
-        {{"Interactive"}, "Unrecognized command \"Interactive\"."},
+        {{"Interactive"}, "Unrecognized command \"Interactive\".\n"},
         {{"interactive", "-h"}, ""},
     };
     for (const Case& c : cases) {

@@ -81,6 +81,17 @@ void ImportKey(const std::string& user, const std::string& serverName, const std
     ASSERT_EQ(CUserKeyStore().ReadKeyFile(path, message), 1) << message;
 }
 
+TEST(Program, InputForAProgramThatHasEndedIsDropped) {
+    SpawnedProgram program({"true"}, true);
+    // Reaped: the pipe has no reader any more.
+    EXPECT_EQ(program.Wait(10s).exitCode, 0);
+    program.WriteInput("About\nquit\n");
+    sigset_t pending;
+    sigemptyset(&pending);
+    ASSERT_EQ(sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "no SIGPIPE left to end the test process";
+}
+
 TEST(Program, ExitCodesWithoutAServer) {
     struct Case {
         std::vector<std::string> args;
@@ -97,7 +108,7 @@ TEST(Program, ExitCodesWithoutAServer) {
         {{"-?"}, 0, test::ReadGolden("commands.txt")},
         {{"-h", "Dir"}, 0, test::ReadGolden("commands.txt")},
         {{}, 1, "No Orvanta Quillstone for VSS command was entered.\n"},
-        {{"Foo"}, 1, "Unrecognized command \"Foo\"."},
+        {{"Foo"}, 1, "Unrecognized command \"Foo\".\n"},
         {{"GetFile", "-h"}, 0, GoldenHelp("help-one-command.txt", "GetFile")},
         {{"Dir", "-bogus"}, 1, "Invalid parameter:-bogus.\n"},
         {{"About", "-x"}, 0, "Orvanta Quillstone for VSS Command Line Client 6.2\n"},
@@ -356,6 +367,25 @@ TEST(Program, CtrlCAtThePromptEndsTheProgram) {
     const ProgramResult result = program.Wait(10s);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, SIGINT);
+}
+
+TEST(Program, ASignalThatEndsACommandGivesTheTerminalBack) {
+    TestServerOptions options;
+    options.faults = {"delay=44:20"};
+    TestServer server(options);
+    // SIGPIPE: the reader of the output has gone, as when it is piped into a pager.
+    for (const int signalNumber : {SIGPIPE, SIGTERM}) {
+        PtyProgram program(
+            Args({"GetDatabases", "-server", "127.0.0.1", "-port", std::to_string(server.Port())}));
+        ASSERT_TRUE(program.ReadUntil("Connected to server successfully")) << program.Transcript();
+        std::this_thread::sleep_for(300ms);
+        ASSERT_FALSE(program.TerminalIsCooked()) << "single keys while the request runs";
+        program.Signal(signalNumber);
+        const ProgramResult result = program.Wait(10s);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.signal, signalNumber);
+        EXPECT_TRUE(program.TerminalIsCooked()) << "signal " << signalNumber;
+    }
 }
 
 TEST(Program, CancelKeyOverAPseudoTerminal) {

@@ -1,6 +1,7 @@
 #include "tests/support/SpawnedProgram.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -104,14 +105,26 @@ SpawnedProgram::~SpawnedProgram() {
 }
 
 void SpawnedProgram::WriteInput(const std::string& text) {
+    // A program that has already ended leaves the pipe without a reader: the write fails
+    // with EPIPE, and the SIGPIPE it raises must not end the test process.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
     std::size_t written = 0;
     while (m_input >= 0 && written < text.size()) {
         const ssize_t n = write(m_input, text.data() + written, text.size() - written);
         if (n <= 0) {
+            if (n < 0 && errno == EPIPE) {
+                const timespec noWait{};
+                sigtimedwait(&pipeSignal, nullptr, &noWait);
+            }
             break;
         }
         written += static_cast<std::size_t>(n);
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void SpawnedProgram::CloseInput() {
