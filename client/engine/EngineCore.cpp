@@ -38,15 +38,17 @@ bool ClearsCheckOutFolder(int checkOutCode) {
            checkOutCode == kIconShared || checkOutCode == kIconSharedPinned;
 }
 
-bool MergesSubProjects(int mode) {
-    return mode == kRefreshAllSubProjects || mode == kRefreshTwoLevels || mode == kRefreshFull ||
-           mode == kRefreshProjectAndFiles;
+bool MergesSubProjects(RefreshMode mode) {
+    return mode != RefreshMode::fileList;
 }
 
-bool MergesFiles(int mode, bool nested) {
-    return mode == kRefreshFileList || mode == kRefreshFull ||
-           (mode == kRefreshProjectAndFiles && !nested);
+bool MergesFiles(RefreshMode mode, bool nested) {
+    return mode == RefreshMode::fileList || mode == RefreshMode::full ||
+           (mode == RefreshMode::projectAndFiles && !nested);
 }
+
+const std::string kNoTempFolder;
+const CEngineIdentity kNoIdentity;
 
 // Lower-cased names of the reply items at the indices, for matching the cache's names.
 template <typename Item>
@@ -71,21 +73,20 @@ int CheckReply(const std::vector<Item>& reply, int index, std::string& message) 
 
 }  // namespace
 
-CRefreshDepths GetRefreshDepths(int mode) {
+CRefreshDepths GetRefreshDepths(RefreshMode mode) {
     switch (mode) {
-        case kRefreshAllSubProjects:
+        case RefreshMode::allSubProjects:
             return {-1, 0};
-        case kRefreshTwoLevels:
+        case RefreshMode::twoLevels:
             return {2, 0};
-        case kRefreshFileList:
+        case RefreshMode::fileList:
             return {0, 1};
-        case kRefreshFull:
+        case RefreshMode::full:
             return {-1, -1};
-        case kRefreshProjectAndFiles:
+        case RefreshMode::projectAndFiles:
             return {2, 1};
-        default:
-            return {0, 0};
     }
+    return {0, 0};
 }
 
 CEngineCore::CEngineCore(IEngineRequests& requests, IOperationSink& sink, IEnginePrompts& prompts,
@@ -96,7 +97,21 @@ CEngineCore::CEngineCore(IEngineRequests& requests, IOperationSink& sink, IEngin
       m_prompts(prompts),
       m_cache(cache),
       m_userName(userName),
+      m_tempFolder(&kNoTempFolder),
+      m_identity(&kNoIdentity),
       m_policy(policy) {}
+
+// ---- Progress ---------------------------------------------------------------------------
+
+void CEngineCore::StepProgress(int low, int high) const {
+    m_sink.ShowProgressPosition(low);
+    m_sink.SetSubRange(low, high);
+}
+
+void CEngineCore::FinishProgress() const {
+    m_sink.ShowProgressPosition(100);
+    m_sink.SetSubRange(0, 100);
+}
 
 // ---- Status lines -----------------------------------------------------------------------
 
@@ -207,16 +222,15 @@ bool CEngineCore::UpdateCachedItemState(const std::string& itemPath, int checkOu
 
 // ---- Project-tree refresh ---------------------------------------------------------------
 
-int CEngineCore::RefreshProjectCache(const std::string& projectPath, int mode, bool& cancelled,
-                                     std::string& message) const {
-    const bool markFirst =
-        mode >= 0 && mode < 32 && (m_policy.fetchedBeforeRequestModes & (1U << mode)) != 0;
+int CEngineCore::RefreshProjectCache(const std::string& projectPath, RefreshMode mode,
+                                     bool& cancelled, std::string& message) const {
+    const bool markFirst = m_policy.MarksFetchedBeforeRequest(mode);
     return RefreshWithDepths(projectPath, GetRefreshDepths(mode), mode, markFirst, cancelled,
                              message);
 }
 
 int CEngineCore::RefreshWithDepths(const std::string& projectPath, CRefreshDepths depths,
-                                   int mergeMode, bool markFetchedFirst, bool& cancelled,
+                                   RefreshMode mergeMode, bool markFetchedFirst, bool& cancelled,
                                    std::string& message) const {
     if (m_cache.HasProject(projectPath) == 0) {
         message = kTextProjectNotFound;
@@ -244,7 +258,7 @@ int CEngineCore::RefreshWithDepths(const std::string& projectPath, CRefreshDepth
     // The reload may have dropped the project when another process removed it.
     EnsureProjectInCache(projectPath, m_cache);
     MergeCheckedTree(projectPath, 0, reply, mergeMode, false);
-    if (mergeMode == kRefreshFull) {
+    if (mergeMode == RefreshMode::full) {
         MarkProjectTreeLoaded(projectPath, m_cache);
     }
     if (const int saved = SaveAndCloseCache(cacheMessage); saved != kStatusSuccess) {
@@ -255,7 +269,7 @@ int CEngineCore::RefreshWithDepths(const std::string& projectPath, CRefreshDepth
 }
 
 int CEngineCore::MergeProjectTree(const std::string& projectPath, int index,
-                                  const CServerItemInfoArray& reply, int mode, bool nested,
+                                  const CServerItemInfoArray& reply, RefreshMode mode, bool nested,
                                   std::string& message) const {
     if (const int check = CheckReply(reply, index, message); check != kStatusSuccess) {
         return check;
@@ -265,7 +279,8 @@ int CEngineCore::MergeProjectTree(const std::string& projectPath, int index,
 }
 
 void CEngineCore::MergeCheckedTree(const std::string& projectPath, int index,
-                                   const CServerItemInfoArray& reply, int mode, bool nested) const {
+                                   const CServerItemInfoArray& reply, RefreshMode mode,
+                                   bool nested) const {
     std::string ignored;
     if (MergesSubProjects(mode)) {
         std::vector<std::int32_t> subProjects;
@@ -294,7 +309,8 @@ void CEngineCore::MergeCheckedTree(const std::string& projectPath, int index,
                     m_cache.RenameProject(childPath, record);
                 }
             }
-            if (!(nested && (mode == kRefreshTwoLevels || mode == kRefreshProjectAndFiles))) {
+            if (!(nested &&
+                  (mode == RefreshMode::twoLevels || mode == RefreshMode::projectAndFiles))) {
                 MergeCheckedTree(childPath, sub, reply, mode, true);
             }
         }
@@ -466,6 +482,24 @@ int CEngineCore::GetSubItems(const std::string& projectPath, const std::string& 
         }
     }
     return kStatusSuccess;
+}
+
+int CEngineCore::ResolveProjectFiles(const std::string& projectPath, const std::string& localFolder,
+                                     bool recursive, int operationType, bool createFolders,
+                                     std::vector<std::string>& serverPaths,
+                                     std::vector<std::string>& localPaths, bool& cancelled,
+                                     std::string& message) const {
+    CProjectTreeCache selection;
+    EnsureProjectInCache(projectPath, selection);
+    bool loadCancelled = false;
+    const int status =
+        LoadSubItemsInfo(projectPath, recursive, true, selection, loadCancelled, message);
+    if (status != kStatusSuccess) {
+        cancelled = loadCancelled;
+        return status;
+    }
+    return GetSubItems(projectPath, localFolder, recursive, true, operationType, createFolders,
+                       serverPaths, localPaths, selection);
 }
 
 // ---- Batched file information -----------------------------------------------------------

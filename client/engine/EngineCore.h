@@ -33,23 +33,23 @@
 
 namespace qst {
 
-// Refresh modes: what the project-tree request asks for and what the merge touches.
-inline constexpr int kRefreshAllSubProjects = 0;   // every level of sub-projects, no files
-inline constexpr int kRefreshTwoLevels = 1;        // sub-projects and theirs, no files
-inline constexpr int kRefreshFileList = 2;         // the project's own files only
-inline constexpr int kRefreshFull = 3;             // everything below, marked fetched
-inline constexpr int kRefreshProjectAndFiles = 4;  // two levels and the project's files
-
 // Depths of the project-tree request: -1 every level, 0 none, n that many levels.
 struct CRefreshDepths {
     int subProjects = 0;
     int files = 0;
 };
 
-// The depths a mode asks for; (0, 0) for a mode outside 0 to 4.
-CRefreshDepths GetRefreshDepths(int mode);
+// The depths a mode asks for.
+CRefreshDepths GetRefreshDepths(RefreshMode mode);
 
 inline constexpr char kTextProjectNotFound[] = "Project not found";
+
+// Where the engine is logged in: what MSSCCPRJ.SCC entries name as a file's binding.
+struct CEngineIdentity {
+    std::string serverName;
+    int serverPort = 0;
+    std::string databaseName;
+};
 
 class CEngineCore {
 public:
@@ -64,6 +64,21 @@ public:
     IEnginePrompts& Prompts() const { return m_prompts; }
     CProjectTreeCache& Cache() const { return m_cache; }
     const CEnginePolicy& Policy() const { return m_policy; }
+    const std::string& UserName() const { return m_userName; }
+    // The engine's private temporary folder (merge copies, fetched versions to compare);
+    // empty while it has none. Bound like userName: read at each use.
+    void BindTempFolder(const std::string& folder) { m_tempFolder = &folder; }
+    const std::string& TempFolder() const { return *m_tempFolder; }
+    // The server, port and database of the login, bound like userName.
+    void BindIdentity(const CEngineIdentity& identity) { m_identity = &identity; }
+    const CEngineIdentity& Identity() const { return *m_identity; }
+
+    // ---- Progress ----
+
+    // The bar at low, and the next step reporting into (low, high).
+    void StepProgress(int low, int high) const;
+    // The bar full and the whole range back, at the end of an operation.
+    void FinishProgress() const;
 
     // ---- Status lines ----
 
@@ -107,17 +122,18 @@ public:
 
     // One refresh in a mode: 30002 "Project not found" when the project is not cached;
     // the request with the mode's depths; on success the cache cycle around the merge.
-    int RefreshProjectCache(const std::string& projectPath, int mode, bool& cancelled,
+    int RefreshProjectCache(const std::string& projectPath, RefreshMode mode, bool& cancelled,
                             std::string& message) const;
     // The same with explicit depths, merged in mergeMode; markFetchedFirst marks the
     // project as fetched before the request, and a merge in the full mode marks the whole
     // cached subtree afterwards.
-    int RefreshWithDepths(const std::string& projectPath, CRefreshDepths depths, int mergeMode,
-                          bool markFetchedFirst, bool& cancelled, std::string& message) const;
+    int RefreshWithDepths(const std::string& projectPath, CRefreshDepths depths,
+                          RefreshMode mergeMode, bool markFetchedFirst, bool& cancelled,
+                          std::string& message) const;
     // Merges the reply from the item at index into the project's part of the cache. 0, or
     // 12008 with the reason when the reply is not a well-formed tree (nothing merged).
     int MergeProjectTree(const std::string& projectPath, int index,
-                         const CServerItemInfoArray& reply, int mode, bool nested,
+                         const CServerItemInfoArray& reply, RefreshMode mode, bool nested,
                          std::string& message) const;
     // Adds the project below its cached parent when it has no node; true when it is cached
     // afterwards.
@@ -144,6 +160,15 @@ public:
                     bool localBelow, int operationType, bool createFolders,
                     std::vector<std::string>& serverPaths, std::vector<std::string>& localPaths,
                     const CProjectTreeCache& cache) const;
+    // The files of a project selection (and of its sub-projects when recursive) as parallel
+    // server and local path lists, by way of a scratch tree of its sub-items; the local
+    // folder of a sub-project is its name below localFolder. A load that fails hands its
+    // cancel flag to cancelled.
+    int ResolveProjectFiles(const std::string& projectPath, const std::string& localFolder,
+                            bool recursive, int operationType, bool createFolders,
+                            std::vector<std::string>& serverPaths,
+                            std::vector<std::string>& localPaths, bool& cancelled,
+                            std::string& message) const;
 
     // ---- Batched file information ----
 
@@ -158,7 +183,7 @@ public:
 private:
     // The merge after the reply was checked.
     void MergeCheckedTree(const std::string& projectPath, int index,
-                          const CServerItemInfoArray& reply, int mode, bool nested) const;
+                          const CServerItemInfoArray& reply, RefreshMode mode, bool nested) const;
     void MergeCheckedSubItems(const std::string& projectPath, int index,
                               const CSubItemInfoArray& reply, bool carryCloaks,
                               bool carryWorkingFolders, CProjectTreeCache& target) const;
@@ -170,6 +195,8 @@ private:
     IEnginePrompts& m_prompts;
     CProjectTreeCache& m_cache;
     const std::string& m_userName;
+    const std::string* m_tempFolder;
+    const CEngineIdentity* m_identity;
     CEnginePolicy m_policy;
 };
 

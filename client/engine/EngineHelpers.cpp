@@ -14,6 +14,7 @@
 
 #include "client/foundation/QSTException.h"
 #include "client/foundation/StatusCodes.h"
+#include "client/net/ClientSession.h"
 #include "client/net/ServerTreeWalk.h"
 #include "client/net/StoreFileScope.h"
 
@@ -96,6 +97,19 @@ int EnsureProjectInCache(const std::string& projectPath, CProjectTreeCache& cach
         start = end + 1;
     }
     return cache.HasProject(projectPath) != 0 ? 1 : 0;
+}
+
+void EnsureItemInCache(const std::string& filePath, CProjectTreeCache& cache) {
+    if (cache.HasItemByPath(filePath) != 0) {
+        return;
+    }
+    std::string project;
+    std::string name;
+    SplitProjectPath(filePath, project, name);
+    if (cache.HasProject(project) == 0) {
+        EnsureProjectInCache(project, cache);
+    }
+    cache.AddItem(project, name);
 }
 
 void MarkProjectTreeLoaded(const std::string& projectPath, CProjectTreeCache& cache) {
@@ -348,6 +362,55 @@ void UpdateCachedFileItems(const CFileResultRecordArray& records, CProjectTreeCa
     for (const CFileResultRecord& record : records) {
         UpdateCachedFileItem(record, cache);
     }
+}
+
+// ---- MSSCCPRJ.SCC bindings ----------------------------------------------------------------
+
+CSccBindingWriter::CSccBindingWriter(std::string serverName, int serverPort,
+                                     std::string databaseName)
+    : m_serverName(std::move(serverName)),
+      m_serverPort(serverPort),
+      m_databaseName(std::move(databaseName)) {}
+
+CSccBindingWriter::~CSccBindingWriter() {
+    Finish();
+}
+
+void CSccBindingWriter::Enter(const std::string& serverPath, const std::string& localPath) {
+    std::string project;
+    std::string name;
+    SplitProjectPath(serverPath, project, name);
+    std::string folder;
+    std::string fileName;
+    SplitLocalPath(localPath, folder, fileName);
+    if (!CSccFile::IsProjectFile(fileName)) {
+        return;
+    }
+    const std::string sccPath =
+        (!folder.empty() && folder.back() == '/' ? folder : folder + "/") + kSccFileName;
+    std::string ignored;
+    if (!m_open || m_file.GetPath() != sccPath || !ProjectNamesEqual(m_project, project)) {
+        Finish();
+        m_file = CSccFile();
+        m_file.SetPath(sccPath);
+        m_file.SetBinding(m_serverName, m_serverPort, m_databaseName, project);
+        // A missing file starts empty; an unreadable one is not written over.
+        if (CQSTClientSession::LocalFileExists(sccPath) && m_file.Read(ignored) == 0) {
+            return;
+        }
+        m_project = project;
+        m_open = true;
+    }
+    m_file.SetEntry(fileName, ignored);
+}
+
+void CSccBindingWriter::Finish() {
+    if (!m_open) {
+        return;
+    }
+    std::string ignored;
+    m_file.Write(ignored);
+    m_open = false;
 }
 
 }  // namespace qst

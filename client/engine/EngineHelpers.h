@@ -18,6 +18,7 @@
 
 #include "client/foundation/Digests.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/SccFile.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
@@ -52,6 +53,10 @@ std::string GetOperationName(int operationType);
 // from the root down. 1 when the project is cached afterwards; 0 when the path does not
 // begin with "$/" or a name on the way cannot be cached.
 int EnsureProjectInCache(const std::string& projectPath, CProjectTreeCache& cache);
+
+// Adds an empty item for the file (and its project with its parents) to the cache when it
+// has none.
+void EnsureItemInCache(const std::string& filePath, CProjectTreeCache& cache);
 
 // Sets the sub-projects-fetched flag of the project and of every cached project below it.
 void MarkProjectTreeLoaded(const std::string& projectPath, CProjectTreeCache& cache);
@@ -133,5 +138,30 @@ void AppendFileResult(const std::string& serverPath, const std::string& localPat
 // and the remembered time; a copy written elsewhere updates the server version alone.
 void UpdateCachedFileItem(const CFileResultRecord& record, CProjectTreeCache& cache);
 void UpdateCachedFileItems(const CFileResultRecordArray& records, CProjectTreeCache& cache);
+
+// Enters the IDE project files that an operation fetched, checked out or added into the
+// "MSSCCPRJ.SCC" of their folders, bound to the login's server, port and database and to
+// each file's server project. One project file is open at a time: it is read when the first
+// file of its folder and project comes, and written when a file of another folder or project
+// comes and at Finish (the destructor finishes too). Files that are no IDE project files
+// change nothing; a project file that cannot be read or written is left as it was.
+class CSccBindingWriter {
+public:
+    CSccBindingWriter(std::string serverName, int serverPort, std::string databaseName);
+    ~CSccBindingWriter();
+    CSccBindingWriter(const CSccBindingWriter&) = delete;
+    CSccBindingWriter& operator=(const CSccBindingWriter&) = delete;
+
+    void Enter(const std::string& serverPath, const std::string& localPath);
+    void Finish();
+
+private:
+    std::string m_serverName;
+    int m_serverPort;
+    std::string m_databaseName;
+    CSccFile m_file;
+    std::string m_project;
+    bool m_open = false;
+};
 
 }  // namespace qst

@@ -8,7 +8,8 @@
 //   session answers them (CSessionRequests); a test answers them from a script.
 // - IOperationSink: where progress and status lines go. Progress has two levels: the work
 //   narrows the bar to a sub-range and reports each step's own percent into it, or sets a
-//   position of the whole bar directly.
+//   position of the whole bar directly. The sink maps a step's percent into the sub-range
+//   itself (ProgressSubRange.h), so a front end only ever shows positions of the whole bar.
 // - IEnginePrompts: the five questions an operation may ask.
 //
 // The few rules in which the engines differ are spelled out in CEnginePolicy
@@ -18,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "client/engine/OperationTypes.h"
 #include "client/net/ItemRecords.h"
 #include "client/net/ListingRecords.h"
+#include "client/net/ProgressSubRange.h"
 #include "client/net/RequestRecords.h"
 #include "client/net/TransferItemRecords.h"
 #include "client/records/ServerFileRecords.h"
@@ -27,35 +30,6 @@
 namespace qst {
 
 class CQSTClientSession;
-
-// Answers of the questions, and of the settings that preset them (1 asks).
-inline constexpr int kAnswerCancel = 0;
-inline constexpr int kAnswerAsk = 1;
-// Yes, replace, recover, check in.
-inline constexpr int kAnswerYes = 2;
-// No, leave, purge and add anew, skip.
-inline constexpr int kAnswerNo = 3;
-inline constexpr int kAnswerMerge = 4;
-
-// Which operation asks whether to go on with a file checked out elsewhere.
-inline constexpr int kContinueAskedByCheckIn = 0;
-inline constexpr int kContinueAskedByCheckOut = 1;
-inline constexpr int kContinueAskedByUndoCheckOut = 2;
-
-// Operation types, whose words open progress and failure lines.
-inline constexpr int kOperationGetting = 0;
-inline constexpr int kOperationCheckingOut = 1;
-inline constexpr int kOperationCheckingIn = 2;
-inline constexpr int kOperationUndoingCheckOut = 3;
-
-// Kinds of a status line.
-inline constexpr int kLineFailure = 0;
-inline constexpr int kLineInformation = 1;
-
-// The kind of the line that shows an outcome: information on success, failure otherwise.
-inline int LineKind(int status) {
-    return status == kStatusSuccess ? kLineInformation : kLineFailure;
-}
 
 class IEngineRequests {
 public:
@@ -173,11 +147,78 @@ public:
         (void)items, (void)comment, (void)endOfLine, (void)requestDone, (void)cancelled;
         return RequestNotAnswered("AddFiles", message);
     }
+    // 6.
+    virtual int Rename(const std::string& itemPath, const std::string& newName, bool& cancelled,
+                       std::string& message) {
+        (void)itemPath, (void)newName, (void)cancelled;
+        return RequestNotAnswered("Rename", message);
+    }
+    // 8.
+    virtual int Share(const std::string& itemPath, const std::string& targetProject,
+                      bool branchAfterShare, const std::string& comment, bool& cancelled,
+                      std::string& message) {
+        (void)itemPath, (void)targetProject, (void)branchAfterShare, (void)comment, (void)cancelled;
+        return RequestNotAnswered("Share", message);
+    }
+    // 9.
+    virtual int ShareProject(const std::string& sourceProject, const std::string& targetProject,
+                             bool flag1, bool flag2, const std::string& comment, bool& cancelled,
+                             std::string& message) {
+        (void)sourceProject, (void)targetProject, (void)flag1, (void)flag2, (void)comment,
+            (void)cancelled;
+        return RequestNotAnswered("ShareProject", message);
+    }
+    // 16.
+    virtual int Pin(const std::string& itemPath, int version, platform::COleDateTime& date,
+                    bool& cancelled, std::string& message) {
+        (void)itemPath, (void)version, (void)date, (void)cancelled;
+        return RequestNotAnswered("Pin", message);
+    }
+    // 17.
+    virtual int Unpin(const std::string& itemPath, platform::COleDateTime& date, int& value,
+                      bool& cancelled, std::string& message) {
+        (void)itemPath, (void)date, (void)value, (void)cancelled;
+        return RequestNotAnswered("Unpin", message);
+    }
+    // 18.
+    virtual int Branch(const std::string& itemPath, const std::string& comment,
+                       platform::COleDateTime& date, int& value, bool& cancelled,
+                       std::string& message) {
+        (void)itemPath, (void)comment, (void)date, (void)value, (void)cancelled;
+        return RequestNotAnswered("Branch", message);
+    }
+    // 19.
+    virtual int Move(const std::string& itemPath, const std::string& newParent, bool& cancelled,
+                     std::string& message) {
+        (void)itemPath, (void)newParent, (void)cancelled;
+        return RequestNotAnswered("Move", message);
+    }
+    // 33.
+    virtual int Label(const std::string& itemPath, const std::string& label,
+                      const std::string& comment, platform::COleDateTime& date, bool& cancelled,
+                      std::string& message) {
+        (void)itemPath, (void)label, (void)comment, (void)date, (void)cancelled;
+        return RequestNotAnswered("Label", message);
+    }
     // (end of the changing requests)
+
+    // Requests only the plug-in session sends.
+    // 60: the version of the file that carries the label.
+    virtual int GetFileVersionByLabel(const std::string& filePath, const std::string& label,
+                                      int& version, bool& cancelled, std::string& message) {
+        (void)filePath, (void)label, (void)version, (void)cancelled;
+        return RequestNotAnswered("GetFileVersionByLabel", message);
+    }
+    // 112: the date of the label, in local time and valid.
+    virtual int GetLabelDate(const std::string& projectPath, const std::string& label,
+                             platform::COleDateTime& date, bool& cancelled, std::string& message) {
+        (void)projectPath, (void)label, (void)date, (void)cancelled;
+        return RequestNotAnswered("GetLabelDate", message);
+    }
 };
 
 // The requests as a session sends them.
-class CSessionRequests final : public IEngineRequests {
+class CSessionRequests : public IEngineRequests {
 public:
     explicit CSessionRequests(CQSTClientSession& session) : m_session(session) {}
 
@@ -227,7 +268,28 @@ public:
     int Recover(CRecoverItemArray& items, bool& cancelled, std::string& message) override;
     int AddFiles(std::vector<CAddFileItem>& items, const std::string& comment, int endOfLine,
                  bool& requestDone, bool& cancelled, std::string& message) override;
+    int Rename(const std::string& itemPath, const std::string& newName, bool& cancelled,
+               std::string& message) override;
+    int Share(const std::string& itemPath, const std::string& targetProject, bool branchAfterShare,
+              const std::string& comment, bool& cancelled, std::string& message) override;
+    int ShareProject(const std::string& sourceProject, const std::string& targetProject, bool flag1,
+                     bool flag2, const std::string& comment, bool& cancelled,
+                     std::string& message) override;
+    int Pin(const std::string& itemPath, int version, platform::COleDateTime& date, bool& cancelled,
+            std::string& message) override;
+    int Unpin(const std::string& itemPath, platform::COleDateTime& date, int& value,
+              bool& cancelled, std::string& message) override;
+    int Branch(const std::string& itemPath, const std::string& comment,
+               platform::COleDateTime& date, int& value, bool& cancelled,
+               std::string& message) override;
+    int Move(const std::string& itemPath, const std::string& newParent, bool& cancelled,
+             std::string& message) override;
+    int Label(const std::string& itemPath, const std::string& label, const std::string& comment,
+              platform::COleDateTime& date, bool& cancelled, std::string& message) override;
     // (end of the changing requests)
+
+protected:
+    CQSTClientSession& Session() const { return m_session; }
 
 private:
     CQSTClientSession& m_session;
@@ -238,9 +300,9 @@ public:
     virtual ~IOperationSink() = default;
 
     // The part of the bar the next step reports into.
-    virtual void SetSubRange(int low, int high) = 0;
-    // A step's own percent (0 to 100), mapped into the sub-range.
-    virtual void ReportStepProgress(int percent) = 0;
+    virtual void SetSubRange(int low, int high) { m_range.Set(low, high); }
+    // A step's own percent (0 to 100), mapped into the sub-range and shown.
+    virtual void ReportStepProgress(int percent) { ShowProgressPosition(m_range.Map(percent)); }
     // A position of the whole bar (0 to 100).
     virtual void ShowProgressPosition(int position) = 0;
     // The operation's progress has ended (the explorer's window closes its bar).
@@ -248,26 +310,32 @@ public:
     // Status lines in order; a line's status word is its kind (kLineInformation or
     // kLineFailure).
     virtual void ShowStatusLines(const CRequestResultArray& lines) = 0;
+
+    // The sub-range and the last position a step's percent was mapped to.
+    const CProgressSubRange& Range() const { return m_range; }
+
+private:
+    CProgressSubRange m_range;
 };
 
 class IEnginePrompts {
 public:
     virtual ~IEnginePrompts() = default;
 
-    // Each writes the choice (kAnswerCancel, kAnswerYes, kAnswerNo, kAnswerMerge) and sets
-    // applyToAll to 1 when the answer holds for the rest of the operation, else 0; a cancel
-    // leaves applyToAll as it was.
-    virtual void AskLeaveOrReplaceWritableFile(int& choice, int& applyToAll, bool allowMerge,
-                                               const std::string& question) = 0;
-    virtual void AskCheckInOrUndoUnchangedFile(int& choice, int& applyToAll,
-                                               const std::string& question) = 0;
-    virtual void AskUndoCheckOutChangedFile(int& choice, int& applyToAll,
-                                            const std::string& question) = 0;
-    virtual void AskRecoverOrPurgeDeletedCopy(int& choice, int& applyToAll,
-                                              const std::string& question) = 0;
-    // kind: kContinueAskedByCheckIn ... (a front end may pick its help topic from it).
-    virtual void AskContinueCheckedOutFile(int kind, int& choice, int& applyToAll,
-                                           const std::string& question) = 0;
+    // Each returns when the user has answered: Answer::yes, no, merge (only where offered)
+    // or cancel, and whether the answer holds for the rest of the operation.
+    // A writable local copy is in the way: replace (yes), leave (no), or merge.
+    virtual CPromptReply AskLeaveOrReplaceWritableFile(bool allowMerge,
+                                                       const std::string& question) = 0;
+    // A file to be checked in has not changed: check it in anyway (yes) or undo (no).
+    virtual CPromptReply AskCheckInOrUndoUnchangedFile(const std::string& question) = 0;
+    // A file whose check-out is to be undone has local changes: undo anyway?
+    virtual CPromptReply AskUndoCheckOutChangedFile(const std::string& question) = 0;
+    // A deleted copy of a file to be added exists: recover it (yes) or purge it (no).
+    virtual CPromptReply AskRecoverOrPurgeDeletedCopy(const std::string& question) = 0;
+    // The file is checked out elsewhere or to another project: go on?
+    virtual CPromptReply AskContinueCheckedOutFile(ContinueQuestion kind,
+                                                   const std::string& question) = 0;
 };
 
 }  // namespace qst

@@ -2,31 +2,48 @@
 
 #include "client/engine/EnginePolicy.h"
 
-#include "client/engine/EngineCore.h"
 #include "client/foundation/StatusCodes.h"
 
 namespace qst {
 
 CEnginePolicy PluginEnginePolicy() {
     CEnginePolicy policy;
-    policy.fetchedBeforeRequestModes = (1U << kRefreshFull) | (1U << kRefreshProjectAndFiles);
+    policy.fetchedBeforeRequestModes = CEnginePolicy::ModeBit(RefreshMode::full) |
+                                       CEnginePolicy::ModeBit(RefreshMode::projectAndFiles);
     policy.zeroVersionKeepsCached = false;
     policy.adoptServerSpelling = false;
     policy.folderOnlyForOwnCheckOut = false;
     policy.cacheWriteFailureStatus = kStatusSuccess;
     policy.subItemsNeedCachedProject = false;
+    // Gets.
+
+    // Check out, check in, undo.
+
+    // Items.
+
+    // Tools.
+
     return policy;
 }
 
 CEnginePolicy ExplorerEnginePolicy() {
     CEnginePolicy policy;
-    policy.fetchedBeforeRequestModes =
-        (1U << kRefreshTwoLevels) | (1U << kRefreshFull) | (1U << kRefreshProjectAndFiles);
+    policy.fetchedBeforeRequestModes = CEnginePolicy::ModeBit(RefreshMode::twoLevels) |
+                                       CEnginePolicy::ModeBit(RefreshMode::full) |
+                                       CEnginePolicy::ModeBit(RefreshMode::projectAndFiles);
     policy.zeroVersionKeepsCached = true;
     policy.adoptServerSpelling = true;
     policy.folderOnlyForOwnCheckOut = true;
     policy.cacheWriteFailureStatus = kStatusCacheWriteFailed;
     policy.subItemsNeedCachedProject = true;
+    // Gets.
+
+    // Check out, check in, undo.
+
+    // Items.
+
+    // Tools.
+
     return policy;
 }
 

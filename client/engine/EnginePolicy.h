@@ -4,7 +4,23 @@
 // doing the same work. The shared work reads them from here, so each difference is one
 // named field with both values side by side rather than a branch inside either engine.
 
+#include "client/engine/OperationTypes.h"
+
 namespace qst {
+
+// The rules of the gets: get latest, one file at a version or label, a project as of a
+// date, a version or a label.
+struct CGetPolicy {};
+
+// The rules of check out, check in and undo check out.
+struct CCheckOutPolicy {};
+
+// The rules of the operations on items: add, create, delete, rename, recover, branch,
+// label, move, pin, unpin and share.
+struct CItemPolicy {};
+
+// The rules of the merge-tool start and the differences.
+struct CToolPolicy {};
 
 struct CEnginePolicy {
     // Bit n set: a refresh in mode n marks the project's sub-projects as fetched before the
@@ -26,6 +42,16 @@ struct CEnginePolicy {
     // Loading a project's sub-items for a selection needs the project in the engine's own
     // cache (explorer, 30002 before any request); the plug-in asks the server regardless.
     bool subItemsNeedCachedProject = false;
+
+    CGetPolicy get;
+    CCheckOutPolicy checkOut;
+    CItemPolicy items;
+    CToolPolicy tools;
+
+    bool MarksFetchedBeforeRequest(RefreshMode mode) const {
+        return (fetchedBeforeRequestModes & ModeBit(mode)) != 0;
+    }
+    static unsigned ModeBit(RefreshMode mode) { return 1U << static_cast<unsigned>(mode); }
 };
 
 CEnginePolicy PluginEnginePolicy();

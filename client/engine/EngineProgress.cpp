@@ -1,17 +1,10 @@
-// Progress sub-ranges and batch plans.
+// Batch plans.
 
 #include "client/engine/EngineProgress.h"
 
 #include <cstdint>
 
 namespace qst {
-
-int CProgressRange::Map(int percent) {
-    // 64 bits: the product of a percent and a range cannot overflow there.
-    const std::int64_t span = static_cast<std::int64_t>(m_high) - m_low;
-    m_last = static_cast<int>(m_low + static_cast<std::int64_t>(percent) * span / 100);
-    return m_last;
-}
 
 std::vector<CBatchPlan> PlanBatches(std::size_t count, int low, int high, std::size_t batchSize) {
     std::vector<CBatchPlan> plan;

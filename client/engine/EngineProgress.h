@@ -1,11 +1,6 @@
 #pragma once
 
-// The progress arithmetic both engines share: the sub-range that a step reports into, and
-// the plan of a request sent in batches.
-//
-// A step reports its own percent p; the bar shows low + p * (high - low) / 100, in integer
-// arithmetic with the quotient truncated toward zero. Until a sub-range is set it is
-// (0, 0), so every percent shows 0.
+// The plan of a request sent in batches, over a progress sub-range (ProgressSubRange.h).
 //
 // A request that carries many files (file information, get, check-out) goes out in batches
 // of at most 500 records, in list order. Each batch gets its share of the sub-range: with
@@ -17,28 +12,11 @@
 #include <cstddef>
 #include <vector>
 
+#include "client/net/ProgressSubRange.h"
+
 namespace qst {
 
 inline constexpr std::size_t kFileBatchSize = 500;
-
-class CProgressRange {
-public:
-    void Set(int low, int high) {
-        m_low = low;
-        m_high = high;
-    }
-    // The position of a step's percent, kept as the last position.
-    int Map(int percent);
-
-    int Low() const { return m_low; }
-    int High() const { return m_high; }
-    int Last() const { return m_last; }
-
-private:
-    int m_high = 0;
-    int m_low = 0;
-    int m_last = 0;
-};
 
 struct CBatchPlan {
     // Records [begin, end) of the list.

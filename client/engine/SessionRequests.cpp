@@ -40,9 +40,8 @@ int CSessionRequests::Delete(CItemResultArray& items, bool destroyPermanently, b
 
 // ---- Requests of the operations that change the server ----------------------------------
 
-int CSessionRequests::GetFileWithProgress(CGetFileItemArray& items, int endOfLine,
-                                          int fileTimeMode, bool& cancelled,
-                                          std::string& message) {
+int CSessionRequests::GetFileWithProgress(CGetFileItemArray& items, int endOfLine, int fileTimeMode,
+                                          bool& cancelled, std::string& message) {
     return m_session.GetFileWithProgress(items, endOfLine, fileTimeMode, cancelled, message);
 }
 
@@ -119,6 +118,52 @@ int CSessionRequests::GetFileByDate(const std::string& path, const platform::COl
                                     int fileTimeMode, bool& cancelled, std::string& message) {
     return m_session.GetFileByDate(path, date, recursive, items, endOfLine, fileTimeMode, cancelled,
                                    message);
+}
+
+int CSessionRequests::Rename(const std::string& itemPath, const std::string& newName,
+                             bool& cancelled, std::string& message) {
+    return m_session.Rename(itemPath, newName, cancelled, message);
+}
+
+int CSessionRequests::Share(const std::string& itemPath, const std::string& targetProject,
+                            bool branchAfterShare, const std::string& comment, bool& cancelled,
+                            std::string& message) {
+    return m_session.Share(itemPath, targetProject, branchAfterShare, comment, cancelled, message);
+}
+
+int CSessionRequests::ShareProject(const std::string& sourceProject,
+                                   const std::string& targetProject, bool flag1, bool flag2,
+                                   const std::string& comment, bool& cancelled,
+                                   std::string& message) {
+    return m_session.ShareProject(sourceProject, targetProject, flag1, flag2, comment, cancelled,
+                                  message);
+}
+
+int CSessionRequests::Pin(const std::string& itemPath, int version, platform::COleDateTime& date,
+                          bool& cancelled, std::string& message) {
+    return m_session.Pin(itemPath, version, date, cancelled, message);
+}
+
+int CSessionRequests::Unpin(const std::string& itemPath, platform::COleDateTime& date, int& value,
+                            bool& cancelled, std::string& message) {
+    return m_session.Unpin(itemPath, date, value, cancelled, message);
+}
+
+int CSessionRequests::Branch(const std::string& itemPath, const std::string& comment,
+                             platform::COleDateTime& date, int& value, bool& cancelled,
+                             std::string& message) {
+    return m_session.Branch(itemPath, comment, date, value, cancelled, message);
+}
+
+int CSessionRequests::Move(const std::string& itemPath, const std::string& newParent,
+                           bool& cancelled, std::string& message) {
+    return m_session.Move(itemPath, newParent, cancelled, message);
+}
+
+int CSessionRequests::Label(const std::string& itemPath, const std::string& label,
+                            const std::string& comment, platform::COleDateTime& date,
+                            bool& cancelled, std::string& message) {
+    return m_session.Label(itemPath, label, comment, date, cancelled, message);
 }
 
 }  // namespace qst

@@ -518,12 +518,11 @@ void CQSTClientSession::SendPreOperation() {
 }
 
 void CQSTClientSession::SetProgressRange(int scale, int base) {
-    m_progressScale = scale;
-    m_progressBase = base;
+    m_driverProgress.Set(base, base + scale);
 }
 
 void CQSTClientSession::SetScaledProgress(int percent) {
-    SetProgress(m_progressBase + percent * m_progressScale / 100);
+    SetProgress(m_driverProgress.Map(percent));
 }
 
 void CQSTClientSession::ShowStatusMessagesLocked(const CRequestResultArray& lines) {

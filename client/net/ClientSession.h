@@ -28,6 +28,7 @@
 #include "client/net/ItemRecords.h"
 #include "client/net/ListingRecords.h"
 #include "client/net/MessageBuffer.h"
+#include "client/net/ProgressSubRange.h"
 #include "client/net/ProtocolConstants.h"
 #include "client/net/RequestRecords.h"
 #include "client/net/SocketChannel.h"
@@ -310,7 +311,8 @@ public:
                                                       platform::FileTime secondTime,
                                                       int option);
 
-    // Progress of the transfer drivers: SetProgress(base + percent * scale / 100).
+    // Progress of the transfer drivers: SetProgress(base + percent * scale / 100), the
+    // sub-range (base, base + scale) of the one progress mapping.
     void SetProgressRange(int scale, int base);
     void SetScaledProgress(int percent);
     // For transfer threads: one report at a time.
@@ -410,8 +412,7 @@ private:
     std::mutex m_statusLock;
 
     std::unique_ptr<ITransferPool> m_transferPool;
-    int m_progressScale = 0;
-    int m_progressBase = 0;
+    CProgressSubRange m_driverProgress;
 
     std::string m_compressionFolder;
     std::int32_t m_serverWords[2] = {0, 0};

@@ -213,14 +213,8 @@ platform::COleDateTime CQSTClientSession::ApplyFileTimeOption(const std::string&
 
 // ---- Operation progress --------------------------------------------------------------
 
-void COperationProgress::SetRange(int low, int high) {
-    m_low = low;
-    m_high = high;
-}
-
 void COperationProgress::SetProgress(int percent) {
-    m_lastPosition = m_low + percent * (m_high - m_low) / 100;
-    SendProgressPosition(m_lastPosition);
+    SendProgressPosition(m_range.Map(percent));
 }
 
 void COperationProgress::SendProgressPosition(int position) {

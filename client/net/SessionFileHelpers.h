@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "client/foundation/StatusCodes.h"
+#include "client/net/ProgressSubRange.h"
 #include "client/net/RequestRecords.h"
 #include "platform/OleDateTime.h"
 
@@ -60,7 +61,7 @@ public:
     // Null: nothing is sent.
     void SetProgressWindow(IProgressWindow* window) { m_window = window; }
     // The sub-range of the next phase.
-    void SetRange(int low, int high);
+    void SetRange(int low, int high) { m_range.Set(low, high); }
     // Sends low + percent * (high - low) / 100 and keeps it as the last position.
     void SetProgress(int percent);
     void SendProgressPosition(int position);
@@ -69,15 +70,14 @@ public:
     // Sends every line whose text is not empty, in order.
     void ShowStatusMessages(const CRequestResultArray& lines);
 
-    int GetLow() const { return m_low; }
-    int GetHigh() const { return m_high; }
-    int GetLastPosition() const { return m_lastPosition; }
+    int GetLow() const { return m_range.Low(); }
+    int GetHigh() const { return m_range.High(); }
+    int GetLastPosition() const { return m_range.Last(); }
 
 private:
     IProgressWindow* m_window = nullptr;
-    int m_high = 100;
-    int m_low = 0;
-    int m_lastPosition = 0;
+    // Starts as the whole bar.
+    CProgressSubRange m_range{0, 100};
 };
 
 }  // namespace qst

@@ -41,13 +41,12 @@ bool IsExistingFolder(const std::string& path) {
 
 }  // namespace
 
-// The engine's slots seen as the sinks of the shared core.
+// The engine's slots seen as the sinks of the shared core. A step's percent is mapped into
+// the sub-range by the sink itself; slot 3 receives positions of the whole bar.
 class CQSTPluginEngine::CSlotAdapter final : public IOperationSink, public IEnginePrompts {
 public:
     explicit CSlotAdapter(CQSTPluginEngine& engine) : m_engine(engine) {}
 
-    void SetSubRange(int low, int high) override { m_engine.SetSubRange(low, high); }
-    void ReportStepProgress(int percent) override { m_engine.SetSubRangeProgress(percent); }
     void ShowProgressPosition(int position) override { m_engine.SetProgressPercent(position); }
     // The plug-in front ends close their progress when the entry returns.
     void EndProgress() override {}
@@ -55,38 +54,82 @@ public:
         m_engine.ShowStatusMessages(lines);
     }
 
-    void AskLeaveOrReplaceWritableFile(int& choice, int& applyToAll, bool allowMerge,
-                                       const std::string& question) override {
-        m_engine.PromptLeaveOrReplaceWriteableFile(choice, applyToAll, allowMerge, question);
+    CPromptReply AskLeaveOrReplaceWritableFile(bool allowMerge,
+                                               const std::string& question) override {
+        return Ask([&](int& choice, int& all) {
+            m_engine.PromptLeaveOrReplaceWriteableFile(choice, all, allowMerge, question);
+        });
     }
-    void AskCheckInOrUndoUnchangedFile(int& choice, int& applyToAll,
-                                       const std::string& question) override {
-        m_engine.PromptCheckinOrUndoUnchangedFile(choice, applyToAll, question);
+    CPromptReply AskCheckInOrUndoUnchangedFile(const std::string& question) override {
+        return Ask([&](int& choice, int& all) {
+            m_engine.PromptCheckinOrUndoUnchangedFile(choice, all, question);
+        });
     }
-    void AskUndoCheckOutChangedFile(int& choice, int& applyToAll,
-                                    const std::string& question) override {
-        m_engine.PromptUndoCheckoutChangedFile(choice, applyToAll, question);
+    CPromptReply AskUndoCheckOutChangedFile(const std::string& question) override {
+        return Ask([&](int& choice, int& all) {
+            m_engine.PromptUndoCheckoutChangedFile(choice, all, question);
+        });
     }
-    void AskRecoverOrPurgeDeletedCopy(int& choice, int& applyToAll,
-                                      const std::string& question) override {
-        m_engine.PromptRecoverOrPurgeDeletedCopy(choice, applyToAll, question);
+    CPromptReply AskRecoverOrPurgeDeletedCopy(const std::string& question) override {
+        return Ask([&](int& choice, int& all) {
+            m_engine.PromptRecoverOrPurgeDeletedCopy(choice, all, question);
+        });
     }
-    void AskContinueCheckedOutFile(int kind, int& choice, int& applyToAll,
-                                   const std::string& question) override {
-        m_engine.SetContinueQuestionKind(kind);
-        m_engine.PromptContinueCheckedOutFile(choice, applyToAll, question);
+    CPromptReply AskContinueCheckedOutFile(ContinueQuestion kind,
+                                           const std::string& question) override {
+        m_engine.SetContinueQuestionKind(static_cast<int>(kind));
+        return Ask([&](int& choice, int& all) {
+            m_engine.PromptContinueCheckedOutFile(choice, all, question);
+        });
     }
 
 private:
+    // A slot answers with an int choice and an apply-to-all flag; a choice outside the
+    // answers reads as a cancel.
+    template <typename Slot>
+    static CPromptReply Ask(Slot&& slot) {
+        int choice = kAnswerCancel;
+        int applyToAll = 0;
+        slot(choice, applyToAll);
+        CPromptReply reply;
+        reply.choice = choice >= kAnswerCancel && choice <= kAnswerMerge
+                           ? static_cast<Answer>(choice)
+                           : Answer::cancel;
+        reply.applyToAll = applyToAll != 0;
+        return reply;
+    }
+
     CQSTPluginEngine& m_engine;
+};
+
+// The plug-in session's requests beside the session's own.
+class CQSTPluginEngine::CPluginRequests final : public CSessionRequests {
+public:
+    explicit CPluginRequests(CQSTPluginSession& session)
+        : CSessionRequests(session), m_session(session) {}
+
+    int GetFileVersionByLabel(const std::string& filePath, const std::string& label, int& version,
+                              bool& cancelled, std::string& message) override {
+        return m_session.GetFileVersionByLabel(filePath, label, version, cancelled, message);
+    }
+    int GetLabelDate(const std::string& projectPath, const std::string& label,
+                     platform::COleDateTime& date, bool& cancelled, std::string& message) override {
+        return m_session.GetLabelDate(projectPath, label, date, cancelled, message);
+    }
+
+private:
+    CQSTPluginSession& m_session;
 };
 
 CQSTPluginEngine::CQSTPluginEngine()
     : m_instanceName(MakeInstanceName()),
-      m_sessionRequests(std::make_unique<CSessionRequests>(*this)),
+      m_sessionRequests(std::make_unique<CPluginRequests>(*this)),
       m_slots(std::make_unique<CSlotAdapter>(*this)),
       m_core(std::make_unique<CEngineCore>(*m_sessionRequests, *m_slots, *m_slots, m_cache,
-                                           m_userName, PluginEnginePolicy())) {}
+                                           m_userName, PluginEnginePolicy())) {
+    m_core->BindTempFolder(m_tempFolder);
+    m_core->BindIdentity(m_identity);
+}
 
 CQSTPluginEngine::~CQSTPluginEngine() {
     RemoveTempFolder();
@@ -95,23 +138,23 @@ CQSTPluginEngine::~CQSTPluginEngine() {
 // ---- Slots, progress and status ---------------------------------------------------------
 
 void CQSTPluginEngine::SetSubRangeProgress(int percent) {
-    SetProgressPercent(m_progress.Map(percent));
+    m_slots->ReportStepProgress(percent);
 }
 
 void CQSTPluginEngine::SetSubRange(int low, int high) {
-    m_progress.Set(low, high);
+    m_slots->SetSubRange(low, high);
 }
 
 int CQSTPluginEngine::GetSubRangeLow() const {
-    return m_progress.Low();
+    return m_slots->Range().Low();
 }
 
 int CQSTPluginEngine::GetSubRangeHigh() const {
-    return m_progress.High();
+    return m_slots->Range().High();
 }
 
 int CQSTPluginEngine::GetLastProgress() const {
-    return m_progress.Last();
+    return m_slots->Range().Last();
 }
 
 void CQSTPluginEngine::ReportStatus(const std::string& first, const std::string& second, int kind) {
@@ -146,6 +189,15 @@ void CQSTPluginEngine::RemoveTempFolder() {
 
 void CQSTPluginEngine::UseRequestLayer(IEngineRequests* requests) {
     m_core->SetRequests(requests != nullptr ? *requests : *m_sessionRequests);
+}
+
+int CQSTPluginEngine::TakeResult(COperationResult result, bool& cancelled, std::string& message,
+                                 COperationResultItemArray& results) {
+    results.insert(results.end(), std::make_move_iterator(result.files.begin()),
+                   std::make_move_iterator(result.files.end()));
+    message = std::move(result.message);
+    cancelled = result.cancelled;
+    return result.status;
 }
 
 void CQSTPluginEngine::BeginEntry() {
@@ -277,16 +329,7 @@ bool CQSTPluginEngine::IsCheckedOutByCurrentUser(int checkOutCode, const std::st
 }
 
 void CQSTPluginEngine::EnsureItemInCache(const std::string& filePath, CProjectTreeCache& cache) {
-    if (cache.HasItemByPath(filePath) != 0) {
-        return;
-    }
-    std::string project;
-    std::string name;
-    SplitProjectPath(filePath, project, name);
-    if (cache.HasProject(project) == 0) {
-        EnsureProjectInCache(project, cache);
-    }
-    cache.AddItem(project, name);
+    qst::EnsureItemInCache(filePath, cache);
 }
 
 void CQSTPluginEngine::UpdateCachedItemByPath(const std::string& filePath, int checkOutCode,

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/engine/EngineCore.h"
 #include "client/engine/EngineInterfaces.h"
 #include "client/engine/EngineProgress.h"
 #include "client/foundation/ProjectTreeCache.h"
@@ -41,7 +42,6 @@
 
 namespace qst {
 
-class CEngineCore;
 struct CFileResultRecord;
 
 class CQSTPluginEngine : public CQSTPluginSession {
@@ -108,9 +108,9 @@ public:
 
     // ---- Identity and cache ------------------------------------------------------------
 
-    const std::string& GetServerName() const { return m_serverName; }
-    int GetServerPort() const { return m_serverPort; }
-    const std::string& GetDatabaseName() const { return m_databaseName; }
+    const std::string& GetServerName() const { return m_identity.serverName; }
+    int GetServerPort() const { return m_identity.serverPort; }
+    const std::string& GetDatabaseName() const { return m_identity.databaseName; }
     const std::string& GetUserName() const { return m_userName; }
     CProjectTreeCache& GetProjectTreeCache() { return m_cache; }
     const CProjectTreeCache& GetProjectTreeCache() const { return m_cache; }
@@ -505,10 +505,6 @@ public:
 
 protected:
     // The workers behind the list entries; they run inside the entry's frame.
-    int DoCheckOut(const std::vector<std::string>& serverPaths,
-                   const std::vector<std::string>& localPaths, const std::string& comment,
-                   bool dontGetLocalCopy, int writableFileAnswer, int endOfLine, int fileTimeMode,
-                   bool& cancelled, std::string& message, COperationResultItemArray& results);
     int DoUndoCheckOut(const std::vector<std::string>& serverPaths,
                        const std::vector<std::string>& localPaths, int localCopyMode,
                        int changedFileAnswer, bool readOnly, int endOfLine, int fileTimeMode,
@@ -538,9 +534,19 @@ protected:
     void UseRequestLayer(IEngineRequests* requests);
     // Before slot 8 is called.
     void SetContinueQuestionKind(int kind) { m_continueQuestionKind = kind; }
+    void AskContinueSlot(int kind, int& choice, int& applyToAll, const std::string& question) {
+        SetContinueQuestionKind(kind);
+        PromptContinueCheckedOutFile(choice, applyToAll, question);
+    }
 
 private:
     class CSlotAdapter;
+    class CPluginRequests;
+
+    // Hands a unit's outcome to an entry's outputs: its records appended to results, its
+    // text and cancel flag; returns its status.
+    static int TakeResult(COperationResult result, bool& cancelled, std::string& message,
+                          COperationResultItemArray& results);
 
     // The outcome a file of a request carries until the server answers for it.
     static constexpr char kTextNotAnswered[] = "The server did not answer for this file";
@@ -628,19 +634,16 @@ private:
     bool EnsureProjectCached(const std::string& projectPath, std::string& message);
     // One refresh entry: pause, start, action line, the refresh, the result line.
     int RunRefreshEntry(const std::string& actionLine, const std::string& projectPath,
-                        bool ensureFirst, int mode, bool& cancelled, std::string& message);
+                        bool ensureFirst, RefreshMode mode, bool& cancelled, std::string& message);
     // The status of a single-request entry: 30016 "Canceled" when the user cancelled.
     static int EndRequest(int status, bool cancelled, std::string& message);
 
-    std::string m_serverName;
-    int m_serverPort = 0;
-    std::string m_databaseName;
+    CEngineIdentity m_identity;
     std::string m_instanceName;
     std::string m_tempFolder;
     CProjectTreeCache m_cache;
     int m_continueQuestionKind = -1;
     std::string m_userName;
-    CProgressRange m_progress;
 
     std::unique_ptr<CSessionRequests> m_sessionRequests;
     std::unique_ptr<CSlotAdapter> m_slots;

@@ -140,7 +140,7 @@ int CQSTPluginEngine::DoAddFiles(const std::vector<std::string>& localPaths,
         } else if (check.exists) {
             int choice = answer;
             if (choice == kAnswerAsk) {
-                Core().Prompts().AskRecoverOrPurgeDeletedCopy(
+                PromptRecoverOrPurgeDeletedCopy(
                     choice, applyAll,
                     "A deleted copy of this " + serverPaths[i] +
                         " file already exists in this project.\r\nDo you want to recover the "

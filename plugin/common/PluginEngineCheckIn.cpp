@@ -184,8 +184,7 @@ int CQSTPluginEngine::DoCheckIn(const std::vector<std::string>& serverPaths,
         if (!state.checkOutProject.empty()) {
             int choice = continueAnswer;
             if (choice == kAnswerAsk) {
-                Core().Prompts().AskContinueCheckedOutFile(
-                    kContinueAskedByCheckIn, choice, continueApplyAll,
+                AskContinueSlot(kContinueAskedByCheckIn, choice, continueApplyAll,
                     "File " + name + " is checked out to project " + state.checkOutProject +
                         ", and you are in " + project + ", continue?");
             }
@@ -272,7 +271,7 @@ int CQSTPluginEngine::DoCheckIn(const std::vector<std::string>& serverPaths,
         }
         int choice = unchangedAnswer;
         if (choice == kAnswerAsk) {
-            Core().Prompts().AskCheckInOrUndoUnchangedFile(
+            PromptCheckinOrUndoUnchangedFile(
                 choice, unchangedApplyAll,
                 "File " + local +
                     " has not been changed.\nDo you want to create a new version of the file on "

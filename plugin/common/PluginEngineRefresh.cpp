@@ -16,7 +16,8 @@ namespace qst {
 
 int CQSTPluginEngine::RefreshProjectCache(const std::string& projectPath, int mode, bool& cancelled,
                                           std::string& message) {
-    return Core().RefreshProjectCache(projectPath, mode, cancelled, message);
+    return Core().RefreshProjectCache(projectPath, static_cast<RefreshMode>(mode), cancelled,
+                                      message);
 }
 
 int CQSTPluginEngine::RefreshProjectCacheEx(const std::string& projectPath, bool& cancelled,
@@ -26,14 +27,16 @@ int CQSTPluginEngine::RefreshProjectCacheEx(const std::string& projectPath, bool
     depths.subProjects = allSubProjects ? -1 : 1;
     depths.files = topFilesOnly ? 1 : (allFiles ? -1 : 1);
     // The whole tree may be asked for, yet only a full merge keeps every level of it.
-    const int mergeMode = allSubProjects && allFiles ? kRefreshFull : kRefreshProjectAndFiles;
+    const RefreshMode mergeMode =
+        allSubProjects && allFiles ? RefreshMode::full : RefreshMode::projectAndFiles;
     return Core().RefreshWithDepths(projectPath, depths, mergeMode, false, cancelled, message);
 }
 
 int CQSTPluginEngine::MergeProjectTree(const std::string& projectPath, int index,
                                        const CServerItemInfoArray& reply, int mode, bool nested) {
     std::string message;
-    const int status = Core().MergeProjectTree(projectPath, index, reply, mode, nested, message);
+    const int status = Core().MergeProjectTree(projectPath, index, reply,
+                                               static_cast<RefreshMode>(mode), nested, message);
     if (status != kStatusSuccess) {
         ReportStatus({}, message, kLineFailure);
     }
@@ -61,7 +64,7 @@ void CQSTPluginEngine::CollectSubProjectPaths(const std::string& projectPath,
 // ---- Entries ----------------------------------------------------------------------------
 
 int CQSTPluginEngine::RunRefreshEntry(const std::string& actionLine, const std::string& projectPath,
-                                      bool ensureFirst, int mode, bool& cancelled,
+                                      bool ensureFirst, RefreshMode mode, bool& cancelled,
                                       std::string& message) {
     CIdleTimerPause pause(this);
     BeginEntry();
@@ -84,7 +87,8 @@ int CQSTPluginEngine::RefreshProjectTree(const std::string& projectPath, std::st
         Core().ReportResult(kStatusCreateProjectFailed, message);
         return kStatusCreateProjectFailed;
     }
-    const int mode = !twoLevels && recursive ? kRefreshAllSubProjects : kRefreshTwoLevels;
+    const RefreshMode mode =
+        !twoLevels && recursive ? RefreshMode::allSubProjects : RefreshMode::twoLevels;
     bool cancelled = false;
     const int status = Core().RefreshProjectCache(projectPath, mode, cancelled, message);
     Core().ReportResult(status, message);
@@ -110,18 +114,18 @@ int CQSTPluginEngine::RefreshProjectTreeEx(const std::string& projectPath, std::
 int CQSTPluginEngine::RefreshFileList(const std::string& projectPath, bool& cancelled,
                                       std::string& message) {
     return RunRefreshEntry("Updating file list of " + projectPath + "...", projectPath,
-                           !IsProjectCached(projectPath), kRefreshFileList, cancelled, message);
+                           !IsProjectCached(projectPath), RefreshMode::fileList, cancelled, message);
 }
 
 int CQSTPluginEngine::RefreshProject(const std::string& projectPath, bool& cancelled,
                                      std::string& message) {
     return RunRefreshEntry("Updating " + projectPath + "...", projectPath, true,
-                           kRefreshProjectAndFiles, cancelled, message);
+                           RefreshMode::projectAndFiles, cancelled, message);
 }
 
 int CQSTPluginEngine::RefreshProjectFully(const std::string& projectPath, bool& cancelled,
                                           std::string& message) {
-    return RunRefreshEntry("Updating " + projectPath + "...", projectPath, true, kRefreshFull,
+    return RunRefreshEntry("Updating " + projectPath + "...", projectPath, true, RefreshMode::full,
                            cancelled, message);
 }
 

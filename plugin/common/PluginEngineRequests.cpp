@@ -49,8 +49,8 @@ int CQSTPluginEngine::ConnectToServer(const ServerAddress& server, int& encrypti
     if (status == kStatusSuccess) {
         encryptionMode = mode;
         serverValue = value;
-        m_serverName = server.host;
-        m_serverPort = server.port & 0xFFFF;
+        m_identity.serverName = server.host;
+        m_identity.serverPort = server.port & 0xFFFF;
     }
     Core().ReportResult(status, message);
     return status;
@@ -78,11 +78,11 @@ int CQSTPluginEngine::LoginDatabase(const std::string& user, const std::string& 
     mustChangePassword = mustChange;
     passwordDaysLeft = daysLeft;
     m_userName = user;
-    m_databaseName = database;
+    m_identity.databaseName = database;
     // The tree of an earlier login must not reach this database's cache file: memory
     // starts afresh and is filled from the file.
     m_cache.Reset();
-    m_cache.OpenLocalCache(m_serverName, database, user);
+    m_cache.OpenLocalCache(m_identity.serverName, database, user);
     std::string cacheMessage;
     if (LoadProjectTreeCacheFile(m_cache, cacheMessage) == 0 || cacheMessage != kTextCompleted) {
         ReportStatus({}, cacheMessage, kLineFailure);

@@ -121,7 +121,7 @@ int CQSTPluginEngine::DoUndoCheckOut(const std::vector<std::string>& serverPaths
     const auto askContinue = [&](int& answer, int& applyAll, const std::string& question) {
         int choice = answer;
         if (choice == kAnswerAsk) {
-            Core().Prompts().AskContinueCheckedOutFile(kContinueAskedByUndoCheckOut, choice,
+            AskContinueSlot(kContinueAskedByUndoCheckOut, choice,
                                                        applyAll, question);
         }
         if (choice != kAnswerYes && choice != kAnswerNo) {
@@ -180,7 +180,7 @@ int CQSTPluginEngine::DoUndoCheckOut(const std::vector<std::string>& serverPaths
             } else {
                 int choice = changedAnswer;
                 if (choice == kAnswerAsk) {
-                    Core().Prompts().AskUndoCheckOutChangedFile(
+                    PromptUndoCheckoutChangedFile(
                         choice, changedApplyAll,
                         local + " has changed.\r\nUndo check out and lose changes?");
                 }

@@ -133,36 +133,36 @@ TEST_F(EngineCoreTest, EachRefreshModeAsksItsDepthsAndMergesItsPart) {
     const std::set<std::string> initialProjects = {"$/",       "$/P",           "$/P/A",
                                                    "$/P/A/A1", "$/P/A/A1/Deep", "$/P/B"};
     struct Case {
-        int mode;
+        RefreshMode mode;
         std::string request;
         std::set<std::string> projects;
         std::set<std::string> files;
         std::set<std::string> fetched;
     };
     const Case cases[] = {
-        {kRefreshAllSubProjects,
+        {RefreshMode::allSubProjects,
          "59 $/P -1 0",
          {"$/", "$/P", "$/P/A", "$/P/A/A1", "$/P/A/A1/A1new", "$/P/C"},
          {"$/P/f1.txt@2", "$/P/old.txt@0", "$/P/A/a.txt@0", "$/P/A/A1/x.txt@0"},
          {}},
-        {kRefreshTwoLevels,
+        {RefreshMode::twoLevels,
          "59 $/P 2 0",
          {"$/", "$/P", "$/P/A", "$/P/A/A1", "$/P/A/A1/Deep", "$/P/C"},
          {"$/P/f1.txt@2", "$/P/old.txt@0", "$/P/A/a.txt@0", "$/P/A/A1/x.txt@0",
           "$/P/A/A1/Deep/d.txt@0"},
          {}},
-        {kRefreshFileList,
+        {RefreshMode::fileList,
          "59 $/P 0 1",
          initialProjects,
          {"$/P/f1.txt@5", "$/P/new.txt@1", "$/P/A/a.txt@0", "$/P/A/A1/x.txt@0",
           "$/P/A/A1/Deep/d.txt@0"},
          {}},
-        {kRefreshFull,
+        {RefreshMode::full,
          "59 $/P -1 -1",
          {"$/", "$/P", "$/P/A", "$/P/A/A1", "$/P/A/A1/A1new", "$/P/C"},
          {"$/P/f1.txt@5", "$/P/new.txt@1", "$/P/A/a2.txt@0"},
          {"$/P", "$/P/A", "$/P/A/A1", "$/P/A/A1/A1new", "$/P/C"}},
-        {kRefreshProjectAndFiles,
+        {RefreshMode::projectAndFiles,
          "59 $/P 2 1",
          {"$/", "$/P", "$/P/A", "$/P/A/A1", "$/P/A/A1/Deep", "$/P/C"},
          {"$/P/f1.txt@5", "$/P/new.txt@1", "$/P/A/a.txt@0", "$/P/A/A1/x.txt@0",
@@ -170,7 +170,7 @@ TEST_F(EngineCoreTest, EachRefreshModeAsksItsDepthsAndMergesItsPart) {
          {"$/P"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        SCOPED_TRACE("mode " + std::to_string(static_cast<int>(c.mode)));
         cache.Reset();
         FillTableCache();
         requests.calls.clear();
@@ -207,7 +207,8 @@ TEST_F(EngineCoreTest, TheFetchedMarkBeforeTheRequestFollowsThePolicyAndStaysOnF
             requests.treeAnswers.push_back(refused);
             bool cancelled = false;
             std::string message;
-            EXPECT_EQ(Core(c.policy).RefreshProjectCache("$/P", mode, cancelled, message),
+            EXPECT_EQ(Core(c.policy).RefreshProjectCache("$/P", static_cast<RefreshMode>(mode),
+                                                         cancelled, message),
                       kStatusBusy);
             EXPECT_EQ(message, "The system is busy. Please try later.");
             EXPECT_EQ(cache.IsProjectTreeLoaded("$/P") != 0, c.marking.count(mode) == 1);
@@ -222,7 +223,7 @@ TEST_F(EngineCoreTest, TheExplorersRulesForCaseVersionsAndFoldersApplyOnlyUnderI
     bool cancelled = false;
     std::string message;
     ASSERT_EQ(Core(ExplorerEnginePolicy())
-                  .RefreshProjectCache("$/P", kRefreshFileList, cancelled, message),
+                  .RefreshProjectCache("$/P", RefreshMode::fileList, cancelled, message),
               0);
     // The explorer takes the server's spelling and keeps version 2 for a reply's 0.
     EXPECT_EQ(cache.GetItemByPath("$/P/f1.txt").name, "F1.TXT");
@@ -232,7 +233,7 @@ TEST_F(EngineCoreTest, TheExplorersRulesForCaseVersionsAndFoldersApplyOnlyUnderI
     cache.Reset();
     FillTableCache();
     ScriptTree({TreeItem("P", -1, 1), TreeItem("F1.TXT", -1, -1, -1, 0)});
-    ASSERT_EQ(Core().RefreshProjectCache("$/P", kRefreshFileList, cancelled, message), 0);
+    ASSERT_EQ(Core().RefreshProjectCache("$/P", RefreshMode::fileList, cancelled, message), 0);
     EXPECT_EQ(cache.GetItemByPath("$/P/f1.txt").name, "f1.txt");
     EXPECT_EQ(cache.GetItemByPath("$/P/f1.txt").remoteVersion, 0);
 }
@@ -243,14 +244,15 @@ TEST_F(EngineCoreTest, TheExplorerTakesTheServersSpellingOfAProject) {
     bool cancelled = false;
     std::string message;
     ASSERT_EQ(Core(ExplorerEnginePolicy())
-                  .RefreshProjectCache("$/P", kRefreshAllSubProjects, cancelled, message),
+                  .RefreshProjectCache("$/P", RefreshMode::allSubProjects, cancelled, message),
               0);
     EXPECT_EQ(cache.GetProjectInfo("$/P/docs").name, "Docs");
 
     cache.Reset();
     ASSERT_EQ(EnsureProjectInCache("$/P/docs", cache), 1);
     ScriptTree({TreeItem("P", 1), TreeItem("Docs")});
-    ASSERT_EQ(Core().RefreshProjectCache("$/P", kRefreshAllSubProjects, cancelled, message), 0);
+    ASSERT_EQ(Core().RefreshProjectCache("$/P", RefreshMode::allSubProjects, cancelled, message),
+              0);
     EXPECT_EQ(cache.GetProjectInfo("$/P/docs").name, "docs");
 }
 
@@ -332,7 +334,8 @@ TEST_F(EngineCoreTest, AMalformedTreeLeavesTheCacheAsItWas) {
             ScriptTree(c.reply);
             bool cancelled = false;
             std::string message;
-            EXPECT_EQ(Core().RefreshProjectCache("$/P", mode, cancelled, message),
+            EXPECT_EQ(Core().RefreshProjectCache("$/P", static_cast<RefreshMode>(mode), cancelled,
+                                                 message),
                       kStatusThreadOrBufferError);
             EXPECT_EQ(message.rfind("Malformed reply", 0), 0u) << message;
             EXPECT_EQ(Shape(cache).projects, before.projects);
@@ -350,7 +353,7 @@ TEST_F(EngineCoreTest, ANameTheCacheCannotKeepIsReportedAndSkippedAlone) {
                 TreeItem("good.txt")});
     bool cancelled = false;
     std::string message;
-    ASSERT_EQ(Core().RefreshProjectCache("$/P", kRefreshFull, cancelled, message), 0);
+    ASSERT_EQ(Core().RefreshProjectCache("$/P", RefreshMode::full, cancelled, message), 0);
     const TreeShape shape = Shape(cache);
     EXPECT_EQ(Describe(shape.projects), Describe({"$/", "$/P", "$/P/ok"}));
     EXPECT_EQ(Describe(shape.files), Describe({"$/P/good.txt@0", "$/P/ok/in-ok.txt@0"}));
@@ -376,7 +379,7 @@ TEST_F(EngineCoreTest, ACancelledRefreshEndsCancelledAndThrowsTheReplyAway) {
         requests.treeAnswers.push_back(answer);
         bool cancelled = false;
         std::string message;
-        EXPECT_EQ(Core().RefreshProjectCache("$/P", kRefreshFull, cancelled, message),
+        EXPECT_EQ(Core().RefreshProjectCache("$/P", RefreshMode::full, cancelled, message),
                   kStatusCanceledByUser);
         EXPECT_TRUE(cancelled);
         EXPECT_EQ(message, "Canceled");
@@ -388,7 +391,7 @@ TEST_F(EngineCoreTest, ACancelledRefreshEndsCancelledAndThrowsTheReplyAway) {
 TEST_F(EngineCoreTest, AProjectTheCacheDoesNotHoldIsNotAskedFor) {
     bool cancelled = false;
     std::string message;
-    EXPECT_EQ(Core().RefreshProjectCache("$/Nowhere", kRefreshFull, cancelled, message),
+    EXPECT_EQ(Core().RefreshProjectCache("$/Nowhere", RefreshMode::full, cancelled, message),
               kStatusProjectNotFound);
     EXPECT_EQ(message, "Project not found");
     EXPECT_TRUE(requests.calls.empty());
@@ -398,7 +401,7 @@ TEST_F(EngineCoreTest, TheRootsChildrenGetNoDoubledSlash) {
     ScriptTree({TreeItem("$/", 1, 2), TreeItem("Sub"), TreeItem("top.txt", -1, -1, -1, 3)});
     bool cancelled = false;
     std::string message;
-    ASSERT_EQ(Core().RefreshProjectCache("$/", kRefreshFull, cancelled, message), 0);
+    ASSERT_EQ(Core().RefreshProjectCache("$/", RefreshMode::full, cancelled, message), 0);
     EXPECT_EQ(Describe(Shape(cache).projects), Describe({"$/", "$/Sub"}));
     EXPECT_EQ(Describe(Shape(cache).files), Describe({"$/top.txt@3"}));
 }
@@ -439,7 +442,7 @@ TEST_F(EngineCacheFileTest, ARefreshWritesTheFileAndReadsAnotherProcesssChangeFi
     ScriptTree({TreeItem("P", -1, 1), TreeItem("new.txt", -1, -1, -1, 1)});
     bool cancelled = false;
     std::string message;
-    ASSERT_EQ(Core().RefreshProjectCache("$/P", kRefreshFileList, cancelled, message), 0);
+    ASSERT_EQ(Core().RefreshProjectCache("$/P", RefreshMode::fileList, cancelled, message), 0);
     EXPECT_EQ(cache.HasProject("$/Q"), 1);
     EXPECT_EQ(cache.HasItemByPath("$/P/new.txt"), 1);
     EXPECT_EQ(cache.GetOpenCacheFile(), nullptr) << "the file is closed after the cycle";
@@ -461,7 +464,7 @@ TEST_F(EngineCacheFileTest, AFileThatCannotBeReadIsReportedKeptAndNotOverwritten
     ScriptTree({TreeItem("P", -1, 1), TreeItem("new.txt")});
     bool cancelled = false;
     std::string message;
-    ASSERT_EQ(Core().RefreshProjectCache("$/P", kRefreshFileList, cancelled, message), 0);
+    ASSERT_EQ(Core().RefreshProjectCache("$/P", RefreshMode::fileList, cancelled, message), 0);
     EXPECT_EQ(cache.HasItemByPath("$/P/new.txt"), 1) << "the merge goes on in memory";
     EXPECT_EQ(test::ReadFile(path), damaged);
     EXPECT_EQ(sink.LineTexts(),
@@ -477,8 +480,9 @@ TEST_F(EngineCacheFileTest, AFailedWriteGoesOnForThePlugInAndStopsTheExplorer) {
         ScriptTree({TreeItem("P", -1, 1), TreeItem("new.txt")});
         bool cancelled = false;
         std::string message;
-        const int status = Core(explorer ? ExplorerEnginePolicy() : PluginEnginePolicy())
-                               .RefreshProjectCache("$/P", kRefreshFileList, cancelled, message);
+        const int status =
+            Core(explorer ? ExplorerEnginePolicy() : PluginEnginePolicy())
+                .RefreshProjectCache("$/P", RefreshMode::fileList, cancelled, message);
         ASSERT_EQ(sink.lines.size(), 1u);
         EXPECT_EQ(sink.lines[0].status, kLineFailure);
         EXPECT_NE(sink.lines[0].message.find("cannot be stored"), std::string::npos)

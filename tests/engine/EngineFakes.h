@@ -141,26 +141,20 @@ public:
 
 class CUnaskedPrompts final : public IEnginePrompts {
 public:
-    void AskLeaveOrReplaceWritableFile(int& choice, int&, bool, const std::string& q) override {
-        Fail(choice, q);
+    CPromptReply AskLeaveOrReplaceWritableFile(bool, const std::string& q) override {
+        return Fail(q);
     }
-    void AskCheckInOrUndoUnchangedFile(int& choice, int&, const std::string& q) override {
-        Fail(choice, q);
-    }
-    void AskUndoCheckOutChangedFile(int& choice, int&, const std::string& q) override {
-        Fail(choice, q);
-    }
-    void AskRecoverOrPurgeDeletedCopy(int& choice, int&, const std::string& q) override {
-        Fail(choice, q);
-    }
-    void AskContinueCheckedOutFile(int, int& choice, int&, const std::string& q) override {
-        Fail(choice, q);
+    CPromptReply AskCheckInOrUndoUnchangedFile(const std::string& q) override { return Fail(q); }
+    CPromptReply AskUndoCheckOutChangedFile(const std::string& q) override { return Fail(q); }
+    CPromptReply AskRecoverOrPurgeDeletedCopy(const std::string& q) override { return Fail(q); }
+    CPromptReply AskContinueCheckedOutFile(ContinueQuestion, const std::string& q) override {
+        return Fail(q);
     }
 
 private:
-    static void Fail(int& choice, const std::string& question) {
+    static CPromptReply Fail(const std::string& question) {
         ADD_FAILURE() << "unexpected question: " << question;
-        choice = kAnswerCancel;
+        return {};
     }
 };
 

@@ -11,7 +11,7 @@
 namespace qst {
 namespace {
 
-TEST(ProgressRange, MapsAStepsPercentIntoTheSubRange) {
+TEST(ProgressSubRange, MapsAStepsPercentIntoTheSubRange) {
     struct Case {
         int low;
         int high;
@@ -33,7 +33,7 @@ TEST(ProgressRange, MapsAStepsPercentIntoTheSubRange) {
         {0, 2000000000, 100, 2000000000},  // no overflow on the way
     };
     for (const Case& c : cases) {
-        CProgressRange range;
+        CProgressSubRange range;
         range.Set(c.low, c.high);
         EXPECT_EQ(range.Map(c.percent), c.expected)
             << "(" << c.low << ", " << c.high << ") at " << c.percent << "%";
@@ -41,8 +41,8 @@ TEST(ProgressRange, MapsAStepsPercentIntoTheSubRange) {
     }
 }
 
-TEST(ProgressRange, AFreshRangeShowsNothingUntilItIsSet) {
-    CProgressRange range;
+TEST(ProgressSubRange, AFreshRangeShowsNothingUntilItIsSet) {
+    CProgressSubRange range;
     EXPECT_EQ(range.Map(73), 0);
     range.Set(20, 30);
     EXPECT_EQ(range.Map(50), 25);

@@ -1,0 +1,28 @@
+// The entry frame.
+
+#include "client/engine/EntryFrame.h"
+
+#include "client/engine/OperationUnit.h"
+
+namespace qst {
+
+CEntryFrame::CEntryFrame(CQSTClientSession& session, const CEngineCore& core,
+                         const std::string& actionLine)
+    : m_pause(&session), m_core(core) {
+    session.SendPreOperation();
+    session.ClearCancel();
+    if (!actionLine.empty()) {
+        m_core.ReportStatus(actionLine, {}, kLineInformation);
+    }
+}
+
+int CEntryFrame::Finish(int status, const std::string& message) const {
+    m_core.ReportResult(status, message);
+    return status;
+}
+
+int CEntryFrame::FinishRequest(int status, bool cancelled, std::string& message) const {
+    return Finish(CanceledOr(status, cancelled, message), message);
+}
+
+}  // namespace qst

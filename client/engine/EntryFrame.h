@@ -1,0 +1,36 @@
+#pragma once
+
+// The frame of every entry of an engine but the connect: the idle timer stays stopped
+// while the entry runs (the session must not close the connection under an operation), the
+// pre-operation notice goes out when the session asks for it, a cancel left over from an
+// earlier operation is cleared, and the entry's action line and result line are shown.
+
+#include <string>
+
+#include "client/engine/EngineCore.h"
+#include "client/net/ClientSession.h"
+#include "client/net/IdleTimer.h"
+
+namespace qst {
+
+class CEntryFrame {
+public:
+    // Starts the entry; an empty action line shows nothing.
+    CEntryFrame(CQSTClientSession& session, const CEngineCore& core,
+                const std::string& actionLine = {});
+    CEntryFrame(const CEntryFrame&) = delete;
+    CEntryFrame& operator=(const CEntryFrame&) = delete;
+
+    // Shows the result line (the message, information on status 0, failure otherwise) and
+    // returns the status.
+    int Finish(int status, const std::string& message) const;
+    // The end of a single request the user may have cancelled while it ran: 30016
+    // "Canceled" when the cancel was raised, then Finish.
+    int FinishRequest(int status, bool cancelled, std::string& message) const;
+
+private:
+    CIdleTimerPause m_pause;
+    const CEngineCore& m_core;
+};
+
+}  // namespace qst

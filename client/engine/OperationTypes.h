@@ -1,0 +1,94 @@
+#pragma once
+
+// The named values of the operation units' options and answers. The front ends' slots and
+// the console speak the same values as plain ints (the k... constants below, equal to the
+// enumerators), so either form converts to the other with a cast.
+
+#include <string>
+
+#include "client/foundation/StatusCodes.h"
+#include "client/records/ServerFileRecords.h"
+
+namespace qst {
+
+// An answer to one of the operations' questions, or the setting that presets it.
+enum class Answer : int {
+    cancel = 0,
+    ask = 1,
+    yes = 2,    // yes, replace, recover, check in
+    no = 3,     // no, leave, purge and add anew, skip
+    merge = 4,  // merge the server's changes into the local copy
+};
+
+inline constexpr int kAnswerCancel = static_cast<int>(Answer::cancel);
+inline constexpr int kAnswerAsk = static_cast<int>(Answer::ask);
+inline constexpr int kAnswerYes = static_cast<int>(Answer::yes);
+inline constexpr int kAnswerNo = static_cast<int>(Answer::no);
+inline constexpr int kAnswerMerge = static_cast<int>(Answer::merge);
+
+// The line ends the server gives a fetched text file (the "EOL" setting).
+enum class EndOfLine : int { mac = 0, unixLf = 1, windows = 2 };
+
+// The time a fetched file is given (the "Set Local File Time" setting): now, the file's
+// modification time, or its check-in time.
+enum class FileTimeMode : int { current = 0, modification = 1, checkIn = 2 };
+
+// What a project-tree refresh asks for and what its merge touches.
+enum class RefreshMode : int {
+    allSubProjects = 0,   // every level of sub-projects, no files
+    twoLevels = 1,        // sub-projects and theirs, no files
+    fileList = 2,         // the project's own files only
+    full = 3,             // everything below, marked fetched
+    projectAndFiles = 4,  // two levels and the project's files
+};
+
+// Which operation asks whether to go on with a file checked out elsewhere (a front end may
+// pick its help topic from it).
+enum class ContinueQuestion : int { checkIn = 0, checkOut = 1, undoCheckOut = 2 };
+
+inline constexpr int kContinueAskedByCheckIn = static_cast<int>(ContinueQuestion::checkIn);
+inline constexpr int kContinueAskedByCheckOut = static_cast<int>(ContinueQuestion::checkOut);
+inline constexpr int kContinueAskedByUndoCheckOut =
+    static_cast<int>(ContinueQuestion::undoCheckOut);
+
+// Operation types, whose words open progress and failure lines.
+inline constexpr int kOperationGetting = 0;
+inline constexpr int kOperationCheckingOut = 1;
+inline constexpr int kOperationCheckingIn = 2;
+inline constexpr int kOperationUndoingCheckOut = 3;
+
+// Kinds of a status line.
+inline constexpr int kLineFailure = 0;
+inline constexpr int kLineInformation = 1;
+
+// The kind of the line that shows an outcome: information on success, failure otherwise.
+inline int LineKind(int status) {
+    return status == kStatusSuccess ? kLineInformation : kLineFailure;
+}
+
+// What the user answered to one question.
+struct CPromptReply {
+    Answer choice = Answer::cancel;
+    // The answer holds for every later file of the operation.
+    bool applyToAll = false;
+};
+
+// The outcome of one operation unit: its status and text ("Completed" or the failure), whether
+// the user raised the cancel flag while one of its requests ran, and one record per file
+// given, in the order given.
+struct COperationResult {
+    int status = kStatusSuccess;
+    std::string message;
+    bool cancelled = false;
+    COperationResultItemArray files;
+};
+
+// A project whose files (and its sub-projects' files when recursive) an operation takes;
+// the local folder of a sub-project is its name below localFolder.
+struct CProjectSelection {
+    std::string projectPath;
+    std::string localFolder;
+    bool recursive = false;
+};
+
+}  // namespace qst
