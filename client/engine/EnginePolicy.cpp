@@ -15,6 +15,7 @@ CEnginePolicy PluginEnginePolicy() {
     policy.folderOnlyForOwnCheckOut = false;
     policy.cacheWriteFailureStatus = kStatusSuccess;
     policy.subItemsNeedCachedProject = false;
+    policy.writesSccBindings = false;
     // Gets.
 
     // Check out, check in, undo.
@@ -36,6 +37,7 @@ CEnginePolicy ExplorerEnginePolicy() {
     policy.folderOnlyForOwnCheckOut = true;
     policy.cacheWriteFailureStatus = kStatusCacheWriteFailed;
     policy.subItemsNeedCachedProject = true;
+    policy.writesSccBindings = true;
     // Gets.
 
     // Check out, check in, undo.

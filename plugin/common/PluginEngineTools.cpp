@@ -17,7 +17,8 @@
 #include "client/net/IdleTimer.h"
 #include "client/net/ServerTreeWalk.h"
 #include "plugin/common/PluginEngine.h"
-#include "plugin/common/ToolLaunch.h"
+#include "client/engine/ToolLaunch.h"
+#include "plugin/common/ToolSettings.h"
 
 namespace qst {
 namespace {

@@ -18,7 +18,8 @@
 #include "client/foundation/StatusCodes.h"
 #include "platform/RegistryStore.h"
 #include "plugin/common/PluginChecks.h"
-#include "plugin/common/ToolLaunch.h"
+#include "client/engine/ToolLaunch.h"
+#include "plugin/common/ToolSettings.h"
 #include "tests/plugin/PluginEngineTestHelpers.h"
 #include "tests/plugin/PluginServerTestHelpers.h"
 

@@ -21,7 +21,8 @@
 #include "client/foundation/Digests.h"
 #include "client/foundation/StatusCodes.h"
 #include "platform/OleDateTime.h"
-#include "plugin/common/ToolLaunch.h"
+#include "client/engine/ToolLaunch.h"
+#include "plugin/common/ToolSettings.h"
 #include "tests/plugin/PluginEngineTestHelpers.h"
 #include "tests/support/TempDir.h"
 

@@ -1,13 +1,12 @@
-// Finding, configuring and starting the external diff and merge tool (see ToolLaunch.h).
+// Starting the external diff and merge tool (see ToolLaunch.h).
 //
 // The merge result goes to a file inside a private folder made with mkdtemp in the
 // result's own folder: the tool finds no file there beforehand, so "the tool wrote a
 // result" is simply "the file exists afterwards", and the rename over the working file
 // stays inside one file system and is atomic.
 
-#include "plugin/common/ToolLaunch.h"
+#include "client/engine/ToolLaunch.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,33 +14,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "client/foundation/ClientSettings.h"
 #include "client/foundation/MemoryStore.h"
 #include "client/foundation/QSTException.h"
 #include "client/foundation/StatusCodes.h"
 #include "platform/Process.h"
-#include "plugin/common/PluginChecks.h"
 
 namespace qst {
 namespace {
 
-constexpr char kWhiteSpace[] = " \t\r\n";
 constexpr char kMergeResultFolderPattern[] = "~_~MergeResultXXXXXX";
-
-std::string Trim(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
-}
-
-std::string StripTrailingSlashes(std::string path) {
-    while (!path.empty() && path.back() == '/') {
-        path.pop_back();
-    }
-    return path;
-}
 
 bool IsExistingFile(const std::string& path) {
     struct stat info {};
@@ -59,42 +40,6 @@ std::string FolderOf(const std::string& path) {
         return ".";
     }
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool IsSeamwrightName(const std::string& name) {
-    return strcasecmp(name.c_str(), kSeamwrightProgramName) == 0 ||
-           strcasecmp(name.c_str(), kSeamwrightProgramNameExe) == 0;
-}
-
-CClientSettings LoadSettings() {
-    CClientSettings settings;
-    std::string message;
-    // A store that cannot be read leaves the defaults, which serve as well.
-    settings.LoadFromRegistry(message);
-    return settings;
-}
-
-std::string Quoted(const char* placeholder) {
-    return std::string(" \"") + placeholder + "\"";
-}
-
-std::string OptionSwitches(const CClientSettings& settings, bool trailingBlank) {
-    std::string text;
-    if (settings.GetIgnoreEOL() != 0) {
-        text += " -IgnoreEOL";
-    }
-    if (settings.GetIgnoreCase() != 0) {
-        text += " -IgnoreCase";
-    }
-    if (settings.GetShowIdenticalFiles() != 0) {
-        text += trailingBlank ? " -ShowIdenticalFiles " : " -ShowIdenticalFiles";
-    }
-    return text;
-}
-
-std::string LabelSwitches() {
-    return " -LeftLabel" + Quoted(kPlaceholderFirstLabel) + " -RightLabel" +
-           Quoted(kPlaceholderSecondLabel);
 }
 
 // The tool is checked as a file before it starts; a bare name would otherwise be looked
@@ -147,58 +92,6 @@ private:
 
 }  // namespace
 
-std::string FindMergeTool() {
-    const std::string folder = StripTrailingSlashes(ReadExplorerInstallPath());
-    if (folder.empty()) {
-        return {};
-    }
-    const std::string candidate = folder + "/" + kSeamwrightProgramName;
-    return IsExistingFile(candidate) ? candidate : std::string();
-}
-
-std::string GetExternalDiffToolPath(std::string& path, int* isOwnTool) {
-    if (isOwnTool != nullptr) {
-        *isOwnTool = 0;
-    }
-    path = StripTrailingSlashes(Trim(LoadSettings().GetCompareTool()));
-    if (path.empty()) {
-        if (isOwnTool != nullptr) {
-            *isOwnTool = 1;
-        }
-        path = FindMergeTool();
-        return path;
-    }
-    if (isOwnTool != nullptr && IsExistingFile(path) && IsSeamwrightName(FileNameOf(path))) {
-        *isOwnTool = 1;
-    }
-    return path;
-}
-
-std::string BuildDiffToolArguments() {
-    std::string path;
-    int isOwnTool = 0;
-    GetExternalDiffToolPath(path, &isOwnTool);
-    const CClientSettings settings = LoadSettings();
-    if (isOwnTool == 0) {
-        return settings.GetDiffFileArguments();
-    }
-    return "-Diff" + Quoted(kPlaceholderFirstFile) + Quoted(kPlaceholderSecondFile) +
-           LabelSwitches() + OptionSwitches(settings, false);
-}
-
-std::string BuildMergeToolArguments() {
-    std::string path;
-    int isOwnTool = 0;
-    GetExternalDiffToolPath(path, &isOwnTool);
-    const CClientSettings settings = LoadSettings();
-    if (isOwnTool == 0) {
-        return settings.GetMergeThreeFileArguments();
-    }
-    return "-Merge" + Quoted(kPlaceholderBaseFile) + Quoted(kPlaceholderTheirsFile) +
-           Quoted(kPlaceholderYoursFile) + Quoted(kPlaceholderResultFile) + LabelSwitches() +
-           OptionSwitches(settings, true);
-}
-
 std::vector<std::string> ExpandDiffToolPlaceholders(const std::string& argumentTemplate,
                                                     const std::string& firstFile,
                                                     const std::string& secondFile,
@@ -231,8 +124,7 @@ int StartToolDetached(const std::string& program, const std::vector<std::string>
 int RunToolAndWait(const std::string& program, const std::vector<std::string>& arguments,
                    int& exitCode) {
     pid_t pid = 0;
-    if (const int error = platform::SpawnProcess(AsFilePath(program), arguments, pid);
-        error != 0) {
+    if (const int error = platform::SpawnProcess(AsFilePath(program), arguments, pid); error != 0) {
         return error;
     }
     return platform::WaitForProcess(pid, exitCode);

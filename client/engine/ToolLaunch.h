@@ -1,8 +1,7 @@
 #pragma once
 
-// The external diff and merge tool of the clients without an explorer window: which
-// program compares and merges (the configured "Compare Tool", else Seamwright in the
-// explorer's install folder), its argument templates, and starting it.
+// Starting the external diff and merge tool: its argument templates with placeholders, and
+// the three-way merge run.
 //
 // A template is split into words first, honouring its own double quotes, and each
 // placeholder is then replaced inside its word; the program starts with that argument
@@ -38,24 +37,6 @@ inline constexpr char kTextMergeFailed[] = "Failed to merge file";
 
 // Paths of this many characters or more are refused, as everywhere in the engine.
 inline constexpr std::size_t kMaxToolPathLength = 260;
-
-// The full path of Seamwright in the explorer's install folder ("ExplorerInstallPath" of
-// the machine-wide store), or empty when the value is missing or no such file is there.
-std::string FindMergeTool();
-
-// The program to compare and merge with: the "Compare Tool" setting (blanks and trailing
-// "/" trimmed), else FindMergeTool (possibly empty). isOwnTool (when given) becomes 1 when
-// that program is Seamwright: always for the fall-back, and for a configured path that
-// names an existing file called "Seamwright" or "Seamwright.exe" (any case). The path is
-// also written into path.
-std::string GetExternalDiffToolPath(std::string& path, int* isOwnTool = nullptr);
-
-// The comparison template: Seamwright's fixed one (with the ignore-end-of-line,
-// ignore-case and show-identical switches of the settings) or the "Diff File Arguments"
-// setting. Settings are read afresh on every call.
-std::string BuildDiffToolArguments();
-// The three-way merge template: Seamwright's fixed one or "Merge Three File Arguments".
-std::string BuildMergeToolArguments();
 
 // The argument vector of a template: split into words, then each placeholder (exact case,
 // every occurrence) replaced inside its word, in one pass so that a replacement holding a

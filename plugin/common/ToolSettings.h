@@ -1,0 +1,29 @@
+#pragma once
+
+// The external diff and merge tool of the clients without an explorer window: which
+// program compares and merges (the configured "Compare Tool", else Seamwright in the
+// explorer's install folder) and its argument templates.
+
+#include <string>
+
+namespace qst {
+
+// The full path of Seamwright in the explorer's install folder ("ExplorerInstallPath" of
+// the machine-wide store), or empty when the value is missing or no such file is there.
+std::string FindMergeTool();
+
+// The program to compare and merge with: the "Compare Tool" setting (blanks and trailing
+// "/" trimmed), else FindMergeTool (possibly empty). isOwnTool (when given) becomes 1 when
+// that program is Seamwright: always for the fall-back, and for a configured path that
+// names an existing file called "Seamwright" or "Seamwright.exe" (any case). The path is
+// also written into path.
+std::string GetExternalDiffToolPath(std::string& path, int* isOwnTool = nullptr);
+
+// The comparison template: Seamwright's fixed one (with the ignore-end-of-line,
+// ignore-case and show-identical switches of the settings) or the "Diff File Arguments"
+// setting. Settings are read afresh on every call.
+std::string BuildDiffToolArguments();
+// The three-way merge template: Seamwright's fixed one or "Merge Three File Arguments".
+std::string BuildMergeToolArguments();
+
+}  // namespace qst
