@@ -242,7 +242,7 @@ int CEngineCore::RefreshWithDepths(const std::string& projectPath, CRefreshDepth
     CServerItemInfoArray reply;
     const int status = m_requests->GetProjectTree(projectPath, depths.subProjects, depths.files,
                                                   reply, cancelled, message);
-    if (cancelled) {
+    if (cancelled && !(status == kStatusSuccess && m_policy.mergesCancelledRefreshReply)) {
         return Canceled(message);
     }
     if (status != kStatusSuccess) {
@@ -265,7 +265,8 @@ int CEngineCore::RefreshWithDepths(const std::string& projectPath, CRefreshDepth
         message = cacheMessage;
         return saved;
     }
-    return kStatusSuccess;
+    // A reply that arrived whole was merged; the refresh still ends as the user asked.
+    return cancelled ? Canceled(message) : kStatusSuccess;
 }
 
 int CEngineCore::MergeProjectTree(const std::string& projectPath, int index,

@@ -15,6 +15,7 @@ CEnginePolicy PluginEnginePolicy() {
     policy.folderOnlyForOwnCheckOut = false;
     policy.cacheWriteFailureStatus = kStatusSuccess;
     policy.subItemsNeedCachedProject = false;
+    policy.mergesCancelledRefreshReply = false;
     policy.writesSccBindings = false;
     // Gets.
 
@@ -37,6 +38,7 @@ CEnginePolicy ExplorerEnginePolicy() {
     policy.folderOnlyForOwnCheckOut = true;
     policy.cacheWriteFailureStatus = kStatusCacheWriteFailed;
     policy.subItemsNeedCachedProject = true;
+    policy.mergesCancelledRefreshReply = true;
     policy.writesSccBindings = true;
     // Gets.
 

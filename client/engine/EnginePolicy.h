@@ -42,6 +42,10 @@ struct CEnginePolicy {
     // Loading a project's sub-items for a selection needs the project in the engine's own
     // cache (explorer, 30002 before any request); the plug-in asks the server regardless.
     bool subItemsNeedCachedProject = false;
+    // A project-tree reply that arrived whole although the user cancelled meanwhile is still
+    // merged into the cache (explorer); the plug-in throws it away. Either way the refresh
+    // ends as cancelled.
+    bool mergesCancelledRefreshReply = false;
     // The IDE project files an operation fetches, checks out or adds are entered into their
     // folder's "MSSCCPRJ.SCC" (CSccBindingWriter), bound to the login (explorer); the
     // plug-in clients leave the bindings to their host IDE.

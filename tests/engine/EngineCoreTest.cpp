@@ -388,6 +388,33 @@ TEST_F(EngineCoreTest, ACancelledRefreshEndsCancelledAndThrowsTheReplyAway) {
     }
 }
 
+TEST_F(EngineCoreTest, AWholeReplyTheUserCancelledIsMergedOnlyUnderTheExplorersPolicy) {
+    struct Case {
+        const char* engine;
+        CEnginePolicy policy;
+        bool merged;
+    };
+    const Case cases[] = {{"plug-in", PluginEnginePolicy(), false},
+                          {"explorer", ExplorerEnginePolicy(), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        cache.Reset();
+        FillTableCache();
+        const TreeShape before = Shape(cache);
+        CScriptedAnswer<CServerItemInfoArray> answer;
+        answer.cancel = true;
+        answer.reply = [](CServerItemInfoArray& items) { items = TableReply(); };
+        requests.treeAnswers.push_back(answer);
+        bool cancelled = false;
+        std::string message;
+        EXPECT_EQ(Core(c.policy).RefreshProjectCache("$/P", RefreshMode::fileList, cancelled,
+                                                     message),
+                  kStatusCanceledByUser);
+        EXPECT_EQ(message, "Canceled");
+        EXPECT_EQ(Shape(cache).files != before.files, c.merged);
+    }
+}
+
 TEST_F(EngineCoreTest, AProjectTheCacheDoesNotHoldIsNotAskedFor) {
     bool cancelled = false;
     std::string message;
