@@ -32,6 +32,7 @@
 #include "client/engine/EngineCore.h"
 #include "client/engine/EngineInterfaces.h"
 #include "client/engine/EngineProgress.h"
+#include "client/engine/EntryFrame.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/net/ItemRecords.h"
 #include "client/net/ListingRecords.h"
@@ -637,6 +638,19 @@ private:
                         bool ensureFirst, RefreshMode mode, bool& cancelled, std::string& message);
     // The status of a single-request entry: 30016 "Canceled" when the user cancelled.
     static int EndRequest(int status, bool cancelled, std::string& message);
+    // One request in the entry frame: request(outputs) runs it into a fresh copy of the
+    // outputs, which reach the caller only when the entry succeeds.
+    template <typename Outputs, typename Request>
+    int RunRequestEntry(const std::string& actionLine, Outputs& outputs, bool& cancelled,
+                        std::string& message, Request&& request) {
+        const CEntryFrame frame(*this, Core(), actionLine);
+        Outputs got{};
+        const int status = frame.FinishRequest(request(got), cancelled, message);
+        if (status == kStatusSuccess) {
+            outputs = std::move(got);
+        }
+        return status;
+    }
 
     CEngineIdentity m_identity;
     std::string m_instanceName;

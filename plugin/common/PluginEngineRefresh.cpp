@@ -7,7 +7,7 @@
 
 #include "client/engine/EngineCore.h"
 #include "client/engine/EngineHelpers.h"
-#include "client/net/IdleTimer.h"
+#include "client/engine/EntryFrame.h"
 #include "plugin/common/PluginEngine.h"
 
 namespace qst {
@@ -66,55 +66,43 @@ void CQSTPluginEngine::CollectSubProjectPaths(const std::string& projectPath,
 int CQSTPluginEngine::RunRefreshEntry(const std::string& actionLine, const std::string& projectPath,
                                       bool ensureFirst, RefreshMode mode, bool& cancelled,
                                       std::string& message) {
-    CIdleTimerPause pause(this);
-    BeginEntry();
-    ReportStatus(actionLine, {}, kLineInformation);
+    const CEntryFrame frame(*this, Core(), actionLine);
     if (ensureFirst) {
         // A project that cannot be cached ends in the refresh's "Project not found".
         EnsureProjectInCache(projectPath, m_cache);
     }
-    const int status = Core().RefreshProjectCache(projectPath, mode, cancelled, message);
-    Core().ReportResult(status, message);
-    return status;
+    return frame.Finish(Core().RefreshProjectCache(projectPath, mode, cancelled, message), message);
 }
 
 int CQSTPluginEngine::RefreshProjectTree(const std::string& projectPath, std::string& message,
                                          bool twoLevels, bool recursive) {
-    CIdleTimerPause pause(this);
-    BeginEntry();
-    ReportStatus("Updating project tree of " + projectPath + "...", {}, kLineInformation);
+    const CEntryFrame frame(*this, Core(), "Updating project tree of " + projectPath + "...");
     if (!EnsureProjectCached(projectPath, message)) {
-        Core().ReportResult(kStatusCreateProjectFailed, message);
-        return kStatusCreateProjectFailed;
+        return frame.Finish(kStatusCreateProjectFailed, message);
     }
     const RefreshMode mode =
         !twoLevels && recursive ? RefreshMode::allSubProjects : RefreshMode::twoLevels;
     bool cancelled = false;
-    const int status = Core().RefreshProjectCache(projectPath, mode, cancelled, message);
-    Core().ReportResult(status, message);
-    return status;
+    return frame.Finish(Core().RefreshProjectCache(projectPath, mode, cancelled, message), message);
 }
 
 int CQSTPluginEngine::RefreshProjectTreeEx(const std::string& projectPath, std::string& message,
                                            bool topFilesOnly, bool allSubProjects, bool allFiles) {
-    CIdleTimerPause pause(this);
-    BeginEntry();
-    ReportStatus("Updating project tree of " + projectPath + "...", {}, kLineInformation);
+    const CEntryFrame frame(*this, Core(), "Updating project tree of " + projectPath + "...");
     if (!EnsureProjectCached(projectPath, message)) {
-        Core().ReportResult(kStatusCreateProjectFailed, message);
-        return kStatusCreateProjectFailed;
+        return frame.Finish(kStatusCreateProjectFailed, message);
     }
     bool cancelled = false;
-    const int status = RefreshProjectCacheEx(projectPath, cancelled, message, topFilesOnly,
-                                             allSubProjects, allFiles);
-    Core().ReportResult(status, message);
-    return status;
+    return frame.Finish(RefreshProjectCacheEx(projectPath, cancelled, message, topFilesOnly,
+                                              allSubProjects, allFiles),
+                        message);
 }
 
 int CQSTPluginEngine::RefreshFileList(const std::string& projectPath, bool& cancelled,
                                       std::string& message) {
     return RunRefreshEntry("Updating file list of " + projectPath + "...", projectPath,
-                           !IsProjectCached(projectPath), RefreshMode::fileList, cancelled, message);
+                           !IsProjectCached(projectPath), RefreshMode::fileList, cancelled,
+                           message);
 }
 
 int CQSTPluginEngine::RefreshProject(const std::string& projectPath, bool& cancelled,

@@ -2,16 +2,17 @@
 // database list, histories, properties, deleted items, share links, existence and item
 // queries, the quick changed-file test, sharing a project, labelling and moving.
 //
-// Each runs the entry frame (idle timer paused, pre-operation notice, cancel cleared),
-// shows its action line and its result line, and hands its outputs out only when the
-// entry succeeds: a request that completed but was cancelled by the user ends as cancelled
-// (30016) and leaves the caller's outputs as they were.
+// Each runs the entry frame (idle timer paused, pre-operation notice, cancel cleared, its
+// action line and its result line) and hands its outputs out only when the entry succeeds:
+// a request that completed but was cancelled by the user ends as cancelled (30016) and
+// leaves the caller's outputs as they were.
 
 #include <utility>
 
 #include "client/engine/EngineCore.h"
 #include "client/engine/EngineHelpers.h"
-#include "client/foundation/MemoryStore.h"
+#include "client/engine/EntryFrame.h"
+#include "client/engine/FileQueryUnit.h"
 #include "client/net/IdleTimer.h"
 #include "plugin/common/PluginEngine.h"
 
@@ -60,18 +61,15 @@ int CQSTPluginEngine::LoginDatabase(const std::string& user, const std::string& 
                                     const std::string& database, const UserKey& userKey,
                                     bool& mustChangePassword, int& passwordDaysLeft,
                                     bool& cancelled, std::string& message) {
-    CIdleTimerPause pause(this);
-    BeginEntry();
-    ReportStatus("Logging in database...", {}, kLineInformation);
+    const CEntryFrame frame(*this, Core(), "Logging in database...");
     bool mustChange = false;
     int daysLeft = 0;
     int status = ConnectAndLogin(user, password, database, userKey, mustChange, daysLeft, cancelled,
                                  message);
     if (cancelled) {
         CloseConnections();
-        status = CEngineCore::Canceled(message);
     }
-    Core().ReportResult(status, message);
+    status = frame.FinishRequest(status, cancelled, message);
     if (status != kStatusSuccess) {
         return status;
     }
@@ -92,17 +90,9 @@ int CQSTPluginEngine::LoginDatabase(const std::string& user, const std::string& 
 
 int CQSTPluginEngine::GetDatabaseAlias(std::vector<std::string>& aliases, bool& cancelled,
                                        std::string& message) {
-    CIdleTimerPause pause(this);
-    BeginEntry();
-    ReportStatus("Getting database alias...", {}, kLineInformation);
-    std::vector<std::string> got;
-    int status = GetDatabaseAliases(got, cancelled, message);
-    status = EndRequest(status, cancelled, message);
-    Core().ReportResult(status, message);
-    if (status == kStatusSuccess) {
-        aliases = std::move(got);
-    }
-    return status;
+    return RunRequestEntry(
+        "Getting database alias...", aliases, cancelled, message,
+        [&](std::vector<std::string>& got) { return GetDatabaseAliases(got, cancelled, message); });
 }
 
 int CQSTPluginEngine::GetProjectHistory(const std::string& projectPath, bool includeFileHistory,
@@ -111,19 +101,12 @@ int CQSTPluginEngine::GetProjectHistory(const std::string& projectPath, bool inc
                                         const std::string& userFilter,
                                         const platform::COleDateTime& dateFrom,
                                         const platform::COleDateTime& dateTo) {
-    CIdleTimerPause pause(this);
-    BeginEntry();
-    ReportStatus("Get " + projectPath + " history...", {}, kLineInformation);
-    CProjectHistoryEntryArray got;
-    int status =
-        CQSTClientSession::GetProjectHistory(projectPath, includeFileHistory, recursive, got,
-                                             cancelled, message, userFilter, dateFrom, dateTo);
-    status = EndRequest(status, cancelled, message);
-    Core().ReportResult(status, message);
-    if (status == kStatusSuccess) {
-        entries = std::move(got);
-    }
-    return status;
+    return RunRequestEntry("Get " + projectPath + " history...", entries, cancelled, message,
+                           [&](CProjectHistoryEntryArray& got) {
+                               return CQSTClientSession::GetProjectHistory(
+                                   projectPath, includeFileHistory, recursive, got, cancelled,
+                                   message, userFilter, dateFrom, dateTo);
+                           });
 }
 
 int CQSTPluginEngine::GetFileHistory(const std::string& filePath, bool& filtered,
@@ -131,18 +114,16 @@ int CQSTPluginEngine::GetFileHistory(const std::string& filePath, bool& filtered
                                      std::string& message, const std::string& userFilter,
                                      const platform::COleDateTime& dateFrom,
                                      const platform::COleDateTime& dateTo) {
-    CIdleTimerPause pause(this);
-    BeginEntry();
-    ReportStatus("Get " + filePath + " history...", {}, kLineInformation);
-    bool gotFiltered = false;
-    CFileHistoryEntryArray got;
-    int status = CQSTClientSession::GetFileHistory(filePath, gotFiltered, got, cancelled, message,
-                                                   userFilter, dateFrom, dateTo);
-    status = EndRequest(status, cancelled, message);
-    Core().ReportResult(status, message);
+    std::pair<bool, CFileHistoryEntryArray> outputs;
+    const int status = RunRequestEntry("Get " + filePath + " history...", outputs, cancelled,
+                                       message, [&](std::pair<bool, CFileHistoryEntryArray>& got) {
+                                           return CQSTClientSession::GetFileHistory(
+                                               filePath, got.first, got.second, cancelled, message,
+                                               userFilter, dateFrom, dateTo);
+                                       });
     if (status == kStatusSuccess) {
-        filtered = gotFiltered;
-        entries = std::move(got);
+        filtered = outputs.first;
+        entries = std::move(outputs.second);
     }
     return status;
 }
@@ -150,49 +131,32 @@ int CQSTPluginEngine::GetFileHistory(const std::string& filePath, bool& filtered
 int CQSTPluginEngine::GetProjectGeneralInfos(const std::string& projectPath,
                                              CProjectProperties& properties, bool& cancelled,
                                              std::string& message) {
-    CIdleTimerPause pause(this);
-    BeginEntry();
-    ReportStatus("Getting " + projectPath + " general info...", {}, kLineInformation);
-    CProjectProperties got;
-    int status = GetProjectProperties(projectPath, got, cancelled, message);
-    status = EndRequest(status, cancelled, message);
-    Core().ReportResult(status, message);
-    if (status == kStatusSuccess) {
-        properties = std::move(got);
-    }
-    return status;
+    return RunRequestEntry("Getting " + projectPath + " general info...", properties, cancelled,
+                           message, [&](CProjectProperties& got) {
+                               return GetProjectProperties(projectPath, got, cancelled, message);
+                           });
 }
 
 int CQSTPluginEngine::GetFileGeneralInfos(const std::string& filePath, CFileProperties& properties,
                                           bool& cancelled, std::string& message) {
-    CIdleTimerPause pause(this);
-    BeginEntry();
-    ReportStatus("Getting " + filePath + " general info...", {}, kLineInformation);
-    CFileProperties got;
-    int status = GetFileProperties(filePath, got, cancelled, message);
-    status = EndRequest(status, cancelled, message);
-    Core().ReportResult(status, message);
-    if (status == kStatusSuccess) {
-        properties = std::move(got);
-    }
-    return status;
+    return RunRequestEntry(
+        "Getting " + filePath + " general info...", properties, cancelled, message,
+        [&](CFileProperties& got) { return GetFileProperties(filePath, got, cancelled, message); });
 }
 
 int CQSTPluginEngine::GetProjectDeletedItems(const std::string& projectPath,
                                              std::vector<std::string>& names,
                                              std::vector<std::uint8_t>& kinds, bool& cancelled,
                                              std::string& message) {
-    CIdleTimerPause pause(this);
-    BeginEntry();
-    ReportStatus("Getting deleted items in " + projectPath + "...", {}, kLineInformation);
-    std::vector<std::string> gotNames;
-    std::vector<std::uint8_t> gotKinds;
-    int status = GetDeletedItems(projectPath, gotNames, gotKinds, cancelled, message);
-    status = EndRequest(status, cancelled, message);
-    Core().ReportResult(status, message);
+    std::pair<std::vector<std::string>, std::vector<std::uint8_t>> outputs;
+    const int status = RunRequestEntry("Getting deleted items in " + projectPath + "...", outputs,
+                                       cancelled, message, [&](auto& got) {
+                                           return GetDeletedItems(projectPath, got.first,
+                                                                  got.second, cancelled, message);
+                                       });
     if (status == kStatusSuccess) {
-        names = std::move(gotNames);
-        kinds = std::move(gotKinds);
+        names = std::move(outputs.first);
+        kinds = std::move(outputs.second);
     }
     return status;
 }
@@ -200,75 +164,40 @@ int CQSTPluginEngine::GetProjectDeletedItems(const std::string& projectPath,
 int CQSTPluginEngine::GetFileShareLinks(const std::string& filePath,
                                         std::vector<std::string>& projects, bool& cancelled,
                                         std::string& message) {
-    CIdleTimerPause pause(this);
-    BeginEntry();
-    ReportStatus("Getting share links of " + filePath + "...", {}, kLineInformation);
-    std::vector<std::string> got;
-    int status = GetSharingProjects(filePath, got, cancelled, message);
-    status = EndRequest(status, cancelled, message);
-    Core().ReportResult(status, message);
-    if (status == kStatusSuccess) {
-        projects = std::move(got);
-    }
-    return status;
+    return RunRequestEntry("Getting share links of " + filePath + "...", projects, cancelled,
+                           message, [&](std::vector<std::string>& got) {
+                               return GetSharingProjects(filePath, got, cancelled, message);
+                           });
 }
 
 int CQSTPluginEngine::CheckProjectExists(const std::string& path, bool& exists, bool& cancelled,
                                          std::string& message) {
-    CIdleTimerPause pause(this);
-    BeginEntry();
-    ReportStatus("Querying " + path + " info...", {}, kLineInformation);
-    bool got = false;
-    int status = ProjectExists(path, got, cancelled, message);
-    status = EndRequest(status, cancelled, message);
-    Core().ReportResult(status, message);
-    if (status == kStatusSuccess) {
-        exists = got;
-    }
-    return status;
+    return RunRequestEntry("Querying " + path + " info...", exists, cancelled, message,
+                           [&](bool& got) { return ProjectExists(path, got, cancelled, message); });
 }
 
 int CQSTPluginEngine::QueryItemInfo(const std::string& path, int& word, bool& cancelled,
                                     std::string& message) {
-    CIdleTimerPause pause(this);
-    BeginEntry();
-    ReportStatus("Querying " + path + " info...", {}, kLineInformation);
-    int got = 0;
-    int status = QueryItemWord(path, got, cancelled, message);
-    status = EndRequest(status, cancelled, message);
-    Core().ReportResult(status, message);
-    if (status == kStatusSuccess) {
-        word = got;
-    }
-    return status;
+    return RunRequestEntry("Querying " + path + " info...", word, cancelled, message,
+                           [&](int& got) { return QueryItemWord(path, got, cancelled, message); });
 }
 
 int CQSTPluginEngine::IsFileChanged(const std::string& localPath, const std::string& serverPath,
                                     int endOfLine, int& sameAsServer, bool& cancelled,
                                     std::string& message, int requestWord) {
-    CIdleTimerPause pause(this);
-    BeginEntry();
-    CServerFileInfoArray info(1);
-    info[0].path = serverPath;
-    info[0].secondRequestFlag = true;
-    info[0].version = requestWord;
-    int status = Core().Requests().GetFilesInfo(info, endOfLine, cancelled, message, false);
-    status = EndRequest(status, cancelled, message);
-    Digest local{};
-    if (status == kStatusSuccess) {
-        // A local file that cannot be read is no answer to the question: its failure is the
-        // entry's.
-        status = GetLocalChecksum(localPath, local, message);
+    const CEntryFrame frame(*this, Core());
+    CFileChangeQuery query;
+    query.localPath = localPath;
+    query.serverPath = serverPath;
+    query.version = requestWord;
+    query.endOfLine = static_cast<EndOfLine>(endOfLine);
+    const CFileChangeAnswer answer = RunFileChangeQuery(Core(), query);
+    cancelled = answer.cancelled;
+    message = answer.message;
+    if (answer.status == kStatusSuccess) {
+        sameAsServer = answer.sameAsServer ? 1 : 0;
     }
-    if (status != kStatusSuccess) {
-        SetProgressPercent(100);
-        SetSubRange(0, 100);
-        ReportStatus({}, "Checking in files ... : " + message, kLineFailure);
-        return status;
-    }
-    sameAsServer = local == info[0].digest ? 1 : 0;
-    TryStoreDiscardFile(localPath);
-    return kStatusSuccess;
+    return answer.status;
 }
 
 int CQSTPluginEngine::ShareProject(const std::string& targetProject,
