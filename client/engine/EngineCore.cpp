@@ -269,6 +269,17 @@ int CEngineCore::RefreshWithDepths(const std::string& projectPath, CRefreshDepth
     return cancelled ? Canceled(message) : kStatusSuccess;
 }
 
+int CEngineCore::RefreshWithFlags(const std::string& projectPath, bool topFilesOnly,
+                                  bool allSubProjects, bool allFiles, bool& cancelled,
+                                  std::string& message) const {
+    CRefreshDepths depths;
+    depths.subProjects = allSubProjects ? -1 : 1;
+    depths.files = topFilesOnly ? 1 : (allFiles ? -1 : 1);
+    const RefreshMode mergeMode =
+        allSubProjects && allFiles ? RefreshMode::full : RefreshMode::projectAndFiles;
+    return RefreshWithDepths(projectPath, depths, mergeMode, false, cancelled, message);
+}
+
 int CEngineCore::MergeProjectTree(const std::string& projectPath, int index,
                                   const CServerItemInfoArray& reply, RefreshMode mode, bool nested,
                                   std::string& message) const {

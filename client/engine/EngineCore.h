@@ -130,6 +130,12 @@ public:
     int RefreshWithDepths(const std::string& projectPath, CRefreshDepths depths,
                           RefreshMode mergeMode, bool markFetchedFirst, bool& cancelled,
                           std::string& message) const;
+    // A refresh asked by three flags: every sub-project level or two, and the files of the
+    // project only, of every level, or of the project (topFilesOnly wins). The whole tree
+    // may be asked for, yet only when every level of both is asked does the merge keep every
+    // level (else two levels and the project's files).
+    int RefreshWithFlags(const std::string& projectPath, bool topFilesOnly, bool allSubProjects,
+                         bool allFiles, bool& cancelled, std::string& message) const;
     // Merges the reply from the item at index into the project's part of the cache. 0, or
     // 12008 with the reason when the reply is not a well-formed tree (nothing merged).
     int MergeProjectTree(const std::string& projectPath, int index,

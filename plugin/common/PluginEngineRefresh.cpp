@@ -23,13 +23,8 @@ int CQSTPluginEngine::RefreshProjectCache(const std::string& projectPath, int mo
 int CQSTPluginEngine::RefreshProjectCacheEx(const std::string& projectPath, bool& cancelled,
                                             std::string& message, bool topFilesOnly,
                                             bool allSubProjects, bool allFiles) {
-    CRefreshDepths depths;
-    depths.subProjects = allSubProjects ? -1 : 1;
-    depths.files = topFilesOnly ? 1 : (allFiles ? -1 : 1);
-    // The whole tree may be asked for, yet only a full merge keeps every level of it.
-    const RefreshMode mergeMode =
-        allSubProjects && allFiles ? RefreshMode::full : RefreshMode::projectAndFiles;
-    return Core().RefreshWithDepths(projectPath, depths, mergeMode, false, cancelled, message);
+    return Core().RefreshWithFlags(projectPath, topFilesOnly, allSubProjects, allFiles, cancelled,
+                                   message);
 }
 
 int CQSTPluginEngine::MergeProjectTree(const std::string& projectPath, int index,
