@@ -84,6 +84,10 @@ bool GetTransferProfileFor(int connectionType, TransferProfile& profile) {
     }
 }
 
+bool IsCacheServer(const ServerValue& value) {
+    return value == ServerValue{};
+}
+
 int GetProcessPreOperation() {
     return g_preOperation.load();
 }

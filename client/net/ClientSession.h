@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/net/ConnectionOptions.h"
 #include "client/net/IdleTimer.h"
 #include "client/net/ItemRecords.h"
 #include "client/net/ListingRecords.h"
@@ -77,8 +78,12 @@ struct ServerAddress {
     std::string proxyPassword;
 };
 
-// The four bytes the handshake hands to the caller of a connect; nothing here reads them.
+// The four bytes the handshake hands to the caller of a connect.
 using ServerValue = std::array<std::uint8_t, 4>;
+
+// A cache server answers the handshake with a server value of zero, a server with any
+// other value.
+bool IsCacheServer(const ServerValue& value);
 
 // Connections, package size and delta rules of one connection type.
 struct TransferProfile {
@@ -87,11 +92,6 @@ struct TransferProfile {
     int deltaThreshold = 0;
     int deltaAllowed = 0;
 };
-
-// The connection types of the "Connection Type" option.
-inline constexpr int kConnectionLocal = 0;
-inline constexpr int kConnectionBroadband = 1;
-inline constexpr int kConnectionNarrowband = 2;
 
 // The profile of a connection type; false (and profile untouched) for another type.
 bool GetTransferProfileFor(int connectionType, TransferProfile& profile);
