@@ -119,7 +119,6 @@ public:
     int GetCompressionOption() const { return m_compression; }
     int GetDeltaOption() const { return m_delta; }
     int GetConnectionType() const { return m_connectionType; }
-    int GetPreOperation() const { return m_preOperation; }
     float GetTimeZoneOffset() const { return m_timeZoneOffset; }
 
     // The transfer profile of the session's connection type; false for an unknown type.
@@ -326,12 +325,9 @@ public:
     int GetEncryptionMode() const { return m_encryptionMode; }
     std::int32_t GetLoginId() const { return m_loginId; }
     bool GetServerExtension() const { return m_serverExtension; }
-    std::int32_t GetFirstServerWord() const { return m_serverWords[0]; }
-    std::int32_t GetSecondServerWord() const { return m_serverWords[1]; }
     const std::string& GetComputerName() const { return m_computerName; }
     const std::string& GetCaFilePath() const { return m_caFilePath; }
     const std::string& GetLoginUser() const { return m_loginUser; }
-    const std::string& GetLoginDatabase() const { return m_loginDatabase; }
     const SessionOptions& GetOptions() const { return m_options; }
 
     CIdleTimerWnd& GetIdleTimer() { return *m_idleTimer; }
@@ -414,7 +410,6 @@ private:
     int m_progressBase = 0;
 
     std::string m_compressionFolder;
-    std::int32_t m_serverWords[2] = {0, 0};
     int m_encryptionMode = kEncryptionNone;
     UserKey m_userKey{};
     int m_compression = 0;

@@ -69,8 +69,6 @@ public:
     // Sends every line whose text is not empty, in order.
     void ShowStatusMessages(const CRequestResultArray& lines);
 
-    int GetLow() const { return m_low; }
-    int GetHigh() const { return m_high; }
     int GetLastPosition() const { return m_lastPosition; }
 
 private:
