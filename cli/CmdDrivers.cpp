@@ -1,14 +1,15 @@
 #include "cli/CmdDrivers.h"
 
-#include <cstdint>
 #include <ostream>
 #include <vector>
 
 #include "cli/CmdCommon.h"
 #include "cli/TextHelpers.h"
+#include "client/engine/LoginKey.h"
 #include "client/foundation/ClientSettings.h"
-#include "client/foundation/UserKeyStore.h"
-#include "client/net/ProtocolConstants.h"
+#include "client/foundation/StatusCodes.h"
+#include "client/net/ClientVersion.h"
+#include "client/net/ConnectionOptions.h"
 #include "plugin/common/PluginChecks.h"
 
 namespace qst {
@@ -21,15 +22,6 @@ constexpr int kStatusDatabaseOpenFailed = 16000;
 constexpr char kTextDatabaseOpenHelp[] =
     "The server could not open the database. The Orvanta Quillstone for VSS online help "
     "explains the errors of opening a database and what to do about them.";
-
-// The handshake's four raw bytes come in the machine's order, least significant first.
-int ServerKindOf(const ServerValue& value) {
-    std::uint32_t word = 0;
-    for (std::size_t i = value.size(); i-- > 0;) {
-        word = (word << 8) | value[i];
-    }
-    return word != 0 ? 1 : 0;
-}
 
 }  // namespace
 
@@ -55,18 +47,6 @@ std::string GetDefaultTempFolder() {
         return {};
     }
     return folder;
-}
-
-std::string BlowfishKeyRequiredMessage(bool cacheServer) {
-    if (cacheServer) {
-        return "A Blowfish user key file is required to login into the cache server through the "
-               "Blowfish port.\nThe Blowfish user key can be issued on the cache server side with "
-               "Cache Server Manager and imported into the client side in \"Tools|Import Blowfish "
-               "User Key\" menu.";
-    }
-    return "A Blowfish user key file is required to login into the server through the Blowfish "
-           "port.\nThe Blowfish user key can be issued on the server side with Server Manager and "
-           "imported into the client side in \"Tools|Import Blowfish User Key\" menu.";
 }
 
 CCmdDrivers::CCmdDrivers(CConsoleIo io) : m_engine(io) {}
@@ -173,7 +153,7 @@ void CCmdDrivers::RunCommand(CmdCommand command, CCmdLineParams& params) {
 }
 
 int CCmdDrivers::Connect(CCmdLineParams& params, int proxyCode, int& encryptionMode,
-                         int& serverKind) {
+                         ServerValue& serverValue) {
     const CmdLineValues& v = params.Values();
     if (v.verbose == 0) {
         params.Out() << "Connect to server...: ";
@@ -188,14 +168,12 @@ int CCmdDrivers::Connect(CCmdLineParams& params, int proxyCode, int& encryptionM
     address.proxyAuthentication = v.proxyUser.empty() ? 0 : 1;
     address.proxyUser = v.proxyUser;
     address.proxyPassword = v.proxyPassword;
-    ServerValue serverValue{};
     bool cancelled = false;
     std::string& message = params.ResultMessage();
     const int status =
         m_engine.ConnectToServer(address, encryptionMode, serverValue, cancelled, message);
     NoteCancel(params, cancelled);
     params.PrintResult(message);
-    serverKind = ServerKindOf(serverValue);
     return status;
 }
 
@@ -237,30 +215,16 @@ int CCmdDrivers::ConnectAndLogin(CCmdLineParams& params) {
     m_engine.SetPreOperation(settings.GetSendPackageBeforeOperation());
 
     int encryptionMode = kEncryptionNone;
-    int serverKind = 1;
-    if (Connect(params, proxyCode, encryptionMode, serverKind) != 0) {
+    ServerValue serverValue{};
+    if (Connect(params, proxyCode, encryptionMode, serverValue) != 0) {
         return 0;
     }
 
     UserKey key{};
-    if (encryptionMode == kEncryptionBlowfish) {
-        const bool cacheServer = serverKind == 0;
-        CUserKeyStore store(0, settings.GetKeyDatabaseKey());
-        int keyLength = 0;
-        int neverExpires = 0;
-        platform::COleDateTime expires;
-        std::string keyMessage;
-        if (store.ReadKey(cacheServer ? 1 : 0, v.userName, v.server, key, keyLength, neverExpires,
-                          expires, keyMessage) == 0) {
-            params.ResultMessage() = BlowfishKeyRequiredMessage(cacheServer);
-            params.Out() << params.ResultMessage() << "\n";
-            return 0;
-        }
-        if (CUserKeyStore::IsExpired(neverExpires, expires,
-                                     platform::COleDateTime::GetCurrentTime())) {
-            params.Out() << kTextBlowfishKeyExpired << "\n";
-            return 0;
-        }
+    if (ReadLoginUserKey(settings, encryptionMode, serverValue, v.userName, v.server, key,
+                         params.ResultMessage()) != kStatusSuccess) {
+        params.Out() << params.ResultMessage() << "\n";
+        return 0;
     }
 
     if (v.verbose == 0) {
@@ -316,8 +280,8 @@ void CCmdDrivers::CmdGetDatabases(CCmdLineParams& params) {
         m_engine.SetTransferOptions(v.noZip == 0 ? 1 : 0, v.noDelta == 0 ? 1 : 0);
         m_engine.SetConnectionType(kConnectionBroadband);
         int encryptionMode = kEncryptionNone;
-        int serverKind = 1;
-        if (Connect(params, proxyCode, encryptionMode, serverKind) != 0) {
+        ServerValue serverValue{};
+        if (Connect(params, proxyCode, encryptionMode, serverValue) != 0) {
             return;
         }
     }

@@ -27,14 +27,6 @@ int GetProxyType(const std::string& word);
 // empty when it cannot be had.
 std::string GetDefaultTempFolder();
 
-// Why a login through the Blowfish port cannot go on without a key, for a server or a
-// cache server (two sentences, the second on its own line).
-std::string BlowfishKeyRequiredMessage(bool cacheServer);
-inline constexpr char kTextBlowfishKeyExpired[] =
-    "The Blowfish user key has expired. Please let your system administrator issue another "
-    "Blowfish user key file for you, and you can import the Blowfish user key file in "
-    "\"Tools|Import Blowfish User Key\" menu.";
-
 class CCmdDrivers : public ICommandDrivers {
 public:
     explicit CCmdDrivers(CConsoleIo io);
@@ -92,9 +84,10 @@ private:
     int CheckThenConnect(CmdCommand command, CCmdLineParams& params);
 
     // The connect step shared by ConnectAndLogin and GetDatabases: 0 on success, else the
-    // status after the message was printed (unless verbose). serverKind is the handshake's
-    // server value: nonzero for a server, 0 for a cache server.
-    int Connect(CCmdLineParams& params, int proxyCode, int& encryptionMode, int& serverKind);
+    // status after the message was printed (unless verbose). serverValue is the
+    // handshake's, which tells a server from a cache server.
+    int Connect(CCmdLineParams& params, int proxyCode, int& encryptionMode,
+                ServerValue& serverValue);
 
     CQSTCmdEngine m_engine;
 };

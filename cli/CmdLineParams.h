@@ -123,13 +123,11 @@ struct CmdLineValues {
 
 class CCmdLineParams {
 public:
-    // drivers may be null until SetDrivers; a command run without drivers does nothing.
+    // drivers may be null; a command run without drivers does nothing.
     explicit CCmdLineParams(CConsoleIo io, ICommandDrivers* drivers = nullptr);
     virtual ~CCmdLineParams();
     CCmdLineParams(const CCmdLineParams&) = delete;
     CCmdLineParams& operator=(const CCmdLineParams&) = delete;
-
-    void SetDrivers(ICommandDrivers* drivers) { m_drivers = drivers; }
 
     // Prepares for the next command: every given flag and per-command value back to its
     // default; the connection values, temp folder and zone offset to those of the
@@ -189,7 +187,6 @@ public:
     std::atomic<int>& OperationRunning() { return m_operationRunning; }
     std::atomic<int>& Cancelled() { return m_cancelled; }
     const std::string& GetCommandFile() const { return m_commandFile; }
-    ICommandDrivers* GetDrivers() const { return m_drivers; }
 
     CConsoleIo& Io() { return m_io; }
     std::ostream& Out() { return m_io.out; }

@@ -1,24 +1,10 @@
 #include "cli/TextHelpers.h"
 
+#include "platform/AsciiCase.h"
+
 namespace qst {
-namespace {
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
-
 bool EqualsNoCase(std::string_view left, std::string_view right) {
-    if (left.size() != right.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (LowerAscii(left[i]) != LowerAscii(right[i])) {
-            return false;
-        }
-    }
-    return true;
+    return platform::EqualsNoCaseAscii(left, right);
 }
 
 std::string TrimLeft(std::string_view text, std::string_view set) {

@@ -156,23 +156,6 @@ int CDiskFile::Write(const void* data, std::size_t count) {
     return 0;
 }
 
-int CDiskFile::WriteAt(std::int64_t offset, const void* data, std::size_t count) {
-    const auto* bytes = static_cast<const char*>(data);
-    while (count > 0) {
-        const ssize_t n = pwrite(m_fd, bytes, count, offset);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        bytes += n;
-        offset += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
 int CDiskFile::Seek(std::int64_t offset, int origin, std::int64_t& position) {
     static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (origin < 0 || origin > 2) {

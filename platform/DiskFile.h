@@ -58,8 +58,6 @@ public:
     int Read(void* buffer, std::size_t count, std::size_t& got);
     // Writes all count bytes at the position.
     int Write(const void* data, std::size_t count);
-    // Writes all count bytes at an offset without moving the position.
-    int WriteAt(std::int64_t offset, const void* data, std::size_t count);
     int Seek(std::int64_t offset, int origin, std::int64_t& position);
     int GetPosition(std::int64_t& position) const;
     int GetLength(std::int64_t& length) const;

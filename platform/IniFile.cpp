@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/AsciiCase.h"
 #include "platform/DiskFile.h"
 
 namespace qst::platform {
@@ -27,22 +28,6 @@ std::string_view Trim(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // "[name]" with optional blanks; text after the "]" is ignored.
@@ -196,7 +181,7 @@ int CIniFile::Update(const std::string& path, const std::function<bool(CIniFile&
 std::size_t CIniFile::FindSection(std::string_view section) const {
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         std::string_view name;
-        if (ParseHeader(m_lines[i].text, name) && EqualsNoCase(name, Trim(section))) {
+        if (ParseHeader(m_lines[i].text, name) && EqualsNoCaseAscii(name, Trim(section))) {
             return i;
         }
     }
@@ -230,7 +215,7 @@ bool CIniFile::GetValue(std::string_view section, std::string_view key, std::str
     for (std::size_t i = header + 1; i < end; ++i) {
         std::string_view name;
         std::string_view found;
-        if (ParseEntry(m_lines[i].text, name, found) && EqualsNoCase(name, Trim(key))) {
+        if (ParseEntry(m_lines[i].text, name, found) && EqualsNoCaseAscii(name, Trim(key))) {
             value = found;
             return true;
         }
@@ -267,7 +252,7 @@ bool CIniFile::SetValue(std::string_view section, std::string_view key, std::str
     for (std::size_t i = header + 1; i < end; ++i) {
         std::string_view name;
         std::string_view found;
-        if (ParseEntry(m_lines[i].text, name, found) && EqualsNoCase(name, key)) {
+        if (ParseEntry(m_lines[i].text, name, found) && EqualsNoCaseAscii(name, key)) {
             m_lines[i].text = std::move(text);
             return true;
         }
@@ -304,7 +289,7 @@ std::vector<std::string> CIniFile::GetSectionNames() const {
         }
         bool seen = false;
         for (const std::string& known : names) {
-            seen = seen || EqualsNoCase(known, name);
+            seen = seen || EqualsNoCaseAscii(known, name);
         }
         if (!seen) {
             names.emplace_back(name);
@@ -328,7 +313,7 @@ std::vector<std::string> CIniFile::GetKeyNames(std::string_view section) const {
         }
         bool seen = false;
         for (const std::string& known : names) {
-            seen = seen || EqualsNoCase(known, name);
+            seen = seen || EqualsNoCaseAscii(known, name);
         }
         if (!seen) {
             names.emplace_back(name);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/DiskFile.h"
 #include "platform/Folders.h"
 #include "platform/SystemError.h"
@@ -42,22 +43,6 @@ struct Key {
     std::vector<Key> subkeys;
 };
 
-char FoldCase(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The levels of a key path; the empty path is the hive's root. False when a level is empty
 // (a leading, doubled or trailing "\").
 bool SplitKeyPath(const std::string& path, std::vector<std::string>& levels) {
@@ -82,7 +67,7 @@ bool SplitKeyPath(const std::string& path, std::vector<std::string>& levels) {
 
 Key* FindSubkey(Key& key, const std::string& name) {
     for (Key& subkey : key.subkeys) {
-        if (SameName(subkey.name, name)) {
+        if (EqualsNoCaseAscii(subkey.name, name)) {
             return &subkey;
         }
     }
@@ -116,7 +101,7 @@ Key& FindOrCreateKey(Key& root, const std::vector<std::string>& levels, bool& cr
 
 RegistryValue* FindValue(Key& key, const std::string& name) {
     for (auto& [valueName, value] : key.values) {
-        if (SameName(valueName, name)) {
+        if (EqualsNoCaseAscii(valueName, name)) {
             return &value;
         }
     }
@@ -185,7 +170,7 @@ int HexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
-    const char folded = FoldCase(c);
+    const char folded = AsciiToLower(c);
     return folded >= 'a' && folded <= 'f' ? folded - 'a' + 10 : -1;
 }
 

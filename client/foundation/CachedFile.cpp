@@ -87,11 +87,6 @@ std::int64_t CMemoryFileView::SeekToEnd() {
     return m_position;
 }
 
-void CMemoryFileView::Rewind() {
-    Image();
-    m_position = 0;
-}
-
 std::int64_t CMemoryFileView::GetPosition() const {
     Image();
     return m_position;
@@ -103,10 +98,6 @@ std::int64_t CMemoryFileView::GetLength() const {
 
 void CMemoryFileView::WriteToDisk() {
     Image().WriteToDisk();
-}
-
-void CMemoryFileView::RewriteStart(const void* data, std::size_t count) {
-    Image().RewriteStart(data, count);
 }
 
 void CMemoryFileView::CopyFrom(CMemoryFileView& source) {
@@ -312,22 +303,6 @@ std::string CCachedFile::GetFileName() const {
     const std::string trimmed = m_path.substr(first, last - first);
     const std::size_t slash = trimmed.rfind('/');
     return slash == std::string::npos ? m_path : trimmed.substr(slash + 1);
-}
-
-void CCachedFile::Flush() {
-    CheckWriteAccess();
-    if (m_inMemory) {
-        m_view.WriteToDisk();
-    }
-}
-
-void CCachedFile::RewriteStart(const void* data, std::size_t count) {
-    CheckWriteAccess();
-    if (m_inMemory) {
-        m_view.RewriteStart(data, count);
-    } else if (const int error = m_disk.WriteAt(0, data, count); error != 0) {
-        ThrowWin32FileError(error, m_path);
-    }
 }
 
 void CCachedFile::CopyContentsFrom(CCachedFile& other) {

@@ -53,11 +53,9 @@ public:
     std::int64_t Write(const void* data, std::size_t count);
     std::int64_t Seek(std::int64_t offset, int origin);
     std::int64_t SeekToEnd();
-    void Rewind();
     std::int64_t GetPosition() const;
     std::int64_t GetLength() const;
     void WriteToDisk();
-    void RewriteStart(const void* data, std::size_t count);
     void CopyFrom(CMemoryFileView& source);
     // Clears position, block and image without checks.
     void Reset();
@@ -92,10 +90,6 @@ public:
     std::string GetFilePath() const;
     // The path's last component, with blanks and separators trimmed from both ends first.
     std::string GetFileName() const;
-    // Writes a memory image to its disk file; the image stays in the store.
-    void Flush();
-    // Overwrites the first count bytes of the file in place.
-    void RewriteStart(const void* data, std::size_t count);
     // Makes this object's image a copy of the other's (both in memory mode).
     void CopyContentsFrom(CCachedFile& other);
     void SetMemoryEntry(CMemoryFileEntry* image) { m_view.SetImage(image); }
@@ -106,8 +100,6 @@ public:
 
     bool IsOpen() const { return m_open; }
     bool IsInMemory() const { return m_inMemory; }
-    unsigned GetOpenMode() const { return m_mode; }
-    CMemoryFileEntry* GetMemoryEntry() const { return m_view.GetImage(); }
 
 private:
     friend void StoreCloseFileUnlocked(CCachedFile& file);

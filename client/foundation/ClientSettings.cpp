@@ -10,6 +10,7 @@
 
 #include "client/foundation/ExplorerState.h"
 #include "client/foundation/UserKeyStore.h"
+#include "platform/AsciiCase.h"
 
 namespace qst {
 namespace {
@@ -82,25 +83,9 @@ constexpr EnumText kCheckedOutTexts[] = {{"ReconcileIgnore", 0},
                                          {"ReconcileCheckIn", 4},
                                          {"ReconcileUndoCheckOut", 5}};
 
-// Case-insensitive comparison of ASCII letters; other bytes compare exactly.
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto fold = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (fold(a[i]) != fold(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 int CodeOfText(const Enumeration& row, const std::string& text) {
     for (const EnumText& entry : row.texts) {
-        if (SameTextIgnoringCase(text, entry.text)) {
+        if (platform::EqualsNoCaseAscii(text, entry.text)) {
             return entry.code;
         }
     }
@@ -365,7 +350,7 @@ void CClientSettings::GetFileTypeGroup(int index, std::string& name, std::string
 
 void CClientSettings::SetFileTypeGroup(const std::string& name, const std::string& patterns) {
     for (auto group = m_fileTypeGroups.rbegin(); group != m_fileTypeGroups.rend(); ++group) {
-        if (SameTextIgnoringCase(group->name, name)) {
+        if (platform::EqualsNoCaseAscii(group->name, name)) {
             group->patterns = patterns;
             return;
         }

@@ -6,16 +6,14 @@
 // the NT hash of NTLM and the user-key hash are defined with it. A digest is 16 raw bytes
 // in the standard order and is stored and compared as such, never as text.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
-namespace qst {
+#include "client/records/DigestValue.h"
 
-inline constexpr size_t kDigestSize = 16;
-using Digest = std::array<uint8_t, kDigestSize>;
+namespace qst {
 
 // A context serves one computation at a time: Init, any number of Update calls, Final.
 // Final wipes the state, count and buffer, so a context must be initialised again before

@@ -340,14 +340,6 @@ std::size_t CMemoryFileEntry::ReadAt(std::int64_t position, void* buffer, std::s
     return done;
 }
 
-void CMemoryFileEntry::RewriteStart(const void* data, std::size_t count) {
-    CWriteLockGuard guard(*m_lock);
-    if (m_blocks.empty() || m_blocks.front().used < count) {
-        ThrowFileError(kStatusOutOfMemory, m_path);
-    }
-    std::memcpy(m_blocks.front().block.Data(), data, count);
-}
-
 void CMemoryFileEntry::WriteToDisk() const {
     CReadLockGuard guard(*m_lock);
     platform::CAtomicFileWriter writer;

@@ -76,7 +76,6 @@ public:
     std::int64_t Append(const void* data, std::size_t count);
     // Copies up to count bytes from a position; returns the bytes copied.
     std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) const;
-    void RewriteStart(const void* data, std::size_t count);
     // Writes the bytes to the disk file at the image's path; the image stays unchanged.
     void WriteToDisk() const;
     // Makes this image a copy of another. Returns the change of the allocated total.

@@ -332,7 +332,7 @@ void StoreAutoRefreshOption(int value) {
 }
 
 int ShouldShowCommandDialog(int type, bool fromTree, bool shiftDown) {
-    if (type < kCommandOther || type > kCommandDeploy) {
+    if (type < kDialogCommandOther || type > kDialogCommandDeploy) {
         return 0;
     }
     CClientSettings settings;
@@ -341,22 +341,22 @@ int ShouldShowCommandDialog(int type, bool fromTree, bool shiftDown) {
     const TreeCommandDialogFlags tree = settings.GetTreeCommandDialogFlags();
     const ListCommandDialogFlags list = settings.GetListCommandDialogFlags();
     switch (type) {
-        case kCommandGetLatest:
+        case kDialogCommandGetLatest:
             if (fromTree ? tree.getLatest != 0 : list.getLatest == 1) {
                 return 1;
             }
             break;
-        case kCommandCheckOut:
+        case kDialogCommandCheckOut:
             if (fromTree ? tree.checkOut != 0 : list.checkOut == 1) {
                 return 1;
             }
             break;
-        case kCommandUndoCheckOut:
+        case kDialogCommandUndoCheckOut:
             if (fromTree ? tree.undoCheckOut != 0 : list.undoCheckOut == 1) {
                 return 1;
             }
             break;
-        case kCommandEditAndView:
+        case kDialogCommandEditAndView:
             if (fromTree) {
                 return 0;
             }

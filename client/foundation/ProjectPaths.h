@@ -23,12 +23,12 @@ inline constexpr char kTempProbeFolderName[] =
     "temp20041025123456789987654123~~~~~~~qstquillstone~~~";
 
 // Operation types of ShouldShowCommandDialog.
-inline constexpr int kCommandOther = 0;
-inline constexpr int kCommandGetLatest = 1;
-inline constexpr int kCommandCheckOut = 2;
-inline constexpr int kCommandUndoCheckOut = 3;
-inline constexpr int kCommandEditAndView = 4;
-inline constexpr int kCommandDeploy = 5;
+inline constexpr int kDialogCommandOther = 0;
+inline constexpr int kDialogCommandGetLatest = 1;
+inline constexpr int kDialogCommandCheckOut = 2;
+inline constexpr int kDialogCommandUndoCheckOut = 3;
+inline constexpr int kDialogCommandEditAndView = 4;
+inline constexpr int kDialogCommandDeploy = 5;
 
 // ---- Local paths and folders ----
 

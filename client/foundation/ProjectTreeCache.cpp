@@ -6,14 +6,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/AsciiCase.h"
+
 namespace qst {
 namespace {
 
 constexpr char kMapEntryTag[] = "$map$";
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool IsControl(char c) {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
@@ -45,28 +43,17 @@ std::string TrimBlanks(const std::string& text) {
 std::string LowerProjectKey(std::string_view text) {
     std::string key(text);
     for (char& c : key) {
-        c = AsciiLower(c);
+        c = platform::AsciiToLower(c);
     }
     return key;
 }
 
 bool ProjectNamesEqual(std::string_view a, std::string_view b) {
-    return CompareProjectNames(a, b) == 0;
+    return platform::EqualsNoCaseAscii(a, b);
 }
 
 int CompareProjectNames(std::string_view a, std::string_view b) {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const auto left = static_cast<unsigned char>(AsciiLower(a[i]));
-        const auto right = static_cast<unsigned char>(AsciiLower(b[i]));
-        if (left != right) {
-            return left < right ? -1 : 1;
-        }
-    }
-    if (a.size() == b.size()) {
-        return 0;
-    }
-    return a.size() < b.size() ? -1 : 1;
+    return platform::CompareNoCaseAscii(a, b);
 }
 
 bool IsValidCachedName(std::string_view name) {

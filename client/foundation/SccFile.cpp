@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "client/foundation/StatusCodes.h"
+#include "platform/AsciiCase.h"
 #include "platform/DiskFile.h"
 
 namespace qst {
@@ -24,22 +25,6 @@ constexpr char kTextWriteFailed[] = "Error writing SCC file.";
 constexpr char kTextUnwritableEntry[] =
     "A line break or NUL character cannot be written into an SCC file entry: ";
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -60,12 +45,12 @@ bool IsSectionLine(std::string_view line) {
 
 bool IsAuxPathLine(std::string_view line) {
     return line.size() > kAuxPathKey.size() &&
-           EqualsNoCase(line.substr(0, kAuxPathKey.size()), kAuxPathKey);
+           platform::EqualsNoCaseAscii(line.substr(0, kAuxPathKey.size()), kAuxPathKey);
 }
 
 bool IsProjectNameLine(std::string_view line) {
     return line.size() > kProjectNameKey.size() &&
-           EqualsNoCase(line.substr(0, kProjectNameKey.size()), kProjectNameKey);
+           platform::EqualsNoCaseAscii(line.substr(0, kProjectNameKey.size()), kProjectNameKey);
 }
 
 bool BreaksLine(std::string_view text) {
@@ -160,7 +145,7 @@ bool CSccFile::IsProjectFile(std::string_view name) {
     }
     const std::string_view extension = name.substr(dot + 1);
     for (const char* known : kProjectExtensions) {
-        if (EqualsNoCase(extension, known)) {
+        if (platform::EqualsNoCaseAscii(extension, known)) {
             return true;
         }
     }
@@ -176,7 +161,7 @@ int CSccFile::FindEntry(std::string_view name) const {
                 section += c;
             }
         }
-        if (EqualsNoCase(Trim(section), name)) {
+        if (platform::EqualsNoCaseAscii(Trim(section), name)) {
             return static_cast<int>(i);
         }
     }

@@ -97,6 +97,10 @@ inline constexpr int kStatusAlreadyCheckedOut = 30020;
 inline constexpr int kStatusShareUnderDescendant = 30023;
 inline constexpr int kStatusInvalidProjectName = 30024;
 inline constexpr int kStatusCacheWriteFailed = 30026;
+// A login on a Blowfish port finds no user key for the user and server in the key
+// store, or only an expired one.
+inline constexpr int kStatusUserKeyMissing = 30027;
+inline constexpr int kStatusUserKeyExpired = 30028;
 
 // The SSL layer reports its own codes in this range (20001-20016, 20099, 20100).
 inline constexpr int kFirstSslStatus = 20001;

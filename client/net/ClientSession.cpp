@@ -84,6 +84,10 @@ bool GetTransferProfileFor(int connectionType, TransferProfile& profile) {
     }
 }
 
+bool IsCacheServer(const ServerValue& value) {
+    return value == ServerValue{};
+}
+
 int GetProcessPreOperation() {
     return g_preOperation.load();
 }
@@ -333,8 +337,6 @@ int CQSTClientSession::ConnectBusy(const ServerAddress& server, bool haveCertifi
     m_sslContext = request.sslContext;
     m_encryptionMode = request.encryptionMode;
     m_server = server;
-    m_serverWords[0] = request.firstServerWord;
-    m_serverWords[1] = request.secondServerWord;
     m_serverExtension = request.serverExtensionOut;
     encryptionMode = request.encryptionMode;
     serverValue = request.serverValue;

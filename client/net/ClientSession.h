@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/net/ConnectionOptions.h"
 #include "client/net/IdleTimer.h"
 #include "client/net/ItemRecords.h"
 #include "client/net/ListingRecords.h"
@@ -78,8 +79,12 @@ struct ServerAddress {
     std::string proxyPassword;
 };
 
-// The four bytes the handshake hands to the caller of a connect; nothing here reads them.
+// The four bytes the handshake hands to the caller of a connect.
 using ServerValue = std::array<std::uint8_t, 4>;
+
+// A cache server answers the handshake with a server value of zero, a server with any
+// other value.
+bool IsCacheServer(const ServerValue& value);
 
 // Connections, package size and delta rules of one connection type.
 struct TransferProfile {
@@ -88,11 +93,6 @@ struct TransferProfile {
     int deltaThreshold = 0;
     int deltaAllowed = 0;
 };
-
-// The connection types of the "Connection Type" option.
-inline constexpr int kConnectionLocal = 0;
-inline constexpr int kConnectionBroadband = 1;
-inline constexpr int kConnectionNarrowband = 2;
 
 // The profile of a connection type; false (and profile untouched) for another type.
 bool GetTransferProfileFor(int connectionType, TransferProfile& profile);
@@ -120,7 +120,6 @@ public:
     int GetCompressionOption() const { return m_compression; }
     int GetDeltaOption() const { return m_delta; }
     int GetConnectionType() const { return m_connectionType; }
-    int GetPreOperation() const { return m_preOperation; }
     float GetTimeZoneOffset() const { return m_timeZoneOffset; }
 
     // The transfer profile of the session's connection type; false for an unknown type.
@@ -328,12 +327,9 @@ public:
     int GetEncryptionMode() const { return m_encryptionMode; }
     std::int32_t GetLoginId() const { return m_loginId; }
     bool GetServerExtension() const { return m_serverExtension; }
-    std::int32_t GetFirstServerWord() const { return m_serverWords[0]; }
-    std::int32_t GetSecondServerWord() const { return m_serverWords[1]; }
     const std::string& GetComputerName() const { return m_computerName; }
     const std::string& GetCaFilePath() const { return m_caFilePath; }
     const std::string& GetLoginUser() const { return m_loginUser; }
-    const std::string& GetLoginDatabase() const { return m_loginDatabase; }
     const SessionOptions& GetOptions() const { return m_options; }
 
     CIdleTimerWnd& GetIdleTimer() { return *m_idleTimer; }
@@ -415,7 +411,6 @@ private:
     CProgressSubRange m_driverProgress;
 
     std::string m_compressionFolder;
-    std::int32_t m_serverWords[2] = {0, 0};
     int m_encryptionMode = kEncryptionNone;
     UserKey m_userKey{};
     int m_compression = 0;

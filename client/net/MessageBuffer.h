@@ -47,7 +47,6 @@ public:
     // minimumSize 0 means the default; an empty folder keeps the process's temp folder.
     void Init(bool enabled, int minimumSize, const std::string& folder);
     bool IsEnabled() const { return m_enabled; }
-    int GetMinimumSize() const { return m_minimumSize; }
 
     std::string MakeTempFileName(const std::string& tag);
     // The compressed body, or nothing when it is too short or compression failed.

@@ -4,16 +4,13 @@
 
 #include <cstdint>
 
+#include "client/net/ClientVersion.h"
+
 namespace qst {
 
 // The number a client sends first and the server sends back: proof that the peer is this
 // service's server.
 inline constexpr std::int32_t kHandshakeMagic = 0x51535456;
-
-// The version this client announces; the server lists the versions it accepts.
-inline constexpr const char kClientVersion[] = "6.2";
-
-inline constexpr const char kProductName[] = "Orvanta Quillstone for VSS";
 
 // The Blowfish key of a connection before login. Servers expect this value; clients take
 // it from their settings, where it is the default.

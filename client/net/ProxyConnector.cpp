@@ -15,6 +15,7 @@
 #include "client/foundation/Base64Coder.h"
 #include "client/foundation/StatusCodes.h"
 #include "client/net/RequestRecords.h"
+#include "platform/AsciiCase.h"
 
 namespace qst {
 namespace {
@@ -50,24 +51,8 @@ constexpr std::string_view kContentLength = "Content-Length";
 // the reply buffer's size.
 constexpr std::size_t kHostNameLimit = 255;
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string_view Trim(std::string_view text) {
@@ -92,7 +77,8 @@ void ForEachField(std::string_view reply, std::string_view name, Visit visit) {
         }
         const std::string_view line = reply.substr(start, end - start);
         const std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos && EqualsIgnoreCase(line.substr(0, colon), name) &&
+        if (colon != std::string_view::npos &&
+            platform::EqualsNoCaseAscii(line.substr(0, colon), name) &&
             !visit(Trim(line.substr(colon + 1)))) {
             return;
         }
@@ -454,7 +440,7 @@ CProxyConnector::State CProxyConnector::HttpProxyConnectNtlmNegotiate() {
 
     std::string_view encoded;
     ForEachField(reply, kProxyAuthenticate, [&encoded](std::string_view value) {
-        if (EqualsIgnoreCase(SchemeOf(value), "NTLM") && !ParameterOf(value).empty()) {
+        if (platform::EqualsNoCaseAscii(SchemeOf(value), "NTLM") && !ParameterOf(value).empty()) {
             encoded = ParameterOf(value);
             return false;
         }
@@ -540,8 +526,8 @@ int CProxyConnector::ParseProxyAuthScheme(std::string_view reply) {
     ForEachField(reply, kProxyAuthenticate, [&](std::string_view value) {
         named = true;
         const std::string_view scheme = SchemeOf(value);
-        basic = basic || EqualsIgnoreCase(scheme, "Basic");
-        ntlm = ntlm || EqualsIgnoreCase(scheme, "NTLM");
+        basic = basic || platform::EqualsNoCaseAscii(scheme, "Basic");
+        ntlm = ntlm || platform::EqualsNoCaseAscii(scheme, "NTLM");
         return true;
     });
     if (basic) {
@@ -556,7 +542,8 @@ int CProxyConnector::ParseProxyAuthScheme(std::string_view reply) {
 int CProxyConnector::HttpStatusCode(std::string_view reply) {
     // "HTTP/" 1*DIGIT "." 1*DIGIT SP 3DIGIT, then a space or the end of the line.
     constexpr std::string_view kName = "http/";
-    if (reply.size() < kName.size() || !EqualsIgnoreCase(reply.substr(0, kName.size()), kName)) {
+    if (reply.size() < kName.size() ||
+        !platform::EqualsNoCaseAscii(reply.substr(0, kName.size()), kName)) {
         return -1;
     }
     std::size_t i = kName.size();

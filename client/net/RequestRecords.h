@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/foundation/StatusCodes.h"
+#include "client/net/ConnectionOptions.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
@@ -86,17 +87,6 @@ inline constexpr std::uint8_t kCommandShareProjectByVersion = 99;
 inline constexpr std::uint8_t kCommandGetFilesInfoExtended = 100;
 inline constexpr std::uint8_t kCommandGetCheckedOutItems = 101;
 inline constexpr std::uint8_t kCommand112 = 112;
-
-// Proxy kinds of a connection.
-inline constexpr int kProxyNone = 0;
-inline constexpr int kProxySocks4 = 1;
-inline constexpr int kProxySocks5 = 2;
-inline constexpr int kProxyHttp = 3;
-
-// Encryption modes a server announces for its port.
-inline constexpr int kEncryptionNone = 0;
-inline constexpr int kEncryptionBlowfish = 1;
-inline constexpr int kEncryptionSsl = 2;
 
 inline constexpr std::size_t kUserKeySize = 16;
 using UserKey = std::array<std::uint8_t, kUserKeySize>;

@@ -70,8 +70,6 @@ public:
     // Sends every line whose text is not empty, in order.
     void ShowStatusMessages(const CRequestResultArray& lines);
 
-    int GetLow() const { return m_range.Low(); }
-    int GetHigh() const { return m_range.High(); }
     int GetLastPosition() const { return m_range.Last(); }
 
 private:

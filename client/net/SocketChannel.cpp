@@ -10,9 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "client/foundation/StatusCodes.h"
@@ -490,9 +488,6 @@ int CSocketChannel::RecvAll(void* buffer, std::size_t count) {
             }
             bytes += got;
             count -= static_cast<std::size_t>(got);
-        }
-        if (ReadPauseMs() > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(ReadPauseMs()));
         }
     }
     return kStatusSuccess;

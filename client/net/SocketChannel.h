@@ -61,7 +61,6 @@ public:
     bool IsSsl() const { return m_ssl != nullptr; }
 
     int SetNonBlocking(bool nonBlocking);
-    int SetReadPause(int milliseconds) { return m_readPauseMs = milliseconds; }
 
     std::string GetResultText(int status) const;
     const std::string& GetLastErrorText() const { return m_lastError; }
@@ -87,7 +86,6 @@ protected:
     void FormatSocketError(const char* call, int error);
     void FormatSslSocketError(const char* call);
     void SetLastErrorText(std::string text) { m_lastError = std::move(text); }
-    int ReadPauseMs() const { return m_readPauseMs; }
     CSslConnection* Ssl() const { return m_ssl; }
     // errno of the last connect call that failed (EINPROGRESS for one still under way).
     int ConnectError() const { return m_connectError; }
@@ -97,7 +95,6 @@ private:
     int m_connectError = 0;
     CSslConnection* m_ssl = nullptr;
     std::string m_lastError;
-    int m_readPauseMs = 0;
 };
 
 class CSocketChannel : public CSocketBase {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "client/foundation/Digests.h"
+#include "client/records/DigestValue.h"
 
 namespace qst {
 

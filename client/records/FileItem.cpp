@@ -4,26 +4,12 @@
 
 #include <cmath>
 
+#include "platform/AsciiCase.h"
+
 namespace qst {
 namespace {
 
 constexpr double kMillisecondsPerDay = 86400000.0;
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string_view Trim(std::string_view text) {
     constexpr std::string_view kBlanks = " \t";
@@ -71,13 +57,13 @@ bool HoldsCheckOut(const CFileItemInfo& item, std::string_view loggedInUser) {
     switch (item.iconCode) {
         case kIconCheckedOut:
         case kIconSharedCheckedOut:
-            return EqualsNoCase(Trim(item.checkedOutUsers), user);
+            return platform::EqualsNoCaseAscii(Trim(item.checkedOutUsers), user);
         case kIconCheckedOutBySeveral:
         case kIconSharedCheckedOutBySeveral: {
             std::string_view rest = item.checkedOutUsers;
             while (true) {
                 const size_t comma = rest.find(',');
-                if (EqualsNoCase(Trim(rest.substr(0, comma)), user)) {
+                if (platform::EqualsNoCaseAscii(Trim(rest.substr(0, comma)), user)) {
                     return true;
                 }
                 if (comma == std::string_view::npos) {
@@ -110,7 +96,7 @@ void EndCheckOut(CFileItemInfo& item) {
 
 std::string CheckOutFolderText(const CFileItemInfo& item, std::string_view localComputer) {
     if (item.checkOutFolder.empty() || item.checkOutComputer.empty() ||
-        EqualsNoCase(item.checkOutComputer, localComputer)) {
+        platform::EqualsNoCaseAscii(item.checkOutComputer, localComputer)) {
         return item.checkOutFolder;
     }
     return "[" + item.checkOutComputer + "]" + item.checkOutFolder;

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/foundation/Digests.h"
+#include "client/records/DigestValue.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {

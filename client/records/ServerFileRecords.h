@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "client/foundation/Digests.h"
+#include "client/records/DigestValue.h"
 
 namespace qst {
 

@@ -17,6 +17,7 @@
 #include "client/foundation/QSTException.h"
 #include "difftool/engine/DiffHunk.h"
 #include "difftool/engine/LineHash.h"
+#include "platform/AsciiCase.h"
 #include "platform/DiskFile.h"
 
 namespace qst::difftool {
@@ -72,12 +73,7 @@ bool NameLess(const std::string& a, const std::string& b, bool caseSensitive) {
     if (caseSensitive) {
         return a < b;
     }
-    const auto fold = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a')
-                                    : static_cast<unsigned char>(c);
-    };
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [&](char x, char y) { return fold(x) < fold(y); });
+    return platform::CompareNoCaseAscii(a, b) < 0;
 }
 
 // Walks two sorted lists side by side; each callback gets the entries of one step.

@@ -42,7 +42,7 @@ bool IsUsableTempFolder(const std::string& folder) {
     if (!FolderExists(folder)) {
         return false;
     }
-    const std::string probe = JoinPath(folder, kTempProbeFolderName);
+    const std::string probe = JoinPath(folder, kPluginTempProbeFolderName);
     if (mkdir(probe.c_str(), kProbeFolderMode) != 0) {
         return false;
     }
@@ -120,7 +120,7 @@ bool ValidateSccProjectName(std::string name, std::string& message) {
                ? std::string()
                : name.substr(first, name.find_last_not_of(kBlanks) - first + 1);
     if (name.empty()) {
-        message = kTextInvalidProjectName;
+        message = kTextInvalidSccProjectName;
         return false;
     }
     const bool endsWithSingleDot =
@@ -131,7 +131,7 @@ bool ValidateSccProjectName(std::string name, std::string& message) {
         return byte < 0x20 || byte == 0x7F;
     });
     if (name.front() == '.' || endsWithSingleDot || hasControl) {
-        message = kTextInvalidProjectName + name;
+        message = kTextInvalidSccProjectName + name;
         return false;
     }
     if (name.find_first_of(kForbiddenProjectCharacters) != std::string::npos) {

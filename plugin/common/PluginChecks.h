@@ -15,10 +15,10 @@ namespace qst {
 class IMessageBoxPrompt;
 
 // Name of the folder made and removed again to see whether a temp folder is writable.
-inline constexpr char kTempProbeFolderName[] =
+inline constexpr char kPluginTempProbeFolderName[] =
     "temp20041025123456789987654123~~~~~~~qstquillstone~~~";
 
-inline constexpr char kTextInvalidProjectName[] = "Invalid project name: ";
+inline constexpr char kTextInvalidSccProjectName[] = "Invalid project name: ";
 inline constexpr char kTextInvalidProjectCharacter[] =
     "Invalid character:% $ \\ / : ; * ? \" < > |";
 

@@ -7,8 +7,9 @@ namespace {
 
 constexpr std::string_view kRootPath = "$/";
 
-TreeItemId FindChild(TreeItemId parent, std::string_view text, const IProjectTreeControl& tree) {
-    for (TreeItemId child = tree.GetFirstChild(parent); child != nullptr;
+TreeControlItemId FindChild(TreeControlItemId parent, std::string_view text,
+                            const IProjectTreeControl& tree) {
+    for (TreeControlItemId child = tree.GetFirstChild(parent); child != nullptr;
          child = tree.GetNextSibling(child)) {
         if (tree.GetItemText(child) == text) {
             return child;
@@ -19,13 +20,14 @@ TreeItemId FindChild(TreeItemId parent, std::string_view text, const IProjectTre
 
 }  // namespace
 
-TreeItemId CProjectTreeHelper::FindTreeItemByPath(const std::string& projectPath, TreeItemId root,
-                                                  const IProjectTreeControl& tree) {
+TreeControlItemId CProjectTreeHelper::FindTreeItemByPath(const std::string& projectPath,
+                                                         TreeControlItemId root,
+                                                         const IProjectTreeControl& tree) {
     const std::string_view path = projectPath;
     if (root == nullptr || !path.starts_with(kRootPath)) {
         return nullptr;
     }
-    TreeItemId current = root;
+    TreeControlItemId current = root;
     std::string_view rest = path.substr(kRootPath.size());
     while (!rest.empty()) {
         const std::size_t slash = rest.find('/');

@@ -9,16 +9,16 @@
 namespace qst {
 
 // An item of a tree control as the control names it; null is no item.
-using TreeItemId = const void*;
+using TreeControlItemId = const void*;
 
 class IProjectTreeControl {
 public:
     virtual ~IProjectTreeControl() = default;
 
     // Null when the item has no children, or no further siblings.
-    virtual TreeItemId GetFirstChild(TreeItemId item) const = 0;
-    virtual TreeItemId GetNextSibling(TreeItemId item) const = 0;
-    virtual std::string GetItemText(TreeItemId item) const = 0;
+    virtual TreeControlItemId GetFirstChild(TreeControlItemId item) const = 0;
+    virtual TreeControlItemId GetNextSibling(TreeControlItemId item) const = 0;
+    virtual std::string GetItemText(TreeControlItemId item) const = 0;
 };
 
 class CProjectTreeHelper {
@@ -27,8 +27,9 @@ public:
     // component of the path after "$/" is looked up among the children of the item found
     // so far, by exact text (case counts). "$/" gives the root; a path that does not begin
     // with "$/", has an empty component or names a missing project gives null.
-    static TreeItemId FindTreeItemByPath(const std::string& projectPath, TreeItemId root,
-                                         const IProjectTreeControl& tree);
+    static TreeControlItemId FindTreeItemByPath(const std::string& projectPath,
+                                                TreeControlItemId root,
+                                                const IProjectTreeControl& tree);
 };
 
 }  // namespace qst

@@ -17,6 +17,7 @@
 
 #include "client/foundation/FileErrors.h"
 #include "client/foundation/QSTException.h"
+#include "platform/AsciiCase.h"
 #include "platform/DiskFile.h"
 #include "platform/Folders.h"
 #include "platform/SystemError.h"
@@ -95,10 +96,7 @@ bool HasCrtExtension(std::string_view name) {
     if (name.size() <= kExtension.size()) {
         return false;
     }
-    const std::string_view tail = name.substr(name.size() - kExtension.size());
-    return std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
+    return platform::EqualsNoCaseAscii(name.substr(name.size() - kExtension.size()), kExtension);
 }
 
 // Names of the "*.crt" regular files of a folder, sorted so listings come in one order.

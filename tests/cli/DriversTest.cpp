@@ -1,6 +1,5 @@
 // The console engine's slots and the connect step of the drivers, in process: which temp
-// folder a connect takes, what interactive mode keeps, the proxy words and the texts that
-// no test server can provoke.
+// folder a connect takes, what interactive mode keeps and the proxy words.
 
 #include "cli/CmdDrivers.h"
 
@@ -29,14 +28,6 @@ TEST(CmdDrivers, ProxyWords) {
     for (const Case& c : cases) {
         EXPECT_EQ(GetProxyType(c.word), c.code) << "'" << c.word << "'";
     }
-}
-
-TEST(CmdDrivers, KeyMessageOfACacheServer) {
-    EXPECT_EQ(BlowfishKeyRequiredMessage(true),
-              "A Blowfish user key file is required to login into the cache server through the "
-              "Blowfish port.\nThe Blowfish user key can be issued on the cache server side with "
-              "Cache Server Manager and imported into the client side in \"Tools|Import Blowfish "
-              "User Key\" menu.");
 }
 
 TEST(CmdDrivers, DefaultTempFolderIsMadeUnderTheApplicationData) {

@@ -16,6 +16,7 @@
 #include "client/foundation/RegistryKey.h"
 #include "platform/WaitHook.h"
 #include "tests/net/SessionTestHelpers.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/TestServer.h"
 
 namespace qst {
@@ -66,6 +67,23 @@ bool RequestFrameCompressed(const std::string& line) {
 
 std::size_t Logins(const TestServer& server) {
     return server.FindLogLines({"\"event\": \"request\"", "\"password_ok\": true"}).size();
+}
+
+TEST(ClientSession, OnlyAServerValueOfZeroIsACacheServer) {
+    struct Case {
+        ServerValue value;
+        bool cacheServer;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, true},
+        {{1, 0, 0, 0}, false},
+        {{0, 0, 0, 1}, false},
+        {{0, 0x80, 0, 0}, false},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsCacheServer(c.value), c.cacheServer) << test::ToHex(c.value);
+    }
 }
 
 TEST(ClientSession, LogsInInEveryModeAndTheNextBodyUsesTheUsersKey) {
@@ -318,6 +336,7 @@ TEST(ClientSession, AliasesConnectWithoutLoginAndALaterRequestLogsIn) {
               0)
         << message;
     EXPECT_EQ(message, "Connected to server successfully");
+    EXPECT_FALSE(IsCacheServer(value)) << "the test server answers as a server";
     std::vector<std::string> aliases;
     ASSERT_EQ(session.GetDatabaseAliases(aliases, cancelled, message), 0) << message;
     EXPECT_EQ(aliases, (std::vector<std::string>{"Main", "Second"}));

@@ -155,7 +155,7 @@ TEST_F(PluginFolders, UsableConfiguredFoldersAreKept) {
         ASSERT_TRUE(ValidateTempFolderAnyLength(folder, &prompt));
         EXPECT_EQ(folder, configured);
         EXPECT_TRUE(fs::is_directory(configured));
-        EXPECT_FALSE(fs::exists(configured + "/" + kTempProbeFolderName)) << "probe removed";
+        EXPECT_FALSE(fs::exists(configured + "/" + kPluginTempProbeFolderName)) << "probe removed";
         EXPECT_TRUE(prompt.Texts().empty());
         EXPECT_FALSE(fs::exists(Fallback()));
     }

@@ -28,11 +28,11 @@ public:
         return parent->children.back().get();
     }
 
-    TreeItemId GetFirstChild(TreeItemId item) const override {
+    TreeControlItemId GetFirstChild(TreeControlItemId item) const override {
         const Node* node = static_cast<const Node*>(item);
         return node->children.empty() ? nullptr : node->children.front().get();
     }
-    TreeItemId GetNextSibling(TreeItemId item) const override {
+    TreeControlItemId GetNextSibling(TreeControlItemId item) const override {
         const Node* node = static_cast<const Node*>(item);
         if (node->parent == nullptr) {
             return nullptr;
@@ -45,7 +45,7 @@ public:
         }
         return nullptr;
     }
-    std::string GetItemText(TreeItemId item) const override {
+    std::string GetItemText(TreeControlItemId item) const override {
         return static_cast<const Node*>(item)->text;
     }
 
@@ -65,7 +65,7 @@ TEST(FindTreeItemByPath, WalksTheComponentsByExactText) {
 
     struct Case {
         std::string path;
-        TreeItemId item;
+        TreeControlItemId item;
     };
     const Case cases[] = {
         {"$/", root},
