@@ -21,6 +21,12 @@ CEnginePolicy PluginEnginePolicy() {
     // Check out, check in, undo.
 
     // Items.
+    policy.items.requiresCachedItems = false;
+    policy.items.refusesCachedNames = false;
+    policy.items.renameRefusesRoot = false;
+    policy.items.branchUpdatesCache = false;
+    policy.items.unpinStopsOnCancelFlag = true;
+    policy.items.shareProjectRefusesDescendant = true;
 
     // Tools.
 
@@ -43,6 +49,12 @@ CEnginePolicy ExplorerEnginePolicy() {
     // Check out, check in, undo.
 
     // Items.
+    policy.items.requiresCachedItems = true;
+    policy.items.refusesCachedNames = true;
+    policy.items.renameRefusesRoot = true;
+    policy.items.branchUpdatesCache = true;
+    policy.items.unpinStopsOnCancelFlag = false;
+    policy.items.shareProjectRefusesDescendant = false;
 
     // Tools.
 
