@@ -1,6 +1,9 @@
 // The plug-in engine's pin, unpin, branch and share-file entries: the entry frame around the
 // item units.
 
+#include <string>
+#include <utility>
+
 #include "client/engine/EntryFrame.h"
 #include "client/engine/ItemUnits.h"
 #include "plugin/common/PluginEngine.h"

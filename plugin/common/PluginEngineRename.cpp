@@ -1,5 +1,8 @@
 // The plug-in engine's rename and move entries: the entry frame around the item units.
 
+#include <string>
+#include <utility>
+
 #include "client/engine/EntryFrame.h"
 #include "client/engine/ItemUnits.h"
 #include "plugin/common/PluginEngine.h"
