@@ -22,6 +22,12 @@ CEnginePolicy PluginEnginePolicy() {
     // Check out, check in, undo.
 
     // Items.
+    policy.items.requiresCachedItems = false;
+    policy.items.refusesCachedNames = false;
+    policy.items.renameRefusesRoot = false;
+    policy.items.branchUpdatesCache = false;
+    policy.items.unpinStopsOnCancelFlag = true;
+    policy.items.shareProjectRefusesDescendant = true;
 
     // Tools.
 
@@ -45,6 +51,12 @@ CEnginePolicy ExplorerEnginePolicy() {
     // Check out, check in, undo.
 
     // Items.
+    policy.items.requiresCachedItems = true;
+    policy.items.refusesCachedNames = true;
+    policy.items.renameRefusesRoot = true;
+    policy.items.branchUpdatesCache = true;
+    policy.items.unpinStopsOnCancelFlag = false;
+    policy.items.shareProjectRefusesDescendant = false;
 
     // Tools.
 

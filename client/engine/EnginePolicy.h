@@ -17,7 +17,37 @@ struct CCheckOutPolicy {};
 
 // The rules of the operations on items: add, create, delete, rename, recover, branch,
 // label, move, pin, unpin and share.
-struct CItemPolicy {};
+struct CItemPolicy {
+    // An operation on an item the cache does not hold is refused before any request, with
+    // "... not found" and 30002 (explorer): the project or file renamed, the project moved,
+    // the file moved to another project, the file branched, pinned or unpinned, the files
+    // shared and their target project (other than "$/"), the project shared (other than
+    // "$/"). The plug-in sends the request and caches the item afterwards where it keeps
+    // one.
+    bool requiresCachedItems = false;
+    // A new name or target the cache already holds is refused before any request, with
+    // "... already exists" and 30011 (explorer): the new name of a renamed project or file
+    // (a rename that changes only letter case is allowed), the new path of a moved project,
+    // a namesake of a moved file in its target project (its own project included). The
+    // plug-in leaves the refusal to the server.
+    bool refusesCachedNames = false;
+    // Renaming "$/" is refused with "You can not rename the root project" and 30013
+    // (explorer); the plug-in refuses it as a name that is no single path step (30024).
+    bool renameRefusesRoot = false;
+    // After a branch the explorer asks for the file's server version (67) and stores the
+    // branch's date and state code with that version in the cache; a failure of 67 ends the
+    // branch with its status. The plug-in sends no 67 and leaves the cache to the next
+    // refresh.
+    bool branchUpdatesCache = false;
+    // A cancel raised while the unpin request ran ends the unpin with 30016 before the
+    // version request and the cache update (plug-in); the explorer takes an unpin that
+    // returned 0 as done and goes on to 67 and the cache.
+    bool unpinStopsOnCancelFlag = true;
+    // Sharing a project recursively into itself or one of its descendants, or sharing "$/"
+    // recursively, is refused with 30023 before any request (plug-in); the explorer leaves
+    // that check to the callers that offer the share.
+    bool shareProjectRefusesDescendant = true;
+};
 
 // The rules of the merge-tool start and the differences.
 struct CToolPolicy {};

@@ -89,6 +89,7 @@ inline constexpr int kStatusCanceledByUser = 30016;
 inline constexpr int kStatusLocalFolderNotFound = 30003;
 // The project already holds an item of that name.
 inline constexpr int kStatusNameTaken = 30011;
+inline constexpr int kStatusRenameRootProject = 30013;
 inline constexpr int kStatusMoveRootProject = 30014;
 inline constexpr int kStatusFileTypeExcluded = 30018;
 // The file is not checked out by the user, or already is at this location.

@@ -13,25 +13,11 @@
 #include "client/engine/EngineHelpers.h"
 #include "client/engine/EntryFrame.h"
 #include "client/engine/FileQueryUnit.h"
+#include "client/engine/ItemUnits.h"
 #include "client/net/IdleTimer.h"
 #include "plugin/common/PluginEngine.h"
 
 namespace qst {
-namespace {
-
-constexpr char kTextShareUnderDescendant[] = "A project cannot be shared under a descendant";
-
-// Whether path is base itself or lies below it, without regard to case.
-bool IsSameOrBelow(const std::string& path, const std::string& base) {
-    if (ProjectNamesEqual(path, base)) {
-        return true;
-    }
-    const std::string prefix = base.back() == '/' ? base : base + "/";
-    return path.size() > prefix.size() &&
-           ProjectNamesEqual(std::string_view(path).substr(0, prefix.size()), prefix);
-}
-
-}  // namespace
 
 int CQSTPluginEngine::ConnectToServer(const ServerAddress& server, int& encryptionMode,
                                       ServerValue& serverValue, bool& cancelled,
@@ -204,46 +190,30 @@ int CQSTPluginEngine::ShareProject(const std::string& targetProject,
                                    const std::string& projectToShare, bool firstOption,
                                    bool secondOption, const std::string& comment, bool& cancelled,
                                    std::string& message) {
-    CIdleTimerPause pause(this);
-    BeginEntry();
-    const std::string action = "Sharing project " + projectToShare + "...";
-    if (secondOption && (ProjectNamesEqual(projectToShare, kRootProjectPath) ||
-                         IsSameOrBelow(targetProject, projectToShare))) {
-        message = kTextShareUnderDescendant;
-        ReportStatus(action, message, kLineFailure);
-        return kStatusShareUnderDescendant;
-    }
-    // The request takes the project to share first and the project it goes into second.
-    int status = CQSTClientSession::ShareProject(projectToShare, targetProject, firstOption,
-                                                 secondOption, comment, cancelled, message);
-    status = EndRequest(status, cancelled, message);
-    ReportStatus(action, message, LineKind(status));
-    return status;
+    const CEntryFrame frame(*this, Core());
+    CShareProjectOptions options;
+    options.projectToShare = projectToShare;
+    options.targetProject = targetProject;
+    options.branchAfterShare = firstOption;
+    options.recursive = secondOption;
+    options.comment = comment;
+    COperationResultItemArray none;
+    return TakeResult(RunShareProject(Core(), options), cancelled, message, none);
 }
 
 int CQSTPluginEngine::LabelItems(const std::string& itemPath, const std::string& label,
                                  const std::string& comment, bool& cancelled,
                                  std::string& message) {
-    CIdleTimerPause pause(this);
-    BeginEntry();
-    platform::COleDateTime date;
-    int status = Label(itemPath, label, comment, date, cancelled, message);
-    status = EndRequest(status, cancelled, message);
-    // One line only: the action and its outcome together.
-    CRequestResultArray lines;
-    lines.push_back({LineKind(status), "Labeling " + itemPath + "...: " + message});
-    ShowStatusMessages(lines);
-    return status;
+    const CEntryFrame frame(*this, Core());
+    COperationResultItemArray none;
+    return TakeResult(RunLabel(Core(), {itemPath, label, comment}), cancelled, message, none);
 }
 
 int CQSTPluginEngine::MoveItem(const std::string& itemPath, const std::string& newParentProject,
                                bool& cancelled, std::string& message) {
-    CIdleTimerPause pause(this);
-    BeginEntry();
-    int status = Move(itemPath, newParentProject, cancelled, message);
-    status = EndRequest(status, cancelled, message);
-    ReportStatus("Moving " + itemPath + "...", message, LineKind(status));
-    return status;
+    const CEntryFrame frame(*this, Core());
+    COperationResultItemArray none;
+    return TakeResult(RunMoveItem(Core(), {itemPath, newParentProject}), cancelled, message, none);
 }
 
 }  // namespace qst

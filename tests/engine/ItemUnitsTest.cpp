@@ -1,0 +1,474 @@
+// The item units against the handler request layer: the rules in which the engines differ,
+// each run under both policies, and the shared copy's state and the joined project paths,
+// which are the same for both.
+
+#include "client/engine/ItemUnits.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/engine/EngineHelpers.h"
+#include "tests/engine/UnitTestBed.h"
+
+namespace qst {
+namespace {
+
+using test::BothPolicies;
+using test::CUnitTestBed;
+using Codes = std::vector<std::string>;
+using Lines = std::vector<std::string>;
+using Unit = std::function<COperationResult(const CEngineCore&)>;
+
+const platform::COleDateTime kServerDate(2024, 5, 6, 7, 8, 9);
+
+// Every request of the units succeeds; 67 gives version 4, 16 to 18 the server date, 17 and
+// 18 the state code 0.
+void AnswerEverything(CUnitTestBed& bed) {
+    test::CHandlerRequests& requests = bed.requests;
+    requests.rename = [](const std::string&, const std::string&) { return kStatusSuccess; };
+    requests.move = [](const std::string&, const std::string&) { return kStatusSuccess; };
+    requests.share = [](const std::string&, const std::string&, bool) { return kStatusSuccess; };
+    requests.shareProject = [](const std::string&, const std::string&) { return kStatusSuccess; };
+    requests.label = [](const std::string&, const std::string&, platform::COleDateTime&) {
+        return kStatusSuccess;
+    };
+    requests.pin = [](const std::string&, int, platform::COleDateTime& date) {
+        date = kServerDate;
+        return kStatusSuccess;
+    };
+    requests.unpin = [](const std::string&, platform::COleDateTime& date, int& code) {
+        date = kServerDate;
+        code = kIconNotCheckedOut;
+        return kStatusSuccess;
+    };
+    requests.branch = requests.unpin;
+    requests.filesInfo = [](CServerFileInfoArray& infos, bool) {
+        for (CServerFileInfo& info : infos) {
+            info.version = 4;
+        }
+        return kStatusSuccess;
+    };
+    requests.tree = [](CServerItemInfoArray&) { return kStatusSuccess; };
+}
+
+void CacheFile(CProjectTreeCache& cache, const std::string& path, std::int32_t code = 0,
+               std::int32_t version = 1) {
+    EnsureItemInCache(path, cache);
+    CFileItemInfo record = cache.GetItemByPath(path);
+    record.iconCode = code;
+    record.remoteVersion = version;
+    cache.UpdateItemByPath(path, record);
+}
+
+// A unit with its options, ready to run on a core.
+template <typename Options>
+Unit Bind(COperationResult (*run)(const CEngineCore&, const Options&), Options options) {
+    return [run, options](const CEngineCore& core) { return run(core, options); };
+}
+
+TEST(ItemUnits, ExplorerRefusesItemsTheCacheDoesNotHoldBeforeAnyRequest) {
+    struct Case {
+        const char* name;
+        Unit run;
+        Codes pluginCodes;
+        // Under the explorer: the refusal's status and text, the text in the first file's
+        // record when the unit goes on past a refused file.
+        int explorerStatus;
+        std::string explorerText;
+        bool textInRecord = false;
+    };
+    const Case cases[] = {
+        {"rename project",
+         Bind(RunRenameProject, {"$/", "P", "Q"}),
+         {"6"},
+         kStatusProjectNotFound,
+         "Project $/P not found"},
+        {"rename file",
+         Bind(RunRenameFile, {"$/P", "a.txt", "b.txt"}),
+         {"6"},
+         kStatusProjectNotFound,
+         "a.txt not found"},
+        {"move project",
+         Bind(RunMoveProject, {"$/P", "$/T"}),
+         {"19", "59"},
+         kStatusProjectNotFound,
+         "$/P not found"},
+        {"move item",
+         Bind(RunMoveItem, {"$/P/a.txt", "$/T"}),
+         {"19"},
+         kStatusProjectNotFound,
+         "$/P/a.txt not found"},
+        {"branch",
+         Bind(RunBranch, {"$/P/a.txt", "c"}),
+         {"18"},
+         kStatusProjectNotFound,
+         "Item $/P/a.txt not found"},
+        {"pin",
+         Bind(RunPin, {"$/P/a.txt", 2}),
+         {"16"},
+         kStatusProjectNotFound,
+         "File $/P/a.txt not found"},
+        {"unpin",
+         Bind(RunUnpin, {"$/P/a.txt"}),
+         {"17", "67"},
+         kStatusProjectNotFound,
+         "File $/P/a.txt not found"},
+        {"share files into an uncached target",
+         Bind(RunShareFiles, {"$/T", {"$/P/a.txt"}, false, ""}),
+         {"8"},
+         kStatusProjectNotFound,
+         "Project $/T not found"},
+        {"share an uncached file into $/",
+         Bind(RunShareFiles, {"$/", {"$/P/a.txt"}, false, ""}),
+         {"8"},
+         kStatusSuccess,
+         "File $/P/a.txt not found",
+         true},
+        {"share project",
+         Bind(RunShareProject, {"$/P", "$/T", false, false, ""}),
+         {"9"},
+         kStatusProjectNotFound,
+         "Project $/P not found"},
+    };
+    for (const Case& c : cases) {
+        for (const test::CPolicyCase& engine : BothPolicies()) {
+            SCOPED_TRACE(std::string(c.name) + " / " + engine.engine);
+            CUnitTestBed bed;
+            AnswerEverything(bed);
+            const COperationResult result = c.run(bed.Core(engine.policy));
+            if (!engine.policy.items.requiresCachedItems) {
+                EXPECT_EQ(result.status, kStatusSuccess) << result.message;
+                EXPECT_EQ(bed.requests.Codes(), c.pluginCodes);
+                continue;
+            }
+            EXPECT_EQ(result.status, c.explorerStatus);
+            EXPECT_TRUE(bed.requests.calls.empty());
+            if (c.textInRecord) {
+                ASSERT_EQ(result.files.size(), 1U);
+                EXPECT_EQ(result.files[0].status, kStatusProjectNotFound);
+                EXPECT_EQ(result.files[0].message, c.explorerText);
+            } else {
+                EXPECT_EQ(result.message, c.explorerText);
+            }
+            // A failure line ending in the refusal (the pin's line holds its action too).
+            ASSERT_FALSE(bed.sink.lines.empty());
+            const RequestResult& line = bed.sink.lines.back();
+            EXPECT_EQ(line.status, kLineFailure);
+            EXPECT_TRUE(line.message.ends_with(c.explorerText)) << line.message;
+        }
+    }
+}
+
+TEST(ItemUnits, ExplorerRefusesNamesTheCacheAlreadyHoldsBeforeAnyRequest) {
+    struct Case {
+        const char* name;
+        Unit run;
+        Codes codes;
+        // Empty: the request goes out under the explorer too.
+        std::string explorerRefusal;
+    };
+    const Case cases[] = {
+        {"rename a project to a sibling's name",
+         Bind(RunRenameProject, {"$/P", "Sub", "other"}),
+         {"6"},
+         "Project $/P/other already exists"},
+        {"rename a project to its own name",
+         Bind(RunRenameProject, {"$/P", "Sub", "Sub"}),
+         {"6"},
+         "Project $/P/Sub already exists"},
+        {"rename a project in letter case only",
+         Bind(RunRenameProject, {"$/P", "Sub", "SUB"}),
+         {"6"},
+         ""},
+        {"rename a file to a sibling's name",
+         Bind(RunRenameFile, {"$/P", "a.txt", "B.txt"}),
+         {"6"},
+         "B.txt already exists"},
+        {"rename a file to its own name",
+         Bind(RunRenameFile, {"$/P", "a.txt", "a.txt"}),
+         {"6"},
+         "a.txt already exists"},
+        {"rename a file in letter case only",
+         Bind(RunRenameFile, {"$/P", "a.txt", "A.TXT"}),
+         {"6"},
+         ""},
+        {"move a project onto a namesake",
+         Bind(RunMoveProject, {"$/P/Sub", "$/T"}),
+         {"19", "59"},
+         "Project $/T/Sub already exists"},
+        {"move a project to a free name",
+         Bind(RunMoveProject, {"$/P/Other", "$/T"}),
+         {"19", "59"},
+         ""},
+        {"move a file onto a namesake",
+         Bind(RunMoveItem, {"$/P/a.txt", "$/T"}),
+         {"19"},
+         "File $/T/a.txt already exists"},
+        {"move a file into its own project",
+         Bind(RunMoveItem, {"$/P/b.txt", "$/P"}),
+         {"19"},
+         "File $/P/b.txt already exists"},
+    };
+    for (const Case& c : cases) {
+        for (const test::CPolicyCase& engine : BothPolicies()) {
+            SCOPED_TRACE(std::string(c.name) + " / " + engine.engine);
+            CUnitTestBed bed;
+            AnswerEverything(bed);
+            EnsureProjectInCache("$/P/Sub", bed.cache);
+            EnsureProjectInCache("$/P/Other", bed.cache);
+            EnsureProjectInCache("$/T/Sub", bed.cache);
+            CacheFile(bed.cache, "$/P/a.txt");
+            CacheFile(bed.cache, "$/P/b.txt");
+            CacheFile(bed.cache, "$/T/a.txt");
+            const COperationResult result = c.run(bed.Core(engine.policy));
+            if (!engine.policy.items.refusesCachedNames || c.explorerRefusal.empty()) {
+                EXPECT_EQ(result.status, kStatusSuccess) << result.message;
+                EXPECT_EQ(bed.requests.Codes(), c.codes);
+                continue;
+            }
+            EXPECT_EQ(result.status, kStatusNameTaken);
+            EXPECT_EQ(result.message, c.explorerRefusal);
+            EXPECT_TRUE(bed.requests.calls.empty());
+            EXPECT_EQ(bed.sink.LineTexts().back(), "0 " + c.explorerRefusal);
+        }
+    }
+}
+
+TEST(ItemUnits, RenamingTheRootIsRefusedByEachEngineInItsOwnWay) {
+    struct Case {
+        const char* engine;
+        CEnginePolicy policy;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"plug-in", PluginEnginePolicy(), kStatusInvalidProjectName, "Invalid project name: $/"},
+        {"explorer", ExplorerEnginePolicy(), kStatusRenameRootProject,
+         "You can not rename the root project"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        CUnitTestBed bed;
+        AnswerEverything(bed);
+        const COperationResult result = RunRenameProject(bed.Core(c.policy), {"", "$/", "Top"});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_TRUE(bed.requests.calls.empty());
+        EXPECT_EQ(bed.sink.LineTexts(), (Lines{"1 Renaming $/ to Top...", "0 " + c.message}));
+    }
+}
+
+TEST(ItemUnits, ExplorerBranchStoresTheServerStateInTheCache) {
+    struct Case {
+        const char* engine;
+        CEnginePolicy policy;
+        int versionStatus;
+        int status;
+        Codes codes;
+        std::int32_t code;
+        std::int32_t version;
+        Lines lines;
+    };
+    // The handler layer leaves "Completed" as the text of a request it fails.
+    const Case cases[] = {
+        {"plug-in",
+         PluginEnginePolicy(),
+         kStatusSuccess,
+         kStatusSuccess,
+         {"18"},
+         kIconShared,
+         1,
+         {"1 Branching item $/P/a.txt...", "1 Completed"}},
+        {"explorer",
+         ExplorerEnginePolicy(),
+         kStatusSuccess,
+         kStatusSuccess,
+         {"18", "67"},
+         kIconNotCheckedOut,
+         4,
+         {"1 Branching item $/P/a.txt...", "1 Completed"}},
+        {"explorer, version request failing",
+         ExplorerEnginePolicy(),
+         kStatusBusy,
+         kStatusBusy,
+         {"18", "67"},
+         kIconShared,
+         1,
+         {"1 Getting item $/P/a.txt remote version...", "0 Completed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        CUnitTestBed bed;
+        AnswerEverything(bed);
+        const auto answerVersion = bed.requests.filesInfo;
+        bed.requests.filesInfo = [&](CServerFileInfoArray& infos, bool extended) {
+            return c.versionStatus == kStatusSuccess ? answerVersion(infos, extended)
+                                                     : c.versionStatus;
+        };
+        CacheFile(bed.cache, "$/P/a.txt", kIconShared, 1);
+        const COperationResult result = RunBranch(bed.Core(c.policy), {"$/P/a.txt", "own copy"});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(bed.requests.Codes(), c.codes);
+        EXPECT_EQ(bed.sink.LineTexts(), c.lines);
+        const CFileItemInfo item = bed.cache.GetItemByPath("$/P/a.txt");
+        EXPECT_EQ(item.iconCode, c.code);
+        EXPECT_EQ(item.remoteVersion, c.version);
+        EXPECT_EQ(item.date == kServerDate, c.version == 4);
+    }
+}
+
+TEST(ItemUnits, UnpinCancelledAfterTheServerActedStopsOnlyThePlugIn) {
+    struct Case {
+        const char* engine;
+        CEnginePolicy policy;
+        int status;
+        Codes codes;
+        std::int32_t code;
+        std::int32_t version;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"plug-in",
+         PluginEnginePolicy(),
+         kStatusCanceledByUser,
+         {"17"},
+         kIconPinned,
+         3,
+         {"1 Unpinning the file $/P/a.txt...", "0 Canceled"}},
+        {"explorer",
+         ExplorerEnginePolicy(),
+         kStatusSuccess,
+         {"17", "67"},
+         kIconNotCheckedOut,
+         4,
+         {"1 Unpinning the file $/P/a.txt...", "1 Completed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        CUnitTestBed bed;
+        AnswerEverything(bed);
+        bed.requests.cancelOn = "17";
+        CacheFile(bed.cache, "$/P/a.txt", kIconPinned, 3);
+        const COperationResult result = RunUnpin(bed.Core(c.policy), {"$/P/a.txt"});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_EQ(bed.requests.Codes(), c.codes);
+        EXPECT_EQ(bed.sink.LineTexts(), c.lines);
+        const CFileItemInfo item = bed.cache.GetItemByPath("$/P/a.txt");
+        EXPECT_EQ(item.iconCode, c.code);
+        EXPECT_EQ(item.remoteVersion, c.version);
+    }
+}
+
+TEST(ItemUnits, OnlyThePlugInRefusesToShareAProjectUnderItself) {
+    struct Case {
+        std::string project;
+        std::string target;
+        bool recursive;
+        bool pluginRefuses;
+    };
+    const Case cases[] = {
+        {"$/A", "$/a/x", true, true},   {"$/A", "$/A", true, true},   {"$/", "$/T", true, true},
+        {"$/A", "$/a/x", false, false}, {"$/A", "$/AB", true, false}, {"$/A", "$/T", true, false},
+    };
+    for (const Case& c : cases) {
+        for (const test::CPolicyCase& engine : BothPolicies()) {
+            SCOPED_TRACE(c.project + " into " + c.target + " / " + engine.engine);
+            CUnitTestBed bed;
+            AnswerEverything(bed);
+            EnsureProjectInCache("$/A/x", bed.cache);
+            const bool refused =
+                c.pluginRefuses && engine.policy.items.shareProjectRefusesDescendant;
+            const COperationResult result = RunShareProject(
+                bed.Core(engine.policy), {c.project, c.target, false, c.recursive, ""});
+            if (refused) {
+                EXPECT_EQ(result.status, kStatusShareUnderDescendant);
+                EXPECT_EQ(result.message, "A project cannot be shared under a descendant");
+                EXPECT_TRUE(bed.requests.calls.empty());
+            } else {
+                EXPECT_EQ(result.status, kStatusSuccess) << result.message;
+                EXPECT_EQ(bed.requests.calls, Codes{"9 " + c.project});
+            }
+        }
+    }
+}
+
+TEST(ItemUnits, ASharedCopyAlwaysShowsAsShared) {
+    struct Case {
+        std::int32_t source;
+        std::int32_t copy;
+    };
+    const Case cases[] = {
+        {kIconNotCheckedOut, kIconShared},
+        {kIconPinned, kIconSharedPinned},
+        {kIconShared, kIconShared},
+        {kIconCheckedOut, kIconSharedCheckedOut},
+        {kIconSharedCheckedOut, kIconSharedCheckedOut},
+        {kIconCheckedOutBySeveral, kIconSharedCheckedOutBySeveral},
+        {kIconSharedCheckedOutBySeveral, kIconSharedCheckedOutBySeveral},
+        {kIconSharedPinned, kIconSharedPinned},
+    };
+    for (const Case& c : cases) {
+        for (const test::CPolicyCase& engine : BothPolicies()) {
+            SCOPED_TRACE(std::to_string(c.source) + " / " + engine.engine);
+            CUnitTestBed bed;
+            AnswerEverything(bed);
+            EnsureProjectInCache("$/T", bed.cache);
+            CacheFile(bed.cache, "$/P/f.txt", c.source, 2);
+            const COperationResult result =
+                RunShareFiles(bed.Core(engine.policy), {"$/T", {"$/P/f.txt"}, false, ""});
+            EXPECT_EQ(result.status, kStatusSuccess) << result.message;
+            ASSERT_EQ(bed.cache.HasItemByPath("$/T/f.txt"), 1);
+            const CFileItemInfo copy = bed.cache.GetItemByPath("$/T/f.txt");
+            EXPECT_EQ(copy.iconCode, c.copy);
+            EXPECT_EQ(copy.remoteVersion, 2);
+            EXPECT_EQ(bed.cache.GetItemByPath("$/P/f.txt").iconCode, c.source);
+        }
+    }
+}
+
+TEST(ItemUnits, ProjectPathsAreJoinedWithOneSlash) {
+    struct Case {
+        const char* name;
+        Unit run;
+        Codes calls;
+        // A path the cache holds afterwards.
+        std::string cached;
+    };
+    const Case cases[] = {
+        {"rename a file",
+         Bind(RunRenameFile, {"$/x/", "f.txt", "g.txt"}),
+         {"6 $/x/f.txt"},
+         "$/x/g.txt"},
+        {"rename a project", Bind(RunRenameProject, {"$/x/", "a", "b"}), {"6 $/x/a"}, "$/x/b"},
+        {"share a file",
+         Bind(RunShareFiles, {"$/x/", {"$/P/h.txt"}, false, ""}),
+         {"8 $/P/h.txt"},
+         "$/x/h.txt"},
+        {"share and branch a file",
+         Bind(RunShareFiles, {"$/x/", {"$/P/h.txt"}, true, ""}),
+         {"8 $/P/h.txt", "67 n=1"},
+         "$/x/h.txt"},
+    };
+    for (const Case& c : cases) {
+        for (const test::CPolicyCase& engine : BothPolicies()) {
+            SCOPED_TRACE(std::string(c.name) + " / " + engine.engine);
+            CUnitTestBed bed;
+            AnswerEverything(bed);
+            EnsureProjectInCache("$/x/a", bed.cache);
+            CacheFile(bed.cache, "$/x/f.txt");
+            CacheFile(bed.cache, "$/P/h.txt");
+            const COperationResult result = c.run(bed.Core(engine.policy));
+            EXPECT_EQ(result.status, kStatusSuccess) << result.message;
+            EXPECT_EQ(bed.requests.calls, c.calls);
+            EXPECT_TRUE(bed.cache.HasItemByPath(c.cached) != 0 ||
+                        bed.cache.HasProject(c.cached) != 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qst
