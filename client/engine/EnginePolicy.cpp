@@ -21,6 +21,14 @@ CEnginePolicy PluginEnginePolicy() {
     // Check out, check in, undo.
 
     // Items.
+    policy.items.requiresCachedItems = false;
+    policy.items.refusesCachedNames = false;
+    policy.items.addCacheDateSource = CItemPolicy::AddedFileDate::serverCheckIn;
+    policy.items.addRemembersTimeOutsideWorkingFolder = false;
+    policy.items.recoverEnsuresProject = true;
+    policy.items.validateProjectNames = false;
+    policy.items.createAddsMissingParents = true;
+    policy.items.recoverUpdatesCache = false;
 
     // Tools.
 
@@ -43,6 +51,14 @@ CEnginePolicy ExplorerEnginePolicy() {
     // Check out, check in, undo.
 
     // Items.
+    policy.items.requiresCachedItems = true;
+    policy.items.refusesCachedNames = true;
+    policy.items.addCacheDateSource = CItemPolicy::AddedFileDate::localFileTime;
+    policy.items.addRemembersTimeOutsideWorkingFolder = true;
+    policy.items.recoverEnsuresProject = false;
+    policy.items.validateProjectNames = true;
+    policy.items.createAddsMissingParents = false;
+    policy.items.recoverUpdatesCache = true;
 
     // Tools.
 

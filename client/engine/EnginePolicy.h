@@ -17,7 +17,43 @@ struct CCheckOutPolicy {};
 
 // The rules of the operations on items: add, create, delete, rename, recover, branch,
 // label, move, pin, unpin and share.
-struct CItemPolicy {};
+struct CItemPolicy {
+    // The date an added file's cached record shows.
+    enum class AddedFileDate {
+        serverCheckIn,  // the check-in date the add request returns
+        localFileTime,  // the local file's last-write time
+    };
+
+    // An operation on an item the cache does not hold (the parent of a new project or of an
+    // added folder, a file or project to delete) is refused before any request with the
+    // item's "not found" text and 30002 (30006 for a new project's parent) (explorer); the
+    // plug-in sends the request and lets the server decide.
+    bool requiresCachedItems = false;
+    // A new name the cache already holds (a project to create) is refused before any request
+    // with "... already exists" and 30011 (explorer); the plug-in sends the request.
+    bool refusesCachedNames = false;
+    // The plug-in caches an added file with the server's check-in date; the explorer with
+    // the local file's last-write time.
+    AddedFileDate addCacheDateSource = AddedFileDate::serverCheckIn;
+    // The explorer remembers the local file time of every added file, so a copy added from
+    // outside the working folder still reads as unchanged; the plug-in remembers it (with
+    // the local version) only for a copy in the project's working folder.
+    bool addRemembersTimeOutsideWorkingFolder = false;
+    // A file an add recovers, or that recover brings back, enters the cache with its project
+    // and the project's missing parents (plug-in); the explorer enters it only into a project
+    // the cache already holds.
+    bool recoverEnsuresProject = true;
+    // Every path of a project creation (also the projects of an added folder) is checked as
+    // a project path before any request, the first bad one ending the run with 30024
+    // (explorer); the plug-in checks only the single name of a project it is asked to make.
+    bool validateProjectNames = false;
+    // A created project whose parent the cache lacks is cached with its missing parents
+    // (plug-in); the explorer stops there with 30002, the project left out of the cache.
+    bool createAddsMissingParents = true;
+    // Recovered files and projects enter the cache at once (explorer); the plug-in leaves
+    // the cache alone and they appear with the next refresh.
+    bool recoverUpdatesCache = false;
+};
 
 // The rules of the merge-tool start and the differences.
 struct CToolPolicy {};
