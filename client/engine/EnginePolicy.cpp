@@ -28,6 +28,12 @@ CEnginePolicy PluginEnginePolicy() {
     policy.items.branchUpdatesCache = false;
     policy.items.unpinStopsOnCancelFlag = true;
     policy.items.shareProjectRefusesDescendant = true;
+    policy.items.addCacheDateSource = CItemPolicy::AddedFileDate::serverCheckIn;
+    policy.items.addRemembersTimeOutsideWorkingFolder = false;
+    policy.items.recoverEnsuresProject = true;
+    policy.items.validateProjectNames = false;
+    policy.items.createAddsMissingParents = true;
+    policy.items.recoverUpdatesCache = false;
 
     // Tools.
 
@@ -57,6 +63,12 @@ CEnginePolicy ExplorerEnginePolicy() {
     policy.items.branchUpdatesCache = true;
     policy.items.unpinStopsOnCancelFlag = false;
     policy.items.shareProjectRefusesDescendant = false;
+    policy.items.addCacheDateSource = CItemPolicy::AddedFileDate::localFileTime;
+    policy.items.addRemembersTimeOutsideWorkingFolder = true;
+    policy.items.recoverEnsuresProject = false;
+    policy.items.validateProjectNames = true;
+    policy.items.createAddsMissingParents = false;
+    policy.items.recoverUpdatesCache = true;
 
     // Tools.
 

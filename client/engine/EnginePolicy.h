@@ -18,18 +18,25 @@ struct CCheckOutPolicy {};
 // The rules of the operations on items: add, create, delete, rename, recover, branch,
 // label, move, pin, unpin and share.
 struct CItemPolicy {
-    // An operation on an item the cache does not hold is refused before any request, with
-    // "... not found" and 30002 (explorer): the project or file renamed, the project moved,
-    // the file moved to another project, the file branched, pinned or unpinned, the files
-    // shared and their target project (other than "$/"), the project shared (other than
-    // "$/"). The plug-in sends the request and caches the item afterwards where it keeps
-    // one.
+    // The date an added file's cached record shows.
+    enum class AddedFileDate {
+        serverCheckIn,  // the check-in date the add request returns
+        localFileTime,  // the local file's last-write time
+    };
+
+    // An operation on an item the cache does not hold is refused before any request with
+    // the item's "not found" text and 30002 (30006 for a new project's parent) (explorer): the
+    // parent of a new project or of an added folder, a file or project to delete, the project
+    // or file renamed, the project moved, the file moved to another project, the file
+    // branched, pinned or unpinned, the files shared and their target project (other than
+    // "$/"), the project shared (other than "$/"). The plug-in sends the request and lets the
+    // server decide.
     bool requiresCachedItems = false;
     // A new name or target the cache already holds is refused before any request, with
-    // "... already exists" and 30011 (explorer): the new name of a renamed project or file
-    // (a rename that changes only letter case is allowed), the new path of a moved project,
-    // a namesake of a moved file in its target project (its own project included). The
-    // plug-in leaves the refusal to the server.
+    // "... already exists" and 30011 (explorer): a project to create, the new name of a
+    // renamed project or file (a rename that changes only letter case is allowed), the new
+    // path of a moved project, a namesake of a moved file in its target project (its own
+    // project included). The plug-in leaves the refusal to the server.
     bool refusesCachedNames = false;
     // Renaming "$/" is refused with "You can not rename the root project" and 30013
     // (explorer); the plug-in refuses it as a name that is no single path step (30024).
@@ -47,6 +54,27 @@ struct CItemPolicy {
     // recursively, is refused with 30023 before any request (plug-in); the explorer leaves
     // that check to the callers that offer the share.
     bool shareProjectRefusesDescendant = true;
+    // The plug-in caches an added file with the server's check-in date; the explorer with
+    // the local file's last-write time.
+    AddedFileDate addCacheDateSource = AddedFileDate::serverCheckIn;
+    // The explorer remembers the local file time of every added file, so a copy added from
+    // outside the working folder still reads as unchanged; the plug-in remembers it (with
+    // the local version) only for a copy in the project's working folder.
+    bool addRemembersTimeOutsideWorkingFolder = false;
+    // A file an add recovers, or that recover brings back, enters the cache with its project
+    // and the project's missing parents (plug-in); the explorer enters it only into a project
+    // the cache already holds.
+    bool recoverEnsuresProject = true;
+    // Every path of a project creation (also the projects of an added folder) is checked as
+    // a project path before any request, the first bad one ending the run with 30024
+    // (explorer); the plug-in checks only the single name of a project it is asked to make.
+    bool validateProjectNames = false;
+    // A created project whose parent the cache lacks is cached with its missing parents
+    // (plug-in); the explorer stops there with 30002, the project left out of the cache.
+    bool createAddsMissingParents = true;
+    // Recovered files and projects enter the cache at once (explorer); the plug-in leaves
+    // the cache alone and they appear with the next refresh.
+    bool recoverUpdatesCache = false;
 };
 
 // The rules of the merge-tool start and the differences.

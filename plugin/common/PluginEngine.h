@@ -516,12 +516,6 @@ protected:
                   int unchangedFileAnswer, bool readOnly, bool removeLocalCopy,
                   const std::string& mergeTool, const std::string& mergeToolArguments,
                   bool& cancelled, std::string& message, COperationResultItemArray& results);
-    int DoAddFiles(const std::vector<std::string>& localPaths,
-                   const std::vector<std::string>& serverPaths,
-                   const std::vector<std::int32_t>& typeCodes, bool makeReadOnly,
-                   int storeLatestOnly, int endOfLine, int deletedCopyAnswer,
-                   const std::string& comment, bool& cancelled, std::string& message,
-                   COperationResultItemArray& results);
 
 public:
     // ---- end of the operations that change the server ----------------------------------
