@@ -17,6 +17,8 @@ CEnginePolicy PluginEnginePolicy() {
     policy.subItemsNeedCachedProject = false;
     policy.writesSccBindings = false;
     // Gets.
+    policy.get.statusRequestFailureEndsProgress = false;
+    policy.get.getVersionSeparateAnswerPairs = true;
 
     // Check out, check in, undo.
 
@@ -39,6 +41,8 @@ CEnginePolicy ExplorerEnginePolicy() {
     policy.subItemsNeedCachedProject = true;
     policy.writesSccBindings = true;
     // Gets.
+    policy.get.statusRequestFailureEndsProgress = true;
+    policy.get.getVersionSeparateAnswerPairs = false;
 
     // Check out, check in, undo.
 
