@@ -18,6 +18,8 @@ CEnginePolicy PluginEnginePolicy() {
     policy.mergesCancelledRefreshReply = false;
     policy.writesSccBindings = false;
     // Gets.
+    policy.get.statusRequestFailureEndsProgress = false;
+    policy.get.getVersionSeparateAnswerPairs = true;
 
     // Check out, check in, undo.
 
@@ -53,6 +55,8 @@ CEnginePolicy ExplorerEnginePolicy() {
     policy.mergesCancelledRefreshReply = true;
     policy.writesSccBindings = true;
     // Gets.
+    policy.get.statusRequestFailureEndsProgress = true;
+    policy.get.getVersionSeparateAnswerPairs = false;
 
     // Check out, check in, undo.
 

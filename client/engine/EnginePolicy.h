@@ -10,7 +10,18 @@ namespace qst {
 
 // The rules of the gets: get latest, one file at a version or label, a project as of a
 // date, a version or a label.
-struct CGetPolicy {};
+struct CGetPolicy {
+    // A get latest whose check-out state request (68) fails or is cancelled ends the
+    // progress (the bar full, the whole range back, the end of the progress signalled) as
+    // its other failed requests do. plug-in false (the bar stays where it was); explorer
+    // true.
+    bool statusRequestFailureEndsProgress = false;
+    // A get of a project at a date, a version or a label remembers two answers to the
+    // writable-copy question, one for the files the user has checked out and one for the
+    // other writable copies; otherwise one answer (with its apply-to-all) serves both.
+    // plug-in true; explorer false.
+    bool getVersionSeparateAnswerPairs = true;
+};
 
 // The rules of check out, check in and undo check out.
 struct CCheckOutPolicy {};

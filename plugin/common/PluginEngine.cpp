@@ -264,44 +264,6 @@ int CQSTPluginEngine::ResolveProjectFiles(const std::string& projectPath,
                        serverPaths, localPaths, selection);
 }
 
-int CQSTPluginEngine::EndFailedGet(int status, const std::string& summary,
-                                   const std::string& message) {
-    ReportStatus({}, summary + message, kLineFailure);
-    FinishProgress();
-    return status;
-}
-
-void CQSTPluginEngine::RecordFetchedFile(const std::string& serverPath,
-                                         const std::string& localPath, const CGetFileItem& item,
-                                         std::int32_t remoteVersion, std::int32_t localVersion,
-                                         bool addWhenMissing, bool makeWritable,
-                                         bool checkedOutByMe, int fileTimeMode) {
-    ApplyReadOnlyState(localPath, makeWritable ? 1 : 0, checkedOutByMe ? 1 : 0);
-    const platform::COleDateTime fileTime = ApplyFileTimeOption(
-        localPath, ToFileTime(item.firstDate), ToFileTime(item.secondDate), fileTimeMode);
-    UpdateCachedFileItem(
-        MakeFileResult(serverPath, localPath, remoteVersion, localVersion, addWhenMissing, true,
-                       fileTime, fileTimeMode == kFileTimeCheckIn, item.secondDate),
-        m_cache);
-}
-
-void CQSTPluginEngine::KeepEqualCopy(const std::string& serverPath, const std::string& localPath,
-                                     std::int32_t remoteVersion, std::int32_t localVersion,
-                                     bool addWhenMissing, bool readOnly,
-                                     std::vector<CFileResultRecord>& cacheRecords) {
-    SetLocalFileReadOnly(localPath, readOnly);
-    AppendFileResult(serverPath, localPath, remoteVersion, localVersion, addWhenMissing, true,
-                     GetLocalFileTime(localPath), false, platform::COleDateTime::GetCurrentTime(),
-                     cacheRecords);
-}
-
-void CQSTPluginEngine::TakeGetResult(const CGetFileItem& item, COperationResultItem& result) {
-    result.status = item.resultCode;
-    result.message = item.resultCode == kStatusSuccess && item.resultMessage.empty()
-                         ? std::string(kTextCompleted)
-                         : item.resultMessage;
-}
-
 // ---- Cache helpers ----------------------------------------------------------------------
 
 int CQSTPluginEngine::LockAndReloadCache(std::string& message) {

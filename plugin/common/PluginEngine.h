@@ -43,8 +43,6 @@
 
 namespace qst {
 
-struct CFileResultRecord;
-
 class CQSTPluginEngine : public CQSTPluginSession {
 public:
     // No connection, no user, a cache holding only "$/", no temporary folder yet.
@@ -299,29 +297,6 @@ public:
                               const std::string& program, const std::string& argumentTemplate,
                               std::string& message);
 
-    // The answers of one get run to the writable-copy question: one pair for files the user
-    // has checked out (merge offered), one for the others. Each starts at the run's
-    // writable-file answer (kAnswerAsk asks) and goes back to it after each file unless
-    // apply-to-all was given.
-    struct CWritableCopyAnswers {
-        int checkedOutAnswer = kAnswerAsk;
-        int checkedOutApplyToAll = 0;
-        int writableAnswer = kAnswerAsk;
-        int writableApplyToAll = 0;
-    };
-    // A writable local copy that differs from the server version: replace (handled stays
-    // false, the get fetches it), leave (handled), or for a file the user has checked out
-    // merge the server's changes into it (handled; the outcome lands in result, a merged
-    // file in cacheRecords). statusList is the get's reply of request 68. 0, or 30016
-    // "Canceled" when the user cancelled (the get ends).
-    int ResolveWritableLocalCopy(const std::string& localPath, const std::string& serverPath,
-                                 const std::string& mergeTool, const std::string& mergeArguments,
-                                 bool checkedOutByMe, const CServerFileStatusArray& statusList,
-                                 int resetAnswer, int endOfLine, int fileTimeMode,
-                                 CWritableCopyAnswers& answers, bool& handled, bool& cancelled,
-                                 std::string& message, COperationResultItem& result,
-                                 std::vector<CFileResultRecord>& cacheRecords);
-
     // Get latest version of files (parallel server and local paths). results receives one
     // record per file, in order. makeWritable: copies stay writable, else they become
     // read-only unless the user has the file checked out. writableAnswer: kAnswerAsk,
@@ -334,13 +309,6 @@ public:
                                 const std::string& mergeTool, const std::string& mergeArguments,
                                 bool& cancelled, std::string& message,
                                 COperationResultItemArray& results);
-    // The worker of GetLatestVersionOfItems, without the entry frame.
-    int DoGetLatestVersion(const std::vector<std::string>& serverPaths,
-                           const std::vector<std::string>& localPaths, bool makeWritable,
-                           int writableAnswer, int endOfLine, int fileTimeMode,
-                           const std::string& mergeTool, const std::string& mergeArguments,
-                           bool& cancelled, std::string& message,
-                           COperationResultItemArray& results);
     // Get latest version of a project's files (and its sub-projects' when recursive).
     int GetLatestVersion(const std::string& projectPath, const std::string& localFolder,
                          bool recursive, bool makeWritable, int writableAnswer, int endOfLine,
@@ -360,10 +328,6 @@ public:
                  const std::string& localPath, bool makeWritable, int writableAnswer, int endOfLine,
                  int fileTimeMode, const std::string& mergeTool, const std::string& mergeArguments,
                  bool& cancelled, std::string& message, COperationResultItem& result);
-    int DoGetFiles(const std::string& project, const std::string& fileName, int version,
-                   const std::string& localPath, bool makeWritable, int writableAnswer,
-                   int endOfLine, int fileTimeMode, const std::string& mergeTool,
-                   const std::string& mergeArguments, bool& cancelled, std::string& message);
     // The file at the version that carries the label.
     int GetFileByLabel(const std::string& project, const std::string& fileName,
                        const std::string& label, const std::string& localPath, bool makeWritable,
@@ -389,14 +353,6 @@ public:
                           const std::string& mergeTool, const std::string& mergeArguments,
                           bool& cancelled, std::string& message,
                           COperationResultItemArray& results);
-    // The worker of the three: byVersion selects requests 70 and 61 (version) or 71 and 62
-    // (date). touchedLocalPaths receives the local path of every listed file.
-    int DoGetVersion(const std::string& projectPath, const std::string& localFolder, int version,
-                     const platform::COleDateTime& date, bool byVersion, bool recursive,
-                     bool makeWritable, int writableAnswer, int endOfLine, int fileTimeMode,
-                     std::vector<std::string>& touchedLocalPaths, const std::string& mergeTool,
-                     const std::string& mergeArguments, bool& cancelled, std::string& message,
-                     COperationResultItemArray& results);
 
     // ---- end of gets and differences ---------------------------------------------------
 
@@ -601,23 +557,6 @@ private:
                             std::vector<std::string>& serverPaths,
                             std::vector<std::string>& localPaths, bool& cancelled,
                             std::string& message);
-    // Ends a get at a failed step: summary + message as a failure line, then the progress
-    // finished.
-    int EndFailedGet(int status, const std::string& summary, const std::string& message);
-    // A body the get wrote to localPath: writable when makeWritable or checkedOutByMe, else
-    // read-only; its file time by fileTimeMode; then its record in the cache.
-    void RecordFetchedFile(const std::string& serverPath, const std::string& localPath,
-                           const CGetFileItem& item, std::int32_t remoteVersion,
-                           std::int32_t localVersion, bool addWhenMissing, bool makeWritable,
-                           bool checkedOutByMe, int fileTimeMode);
-    // A local copy that already holds the version a get wants: read-only as asked, and its
-    // record (the copy's time, now as the date) appended to cacheRecords.
-    static void KeepEqualCopy(const std::string& serverPath, const std::string& localPath,
-                              std::int32_t remoteVersion, std::int32_t localVersion,
-                              bool addWhenMissing, bool readOnly,
-                              std::vector<CFileResultRecord>& cacheRecords);
-    // A get's outcome for one file into its record ("Completed" for a success without text).
-    static void TakeGetResult(const CGetFileItem& item, COperationResultItem& result);
 
     // The common start of an entry: clears the cancel flag and sends the pre-operation
     // notice (the caller holds the idle-timer pause).

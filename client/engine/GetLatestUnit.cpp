@@ -1,0 +1,546 @@
+// The get-latest unit.
+
+#include "client/engine/GetLatestUnit.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "client/engine/EngineHelpers.h"
+#include "client/engine/EngineProgress.h"
+#include "client/engine/OperationUnit.h"
+#include "client/net/ClientSession.h"
+#include "client/net/SessionFileHelpers.h"
+
+namespace qst {
+namespace {
+
+using LocalFiles = CQSTClientSession;
+
+constexpr char kTextGettingFilesSpaced[] = "Getting files ... : ";
+constexpr char kTextGettingFilesStatus[] = "Getting files... : ";
+
+// A file the server is asked about, with its place in the option lists.
+struct CInfoEntry {
+    std::string localPath;
+    std::size_t index = 0;
+    bool present = false;
+};
+
+// A file to fetch, with its place in the option lists.
+struct CGetEntry {
+    std::size_t index = 0;
+    bool checkedOutByUser = false;
+};
+
+class CGetLatestRun {
+public:
+    CGetLatestRun(const CEngineCore& core, const CGetLatestOptions& options,
+                  COperationResult& result)
+        : m_core(core), m_options(options), m_run(core, result), m_writable(core, options) {}
+
+    int Run();
+
+private:
+    // Each phase returns 0 to go on, else the run's status.
+    void CheckLocalPaths();
+    int AskServer();
+    int AskCheckOutState();
+    int Decide();
+    void FetchBodies();
+    void RecordFetched();
+
+    std::string& Message() const { return m_run.Message(); }
+    bool& Cancelled() const { return m_run.Cancelled(); }
+    int EndOfLineCode() const { return static_cast<int>(m_options.endOfLine); }
+    int FileTimeCode() const { return static_cast<int>(m_options.fileTime); }
+    // The files whose body was written: every file of the batches that came back, and of
+    // the failed batch the files its reply reports as written.
+    bool Written(std::size_t k) const {
+        return k < m_fetched || (k < m_answered && m_getList[k].resultCode == kStatusSuccess);
+    }
+    // Stores the copies merged or kept so far; the run ends early.
+    void SaveKeptCopies();
+
+    const CEngineCore& m_core;
+    const CGetLatestOptions& m_options;
+    CFileRun m_run;
+    CWritableCopyQuestion m_writable;
+
+    CServerFileInfoArray m_infos;
+    std::vector<CInfoEntry> m_infoEntries;
+    CServerFileStatusArray m_states;
+    CGetFileItemArray m_getList;
+    std::vector<CGetEntry> m_getEntries;
+    CFileResultRecordArray m_cacheRecords;
+    // The end of the batches that came back whole, and the end of the failed batch when its
+    // items came back with per-file outcomes (a cancel during the bodies).
+    std::size_t m_fetched = 0;
+    std::size_t m_answered = 0;
+    int m_failure = kStatusSuccess;
+};
+
+int CGetLatestRun::Run() {
+    if (m_options.serverPaths.size() != m_options.localPaths.size()) {
+        Message() = kTextListsDiffer;
+        m_core.ReportStatus({}, Message(), kLineFailure);
+        return kStatusGeneralError;
+    }
+    if (m_options.serverPaths.empty()) {
+        Message() = kTextCompleted;
+        m_core.ReportStatus("Getting files...: ", kTextCompleted, kLineInformation);
+        return kStatusSuccess;
+    }
+    m_core.StepProgress(5, 15);
+    CheckLocalPaths();
+    if (const int status = AskServer(); status != kStatusSuccess) {
+        return status;
+    }
+    if (const int status = AskCheckOutState(); status != kStatusSuccess) {
+        return status;
+    }
+    if (const int status = Decide(); status != kStatusSuccess) {
+        return status;
+    }
+    m_core.StepProgress(15, 90);
+    FetchBodies();
+    RecordFetched();
+    m_core.FinishProgress();
+    return m_failure;
+}
+
+// A record per file; the files whose local path cannot take them fail alone, the others
+// are asked about.
+void CGetLatestRun::CheckLocalPaths() {
+    for (std::size_t i = 0; i < m_options.serverPaths.size(); ++i) {
+        const std::string& serverPath = m_options.serverPaths[i];
+        const std::string& localPath = m_options.localPaths[i];
+        m_run.AppendRecord(serverPath);
+        std::string why;
+        if (localPath.empty()) {
+            why = "The name of " + serverPath + " cannot be a local file name";
+        } else if (!CheckLocalTargetPath(localPath, why)) {
+            // why names the path
+        } else if (LocalFiles::IsLocalDirectory(localPath)) {
+            m_run.SetOutcome(i, kStatusFolderInTheWay,
+                             "A directory with the name " + localPath + " already exists");
+            m_core.ReportStatus({}, "Getting " + serverPath + "...: " + m_run.Record(i).message,
+                                kLineFailure);
+            continue;
+        }
+        if (!why.empty()) {
+            m_run.SetOutcome(i, kStatusPathNotFound, why);
+            m_core.ReportStatus({}, "Getting " + serverPath + "...: " + why, kLineFailure);
+            continue;
+        }
+        const bool present = LocalFiles::LocalFileExists(localPath);
+        CServerFileInfo info;
+        info.path = serverPath;
+        info.version = 0;
+        info.firstRequestFlag = !present;
+        info.secondRequestFlag = present;
+        m_infos.push_back(std::move(info));
+        m_infoEntries.push_back({localPath, i, present});
+    }
+}
+
+// The server's version and digest of every file (67).
+int CGetLatestRun::AskServer() {
+    int status = m_core.GetFilesInfoInBatches(m_infos, EndOfLineCode(), Cancelled(), Message(), 5,
+                                              15, false);
+    status = CancelIfSucceeded(status, Cancelled(), Message());
+    if (status != kStatusSuccess) {
+        m_run.MarkUnsent(status);
+        return EndFailedGet(m_core, status, kTextGettingFilesSpaced, Message());
+    }
+    return kStatusSuccess;
+}
+
+// The check-out state (68) of the files the user holds and has a copy of, for the merge.
+int CGetLatestRun::AskCheckOutState() {
+    for (std::size_t j = 0; j < m_infos.size(); ++j) {
+        if (m_infos[j].checkedOutByUser && m_infoEntries[j].present) {
+            CServerFileStatus entry;
+            entry.path = m_infos[j].path;
+            m_states.push_back(std::move(entry));
+        }
+    }
+    if (m_states.empty()) {
+        return kStatusSuccess;
+    }
+    int status = m_core.Requests().GetFilesStatus(m_states, Cancelled(), Message());
+    status = CancelIfSucceeded(status, Cancelled(), Message());
+    if (status == kStatusSuccess) {
+        return kStatusSuccess;
+    }
+    m_run.MarkUnsent(status);
+    if (!m_core.Policy().get.statusRequestFailureEndsProgress) {
+        m_core.ReportStatus({}, kTextGettingFilesStatus + Message(), kLineFailure);
+        return status;
+    }
+    EndFailedGet(m_core, status, kTextGettingFilesStatus, Message());
+    m_core.Sink().EndProgress();
+    return status;
+}
+
+// Which files to fetch: the per-file errors of the reply, the copies already equal, and the
+// writable copies as the question decides.
+int CGetLatestRun::Decide() {
+    for (std::size_t j = 0; j < m_infos.size(); ++j) {
+        const CServerFileInfo& info = m_infos[j];
+        const CInfoEntry& entry = m_infoEntries[j];
+        COperationResultItem& record = m_run.Record(entry.index);
+        if (info.itemStatus != kStatusSuccess) {
+            m_run.SetOutcome(entry.index, info.itemStatus, info.itemMessage);
+            m_core.ReportStatus({}, "Getting " + info.path + " ...: " + info.itemMessage,
+                                kLineFailure);
+            continue;
+        }
+        if (entry.present) {
+            if (LocalFileMatchesDigest(entry.localPath, info.digest)) {
+                KeepEqualCopy(info.path, entry.localPath, info.version, info.version, true,
+                              !m_options.makeWritable && !info.checkedOutByUser, m_cacheRecords);
+                continue;
+            }
+            if (!LocalFiles::IsLocalFileReadOnly(entry.localPath)) {
+                const CWritableCopyQuestion::Outcome outcome =
+                    m_writable.Resolve(entry.localPath, info.path, info.checkedOutByUser, m_states,
+                                       record, m_cacheRecords, Cancelled(), Message());
+                if (outcome == CWritableCopyQuestion::Outcome::cancel) {
+                    // Files merged before the cancel changed on disk; the cache keeps them.
+                    SaveKeptCopies();
+                    m_run.MarkUnsent(kStatusCanceledByUser);
+                    return kStatusCanceledByUser;
+                }
+                if (outcome == CWritableCopyQuestion::Outcome::leave) {
+                    continue;
+                }
+            }
+            const std::string folder = LocalFolderOf(entry.localPath);
+            if (LocalFiles::CreateLocalFolder(folder) != kStatusSuccess) {
+                // Nothing is fetched, so the file must not read as got.
+                m_run.SetOutcome(entry.index, kStatusCreateFolderFailed,
+                                 "Failed to create Folder " + folder);
+                m_core.ReportStatus("Getting " + info.path + " file...", record.message,
+                                    kLineFailure);
+                continue;
+            }
+        }
+        CGetFileItem item;
+        item.serverPath = info.path;
+        item.localPath = entry.localPath;
+        item.version = info.version;
+        item.replyFlag = info.checkedOutByUser;
+        m_getList.push_back(std::move(item));
+        m_getEntries.push_back({entry.index, info.checkedOutByUser});
+    }
+    return kStatusSuccess;
+}
+
+void CGetLatestRun::SaveKeptCopies() {
+    if (m_cacheRecords.empty()) {
+        return;
+    }
+    std::string cacheMessage;
+    m_core.LockAndReloadCache(cacheMessage);
+    UpdateCachedFileItems(m_cacheRecords, m_core.Cache());
+    m_core.SaveAndCloseCache(cacheMessage);
+}
+
+// The bodies (38) in batches over 15 to 90; a failed batch ends the fetch.
+void CGetLatestRun::FetchBodies() {
+    std::string& message = Message();
+    for (const CBatchPlan& batch : PlanBatches(m_getList.size(), 15, 90)) {
+        m_core.Sink().SetSubRange(batch.low, batch.high);
+        const auto first = m_getList.begin() + static_cast<std::ptrdiff_t>(batch.begin);
+        CGetFileItemArray part(first, m_getList.begin() + static_cast<std::ptrdiff_t>(batch.end));
+        // A file counts as written only when the reply says so.
+        for (CGetFileItem& item : part) {
+            item.resultCode = kStatusFileNotArrived;
+            item.resultMessage = kTextNotAnswered;
+        }
+        int status = m_core.Requests().GetFileWithProgress(part, EndOfLineCode(), FileTimeCode(),
+                                                           Cancelled(), message);
+        const bool matches = part.size() == batch.end - batch.begin;
+        if (status == kStatusSuccess && !matches) {
+            status = kStatusThreadOrBufferError;
+            message = "The reply of the get request does not match its files";
+        }
+        status = CanceledOr(status, Cancelled(), message);
+        if (status != kStatusSuccess) {
+            m_failure = status;
+            if (matches) {
+                std::copy(part.begin(), part.end(), first);
+                m_answered = batch.end;
+            }
+            break;
+        }
+        std::copy(part.begin(), part.end(), first);
+        m_fetched = batch.end;
+        m_core.Sink().ShowProgressPosition(batch.high);
+    }
+    if (m_failure != kStatusSuccess) {
+        m_core.ReportStatus({}, kTextGettingFilesSpaced + message, kLineFailure);
+    } else {
+        m_core.StepProgress(90, 100);
+    }
+}
+
+// The copies written or kept: their read-only state, file time and cache record (and their
+// IDE bindings when the engine keeps them); the files whose body never came say so.
+void CGetLatestRun::RecordFetched() {
+    const std::size_t done = std::max(m_fetched, m_answered);
+    if (done != 0 || !m_cacheRecords.empty()) {
+        std::string cacheMessage;
+        m_core.LockAndReloadCache(cacheMessage);
+        UpdateCachedFileItems(m_cacheRecords, m_core.Cache());
+        const CEngineIdentity& identity = m_core.Identity();
+        CSccBindingWriter bindings(identity.serverName, identity.serverPort, identity.databaseName);
+        for (std::size_t k = 0; k < done; ++k) {
+            if (!Written(k)) {
+                continue;
+            }
+            const CGetFileItem& item = m_getList[k];
+            TakeGetResult(item, m_run.Record(m_getEntries[k].index));
+            if (item.resultCode != kStatusSuccess) {
+                continue;
+            }
+            RecordFetchedFile(m_core, m_options, item.serverPath, item.localPath, item,
+                              item.version, item.version, true, m_getEntries[k].checkedOutByUser);
+            if (m_core.Policy().writesSccBindings) {
+                bindings.Enter(item.serverPath, item.localPath);
+            }
+        }
+        bindings.Finish();
+        if (const int saved = m_core.SaveAndCloseCache(cacheMessage);
+            saved != kStatusSuccess && m_failure == kStatusSuccess) {
+            m_failure = saved;
+            Message() = cacheMessage;
+        }
+    }
+    if (m_failure == kStatusSuccess) {
+        return;
+    }
+    for (std::size_t k = m_fetched; k < m_getList.size(); ++k) {
+        if (!Written(k)) {
+            m_run.SetOutcome(m_getEntries[k].index, m_failure, Message());
+        }
+    }
+}
+
+// ---- The file lists of projects ----
+
+bool IsProjectCached(const CProjectTreeCache& cache, const std::string& projectPath) {
+    return projectPath == kRootProjectPath || cache.HasProject(projectPath) != 0;
+}
+
+void CollectSubProjectPaths(const CProjectTreeCache& cache, const std::string& projectPath,
+                            std::vector<std::string>& paths) {
+    CProjectInfoArray subProjects;
+    cache.GetSubProjects(projectPath, subProjects);
+    for (const CProjectInfo& sub : subProjects) {
+        const std::string path = JoinProjectPath(projectPath, sub.name);
+        paths.push_back(path);
+        // The cache bounds the length of a path, and with it how deep this goes.
+        CollectSubProjectPaths(cache, path, paths);
+    }
+}
+
+// Gathers the files of whole projects into one get run's lists, making every working
+// folder on the way. Each refresh shows its own action and result lines.
+class CProjectFilesWalk {
+public:
+    CProjectFilesWalk(const CEngineCore& core, const CProjectFolders& projects,
+                      COperationResult& result, CGetLatestOptions& lists)
+        : m_core(core), m_projects(projects), m_result(result), m_lists(lists) {}
+
+    int Run();
+
+private:
+    int WalkProject(const std::string& project, const std::string& folder);
+    // Every sub-project of the project at all depths, after a refresh of its tree.
+    int RefreshSubProjects(const std::string& project, std::vector<std::string>& paths);
+    // The project's files, after a refresh of its file list.
+    int RefreshFilePaths(const std::string& project, std::vector<std::string>& paths);
+    void AddFiles(const std::string& project, const std::string& folder,
+                  const std::vector<std::string>& files);
+    int FolderFailed(int status, const std::string& action, const std::string& folder);
+
+    const CEngineCore& m_core;
+    const CProjectFolders& m_projects;
+    COperationResult& m_result;
+    CGetLatestOptions& m_lists;
+};
+
+int CProjectFilesWalk::Run() {
+    if (m_projects.projectPaths.size() != m_projects.localFolders.size()) {
+        m_result.message = "The lists of projects and local folders differ in length";
+        m_core.ReportStatus({}, m_result.message, kLineFailure);
+        return kStatusGeneralError;
+    }
+    for (std::size_t p = 0; p < m_projects.projectPaths.size(); ++p) {
+        if (const int status = WalkProject(m_projects.projectPaths[p], m_projects.localFolders[p]);
+            status != kStatusSuccess) {
+            return status;
+        }
+    }
+    return kStatusSuccess;
+}
+
+int CProjectFilesWalk::FolderFailed(int status, const std::string& action,
+                                    const std::string& folder) {
+    m_result.message = "Error creating folder " + folder;
+    m_core.ReportStatus(action, m_result.message, kLineFailure);
+    return status;
+}
+
+int CProjectFilesWalk::WalkProject(const std::string& project, const std::string& folder) {
+    std::string& message = m_result.message;
+    const std::string action = "Getting project " + project + "...";
+    if (const int status = LocalFiles::CreateLocalFolder(folder); status != kStatusSuccess) {
+        return FolderFailed(status, action, folder);
+    }
+    if (m_projects.recursive) {
+        std::vector<std::string> subProjects;
+        int status = RefreshSubProjects(project, subProjects);
+        status = CancelIfSucceeded(status, m_result.cancelled, message);
+        if (status != kStatusSuccess) {
+            m_core.ReportStatus({}, action + " : " + message, kLineFailure);
+            return status;
+        }
+        for (const std::string& subProject : subProjects) {
+            const std::string subFolder = MapProjectPathToLocal(project, folder, subProject);
+            if (subFolder.empty()) {
+                m_core.ReportStatus(
+                    {},
+                    "Getting " + subProject +
+                        "...: its name cannot be a local folder name; it is left out",
+                    kLineFailure);
+                continue;
+            }
+            status = LocalFiles::CreateLocalFolder(subFolder);
+            if (status != kStatusSuccess) {
+                return FolderFailed(status, action, subFolder);
+            }
+            std::vector<std::string> files;
+            status = RefreshFilePaths(subProject, files);
+            status = CancelIfSucceeded(status, m_result.cancelled, message);
+            if (status != kStatusSuccess) {
+                m_core.ReportStatus(action, message, kLineFailure);
+                return status;
+            }
+            AddFiles(project, folder, files);
+        }
+    }
+    std::vector<std::string> files;
+    int status = RefreshFilePaths(project, files);
+    status = CancelIfSucceeded(status, m_result.cancelled, message);
+    if (status != kStatusSuccess) {
+        m_core.ReportStatus(action, message, kLineFailure);
+        return status;
+    }
+    AddFiles(project, folder, files);
+    return kStatusSuccess;
+}
+
+int CProjectFilesWalk::RefreshSubProjects(const std::string& project,
+                                          std::vector<std::string>& paths) {
+    std::string& message = m_result.message;
+    CProjectTreeCache& cache = m_core.Cache();
+    if (EnsureProjectInCache(project, cache) == 0) {
+        message = "Failed to create " + project;
+        return kStatusCreateProjectFailed;
+    }
+    m_core.ReportStatus("Updating project tree of " + project + "...", {}, kLineInformation);
+    bool refreshCancelled = false;
+    const int status =
+        m_core.RefreshProjectCache(project, RefreshMode::allSubProjects, refreshCancelled, message);
+    m_core.ReportResult(status, message);
+    m_result.cancelled = status == kStatusCanceledByUser;
+    if (status == kStatusSuccess) {
+        CollectSubProjectPaths(cache, project, paths);
+    }
+    return status;
+}
+
+int CProjectFilesWalk::RefreshFilePaths(const std::string& project,
+                                        std::vector<std::string>& paths) {
+    std::string& message = m_result.message;
+    CProjectTreeCache& cache = m_core.Cache();
+    m_core.ReportStatus("Updating file list of " + project + "...", {}, kLineInformation);
+    if (!IsProjectCached(cache, project)) {
+        // A project that cannot be cached ends in the refresh's "Project not found".
+        EnsureProjectInCache(project, cache);
+    }
+    const int status =
+        m_core.RefreshProjectCache(project, RefreshMode::fileList, m_result.cancelled, message);
+    m_core.ReportResult(status, message);
+    if (status == kStatusSuccess) {
+        paths.clear();
+        CFileItemInfoArray items;
+        cache.GetProjectItems(project, items);
+        for (const CFileItemInfo& item : items) {
+            paths.push_back(JoinProjectPath(project, item.name));
+        }
+    }
+    return status;
+}
+
+void CProjectFilesWalk::AddFiles(const std::string& project, const std::string& folder,
+                                 const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        m_lists.serverPaths.push_back(file);
+        // Empty when the name cannot be a local name; the get fails that file alone.
+        m_lists.localPaths.push_back(MapProjectPathToLocal(project, folder, file));
+    }
+}
+
+}  // namespace
+
+COperationResult RunGetLatest(const CEngineCore& core, const CGetLatestOptions& options) {
+    COperationResult result;
+    result.status = CGetLatestRun(core, options, result).Run();
+    LocalFiles::DiscardCachedFiles(options.localPaths);
+    return result;
+}
+
+COperationResult RunGetLatest(const CEngineCore& core, const CProjectSelection& selection,
+                              const CGetOptions& options) {
+    COperationResult result;
+    // The selection is resolved in a scratch tree that holds the project's own node.
+    CProjectTreeCache scratch;
+    if (EnsureProjectInCache(selection.projectPath, scratch) == 0) {
+        result.message = kTextProjectNotFound;
+        core.ReportStatus("Getting " + selection.projectPath + "...", result.message, kLineFailure);
+        result.status = kStatusProjectNotFound;
+        return result;
+    }
+    bool loadCancelled = false;
+    result.status = core.LoadSubItemsInfo(selection.projectPath, selection.recursive, true, scratch,
+                                          loadCancelled, result.message);
+    if (result.status != kStatusSuccess) {
+        return result;
+    }
+    CGetLatestOptions lists;
+    static_cast<CGetOptions&>(lists) = options;
+    result.status =
+        core.GetSubItems(selection.projectPath, selection.localFolder, selection.recursive, true,
+                         kOperationGetting, true, lists.serverPaths, lists.localPaths, scratch);
+    if (result.status != kStatusSuccess) {
+        return result;
+    }
+    return RunGetLatest(core, lists);
+}
+
+COperationResult RunGetLatestOfProjects(const CEngineCore& core, const CProjectFolders& projects,
+                                        const CGetOptions& options) {
+    COperationResult result;
+    CGetLatestOptions lists;
+    static_cast<CGetOptions&>(lists) = options;
+    result.status = CProjectFilesWalk(core, projects, result, lists).Run();
+    if (result.status != kStatusSuccess) {
+        return result;
+    }
+    return RunGetLatest(core, lists);
+}
+
+}  // namespace qst

@@ -1,0 +1,205 @@
+// The local copy in the gets: the writable-copy question with its merge, and recording a
+// fetched or kept copy.
+
+#include "client/engine/GetLocalCopy.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "client/engine/ToolLaunch.h"
+#include "client/net/ClientSession.h"
+
+namespace qst {
+namespace {
+
+using LocalFiles = CQSTClientSession;
+
+constexpr char kTextNoTempFolder[] = "Temp directory is not availabel";
+
+// A temporary file for a merge copy in the folder, made with O_EXCL; empty on failure.
+std::string MakeMergeTempFile(const std::string& folder, const char* tag) {
+    std::string pattern = folder + "/~_~" + tag + "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int descriptor = mkstemp(name.data());
+    if (descriptor < 0) {
+        return {};
+    }
+    close(descriptor);
+    return name.data();
+}
+
+}  // namespace
+
+CWritableCopyQuestion::CWritableCopyQuestion(const CEngineCore& core, const CGetOptions& options,
+                                             bool separateAnswers)
+    : m_core(core),
+      m_options(options),
+      m_checkedOut(options.writableFile),
+      m_writable(options.writableFile),
+      m_separateAnswers(separateAnswers) {}
+
+CWritableCopyQuestion::Outcome CWritableCopyQuestion::Canceled(std::string& message) const {
+    m_core.FinishProgress();
+    CEngineCore::Canceled(message);
+    return Outcome::cancel;
+}
+
+CWritableCopyQuestion::Outcome CWritableCopyQuestion::Resolve(
+    const std::string& localPath, const std::string& serverPath, bool checkedOutByMe,
+    const CServerFileStatusArray& states, COperationResultItem& record,
+    CFileResultRecordArray& cacheRecords, bool& cancelled, std::string& message) {
+    if (!checkedOutByMe) {
+        CRunQuestion& question = m_separateAnswers ? m_writable : m_checkedOut;
+        const Answer choice = question.Take([&] {
+            return m_core.Prompts().AskLeaveOrReplaceWritableFile(
+                false, "Your working folder contains a writable copy of " + localPath + ".");
+        });
+        switch (choice) {
+            case Answer::yes:
+                return Outcome::fetch;
+            case Answer::no:
+            case Answer::merge:  // nothing to merge into a file the user does not hold
+                return Outcome::leave;
+            default:
+                return Canceled(message);
+        }
+    }
+    const Answer choice = m_checkedOut.Take([&] {
+        return m_core.Prompts().AskLeaveOrReplaceWritableFile(
+            true, localPath + " is checked out, replace?");
+    });
+    switch (choice) {
+        case Answer::yes:
+            return Outcome::fetch;
+        case Answer::no:
+            return Outcome::leave;
+        case Answer::merge:
+            Merge(localPath, serverPath, states, record, cacheRecords, cancelled, message);
+            return Outcome::leave;
+        default:
+            return Canceled(message);
+    }
+}
+
+// Merges the server's changes into the copy, only when the user's version is older than
+// the latest one.
+void CWritableCopyQuestion::Merge(const std::string& localPath, const std::string& serverPath,
+                                  const CServerFileStatusArray& states,
+                                  COperationResultItem& record,
+                                  CFileResultRecordArray& cacheRecords, bool& cancelled,
+                                  std::string& message) {
+    const CServerFileStatus* state = nullptr;
+    for (const CServerFileStatus& entry : states) {
+        if (ProjectNamesEqual(entry.path, serverPath)) {
+            state = &entry;
+            break;
+        }
+    }
+    if (state == nullptr ||
+        static_cast<std::uint32_t>(state->value1) >= static_cast<std::uint32_t>(state->value2)) {
+        return;
+    }
+    const auto fail = [&](int status) {
+        record.status = status;
+        record.message = message;
+        m_core.ReportStatus({}, "Getting " + serverPath + " ... : " + message, kLineFailure);
+    };
+    const std::string& tempFolder = m_core.TempFolder();
+    if (tempFolder.empty()) {
+        message = kTextNoTempFolder;
+        return fail(kStatusTempFolderUnavailable);
+    }
+    const std::string latestCopy = MakeMergeTempFile(tempFolder, "CheckinMergeFile1");
+    const std::string baseCopy = MakeMergeTempFile(tempFolder, "CheckinMergeFile2");
+    const auto removeCopies = [&] {
+        for (const std::string* copy : {&latestCopy, &baseCopy}) {
+            if (!copy->empty()) {
+                LocalFiles::ForceDeleteLocalFile(*copy);
+            }
+        }
+    };
+    if (latestCopy.empty() || baseCopy.empty()) {
+        removeCopies();
+        message = kTextNoTempFolder;
+        return fail(kStatusTempFolderUnavailable);
+    }
+    CGetFileItemArray copies(2);
+    copies[0].serverPath = serverPath;
+    copies[0].localPath = latestCopy;
+    copies[0].version = state->value2;
+    copies[1].serverPath = serverPath;
+    copies[1].localPath = baseCopy;
+    copies[1].version = state->value1;
+    const int fileTimeMode = static_cast<int>(m_options.fileTime);
+    int status = m_core.Requests().GetFileWithProgress(
+        copies, static_cast<int>(m_options.endOfLine), fileTimeMode, cancelled, message);
+    status = CancelIfSucceeded(status, cancelled, message);
+    if (status == kStatusSuccess) {
+        // A copy that did not arrive cannot be merged from.
+        for (const CGetFileItem& copy : copies) {
+            if (copy.resultCode != kStatusSuccess) {
+                status = copy.resultCode;
+                message = copy.resultMessage;
+                break;
+            }
+        }
+    }
+    if (status != kStatusSuccess) {
+        removeCopies();
+        return fail(status);
+    }
+    const std::int32_t latest = state->value2;
+    status = RunMergeToolProcess(m_options.mergeTool, m_options.mergeArguments, baseCopy,
+                                 latestCopy, localPath, localPath, message,
+                                 "File : " + serverPath + " Version : " + std::to_string(latest),
+                                 "File : " + localPath);
+    removeCopies();
+    if (status != kStatusSuccess) {
+        return fail(status);
+    }
+    // The merged file is based on the latest version now.
+    AppendFileResult(
+        serverPath, localPath, latest, latest, true, true, LocalFiles::GetLocalFileTime(localPath),
+        m_options.fileTime == FileTimeMode::checkIn, copies[0].secondDate, cacheRecords);
+}
+
+void RecordFetchedFile(const CEngineCore& core, const CGetOptions& options,
+                       const std::string& serverPath, const std::string& localPath,
+                       const CGetFileItem& item, std::int32_t remoteVersion,
+                       std::int32_t localVersion, bool addWhenMissing, bool checkedOutByMe) {
+    LocalFiles::ApplyReadOnlyState(localPath, options.makeWritable ? 1 : 0, checkedOutByMe ? 1 : 0);
+    const platform::COleDateTime fileTime = LocalFiles::ApplyFileTimeOption(
+        localPath, ToFileTime(item.firstDate), ToFileTime(item.secondDate),
+        static_cast<int>(options.fileTime));
+    UpdateCachedFileItem(
+        MakeFileResult(serverPath, localPath, remoteVersion, localVersion, addWhenMissing, true,
+                       fileTime, options.fileTime == FileTimeMode::checkIn, item.secondDate),
+        core.Cache());
+}
+
+void KeepEqualCopy(const std::string& serverPath, const std::string& localPath,
+                   std::int32_t remoteVersion, std::int32_t localVersion, bool addWhenMissing,
+                   bool readOnly, CFileResultRecordArray& cacheRecords) {
+    LocalFiles::SetLocalFileReadOnly(localPath, readOnly);
+    AppendFileResult(serverPath, localPath, remoteVersion, localVersion, addWhenMissing, true,
+                     LocalFiles::GetLocalFileTime(localPath), false,
+                     platform::COleDateTime::GetCurrentTime(), cacheRecords);
+}
+
+void TakeGetResult(const CGetFileItem& item, COperationResultItem& record) {
+    record.status = item.resultCode;
+    record.message = item.resultCode == kStatusSuccess && item.resultMessage.empty()
+                         ? std::string(kTextCompleted)
+                         : item.resultMessage;
+}
+
+int EndFailedGet(const CEngineCore& core, int status, const std::string& summary,
+                 const std::string& message) {
+    core.ReportStatus({}, summary + message, kLineFailure);
+    core.FinishProgress();
+    return status;
+}
+
+}  // namespace qst

@@ -1,0 +1,99 @@
+#pragma once
+
+// What the gets (latest version, one file at a version, a project at a date, version or
+// label) share about the local copy of a file: the options that say what a copy becomes,
+// the question about a writable copy that differs from the version wanted (replace, leave,
+// or merge the server's changes into it), and the way a fetched or kept copy is recorded.
+//
+// A merge never writes into the working file directly: the latest version and the version
+// the user checked out are fetched into the engine's temporary folder, and the merge tool
+// replaces the working file only with a result it wrote whole (RunMergeToolProcess).
+
+#include <cstdint>
+#include <string>
+
+#include "client/engine/EngineCore.h"
+#include "client/engine/EngineHelpers.h"
+#include "client/engine/OperationTypes.h"
+#include "client/engine/OperationUnit.h"
+#include "client/net/TransferItemRecords.h"
+
+namespace qst {
+
+// What every get takes beside the files it gets.
+struct CGetOptions {
+    // Fetched and unchanged copies stay writable; otherwise they become read-only, except
+    // the files the user has checked out.
+    bool makeWritable = false;
+    // A writable local copy that differs from the version wanted: ask, replace it (yes),
+    // leave it (no), or merge the server's changes into it (merge; a copy of a file the
+    // user has not checked out is left instead).
+    Answer writableFile = Answer::ask;
+    EndOfLine endOfLine = EndOfLine::windows;
+    FileTimeMode fileTime = FileTimeMode::current;
+    // The merge tool's program and argument template, for the merge answer.
+    std::string mergeTool;
+    std::string mergeArguments;
+};
+
+// The writable-copy question of one get run. The answers start at the options' answer
+// and go back to it after each file unless the user answered for all files.
+class CWritableCopyQuestion {
+public:
+    enum class Outcome {
+        fetch,   // replace the copy with the version wanted
+        leave,   // keep the copy (left, merged, or its merge failed)
+        cancel,  // the user cancelled: the run ends with 30016
+    };
+
+    // separateAnswers: one remembered answer for the files the user has checked out and
+    // one for the others; otherwise one answer serves both.
+    CWritableCopyQuestion(const CEngineCore& core, const CGetOptions& options,
+                          bool separateAnswers = true);
+
+    // Decides about the writable copy at localPath. states is the run's reply of the
+    // check-out state request (68); the merge takes the versions from it. A merge that
+    // fails leaves the copy, puts its status and text into record and shows a failure line;
+    // a merged copy's new state is appended to cacheRecords. On cancel the progress is
+    // finished and message becomes "Canceled".
+    Outcome Resolve(const std::string& localPath, const std::string& serverPath,
+                    bool checkedOutByMe, const CServerFileStatusArray& states,
+                    COperationResultItem& record, CFileResultRecordArray& cacheRecords,
+                    bool& cancelled, std::string& message);
+
+private:
+    void Merge(const std::string& localPath, const std::string& serverPath,
+               const CServerFileStatusArray& states, COperationResultItem& record,
+               CFileResultRecordArray& cacheRecords, bool& cancelled, std::string& message);
+    Outcome Canceled(std::string& message) const;
+
+    const CEngineCore& m_core;
+    const CGetOptions& m_options;
+    CRunQuestion m_checkedOut;
+    CRunQuestion m_writable;
+    bool m_separateAnswers;
+};
+
+// A body a get wrote to localPath: writable when the options ask for it or the user has the
+// file checked out, else read-only; its file time by the options' mode; then its record in
+// the cache.
+void RecordFetchedFile(const CEngineCore& core, const CGetOptions& options,
+                       const std::string& serverPath, const std::string& localPath,
+                       const CGetFileItem& item, std::int32_t remoteVersion,
+                       std::int32_t localVersion, bool addWhenMissing, bool checkedOutByMe);
+
+// A local copy that already holds the version a get wants: read-only as asked, and its
+// record (the copy's time, now as the date) appended to cacheRecords.
+void KeepEqualCopy(const std::string& serverPath, const std::string& localPath,
+                   std::int32_t remoteVersion, std::int32_t localVersion, bool addWhenMissing,
+                   bool readOnly, CFileResultRecordArray& cacheRecords);
+
+// A get's outcome for one file into its record ("Completed" for a success without text).
+void TakeGetResult(const CGetFileItem& item, COperationResultItem& record);
+
+// Ends a get at a failed step: summary + message as a failure line, then the progress
+// finished. Returns status.
+int EndFailedGet(const CEngineCore& core, int status, const std::string& summary,
+                 const std::string& message);
+
+}  // namespace qst
