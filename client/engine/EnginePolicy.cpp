@@ -38,6 +38,7 @@ CEnginePolicy PluginEnginePolicy() {
     policy.items.recoverUpdatesCache = false;
 
     // Tools.
+    policy.tools.localDifferenceNeedsTempFolder = false;
 
     return policy;
 }
@@ -75,6 +76,7 @@ CEnginePolicy ExplorerEnginePolicy() {
     policy.items.recoverUpdatesCache = true;
 
     // Tools.
+    policy.tools.localDifferenceNeedsTempFolder = true;
 
     return policy;
 }

@@ -89,7 +89,12 @@ struct CItemPolicy {
 };
 
 // The rules of the merge-tool start and the differences.
-struct CToolPolicy {};
+struct CToolPolicy {
+    // A comparison of two local files is refused without the engine's private temporary
+    // folder, with 30015 (explorer), although it fetches nothing into it; the plug-in starts
+    // it regardless.
+    bool localDifferenceNeedsTempFolder = false;
+};
 
 struct CEnginePolicy {
     // Bit n set: a refresh in mode n marks the project's sub-projects as fetched before the

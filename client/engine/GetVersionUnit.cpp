@@ -610,7 +610,8 @@ COperationResult RunGetFileByLabel(const CEngineCore& core, const std::string& l
 }
 
 COperationResult FetchFileVersion(const CEngineCore& core, const std::string& serverPath,
-                                  int version, const std::string& copyPath, EndOfLine endOfLine) {
+                                  int version, const std::string& copyPath, EndOfLine endOfLine,
+                                  FileTimeMode fileTime) {
     CGetFileOptions options;
     options.serverPath = serverPath;
     options.version = version;
@@ -618,7 +619,7 @@ COperationResult FetchFileVersion(const CEngineCore& core, const std::string& se
     options.makeWritable = false;
     options.writableFile = Answer::yes;
     options.endOfLine = endOfLine;
-    options.fileTime = FileTimeMode::current;
+    options.fileTime = fileTime;
     return RunGetFileVersion(core, options);
 }
 

@@ -41,10 +41,11 @@ COperationResult RunGetFileVersion(const CEngineCore& core, const CGetFileOption
 COperationResult RunGetFileByLabel(const CEngineCore& core, const std::string& label,
                                    const CGetFileOptions& options);
 // The fetch of a server version for a comparison: the file at version (0 the latest) into
-// copyPath, replacing whatever copy is there, read-only, stamped with the current time.
+// copyPath, replacing whatever copy is there, read-only, with the file time asked for.
 // Status as RunGetFileVersion's; 0 means the copy holds that version.
 COperationResult FetchFileVersion(const CEngineCore& core, const std::string& serverPath,
-                                  int version, const std::string& copyPath, EndOfLine endOfLine);
+                                  int version, const std::string& copyPath, EndOfLine endOfLine,
+                                  FileTimeMode fileTime);
 
 // Gets the files of a project (and of its sub-projects when recursive) as they were at a
 // date, a project version or a label, below the selection's local folder; the sub-projects'

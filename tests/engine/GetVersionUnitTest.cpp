@@ -102,7 +102,7 @@ TEST(GetVersionUnit, AFetchedProjectFileIsBoundWhereThePolicySaysSo) {
         for (const char* name : {"App.csproj", "a.txt"}) {
             const COperationResult result =
                 FetchFileVersion(bed.Core(c.policy), std::string("$/P/") + name, 3,
-                                 work + "/" + name, EndOfLine::windows);
+                                 work + "/" + name, EndOfLine::windows, FileTimeMode::current);
             EXPECT_EQ(result.status, kStatusSuccess) << name << ": " << result.message;
         }
         EXPECT_EQ(test::ReadFile(work + "/a.txt"), "server $/P/a.txt");

@@ -1,0 +1,65 @@
+#pragma once
+
+// Differences in the external comparison program: two local files, a local file against a
+// server version, or two server versions. Server versions are fetched into the engine's
+// private temporary folder first; the program then starts with the two files and their
+// labels and the unit returns without waiting for it.
+//
+// The name of a server file becomes the name of its temporary copy, so it is checked as a
+// local name first: a name with "/", ".." or a control character fails the comparison
+// instead of writing outside the private folder. The copies stay in the private folder (the
+// program may still be reading them) until the folder is replaced or the engine ends. A
+// program that is missing or cannot start is reported, never taken for a comparison shown.
+
+#include <string>
+
+#include "client/engine/EngineCore.h"
+#include "client/engine/OperationTypes.h"
+
+namespace qst {
+
+// The comparison program and its argument template (placeholders of ToolLaunch.h).
+struct CDifferenceTool {
+    std::string program;
+    std::string argumentTemplate;
+};
+
+struct CLocalDifferenceOptions {
+    std::string firstFile;
+    std::string secondFile;
+    CDifferenceTool tool;
+};
+
+// A local file (right) against a server version (left).
+struct CFileDifferenceOptions {
+    std::string localFile;
+    std::string serverPath;
+    // 0 the latest.
+    int version = 0;
+    EndOfLine endOfLine = EndOfLine::windows;
+    // The time the fetched copy is given.
+    FileTimeMode fileTime = FileTimeMode::current;
+    CDifferenceTool tool;
+};
+
+// Two server versions: the lower version on the left, the latest (0) always on the right.
+struct CVersionDifferenceOptions {
+    std::string firstPath;
+    int firstVersion = 0;
+    std::string secondPath;
+    int secondVersion = 0;
+    EndOfLine endOfLine = EndOfLine::windows;
+    FileTimeMode fileTime = FileTimeMode::current;
+    CDifferenceTool tool;
+};
+
+// Status 0 when the program started; 30005 for a path of 260 characters or more; 30004 when
+// a local file or the program is missing or the program cannot start; 30015 without a
+// temporary folder; or the fetch's status. The result holds no file records.
+COperationResult RunLocalDifference(const CEngineCore& core,
+                                    const CLocalDifferenceOptions& options);
+COperationResult RunFileDifference(const CEngineCore& core, const CFileDifferenceOptions& options);
+COperationResult RunVersionDifference(const CEngineCore& core,
+                                      const CVersionDifferenceOptions& options);
+
+}  // namespace qst
