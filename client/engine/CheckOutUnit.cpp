@@ -16,6 +16,15 @@ using LocalFiles = CQSTClientSession;
 
 constexpr char kTextFailureSummary[] = "Checking out files ...: ";
 
+// A reply to the question whether to go on with a file checked out elsewhere. Where the
+// policy skips such files on a Cancel, the Cancel reads as "no" for this and every later one.
+CPromptReply SkipOnCancel(const CEngineCore& core, CPromptReply reply) {
+    if (core.Policy().checkOut.continueCancelSkipsSuchFiles && reply.choice == Answer::cancel) {
+        return {Answer::no, true};
+    }
+    return reply;
+}
+
 // The version the local copy has after the run: the server version when it is fetched or
 // already equal, -1 when a writable copy is left in place or nothing is fetched.
 struct CVersionEntry {
@@ -137,15 +146,18 @@ int CCheckOutRun::SelectFiles() {
         if (state.checkedOutByMe && state.checkOutProject.empty()) {
             record.status = kStatusAlreadyCheckedOut;
             record.message = "You currently have file " + path + " checked out";
-            LocalFiles::SetLocalFileReadOnly(local, false);
+            if (m_core.Policy().checkOut.alreadyCheckedOutHereMakesWritable) {
+                LocalFiles::SetLocalFileReadOnly(local, false);
+            }
             m_core.ReportStatus("Checking out file " + path + "...", record.message, kLineFailure);
             continue;
         }
         if (state.checkedOutByMe) {
             const Answer choice = goOn.Take([&] {
-                return m_core.Prompts().AskContinueCheckedOutFile(
-                    ContinueQuestion::checkOut, "You already have file " + path +
-                                                    " checked out to another location, continue?");
+                return SkipOnCancel(m_core, m_core.Prompts().AskContinueCheckedOutFile(
+                                                ContinueQuestion::checkOut,
+                                                "You already have file " + path +
+                                                    " checked out to another location, continue?"));
             });
             if (!IsOneOf(choice, {Answer::yes, Answer::no})) {
                 return m_run.AbortCanceled(kTextFailureSummary);
@@ -294,6 +306,8 @@ void CCheckOutRun::RecordLocalCopies() {
         return;
     }
     CProjectTreeCache& cache = m_core.Cache();
+    const CEngineIdentity& login = m_core.Identity();
+    CSccBindingWriter bindings(login.serverName, login.serverPort, login.databaseName);
     std::string cacheMessage;
     m_core.LockAndReloadCache(cacheMessage);
     for (std::size_t n = 0; n < m_items.size(); ++n) {
@@ -320,11 +334,17 @@ void CCheckOutRun::RecordLocalCopies() {
                     cache);
             }
         }
+        // The folder is set on the cached record, so a file the cache did not know must be
+        // entered first or it would lose its check-out folder.
         EnsureItemInCache(item.serverPath, cache);
         SetCachedCheckOutFolder(item.serverPath, LocalFolderOf(item.localPath), cache);
         m_core.UpdateCachedItemState(item.serverPath, item.number2, item.date1, item.text1,
                                      item.number1);
+        if (m_core.Policy().writesSccBindings) {
+            bindings.Enter(item.serverPath, item.localPath);
+        }
     }
+    bindings.Finish();
     if (const int saved = m_core.SaveAndCloseCache(cacheMessage);
         saved != kStatusSuccess && m_requestStatus == kStatusSuccess) {
         m_requestStatus = saved;

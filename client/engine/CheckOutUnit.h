@@ -3,13 +3,15 @@
 // Check out: the server's state of every file (68), which local copies already equal the
 // server version (67), the questions about files checked out elsewhere and about writable
 // local copies, the check-out itself (72 with its bodies, in batches of 500), then writable
-// local copies with their file times and the new state in the cache.
+// local copies with their file times and the new state in the cache, and where the policy
+// asks for them the MSSCCPRJ.SCC entries of the IDE project files checked out.
 //
 // A question answered with Cancel ends the run with 30016 before the check-out request goes
-// out, so a cancelled run has reserved nothing. When a later batch of the request fails, the
-// batches the server already answered are still written to the cache, since those files are
-// checked out on the server whatever happens next; every file the server did not answer
-// carries the failure in its result.
+// out, so a cancelled run has reserved nothing; only where the policy has a Cancel at the
+// question about a file checked out elsewhere skip such files does the run go on. When a
+// later batch of the request fails, the batches the server already answered are still
+// written to the cache, since those files are checked out on the server whatever happens
+// next; every file the server did not answer carries the failure in its result.
 
 #include <string>
 #include <vector>

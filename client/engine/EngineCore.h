@@ -44,11 +44,14 @@ CRefreshDepths GetRefreshDepths(RefreshMode mode);
 
 inline constexpr char kTextProjectNotFound[] = "Project not found";
 
-// Where the engine is logged in: what MSSCCPRJ.SCC entries name as a file's binding.
+// Where the engine is logged in (what MSSCCPRJ.SCC entries name as a file's binding), and
+// from which computer.
 struct CEngineIdentity {
     std::string serverName;
     int serverPort = 0;
     std::string databaseName;
+    // The computer the session runs on, which a check-out location names.
+    std::string computerName{};
 };
 
 class CEngineCore {

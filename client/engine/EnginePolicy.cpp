@@ -22,6 +22,16 @@ CEnginePolicy PluginEnginePolicy() {
     policy.get.getVersionSeparateAnswerPairs = true;
 
     // Check out, check in, undo.
+    policy.checkOut.alreadyCheckedOutHereMakesWritable = true;
+    policy.checkOut.continueCancelSkipsSuchFiles = false;
+    policy.checkOut.unchangedPromptUnexpectedAnswerEndsRun = true;
+    policy.checkOut.checkInMergeCopiesUseCallerModes = true;
+    policy.checkOut.keepCheckedOutMakesWritable = false;
+    policy.checkOut.keepCheckedOutRecordsCheckOutFolder = false;
+    policy.checkOut.checkInStatusRequestHonoursCancel = true;
+    policy.checkOut.undoFetchUsesFileTimeMode = true;
+    policy.checkOut.undoInfoFailureEndsProgress = false;
+    policy.checkOut.undoLocationQuestionSetsHelpTopic = false;
 
     // Items.
     policy.items.requiresCachedItems = false;
@@ -60,6 +70,16 @@ CEnginePolicy ExplorerEnginePolicy() {
     policy.get.getVersionSeparateAnswerPairs = false;
 
     // Check out, check in, undo.
+    policy.checkOut.alreadyCheckedOutHereMakesWritable = false;
+    policy.checkOut.continueCancelSkipsSuchFiles = true;
+    policy.checkOut.unchangedPromptUnexpectedAnswerEndsRun = false;
+    policy.checkOut.checkInMergeCopiesUseCallerModes = false;
+    policy.checkOut.keepCheckedOutMakesWritable = true;
+    policy.checkOut.keepCheckedOutRecordsCheckOutFolder = true;
+    policy.checkOut.checkInStatusRequestHonoursCancel = false;
+    policy.checkOut.undoFetchUsesFileTimeMode = false;
+    policy.checkOut.undoInfoFailureEndsProgress = true;
+    policy.checkOut.undoLocationQuestionSetsHelpTopic = true;
 
     // Items.
     policy.items.requiresCachedItems = true;

@@ -24,7 +24,48 @@ struct CGetPolicy {
 };
 
 // The rules of check out, check in and undo check out.
-struct CCheckOutPolicy {};
+struct CCheckOutPolicy {
+    // Check out of a file the user already has checked out at this location fails with
+    // 30020; whether its local copy is also made writable or left alone. Plug-in true;
+    // explorer false.
+    bool alreadyCheckedOutHereMakesWritable = true;
+    // Cancel at the question whether to go on with a file checked out elsewhere (check
+    // out) or to another project (check in): the run ends with 30016 before anything is
+    // sent (false), or this file and, without asking again, every later such file are
+    // skipped and the run goes on with the others (true). Plug-in false; explorer true.
+    bool continueCancelSkipsSuchFiles = false;
+    // Check in of an unchanged file answered with neither yes, no nor cancel: the run ends
+    // with 30016 "Canceled" before anything is sent (true), or the file is left out and the
+    // run goes on (false). Plug-in true; explorer false.
+    bool unchangedPromptUnexpectedAnswerEndsRun = true;
+    // The base and latest copies fetched for a check-in merge take the caller's end-of-line
+    // and file-time modes (true), or always Windows line ends and the current time (false).
+    // Plug-in true; explorer false.
+    bool checkInMergeCopiesUseCallerModes = true;
+    // Check in with keep-checked-out: the local copy of a checked-in file is made writable
+    // (true) or left as it is (false). Plug-in false; explorer true.
+    bool keepCheckedOutMakesWritable = false;
+    // Check in with keep-checked-out: the cache records the session's computer and the local
+    // folder as the file's check-out location when the server has the extension (true), or
+    // only the check-out state (false). Plug-in false; explorer true.
+    bool keepCheckedOutRecordsCheckOutFolder = false;
+    // A cancel raised during the status request (68) of a check-in ends the run with 30016
+    // (true), or only a failed status does (false). Plug-in true; explorer false.
+    bool checkInStatusRequestHonoursCancel = true;
+    // The local copies an undo check-out fetches again get their time by the caller's
+    // file-time mode (true), or always the current time (false). Plug-in true; explorer
+    // false.
+    bool undoFetchUsesFileTimeMode = true;
+    // A failed file-information request of an undo check-out also ends the progress (the
+    // explorer's window closes its bar, true), or only sets it to 100 (false). Plug-in
+    // false; explorer true.
+    bool undoInfoFailureEndsProgress = false;
+    // The undo check-out's question about a file checked out to another location passes
+    // the check-out's question kind, so a front end shows that question's help (true), or
+    // the undo's kind, as the checked-out-by-others question does (false). Plug-in false;
+    // explorer true.
+    bool undoLocationQuestionSetsHelpTopic = false;
+};
 
 // The rules of the operations on items: add, create, delete, rename, recover, branch,
 // label, move, pin, unpin and share.

@@ -127,6 +127,7 @@ CQSTPluginEngine::CQSTPluginEngine()
       m_slots(std::make_unique<CSlotAdapter>(*this)),
       m_core(std::make_unique<CEngineCore>(*m_sessionRequests, *m_slots, *m_slots, m_cache,
                                            m_userName, PluginEnginePolicy())) {
+    m_identity.computerName = GetComputerName();
     m_core->BindTempFolder(m_tempFolder);
     m_core->BindIdentity(m_identity);
 }

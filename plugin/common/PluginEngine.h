@@ -462,16 +462,6 @@ public:
 
 protected:
     // The workers behind the list entries; they run inside the entry's frame.
-    int DoUndoCheckOut(const std::vector<std::string>& serverPaths,
-                       const std::vector<std::string>& localPaths, int localCopyMode,
-                       int changedFileAnswer, bool readOnly, int endOfLine, int fileTimeMode,
-                       bool& cancelled, std::string& message, COperationResultItemArray& results);
-    int DoCheckIn(const std::vector<std::string>& serverPaths,
-                  const std::vector<std::string>& localPaths, bool keepCheckedOut,
-                  const std::string& comment, int endOfLine, int fileTimeMode,
-                  int unchangedFileAnswer, bool readOnly, bool removeLocalCopy,
-                  const std::string& mergeTool, const std::string& mergeToolArguments,
-                  bool& cancelled, std::string& message, COperationResultItemArray& results);
 
 public:
     // ---- end of the operations that change the server ----------------------------------
@@ -485,10 +475,6 @@ protected:
     void UseRequestLayer(IEngineRequests* requests);
     // Before slot 8 is called.
     void SetContinueQuestionKind(int kind) { m_continueQuestionKind = kind; }
-    void AskContinueSlot(int kind, int& choice, int& applyToAll, const std::string& question) {
-        SetContinueQuestionKind(kind);
-        PromptContinueCheckedOutFile(choice, applyToAll, question);
-    }
 
 private:
     class CSlotAdapter;

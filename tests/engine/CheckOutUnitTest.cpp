@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
 
+#include "client/foundation/SccFile.h"
 #include "client/net/ClientSession.h"
+#include "tests/engine/LocalCopyChecks.h"
 #include "tests/engine/UnitTestBed.h"
 
 namespace qst {
@@ -14,6 +19,7 @@ namespace {
 
 using test::BothPolicies;
 using test::CUnitTestBed;
+using test::IsWritable;
 
 // A server that holds every file at version 3, checked out by nobody.
 void ServeVersionThree(CUnitTestBed& bed) {
@@ -61,6 +67,174 @@ TEST(CheckOutUnit, ChecksOutAndRecordsTheCopyUnderEitherPolicy) {
         const CFileItemInfo item = bed.cache.GetItemByPath("$/P/a.txt");
         EXPECT_EQ(item.remoteVersion, 3);
         EXPECT_EQ(item.checkOutFolder, bed.folder / "work");
+    }
+}
+
+// Marks the named files as checked out by the user, here or (elsewhere) at another location.
+void CheckedOutByMe(CUnitTestBed& bed, const std::vector<std::string>& here,
+                    const std::vector<std::string>& elsewhere) {
+    const auto base = bed.requests.filesStatus;
+    bed.requests.filesStatus = [base, here, elsewhere](CServerFileStatusArray& states) {
+        const int status = base(states);
+        for (CServerFileStatus& state : states) {
+            for (const std::string& path : here) {
+                state.checkedOutByMe = state.checkedOutByMe || state.path == path;
+            }
+            for (const std::string& path : elsewhere) {
+                if (state.path == path) {
+                    state.checkedOutByMe = true;
+                    state.checkOutProject = "$/Other";
+                }
+            }
+        }
+        return status;
+    };
+}
+
+TEST(CheckOutUnit, AFileAlreadyCheckedOutHereIsMadeWritableOnlyByThePlugIn) {
+    for (const auto& [engine, policy, writable] :
+         std::vector<std::tuple<const char*, CEnginePolicy, bool>>{
+             {"plug-in", PluginEnginePolicy(), true},
+             {"explorer", ExplorerEnginePolicy(), false}}) {
+        SCOPED_TRACE(engine);
+        CUnitTestBed bed;
+        ServeVersionThree(bed);
+        CheckedOutByMe(bed, {"$/P/a.txt"}, {});
+        const std::string local = bed.folder.WriteFile("a.txt", "mine");
+        test::MakeReadOnly(local);
+        CCheckOutOptions options;
+        options.serverPaths = {"$/P/a.txt"};
+        options.localPaths = {local};
+        const COperationResult result = RunCheckOut(bed.Core(policy), options);
+        EXPECT_EQ(result.status, kStatusSuccess);
+        ASSERT_EQ(result.files.size(), 1U);
+        EXPECT_EQ(result.files[0].status, kStatusAlreadyCheckedOut);
+        EXPECT_EQ(bed.requests.Codes(), std::vector<std::string>{"68"});
+        EXPECT_EQ(IsWritable(local), writable);
+    }
+}
+
+// Cancel at "checked out to another location": the plug-in ends the run; the explorer skips
+// that file and every later such file without asking again, and checks out the rest.
+TEST(CheckOutUnit, CancelAtTheAnotherLocationQuestion) {
+    struct Case {
+        const char* engine;
+        CEnginePolicy policy;
+        int status;
+        std::vector<std::string> codes;
+        std::vector<int> statuses;
+    };
+    const std::vector<Case> cases{
+        {"plug-in",
+         PluginEnginePolicy(),
+         kStatusCanceledByUser,
+         {"68"},
+         {kStatusCanceledByUser, kStatusCanceledByUser, kStatusCanceledByUser}},
+        {"explorer", ExplorerEnginePolicy(), kStatusSuccess, {"68", "72"}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        CUnitTestBed bed;
+        ServeVersionThree(bed);
+        CheckedOutByMe(bed, {}, {"$/P/a.txt", "$/P/c.txt"});
+        std::vector<std::string> sent;
+        const auto checkOut = bed.requests.checkOut;
+        bed.requests.checkOut = [&](std::vector<CCheckOutFileItem>& items) {
+            for (const CCheckOutFileItem& item : items) {
+                sent.push_back(item.serverPath);
+            }
+            return checkOut(items);
+        };
+        bed.prompts.Reply(Answer::cancel);
+        CCheckOutOptions options;
+        options.serverPaths = {"$/P/a.txt", "$/P/b.txt", "$/P/c.txt"};
+        options.localPaths = {bed.folder / "a.txt", bed.folder / "b.txt", bed.folder / "c.txt"};
+        options.getLocalCopy = false;
+        const COperationResult result = RunCheckOut(bed.Core(c.policy), options);
+        EXPECT_EQ(result.status, c.status) << result.message;
+        EXPECT_EQ(bed.requests.Codes(), c.codes);
+        EXPECT_EQ(bed.prompts.questions.size(), 1U);
+        EXPECT_EQ(bed.prompts.continueKinds,
+                  std::vector<ContinueQuestion>{ContinueQuestion::checkOut});
+        EXPECT_EQ(sent, c.status == kStatusSuccess ? std::vector<std::string>{"$/P/b.txt"}
+                                                   : std::vector<std::string>{});
+        ASSERT_EQ(result.files.size(), 3U);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(result.files[i].status, c.statuses[i]) << i;
+        }
+    }
+}
+
+// The explorer enters each IDE project file it checks out into its folder's MSSCCPRJ.SCC,
+// bound to the login; an ordinary file gets no entry.
+TEST(CheckOutUnit, SccBindingsOfCheckedOutProjectFiles) {
+    for (const test::CPolicyCase& c : BothPolicies()) {
+        SCOPED_TRACE(c.engine);
+        CUnitTestBed bed;
+        ServeVersionThree(bed);
+        CCheckOutOptions options;
+        options.serverPaths = {"$/P/App.csproj", "$/P/a.txt"};
+        options.localPaths = {bed.folder / "work/App.csproj", bed.folder / "work/a.txt"};
+        const COperationResult result = RunCheckOut(bed.Core(c.policy), options);
+        EXPECT_EQ(result.status, kStatusSuccess) << result.message;
+        const std::string sccPath = bed.folder / "work/MSSCCPRJ.SCC";
+        const bool writes = c.policy.writesSccBindings;
+        ASSERT_EQ(std::filesystem::exists(sccPath), writes);
+        if (!writes) {
+            continue;
+        }
+        CSccFile scc;
+        scc.SetPath(sccPath);
+        std::string text;
+        ASSERT_EQ(scc.Read(text), 1) << text;
+        ASSERT_EQ(scc.GetEntries().size(), 1U);
+        EXPECT_EQ(scc.GetEntries()[0].section, "[App.csproj]");
+        EXPECT_EQ(scc.GetEntries()[0].auxPath, "SCC_Aux_Path = srv:2100:main");
+        EXPECT_EQ(scc.GetEntries()[0].projectName, "SCC_Project_Name = $/P");
+    }
+}
+
+// A Cancel at the writable-copy question ends the run with 30016 before anything is checked
+// out, under either engine.
+TEST(CheckOutUnit, CancelAtTheWritableCopyQuestionEndsTheRunAsCanceled) {
+    for (const test::CPolicyCase& c : BothPolicies()) {
+        SCOPED_TRACE(c.engine);
+        CUnitTestBed bed;
+        ServeVersionThree(bed);
+        const std::string local = bed.folder.WriteFile("a.txt", "edited");
+        bed.prompts.Reply(Answer::cancel);
+        CCheckOutOptions options;
+        options.serverPaths = {"$/P/a.txt", "$/P/b.txt"};
+        options.localPaths = {local, bed.folder / "b.txt"};
+        const COperationResult result = RunCheckOut(bed.Core(c.policy), options);
+        EXPECT_EQ(result.status, kStatusCanceledByUser);
+        EXPECT_EQ(result.message, "Canceled");
+        EXPECT_EQ(bed.requests.Codes(), (std::vector<std::string>{"68", "67"}));
+        for (const COperationResultItem& file : result.files) {
+            EXPECT_EQ(file.status, kStatusCanceledByUser);
+        }
+        EXPECT_EQ(bed.sink.LineTexts().back(), "0 Checking out files ...: Canceled");
+    }
+}
+
+// A file the cache did not know keeps its check-out folder, also when no body is fetched (so
+// nothing else enters it into the cache first).
+TEST(CheckOutUnit, AnUncachedFileKeepsItsCheckOutFolder) {
+    for (const test::CPolicyCase& c : BothPolicies()) {
+        SCOPED_TRACE(c.engine);
+        CUnitTestBed bed;
+        ServeVersionThree(bed);
+        ASSERT_EQ(bed.cache.HasItemByPath("$/P/a.txt"), 0);
+        CCheckOutOptions options;
+        options.serverPaths = {"$/P/a.txt"};
+        options.localPaths = {bed.folder / "work/a.txt"};
+        options.getLocalCopy = false;
+        const COperationResult result = RunCheckOut(bed.Core(c.policy), options);
+        EXPECT_EQ(result.status, kStatusSuccess) << result.message;
+        EXPECT_EQ(bed.requests.Codes(), (std::vector<std::string>{"68", "72"}));
+        const CFileItemInfo item = bed.cache.GetItemByPath("$/P/a.txt");
+        EXPECT_EQ(item.checkOutFolder, bed.folder / "work");
+        EXPECT_EQ(item.iconCode, kIconCheckedOut);
     }
 }
 

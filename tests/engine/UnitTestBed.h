@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/engine/EngineCore.h"
@@ -35,6 +36,8 @@ public:
     std::vector<std::string> calls;
     // The request whose code is named here reports the user's cancel after its handler ran.
     std::string cancelOn;
+    // The end-of-line and file-time modes of each request 38, in order.
+    std::vector<std::pair<int, int>> fetchModes;
 
     std::function<int(CSubItemInfoArray&)> subItems;
     std::function<int(CServerItemInfoArray&)> tree;
@@ -108,8 +111,9 @@ public:
                       std::string& message) override {
         return Run("62", items.size(), getByDate, cancelled, message, items);
     }
-    int GetFileWithProgress(CGetFileItemArray& items, int, int, bool& cancelled,
-                            std::string& message) override {
+    int GetFileWithProgress(CGetFileItemArray& items, int endOfLine, int fileTimeMode,
+                            bool& cancelled, std::string& message) override {
+        fetchModes.emplace_back(endOfLine, fileTimeMode);
         return Run("38", items.size(), get, cancelled, message, items);
     }
     int GetFilesStatus(CServerFileStatusArray& items, bool& cancelled,

@@ -1,0 +1,126 @@
+// The undo check-out unit against the handler request layer, under both engines' policies.
+
+#include "client/engine/UndoCheckOutUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "tests/engine/LocalCopyChecks.h"
+#include "tests/engine/UnitTestBed.h"
+
+namespace qst {
+namespace {
+
+using test::BothPolicies;
+using test::CUnitTestBed;
+
+// A server whose files the user has checked out in the projects named, at version 4 with the
+// content "server"; it undoes whatever it is sent and serves the bodies.
+void ServeCheckedOutFiles(CUnitTestBed& bed, const std::string& projects = "$/P") {
+    bed.requests.filesInfo = [projects](CServerFileInfoArray& infos, bool extended) {
+        EXPECT_TRUE(extended);
+        for (CServerFileInfo& info : infos) {
+            info.version = 4;
+            info.checkedOutByUser = true;
+            info.checkOutProjects = projects;
+            info.digest = test::Md5Of("server");
+        }
+        return kStatusSuccess;
+    };
+    bed.requests.undo = [](std::vector<CUndoCheckOutItem>& items) {
+        for (CUndoCheckOutItem& item : items) {
+            item.number1 = kIconNotCheckedOut;
+            item.number2 = kStatusSuccess;
+            item.text2 = kTextCompleted;
+        }
+        return kStatusSuccess;
+    };
+    bed.requests.get = [](CGetFileItemArray& items) {
+        for (CGetFileItem& item : items) {
+            test::WriteFileAt(item.localPath, "server");
+        }
+        return kStatusSuccess;
+    };
+}
+
+CUndoCheckOutOptions OneFile(CUnitTestBed& bed) {
+    CUndoCheckOutOptions options;
+    options.serverPaths = {"$/P/a.txt"};
+    options.localPaths = {bed.folder / "a.txt"};
+    return options;
+}
+
+// The copy fetched again after the undo: by the caller's file-time mode under the plug-in,
+// always with the current time under the explorer.
+TEST(UndoCheckOutUnit, FileTimeOfTheFetchedCopy) {
+    for (const auto& [engine, policy, modes] :
+         std::vector<std::tuple<const char*, CEnginePolicy, std::pair<int, int>>>{
+             {"plug-in", PluginEnginePolicy(), {1, 1}},
+             {"explorer", ExplorerEnginePolicy(), {1, 0}}}) {
+        SCOPED_TRACE(engine);
+        CUnitTestBed bed;
+        ServeCheckedOutFiles(bed);
+        CUndoCheckOutOptions options = OneFile(bed);
+        options.localCopy = UndoLocalCopy::replace;
+        options.endOfLine = EndOfLine::unixLf;
+        options.fileTime = FileTimeMode::modification;
+        const COperationResult result = RunUndoCheckOut(bed.Core(policy), options);
+        EXPECT_EQ(result.status, kStatusSuccess) << result.message;
+        EXPECT_EQ(bed.requests.Codes(), (std::vector<std::string>{"100", "43", "38"}));
+        EXPECT_EQ(bed.requests.fetchModes, (std::vector<std::pair<int, int>>{modes}));
+        EXPECT_EQ(test::ReadFile(options.localPaths[0]), "server");
+    }
+}
+
+// A failed information request: the explorer also ends the progress.
+TEST(UndoCheckOutUnit, AFailedInformationRequestEndsTheProgressUnderTheExplorer) {
+    for (const test::CPolicyCase& c : BothPolicies()) {
+        SCOPED_TRACE(c.engine);
+        CUnitTestBed bed;
+        bed.requests.filesInfo = [](CServerFileInfoArray&, bool) { return kStatusSocketClosed; };
+        const COperationResult result = RunUndoCheckOut(bed.Core(c.policy), OneFile(bed));
+        EXPECT_EQ(result.status, kStatusSocketClosed);
+        ASSERT_EQ(result.files.size(), 1U);
+        EXPECT_EQ(result.files[0].status, kStatusSocketClosed);
+        const std::vector<std::string>& events = bed.sink.events;
+        const std::vector<std::string> failureLine{"0 Getting files common info...: " +
+                                                   result.message};
+        const std::vector<std::string> tail =
+            c.policy.checkOut.undoInfoFailureEndsProgress
+                ? std::vector<std::string>{"pos 100", "range 0 100", failureLine[0], "end"}
+                : std::vector<std::string>{"pos 100", "range 0 100", failureLine[0]};
+        ASSERT_GE(events.size(), tail.size());
+        EXPECT_EQ(std::vector<std::string>(events.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                                           events.end()),
+                  tail);
+    }
+}
+
+// The question about a file checked out to another location: the explorer passes the
+// check-out's question kind, the plug-in the undo's.
+TEST(UndoCheckOutUnit, KindOfTheAnotherLocationQuestion) {
+    for (const auto& [engine, policy, kind] :
+         std::vector<std::tuple<const char*, CEnginePolicy, ContinueQuestion>>{
+             {"plug-in", PluginEnginePolicy(), ContinueQuestion::undoCheckOut},
+             {"explorer", ExplorerEnginePolicy(), ContinueQuestion::checkOut}}) {
+        SCOPED_TRACE(engine);
+        CUnitTestBed bed;
+        ServeCheckedOutFiles(bed, "$/Q");
+        bed.prompts.Reply(Answer::no);
+        const COperationResult result = RunUndoCheckOut(bed.Core(policy), OneFile(bed));
+        EXPECT_EQ(result.status, kStatusSuccess) << result.message;
+        EXPECT_EQ(bed.requests.Codes(), std::vector<std::string>{"100"});
+        EXPECT_EQ(bed.prompts.questions,
+                  std::vector<std::string>{"continue: You already have file $/P/a.txt checked "
+                                           "out to another location, continue?"});
+        EXPECT_EQ(bed.prompts.continueKinds, std::vector<ContinueQuestion>{kind});
+    }
+}
+
+}  // namespace
+}  // namespace qst
