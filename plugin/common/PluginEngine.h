@@ -460,10 +460,6 @@ public:
                   bool branch, const std::string& comment, bool& cancelled, std::string& message,
                   COperationResultItemArray& results);
 
-protected:
-    // The workers behind the list entries; they run inside the entry's frame.
-
-public:
     // ---- end of the operations that change the server ----------------------------------
 
 protected:
@@ -485,68 +481,6 @@ private:
     static int TakeResult(COperationResult result, bool& cancelled, std::string& message,
                           COperationResultItemArray& results);
 
-    // The outcome a file of a request carries until the server answers for it.
-    static constexpr char kTextNotAnswered[] = "The server did not answer for this file";
-
-    // The frame of one run over a list of files: its records begin where the results ended
-    // when it started, and it can end early with a failure line.
-    class CListRun {
-    public:
-        CListRun(CQSTPluginEngine& engine, std::string& message, COperationResultItemArray& results)
-            : m_engine(engine), m_message(message), m_results(results), m_first(results.size()) {}
-
-        // The record of the i-th file of the run's lists.
-        COperationResultItem& Record(std::size_t i) const { return m_results[m_first + i]; }
-        // Appends a record per path and returns the request's items naming the same paths.
-        template <typename Items>
-        Items AppendRecords(const std::vector<std::string>& paths) const {
-            Items items(paths.size());
-            for (std::size_t k = 0; k < paths.size(); ++k) {
-                items[k].path = paths[k];
-                COperationResultItem record;
-                record.itemName = paths[k];
-                m_results.push_back(std::move(record));
-            }
-            return items;
-        }
-        void SetOutcome(std::size_t i, int status, const std::string& text) const {
-            Record(i).status = status;
-            Record(i).message = text;
-        }
-        // Every record of the run still reading as done carries the outcome instead, so no
-        // result claims a change whose request never went out.
-        void MarkUnsent(int status) const;
-        // Ends the run: the progress finished, then summary + message as a failure line.
-        int End(int status, const std::string& summary) const;
-        // Ends the run before its request went out: MarkUnsent, then End.
-        int Abort(int status, const std::string& summary) const;
-
-    private:
-        CQSTPluginEngine& m_engine;
-        std::string& m_message;
-        COperationResultItemArray& m_results;
-        std::size_t m_first;
-    };
-
-    // The bar at low, and the next step reporting into (low, high).
-    void StepProgress(int low, int high);
-    // The bar full and the whole range back, at the end of a run.
-    void FinishProgress();
-    // The status of a request the user may have cancelled while it ran: 30016 "Canceled"
-    // when it succeeded anyway, its own failure otherwise.
-    static int CancelIfSucceeded(int status, bool cancelled, std::string& message);
-    // The files of a project selection (and of its sub-projects when recursive) as parallel
-    // server and local path lists, by way of a scratch tree of its sub-items. A load that
-    // fails hands its cancel flag to cancelled.
-    int ResolveProjectFiles(const std::string& projectPath, const std::string& localFolder,
-                            bool recursive, int operationType, bool createFolders,
-                            std::vector<std::string>& serverPaths,
-                            std::vector<std::string>& localPaths, bool& cancelled,
-                            std::string& message);
-
-    // The common start of an entry: clears the cancel flag and sends the pre-operation
-    // notice (the caller holds the idle-timer pause).
-    void BeginEntry();
     // Deletes the private folder when this engine made it.
     void RemoveTempFolder();
     // A project path (and its parents) in the cache; false when it cannot be cached, with
@@ -555,8 +489,6 @@ private:
     // One refresh entry: pause, start, action line, the refresh, the result line.
     int RunRefreshEntry(const std::string& actionLine, const std::string& projectPath,
                         bool ensureFirst, RefreshMode mode, bool& cancelled, std::string& message);
-    // The status of a single-request entry: 30016 "Canceled" when the user cancelled.
-    static int EndRequest(int status, bool cancelled, std::string& message);
     // One request in the entry frame: request(outputs) runs it into a fresh copy of the
     // outputs, which reach the caller only when the entry succeeds.
     template <typename Outputs, typename Request>

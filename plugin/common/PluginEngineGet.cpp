@@ -1,16 +1,19 @@
-// The plug-in engine's get-latest entries: the entry frame around the get-latest unit.
+// The plug-in engine's get entries: get latest (files, a project selection, whole projects),
+// one file at a version or a label, a project as of a date, a version or a label. Each is
+// the entry frame around a get unit.
 
+#include "client/engine/EngineHelpers.h"
 #include "client/engine/EntryFrame.h"
 #include "client/engine/GetLatestUnit.h"
+#include "client/engine/GetVersionUnit.h"
 #include "plugin/common/PluginEngine.h"
 
 namespace qst {
 namespace {
 
-CGetLatestOptions GetLatestOptions(bool makeWritable, int writableAnswer, int endOfLine,
-                                   int fileTimeMode, const std::string& mergeTool,
-                                   const std::string& mergeArguments) {
-    CGetLatestOptions options;
+CGetOptions CommonGetOptions(bool makeWritable, int writableAnswer, int endOfLine, int fileTimeMode,
+                             const std::string& mergeTool, const std::string& mergeArguments) {
+    CGetOptions options;
     options.makeWritable = makeWritable;
     options.writableFile = static_cast<Answer>(writableAnswer);
     options.endOfLine = static_cast<EndOfLine>(endOfLine);
@@ -18,6 +21,37 @@ CGetLatestOptions GetLatestOptions(bool makeWritable, int writableAnswer, int en
     options.mergeTool = mergeTool;
     options.mergeArguments = mergeArguments;
     return options;
+}
+
+CGetLatestOptions LatestOptions(bool makeWritable, int writableAnswer, int endOfLine,
+                                int fileTimeMode, const std::string& mergeTool,
+                                const std::string& mergeArguments) {
+    CGetLatestOptions options;
+    static_cast<CGetOptions&>(options) = CommonGetOptions(makeWritable, writableAnswer, endOfLine,
+                                                          fileTimeMode, mergeTool, mergeArguments);
+    return options;
+}
+
+CGetFileOptions FileOptions(const std::string& project, const std::string& fileName, int version,
+                            const std::string& localPath, const CGetOptions& common) {
+    CGetFileOptions options;
+    static_cast<CGetOptions&>(options) = common;
+    options.serverPath = JoinProjectPath(project, fileName);
+    options.version = version;
+    options.localPath = localPath;
+    return options;
+}
+
+// A one-file get's outcome into the entry's outputs; the record stays as the caller set it
+// when the get ended before the file was tried.
+int TakeFileResult(COperationResult outcome, bool& cancelled, std::string& message,
+                   COperationResultItem& result) {
+    if (!outcome.files.empty()) {
+        result = std::move(outcome.files.front());
+    }
+    message = std::move(outcome.message);
+    cancelled = outcome.cancelled;
+    return outcome.status;
 }
 
 }  // namespace
@@ -30,8 +64,8 @@ int CQSTPluginEngine::GetLatestVersionOfItems(const std::vector<std::string>& se
                                               std::string& message,
                                               COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
-    CGetLatestOptions options = GetLatestOptions(makeWritable, writableAnswer, endOfLine,
-                                                 fileTimeMode, mergeTool, mergeArguments);
+    CGetLatestOptions options = LatestOptions(makeWritable, writableAnswer, endOfLine, fileTimeMode,
+                                              mergeTool, mergeArguments);
     options.serverPaths = serverPaths;
     options.localPaths = localPaths;
     return TakeResult(RunGetLatest(Core(), options), cancelled, message, results);
@@ -45,7 +79,7 @@ int CQSTPluginEngine::GetLatestVersion(const std::string& projectPath,
                                        std::string& message, COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
     return TakeResult(RunGetLatest(Core(), {projectPath, localFolder, recursive},
-                                   GetLatestOptions(makeWritable, writableAnswer, endOfLine,
+                                   CommonGetOptions(makeWritable, writableAnswer, endOfLine,
                                                     fileTimeMode, mergeTool, mergeArguments)),
                       cancelled, message, results);
 }
@@ -58,8 +92,77 @@ int CQSTPluginEngine::GetProjectRecursive(
     const CEntryFrame frame(*this, Core());
     return TakeResult(
         RunGetLatestOfProjects(Core(), {projects, localFolders, recursive},
-                               GetLatestOptions(makeWritable, writableAnswer, endOfLine,
+                               CommonGetOptions(makeWritable, writableAnswer, endOfLine,
                                                 fileTimeMode, mergeTool, mergeArguments)),
+        cancelled, message, results);
+}
+
+int CQSTPluginEngine::GetFiles(const std::string& project, const std::string& fileName, int version,
+                               const std::string& localPath, bool makeWritable, int writableAnswer,
+                               int endOfLine, int fileTimeMode, const std::string& mergeTool,
+                               const std::string& mergeArguments, bool& cancelled,
+                               std::string& message, COperationResultItem& result) {
+    const CEntryFrame frame(*this, Core());
+    const CGetOptions common = CommonGetOptions(makeWritable, writableAnswer, endOfLine,
+                                                fileTimeMode, mergeTool, mergeArguments);
+    return TakeFileResult(
+        RunGetFileVersion(Core(), FileOptions(project, fileName, version, localPath, common)),
+        cancelled, message, result);
+}
+
+int CQSTPluginEngine::GetFileByLabel(const std::string& project, const std::string& fileName,
+                                     const std::string& label, const std::string& localPath,
+                                     bool makeWritable, int writableAnswer, int endOfLine,
+                                     int fileTimeMode, const std::string& mergeTool,
+                                     const std::string& mergeArguments, bool& cancelled,
+                                     std::string& message, COperationResultItem& result) {
+    const CEntryFrame frame(*this, Core());
+    const CGetOptions common = CommonGetOptions(makeWritable, writableAnswer, endOfLine,
+                                                fileTimeMode, mergeTool, mergeArguments);
+    return TakeFileResult(
+        RunGetFileByLabel(Core(), label, FileOptions(project, fileName, 0, localPath, common)),
+        cancelled, message, result);
+}
+
+int CQSTPluginEngine::GetVersion(const std::string& projectPath, const std::string& localFolder,
+                                 const platform::COleDateTime& date, bool recursive,
+                                 bool makeWritable, int writableAnswer, int endOfLine,
+                                 int fileTimeMode, const std::string& mergeTool,
+                                 const std::string& mergeArguments, bool& cancelled,
+                                 std::string& message, COperationResultItemArray& results) {
+    const CEntryFrame frame(*this, Core());
+    return TakeResult(
+        RunGetProjectAtDate(Core(), {projectPath, localFolder, recursive}, date,
+                            CommonGetOptions(makeWritable, writableAnswer, endOfLine, fileTimeMode,
+                                             mergeTool, mergeArguments)),
+        cancelled, message, results);
+}
+
+int CQSTPluginEngine::GetProjectByVersion(
+    const std::string& projectPath, const std::string& localFolder, int version, bool recursive,
+    bool makeWritable, int writableAnswer, int endOfLine, int fileTimeMode,
+    const std::string& mergeTool, const std::string& mergeArguments, bool& cancelled,
+    std::string& message, COperationResultItemArray& results) {
+    const CEntryFrame frame(*this, Core());
+    return TakeResult(
+        RunGetProjectAtVersion(Core(), {projectPath, localFolder, recursive}, version,
+                               CommonGetOptions(makeWritable, writableAnswer, endOfLine,
+                                                fileTimeMode, mergeTool, mergeArguments)),
+        cancelled, message, results);
+}
+
+int CQSTPluginEngine::GetProjectByLabel(const std::string& projectPath,
+                                        const std::string& localFolder, const std::string& label,
+                                        bool recursive, bool makeWritable, int writableAnswer,
+                                        int endOfLine, int fileTimeMode,
+                                        const std::string& mergeTool,
+                                        const std::string& mergeArguments, bool& cancelled,
+                                        std::string& message, COperationResultItemArray& results) {
+    const CEntryFrame frame(*this, Core());
+    return TakeResult(
+        RunGetProjectAtLabel(Core(), {projectPath, localFolder, recursive}, label,
+                             CommonGetOptions(makeWritable, writableAnswer, endOfLine, fileTimeMode,
+                                              mergeTool, mergeArguments)),
         cancelled, message, results);
 }
 
