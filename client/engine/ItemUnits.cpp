@@ -71,6 +71,13 @@ bool IsSameOrBelow(const std::string& path, const std::string& base) {
            ProjectNamesEqual(std::string_view(path).substr(0, prefix.size()), prefix);
 }
 
+// After a request that changed a file on the server: its server version (67), the action's
+// line with the request's message, then the file's new date, state code and version in the
+// cache. The result ends with the version request's or the cache write's status.
+COperationResult RecordNewState(const CEngineCore& core, const std::string& path,
+                                const std::string& action, const platform::COleDateTime& date,
+                                int code, COperationResult& result);
+
 // A unit refused before its request: the refusal as its message and as a failure line
 // under the unit's action line.
 COperationResult Refused(const CEngineCore& core, const std::string& action, int status,
@@ -368,6 +375,24 @@ int CShareFilesRun::EnterCopies() {
     });
 }
 
+COperationResult RecordNewState(const CEngineCore& core, const std::string& path,
+                                const std::string& action, const platform::COleDateTime& date,
+                                int code, COperationResult& result) {
+    std::int32_t version = 0;
+    int status = AskServerVersion(core, path, "Getting item " + path + " remote version...",
+                                  version, result);
+    if (status != kStatusSuccess) {
+        return Ended(result, status);
+    }
+    core.ReportStatus(action, result.message, kLineInformation);
+    status = ChangeCachedFile(core, path, result.message, [&](CFileItemInfo& record) {
+        record.date = Valid(date);
+        record.iconCode = code;
+        record.remoteVersion = version;
+    });
+    return Ended(result, status);
+}
+
 }  // namespace
 
 // ---- Rename ---------------------------------------------------------------------------------
@@ -558,19 +583,7 @@ COperationResult RunUnpin(const CEngineCore& core, const CUnpinOptions& options)
     }
     // From here the pin is gone on the server; a failed version request leaves the cache
     // showing it pinned until the next refresh.
-    std::int32_t version = 0;
-    status = AskServerVersion(core, path, "Getting item " + path + " remote version...", version,
-                              result);
-    if (status != kStatusSuccess) {
-        return Ended(result, status);
-    }
-    core.ReportStatus(action, message, kLineInformation);
-    status = ChangeCachedFile(core, path, message, [&](CFileItemInfo& record) {
-        record.date = Valid(date);
-        record.iconCode = code;
-        record.remoteVersion = version;
-    });
-    return Ended(result, status);
+    return RecordNewState(core, path, action, date, code, result);
 }
 
 COperationResult RunBranch(const CEngineCore& core, const CBranchOptions& options) {
@@ -593,19 +606,7 @@ COperationResult RunBranch(const CEngineCore& core, const CBranchOptions& option
     }
     // The branch is done on the server; a failed version request leaves the cache to the
     // next refresh.
-    std::int32_t version = 0;
-    status = AskServerVersion(core, path, "Getting item " + path + " remote version...", version,
-                              result);
-    if (status != kStatusSuccess) {
-        return Ended(result, status);
-    }
-    core.ReportStatus(action, message, kLineInformation);
-    status = ChangeCachedFile(core, path, message, [&](CFileItemInfo& record) {
-        record.date = Valid(date);
-        record.iconCode = code;
-        record.remoteVersion = version;
-    });
-    return Ended(result, status);
+    return RecordNewState(core, path, action, date, code, result);
 }
 
 // ---- Share, label -----------------------------------------------------------------------------

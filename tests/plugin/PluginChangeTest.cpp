@@ -16,6 +16,7 @@
 
 #include "client/foundation/Digests.h"
 #include "client/foundation/StatusCodes.h"
+#include "tests/engine/UnitTestBed.h"
 #include "tests/plugin/PluginEngineTestHelpers.h"
 #include "tests/support/TempDir.h"
 
@@ -29,112 +30,10 @@ using test::Md5Of;
 using test::ReadFile;
 using test::TempDir;
 
-void WriteFileAt(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-void MakeReadOnly(const std::string& path) {
-    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-}
-
 // Requests answered by the test's handlers; every request is logged by code and size.
-class CChangeRequests final : public IEngineRequests {
-public:
-    std::vector<std::string> calls;
-    std::function<int(CServerFileInfoArray&, bool)> filesInfo;
-    std::function<int(CServerFileStatusArray&)> filesStatus;
-    std::function<int(std::vector<CCheckOutFileItem>&)> checkOut;
-    std::function<int(std::vector<CUndoCheckOutItem>&)> undo;
-    std::function<int(CGetFileItemArray&)> get;
-    std::function<int(std::vector<CCheckInFileItem>&, bool)> checkIn;
-    std::function<int(CItemExistsEntryArray&)> exists;
-    std::function<int(CItemResultArray&)> purge;
-    std::function<int(CRecoverItemArray&)> recover;
-    std::function<int(std::vector<CAddFileItem>&)> add;
-    std::function<int(COperationResultItemArray&)> create;
-    // A request that reports the user's cancel after the handler ran.
-    std::string cancelOn;
-
-    bool HasServerExtension() const override { return false; }
-    int ListSubItems(const std::string&, bool, CSubItemInfoArray&, bool&,
-                     std::string& message) override {
-        return Unscripted("3", message);
-    }
-    int GetProjectTree(const std::string&, int, int, CServerItemInfoArray&, bool&,
-                       std::string& message) override {
-        return Unscripted("59", message);
-    }
-    int GetFilesInfo(CServerFileInfoArray& items, int, bool& cancelled, std::string& message,
-                     bool extended) override {
-        return Run(extended ? "100" : "67", items.size(), filesInfo, cancelled, message, items,
-                   extended);
-    }
-    int CreateProject(COperationResultItemArray& items, const std::string&, bool& cancelled,
-                      std::string& message) override {
-        return Run("4", items.size(), create, cancelled, message, items);
-    }
-    int Delete(CItemResultArray&, bool, bool&, std::string& message) override {
-        return Unscripted("5", message);
-    }
-    int GetFileWithProgress(CGetFileItemArray& items, int, int, bool& cancelled,
-                            std::string& message) override {
-        return Run("38", items.size(), get, cancelled, message, items);
-    }
-    int GetFilesStatus(CServerFileStatusArray& items, bool& cancelled,
-                       std::string& message) override {
-        return Run("68", items.size(), filesStatus, cancelled, message, items);
-    }
-    int CheckOutFiles(std::vector<CCheckOutFileItem>& items, const std::string&, int, int,
-                      bool& cancelled, std::string& message) override {
-        return Run("72", items.size(), checkOut, cancelled, message, items);
-    }
-    int UndoCheckOut(std::vector<CUndoCheckOutItem>& items, bool& done, bool& cancelled,
-                     std::string& message) override {
-        done = true;
-        return Run("43", items.size(), undo, cancelled, message, items);
-    }
-    int CheckInFiles(std::vector<CCheckInFileItem>& items, int, bool keep, const std::string&,
-                     bool& done, bool& cancelled, std::string& message) override {
-        done = true;
-        return Run("80", items.size(), checkIn, cancelled, message, items, keep);
-    }
-    int CheckItemsExist(CItemExistsEntryArray& items, bool& cancelled,
-                        std::string& message) override {
-        return Run("66", items.size(), exists, cancelled, message, items);
-    }
-    int Purge(CItemResultArray& items, bool& cancelled, std::string& message) override {
-        return Run("32", items.size(), purge, cancelled, message, items);
-    }
-    int Recover(CRecoverItemArray& items, bool& cancelled, std::string& message) override {
-        return Run("7", items.size(), recover, cancelled, message, items);
-    }
-    int AddFiles(std::vector<CAddFileItem>& items, const std::string&, int, bool& done,
-                 bool& cancelled, std::string& message) override {
-        done = true;
-        return Run("40", items.size(), add, cancelled, message, items);
-    }
-
-private:
-    static int Unscripted(const char* code, std::string& message) {
-        ADD_FAILURE() << "unscripted request " << code;
-        message = "unscripted";
-        return kStatusGeneralError;
-    }
-    template <typename Handler, typename... Args>
-    int Run(const std::string& code, std::size_t count, Handler& handler, bool& cancelled,
-            std::string& message, Args&&... args) {
-        calls.push_back(code + " n=" + std::to_string(count));
-        cancelled = false;
-        if (!handler) {
-            return Unscripted(code.c_str(), message);
-        }
-        message = kTextCompleted;
-        const int status = handler(args...);
-        cancelled = cancelOn == code;
-        return status;
-    }
-};
+using CChangeRequests = test::CHandlerRequests;
+using test::MakeReadOnly;
+using test::WriteFileAt;
 
 class PluginChangeTest : public ::testing::Test {
 protected:

@@ -13,24 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "client/foundation/Digests.h"
 #include "plugin/common/PluginEngine.h"
+#include "tests/engine/LocalCopyChecks.h"
 
 namespace qst::test {
 
-inline Digest Md5Of(const std::string& text) {
-    CMD5Context context;
-    context.Update(text.data(), text.size());
-    Digest digest{};
-    context.Final(digest);
-    return digest;
-}
-
-// By the mode bits: the tests may run as root, who may write anything.
-inline bool IsWritable(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) != 0;
-}
 inline bool IsReadOnly(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
