@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "client/foundation/ProjectPaths.h"
 #include "client/foundation/QSTException.h"
 #include "client/foundation/StatusCodes.h"
 #include "client/net/ClientSession.h"
@@ -36,6 +37,25 @@ bool IsServerNameable(const std::string& name) {
 }
 
 }  // namespace
+
+// The foundation's path and folder helpers under the names the engines use.
+
+void SplitProjectPath(const std::string& path, std::string& parent, std::string& name) {
+    SplitItemPath(path, parent, name);
+}
+
+void SplitLocalPath(const std::string& path, std::string& folder, std::string& name) {
+    SplitLocalFilePath(path, folder, name);
+}
+
+int DeleteFolderRecursive(const std::string& folder) {
+    return DeleteFolderTree(folder);
+}
+
+int LoadProjectTreeCacheFile(CProjectTreeCache& cache, std::string& message) {
+    int newFile = 0;
+    return LoadProjectTreeCache(cache, newFile, message);
+}
 
 std::string LocalFolderOf(const std::string& localPath) {
     std::string folder;
@@ -110,6 +130,36 @@ void EnsureItemInCache(const std::string& filePath, CProjectTreeCache& cache) {
         EnsureProjectInCache(project, cache);
     }
     cache.AddItem(project, name);
+}
+
+bool IsProjectCached(const CProjectTreeCache& cache, const std::string& projectPath) {
+    // A project is a node of the cache's tree; its file items are another map.
+    return projectPath == kRootProjectPath || cache.HasProject(projectPath) != 0;
+}
+
+void CollectSubProjectPaths(const std::string& projectPath, bool recursive,
+                            const CProjectTreeCache& cache, std::vector<std::string>& paths) {
+    CProjectInfoArray subProjects;
+    cache.GetSubProjects(projectPath, subProjects);
+    for (const CProjectInfo& sub : subProjects) {
+        const std::string path = JoinProjectPath(projectPath, sub.name);
+        paths.push_back(path);
+        // The cache bounds the length of a path, and with it how deep this goes.
+        if (recursive) {
+            CollectSubProjectPaths(path, recursive, cache, paths);
+        }
+    }
+}
+
+std::vector<std::string> CachedFilePaths(const std::string& projectPath,
+                                         const CProjectTreeCache& cache) {
+    CFileItemInfoArray items;
+    cache.GetProjectItems(projectPath, items);
+    std::vector<std::string> paths;
+    for (const CFileItemInfo& item : items) {
+        paths.push_back(JoinProjectPath(projectPath, item.name));
+    }
+    return paths;
 }
 
 void MarkProjectTreeLoaded(const std::string& projectPath, CProjectTreeCache& cache) {

@@ -61,6 +61,18 @@ void EnsureItemInCache(const std::string& filePath, CProjectTreeCache& cache);
 // Sets the sub-projects-fetched flag of the project and of every cached project below it.
 void MarkProjectTreeLoaded(const std::string& projectPath, CProjectTreeCache& cache);
 
+// True for "$/" and for every project the cache holds.
+bool IsProjectCached(const CProjectTreeCache& cache, const std::string& projectPath);
+
+// Appends the full paths of the project's cached sub-projects, in the cache's order, each
+// followed by its own when recursive.
+void CollectSubProjectPaths(const std::string& projectPath, bool recursive,
+                            const CProjectTreeCache& cache, std::vector<std::string>& paths);
+
+// The full server paths of the project's cached files, in the cache's order.
+std::vector<std::string> CachedFilePaths(const std::string& projectPath,
+                                         const CProjectTreeCache& cache);
+
 // Removes the file item from its cached project; nothing when it is not cached.
 void RemoveCachedItem(const std::string& itemPath, CProjectTreeCache& cache);
 

@@ -329,22 +329,6 @@ void CGetLatestRun::RecordFetched() {
 
 // ---- The file lists of projects ----
 
-bool IsProjectCached(const CProjectTreeCache& cache, const std::string& projectPath) {
-    return projectPath == kRootProjectPath || cache.HasProject(projectPath) != 0;
-}
-
-void CollectSubProjectPaths(const CProjectTreeCache& cache, const std::string& projectPath,
-                            std::vector<std::string>& paths) {
-    CProjectInfoArray subProjects;
-    cache.GetSubProjects(projectPath, subProjects);
-    for (const CProjectInfo& sub : subProjects) {
-        const std::string path = JoinProjectPath(projectPath, sub.name);
-        paths.push_back(path);
-        // The cache bounds the length of a path, and with it how deep this goes.
-        CollectSubProjectPaths(cache, path, paths);
-    }
-}
-
 // Gathers the files of whole projects into one get run's lists, making every working
 // folder on the way. Each refresh shows its own action and result lines.
 class CProjectFilesWalk {
@@ -457,7 +441,7 @@ int CProjectFilesWalk::RefreshSubProjects(const std::string& project,
     m_core.ReportResult(status, message);
     m_result.cancelled = status == kStatusCanceledByUser;
     if (status == kStatusSuccess) {
-        CollectSubProjectPaths(cache, project, paths);
+        CollectSubProjectPaths(project, true, cache, paths);
     }
     return status;
 }
@@ -475,12 +459,7 @@ int CProjectFilesWalk::RefreshFilePaths(const std::string& project,
         m_core.RefreshProjectCache(project, RefreshMode::fileList, m_result.cancelled, message);
     m_core.ReportResult(status, message);
     if (status == kStatusSuccess) {
-        paths.clear();
-        CFileItemInfoArray items;
-        cache.GetProjectItems(project, items);
-        for (const CFileItemInfo& item : items) {
-            paths.push_back(JoinProjectPath(project, item.name));
-        }
+        paths = CachedFilePaths(project, cache);
     }
     return status;
 }

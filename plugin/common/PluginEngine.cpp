@@ -216,8 +216,7 @@ int CQSTPluginEngine::CreateLocalFolderPath(const std::string& path) {
 }
 
 bool CQSTPluginEngine::IsProjectCached(const std::string& projectPath) const {
-    // A project is a node of the cache's tree; its file items are another map.
-    return projectPath == kRootProjectPath || m_cache.HasProject(projectPath) != 0;
+    return qst::IsProjectCached(m_cache, projectPath);
 }
 
 bool CQSTPluginEngine::IsCheckedOutByCurrentUser(int checkOutCode, const std::string& users) const {

@@ -44,16 +44,7 @@ bool CQSTPluginEngine::AddProjectToCache(const std::string& projectPath) {
 
 void CQSTPluginEngine::CollectSubProjectPaths(const std::string& projectPath,
                                               std::vector<std::string>& paths, bool recursive) {
-    CProjectInfoArray subProjects;
-    m_cache.GetSubProjects(projectPath, subProjects);
-    for (const CProjectInfo& sub : subProjects) {
-        const std::string path = JoinProjectPath(projectPath, sub.name);
-        paths.push_back(path);
-        // The cache bounds the length of a path, and with it how deep this goes.
-        if (recursive) {
-            CollectSubProjectPaths(path, paths, recursive);
-        }
-    }
+    qst::CollectSubProjectPaths(projectPath, recursive, m_cache, paths);
 }
 
 // ---- Entries ----------------------------------------------------------------------------
@@ -170,12 +161,7 @@ int CQSTPluginEngine::GetFilePaths(const std::string& projectPath, std::vector<s
                                    bool& cancelled, std::string& message) {
     const int status = RefreshFileList(projectPath, cancelled, message);
     if (status == kStatusSuccess) {
-        paths.clear();
-        CFileItemInfoArray items;
-        m_cache.GetProjectItems(projectPath, items);
-        for (const CFileItemInfo& item : items) {
-            paths.push_back(JoinProjectPath(projectPath, item.name));
-        }
+        paths = CachedFilePaths(projectPath, m_cache);
     }
     return status;
 }
