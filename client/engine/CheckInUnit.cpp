@@ -554,9 +554,9 @@ COperationResult RunCheckIn(const CEngineCore& core, const CProjectSelection& se
     COperationResult result;
     options.serverPaths.clear();
     options.localPaths.clear();
-    result.status = core.ResolveProjectFiles(
-        selection.projectPath, selection.localFolder, selection.recursive, kOperationCheckingIn,
-        false, options.serverPaths, options.localPaths, result.cancelled, result.message);
+    result.status =
+        core.ResolveSelection(selection, kOperationCheckingIn, false, options.serverPaths,
+                              options.localPaths, result.cancelled, result.message);
     if (result.status != kStatusSuccess) {
         return result;
     }

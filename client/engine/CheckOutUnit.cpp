@@ -366,9 +366,9 @@ COperationResult RunCheckOut(const CEngineCore& core, const CProjectSelection& s
     COperationResult result;
     options.serverPaths.clear();
     options.localPaths.clear();
-    result.status = core.ResolveProjectFiles(
-        selection.projectPath, selection.localFolder, selection.recursive, kOperationCheckingOut,
-        true, options.serverPaths, options.localPaths, result.cancelled, result.message);
+    result.status =
+        core.ResolveSelection(selection, kOperationCheckingOut, true, options.serverPaths,
+                              options.localPaths, result.cancelled, result.message);
     if (result.status != kStatusSuccess) {
         return result;
     }

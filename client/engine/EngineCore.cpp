@@ -496,22 +496,26 @@ int CEngineCore::GetSubItems(const std::string& projectPath, const std::string& 
     return kStatusSuccess;
 }
 
-int CEngineCore::ResolveProjectFiles(const std::string& projectPath, const std::string& localFolder,
-                                     bool recursive, int operationType, bool createFolders,
-                                     std::vector<std::string>& serverPaths,
-                                     std::vector<std::string>& localPaths, bool& cancelled,
-                                     std::string& message) const {
-    CProjectTreeCache selection;
-    EnsureProjectInCache(projectPath, selection);
-    bool loadCancelled = false;
-    const int status =
-        LoadSubItemsInfo(projectPath, recursive, true, selection, loadCancelled, message);
+int CEngineCore::ResolveSelection(const CProjectSelection& selection, int operationType,
+                                  bool createFolders, std::vector<std::string>& serverPaths,
+                                  std::vector<std::string>& localPaths, bool& cancelled,
+                                  std::string& message) const {
+    // The selection is resolved in a scratch tree that holds the project's own node.
+    CProjectTreeCache scratch;
+    if (EnsureProjectInCache(selection.projectPath, scratch) == 0) {
+        message = kTextProjectNotFound;
+        ReportStatus(GetOperationName(operationType) + " " + selection.projectPath + "...", message,
+                     kLineFailure);
+        return kStatusProjectNotFound;
+    }
+    const int status = LoadSubItemsInfo(selection.projectPath, selection.recursive, true, scratch,
+                                        cancelled, message);
     if (status != kStatusSuccess) {
-        cancelled = loadCancelled;
         return status;
     }
-    return GetSubItems(projectPath, localFolder, recursive, true, operationType, createFolders,
-                       serverPaths, localPaths, selection);
+    return GetSubItems(selection.projectPath, selection.localFolder, selection.recursive,
+                       selection.localFoldersBelow, operationType, createFolders, serverPaths,
+                       localPaths, scratch);
 }
 
 // ---- Batched file information -----------------------------------------------------------

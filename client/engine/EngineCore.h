@@ -170,14 +170,13 @@ public:
                     std::vector<std::string>& serverPaths, std::vector<std::string>& localPaths,
                     const CProjectTreeCache& cache) const;
     // The files of a project selection (and of its sub-projects when recursive) as parallel
-    // server and local path lists, by way of a scratch tree of its sub-items; the local
-    // folder of a sub-project is its name below localFolder. A load that fails hands its
-    // cancel flag to cancelled.
-    int ResolveProjectFiles(const std::string& projectPath, const std::string& localFolder,
-                            bool recursive, int operationType, bool createFolders,
-                            std::vector<std::string>& serverPaths,
-                            std::vector<std::string>& localPaths, bool& cancelled,
-                            std::string& message) const;
+    // server and local path lists, by way of a scratch tree of its sub-items; with
+    // createFolders every local folder is made on the way. A project path that cannot name a
+    // project gives 30002 "Project not found" on a failure line before any request.
+    int ResolveSelection(const CProjectSelection& selection, int operationType, bool createFolders,
+                         std::vector<std::string>& serverPaths,
+                         std::vector<std::string>& localPaths, bool& cancelled,
+                         std::string& message) const;
 
     // ---- Batched file information ----
 

@@ -485,25 +485,10 @@ COperationResult RunGetLatest(const CEngineCore& core, const CGetLatestOptions& 
 COperationResult RunGetLatest(const CEngineCore& core, const CProjectSelection& selection,
                               const CGetOptions& options) {
     COperationResult result;
-    // The selection is resolved in a scratch tree that holds the project's own node.
-    CProjectTreeCache scratch;
-    if (EnsureProjectInCache(selection.projectPath, scratch) == 0) {
-        result.message = kTextProjectNotFound;
-        core.ReportStatus("Getting " + selection.projectPath + "...", result.message, kLineFailure);
-        result.status = kStatusProjectNotFound;
-        return result;
-    }
-    bool loadCancelled = false;
-    result.status = core.LoadSubItemsInfo(selection.projectPath, selection.recursive, true, scratch,
-                                          loadCancelled, result.message);
-    if (result.status != kStatusSuccess) {
-        return result;
-    }
     CGetLatestOptions lists;
     static_cast<CGetOptions&>(lists) = options;
-    result.status =
-        core.GetSubItems(selection.projectPath, selection.localFolder, selection.recursive, true,
-                         kOperationGetting, true, lists.serverPaths, lists.localPaths, scratch);
+    result.status = core.ResolveSelection(selection, kOperationGetting, true, lists.serverPaths,
+                                          lists.localPaths, result.cancelled, result.message);
     if (result.status != kStatusSuccess) {
         return result;
     }

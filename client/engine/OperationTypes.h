@@ -83,12 +83,15 @@ struct COperationResult {
     COperationResultItemArray files;
 };
 
-// A project whose files (and its sub-projects' files when recursive) an operation takes;
-// the local folder of a sub-project is its name below localFolder.
+// A project whose files (and its sub-projects' files when recursive) an operation takes.
 struct CProjectSelection {
     std::string projectPath;
     std::string localFolder;
     bool recursive = false;
+    // The local folder of a sub-project is its name below the project's (the plug-in
+    // clients always; the explorer when the user builds the tree there), else the working
+    // folder the cache gives it.
+    bool localFoldersBelow = true;
 };
 
 }  // namespace qst

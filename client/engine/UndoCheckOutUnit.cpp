@@ -360,9 +360,8 @@ COperationResult RunUndoCheckOut(const CEngineCore& core, const CProjectSelectio
     options.serverPaths.clear();
     options.localPaths.clear();
     result.status =
-        core.ResolveProjectFiles(selection.projectPath, selection.localFolder, selection.recursive,
-                                 kOperationUndoingCheckOut, false, options.serverPaths,
-                                 options.localPaths, result.cancelled, result.message);
+        core.ResolveSelection(selection, kOperationUndoingCheckOut, false, options.serverPaths,
+                              options.localPaths, result.cancelled, result.message);
     if (result.status != kStatusSuccess) {
         return result;
     }

@@ -407,9 +407,9 @@ TEST_F(EngineCoreTest, AWholeReplyTheUserCancelledIsMergedOnlyUnderTheExplorersP
         requests.treeAnswers.push_back(answer);
         bool cancelled = false;
         std::string message;
-        EXPECT_EQ(Core(c.policy).RefreshProjectCache("$/P", RefreshMode::fileList, cancelled,
-                                                     message),
-                  kStatusCanceledByUser);
+        EXPECT_EQ(
+            Core(c.policy).RefreshProjectCache("$/P", RefreshMode::fileList, cancelled, message),
+            kStatusCanceledByUser);
         EXPECT_EQ(message, "Canceled");
         EXPECT_EQ(Shape(cache).files != before.files, c.merged);
     }
@@ -553,6 +553,30 @@ TEST_F(EngineCoreTest, SubItemsReachTheScratchCacheWithTheUsersCloaksAndFolders)
         EXPECT_EQ(Describe(shape.files), Describe({"$/P/p.txt@0", "$/P/q.txt@0", "$/P/A/a.txt@0"}));
         EXPECT_EQ(target.GetProjectInfo("$/P/A").cloaked, carry);
         EXPECT_EQ(target.GetWorkingFolder("$/P/A"), carry ? "/work/p/A" : "");
+    }
+}
+
+TEST_F(EngineCoreTest, ASelectionPutsSubProjectsBelowItsFolderOrInTheirWorkingFolders) {
+    ASSERT_EQ(EnsureProjectInCache("$/P/A", cache), 1);
+    ASSERT_EQ(cache.SetWorkingFolder("$/P/A", "/mapped/a"), 1);
+    const CSubItemInfoArray reply = {SubItem("P", 1, 2), SubItem("A", -1, 3), SubItem("p.txt"),
+                                     SubItem("a.txt")};
+    for (const bool below : {true, false}) {
+        SCOPED_TRACE(below ? "below the folder" : "in the working folders");
+        CScriptedAnswer<CSubItemInfoArray> answer;
+        answer.reply = [reply](CSubItemInfoArray& items) { items = reply; };
+        requests.subItemAnswers.push_back(answer);
+        CProjectSelection selection{"$/P", "/work/p", true, below};
+        std::vector<std::string> servers;
+        std::vector<std::string> locals;
+        bool cancelled = false;
+        std::string message;
+        ASSERT_EQ(Core().ResolveSelection(selection, kOperationGetting, false, servers, locals,
+                                          cancelled, message),
+                  0);
+        EXPECT_EQ(servers, (std::vector<std::string>{"$/P/p.txt", "$/P/A/a.txt"}));
+        EXPECT_EQ(locals, (std::vector<std::string>{
+                              "/work/p/p.txt", below ? "/work/p/A/a.txt" : "/mapped/a/a.txt"}));
     }
 }
 
