@@ -390,18 +390,6 @@ int CEngineCore::LoadSubItemsInfo(const std::string& projectPath, bool recursive
     return status;
 }
 
-int CEngineCore::MergeSubItemsReply(const std::string& projectPath, int index,
-                                    const CSubItemInfoArray& reply, bool carryCloaks,
-                                    bool carryWorkingFolders, CProjectTreeCache& target) const {
-    std::string message;
-    if (const int check = CheckReply(reply, index, message); check != kStatusSuccess) {
-        ReportStatus({}, message, kLineFailure);
-        return check;
-    }
-    MergeCheckedSubItems(projectPath, index, reply, carryCloaks, carryWorkingFolders, target);
-    return kStatusSuccess;
-}
-
 void CEngineCore::MergeCheckedSubItems(const std::string& projectPath, int index,
                                        const CSubItemInfoArray& reply, bool carryCloaks,
                                        bool carryWorkingFolders, CProjectTreeCache& target) const {

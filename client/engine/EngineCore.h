@@ -67,7 +67,6 @@ public:
     IEnginePrompts& Prompts() const { return m_prompts; }
     CProjectTreeCache& Cache() const { return m_cache; }
     const CEnginePolicy& Policy() const { return m_policy; }
-    const std::string& UserName() const { return m_userName; }
     // The engine's private temporary folder (merge copies, fetched versions to compare);
     // empty while it has none. Bound like userName: read at each use.
     void BindTempFolder(const std::string& folder) { m_tempFolder = &folder; }
@@ -155,11 +154,6 @@ public:
     // carryOver is set. The action line and the result line are shown.
     int LoadSubItemsInfo(const std::string& projectPath, bool recursive, bool carryOver,
                          CProjectTreeCache& target, bool& cancelled, std::string& message) const;
-    // Makes the target cache hold the project's sub-projects and files as the reply lists
-    // them from the item at index, depth first. 0, or 12008 when the reply is not a tree.
-    int MergeSubItemsReply(const std::string& projectPath, int index,
-                           const CSubItemInfoArray& reply, bool carryCloaks,
-                           bool carryWorkingFolders, CProjectTreeCache& target) const;
     // Appends the project's files, in the cache's order, then (recursive) those of each
     // sub-project by name, to the parallel server and local lists. A cloaked sub-project is
     // reported and skipped. The local folder of a sub-project is its name below the local
