@@ -44,10 +44,22 @@ qst_jobs() {
     nproc 2>/dev/null || echo 2
 }
 
-# Configures (once) and builds every target.
-qst_build() {
+# Configures the build folder once, with any extra configure arguments.
+qst_configure() {
     if [ ! -f "$QST_BUILD_DIR/build.ninja" ]; then
         cmake -S "$QST_ROOT" -B "$QST_BUILD_DIR" -G Ninja "$@" || return 1
     fi
+}
+
+# Configures (once, with the given configure arguments) and builds every target.
+qst_build() {
+    qst_configure "$@" || return 1
     cmake --build "$QST_BUILD_DIR" --parallel "$(qst_jobs)"
+}
+
+# Configures (once) and builds only the named targets, in the same folder and with the same
+# configuration as qst_build, so a later full build reuses their work.
+qst_build_targets() {
+    qst_configure || return 1
+    cmake --build "$QST_BUILD_DIR" --parallel "$(qst_jobs)" --target "$@"
 }
