@@ -40,6 +40,9 @@ enum class RefreshMode : int {
     fileList = 2,         // the project's own files only
     full = 3,             // everything below, marked fetched
     projectAndFiles = 4,  // two levels and the project's files
+    // The reply of the checked-out items request (101): every level is merged, nothing is
+    // dropped, and cached files missing from the reply lose their check-out.
+    checkedOut = 5,
 };
 
 // Which operation asks whether to go on with a file checked out elsewhere (a front end may
