@@ -362,11 +362,12 @@ int CEngineCore::RefreshWithFlags(const std::string& projectPath, bool topFilesO
 
 int CEngineCore::MergeProjectTree(const std::string& projectPath, int index,
                                   const CServerItemInfoArray& reply, RefreshMode mode, bool nested,
-                                  std::string& message) const {
+                                  std::string& message,
+                                  std::vector<std::string>* mergedFiles) const {
     if (const int check = CheckReply(reply, index, message); check != kStatusSuccess) {
         return check;
     }
-    MergeCheckedTree(projectPath, index, reply, mode, nested, nullptr);
+    MergeCheckedTree(projectPath, index, reply, mode, nested, mergedFiles);
     return kStatusSuccess;
 }
 

@@ -158,9 +158,11 @@ public:
                           bool& cancelled, std::string& message) const;
     // Merges the reply from the item at index into the project's part of the cache. 0, or
     // 12008 with the reason when the reply is not a well-formed tree (nothing merged).
+    // mergedFiles, when given, receives the full path of every file merged.
     int MergeProjectTree(const std::string& projectPath, int index,
                          const CServerItemInfoArray& reply, RefreshMode mode, bool nested,
-                         std::string& message) const;
+                         std::string& message,
+                         std::vector<std::string>* mergedFiles = nullptr) const;
     // Adds the project below its cached parent when it has no node; true when it is cached
     // afterwards.
     bool AddProjectToCache(const std::string& projectPath) const;

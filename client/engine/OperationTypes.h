@@ -76,6 +76,16 @@ struct CPromptReply {
     bool applyToAll = false;
 };
 
+// A front end's answer given as an int choice and an int apply-to-all flag; a choice that
+// is no answer reads as a cancel.
+inline CPromptReply MakePromptReply(int choice, int applyToAll) {
+    CPromptReply reply;
+    reply.choice = choice >= kAnswerCancel && choice <= kAnswerMerge ? static_cast<Answer>(choice)
+                                                                     : Answer::cancel;
+    reply.applyToAll = applyToAll != 0;
+    return reply;
+}
+
 // The outcome of one operation unit: its status and text ("Completed" or the failure), whether
 // the user raised the cancel flag while one of its requests ran, and one record per file
 // given, in the order given.

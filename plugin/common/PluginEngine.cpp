@@ -54,19 +54,13 @@ public:
     }
 
 private:
-    // A slot answers with an int choice and an apply-to-all flag; a choice outside the
-    // answers reads as a cancel.
+    // A slot answers with an int choice and an apply-to-all flag.
     template <typename Slot>
     static CPromptReply Ask(Slot&& slot) {
         int choice = kAnswerCancel;
         int applyToAll = 0;
         slot(choice, applyToAll);
-        CPromptReply reply;
-        reply.choice = choice >= kAnswerCancel && choice <= kAnswerMerge
-                           ? static_cast<Answer>(choice)
-                           : Answer::cancel;
-        reply.applyToAll = applyToAll != 0;
-        return reply;
+        return MakePromptReply(choice, applyToAll);
     }
 
     CQSTPluginEngine& m_engine;
