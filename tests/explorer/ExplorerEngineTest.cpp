@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "client/engine/ProjectUnits.h"
+#include "client/foundation/ClientUiTools.h"
 #include "client/foundation/StatusCodes.h"
+#include "client/net/ServerTreeWalk.h"
 #include "tests/engine/UnitTestBed.h"
 #include "tests/explorer/ExplorerTestEngine.h"
 #include "tests/support/TempDir.h"
@@ -249,6 +252,162 @@ TEST(ExplorerQuestions, WithoutDialogsEveryQuestionIsCancelled) {
     engine.AskYesNoAll(choice, applyToAll, "Go on?");
     EXPECT_EQ(choice, kAnswerCancel);
     EXPECT_EQ(applyToAll, 1);
+}
+
+// ---- Paths and names --------------------------------------------------------------------
+
+TEST(ExplorerPaths, SplittingAndMappingServerAndLocalPaths) {
+    struct Split {
+        const char* path;
+        const char* parent;
+        const char* name;
+    };
+    for (const Split& row : std::vector<Split>{{"$/A/b.txt", "$/A", "b.txt"},
+                                               {"$/A", "$/", "A"},
+                                               {"$/", "$/", ""},
+                                               {"$/A/B/", "$/A/B", ""}}) {
+        std::string parent;
+        std::string name;
+        SplitProjectPath(row.path, parent, name);
+        EXPECT_EQ(parent, row.parent) << row.path;
+        EXPECT_EQ(name, row.name) << row.path;
+    }
+    for (const Split& row : std::vector<Split>{
+             {"/w/a/x.txt", "/w/a", "x.txt"}, {"/x.txt", "/", "x.txt"}, {"/", "/", ""}}) {
+        std::string folder;
+        std::string name;
+        SplitLocalPath(row.path, folder, name);
+        EXPECT_EQ(folder, row.parent) << row.path;
+        EXPECT_EQ(name, row.name) << row.path;
+    }
+
+    // A server item becomes a local path only below its own project, and only when every
+    // step of the way is a name a folder can hold.
+    struct Map {
+        const char* project;
+        const char* folder;
+        const char* item;
+        const char* local;
+    };
+    const std::vector<Map> maps = {
+        {"$/A", "/w/", "$/A/b/c.txt", "/w/b/c.txt"},
+        {"$/A", "/w", "$/a/B/c.txt", "/w/B/c.txt"},  // server paths compare without case
+        {"$/", "/w", "$/top.txt", "/w/top.txt"},
+        {"$/A", "/w", "$/A", ""},                // the project itself
+        {"$/A", "/w", "$/AB/c.txt", ""},         // a sibling whose name begins alike
+        {"$/A", "/w", "$/Other/b.txt", ""},      // not below the project at all
+        {"$/A", "/w", "$/A/../etc/passwd", ""},  // a step that leaves the folder
+        {"$/A", "/w", "$/A/./b.txt", ""},        // a step that names no folder
+        {"$/A", "/w", "$/A//b.txt", ""},         // an empty step
+        {"$/A", "/w", "$/A/b\\..\\c.txt", ""},   // a separator inside a name
+        {"$/A", "/w", "$/A/b\x01.txt", ""},      // a control character
+        {"A", "/w", "$/A/b.txt", ""},            // a project that is no server path
+        {"$/A", "", "$/A/b.txt", ""},            // no local folder
+    };
+    for (const Map& row : maps) {
+        EXPECT_EQ(MapProjectPathToLocal(row.project, row.folder, row.item), row.local)
+            << row.project << " " << row.folder << " " << row.item;
+    }
+}
+
+TEST(ExplorerPaths, NamesFromTheServerOrTheUserThatBecomeLocalPaths) {
+    // A name in a reply joined to a local folder.
+    for (const std::string& bad :
+         std::vector<std::string>{"", ".", "..", "a/b", "a\\b", std::string("a\0b", 3), "a\nb"}) {
+        std::string path = "unchanged";
+        std::string message;
+        EXPECT_EQ(JoinLocalItemPath("/w", bad, path, message), kStatusPathNotFound) << bad;
+        EXPECT_EQ(path, "unchanged");
+        EXPECT_FALSE(message.empty());
+    }
+    std::string path;
+    std::string message;
+    ASSERT_EQ(JoinLocalItemPath("/w/", "..x.txt", path, message), 0);
+    EXPECT_EQ(path, "/w/..x.txt");
+
+    // A project path a user types: each name is checked; "." and ".." name no project and
+    // would lead a working folder out of its parent, so they are refused too.
+    struct Check {
+        const char* path;
+        bool valid;
+        std::string message;
+    };
+    const std::vector<Check> checks = {
+        {"$/A/B", true, ""},
+        {"  $/A/B  ", true, ""},
+        {"$/A/./B", false, std::string(kTextInvalidProjectName) + "."},
+        {"$/A/../B", false, std::string(kTextInvalidProjectName) + ".."},
+        {"$/A/.../B", false, std::string(kTextInvalidProjectName) + "..."},
+        {"$/A//B", false, std::string(kTextInvalidProjectName) + "$/A//B"},
+        {"$/A/B%", false, kTextInvalidCharacter},
+        {"$/A/B\\C", false, kTextInvalidCharacter},
+        {"$/", false, kTextInvalidProjectName},
+        {"A/B", false, std::string(kTextInvalidProjectName) + "A/B"},
+    };
+    for (const Check& row : checks) {
+        std::string why;
+        EXPECT_EQ(IsValidProjectPath(row.path, why), row.valid) << row.path;
+        if (!row.valid) {
+            EXPECT_EQ(why, row.message) << row.path;
+        }
+    }
+
+    // Whether a check-out's project is one of the current projects.
+    EXPECT_TRUE(IsProjectInPathList("$/A/x.txt", ""));
+    EXPECT_TRUE(IsProjectInPathList("$/b/x.txt", "$/A;$/B/"));
+    EXPECT_TRUE(IsProjectInPathList("$/a/x.txt", "$/A;$/B/"));
+    EXPECT_FALSE(IsProjectInPathList("$/A/B/x.txt", "$/A;$/B/"));
+}
+
+// ---- The slots as the shared work sees them ---------------------------------------------
+
+class CExposedExplorerEngine : public CTestExplorerEngine {
+public:
+    using CQSTOperationEngine::Core;
+};
+
+TEST(ExplorerEngineSlots, TheOperationsQuestionsReachTheirDialogsWithTheirHelpTopics) {
+    CExposedExplorerEngine engine;
+    IEnginePrompts& prompts = engine.Core().Prompts();
+    for (int k = 0; k < 8; ++k) {
+        engine.questions.Close(QuestionButton::yesAll);
+    }
+    engine.questions.Close(QuestionButton::ok, 1, true);
+    engine.questions.Close(QuestionButton::merge);
+
+    EXPECT_EQ(prompts.AskCheckInOrUndoUnchangedFile("unchanged?").choice, Answer::yes);
+    EXPECT_EQ(prompts.AskUndoCheckOutChangedFile("changed?").choice, Answer::yes);
+    for (const ContinueQuestion kind :
+         {ContinueQuestion::checkIn, ContinueQuestion::checkOut, ContinueQuestion::undoCheckOut}) {
+        const CPromptReply reply = prompts.AskContinueCheckedOutFile(kind, "go on?");
+        EXPECT_EQ(reply.choice, Answer::yes);
+        EXPECT_TRUE(reply.applyToAll);
+        EXPECT_EQ(engine.GetHelpTopic(), static_cast<int>(kind));
+    }
+    prompts.AskRecoverOrPurgeDeletedCopy("recover?");
+    prompts.AskLeaveOrReplaceWritableFile(false, "replace?");
+    prompts.AskLeaveOrReplaceWritableFile(true, "merge?");
+
+    using D = QuestionDialog;
+    std::vector<std::pair<D, int>> shown;
+    for (const CQuestion& question : engine.questions.asked) {
+        shown.emplace_back(question.dialog, question.helpTopic);
+    }
+    EXPECT_EQ(shown, (std::vector<std::pair<D, int>>{{D::yesNoAll, 0},
+                                                     {D::yesNoAllCompact, 0},
+                                                     {D::yesNoAllWithTopic, 0},
+                                                     {D::yesNoAllWithTopic, 1},
+                                                     {D::yesNoAllWithTopic, 2},
+                                                     {D::recoverPurge, 0},
+                                                     {D::writableFile, 0},
+                                                     {D::threeWayMerge, 0}}));
+
+    // A step the shared work reports lands in the engine's sub-range.
+    engine.ClearWindow();
+    engine.Core().StepProgress(40, 60);
+    engine.Core().Sink().ReportStepProgress(50);
+    EXPECT_EQ(engine.window.events, (std::vector<std::string>{"pos 40", "pos 50"}));
+    EXPECT_EQ(engine.GetLastProgress(), 50);
 }
 
 // ---- Entries over a scripted request layer ----------------------------------------------

@@ -375,6 +375,52 @@ TEST_F(ExplorerServerTest, AFailedInformationRequestOfAComparisonStoresNoDigest)
     EXPECT_NE(cache().HasItemByPath("$/Proj/a.txt"), 0) << "the tree itself was merged";
 }
 
+// ---- Cache updates after file operations ------------------------------------------------
+
+TEST_F(ExplorerServerTest, FileResultsAndCheckOutStatesEnterTheCacheForTheLoggedInUser) {
+    Start();
+    ASSERT_NE(cache().AddProject("$/", "Proj"), 0);
+    cache().SetWorkingFolder("$/Proj", "/w");
+    platform::COleDateTime first(2024, 3, 1, 10, 0, 0);
+    platform::COleDateTime second(2024, 3, 2, 10, 0, 0);
+    CFileResultRecordArray records;
+    AppendFileResult("$/Proj/a.txt", "/w/a.txt", 3, 3, true, true, first, false, {}, records);
+    // Written somewhere else than the working folder: only the server version counts.
+    AppendFileResult("$/Proj/a.txt", "/elsewhere/a.txt", 4, 4, true, true, second, false, {},
+                     records);
+    // Not cached and not to be added: nothing changes, not even the project.
+    AppendFileResult("$/Other/b.txt", "/w/b.txt", 1, 1, false, true, second, false, {}, records);
+    // -1 leaves the local version and its time.
+    AppendFileResult("$/Proj/a.txt", "/w/a.txt", 0, -1, true, true, second, false, {}, records);
+    engine->UpdateCachedFileItems(records);
+    const CFileItemInfo a = cache().GetItemByPath("$/Proj/a.txt");
+    EXPECT_EQ(a.remoteVersion, 4);
+    EXPECT_EQ(a.localVersion, 3);
+    EXPECT_EQ(a.localCopyTime, first);
+    ASSERT_EQ(a.localCopies.count("/w/a.txt"), 1u);
+    EXPECT_EQ(a.localCopies.at("/w/a.txt").version, 3);
+    EXPECT_EQ(a.localCopies.count("/elsewhere/a.txt"), 0u);
+    EXPECT_EQ(cache().HasProject("$/Other"), 0);
+
+    // The check-out folder stays only while the logged-in user alone holds the check-out.
+    struct Case {
+        int code;
+        const char* users;
+        const char* folder;
+    };
+    for (const Case& c : std::vector<Case>{{kIconCheckedOut, "ADMIN", "/w"},
+                                           {kIconCheckedOut, "bob", ""},
+                                           {kIconCheckedOutBySeveral, "admin,bob", ""},
+                                           {kIconNotCheckedOut, "", ""}}) {
+        engine->SetCachedCheckOutFolder("$/Proj/a.txt", "/w");
+        ASSERT_TRUE(engine->UpdateCachedItemState("$/Proj/a.txt", c.code, second, c.users, 0));
+        const CFileItemInfo item = cache().GetItemByPath("$/Proj/a.txt");
+        EXPECT_EQ(item.checkOutFolder, c.folder) << c.users;
+        EXPECT_EQ(item.iconCode, c.code);
+        EXPECT_EQ(item.remoteVersion, 4) << "a version of 0 keeps the cached one";
+    }
+}
+
 // ---- The shared cache file --------------------------------------------------------------
 
 TEST_F(ExplorerServerTest, ALockHeldByAnotherProcessIsReportedAndTheFileLeftAlone) {
