@@ -8,10 +8,12 @@
 // The engine never touches a window. It reports through a progress window, an
 // IOperationSink that the front end implements: progress positions of the whole bar
 // (0..100), the begin and end of an operation's progress, and status lines (kind 1 an
-// information or success line, 0 a failure line). It asks its questions through five
-// prompt slots that a derived class fills (CQSTExplorerSession asks the explorer's question
-// dialogs). Entries run on the thread that calls them; a front end with windows runs them
-// on a worker and carries each report and question to its own thread.
+// information or success line, 0 a failure line); the engine maps a step's percent into
+// its sub-range itself, so the window's own SetSubRange and ReportStepProgress are never
+// called. It asks its questions through five prompt slots that a derived class fills
+// (CQSTExplorerSession asks the explorer's question dialogs). Entries run on the thread
+// that calls them; a front end with windows runs them on a worker and carries each report
+// and question to its own thread.
 //
 // Every public entry returns an int status (0 success, else a code of the layers or of the
 // engine) and leaves the result text ("Completed" or the failure) in the caller's message.

@@ -142,9 +142,16 @@ TEST(ExplorerEngineTempFolder, IsPrivateReplacedWithItsContentsAndGoesWithTheEng
         std::ofstream(made + "/sub/deep.txt") << "x";
         fs::permissions(made + "/copy.txt", fs::perms::owner_read);
 
+        // A link inside to a folder outside: removing the folder never follows it.
+        const std::string outside = base / "outside";
+        fs::create_directories(outside);
+        std::ofstream(outside + "/keep.txt") << "not the engine's";
+        fs::create_directory_symlink(outside, made + "/link");
+
         // Another folder: the first one goes with what it holds.
         engine.SetTempFolder(second + "/");
         EXPECT_FALSE(fs::exists(made));
+        EXPECT_TRUE(fs::exists(outside + "/keep.txt"));
         made = engine.GetTempFolder();
         EXPECT_EQ(fs::path(made).parent_path(), fs::path(second));
 
