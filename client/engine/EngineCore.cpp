@@ -44,7 +44,12 @@ bool MergesSubProjects(RefreshMode mode) {
 
 bool MergesFiles(RefreshMode mode, bool nested) {
     return mode == RefreshMode::fileList || mode == RefreshMode::full ||
-           (mode == RefreshMode::projectAndFiles && !nested);
+           mode == RefreshMode::checkedOut || (mode == RefreshMode::projectAndFiles && !nested);
+}
+
+// The checked-out items reply lists only what is checked out, so what it lacks is not gone.
+bool DropsMissingItems(RefreshMode mode) {
+    return mode != RefreshMode::checkedOut;
 }
 
 const std::string kNoTempFolder;
@@ -85,6 +90,8 @@ CRefreshDepths GetRefreshDepths(RefreshMode mode) {
             return {-1, -1};
         case RefreshMode::projectAndFiles:
             return {2, 1};
+        case RefreshMode::checkedOut:
+            break;
     }
     return {0, 0};
 }
@@ -149,11 +156,9 @@ int CEngineCore::LockAndReloadCache(std::string& message) const {
     if (m_cache.Reload(1, message) != 0) {
         return kStatusSuccess;
     }
-    // The file could not be read: the cache refuses to write over a file it could not
-    // read, so this save keeps a damaged file for the user to look at; the changes of
-    // this operation stay in memory.
-    std::string ignored;
-    m_cache.SaveCacheFile(ignored);
+    // The file could not be read: it is closed without writing the tree in memory over it,
+    // so a damaged file stays for the user to look at; the changes of this operation stay
+    // in memory.
     m_cache.CloseCacheFile();
     message = kTextCacheUpdateFailed;
     ReportStatus({}, message, kLineFailure);
@@ -248,6 +253,12 @@ int CEngineCore::RefreshWithDepths(const std::string& projectPath, CRefreshDepth
     if (status != kStatusSuccess) {
         return status;
     }
+    return MergeReply(projectPath, reply, mergeMode, cancelled, message, nullptr);
+}
+
+int CEngineCore::MergeReply(const std::string& projectPath, const CServerItemInfoArray& reply,
+                            RefreshMode mode, bool cancelled, std::string& message,
+                            std::vector<std::string>* mergedFiles) const {
     std::string problem;
     if (const int check = CheckReply(reply, 0, problem); check != kStatusSuccess) {
         message = problem;
@@ -257,8 +268,8 @@ int CEngineCore::RefreshWithDepths(const std::string& projectPath, CRefreshDepth
     LockAndReloadCache(cacheMessage);
     // The reload may have dropped the project when another process removed it.
     EnsureProjectInCache(projectPath, m_cache);
-    MergeCheckedTree(projectPath, 0, reply, mergeMode, false);
-    if (mergeMode == RefreshMode::full) {
+    MergeCheckedTree(projectPath, 0, reply, mode, false, mergedFiles);
+    if (mode == RefreshMode::full) {
         MarkProjectTreeLoaded(projectPath, m_cache);
     }
     if (const int saved = SaveAndCloseCache(cacheMessage); saved != kStatusSuccess) {
@@ -267,6 +278,75 @@ int CEngineCore::RefreshWithDepths(const std::string& projectPath, CRefreshDepth
     }
     // A reply that arrived whole was merged; the refresh still ends as the user asked.
     return cancelled ? Canceled(message) : kStatusSuccess;
+}
+
+int CEngineCore::RefreshCheckedOutItems(const std::string& projectPath, bool includeSubProjects,
+                                        bool& cancelled, std::string& message) const {
+    CServerItemInfoArray reply;
+    const int status =
+        m_requests->GetCheckedOutItems(projectPath, includeSubProjects, reply, cancelled, message);
+    if (cancelled && !(status == kStatusSuccess && m_policy.mergesCancelledRefreshReply)) {
+        return Canceled(message);
+    }
+    if (status != kStatusSuccess) {
+        return status;
+    }
+    return MergeReply(projectPath, reply, RefreshMode::checkedOut, cancelled, message, nullptr);
+}
+
+int CEngineCore::RefreshForCompare(const std::string& projectPath, RefreshMode mode, int endOfLine,
+                                   bool& cancelled, std::string& message) const {
+    if (m_cache.HasProject(projectPath) == 0) {
+        message = kTextProjectNotFound;
+        return kStatusProjectNotFound;
+    }
+    if (m_policy.MarksFetchedBeforeRequest(mode)) {
+        m_cache.SetProjectTreeLoaded(projectPath);
+    }
+    const CRefreshDepths depths = GetRefreshDepths(mode);
+    CServerItemInfoArray reply;
+    int status = m_requests->GetProjectTree(projectPath, depths.subProjects, depths.files, reply,
+                                            cancelled, message);
+    if (cancelled) {
+        return Canceled(message);
+    }
+    if (status != kStatusSuccess) {
+        return status;
+    }
+    std::vector<std::string> files;
+    status = MergeReply(projectPath, reply, mode, false, message, &files);
+    if (status != kStatusSuccess) {
+        return status;
+    }
+    ReportStatus({}, message, kLineInformation);
+
+    // The cache file is not held while the server is asked: the digests go in with a
+    // second cycle, and only those the server gave for the very file.
+    CServerFileInfoArray infos(files.size());
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        infos[k].path = files[k];
+        infos[k].secondRequestFlag = true;
+    }
+    status = GetFilesInfoInBatches(infos, endOfLine, cancelled, message, kCompareInfoLow,
+                                   kCompareInfoHigh, false);
+    if (status != kStatusSuccess) {
+        return status;
+    }
+    std::string cacheMessage;
+    LockAndReloadCache(cacheMessage);
+    for (const CServerFileInfo& info : infos) {
+        if (info.itemStatus != kStatusSuccess || m_cache.HasItemByPath(info.path) == 0) {
+            continue;
+        }
+        CFileItemInfo item = m_cache.GetItemByPath(info.path);
+        item.digest = info.digest;
+        m_cache.UpdateItemByPath(info.path, item);
+    }
+    if (const int saved = SaveAndCloseCache(cacheMessage); saved != kStatusSuccess) {
+        message = cacheMessage;
+        return saved;
+    }
+    return kStatusSuccess;
 }
 
 int CEngineCore::RefreshWithFlags(const std::string& projectPath, bool topFilesOnly,
@@ -282,17 +362,18 @@ int CEngineCore::RefreshWithFlags(const std::string& projectPath, bool topFilesO
 
 int CEngineCore::MergeProjectTree(const std::string& projectPath, int index,
                                   const CServerItemInfoArray& reply, RefreshMode mode, bool nested,
-                                  std::string& message) const {
+                                  std::string& message,
+                                  std::vector<std::string>* mergedFiles) const {
     if (const int check = CheckReply(reply, index, message); check != kStatusSuccess) {
         return check;
     }
-    MergeCheckedTree(projectPath, index, reply, mode, nested);
+    MergeCheckedTree(projectPath, index, reply, mode, nested, mergedFiles);
     return kStatusSuccess;
 }
 
 void CEngineCore::MergeCheckedTree(const std::string& projectPath, int index,
-                                   const CServerItemInfoArray& reply, RefreshMode mode,
-                                   bool nested) const {
+                                   const CServerItemInfoArray& reply, RefreshMode mode, bool nested,
+                                   std::vector<std::string>* mergedFiles) const {
     std::string ignored;
     if (MergesSubProjects(mode)) {
         std::vector<std::int32_t> subProjects;
@@ -301,7 +382,7 @@ void CEngineCore::MergeCheckedTree(const std::string& projectPath, int index,
         CProjectInfoArray cached;
         m_cache.GetSubProjects(projectPath, cached);
         for (const CProjectInfo& sub : cached) {
-            if (serverNames.count(LowerProjectKey(sub.name)) == 0) {
+            if (DropsMissingItems(mode) && serverNames.count(LowerProjectKey(sub.name)) == 0) {
                 m_cache.RemoveSubProject(projectPath, sub.name);
             }
         }
@@ -323,7 +404,7 @@ void CEngineCore::MergeCheckedTree(const std::string& projectPath, int index,
             }
             if (!(nested &&
                   (mode == RefreshMode::twoLevels || mode == RefreshMode::projectAndFiles))) {
-                MergeCheckedTree(childPath, sub, reply, mode, true);
+                MergeCheckedTree(childPath, sub, reply, mode, true, mergedFiles);
             }
         }
     }
@@ -334,15 +415,25 @@ void CEngineCore::MergeCheckedTree(const std::string& projectPath, int index,
         CFileItemInfoArray cached;
         m_cache.GetProjectItems(projectPath, cached);
         for (const CFileItemInfo& item : cached) {
-            if (serverNames.count(LowerProjectKey(item.name)) == 0) {
+            if (serverNames.count(LowerProjectKey(item.name)) != 0) {
+                continue;
+            }
+            if (DropsMissingItems(mode)) {
                 m_cache.RemoveItem(projectPath, item.name);
+            } else if (!item.checkedOutUsers.empty()) {
+                // No longer checked out by anybody: the record stays, its check-out goes.
+                CFileItemInfo ended = item;
+                EndCheckOut(ended);
+                m_cache.UpdateItem(projectPath, item.name, ended);
             }
         }
         for (const std::int32_t file : files) {
             const CServerItemInfo& record = reply[static_cast<std::size_t>(file)];
-            if (!IsValidCachedName(record.name) ||
-                !UpdateCachedItemFromRecord(JoinProjectPath(projectPath, record.name), record)) {
+            const std::string path = JoinProjectPath(projectPath, record.name);
+            if (!IsValidCachedName(record.name) || !UpdateCachedItemFromRecord(path, record)) {
                 ReportRefusedName(projectPath, record.name);
+            } else if (mergedFiles != nullptr) {
+                mergedFiles->push_back(path);
             }
         }
     }

@@ -44,6 +44,10 @@ CRefreshDepths GetRefreshDepths(RefreshMode mode);
 
 inline constexpr char kTextProjectNotFound[] = "Project not found";
 
+// The part of the bar the file information of a refresh for a comparison moves over.
+inline constexpr int kCompareInfoLow = 10;
+inline constexpr int kCompareInfoHigh = 25;
+
 // Where the engine is logged in (what MSSCCPRJ.SCC entries name as a file's binding), and
 // from which computer.
 struct CEngineIdentity {
@@ -96,8 +100,8 @@ public:
 
     // Locks the cache file and reloads it when another process changed it, keeping the
     // fetched flags. A failure is shown as a failure line and the caller goes on with the
-    // cache in memory. Nothing happens while no cache file is bound (before a login the
-    // cache lives in memory only). Always 0.
+    // cache in memory; a file that could not be read is closed again unwritten. Nothing happens
+    // while no cache file is bound (before a login the cache lives in memory only). Always 0.
     int LockAndReloadCache(std::string& message) const;
     // Writes the cache file and closes it when it is open. A failed write is shown as a
     // failure line (message holds its text) and gives the policy's status; otherwise 0.
@@ -138,11 +142,27 @@ public:
     // level (else two levels and the project's files).
     int RefreshWithFlags(const std::string& projectPath, bool topFilesOnly, bool allSubProjects,
                          bool allFiles, bool& cancelled, std::string& message) const;
+    // The checked-out items below the project (every level when includeSubProjects) asked
+    // for with request 101 and merged in the checked-out mode: nothing is dropped, and a
+    // cached file the reply lacks loses its check-out. The cache cycle as for a refresh.
+    int RefreshCheckedOutItems(const std::string& projectPath, bool includeSubProjects,
+                               bool& cancelled, std::string& message) const;
+    // A refresh in a mode that also keeps the server's MD5 digest of every file it merged,
+    // for comparing the project with a local folder: the tree is merged and written, the
+    // result line shown, then the file information of those files is asked for (67 with
+    // the end-of-line mode, over the bar's kCompareInfoLow..kCompareInfoHigh) and the
+    // digests the server gave enter the cache in a second cycle, so the cache file is never
+    // held while the server is asked. A failed or cancelled information request ends the
+    // refresh with its status and stores no digest.
+    int RefreshForCompare(const std::string& projectPath, RefreshMode mode, int endOfLine,
+                          bool& cancelled, std::string& message) const;
     // Merges the reply from the item at index into the project's part of the cache. 0, or
     // 12008 with the reason when the reply is not a well-formed tree (nothing merged).
+    // mergedFiles, when given, receives the full path of every file merged.
     int MergeProjectTree(const std::string& projectPath, int index,
                          const CServerItemInfoArray& reply, RefreshMode mode, bool nested,
-                         std::string& message) const;
+                         std::string& message,
+                         std::vector<std::string>* mergedFiles = nullptr) const;
     // Adds the project below its cached parent when it has no node; true when it is cached
     // afterwards.
     bool AddProjectToCache(const std::string& projectPath) const;
@@ -183,9 +203,15 @@ public:
                               std::string& message, int low, int high, bool extended) const;
 
 private:
+    // A whole reply checked and merged in the cache cycle; mergedFiles, when given,
+    // receives the full path of every file merged. Ends as cancelled when cancelled is set.
+    int MergeReply(const std::string& projectPath, const CServerItemInfoArray& reply,
+                   RefreshMode mode, bool cancelled, std::string& message,
+                   std::vector<std::string>* mergedFiles) const;
     // The merge after the reply was checked.
     void MergeCheckedTree(const std::string& projectPath, int index,
-                          const CServerItemInfoArray& reply, RefreshMode mode, bool nested) const;
+                          const CServerItemInfoArray& reply, RefreshMode mode, bool nested,
+                          std::vector<std::string>* mergedFiles) const;
     void MergeCheckedSubItems(const std::string& projectPath, int index,
                               const CSubItemInfoArray& reply, bool carryCloaks,
                               bool carryWorkingFolders, CProjectTreeCache& target) const;

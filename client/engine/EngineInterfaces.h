@@ -52,6 +52,20 @@ public:
                               bool& cancelled, std::string& message) = 0;
     virtual int Delete(CItemResultArray& items, bool destroyPermanently, bool& cancelled,
                        std::string& message) = 0;
+    // 101: the checked-out files below the project, as a tree like the project tree's.
+    virtual int GetCheckedOutItems(const std::string& projectPath, bool includeSubProjects,
+                                   CServerItemInfoArray& items, bool& cancelled,
+                                   std::string& message) {
+        (void)projectPath, (void)includeSubProjects, (void)items, (void)cancelled;
+        return RequestNotAnswered("GetCheckedOutItems", message);
+    }
+    // 37: the server's web projects and their deployment folders.
+    virtual int GetWebProjects(std::vector<std::string>& projects,
+                               std::vector<std::string>& folders, bool& cancelled,
+                               std::string& message) {
+        (void)projects, (void)folders, (void)cancelled;
+        return RequestNotAnswered("GetWebProjects", message);
+    }
 
     // Requests of the gets and differences.
     // 70, 71: the files of a project as of a version or a date.
@@ -200,6 +214,16 @@ public:
         (void)itemPath, (void)label, (void)comment, (void)date, (void)cancelled;
         return RequestNotAnswered("Label", message);
     }
+    // 99: a project shared as it was at a version or a date.
+    virtual int ShareProjectByVersion(const std::string& sourceProject,
+                                      const std::string& targetProject, bool byVersion, int version,
+                                      const platform::COleDateTime& date, bool branchAfterShare,
+                                      bool recursive, const std::string& comment, bool& cancelled,
+                                      std::string& message) {
+        (void)sourceProject, (void)targetProject, (void)byVersion, (void)version, (void)date,
+            (void)branchAfterShare, (void)recursive, (void)comment, (void)cancelled;
+        return RequestNotAnswered("ShareProjectByVersion", message);
+    }
     // (end of the changing requests)
 
     // Requests only the plug-in session sends.
@@ -233,6 +257,11 @@ public:
                       std::string& message) override;
     int Delete(CItemResultArray& items, bool destroyPermanently, bool& cancelled,
                std::string& message) override;
+    int GetCheckedOutItems(const std::string& projectPath, bool includeSubProjects,
+                           CServerItemInfoArray& items, bool& cancelled,
+                           std::string& message) override;
+    int GetWebProjects(std::vector<std::string>& projects, std::vector<std::string>& folders,
+                       bool& cancelled, std::string& message) override;
 
     // Requests of the gets and differences.
     int ListFilesAtVersion(const std::string& projectPath, int version, bool recursive,
@@ -286,6 +315,10 @@ public:
              std::string& message) override;
     int Label(const std::string& itemPath, const std::string& label, const std::string& comment,
               platform::COleDateTime& date, bool& cancelled, std::string& message) override;
+    int ShareProjectByVersion(const std::string& sourceProject, const std::string& targetProject,
+                              bool byVersion, int version, const platform::COleDateTime& date,
+                              bool branchAfterShare, bool recursive, const std::string& comment,
+                              bool& cancelled, std::string& message) override;
     // (end of the changing requests)
 
 protected:
@@ -305,6 +338,9 @@ public:
     virtual void ReportStepProgress(int percent) { ShowProgressPosition(m_range.Map(percent)); }
     // A position of the whole bar (0 to 100).
     virtual void ShowProgressPosition(int position) = 0;
+    // An operation's progress begins (the explorer's window shows its bar); nothing by
+    // default.
+    virtual void BeginProgress() {}
     // The operation's progress has ended (the explorer's window closes its bar).
     virtual void EndProgress() = 0;
     // Status lines in order; a line's status word is its kind (kLineInformation or

@@ -40,6 +40,9 @@ enum class RefreshMode : int {
     fileList = 2,         // the project's own files only
     full = 3,             // everything below, marked fetched
     projectAndFiles = 4,  // two levels and the project's files
+    // The reply of the checked-out items request (101): every level is merged, nothing is
+    // dropped, and cached files missing from the reply lose their check-out.
+    checkedOut = 5,
 };
 
 // Which operation asks whether to go on with a file checked out elsewhere (a front end may
@@ -72,6 +75,16 @@ struct CPromptReply {
     // The answer holds for every later file of the operation.
     bool applyToAll = false;
 };
+
+// A front end's answer given as an int choice and an int apply-to-all flag; a choice that
+// is no answer reads as a cancel.
+inline CPromptReply MakePromptReply(int choice, int applyToAll) {
+    CPromptReply reply;
+    reply.choice = choice >= kAnswerCancel && choice <= kAnswerMerge ? static_cast<Answer>(choice)
+                                                                     : Answer::cancel;
+    reply.applyToAll = applyToAll != 0;
+    return reply;
+}
 
 // The outcome of one operation unit: its status and text ("Completed" or the failure), whether
 // the user raised the cancel flag while one of its requests ran, and one record per file

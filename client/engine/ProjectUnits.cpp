@@ -371,6 +371,7 @@ int PurgeItems(const CEngineCore& core, const CPurgeOptions& options, COperation
     int status = core.Requests().Purge(items, result.cancelled, message);
     if (status != kStatusSuccess) {
         status = CanceledOr(status, result.cancelled, message);
+        run.MarkUnsent(status);
         core.ReportStatus({}, kTextPurgeSummary + message, kLineFailure);
         return status;
     }

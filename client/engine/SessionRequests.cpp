@@ -38,6 +38,18 @@ int CSessionRequests::Delete(CItemResultArray& items, bool destroyPermanently, b
     return m_session.Delete(items, destroyPermanently, cancelled, message);
 }
 
+int CSessionRequests::GetCheckedOutItems(const std::string& projectPath, bool includeSubProjects,
+                                         CServerItemInfoArray& items, bool& cancelled,
+                                         std::string& message) {
+    return m_session.GetCheckedOutItems(projectPath, includeSubProjects, items, cancelled, message);
+}
+
+int CSessionRequests::GetWebProjects(std::vector<std::string>& projects,
+                                     std::vector<std::string>& folders, bool& cancelled,
+                                     std::string& message) {
+    return m_session.GetWebProjects(projects, folders, cancelled, message);
+}
+
 // ---- Requests of the operations that change the server ----------------------------------
 
 int CSessionRequests::GetFileWithProgress(CGetFileItemArray& items, int endOfLine, int fileTimeMode,
@@ -164,6 +176,17 @@ int CSessionRequests::Label(const std::string& itemPath, const std::string& labe
                             const std::string& comment, platform::COleDateTime& date,
                             bool& cancelled, std::string& message) {
     return m_session.Label(itemPath, label, comment, date, cancelled, message);
+}
+
+int CSessionRequests::ShareProjectByVersion(const std::string& sourceProject,
+                                            const std::string& targetProject, bool byVersion,
+                                            int version, const platform::COleDateTime& date,
+                                            bool branchAfterShare, bool recursive,
+                                            const std::string& comment, bool& cancelled,
+                                            std::string& message) {
+    return m_session.ShareProjectByVersion(sourceProject, targetProject, byVersion, version, date,
+                                           branchAfterShare, recursive, comment, cancelled,
+                                           message);
 }
 
 }  // namespace qst

@@ -1,17 +1,8 @@
 // The plug-in engine's object: its bindings to the shared engine core, its slots, its
 // private temporary folder and the small cache helpers of its workers.
-//
-// The temporary folder is made with mkdtemp, so its name is the per-instance name plus a
-// random suffix and nobody else can have made it first (the base may be a shared folder
-// such as /tmp); only a folder this engine made is ever deleted.
 
 #include "plugin/common/PluginEngine.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
 #include <utility>
 
 #include "client/engine/EngineCore.h"
@@ -20,27 +11,6 @@
 #include "client/net/IdleTimer.h"
 
 namespace qst {
-namespace {
-
-constexpr int kTickModulus = 1000;
-
-std::string MakeInstanceName() {
-    const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count();
-    char name[64];
-    std::snprintf(name, sizeof name, "~_~1202DM%u%u%u", static_cast<unsigned>(getpid()),
-                  static_cast<unsigned>(gettid()), static_cast<unsigned>(ticks % kTickModulus));
-    return name;
-}
-
-bool IsExistingFolder(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-}  // namespace
-
 // The engine's slots seen as the sinks of the shared core. A step's percent is mapped into
 // the sub-range by the sink itself; slot 3 receives positions of the whole bar.
 class CQSTPluginEngine::CSlotAdapter final : public IOperationSink, public IEnginePrompts {
@@ -84,19 +54,13 @@ public:
     }
 
 private:
-    // A slot answers with an int choice and an apply-to-all flag; a choice outside the
-    // answers reads as a cancel.
+    // A slot answers with an int choice and an apply-to-all flag.
     template <typename Slot>
     static CPromptReply Ask(Slot&& slot) {
         int choice = kAnswerCancel;
         int applyToAll = 0;
         slot(choice, applyToAll);
-        CPromptReply reply;
-        reply.choice = choice >= kAnswerCancel && choice <= kAnswerMerge
-                           ? static_cast<Answer>(choice)
-                           : Answer::cancel;
-        reply.applyToAll = applyToAll != 0;
-        return reply;
+        return MakePromptReply(choice, applyToAll);
     }
 
     CQSTPluginEngine& m_engine;
@@ -122,19 +86,17 @@ private:
 };
 
 CQSTPluginEngine::CQSTPluginEngine()
-    : m_instanceName(MakeInstanceName()),
+    : m_tempFolder(MakeEngineInstanceName("1202DM")),
       m_sessionRequests(std::make_unique<CPluginRequests>(*this)),
       m_slots(std::make_unique<CSlotAdapter>(*this)),
       m_core(std::make_unique<CEngineCore>(*m_sessionRequests, *m_slots, *m_slots, m_cache,
                                            m_userName, PluginEnginePolicy())) {
     m_identity.computerName = GetComputerName();
-    m_core->BindTempFolder(m_tempFolder);
+    m_core->BindTempFolder(m_tempFolder.Path());
     m_core->BindIdentity(m_identity);
 }
 
-CQSTPluginEngine::~CQSTPluginEngine() {
-    RemoveTempFolder();
-}
+CQSTPluginEngine::~CQSTPluginEngine() = default;
 
 // ---- Slots, progress and status ---------------------------------------------------------
 
@@ -165,27 +127,8 @@ void CQSTPluginEngine::ReportStatus(const std::string& first, const std::string&
 // ---- Set-up -----------------------------------------------------------------------------
 
 void CQSTPluginEngine::SetTempFolder(const std::string& base) {
-    RemoveTempFolder();
-    if (IsExistingFolder(base)) {
-        std::string pattern = base.back() == '/' ? base : base + "/";
-        pattern += m_instanceName;
-        pattern += "XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data()) != nullptr) {
-            m_tempFolder = name.data();
-        }
-    }
+    m_tempFolder.Recreate(base);
     ApplyCompressionSettings(base);
-}
-
-void CQSTPluginEngine::RemoveTempFolder() {
-    if (m_tempFolder.empty()) {
-        return;
-    }
-    DeleteFolderRecursive(m_tempFolder);
-    rmdir(m_tempFolder.c_str());
-    m_tempFolder.clear();
 }
 
 void CQSTPluginEngine::UseRequestLayer(IEngineRequests* requests) {

@@ -32,6 +32,7 @@
 #include "client/engine/EngineCore.h"
 #include "client/engine/EngineInterfaces.h"
 #include "client/engine/EngineProgress.h"
+#include "client/engine/EngineTempFolder.h"
 #include "client/engine/EntryFrame.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/net/ItemRecords.h"
@@ -47,7 +48,7 @@ class CQSTPluginEngine : public CQSTPluginSession {
 public:
     // No connection, no user, a cache holding only "$/", no temporary folder yet.
     CQSTPluginEngine();
-    // Deletes the private temporary folder with its contents when this engine made it.
+    // The private temporary folder goes with its contents.
     ~CQSTPluginEngine() override;
 
     // ---- Slots -------------------------------------------------------------------------
@@ -92,8 +93,8 @@ public:
     // message buffers' temporary files.
     void SetTempFolder(const std::string& base);
     // The private folder, empty when none is made.
-    const std::string& GetTempFolder() const { return m_tempFolder; }
-    const std::string& GetInstanceName() const { return m_instanceName; }
+    const std::string& GetTempFolder() const { return m_tempFolder.Path(); }
+    const std::string& GetInstanceName() const { return m_tempFolder.InstanceName(); }
 
     // The part of the bar that slot 1 maps into.
     void SetSubRange(int low, int high);
@@ -481,8 +482,6 @@ private:
     static int TakeResult(COperationResult result, bool& cancelled, std::string& message,
                           COperationResultItemArray& results);
 
-    // Deletes the private folder when this engine made it.
-    void RemoveTempFolder();
     // A project path (and its parents) in the cache; false when it cannot be cached, with
     // "Failed to create " and the path in message.
     bool EnsureProjectCached(const std::string& projectPath, std::string& message);
@@ -504,8 +503,7 @@ private:
     }
 
     CEngineIdentity m_identity;
-    std::string m_instanceName;
-    std::string m_tempFolder;
+    CEngineTempFolder m_tempFolder;
     CProjectTreeCache m_cache;
     int m_continueQuestionKind = -1;
     std::string m_userName;

@@ -14,6 +14,7 @@
 #include "client/engine/EntryFrame.h"
 #include "client/engine/FileQueryUnit.h"
 #include "client/engine/ItemUnits.h"
+#include "client/engine/SessionEntries.h"
 #include "client/net/IdleTimer.h"
 #include "plugin/common/PluginEngine.h"
 
@@ -22,56 +23,16 @@ namespace qst {
 int CQSTPluginEngine::ConnectToServer(const ServerAddress& server, int& encryptionMode,
                                       ServerValue& serverValue, bool& cancelled,
                                       std::string& message) {
-    // No idle-timer pause and no pre-operation notice: there is no connection yet.
-    ClearCancel();
-    ReportStatus("Connecting to server...", {}, kLineInformation);
-    int mode = encryptionMode;
-    ServerValue value = serverValue;
-    int status = ConnectRequestingCertificates(server, mode, value, cancelled, message);
-    if (cancelled) {
-        // A connection the user gave up on is not kept half-made.
-        CloseConnections();
-        status = CEngineCore::Canceled(message);
-    }
-    if (status == kStatusSuccess) {
-        encryptionMode = mode;
-        serverValue = value;
-        m_identity.serverName = server.host;
-        m_identity.serverPort = server.port & 0xFFFF;
-    }
-    Core().ReportResult(status, message);
-    return status;
+    return ConnectEngineSession(*this, Core(), m_identity, server, encryptionMode, serverValue,
+                                cancelled, message);
 }
 
 int CQSTPluginEngine::LoginDatabase(const std::string& user, const std::string& password,
                                     const std::string& database, const UserKey& userKey,
                                     bool& mustChangePassword, int& passwordDaysLeft,
                                     bool& cancelled, std::string& message) {
-    const CEntryFrame frame(*this, Core(), "Logging in database...");
-    bool mustChange = false;
-    int daysLeft = 0;
-    int status = ConnectAndLogin(user, password, database, userKey, mustChange, daysLeft, cancelled,
-                                 message);
-    if (cancelled) {
-        CloseConnections();
-    }
-    status = frame.FinishRequest(status, cancelled, message);
-    if (status != kStatusSuccess) {
-        return status;
-    }
-    mustChangePassword = mustChange;
-    passwordDaysLeft = daysLeft;
-    m_userName = user;
-    m_identity.databaseName = database;
-    // The tree of an earlier login must not reach this database's cache file: memory
-    // starts afresh and is filled from the file.
-    m_cache.Reset();
-    m_cache.OpenLocalCache(m_identity.serverName, database, user);
-    std::string cacheMessage;
-    if (LoadProjectTreeCacheFile(m_cache, cacheMessage) == 0 || cacheMessage != kTextCompleted) {
-        ReportStatus({}, cacheMessage, kLineFailure);
-    }
-    return status;
+    return LoginEngineSession(*this, Core(), m_identity, m_userName, user, password, database,
+                              userKey, mustChangePassword, passwordDaysLeft, cancelled, message);
 }
 
 int CQSTPluginEngine::GetDatabaseAlias(std::vector<std::string>& aliases, bool& cancelled,

@@ -106,7 +106,8 @@ private:
 
 class CRecordingSink final : public IOperationSink {
 public:
-    // "range 10 14", "step 50", "pos 14", "end", and status lines as "1 text" / "0 text".
+    // "range 10 14", "step 50", "pos 14", "begin", "end", and status lines as "1 text" /
+    // "0 text".
     std::vector<std::string> events;
     std::vector<RequestResult> lines;
     // One entry per report, so a report of an empty list shows too.
@@ -121,6 +122,7 @@ public:
     void ShowProgressPosition(int position) override {
         events.push_back("pos " + std::to_string(position));
     }
+    void BeginProgress() override { events.push_back("begin"); }
     void EndProgress() override { events.push_back("end"); }
     void ShowStatusLines(const CRequestResultArray& report) override {
         ++reports;

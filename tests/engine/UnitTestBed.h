@@ -44,6 +44,9 @@ public:
     std::function<int(CServerFileInfoArray&, bool extended)> filesInfo;
     std::function<int(COperationResultItemArray&)> create;
     std::function<int(CItemResultArray&, bool destroy)> remove;
+    std::function<int(CServerItemInfoArray&)> checkedOut;
+    std::function<int(std::vector<std::string>& projects, std::vector<std::string>& folders)>
+        webProjects;
     std::function<int(CProjectVersionItemArray&)> listAtVersion;
     std::function<int(CProjectVersionItemArray&)> listAtDate;
     std::function<int(CGetFileItemArray&)> getVersion;
@@ -92,6 +95,14 @@ public:
     int Delete(CItemResultArray& items, bool destroy, bool& cancelled,
                std::string& message) override {
         return Run("5", items.size(), remove, cancelled, message, items, destroy);
+    }
+    int GetCheckedOutItems(const std::string&, bool, CServerItemInfoArray& items, bool& cancelled,
+                           std::string& message) override {
+        return Run("101", items.size(), checkedOut, cancelled, message, items);
+    }
+    int GetWebProjects(std::vector<std::string>& projects, std::vector<std::string>& folders,
+                       bool& cancelled, std::string& message) override {
+        return Run("37", projects.size(), webProjects, cancelled, message, projects, folders);
     }
     int ListFilesAtVersion(const std::string&, int, bool, CProjectVersionItemArray& items, int,
                            bool& cancelled, std::string& message) override {

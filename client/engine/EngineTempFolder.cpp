@@ -1,0 +1,65 @@
+// An engine's private temporary folder.
+
+#include "client/engine/EngineTempFolder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <vector>
+
+#include "client/engine/EngineHelpers.h"
+
+namespace qst {
+namespace {
+
+constexpr long long kTickModulus = 1000;
+
+bool IsExistingFolder(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::string MakeEngineInstanceName(const std::string& tag) {
+    const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    return "~_~" + tag + std::to_string(static_cast<unsigned>(getpid())) +
+           std::to_string(static_cast<unsigned>(gettid())) +
+           std::to_string(static_cast<unsigned>(ticks % kTickModulus));
+}
+
+CEngineTempFolder::CEngineTempFolder(std::string instanceName)
+    : m_instanceName(std::move(instanceName)) {}
+
+CEngineTempFolder::~CEngineTempFolder() {
+    Remove();
+}
+
+void CEngineTempFolder::Recreate(const std::string& base) {
+    Remove();
+    if (!IsExistingFolder(base)) {
+        return;
+    }
+    std::string pattern = base.back() == '/' ? base : base + "/";
+    pattern += m_instanceName;
+    pattern += "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) != nullptr) {
+        m_path = name.data();
+    }
+}
+
+void CEngineTempFolder::Remove() {
+    if (m_path.empty()) {
+        return;
+    }
+    DeleteFolderRecursive(m_path);
+    rmdir(m_path.c_str());
+    m_path.clear();
+}
+
+}  // namespace qst

@@ -1,0 +1,313 @@
+#pragma once
+
+// The explorer's operation engine: one object that is the explorer's server connection (a
+// client session) and turns every source-control operation of the desktop client into
+// requests, local file work, updates of the project-tree cache, status lines and questions
+// to the user. The main frame owns one for its whole life; its windows read the cache.
+//
+// The engine never touches a window. It reports through a progress window, an
+// IOperationSink that the front end implements: progress positions of the whole bar
+// (0..100), the begin and end of an operation's progress, and status lines (kind 1 an
+// information or success line, 0 a failure line); the engine maps a step's percent into
+// its sub-range itself, so the window's own SetSubRange and ReportStepProgress are never
+// called. It asks its questions through five prompt slots that a derived class fills
+// (CQSTExplorerSession asks the explorer's question dialogs). Entries run on the thread
+// that calls them; a front end with windows runs them on a worker and carries each report
+// and question to its own thread.
+//
+// Every public entry returns an int status (0 success, else a code of the layers or of the
+// engine) and leaves the result text ("Completed" or the failure) in the caller's message.
+// Each entry but the connect keeps the idle timer stopped while it runs and starts it anew
+// on every way out, sends the pre-operation notice (82) when the session's setting asks for
+// it, and clears a cancel left over from an earlier operation. A cancel raised during an
+// entry ends it with 30016 "Canceled" and a failure line, never with success.
+//
+// The work itself is the shared engine core's (client/engine), run under the explorer's
+// policy: the cache cycle, the tree merge, the selection walk, the batched file
+// information and the operation units. The path, folder and cache helpers are the free
+// functions of EngineHelpers.h (SplitProjectPath, MapProjectPathToLocal, ...), and the
+// check of a project path is IsValidProjectPath (ProjectUnits.h).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/engine/EngineCore.h"
+#include "client/engine/EngineHelpers.h"
+#include "client/engine/EngineInterfaces.h"
+#include "client/engine/EngineTempFolder.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "client/net/ClientSession.h"
+#include "client/net/ListingRecords.h"
+#include "client/records/ServerFileRecords.h"
+#include "platform/OleDateTime.h"
+
+namespace qst {
+
+class CQSTOperationEngine : public CQSTClientSession {
+public:
+    // No progress window, no connection, no login, a cache holding only "$/", no temporary
+    // folder yet; the instance name is made here.
+    CQSTOperationEngine();
+    // The private temporary folder goes with everything in it.
+    ~CQSTOperationEngine() override;
+
+    // ---- The progress window and the slots ---------------------------------------------
+
+    // Where progress and status lines go from now on; null sends them nowhere. Nothing is
+    // sent by the call itself.
+    void SetProgressWindow(IOperationSink* window) { m_progressWindow = window; }
+    IOperationSink* GetProgressWindow() const { return m_progressWindow; }
+
+    // Maps a step's percent into the current sub-range (low + percent * (high - low) / 100,
+    // truncated toward zero), keeps it as the last progress and shows it. The session's
+    // transfer code reports through it too.
+    void SetProgress(int percent) override;
+    // Shows every line with a text, in order; a line's status word is its kind.
+    void ShowStatusMessages(const CRequestResultArray& lines) override;
+
+    // The five questions. Each writes the choice (kAnswerCancel 0, kAnswerYes 2 for yes,
+    // replace or recover, kAnswerNo 3 for no, leave or purge, kAnswerMerge 4 only where the
+    // merge is offered) and sets applyToAll to 1 when the answer holds for every later item
+    // of the operation, else 0; a cancel leaves applyToAll as it was. The question text is
+    // complete as given.
+    // A writable local file is in the way of a file about to be written.
+    virtual void AskReplaceWritableFile(int& choice, int& applyToAll, bool mergeAllowed,
+                                        const std::string& question) = 0;
+    // A yes/no question that may apply to the remaining items.
+    virtual void AskYesNoAll(int& choice, int& applyToAll, const std::string& question) = 0;
+    // Undo the check-out of a file whose local copy has changed?
+    virtual void AskUndoChangedFile(int& choice, int& applyToAll, const std::string& question) = 0;
+    // A deleted item of the name being added exists: recover it, or purge it and add anew?
+    virtual void AskRecoverDeletedFile(int& choice, int& applyToAll,
+                                       const std::string& question) = 0;
+    // The file is checked out by others, elsewhere or in another project: go on? The help
+    // topic value (GetHelpTopic) tells which of these is asked.
+    virtual void AskContinueCheckedOut(int& choice, int& applyToAll,
+                                       const std::string& question) = 0;
+
+    // ---- Progress ------------------------------------------------------------------------
+
+    // The part of the bar that SetProgress maps into.
+    void SetSubRange(int low, int high);
+    int GetProgressLow() const;
+    int GetProgressHigh() const;
+    int GetLastProgress() const;
+    // A position of the whole bar, sent as it is.
+    void SendProgressPosition(int position);
+    // An operation's progress begins or ends.
+    void BeginProgress();
+    void EndProgress();
+
+    // ---- Set-up and status ---------------------------------------------------------------
+
+    // Makes a new private temporary folder inside folder (the one made before is deleted
+    // with its contents first): mode 0700, its name the instance name with a random
+    // suffix. When folder is not an existing folder none is made and GetTempFolder is
+    // empty. folder itself becomes the folder of the message buffers' temporary files.
+    void SetTempFolder(const std::string& folder);
+    const std::string& GetTempFolder() const { return m_tempFolder.Path(); }
+    // "~_~0918KX" followed by the process id, the thread id and the clock's milliseconds
+    // modulo 1000.
+    const std::string& GetInstanceName() const { return m_tempFolder.InstanceName(); }
+
+    // Shows (first, 1) when first is not empty, then (second, kind) when second is not.
+    void ReportStatus(const std::string& first, const std::string& second, int kind);
+    // "Getting", "Checking out", "Checking in", "Undoing Check out" for 0..3; else empty.
+    static std::string GetOperationName(int operationType);
+
+    // Which question AskContinueCheckedOut asks, set just before it: 0 a file checked out
+    // to another project (check in), 1 checked out to another location (check out, undo),
+    // 2 checked out by others (undo).
+    int GetHelpTopic() const { return m_helpTopic; }
+    void SetHelpTopic(int topic) { m_helpTopic = topic; }
+
+    // ---- Identity and cache --------------------------------------------------------------
+
+    const std::string& GetServerHost() const { return m_identity.serverName; }
+    int GetServerPort() const { return m_identity.serverPort; }
+    const std::string& GetDatabase() const { return m_identity.databaseName; }
+    const std::string& GetUserName() const { return m_userName; }
+    CProjectTreeCache& GetProjectTreeCache() { return m_cache; }
+    const CProjectTreeCache& GetProjectTreeCache() const { return m_cache; }
+
+    // The step before every change of the cache: locks the cache file and reloads it when
+    // another process changed it, keeping the fetched flags and marks. A lock that cannot be
+    // had, or a file that cannot be read (closed again unwritten), is shown as a failure
+    // line, and the caller goes on with the cache in memory: always 0. Nothing happens
+    // before a login has bound a cache file.
+    int LockAndReloadCache(std::string& message);
+    // Writes the cache file and closes it when it is open: 0, or 30026 with the write's
+    // reason on a failure line.
+    int SaveAndCloseCacheFile(std::string& message);
+
+    // ---- Cache updates after file operations (in memory, inside the cache cycle) ---------
+
+    // One file's local state after a get, check-out or check-in: the server version, and
+    // for a copy in its project's working folder the local version, its entry in the
+    // record's map and the remembered time.
+    void UpdateCachedFileItem(const CFileResultRecord& record);
+    void UpdateCachedFileItems(const CFileResultRecordArray& records);
+    // Stores a file's check-out state (and the server version unless 0), adding the item
+    // when missing; the check-out folder goes when the file is not checked out or not by
+    // the logged-in user alone, and with useExtended on a server with the extension the
+    // folder and computer texts are taken. False when the item cannot be cached.
+    bool UpdateCachedItem(const std::string& itemPath, int checkOutCode,
+                          const platform::COleDateTime& date, const std::string& computer,
+                          const std::string& checkOutFolder, const std::string& users, int version,
+                          bool useExtended);
+    bool UpdateCachedItemFromRecord(const std::string& itemPath, const CServerItemInfo& record);
+    bool UpdateCachedItemState(const std::string& itemPath, int checkOutCode,
+                               const platform::COleDateTime& date, const std::string& users,
+                               int version);
+    void SetCachedCheckOutFolder(const std::string& itemPath, const std::string& folder);
+
+    // ---- Connect, login, password, database aliases --------------------------------------
+
+    // Connects (asking a TLS server for its CA). No idle-timer pause and no pre-operation
+    // notice: there is no connection yet. On success the host and port are remembered.
+    int ConnectToServer(const ServerAddress& server, int& encryptionMode, ServerValue& serverValue,
+                        bool& cancelled, std::string& message);
+    // The server's database aliases for the login dialog. Silent on success; a failure
+    // shows "Getting database alias...: " and the message. aliases changes only on success.
+    int GetDatabaseAlias(std::vector<std::string>& aliases, bool& cancelled, std::string& message);
+    // Logs in; on success remembers user and database and binds the cache to the cache file
+    // of (host, database, user), read at once. A failure changes none of them.
+    int LoginDatabase(const std::string& user, const std::string& password,
+                      const std::string& database, const UserKey& userKey, bool& mustChangePassword,
+                      int& passwordDaysLeft, bool& cancelled, std::string& message);
+    // Later reconnects log in with the new password.
+    int ChangePassword(const std::string& newPassword, bool& cancelled, std::string& message);
+
+    // ---- Single-request operations -------------------------------------------------------
+
+    // Destroys deleted items for good. purged receives the paths the server purged, in
+    // order; an empty list shows "Completed" and sends nothing.
+    int PurgeItems(const std::vector<std::string>& paths, std::vector<std::string>& purged,
+                   bool& cancelled, std::string& message);
+    // Shares sourceProject into targetProject. A source other than "$/" must be cached
+    // (30002 before any request). Callers refuse beforehand to share a project below itself.
+    int ShareProject(const std::string& targetProject, const std::string& sourceProject,
+                     bool branchAfterShare, bool recursive, const std::string& comment,
+                     std::string& message);
+    // Shares a project as it was at a version (byVersion) or at a date.
+    int ShareProjectByVersion(const std::string& targetProject, const std::string& sourceProject,
+                              bool byVersion, int version, const platform::COleDateTime& date,
+                              bool branchAfterShare, bool recursive, const std::string& comment,
+                              std::string& message);
+    int LabelItem(const std::string& itemPath, const std::string& label, const std::string& comment,
+                  bool& cancelled, std::string& message);
+    // Moves a cached file into another project: 30002 when the file is not cached, 30011
+    // when the target project already holds its name (its own project included), both
+    // before any request. The cache is left to the caller's refresh.
+    int MoveFile(const std::string& filePath, const std::string& targetProject, bool& cancelled,
+                 std::string& message);
+    // The server's web projects: the cache marks exactly those projects. Silent on success;
+    // a failure shows "Getting web projects ... : " and the message.
+    int GetWebProjects(std::string& message);
+    // The same request into the caller's lists (projects and their deployment folders); the
+    // cache is not touched.
+    int ListWebProjects(std::vector<std::string>& projects, std::vector<std::string>& folders,
+                        std::string& message);
+
+    // ---- Batched file information --------------------------------------------------------
+
+    // The file-information request (67, or 100 when extended) in batches of at most 500
+    // over the bar's low..high. Runs inside the caller's entry. 0 with a result line; a
+    // failed batch's status (earlier batches keep their replies; the progress ends, no
+    // line); 30016 after a cancel. An empty list returns 0 at once.
+    int GetFilesInfoInBatches(CServerFileInfoArray& records, int endOfLine, bool& cancelled,
+                              std::string& message, int low, int high, bool extended);
+
+    // ---- Project-tree refresh and cache merge --------------------------------------------
+    //
+    // Each entry's first line is its text, the project and "..."; a project the cache does
+    // not hold ends in 30002 "Project not found" before any request. After a tree, project
+    // or full refresh that succeeded and was not cancelled, the web projects are read again.
+
+    // The project's own files (mode 2).
+    int RefreshFileList(const std::string& projectPath, bool& cancelled, std::string& message);
+    // Sub-projects two levels deep (mode 1) with twoLevels, else every level (mode 0).
+    int RefreshProjectTree(const std::string& projectPath, bool& cancelled, std::string& message,
+                           bool twoLevels);
+    // Two levels and the project's files (mode 4).
+    int RefreshProject(const std::string& projectPath, bool& cancelled, std::string& message);
+    // Everything below, marked fetched (mode 3).
+    int GetSubItemsInfo(const std::string& projectPath, bool& cancelled, std::string& message);
+    // The checked-out files below the project (with its sub-projects when asked) merged in
+    // mode 5: nothing is dropped; a cached file the reply lacks loses its check-out. A failed
+    // cache write returns 30026 with its own failure line only.
+    int GetCheckedOutItems(const std::string& projectPath, bool includeSubProjects, bool& cancelled,
+                           std::string& message);
+    // The full refresh that also stores the server's digest of every file (for comparing
+    // the project with a folder); endOfLine is the mode the digests are made with.
+    int GetSubItemsInfoForCompare(const std::string& projectPath, int endOfLine, bool& cancelled,
+                                  std::string& message);
+
+    // The refreshes under the entries (no entry frame, no lines of their own).
+    int RefreshProjectCache(const std::string& projectPath, RefreshMode mode, bool& cancelled,
+                            std::string& message);
+    int RefreshProjectForCompare(const std::string& projectPath, int endOfLine, RefreshMode mode,
+                                 bool& cancelled, std::string& message);
+    // Merges a reply into the cache from the item at index (the project). 0, or 12008 on a
+    // failure line when the reply is no well-formed tree (the cache is then unchanged).
+    int MergeProjectTree(const std::string& projectPath, int index,
+                         const CServerItemInfoArray& reply, RefreshMode mode, bool nested);
+    // The same, appending for every file merged a record that asks for its latest version
+    // with the digest compared (path, second request flag 1, version 0).
+    int MergeProjectTreeWithInfo(const std::string& projectPath, int index,
+                                 const CServerItemInfoArray& reply, RefreshMode mode, bool nested,
+                                 CServerFileInfoArray& infos);
+
+    // ---- Selection resolution ------------------------------------------------------------
+
+    // Reloads one project's sub-items (every level when recursive) into the target cache,
+    // with the user's cloaks and working folders carried over: 30002 when the engine's
+    // cache does not hold the project, else the sub-items request's status.
+    int RefreshSubItems(const std::string& projectPath, bool recursive, CProjectTreeCache& target,
+                        bool& cancelled, std::string& message);
+    // The files of a project selection as parallel server and local path lists, from the
+    // server's current sub-items; operationType names the action in failure lines (0 get,
+    // 1 check out, 2 check in, 3 undo check out). Runs inside the caller's entry.
+    int ResolveSelection(const CProjectSelection& selection, int operationType, bool createFolders,
+                         std::vector<std::string>& serverPaths,
+                         std::vector<std::string>& localPaths, bool& cancelled,
+                         std::string& message);
+
+    // ---- end of the connection, cache and tree entries -----------------------------------
+    //
+    // The file and project operations (get, check out, check in, undo, add, create, delete,
+    // rename, move, share, branch, pin, label, recover, differences, comparison) come below
+    // as entries over the operation units of client/engine, each in its own source file.
+
+protected:
+    // The shared work, bound to this engine's slots, cache, identity and policy.
+    const CEngineCore& Core() const { return *m_core; }
+    // Where the work sends its requests: the session itself, unless a derived class puts
+    // another layer in (tests answer from a script this way). Null restores the session.
+    void UseRequestLayer(IEngineRequests* requests);
+
+private:
+    class CLinks;
+
+    // One refresh entry: the frame, the line, the refresh, the web projects when asked and
+    // the result line.
+    int RunRefreshEntry(const std::string& text, const std::string& projectPath, RefreshMode mode,
+                        bool readWebProjects, bool& cancelled, std::string& message);
+    // Request 37 with the cache's marks set; the failure line when it fails. No frame.
+    int ReadWebProjects(std::string& message);
+
+    IOperationSink* m_progressWindow = nullptr;
+    CEngineIdentity m_identity;
+    std::string m_userName;
+    // The progress sub-range and last position, the slots as the core sees them.
+    std::unique_ptr<CLinks> m_links;
+    CEngineTempFolder m_tempFolder;
+    CProjectTreeCache m_cache;
+    int m_helpTopic = 0;
+
+    std::unique_ptr<CSessionRequests> m_sessionRequests;
+    std::unique_ptr<CEngineCore> m_core;
+};
+
+}  // namespace qst
