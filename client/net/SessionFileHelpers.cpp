@@ -211,35 +211,4 @@ platform::COleDateTime CQSTClientSession::ApplyFileTimeOption(const std::string&
     return MakeLocalDate(stamp);
 }
 
-// ---- Operation progress --------------------------------------------------------------
-
-void COperationProgress::SetProgress(int percent) {
-    SendProgressPosition(m_range.Map(percent));
-}
-
-void COperationProgress::SendProgressPosition(int position) {
-    if (m_window != nullptr) {
-        m_window->OnProgressPosition(position);
-    }
-}
-
-void COperationProgress::EndProgress(bool failed) {
-    if (m_window == nullptr) {
-        return;
-    }
-    m_window->OnProgressPosition(failed ? 0 : 100);
-    m_window->OnProgressEnded(!failed);
-}
-
-void COperationProgress::ShowStatusMessages(const CRequestResultArray& lines) {
-    if (m_window == nullptr) {
-        return;
-    }
-    for (const RequestResult& line : lines) {
-        if (!line.message.empty()) {
-            m_window->OnStatusLine(line.message, line.status);
-        }
-    }
-}
-
 }  // namespace qst

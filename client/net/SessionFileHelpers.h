@@ -2,20 +2,13 @@
 
 // Small services that the session's drivers and the operation engines share beside the
 // session's own local-file helpers: the local date of a file time, the check a driver makes
-// before it lets a body land on a local path, and the progress of an operation as its
-// progress window sees it.
-//
-// The progress of an operation runs inside a sub-range (low to high) that the operation
-// sets before each phase; a phase reports 0 to 100 % of its own work and the window gets
-// the position inside the sub-range. The window is reached through a small interface, so a
-// front end (or a test) decides what a position, an end and a status line look like.
+// before it lets a body land on a local path, and a guard that runs an action on scope exit.
 
 #include <cstdint>
 #include <string>
 #include <utility>
 
 #include "client/foundation/StatusCodes.h"
-#include "client/net/ProgressSubRange.h"
 #include "client/net/RequestRecords.h"
 #include "platform/OleDateTime.h"
 
@@ -43,39 +36,6 @@ public:
 
 private:
     Action m_action;
-};
-
-// What an operation's progress window is told.
-class IProgressWindow {
-public:
-    virtual ~IProgressWindow() = default;
-    virtual void OnProgressPosition(int position) = 0;
-    virtual void OnProgressEnded(bool succeeded) = 0;
-    // kind 1 for a success line, 0 for a failure line.
-    virtual void OnStatusLine(const std::string& text, int kind) = 0;
-};
-
-// The progress fields of an operation engine and what it sends to its window.
-class COperationProgress {
-public:
-    // Null: nothing is sent.
-    void SetProgressWindow(IProgressWindow* window) { m_window = window; }
-    // The sub-range of the next phase.
-    void SetRange(int low, int high) { m_range.Set(low, high); }
-    // Sends low + percent * (high - low) / 100 and keeps it as the last position.
-    void SetProgress(int percent);
-    void SendProgressPosition(int position);
-    // Success: position 100, then the end; failure: position 0, then the end.
-    void EndProgress(bool failed);
-    // Sends every line whose text is not empty, in order.
-    void ShowStatusMessages(const CRequestResultArray& lines);
-
-    int GetLastPosition() const { return m_range.Last(); }
-
-private:
-    IProgressWindow* m_window = nullptr;
-    // Starts as the whole bar.
-    CProgressSubRange m_range{0, 100};
 };
 
 }  // namespace qst

@@ -246,41 +246,6 @@ TEST(SessionFileHelpers, LocalTargetPathsMustEndInAFileNameAndNotStepOut) {
     }
 }
 
-// ---- Operation progress ----------------------------------------------------------------
-
-class RecordingWindow : public IProgressWindow {
-public:
-    void OnProgressPosition(int position) override {
-        events.push_back("pos " + std::to_string(position));
-    }
-    void OnProgressEnded(bool succeeded) override {
-        events.push_back(succeeded ? "ended ok" : "ended failed");
-    }
-    void OnStatusLine(const std::string& text, int kind) override {
-        events.push_back("line " + std::to_string(kind) + " " + text);
-    }
-    std::vector<std::string> events;
-};
-
-TEST(OperationProgress, PositionsInsideTheRangeEndsAndLines) {
-    RecordingWindow window;
-    COperationProgress progress;
-    progress.SetProgress(50);  // no window yet: nothing to tell
-    progress.SetProgressWindow(&window);
-    progress.SetRange(20, 100);
-    progress.SetProgress(50);
-    progress.SetRange(10, 13);
-    progress.SetProgress(50);  // integer arithmetic: 10 + 50 * 3 / 100
-    progress.SendProgressPosition(77);
-    progress.ShowStatusMessages({{1, "Got a"}, {0, ""}, {0, "Failed b"}});
-    progress.EndProgress(false);
-    progress.EndProgress(true);
-    EXPECT_EQ(progress.GetLastPosition(), 11);
-    EXPECT_EQ(window.events, (std::vector<std::string>{"pos 60", "pos 11", "pos 77", "line 1 Got a",
-                                                       "line 0 Failed b", "pos 100", "ended ok",
-                                                       "pos 0", "ended failed"}));
-}
-
 // ---- The drivers against the test server ---------------------------------------------------
 
 // Files to get, to check out and to check in; one of them another user holds.
