@@ -187,7 +187,7 @@ def zipped_get(args, folder, mebibytes):
         subprocess.run(["gzip", "-6", "-c", source], stdout=out, check=True)
     target = os.path.join(folder, "received-%d.bin" % mebibytes)
     row = measure_pair([args.get_probe, "get-zipped", archive, target], ["gzip", "-d", "-c", gz],
-                       args.runs, theirs_out=os.devnull)
+                       args.runs, theirs_out=os.path.join(folder, "gunzipped.bin"))
     with open(source, "rb") as a, open(target, "rb") as b:
         same = row["results"]["ours"][0] == 0 and a.read() == b.read()
     return report("zipped get %d MiB" % mebibytes, "gzip -d", row,
