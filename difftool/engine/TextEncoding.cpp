@@ -255,6 +255,22 @@ bool IsValidUtf8(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+std::size_t DecodeUtf8Sequence(const std::uint8_t* bytes, std::size_t available, char16_t*& out) {
+    const std::size_t length = StrictSequenceLength(bytes, available);
+    if (length == 0) {
+        return 0;
+    }
+    const char32_t c = Utf8Decode(bytes);
+    if (c < kFirstSupplementary) {
+        *out++ = static_cast<char16_t>(c);
+    } else {
+        const char32_t offset = c - kFirstSupplementary;
+        *out++ = static_cast<char16_t>(kFirstSurrogate + (offset >> 10));
+        *out++ = static_cast<char16_t>(kFirstLowSurrogate + (offset & 0x3FF));
+    }
+    return length;
+}
+
 bool AppendUtf8AsUtf16(std::span<const std::uint8_t> bytes, std::u16string& out) {
     const std::size_t start = out.size();
     // Never more units than bytes; the string is cut to what was written at the end.
@@ -268,18 +284,10 @@ bool AppendUtf8AsUtf16(std::span<const std::uint8_t> bytes, std::u16string& out)
             *dest++ = *p++;
             continue;
         }
-        const std::size_t length = StrictSequenceLength(p, static_cast<std::size_t>(end - p));
+        const std::size_t length = DecodeUtf8Sequence(p, static_cast<std::size_t>(end - p), dest);
         if (length == 0) {
             valid = false;
             break;
-        }
-        const char32_t c = Utf8Decode(p);
-        if (c < kFirstSupplementary) {
-            *dest++ = static_cast<char16_t>(c);
-        } else {
-            const char32_t offset = c - kFirstSupplementary;
-            *dest++ = static_cast<char16_t>(kFirstSurrogate + (offset >> 10));
-            *dest++ = static_cast<char16_t>(kFirstLowSurrogate + (offset & 0x3FF));
         }
         p += length;
     }

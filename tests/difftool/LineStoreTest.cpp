@@ -94,6 +94,22 @@ TEST(LineStoreTest, FileWithoutMarkIsUtf8WhenValidElseWindows1252) {
     }
     EXPECT_EQ(utf8.GetCodePage(), kCodePageUtf8);
     EXPECT_EQ(ansi.GetCodePage(), kCodePageWindows1252);
+
+    // A byte that is not UTF-8 far into the file makes the whole file Windows-1252, the
+    // lines before it too.
+    std::string late;
+    for (int i = 0; i < 2000; ++i) {
+        late += "caf\xC3\xA9\r\n";
+    }
+    late += "late \xE9\n";
+    CDynamicTextBuffer mixed(dir.WriteFile("m", late));
+    ASSERT_TRUE(mixed.LoadFile(error));
+    EXPECT_EQ(mixed.GetCodePage(), kCodePageWindows1252);
+    ASSERT_EQ(mixed.GetLineCount(), 2002);
+    EXPECT_EQ(mixed.GetLine(0).Text(), u"caf\u00C3\u00A9");
+    EXPECT_EQ(mixed.GetLine(1999).chars.view(), u"caf\u00C3\u00A9\r\n");
+    EXPECT_EQ(mixed.GetLine(2000).Text(), u"late \u00E9");
+    EXPECT_EQ(mixed.GetLine(2001).FullLength(), 0);
 }
 
 // Whatever a file holds, loading and saving it unchanged gives the same bytes: every
