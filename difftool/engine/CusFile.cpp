@@ -296,8 +296,8 @@ bool CCusMemFile::DecodeAllLines(int codePage, char16_t* store, std::size_t capa
         const std::size_t stop =
             cr != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - data)
                           : nextLf;
-        const bool crLf = stop < size && data[stop] == '\r' && stop + 1 < size &&
-                          data[stop + 1] == '\n';
+        const bool crLf =
+            stop < size && data[stop] == '\r' && stop + 1 < size && data[stop + 1] == '\n';
         const std::size_t lineEnd = stop >= size ? 0 : crLf ? 2 : 1;
         // Never more units than bytes, and the NUL.
         if (used + (stop - at) + lineEnd + 1 > capacity) {

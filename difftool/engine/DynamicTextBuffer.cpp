@@ -459,7 +459,7 @@ void CDynamicTextBuffer::SetLineArraySize(int count) {
 }
 
 void CDynamicTextBuffer::ReserveLines(int count) {
-    ReserveLarge(m_lines, static_cast<std::size_t>(std::max(count, 0)));
+    m_lines.reserve(static_cast<std::size_t>(std::max(count, 0)));
 }
 
 std::vector<TextLine> CDynamicTextBuffer::TakeLines() {
@@ -501,7 +501,7 @@ void CDynamicTextBuffer::AdoptLines(std::vector<TextLine> lines) {
     // the entry of the next old line, after the entries (gone or reserved ids) in between:
     // where registering it before the counted entry of its row would put it.
     std::vector<LineIdEntry> sequence;
-    ReserveLarge(sequence, m_idSequence.size() + lines.size());
+    sequence.reserve(m_idSequence.size() + lines.size());
     std::vector<int> waiting;
     std::size_t next = 0;
     const auto copyUpTo = [&](std::size_t end) {

@@ -11,7 +11,6 @@
 #include "client/foundation/StatusCodes.h"
 #include "difftool/engine/DiffHunk.h"
 #include "difftool/engine/DynamicTextBuffer.h"
-#include "difftool/engine/LargePages.h"
 
 namespace qst::difftool {
 namespace {
@@ -68,7 +67,7 @@ std::uint32_t HashLine(const TextLine& line, const CompareOptions& options) {
 void HashBufferLines(const CDynamicTextBuffer& buffer, const CompareOptions& options,
                      std::vector<std::uint32_t>& hashes) {
     const int count = buffer.GetLineCount();
-    ReserveLarge(hashes, static_cast<std::size_t>(count));
+    hashes.reserve(static_cast<std::size_t>(count));
     hashes.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         hashes[static_cast<std::size_t>(i)] = HashLine(buffer.GetLine(i), options);
@@ -110,15 +109,15 @@ std::uint32_t ClassifyLines(const CDynamicTextBuffer& a, std::span<const std::ui
     const std::size_t bucketCount = std::bit_ceil(std::max(total, kFewestBuckets));
     const int shift = 32 - std::countr_zero(bucketCount);
     std::vector<std::int32_t> heads;
-    ReserveLarge(heads, bucketCount);
+    heads.reserve(bucketCount);
     heads.assign(bucketCount, -1);
     std::vector<LineClass> classes;
-    ReserveLarge(classes, total);
+    classes.reserve(total);
 
     const auto classify = [&](const CDynamicTextBuffer& buffer,
                               std::span<const std::uint32_t> hashes,
                               std::vector<std::uint32_t>& keys) {
-        ReserveLarge(keys, hashes.size());
+        keys.reserve(hashes.size());
         keys.resize(hashes.size());
         for (std::size_t i = 0; i < hashes.size(); ++i) {
             const std::uint32_t hash = hashes[i];
