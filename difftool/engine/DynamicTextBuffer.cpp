@@ -331,6 +331,43 @@ int CDynamicTextBuffer::ReplaceLine(int line, const TextLine& source, bool keepI
     return 1;
 }
 
+void CDynamicTextBuffer::ReserveCharacters(std::size_t units) {
+    if (!m_lines.empty()) {
+        throw std::logic_error("characters are reserved for an emptied buffer only");
+    }
+    m_charStoreUsed = 0;
+    try {
+        m_charStore.Allocate(units * sizeof(char16_t));
+    } catch (const std::bad_alloc&) {
+        // Without the room every line gets characters of its own, as ReplaceLine gives.
+        m_charStore.Free();
+    }
+}
+
+int CDynamicTextBuffer::SetLineFromSource(int line, const TextLine& source) {
+    if (line < 0 || line >= GetLineCount()) {
+        return 0;
+    }
+    const std::size_t size = source.chars.size();
+    const std::size_t room = m_charStore.Size() / sizeof(char16_t);
+    if (size == 0 || m_charStoreUsed + size + 1 > room) {
+        return ReplaceLine(line, source, false);
+    }
+    TextLine& entry = m_lines[static_cast<std::size_t>(line)];
+    char16_t* chars = static_cast<char16_t*>(m_charStore.Data()) + m_charStoreUsed;
+    std::copy_n(source.chars.data(), size, chars);
+    chars[size] = 0;
+    m_charStoreUsed += size + 1;
+    entry.chars = CLineChars::Refer(chars, size);
+    entry.lineEndLength = source.lineEndLength;
+    entry.flags = source.flags;
+    if (entry.lineId == -1) {
+        entry.lineId = TakeNextLineId();
+        RegisterLineId(line, entry.lineId, true);
+    }
+    return 1;
+}
+
 void CDynamicTextBuffer::SetLineId(int line, int id) {
     if (line < 0 || line >= GetLineCount()) {
         return;
@@ -711,6 +748,7 @@ void CDynamicTextBuffer::ClearLines() {
     m_lines.clear();
     m_lines.shrink_to_fit();
     m_charStore.Free();
+    m_charStoreUsed = 0;
     m_idSequence.clear();
     m_countedById.clear();
     m_countedFarIds.clear();

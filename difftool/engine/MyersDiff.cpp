@@ -26,6 +26,7 @@
 
 #include "difftool/engine/MyersDiff.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace qst::difftool {
@@ -39,8 +40,19 @@ class CKeyPresence {
 public:
     CKeyPresence(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
                  std::uint32_t keyBound) {
+        if (keyBound == 0) {
+            // Keys that are line classes are dense even when nobody promised a bound.
+            std::uint32_t highest = 0;
+            for (const auto& keys : {a, b}) {
+                for (const std::uint32_t key : keys) {
+                    highest = std::max(highest, key);
+                }
+            }
+            if (highest < (a.size() + b.size()) * 4 + 1024) {
+                keyBound = highest + 1;
+            }
+        }
         if (keyBound > 0) {
-            m_dense.reserve(keyBound);
             m_dense.assign(keyBound, 0);
         }
         for (const std::uint32_t key : a) {

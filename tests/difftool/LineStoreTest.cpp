@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -401,6 +403,37 @@ TEST(LineStoreTest, RealLineNumbersSkipPlaceholders) {
     CDynamicTextBuffer empty;
     EXPECT_EQ(empty.GetRealLineNumber(3), 0);
     EXPECT_EQ(empty.GetLastRealLine(), -1);
+}
+
+}  // namespace
+}  // namespace qst::difftool
+
+namespace qst::difftool {
+namespace {
+
+// Lines set from another buffer keep their characters in this buffer's own room, or in
+// their own allocation once the room is spent: either way they outlive the source.
+TEST(LineStoreTest, LinesSetFromSourcesOutliveThem) {
+    TempDir dir;
+    auto source = std::make_unique<CDynamicTextBuffer>(dir.WriteFile("s", "one\r\ntwo\nthree"));
+    std::string error;
+    ASSERT_TRUE(source->LoadFile(error));
+    CDynamicTextBuffer result;
+    result.Init(kLineEndUnix);
+    result.ReserveCharacters(12);  // room for "one\r\n" and "two\n" with their NULs
+    result.SetLineArraySize(3);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(result.SetLineFromSource(row, source->GetLine(row)), 1);
+    }
+    source.reset();
+    EXPECT_EQ(result.GetLine(0).chars.view(), u"one\r\n");
+    EXPECT_EQ(result.GetLine(0).lineEndLength, 2);
+    EXPECT_EQ(result.GetLine(1).chars.view(), u"two\n");
+    EXPECT_EQ(result.GetLine(2).chars.view(), u"three");
+    EXPECT_EQ((std::vector<int>{result.GetLineId(0), result.GetLineId(1), result.GetLineId(2)}),
+              (std::vector<int>{0, 1, 2}));
+    // Room is for an emptied buffer only: lines already there would point into the old one.
+    EXPECT_THROW(result.ReserveCharacters(8), std::logic_error);
 }
 
 }  // namespace
