@@ -41,6 +41,10 @@ inline constexpr unsigned kMoveDelayUntilReboot = 0x4;
 
 // Files above this size never enter memory.
 inline constexpr std::uint64_t kLargestMemoryImage = 0x40000000;
+// Files at least this large are read and written on disk rather than through a memory image
+// when they have none: an image would only copy them on their way from and to the disk, and
+// the memory of a transfer would grow with the file.
+inline constexpr std::uint64_t kLargeFileOnDisk = std::uint64_t{32} << 20;
 
 void StoreOpenFile(const std::string& path, unsigned mode, CCachedFile& file);
 void StoreCloseFile(CCachedFile& file);

@@ -47,6 +47,7 @@
 #include "client/foundation/MemoryStore.h"
 #include "client/foundation/QSTException.h"
 #include "client/foundation/StatusCodes.h"
+#include "platform/DiskFile.h"
 
 namespace qst {
 namespace {
@@ -118,6 +119,9 @@ constexpr std::size_t kSearchOverlap = 3;  // a signature split between two wind
 
 // The engines' buffers.
 constexpr std::uint32_t kStreamChunk = 64 * 1024;
+// Inflating writes four times as much per call: fewer writes to the output file, which
+// for a large entry is on disk.
+constexpr std::uint32_t kInflateOutputChunk = 256 * 1024;
 
 // DOS dates count years from 1980 in 7 bits.
 constexpr int kDosFirstYear = 1980;
@@ -289,9 +293,16 @@ public:
     CTemporaryOutput(const CTemporaryOutput&) = delete;
     CTemporaryOutput& operator=(const CTemporaryOutput&) = delete;
 
-    void Open() {
-        StoreOpenFile(m_temporary, kModeCreate | kModeReadWrite | kShareDenyWrite | kTypeBinary,
-                      m_file);
+    void Open() { StoreOpenFile(m_temporary, kOpenMode, m_file); }
+    // Goes on on disk while nothing has been written: for an output that would otherwise be
+    // held whole in memory only to be written out at the end.
+    void MoveToDisk() {
+        if (!m_file.IsInMemory()) {
+            return;
+        }
+        m_file.Close();
+        TryStoreDiscardFile(m_temporary);
+        m_file.Open(m_temporary, kOpenMode, false);
     }
     CCachedFile& File() { return m_file; }
     void Commit() {
@@ -301,6 +312,9 @@ public:
     }
 
 private:
+    static constexpr unsigned kOpenMode =
+        kModeCreate | kModeReadWrite | kShareDenyWrite | kTypeBinary;
+
     // A name in the destination's folder, unique within the process and among processes;
     // short, so a long destination name does not make it too long.
     static std::string NameBeside(const std::string& destination) {
@@ -431,7 +445,7 @@ int DeflateEntry(const ZipStreamRecord& stream, std::uint16_t dosTime, std::uint
 
 int InflateEntry(const ZipStreamRecord& stream) {
     std::vector<std::uint8_t> input(kStreamChunk);
-    std::vector<std::uint8_t> output(kStreamChunk);
+    std::vector<std::uint8_t> output(kInflateOutputChunk);
 
     // The stream starts with the entry header.
     std::uint32_t length = kStreamChunk;
@@ -520,7 +534,7 @@ int InflateEntry(const ZipStreamRecord& stream) {
                 inflater.z.avail_in = dataLength;
             }
             inflater.z.next_out = output.data();
-            inflater.z.avail_out = kStreamChunk;
+            inflater.z.avail_out = kInflateOutputChunk;
             const int result = inflate(&inflater.z, Z_NO_FLUSH);
             if (result == Z_MEM_ERROR) {
                 return kUnzipResultOutOfMemory;
@@ -528,7 +542,7 @@ int InflateEntry(const ZipStreamRecord& stream) {
             if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
                 return kUnzipResultStructureInvalid;  // corrupt deflate data
             }
-            const std::size_t produced = kStreamChunk - inflater.z.avail_out;
+            const std::size_t produced = kInflateOutputChunk - inflater.z.avail_out;
             if (produced > 0) {
                 if (const int pushed = push(output.data(), produced); pushed != kUnzipResultOk) {
                     return pushed;
@@ -835,12 +849,24 @@ void CZipFile::Compress(const std::string& sourcePath, const std::string& zipPat
 void CZipFile::Expand(const std::string& zipPath, const std::string& outputPath) {
     ResetOperation();
     CCachedFile zip;
-    StoreOpenFile(zipPath, kModeRead | kShareDenyWrite | kTypeBinary, zip);
+    const unsigned readMode = kModeRead | kShareDenyWrite | kTypeBinary;
+    // A large archive without an image is read from disk as it is: loading it into memory
+    // first would only copy it.
+    if (std::uint64_t size = 0; !StoreHasImage(zipPath) &&
+                                platform::GetFileSize(zipPath, size) == 0 &&
+                                size >= kLargeFileOnDisk) {
+        zip.Open(zipPath, readMode, false);
+    } else {
+        StoreOpenFile(zipPath, readMode, zip);
+    }
     CTemporaryOutput output(outputPath);
     output.Open();
     zip.SeekToBegin();
     if (!ReadEntryHeader(zip) || m_entry.uncompressedSize > m_outputLimit) {
         throw CQSTException(GetUnzipErrorText(kUnzipResultStructureInvalid), kStatusUnzipFailed);
+    }
+    if (m_entry.uncompressedSize >= kLargeFileOnDisk) {
+        output.MoveToDisk();
     }
 
     ZipStreamContext stream;

@@ -123,7 +123,9 @@ public:
 
     // Writes the first entry of the archive to outputPath. A failure throws CQSTException
     // with a text of the unzip table and code 402 and leaves whatever was at outputPath
-    // untouched; file-store errors while opening pass through unchanged.
+    // untouched; file-store errors while opening pass through unchanged. An entry of
+    // kLargeFileOnDisk or more is written on disk, and an archive that large without a
+    // memory image is read on disk, so memory does not grow with the file.
     void Expand(const std::string& zipPath, const std::string& outputPath);
 
 private:

@@ -11,12 +11,9 @@
 #include <string>
 
 #include "client/foundation/CachedFile.h"
+#include "client/foundation/MemoryStore.h"
 
 namespace qst {
-
-// Files at least this large are read and written on disk rather than through a memory image
-// when they have none; the store itself keeps files above its own limit on disk.
-inline constexpr std::uint64_t kLargeFileOnDisk = std::uint64_t{32} << 20;
 
 // Read with others allowed to read, not to write.
 inline constexpr unsigned kOpenShareRead = kModeRead | kShareDenyWrite | kTypeBinary;

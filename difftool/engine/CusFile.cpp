@@ -11,6 +11,7 @@
 
 #include "client/foundation/FileErrors.h"
 #include "client/foundation/StatusCodes.h"
+#include "difftool/engine/CodePage1252.h"
 
 namespace qst::difftool {
 namespace {
@@ -236,6 +237,137 @@ std::size_t CCusMemFile::GetLineCountBound() const {
         }
     }
     return count;
+}
+
+bool CCusMemFile::ReadAllLines(char16_t* store, std::size_t capacity, ILineSink& sink) {
+    if (!IsOpen() || m_encoding == TextEncoding::Ucs2Le || m_encoding == TextEncoding::Ucs2Be) {
+        return false;
+    }
+    const bool guessed = m_encoding != TextEncoding::Utf8;
+    const int codePage =
+        m_encoding == TextEncoding::Utf8 || (guessed && m_codePage == kCodePageUtf8)
+            ? kCodePageUtf8
+            : ResolveCodePage(m_codePage);
+    if (codePage != kCodePageUtf8 && codePage != kCodePageWindows1252) {
+        SetErrorText(UnsupportedCodePageText(m_codePage), kStatusGeneralError);
+        return false;
+    }
+    bool invalid = false;
+    if (DecodeAllLines(codePage, store, capacity, sink, invalid)) {
+        return true;
+    }
+    if (!invalid || !guessed) {
+        if (invalid) {
+            SetError("ReadString", EILSEQ);
+        }
+        return false;
+    }
+    // Not UTF-8 after all: the same bytes in the 8-bit code page, which reads any byte.
+    m_codePage = kCodePageWindows1252;
+    m_counts = LineEndCounts();
+    m_lineNumber = 0;
+    m_position = m_textStart;
+    m_nextLf = kUnknownPosition;
+    sink.OnRestart();
+    return DecodeAllLines(kCodePageWindows1252, store, capacity, sink, invalid);
+}
+
+bool CCusMemFile::DecodeAllLines(int codePage, char16_t* store, std::size_t capacity,
+                                 ILineSink& sink, bool& invalid) {
+    invalid = false;
+    const std::uint8_t* data = Bytes();
+    const auto size = static_cast<std::size_t>(m_size);
+    const bool utf8 = codePage == kCodePageUtf8;
+    std::size_t at = m_textStart;
+    std::size_t used = 0;
+    std::size_t nextLf = kUnknownPosition;
+    for (;;) {
+        if (at >= size) {
+            // After a final line end, and in an empty file: one empty line.
+            return sink.OnLine(used, 0, 0);
+        }
+        if (nextLf == kUnknownPosition || nextLf < at) {
+            const void* lf = std::memchr(data + at, '\n', size - at);
+            nextLf = lf != nullptr
+                         ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - data)
+                         : size;
+        }
+        const void* cr = std::memchr(data + at, '\r', nextLf - at);
+        const std::size_t stop =
+            cr != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - data)
+                          : nextLf;
+        const bool crLf =
+            stop < size && data[stop] == '\r' && stop + 1 < size && data[stop + 1] == '\n';
+        const std::size_t lineEnd = stop >= size ? 0 : crLf ? 2 : 1;
+        // Never more units than bytes, and the NUL.
+        if (used + (stop - at) + lineEnd + 1 > capacity) {
+            SetErrorText(kTextOutOfMemory, kStatusOutOfMemory);
+            return false;
+        }
+        char16_t* const first = store + used;
+        char16_t* out = first;
+        const std::uint8_t* p = data + at;
+        const std::uint8_t* const end = data + stop;
+        if (utf8) {
+            while (p < end) {
+                // Eight ASCII bytes at a time: the common case of source text.
+                if (end - p >= 8) {
+                    std::uint64_t word;
+                    std::memcpy(&word, p, sizeof word);
+                    if ((word & 0x8080808080808080ull) == 0) {
+                        for (int k = 0; k < 8; ++k) {
+                            out[k] = p[k];
+                        }
+                        p += 8;
+                        out += 8;
+                        continue;
+                    }
+                }
+                if (*p < 0x80) {
+                    *out++ = *p++;
+                    continue;
+                }
+                const std::size_t decoded =
+                    DecodeUtf8Sequence(p, static_cast<std::size_t>(end - p), out);
+                if (decoded == 0) {
+                    invalid = true;
+                    return false;
+                }
+                p += decoded;
+            }
+        } else {
+            for (; p < end; ++p) {
+                *out++ = Windows1252ToUnicode(*p);
+            }
+        }
+        at = stop;
+        if (lineEnd > 0) {
+            const auto c = static_cast<char16_t>(data[at]);
+            *out++ = c;
+            if (crLf) {
+                *out++ = u'\n';
+                ++m_counts.crLf;
+            } else if (c == u'\r') {
+                ++m_counts.loneCr;
+            } else {
+                ++m_counts.loneLf;
+            }
+            ++m_lineNumber;
+            at += lineEnd;
+        }
+        const auto length = static_cast<std::size_t>(out - first);
+        if (length > 0) {
+            *out = 0;
+            used += length + 1;
+        }
+        if (!sink.OnLine(static_cast<std::size_t>(first - store), length, lineEnd)) {
+            return false;
+        }
+        if (lineEnd == 0) {
+            m_position = at;
+            return true;
+        }
+    }
 }
 
 bool CCusMemFile::ReadLineText(std::u16string& text) {

@@ -131,12 +131,37 @@ public:
     // Whether the text after any byte-order mark is valid UTF-8; the loader reads a file
     // without a mark as UTF-8 when it is.
     bool IsTextValidUtf8() const;
+
+    // Receives the lines of ReadAllLines in order: the line's characters (its line end
+    // included) start at offset in the store and are followed by a NUL; an empty last line
+    // takes no room. False stops the read.
+    class ILineSink {
+    public:
+        virtual bool OnLine(std::size_t offset, std::size_t length, std::size_t lineEndLength) = 0;
+        // Every line handed out so far is void: the text is read again from its start.
+        virtual void OnRestart() = 0;
+
+    protected:
+        ~ILineSink() = default;
+    };
+    // Reads every line of a file of bytes (no UCS-2 mark) at once, as ReadString would hand
+    // them out one by one, converting straight into store, which has room for
+    // GetTextSize() + GetLineCountBound() units. Without a mark the text is read as UTF-8
+    // and, when it turns out not to be valid UTF-8, read again in the 8-bit code page: the
+    // code page is then set accordingly and the lines are handed out again after OnRestart.
+    // Counts line ends like ReadString, not NUL characters. False when the
+    // text cannot be read (the error record tells why) or the sink stopped.
+    bool ReadAllLines(char16_t* store, std::size_t capacity, ILineSink& sink);
     // Bytes of text after any byte-order mark.
     std::size_t GetTextSize() const;
     // At least the number of lines ReadString will hand out: the CR and LF bytes plus one.
     std::size_t GetLineCountBound() const;
 
 private:
+    // One pass of ReadAllLines in the code page; invalid tells that a UTF-8 pass met bytes
+    // that are not UTF-8.
+    bool DecodeAllLines(int codePage, char16_t* store, std::size_t capacity, ILineSink& sink,
+                        bool& invalid);
     bool ReadUnits(std::u16string& text, std::u16string& lineEnd);
     bool ReadBytes(std::u16string& text, std::u16string& lineEnd);
     // Takes the line end at the read position (the "\r" or "\n" byte just found).

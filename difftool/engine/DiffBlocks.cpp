@@ -265,8 +265,15 @@ void PrepareResultBuffer(CDiffTextBuffer& result, const CDynamicTextBuffer& sour
     // The code page too: a merge of Windows-1252 files must be saved as Windows-1252.
     result.SetCodePage(source3.GetCodePage());
     // Room for every line the sources could give, so the result is never moved as it grows
-    // (only the rows filled are ever touched).
+    // (only the rows filled are ever touched), and for their characters.
     result.ReserveLines(source1.GetLineCount() + source2.GetLineCount() + source3.GetLineCount());
+    std::size_t units = 0;
+    for (const CDynamicTextBuffer* source : {&source1, &source2, &source3}) {
+        for (int row = 0; row < source->GetLineCount(); ++row) {
+            units += static_cast<std::size_t>(source->GetLine(row).FullLength()) + 1;
+        }
+    }
+    result.ReserveCharacters(units);
 }
 
 void AppendResultLine(CDiffTextBuffer& result, int& n, const TextLine& source) {
@@ -275,7 +282,7 @@ void AppendResultLine(CDiffTextBuffer& result, int& n, const TextLine& source) {
     if (n >= result.GetLineCount()) {
         result.SetLineArraySize(n + 1);
     }
-    result.ReplaceLine(n++, source, false);
+    result.SetLineFromSource(n++, source);
 }
 
 SideFlags MarkTwoWayChange(const LineRange& range, CPaddedRows& left, CPaddedRows& right,

@@ -6,7 +6,6 @@
 
 #include "difftool/engine/DiffHunk.h"
 #include "difftool/engine/HuntSzymanski.h"
-#include "difftool/engine/LargePages.h"
 #include "difftool/engine/MyersDiff.h"
 
 namespace qst::difftool {
@@ -18,8 +17,8 @@ bool DiffLineHashes(std::span<const std::uint32_t> keysA, std::span<const std::u
         DiffSide a{keysA, static_cast<int>(keysA.size()), {}};
         DiffSide b{keysB, static_cast<int>(keysB.size()), {}};
         if (useMyers) {
-            ReserveLarge(a.changed, keysA.size());
-            ReserveLarge(b.changed, keysB.size());
+            a.changed.reserve(keysA.size());
+            b.changed.reserve(keysB.size());
             a.changed.assign(keysA.size(), 0);
             b.changed.assign(keysB.size(), 0);
             MyersChangeFlags(keysA, keysB, a.changed, b.changed, keyBound);

@@ -331,6 +331,43 @@ int CDynamicTextBuffer::ReplaceLine(int line, const TextLine& source, bool keepI
     return 1;
 }
 
+void CDynamicTextBuffer::ReserveCharacters(std::size_t units) {
+    if (!m_lines.empty()) {
+        throw std::logic_error("characters are reserved for an emptied buffer only");
+    }
+    m_charStoreUsed = 0;
+    try {
+        m_charStore.Allocate(units * sizeof(char16_t));
+    } catch (const std::bad_alloc&) {
+        // Without the room every line gets characters of its own, as ReplaceLine gives.
+        m_charStore.Free();
+    }
+}
+
+int CDynamicTextBuffer::SetLineFromSource(int line, const TextLine& source) {
+    if (line < 0 || line >= GetLineCount()) {
+        return 0;
+    }
+    const std::size_t size = source.chars.size();
+    const std::size_t room = m_charStore.Size() / sizeof(char16_t);
+    if (size == 0 || m_charStoreUsed + size + 1 > room) {
+        return ReplaceLine(line, source, false);
+    }
+    TextLine& entry = m_lines[static_cast<std::size_t>(line)];
+    char16_t* chars = static_cast<char16_t*>(m_charStore.Data()) + m_charStoreUsed;
+    std::copy_n(source.chars.data(), size, chars);
+    chars[size] = 0;
+    m_charStoreUsed += size + 1;
+    entry.chars = CLineChars::Refer(chars, size);
+    entry.lineEndLength = source.lineEndLength;
+    entry.flags = source.flags;
+    if (entry.lineId == -1) {
+        entry.lineId = TakeNextLineId();
+        RegisterLineId(line, entry.lineId, true);
+    }
+    return 1;
+}
+
 void CDynamicTextBuffer::SetLineId(int line, int id) {
     if (line < 0 || line >= GetLineCount()) {
         return;
@@ -459,7 +496,7 @@ void CDynamicTextBuffer::SetLineArraySize(int count) {
 }
 
 void CDynamicTextBuffer::ReserveLines(int count) {
-    ReserveLarge(m_lines, static_cast<std::size_t>(std::max(count, 0)));
+    m_lines.reserve(static_cast<std::size_t>(std::max(count, 0)));
 }
 
 std::vector<TextLine> CDynamicTextBuffer::TakeLines() {
@@ -501,7 +538,7 @@ void CDynamicTextBuffer::AdoptLines(std::vector<TextLine> lines) {
     // the entry of the next old line, after the entries (gone or reserved ids) in between:
     // where registering it before the counted entry of its row would put it.
     std::vector<LineIdEntry> sequence;
-    ReserveLarge(sequence, m_idSequence.size() + lines.size());
+    sequence.reserve(m_idSequence.size() + lines.size());
     std::vector<int> waiting;
     std::size_t next = 0;
     const auto copyUpTo = [&](std::size_t end) {
@@ -711,6 +748,7 @@ void CDynamicTextBuffer::ClearLines() {
     m_lines.clear();
     m_lines.shrink_to_fit();
     m_charStore.Free();
+    m_charStoreUsed = 0;
     m_idSequence.clear();
     m_countedById.clear();
     m_countedFarIds.clear();
@@ -760,11 +798,15 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
     if (!file.OpenForRead(path)) {
         return fail();
     }
-    if (!file.DetectEncoding()) {
+    const bool marked = file.DetectEncoding();
+    if (!marked) {
         // Without a mark the bytes are UTF-8 when they are valid UTF-8, else the 8-bit code
-        // page; either way they are saved back the same, without a mark.
-        file.SetCodePage(file.IsTextValidUtf8() ? kCodePageUtf8 : kCodePageWindows1252);
+        // page; either way they are saved back the same, without a mark. The bulk read below
+        // tries UTF-8 and falls back by itself.
+        file.SetCodePage(kCodePageUtf8);
     }
+    const bool units =
+        file.GetEncoding() == TextEncoding::Ucs2Le || file.GetEncoding() == TextEncoding::Ucs2Be;
 
     // Every line's characters go, NUL-terminated, into one store: a line never holds more
     // units than its bytes, and there are no more lines than line-end bytes plus one.
@@ -780,46 +822,80 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
     }
     try {
         m_charStore.Allocate(storeUnits * sizeof(char16_t));
-        ReserveLarge(m_lines, std::max<std::size_t>(lineBound, kInitialLineRoom));
+        m_lines.reserve(std::max<std::size_t>(lineBound, kInitialLineRoom));
     } catch (const std::bad_alloc&) {
         file.SetErrorText(kTextOutOfMemory, kStatusOutOfMemory);
         return fail();
     }
     auto* store = static_cast<char16_t*>(m_charStore.Data());
-    std::size_t used = 0;
-    std::u16string text;
-    std::u16string lineEnd;
-    for (;;) {
-        const bool got = file.ReadString(text, lineEnd);
-        if (!got && file.GetErrorInfo().IsSet()) {
-            return fail();
+    if (!units) {
+        // The lines of a file of bytes, converted straight into the store in one pass.
+        class CLineCollector final : public CCusMemFile::ILineSink {
+        public:
+            CLineCollector(std::vector<TextLine>& lines, const char16_t* store)
+                : m_lines(lines), m_store(store) {}
+            bool OnLine(std::size_t offset, std::size_t length,
+                        std::size_t lineEndLength) override {
+                if (length > kMostLines) {
+                    tooLong = true;
+                    return false;
+                }
+                TextLine& line = m_lines.emplace_back();
+                if (length > 0) {
+                    line.chars = CLineChars::Refer(m_store + offset, length);
+                }
+                line.lineEndLength = static_cast<std::int32_t>(lineEndLength);
+                return true;
+            }
+            void OnRestart() override { m_lines.clear(); }
+
+            bool tooLong = false;
+
+        private:
+            std::vector<TextLine>& m_lines;
+            const char16_t* m_store;
+        };
+        CLineCollector collector(m_lines, store);
+        if (!file.ReadAllLines(store, storeUnits, collector)) {
+            return collector.tooLong ? tooLarge() : fail();
         }
-        const std::size_t length = text.size() + lineEnd.size();
-        if (length > kMostLines) {
-            return tooLarge();
-        }
-        // A file that ends with a line end gets a final empty line; an empty file has one.
-        TextLine& line = m_lines.emplace_back();
-        if (length > 0 && used + length + 1 <= storeUnits) {
-            char16_t* chars = store + used;
-            std::copy(text.begin(), text.end(), chars);
-            std::copy(lineEnd.begin(), lineEnd.end(), chars + text.size());
-            chars[length] = 0;
-            line.chars = CLineChars::Refer(chars, length);
-            used += length + 1;
-        } else if (length > 0) {
-            line.chars.assign(text + lineEnd);
-        }
-        line.lineEndLength = static_cast<std::int32_t>(lineEnd.size());
-        if (!got || lineEnd.empty()) {
-            break;
+    } else {
+        std::size_t used = 0;
+        std::u16string text;
+        std::u16string lineEnd;
+        for (;;) {
+            const bool got = file.ReadString(text, lineEnd);
+            if (!got && file.GetErrorInfo().IsSet()) {
+                return fail();
+            }
+            const std::size_t length = text.size() + lineEnd.size();
+            if (length > kMostLines) {
+                return tooLarge();
+            }
+            // A file that ends with a line end gets a final empty line; an empty file has
+            // one.
+            TextLine& line = m_lines.emplace_back();
+            if (length > 0 && used + length + 1 <= storeUnits) {
+                char16_t* chars = store + used;
+                std::copy(text.begin(), text.end(), chars);
+                std::copy(lineEnd.begin(), lineEnd.end(), chars + text.size());
+                chars[length] = 0;
+                line.chars = CLineChars::Refer(chars, length);
+                used += length + 1;
+            } else if (length > 0) {
+                line.chars.assign(text + lineEnd);
+            }
+            line.lineEndLength = static_cast<std::int32_t>(lineEnd.size());
+            if (!got || lineEnd.empty()) {
+                break;
+            }
         }
     }
 
     // Every line, the final empty one included, gets its id in order.
     const int count = GetLineCount();
-    ReserveLarge(m_idSequence, static_cast<std::size_t>(count));
-    ReserveLarge(m_countedById, static_cast<std::size_t>(count));
+    m_idSequence.reserve(static_cast<std::size_t>(count));
+    m_countedById.reserve(static_cast<std::size_t>(count));
     m_idSequence.resize(static_cast<std::size_t>(count));
     m_countedById.assign(static_cast<std::size_t>(count), 1);
     for (int i = 0; i < count; ++i) {

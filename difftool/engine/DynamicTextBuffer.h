@@ -197,6 +197,14 @@ public:
     // nearest earlier line of the id sequence that still exists (0 when none does).
     int FindLineOfId(int id) const;
 
+    // A buffer filled line by line from others (a merge result) keeps their characters in a
+    // store of its own, as a loaded buffer does, rather than in one allocation per line.
+    // ReserveCharacters gives an emptied buffer (no line) room for units characters;
+    // SetLineFromSource is ReplaceLine(line, source, false) with the characters put into
+    // that room while it lasts.
+    void ReserveCharacters(std::size_t units);
+    int SetLineFromSource(int line, const TextLine& source);
+
     // Sizes the line array: new rows are empty lines without an id; rows past the size go.
     void SetLineArraySize(int count);
     // Room for count lines, so that a buffer filled row by row is not moved as it grows.
@@ -276,6 +284,8 @@ protected:
 
     // The characters of the loaded lines; declared first so that it goes last.
     CLargeBlock m_charStore;
+    // Units of the store taken by SetLineFromSource.
+    std::size_t m_charStoreUsed = 0;
     std::vector<TextLine> m_lines;
     bool m_ready = false;
     bool m_readOnly = true;

@@ -14,6 +14,14 @@
 // Worth knowing:
 // - Before the search, a common prefix and suffix are matched directly; two equal texts
 //   never reach the search at all.
+// - Each B line knows whether it is a threshold now, so a match that equals a threshold
+//   (on two texts that are mostly alike, nearly every match of a line that repeats) costs
+//   no search; only matches that change a threshold are searched for.
+// - The B lines of an A line that lie above every threshold each extend the longest
+//   subsequence in turn, replacing one another: only the lowest is visited.
+// - Of the nodes one A line makes for one length, only the last (its lowest B line) can
+//   ever be on a chain: it replaces the earlier ones in place, which leaves the chains as
+//   they were and keeps the node count near the number of threshold changes.
 // - Time and memory grow with the number of matching line pairs: a long text with many
 //   repeated lines (blank lines, lone braces) has a number of pairs close to the square of
 //   its length, and a node may be kept for each. Past a bound on the pairs, the match comes
@@ -23,7 +31,6 @@
 #include "difftool/engine/HuntSzymanski.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "difftool/engine/MyersDiff.h"
 
@@ -57,6 +64,76 @@ void MatchByMyers(std::span<const std::uint32_t> a, std::span<const std::uint32_
         ++j;
     }
 }
+
+// The lines of b[first, last] by key, each key's lines in descending order: one array of
+// lines grouped by key instead of a list per key. Keys are the line classes of a
+// comparison (dense, below the line count) or, for other callers, any values.
+class CPositionIndex {
+public:
+    CPositionIndex(std::span<const std::uint32_t> b, int first, int last) {
+        const auto count = static_cast<std::size_t>(last - first + 1);
+        std::uint32_t highest = 0;
+        for (int p = first; p <= last; ++p) {
+            highest = std::max(highest, b[static_cast<std::size_t>(p)]);
+        }
+        if (highest < count * 4 + 1024) {
+            // Dense keys index their group directly.
+            m_dense = true;
+            m_start.assign(static_cast<std::size_t>(highest) + 2, 0);
+            for (int p = first; p <= last; ++p) {
+                ++m_start[b[static_cast<std::size_t>(p)] + 1];
+            }
+        } else {
+            // Sparse keys: the distinct keys in order, looked up by binary search.
+            m_keys.assign(b.begin() + first, b.begin() + last + 1);
+            std::sort(m_keys.begin(), m_keys.end());
+            m_keys.erase(std::unique(m_keys.begin(), m_keys.end()), m_keys.end());
+            m_start.assign(m_keys.size() + 1, 0);
+            for (int p = first; p <= last; ++p) {
+                ++m_start[Group(b[static_cast<std::size_t>(p)]) + 1];
+            }
+        }
+        for (std::size_t g = 1; g < m_start.size(); ++g) {
+            m_start[g] += m_start[g - 1];
+        }
+        m_lines.resize(count);
+        std::vector<std::uint32_t> fill(m_start.begin(), m_start.end() - 1);
+        for (int p = last; p >= first; --p) {
+            m_lines[fill[Group(b[static_cast<std::size_t>(p)])]++] = p;
+        }
+    }
+
+    // The lines holding the key, in descending order.
+    std::span<const std::int32_t> Of(std::uint32_t key) const {
+        std::size_t group = 0;
+        if (m_dense) {
+            if (key + std::size_t{1} >= m_start.size()) {
+                return {};
+            }
+            group = key;
+        } else {
+            const auto found = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+            if (found == m_keys.end() || *found != key) {
+                return {};
+            }
+            group = static_cast<std::size_t>(found - m_keys.begin());
+        }
+        return std::span<const std::int32_t>(m_lines).subspan(m_start[group],
+                                                              m_start[group + 1] - m_start[group]);
+    }
+
+private:
+    std::size_t Group(std::uint32_t key) const {
+        return m_dense ? key
+                       : static_cast<std::size_t>(
+                             std::lower_bound(m_keys.begin(), m_keys.end(), key) - m_keys.begin());
+    }
+
+    bool m_dense = false;
+    std::vector<std::uint32_t> m_keys;
+    std::vector<std::uint32_t> m_start;
+    std::vector<std::int32_t> m_lines;
+};
 
 struct CandidateNode {
     std::int32_t previous;  // index of the previous node, -1 for none
@@ -112,16 +189,10 @@ void LcsHuntSzymanski(std::span<const std::uint32_t> a, std::span<const std::uin
         return;
     }
 
-    // Positions of each key among B's remaining lines, in descending order.
-    std::unordered_map<std::uint32_t, std::vector<std::int32_t>> positions;
-    for (int p = endB; p >= j; --p) {
-        positions[b[static_cast<std::size_t>(p)]].push_back(p);
-    }
-
+    const CPositionIndex positions(b, j, endB);
     std::uint64_t pairs = 0;
     for (int i = j; i <= endA; ++i) {
-        const auto found = positions.find(a[static_cast<std::size_t>(i)]);
-        pairs += found == positions.end() ? 0 : found->second.size();
+        pairs += positions.Of(a[static_cast<std::size_t>(i)]).size();
     }
     const auto lines = static_cast<std::uint64_t>(endA - j + 1 + endB - j + 1);
     if (pairs > std::max(kFewestPairsBound, kPairsPerLine * lines)) {
@@ -132,21 +203,68 @@ void LcsHuntSzymanski(std::span<const std::uint32_t> a, std::span<const std::uin
     std::vector<std::int32_t> thresholds;
     std::vector<std::int32_t> links;  // node ending a subsequence of each length
     std::vector<CandidateNode> nodes;
+    // Index in thresholds of every B line that is a threshold now, -1 for the others: an
+    // equal entry, which leaves everything as it is, is found without a search.
+    std::vector<std::int32_t> slotOfLine(static_cast<std::size_t>(endB - j + 1), -1);
+    const auto slot = [&](std::int32_t lineB) -> std::int32_t& {
+        return slotOfLine[static_cast<std::size_t>(lineB - j)];
+    };
+    const auto setThreshold = [&](int k, std::int32_t c) {
+        std::int32_t& entry = thresholds[static_cast<std::size_t>(k)];
+        slot(entry) = -1;
+        entry = c;
+        slot(c) = k;
+    };
     for (int i = j; i <= endA; ++i) {
-        const auto found = positions.find(a[static_cast<std::size_t>(i)]);
-        if (found == positions.end()) {
-            continue;
+        std::span<const std::int32_t> matches = positions.Of(a[static_cast<std::size_t>(i)]);
+        // The lines above every threshold all extend the longest subsequence, each replacing
+        // the one before it: only the lowest of them leaves a trace.
+        const std::int32_t top = thresholds.empty() ? -1 : thresholds.back();
+        const auto above = static_cast<std::size_t>(
+            std::partition_point(matches.begin(), matches.end(),
+                                 [&](std::int32_t line) { return line > top; }) -
+            matches.begin());
+        if (above > 1) {
+            matches = matches.subspan(above - 1);
         }
         int k = 0;
-        for (const std::int32_t c : found->second) {
+        for (const std::int32_t c : matches) {
             if (k > 0 && thresholds[static_cast<std::size_t>(k - 1)] < c &&
                 c < thresholds[static_cast<std::size_t>(k)]) {
-                thresholds[static_cast<std::size_t>(k)] = c;
+                setThreshold(k, c);
+            } else if (slot(c) >= 0) {
+                k = -1;  // already a threshold: nothing changes
+            } else if (thresholds.empty() || thresholds.back() < c) {
+                k = static_cast<int>(thresholds.size());
+                thresholds.push_back(c);
+                slot(c) = k;
             } else {
-                k = BinaryReplace(thresholds, c, k);
+                // The first threshold above c among [0, hi]: BinaryReplace without the
+                // equality, which the slots ruled out.
+                const int hi = k <= 0 ? static_cast<int>(thresholds.size()) - 1 : k;
+                k = static_cast<int>(
+                    std::upper_bound(thresholds.begin(), thresholds.begin() + hi + 1, c) -
+                    thresholds.begin());
+                if (static_cast<std::size_t>(k) == thresholds.size()) {
+                    thresholds.push_back(c);
+                    slot(c) = k;
+                } else {
+                    setThreshold(k, c);
+                }
             }
             if (k == -1) {
                 continue;
+            }
+            if (static_cast<std::size_t>(k) < links.size()) {
+                CandidateNode& last =
+                    nodes[static_cast<std::size_t>(links[static_cast<std::size_t>(k)])];
+                if (last.lineA == i) {
+                    // A node of this same A line for this length: no later node can have
+                    // taken it as its previous one yet, and its own previous node is the
+                    // one this node would take, so it is replaced in place.
+                    last.lineB = c;
+                    continue;
+                }
             }
             const std::int32_t previous = k >= 1 ? links[static_cast<std::size_t>(k - 1)] : -1;
             nodes.push_back(CandidateNode{previous, i, c});

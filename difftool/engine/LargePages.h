@@ -1,31 +1,16 @@
 #pragma once
 
-// Large working memory of a comparison (a file's bytes, its characters, the per-line arrays)
-// is touched once, front to back. On a machine where every first touch of a 4 KiB page
-// costs a fault, a million-line file takes tens of thousands of them; asking the system for
-// 2 MiB pages for such regions cuts that by 512. The advice only changes the page size:
-// where the system has no large pages the memory is the same, only slower to fill.
+// Large working memory of a comparison (a file's bytes, its characters) in a mapping of its
+// own: it is given back to the system the moment it is freed, and a region the work never
+// reaches is never touched, so it costs no memory. No huge pages are asked for: where the
+// system compacts memory to find one, a first touch can stall for far longer than the 512
+// small faults it saves, and a huge page is cleared whole however little of it is used.
 
 #include <cstddef>
-#include <vector>
 
 namespace qst::difftool {
 
-// Regions smaller than this are left to the usual pages.
-inline constexpr std::size_t kLargePageSize = 2u << 20;
-
-// Asks for large pages over the part of [data, data + bytes) that whole large pages cover.
-void AdviseLargePages(const void* data, std::size_t bytes);
-
-// Reserves room for count elements and advises large pages for it; call before the
-// elements are written.
-template <typename T>
-void ReserveLarge(std::vector<T>& vector, std::size_t count) {
-    vector.reserve(count);
-    AdviseLargePages(vector.data(), vector.capacity() * sizeof(T));
-}
-
-// A block of uninitialised memory of its own mapping, advised for large pages.
+// A block of uninitialised memory of its own mapping.
 class CLargeBlock {
 public:
     CLargeBlock() = default;

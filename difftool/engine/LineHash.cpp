@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 
 #include "client/foundation/MemoryStore.h"
 #include "client/foundation/StatusCodes.h"
 #include "difftool/engine/DiffHunk.h"
 #include "difftool/engine/DynamicTextBuffer.h"
-#include "difftool/engine/LargePages.h"
 
 namespace qst::difftool {
 namespace {
@@ -67,7 +67,7 @@ std::uint32_t HashLine(const TextLine& line, const CompareOptions& options) {
 void HashBufferLines(const CDynamicTextBuffer& buffer, const CompareOptions& options,
                      std::vector<std::uint32_t>& hashes) {
     const int count = buffer.GetLineCount();
-    ReserveLarge(hashes, static_cast<std::size_t>(count));
+    hashes.reserve(static_cast<std::size_t>(count));
     hashes.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         hashes[static_cast<std::size_t>(i)] = HashLine(buffer.GetLine(i), options);
@@ -78,7 +78,8 @@ bool LinesEqual(const TextLine& a, const TextLine& b, const CompareOptions& opti
     const std::u16string_view partA = ComparedPart(a, options);
     const std::u16string_view partB = ComparedPart(b, options);
     if (!HasCharacterOptions(options)) {
-        return partA == partB;
+        return partA.size() == partB.size() &&
+               std::memcmp(partA.data(), partB.data(), partA.size() * sizeof(char16_t)) == 0;
     }
     std::size_t i = 0;
     std::size_t j = 0;
@@ -108,15 +109,15 @@ std::uint32_t ClassifyLines(const CDynamicTextBuffer& a, std::span<const std::ui
     const std::size_t bucketCount = std::bit_ceil(std::max(total, kFewestBuckets));
     const int shift = 32 - std::countr_zero(bucketCount);
     std::vector<std::int32_t> heads;
-    ReserveLarge(heads, bucketCount);
+    heads.reserve(bucketCount);
     heads.assign(bucketCount, -1);
     std::vector<LineClass> classes;
-    ReserveLarge(classes, total);
+    classes.reserve(total);
 
     const auto classify = [&](const CDynamicTextBuffer& buffer,
                               std::span<const std::uint32_t> hashes,
                               std::vector<std::uint32_t>& keys) {
-        ReserveLarge(keys, hashes.size());
+        keys.reserve(hashes.size());
         keys.resize(hashes.size());
         for (std::size_t i = 0; i < hashes.size(); ++i) {
             const std::uint32_t hash = hashes[i];
@@ -140,6 +141,70 @@ std::uint32_t ClassifyLines(const CDynamicTextBuffer& a, std::span<const std::ui
     };
     classify(a, hashesA, keysA);
     classify(b, hashesB, keysB);
+    return static_cast<std::uint32_t>(classes.size());
+}
+
+namespace {
+
+// A hash of a line's compared part for the classification alone: a line's key is the
+// number of its class, never its hash, so any hash that equal lines share will do. Four
+// units at a time, without the serial multiply of HashLine.
+std::uint64_t FastLineHash(std::u16string_view part) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = part.size() * kMultiplier;
+    const char16_t* p = part.data();
+    std::size_t left = part.size();
+    for (; left >= 4; left -= 4, p += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        hash = (std::rotl(hash, 23) ^ word) * kMultiplier;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, p, left * sizeof(char16_t));
+    hash = (std::rotl(hash, 23) ^ tail) * kMultiplier;
+    return hash ^ (hash >> 29);
+}
+
+}  // namespace
+
+std::uint32_t ClassifyBufferLines(const CDynamicTextBuffer& a, const CDynamicTextBuffer& b,
+                                  const CompareOptions& options, std::vector<std::uint32_t>& keysA,
+                                  std::vector<std::uint32_t>& keysB) {
+    const bool plain = !HasCharacterOptions(options);
+    const auto hashOf = [&](const TextLine& line) {
+        return plain ? static_cast<std::uint32_t>(FastLineHash(ComparedPart(line, options)) >> 32)
+                     : HashLine(line, options);
+    };
+    const auto countA = static_cast<std::size_t>(a.GetLineCount());
+    const auto countB = static_cast<std::size_t>(b.GetLineCount());
+    const std::size_t bucketCount = std::bit_ceil(std::max(countA + countB, kFewestBuckets));
+    const int shift = 32 - std::countr_zero(bucketCount);
+    std::vector<std::int32_t> heads(bucketCount, -1);
+    std::vector<LineClass> classes;
+    const auto classify = [&](const CDynamicTextBuffer& buffer, std::size_t count,
+                              std::vector<std::uint32_t>& keys) {
+        keys.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const TextLine& line = buffer.GetLine(static_cast<int>(i));
+            const std::uint32_t hash = hashOf(line);
+            const auto bucket = static_cast<std::size_t>(
+                shift >= 32 ? 0 : static_cast<std::uint32_t>(hash * kBucketMix) >> shift);
+            std::int32_t found = heads[bucket];
+            while (found != -1 &&
+                   !(classes[static_cast<std::size_t>(found)].hash == hash &&
+                     LinesEqual(*classes[static_cast<std::size_t>(found)].line, line, options))) {
+                found = classes[static_cast<std::size_t>(found)].next;
+            }
+            if (found == -1) {
+                found = static_cast<std::int32_t>(classes.size());
+                classes.push_back(LineClass{hash, heads[bucket], &line});
+                heads[bucket] = found;
+            }
+            keys[i] = static_cast<std::uint32_t>(found);
+        }
+    };
+    classify(a, countA, keysA);
+    classify(b, countB, keysB);
     return static_cast<std::uint32_t>(classes.size());
 }
 
@@ -214,14 +279,7 @@ bool CDiffHunkArray::CompareTwoFiles(const CDynamicTextBuffer& left,
     try {
         std::vector<std::uint32_t> keysA;
         std::vector<std::uint32_t> keysB;
-        std::uint32_t classCount = 0;
-        {
-            std::vector<std::uint32_t> hashesA;
-            std::vector<std::uint32_t> hashesB;
-            HashBufferLines(left, options, hashesA);
-            HashBufferLines(right, options, hashesB);
-            classCount = ClassifyLines(left, hashesA, right, hashesB, options, keysA, keysB);
-        }
+        const std::uint32_t classCount = ClassifyBufferLines(left, right, options, keysA, keysB);
         return DiffLineHashes(keysA, keysB, *this, message, useMyers, classCount);
     } catch (const std::bad_alloc&) {
         clear();

@@ -49,6 +49,12 @@ std::uint32_t ClassifyLines(const CDynamicTextBuffer& a, std::span<const std::ui
                             const CompareOptions& options, std::vector<std::uint32_t>& keysA,
                             std::vector<std::uint32_t>& keysB);
 
+// The same classes (and so the same keys) for the lines of two buffers, hashing each line
+// as it goes instead of taking hash arrays; returns the number of classes.
+std::uint32_t ClassifyBufferLines(const CDynamicTextBuffer& a, const CDynamicTextBuffer& b,
+                                  const CompareOptions& options, std::vector<std::uint32_t>& keysA,
+                                  std::vector<std::uint32_t>& keysB);
+
 // MD4 of a file's bytes, read through the file store; failures throw CQTException with the
 // store's code and text.
 void FileDigestMD4(const std::string& path, std::span<std::uint8_t, kDigestSize> digest);

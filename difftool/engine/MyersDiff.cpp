@@ -26,9 +26,8 @@
 
 #include "difftool/engine/MyersDiff.h"
 
+#include <algorithm>
 #include <unordered_map>
-
-#include "difftool/engine/LargePages.h"
 
 namespace qst::difftool {
 namespace {
@@ -41,8 +40,19 @@ class CKeyPresence {
 public:
     CKeyPresence(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
                  std::uint32_t keyBound) {
+        if (keyBound == 0) {
+            // Keys that are line classes are dense even when nobody promised a bound.
+            std::uint32_t highest = 0;
+            for (const auto& keys : {a, b}) {
+                for (const std::uint32_t key : keys) {
+                    highest = std::max(highest, key);
+                }
+            }
+            if (highest < (a.size() + b.size()) * 4 + 1024) {
+                keyBound = highest + 1;
+            }
+        }
         if (keyBound > 0) {
-            ReserveLarge(m_dense, keyBound);
             m_dense.assign(keyBound, 0);
         }
         for (const std::uint32_t key : a) {
@@ -84,8 +94,8 @@ struct ReducedSide {
 ReducedSide Reduce(std::span<const std::uint32_t> keys, std::span<std::uint8_t> changed,
                    const CKeyPresence& presence) {
     ReducedSide reduced;
-    ReserveLarge(reduced.keys, keys.size());
-    ReserveLarge(reduced.rows, keys.size());
+    reduced.keys.reserve(keys.size());
+    reduced.rows.reserve(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (presence.OnBoth(keys[i])) {
             reduced.keys.push_back(keys[i]);
@@ -120,8 +130,6 @@ MyersContext::MyersContext(std::span<const std::uint32_t> keysA,
     const auto size = static_cast<std::size_t>(n + m + 2 * reach + 1);
     m_forward = std::make_unique_for_overwrite<int[]>(size);
     m_reverse = std::make_unique_for_overwrite<int[]>(size);
-    AdviseLargePages(m_forward.get(), size * sizeof(int));
-    AdviseLargePages(m_reverse.get(), size * sizeof(int));
 }
 
 bool FindMiddleSnake(MyersContext& context, int lowA, int upA, int lowB, int upB, int& x, int& y) {

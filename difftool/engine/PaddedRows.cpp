@@ -3,14 +3,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "difftool/engine/LargePages.h"
-
 namespace qst::difftool {
 
 CPaddedRows::CPaddedRows(CDynamicTextBuffer& buffer)
     : m_buffer(buffer), m_source(buffer.TakeLines()) {
     // Room for the inserted rows too, which are a small part in all but extreme cases.
-    ReserveLarge(m_rows, m_source.size() + m_source.size() / 8 + 64);
+    m_rows.reserve(m_source.size() + m_source.size() / 8 + 64);
 }
 
 CPaddedRows::~CPaddedRows() {

@@ -255,6 +255,22 @@ bool IsValidUtf8(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+std::size_t DecodeUtf8Sequence(const std::uint8_t* bytes, std::size_t available, char16_t*& out) {
+    const std::size_t length = StrictSequenceLength(bytes, available);
+    if (length == 0) {
+        return 0;
+    }
+    const char32_t c = Utf8Decode(bytes);
+    if (c < kFirstSupplementary) {
+        *out++ = static_cast<char16_t>(c);
+    } else {
+        const char32_t offset = c - kFirstSupplementary;
+        *out++ = static_cast<char16_t>(kFirstSurrogate + (offset >> 10));
+        *out++ = static_cast<char16_t>(kFirstLowSurrogate + (offset & 0x3FF));
+    }
+    return length;
+}
+
 bool AppendUtf8AsUtf16(std::span<const std::uint8_t> bytes, std::u16string& out) {
     const std::size_t start = out.size();
     // Never more units than bytes; the string is cut to what was written at the end.
@@ -268,18 +284,10 @@ bool AppendUtf8AsUtf16(std::span<const std::uint8_t> bytes, std::u16string& out)
             *dest++ = *p++;
             continue;
         }
-        const std::size_t length = StrictSequenceLength(p, static_cast<std::size_t>(end - p));
+        const std::size_t length = DecodeUtf8Sequence(p, static_cast<std::size_t>(end - p), dest);
         if (length == 0) {
             valid = false;
             break;
-        }
-        const char32_t c = Utf8Decode(p);
-        if (c < kFirstSupplementary) {
-            *dest++ = static_cast<char16_t>(c);
-        } else {
-            const char32_t offset = c - kFirstSupplementary;
-            *dest++ = static_cast<char16_t>(kFirstSurrogate + (offset >> 10));
-            *dest++ = static_cast<char16_t>(kFirstLowSurrogate + (offset & 0x3FF));
         }
         p += length;
     }
@@ -289,11 +297,15 @@ bool AppendUtf8AsUtf16(std::span<const std::uint8_t> bytes, std::u16string& out)
 
 std::size_t AppendUtf16AsUtf8(std::u16string_view text, std::string& out) {
     std::size_t unrepresentable = 0;
-    out.reserve(out.size() + text.size());
+    // At most three bytes for every unit (a surrogate pair, two units, takes four); the
+    // string is cut to what was written at the end.
+    const std::size_t start = out.size();
+    out.resize(start + text.size() * 3);
+    char* dest = out.data() + start;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
         if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
+            *dest++ = static_cast<char>(c);
             continue;
         }
         if (IsSurrogate(c)) {
@@ -302,23 +314,24 @@ std::size_t AppendUtf16AsUtf8(std::u16string_view text, std::string& out) {
                     (text[i + 1] - kFirstLowSurrogate);
                 ++i;
             } else {
-                out.push_back(static_cast<char>(kReplacement));
+                *dest++ = static_cast<char>(kReplacement);
                 ++unrepresentable;
                 continue;
             }
         }
         if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            *dest++ = static_cast<char>(0xC0 | (c >> 6));
         } else if (c < kFirstSupplementary) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            *dest++ = static_cast<char>(0xE0 | (c >> 12));
+            *dest++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            *dest++ = static_cast<char>(0xF0 | (c >> 18));
+            *dest++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *dest++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         }
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *dest++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    out.resize(static_cast<std::size_t>(dest - out.data()));
     return unrepresentable;
 }
 

@@ -57,6 +57,9 @@ char32_t Utf8Decode(const std::uint8_t* bytes);
 // truncated sequence.
 bool IsValidUtf8(std::span<const std::uint8_t> bytes);
 
+// Decodes the strict UTF-8 sequence at bytes[0..available) into one or two units at out,
+// which moves past them; the sequence's length, or 0 (nothing written) when it is not one.
+std::size_t DecodeUtf8Sequence(const std::uint8_t* bytes, std::size_t available, char16_t*& out);
 // Appends the UTF-16 form of strict UTF-8 bytes; false (with out holding what was decoded
 // before the fault) when the bytes are not valid UTF-8.
 bool AppendUtf8AsUtf16(std::span<const std::uint8_t> bytes, std::u16string& out);

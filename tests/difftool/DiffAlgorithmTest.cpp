@@ -221,6 +221,97 @@ TEST(HuntSzymanskiTest, ManyMatchingPairsStillGiveALongestCommonSubsequence) {
     }
 }
 
+// The search step by step as the paper gives it: a node for every change of a threshold,
+// BinaryReplace for every match. The engine must pick the very same subsequence, since the
+// merge a user sees depends on which of several longest ones it is.
+std::vector<std::int32_t> TextbookMatch(const Keys& a, const Keys& b) {
+    std::vector<std::int32_t> match(a.size(), -1);
+    int endA = static_cast<int>(a.size()) - 1;
+    int endB = static_cast<int>(b.size()) - 1;
+    int j = 0;
+    for (; j <= endA && j <= endB && a[j] == b[j]; ++j) {
+        match[j] = j;
+    }
+    for (; j <= endA && j <= endB && a[endA] == b[endB]; --endA, --endB) {
+        match[endA] = endB;
+    }
+    struct Node {
+        int previous;
+        int lineA;
+        int lineB;
+    };
+    std::vector<std::int32_t> thresholds;
+    std::vector<int> links;
+    std::vector<Node> nodes;
+    for (int i = j; i <= endA; ++i) {
+        int k = 0;
+        for (int c = endB; c >= j; --c) {
+            if (b[c] != a[i]) {
+                continue;
+            }
+            if (k > 0 && thresholds[k - 1] < c && c < thresholds[k]) {
+                thresholds[k] = c;
+            } else {
+                k = BinaryReplace(thresholds, c, k);
+            }
+            if (k == -1) {
+                continue;
+            }
+            nodes.push_back(Node{k >= 1 ? links[k - 1] : -1, i, c});
+            if (static_cast<std::size_t>(k) == links.size()) {
+                links.push_back(static_cast<int>(nodes.size()) - 1);
+            } else {
+                links[k] = static_cast<int>(nodes.size()) - 1;
+            }
+        }
+    }
+    for (int node = thresholds.empty() ? -1 : links[thresholds.size() - 1]; node != -1;
+         node = nodes[node].previous) {
+        match[nodes[node].lineA] = nodes[node].lineB;
+    }
+    return match;
+}
+
+TEST(HuntSzymanskiTest, PicksTheSameSubsequenceAsTheTextbookSearch) {
+    std::mt19937 random(6);
+    std::uniform_int_distribution<int> length(0, 400);
+    std::uniform_int_distribution<int> percent(0, 99);
+    for (int round = 0; round < 400; ++round) {
+        // Mostly alike texts (a few repeated lines among unique ones, some edits), as well as
+        // unrelated ones over small and large alphabets and sparse keys.
+        const std::uint32_t alphabet = 2 + static_cast<std::uint32_t>(round % 7) * 9;
+        const Keys a = RandomKeys(random, length(random), alphabet);
+        Keys b;
+        if (round % 2 == 0) {
+            for (const std::uint32_t key : a) {
+                const int roll = percent(random);
+                if (roll < 5) {
+                    continue;
+                }
+                b.push_back(roll < 10 ? key + 1 : key);
+                if (roll >= 95) {
+                    b.push_back(key * 3);
+                }
+            }
+        } else {
+            b = RandomKeys(random, length(random), alphabet);
+        }
+        Keys sparseA = a;
+        Keys sparseB = b;
+        for (Keys* keys : {&sparseA, &sparseB}) {
+            for (std::uint32_t& key : *keys) {
+                key = key * 2654435761u + 7;
+            }
+        }
+        for (const auto& [x, y] : {std::pair<const Keys*, const Keys*>{&a, &b},
+                                   std::pair<const Keys*, const Keys*>{&sparseA, &sparseB}}) {
+            std::vector<std::int32_t> match;
+            LcsHuntSzymanski(*x, *y, match);
+            ASSERT_EQ(match, TextbookMatch(*x, *y)) << "round " << round;
+        }
+    }
+}
+
 TEST(HuntSzymanskiTest, PrefixAndSuffixMatchFirst) {
     std::vector<std::int32_t> match;
     LcsHuntSzymanski(Keys{5, 5, 5}, Keys{5, 5, 5}, match);

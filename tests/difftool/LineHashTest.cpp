@@ -140,6 +140,45 @@ TEST(ClassifyLinesTest, KeysAreEqualExactlyWhenLinesAre) {
     EXPECT_EQ(keysB, (std::vector<std::uint32_t>{2, 1, 3}));
 }
 
+// The comparison classifies without hash arrays and with a hash of its own: the keys must be
+// those of the hash arrays, under every kind of option.
+TEST(ClassifyLinesTest, ClassifyingBuffersGivesTheSameKeys) {
+    std::mt19937 random(8);
+    const std::u16string pieces[] = {u"a",     u"A", u" ", u"\t", u"}", u"long line of text ",
+                                     u"\u00E9"};
+    const std::u16string ends[] = {u"\n", u"\r\n", u"\r", u""};
+    const auto fill = [&](CDynamicTextBuffer& buffer, int lines) {
+        buffer.Init(kLineEndKeep);
+        for (int i = 0; i < lines; ++i) {
+            std::u16string text;
+            for (int n = static_cast<int>(random() % 6); n > 0; --n) {
+                text += pieces[random() % std::size(pieces)];
+            }
+            buffer.InsertLine(text + ends[random() % (i + 1 < lines ? 3 : 4)]);
+        }
+    };
+    for (const char* flags : {"", "e", "c", "w", "t", "cewt"}) {
+        SCOPED_TRACE(flags);
+        CDynamicTextBuffer a;
+        CDynamicTextBuffer b;
+        fill(a, 300);
+        fill(b, 250);
+        const CompareOptions options = Options(flags);
+        std::vector<std::uint32_t> hashesA;
+        std::vector<std::uint32_t> hashesB;
+        HashBufferLines(a, options, hashesA);
+        HashBufferLines(b, options, hashesB);
+        std::vector<std::uint32_t> keysA;
+        std::vector<std::uint32_t> keysB;
+        const std::uint32_t classes = ClassifyLines(a, hashesA, b, hashesB, options, keysA, keysB);
+        std::vector<std::uint32_t> fusedA;
+        std::vector<std::uint32_t> fusedB;
+        EXPECT_EQ(ClassifyBufferLines(a, b, options, fusedA, fusedB), classes);
+        EXPECT_EQ(fusedA, keysA);
+        EXPECT_EQ(fusedB, keysB);
+    }
+}
+
 class CompareTwoFilesTest : public ::testing::Test {
 protected:
     void Load(const std::string& leftBytes, const std::string& rightBytes) {

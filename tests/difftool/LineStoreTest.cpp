@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -94,6 +96,22 @@ TEST(LineStoreTest, FileWithoutMarkIsUtf8WhenValidElseWindows1252) {
     }
     EXPECT_EQ(utf8.GetCodePage(), kCodePageUtf8);
     EXPECT_EQ(ansi.GetCodePage(), kCodePageWindows1252);
+
+    // A byte that is not UTF-8 far into the file makes the whole file Windows-1252, the
+    // lines before it too.
+    std::string late;
+    for (int i = 0; i < 2000; ++i) {
+        late += "caf\xC3\xA9\r\n";
+    }
+    late += "late \xE9\n";
+    CDynamicTextBuffer mixed(dir.WriteFile("m", late));
+    ASSERT_TRUE(mixed.LoadFile(error));
+    EXPECT_EQ(mixed.GetCodePage(), kCodePageWindows1252);
+    ASSERT_EQ(mixed.GetLineCount(), 2002);
+    EXPECT_EQ(mixed.GetLine(0).Text(), u"caf\u00C3\u00A9");
+    EXPECT_EQ(mixed.GetLine(1999).chars.view(), u"caf\u00C3\u00A9\r\n");
+    EXPECT_EQ(mixed.GetLine(2000).Text(), u"late \u00E9");
+    EXPECT_EQ(mixed.GetLine(2001).FullLength(), 0);
 }
 
 // Whatever a file holds, loading and saving it unchanged gives the same bytes: every
@@ -385,6 +403,37 @@ TEST(LineStoreTest, RealLineNumbersSkipPlaceholders) {
     CDynamicTextBuffer empty;
     EXPECT_EQ(empty.GetRealLineNumber(3), 0);
     EXPECT_EQ(empty.GetLastRealLine(), -1);
+}
+
+}  // namespace
+}  // namespace qst::difftool
+
+namespace qst::difftool {
+namespace {
+
+// Lines set from another buffer keep their characters in this buffer's own room, or in
+// their own allocation once the room is spent: either way they outlive the source.
+TEST(LineStoreTest, LinesSetFromSourcesOutliveThem) {
+    TempDir dir;
+    auto source = std::make_unique<CDynamicTextBuffer>(dir.WriteFile("s", "one\r\ntwo\nthree"));
+    std::string error;
+    ASSERT_TRUE(source->LoadFile(error));
+    CDynamicTextBuffer result;
+    result.Init(kLineEndUnix);
+    result.ReserveCharacters(12);  // room for "one\r\n" and "two\n" with their NULs
+    result.SetLineArraySize(3);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(result.SetLineFromSource(row, source->GetLine(row)), 1);
+    }
+    source.reset();
+    EXPECT_EQ(result.GetLine(0).chars.view(), u"one\r\n");
+    EXPECT_EQ(result.GetLine(0).lineEndLength, 2);
+    EXPECT_EQ(result.GetLine(1).chars.view(), u"two\n");
+    EXPECT_EQ(result.GetLine(2).chars.view(), u"three");
+    EXPECT_EQ((std::vector<int>{result.GetLineId(0), result.GetLineId(1), result.GetLineId(2)}),
+              (std::vector<int>{0, 1, 2}));
+    // Room is for an emptied buffer only: lines already there would point into the old one.
+    EXPECT_THROW(result.ReserveCharacters(8), std::logic_error);
 }
 
 }  // namespace

@@ -595,6 +595,38 @@ TEST(ZipExpand, ReadsArchivesOfOtherWriters) {
     }
 }
 
+// An entry of kLargeFileOnDisk or more is expanded on disk, whatever room the store's
+// budget leaves: the memory of an expand does not grow with the file. Smaller outputs may
+// live in the store as before.
+TEST(ZipExpand, LargeEntriesGoStraightToDisk) {
+    TempDir folder;
+    const std::string data = MixedData(static_cast<std::size_t>(kLargeFileOnDisk) + 4096, 13);
+    const std::string source = folder.WriteFile("large.dat", data);
+    const std::string zip = folder / "large.zip";
+    CZipFile zipper;
+    zipper.Compress(source, zip);
+    if (StoreHasImage(zip)) {
+        StoreFlushFile(zip);
+    }
+    const std::string output = folder / "expanded.dat";
+    zipper.Expand(zip, output);
+    EXPECT_FALSE(StoreHasImage(output)) << "a large output should be written on disk";
+    EXPECT_TRUE(ReadBack(output) == data) << "our expand gave other bytes";
+    EXPECT_EQ(FolderNames(folder),
+              (std::set<std::string>{"large.dat", "large.zip", "expanded.dat"}));
+
+    // A small output is still free to live in memory until it is flushed.
+    const std::string small = folder.WriteFile("small.dat", MixedData(4096, 14));
+    const std::string smallZip = folder / "small.zip";
+    zipper.Compress(small, smallZip);
+    const std::string smallOut = folder / "small.out";
+    zipper.Expand(smallZip, smallOut);
+    if (StoreHasImage(smallOut)) {
+        StoreFlushFile(smallOut);
+    }
+    EXPECT_TRUE(ReadBack(smallOut) == ReadBack(small));
+}
+
 TEST(ZipExpand, BrokenArchivesFailAndLeaveTheOutputAlone) {
     TempDir made;
     const std::string data = MixedData(20000, 5);

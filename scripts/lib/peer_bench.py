@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""Whole-process timings and peak memory of our programs beside their yardsticks.
+
+Runs each pair of commands interleaved, each through qst_peak_run, (ours, theirs, ours, ...) so that a change of the
+machine's load touches both alike, and reports the median wall time of each, the ratio of
+the medians (ours over theirs) and the peak resident memory of each (the largest seen).
+Outputs are checked: the comparison must count the changed lines diff counts, the merge
+must write the bytes diff3 -m writes, the received file must be the archive's source.
+"""
+
+import argparse
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+PEAK_RUN = "qst_peak_run"
+REPEATED = ["}", "", "{", "    }", "        return 0;", "    } else {", "        break;"]
+
+
+def code_line(rng):
+    """A source-like line: a third of them repeat (braces, blank lines), the rest rarely."""
+    roll = rng.randrange(100)
+    if roll < 33:
+        return REPEATED[roll % len(REPEATED)]
+    return "    result_%d = compute(item_%d, %d);" % (
+        rng.randrange(5000), rng.randrange(1000000), rng.randrange(1000000))
+
+
+def edited(base, edits, rng, keep_clear=None, margin=0):
+    """A copy of base with edits at distinct lines: a third replace a line, a third delete
+    one to three lines, a third insert one to three lines before it. Lines within margin of
+    a line in keep_clear are not edited, so two versions merge without a conflict."""
+    kinds = [0] * len(base)
+    placed = set()
+    while len(placed) < edits:
+        at = rng.randrange(len(base))
+        if kinds[at] or (keep_clear and any(at + d in keep_clear
+                                             for d in range(-margin, margin + 1))):
+            continue
+        kinds[at] = rng.randrange(1, 4)
+        placed.add(at)
+    out = []
+    i = 0
+    while i < len(base):
+        kind = kinds[i]
+        if kind == 0:
+            out.append(base[i])
+        elif kind == 1:
+            out.append(code_line(rng))
+        elif kind == 2:
+            i += rng.randrange(1, 4) - 1
+        else:
+            out.extend(code_line(rng) for _ in range(rng.randrange(1, 4)))
+            out.append(base[i])
+        i += 1
+    return out, placed
+
+
+def write_lines(path, lines):
+    with open(path, "w", encoding="ascii", newline="\n") as out:
+        for line in lines:
+            out.write(line + "\n")
+
+
+def run_once(command, stdout_path=None):
+    """Runs a command through qst_peak_run; (wall seconds, peak KiB, exit code, stdout)."""
+    result = subprocess.run([PEAK_RUN, stdout_path or "-"] + command, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, check=True)
+    lines = result.stdout.rsplit(b"\n", 2)
+    seconds, peak, code = lines[-2].split()
+    return float(seconds), int(peak), int(code), lines[0] if len(lines) > 2 else b""
+
+
+def measure_pair(ours, theirs, runs, ours_out=None, theirs_out=None):
+    """Interleaved runs after one warm-up of each; medians and peaks."""
+    run_once(ours, ours_out)
+    run_once(theirs, theirs_out)
+    times = {"ours": [], "theirs": []}
+    peaks = {"ours": 0, "theirs": 0}
+    results = {}
+    for _ in range(runs):
+        for name, command, out in (("ours", ours, ours_out), ("theirs", theirs, theirs_out)):
+            elapsed, peak, code, captured = run_once(command, out)
+            times[name].append(elapsed)
+            peaks[name] = max(peaks[name], peak)
+            results[name] = (code, captured)
+    return {
+        "ours_ms": statistics.median(times["ours"]) * 1000,
+        "theirs_ms": statistics.median(times["theirs"]) * 1000,
+        "ours_kib": peaks["ours"],
+        "theirs_kib": peaks["theirs"],
+        "results": results,
+    }
+
+
+def report(label, peer, row, check):
+    ratio = row["ours_ms"] / row["theirs_ms"]
+    memory = row["ours_kib"] / row["theirs_kib"]
+    print("%-32s ours %9.1f ms  %-8s %9.1f ms  time ratio %5.2f   peak %8.1f / %8.1f MiB"
+          "  memory ratio %5.2f   %s" % (label, row["ours_ms"], peer, row["theirs_ms"], ratio,
+                                        row["ours_kib"] / 1024, row["theirs_kib"] / 1024,
+                                        memory, check), flush=True)
+    return check == "ok"
+
+
+def count_diff_lines(output):
+    return sum(1 for line in output.splitlines() if line[:1] in (b"<", b">"))
+
+
+def two_way(args, folder, lines):
+    rng = random.Random(lines)
+    base = [code_line(rng) for _ in range(lines)]
+    changed, _ = edited(base, max(lines // 100, 1), rng)
+    first = os.path.join(folder, "first-%d.txt" % lines)
+    second = os.path.join(folder, "second-%d.txt" % lines)
+    write_lines(first, base)
+    write_lines(second, changed)
+    row = measure_pair([args.compare_probe, first, second], ["diff", "-d", first, second],
+                       args.runs)
+    ours_code, ours_out = row["results"]["ours"]
+    diff_code, diff_out = row["results"]["theirs"]
+    same = ours_code == 0 and diff_code == 1 and int(ours_out) == count_diff_lines(diff_out)
+    return report("compare %d lines" % lines, "diff -d", row,
+                  "ok" if same else "CHANGED LINES DIFFER")
+
+
+def three_way(args, folder, lines):
+    rng = random.Random(lines + 1)
+    base = [code_line(rng) for _ in range(lines)]
+    theirs, touched = edited(base, max(lines // 50, 1), rng)
+    yours, _ = edited(base, max(lines // 50, 1), rng, touched, 6)
+    paths = {}
+    for name, content in (("base", base), ("theirs", theirs), ("yours", yours)):
+        paths[name] = os.path.join(folder, "%s-%d.txt" % (name, lines))
+        write_lines(paths[name], content)
+    result = os.path.join(folder, "merged-%d.txt" % lines)
+    expected = os.path.join(folder, "diff3-%d.txt" % lines)
+    row = measure_pair(
+        [args.seamwright, "-Merge", paths["base"], paths["theirs"], paths["yours"], result],
+        ["diff3", "-m", paths["theirs"], paths["base"], paths["yours"]], args.runs,
+        theirs_out=expected)
+    clean = row["results"]["theirs"][0] == 0 and row["results"]["ours"][0] == 0
+    with open(result, "rb") as ours_file, open(expected, "rb") as theirs_file:
+        same = ours_file.read() == theirs_file.read()
+    check = "ok" if clean and same else ("NOT CLEAN" if not clean else "OUTPUT DIFFERS")
+    return report("merge %d lines" % lines, "diff3 -m", row, check)
+
+
+def mixed_data(size, seed):
+    """Text-like bytes: words, numbers and line breaks with runs of random bytes between."""
+    words = [b"project", b"file", b"version", b"checkout", b"label", b"history", b"branch",
+             b"share", b"the", b"of", b"and", b"database", b"user", b"comment", b"$/",
+             b"merge"]
+    rng = random.Random(seed)
+    parts = []
+    total = 0
+    while total < size:
+        roll = rng.randrange(10)
+        if roll == 0:
+            piece = rng.randbytes(rng.randrange(1, 65))
+        elif roll == 1:
+            piece = b"%d " % rng.randrange(100000)
+        elif roll == 2:
+            piece = b"\r\n"
+        else:
+            piece = words[rng.randrange(len(words))] + b" "
+        parts.append(piece)
+        total += len(piece)
+    return b"".join(parts)[:size]
+
+
+def zipped_get(args, folder, mebibytes):
+    source = os.path.join(folder, "body-%d.bin" % mebibytes)
+    chunk = mixed_data(1 << 20, mebibytes)
+    with open(source, "wb") as out:
+        for _ in range(mebibytes):
+            out.write(chunk)
+    archive = os.path.join(folder, "body-%d.zip" % mebibytes)
+    gz = os.path.join(folder, "body-%d.gz" % mebibytes)
+    subprocess.run([args.get_probe, "compress", source, archive], check=True)
+    with open(gz, "wb") as out:
+        subprocess.run(["gzip", "-6", "-c", source], stdout=out, check=True)
+    target = os.path.join(folder, "received-%d.bin" % mebibytes)
+    row = measure_pair([args.get_probe, "get-zipped", archive, target], ["gzip", "-d", "-c", gz],
+                       args.runs, theirs_out=os.path.join(folder, "gunzipped.bin"))
+    with open(source, "rb") as a, open(target, "rb") as b:
+        same = row["results"]["ours"][0] == 0 and a.read() == b.read()
+    return report("zipped get %d MiB" % mebibytes, "gzip -d", row,
+                  "ok" if same else "RECEIVED BYTES DIFFER")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--seamwright", required=True)
+    parser.add_argument("--compare-probe", required=True)
+    parser.add_argument("--get-probe", required=True)
+    parser.add_argument("--peak-run", required=True)
+    parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--lines", type=int, nargs="*", default=[10000, 100000, 1000000])
+    parser.add_argument("--zip-mib", type=int, nargs="*", default=[50, 200])
+    parser.add_argument("--only", choices=["compare", "merge", "zip"], nargs="*")
+    args = parser.parse_args()
+    global PEAK_RUN
+    PEAK_RUN = args.peak_run
+    for tool in ("diff", "diff3", "gzip"):
+        if shutil.which(tool) is None:
+            sys.exit("%s is not installed" % tool)
+    print("load average at start: %.2f %.2f %.2f on %d cores" % (os.getloadavg() + (
+        os.cpu_count(),)), flush=True)
+    only = set(args.only or ["compare", "merge", "zip"])
+    ok = True
+    with tempfile.TemporaryDirectory(prefix="qst-peers-") as folder:
+        if "compare" in only:
+            for lines in args.lines:
+                ok = two_way(args, folder, lines) and ok
+        if "merge" in only:
+            for lines in args.lines:
+                ok = three_way(args, folder, lines) and ok
+        if "zip" in only:
+            for mebibytes in args.zip_mib:
+                ok = zipped_get(args, folder, mebibytes) and ok
+    print("load average at end: %.2f %.2f %.2f" % os.getloadavg())
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
