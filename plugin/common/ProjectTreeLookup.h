@@ -8,6 +8,8 @@
 
 namespace qst {
 
+class CProjectTreeCache;
+
 // An item of a tree control as the control names it; null is no item.
 using TreeControlItemId = const void*;
 
@@ -30,6 +32,13 @@ public:
     static TreeControlItemId FindTreeItemByPath(const std::string& projectPath,
                                                 TreeControlItemId root,
                                                 const IProjectTreeControl& tree);
+
+    // Loads the project-tree cache file once per process (locked, read, saved, closed);
+    // later calls do nothing. created becomes 1 when the cache holds nothing below the root
+    // yet, so that the caller fetches the tree. Always true: a cache that cannot be loaded
+    // stays empty and is not tried again.
+    static bool LoadProjectTreeCacheOnce(CProjectTreeCache& cache, int& created,
+                                         std::string& message);
 };
 
 }  // namespace qst
