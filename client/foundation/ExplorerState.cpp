@@ -75,7 +75,9 @@ int CExplorerState::Load(std::string& message) {
     readFlag("Max Window", m_maxWindow, 1);
     readText("Last Success Database Alias", m_lastDatabaseAlias);
     readText("Last Success User Name", m_lastUserName);
-    readText(kLastServerValueName, m_lastLoginServer);
+    // Stores written before the server was noted lack it: not a failed read, and a login
+    // remembered there belongs to no server.
+    m_registry.ReadString(kHive, kSettingsKeyPath, kLastServerValueName, m_lastLoginServer, "");
 
     // The key belongs to the client settings, which report it; a missing key only means
     // the built-in one.
