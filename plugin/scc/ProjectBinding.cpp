@@ -271,6 +271,39 @@ bool MapLocalFolderToServerProject(HostWindow window, const std::string& project
     return true;
 }
 
+int PopulateDirTree(const CProjectTreeCache& cache, const std::string& project,
+                    const std::string& localFolder, POPDIRLISTFUNC callback, void* callerData) {
+    const auto stops = [](int result) { return result != 0 && result != 1; };
+    CFileItemInfoArray items;
+    cache.GetProjectItems(project, items);
+    for (const CFileItemInfo& item : items) {
+        const std::string path = localFolder + item.name;
+        if (const int result = callback(callerData, 0, path.c_str()); stops(result)) {
+            return result;
+        }
+    }
+    CProjectInfoArray subProjects;
+    cache.GetSubProjects(project, subProjects);
+    std::sort(subProjects.begin(), subProjects.end(),
+              [](const CProjectInfo& a, const CProjectInfo& b) {
+                  return platform::CompareNoCaseAscii(a.name, b.name) < 0;
+              });
+    for (const CProjectInfo& sub : subProjects) {
+        const std::string path = localFolder + sub.name;
+        if (const int result = callback(callerData, 1, path.c_str()); stops(result)) {
+            return result;
+        }
+        const std::string subProject =
+            (!project.empty() && project.back() == '/' ? project : project + "/") + sub.name;
+        if (const int result = PopulateDirTree(cache, subProject, localFolder + sub.name + "/",
+                                               callback, callerData);
+            result != 0) {
+            return result;
+        }
+    }
+    return 0;
+}
+
 // ---- Dialog rules ------------------------------------------------------------------------
 
 CAddToServerProjectRules::CAddToServerProjectRules(CQSTSccEngine& engine,
@@ -581,6 +614,45 @@ SCCRTN SccCreateSubProjectImpl(CQSTSccContext& context, HostWindow window, char*
         return SCC_E_NONSPECIFICERROR;
     }
     WriteAuxPathText(context, *state, auxPath, auxText.empty(), true);
+    return SCC_OK;
+}
+
+SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, long folderCount, const char** folders,
+                              POPDIRLISTFUNC callback, void* callerData, long flags) {
+    CQSTSccProviderState* state = ProviderState();
+    if (state == nullptr) {
+        return SCC_E_INITIALIZEFAILED;
+    }
+    CQSTSccEngine& engine = state->m_engine;
+    engine.SetTextOutCallback(context.m_textOut);
+    if (folderCount <= 0 || folders == nullptr || callback == nullptr) {
+        return SCC_OK;
+    }
+    for (long i = 0; i < folderCount; ++i) {
+        if (folders[i] == nullptr) {
+            continue;
+        }
+        const std::string folder = folders[i];
+        std::string project;
+        if (!MapLocalFolderToServerProject(nullptr, context.m_localProject, folder,
+                                           context.m_serverProject, project, engine,
+                                           context.m_statusCache, false)) {
+            continue;
+        }
+        engine.SetParentWindow(nullptr);
+        std::string message;
+        if (engine.RunRefreshProjectTreeEx(project, message, flags == SCC_PDL_ONELEVEL,
+                                           (flags & SCC_PDL_RECURSIVE) != 0,
+                                           (flags & SCC_PDL_INCLUDEFILES) != 0) != kStatusSuccess) {
+            continue;
+        }
+        const std::string localFolder = WithoutTrailingSlashes(folder) + "/";
+        if (const int result = PopulateDirTree(engine.GetProjectTreeCache(), project, localFolder,
+                                               callback, callerData);
+            result != 0) {
+            return result;
+        }
+    }
     return SCC_OK;
 }
 

@@ -12,6 +12,10 @@
 #include "plugin/scc/ProviderCore.h"
 
 namespace qst {
+class CProjectTreeCache;
+}
+
+namespace qst {
 
 // The longest project path handed back to the IDE.
 inline constexpr std::size_t kMaxIdeProjectPathLength = 260;
@@ -51,6 +55,12 @@ bool MapLocalFolderToServerProject(HostWindow window, const std::string& project
                                    const std::string& folder, const std::string& serverProject,
                                    std::string& serverPath, CQSTSccEngine& engine,
                                    CSccStatusCache& cache, bool create);
+
+// Reports the cached files, then the sub-projects (each followed by its own walk) of a
+// project to the callback, as paths below the local folder (which ends with "/"). 0, or the
+// first result of the callback other than 0 and 1.
+int PopulateDirTree(const CProjectTreeCache& cache, const std::string& project,
+                    const std::string& localFolder, POPDIRLISTFUNC callback, void* callerData);
 
 // ---- The rules of the project dialogs of SccGetProjPath ------------------------------------
 
@@ -101,6 +111,8 @@ SCCRTN SccGetProjPathImpl(CQSTSccContext& context, HostWindow window, char* user
 SCCRTN SccCreateSubProjectImpl(CQSTSccContext& context, HostWindow window, char* user,
                                const std::string& parentProject, const std::string& subProjectName,
                                char* auxPath, char* subProjectPath);
+SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, long folderCount, const char** folders,
+                              POPDIRLISTFUNC callback, void* callerData, long flags);
 SCCRTN SccGetParentProjectPathImpl(CQSTSccContext& context, HostWindow window, char* user,
                                    const std::string& projectPath, char* auxPath, char* parentPath);
 

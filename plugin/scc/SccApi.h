@@ -113,9 +113,17 @@ typedef long SCCRTN;
 #define SCC_COMMAND_CHECKIN 2
 #define SCC_COMMAND_OPTIONS 10
 
-/* The IDE's window (opaque to the provider) and its text-output function. */
+/* Options of SccPopulateDirList. */
+#define SCC_PDL_ONELEVEL 0x0000
+#define SCC_PDL_RECURSIVE 0x0001
+#define SCC_PDL_INCLUDEFILES 0x0002
+
+/* The IDE's window (opaque to the provider), its text-output function, and the function
+ * that receives the folders and files of SccPopulateDirList (it returns 0 or 1 to go on;
+ * any other value ends the list and becomes the export's result). */
 typedef void* SCC_HWND;
 typedef long (*LPTEXTOUTPROC)(const char* text, unsigned long messageType);
+typedef int (*POPDIRLISTFUNC)(void* pvCallerData, int bFolder, const char* lpDirectoryOrFileName);
 
 /* Start and end of one IDE's use of the provider. The capabilities are 0xDFA0FEFF. */
 SCCRTN SccInitialize(void** ppContext, SCC_HWND hWnd, const char* lpCallerName, char* lpSccName,
@@ -141,6 +149,11 @@ SCCRTN SccCreateSubProject(void* pContext, SCC_HWND hWnd, char* lpUser,
                            char* lpAuxProjPath, char* lpSubProjPath);
 SCCRTN SccGetParentProjectPath(void* pContext, SCC_HWND hWnd, char* lpUser, const char* lpProjPath,
                                char* lpAuxProjPath, char* lpParentProjPath);
+
+/* The cached files and sub-projects below local folders of the bound project, after a
+ * refresh of each folder's server project. */
+SCCRTN SccPopulateDirList(void* pContext, long nDirs, const char** lpDirPaths,
+                          POPDIRLISTFUNC pfnPopulate, void* pvCallerData, long dwFlags);
 
 #ifdef __cplusplus
 }

@@ -158,4 +158,15 @@ SCCRTN SccGetParentProjectPath(void* pContext, SCC_HWND hWnd, char* lpUser, cons
     });
 }
 
+SCCRTN SccPopulateDirList(void* pContext, long nDirs, const char** lpDirPaths,
+                          POPDIRLISTFUNC pfnPopulate, void* pvCallerData, long dwFlags) {
+    if (pContext == nullptr) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    return qst::RunGuarded([&] {
+        return qst::SccPopulateDirListImpl(*ContextOf(pContext), nDirs, lpDirPaths, pfnPopulate,
+                                           pvCallerData, dwFlags);
+    });
+}
+
 }  // extern "C"

@@ -48,15 +48,28 @@ struct Exports {
     decltype(&SccGetProjPath) getProjPath = nullptr;
     decltype(&SccCreateSubProject) createSubProject = nullptr;
     decltype(&SccGetParentProjectPath) getParentProjectPath = nullptr;
+    decltype(&SccPopulateDirList) populateDirList = nullptr;
 };
+
+// What SccPopulateDirList reported; the callback answers 5 (stop) at the given count.
+struct Populated {
+    std::vector<std::string> lines;
+    std::size_t stopAt = 0;
+};
+
+int Populate(void* callerData, int folder, const char* path) {
+    auto& populated = *static_cast<Populated*>(callerData);
+    populated.lines.push_back(std::string(folder != 0 ? "D " : "F ") + path);
+    return populated.lines.size() == populated.stopAt ? 5 : 1;
+}
 
 constexpr char kFixture[] = R"({
   "databases": {"Main": {
-    "projects": ["$/Proj/Sub", "$/Parent/Child", "$/Parent/Child_0", "$/Full",
+    "projects": ["$/Proj/Sub/Deep", "$/Parent/Child", "$/Parent/Child_0", "$/Full",
                  "$/Full/Name", "$/Full/Name_0", "$/Full/Name_1", "$/Full/Name_2",
                  "$/Full/Name_3", "$/Full/Name_4", "$/Full/Name_5", "$/Full/Name_6",
                  "$/Full/Name_7", "$/Full/Name_8", "$/Full/Name_9"],
-    "files": {"$/Proj/a.txt": "alpha\n"}}}})";
+    "files": {"$/Proj/a.txt": "alpha\n", "$/Proj/Sub/s.txt": "sub\n"}}}})";
 
 bool g_loaded = false;
 
@@ -107,6 +120,7 @@ protected:
         bind(exports.getProjPath, "SccGetProjPath");
         bind(exports.createSubProject, "SccCreateSubProject");
         bind(exports.getParentProjectPath, "SccGetParentProjectPath");
+        bind(exports.populateDirList, "SccPopulateDirList");
         char name[QSTVSCC_NAME_SIZE] = {};
         long caps = 0;
         long checkoutComment = 0;
@@ -313,6 +327,34 @@ TEST_F(SccHostTest, TheRememberedPasswordNeverGoesToAnotherServer) {
     Answers("login admin secret Main\n");
     EXPECT_EQ(Open("$/Proj", AuxOf(*second), SCC_OP_SILENTOPEN), SCC_OK);
     EXPECT_EQ(Requests(*second, 1), 1U);
+}
+
+TEST_F(SccHostTest, PopulateDirListReportsTheTreeBelowEachFolderOfTheProject) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_EQ(Open("$/Proj", AuxOf(*server), SCC_OP_SILENTOPEN, "/work/ide"), SCC_OK);
+
+    // A folder outside the project reports nothing and does not end the list.
+    const char* folders[] = {"/work/ide//", "/elsewhere/x", "/work/ide/Sub"};
+    Populated all;
+    EXPECT_EQ(exports.populateDirList(context, 3, folders, &Populate, &all,
+                                      SCC_PDL_RECURSIVE | SCC_PDL_INCLUDEFILES),
+              SCC_OK);
+    EXPECT_EQ(all.lines,
+              (std::vector<std::string>{"F /work/ide/a.txt", "D /work/ide/Sub",
+                                        "F /work/ide/Sub/s.txt", "D /work/ide/Sub/Deep",
+                                        "F /work/ide/Sub/s.txt", "D /work/ide/Sub/Deep"}));
+    // A stop inside a sub-project ends the whole walk with the callback's result.
+    Populated stopped;
+    stopped.stopAt = 3;
+    EXPECT_EQ(exports.populateDirList(context, 3, folders, &Populate, &stopped,
+                                      SCC_PDL_RECURSIVE | SCC_PDL_INCLUDEFILES),
+              5);
+    EXPECT_EQ(stopped.lines.size(), 3U);
+    Populated none;
+    EXPECT_EQ(exports.populateDirList(context, 0, folders, &Populate, &none, 0), SCC_OK);
+    EXPECT_TRUE(none.lines.empty());
 }
 
 TEST_F(SccHostTest, ANestedCallFromTheIdesCallbackIsRefused) {
