@@ -24,6 +24,7 @@ CQSTSccProviderState* g_pProviderState = nullptr;
 std::string g_callerName;
 CIdeCommandState g_ideCommandState;
 const ILocalClock* g_clock = nullptr;
+std::string g_libraryPath;
 
 bool IsCaller(const char* name) {
     return platform::EqualsNoCaseAscii(g_callerName, name);
@@ -101,9 +102,14 @@ void StartProvider(const std::string& libraryPath) {
     std::lock_guard guard(g_providerLock);
     delete g_pProviderState;
     g_pProviderState = new CQSTSccProviderState();
+    g_libraryPath = libraryPath;
     const std::size_t slash = libraryPath.rfind('/');
     SetHelpFilePath(slash == std::string::npos ? std::string(kHelpFileName)
                                                : libraryPath.substr(0, slash + 1) + kHelpFileName);
+}
+
+const std::string& ProviderLibraryPath() {
+    return g_libraryPath;
 }
 
 void StopProvider() {

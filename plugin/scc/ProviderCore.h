@@ -42,6 +42,9 @@ public:
     ServerValue m_serverValue{};
     int m_mainServer = 0;
     int m_addFromControl = 0;
+    // The list the first call of SccAddFromScc handed to the IDE, freed by the second.
+    char** m_addFromList = nullptr;
+    long m_addFromCount = 0;
 };
 
 // One IDE's use of the provider, from SccInitialize to SccUninitialize.
@@ -93,6 +96,8 @@ void SetProviderClock(const ILocalClock* clock);
 
 // Library start and end: the provider state, the help file beside the library.
 void StartProvider(const std::string& libraryPath);
+// The library's own file, as StartProvider was given it.
+const std::string& ProviderLibraryPath();
 void StopProvider();
 
 // ---- Caller-name tests (ASCII case ignored) ----------------------------------------------

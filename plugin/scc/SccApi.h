@@ -150,6 +150,21 @@ SCCRTN SccCreateSubProject(void* pContext, SCC_HWND hWnd, char* lpUser,
 SCCRTN SccGetParentProjectPath(void* pContext, SCC_HWND hWnd, char* lpUser, const char* lpProjPath,
                                char* lpAuxProjPath, char* lpParentProjPath);
 
+/* Starts the desktop client beside the library. */
+SCCRTN SccRunScc(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames);
+/* Records IDE project files in the MSSCCPRJ.SCC of their folders; one answer (1) each. */
+SCCRTN SccWillCreateSccFile(void* pContext, long nFiles, const char** lpFileNames, int* pbSccFiles);
+/* The options sheet (SCC_COMMAND_OPTIONS) or the options of a check-out
+ * (SCC_COMMAND_CHECKOUT: *ppvOptions receives a record of three 32-bit words, writable-file
+ * answer 1-4, file-time mode 0-2, don't-get-local-copy 0/1, which the IDE releases with
+ * free() and passes to later check-outs). A null ppvOptions asks whether options exist. */
+SCCRTN SccGetCommandOptions(void* pContext, SCC_HWND hWnd, long nCommand, void** ppvOptions);
+/* First call (pnFiles given): the user picks server files and projects, which are got into
+ * the folder named by (*lplpFileNames)[0] (else the project's local folder); *pnFiles and
+ * *lplpFileNames receive their local paths. Second call (pnFiles null): the list is
+ * released. SCC_I_OPERATIONCANCELED when nothing was added. */
+SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, long* pnFiles, const char*** lplpFileNames);
+
 /* The cached files and sub-projects below local folders of the bound project, after a
  * refresh of each folder's server project. */
 SCCRTN SccPopulateDirList(void* pContext, long nDirs, const char** lpDirPaths,

@@ -8,6 +8,7 @@
 
 #include "plugin/common/DialogSupport.h"
 #include "plugin/scc/ProjectBinding.h"
+#include "plugin/scc/ProviderCommands.h"
 #include "plugin/scc/ProviderCore.h"
 #include "plugin/scc/SccApi.h"
 #include "plugin/scc/ScriptedSccUi.h"
@@ -167,6 +168,45 @@ SCCRTN SccPopulateDirList(void* pContext, long nDirs, const char** lpDirPaths,
         return qst::SccPopulateDirListImpl(*ContextOf(pContext), nDirs, lpDirPaths, pfnPopulate,
                                            pvCallerData, dwFlags);
     });
+}
+
+SCCRTN SccRunScc(void* /*pContext*/, SCC_HWND hWnd, long /*nFiles*/, const char** /*lpFileNames*/) {
+    try {
+        return qst::RunExplorer(hWnd);
+    } catch (...) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+}
+
+SCCRTN SccWillCreateSccFile(void* pContext, long nFiles, const char** lpFileNames,
+                            int* pbSccFiles) {
+    if (pContext == nullptr) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    try {
+        return qst::WillCreateSccFiles(*ContextOf(pContext), nFiles, lpFileNames, pbSccFiles);
+    } catch (...) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+}
+
+SCCRTN SccGetCommandOptions(void* /*pContext*/, SCC_HWND hWnd, long nCommand, void** ppvOptions) {
+    try {
+        return qst::GetCommandOptions(hWnd, nCommand, ppvOptions);
+    } catch (...) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+}
+
+SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, long* pnFiles, const char*** lplpFileNames) {
+    if (pContext == nullptr) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    try {
+        return qst::AddFromServer(*ContextOf(pContext), hWnd, pnFiles, lplpFileNames);
+    } catch (...) {
+        return SCC_E_NONSPECIFICERROR;
+    }
 }
 
 }  // extern "C"

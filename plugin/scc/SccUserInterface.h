@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/foundation/MessageBoxPrompt.h"
 #include "plugin/common/DialogSupport.h"
@@ -50,6 +51,18 @@ public:
                                              HostWindow parent) = 0;
     // Get Project from SourceSafe to Local: true once the rules accepted the choice.
     virtual bool RunGetProjectToLocalDialog(CGetProjectToLocalRules& rules, HostWindow parent) = 0;
+    // The options sheet; its pages' rules come with their windows.
+    virtual bool RunOptionsSheet(HostWindow parent) = 0;
+    // Advanced Check Out Options: the writable-file entry (0 ask, 1 replace, 2 skip,
+    // 3 merge), the file-time entry (0 current, 1 modification, 2 check-in) and the
+    // don't-get-local-copy box; true for OK with the choices, false for Cancel.
+    virtual bool RunCheckOutOptionsDialog(int& writableEntry, int& timeEntry, int& dontGetLocalCopy,
+                                          HostWindow parent) = 0;
+    // Share, as SccAddFromScc shows it: the server files and projects chosen below the
+    // starting project; false (nothing chosen) for Close.
+    virtual bool RunAddFromServerDialog(CQSTSccEngine& engine, const std::string& startProject,
+                                        std::vector<std::string>& files,
+                                        std::vector<std::string>& projects, HostWindow parent) = 0;
     // One of the engine's questions, asked on the operation's thread: false for Cancel,
     // else the choice (kAnswerYes ... kAnswerMerge) and the apply-to-all flag.
     virtual bool AskQuestion(SccQuestion question, const std::string& text, int& choice,

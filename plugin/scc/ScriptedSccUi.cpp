@@ -290,6 +290,56 @@ bool CScriptedSccUi::RunGetProjectToLocalDialog(CGetProjectToLocalRules& rules,
     }
 }
 
+bool CScriptedSccUi::RunOptionsSheet(HostWindow /*parent*/) {
+    Record("dialog", "Options");
+    const std::vector<std::string> answer = NextAnswer();
+    Record("answer", answer.empty() ? "close" : Joined(answer));
+    return WordAt(answer, 0) == "ok";
+}
+
+bool CScriptedSccUi::RunCheckOutOptionsDialog(int& writableEntry, int& timeEntry,
+                                              int& dontGetLocalCopy, HostWindow /*parent*/) {
+    Record("dialog", "Advanced Check Out Options: " + std::to_string(writableEntry) + " " +
+                         std::to_string(timeEntry) + " " + std::to_string(dontGetLocalCopy));
+    const std::vector<std::string> answer = NextAnswer();
+    Record("answer", answer.empty() ? "cancel" : Joined(answer));
+    if (WordAt(answer, 0) != "ok" || answer.size() < 3) {
+        return false;
+    }
+    const int writable = std::atoi(answer[1].c_str());
+    const int time = std::atoi(answer[2].c_str());
+    // The lists hold four and three entries.
+    if (writable >= 0 && writable <= 3) {
+        writableEntry = writable;
+    }
+    if (time >= 0 && time <= 2) {
+        timeEntry = time;
+    }
+    dontGetLocalCopy = HasWord(answer, 3, "dont-get") ? 1 : 0;
+    return true;
+}
+
+bool CScriptedSccUi::RunAddFromServerDialog(CQSTSccEngine& /*engine*/,
+                                            const std::string& startProject,
+                                            std::vector<std::string>& files,
+                                            std::vector<std::string>& projects,
+                                            HostWindow /*parent*/) {
+    Record("dialog", "Share: " + startProject);
+    const std::vector<std::string> answer = NextAnswer();
+    Record("answer", answer.empty() ? "close" : Joined(answer));
+    if (WordAt(answer, 0) != "ok") {
+        return false;
+    }
+    for (std::size_t i = 1; i + 1 < answer.size(); i += 2) {
+        if (answer[i] == "file") {
+            files.push_back(answer[i + 1]);
+        } else if (answer[i] == "project") {
+            projects.push_back(answer[i + 1]);
+        }
+    }
+    return true;
+}
+
 bool CScriptedSccUi::AskQuestion(SccQuestion question, const std::string& text, int& choice,
                                  int& applyToAll, IOperationProgressView* /*parent*/) {
     Record("dialog", std::string(QuestionName(question)) + ": " + text);

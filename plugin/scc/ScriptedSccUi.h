@@ -38,6 +38,12 @@ public:
                                 HostWindow parent) override;
     bool RunAddToServerProjectDialog(CAddToServerProjectRules& rules, HostWindow parent) override;
     bool RunGetProjectToLocalDialog(CGetProjectToLocalRules& rules, HostWindow parent) override;
+    bool RunOptionsSheet(HostWindow parent) override;
+    bool RunCheckOutOptionsDialog(int& writableEntry, int& timeEntry, int& dontGetLocalCopy,
+                                  HostWindow parent) override;
+    bool RunAddFromServerDialog(CQSTSccEngine& engine, const std::string& startProject,
+                                std::vector<std::string>& files, std::vector<std::string>& projects,
+                                HostWindow parent) override;
     bool AskQuestion(SccQuestion question, const std::string& text, int& choice, int& applyToAll,
                      IOperationProgressView* parent) override;
     void ShowFaqMessage(const std::string& text) override;

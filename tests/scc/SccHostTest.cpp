@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -49,6 +51,10 @@ struct Exports {
     decltype(&SccCreateSubProject) createSubProject = nullptr;
     decltype(&SccGetParentProjectPath) getParentProjectPath = nullptr;
     decltype(&SccPopulateDirList) populateDirList = nullptr;
+    decltype(&SccRunScc) runScc = nullptr;
+    decltype(&SccWillCreateSccFile) willCreateSccFile = nullptr;
+    decltype(&SccGetCommandOptions) getCommandOptions = nullptr;
+    decltype(&SccAddFromScc) addFromScc = nullptr;
 };
 
 // What SccPopulateDirList reported; the callback answers 5 (stop) at the given count.
@@ -121,6 +127,10 @@ protected:
         bind(exports.createSubProject, "SccCreateSubProject");
         bind(exports.getParentProjectPath, "SccGetParentProjectPath");
         bind(exports.populateDirList, "SccPopulateDirList");
+        bind(exports.runScc, "SccRunScc");
+        bind(exports.willCreateSccFile, "SccWillCreateSccFile");
+        bind(exports.getCommandOptions, "SccGetCommandOptions");
+        bind(exports.addFromScc, "SccAddFromScc");
         char name[QSTVSCC_NAME_SIZE] = {};
         long caps = 0;
         long checkoutComment = 0;
@@ -509,6 +519,105 @@ TEST_F(SccHostTest, ARefusedLoginKeepsTheDialogOpenForTheNextTry) {
             EXPECT_EQ(bytes.find("secret"), std::string::npos) << entry.path();
         }
     }
+}
+
+TEST_F(SccHostTest, CommandOptionsAndTheCheckOutRecord) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    struct Case {
+        long command;
+        bool withPointer;
+        SCCRTN result;
+    };
+    Answers("ok\n");
+    for (const Case c :
+         {Case{SCC_COMMAND_OPTIONS, false, SCC_I_ADV_SUPPORT},
+          Case{SCC_COMMAND_OPTIONS, true, SCC_OK},
+          Case{SCC_COMMAND_CHECKOUT, false, SCC_I_ADV_SUPPORT},
+          Case{SCC_COMMAND_CHECKIN, false, SCC_E_OPNOTSUPPORTED},
+          Case{SCC_COMMAND_CHECKIN, true, SCC_OK}, Case{3, true, SCC_E_OPNOTSUPPORTED},
+          Case{9, true, SCC_E_OPNOTSUPPORTED}}) {
+        void* options = nullptr;
+        EXPECT_EQ(exports.getCommandOptions(context, nullptr, c.command,
+                                            c.withPointer ? &options : nullptr),
+                  c.result)
+            << c.command;
+        EXPECT_EQ(options, nullptr) << c.command;
+    }
+    EXPECT_TRUE(RecordHas("dialog: Options"));
+
+    // The check-out options: the dialog's choices, or the settings' values after Cancel.
+    struct RecordCase {
+        const char* answer;
+        std::int32_t words[3];
+    };
+    for (const RecordCase c :
+         {RecordCase{"ok 3 2 dont-get\n", {4, 2, 1}}, RecordCase{"ok 1 1\n", {2, 1, 0}},
+          RecordCase{"cancel\n", {1, 0, 0}}}) {
+        Answers(c.answer);
+        void* options = nullptr;
+        EXPECT_EQ(exports.getCommandOptions(context, nullptr, SCC_COMMAND_CHECKOUT, &options),
+                  SCC_OK);
+        ASSERT_NE(options, nullptr);
+        const auto* words = static_cast<const std::int32_t*>(options);
+        EXPECT_EQ((std::vector<std::int32_t>{words[0], words[1], words[2]}),
+                  (std::vector<std::int32_t>{c.words[0], c.words[1], c.words[2]}))
+            << c.answer;
+        std::free(options);
+    }
+}
+
+TEST_F(SccHostTest, ProjectFilesAreRecordedAndTheExplorerStartsBesideTheLibrary) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_EQ(Open("$/Proj", AuxOf(*server), SCC_OP_SILENTOPEN), SCC_OK);
+    const TempDir work;
+    std::filesystem::create_directories(work / "one");
+    std::filesystem::create_directories(work / "two");
+    const std::string first = work / "one/App.vbp";
+    const std::string second = work / "two/Tool.csproj";
+    const std::string plain = work / "two/readme.txt";
+    const char* files[] = {first.c_str(), second.c_str(), plain.c_str()};
+    int answers[3] = {0, 0, 0};
+    EXPECT_EQ(exports.willCreateSccFile(context, 3, files, answers), SCC_OK);
+    EXPECT_EQ((std::vector<int>{answers[0], answers[1], answers[2]}), (std::vector<int>{1, 1, 1}));
+    for (const char* folder : {"one", "two"}) {
+        std::ifstream file(work / folder + "/MSSCCPRJ.SCC");
+        const std::string text((std::istreambuf_iterator<char>(file)), {});
+        EXPECT_NE(text.find("$/Proj"), std::string::npos) << folder;
+        EXPECT_EQ(text.find("readme.txt"), std::string::npos) << folder;
+    }
+    EXPECT_EQ(exports.willCreateSccFile(context, 0, nullptr, nullptr), SCC_OK);
+
+    // No desktop client is installed beside the library in the build tree.
+    EXPECT_EQ(exports.runScc(context, nullptr, 0, nullptr), SCC_E_FILENOTCONTROLLED);
+    EXPECT_TRUE(RecordHas("box: Can't open Orvanta Quillstone for VSS Explorer"));
+}
+
+TEST_F(SccHostTest, AddFromSccGetsTheChosenItemsAndHandsTheirPathsToTheIde) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
+    ASSERT_NO_FATAL_FAILURE(Load());
+    const TempDir work;
+    ASSERT_EQ(Open("$/Proj", AuxOf(*server), SCC_OP_SILENTOPEN, work.Path()), SCC_OK);
+
+    Answers("ok file $/Proj/a.txt project $/Proj/Sub\n");
+    long count = 0;
+    const char** names = nullptr;
+    EXPECT_EQ(exports.addFromScc(context, nullptr, &count, &names), SCC_OK);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(std::string(names[0]), work / "a.txt");
+    EXPECT_EQ(std::string(names[1]), work / "Sub/s.txt");
+    EXPECT_TRUE(RecordHas("dialog: Share: $/Proj"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(work / "Sub/s.txt"));
+    EXPECT_EQ(exports.addFromScc(context, nullptr, nullptr, &names), SCC_OK);
+
+    // Nothing chosen: both calls say so.
+    Answers("close\n");
+    count = 0;
+    EXPECT_EQ(exports.addFromScc(context, nullptr, &count, &names), SCC_I_OPERATIONCANCELED);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(exports.addFromScc(context, nullptr, nullptr, &names), SCC_I_OPERATIONCANCELED);
 }
 
 }  // namespace
