@@ -37,6 +37,25 @@ std::string g_helpFilePath = "QSTVHelp.chm";
 
 std::atomic<bool> g_cacheLoaded{false};
 
+enum class EntryKind { file, folder, skipped };
+
+// A link to a folder is neither walked into nor listed as a file.
+EntryKind KindOf(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        return EntryKind::skipped;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return EntryKind::folder;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        struct stat target {};
+        return stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode) ? EntryKind::skipped
+                                                                           : EntryKind::file;
+    }
+    return EntryKind::file;
+}
+
 std::string FolderPrefix(const std::string& folder) {
     return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
 }
@@ -58,15 +77,12 @@ void CollectInto(const std::string& folder, std::vector<std::string>& files) {
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         const std::string path = prefix + name;
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0) {
-            continue;
-        }
-        if (S_ISDIR(info.st_mode)) {
+        const EntryKind kind = KindOf(path);
+        if (kind == EntryKind::folder) {
             if (FolderPrefix(path).size() + 3 <= kMaxPatternLength) {
                 CollectInto(path, files);
             }
-        } else {
+        } else if (kind == EntryKind::file) {
             files.push_back(path);
         }
     }
@@ -136,6 +152,84 @@ bool SetProjectWorkingFolder(CProjectTreeCache& cache, const std::string& projec
     cache.RewriteWorkingFolders(message);
     cache.CloseCacheFile();
     return true;
+}
+
+int CProjectTreeHelper::CountLocalFiles(const std::string& folder, bool recursive) {
+    std::string path = folder;
+    if (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    if (path.empty() || path.size() >= 260) {
+        return 0;
+    }
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) {
+        return 0;
+    }
+    std::vector<std::string> folders;
+    int count = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        const std::string child = FolderPrefix(path) + name;
+        const EntryKind kind = KindOf(child);
+        if (kind == EntryKind::folder) {
+            folders.push_back(child);
+        } else if (kind == EntryKind::file) {
+            ++count;
+        }
+    }
+    closedir(dir);
+    if (recursive) {
+        for (const std::string& child : folders) {
+            count += CountLocalFiles(child, true);
+        }
+    }
+    return count;
+}
+
+int CProjectTreeHelper::CountCachedProjectFiles(const CProjectTreeCache& cache,
+                                                const std::string& projectPath, bool recursive) {
+    CFileItemInfoArray items;
+    cache.GetProjectItems(projectPath, items);
+    int count = static_cast<int>(items.size());
+    if (recursive) {
+        CProjectInfoArray subProjects;
+        cache.GetSubProjects(projectPath, subProjects);
+        for (const CProjectInfo& sub : subProjects) {
+            const std::string child =
+                projectPath == "$/" ? "$/" + sub.name : projectPath + "/" + sub.name;
+            count += CountCachedProjectFiles(cache, child, true);
+        }
+    }
+    return count;
+}
+
+void SortWithIndex(std::vector<unsigned>& values, std::vector<unsigned>& order) {
+    order.clear();
+    for (unsigned i = 0; i < values.size(); ++i) {
+        order.push_back(i);
+    }
+    std::vector<std::pair<unsigned, unsigned>> pairs;
+    for (unsigned i = 0; i < values.size(); ++i) {
+        pairs.emplace_back(values[i], i);
+    }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        values[i] = pairs[i].first;
+        order[i] = pairs[i].second;
+    }
+}
+
+void SplitAncestorPaths(const std::string& serverPath, std::vector<std::string>& ancestors) {
+    for (std::size_t slash = serverPath.find('/'); slash != std::string::npos;
+         slash = serverPath.find('/', slash + 1)) {
+        const std::string before = serverPath.substr(0, slash);
+        ancestors.push_back(before == "$" ? std::string("$/") : before);
+    }
 }
 
 bool CProjectTreeHelper::LoadProjectTreeCacheOnce(CProjectTreeCache& cache, int& created,

@@ -33,8 +33,8 @@ const std::string& GetHelpFilePath();
 // Opens the help file at the topic of the dialog id; returns the topic.
 int ShowHelpTopicForDialog(unsigned id, HostWindow owner, int subKind = 0);
 
-// Appends the full path of every file below the folder, sub-folders first-come by name,
-// never following a link to a folder. False (nothing added) when the folder's search
+// Appends the full path of every file below the folder, by name, never following (nor
+// listing) a link to a folder. False (nothing added) when the folder's search
 // pattern would pass 259 characters; a sub-folder that long is skipped.
 bool CollectFolderFiles(const std::string& folder, std::vector<std::string>& files);
 
@@ -43,5 +43,13 @@ bool CollectFolderFiles(const std::string& folder, std::vector<std::string>& fil
 // cannot be locked or its header read.
 bool SetProjectWorkingFolder(CProjectTreeCache& cache, const std::string& projectPath,
                              const std::string& folder);
+
+// Sorts the values ascending, equal ones keeping their order, and fills order (emptied
+// first) so that order[i] tells where the i-th sorted value stood.
+void SortWithIndex(std::vector<unsigned>& values, std::vector<unsigned>& order);
+
+// Appends, for each "/" of the server path from the left, the text before it ("$" written
+// "$/"): the ancestors of the path, root first. The array is not emptied.
+void SplitAncestorPaths(const std::string& serverPath, std::vector<std::string>& ancestors);
 
 }  // namespace qst

@@ -58,12 +58,56 @@ TEST(DialogSupport, CollectFolderFilesWalksEveryFolderWithoutFollowingLinks) {
 
     std::vector<std::string> files{"kept"};
     ASSERT_TRUE(CollectFolderFiles(root.Path() + "/", files));
-    EXPECT_EQ(files,
-              (std::vector<std::string>{"kept", root / "a/deeper/d.txt", root / "a/inner.txt",
-                                        root / "b.txt", root / "link"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"kept", root / "a/deeper/d.txt",
+                                               root / "a/inner.txt", root / "b.txt"}));
     std::vector<std::string> none;
     EXPECT_FALSE(CollectFolderFiles("/" + std::string(300, 'x'), none));
     EXPECT_TRUE(none.empty());
+}
+
+TEST(DialogSupport, SortWithIndexKeepsEqualValuesInOrder) {
+    std::vector<unsigned> values{5, 1, 5, 0, 1};
+    std::vector<unsigned> order{9};
+    SortWithIndex(values, order);
+    EXPECT_EQ(values, (std::vector<unsigned>{0, 1, 1, 5, 5}));
+    EXPECT_EQ(order, (std::vector<unsigned>{3, 1, 4, 0, 2}));
+    std::vector<unsigned> none;
+    SortWithIndex(none, order);
+    EXPECT_TRUE(order.empty());
+}
+
+TEST(DialogSupport, AncestorPathsRootFirst) {
+    std::vector<std::string> ancestors{"kept"};
+    SplitAncestorPaths("$/a/b/c.txt", ancestors);
+    EXPECT_EQ(ancestors, (std::vector<std::string>{"kept", "$/", "$/a", "$/a/b"}));
+    std::vector<std::string> root;
+    SplitAncestorPaths("$/", root);
+    EXPECT_EQ(root, (std::vector<std::string>{"$/"}));
+}
+
+TEST(DialogSupport, CountingLocalAndCachedFiles) {
+    test::TempDir root;
+    std::filesystem::create_directories(root / "sub/deeper");
+    root.WriteFile("a", "1");
+    root.WriteFile("b", "2");
+    root.WriteFile("sub/c", "3");
+    root.WriteFile("sub/deeper/d", "4");
+    std::filesystem::create_directory_symlink(root / "sub", root / "link");
+    EXPECT_EQ(CProjectTreeHelper::CountLocalFiles(root.Path() + "/", false), 2);
+    EXPECT_EQ(CProjectTreeHelper::CountLocalFiles(root.Path(), true), 4);
+    EXPECT_EQ(CProjectTreeHelper::CountLocalFiles(root / "missing", true), 0);
+    EXPECT_EQ(CProjectTreeHelper::CountLocalFiles("/" + std::string(260, 'x'), true), 0);
+
+    CProjectTreeCache cache;
+    ASSERT_EQ(cache.AddProject("$/", "Web"), 1);
+    ASSERT_EQ(cache.AddProject("$/Web", "Site"), 1);
+    cache.AddItem("$/", "top.txt");
+    cache.AddItem("$/Web", "index.html");
+    cache.AddItem("$/Web/Site", "a.css");
+    cache.AddItem("$/Web/Site", "b.css");
+    EXPECT_EQ(CProjectTreeHelper::CountCachedProjectFiles(cache, "$/", false), 1);
+    EXPECT_EQ(CProjectTreeHelper::CountCachedProjectFiles(cache, "$/", true), 4);
+    EXPECT_EQ(CProjectTreeHelper::CountCachedProjectFiles(cache, "$/Web", true), 3);
 }
 
 TEST(DialogSupport, AProjectGetsAFirstWorkingFolderOnlyOnce) {
