@@ -11,6 +11,7 @@ namespace {
 constexpr RegistryHive kHive = RegistryHive::currentUser;
 constexpr char kHistoryValueName[] = "Success Login";
 constexpr char kPasswordValueName[] = "Last Success Password";
+constexpr char kLastServerValueName[] = "Last Success Server";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr int kFallbackScreenWidth = 640;
 constexpr int kFallbackScreenHeight = 480;
@@ -74,6 +75,9 @@ int CExplorerState::Load(std::string& message) {
     readFlag("Max Window", m_maxWindow, 1);
     readText("Last Success Database Alias", m_lastDatabaseAlias);
     readText("Last Success User Name", m_lastUserName);
+    // Stores written before the server was noted lack it: not a failed read, and a login
+    // remembered there belongs to no server.
+    m_registry.ReadString(kHive, kSettingsKeyPath, kLastServerValueName, m_lastLoginServer, "");
 
     // The key belongs to the client settings, which report it; a missing key only means
     // the built-in one.
@@ -122,6 +126,7 @@ int CExplorerState::Save(std::string& message) {
     writeFlag("Max Window", m_maxWindow);
     writeText("Last Success Database Alias", m_lastDatabaseAlias);
     writeText("Last Success User Name", m_lastUserName);
+    writeText(kLastServerValueName, m_lastLoginServer);
     writeFlag("Remember Password", m_rememberPassword);
     writeText(kPasswordValueName,
               m_rememberPassword ? EncryptPassword(m_lastPassword, m_passwordKey) : "");

@@ -86,6 +86,9 @@ public:
     // The password in the clear; only its enciphered form is stored.
     std::string m_lastPassword;
     std::string m_lastDatabaseAlias;
+    // The server ("host:port") on which the last login succeeded: the remembered password
+    // belongs to it, and a client logs in with it unasked only there. Empty when unknown.
+    std::string m_lastLoginServer;
 
     int m_columnFileWidth = 200;
     int m_columnUserWidth = 50;

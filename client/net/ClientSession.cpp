@@ -11,6 +11,7 @@
 #include "client/net/ParallelTransfer.h"
 #include "client/net/ServerRequest.h"
 #include "client/net/SslInterface.h"
+#include "platform/AsciiCase.h"
 
 namespace qst {
 namespace {
@@ -336,6 +337,11 @@ int CQSTClientSession::ConnectBusy(const ServerAddress& server, bool haveCertifi
     }
     m_sslContext = request.sslContext;
     m_encryptionMode = request.encryptionMode;
+    if (!platform::EqualsNoCaseAscii(server.host, m_server.host) || server.port != m_server.port) {
+        // The kept login belongs to the server it was made on: a reconnect to another
+        // server must never send that user's password there.
+        ForgetLoginBusy();
+    }
     m_server = server;
     m_serverExtension = request.serverExtensionOut;
     encryptionMode = request.encryptionMode;
@@ -413,6 +419,14 @@ int CQSTClientSession::ConnectAndLoginBusy(const std::string& user, const std::s
         return status;
     }
     return kStatusSuccess;
+}
+
+void CQSTClientSession::ForgetLoginBusy() {
+    m_loginUser.clear();
+    m_loginPassword.clear();
+    m_loginDatabase.clear();
+    m_userKey = UserKey{};
+    m_loggedIn = false;
 }
 
 int CQSTClientSession::ConnectIfDownBusy(bool& cancelled, std::string& message) {

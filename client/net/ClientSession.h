@@ -133,6 +133,8 @@ public:
 
     // Connects and runs the handshake. haveCertificates false asks a TLS server for its
     // CA certificates; reconnects pass true and use the file kept from the first time.
+    // A connect to another server (host or port) than the kept one drops the kept login,
+    // so that a later reconnect never logs in there with it.
     int Connect(const ServerAddress& server, bool haveCertificates, int& encryptionMode,
                 ServerValue& serverValue, bool& cancelled, std::string& message);
     int ConnectRequestingCertificates(const ServerAddress& server, int& encryptionMode,
@@ -212,8 +214,8 @@ public:
     int ListFilesAtDate(const std::string& projectPath, const platform::COleDateTime& date,
                         bool flag, CProjectVersionItemArray& items, int number, bool& cancelled,
                         std::string& message);
-    int GetCheckOutStatus(const std::string& path, CCheckOutStatusEntryArray& entries,
-                          int& number, bool& cancelled, std::string& message);
+    int GetCheckOutStatus(const std::string& path, CCheckOutStatusEntryArray& entries, int& number,
+                          bool& cancelled, std::string& message);
     int GetSharingProjects(const std::string& path, std::vector<std::string>& projects,
                            bool& cancelled, std::string& message);
     int GetFileProperties(const std::string& path, CFileProperties& properties, bool& cancelled,
@@ -228,8 +230,8 @@ public:
                       std::string& message);
     int CheckItemsExist(CItemExistsEntryArray& items, bool& cancelled, std::string& message);
     // Goes out as 100 when extended is set, else as 67; extended follows the message text.
-    int GetFilesInfo(CServerFileInfoArray& items, int number, bool& cancelled,
-                     std::string& message, bool extended);
+    int GetFilesInfo(CServerFileInfoArray& items, int number, bool& cancelled, std::string& message,
+                     bool extended);
     int GetFilesStatus(CServerFileStatusArray& items, bool& cancelled, std::string& message);
 
     // The notice before an operation, when the option is on, the session is idle and the
@@ -275,9 +277,9 @@ public:
     int CheckOutFiles(std::vector<CCheckOutFileItem>& items, const std::string& comment,
                       int endOfLine, int fileTimeMode, bool& cancelled, std::string& message);
     // Opens the check-in (80), uploads the bodies, completes the files that arrived (81).
-    int CheckInFiles(std::vector<CCheckInFileItem>& items, int checkInOption,
-                     int completeOption, const std::string& comment, bool& requestDone,
-                     bool& cancelled, std::string& message);
+    int CheckInFiles(std::vector<CCheckInFileItem>& items, int checkInOption, int completeOption,
+                     const std::string& comment, bool& requestDone, bool& cancelled,
+                     std::string& message);
 
     // ---- Local files (SessionFileHelpers.cpp), through the in-memory file store so that a
     // file held in memory answers like one on disk. None of them throws: a failure gives
@@ -307,8 +309,7 @@ public:
     // returns that time as a local date.
     static platform::COleDateTime ApplyFileTimeOption(const std::string& path,
                                                       platform::FileTime firstTime,
-                                                      platform::FileTime secondTime,
-                                                      int option);
+                                                      platform::FileTime secondTime, int option);
 
     // Progress of the transfer drivers: SetProgress(base + percent * scale / 100), the
     // sub-range (base, base + scale) of the one progress mapping.
@@ -349,6 +350,9 @@ private:
                             bool& mustChangePassword, int& passwordDaysLeft, bool& cancelled,
                             std::string& message);
     int EnsureConnectedBusy(bool& cancelled, std::string& message);
+    // Drops the kept login (user, password, database, key), so that no reconnect logs in
+    // with it.
+    void ForgetLoginBusy();
     // Connects to the kept server, without a login, when the connection is down.
     int ConnectIfDownBusy(bool& cancelled, std::string& message);
     // The session's connection and buffers in the record's head.

@@ -1,5 +1,7 @@
 #include "client/net/MessageBuffer.h"
 
+#include <ctime>
+
 #include <unistd.h>
 
 #include <atomic>
@@ -210,6 +212,36 @@ int CMessageBuffer::PutInt32(std::int32_t value) {
     return PutBytes(bytes, 4);
 }
 
+int CMessageBuffer::PutInt64(std::int32_t low, std::int32_t high) {
+    if (const int status = PutInt32(low); status != 0) {
+        return status;
+    }
+    return PutInt32(high);
+}
+
+int CMessageBuffer::PutFileTime(platform::FileTime fileTime) {
+    std::time_t seconds = 0;
+    long nanoseconds = 0;
+    platform::UnixFromFileTime(fileTime, seconds, nanoseconds);
+    std::tm fields{};
+    if (fileTime == 0 || gmtime_r(&seconds, &fields) == nullptr) {
+        platform::UnixFromFileTime(platform::GetCurrentFileTime(), seconds, nanoseconds);
+        gmtime_r(&seconds, &fields);
+    }
+    const int values[8] = {fields.tm_year + 1900, fields.tm_mon + 1,
+                           fields.tm_wday,        fields.tm_mday,
+                           fields.tm_hour,        fields.tm_min,
+                           fields.tm_sec,         static_cast<int>(nanoseconds / 1000000)};
+    for (const int value : values) {
+        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>((value >> 8) & 0xFF),
+                                       static_cast<std::uint8_t>(value & 0xFF)};
+        if (const int status = PutBytes(bytes, 2); status != 0) {
+            return status;
+        }
+    }
+    return 0;
+}
+
 int CMessageBuffer::PutBool(bool value) {
     return PutInt32(value ? 1 : 0);
 }
@@ -276,6 +308,44 @@ platform::COleDateTime CMessageBuffer::GetDate() {
     const std::int32_t milliseconds = GetInt32();
     return platform::COleDateTime(static_cast<double>(days) + static_cast<double>(milliseconds) /
                                                                   static_cast<double>(kMsPerDay));
+}
+
+std::int64_t CMessageBuffer::GetInt64() {
+    const auto low = static_cast<std::uint32_t>(GetInt32());
+    const auto high = static_cast<std::uint32_t>(GetInt32());
+    return static_cast<std::int64_t>(std::uint64_t{high} << 32 | low);
+}
+
+std::array<std::uint16_t, 8> CMessageBuffer::GetSystemTime() {
+    std::array<std::uint16_t, 8> fields{};
+    for (std::uint16_t& field : fields) {
+        std::uint8_t bytes[2];
+        ReadBytes(bytes, 2);
+        field = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+    }
+    return fields;
+}
+
+platform::FileTime CMessageBuffer::GetFileTime() {
+    const std::array<std::uint16_t, 8> f = GetSystemTime();
+    // Year, month, day of the week, day, hour, minute, second, milliseconds.
+    if (f[0] < 1601 || f[1] < 1 || f[1] > 12 || f[3] < 1 || f[3] > 31 || f[4] > 23 || f[5] > 59 ||
+        f[6] > 59 || f[7] > 999) {
+        return platform::GetCurrentFileTime();
+    }
+    std::tm fields{};
+    fields.tm_year = f[0] - 1900;
+    fields.tm_mon = f[1] - 1;
+    fields.tm_mday = f[3];
+    fields.tm_hour = f[4];
+    fields.tm_min = f[5];
+    fields.tm_sec = f[6];
+    const std::time_t seconds = timegm(&fields);
+    // A day past the month's end does not name a moment.
+    if (fields.tm_mday != f[3]) {
+        return platform::GetCurrentFileTime();
+    }
+    return platform::FileTimeFromUnix(seconds, static_cast<long>(f[7]) * 1000000L);
 }
 
 std::string CMessageBuffer::GetString() {

@@ -9,6 +9,7 @@
 // whole days and the milliseconds of the day of an OLE date; string as int32 length and
 // its bytes. Reading past the body throws CCancelableSocketBufferException.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -77,6 +78,12 @@ public:
     int PutDate(const platform::COleDateTime& date);
     int PutString(const std::string& text);
     int PutBytes(const void* data, std::size_t count);
+    // A 64-bit number as two int32, the low word first.
+    int PutInt64(std::int32_t low, std::int32_t high);
+    // A file time as eight 16-bit calendar fields in UTC (year, month, day of the week,
+    // day, hour, minute, second, milliseconds); the current time when it has no calendar
+    // form.
+    int PutFileTime(platform::FileTime fileTime);
 
     // Reading at the read position.
     void ReadBytes(void* destination, std::size_t count);
@@ -86,6 +93,11 @@ public:
     platform::COleDateTime GetDate();
     // The text ends at its first zero byte; the position moves past all its bytes.
     std::string GetString();
+    std::int64_t GetInt64();
+    // The eight 16-bit calendar fields in their order.
+    std::array<std::uint16_t, 8> GetSystemTime();
+    // The calendar fields as a file time; the current time when they name no moment.
+    platform::FileTime GetFileTime();
 
     // Frames and sends the body written since the last reset; the socket status.
     int Send(CSocketChannel& channel, bool noCompression);

@@ -9,6 +9,7 @@
 #include "client/engine/EngineHelpers.h"
 #include "client/engine/EnginePolicy.h"
 #include "client/net/IdleTimer.h"
+#include "platform/AsciiCase.h"
 
 namespace qst {
 // The engine's slots seen as the sinks of the shared core. A step's percent is mapped into
@@ -160,6 +161,24 @@ int CQSTPluginEngine::CreateLocalFolderPath(const std::string& path) {
 
 bool CQSTPluginEngine::IsProjectCached(const std::string& projectPath) const {
     return qst::IsProjectCached(m_cache, projectPath);
+}
+
+bool CQSTPluginEngine::IsPathCheckedOutByCurrentUser(const std::string& filePath) const {
+    const CFileItemInfo item = m_cache.GetItemByPath(filePath);
+    return IsCheckedOutByCurrentUser(item.iconCode, item.checkedOutUsers);
+}
+
+void CQSTPluginEngine::CollectNamesUnderProject(const std::string& projectPath,
+                                                const std::vector<std::string>& serverPaths,
+                                                std::vector<std::string>& names) {
+    for (const std::string& path : serverPaths) {
+        std::string parent;
+        std::string name;
+        SplitProjectPath(path, parent, name);
+        if (platform::EqualsNoCaseAscii(parent, projectPath)) {
+            names.push_back(name);
+        }
+    }
 }
 
 bool CQSTPluginEngine::IsCheckedOutByCurrentUser(int checkOutCode, const std::string& users) const {

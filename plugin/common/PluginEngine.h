@@ -135,6 +135,13 @@ public:
     // text (a single-user code: the text is the user; a several-users code: one of the
     // comma-separated names is). Never true before a login.
     bool IsCheckedOutByCurrentUser(int checkOutCode, const std::string& users) const;
+    // Whether the logged-in user holds the check-out of the cached file at the full path.
+    bool IsPathCheckedOutByCurrentUser(const std::string& filePath) const;
+    // Appends the names of the listed paths whose parent is the project (ASCII case
+    // ignored), in list order.
+    static void CollectNamesUnderProject(const std::string& projectPath,
+                                         const std::vector<std::string>& serverPaths,
+                                         std::vector<std::string>& names);
     // Adds an empty item for the file (and its project) to the cache when it has none.
     void EnsureItemInCache(const std::string& filePath, CProjectTreeCache& cache);
     // Stores a server item's state in its cached record, adding the item when missing:

@@ -34,6 +34,21 @@ int CQSTPluginSession::RunCommand55(const std::string& serverPath,
     return status;
 }
 
+int CQSTPluginSession::RunCommand56(const std::string& projectPath, bool recursive,
+                                    const platform::COleDateTime& since,
+                                    std::vector<CCommand56Item>& items, bool& cancelled,
+                                    std::string& message) {
+    Command56Request request;
+    request.text = projectPath;
+    request.flag = recursive;
+    request.date = ToServerTime(since);
+    const int status = ExecuteRequest(request, cancelled, message);
+    if (status == kStatusSuccess) {
+        items = std::move(request.items);
+    }
+    return status;
+}
+
 int CQSTPluginSession::GetFileVersionByLabel(const std::string& filePath, const std::string& label,
                                              int& version, bool& cancelled, std::string& message) {
     Command60Request request;

@@ -1,9 +1,9 @@
 #pragma once
 
 // The client session as the clients without an explorer window use it: the session with
-// four more request wrappers, for requests only those clients send (54, the latest version
-// word of an item; 55, the items of a project with dates and sizes; 60, the version of a
-// file at a label; 112, the date of a label).
+// more request wrappers, for requests only those clients send (54, the latest version word
+// of an item; 55, the items of a project with dates and sizes; 56, the items changed since
+// a date; 60, the version of a file at a label; 112, the date of a label).
 //
 // Each wrapper is one request through the session's envelope (busy refusal with 12006,
 // reconnect and login when the idle timer closed the connection, the worker thread, the
@@ -35,6 +35,11 @@ public:
     // Command 112: the date of the label, in local time and valid.
     int GetLabelDate(const std::string& projectPath, const std::string& label,
                      platform::COleDateTime& date, bool& cancelled, std::string& message);
+    // Command 56: the items of a project (and of its sub-projects when recursive) whose
+    // latest version is newer than the local date, which goes out in server time.
+    int RunCommand56(const std::string& projectPath, bool recursive,
+                     const platform::COleDateTime& since, std::vector<CCommand56Item>& items,
+                     bool& cancelled, std::string& message);
 };
 
 }  // namespace qst

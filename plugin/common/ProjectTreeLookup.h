@@ -8,6 +8,8 @@
 
 namespace qst {
 
+class CProjectTreeCache;
+
 // An item of a tree control as the control names it; null is no item.
 using TreeControlItemId = const void*;
 
@@ -30,6 +32,21 @@ public:
     static TreeControlItemId FindTreeItemByPath(const std::string& projectPath,
                                                 TreeControlItemId root,
                                                 const IProjectTreeControl& tree);
+
+    // Loads the project-tree cache file once per process (locked, read, saved, closed);
+    // later calls do nothing. created becomes 1 when the cache holds nothing below the root
+    // yet, so that the caller fetches the tree. Always true: a cache that cannot be loaded
+    // stays empty and is not tried again.
+    // The files below a local folder (into its sub-folders when recursive, never through a
+    // link to a folder); 0 for a folder that does not exist or whose path has 260
+    // characters or more.
+    static int CountLocalFiles(const std::string& folder, bool recursive);
+    // The cached items of a project, with those of its cached sub-projects when recursive.
+    static int CountCachedProjectFiles(const CProjectTreeCache& cache,
+                                       const std::string& projectPath, bool recursive);
+
+    static bool LoadProjectTreeCacheOnce(CProjectTreeCache& cache, int& created,
+                                         std::string& message);
 };
 
 }  // namespace qst

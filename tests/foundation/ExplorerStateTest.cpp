@@ -112,6 +112,22 @@ TEST_F(ExplorerStateTest, FirstRunGivesTheDefaults) {
     EXPECT_EQ(message, "Completed");
 }
 
+TEST_F(ExplorerStateTest, TheRememberedLoginKeepsItsServer) {
+    CExplorerState state;
+    std::string message;
+    state.Load(message);
+    EXPECT_EQ(state.m_lastLoginServer, "");
+    state.m_lastUserName = "admin";
+    state.m_rememberPassword = 1;
+    state.m_lastPassword = "pw";
+    state.m_lastLoginServer = "vss.example:8877";
+    ASSERT_EQ(state.Save(message), 1) << message;
+    EXPECT_EQ(Stored("Last Success Server"), RegistryValue::Text("vss.example:8877"));
+    CExplorerState again;
+    EXPECT_EQ(again.Load(message), 1) << message;
+    EXPECT_EQ(again.m_lastLoginServer, "vss.example:8877");
+}
+
 TEST_F(ExplorerStateTest, NegativeSizesFallBackAndNegativePositionsStay) {
     Store("Column Status Width", RegistryValue::Number(0xFFFFFFFFu));
     Store("Project Tree Height", RegistryValue::Number(0x80000000u));

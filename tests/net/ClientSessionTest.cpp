@@ -322,6 +322,30 @@ TEST(ClientSession, ChangedPasswordIsUsedForTheNextLogin) {
     EXPECT_TRUE(server.FindLogLines({"s3cret"}).empty()) << "no password in the clear";
 }
 
+TEST(ClientSession, AConnectToAnotherServerNeverLogsInThereWithTheKeptLogin) {
+    TestServer first;
+    TestServer second;
+    CQSTClientSession session;
+    ASSERT_EQ(test::ConnectAndLogin(session, first).status, 0);
+    int mode = -1;
+    ServerValue value{};
+    bool cancelled = false;
+    std::string message;
+    ASSERT_EQ(session.ConnectRequestingCertificates(test::AddressOf(second), mode, value, cancelled,
+                                                    message),
+              0)
+        << message;
+    // A request on the new connection goes out without a login of the first server's user.
+    ProbeExists(session, message);
+    EXPECT_EQ(Logins(second), 0u);
+
+    // The same server again keeps the login for its reconnects.
+    ASSERT_EQ(test::ConnectAndLogin(session, second).status, 0);
+    session.CloseConnections();
+    EXPECT_EQ(ProbeExists(session, message), 0) << message;
+    EXPECT_EQ(Logins(second), 2u);
+}
+
 TEST(ClientSession, AliasesConnectWithoutLoginAndALaterRequestLogsIn) {
     TestServerOptions options;
     options.extraArgs = {"--database", "Second"};

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "client/foundation/Blowfish.h"
@@ -80,6 +82,34 @@ TEST(MessageBuffer, DatesRoundTripToTheMillisecond) {
         again.PutDate(date);
         EXPECT_EQ(again.Body(), buffer.Body()) << value;
     }
+}
+
+TEST(MessageBuffer, SixtyFourBitNumbersAndFileTimesRoundTrip) {
+    // 2024-02-29 13:45:07.250 UTC, a Thursday.
+    const platform::FileTime moment = platform::FileTimeFromUnix(1709214307, 250000000);
+    CSendBuffer buffer;
+    buffer.PutInt64(0x01020304, -2);
+    buffer.PutFileTime(moment);
+    // A file time before 1601 has no calendar form.
+    buffer.PutFileTime(0);
+    // Fields that name no moment: the 30th of February.
+    for (const int field : {2024, 2, 4, 30, 0, 0, 0, 0}) {
+        buffer.PutBytes(
+            std::string{static_cast<char>(field >> 8), static_cast<char>(field & 0xFF)}.data(), 2);
+    }
+    EXPECT_EQ(test::ToHex(buffer.Body()).substr(0, 48),
+              "01020304fffffffe07e800020004001d000d002d000700fa");
+    ChannelPair pair;
+    ASSERT_EQ(buffer.Send(pair.near, true), kStatusSuccess);
+    CReceiveBuffer received;
+    ASSERT_EQ(received.Receive(pair.far), kStatusSuccess);
+    EXPECT_EQ(received.GetInt64(), static_cast<std::int64_t>(0xfffffffe01020304ULL));
+    EXPECT_EQ(received.GetFileTime(), moment);
+    const platform::FileTime before = platform::GetCurrentFileTime();
+    // The unconvertible ones come back as about now.
+    EXPECT_GE(received.GetFileTime(), before - 10000000ULL * 60);
+    EXPECT_GE(received.GetFileTime(), before);
+    EXPECT_THROW(received.GetSystemTime(), CCancelableSocketBufferException);
 }
 
 TEST(MessageBuffer, ReadingChecksTheBody) {

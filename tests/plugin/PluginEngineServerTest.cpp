@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -380,6 +382,45 @@ TEST_F(PluginEngineServerTest, ThePlugInSessionsOwnRequests) {
     EXPECT_EQ(version, 42);
     EXPECT_EQ(engine.GetLabelDate("$/Proj", "Unknown", untouched, cancelled, message), 1);
     EXPECT_EQ(untouched, platform::COleDateTime(2000, 1, 1, 0, 0, 0));
+}
+
+TEST_F(PluginEngineServerTest, ChangedItemsSinceADateAndTheUsersOwnCheckOuts) {
+    Start();
+    bool cancelled = false;
+    std::string message;
+    // b.txt's second version is of 2024-04-20: changed since the 10th, not since the 25th.
+    const auto changedSince = [&](const platform::COleDateTime& since) {
+        std::vector<CCommand56Item> changed{{"stale", false, 0}};
+        EXPECT_EQ(engine.RunCommand56("$/Proj", false, since, changed, cancelled, message), 0)
+            << message;
+        std::vector<std::string> names;
+        for (const CCommand56Item& item : changed) {
+            names.push_back(item.name);
+        }
+        return names;
+    };
+    const auto has = [](const std::vector<std::string>& names, const char* name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    EXPECT_TRUE(has(changedSince(platform::COleDateTime(2024, 4, 10, 0, 0, 0)), "b.txt"));
+    EXPECT_FALSE(has(changedSince(platform::COleDateTime(2024, 4, 25, 0, 0, 0)), "b.txt"));
+    EXPECT_TRUE(changedSince(platform::COleDateTime(2030, 1, 1, 0, 0, 0)).empty());
+    // A failure leaves the caller's list.
+    std::vector<CCommand56Item> kept{{"kept", false, 0}};
+    EXPECT_NE(engine.RunCommand56("$/Nowhere", true, platform::COleDateTime(2024, 1, 1, 0, 0, 0),
+                                  kept, cancelled, message),
+              0);
+    EXPECT_EQ(kept.size(), 1u);
+
+    ASSERT_EQ(engine.RefreshFileList("$/Proj", cancelled, message), 0) << message;
+    EXPECT_TRUE(engine.IsPathCheckedOutByCurrentUser("$/Proj/mine.txt"));
+    EXPECT_FALSE(engine.IsPathCheckedOutByCurrentUser("$/Proj/a.txt"));
+    EXPECT_FALSE(engine.IsPathCheckedOutByCurrentUser("$/Proj/none.txt"));
+
+    std::vector<std::string> under{"first"};
+    CQSTPluginEngine::CollectNamesUnderProject(
+        "$/proj", {"$/Proj/a.txt", "$/Proj/Sub/s.txt", "$/Other/a.txt", "$/PROJ/b.txt"}, under);
+    EXPECT_EQ(under, (std::vector<std::string>{"first", "a.txt", "b.txt"}));
 }
 
 // Runs an entry on another thread and waits (boundedly) until its request holds the

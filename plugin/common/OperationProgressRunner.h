@@ -1,0 +1,271 @@
+#pragma once
+
+// Runs the plug-in engine's operations behind a progress view, for front ends that are
+// called on their host's user-interface thread: the IDE provider and the web-tool plug-in.
+//
+// A Run call copies its inputs, creates the front end's progress view, starts a worker
+// thread and lets the view run modally on the caller's thread. The worker waits until the
+// view is shown, runs the engine entry with the copies (outputs go straight into the
+// caller's variables, which stay valid because the caller waits in the view), stores the
+// status and finishes the view. The view closes only then: a Cancel press raises the
+// session's cancel flag and the view stays until the operation has returned with its
+// cancel status.
+//
+// While an operation runs the engine's status lines and percents reach the view, and its
+// questions reach the Ask slots on the worker thread with the view as parent. Only one
+// operation runs at a time: a Run entered while one runs (from a handler of the modal
+// view, or from another thread) starts nothing and answers 12006 "The system is busy.
+// Please try later." in its status and in every text output it has.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "client/foundation/StatusCodes.h"
+#include "client/net/ClientSession.h"
+#include "plugin/common/DialogSupport.h"
+#include "plugin/common/PluginEngine.h"
+
+namespace qst {
+
+// The modal view of one running operation. The runner calls RunModal on the caller's
+// thread and the three reports from the worker thread; each report returns once the view's
+// thread has handled it, so what the worker reported is shown in order.
+class IOperationProgressView {
+public:
+    virtual ~IOperationProgressView() = default;
+
+    // Shows the view and handles its events until Finish has been handled. Calls shown
+    // once, on this thread, as soon as the view is visible: the operation starts then.
+    virtual void RunModal(const std::function<void()>& shown) = 0;
+    // A percent above 0: shows the bar at it.
+    virtual void ShowProgress(int percent) = 0;
+    // The newest status text; the view hands it to the owner's OutputText on its thread.
+    virtual void ShowStatus(const std::string& text, int kind) = 0;
+    // The operation has returned: the view allows closing and closes.
+    virtual void Finish() = 0;
+};
+
+class COperationProgressRunner : public CQSTPluginEngine {
+public:
+    COperationProgressRunner();
+    ~COperationProgressRunner() override;
+
+    // The window that owns the progress views and questions of the following operations.
+    void SetParentWindow(HostWindow window) { m_parentWindow = window; }
+    HostWindow GetParentWindow() const { return m_parentWindow; }
+    // The text the next view shows first, where the front end's view has such a line.
+    void SetOperationText(const std::string& text) { m_operationText = text; }
+    const std::string& GetOperationText() const { return m_operationText; }
+    // Sets the engine's temporary folder, unless an operation is running.
+    void SetTempFolderGuarded(const std::string& folder);
+
+    bool IsRunning() const { return m_busy.load(); }
+    // The status that the last operation's worker stored; -1 before the first.
+    int GetLastStatus() const { return m_status; }
+    // The view of the running operation, or null.
+    IOperationProgressView* GetCurrentView() const { return m_view.load(); }
+
+    // ---- Slots filled here (the engine's status, progress and prompt slots) -----------
+
+    // Each line's text to the view, in order, empty texts too; nothing when no operation
+    // runs.
+    void ShowStatusMessages(const CRequestResultArray& lines) override;
+    // A percent above 0 to the view.
+    void SetProgressPercent(int percent) override;
+    // Each question goes to its Ask slot on the same thread, with the view as parent.
+    void PromptLeaveOrReplaceWriteableFile(int& choice, int& applyToAll, bool allowMerge,
+                                           const std::string& question) override;
+    void PromptCheckinOrUndoUnchangedFile(int& choice, int& applyToAll,
+                                          const std::string& question) override;
+    void PromptUndoCheckoutChangedFile(int& choice, int& applyToAll,
+                                       const std::string& question) override;
+    void PromptRecoverOrPurgeDeletedCopy(int& choice, int& applyToAll,
+                                         const std::string& question) override;
+    void PromptContinueCheckedOutFile(int& choice, int& applyToAll,
+                                      const std::string& question) override;
+
+    // ---- Slots for the front end: the questions and the status texts --------------------
+    // The Ask slots leave the answers as the engine preset them; OutputText drops the text.
+
+    virtual void AskCheckinOrUndoUnchangedFile(IOperationProgressView* parent, int& choice,
+                                               int& applyToAll, const std::string& question);
+    virtual void AskUndoCheckoutChangedFile(IOperationProgressView* parent, int& choice,
+                                            int& applyToAll, const std::string& question);
+    virtual void AskRecoverOrPurgeDeletedCopy(IOperationProgressView* parent, int& choice,
+                                              int& applyToAll, const std::string& question);
+    virtual void AskLeaveOrReplaceWriteableFile(IOperationProgressView* parent, int& choice,
+                                                int& applyToAll, bool allowMerge,
+                                                const std::string& question);
+    virtual void AskContinueCheckedOutFile(IOperationProgressView* parent, int& choice,
+                                           int& applyToAll, const std::string& question);
+    // Every status text shown in a view, on the view's thread.
+    virtual void OutputText(const std::string& text);
+
+    // ---- Running ------------------------------------------------------------------------
+
+    // Runs entry (a member of the engine or of its session) with args behind a progress
+    // view. Inputs (parameters taken by value or const reference) are copied first; outputs
+    // (non-const references) are the caller's own variables. Returns the entry's status;
+    // 12006 at once, with every text output set to the busy text, while another operation
+    // runs; 12008 when the worker thread cannot be started.
+    template <typename Owner, typename... Params, typename... Args>
+    int Run(int (Owner::*entry)(Params...), Args&&... args) {
+        static_assert(std::is_base_of_v<Owner, COperationProgressRunner> ||
+                          std::is_base_of_v<COperationProgressRunner, Owner>,
+                      "the entry must be a member of the runner, its engine or its session");
+        static_assert(sizeof...(Params) == sizeof...(Args), "one argument for each parameter");
+        std::tuple<Held<Params>...> block(Held<Params>(std::forward<Args>(args))...);
+        Owner& self = OwnerOf<Owner>();
+        const char* refusal = nullptr;
+        const int status = RunOperation(
+            [&] {
+                return std::apply(
+                    [&](auto&... members) { return (self.*entry)(Unwrap(members)...); }, block);
+            },
+            refusal);
+        if (refusal != nullptr) {
+            std::apply([refusal](auto&... members) { (SetTextOutput(members, refusal), ...); },
+                       block);
+        }
+        return status;
+    }
+
+    // The named operations. Each takes the parameters of the entry it runs, in its order.
+#define QST_RUNNER_OPERATION(name, entry)                \
+    template <typename... Args>                          \
+    int name(Args&&... args) {                           \
+        return Run(&entry, std::forward<Args>(args)...); \
+    }
+    QST_RUNNER_OPERATION(RunAddFiles, CQSTPluginEngine::AddFiles)
+    QST_RUNNER_OPERATION(RunAddFolder, CQSTPluginEngine::AddFolder)
+    QST_RUNNER_OPERATION(RunBranchItem, CQSTPluginEngine::BranchItem)
+    QST_RUNNER_OPERATION(RunChangePassword, CQSTClientSession::ChangePassword)
+    QST_RUNNER_OPERATION(RunCheckIn, CQSTPluginEngine::CheckIn)
+    QST_RUNNER_OPERATION(RunCheckInItems, CQSTPluginEngine::CheckInItems)
+    QST_RUNNER_OPERATION(RunCheckItemsExist, CQSTClientSession::CheckItemsExist)
+    QST_RUNNER_OPERATION(RunCheckOut, CQSTPluginEngine::CheckOut)
+    QST_RUNNER_OPERATION(RunCheckOutItems, CQSTPluginEngine::CheckOutItems)
+    QST_RUNNER_OPERATION(RunCheckProjectExists, CQSTPluginEngine::CheckProjectExists)
+    QST_RUNNER_OPERATION(RunConnectToServer, CQSTPluginEngine::ConnectToServer)
+    QST_RUNNER_OPERATION(RunCreateProject, CQSTPluginEngine::CreateProject)
+    QST_RUNNER_OPERATION(RunDelete, CQSTClientSession::Delete)
+    QST_RUNNER_OPERATION(RunDeleteItems, CQSTPluginEngine::DeleteItems)
+    QST_RUNNER_OPERATION(RunDeleteProject, CQSTPluginEngine::DeleteProject)
+    QST_RUNNER_OPERATION(RunGetCheckOutStatus, CQSTClientSession::GetCheckOutStatus)
+    QST_RUNNER_OPERATION(RunGetDatabaseAlias, CQSTPluginEngine::GetDatabaseAlias)
+    QST_RUNNER_OPERATION(RunGetFileByLabel, CQSTPluginEngine::GetFileByLabel)
+    QST_RUNNER_OPERATION(RunGetFileGeneralInfos, CQSTPluginEngine::GetFileGeneralInfos)
+    QST_RUNNER_OPERATION(RunGetFileHistory, CQSTPluginEngine::GetFileHistory)
+    QST_RUNNER_OPERATION(RunGetFileList, CQSTPluginEngine::GetFileList)
+    QST_RUNNER_OPERATION(RunGetFileShareLinks, CQSTPluginEngine::GetFileShareLinks)
+    QST_RUNNER_OPERATION(RunGetFiles, CQSTPluginEngine::GetFiles)
+    QST_RUNNER_OPERATION(RunGetFilesCommonInfo, CQSTPluginEngine::GetFilesCommonInfo)
+    QST_RUNNER_OPERATION(RunGetLatestVersion, CQSTPluginEngine::GetLatestVersion)
+    QST_RUNNER_OPERATION(RunGetLatestVersionOfItems, CQSTPluginEngine::GetLatestVersionOfItems)
+    QST_RUNNER_OPERATION(RunGetProjectByLabel, CQSTPluginEngine::GetProjectByLabel)
+    QST_RUNNER_OPERATION(RunGetProjectByVersion, CQSTPluginEngine::GetProjectByVersion)
+    QST_RUNNER_OPERATION(RunGetProjectDeletedItems, CQSTPluginEngine::GetProjectDeletedItems)
+    QST_RUNNER_OPERATION(RunGetProjectGeneralInfos, CQSTPluginEngine::GetProjectGeneralInfos)
+    QST_RUNNER_OPERATION(RunGetProjectHistory, CQSTPluginEngine::GetProjectHistory)
+    QST_RUNNER_OPERATION(RunGetProjectRecursive, CQSTPluginEngine::GetProjectRecursive)
+    QST_RUNNER_OPERATION(RunGetProjectTree, CQSTClientSession::GetProjectTree)
+    QST_RUNNER_OPERATION(RunGetSubProjects, CQSTPluginEngine::GetSubProjects)
+    QST_RUNNER_OPERATION(RunGetVersion, CQSTPluginEngine::GetVersion)
+    QST_RUNNER_OPERATION(RunIsFileChanged, CQSTPluginEngine::IsFileChanged)
+    QST_RUNNER_OPERATION(RunLabelItems, CQSTPluginEngine::LabelItems)
+    QST_RUNNER_OPERATION(RunLoginDatabase, CQSTPluginEngine::LoginDatabase)
+    QST_RUNNER_OPERATION(RunMove, CQSTClientSession::Move)
+    QST_RUNNER_OPERATION(RunMoveItem, CQSTPluginEngine::MoveItem)
+    QST_RUNNER_OPERATION(RunMoveProject, CQSTPluginEngine::MoveProject)
+    QST_RUNNER_OPERATION(RunPinFile, CQSTPluginEngine::PinFile)
+    QST_RUNNER_OPERATION(RunPurgeItems, CQSTPluginEngine::PurgeItems)
+    QST_RUNNER_OPERATION(RunQueryItemInfo, CQSTPluginEngine::QueryItemInfo)
+    QST_RUNNER_OPERATION(RunRecoverItems, CQSTPluginEngine::RecoverItems)
+    QST_RUNNER_OPERATION(RunRefreshFileList, CQSTPluginEngine::RefreshFileList)
+    QST_RUNNER_OPERATION(RunRefreshProject, CQSTPluginEngine::RefreshProject)
+    QST_RUNNER_OPERATION(RunRefreshProjectTreeEx, CQSTPluginEngine::RefreshProjectTreeEx)
+    QST_RUNNER_OPERATION(RunRefreshProjectTreeRecursive,
+                         CQSTPluginEngine::RefreshProjectTreeRecursive)
+    QST_RUNNER_OPERATION(RunRename, CQSTClientSession::Rename)
+    QST_RUNNER_OPERATION(RunRenameFile, CQSTPluginEngine::RenameFile)
+    QST_RUNNER_OPERATION(RunRenameProject, CQSTPluginEngine::RenameProject)
+    QST_RUNNER_OPERATION(RunRequest55, CQSTPluginSession::RunCommand55)
+    QST_RUNNER_OPERATION(RunShareFile, CQSTPluginEngine::ShareFile)
+    QST_RUNNER_OPERATION(RunShareProject, CQSTPluginEngine::ShareProject)
+    QST_RUNNER_OPERATION(RunShowFileDifference, CQSTPluginEngine::ShowFileDifference)
+    QST_RUNNER_OPERATION(RunShowLocalFileDifference, CQSTPluginEngine::ShowLocalFileDifference)
+    QST_RUNNER_OPERATION(RunShowVersionDifference, CQSTPluginEngine::ShowVersionDifference)
+    QST_RUNNER_OPERATION(RunUndoCheckOut, CQSTPluginEngine::UndoCheckOut)
+    QST_RUNNER_OPERATION(RunUndoCheckOutItems, CQSTPluginEngine::UndoCheckOutItems)
+    QST_RUNNER_OPERATION(RunUnpinFile, CQSTPluginEngine::UnpinFile)
+#undef QST_RUNNER_OPERATION
+
+    // The project tree without the recursive walk: RefreshProjectTree with recursive off.
+    int RunRefreshProjectTree(const std::string& projectPath, std::string& message,
+                              bool twoLevels) {
+        return Run(&CQSTPluginEngine::RefreshProjectTree, projectPath, message, twoLevels, false);
+    }
+
+protected:
+    // The front end's view for the next operation, owned by the window given (null: none).
+    // The view reports Cancel to RequestCancel and status texts to OutputText of owner.
+    virtual std::unique_ptr<IOperationProgressView> CreateProgressView(HostWindow parent) = 0;
+
+private:
+    // A parameter as the parameter block holds it: a copy of an input, a reference to an
+    // output.
+    template <typename Param>
+    using Held = std::conditional_t<
+        std::is_lvalue_reference_v<Param> && !std::is_const_v<std::remove_reference_t<Param>>,
+        std::reference_wrapper<std::remove_reference_t<Param>>, std::remove_cvref_t<Param>>;
+
+    // The runner as the class that declares the entry: a base, or the front end's own
+    // engine (which must be what this runner is).
+    template <typename Owner>
+    Owner& OwnerOf() {
+        if constexpr (std::is_base_of_v<Owner, COperationProgressRunner>) {
+            return *this;
+        } else {
+            return dynamic_cast<Owner&>(*this);
+        }
+    }
+
+    template <typename T>
+    struct IsOutput : std::false_type {};
+    template <typename T>
+    struct IsOutput<std::reference_wrapper<T>> : std::true_type {};
+    // The reference a block member hands to the entry.
+    template <typename T>
+    static decltype(auto) Unwrap(T& member) {
+        if constexpr (IsOutput<T>::value) {
+            return member.get();
+        } else {
+            return (member);
+        }
+    }
+
+    template <typename T>
+    static void SetTextOutput(T& /*member*/, const char* /*text*/) {}
+    static void SetTextOutput(std::reference_wrapper<std::string>& output, const char* text) {
+        output.get() = text;
+    }
+
+    // The steps every Run shares: busy mark, view, worker, status. When the operation
+    // cannot start (busy, no view, no thread) refusal receives the text for the caller's
+    // text outputs.
+    int RunOperation(const std::function<int()>& operation, const char*& refusal);
+
+    std::atomic<bool> m_busy{false};
+    std::atomic<IOperationProgressView*> m_view{nullptr};
+    HostWindow m_parentWindow = nullptr;
+    std::string m_operationText;
+    int m_status = -1;
+};
+
+}  // namespace qst

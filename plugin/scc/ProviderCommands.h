@@ -1,0 +1,27 @@
+#pragma once
+
+// The exports that answer IDE commands other than file operations: start the desktop
+// client, record IDE project files in MSSCCI project files, the options of the provider
+// and of a check-out, and the two-call protocol that adds server files to an IDE project.
+// None of them takes the provider's guard.
+
+#include "plugin/scc/ProviderCore.h"
+
+namespace qst {
+
+// The check-out option record handed to the IDE: 12 bytes.
+struct CheckOutOptionsRecord {
+    std::int32_t writableFileAnswer = 1;  // 1 ask, 2 replace, 3 skip, 4 merge
+    std::int32_t fileTimeMode = 0;        // 0 current, 1 modification, 2 check-in
+    std::int32_t dontGetLocalCopy = 0;
+};
+
+// Longest local path handed to the IDE by SccAddFromScc, in blocks of 256 bytes.
+inline constexpr std::size_t kAddFromServerBlockSize = 256;
+
+SCCRTN RunExplorer(HostWindow window);
+SCCRTN WillCreateSccFiles(CQSTSccContext& context, long count, const char** files, int* answers);
+SCCRTN GetCommandOptions(HostWindow window, long command, void** options);
+SCCRTN AddFromServer(CQSTSccContext& context, HostWindow window, long* count, const char*** files);
+
+}  // namespace qst

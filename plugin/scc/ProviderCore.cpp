@@ -1,0 +1,267 @@
+#include "plugin/scc/ProviderCore.h"
+
+#include <cstring>
+#include <new>
+
+#include "client/foundation/ClientSettings.h"
+#include "platform/AsciiCase.h"
+#include "plugin/common/DialogSupport.h"
+#include "plugin/common/PluginChecks.h"
+#include "plugin/scc/SccUserInterface.h"
+
+namespace qst {
+namespace {
+
+constexpr char kHelpFileName[] = "QSTVHelp.chm";
+constexpr char kTextContextOutOfMemory[] = "Out of memory.";
+
+std::recursive_mutex g_providerLock;
+// Set while a guarded export's worker runs; read and written under the lock.
+bool g_providerBusy = false;
+// Made and deleted explicitly by the library's start and end, never by a static
+// destructor, whose order against the library's end would be left to chance.
+CQSTSccProviderState* g_pProviderState = nullptr;
+std::string g_callerName;
+CIdeCommandState g_ideCommandState;
+const ILocalClock* g_clock = nullptr;
+std::string g_libraryPath;
+
+bool IsCaller(const char* name) {
+    return platform::EqualsNoCaseAscii(g_callerName, name);
+}
+
+}  // namespace
+
+CQSTSccContext::CQSTSccContext() : m_statusCache(&ProviderClock()) {}
+
+void CIdeCommandState::Reset(int initialised) {
+    std::lock_guard guard(m_lock);
+    if (initialised != 0) {
+        m_initialised = initialised;
+        return;
+    }
+    m_initialised = m_refreshPending = m_cacheCleared = m_addInActive = 0;
+}
+
+void CIdeCommandState::SetRefreshPending(int value) {
+    std::lock_guard guard(m_lock);
+    m_refreshPending = value;
+}
+
+int CIdeCommandState::IsRefreshPending() const {
+    std::lock_guard guard(m_lock);
+    return m_refreshPending;
+}
+
+void CIdeCommandState::SetCacheCleared(int value) {
+    std::lock_guard guard(m_lock);
+    m_cacheCleared = value;
+}
+
+int CIdeCommandState::IsCacheCleared() const {
+    std::lock_guard guard(m_lock);
+    return m_cacheCleared;
+}
+
+void CIdeCommandState::SetAddInActive(int value) {
+    std::lock_guard guard(m_lock);
+    m_addInActive = value;
+}
+
+int CIdeCommandState::IsAddInActive() const {
+    std::lock_guard guard(m_lock);
+    return m_addInActive;
+}
+
+int CIdeCommandState::IsInitialised() const {
+    std::lock_guard guard(m_lock);
+    return m_initialised;
+}
+
+CQSTSccProviderState* ProviderState() {
+    return g_pProviderState;
+}
+
+CIdeCommandState& IdeCommandState() {
+    return g_ideCommandState;
+}
+
+const std::string& CallerName() {
+    return g_callerName;
+}
+
+const ILocalClock& ProviderClock() {
+    return g_clock != nullptr ? *g_clock : SystemLocalClock();
+}
+
+void SetProviderClock(const ILocalClock* clock) {
+    g_clock = clock;
+}
+
+void StartProvider(const std::string& libraryPath) {
+    std::lock_guard guard(g_providerLock);
+    delete g_pProviderState;
+    g_pProviderState = new CQSTSccProviderState();
+    g_libraryPath = libraryPath;
+    const std::size_t slash = libraryPath.rfind('/');
+    SetHelpFilePath(slash == std::string::npos ? std::string(kHelpFileName)
+                                               : libraryPath.substr(0, slash + 1) + kHelpFileName);
+}
+
+const std::string& ProviderLibraryPath() {
+    return g_libraryPath;
+}
+
+void StopProvider() {
+    std::lock_guard guard(g_providerLock);
+    delete g_pProviderState;
+    g_pProviderState = nullptr;
+}
+
+bool IsCallerPowerBuilder() {
+    return IsCaller("PowerBuilder");
+}
+
+bool IsCallerUniPaas() {
+    return IsCaller("uniPaas");
+}
+
+bool IsCallerVisualBasic() {
+    return IsCaller("Microsoft Visual Basic");
+}
+
+bool IsCallerAccess() {
+    return IsCaller("Microsoft Access");
+}
+
+SCCRTN RunGuarded(const std::function<SCCRTN()>& worker) {
+    std::unique_lock lock(g_providerLock, std::defer_lock);
+    try {
+        lock.lock();
+    } catch (...) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    if (g_providerBusy) {
+        // Re-entered on the thread that runs an export: the running one owns the
+        // connection and its dialogs, so this one does nothing, and says so.
+        return SCC_E_ACCESSFAILURE;
+    }
+    g_providerBusy = true;
+    SCCRTN result = SCC_E_NONSPECIFICERROR;
+    try {
+        result = worker();
+    } catch (...) {
+        result = SCC_E_NONSPECIFICERROR;
+    }
+    g_providerBusy = false;
+    return result;
+}
+
+bool IsProviderBusy() {
+    std::unique_lock lock(g_providerLock, std::try_to_lock);
+    return !lock.owns_lock() || g_providerBusy;
+}
+
+SCCRTN SccResultOfRun(int status, bool cancelled) {
+    if (status == kStatusSuccess) {
+        return SCC_OK;
+    }
+    if (cancelled || status == kStatusCanceledByUser || status == kStatusTransferCanceled ||
+        status == kStatusSocketCanceled) {
+        return SCC_I_OPERATIONCANCELED;
+    }
+    return SCC_E_NONSPECIFICERROR;
+}
+
+bool CopyToBuffer(char* buffer, std::size_t size, const std::string& text) {
+    if (buffer == nullptr || text.size() + 1 > size) {
+        return false;
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return true;
+}
+
+SCCRTN InitializeProvider(void** context, HostWindow window, const char* callerName,
+                          char* providerName, long* capabilities, long* checkoutCommentLength,
+                          long* commentLength) {
+    g_callerName = callerName != nullptr ? callerName : "";
+    CQSTSccProviderState* state = ProviderState();
+    if (state == nullptr) {
+        return SCC_E_INITIALIZEFAILED;
+    }
+    std::string tempFolder;
+    if (!ValidateTempFolderAnyLength(tempFolder, &SccUi())) {
+        return SCC_E_INITIALIZEFAILED;
+    }
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    state->m_engine.SetTimeZoneOffset(settings.GetServerTimeZoneOffset());
+    state->m_engine.SetPreOperation(settings.GetSendPackageBeforeOperation());
+    state->m_engine.SetTempFolderGuarded(tempFolder);
+    state->m_tempFolder = tempFolder;
+
+    if (capabilities != nullptr) {
+        *capabilities = kProviderCapabilities;
+    }
+    CopyToBuffer(providerName, QSTVSCC_NAME_SIZE, kProviderName);
+    if (checkoutCommentLength != nullptr) {
+        *checkoutCommentLength = kCommentLength;
+    }
+    if (commentLength != nullptr) {
+        *commentLength = kCommentLength;
+    }
+
+    auto* created = new (std::nothrow) CQSTSccContext();
+    if (context != nullptr) {
+        *context = created;
+    }
+    if (created == nullptr || context == nullptr) {
+        delete created;
+        SccUi().ShowMessageBox(kTextContextOutOfMemory, MessageBoxIcon::error,
+                               MessageBoxButtons::ok);
+        (void)window;
+        return SCC_E_NONSPECIFICERROR;
+    }
+    SetStatusCacheTimeout(settings.GetIdeFileStatusExpiredTime());
+    if (IsCaller("VsScc") || IsCaller("VssProvider")) {
+        created->m_writeAuxPath = 0;
+        created->m_projectFile = 1;
+    }
+    g_ideCommandState.Reset(1);
+    return SCC_OK;
+}
+
+SCCRTN UninitializeProvider(void* context) {
+    delete static_cast<CQSTSccContext*>(context);
+    g_ideCommandState.Reset(0);
+    return SCC_OK;
+}
+
+SCCRTN SetProviderOption(long option) {
+    switch (option) {
+        case SCC_OPT_EVENTQUEUE:
+        case SCC_OPT_HASCANCELMODE:
+            return SCC_OK;
+        case SCC_OPT_SHARESUBPROJ:
+            return SCC_I_SHARESUBPROJOK;
+        default:
+            return SCC_E_OPNOTSUPPORTED;
+    }
+}
+
+SCCRTN GetExtendedCapability(long capability, int* supported) {
+    if (supported != nullptr) {
+        *supported = capability == SCC_EXCAP_ENUM_CHANGED_FILES ? 1 : 0;
+    }
+    return SCC_OK;
+}
+
+SCCRTN CloseProviderProject(void* context) {
+    if (context != nullptr) {
+        static_cast<CQSTSccContext*>(context)->m_statusCache.Clear();
+    }
+    return SCC_OK;
+}
+
+}  // namespace qst

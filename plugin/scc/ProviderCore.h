@@ -1,0 +1,136 @@
+#pragma once
+
+// The provider's core: the one state of the process with its engine, the context each
+// SccInitialize hands to an IDE, what the Visual Studio add-in knows of the IDE's commands,
+// the guard that runs the exports reaching the server one at a time, and the small exports
+// that answer at once.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "client/net/ClientSession.h"
+#include "plugin/common/SccStatusCache.h"
+#include "plugin/scc/SccApi.h"
+#include "plugin/scc/SccEngine.h"
+
+namespace qst {
+
+inline constexpr char kProductTitle[] = "Orvanta Quillstone for VSS";
+inline constexpr char kProviderName[] = "Quillstone for VSS";
+inline constexpr long kProviderCapabilities = static_cast<long>(0xDFA0FEFFUL);
+inline constexpr long kCommentLength = 2048;
+inline constexpr long kInterfaceVersion = 0x00010003L;
+
+// One server connection and one login for every IDE of the process.
+class CQSTSccProviderState {
+public:
+    std::string m_userName;
+    std::string m_serverHost;
+    std::uint16_t m_serverPort = 0;
+    int m_loggedIn = 0;
+    int m_connected = 0;
+    // 0 unencrypted, 1 Blowfish, 2 SSL.
+    int m_encryptionMode = 0;
+    std::string m_databaseName;
+    std::string m_tempFolder;
+    CQSTSccEngine m_engine;
+    std::vector<std::string> m_databases;
+    // The handshake's server value: a cache server answers zero.
+    ServerValue m_serverValue{};
+    int m_mainServer = 0;
+    int m_addFromControl = 0;
+    // The list the first call of SccAddFromScc handed to the IDE, freed by the second.
+    char** m_addFromList = nullptr;
+    long m_addFromCount = 0;
+};
+
+// One IDE's use of the provider, from SccInitialize to SccUninitialize.
+class CQSTSccContext {
+public:
+    CQSTSccContext();
+
+    std::string m_serverProject;
+    std::string m_localProject;
+    LPTEXTOUTPROC m_textOut = nullptr;
+    // While set, the project exports write the project path text into the IDE's buffer.
+    int m_writeAuxPath = 1;
+    // While set, file operations record their files in MSSCCI project files.
+    int m_projectFile = 0;
+    CSccStatusCache m_statusCache;
+    int m_skipNextGet = 0;
+};
+
+// What the Visual Studio add-in knows about the IDE's commands; each access is locked.
+class CIdeCommandState {
+public:
+    // A nonzero value becomes the initialised flag; zero clears every flag.
+    void Reset(int initialised);
+    void SetRefreshPending(int value);
+    int IsRefreshPending() const;
+    void SetCacheCleared(int value);
+    int IsCacheCleared() const;
+    void SetAddInActive(int value);
+    int IsAddInActive() const;
+    int IsInitialised() const;
+
+private:
+    mutable std::mutex m_lock;
+    int m_initialised = 0;
+    int m_refreshPending = 0;
+    int m_cacheCleared = 0;
+    int m_addInActive = 0;
+};
+
+// ---- Process-wide objects ----------------------------------------------------------------
+
+// The provider state; null before the library started and after it ended.
+CQSTSccProviderState* ProviderState();
+CIdeCommandState& IdeCommandState();
+const std::string& CallerName();
+// The clock of the contexts' status caches.
+const ILocalClock& ProviderClock();
+void SetProviderClock(const ILocalClock* clock);
+
+// Library start and end: the provider state, the help file beside the library.
+void StartProvider(const std::string& libraryPath);
+// The library's own file, as StartProvider was given it.
+const std::string& ProviderLibraryPath();
+void StopProvider();
+
+// ---- Caller-name tests (ASCII case ignored) ----------------------------------------------
+
+bool IsCallerPowerBuilder();
+bool IsCallerUniPaas();
+bool IsCallerVisualBasic();
+bool IsCallerAccess();
+
+// ---- The guard of the exports that reach the server or bind projects ----------------------
+
+// Runs the worker under the provider lock, one export at a time. An export re-entered on
+// the thread that runs one (from a callback or a dialog's loop) answers SCC_E_ACCESSFAILURE
+// and does nothing; anything the worker throws answers SCC_E_NONSPECIFICERROR. Never
+// success for work that did not run.
+SCCRTN RunGuarded(const std::function<SCCRTN()>& worker);
+bool IsProviderBusy();
+
+// The result of a run of the engine for an IDE: success, the user's cancel, or a failure
+// the IDE reads as one.
+SCCRTN SccResultOfRun(int status, bool cancelled);
+
+// ---- The small exports -------------------------------------------------------------------
+
+SCCRTN InitializeProvider(void** context, HostWindow window, const char* callerName,
+                          char* providerName, long* capabilities, long* checkoutCommentLength,
+                          long* commentLength);
+SCCRTN UninitializeProvider(void* context);
+SCCRTN SetProviderOption(long option);
+SCCRTN GetExtendedCapability(long capability, int* supported);
+SCCRTN CloseProviderProject(void* context);
+
+// Copies text into an IDE buffer of the given size when it fits with its terminating zero.
+bool CopyToBuffer(char* buffer, std::size_t size, const std::string& text);
+
+}  // namespace qst

@@ -1,0 +1,177 @@
+#ifndef QSTVSCC_SCC_API_H
+#define QSTVSCC_SCC_API_H
+
+/*
+ * QSTVSCC.so: the source-control provider that IDEs load, with C exports in the form of the
+ * Source Code Control Interface 1.3. Every export returns one of the result codes below
+ * (negative: failure). Texts are NUL-terminated bytes; paths are POSIX paths; server
+ * projects are "$/"-rooted.
+ *
+ * The caller's buffers must be at least:
+ *   user name                          QSTVSCC_USER_SIZE bytes
+ *   project name, auxiliary project path, sub-project and parent project paths
+ *                                      QSTVSCC_PROJECT_PATH_SIZE bytes
+ *   local path (SccGetProjPath)        QSTVSCC_LOCAL_PATH_SIZE bytes
+ *   provider name (SccInitialize)      QSTVSCC_NAME_SIZE bytes
+ *
+ * Calls come from the host's thread. The exports that reach the server run one at a time:
+ * one called while another runs (on another thread it waits; re-entered on the same
+ * thread, from a callback) returns SCC_E_ACCESSFAILURE and does nothing.
+ *
+ * Seams for a test host. A real host sets none of these; each is read once, when the
+ * library is loaded:
+ *
+ *   XDG_CONFIG_HOME, XDG_DATA_HOME, QST_MACHINE_CONFIG
+ *       Where the settings, the remembered logins and the project-tree cache live (the
+ *       client suite's usual folders).
+ *
+ *   QSTVSCC_UI_ANSWERS=<file>
+ *       Answers every question, message box and dialog from a plain-text file instead of
+ *       a window, one line per question in the order they come. Blank lines and lines
+ *       beginning with "#" are skipped. A line is words separated by blanks; a word in
+ *       double quotes may hold blanks ("" is an empty word; \" and \\ inside quotes).
+ *       The file is read afresh at every question, from the line after the last one used;
+ *       a file replaced by a new one (another inode) starts again at its first line. When
+ *       the answers run out, a question is answered as its Cancel or Close button would
+ *       be. A message box that has only an OK button takes no line.
+ *         Message boxes:            yes | no | ok | cancel
+ *         Connect To Server:        connect HOST PORT [PROXYTYPE PROXYHOST PROXYPORT
+ *                                   [PROXYUSER PROXYPASSWORD]] | close
+ *                                   (PROXYTYPE 0 none, 1 SOCKS4, 2 SOCKS5, 3 HTTP)
+ *         Login:                    login USER PASSWORD DATABASE [remember]
+ *                                   | change-server | close
+ *                                   (an empty DATABASE keeps the one preselected)
+ *         Change Password:          change-password NEW VERIFY | close
+ *         Select Project:           select PROJECT | close
+ *         Add to SourceSafe Project: ok PROJECT [NAME] | close
+ *         Get Project to Local:     ok PROJECT FOLDER | close
+ *         Unchanged file, changed file, checked-out file:
+ *                                   yes | yes-all | no | no-all | cancel
+ *         Deleted copy:             recover [all] | purge [all] | cancel
+ *         Writable file:            leave [all] | replace [all] | merge [all] | cancel
+ *                                   (merge only where a merge is possible)
+ *       A dialog that refuses an answer (a wrong port, a failed login) shows its message
+ *       box and reads the next line as the next try.
+ *
+ *   QSTVSCC_UI_RECORD=<file>
+ *       Appends one line per event: "output: TEXT" for every text sent to the IDE,
+ *       "progress: N", "box: TEXT" for a message box, "dialog: NAME" when a dialog
+ *       opens, "answer: WORDS" for the answer taken (a password shown as "***"),
+ *       "help: TOPIC". Line breaks inside a text are written as \n and \r.
+ *
+ *   QSTVSCC_CLOCK=<file>
+ *       The library's clock for the file-status cache: the file holds a number of seconds
+ *       since 1970-01-01 00:00:00 UTC and is read at every use; while it is missing or
+ *       unreadable the system clock is used.
+ */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef long SCCRTN;
+
+#define QSTVSCC_USER_SIZE 32
+#define QSTVSCC_PROJECT_PATH_SIZE 301
+#define QSTVSCC_LOCAL_PATH_SIZE 261
+#define QSTVSCC_NAME_SIZE 32
+
+/* Results. */
+#define SCC_OK 0
+#define SCC_I_ADV_SUPPORT 1
+#define SCC_I_OPERATIONCANCELED 2
+#define SCC_I_RELOADFILE 5
+#define SCC_I_FILEDIFFERS 6
+#define SCC_I_SHARESUBPROJOK 7
+#define SCC_E_INITIALIZEFAILED (-1)
+#define SCC_E_UNKNOWNPROJECT (-2)
+#define SCC_E_COULDNOTCREATEPROJECT (-3)
+#define SCC_E_ACCESSFAILURE (-8)
+#define SCC_E_FILENOTCONTROLLED (-11)
+#define SCC_E_OPNOTSUPPORTED (-14)
+#define SCC_E_NONSPECIFICERROR (-15)
+#define SCC_E_INVALIDUSER (-21)
+#define SCC_E_PROJSYNTAXERR (-23)
+
+/* Options of SccSetOption. */
+#define SCC_OPT_EVENTQUEUE 1
+#define SCC_OPT_HASCANCELMODE 3
+#define SCC_OPT_SHARESUBPROJ 6
+
+/* Extended capabilities of SccGetExtendedCapabilities. */
+#define SCC_EXCAP_ENUM_CHANGED_FILES 4
+
+/* Flags of SccOpenProject. */
+#define SCC_OP_CREATEIFNEW 0x00000001L
+#define SCC_OP_SILENTOPEN 0x00000002L
+
+/* Message types of the text-output callback. */
+#define SCC_MSG_INFO 1
+
+/* Commands of SccGetCommandOptions. */
+#define SCC_COMMAND_CHECKOUT 1
+#define SCC_COMMAND_CHECKIN 2
+#define SCC_COMMAND_OPTIONS 10
+
+/* Options of SccPopulateDirList. */
+#define SCC_PDL_ONELEVEL 0x0000
+#define SCC_PDL_RECURSIVE 0x0001
+#define SCC_PDL_INCLUDEFILES 0x0002
+
+/* The IDE's window (opaque to the provider), its text-output function, and the function
+ * that receives the folders and files of SccPopulateDirList (it returns 0 or 1 to go on;
+ * any other value ends the list and becomes the export's result). */
+typedef void* SCC_HWND;
+typedef long (*LPTEXTOUTPROC)(const char* text, unsigned long messageType);
+typedef int (*POPDIRLISTFUNC)(void* pvCallerData, int bFolder, const char* lpDirectoryOrFileName);
+
+/* Start and end of one IDE's use of the provider. The capabilities are 0xDFA0FEFF. */
+SCCRTN SccInitialize(void** ppContext, SCC_HWND hWnd, const char* lpCallerName, char* lpSccName,
+                     long* lpSccCaps, char* lpAuxPathLabel, long* pnCheckoutCommentLen,
+                     long* pnCommentLen);
+SCCRTN SccUninitialize(void* pContext);
+/* 0x00010003: interface version 1.3. */
+long SccGetVersion(void);
+SCCRTN SccGetEvents(void* pContext, char* lpFileName, long* lpStatus, long* pnEventsRemaining);
+SCCRTN SccSetOption(void* pContext, long nOption, long dwVal);
+SCCRTN SccIsMultiCheckoutEnabled(void* pContext, int* pbMultiCheckout);
+SCCRTN SccGetExtendedCapabilities(void* pContext, long lSccExCap, int* pbSupported);
+
+/* Projects. The auxiliary project path is "HOST:PORT:DATABASE". */
+SCCRTN SccOpenProject(void* pContext, SCC_HWND hWnd, char* lpUser, char* lpProjName,
+                      const char* lpLocalProjPath, char* lpAuxProjPath, const char* lpComment,
+                      LPTEXTOUTPROC lpTextOutProc, long dwFlags);
+SCCRTN SccCloseProject(void* pContext);
+SCCRTN SccGetProjPath(void* pContext, SCC_HWND hWnd, char* lpUser, char* lpProjName,
+                      char* lpLocalPath, char* lpAuxProjPath, int bAllowChangePath, int* pbNew);
+SCCRTN SccCreateSubProject(void* pContext, SCC_HWND hWnd, char* lpUser,
+                           const char* lpParentProjPath, const char* lpSubProjName,
+                           char* lpAuxProjPath, char* lpSubProjPath);
+SCCRTN SccGetParentProjectPath(void* pContext, SCC_HWND hWnd, char* lpUser, const char* lpProjPath,
+                               char* lpAuxProjPath, char* lpParentProjPath);
+
+/* Starts the desktop client beside the library. */
+SCCRTN SccRunScc(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames);
+/* Records IDE project files in the MSSCCPRJ.SCC of their folders; one answer (1) each. */
+SCCRTN SccWillCreateSccFile(void* pContext, long nFiles, const char** lpFileNames, int* pbSccFiles);
+/* The options sheet (SCC_COMMAND_OPTIONS) or the options of a check-out
+ * (SCC_COMMAND_CHECKOUT: *ppvOptions receives a record of three 32-bit words, writable-file
+ * answer 1-4, file-time mode 0-2, don't-get-local-copy 0/1, which the IDE releases with
+ * free() and passes to later check-outs). A null ppvOptions asks whether options exist. */
+SCCRTN SccGetCommandOptions(void* pContext, SCC_HWND hWnd, long nCommand, void** ppvOptions);
+/* First call (pnFiles given): the user picks server files and projects, which are got into
+ * the folder named by (*lplpFileNames)[0] (else the project's local folder); *pnFiles and
+ * *lplpFileNames receive their local paths. Second call (pnFiles null): the list is
+ * released. SCC_I_OPERATIONCANCELED when nothing was added. */
+SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, long* pnFiles, const char*** lplpFileNames);
+
+/* The cached files and sub-projects below local folders of the bound project, after a
+ * refresh of each folder's server project. */
+SCCRTN SccPopulateDirList(void* pContext, long nDirs, const char** lpDirPaths,
+                          POPDIRLISTFUNC pfnPopulate, void* pvCallerData, long dwFlags);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QSTVSCC_SCC_API_H */

@@ -1,0 +1,435 @@
+#include "plugin/scc/ScriptedSccUi.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "client/engine/OperationTypes.h"
+#include "plugin/scc/ProjectBinding.h"
+#include "plugin/scc/ProviderConnection.h"
+
+namespace qst {
+namespace {
+
+constexpr char kMaskedSecret[] = "***";
+
+std::string WordAt(const std::vector<std::string>& words, std::size_t index) {
+    return index < words.size() ? words[index] : std::string();
+}
+
+bool HasWord(const std::vector<std::string>& words, std::size_t from, const char* word) {
+    for (std::size_t i = from; i < words.size(); ++i) {
+        if (words[i] == word) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += word.find(' ') == std::string::npos && !word.empty() ? word : "\"" + word + "\"";
+    }
+    return text;
+}
+
+const char* QuestionName(SccQuestion question) {
+    switch (question) {
+        case SccQuestion::unchangedFile:
+            return "unchanged file";
+        case SccQuestion::changedFile:
+            return "changed file";
+        case SccQuestion::checkedOutFile:
+            return "checked-out file";
+        case SccQuestion::deletedCopy:
+            return "deleted copy";
+        case SccQuestion::writableFile:
+            return "writable file";
+        case SccQuestion::writableFileMerge:
+            return "writable file (merge possible)";
+    }
+    return "question";
+}
+
+}  // namespace
+
+std::vector<std::string> SplitAnswerWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) {
+            ++i;
+        }
+        if (i >= line.size()) {
+            break;
+        }
+        std::string word;
+        if (line[i] == '"') {
+            for (++i; i < line.size() && line[i] != '"'; ++i) {
+                if (line[i] == '\\' && i + 1 < line.size()) {
+                    ++i;
+                }
+                word += line[i];
+            }
+            ++i;
+        } else {
+            for (; i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r'; ++i) {
+                word += line[i];
+            }
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+CScriptedSccUi::CScriptedSccUi(std::string answersPath, std::string recordPath)
+    : m_answersPath(std::move(answersPath)), m_recordPath(std::move(recordPath)) {}
+
+std::vector<std::string> CScriptedSccUi::NextAnswer() {
+    std::lock_guard guard(m_lock);
+    if (m_answersPath.empty()) {
+        return {};
+    }
+    struct stat info {};
+    if (stat(m_answersPath.c_str(), &info) != 0) {
+        return {};
+    }
+    if (info.st_ino != m_inode || info.st_dev != m_device) {
+        // A new file starts again at its first line.
+        m_inode = info.st_ino;
+        m_device = info.st_dev;
+        m_used = 0;
+    }
+    std::ifstream file(m_answersPath);
+    std::string line;
+    std::size_t index = 0;
+    while (std::getline(file, line)) {
+        const std::vector<std::string> words = SplitAnswerWords(line);
+        if (words.empty() || words.front().front() == '#') {
+            continue;
+        }
+        if (index++ == m_used) {
+            ++m_used;
+            return words;
+        }
+    }
+    return {};
+}
+
+void CScriptedSccUi::Record(const std::string& kind, const std::string& text) {
+    if (m_recordPath.empty()) {
+        return;
+    }
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\r') {
+            escaped += "\\r";
+        } else {
+            escaped += c;
+        }
+    }
+    std::lock_guard guard(m_lock);
+    std::ofstream file(m_recordPath, std::ios::app);
+    file << kind << ": " << escaped << "\n";
+}
+
+MessageBoxResult CScriptedSccUi::ShowMessageBox(const std::string& text, MessageBoxIcon /*icon*/,
+                                                MessageBoxButtons buttons) {
+    Record("box", text);
+    if (buttons == MessageBoxButtons::ok) {
+        return MessageBoxResult::ok;
+    }
+    const std::vector<std::string> answer = NextAnswer();
+    const std::string word = WordAt(answer, 0);
+    Record("answer", word.empty() ? "(none)" : word);
+    const bool hasCancel = buttons != MessageBoxButtons::yesNo;
+    const bool yesNo =
+        buttons == MessageBoxButtons::yesNo || buttons == MessageBoxButtons::yesNoCancel;
+    if (yesNo && word == "yes") {
+        return MessageBoxResult::yes;
+    }
+    if (yesNo && word == "no") {
+        return MessageBoxResult::no;
+    }
+    if (!yesNo && word == "ok") {
+        return MessageBoxResult::ok;
+    }
+    return hasCancel ? MessageBoxResult::cancel : MessageBoxResult::no;
+}
+
+void CScriptedSccUi::OpenHelpTopic(const std::string& /*helpFile*/, int topic,
+                                   HostWindow /*owner*/) {
+    Record("help", std::to_string(topic));
+}
+
+bool CScriptedSccUi::RunConnectDialog(CConnectToServerRules& rules, HostWindow /*parent*/) {
+    Record("dialog", "Connect To Server");
+    for (;;) {
+        const std::vector<std::string> answer = NextAnswer();
+        if (WordAt(answer, 0) != "connect") {
+            Record("answer", answer.empty() ? "close" : Joined(answer));
+            return false;
+        }
+        ConnectForm form = rules.InitialForm();
+        form.server = WordAt(answer, 1);
+        form.port = WordAt(answer, 2);
+        if (answer.size() > 3) {
+            form.proxyType = std::atoi(answer[3].c_str());
+            form.proxyHost = WordAt(answer, 4);
+            form.proxyPort = WordAt(answer, 5);
+            form.proxyUser = WordAt(answer, 6);
+            form.proxyPassword = WordAt(answer, 7);
+        }
+        std::vector<std::string> shown = answer;
+        if (shown.size() > 7) {
+            shown[7] = kMaskedSecret;
+        }
+        Record("answer", Joined(shown));
+        if (rules.OnConnect(form)) {
+            return true;
+        }
+    }
+}
+
+LoginDialogEnd CScriptedSccUi::RunLoginDialog(CSccLoginRules& rules, HostWindow /*parent*/) {
+    Record("dialog", "Login");
+    for (;;) {
+        const std::vector<std::string> answer = NextAnswer();
+        const std::string word = WordAt(answer, 0);
+        if (word == "change-server") {
+            Record("answer", word);
+            return LoginDialogEnd::changeServer;
+        }
+        if (word != "login") {
+            Record("answer", answer.empty() ? "close" : Joined(answer));
+            return LoginDialogEnd::closed;
+        }
+        LoginForm form;
+        form.user = WordAt(answer, 1);
+        form.password = WordAt(answer, 2);
+        form.database = WordAt(answer, 3);
+        form.rememberPassword = HasWord(answer, 4, "remember") ? 1 : 0;
+        std::vector<std::string> shown = answer;
+        if (shown.size() > 2) {
+            shown[2] = kMaskedSecret;
+        }
+        Record("answer", Joined(shown));
+        if (rules.OnLogin(form)) {
+            return LoginDialogEnd::loggedIn;
+        }
+    }
+}
+
+bool CScriptedSccUi::RunChangePasswordDialog(CSccChangePasswordRules& rules,
+                                             HostWindow /*parent*/) {
+    Record("dialog", "Change Password");
+    for (;;) {
+        const std::vector<std::string> answer = NextAnswer();
+        if (WordAt(answer, 0) != "change-password") {
+            Record("answer", answer.empty() ? "close" : Joined(answer));
+            return false;
+        }
+        Record("answer", std::string("change-password ") + kMaskedSecret + " " + kMaskedSecret);
+        if (rules.OnOk(WordAt(answer, 1), WordAt(answer, 2))) {
+            return true;
+        }
+        if (rules.ShouldClose()) {
+            return false;
+        }
+    }
+}
+
+bool CScriptedSccUi::RunSelectProjectDialog(CQSTSccEngine& /*engine*/, std::string& projectPath,
+                                            HostWindow /*parent*/) {
+    Record("dialog", "Select Project from SourceSafe");
+    const std::vector<std::string> answer = NextAnswer();
+    Record("answer", answer.empty() ? "close" : Joined(answer));
+    if (WordAt(answer, 0) != "select" || answer.size() < 2) {
+        return false;
+    }
+    projectPath = answer[1];
+    return true;
+}
+
+bool CScriptedSccUi::RunAddToServerProjectDialog(CAddToServerProjectRules& rules,
+                                                 HostWindow /*parent*/) {
+    Record("dialog", "Add to SourceSafe Project: " + rules.ProposedName());
+    for (;;) {
+        const std::vector<std::string> answer = NextAnswer();
+        Record("answer", answer.empty() ? "close" : Joined(answer));
+        if (WordAt(answer, 0) != "ok") {
+            return false;
+        }
+        if (rules.OnOk(WordAt(answer, 1), WordAt(answer, 2))) {
+            return true;
+        }
+    }
+}
+
+bool CScriptedSccUi::RunGetProjectToLocalDialog(CGetProjectToLocalRules& rules,
+                                                HostWindow /*parent*/) {
+    Record("dialog", "Get Project from SourceSafe to Local: " + rules.ProposedFolder());
+    for (;;) {
+        const std::vector<std::string> answer = NextAnswer();
+        Record("answer", answer.empty() ? "close" : Joined(answer));
+        if (WordAt(answer, 0) != "ok") {
+            return false;
+        }
+        if (rules.OnOk(WordAt(answer, 1), WordAt(answer, 2))) {
+            return true;
+        }
+    }
+}
+
+bool CScriptedSccUi::RunOptionsSheet(HostWindow /*parent*/) {
+    Record("dialog", "Options");
+    const std::vector<std::string> answer = NextAnswer();
+    Record("answer", answer.empty() ? "close" : Joined(answer));
+    return WordAt(answer, 0) == "ok";
+}
+
+bool CScriptedSccUi::RunCheckOutOptionsDialog(int& writableEntry, int& timeEntry,
+                                              int& dontGetLocalCopy, HostWindow /*parent*/) {
+    Record("dialog", "Advanced Check Out Options: " + std::to_string(writableEntry) + " " +
+                         std::to_string(timeEntry) + " " + std::to_string(dontGetLocalCopy));
+    const std::vector<std::string> answer = NextAnswer();
+    Record("answer", answer.empty() ? "cancel" : Joined(answer));
+    if (WordAt(answer, 0) != "ok" || answer.size() < 3) {
+        return false;
+    }
+    const int writable = std::atoi(answer[1].c_str());
+    const int time = std::atoi(answer[2].c_str());
+    // The lists hold four and three entries.
+    if (writable >= 0 && writable <= 3) {
+        writableEntry = writable;
+    }
+    if (time >= 0 && time <= 2) {
+        timeEntry = time;
+    }
+    dontGetLocalCopy = HasWord(answer, 3, "dont-get") ? 1 : 0;
+    return true;
+}
+
+bool CScriptedSccUi::RunAddFromServerDialog(CQSTSccEngine& /*engine*/,
+                                            const std::string& startProject,
+                                            std::vector<std::string>& files,
+                                            std::vector<std::string>& projects,
+                                            HostWindow /*parent*/) {
+    Record("dialog", "Share: " + startProject);
+    const std::vector<std::string> answer = NextAnswer();
+    Record("answer", answer.empty() ? "close" : Joined(answer));
+    if (WordAt(answer, 0) != "ok") {
+        return false;
+    }
+    for (std::size_t i = 1; i + 1 < answer.size(); i += 2) {
+        if (answer[i] == "file") {
+            files.push_back(answer[i + 1]);
+        } else if (answer[i] == "project") {
+            projects.push_back(answer[i + 1]);
+        }
+    }
+    return true;
+}
+
+bool CScriptedSccUi::AskQuestion(SccQuestion question, const std::string& text, int& choice,
+                                 int& applyToAll, IOperationProgressView* /*parent*/) {
+    Record("dialog", std::string(QuestionName(question)) + ": " + text);
+    const std::vector<std::string> answer = NextAnswer();
+    const std::string word = WordAt(answer, 0);
+    Record("answer", answer.empty() ? "cancel" : Joined(answer));
+    const bool all = HasWord(answer, 1, "all");
+    switch (question) {
+        case SccQuestion::unchangedFile:
+        case SccQuestion::changedFile:
+        case SccQuestion::checkedOutFile:
+            if (word == "yes" || word == "yes-all") {
+                choice = kAnswerYes;
+            } else if (word == "no" || word == "no-all") {
+                choice = kAnswerNo;
+            } else {
+                return false;
+            }
+            applyToAll = word == "yes-all" || word == "no-all" ? 1 : 0;
+            return true;
+        case SccQuestion::deletedCopy:
+            if (word == "recover") {
+                choice = kAnswerYes;
+            } else if (word == "purge") {
+                choice = kAnswerNo;
+            } else {
+                return false;
+            }
+            applyToAll = all ? 1 : 0;
+            return true;
+        case SccQuestion::writableFile:
+        case SccQuestion::writableFileMerge:
+            if (word == "leave") {
+                choice = kAnswerNo;
+            } else if (word == "replace") {
+                choice = kAnswerYes;
+            } else if (word == "merge" && question == SccQuestion::writableFileMerge) {
+                choice = kAnswerMerge;
+            } else {
+                return false;
+            }
+            applyToAll = all ? 1 : 0;
+            return true;
+    }
+    return false;
+}
+
+void CScriptedSccUi::ShowFaqMessage(const std::string& text) {
+    Record("box", text);
+}
+
+std::unique_ptr<IOperationProgressView> CScriptedSccUi::CreateProgressView(CQSTSccEngine& engine,
+                                                                           HostWindow /*parent*/) {
+    return std::make_unique<CQueuedProgressView>(engine, this);
+}
+
+void CScriptedSccUi::NoteOutput(const std::string& text) {
+    Record("output", text);
+}
+
+void CScriptedSccUi::OnProgress(int percent) {
+    Record("progress", std::to_string(percent));
+}
+
+void CScriptedSccUi::OnStatus(const std::string& /*text*/, int /*kind*/) {
+    // The text reaches the record as output through the engine.
+}
+
+platform::COleDateTime CFileClock::Now() const {
+    std::ifstream file(m_path);
+    long long seconds = 0;
+    if (file >> seconds) {
+        return platform::COleDateTime::FromTimeT(static_cast<std::time_t>(seconds));
+    }
+    return SystemLocalClock().Now();
+}
+
+// ---- The interface of the process -----------------------------------------------------------
+
+namespace {
+ISccUserInterface* g_ui = nullptr;
+}  // namespace
+
+ISccUserInterface& SccUi() {
+    static CScriptedSccUi none({}, {});
+    return g_ui != nullptr ? *g_ui : none;
+}
+
+void SetSccUi(ISccUserInterface* ui) {
+    g_ui = ui;
+}
+
+}  // namespace qst

@@ -1,0 +1,82 @@
+#pragma once
+
+// The provider's user interface for a host without windows: every question, message box
+// and dialog is answered from a plain-text file, one line each in the order they come, and
+// what the provider shows is written to a record file. The format of both is described in
+// SccApi.h. Without an answer file every dialog ends as its Close or Cancel button would
+// end it, and only an OK message box counts as seen.
+//
+// The clock of the file-status cache can be read from a file as well (FileClock).
+
+#include <sys/types.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "plugin/common/QueuedProgressView.h"
+#include "plugin/common/SccStatusCache.h"
+#include "plugin/scc/SccUserInterface.h"
+
+namespace qst {
+
+// Splits an answer line into words: blanks separate, double quotes group (with \" and \\).
+std::vector<std::string> SplitAnswerWords(const std::string& line);
+
+class CScriptedSccUi : public ISccUserInterface, public IProgressObserver {
+public:
+    // Either path may be empty: no answers, no record.
+    CScriptedSccUi(std::string answersPath, std::string recordPath);
+
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override;
+    void OpenHelpTopic(const std::string& helpFile, int topic, HostWindow owner) override;
+    bool RunConnectDialog(CConnectToServerRules& rules, HostWindow parent) override;
+    LoginDialogEnd RunLoginDialog(CSccLoginRules& rules, HostWindow parent) override;
+    bool RunChangePasswordDialog(CSccChangePasswordRules& rules, HostWindow parent) override;
+    bool RunSelectProjectDialog(CQSTSccEngine& engine, std::string& projectPath,
+                                HostWindow parent) override;
+    bool RunAddToServerProjectDialog(CAddToServerProjectRules& rules, HostWindow parent) override;
+    bool RunGetProjectToLocalDialog(CGetProjectToLocalRules& rules, HostWindow parent) override;
+    bool RunOptionsSheet(HostWindow parent) override;
+    bool RunCheckOutOptionsDialog(int& writableEntry, int& timeEntry, int& dontGetLocalCopy,
+                                  HostWindow parent) override;
+    bool RunAddFromServerDialog(CQSTSccEngine& engine, const std::string& startProject,
+                                std::vector<std::string>& files, std::vector<std::string>& projects,
+                                HostWindow parent) override;
+    bool AskQuestion(SccQuestion question, const std::string& text, int& choice, int& applyToAll,
+                     IOperationProgressView* parent) override;
+    void ShowFaqMessage(const std::string& text) override;
+    std::unique_ptr<IOperationProgressView> CreateProgressView(CQSTSccEngine& engine,
+                                                               HostWindow parent) override;
+    void NoteOutput(const std::string& text) override;
+
+    void OnProgress(int percent) override;
+    void OnStatus(const std::string& text, int kind) override;
+
+private:
+    // The next answer's words; empty when the answers ran out.
+    std::vector<std::string> NextAnswer();
+    // Appends "kind: text" to the record, line breaks escaped.
+    void Record(const std::string& kind, const std::string& text);
+
+    std::string m_answersPath;
+    std::string m_recordPath;
+    std::mutex m_lock;
+    std::size_t m_used = 0;
+    ino_t m_inode = 0;
+    dev_t m_device = 0;
+};
+
+// Seconds since the epoch (UTC) read from a file at every call, as local time; the system
+// clock while the file is missing or unreadable.
+class CFileClock : public ILocalClock {
+public:
+    explicit CFileClock(std::string path) : m_path(std::move(path)) {}
+    platform::COleDateTime Now() const override;
+
+private:
+    std::string m_path;
+};
+
+}  // namespace qst

@@ -1,0 +1,624 @@
+// A host of QSTVSCC.so: loads the library with dlopen, calls its exports as an IDE would and
+// checks the results against the test server. The library reads its seams (answers, record,
+// clock) when it is loaded and keeps one connection per process, so each test loads it in a
+// process of its own; CTest runs every test that way.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/foundation/ExplorerState.h"
+#include "plugin/scc/SccApi.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestServer.h"
+
+namespace qst::test {
+namespace {
+
+// What the IDE's text-output function received.
+std::vector<std::string> g_output;
+// A call the IDE makes from inside its text-output function, as some IDEs do.
+std::function<void()> g_insideOutput;
+
+long TextOut(const char* text, unsigned long messageType) {
+    g_output.push_back(std::to_string(messageType) + " " + text);
+    if (g_insideOutput) {
+        const auto call = std::move(g_insideOutput);
+        g_insideOutput = nullptr;
+        call();
+    }
+    return 0;
+}
+
+struct Exports {
+    decltype(&SccInitialize) initialize = nullptr;
+    decltype(&SccUninitialize) uninitialize = nullptr;
+    decltype(&SccGetVersion) getVersion = nullptr;
+    decltype(&SccGetEvents) getEvents = nullptr;
+    decltype(&SccSetOption) setOption = nullptr;
+    decltype(&SccIsMultiCheckoutEnabled) isMultiCheckoutEnabled = nullptr;
+    decltype(&SccGetExtendedCapabilities) getExtendedCapabilities = nullptr;
+    decltype(&SccOpenProject) openProject = nullptr;
+    decltype(&SccCloseProject) closeProject = nullptr;
+    decltype(&SccGetProjPath) getProjPath = nullptr;
+    decltype(&SccCreateSubProject) createSubProject = nullptr;
+    decltype(&SccGetParentProjectPath) getParentProjectPath = nullptr;
+    decltype(&SccPopulateDirList) populateDirList = nullptr;
+    decltype(&SccRunScc) runScc = nullptr;
+    decltype(&SccWillCreateSccFile) willCreateSccFile = nullptr;
+    decltype(&SccGetCommandOptions) getCommandOptions = nullptr;
+    decltype(&SccAddFromScc) addFromScc = nullptr;
+};
+
+// What SccPopulateDirList reported; the callback answers 5 (stop) at the given count.
+struct Populated {
+    std::vector<std::string> lines;
+    std::size_t stopAt = 0;
+};
+
+int Populate(void* callerData, int folder, const char* path) {
+    auto& populated = *static_cast<Populated*>(callerData);
+    populated.lines.push_back(std::string(folder != 0 ? "D " : "F ") + path);
+    return populated.lines.size() == populated.stopAt ? 5 : 1;
+}
+
+constexpr char kFixture[] = R"({
+  "databases": {"Main": {
+    "projects": ["$/Proj/Sub/Deep", "$/Parent/Child", "$/Parent/Child_0", "$/Full",
+                 "$/Full/Name", "$/Full/Name_0", "$/Full/Name_1", "$/Full/Name_2",
+                 "$/Full/Name_3", "$/Full/Name_4", "$/Full/Name_5", "$/Full/Name_6",
+                 "$/Full/Name_7", "$/Full/Name_8", "$/Full/Name_9"],
+    "files": {"$/Proj/a.txt": "alpha\n", "$/Proj/Sub/s.txt": "sub\n"}}}})";
+
+bool g_loaded = false;
+
+class SccHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (g_loaded) {
+            GTEST_SKIP() << "QSTVSCC.so keeps its state per process; run each test alone";
+        }
+        setenv("QSTVSCC_UI_ANSWERS", answersPath.c_str(), 1);
+        setenv("QSTVSCC_UI_RECORD", recordPath.c_str(), 1);
+        setenv("QSTVSCC_CLOCK", (seams / "clock").c_str(), 1);
+        g_output.clear();
+    }
+
+    void TearDown() override {
+        if (context != nullptr) {
+            exports.uninitialize(context);
+        }
+    }
+
+    std::unique_ptr<TestServer> StartServer() {
+        TestServerOptions options;
+        options.dataPath = seams.WriteFile("fixture.json", kFixture);
+        options.users = {"admin:secret"};
+        return std::make_unique<TestServer>(options);
+    }
+
+    // Loads the library (its seams are read now) and starts one IDE context.
+    void Load(const char* callerName = "TestHost") {
+        g_loaded = true;
+        library = dlopen(QSTVSCC_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        const auto bind = [this](auto& function, const char* name) {
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            ASSERT_NE(function, nullptr) << name;
+        };
+        bind(exports.initialize, "SccInitialize");
+        bind(exports.uninitialize, "SccUninitialize");
+        bind(exports.getVersion, "SccGetVersion");
+        bind(exports.getEvents, "SccGetEvents");
+        bind(exports.setOption, "SccSetOption");
+        bind(exports.isMultiCheckoutEnabled, "SccIsMultiCheckoutEnabled");
+        bind(exports.getExtendedCapabilities, "SccGetExtendedCapabilities");
+        bind(exports.openProject, "SccOpenProject");
+        bind(exports.closeProject, "SccCloseProject");
+        bind(exports.getProjPath, "SccGetProjPath");
+        bind(exports.createSubProject, "SccCreateSubProject");
+        bind(exports.getParentProjectPath, "SccGetParentProjectPath");
+        bind(exports.populateDirList, "SccPopulateDirList");
+        bind(exports.runScc, "SccRunScc");
+        bind(exports.willCreateSccFile, "SccWillCreateSccFile");
+        bind(exports.getCommandOptions, "SccGetCommandOptions");
+        bind(exports.addFromScc, "SccAddFromScc");
+        char name[QSTVSCC_NAME_SIZE] = {};
+        long caps = 0;
+        long checkoutComment = 0;
+        long comment = 0;
+        ASSERT_EQ(exports.initialize(&context, nullptr, callerName, name, &caps, nullptr,
+                                     &checkoutComment, &comment),
+                  SCC_OK);
+    }
+
+    // A new answer file (a new inode): the library starts again at its first line.
+    void Answers(const std::string& lines) {
+        const std::string next = seams / "next-answers.txt";
+        std::ofstream(next) << lines;
+        std::filesystem::rename(next, answersPath);
+    }
+    std::vector<std::string> Record() const {
+        std::vector<std::string> lines;
+        std::ifstream file(recordPath);
+        for (std::string line; std::getline(file, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    bool RecordHas(const std::string& line) const {
+        const auto lines = Record();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    // The login a user made with "Remember Password" on that server.
+    static void RememberLogin(const TestServer& server, const std::string& password) {
+        CExplorerState state;
+        std::string message;
+        state.Load(message);
+        state.m_lastUserName = "admin";
+        state.m_lastPassword = password;
+        state.m_rememberPassword = 1;
+        state.m_lastDatabaseAlias = "Main";
+        state.m_lastLoginServer = "127.0.0.1:" + std::to_string(server.Port());
+        ASSERT_EQ(state.Save(message), 1) << message;
+    }
+
+    static std::string AuxOf(const TestServer& server, const std::string& database = "Main") {
+        return "127.0.0.1:" + std::to_string(server.Port()) + ":" + database;
+    }
+
+    static std::size_t Requests(const TestServer& server, int code) {
+        return server
+            .FindLogLines({"\"event\": \"request\"", "\"code\": " + std::to_string(code) + ","})
+            .size();
+    }
+
+    // SccOpenProject with IDE-sized buffers.
+    SCCRTN Open(const std::string& project, const std::string& aux, long flags,
+                const std::string& local = "/work/ide") {
+        std::snprintf(projectName, sizeof projectName, "%s", project.c_str());
+        std::snprintf(auxPath, sizeof auxPath, "%s", aux.c_str());
+        user[0] = '\0';
+        return exports.openProject(context, nullptr, user, projectName, local.c_str(), auxPath,
+                                   "comment", &TextOut, flags);
+    }
+
+    TempDir seams;
+    std::string answersPath = seams / "answers.txt";
+    std::string recordPath = seams / "record.txt";
+    void* library = nullptr;
+    Exports exports;
+    void* context = nullptr;
+    char user[QSTVSCC_USER_SIZE] = {};
+    char projectName[QSTVSCC_PROJECT_PATH_SIZE] = {};
+    char auxPath[QSTVSCC_PROJECT_PATH_SIZE] = {};
+};
+
+TEST_F(SccHostTest, InitializeVersionOptionsAndCapabilities) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    void* second = nullptr;
+    char name[QSTVSCC_NAME_SIZE] = {};
+    long caps = 0;
+    long checkoutComment = 0;
+    long comment = 0;
+    ASSERT_EQ(exports.initialize(&second, nullptr, "Other IDE", name, &caps, nullptr,
+                                 &checkoutComment, &comment),
+              SCC_OK);
+    EXPECT_NE(second, context);
+    EXPECT_STREQ(name, "Quillstone for VSS");
+    EXPECT_EQ(static_cast<unsigned long>(caps), 0xDFA0FEFFUL);
+    EXPECT_EQ(checkoutComment, 2048);
+    EXPECT_EQ(comment, 2048);
+    EXPECT_EQ(exports.uninitialize(second), SCC_OK);
+    EXPECT_EQ(exports.uninitialize(nullptr), SCC_OK);
+
+    EXPECT_EQ(exports.getVersion(), 0x00010003L);
+    EXPECT_EQ(exports.getEvents(context, nullptr, nullptr, nullptr), SCC_E_OPNOTSUPPORTED);
+    int multi = 0;
+    EXPECT_EQ(exports.isMultiCheckoutEnabled(context, &multi), SCC_OK);
+    EXPECT_EQ(multi, 1);
+    struct OptionCase {
+        long option;
+        SCCRTN result;
+    };
+    for (const OptionCase c :
+         {OptionCase{1, SCC_OK}, OptionCase{3, SCC_OK}, OptionCase{6, SCC_I_SHARESUBPROJOK},
+          OptionCase{2, SCC_E_OPNOTSUPPORTED}, OptionCase{4, SCC_E_OPNOTSUPPORTED},
+          OptionCase{5, SCC_E_OPNOTSUPPORTED}}) {
+        EXPECT_EQ(exports.setOption(context, c.option, 1), c.result) << c.option;
+    }
+    struct CapabilityCase {
+        long capability;
+        int supported;
+    };
+    for (const CapabilityCase c :
+         {CapabilityCase{4, 1}, CapabilityCase{8, 0}, CapabilityCase{1, 0}, CapabilityCase{0, 0}}) {
+        int supported = -1;
+        EXPECT_EQ(exports.getExtendedCapabilities(context, c.capability, &supported), SCC_OK);
+        EXPECT_EQ(supported, c.supported) << c.capability;
+    }
+    EXPECT_EQ(exports.closeProject(context), SCC_OK);
+}
+
+TEST_F(SccHostTest, OpensAProjectSilentlyWithTheLoginRememberedForItsServer) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
+    ASSERT_NO_FATAL_FAILURE(Load());
+
+    EXPECT_EQ(Open("\"$/Proj\",ide data", AuxOf(*server), SCC_OP_SILENTOPEN), SCC_OK);
+    EXPECT_STREQ(user, "admin");
+    EXPECT_EQ(std::string(auxPath), AuxOf(*server));
+    EXPECT_EQ(Requests(*server, 1), 1U);
+    // No dialog was needed, and the password never reached the record.
+    for (const std::string& line : Record()) {
+        EXPECT_EQ(line.find("dialog:"), std::string::npos) << line;
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    }
+    EXPECT_NE(std::find(g_output.begin(), g_output.end(),
+                        "1 Connecting to 127.0.0.1:" + std::to_string(server->Port()) + "..."),
+              g_output.end());
+    EXPECT_NE(std::find(g_output.begin(), g_output.end(),
+                        "1 Checking if the project $/Proj exists on server..."),
+              g_output.end());
+
+    // The project and its ancestors are known now; a project below it is asked about.
+    const std::size_t checks = Requests(*server, 52);
+    EXPECT_EQ(Open("$/Proj", AuxOf(*server), SCC_OP_SILENTOPEN), SCC_OK);
+    EXPECT_EQ(Open("$/", AuxOf(*server), SCC_OP_SILENTOPEN), SCC_OK);
+    EXPECT_EQ(Requests(*server, 52), checks);
+    EXPECT_EQ(Open("$/Proj/Sub", AuxOf(*server), SCC_OP_SILENTOPEN), SCC_OK);
+    EXPECT_EQ(Requests(*server, 52), checks + 1);
+    // Closing the project forgets what is known.
+    EXPECT_EQ(exports.closeProject(context), SCC_OK);
+    EXPECT_EQ(Open("$/Proj", AuxOf(*server), SCC_OP_SILENTOPEN), SCC_OK);
+    EXPECT_EQ(Requests(*server, 52), checks + 2);
+    // Only one login for the whole process.
+    EXPECT_EQ(Requests(*server, 1), 1U);
+}
+
+TEST_F(SccHostTest, MissingProjectsFailSilentlyOrAreCreatedOnRequest) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
+    ASSERT_NO_FATAL_FAILURE(Load());
+    EXPECT_EQ(Open("$/Nowhere", AuxOf(*server), SCC_OP_SILENTOPEN), SCC_E_UNKNOWNPROJECT);
+    // Without the silent flag the user is asked; "no" leaves the project unknown.
+    Answers("no\n");
+    EXPECT_EQ(Open("$/Nowhere", AuxOf(*server), 0), SCC_E_UNKNOWNPROJECT);
+    EXPECT_TRUE(RecordHas("answer: no"));
+    EXPECT_EQ(Open("$/New/Deep", AuxOf(*server), SCC_OP_CREATEIFNEW), SCC_OK);
+    EXPECT_EQ(Requests(*server, 4), 2U);
+    // Now it exists for a fresh context too.
+    void* other = nullptr;
+    ASSERT_EQ(exports.initialize(&other, nullptr, "TestHost", nullptr, nullptr, nullptr, nullptr,
+                                 nullptr),
+              SCC_OK);
+    std::swap(context, other);
+    EXPECT_EQ(Open("$/New/Deep", AuxOf(*server), SCC_OP_SILENTOPEN), SCC_OK);
+    std::swap(context, other);
+    exports.uninitialize(other);
+    // A name the IDE gives without "$" is refused; the local path must be given.
+    EXPECT_EQ(Open("Proj", AuxOf(*server), SCC_OP_SILENTOPEN), SCC_E_PROJSYNTAXERR);
+    EXPECT_EQ(Open("$/Proj", AuxOf(*server), SCC_OP_SILENTOPEN, ""), SCC_E_PROJSYNTAXERR);
+}
+
+TEST_F(SccHostTest, TheRememberedPasswordNeverGoesToAnotherServer) {
+    const auto first = StartServer();
+    const auto second = StartServer();
+    ASSERT_NO_FATAL_FAILURE(RememberLogin(*first, "secret"));
+    ASSERT_NO_FATAL_FAILURE(Load());
+
+    EXPECT_EQ(Open("$/Proj", AuxOf(*first), SCC_OP_SILENTOPEN), SCC_OK);
+    EXPECT_EQ(Requests(*first, 1), 1U);
+
+    // A project bound to another server: the provider connects there, and the Login
+    // dialog (closed here) is the only way to log in.
+    Answers("close\n");
+    EXPECT_EQ(Open("$/Proj", AuxOf(*second), SCC_OP_SILENTOPEN), SCC_E_INVALIDUSER);
+    EXPECT_TRUE(RecordHas("dialog: Login"));
+    EXPECT_GE(Requests(*second, 44), 1U);
+    EXPECT_EQ(Requests(*second, 1), 0U);
+    EXPECT_EQ(Requests(*second, 49), 0U);
+
+    // Back to the first server: connected again, and logged in silently again.
+    EXPECT_EQ(Open("$/Proj", AuxOf(*first), SCC_OP_SILENTOPEN), SCC_OK);
+    EXPECT_EQ(Requests(*first, 1), 2U);
+    EXPECT_EQ(Requests(*second, 1), 0U);
+
+    // A login typed into the dialog for the second server works there.
+    Answers("login admin secret Main\n");
+    EXPECT_EQ(Open("$/Proj", AuxOf(*second), SCC_OP_SILENTOPEN), SCC_OK);
+    EXPECT_EQ(Requests(*second, 1), 1U);
+}
+
+TEST_F(SccHostTest, PopulateDirListReportsTheTreeBelowEachFolderOfTheProject) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_EQ(Open("$/Proj", AuxOf(*server), SCC_OP_SILENTOPEN, "/work/ide"), SCC_OK);
+
+    // A folder outside the project reports nothing and does not end the list.
+    const char* folders[] = {"/work/ide//", "/elsewhere/x", "/work/ide/Sub"};
+    Populated all;
+    EXPECT_EQ(exports.populateDirList(context, 3, folders, &Populate, &all,
+                                      SCC_PDL_RECURSIVE | SCC_PDL_INCLUDEFILES),
+              SCC_OK);
+    EXPECT_EQ(all.lines,
+              (std::vector<std::string>{"F /work/ide/a.txt", "D /work/ide/Sub",
+                                        "F /work/ide/Sub/s.txt", "D /work/ide/Sub/Deep",
+                                        "F /work/ide/Sub/s.txt", "D /work/ide/Sub/Deep"}));
+    // A stop inside a sub-project ends the whole walk with the callback's result.
+    Populated stopped;
+    stopped.stopAt = 3;
+    EXPECT_EQ(exports.populateDirList(context, 3, folders, &Populate, &stopped,
+                                      SCC_PDL_RECURSIVE | SCC_PDL_INCLUDEFILES),
+              5);
+    EXPECT_EQ(stopped.lines.size(), 3U);
+    Populated none;
+    EXPECT_EQ(exports.populateDirList(context, 0, folders, &Populate, &none, 0), SCC_OK);
+    EXPECT_TRUE(none.lines.empty());
+}
+
+TEST_F(SccHostTest, ANestedCallFromTheIdesCallbackIsRefused) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
+    ASSERT_NO_FATAL_FAILURE(Load());
+    SCCRTN nested = 12345;
+    char parent[QSTVSCC_PROJECT_PATH_SIZE] = {};
+    char nestedAux[QSTVSCC_PROJECT_PATH_SIZE] = {};
+    g_insideOutput = [&] {
+        nested =
+            exports.getParentProjectPath(context, nullptr, user, "$/Proj/Sub", nestedAux, parent);
+    };
+    EXPECT_EQ(Open("$/Proj", AuxOf(*server), SCC_OP_SILENTOPEN), SCC_OK);
+    EXPECT_EQ(nested, SCC_E_ACCESSFAILURE);
+    EXPECT_STREQ(parent, "");
+    // The next call runs normally.
+    EXPECT_EQ(exports.getParentProjectPath(context, nullptr, user, "$/Proj/Sub", nestedAux, parent),
+              SCC_OK);
+    EXPECT_STREQ(parent, "$/Proj");
+}
+
+TEST_F(SccHostTest, ParentProjectPaths) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
+    ASSERT_NO_FATAL_FAILURE(Load());
+    struct Case {
+        const char* project;
+        SCCRTN result;
+        const char* parent;
+    };
+    for (const Case c : {Case{"$/", SCC_OK, "$/"}, Case{"$", SCC_OK, "$"}, Case{"$/a", SCC_OK, "$"},
+                         Case{"$/a/b", SCC_OK, "$/a"}, Case{"$/a/b/", SCC_OK, "$/a/b"},
+                         Case{"abc", SCC_E_PROJSYNTAXERR, ""}}) {
+        char parent[QSTVSCC_PROJECT_PATH_SIZE] = {};
+        std::snprintf(auxPath, sizeof auxPath, "%s", AuxOf(*server).c_str());
+        EXPECT_EQ(exports.getParentProjectPath(context, nullptr, user, c.project, auxPath, parent),
+                  c.result)
+            << c.project;
+        EXPECT_STREQ(parent, c.parent) << c.project;
+    }
+    EXPECT_STREQ(user, "admin");
+    EXPECT_EQ(Requests(*server, 1), 1U);
+}
+
+TEST_F(SccHostTest, SubProjectNamesTakeTheFirstFreeNumber) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
+    ASSERT_NO_FATAL_FAILURE(Load());
+    struct Case {
+        const char* parent;
+        const char* name;
+        SCCRTN result;
+        const char* path;
+    };
+    for (const Case c : {Case{"$/Parent", "Child", SCC_OK, "$/Parent/Child_1"},
+                         Case{"$/Parent/", "Fresh", SCC_OK, "$/Parent/Fresh"},
+                         Case{"$/Parent", "Child_0", SCC_OK, "$/Parent/Child_0_0"},
+                         Case{"$/Full", "Name", SCC_E_NONSPECIFICERROR, ""}}) {
+        char path[QSTVSCC_PROJECT_PATH_SIZE] = {};
+        std::snprintf(auxPath, sizeof auxPath, "%s", AuxOf(*server).c_str());
+        EXPECT_EQ(exports.createSubProject(context, nullptr, user, c.parent, c.name, auxPath, path),
+                  c.result)
+            << c.name;
+        EXPECT_STREQ(path, c.path) << c.name;
+    }
+    // Nothing is created on the server.
+    EXPECT_EQ(Requests(*server, 4), 0U);
+}
+
+TEST_F(SccHostTest, GetProjPathPicksOrCreatesAProjectThroughItsDialogs) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    const std::string port = std::to_string(server->Port());
+    const TempDir work;
+    const std::string folder = work / "new/place";
+
+    struct Case {
+        const char* name;
+        std::string answers;
+        int isNew;
+        SCCRTN result;
+        std::string projectName;
+        std::string localPath;
+        int isNewAfter;
+    };
+    const std::string connectAndLogin = "connect 127.0.0.1 " + port + "\nlogin admin secret Main\n";
+    const std::vector<Case> cases = {
+        // An existing project into a folder that is made on request.
+        {"pick", connectAndLogin + "ok $/Proj/ \"" + folder + "/\"\nyes\n", 0, SCC_OK, "$/Proj",
+         folder, 0},
+        // The folder refused: nothing is handed back.
+        {"folder refused", connectAndLogin + "ok $/Proj \"" + work / "other" + "\"\nno\n", 0,
+         SCC_E_NONSPECIFICERROR, "", "", 0},
+        {"closed", connectAndLogin + "close\n", 0, SCC_E_NONSPECIFICERROR, "", "", 0},
+        // A new project named in the dialog and created after the question.
+        {"new", "login admin secret Main\nok $/Proj NewOne\nyes\n", 1, SCC_OK, "\"$/Proj/NewOne\"",
+         "", 1},
+        // The selected project itself.
+        {"new, no name", "login admin secret Main\nok $/Parent\n", 1, SCC_OK, "\"$/Parent\"", "",
+         0},
+        {"login closed", "close\n", 1, SCC_E_INVALIDUSER, "", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answers(c.answers);
+        char name[QSTVSCC_PROJECT_PATH_SIZE] = "";
+        char local[QSTVSCC_LOCAL_PATH_SIZE] = "";
+        std::snprintf(auxPath, sizeof auxPath, "%s", c.isNew == 1 ? AuxOf(*server).c_str() : "");
+        int isNew = c.isNew;
+        EXPECT_EQ(exports.getProjPath(context, nullptr, user, name, local, auxPath, 1, &isNew),
+                  c.result);
+        EXPECT_EQ(std::string(name), c.projectName);
+        EXPECT_EQ(std::string(local), c.localPath);
+        EXPECT_EQ(isNew, c.isNewAfter);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(RecordHas("box: Folder " + work / "other" + " not exist."));
+    EXPECT_EQ(Requests(*server, 4), 1U);
+    // The login typed in the dialog was not remembered: no password was asked to be kept.
+    CExplorerState state;
+    std::string message;
+    state.Load(message);
+    EXPECT_EQ(state.m_lastUserName, "admin");
+    EXPECT_EQ(state.m_rememberPassword, 0);
+    EXPECT_EQ(state.m_lastLoginServer, "127.0.0.1:" + port);
+}
+
+TEST_F(SccHostTest, ARefusedLoginKeepsTheDialogOpenForTheNextTry) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    Answers("login admin wrong Main\nlogin admin secret Main remember\n");
+    EXPECT_EQ(Open("$/Proj", AuxOf(*server), SCC_OP_SILENTOPEN), SCC_OK);
+    EXPECT_EQ(Requests(*server, 1), 2U);
+    const auto record = Record();
+    EXPECT_EQ(std::count(record.begin(), record.end(), "dialog: Login"), 1);
+    EXPECT_EQ(std::count_if(record.begin(), record.end(),
+                            [](const std::string& line) { return line.rfind("box: ", 0) == 0; }),
+              1);
+    // Remembered for this server, and stored enciphered.
+    CExplorerState state;
+    std::string message;
+    state.Load(message);
+    EXPECT_EQ(state.m_rememberPassword, 1);
+    EXPECT_EQ(state.m_lastPassword, "secret");
+    EXPECT_EQ(state.m_lastLoginServer, "127.0.0.1:" + std::to_string(server->Port()));
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::getenv("XDG_CONFIG_HOME"))) {
+        if (entry.is_regular_file()) {
+            std::ifstream file(entry.path());
+            const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+            EXPECT_EQ(bytes.find("secret"), std::string::npos) << entry.path();
+        }
+    }
+}
+
+TEST_F(SccHostTest, CommandOptionsAndTheCheckOutRecord) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    struct Case {
+        long command;
+        bool withPointer;
+        SCCRTN result;
+    };
+    Answers("ok\n");
+    for (const Case c :
+         {Case{SCC_COMMAND_OPTIONS, false, SCC_I_ADV_SUPPORT},
+          Case{SCC_COMMAND_OPTIONS, true, SCC_OK},
+          Case{SCC_COMMAND_CHECKOUT, false, SCC_I_ADV_SUPPORT},
+          Case{SCC_COMMAND_CHECKIN, false, SCC_E_OPNOTSUPPORTED},
+          Case{SCC_COMMAND_CHECKIN, true, SCC_OK}, Case{3, true, SCC_E_OPNOTSUPPORTED},
+          Case{9, true, SCC_E_OPNOTSUPPORTED}}) {
+        void* options = nullptr;
+        EXPECT_EQ(exports.getCommandOptions(context, nullptr, c.command,
+                                            c.withPointer ? &options : nullptr),
+                  c.result)
+            << c.command;
+        EXPECT_EQ(options, nullptr) << c.command;
+    }
+    EXPECT_TRUE(RecordHas("dialog: Options"));
+
+    // The check-out options: the dialog's choices, or the settings' values after Cancel.
+    struct RecordCase {
+        const char* answer;
+        std::int32_t words[3];
+    };
+    for (const RecordCase c :
+         {RecordCase{"ok 3 2 dont-get\n", {4, 2, 1}}, RecordCase{"ok 1 1\n", {2, 1, 0}},
+          RecordCase{"cancel\n", {1, 0, 0}}}) {
+        Answers(c.answer);
+        void* options = nullptr;
+        EXPECT_EQ(exports.getCommandOptions(context, nullptr, SCC_COMMAND_CHECKOUT, &options),
+                  SCC_OK);
+        ASSERT_NE(options, nullptr);
+        const auto* words = static_cast<const std::int32_t*>(options);
+        EXPECT_EQ((std::vector<std::int32_t>{words[0], words[1], words[2]}),
+                  (std::vector<std::int32_t>{c.words[0], c.words[1], c.words[2]}))
+            << c.answer;
+        std::free(options);
+    }
+}
+
+TEST_F(SccHostTest, ProjectFilesAreRecordedAndTheExplorerStartsBesideTheLibrary) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_EQ(Open("$/Proj", AuxOf(*server), SCC_OP_SILENTOPEN), SCC_OK);
+    const TempDir work;
+    std::filesystem::create_directories(work / "one");
+    std::filesystem::create_directories(work / "two");
+    const std::string first = work / "one/App.vbp";
+    const std::string second = work / "two/Tool.csproj";
+    const std::string plain = work / "two/readme.txt";
+    const char* files[] = {first.c_str(), second.c_str(), plain.c_str()};
+    int answers[3] = {0, 0, 0};
+    EXPECT_EQ(exports.willCreateSccFile(context, 3, files, answers), SCC_OK);
+    EXPECT_EQ((std::vector<int>{answers[0], answers[1], answers[2]}), (std::vector<int>{1, 1, 1}));
+    for (const char* folder : {"one", "two"}) {
+        std::ifstream file(work / folder + "/MSSCCPRJ.SCC");
+        const std::string text((std::istreambuf_iterator<char>(file)), {});
+        EXPECT_NE(text.find("$/Proj"), std::string::npos) << folder;
+        EXPECT_EQ(text.find("readme.txt"), std::string::npos) << folder;
+    }
+    EXPECT_EQ(exports.willCreateSccFile(context, 0, nullptr, nullptr), SCC_OK);
+
+    // No desktop client is installed beside the library in the build tree.
+    EXPECT_EQ(exports.runScc(context, nullptr, 0, nullptr), SCC_E_FILENOTCONTROLLED);
+    EXPECT_TRUE(RecordHas("box: Can't open Orvanta Quillstone for VSS Explorer"));
+}
+
+TEST_F(SccHostTest, AddFromSccGetsTheChosenItemsAndHandsTheirPathsToTheIde) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
+    ASSERT_NO_FATAL_FAILURE(Load());
+    const TempDir work;
+    ASSERT_EQ(Open("$/Proj", AuxOf(*server), SCC_OP_SILENTOPEN, work.Path()), SCC_OK);
+
+    Answers("ok file $/Proj/a.txt project $/Proj/Sub\n");
+    long count = 0;
+    const char** names = nullptr;
+    EXPECT_EQ(exports.addFromScc(context, nullptr, &count, &names), SCC_OK);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(std::string(names[0]), work / "a.txt");
+    EXPECT_EQ(std::string(names[1]), work / "Sub/s.txt");
+    EXPECT_TRUE(RecordHas("dialog: Share: $/Proj"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(work / "Sub/s.txt"));
+    EXPECT_EQ(exports.addFromScc(context, nullptr, nullptr, &names), SCC_OK);
+
+    // Nothing chosen: both calls say so.
+    Answers("close\n");
+    count = 0;
+    EXPECT_EQ(exports.addFromScc(context, nullptr, &count, &names), SCC_I_OPERATIONCANCELED);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(exports.addFromScc(context, nullptr, nullptr, &names), SCC_I_OPERATIONCANCELED);
+}
+
+}  // namespace
+}  // namespace qst::test
