@@ -231,9 +231,8 @@ TEST(PromptLoop, RunsLinesUntilQuit) {
         "About\n"
         "h\n"
         "Dir -prj $/ -server other\n"
-        "q\n"
         "GetFile -prj $/ -file \"a b.txt\"\n"
-        "QUIT\n"
+        "Q\n"
         "About\n");
     RecordingDrivers drivers;
     CConsoleShell shell(console.Io(), drivers, -1);
@@ -241,8 +240,7 @@ TEST(PromptLoop, RunsLinesUntilQuit) {
 
     const std::string expected = std::string("QSTV>") + "\n" +  // About (recorded)
                                  "QSTV>" + test::ReadGolden("commands-interactive.txt") +
-                                 "QSTV>Invalid parameter \"-server\".\n\n" +
-                                 "QSTV>Unrecognized command \"q\".\n\n" + "QSTV>\n" + "QSTV>\n";
+                                 "QSTV>Invalid parameter \"-server\".\n\n" + "QSTV>\n" + "QSTV>\n";
     EXPECT_EQ(console.Take(), expected);
     ASSERT_EQ(drivers.commands.size(), 3u);
     EXPECT_EQ(drivers.commands[0], CmdCommand::interactive);
@@ -253,6 +251,18 @@ TEST(PromptLoop, RunsLinesUntilQuit) {
     EXPECT_EQ(drivers.values[2].server, "s");
     EXPECT_EQ(drivers.values[2].password, "pw");
     EXPECT_EQ(shell.Params().IsInteractive(), 0);
+}
+
+TEST(PromptLoop, QuitWordsEndTheLoop) {
+    // The help of Interactive tells the user to type "q".
+    for (const char* word : {"q", "Q", "quit", "QUIT"}) {
+        StringConsole console(std::string("About\n") + word + "\nAbout\n");
+        RecordingDrivers drivers;
+        CConsoleShell shell(console.Io(), drivers, -1);
+        EXPECT_EQ(shell.Run(InteractiveLogin()), 0) << word;
+        EXPECT_EQ(drivers.commands.size(), 2u) << word << ": Interactive and one About";
+        EXPECT_EQ(shell.Params().IsInteractive(), 0) << word;
+    }
 }
 
 TEST(PromptLoop, ExitStatusIsThatOfTheLastCommand) {
