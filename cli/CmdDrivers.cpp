@@ -43,7 +43,7 @@ int GetProxyType(const std::string& word) {
 
 std::string GetDefaultTempFolder() {
     const std::string folder = PluginFallbackTempFolder();
-    if (folder.empty() || EnsureFolderExists(folder) == 0) {
+    if (folder.empty() || !EnsurePluginFallbackTempFolder(folder)) {
         return {};
     }
     return folder;
