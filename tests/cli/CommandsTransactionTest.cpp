@@ -284,7 +284,9 @@ TEST(CommandsTransaction, AFailedFileAmongSeveralFailsTheCommand) {
     const ProgramResult result =
         session.Run({"CheckOutFile", "-prj", "$/Proj", "-file", "a.txt/b.txt", "-workdir", work});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, session.LoginLines() + "Locked for the test\n");
+    // The failed file is named with its reason.
+    EXPECT_EQ(result.out,
+              session.LoginLines() + "Checking out $/Proj/b.txt : Locked for the test\n");
     EXPECT_EQ(ReadFile(work + "/a.txt"), "alpha\n");
 }
 
