@@ -82,8 +82,9 @@ void MakeFixture(const TempDir& dir) {
     dir.WriteFile("bin-theirs", std::string("\x89PNG\r\n\x1a\n\0\0\rIHDR\nT", 17));
     dir.WriteFile("bin-yours", std::string("Y\x89PNG\r\n\x1a\n\0\0\rIHDR\n", 17));
     // UCS-2 text holds NUL bytes and is text all the same.
-    dir.WriteFile("ucs2", std::string("\xFF\xFE" "a\0\n\0", 6));
-    dir.WriteFile("ucs2-copy", std::string("\xFF\xFE" "a\0\n\0", 6));
+    const std::string ucs2{'\xFF', '\xFE', 'a', '\0', '\n', '\0'};
+    dir.WriteFile("ucs2", ucs2);
+    dir.WriteFile("ucs2-copy", ucs2);
 }
 
 constexpr char kIsFolder[] = "<folder>";
