@@ -17,6 +17,7 @@
 #include "cli/NameValidators.h"
 #include "cli/TextHelpers.h"
 #include "client/foundation/ClientSettings.h"
+#include "client/foundation/StatusCodes.h"
 #include "plugin/common/PluginChecks.h"
 
 namespace qst {
@@ -116,17 +117,47 @@ std::vector<std::string_view> SplitAtSlashes(std::string_view value) {
     return pieces;
 }
 
-void PrintItemFailures(CCmdLineParams& params, const COperationResultItemArray& results,
-                       const std::string& message) {
-    bool printed = false;
-    for (const COperationResultItem& item : results) {
-        if (item.status != 0) {
-            params.PrintResult(item.message);
-            printed = true;
+bool SaidIn(const std::vector<std::string>& said, const std::string& text) {
+    for (const std::string& line : said) {
+        if (line.find(text) != std::string::npos) {
+            return true;
         }
     }
-    if (!printed) {
-        params.PrintResult(message);
+    return false;
+}
+
+// A failed item as one line: its name goes first when its message does not name it.
+std::string ItemLine(const COperationResultItem& item) {
+    if (item.itemName.empty() || item.message.find(item.itemName) != std::string::npos) {
+        return item.message;
+    }
+    return item.itemName + ": " + item.message;
+}
+
+// What went wrong, each thing once: the reports of the items that failed or were left out,
+// then the failed records and the operation's own message where no report said them. A
+// bare "Completed" is never the last word of an operation that did not complete.
+void PrintFailures(CCmdLineParams& params, int status, const std::string& message,
+                   const COperationResultItemArray& results) {
+    std::vector<std::string> said;
+    const auto say = [&](const std::string& text) {
+        params.PrintResult(text);
+        said.push_back(text);
+    };
+    for (const std::string& report : params.FailureReports()) {
+        say(report);
+    }
+    for (const COperationResultItem& item : results) {
+        if (item.status != 0 && !item.message.empty() && !SaidIn(said, item.message)) {
+            say(ItemLine(item));
+        }
+    }
+    const bool completedText = message.empty() || message == kTextCompleted;
+    if (status != 0 && !completedText && !SaidIn(said, message)) {
+        say(message);
+    }
+    if (said.empty()) {
+        say(completedText ? std::string(kTextNotCompleted) : message);
     }
 }
 
@@ -409,12 +440,12 @@ void PrintOutcome(CCmdLineParams& params, int status, const std::string& message
     for (const COperationResultItem& item : results) {
         itemFailed = itemFailed || item.status != 0;
     }
-    if (status == 0 && !itemFailed) {
+    if (status == 0 && !itemFailed && params.FailureReports().empty()) {
         params.SetStatus(0);
         params.PrintResult(message);
         return;
     }
-    PrintItemFailures(params, results, message);
+    PrintFailures(params, status, message, results);
 }
 
 void PrintOutcome(CCmdLineParams& params, int status, const std::string& message,
@@ -423,10 +454,11 @@ void PrintOutcome(CCmdLineParams& params, int status, const std::string& message
 }
 
 void PrintOutcome(CCmdLineParams& params, int status, const std::string& message) {
-    if (status == 0) {
-        params.SetStatus(0);
-    }
-    params.PrintResult(message);
+    PrintOutcome(params, status, message, COperationResultItemArray{});
+}
+
+void FinishListing(CCmdLineParams& params, const std::string& message) {
+    PrintOutcome(params, kStatusSuccess, message);
 }
 
 void NoteCancel(CCmdLineParams& params, bool cancelled) {

@@ -77,27 +77,36 @@ std::string GetCmdMergeToolPath();
 std::string BuildCmdMergeArguments();
 std::string BuildCmdTwoWayMergeArguments();
 
-// The outcome of an operation: on status 0 the status becomes 0 and the message is
-// printed (unless verbose). Otherwise the messages of the failed items are printed in
-// order, or the message itself when no item tells why. An operation that reports success
-// while some of its items failed is a failure: the items are printed and the status stays
-// 1, so a script sees it.
+// The outcome of an operation: on status 0, when no item failed and nothing was reported
+// failed or left out, the status becomes 0 and the message is printed (unless verbose).
+// Otherwise the status stays 1 and each thing that went wrong is printed once, with what it
+// concerns: the reports of the items that failed or were left out, each failed item's
+// message (after its name when the message does not name it) unless a report said it, and
+// the operation's own message unless said or "Completed". An operation that reports
+// success while it skipped or failed items is a failure, so a script sees it.
 void PrintOutcome(CCmdLineParams& params, int status, const std::string& message,
                   const COperationResultItemArray& results);
 void PrintOutcome(CCmdLineParams& params, int status, const std::string& message,
                   const COperationResultItem& result);
 // The outcome of an operation without items.
 void PrintOutcome(CCmdLineParams& params, int status, const std::string& message);
+// The end of a listing that was printed: its message, or what the refresh left out (the
+// status then stays 1).
+void FinishListing(CCmdLineParams& params, const std::string& message);
+
+// What the console says of an operation that failed without saying why.
+inline constexpr char kTextNotCompleted[] = "The operation did not complete.";
 
 // Carries an engine call's cancel into the parameter object.
 void NoteCancel(CCmdLineParams& params, bool cancelled);
 
 // Runs one engine operation that the user may cancel and prints its outcome. The cancel
-// mark is cleared first; operation(cancelled, message) is called with the parameters'
-// result message, and with a Result (an item array or one item) when it reports items.
+// mark and the reports are cleared first; operation(cancelled, message) is called with the
+// parameters' result message, and with a Result (an item array or one item) when it reports items.
 template <typename Result = void, typename Operation>
 void RunOperation(CCmdLineParams& params, Operation&& operation) {
     params.Cancelled() = 0;
+    params.FailureReports().clear();
     bool cancelled = false;
     std::string& message = params.ResultMessage();
     if constexpr (std::is_void_v<Result>) {

@@ -43,7 +43,7 @@ int GetProxyType(const std::string& word) {
 
 std::string GetDefaultTempFolder() {
     const std::string folder = PluginFallbackTempFolder();
-    if (folder.empty() || EnsureFolderExists(folder) == 0) {
+    if (folder.empty() || !EnsurePluginFallbackTempFolder(folder)) {
         return {};
     }
     return folder;
@@ -67,6 +67,7 @@ void CCmdDrivers::RequestCancel() {
 
 void CCmdDrivers::RunCommand(CmdCommand command, CCmdLineParams& params) {
     m_engine.SetVerbose(params.Values().verbose != 0);
+    m_engine.SetFailureReports(&params.FailureReports());
     switch (command) {
         case CmdCommand::about:
             CmdAbout(params);
@@ -293,7 +294,7 @@ void CCmdDrivers::CmdGetDatabases(CCmdLineParams& params) {
     if (status == 0) {
         params.Out() << "All Databases Alias:\n";
         for (const std::string& alias : aliases) {
-            params.Out() << "\t" << alias << "\n";
+            params.Out() << "\t" << ShownText(alias) << "\n";
         }
         params.SetStatus(0);
     }

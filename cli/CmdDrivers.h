@@ -23,8 +23,8 @@ inline constexpr int kUnknownProxyType = -1;
 // user asked for.
 int GetProxyType(const std::string& word);
 
-// <application-data folder>/Orvanta/Orvanta Quillstone for VSS/temp, made when missing;
-// empty when it cannot be had.
+// <application-data folder>/Orvanta/Orvanta Quillstone for VSS/temp, made private (0700,
+// with the missing folders above it) when missing; empty when it cannot be had.
 std::string GetDefaultTempFolder();
 
 class CCmdDrivers : public ICommandDrivers {

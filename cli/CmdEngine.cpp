@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/ConsolePrompts.h"
+#include "cli/TextHelpers.h"
 
 namespace qst {
 
@@ -10,14 +11,52 @@ CQSTCmdEngine::CQSTCmdEngine(CConsoleIo io) : m_io(io) {}
 
 CQSTCmdEngine::~CQSTCmdEngine() = default;
 
+namespace {
+
+// An action line announces what the next line of its batch is the outcome of: it ends in
+// "..." or ":" ("Checking out file $/P/a.txt...", "Deleting files ...:"), where a line that
+// carries an outcome itself ends in its text.
+bool IsActionLine(const std::string& line) {
+    const std::string trimmed = TrimRight(line, " ");
+    return trimmed.ends_with("...") || trimmed.ends_with(':');
+}
+
+// One report of an action and its failure.
+std::string JoinActionAndFailure(const std::string& action, const std::string& failure) {
+    const std::string trimmed = TrimRight(action, " ");
+    return trimmed + (trimmed.ends_with(':') ? " " : ": ") + failure;
+}
+
+}  // namespace
+
+void CQSTCmdEngine::SetFailureReports(std::vector<std::string>* reports) {
+    std::lock_guard guard(m_outputLock);
+    m_reports = reports;
+}
+
 void CQSTCmdEngine::ShowStatusMessages(const CRequestResultArray& lines) {
+    std::lock_guard guard(m_outputLock);
+    if (m_reports != nullptr) {
+        // An action line with its failure, as the engine reports one item, is one report.
+        const bool actionWithFailure = lines.size() == 2 && lines[0].status == kLineInformation &&
+                                       IsActionLine(lines[0].message) &&
+                                       lines[1].status == kLineFailure;
+        if (actionWithFailure) {
+            m_reports->push_back(JoinActionAndFailure(lines[0].message, lines[1].message));
+        } else {
+            for (const RequestResult& line : lines) {
+                if (line.status == kLineFailure && !line.message.empty()) {
+                    m_reports->push_back(line.message);
+                }
+            }
+        }
+    }
     if (!m_verbose) {
         return;
     }
-    std::lock_guard guard(m_outputLock);
     // The kind of a line is not shown; an empty line stays an empty line.
     for (const RequestResult& line : lines) {
-        m_io.out << line.message << "\n";
+        m_io.out << ShownText(line.message, LineBreaks::indent) << "\n";
     }
     m_io.out.flush();
 }

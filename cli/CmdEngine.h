@@ -2,7 +2,10 @@
 
 // The console client's operation engine: the plug-in operation engine with its slots
 // filled for a console. Status lines are printed, one per line, when the command was given
-// -verb and dropped otherwise; the console shows no progress; the questions about a
+// -verb; failure lines (an item that failed or was left out, and why) are also kept as the
+// command's reports, with the action line they belong to, so the command can say what
+// went wrong without -verb. Text from the server is shown with ShownText. The console
+// shows no progress; the questions about a
 // writable file, an unchanged file at check-in and a changed file at undo become console
 // menus; the questions about a deleted copy and a file checked out elsewhere are not asked
 // and keep the answers the engine preset.
@@ -12,6 +15,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "cli/CmdLineParams.h"
 #include "plugin/common/PluginEngine.h"
@@ -27,6 +31,8 @@ public:
     void SetVerbose(bool verbose) { m_verbose = verbose; }
     // The cancel-key watcher that the questions hold off the console; may be null.
     void SetInputGuard(IConsoleInputGuard* guard) { m_guard = guard; }
+    // Where failure lines go as reports (the running command's list); may be null.
+    void SetFailureReports(std::vector<std::string>* reports);
 
     void ShowStatusMessages(const CRequestResultArray& lines) override;
     void SetProgressPercent(int percent) override;
@@ -46,6 +52,7 @@ private:
     std::mutex m_outputLock;
     bool m_verbose = false;
     IConsoleInputGuard* m_guard = nullptr;
+    std::vector<std::string>* m_reports = nullptr;
 };
 
 }  // namespace qst

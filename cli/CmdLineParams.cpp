@@ -163,6 +163,7 @@ void CCmdLineParams::Reset() {
     v.writable = 0;
     m_cancelled = 0;
     m_operationRunning = 0;
+    m_failureReports.clear();
     v.deleteLocal = 0;
     v.command.clear();
     v.project.clear();
@@ -239,7 +240,7 @@ int CCmdLineParams::ValidateTimeOption() const {
 void CCmdLineParams::PrintResult(const std::string& text) {
     if (m_values.verbose == 0) {
         // At once: a process that follows the output sees each result as it comes.
-        m_io.out << text << "\n";
+        m_io.out << ShownText(text, LineBreaks::indent) << "\n";
         m_io.out.flush();
     }
 }
@@ -263,6 +264,21 @@ int CCmdLineParams::ParseParameters(const std::vector<std::string>& args) {
         }
     }
     return 0;
+}
+
+bool CCmdLineParams::SettleLocalFolder(std::string_view parameter, std::string& folder) {
+    std::string reason;
+    const std::string given = folder;
+    if (NormalizeLocalFolder(folder, reason) == 0) {
+        m_io.out << "Invalid -" << parameter << " value \"" << ShownText(given) << "\": " << reason
+                 << ".\n";
+        return false;
+    }
+    if (folder.empty() && !given.empty()) {
+        // "." and the like name the current folder.
+        folder = CurrentFolder();
+    }
+    return true;
 }
 
 int CCmdLineParams::ParseOne(const std::vector<std::string>& args, std::size_t& index) {
@@ -382,13 +398,13 @@ int CCmdLineParams::ParseOne(const std::vector<std::string>& args, std::size_t& 
         case Store::comment:
             v.comment = StripQuotes(value);
             break;
-        case Store::workDir: {
-            // A trailing "/" goes, except from the root itself.
-            std::string folder = StripQuotes(value);
-            const std::string trimmed = TrimRight(folder, "/");
-            v.workDir = trimmed.empty() && !folder.empty() ? "/" : trimmed;
+        case Store::workDir:
+            // Checked before anything can be made along it; a trailing "/" goes.
+            v.workDir = StripQuotes(value);
+            if (!SettleLocalFolder("workdir", v.workDir)) {
+                return 1;
+            }
             break;
-        }
         case Store::label:
             v.label = StripQuotes(value);
             break;
@@ -427,6 +443,9 @@ int CCmdLineParams::ParseOne(const std::vector<std::string>& args, std::size_t& 
             break;
         case Store::tempDir:
             v.tempFolder = StripQuotes(value);
+            if (!SettleLocalFolder("tempdir", v.tempFolder)) {
+                return 1;
+            }
             break;
         case Store::zoneOffset: {
             v.zoneOffsetText = value;

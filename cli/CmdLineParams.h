@@ -22,6 +22,7 @@
 #include <atomic>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/CommandTable.h"
@@ -190,8 +191,13 @@ public:
 
     CConsoleIo& Io() { return m_io; }
     std::ostream& Out() { return m_io.out; }
-    // Prints unless -verb was given: the engine's status lines say it then.
+    // Prints unless -verb was given: the engine's status lines say it then. The text may
+    // come from the server: it is printed as ShownText prints a message.
     void PrintResult(const std::string& text);
+    // What the running operation reported as failed or left out (an item with its reason,
+    // one line each), kept by the console engine whether or not -verb prints it at once.
+    // The commands print it, so an operation that skipped items never reads as complete.
+    std::vector<std::string>& FailureReports() { return m_failureReports; }
 
 private:
     struct ParamEntry {
@@ -203,6 +209,9 @@ private:
     int ParseOne(const std::vector<std::string>& args, std::size_t& index);
     // The working folder for the command: the user's, else the current folder.
     void SettleWorkDir();
+    // A local folder parameter's value checked and normalised (NormalizeLocalFolder); false
+    // after printing why it is refused.
+    bool SettleLocalFolder(std::string_view parameter, std::string& folder);
 
     CConsoleIo m_io;
     ICommandDrivers* m_drivers;
@@ -216,10 +225,13 @@ private:
     int m_status = 1;
     int m_interactive = 0;
     std::string m_commandFile;
+    std::vector<std::string> m_failureReports;
 };
 
 // Creates every missing folder of a local path, parents first. 1 when the path is a
 // folder afterwards.
 int EnsureFolderExists(const std::string& path);
+// The process's current folder; empty when the system does not say.
+std::string CurrentFolder();
 
 }  // namespace qst

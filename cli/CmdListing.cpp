@@ -14,11 +14,14 @@
 #include "cli/CmdCommon.h"
 #include "cli/CmdDrivers.h"
 #include "cli/TextHelpers.h"
+#include "client/foundation/StatusCodes.h"
 
 namespace qst {
 namespace {
 
 constexpr char kTextNoSubProjects[] = "No sub projects";
+// The name column of GetFileInfo, as wide as its heading.
+constexpr std::size_t kFileInfoNameWidth = 15;
 
 // The calendar fields of a date, -1 each when the date is not valid.
 struct DateFields {
@@ -39,10 +42,6 @@ DateFields FieldsOf(const platform::COleDateTime& date) {
     return f;
 }
 
-std::string PadRight(const std::string& text, std::size_t width) {
-    return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
-}
-
 void PrintSubProjects(std::ostream& out, const CProjectTreeCache& cache, const std::string& path,
                       int depth) {
     CProjectInfoArray subProjects;
@@ -51,7 +50,7 @@ void PrintSubProjects(std::ostream& out, const CProjectTreeCache& cache, const s
         for (int k = 0; k < depth; ++k) {
             out << "  ";
         }
-        out << "|--" << sub.name << "\n";
+        out << "|--" << ShownText(sub.name) << "\n";
         // The cache bounds the length of a path, and with it the depth of this walk.
         PrintSubProjects(out, cache, JoinServerPath(path, sub.name), depth + 1);
     }
@@ -64,16 +63,16 @@ void PrintDirListing(std::ostream& out, const CProjectTreeCache& cache, const st
     cache.GetProjectItems(path, items);
     CProjectInfoArray subProjects;
     cache.GetSubProjects(path, subProjects);
-    out << shown << ":\n";
+    out << ShownText(shown) << ":\n";
     if (subProjects.empty() && items.empty()) {
-        out << "No items found under " << shown << ".\n\n";
+        out << "No items found under " << ShownText(shown) << ".\n\n";
         return;
     }
     for (const CProjectInfo& sub : subProjects) {
-        out << "$" << sub.name << "\n";
+        out << "$" << ShownText(sub.name) << "\n";
     }
     for (const CFileItemInfo& item : items) {
-        out << item.name << "\n";
+        out << ShownText(item.name) << "\n";
     }
     out << "\n";
     if (recursive) {
@@ -92,6 +91,12 @@ bool HistoryRange(CCmdLineParams& params, platform::COleDateTime& from,
     }
     params.Out() << "The datetime parameter \"" << filter << "\" is invalid!\n";
     return false;
+}
+
+// Before a listing's reads: nothing cancelled, nothing reported yet.
+void BeginListing(CCmdLineParams& params) {
+    params.Cancelled() = 0;
+    params.FailureReports().clear();
 }
 
 // After a read from the server: carries its cancel into the parameters; when it failed,
@@ -113,22 +118,23 @@ void CCmdDrivers::CmdGetProjectTree(CCmdLineParams& params) {
     }
     const CmdLineValues& v = params.Values();
     const std::string path = ProjectWithoutSlash(v.project);
-    params.Cancelled() = 0;
+    BeginListing(params);
     std::string& message = params.ResultMessage();
     const int status = m_engine.RefreshProjectTree(path, message, false, true);
-    if (status == 0) {
-        params.SetStatus(0);
-        std::ostream& out = params.Out();
-        out << "--" << v.project << "\n";
-        CProjectInfoArray subProjects;
-        m_engine.GetProjectTreeCache().GetSubProjects(path, subProjects);
-        if (subProjects.empty()) {
-            out << "  |--" << kTextNoSubProjects << "\n";
-        } else {
-            PrintSubProjects(out, m_engine.GetProjectTreeCache(), path, 1);
-        }
+    if (status != 0) {
+        params.PrintResult(message);
+        return;
     }
-    params.PrintResult(message);
+    std::ostream& out = params.Out();
+    out << "--" << v.project << "\n";
+    CProjectInfoArray subProjects;
+    m_engine.GetProjectTreeCache().GetSubProjects(path, subProjects);
+    if (subProjects.empty()) {
+        out << "  |--" << kTextNoSubProjects << "\n";
+    } else {
+        PrintSubProjects(out, m_engine.GetProjectTreeCache(), path, 1);
+    }
+    FinishListing(params, message);
 }
 
 void CCmdDrivers::CmdGetFileList(CCmdLineParams& params) {
@@ -137,15 +143,14 @@ void CCmdDrivers::CmdGetFileList(CCmdLineParams& params) {
     }
     const CmdLineValues& v = params.Values();
     const std::string path = ProjectWithoutSlash(v.project);
-    params.Cancelled() = 0;
+    BeginListing(params);
     bool cancelled = false;
     std::string& message = params.ResultMessage();
     const int status = m_engine.RefreshFileList(path, cancelled, message);
     if (!ReadSucceeded(params, status, cancelled)) {
         return;
     }
-    params.SetStatus(0);
-    message = "Completed";
+    message = kTextCompleted;
     CFileItemInfoArray items;
     m_engine.GetProjectTreeCache().GetProjectItems(path, items);
     std::ostream& out = params.Out();
@@ -156,17 +161,18 @@ void CCmdDrivers::CmdGetFileList(CCmdLineParams& params) {
             << "      Name            Version        Time\n";
         std::size_t longest = 0;
         for (const CFileItemInfo& item : items) {
-            longest = std::max(longest, item.name.size());
+            longest = std::max(longest, CharacterCount(ShownText(item.name)));
         }
         for (const CFileItemInfo& item : items) {
             const DateFields f = FieldsOf(item.date);
             char numbers[128];
             std::snprintf(numbers, sizeof numbers, "% -15d% 04d-%02d-%02d %02d:%02d:%02d",
                           item.localVersion, f.year, f.month, f.day, f.hour, f.minute, f.second);
-            out << PadRight(PadRight(item.name, longest), 15) << numbers << "\n";
+            out << PadRight(ShownText(item.name), std::max<std::size_t>(longest, 15)) << numbers
+                << "\n";
         }
     }
-    params.PrintResult(message);
+    FinishListing(params, message);
 }
 
 void CCmdDrivers::CmdDir(CCmdLineParams& params) {
@@ -175,7 +181,7 @@ void CCmdDrivers::CmdDir(CCmdLineParams& params) {
     }
     const CmdLineValues& v = params.Values();
     const std::string path = ProjectWithoutSlash(v.project);
-    params.Cancelled() = 0;
+    BeginListing(params);
     bool cancelled = false;
     std::string& message = params.ResultMessage();
     const int status = v.recursive != 0 ? m_engine.RefreshProjectFully(path, cancelled, message)
@@ -183,10 +189,9 @@ void CCmdDrivers::CmdDir(CCmdLineParams& params) {
     if (!ReadSucceeded(params, status, cancelled)) {
         return;
     }
-    params.SetStatus(0);
-    message = "Completed";
+    message = kTextCompleted;
     PrintDirListing(params.Out(), m_engine.GetProjectTreeCache(), v.project, v.recursive != 0);
-    params.PrintResult(message);
+    FinishListing(params, message);
 }
 
 void CCmdDrivers::CmdGetFileInfo(CCmdLineParams& params) {
@@ -195,7 +200,7 @@ void CCmdDrivers::CmdGetFileInfo(CCmdLineParams& params) {
     }
     const CmdLineValues& v = params.Values();
     const std::string path = JoinServerPath(v.project, v.file);
-    params.Cancelled() = 0;
+    BeginListing(params);
     bool cancelled = false;
     std::string& message = params.ResultMessage();
     CFileProperties properties;
@@ -209,16 +214,18 @@ void CCmdDrivers::CmdGetFileInfo(CCmdLineParams& params) {
     if (!ReadSucceeded(params, status, cancelled)) {
         return;
     }
-    params.SetStatus(0);
-    const std::string shownPath = path.size() < 16 ? PadRight(path, 15) : path;
+    // A long name widens its column rather than run into the type.
+    const std::size_t nameWidth =
+        std::max<std::size_t>(kFileInfoNameWidth, CharacterCount(path) + 1);
     const DateFields f = FieldsOf(properties.date);
     char numbers[128];
     std::snprintf(numbers, sizeof numbers, " %-10d  %04d-%02d-%02d %02d:%02d:%02d   ",
                   properties.latestVersion, f.year, f.month, f.day, f.hour, f.minute, f.second);
-    params.Out() << "Name           Type       Version     Date                  Checkout\n"
-                 << shownPath << PadRight(properties.fileType, 10) << numbers
-                 << (checkOuts.empty() ? "No" : "Yes") << "\n";
-    params.PrintResult(message);
+    params.Out() << PadRight("Name", nameWidth)
+                 << "Type       Version     Date                  Checkout\n"
+                 << PadRight(path, nameWidth) << PadRight(ShownText(properties.fileType), 10)
+                 << numbers << (checkOuts.empty() ? "No" : "Yes") << "\n";
+    FinishListing(params, message);
 }
 
 void CCmdDrivers::CmdGetFileHistory(CCmdLineParams& params) {
@@ -232,7 +239,7 @@ void CCmdDrivers::CmdGetFileHistory(CCmdLineParams& params) {
         return;
     }
     const std::string path = JoinServerPath(v.project, v.file);
-    params.Cancelled() = 0;
+    BeginListing(params);
     bool cancelled = false;
     bool filtered = false;
     std::string& message = params.ResultMessage();
@@ -242,7 +249,6 @@ void CCmdDrivers::CmdGetFileHistory(CCmdLineParams& params) {
     if (!ReadSucceeded(params, status, cancelled)) {
         return;
     }
-    params.SetStatus(0);
     std::ostream& out = params.Out();
     if (entries.empty()) {
         out << "There is no file history infomation requested.\n";
@@ -250,11 +256,11 @@ void CCmdDrivers::CmdGetFileHistory(CCmdLineParams& params) {
         out << "File " << v.file << " history list:\n "
             << "Version        User            Date                 Action\n";
         for (const CFileHistoryEntry& entry : entries) {
-            out << " " << entry.version << "\t" << entry.user << "\t"
-                << FormatListingDate(entry.date) << "\t" << entry.action << "\n";
+            out << " " << entry.version << "\t" << ShownText(entry.user) << "\t"
+                << FormatListingDate(entry.date) << "\t" << ShownText(entry.action) << "\n";
         }
     }
-    params.PrintResult(message);
+    FinishListing(params, message);
 }
 
 void CCmdDrivers::CmdGetProjectHistory(CCmdLineParams& params) {
@@ -267,7 +273,7 @@ void CCmdDrivers::CmdGetProjectHistory(CCmdLineParams& params) {
     if (!HistoryRange(params, from, to)) {
         return;
     }
-    params.Cancelled() = 0;
+    BeginListing(params);
     bool cancelled = false;
     std::string& message = params.ResultMessage();
     CProjectHistoryEntryArray entries;
@@ -277,7 +283,6 @@ void CCmdDrivers::CmdGetProjectHistory(CCmdLineParams& params) {
     if (!ReadSucceeded(params, status, cancelled)) {
         return;
     }
-    params.SetStatus(0);
     std::ostream& out = params.Out();
     if (entries.empty()) {
         out << "There is no project history infomation requested.\n";
@@ -287,16 +292,16 @@ void CCmdDrivers::CmdGetProjectHistory(CCmdLineParams& params) {
         std::size_t longestName = 0;
         std::size_t longestUser = 0;
         for (const CProjectHistoryEntry& entry : entries) {
-            longestName = std::max(longestName, entry.itemPath.size());
-            longestUser = std::max(longestUser, entry.user.size());
+            longestName = std::max(longestName, CharacterCount(ShownText(entry.itemPath)));
+            longestUser = std::max(longestUser, CharacterCount(ShownText(entry.user)));
         }
         for (const CProjectHistoryEntry& entry : entries) {
-            out << " " << PadRight(entry.itemPath, longestName) << "\t"
-                << PadRight(entry.user, longestUser) << "\t" << FormatListingDate(entry.date)
-                << "\t" << entry.action << "\n";
+            out << " " << PadRight(ShownText(entry.itemPath), longestName) << "\t"
+                << PadRight(ShownText(entry.user), longestUser) << "\t"
+                << FormatListingDate(entry.date) << "\t" << ShownText(entry.action) << "\n";
         }
     }
-    params.PrintResult(message);
+    FinishListing(params, message);
 }
 
 }  // namespace qst

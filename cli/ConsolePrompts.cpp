@@ -58,7 +58,7 @@ bool ReadAnswer(CConsolePromptIo& io, std::string& answer) {
 void AskMenu(CConsolePromptIo io, const std::string& question, const char* menu, int& choice,
              int& applyToAll) {
     CPromptScope scope(io.guard);
-    io.out << question << "\n";
+    io.out << ShownText(question, LineBreaks::keep) << "\n";
     for (;;) {
         io.out << menu;
         std::string answer;
@@ -103,7 +103,7 @@ void AskUnchangedFile(CConsolePromptIo io, const std::string& question, int& cho
 void AskUndoChangedFile(CConsolePromptIo io, const std::string& question, int& choice,
                         int& applyToAll) {
     CPromptScope scope(io.guard);
-    io.out << question << "\n";
+    io.out << ShownText(question, LineBreaks::keep) << "\n";
     std::string answer;
     for (;;) {
         io.out << "Yes or No or Cancel?(Y/N/C)";

@@ -7,6 +7,14 @@
 #include "cli/TextHelpers.h"
 
 namespace qst {
+namespace {
+
+// The help of Interactive tells the user to type "q"; "quit" is the loop's own word.
+bool IsQuitWord(const std::string& word) {
+    return EqualsNoCase(word, "quit") || EqualsNoCase(word, "q");
+}
+
+}  // namespace
 
 CConsoleShell::CConsoleShell(CConsoleIo io, ICommandDrivers& drivers, int terminalFd)
     : m_io(io), m_drivers(drivers), m_params(io, &drivers), m_watcher(terminalFd) {}
@@ -44,7 +52,7 @@ int CConsoleShell::RunPromptLoop(int status) {
         m_io.out << "QSTV>";
         m_io.out.flush();
         const bool gotLine = ReadLoopLine(words);
-        if (!gotLine || (words.size() == 1 && EqualsNoCase(words[0], "quit"))) {
+        if (!gotLine || (words.size() == 1 && IsQuitWord(words[0]))) {
             m_params.SetInteractive(0);
             m_io.out << "\n";
             m_io.out.flush();

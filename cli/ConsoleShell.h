@@ -5,8 +5,8 @@
 // at a time from the console or from a command file and runs each the same way.
 //
 // Every command runs between the start and the stop of a cancel watcher, which lives
-// exactly as long as the command. "quit" (any case) alone on a line ends the loop, and so
-// does the end of the console's input; the exit status is that of the last command run.
+// exactly as long as the command. "quit" or "q" (any case) alone on a line ends the loop,
+// and so does the end of the console's input; the exit status is that of the last command run.
 //
 // Exit status: 0 when the last command succeeded or printed a help text, and after
 // "-h"/"-?"; 1 when parsing failed, the command failed or was refused, Interactive failed

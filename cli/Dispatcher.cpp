@@ -26,6 +26,8 @@ constexpr int kConnectionParams[] = {
     kParamProxyType, kParamServer,        kParamPort,  kParamProxyServer, kParamProxyPort,
     kParamProxyUser, kParamProxyPassword, kParamAlias, kParamUserName,    kParamPassword};
 
+}  // namespace
+
 std::string CurrentFolder() {
     std::string buffer(256, '\0');
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {
@@ -36,8 +38,6 @@ std::string CurrentFolder() {
     }
     return buffer.c_str();
 }
-
-}  // namespace
 
 int EnsureFolderExists(const std::string& path) {
     std::string folder = TrimRight(path, "/");
@@ -64,7 +64,7 @@ void CCmdLineParams::SettleWorkDir() {
 int CCmdLineParams::Execute() {
     SettleWorkDir();
     if (EnsureFolderExists(m_values.workDir) == 0) {
-        m_io.out << "Error creating folder " << m_values.workDir << "\n";
+        m_io.out << "Error creating folder " << ShownText(m_values.workDir) << "\n";
         return 1;
     }
     m_status = 1;

@@ -92,4 +92,34 @@ int ValidateFileName(const std::string& name, std::string& message) {
     return 1;
 }
 
+int NormalizeLocalFolder(std::string& folder, std::string& reason) {
+    if (HoldsControlCharacter(folder)) {
+        reason = "the path holds a control character";
+        return 0;
+    }
+    const bool absolute = !folder.empty() && folder.front() == '/';
+    std::string normalized = absolute ? "/" : "";
+    std::size_t start = 0;
+    while (start <= folder.size()) {
+        std::size_t end = folder.find('/', start);
+        if (end == std::string::npos) {
+            end = folder.size();
+        }
+        const std::string_view step = std::string_view(folder).substr(start, end - start);
+        if (step == "..") {
+            reason = "a step of the path is \"..\"";
+            return 0;
+        }
+        if (!step.empty() && step != ".") {
+            if (!normalized.empty() && normalized.back() != '/') {
+                normalized += '/';
+            }
+            normalized += step;
+        }
+        start = end + 1;
+    }
+    folder = normalized;
+    return 1;
+}
+
 }  // namespace qst

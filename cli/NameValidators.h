@@ -28,4 +28,10 @@ int ValidateNewProjectName(const std::string& name, std::string& message);
 // and would be echoed to the terminal.
 int ValidateFileName(const std::string& name, std::string& message);
 
+// A local folder as the user gave it (-workdir, -tempdir), checked before anything is made
+// along it: "." steps go ("." alone becomes empty: the current folder); a control character
+// or a ".." step refuses it, since every path below it would be refused later, after its
+// folders had been made. 0 with the reason (without a line end) when refused, else 1.
+int NormalizeLocalFolder(std::string& folder, std::string& reason);
+
 }  // namespace qst

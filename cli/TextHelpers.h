@@ -1,7 +1,8 @@
 #pragma once
 
 // Small text helpers of the console client: ASCII comparisons without regard to case,
-// trimming, and (from the foundation) the text-to-integer reading.
+// trimming, the text-to-integer reading (from the foundation), and the forms in which text
+// from the server reaches the terminal.
 
 #include <string>
 #include <string_view>
@@ -20,5 +21,26 @@ bool EqualsNoCase(std::string_view left, std::string_view right);
 std::string TrimText(std::string_view text, std::string_view set = kWhiteSpace);
 std::string TrimLeft(std::string_view text, std::string_view set);
 std::string TrimRight(std::string_view text, std::string_view set);
+
+// How a shown text keeps its line breaks ("\r\n", "\n" or "\r").
+enum class LineBreaks {
+    replace,  // a one-line field (a name, a user, a label, an action): a break is a "?"
+    keep,     // the client's own multi-line text (a question)
+    indent,   // a message or comment: each continuation line is indented, so that no line
+              // of it can pass for one of the client's own (a fake "Completed")
+};
+
+// Text as the console prints it: every control character (C0, DEL, and C1 in its UTF-8
+// form) becomes "?", so an escape sequence from a server never reaches the terminal raw;
+// line breaks as asked, line ends at the very end dropped for the two multi-line forms.
+std::string ShownText(std::string_view text, LineBreaks breaks = LineBreaks::replace);
+// The indentation of a continuation line.
+inline constexpr std::string_view kContinuationIndent = "    ";
+
+// Characters of UTF-8 text (bytes that do not continue a sequence), which is how far a
+// name reaches on the terminal; columns are padded by it, not by bytes.
+std::size_t CharacterCount(std::string_view text);
+// The text followed by blanks up to width characters; as it is when it is that long.
+std::string PadRight(std::string_view text, std::size_t width);
 
 }  // namespace qst

@@ -85,7 +85,8 @@ int GetFileSize(const std::string& path, std::uint64_t& size) {
     return 0;
 }
 
-int CDiskFile::Open(const std::string& path, Access access, bool create, bool truncate) {
+int CDiskFile::Open(const std::string& path, Access access, bool create, bool truncate,
+                    mode_t mode) {
     Close();
     int flags = O_CLOEXEC;
     switch (access) {
@@ -107,7 +108,7 @@ int CDiskFile::Open(const std::string& path, Access access, bool create, bool tr
     }
     int fd;
     do {
-        fd = open(path.c_str(), flags, 0666);
+        fd = open(path.c_str(), flags, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         return errno;

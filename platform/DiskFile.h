@@ -49,8 +49,10 @@ public:
     CDiskFile(const CDiskFile&) = delete;
     CDiskFile& operator=(const CDiskFile&) = delete;
 
-    // create: make the file when missing; truncate: empty it when it exists.
-    int Open(const std::string& path, Access access, bool create, bool truncate);
+    // create: make the file when missing, with the permission bits of mode (less the
+    // umask); truncate: empty it when it exists.
+    int Open(const std::string& path, Access access, bool create, bool truncate,
+             mode_t mode = 0666);
     bool IsOpen() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
 

@@ -1,6 +1,7 @@
 #include "platform/Folders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -56,6 +57,21 @@ std::string AppDataFolder() {
 
 std::string MachineConfigFolder() {
     return FromEnvOr("QST_MACHINE_CONFIG", "/etc/xdg");
+}
+
+bool MakeFolderPath(const std::string& path, mode_t mode) {
+    if (path.empty()) {
+        return false;
+    }
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        if (slash > 0 && path[slash - 1] != '/') {
+            mkdir(path.substr(0, slash).c_str(), mode);
+        }
+    }
+    mkdir(path.c_str(), mode);
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace qst::platform

@@ -5,6 +5,8 @@
 // folder holds what an installation records (install paths). Each follows the XDG base
 // directory rules: an unset, empty or relative variable falls back to its default.
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace qst::platform {
@@ -17,5 +19,10 @@ std::string UserProfileFolder();
 std::string AppDataFolder();
 // $QST_MACHINE_CONFIG, default /etc/xdg.
 std::string MachineConfigFolder();
+
+// Makes every missing folder along the path with the permission bits of mode (0700 for
+// anything below the user's folders, which only the user should see); folders already
+// there keep theirs. True when the whole path is a folder afterwards.
+bool MakeFolderPath(const std::string& path, mode_t mode);
 
 }  // namespace qst::platform

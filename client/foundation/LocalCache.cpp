@@ -252,9 +252,16 @@ platform::CDiskFile* CLocalCache::Open() {
         return Fail(FormatSystemErrorText(error, m_cacheFilePath));
     }
     ClearReadOnly(m_cacheFilePath);
-    error = m_cacheFile.Open(m_cacheFilePath, platform::Access::readWrite, mustCreate, false);
+    error = m_cacheFile.Open(m_cacheFilePath, platform::Access::readWrite, mustCreate, false,
+                             kPrivateFileMode);
     if (error != 0) {
         return Fail(FormatSystemErrorText(error, m_cacheFilePath));
+    }
+    // The tree names the user's projects and working folders: a file made readable to others
+    // by an older client becomes private too (every save keeps the file's bits).
+    struct stat info {};
+    if (fstat(m_cacheFile.Descriptor(), &info) == 0 && (info.st_mode & 077) != 0) {
+        fchmod(m_cacheFile.Descriptor(), info.st_mode & 0700);
     }
     m_created = mustCreate;
     return &m_cacheFile;

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <sstream>
 
 #include "platform/DiskFile.h"
@@ -49,20 +48,10 @@ std::string CaPinFilePath() {
     return PinFolder() + "/ssl-ca-pins";
 }
 
-PinCheck CheckCaPin(const std::string& host, std::uint16_t port, const std::string& fingerprint,
-                    std::string& error) {
-    const std::string folder = PinFolder();
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    chmod(folder.c_str(), 0700);
-    const std::string path = CaPinFilePath();
-    const CPinFileLock lock(path);
-    if (!lock.Held()) {
-        error = "Cannot lock " + path + ": " + platform::SystemErrorText(errno);
-        return PinCheck::error;
-    }
+namespace {
 
-    const std::string key = host + ":" + std::to_string(port);
+// The pins as the file holds them; empty when there is no file yet.
+std::string ReadPins(const std::string& path) {
     std::string contents;
     platform::CDiskFile in;
     if (in.Open(path, platform::Access::read, false, false) == 0) {
@@ -73,6 +62,12 @@ PinCheck CheckCaPin(const std::string& host, std::uint16_t port, const std::stri
         in.Read(contents.data(), contents.size(), got);
         contents.resize(got);
     }
+    return contents;
+}
+
+// The pin's state for the key in the file's text.
+PinCheck FindPin(const std::string& contents, const std::string& key,
+                 const std::string& fingerprint) {
     std::istringstream lines(contents);
     std::string line;
     while (std::getline(lines, line)) {
@@ -80,6 +75,37 @@ PinCheck CheckCaPin(const std::string& host, std::uint16_t port, const std::stri
         if (blank != std::string::npos && line.compare(0, blank, key) == 0 && blank == key.size()) {
             return line.substr(blank + 1) == fingerprint ? PinCheck::matches : PinCheck::changed;
         }
+    }
+    return PinCheck::firstUse;
+}
+
+std::string PinKey(const std::string& host, std::uint16_t port) {
+    return host + ":" + std::to_string(port);
+}
+
+}  // namespace
+
+PinCheck CheckCaPin(const std::string& host, std::uint16_t port, const std::string& fingerprint,
+                    std::string& /*error*/) {
+    return FindPin(ReadPins(CaPinFilePath()), PinKey(host, port), fingerprint);
+}
+
+PinCheck RecordCaPin(const std::string& host, std::uint16_t port, const std::string& fingerprint,
+                     std::string& error) {
+    const std::string folder = PinFolder();
+    platform::MakeFolderPath(folder, 0700);
+    chmod(folder.c_str(), 0700);
+    const std::string path = CaPinFilePath();
+    const CPinFileLock lock(path);
+    if (!lock.Held()) {
+        error = "Cannot lock " + path + ": " + platform::SystemErrorText(errno);
+        return PinCheck::error;
+    }
+
+    const std::string key = PinKey(host, port);
+    const std::string contents = ReadPins(path);
+    if (const PinCheck found = FindPin(contents, key, fingerprint); found != PinCheck::firstUse) {
+        return found;
     }
 
     platform::CAtomicFileWriter writer;

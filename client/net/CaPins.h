@@ -16,8 +16,13 @@ std::string CaPinFilePath();
 
 enum class PinCheck { firstUse, matches, changed, error };
 
-// Compares the fingerprint with the server's pin, recording it when there was none.
+// Compares the fingerprint with the server's pin; firstUse when the server has none yet.
+// Nothing is written: a CA is trusted only once a handshake verified the server with it.
 PinCheck CheckCaPin(const std::string& host, std::uint16_t port, const std::string& fingerprint,
                     std::string& error);
+// Records the fingerprint as the server's pin after a verified handshake (firstUse). When
+// another process recorded one meanwhile, that one stands: matches or changed.
+PinCheck RecordCaPin(const std::string& host, std::uint16_t port, const std::string& fingerprint,
+                     std::string& error);
 
 }  // namespace qst

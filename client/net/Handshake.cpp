@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <new>
 
 #include "client/foundation/CachedFile.h"
@@ -45,11 +44,22 @@ std::string HandshakeFailureText(int status) {
     }
 }
 
-// A failed read or write: a text too long for memory reports as out of memory.
+// "Error connecting to: host:port", and why when the socket layer knows.
+std::string ConnectFailureText(const ConnectRequest& request) {
+    const std::string& reason = request.channel->GetLastReason();
+    return "Error connecting to: " + request.host + ":" + std::to_string(request.port) +
+           (reason.empty() ? std::string() : " (" + reason + ")");
+}
+
+// A failed read or write: a text too long for memory reports as out of memory. A socket
+// error says why (a server that never answers ends here after the wait limit).
 void FailStep(ConnectRequest& request, int status) {
+    const std::string text =
+        status == kStatusSocketError && !request.channel->GetLastReason().empty()
+            ? ConnectFailureText(request)
+            : HandshakeFailureText(status);
     request.channel->Close();
-    request.result = {status == kStatusSocketTextTooLong ? kStatusOutOfMemory : status,
-                      HandshakeFailureText(status)};
+    request.result = {status == kStatusSocketTextTooLong ? kStatusOutOfMemory : status, text};
 }
 
 void Fail(ConnectRequest& request, int status, std::string text) {
@@ -68,9 +78,11 @@ RequestResult ProxyFailureResult(const ConnectRequest& request, int status, Conn
             return {status, "Canceled"};
         case kStatusProxyUnreachable: {
             const std::string kind = ProxyTypeName(request.proxyType);
+            const std::string& reason = request.channel->GetLastReason();
             return {status, "Error connecting to " + kind + (kind.empty() ? "" : " ") +
                                 "proxy server " + request.proxyHost + ":" +
-                                std::to_string(request.proxyPort)};
+                                std::to_string(request.proxyPort) +
+                                (reason.empty() ? std::string() : " (" + reason + ")")};
         }
         case kStatusProxyAuthFailed:
             return {status, "Proxy server authentication failed"};
@@ -116,11 +128,32 @@ bool OpenConnection(ConnectRequest& request, ConnectCaller caller) {
     }
     if (const int status = channel.ConnectWithTimeout(request.host, request.port);
         status != kStatusSuccess) {
-        Fail(request, status,
-             "Error connecting to: " + request.host + ":" + std::to_string(request.port));
+        Fail(request, status, ConnectFailureText(request));
         return false;
     }
     return true;
+}
+
+// Whether a connection may go on with the server's CA as the pin file knows it; false with
+// the result filled when the CA is not the one trusted at the first connection.
+bool AcceptPin(ConnectRequest& request, PinCheck check, const std::string& pinError) {
+    switch (check) {
+        case PinCheck::firstUse:
+        case PinCheck::matches:
+            return true;
+        case PinCheck::changed:
+            Fail(request, kSslConnectFailed,
+                 "The server " + request.host + ":" + std::to_string(request.port) +
+                     " sent CA certificates other than those trusted at the first connection; "
+                     "the connection was refused. If the server's certificates were replaced "
+                     "on purpose, remove its line from \"" +
+                     CaPinFilePath() + "\".");
+            return false;
+        case PinCheck::error:
+            Fail(request, kSslConnectFailed, pinError);
+            return false;
+    }
+    return false;
 }
 
 // Sets up TLS on the connected channel: the CA text when asked for, its pin, the
@@ -156,21 +189,9 @@ bool StartTls(ConnectRequest& request) {
         return false;
     }
     std::string pinError;
-    switch (CheckCaPin(request.host, request.port, fingerprint, pinError)) {
-        case PinCheck::firstUse:
-        case PinCheck::matches:
-            break;
-        case PinCheck::changed:
-            Fail(request, kSslConnectFailed,
-                 "The server " + request.host + ":" + std::to_string(request.port) +
-                     " sent CA certificates other than those trusted at the first connection; "
-                     "the connection was refused. If the server's certificates were replaced "
-                     "on purpose, remove its line from \"" +
-                     CaPinFilePath() + "\".");
-            return false;
-        case PinCheck::error:
-            Fail(request, kSslConnectFailed, pinError);
-            return false;
+    if (!AcceptPin(request, CheckCaPin(request.host, request.port, fingerprint, pinError),
+                   pinError)) {
+        return false;
     }
 
     std::string text;
@@ -178,6 +199,13 @@ bool StartTls(ConnectRequest& request) {
     if (const int status = SslHandshake(*request.caFilePath, request.host, channel, context, text);
         status != kStatusSuccess) {
         Fail(request, status, text);
+        return false;
+    }
+    // Only a CA that verified the server's chain and name is worth remembering: a refused
+    // connection must not leave a pin behind that refuses the real server later.
+    if (!AcceptPin(request, RecordCaPin(request.host, request.port, fingerprint, pinError),
+                   pinError)) {
+        CSSLInterface::DestroyCtx(context);
         return false;
     }
     request.sslContext = context;
@@ -236,12 +264,11 @@ int WriteCaCertificates(const std::string& certificates, std::string& caFilePath
         if (!caFilePath.empty()) {
             TryStoreDeleteFile(caFilePath);
         }
+        // Private like every folder the clients keep under the user's folders.
         const std::string folder = platform::AppDataFolder() + "/Orvanta/Quillstone for VSS/temp";
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (error) {
+        if (!platform::MakeFolderPath(folder, 0700)) {
             text = folder + " does not exist.";
-            return error.value();
+            return kStatusCertificateWriteFailed;
         }
         const auto now =
             std::chrono::system_clock::now().time_since_epoch() / std::chrono::milliseconds(1);

@@ -47,11 +47,13 @@ CSocketBase::~CSocketBase() {
 void CSocketBase::FormatSocketError(const char* call, int error) {
     if (error == 0) {
         m_lastError = std::string("Error at ") + call + "()";
+        m_lastReason.clear();
         return;
     }
     const std::string text = platform::SystemErrorText(error);
     m_lastError = text.empty() ? "Error at " + std::string(call) + "(): " + std::to_string(error)
                                : "Error at " + std::string(call) + "(): " + text;
+    m_lastReason = text;
 }
 
 void CSocketBase::FormatSocketError(const char* call) {
@@ -59,7 +61,8 @@ void CSocketBase::FormatSocketError(const char* call) {
 }
 
 void CSocketBase::FormatSslSocketError(const char* call) {
-    m_lastError = std::string("Error at ") + call + "(): " + GetSSLErrorText();
+    m_lastReason = GetSSLErrorText();
+    m_lastError = std::string("Error at ") + call + "(): " + m_lastReason;
 }
 
 int CSocketBase::Create(bool keepAlive, bool dontLinger) {
@@ -89,6 +92,7 @@ int CSocketBase::Create(bool keepAlive, bool dontLinger) {
 
 int CSocketBase::Connect(const std::string& host, std::uint16_t port) {
     m_connectError = 0;
+    m_lastReason.clear();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -99,9 +103,10 @@ int CSocketBase::Connect(const std::string& host, std::uint16_t port) {
         addrinfo* found = nullptr;
         const int error = getaddrinfo(host.c_str(), nullptr, &hints, &found);
         if (error != 0 || found == nullptr) {
-            m_lastError =
-                "Error at getaddrinfo(): " +
-                std::string(error == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(error));
+            const std::string text =
+                error == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(error);
+            m_lastError = "Error at getaddrinfo(): " + text;
+            m_lastReason = "host not found: " + text;
             return kStatusSocketError;
         }
         address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
@@ -351,7 +356,7 @@ int CSocketChannel::ConnectWithTimeout(const std::string& host, std::uint16_t po
         SetNonBlocking(false);
         return kStatusSocketError;
     }
-    for (int slice = 0; slice < kConnectWaitSlices; ++slice) {
+    for (int slice = 0; slice < m_waitLimit; ++slice) {
         pollfd waiting{Descriptor(), POLLOUT, 0};
         const int ready = poll(&waiting, 1, kWaitSliceMs);
         if (Cancelled()) {
@@ -382,11 +387,19 @@ int CSocketChannel::ConnectWithTimeout(const std::string& host, std::uint16_t po
         }
     }
     SetNonBlocking(false);
-    SetLastErrorText("Error at select(): time out");
+    SetLastErrorText("Error at select(): time out",
+                     "timed out after " + WaitSeconds() + " seconds");
     return kStatusSocketError;
 }
 
+std::string CSocketChannel::WaitSeconds() const {
+    const int tenths = m_waitLimit * kWaitSliceMs / 100;
+    return std::to_string(tenths / 10) +
+           (tenths % 10 == 0 ? "" : "." + std::to_string(tenths % 10));
+}
+
 int CSocketChannel::WaitFor(short events) {
+    int emptySlices = 0;
     while (!Cancelled()) {
         pollfd waiting{Descriptor(), events, 0};
         const int ready = poll(&waiting, 1, kWaitSliceMs);
@@ -395,6 +408,11 @@ int CSocketChannel::WaitFor(short events) {
         }
         if (ready < 0 && errno != EINTR) {
             FormatSocketError("select");
+            return kStatusSocketError;
+        }
+        if (ready == 0 && ++emptySlices >= m_waitLimit) {
+            SetLastErrorText("Error at select(): time out",
+                             "no answer within " + WaitSeconds() + " seconds");
             return kStatusSocketError;
         }
     }

@@ -28,7 +28,9 @@ private:
     std::atomic<bool> m_cancel{false};
 };
 
-// Length of one wait slice, and of the connect time-out in slices.
+// Length of one wait slice, and of the connect time-out in slices. A send or receive waits
+// as long for the peer: a server that accepts and then never answers ends in a time-out,
+// not in a client that hangs until it is killed.
 inline constexpr int kWaitSliceMs = 300;
 inline constexpr int kConnectWaitSlices = 180;
 // Largest piece handed to one send call.
@@ -64,6 +66,9 @@ public:
 
     std::string GetResultText(int status) const;
     const std::string& GetLastErrorText() const { return m_lastError; }
+    // Why the last call failed in the user's words ("Connection refused", "host not found
+    // (...)", "no answer within 54 seconds"); empty when the system gave no reason.
+    const std::string& GetLastReason() const { return m_lastReason; }
 
     virtual int SendAll(const void* data, std::size_t count);
     virtual int RecvAll(void* buffer, std::size_t count);
@@ -85,7 +90,10 @@ protected:
     void FormatSocketError(const char* call);
     void FormatSocketError(const char* call, int error);
     void FormatSslSocketError(const char* call);
-    void SetLastErrorText(std::string text) { m_lastError = std::move(text); }
+    void SetLastErrorText(std::string text, std::string reason = {}) {
+        m_lastError = std::move(text);
+        m_lastReason = std::move(reason);
+    }
     CSslConnection* Ssl() const { return m_ssl; }
     // errno of the last connect call that failed (EINPROGRESS for one still under way).
     int ConnectError() const { return m_connectError; }
@@ -95,6 +103,7 @@ private:
     int m_connectError = 0;
     CSslConnection* m_ssl = nullptr;
     std::string m_lastError;
+    std::string m_lastReason;
 };
 
 class CSocketChannel : public CSocketBase {
@@ -106,8 +115,12 @@ public:
     // Connects without blocking longer than one slice at a time: 11003 when cancelled,
     // 11002 for a refused connect or after kConnectWaitSlices empty slices.
     int ConnectWithTimeout(const std::string& host, std::uint16_t port);
+    // 0 when ready, 11003 when cancelled, 11002 after a failed wait or after the wait limit
+    // of empty slices ("Error at select(): time out").
     int WaitWritable();
     int WaitReadable();
+    // Empty slices a connect, send or receive waits before it times out; tests shorten it.
+    void SetWaitLimit(int slices) { m_waitLimit = slices; }
 
     int SendAll(const void* data, std::size_t count) override;
     int RecvAll(void* buffer, std::size_t count) override;
@@ -115,8 +128,11 @@ public:
 private:
     bool Cancelled() const { return m_owner != nullptr && m_owner->IsCancelRequested(); }
     int WaitFor(short events);
+    // The wait limit in whole seconds, for the time-out texts.
+    std::string WaitSeconds() const;
 
     const CCancelFlag* m_owner;
+    int m_waitLimit = kConnectWaitSlices;
 };
 
 }  // namespace qst

@@ -5,9 +5,13 @@
 
 #include <strings.h>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "client/foundation/MemoryStore.h"
+#include "difftool/engine/TextEncoding.h"
 #include "platform/SystemError.h"
 
 namespace qst::difftool {
@@ -17,6 +21,7 @@ constexpr char kTitleDiffAndMerge[] = " -- Files Diff and Merge";
 constexpr char kTitleDiffOnly[] = " -- Files Diff Only";
 constexpr char kTitleDirectoryCompare[] = " -- Directory Compare";
 constexpr char kWhiteSpace[] = " \t\n\v\f\r";
+constexpr std::size_t kTextProbePiece = 1 << 16;
 
 bool IsSwitch(const std::string& argument, const char* name) {
     return strcasecmp(argument.c_str() + 1, name) == 0;
@@ -51,6 +56,41 @@ bool IsFolder(const std::string& path) {
 // the way (a file) fails with EEXIST.
 bool MakeFolder(const std::string& path) {
     return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsFolder(path));
+}
+
+// Whether the file can be read as text: a UCS-2 file (by its mark) holds NUL bytes as a
+// matter of course; any other file that holds one is binary, and a line merge of it would
+// change its bytes (line ends) while reporting success. A file that cannot be opened here
+// counts as text, so that the loader reports why it cannot be read.
+bool ReadsAsText(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return true;
+    }
+    std::vector<char> piece(kTextProbePiece);
+    bool first = true;
+    bool text = true;
+    for (;;) {
+        const std::size_t got = std::fread(piece.data(), 1, piece.size(), file);
+        if (got == 0) {
+            break;
+        }
+        if (first) {
+            first = false;
+            std::size_t markLength = 0;
+            const TextEncoding mark = DetectEncodingMark(
+                {reinterpret_cast<const std::uint8_t*>(piece.data()), got}, markLength);
+            if (mark == TextEncoding::Ucs2Le || mark == TextEncoding::Ucs2Be) {
+                break;
+            }
+        }
+        if (std::memchr(piece.data(), '\0', got) != nullptr) {
+            text = false;
+            break;
+        }
+    }
+    std::fclose(file);
+    return text;
 }
 
 }  // namespace
@@ -330,6 +370,14 @@ bool CSeamwrightApp::RunFileCompare(bool* conflicts) {
     const auto path = [&](std::size_t index) {
         return index < m_paths.size() ? m_paths[index] : std::string();
     };
+    // The files compared (not a result, which is only written).
+    const std::size_t inputs = (m_modeBits & kModeThreeWayMerge) != 0 ? 3 : 2;
+    for (std::size_t index = 0; index < inputs && index < m_paths.size(); ++index) {
+        if (!ReadsAsText(m_paths[index])) {
+            message = "\"" + m_paths[index] + "\" " + kTextNotText;
+            return fail();
+        }
+    }
     CDiffTextBuffer& yours = m_buffers[kPaneYours];
     CDiffTextBuffer& theirs = m_buffers[kPaneTheirs];
     CDiffTextBuffer& merged = m_buffers[kPaneMerged];

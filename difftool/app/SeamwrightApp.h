@@ -6,7 +6,8 @@
 // requested comparison before any window exists, and decides the exit code by which the
 // starting client learns whether a three-way merge was completed: 0 when the result was
 // written (automatic merge without conflicts, manual merge, or saved by the user), 1 in
-// every other case.
+// every other case. A file that is not text (binary content) is refused with a message and
+// exit code 1, so that a merge never rewrites its bytes.
 //
 // Command line: arguments starting with "-" are switches (compared whole, ignoring case);
 // every other argument is a path, so an absolute path is never taken for a switch.
@@ -43,6 +44,9 @@ inline constexpr char kTextNotEnoughFiles[] =
 inline constexpr char kTextNotTwoFolders[] =
     "Invalid parameters: A folder comparison takes two folders.";
 inline constexpr char kTextFilesIdentical[] = "The selected files are identical.";
+inline constexpr char kTextNotText[] =
+    "is not a text file (it holds binary content); Seamwright compares and merges text files "
+    "only.";
 inline constexpr char kTextNoGraphicalInterface[] =
     "The graphical interface of Seamwright is not built yet.";
 

@@ -20,6 +20,7 @@ namespace {
 constexpr std::string_view kBlanks = " \t\r\n\v\f";
 constexpr std::string_view kForbiddenProjectCharacters = "%$\\/:;*?\"<>|";
 constexpr mode_t kProbeFolderMode = 0700;
+constexpr mode_t kPrivateFolderMode = 0700;
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + name;
@@ -81,6 +82,10 @@ std::string PluginFallbackTempFolder() {
     return JoinPath(appData, "Orvanta/Orvanta Quillstone for VSS/temp");
 }
 
+bool EnsurePluginFallbackTempFolder(const std::string& folder) {
+    return platform::MakeFolderPath(folder, kPrivateFolderMode);
+}
+
 bool ValidateTempFolderAnyLength(std::string& folder, IMessageBoxPrompt* prompt) {
     folder.clear();
     CClientSettings settings;
@@ -97,7 +102,7 @@ bool ValidateTempFolderAnyLength(std::string& folder, IMessageBoxPrompt* prompt)
         return false;
     }
     if (!PathExists(fallback)) {
-        if (!EnsureFolderPathAnyLength(fallback)) {
+        if (!EnsurePluginFallbackTempFolder(fallback)) {
             return false;
         }
     } else if (!FolderExists(fallback)) {

@@ -38,6 +38,10 @@ bool GetAppDataPath(std::string& path);
 // The plug-ins' fall-back temp folder:
 // <application-data folder>/Orvanta/Orvanta Quillstone for VSS/temp.
 std::string PluginFallbackTempFolder();
+// Makes the fall-back temp folder when missing: it and the missing folders above it are
+// private (0700), as everything the clients keep under the user's folders. True when it
+// is a folder afterwards.
+bool EnsurePluginFallbackTempFolder(const std::string& folder);
 
 // Chooses the temp folder at start. The configured "Temp Directory" is used when it is an
 // absolute path that can be made, or an existing folder in which a probe folder can be

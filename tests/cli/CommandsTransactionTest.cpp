@@ -284,7 +284,9 @@ TEST(CommandsTransaction, AFailedFileAmongSeveralFailsTheCommand) {
     const ProgramResult result =
         session.Run({"CheckOutFile", "-prj", "$/Proj", "-file", "a.txt/b.txt", "-workdir", work});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, session.LoginLines() + "Locked for the test\n");
+    // The failed file is named with its reason.
+    EXPECT_EQ(result.out,
+              session.LoginLines() + "Checking out $/Proj/b.txt : Locked for the test\n");
     EXPECT_EQ(ReadFile(work + "/a.txt"), "alpha\n");
 }
 
@@ -303,21 +305,25 @@ constexpr char kMergeFixture[] = R"({
     "checkouts": [{"user": "admin", "version": 1, "date": "2024-02-02T09:00:00"}]}}}}})";
 
 TEST(CommandsTransaction, CheckInMergesWithSeamwright) {
-    CompareToolSetting tool(SEAMWRIGHT_PATH);
-    CommandSession session(kMergeFixture);
-    test::TempDir work;
-    work.WriteFile("m.txt", "one\ntwo\nthree\nfour\nFIVE by me\n");
-    const ProgramResult result = session.Run(
-        {"CheckInFile", "-prj", "$/Proj", "-file", "m.txt", "-workdir", work.Path(), "-verb"});
-    EXPECT_EQ(result.exitCode, 0) << result.out;
-    const std::string merged = "one\nTWO by bob\nthree\nfour\nFIVE by me\n";
-    EXPECT_EQ(ReadFile(work / "m.txt"), merged);
-    bool sent = false;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(session.Server().ReceivedFolder())) {
-        sent = sent || ReadFile(entry.path().string()) == merged;
+    // Configured, and found beside the program as in an installation: the build puts every
+    // program in one folder.
+    for (const std::string& configured : {std::string(SEAMWRIGHT_PATH), std::string()}) {
+        CompareToolSetting tool(configured);
+        CommandSession session(kMergeFixture);
+        test::TempDir work;
+        work.WriteFile("m.txt", "one\ntwo\nthree\nfour\nFIVE by me\n");
+        const ProgramResult result = session.Run(
+            {"CheckInFile", "-prj", "$/Proj", "-file", "m.txt", "-workdir", work.Path(), "-verb"});
+        EXPECT_EQ(result.exitCode, 0) << configured << "\n" << result.out;
+        const std::string merged = "one\nTWO by bob\nthree\nfour\nFIVE by me\n";
+        EXPECT_EQ(ReadFile(work / "m.txt"), merged) << configured;
+        bool sent = false;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(session.Server().ReceivedFolder())) {
+            sent = sent || ReadFile(entry.path().string()) == merged;
+        }
+        EXPECT_TRUE(sent) << configured << ": the merged text went to the server";
     }
-    EXPECT_TRUE(sent) << "the merged text went to the server";
 }
 
 TEST(CommandsTransaction, MergeToolAndItsArguments) {

@@ -16,6 +16,7 @@
 #include "cli/CancelWatcher.h"
 #include "cli/ConsolePrompts.h"
 #include "cli/ConsoleShell.h"
+#include "cli/TextHelpers.h"
 #include "client/engine/EngineInterfaces.h"
 #include "tests/cli/CliTestSupport.h"
 
@@ -231,9 +232,8 @@ TEST(PromptLoop, RunsLinesUntilQuit) {
         "About\n"
         "h\n"
         "Dir -prj $/ -server other\n"
-        "q\n"
         "GetFile -prj $/ -file \"a b.txt\"\n"
-        "QUIT\n"
+        "Q\n"
         "About\n");
     RecordingDrivers drivers;
     CConsoleShell shell(console.Io(), drivers, -1);
@@ -241,8 +241,7 @@ TEST(PromptLoop, RunsLinesUntilQuit) {
 
     const std::string expected = std::string("QSTV>") + "\n" +  // About (recorded)
                                  "QSTV>" + test::ReadGolden("commands-interactive.txt") +
-                                 "QSTV>Invalid parameter \"-server\".\n\n" +
-                                 "QSTV>Unrecognized command \"q\".\n\n" + "QSTV>\n" + "QSTV>\n";
+                                 "QSTV>Invalid parameter \"-server\".\n\n" + "QSTV>\n" + "QSTV>\n";
     EXPECT_EQ(console.Take(), expected);
     ASSERT_EQ(drivers.commands.size(), 3u);
     EXPECT_EQ(drivers.commands[0], CmdCommand::interactive);
@@ -253,6 +252,18 @@ TEST(PromptLoop, RunsLinesUntilQuit) {
     EXPECT_EQ(drivers.values[2].server, "s");
     EXPECT_EQ(drivers.values[2].password, "pw");
     EXPECT_EQ(shell.Params().IsInteractive(), 0);
+}
+
+TEST(PromptLoop, QuitWordsEndTheLoop) {
+    // The help of Interactive tells the user to type "q".
+    for (const char* word : {"q", "Q", "quit", "QUIT"}) {
+        StringConsole console(std::string("About\n") + word + "\nAbout\n");
+        RecordingDrivers drivers;
+        CConsoleShell shell(console.Io(), drivers, -1);
+        EXPECT_EQ(shell.Run(InteractiveLogin()), 0) << word;
+        EXPECT_EQ(drivers.commands.size(), 2u) << word << ": Interactive and one About";
+        EXPECT_EQ(shell.Params().IsInteractive(), 0) << word;
+    }
 }
 
 TEST(PromptLoop, ExitStatusIsThatOfTheLastCommand) {
@@ -298,6 +309,36 @@ TEST(PromptLoop, OneCommandPerRun) {
                   c.output != nullptr ? c.output : test::ReadGolden("commands.txt"));
         EXPECT_TRUE(drivers.commands.empty()) << "no prompt loop without a login";
     }
+}
+
+TEST(ShownText, ControlCharactersNeverReachTheTerminal) {
+    struct Case {
+        std::string text;
+        LineBreaks breaks;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain \xC3\xA9", LineBreaks::replace, "plain \xC3\xA9"},
+        {"a\x1b[2Jb\x07\x7f", LineBreaks::replace, "a?[2Jb??"},
+        // C1 controls in their UTF-8 form (U+009B is a CSI to some terminals).
+        {"x\xC2\x9B"
+         "31m\xC2\xA0",
+         LineBreaks::replace, "x?31m\xC2\xA0"},
+        {"one\ttwo\nCompleted", LineBreaks::replace, "one?two?Completed"},
+        {"Refused\r\nCompleted\r\n", LineBreaks::indent, "Refused\n    Completed"},
+        {"a\rb\n\nc", LineBreaks::indent, "a\n    b\n    \n    c"},
+        {"File x\r\nDo it?\x1b", LineBreaks::keep, "File x\nDo it??"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShownText(c.text, c.breaks), c.shown) << c.text;
+    }
+}
+
+TEST(ShownText, ColumnsCountCharactersNotBytes) {
+    EXPECT_EQ(CharacterCount("\xC3\xA9vian"), 5u);
+    EXPECT_EQ(CharacterCount("\xE6\x97\xA5\xF0\x9F\x98\x80"), 2u);
+    EXPECT_EQ(PadRight("\xC3\xA9t\xC3\xA9", 5), "\xC3\xA9t\xC3\xA9  ");
+    EXPECT_EQ(PadRight("longer", 3), "longer");
 }
 
 TEST(PasswordScrub, OverwritesTheValuesInPlace) {

@@ -366,6 +366,19 @@ TEST(Dispatcher, WorkingFolderIsMadeFirst) {
     EXPECT_EQ(help.output, "Error creating folder " + blocked + "\n");
 }
 
+TEST(Dispatcher, ARefusedWorkingFolderMakesNothing) {
+    test::TempDir folder;
+    for (const std::string& refused :
+         {folder / "made/../other", folder / "ctl\x1b]0;x\x07/sub", folder / "a/b/.."}) {
+        RecordingDrivers drivers;
+        const Outcome run = RunCommand(
+            drivers, WithLogin({"GetFile", "-prj", "$/", "-file", "x", "-workdir", refused}));
+        EXPECT_EQ(run.parse, 1) << refused;
+        EXPECT_TRUE(drivers.commands.empty()) << refused;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "no folder along the paths was made";
+}
+
 TEST(Dispatcher, EnsureFolderExists) {
     test::TempDir folder;
     EXPECT_EQ(EnsureFolderExists(folder / "x/y/z/"), 1);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <functional>
 
 #include "cli/CmdLineParams.h"
@@ -59,6 +61,14 @@ TEST(Parser, RefusesWithOneMessage) {
         {{"-prj", "\" $/a//b \""}, "Invalid project name: $/a//b\n"},
         {{"-shareto", "$/.hidden"}, "Invalid project name: $/.hidden\n"},
         {{"-time", "later"}, "Invalid -time value.\n"},
+        // Local folders are refused before anything is made along them.
+        {{"-workdir", "/tmp/a/../b"},
+         "Invalid -workdir value \"/tmp/a/../b\": a step of the path is \"..\".\n"},
+        {{"-workdir", "..\""}, "Invalid -workdir value \"..\": a step of the path is \"..\".\n"},
+        {{"-workdir", "/tmp/w\x1b[2J\n"},
+         "Invalid -workdir value \"/tmp/w?[2J?\": the path holds a control character.\n"},
+        {{"-tempdir", "/tmp/../t"},
+         "Invalid -tempdir value \"/tmp/../t\": a step of the path is \"..\".\n"},
     };
     for (const Case& c : cases) {
         StringConsole console;
@@ -88,6 +98,12 @@ TEST(Parser, StoresValues) {
         {{"-file", "\" a.txt, \""}, [](auto& v) { EXPECT_EQ(v.file, "a.txt,"); }},
         {{"-workdir", "\"/tmp/w/\""}, [](auto& v) { EXPECT_EQ(v.workDir, "/tmp/w"); }},
         {{"-workdir", "/"}, [](auto& v) { EXPECT_EQ(v.workDir, "/"); }},
+        // "." steps name nothing: they go, and "." alone is the current folder.
+        {{"-workdir", "./w/./x/"}, [](auto& v) { EXPECT_EQ(v.workDir, "w/x"); }},
+        {{"-workdir", "."},
+         [](auto& v) { EXPECT_EQ(v.workDir, std::filesystem::current_path().string()); }},
+        {{"-workdir", "//a//b"}, [](auto& v) { EXPECT_EQ(v.workDir, "/a/b"); }},
+        {{"-tempdir", "/t/./u/"}, [](auto& v) { EXPECT_EQ(v.tempFolder, "/t/u"); }},
         {{"-port", "080"}, [](auto& v) { EXPECT_EQ(v.port, "080"); }},
         {{"-zoneoff", "000"},
          [](auto& v) {

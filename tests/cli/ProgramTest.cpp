@@ -114,7 +114,7 @@ TEST(Program, ExitCodesWithoutAServer) {
         {{"About", "-x"}, 0, "Orvanta Quillstone for VSS Command Line Client 6.2\n"},
         {withLogin({"Dir"}), 1, "The command requires parameter \"-prj\"!\n"},
         {withLogin({"Dir", "-prj", "$/"}), 1,
-         "Connect to server...: Error connecting to: 127.0.0.1:1\n"},
+         "Connect to server...: Error connecting to: 127.0.0.1:1 (Connection refused)\n"},
         // Refuses its parameters before it connects.
         {withLogin({"UndoCheckOutFile", "-prj", "$/", "-file", "a", "-leave", "-del"}), 1,
          "You can only input one parameter in -leave, -replace, -delete!\n"},

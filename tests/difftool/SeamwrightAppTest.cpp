@@ -77,6 +77,14 @@ void MakeFixture(const TempDir& dir) {
     dir.WriteFile("left/f.txt", "1\n");
     dir.WriteFile("right/f.txt", "2\n");
     ASSERT_EQ(symlink("left", (dir / "link-to-left").c_str()), 0);
+    // Binary content: a NUL byte and line ends a line merge would rewrite.
+    dir.WriteFile("bin-base", std::string("\x89PNG\r\n\x1a\n\0\0\rIHDR\n", 16));
+    dir.WriteFile("bin-theirs", std::string("\x89PNG\r\n\x1a\n\0\0\rIHDR\nT", 17));
+    dir.WriteFile("bin-yours", std::string("Y\x89PNG\r\n\x1a\n\0\0\rIHDR\n", 17));
+    // UCS-2 text holds NUL bytes and is text all the same.
+    const std::string ucs2{'\xFF', '\xFE', 'a', '\0', '\n', '\0'};
+    dir.WriteFile("ucs2", ucs2);
+    dir.WriteFile("ucs2-copy", ucs2);
 }
 
 constexpr char kIsFolder[] = "<folder>";
@@ -173,6 +181,26 @@ TEST(SeamwrightProgramTest, ExitCodesMessagesAndFiles) {
          1,
          "Seamwright: Access is denied File: left\n",
          {{"result-old", "old\n"}}},
+        {"binary files are refused, the result untouched",
+         {"-Merge", "bin-base", "bin-theirs", "bin-yours", "result-old"},
+         1,
+         "Seamwright: \"bin-base\" " + std::string(kTextNotText) + "\n",
+         {{"result-old", "old\n"}}},
+        {"one binary input is enough to refuse",
+         {"-Merge", "base", "theirs", "bin-yours", "r.txt"},
+         1,
+         "Seamwright: \"bin-yours\" " + std::string(kTextNotText) + "\n",
+         {{"r.txt", std::nullopt}}},
+        {"a binary file in a diff",
+         {"-Diff", "base", "bin-base"},
+         1,
+         "Seamwright: \"bin-base\" " + std::string(kTextNotText) + "\n",
+         {}},
+        {"UCS-2 text with its NUL bytes is text",
+         {"-Diff", "ucs2", "ucs2-copy"},
+         1,
+         kIdentical,
+         {}},
         {"diff of identical files", {"-Diff", "base", "base2"}, 1, kIdentical, {}},
         {"-DIFF is -Diff", {"-DIFF", "base", "base2"}, 1, kIdentical, {}},
         {"-Diffx is no switch: a two-way merge", {"-Diffx", "base", "base2"}, 1, kGuiMessage, {}},

@@ -197,6 +197,7 @@ TEST_F(LocalCacheTest, FirstOpenCreatesLaterOpensReuse) {
     EXPECT_TRUE(cache.IsCreated());
     EXPECT_TRUE(cache.IsLockHeld());
     EXPECT_EQ(ModeOf(CacheFolder()), 0700u);
+    EXPECT_EQ(ModeOf(cache.GetCacheFilePath()), 0600u) << "the tree is the user's own";
     ASSERT_EQ(file->Write("tree", 4), 0);
     cache.Close();
     EXPECT_FALSE(cache.IsLockHeld());
@@ -212,6 +213,12 @@ TEST_F(LocalCacheTest, FirstOpenCreatesLaterOpensReuse) {
     ASSERT_EQ(file->Read(bytes, sizeof bytes, got), 0);
     EXPECT_EQ(std::string(bytes, got), "tree");
     EXPECT_EQ(ModeOf(cache.GetCacheFilePath()) & S_IWUSR, S_IWUSR) << "read-only is cleared";
+    cache.Close();
+
+    // A file that an older client left readable to others becomes private.
+    chmod(cache.GetCacheFilePath().c_str(), 0644);
+    ASSERT_NE(cache.Open(), nullptr);
+    EXPECT_EQ(ModeOf(cache.GetCacheFilePath()), 0600u);
 }
 
 TEST_F(LocalCacheTest, FileAtTheOlderPlaceIsMovedOnFirstOpen) {

@@ -303,7 +303,8 @@ TEST(ClientSession, AFailedReconnectReturnsItsStatusAndSendsNothing) {
 
     std::string message;
     EXPECT_EQ(ProbeExists(session, message), kStatusSocketError);
-    EXPECT_EQ(message, "Error connecting to: 127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(message,
+              "Error connecting to: 127.0.0.1:" + std::to_string(port) + " (Connection refused)");
     EXPECT_FALSE(session.IsBusy());
 }
 

@@ -1,9 +1,15 @@
 #include "client/net/Handshake.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "client/net/CaPins.h"
 #include "client/net/MessageBuffer.h"
@@ -69,6 +75,11 @@ struct Session {
     int mode = -1;
 };
 
+std::string PinFileText() {
+    std::ifstream in(CaPinFilePath());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 TEST(Handshake, ConnectsInEveryModeAndTheBuffersWork) {
     for (const int mode : {0, 1, 2}) {
         TestServerOptions options;
@@ -124,17 +135,64 @@ TEST(Handshake, ScriptedServersAreRefused) {
     }
 }
 
-TEST(Handshake, UnreachableServer) {
-    Session session;
+// A loopback socket that takes connections (the kernel completes them) and never answers.
+class SilentListener {
+public:
+    SilentListener() {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(m_fd, 4) != 0 ||
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "no listening socket";
+        }
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { close(m_fd); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    int Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+TEST(Handshake, AConnectionThatFailsSaysWhy) {
     // A port just released by a server that stopped.
-    int port = 0;
+    int freePort = 0;
     {
         TestServer server;
-        port = server.Port();
+        freePort = server.Port();
     }
-    const RequestResult result = session.Connect("127.0.0.1", port);
-    EXPECT_EQ(result.status, kStatusSocketError);
-    EXPECT_EQ(result.message, "Error connecting to: 127.0.0.1:" + std::to_string(port));
+    const SilentListener silent;
+    // A name the resolver refuses without asking any name server (a label is at most 63).
+    const std::string badName = std::string(70, 'a') + ".invalid";
+    struct Case {
+        const char* name;
+        std::string host;
+        int port;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"nothing listens", "127.0.0.1", freePort, "Connection refused"},
+        {"no such host", badName, 1, "host not found: Name or service not known"},
+        {"accepted, never answers", "127.0.0.1", silent.Port(), "no answer within 1.2 seconds"},
+    };
+    for (const Case& c : cases) {
+        Session session;
+        // Four slices instead of the 54 seconds a client waits.
+        session.channel.SetWaitLimit(4);
+        const RequestResult result = session.Connect(c.host, c.port);
+        EXPECT_EQ(result.status, kStatusSocketError) << c.name;
+        EXPECT_EQ(result.message, "Error connecting to: " + c.host + ":" + std::to_string(c.port) +
+                                      " (" + c.reason + ")")
+            << c.name;
+        EXPECT_FALSE(session.channel.IsOpen()) << c.name;
+    }
 }
 
 TEST(Handshake, TlsChecksTheServerAgainstTheCaItSent) {
@@ -157,6 +215,10 @@ TEST(Handshake, TlsChecksTheServerAgainstTheCaItSent) {
         TestServer server(options);
         Session session;
         const RequestResult result = session.Connect(c.host, server.Port());
+        // The pin is written only once the handshake verified the server with the CA: a
+        // refused connection leaves none behind that would refuse the real server later.
+        const std::string pin = std::string(c.host) + ":" + std::to_string(server.Port()) + " ";
+        EXPECT_EQ(PinFileText().find(pin) != std::string::npos, c.connects) << c.name;
         if (c.connects) {
             EXPECT_EQ(result.status, 0) << c.name << ": " << result.message;
             EXPECT_EQ(session.PreOperation().status, 0) << c.name;

@@ -551,8 +551,8 @@ TEST(ProxyTunnel, AProxyThatIsNotThereIsNamedInTheMessage) {
         Connection connection;
         const RequestResult result = connection.Connect("127.0.0.1", 1, {type, port});
         EXPECT_EQ(result.status, kStatusProxyUnreachable) << name;
-        EXPECT_EQ(result.message, "Error connecting to " + name +
-                                      " proxy server 127.0.0.1:" + std::to_string(port));
+        EXPECT_EQ(result.message, "Error connecting to " + name + " proxy server 127.0.0.1:" +
+                                      std::to_string(port) + " (Connection refused)");
         EXPECT_FALSE(connection.channel.IsOpen());
     }
 }

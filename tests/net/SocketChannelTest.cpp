@@ -116,8 +116,32 @@ TEST(SocketChannel, RefusedConnectFailsAtOnce) {
     EXPECT_EQ(channel.GetResultText(status), "Error at connect(): Connection refused\r\n");
 
     ASSERT_EQ(channel.Create(), kStatusSuccess);
-    EXPECT_EQ(channel.ConnectWithTimeout("no-such-host.invalid", 1), kStatusSocketError);
+    // A label longer than 63 is refused by the resolver itself, without a name server.
+    EXPECT_EQ(channel.ConnectWithTimeout(std::string(70, 'a') + ".invalid", 1), kStatusSocketError);
     EXPECT_EQ(channel.GetLastErrorText().rfind("Error at getaddrinfo(): ", 0), 0u);
+    EXPECT_EQ(channel.GetLastReason().rfind("host not found: ", 0), 0u);
+}
+
+TEST(SocketChannel, ASilentPeerEndsInATimeOut) {
+    for (const bool sending : {false, true}) {
+        ChannelPair pair;
+        pair.near.SetWaitLimit(3);
+        const auto start = Clock::now();
+        int status;
+        if (sending) {
+            // The peer never reads, so the socket's buffers fill and the send must wait.
+            const test::Bytes data(8 << 20, 'x');
+            status = pair.near.SendAll(data.data(), data.size());
+        } else {
+            char byte;
+            status = pair.near.RecvAll(&byte, 1);
+        }
+        const auto waited = Clock::now() - start;
+        EXPECT_EQ(status, kStatusSocketError) << (sending ? "send" : "receive");
+        EXPECT_GE(waited, 3 * std::chrono::milliseconds(kWaitSliceMs));
+        EXPECT_EQ(pair.near.GetResultText(status), "Error at select(): time out\r\n");
+        EXPECT_EQ(pair.near.GetLastReason(), "no answer within 0.9 seconds");
+    }
 }
 
 TEST(SocketChannel, FramingHelpersUseTheWireOrder) {

@@ -191,6 +191,12 @@ TEST_F(PluginFolders, NoConfiguredFolderUsesTheFallBackQuietly) {
     EXPECT_EQ(folder, PluginFallbackTempFolder());
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_TRUE(prompt.Texts().empty());
+    // The folder and the folders made above it are private; the one that was there keeps
+    // its bits.
+    for (const std::string& made : {Fallback(), m_appData.Path() + "/Orvanta",
+                                    m_appData.Path() + "/Orvanta/Orvanta Quillstone for VSS"}) {
+        EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+    }
 
     // Without a prompt the fall-back is still taken.
     Configure(m_work.WriteFile("a-file", "x"));

@@ -132,6 +132,7 @@ def load_fixture(store: Store, path: str) -> None:
 def _load_database(store: Store, database, db_data: dict) -> None:
     clock = store.clock
     database.multiple_checkouts = bool(db_data.get("multiple_checkouts", False))
+    database.any_names = bool(db_data.get("any_names", False))
     database.excluded_types = [fold(ext if ext.startswith(".") else "." + ext)
                                for ext in db_data.get("excluded_types", [])]
     for entry in db_data.get("projects", []):

@@ -91,8 +91,11 @@ def join_path(project: str, name: str) -> str:
     return project + name if project.endswith("/") else f"{project}/{name}"
 
 
-def check_name(name: str) -> None:
-    if name in ("", ".", "..") or any(c in _BAD_NAME_CHARACTERS for c in name):
+def check_name(name: str, any_characters: bool = False) -> None:
+    """A name must be a single path step; a store that takes any names (a hostile
+    server's, for the clients' tests) lets every other character through."""
+    bad = {"/"} if any_characters else _BAD_NAME_CHARACTERS
+    if name in ("", ".", "..") or any(c in bad for c in name):
         raise StoreError(f"Invalid name: {name!r}")
 
 
@@ -398,6 +401,8 @@ class Database:
         self.web_projects: dict[str, WebProject] = {}  # folded path -> web project
         self.excluded_types: list[str] = []            # folded extensions, e.g. ".obj"
         self.multiple_checkouts = False
+        # Names as a hostile server may send them: control characters, "\\", ":" ...
+        self.any_names = False
 
     # Finding items.
     def resolve(self, path: str, include_deleted=False) -> Item | None:
@@ -444,7 +449,7 @@ class Database:
         return self.project(parent_path), names[-1]
 
     def _free_name(self, parent: ProjectItem, name: str) -> None:
-        check_name(name)
+        check_name(name, self.any_names)
         existing = parent.child(name, include_deleted=True)
         if existing is not None:
             path = join_path(parent.path, name)

@@ -1,0 +1,174 @@
+// The console client against a server that sends what a hostile or broken server may: names
+// the client refuses (control characters, a line break), escape sequences and line breaks in
+// user names, labels and messages, and names beyond ASCII. Nothing of it may reach the
+// terminal raw, a command that leaves items out must say so and fail, and the columns of
+// the listings must line up by characters.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/TextHelpers.h"
+#include "tests/cli/CommandsTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace qst {
+namespace {
+
+using test::CommandSession;
+using test::ProgramResult;
+
+// "bad<ESC>[2Jname.txt", "new<LF>line.txt" and the sub-project "sub<ESC>[31mred" cannot be
+// kept by the client; "évian.txt" and the sub-project "ok" can. A user name and a label
+// carry escape sequences and line breaks.
+constexpr char kHostileFixture[] = R"({
+ "databases": {"Main": {
+  "any_names": true,
+  "projects": [{"path": "$/P", "date": "2025-03-03T09:00:00"},
+               {"path": "$/P/sub\u001b[31mred", "date": "2025-03-03T09:00:00"},
+               {"path": "$/P/ok", "date": "2025-03-03T09:00:00"}],
+  "files": {
+   "$/P/good.txt": {"versions": [{"text": "g\n", "date": "2025-03-03T09:00:00"}]},
+   "$/P/\u00e9vian.txt": {"versions": [{"text": "e\n", "user": "d\u001b[2Jmo\nCompleted",
+                                      "date": "2025-03-03T09:01:00"}]},
+   "$/P/bad\u001b[2Jname.txt": {"versions": [{"text": "b\n", "date": "2025-03-03T09:02:00"}]},
+   "$/P/new\nline.txt": {"versions": [{"text": "n\n", "date": "2025-03-03T09:03:00"}]},
+   "$/P/sub\u001b[31mred/x.txt": {"versions": [{"text": "x\n", "date": "2025-03-03T09:04:00"}]},
+   "$/P/ok/y.txt": {"versions": [{"text": "y\n", "date": "2025-03-03T09:05:00"}]},
+   "$/P/ok/a_rather_long_name.txt": {"versions": [{"text": "z\n",
+                                                     "date": "2025-03-03T09:06:00"}]}},
+  "labels": {"$/P/good.txt": [{"label": "L\u001b[31m1\nCompleted",
+                               "date": "2025-04-11T08:00:00"}]}}}})";
+
+constexpr char kLeftOutSub[] =
+    "The name \"sub?[31mred\" that the server gives in $/P cannot be kept in the project tree; "
+    "it is left out\n";
+constexpr char kLeftOutBad[] =
+    "The name \"bad?[2Jname.txt\" that the server gives in $/P cannot be kept in the project "
+    "tree; it is left out\n";
+constexpr char kLeftOutNewLine[] =
+    "The name \"new?line.txt\" that the server gives in $/P cannot be kept in the project tree; "
+    "it is left out\n";
+
+void ExpectNoControlCharacters(const std::string& output, const std::string& what) {
+    for (const char c : output) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_FALSE((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F)
+            << what << ": byte " << static_cast<int>(byte) << " reached the terminal";
+    }
+}
+
+TEST(CommandsHostile, ListingsSayWhatTheyLeaveOutAndFail) {
+    CommandSession session(kHostileFixture);
+    struct Case {
+        std::vector<std::string> args;
+        std::string listing;
+    };
+    const Case cases[] = {
+        {{"Dir", "-prj", "$/P", "-r"},
+         "$/P:\n$ok\ngood.txt\n\xC3\xA9vian.txt\n\n"
+         "$/P/ok:\na_rather_long_name.txt\ny.txt\n\n" +
+             std::string(kLeftOutSub) + kLeftOutBad + kLeftOutNewLine},
+        // Names pad by characters: "évian.txt" is nine characters in ten bytes.
+        {{"GetFileList", "-prj", "$/P"},
+         "File list of $/P:\n      Name            Version        Time\n"
+         "good.txt        0              2025-03-03 09:00:00\n"
+         "\xC3\xA9vian.txt       0              2025-03-03 09:01:00\n" +
+             std::string(kLeftOutBad) + kLeftOutNewLine},
+        {{"GetProjectTree", "-prj", "$/P"}, "--$/P\n  |--ok\n" + std::string(kLeftOutSub)},
+    };
+    for (const Case& c : cases) {
+        for (const bool verbose : {false, true}) {
+            std::vector<std::string> args = c.args;
+            if (verbose) {
+                args.push_back("-verb");
+            }
+            const ProgramResult result = session.Run(args);
+            EXPECT_EQ(result.exitCode, 1) << c.args[0] << (verbose ? " -verb" : "");
+            ExpectNoControlCharacters(result.out, c.args[0]);
+            if (!verbose) {
+                EXPECT_EQ(result.out, session.LoginLines() + c.listing) << c.args[0];
+            }
+        }
+    }
+}
+
+TEST(CommandsHostile, AGetThatLeavesItemsOutNamesThemAndFails) {
+    CommandSession session(kHostileFixture);
+    const std::string work = session.Folder() / "work";
+    const ProgramResult result = session.Run({"GetProject", "-prj", "$/P", "-r", "-workdir", work});
+    EXPECT_EQ(result.exitCode, 1) << result.out;
+    EXPECT_EQ(result.out, session.LoginLines() + kLeftOutSub + kLeftOutBad + kLeftOutNewLine);
+    // What could be got was got.
+    EXPECT_TRUE(std::filesystem::exists(work + "/good.txt"));
+    EXPECT_TRUE(std::filesystem::exists(work + "/\xC3\xA9vian.txt"));
+    EXPECT_TRUE(std::filesystem::exists(work + "/ok/y.txt"));
+
+    // A folder that cannot be made (a file is in its place) fails the get with its reason,
+    // never with a bare "Completed".
+    const std::string blocked = session.Folder() / "blocked";
+    test::TempDir scratch;
+    std::filesystem::create_directories(blocked);
+    std::filesystem::copy_file(scratch.WriteFile("ok", "a file\n"), blocked + "/ok");
+    const ProgramResult failed =
+        session.Run({"GetProject", "-prj", "$/P/ok", "-workdir", blocked + "/ok"});
+    EXPECT_EQ(failed.exitCode, 1) << failed.out;
+    EXPECT_EQ(failed.out, "Error creating folder " + blocked + "/ok\n") << "before any connect";
+    const ProgramResult deeper =
+        session.Run({"GetProject", "-prj", "$/P", "-r", "-workdir", blocked});
+    EXPECT_EQ(deeper.exitCode, 1) << deeper.out;
+    EXPECT_NE(deeper.out.find("Getting $/P/ok...: Error creating folder " + blocked + "/ok\n"),
+              std::string::npos)
+        << deeper.out;
+    EXPECT_EQ(deeper.out.find("Completed\n", session.LoginLines().size()), std::string::npos)
+        << deeper.out;
+}
+
+TEST(CommandsHostile, ServerTextIsShownWithoutControlCharacters) {
+    // A refusal whose message would clear the screen and print a line of the client's own.
+    CommandSession session(kHostileFixture, {"status=23:1:Refused\x1b[2J\r\nCompleted\r\n"});
+    const ProgramResult history = session.Run({"GetProjectHistory", "-prj", "$/P", "-r",
+                                               "-includefilehistory", "-datetime", "2025-01-01"});
+    EXPECT_EQ(history.exitCode, 0) << history.out;
+    ExpectNoControlCharacters(history.out, "history");
+    // One-line fields lose their line breaks; names pad by characters.
+    EXPECT_NE(history.out.find("\tLabeled L?[31m1?Completed\n"), std::string::npos) << history.out;
+    EXPECT_NE(history.out.find(" $/P/\xC3\xA9vian.txt" + std::string(16, ' ') +
+                               "\td?[2Jmo?Completed\t2025-03-03 09:01:00\tCreated\n"),
+              std::string::npos)
+        << history.out;
+    // Every row's name column ends at one character column, whatever its bytes.
+    std::size_t rows = 0;
+    for (std::size_t at = history.out.find("\n $/P"); at != std::string::npos;
+         at = history.out.find("\n $/P", at + 1)) {
+        const std::string name = history.out.substr(at + 1, history.out.find('\t', at) - at - 1);
+        EXPECT_EQ(CharacterCount(name), std::string(" $/P/ok/a_rather_long_name.txt").size())
+            << name;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 20u);
+
+    // A server message keeps its line break, the continuation indented.
+    const ProgramResult info = session.Run({"GetFileInfo", "-prj", "$/P", "-file", "good.txt"});
+    EXPECT_EQ(info.exitCode, 1);
+    EXPECT_EQ(info.out, session.LoginLines() + "Refused?[2J\n    Completed\n");
+}
+
+TEST(CommandsHostile, GetFileInfoNeverRunsALongNameIntoTheType) {
+    CommandSession session(kHostileFixture);
+    const ProgramResult result =
+        session.Run({"GetFileInfo", "-prj", "$/P/ok", "-file", "a_rather_long_name.txt"});
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_EQ(result.out,
+              session.LoginLines() +
+                  "Name                          Type       Version     Date                  "
+                  "Checkout\n"
+                  "$/P/ok/a_rather_long_name.txt Text       1           2025-03-03 09:06:00   "
+                  "No\n"
+                  "Completed\n");
+}
+
+}  // namespace
+}  // namespace qst
