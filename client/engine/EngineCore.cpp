@@ -523,13 +523,15 @@ void CEngineCore::MergeCheckedSubItems(const std::string& projectPath, int index
 int CEngineCore::GetSubItems(const std::string& projectPath, const std::string& localFolder,
                              bool recursive, bool localBelow, int operationType, bool createFolders,
                              std::vector<std::string>& serverPaths,
-                             std::vector<std::string>& localPaths,
-                             const CProjectTreeCache& cache) const {
+                             std::vector<std::string>& localPaths, const CProjectTreeCache& cache,
+                             std::string* message) const {
     const std::string word = GetOperationName(operationType);
     if (createFolders && CQSTClientSession::CreateLocalFolder(localFolder) != kStatusSuccess) {
-        ReportStatus(
-            {}, word + " " + projectPath + "...: Error creating folder " + Printable(localFolder),
-            kLineFailure);
+        const std::string failure = "Error creating folder " + Printable(localFolder);
+        ReportStatus({}, word + " " + projectPath + "...: " + failure, kLineFailure);
+        if (message != nullptr) {
+            *message = failure;
+        }
         return kStatusCreateFolderFailed;
     }
     CFileItemInfoArray items;
@@ -567,7 +569,7 @@ int CEngineCore::GetSubItems(const std::string& projectPath, const std::string& 
             subFolder = cache.GetWorkingFolder(subPath);
         }
         if (const int status = GetSubItems(subPath, subFolder, recursive, localBelow, operationType,
-                                           createFolders, serverPaths, localPaths, cache);
+                                           createFolders, serverPaths, localPaths, cache, message);
             status != kStatusSuccess) {
             return status;
         }
@@ -594,7 +596,7 @@ int CEngineCore::ResolveSelection(const CProjectSelection& selection, int operat
     }
     return GetSubItems(selection.projectPath, selection.localFolder, selection.recursive,
                        selection.localFoldersBelow, operationType, createFolders, serverPaths,
-                       localPaths, scratch);
+                       localPaths, scratch, &message);
 }
 
 // ---- Batched file information -----------------------------------------------------------

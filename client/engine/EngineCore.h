@@ -178,11 +178,12 @@ public:
     // sub-project by name, to the parallel server and local lists. A cloaked sub-project is
     // reported and skipped. The local folder of a sub-project is its name below the local
     // folder (localBelow) or its working folder. With createFolders every local folder is
-    // made on the way; one that cannot be gives 30007 and ends the walk.
+    // made on the way; one that cannot be gives 30007 and ends the walk, with "Error
+    // creating folder " and the folder in message when one is given.
     int GetSubItems(const std::string& projectPath, const std::string& localFolder, bool recursive,
                     bool localBelow, int operationType, bool createFolders,
                     std::vector<std::string>& serverPaths, std::vector<std::string>& localPaths,
-                    const CProjectTreeCache& cache) const;
+                    const CProjectTreeCache& cache, std::string* message = nullptr) const;
     // The files of a project selection (and of its sub-projects when recursive) as parallel
     // server and local path lists, by way of a scratch tree of its sub-items; with
     // createFolders every local folder is made on the way. A project path that cannot name a

@@ -580,6 +580,25 @@ TEST_F(EngineCoreTest, ASelectionPutsSubProjectsBelowItsFolderOrInTheirWorkingFo
     }
 }
 
+TEST_F(EngineCoreTest, AFolderASelectionCannotMakeFailsItWithTheReason) {
+    test::TempDir folder;
+    const std::string blocked = folder.WriteFile("blocked", "a file where a folder must go");
+    CScriptedAnswer<CSubItemInfoArray> answer;
+    answer.reply = [](CSubItemInfoArray& items) {
+        items = {SubItem("P", -1, 1), SubItem("p.txt")};
+    };
+    requests.subItemAnswers.push_back(answer);
+    std::vector<std::string> servers;
+    std::vector<std::string> locals;
+    bool cancelled = false;
+    std::string message;
+    EXPECT_EQ(Core().ResolveSelection({"$/P", blocked + "/sub", false}, kOperationGetting, true,
+                                      servers, locals, cancelled, message),
+              kStatusCreateFolderFailed);
+    EXPECT_EQ(message, "Error creating folder " + blocked + "/sub");
+    EXPECT_TRUE(servers.empty());
+}
+
 TEST_F(EngineCoreTest, AMalformedOrCancelledSubItemsReplyLeavesTheScratchCacheAlone) {
     struct Case {
         const char* what;
