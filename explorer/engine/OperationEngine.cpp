@@ -198,7 +198,7 @@ bool CQSTOperationEngine::UpdateCachedItemState(const std::string& itemPath, int
 
 void CQSTOperationEngine::SetCachedCheckOutFolder(const std::string& itemPath,
                                                   const std::string& folder) {
-    qst::SetCachedCheckOutFolder(itemPath, folder, m_cache);
+    qst::SetCachedCheckOutFolder(itemPath, folder, m_identity.computerName, m_cache);
 }
 
 // ---- Batched file information -----------------------------------------------------------
