@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -248,6 +250,30 @@ TEST_F(ExplorerFileOpsTest, ACancelAtTheWritableCopyQuestionEndsTheGetAsCanceled
     ExpectProgressBracket();
 }
 
+// A cancel while the bodies are asked for ends the get with 30016 and its failure line,
+// without waiting for the reply, and writes nothing.
+TEST_F(ExplorerFileOpsTest, ACancelWhileTheBodiesAreAskedForEndsTheGetAsCanceled) {
+    Start(Fixture(), {"delay=38:5"});
+    const auto started = std::chrono::steady_clock::now();
+    int status = -1;
+    std::thread get([&] {
+        status = engine->GetLatestVersionOfItems({"$/Proj/a.txt"}, {Local("a.txt")}, false,
+                                                 kAnswerAsk, 2, 0, message, results);
+    });
+    ASSERT_TRUE(test::WaitForLog(*server, {"\"event\": \"request\"", "\"code\": 67,"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    engine->RequestCancel();
+    get.join();
+    EXPECT_EQ(status, kStatusCanceledByUser);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_EQ(message, "Canceled");
+    EXPECT_EQ(engine->Lines().back(), "0 Getting latest files... : Canceled");
+    ASSERT_EQ(results.size(), 1U);
+    EXPECT_EQ(results[0].status, kStatusCanceledByUser);
+    EXPECT_FALSE(fs::exists(Local("a.txt")));
+    ExpectProgressBracket();
+}
+
 // A project with its sub-project, built below the chosen folder: each folder's IDE project
 // file is bound to its own project; the user's own check-out stays writable.
 TEST_F(ExplorerFileOpsTest, TwoProjectsGiveTwoProjectFiles) {
@@ -331,6 +357,15 @@ TEST_F(ExplorerFileOpsTest, AFileVersionAtTheLocalPathLengthLimit) {
                                    tooLong + "\" is too long"});
     EXPECT_EQ(Count(67), infos);
     EXPECT_FALSE(fs::exists(fs::path(tooLong).parent_path()));
+
+    // A folder in the file's place fails the get; it never reads as done.
+    engine->ClearWindow();
+    const std::string folder = Local("a folder");
+    fs::create_directories(folder);
+    EXPECT_EQ(engine->GetFiles("$/Proj", "a.txt", 0, folder, false, kAnswerAsk, 2, 0, message),
+              kStatusFolderInTheWay);
+    EXPECT_EQ(engine->Lines().back(),
+              "0 Getting $/Proj/a.txt ... : A folder with the name " + folder + " already exists");
 }
 
 // ---- Check out --------------------------------------------------------------------------
