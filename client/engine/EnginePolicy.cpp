@@ -7,31 +7,6 @@
 namespace qst {
 namespace {
 
-CStatusTexts PluginStatusTexts() {
-    CStatusTexts texts;
-    texts.getLatestEmpty = "Getting files...: |{message}";
-    texts.getLatestSummary = "Getting files ... : ";
-    texts.getFolderInTheWay = "Getting {path}...: {message}";
-    texts.getItemRefused = "Getting {path} ...: {message}";
-    texts.getFileTooLong = "Getting file {path}...|{message}";
-    texts.getFileFolderInTheWay = "Getting {path} ... : {message}";
-    texts.getFileItemRefused = "Getting {path} ...: {message}";
-    texts.checkOutEmpty = "Checking out files...: |{message}";
-    texts.checkOutSummary = "Checking out files ...: ";
-    texts.checkOutRefused = "Checking out file {path}...|{message}";
-    texts.checkOutFolderInTheWay = "Checking out {path}...|{message}";
-    texts.checkOutItemRefused = "Checking out {path} ...: {message}";
-    texts.checkOutFolderFailed = "Checking out {path} file...|{message}";
-    texts.checkInEmpty = "Checking in files...: |{message}";
-    texts.checkInSummary = "Checking in files ... : ";
-    texts.checkInFileFailed = "Checking in {path} ...|{message}";
-    texts.checkInFolderInTheWay = "Checking in {path}...|{message}";
-    texts.checkInNotCheckedOut = "Checking in {path} file...|{message}";
-    texts.checkInUndoSummary = "Undoing check out files ... : ";
-    texts.checkInUndoItem = "Undoing check out {path} ...|{message}";
-    return texts;
-}
-
 // The explorer shows each file's outcome on one line after its action, and names its
 // summaries after the operation.
 CStatusTexts ExplorerStatusTexts() {
@@ -56,8 +31,7 @@ CStatusTexts ExplorerStatusTexts() {
     texts.checkInFileFailed = "Checking in {path} ... : {message}";
     texts.checkInFolderInTheWay = std::string("Checking in {path}") + kFolderInTheWay;
     texts.checkInNotCheckedOut =
-        "Checking in {path} ...|You do not have file {path} currently "
-        "checked out";
+        "Checking in {path} ...|You do not have file {path} currently checked out";
     texts.checkInUndoSummary = "Undoing check out Files ... : ";
     texts.checkInUndoItem = "Undoing check out {path} ... : {message}";
     return texts;
@@ -111,7 +85,8 @@ CEnginePolicy PluginEnginePolicy() {
     // Tools.
     policy.tools.localDifferenceNeedsTempFolder = false;
 
-    policy.texts = PluginStatusTexts();
+    // The plug-in's lines are the table's defaults.
+    policy.texts = CStatusTexts();
     return policy;
 }
 

@@ -14,38 +14,38 @@ namespace qst {
 // A summary is the text a failed or cancelled step's message follows on one failure line.
 // A line is a pattern for one file: "{path}" stands for the server path, "{local}" for the
 // local path and "{message}" for the step's text; a "|" ends an information line shown
-// before the rest, which shows with the step's kind.
+// before the rest, which shows with the step's kind. The defaults are the plug-in's.
 struct CStatusTexts {
     // Get latest: the line of an empty list, the summary of a failed request, a folder in
     // the place of a file, and a file the information reply refuses.
-    std::string getLatestEmpty;
-    std::string getLatestSummary;
-    std::string getFolderInTheWay;
-    std::string getItemRefused;
+    std::string getLatestEmpty = "Getting files...: |{message}";
+    std::string getLatestSummary = "Getting files ... : ";
+    std::string getFolderInTheWay = "Getting {path}...: {message}";
+    std::string getItemRefused = "Getting {path} ...: {message}";
     // One file at a version: a local path too long, a folder in the file's place, the file
     // refused by the information reply.
-    std::string getFileTooLong;
-    std::string getFileFolderInTheWay;
-    std::string getFileItemRefused;
+    std::string getFileTooLong = "Getting file {path}...|{message}";
+    std::string getFileFolderInTheWay = "Getting {path} ... : {message}";
+    std::string getFileItemRefused = "Getting {path} ...: {message}";
     // Check out: the empty list, the summary, a file not on the server or already checked
     // out here, a folder in the file's place, a file the information reply refuses, a
     // folder that cannot be made.
-    std::string checkOutEmpty;
-    std::string checkOutSummary;
-    std::string checkOutRefused;
-    std::string checkOutFolderInTheWay;
-    std::string checkOutItemRefused;
-    std::string checkOutFolderFailed;
+    std::string checkOutEmpty = "Checking out files...: |{message}";
+    std::string checkOutSummary = "Checking out files ...: ";
+    std::string checkOutRefused = "Checking out file {path}...|{message}";
+    std::string checkOutFolderInTheWay = "Checking out {path}...|{message}";
+    std::string checkOutItemRefused = "Checking out {path} ...: {message}";
+    std::string checkOutFolderFailed = "Checking out {path} file...|{message}";
     // Check in: the empty list, the summary, a file dropped (no local copy, a failed merge),
     // a folder in the file's place, a file not checked out by the user, the summary of the
     // undo of unchanged files and the line of each of them.
-    std::string checkInEmpty;
-    std::string checkInSummary;
-    std::string checkInFileFailed;
-    std::string checkInFolderInTheWay;
-    std::string checkInNotCheckedOut;
-    std::string checkInUndoSummary;
-    std::string checkInUndoItem;
+    std::string checkInEmpty = "Checking in files...: |{message}";
+    std::string checkInSummary = "Checking in files ... : ";
+    std::string checkInFileFailed = "Checking in {path} ...|{message}";
+    std::string checkInFolderInTheWay = "Checking in {path}...|{message}";
+    std::string checkInNotCheckedOut = "Checking in {path} file...|{message}";
+    std::string checkInUndoSummary = "Undoing check out files ... : ";
+    std::string checkInUndoItem = "Undoing check out {path} ...|{message}";
 };
 
 // The rules of the gets: get latest, one file at a version or label, a project as of a
