@@ -7,6 +7,7 @@
 #include "client/engine/EngineCore.h"
 
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "client/engine/EngineHelpers.h"
@@ -136,6 +137,42 @@ void CEngineCore::ReportStatus(const std::string& first, const std::string& seco
 
 void CEngineCore::ReportResult(int status, const std::string& message) const {
     ReportStatus({}, message, LineKind(status));
+}
+
+void CEngineCore::ReportLine(const std::string& pattern, const std::string& path,
+                             const std::string& local, const std::string& message, int kind) const {
+    if (pattern.empty()) {
+        return;
+    }
+    // One scan from the left: a path or message that holds a "{...}" word stays as it is.
+    const auto expand = [&](std::string_view text) {
+        const std::pair<std::string_view, const std::string*> fields[] = {
+            {"{path}", &path}, {"{local}", &local}, {"{message}", &message}};
+        std::string out;
+        while (!text.empty()) {
+            bool replaced = false;
+            for (const auto& [word, value] : fields) {
+                if (text.substr(0, word.size()) == word) {
+                    out += *value;
+                    text.remove_prefix(word.size());
+                    replaced = true;
+                    break;
+                }
+            }
+            if (!replaced) {
+                out += text.front();
+                text.remove_prefix(1);
+            }
+        }
+        return out;
+    };
+    const std::size_t bar = pattern.find('|');
+    const std::string_view whole(pattern);
+    if (bar == std::string::npos) {
+        ReportStatus({}, expand(whole), kind);
+        return;
+    }
+    ReportStatus(expand(whole.substr(0, bar)), expand(whole.substr(bar + 1)), kind);
 }
 
 int CEngineCore::Canceled(std::string& message) {

@@ -93,6 +93,11 @@ public:
     void ReportStatus(const std::string& first, const std::string& second, int kind) const;
     // The result line of a step: the message, information on status 0, failure otherwise.
     void ReportResult(int status, const std::string& message) const;
+    // A file's line by a pattern of the policy's texts (CStatusTexts): "{path}", "{local}"
+    // and "{message}" replaced, an information line before a "|", the rest of the given
+    // kind. An empty pattern shows nothing.
+    void ReportLine(const std::string& pattern, const std::string& path, const std::string& local,
+                    const std::string& message, int kind) const;
     // The status of an operation the user cancelled: message "Canceled", 30016.
     static int Canceled(std::string& message);
 

@@ -5,6 +5,39 @@
 #include "client/foundation/StatusCodes.h"
 
 namespace qst {
+namespace {
+
+// The explorer shows each file's outcome on one line after its action, and names its
+// summaries after the operation.
+CStatusTexts ExplorerStatusTexts() {
+    constexpr char kFolderInTheWay[] = " ... : A folder with the name {local} already exists";
+    CStatusTexts texts;
+    texts.getLatestEmpty = "Getting latest files... : {message}";
+    texts.getLatestSummary = "Getting latest files... : ";
+    texts.getFolderInTheWay = std::string("Getting {path}") + kFolderInTheWay;
+    texts.getItemRefused = "Getting {path} ... : {message}";
+    texts.getFileTooLong = "Getting file {path}... : {message}";
+    texts.getFileFolderInTheWay = std::string("Getting {path}") + kFolderInTheWay;
+    texts.getFileItemRefused = "Getting {path}... : {message}";
+    texts.checkOutEmpty = "Checking out files... : {message}";
+    texts.checkOutSummary = "Check out files... : ";
+    texts.checkOutRefused = "Checking out {path}... : {message}";
+    texts.checkOutFolderInTheWay =
+        "Checking out {path}... : A folder with the name {local} already exists";
+    texts.checkOutItemRefused = "Checking out {path}... : {message}";
+    texts.checkOutFolderFailed = "Checking out {path} ... : {message}";
+    texts.checkInEmpty = "Checking in files...|{message}";
+    texts.checkInSummary = "Check in Files ... : ";
+    texts.checkInFileFailed = "Checking in {path} ... : {message}";
+    texts.checkInFolderInTheWay = std::string("Checking in {path}") + kFolderInTheWay;
+    texts.checkInNotCheckedOut =
+        "Checking in {path} ...|You do not have file {path} currently checked out";
+    texts.checkInUndoSummary = "Undoing check out Files ... : ";
+    texts.checkInUndoItem = "Undoing check out {path} ... : {message}";
+    return texts;
+}
+
+}  // namespace
 
 CEnginePolicy PluginEnginePolicy() {
     CEnginePolicy policy;
@@ -20,10 +53,12 @@ CEnginePolicy PluginEnginePolicy() {
     // Gets.
     policy.get.statusRequestFailureEndsProgress = false;
     policy.get.getVersionSeparateAnswerPairs = true;
+    policy.get.questionCancelShowsLine = false;
 
     // Check out, check in, undo.
     policy.checkOut.alreadyCheckedOutHereMakesWritable = true;
     policy.checkOut.continueCancelSkipsSuchFiles = false;
+    policy.checkOut.undoContinueCancelUndoesAccepted = false;
     policy.checkOut.unchangedPromptUnexpectedAnswerEndsRun = true;
     policy.checkOut.checkInMergeCopiesUseCallerModes = true;
     policy.checkOut.keepCheckedOutMakesWritable = false;
@@ -50,6 +85,8 @@ CEnginePolicy PluginEnginePolicy() {
     // Tools.
     policy.tools.localDifferenceNeedsTempFolder = false;
 
+    // The plug-in's lines are the table's defaults.
+    policy.texts = CStatusTexts();
     return policy;
 }
 
@@ -68,10 +105,12 @@ CEnginePolicy ExplorerEnginePolicy() {
     // Gets.
     policy.get.statusRequestFailureEndsProgress = true;
     policy.get.getVersionSeparateAnswerPairs = false;
+    policy.get.questionCancelShowsLine = true;
 
     // Check out, check in, undo.
     policy.checkOut.alreadyCheckedOutHereMakesWritable = false;
     policy.checkOut.continueCancelSkipsSuchFiles = true;
+    policy.checkOut.undoContinueCancelUndoesAccepted = true;
     policy.checkOut.unchangedPromptUnexpectedAnswerEndsRun = false;
     policy.checkOut.checkInMergeCopiesUseCallerModes = false;
     policy.checkOut.keepCheckedOutMakesWritable = true;
@@ -98,6 +137,7 @@ CEnginePolicy ExplorerEnginePolicy() {
     // Tools.
     policy.tools.localDifferenceNeedsTempFolder = true;
 
+    policy.texts = ExplorerStatusTexts();
     return policy;
 }
 

@@ -26,8 +26,10 @@
 // policy: the cache cycle, the tree merge, the selection walk, the batched file
 // information and the operation units. The path, folder and cache helpers are the free
 // functions of EngineHelpers.h (SplitProjectPath, MapProjectPathToLocal, ...), and the
-// check of a project path is IsValidProjectPath (ProjectUnits.h).
+// check of a project path is IsValidProjectPath (ProjectUnits.h). The diff and merge tool
+// the explorer starts, with its argument lists, is ExplorerTools.h.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@
 #include "client/engine/EngineHelpers.h"
 #include "client/engine/EngineInterfaces.h"
 #include "client/engine/EngineTempFolder.h"
+#include "client/engine/OperationTypes.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/net/ClientSession.h"
 #include "client/net/ListingRecords.h"
@@ -274,11 +277,89 @@ public:
                          std::vector<std::string>& localPaths, bool& cancelled,
                          std::string& message);
 
-    // ---- end of the connection, cache and tree entries -----------------------------------
+    // ---- Get latest, a file at a version, check out, check in, undo check out ------------
     //
-    // The file and project operations (get, check out, check in, undo, add, create, delete,
-    // rename, move, share, branch, pin, label, recover, differences, comparison) come below
-    // as entries over the operation units of client/engine, each in its own source file.
+    // Each runs its operation unit of client/engine under the explorer's rules, with the
+    // progress window's begin and end around it. A project entry resolves the project from
+    // the server's current sub-items (ResolveSelection); its files go below localFolder
+    // with buildTree, else into their projects' working folders. The list entries take
+    // parallel server and local path lists.
+    //
+    // Answers come as the prompt codes: replaceWritable 1 ask, 2 replace, 3 leave, 4 merge
+    // (the server's changes into a copy the user has checked out, with the tool of
+    // LoadExplorerTool); endOfLine 0 CR, 1 LF, 2 CR LF; fileTimeMode 0 now, 1 the
+    // modification date, 2 the check-in date. A question answered with Cancel ends the
+    // entry with 30016 "Canceled" and a failure line; a run that skipped files checked out
+    // elsewhere on that Cancel, or undid those chosen before it, ends so as well. Per-file
+    // failures are shown on their own lines (and kept in results where an entry has them);
+    // the status stays 0 unless a step for the whole list failed. A local copy is deleted or
+    // replaced only after the server confirmed that file.
+
+    // Brings the files up to the server's latest versions; a copy equal to the server's is
+    // not fetched. results receives one record per file, in order.
+    int GetLatestVersion(const std::string& projectPath, const std::string& localFolder,
+                         bool recursive, bool buildTree, bool makeWritable, int replaceWritable,
+                         int endOfLine, int fileTimeMode, std::string& message,
+                         COperationResultItemArray& results);
+    int GetLatestVersionOfItems(const std::vector<std::string>& serverPaths,
+                                const std::vector<std::string>& localPaths, bool makeWritable,
+                                int replaceWritable, int endOfLine, int fileTimeMode,
+                                std::string& message, COperationResultItemArray& results);
+    // One version (0 the latest) of project/fileName into localPath, whose folder is made:
+    // 0; 30005 for a local path of 260 characters or more; 30007 when its folder cannot be
+    // made; 30012 when a folder takes its place; the file's own code when the server
+    // refuses it or its body does not arrive; 30016; or the failed request's status.
+    int GetFiles(const std::string& project, const std::string& fileName, int version,
+                 const std::string& localPath, bool makeWritable, int replaceWritable,
+                 int endOfLine, int fileTimeMode, std::string& message);
+
+    // Reserves the files and, unless dontGetLocalCopy, brings each server version into its
+    // local path as a writable file (a writable copy that differs is replaced only when the
+    // answer says so; 4 leaves it like 3). A file already checked out here is refused; one
+    // checked out to another location is asked about.
+    int CheckOut(const std::string& projectPath, const std::string& targetFolder,
+                 const std::string& comment, bool dontGetLocalCopy, bool recursive, bool buildTree,
+                 int replaceWritable, int endOfLine, int fileTimeMode, std::string& message);
+    int CheckOutItems(const std::vector<std::string>& serverPaths,
+                      const std::vector<std::string>& localPaths, const std::string& comment,
+                      bool dontGetLocalCopy, int replaceWritable, int endOfLine, int fileTimeMode,
+                      std::string& message);
+
+    // Sends the changed copies as new versions. A file whose server version moved on since
+    // the check-out is merged first (the tool of LoadExplorerTool); only a result the tool
+    // wrote and exited 0 on is sent, any other outcome drops that file with the working file
+    // untouched. unchangedFile: 1 ask, 2 check in anyway, 3 keep it checked out with
+    // keepCheckedOut, else undo its check-out. Copies that end checked in or undone get the
+    // read-only attribute readOnly, or are deleted with removeLocalCopy.
+    int CheckIn(const std::string& projectPath, const std::string& sourceFolder, bool recursive,
+                bool buildTree, bool keepCheckedOut, bool removeLocalCopy, bool readOnly,
+                int endOfLine, int unchangedFile, const std::string& comment, std::string& message);
+    int CheckInItems(const std::vector<std::string>& serverPaths,
+                     const std::vector<std::string>& localPaths, bool keepCheckedOut,
+                     bool removeLocalCopy, bool readOnly, int endOfLine, int unchangedFile,
+                     const std::string& comment, std::string& message);
+
+    // Gives up the user's check-outs. localCopy: 0 leave the copies, 1 make them the server
+    // version again (fetched when changed or missing, with the current time), 2 delete them.
+    // changedFile, for a copy with changes: 1 ask, 2 undo and lose them, 3 keep the file
+    // checked out. Copies that end as the server version get the read-only attribute
+    // readOnly.
+    int UndoCheckOut(const std::string& projectPath, const std::string& folder, bool recursive,
+                     bool buildTree, int localCopy, int changedFile, bool readOnly, int endOfLine,
+                     std::string& message);
+    int UndoCheckOutItems(const std::vector<std::string>& serverPaths,
+                          const std::vector<std::string>& localPaths, int localCopy,
+                          int changedFile, bool readOnly, int endOfLine, std::string& message);
+
+    // The folder where the file is checked out on this computer, from the cache; empty when
+    // the file is not cached, has none, or the folder is another computer's.
+    std::string GetLocalCheckOutFolder(const std::string& filePath) const;
+
+    // ---- end of the file operations ------------------------------------------------------
+    //
+    // The project and item operations (add, create, delete, rename, move, share, branch,
+    // pin, label, recover, differences, comparison) come below as entries over the operation
+    // units of client/engine, each in its own source file.
 
 protected:
     // The shared work, bound to this engine's slots, cache, identity and policy.
@@ -296,6 +377,11 @@ private:
                         bool readWebProjects, bool& cancelled, std::string& message);
     // Request 37 with the cache's marks set; the failure line when it fails. No frame.
     int ReadWebProjects(std::string& message);
+    // One file operation in the entry frame, the progress window told of its begin and end
+    // (the end once, also when the operation ended the progress itself); message takes the
+    // unit's text.
+    COperationResult RunFileOperation(const std::function<COperationResult()>& unit,
+                                      std::string& message);
 
     IOperationSink* m_progressWindow = nullptr;
     CEngineIdentity m_identity;
