@@ -204,12 +204,14 @@ CDlgDefaultStyle::CDlgDefaultStyle(wxWindow* parent) : wxDialog(parent, wxID_ANY
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, kDefaultStyleExplanation), 0, wxALL, 12);
     auto* choices = new wxBoxSizer(wxHORIZONTAL);
+    // The two radio buttons are the dialog's own children, so that they form one group;
+    // the boxes only frame them.
     auto addChoice = [&](const char* group, const char* label, bool ribbon, long style) {
         auto* box = new wxStaticBoxSizer(wxVERTICAL, this, group);
-        auto* radio = new wxRadioButton(box->GetStaticBox(), wxID_ANY, label, wxDefaultPosition,
-                                        wxDefaultSize, style);
+        auto* radio =
+            new wxRadioButton(this, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, style);
         box->Add(radio, 0, wxALL, 6);
-        box->Add(new wxStaticBitmap(box->GetStaticBox(), wxID_ANY, StyleSketch(this, ribbon)), 0,
+        box->Add(new wxStaticBitmap(this, wxID_ANY, StyleSketch(this, ribbon)), 0,
                  wxALL | wxALIGN_CENTER_HORIZONTAL, 6);
         choices->Add(box, 1, wxEXPAND | wxLEFT | wxRIGHT, 6);
         return radio;

@@ -135,4 +135,19 @@ wxBitmap CommandBitmap(int command, const wxSize& size) {
     return Badge(command, size);
 }
 
+namespace {
+constexpr int kHighCommands = 32768;
+constexpr int kHighCommandShift = 30000;
+}  // namespace
+
+int WxIdOfCommand(int command) {
+    return command >= kHighCommands ? command - kHighCommandShift : command;
+}
+
+int CommandOfWxId(int id) {
+    return id >= kHighCommands - kHighCommandShift && id < kHighCommandShift
+               ? id + kHighCommandShift
+               : id;
+}
+
 }  // namespace qst

@@ -19,14 +19,13 @@
 #include "client/foundation/ui/HelpViewer.h"
 #include "client/foundation/ui/UiThread.h"
 #include "explorer/dialogs/SmallDialogs.h"
+#include "explorer/shell/CommandArt.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
 namespace {
-
-constexpr int kStatusBarId = 59393;
 
 std::string ProgramFolder() {
     std::string folder;
@@ -114,7 +113,7 @@ void CMainFrame::ChooseStyle() {
 }
 
 void CMainFrame::CreateStatusPanes() {
-    wxStatusBar* bar = CreateStatusBar(kStatusBarPanes, wxSTB_DEFAULT_STYLE, kStatusBarId);
+    wxStatusBar* bar = CreateStatusBar(kStatusBarPanes, wxSTB_DEFAULT_STYLE);
     const int sixth = GetSize().GetWidth() / 6;
     const int widths[kStatusBarPanes] = {-1, sixth, sixth, sixth, sixth};
     bar->SetStatusWidths(kStatusBarPanes, widths);
@@ -306,7 +305,7 @@ bool CMainFrame::IsCommandChecked(int command) const {
 }
 
 void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
-    const int command = event.GetId();
+    const int command = CommandOfWxId(event.GetId());
     event.Enable(IsCommandEnabled(command));
     const CommandInfo* info = FindCommand(command);
     if (info != nullptr && info->kind != CommandKind::normal) {

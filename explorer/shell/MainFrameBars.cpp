@@ -46,8 +46,8 @@ wxMenu* BuildMenu(const MenuInfo& info) {
         // each is a check item that looks like one.
         const wxItemKind kind =
             command->kind == CommandKind::radio ? wxITEM_CHECK : ItemKindOf(command->kind);
-        menu->Append(id, wxString::FromUTF8(command->menuText), wxString::FromUTF8(command->prompt),
-                     kind);
+        menu->Append(WxIdOfCommand(id), wxString::FromUTF8(command->menuText),
+                     wxString::FromUTF8(command->prompt), kind);
     }
     return menu;
 }
@@ -86,8 +86,9 @@ void CMainFrame::CreateClassicBars() {
             continue;
         }
         const CommandInfo* command = FindCommand(id);
-        m_toolbar->AddTool(id, wxString::FromUTF8(CommandCaption(id)), CommandBitmap(id, size),
-                           wxString::FromUTF8(command->tooltip), ItemKindOf(command->kind));
+        m_toolbar->AddTool(WxIdOfCommand(id), wxString::FromUTF8(CommandCaption(id)),
+                           CommandBitmap(id, size), wxString::FromUTF8(command->tooltip),
+                           ItemKindOf(command->kind));
     }
     m_toolbar->Realize();
 }
@@ -111,7 +112,7 @@ void CMainFrame::CreateRibbon() {
                 const wxRibbonButtonKind kind = command->kind == CommandKind::normal
                                                     ? wxRIBBON_BUTTON_NORMAL
                                                     : wxRIBBON_BUTTON_TOGGLE;
-                buttons->AddButton(id, wxString::FromUTF8(CommandCaption(id)),
+                buttons->AddButton(WxIdOfCommand(id), wxString::FromUTF8(CommandCaption(id)),
                                    CommandBitmap(id, size), wxString::FromUTF8(command->tooltip),
                                    kind);
             }
@@ -132,7 +133,7 @@ void CMainFrame::BindCommands() {
         if (key.shift) {
             flags |= wxACCEL_SHIFT;
         }
-        entries.emplace_back(flags, KeyCodeOf(key), key.command);
+        entries.emplace_back(flags, KeyCodeOf(key), WxIdOfCommand(key.command));
     }
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
 
@@ -142,8 +143,9 @@ void CMainFrame::BindCommands() {
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this, command.id);
     }
     if (m_ribbon != nullptr) {
-        m_ribbon->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED,
-                       [this](wxRibbonButtonBarEvent& event) { RunCommand(event.GetId()); });
+        m_ribbon->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& event) {
+            RunCommand(CommandOfWxId(event.GetId()));
+        });
     }
 }
 

@@ -13,10 +13,14 @@ void CWxWaitHook::PumpPendingEvents() {
     if (!IsUiThread() || wxTheApp == nullptr) {
         return;
     }
-    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (loop != nullptr) {
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
         loop->YieldFor(wxEVT_CATEGORY_ALL);
+        return;
     }
+    // Before the application's loop runs (start-up) a loop of its own does the same.
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    loop.YieldFor(wxEVT_CATEGORY_ALL);
 }
 
 CWaitHookScope::CWaitHookScope() : m_previous(platform::GetWaitHook()) {
