@@ -147,6 +147,7 @@ void CMainFrame::RestoreLayout() {
                                        .Caption("Project Tree")
                                        .Left()
                                        .BestSize(FromDIP(wxSize(250, 850)))
+                                       .MinSize(FromDIP(wxSize(120, 80)))
                                        .CloseButton(false)
                                        .MaximizeButton(false));
     m_panes->AddPane(m_outputView, wxAuiPaneInfo()
@@ -154,7 +155,12 @@ void CMainFrame::RestoreLayout() {
                                        .Caption("Output")
                                        .Bottom()
                                        .BestSize(FromDIP(wxSize(650, 150)))
+                                       .MinSize(FromDIP(wxSize(120, 60)))
                                        .CloseButton(true));
+    // The docks take their first sizes from the space there is: the client area gets the
+    // frame's size before the panes are laid out.
+    m_client->SetSize(GetClientSize());
+    m_client->Layout();
     if (const auto layout = m_profile.LoadPaneLayout()) {
         m_panes->LoadPerspective(wxString::FromUTF8(*layout), false);
         // The tree pane can be neither closed nor hidden, whatever a layout says.
