@@ -33,3 +33,11 @@ function(qst_add_test_suite name)
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# qst_add_wx_library(<name> SOURCES ... [DEPS ...])
+# The window half of a folder: a static library over wxWidgets, beside the folder's
+# wx-free rules library.
+function(qst_add_wx_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  qst_add_library(${name} SOURCES ${ARG_SOURCES} DEPS qst_wx ${ARG_DEPS})
+endfunction()
