@@ -243,11 +243,14 @@ TEST(ItemUnits, RenamingTheRootIsRefusedByEachEngineInItsOwnWay) {
         CEnginePolicy policy;
         int status;
         std::string message;
+        std::string action;
     };
+    // The plug-in names the project by its name, the explorer by its path.
     const Case cases[] = {
-        {"plug-in", PluginEnginePolicy(), kStatusInvalidProjectName, "Invalid project name: $/"},
+        {"plug-in", PluginEnginePolicy(), kStatusInvalidProjectName, "Invalid project name: $/",
+         "Renaming $/ to Top..."},
         {"explorer", ExplorerEnginePolicy(), kStatusRenameRootProject,
-         "You can not rename the root project"},
+         "You can not rename the root project", "Renaming project /$/ to Top..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.engine);
@@ -257,7 +260,7 @@ TEST(ItemUnits, RenamingTheRootIsRefusedByEachEngineInItsOwnWay) {
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.message, c.message);
         EXPECT_TRUE(bed.requests.calls.empty());
-        EXPECT_EQ(bed.sink.LineTexts(), (Lines{"1 Renaming $/ to Top...", "0 " + c.message}));
+        EXPECT_EQ(bed.sink.LineTexts(), (Lines{"1 " + c.action, "0 " + c.message}));
     }
 }
 
@@ -320,7 +323,7 @@ TEST(ItemUnits, ExplorerBranchStoresTheServerStateInTheCache) {
     }
 }
 
-TEST(ItemUnits, UnpinCancelledAfterTheServerActedStopsOnlyThePlugIn) {
+TEST(ItemUnits, UnpinCancelledAfterTheServerActedEndsCancelledUnderBothPolicies) {
     struct Case {
         const char* engine;
         CEnginePolicy policy;
@@ -338,13 +341,14 @@ TEST(ItemUnits, UnpinCancelledAfterTheServerActedStopsOnlyThePlugIn) {
          kIconPinned,
          3,
          {"1 Unpinning the file $/P/a.txt...", "0 Canceled"}},
+        // The explorer lets the cache follow the server, then ends as cancelled all the same.
         {"explorer",
          ExplorerEnginePolicy(),
-         kStatusSuccess,
+         kStatusCanceledByUser,
          {"17", "67"},
          kIconNotCheckedOut,
          4,
-         {"1 Unpinning the file $/P/a.txt...", "1 Completed"}},
+         {"1 Unpining $/P/a.txt...", "1 Completed", "0 Canceled"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.engine);
