@@ -485,17 +485,17 @@ COperationResult RunCreateProject(const CEngineCore& core, const CNewProject& pr
     std::string parent;
     std::string name;
     SplitProjectPath(path, parent, name);
-    if (rules.requiresCachedItems && core.Cache().HasProject(parent) == 0) {
-        result.message = kTextProjectNotFound;
-        core.ReportStatus({}, result.message, kLineFailure);
-        result.status = kStatusCreateProjectFailed;
-        return result;
-    }
     // The name is one step: "a/b" or ".." would create or name another project than asked.
     if (!IsValidCachedName(project.name)) {
         result.message = kTextInvalidProjectName + project.name;
         core.ReportStatus("Creating project " + path + "...", result.message, kLineFailure);
         result.status = kStatusInvalidProjectName;
+        return result;
+    }
+    if (rules.requiresCachedItems && core.Cache().HasProject(parent) == 0) {
+        result.message = kTextProjectNotFound;
+        core.ReportStatus({}, result.message, kLineFailure);
+        result.status = kStatusCreateProjectFailed;
         return result;
     }
     if (rules.refusesCachedNames && core.Cache().HasProject(path) != 0) {
