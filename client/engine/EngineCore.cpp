@@ -141,38 +141,47 @@ void CEngineCore::ReportResult(int status, const std::string& message) const {
 
 void CEngineCore::ReportLine(const std::string& pattern, const std::string& path,
                              const std::string& local, const std::string& message, int kind) const {
+    ReportLine(pattern, CLineFields{path, local, message, {}, {}}, kind);
+}
+
+void CEngineCore::ReportLine(const std::string& pattern, const CLineFields& fields,
+                             int kind) const {
     if (pattern.empty()) {
         return;
     }
-    // One scan from the left: a path or message that holds a "{...}" word stays as it is.
-    const auto expand = [&](std::string_view text) {
-        const std::pair<std::string_view, const std::string*> fields[] = {
-            {"{path}", &path}, {"{local}", &local}, {"{message}", &message}};
-        std::string out;
-        while (!text.empty()) {
-            bool replaced = false;
-            for (const auto& [word, value] : fields) {
-                if (text.substr(0, word.size()) == word) {
-                    out += *value;
-                    text.remove_prefix(word.size());
-                    replaced = true;
-                    break;
-                }
-            }
-            if (!replaced) {
-                out += text.front();
-                text.remove_prefix(1);
-            }
-        }
-        return out;
-    };
     const std::size_t bar = pattern.find('|');
     const std::string_view whole(pattern);
     if (bar == std::string::npos) {
-        ReportStatus({}, expand(whole), kind);
+        ReportStatus({}, ExpandLine(whole, fields), kind);
         return;
     }
-    ReportStatus(expand(whole.substr(0, bar)), expand(whole.substr(bar + 1)), kind);
+    ReportStatus(ExpandLine(whole.substr(0, bar), fields),
+                 ExpandLine(whole.substr(bar + 1), fields), kind);
+}
+
+std::string CEngineCore::ExpandLine(std::string_view pattern, const CLineFields& fields) {
+    const std::pair<std::string_view, const std::string*> words[] = {{"{path}", &fields.path},
+                                                                     {"{local}", &fields.local},
+                                                                     {"{message}", &fields.message},
+                                                                     {"{name}", &fields.name},
+                                                                     {"{new}", &fields.newName}};
+    std::string out;
+    while (!pattern.empty()) {
+        bool replaced = false;
+        for (const auto& [word, value] : words) {
+            if (pattern.substr(0, word.size()) == word) {
+                out += *value;
+                pattern.remove_prefix(word.size());
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
+            out += pattern.front();
+            pattern.remove_prefix(1);
+        }
+    }
+    return out;
 }
 
 int CEngineCore::Canceled(std::string& message) {

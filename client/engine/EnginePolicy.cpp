@@ -34,6 +34,27 @@ CStatusTexts ExplorerStatusTexts() {
         "Checking in {path} ...|You do not have file {path} currently checked out";
     texts.checkInUndoSummary = "Undoing check out Files ... : ";
     texts.checkInUndoItem = "Undoing check out {path} ... : {message}";
+    texts.deleteFilesEmpty = "Deleting files... : {message}";
+    texts.deleteFilesSummary = "Deleting files... : {message}";
+    texts.renameProjectAction = "Renaming project {path} to {new}...";
+    texts.pinLine = "Pining {path}...|{message}";
+    texts.unpinAction = "Unpining {path}...";
+    texts.unpinFailedAction = "Unpinning {path}...";
+    texts.shareFileAction = "Sharing {path}...";
+    texts.shareFileNotFound = "Sharing  {path}...|File {path} not found";
+    texts.addFileMissing = "Adding {local}... : {local} file not found";
+    texts.addFolderInTheWay =
+        "Adding {local}... : A folder with the name {local} already exists. The file can not be "
+        "added";
+    texts.addNameTaken =
+        "Adding {local}... : A file with the name {path} already exists. The file can not be "
+        "added";
+    texts.addTypeExcluded = "Adding {local}... :  The file type has been excluded in server";
+    texts.addPurgeSummary = "Purging files... : {message}";
+    texts.addPurgeItem = "Purging {path}... : {message}";
+    texts.addRecoverSummary = "Recovering files... : {message}";
+    texts.addRecoverItem = "Recovering {path}... : {message}";
+    texts.differenceNoTempFolder = "Temp directory is not available";
     return texts;
 }
 

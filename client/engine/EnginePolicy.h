@@ -46,6 +46,38 @@ struct CStatusTexts {
     std::string checkInNotCheckedOut = "Checking in {path} file...|{message}";
     std::string checkInUndoSummary = "Undoing check out files ... : ";
     std::string checkInUndoItem = "Undoing check out {path} ...|{message}";
+    // Delete of files: the line of an empty list, and the summary of a failed request.
+    std::string deleteFilesEmpty = "{message}";
+    std::string deleteFilesSummary = "Deleting files ...:|{message}";
+    // Rename of a project: its action line ("{path}" the old path, "{name}" the old name,
+    // "{new}" the new name).
+    std::string renameProjectAction = "Renaming {name} to {new}...";
+    // Pin: the line of the outcome. Unpin: its action line, and the one over a failed
+    // unpin request.
+    std::string pinLine = "Pinning the file {path} ... : {message}";
+    std::string unpinAction = "Unpinning the file {path}...";
+    std::string unpinFailedAction = "Unpinning the file {path}...";
+    // Share of files: a file's action line, and the lines of a file the cache lacks.
+    std::string shareFileAction = "Sharing file {path}...";
+    std::string shareFileNotFound = "Sharing file {path}...|File {path} not found";
+    // Add: a missing local file, a folder in a file's place, a live server file of the name,
+    // a type the server excludes ("{path}" the server path, "{local}" the local one); the
+    // summary of a failed purge and each purged deleted copy; the summary of a failed
+    // recovery and each recovered copy.
+    std::string addFileMissing = "Adding {local}...|{local} not found";
+    std::string addFolderInTheWay =
+        "Adding {local}...|A directory with the name {local} already exists. The file can not "
+        "be added";
+    std::string addNameTaken =
+        "Adding {local}... : A file with the name {path} already exist. The file can not be "
+        "added";
+    std::string addTypeExcluded = "Adding {local}... : The file type have been excluded in server";
+    std::string addPurgeSummary = "Purging files...|{message}";
+    std::string addPurgeItem = "Purging {path}...|{message}";
+    std::string addRecoverSummary = "Recovering files...|{message}";
+    std::string addRecoverItem = "Recovering {path}...|{message}";
+    // A difference that needs the private temporary folder while the engine has none.
+    std::string differenceNoTempFolder = "Temp directory is not availabel";
 };
 
 // The rules of the gets: get latest, one file at a version or label, a project as of a

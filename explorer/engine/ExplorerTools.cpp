@@ -79,7 +79,14 @@ CExplorerTool LoadExplorerTool() {
     CClientSettings settings;
     std::string ignored;
     settings.LoadFromRegistry(ignored);
-    const std::string compareTool = Trim(settings.GetCompareTool());
+    return LoadExplorerTool(settings.GetCompareTool());
+}
+
+CExplorerTool LoadExplorerTool(const std::string& toolPath) {
+    CClientSettings settings;
+    std::string ignored;
+    settings.LoadFromRegistry(ignored);
+    const std::string compareTool = Trim(toolPath);
     const bool ignoreEol = settings.GetIgnoreEOL() != 0;
     const bool ignoreCase = settings.GetIgnoreCase() != 0;
     const bool showIdentical = settings.GetShowIdenticalFiles() != 0;

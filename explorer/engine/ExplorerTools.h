@@ -36,6 +36,9 @@ struct CExplorerTool {
 // The tool as the settings say now: they are read afresh each time (a store that cannot be
 // read leaves the defaults, which serve as well).
 CExplorerTool LoadExplorerTool();
+// The same with toolPath in place of the "Compare Tool" setting (a caller that was handed
+// the tool to use).
+CExplorerTool LoadExplorerTool(const std::string& toolPath);
 
 // Whether Seamwright's switches are written for the configured program: none is
 // configured, or its file is named Seamwright (in any case).

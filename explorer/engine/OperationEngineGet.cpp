@@ -1,5 +1,6 @@
-// The explorer engine's get entries: get latest version (a project, or listed files) and one
-// file at a version, each the get unit of client/engine under the explorer's rules.
+// The explorer engine's get entries: get latest version (a project, or listed files), one
+// file at a version and a project at a date, each the get unit of client/engine under the
+// explorer's rules.
 
 #include "client/engine/EngineHelpers.h"
 #include "client/engine/GetLatestUnit.h"
@@ -80,6 +81,25 @@ int CQSTOperationEngine::GetFiles(const std::string& project, const std::string&
                    options.version = version;
                    options.localPath = localPath;
                    return RunGetFileVersion(Core(), options);
+               },
+               message)
+        .status;
+}
+
+int CQSTOperationEngine::GetVersion(const std::string& project, const std::string& localFolder,
+                                    const platform::COleDateTime& date, bool recursive,
+                                    bool makeWritable, int replaceWritable, int endOfLine,
+                                    int fileTimeMode, std::string& message) {
+    return RunFileOperation(
+               [&] {
+                   CProjectSelection selection;
+                   selection.projectPath = project;
+                   selection.localFolder = localFolder;
+                   selection.recursive = recursive;
+                   selection.localFoldersBelow = true;
+                   return RunGetProjectAtDate(
+                       Core(), selection, date,
+                       GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode));
                },
                message)
         .status;
