@@ -44,6 +44,11 @@ public:
     bool RunAddFromServerDialog(CQSTSccEngine& engine, const std::string& startProject,
                                 std::vector<std::string>& files, std::vector<std::string>& projects,
                                 HostWindow parent) override;
+    void ShowMessageBoxWithHelp(const std::string& text, MessageBoxIcon icon, unsigned helpId,
+                                HostWindow owner) override;
+    bool RunHistoryOptionsDialog(CSccHistoryOptionsRules& rules, HostWindow parent) override;
+    void RunFileHistoryDialog(CSccFileHistoryRules& rules, HostWindow parent) override;
+    void RunFilePropertySheet(const CSccFilePropertySheet& sheet) override;
     bool AskQuestion(SccQuestion question, const std::string& text, int& choice, int& applyToAll,
                      IOperationProgressView* parent) override;
     void ShowFaqMessage(const std::string& text) override;
