@@ -56,7 +56,11 @@
  *                                   the dialog stays open and reads the next line)
  *       A dialog that refuses an answer (a wrong port, a failed login) shows its message
  *       box and reads the next line as the next try.
- *       The file property sheet shows information only and takes no line.
+ *       The file property sheet shows information only and takes no line. A line
+ *         cancel-progress MS
+ *       met when an operation's progress view opens is taken by it: its Cancel button is
+ *       pressed MS milliseconds later, unless the operation ended before; any other line
+ *       stays for the questions.
  *
  *   QSTVSCC_UI_RECORD=<file>
  *       Appends one line per event: "output: TEXT" for every text sent to the IDE,

@@ -2,11 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "client/engine/OperationTypes.h"
 #include "plugin/scc/FileDetails.h"
@@ -60,6 +64,52 @@ const char* QuestionName(SccQuestion question) {
     return "question";
 }
 
+constexpr char kCancelProgressWord[] = "cancel-progress";
+
+// The progress view of a test host: the queued view, whose Cancel button the answer file
+// may press a while after the operation started.
+class CScriptedProgressView : public CQueuedProgressView {
+public:
+    CScriptedProgressView(COperationProgressRunner& owner, IProgressObserver* observer,
+                          int cancelAfterMs)
+        : CQueuedProgressView(owner, observer), m_cancelAfterMs(cancelAfterMs) {}
+
+    void RunModal(const std::function<void()>& shown) override {
+        if (m_cancelAfterMs < 0) {
+            CQueuedProgressView::RunModal(shown);
+            return;
+        }
+        std::mutex lock;
+        std::condition_variable changed;
+        bool ended = false;
+        std::thread presser([&] {
+            std::unique_lock guard(lock);
+            if (!changed.wait_for(guard, std::chrono::milliseconds(m_cancelAfterMs),
+                                  [&] { return ended; })) {
+                PressCancel();
+            }
+        });
+        const auto end = [&] {
+            {
+                std::lock_guard guard(lock);
+                ended = true;
+            }
+            changed.notify_all();
+            presser.join();
+        };
+        try {
+            CQueuedProgressView::RunModal(shown);
+        } catch (...) {
+            end();
+            throw;
+        }
+        end();
+    }
+
+private:
+    int m_cancelAfterMs;
+};
+
 // A date word "YYYY-MM-DD"; an empty or malformed word keeps the date given.
 platform::COleDateTime DateOfWord(const std::string& word, const platform::COleDateTime& date) {
     int year = 0;
@@ -108,6 +158,10 @@ CScriptedSccUi::CScriptedSccUi(std::string answersPath, std::string recordPath)
     : m_answersPath(std::move(answersPath)), m_recordPath(std::move(recordPath)) {}
 
 std::vector<std::string> CScriptedSccUi::NextAnswer() {
+    return TakeAnswer(nullptr);
+}
+
+std::vector<std::string> CScriptedSccUi::TakeAnswer(const char* onlyWord) {
     std::lock_guard guard(m_lock);
     if (m_answersPath.empty()) {
         return {};
@@ -131,6 +185,9 @@ std::vector<std::string> CScriptedSccUi::NextAnswer() {
             continue;
         }
         if (index++ == m_used) {
+            if (onlyWord != nullptr && words.front() != onlyWord) {
+                return {};
+            }
             ++m_used;
             return words;
         }
@@ -475,7 +532,12 @@ void CScriptedSccUi::ShowFaqMessage(const std::string& text) {
 
 std::unique_ptr<IOperationProgressView> CScriptedSccUi::CreateProgressView(CQSTSccEngine& engine,
                                                                            HostWindow /*parent*/) {
-    return std::make_unique<CQueuedProgressView>(engine, this);
+    int cancelAfterMs = -1;
+    if (const std::vector<std::string> answer = TakeAnswer(kCancelProgressWord); !answer.empty()) {
+        Record("answer", Joined(answer));
+        cancelAfterMs = std::max(0, std::atoi(WordAt(answer, 1).c_str()));
+    }
+    return std::make_unique<CScriptedProgressView>(engine, this, cancelAfterMs);
 }
 
 void CScriptedSccUi::NoteOutput(const std::string& text) {

@@ -62,6 +62,9 @@ public:
 private:
     // The next answer's words; empty when the answers ran out.
     std::vector<std::string> NextAnswer();
+    // The next answer when its first word is onlyWord (any answer for null); otherwise
+    // empty, and the answer stays for the next question.
+    std::vector<std::string> TakeAnswer(const char* onlyWord);
     // Appends "kind: text" to the record, line breaks escaped.
     void Record(const std::string& kind, const std::string& text);
 

@@ -457,6 +457,25 @@ TEST_F(SccFileOpsTest, RenameInOneFolderAndMoveAndRenameAcrossFolders) {
     EXPECT_EQ(Requests(*server, 53), queries);
 }
 
+TEST_F(SccFileOpsTest, ACancelledMoveIsReportedAsCancelledAndTheCacheKeepsTheOldPath) {
+    // Every move waits a second before the server answers.
+    ASSERT_NO_FATAL_FAILURE(Bind("TestHost", {"delay=19:1"}));
+    // The first move makes the folder's project known.
+    ASSERT_EQ(exports.rename(context, nullptr, Local("Form2.frm").c_str(),
+                             Local("Sub/Form2.frm").c_str()),
+              SCC_OK);
+    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    Answers("cancel-progress 200\n");
+    EXPECT_EQ(exports.rename(context, nullptr, Local("b.txt").c_str(), Local("Sub/b2.txt").c_str()),
+              SCC_I_OPERATIONCANCELED);
+    EXPECT_TRUE(RecordHas("answer: cancel-progress 200"));
+    // No rename followed, and the old path still answers from the cache.
+    EXPECT_EQ(Requests(*server, 6), 0U);
+    const std::size_t queries = Requests(*server, 53);
+    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(Requests(*server, 53), queries);
+}
+
 TEST_F(SccFileOpsTest, QuickAndVisualDifferencesAndTheChangedFiles) {
     const std::string argv = seams / "argv.txt";
     setenv("QST_ARGV_RECORD", argv.c_str(), 1);
@@ -553,6 +572,13 @@ TEST_F(SccFileOpsTest, PowerBuilderSeesEditedCopiesOutOfDate) {
     const auto infos = RequestLines(*server, 67);
     ASSERT_FALSE(infos.empty());
     EXPECT_EQ(infos.back().find("theirs.txt"), std::string::npos) << infos.back();
+}
+
+TEST_F(SccFileOpsTest, PowerBuilderWithoutTheLatestDigestsSeesNothingOutOfDate) {
+    ASSERT_NO_FATAL_FAILURE(Bind("PowerBuilder", {"status=67:1:No digests today"}));
+    WriteText(Local("mine.txt"), "edited\n");
+    EXPECT_EQ(Query({Local("mine.txt")}), (std::vector<long>{0x1003}));
+    EXPECT_GE(Requests(*server, 67), 1U);
 }
 
 TEST_F(SccFileOpsTest, AccessGetsNothingForTheSecondOfTwoEqualNames) {
