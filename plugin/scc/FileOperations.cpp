@@ -25,19 +25,6 @@ constexpr char kTextPreparingRename[] = "Preparing for renaming file...";
 // The comment of the server projects a move creates.
 constexpr char kCreatedProjectComment[] = "Created";
 
-// The IDE's list of names; a null entry is an empty name.
-std::vector<std::string> FileList(long count, const char** files) {
-    std::vector<std::string> list;
-    if (count <= 0 || files == nullptr) {
-        return list;
-    }
-    list.reserve(static_cast<std::size_t>(count));
-    for (long i = 0; i < count; ++i) {
-        list.emplace_back(files[i] != nullptr ? files[i] : "");
-    }
-    return list;
-}
-
 // The folder of a local path without its last "/"; empty when there is none.
 std::string FolderOfFile(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -122,7 +109,7 @@ CheckOutOptionsRecord ReadCheckOutRecord(const void* record) {
     return options;
 }
 
-// The file directly in the folder: the same folder on Linux means the same bytes.
+// Local paths compare exactly: folders whose names differ in letter case are two folders.
 bool SameFolder(const std::string& first, const std::string& second) {
     return WithoutTrailingSlashes(first) == WithoutTrailingSlashes(second);
 }
@@ -134,6 +121,18 @@ SCCRTN RenameFailed(const std::string& oldPath) {
 }
 
 }  // namespace
+
+std::vector<std::string> IdeFileList(long count, const char** files) {
+    std::vector<std::string> list;
+    if (count <= 0 || files == nullptr) {
+        return list;
+    }
+    list.reserve(static_cast<std::size_t>(count));
+    for (long i = 0; i < count; ++i) {
+        list.emplace_back(files[i] != nullptr ? files[i] : "");
+    }
+    return list;
+}
 
 CClientSettings LoadSettingsSnapshot() {
     CClientSettings settings;
@@ -222,7 +221,7 @@ SCCRTN SccGetImpl(CQSTSccContext& context, long count, const char** files, long 
 
     if ((options & SCC_GET_ALL) != 0) {
         MappedFiles folders;
-        for (const std::string& name : FileList(count, files)) {
+        for (const std::string& name : IdeFileList(count, files)) {
             const std::string folder = WithoutTrailingSlashes(name);
             std::string project;
             if (!MapLocalFolderToServerProject(window, context.m_localProject, folder,
@@ -250,7 +249,7 @@ SCCRTN SccGetImpl(CQSTSccContext& context, long count, const char** files, long 
     }
 
     MappedFiles mapped;
-    for (const std::string& file : FileList(count, files)) {
+    for (const std::string& file : IdeFileList(count, files)) {
         std::string serverPath;
         if (!MapOrTell(context, engine, window, file, serverPath, false)) {
             continue;
@@ -285,7 +284,7 @@ SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, long count, c
     CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingCheckOut);
     const CClientSettings settings = LoadSettingsSnapshot();
     MappedFiles mapped;
-    for (const std::string& file : FileList(count, files)) {
+    for (const std::string& file : IdeFileList(count, files)) {
         std::string serverPath;
         if (!MapOrTell(context, engine, window, file, serverPath, false)) {
             continue;
@@ -335,7 +334,7 @@ SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, long count,
     CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingUndo);
     const CClientSettings settings = LoadSettingsSnapshot();
     MappedFiles mapped;
-    for (const std::string& file : FileList(count, files)) {
+    for (const std::string& file : IdeFileList(count, files)) {
         std::string serverPath;
         if (MapOrTell(context, engine, window, file, serverPath, false)) {
             mapped.Add(serverPath, file);
@@ -370,7 +369,7 @@ SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, long count, co
     // Only the option alone keeps the files: IDEs that pass more bits mean a plain check-in.
     const bool keepCheckedOut = options == SCC_KEEP_CHECKEDOUT;
     MappedFiles mapped;
-    for (const std::string& file : FileList(count, files)) {
+    for (const std::string& file : IdeFileList(count, files)) {
         std::string serverPath;
         if (MapOrTell(context, engine, window, file, serverPath, false)) {
             mapped.Add(serverPath, file);
@@ -406,7 +405,7 @@ SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, long count, const 
     std::vector<std::int32_t> typeCodes;
     std::vector<std::int32_t> storeLatest;
     std::vector<bool> keepCheckedOut;
-    const std::vector<std::string> names = FileList(count, files);
+    const std::vector<std::string> names = IdeFileList(count, files);
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& file = names[i];
         std::string serverPath;
@@ -472,7 +471,7 @@ SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, long count, con
     }
     CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingRemove);
     std::vector<std::string> serverPaths;
-    for (const std::string& file : FileList(count, files)) {
+    for (const std::string& file : IdeFileList(count, files)) {
         std::string serverPath;
         if (MapOrTell(context, engine, window, file, serverPath, false)) {
             serverPaths.push_back(serverPath);
@@ -591,7 +590,7 @@ SCCRTN SccEnumChangedFilesImpl(CQSTSccContext& context, HostWindow window, long 
         return SCC_E_INITIALIZEFAILED;
     }
     CQSTSccEngine& engine = BeginOperation(context, *state, nullptr);
-    const std::vector<std::string> names = FileList(count, files);
+    const std::vector<std::string> names = IdeFileList(count, files);
     MappedFiles mapped;
     std::vector<std::size_t> positions;
     for (std::size_t i = 0; i < names.size(); ++i) {

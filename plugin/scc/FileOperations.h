@@ -19,12 +19,16 @@ namespace qst {
 // The help of the box that tells the user a file could not be mapped.
 inline constexpr unsigned kUnmappedFileHelpId = 1124;
 
+// The IDE's list of names as texts; a null entry is an empty name.
+std::vector<std::string> IdeFileList(long count, const char** files);
+
 // The client settings as they are stored now: every operation reads them afresh.
 CClientSettings LoadSettingsSnapshot();
 
-// The server path of a local file: the server project of its folder (MapLocalFolderToServerProject,
-// which with create set makes missing sub-projects inside the project folder) and its
-// name. False when the folder does not map or the name cannot be a server name.
+// The server path of a local file: the server project of its folder
+// (MapLocalFolderToServerProject, which with create set makes missing sub-projects inside
+// the project folder) and its name. False when the folder does not map or the name cannot
+// be a server name.
 bool MapLocalFileToServerPath(HostWindow window, const std::string& projectFolder,
                               const std::string& filePath, const std::string& serverProject,
                               std::string& serverPath, CQSTSccEngine& engine,

@@ -31,17 +31,6 @@ struct Companion {
 constexpr std::array<Companion, 5> kCompanions{
     {{".frm", ".frx"}, {".ctl", ".ctx"}, {".dob", ".dox"}, {".pag", ".pgx"}, {".dsr", ".dsx"}}};
 
-std::vector<std::string> FileList(long count, const char** files) {
-    std::vector<std::string> list;
-    if (count <= 0 || files == nullptr) {
-        return list;
-    }
-    for (long i = 0; i < count; ++i) {
-        list.emplace_back(files[i] != nullptr ? files[i] : "");
-    }
-    return list;
-}
-
 // A failed or cancelled request as the IDE's result.
 SCCRTN FailureOf(int status, bool cancelled) {
     return SccResultOfRun(status != kStatusSuccess ? status : kStatusCanceledByUser, cancelled);
@@ -346,7 +335,7 @@ SCCRTN SccQueryInfoImpl(CQSTSccContext& context, long count, const char** files,
     CQSTSccEngine& engine = state->m_engine;
     engine.SetTextOutCallback(context.m_textOut);
 
-    const std::vector<std::string> names = FileList(count, files);
+    const std::vector<std::string> names = IdeFileList(count, files);
     std::vector<long> fresh;
     for (const std::string& name : names) {
         CSccStatusEntry entry;
@@ -389,7 +378,7 @@ SCCRTN SccPopulateListImpl(CQSTSccContext& context, long count, const char** fil
     if (count <= 0) {
         return PopulateProject(context, engine, callback, callerData);
     }
-    const std::vector<std::string> names = FileList(count, files);
+    const std::vector<std::string> names = IdeFileList(count, files);
     if (options == SCC_PL_DIR) {
         return PopulateFolders(context, engine, names, callback, callerData);
     }
