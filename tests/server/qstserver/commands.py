@@ -382,18 +382,19 @@ class ItemExists:
 
 # The per-path state byte of command 53: the low four bits say what the path is to the
 # logged-in user, bit 7 that more than one user has the file checked out.
-STATE_NOT_CONTROLLED = 0   # no such file (a project is no file either)
+STATE_NOT_CONTROLLED = 0   # no such item
 STATE_CONTROLLED = 1       # a file nobody has checked out
 STATE_OUT_OTHER = 2        # checked out by other users only
 STATE_OUT_BY_ME = 3        # checked out by the logged-in user
+STATE_PROJECT = 9          # a project, which is no file
 STATE_OUT_MULTIPLE = 0x80
 
 
 @command(protocol.CMD_PLUGIN_ITEM_STATES, "Command53")
 class ItemStates:
-    """int32 n, n strings (paths). Reply: int32 n, one byte per path: 0 not a file, 1 a file
-    nobody has checked out, 2 checked out by others, 3 checked out by the logged-in user;
-    plus 0x80 when more than one user has it checked out."""
+    """int32 n, n strings (paths). Reply: int32 n, one byte per path: 0 no such item, 1 a
+    file nobody has checked out, 2 checked out by others, 3 checked out by the logged-in
+    user, 9 a project; plus 0x80 when more than one user has the file checked out."""
 
     @staticmethod
     def decode(r: Reader) -> dict:
@@ -409,7 +410,9 @@ class ItemStates:
             except StoreError:
                 item = None
             state = STATE_NOT_CONTROLLED
-            if item is not None and not item.is_project:
+            if item is not None and item.is_project:
+                state = STATE_PROJECT
+            elif item is not None:
                 state = STATE_CONTROLLED
                 if item.checkouts:
                     mine = any(fold(c.user) == me for c in item.checkouts)
