@@ -79,7 +79,9 @@ int CAddRun::Run() {
         return kStatusSuccess;
     }
     if (m_options.serverPaths.size() != m_options.localPaths.size() ||
-        m_options.typeCodes.size() != m_options.localPaths.size()) {
+        m_options.typeCodes.size() != m_options.localPaths.size() ||
+        (!m_options.storeLatestFlags.empty() &&
+         m_options.storeLatestFlags.size() != m_options.localPaths.size())) {
         m_run.Message() = "The lists of local paths, server paths and type codes differ in length";
         m_core.ReportStatus({}, kTextAddSummary + m_run.Message(), kLineFailure);
         return kStatusGeneralError;
@@ -230,7 +232,8 @@ void CAddRun::QueueAdd(std::size_t i) {
     item.serverPath = ServerPath(i);
     item.localPath = LocalPath(i);
     item.option1 = m_options.typeCodes[i];
-    item.option2 = m_options.storeLatestOnly;
+    item.option2 = m_options.storeLatestFlags.empty() ? m_options.storeLatestOnly
+                                                      : m_options.storeLatestFlags[i];
     item.size = LocalFiles::GetLocalFileSize(LocalPath(i));
     // Until the server answers for the file it is not added.
     item.status = kStatusGeneralError;

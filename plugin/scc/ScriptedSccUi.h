@@ -44,6 +44,11 @@ public:
     bool RunAddFromServerDialog(CQSTSccEngine& engine, const std::string& startProject,
                                 std::vector<std::string>& files, std::vector<std::string>& projects,
                                 HostWindow parent) override;
+    void ShowMessageBoxWithHelp(const std::string& text, MessageBoxIcon icon, unsigned helpId,
+                                HostWindow owner) override;
+    bool RunHistoryOptionsDialog(CSccHistoryOptionsRules& rules, HostWindow parent) override;
+    void RunFileHistoryDialog(CSccFileHistoryRules& rules, HostWindow parent) override;
+    void RunFilePropertySheet(const CSccFilePropertySheet& sheet) override;
     bool AskQuestion(SccQuestion question, const std::string& text, int& choice, int& applyToAll,
                      IOperationProgressView* parent) override;
     void ShowFaqMessage(const std::string& text) override;
@@ -57,6 +62,9 @@ public:
 private:
     // The next answer's words; empty when the answers ran out.
     std::vector<std::string> NextAnswer();
+    // The next answer when its first word is onlyWord (any answer for null); otherwise
+    // empty, and the answer stays for the next question.
+    std::vector<std::string> TakeAnswer(const char* onlyWord);
     // Appends "kind: text" to the record, line breaks escaped.
     void Record(const std::string& kind, const std::string& text);
 

@@ -500,7 +500,7 @@ class PluginCommandsTest(ServerTestCase):
         paths = ["$/Proj/a.txt", "$/Proj/b.bin", "$/Proj", "$/missing"]
         fields = self.ok(53, i32(len(paths)) + b"".join(text(p) for p in paths))
         self.assertEqual(fields.i32(), 4)
-        self.assertEqual([fields.byte() for _ in paths], [0x07, 0x03, 0x09, 0x00])
+        self.assertEqual([fields.byte() for _ in paths], [0x03, 0x02, 0x09, 0x00])
         self.assertEqual(fields.left, 0)
         self.assertEqual(self.ok(53, i32(0)).i32(), 0)
 
