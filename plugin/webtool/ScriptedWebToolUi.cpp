@@ -5,6 +5,7 @@
 
 #include "client/engine/OperationTypes.h"
 #include "plugin/webtool/ConnectDialogs.h"
+#include "plugin/webtool/ProcessingDialog.h"
 
 namespace qst {
 namespace {
@@ -91,12 +92,14 @@ private:
     CScriptedWebToolUi& m_ui;
 };
 
-// The queued view with the host's idle handler run once while the operation runs.
+// "Processing..." without a window: the queued view, which handles the worker's reports on
+// the host's thread, with the dialog's rules and the host's idle handler run once while the
+// operation runs.
 class CScriptedProcessingView : public IOperationProgressView {
 public:
     CScriptedProcessingView(COperationProgressRunner& runner, IProgressObserver* observer,
-                            void (*idle)())
-        : m_view(runner, observer), m_idle(idle) {}
+                            const std::string& firstText, void (*idle)())
+        : m_view(runner, observer), m_rules(firstText), m_idle(idle) {}
 
     void RunModal(const std::function<void()>& shown) override {
         m_view.RunModal([&] {
@@ -106,12 +109,22 @@ public:
             }
         });
     }
-    void ShowProgress(int percent) override { m_view.ShowProgress(percent); }
-    void ShowStatus(const std::string& text, int kind) override { m_view.ShowStatus(text, kind); }
-    void Finish() override { m_view.Finish(); }
+    void ShowProgress(int percent) override {
+        m_view.ShowProgress(percent);
+        m_rules.OnPercent(percent);
+    }
+    void ShowStatus(const std::string& text, int kind) override {
+        m_view.ShowStatus(text, kind);
+        m_rules.OnStatusText(text);
+    }
+    void Finish() override {
+        m_rules.OnFinished();
+        m_view.Finish();
+    }
 
 private:
     CQueuedProgressView m_view;
+    CProcessingDialogRules m_rules;
     void (*m_idle)();
 };
 
@@ -388,9 +401,13 @@ void CScriptedWebToolUi::NoteStatusLine(const std::string& text) {
 }
 
 std::unique_ptr<IOperationProgressView> CScriptedWebToolUi::CreateProgressView(
-    COperationProgressRunner& runner, HostWindow /*parent*/, const std::string& firstText) {
-    Record("processing", firstText);
-    return std::make_unique<CScriptedProcessingView>(runner, this, m_idle);
+    COperationProgressRunner& runner, HostWindow /*parent*/, const std::string& firstText,
+    bool hidden) {
+    if (!hidden) {
+        Record("processing", firstText);
+    }
+    return std::make_unique<CScriptedProcessingView>(runner, this, firstText,
+                                                     hidden ? nullptr : m_idle);
 }
 
 void CScriptedWebToolUi::NoteProgramStarted(const std::string& program,

@@ -45,8 +45,10 @@ public:
     void ActivateHostWindow(HostWindow /*host*/) override {}
     std::unique_ptr<IStatusWindow> CreateStatusWindow(HostWindow host) override;
     void NoteStatusLine(const std::string& text) override;
-    std::unique_ptr<IOperationProgressView> CreateProgressView(
-        COperationProgressRunner& runner, HostWindow parent, const std::string& firstText) override;
+    std::unique_ptr<IOperationProgressView> CreateProgressView(COperationProgressRunner& runner,
+                                                               HostWindow parent,
+                                                               const std::string& firstText,
+                                                               bool hidden) override;
     void NoteProgramStarted(const std::string& program,
                             const std::vector<std::string>& arguments) override;
 

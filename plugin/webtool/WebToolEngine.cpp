@@ -129,7 +129,7 @@ void CQSTIDEShowLevel::AskContinueCheckedOutFile(IOperationProgressView* /*paren
                                                  const std::string& /*question*/) {}
 
 std::unique_ptr<IOperationProgressView> CQSTIDEShowLevel::CreateProgressView(HostWindow parent) {
-    return WebToolUi().CreateProgressView(*this, parent, GetOperationText());
+    return WebToolUi().CreateProgressView(*this, parent, GetOperationText(), m_hiddenView);
 }
 
 }  // namespace qst

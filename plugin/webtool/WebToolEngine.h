@@ -218,6 +218,13 @@ public:
     // Whether the two comparison dialogs show without Shift (process-wide, set at load).
     static void SetAlwaysShowDifferenceDialogs(bool files, bool folders);
 
+    // A project's sub-projects for a tree the user expands (forced: Refresh), behind a
+    // hidden dialog: nothing when the cache has them already and forced is off. The tree
+    // counts as loaded only after a refresh that succeeded; 12006 while another operation
+    // runs.
+    int RefreshProjectTreeOnce(const std::string& projectPath, bool forced, HostWindow parent,
+                               std::string& message);
+
 protected:
     std::unique_ptr<IOperationProgressView> CreateProgressView(HostWindow parent) override;
 
@@ -246,7 +253,22 @@ private:
                         COperationResultItemArray& results);
     HostWindow ParentOr(HostWindow window);
 
+    // Sets the hidden flag of the next dialogs while it lives.
+    class CHiddenDialogScope {
+    public:
+        explicit CHiddenDialogScope(CQSTIDEShowLevel& engine) : m_engine(engine) {
+            m_engine.m_hiddenView = true;
+        }
+        ~CHiddenDialogScope() { m_engine.m_hiddenView = false; }
+        CHiddenDialogScope(const CHiddenDialogScope&) = delete;
+        CHiddenDialogScope& operator=(const CHiddenDialogScope&) = delete;
+
+    private:
+        CQSTIDEShowLevel& m_engine;
+    };
+
     IWebToolHost* m_host = nullptr;
+    bool m_hiddenView = false;
     int m_answersKept = 0;
     std::string m_currentUser;
     int m_writableFileAnswer = 1;

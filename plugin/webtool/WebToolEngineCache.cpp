@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "client/engine/OperationTypes.h"
+#include "client/foundation/ProjectTreeCache.h"
 #include "platform/AsciiCase.h"
 #include "plugin/webtool/WebToolEngine.h"
 #include "plugin/webtool/WebToolHelpers.h"
@@ -105,6 +106,7 @@ void CQSTIDEShowLevel::UpdateItemsExistence(const std::vector<std::string>& path
         }
     }
     bool cancelled = false;
+    const CHiddenDialogScope hidden(*this);
     if (queries.empty() ||
         RunCheckItemsExist(queries, cancelled, m_lastMessage) != kStatusSuccess) {
         return;
@@ -249,6 +251,27 @@ void CQSTIDEShowLevel::RecordCreatedFolder(const std::string& path) {
     entry.existenceStamp = m_cache.Now();
     m_cache.SetAt(path, entry);
     m_cache.ClearParentStamps(path, true, true, false);
+}
+
+int CQSTIDEShowLevel::RefreshProjectTreeOnce(const std::string& projectPath, bool forced,
+                                             HostWindow parent, std::string& message) {
+    CProjectTreeCache& tree = GetProjectTreeCache();
+    if (!forced && tree.IsProjectTreeLoaded(projectPath) != 0) {
+        return kStatusSuccess;
+    }
+    if (IsRunning()) {
+        // The running operation's dialog keeps its parent and text.
+        message = kTextBusy;
+        return kStatusBusy;
+    }
+    SetStatusText(parent, "Updating project tree of " + projectPath + "...");
+    const CHiddenDialogScope hidden(*this);
+    const int status = RunRefreshProjectTree(projectPath, message, true);
+    // Busy or failed, the project's tree is still to be fetched.
+    if (status == kStatusSuccess) {
+        tree.SetProjectTreeLoaded(projectPath);
+    }
+    return status;
 }
 
 // ---- The host's questions ------------------------------------------------------------------

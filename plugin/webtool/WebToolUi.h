@@ -89,9 +89,12 @@ public:
     virtual std::unique_ptr<IStatusWindow> CreateStatusWindow(HostWindow host) = 0;
     // Every line appended to the status log, window or not.
     virtual void NoteStatusLine(const std::string& text) = 0;
-    // The "Processing..." dialog of the next operation of the runner, with its first text.
+    // The "Processing..." dialog of the next operation of the runner, with its first text;
+    // a hidden one is never shown (for the short requests that run while another window
+    // of the plug-in stays in front), and its operation starts at once.
     virtual std::unique_ptr<IOperationProgressView> CreateProgressView(
-        COperationProgressRunner& runner, HostWindow parent, const std::string& firstText) = 0;
+        COperationProgressRunner& runner, HostWindow parent, const std::string& firstText,
+        bool hidden) = 0;
     // A program the plug-in started.
     virtual void NoteProgramStarted(const std::string& program,
                                     const std::vector<std::string>& arguments) = 0;

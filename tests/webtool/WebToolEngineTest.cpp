@@ -6,12 +6,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ClientSettings.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "plugin/webtool/ProcessingDialog.h"
 #include "plugin/webtool/ScriptedWebToolUi.h"
 #include "plugin/webtool/WebToolEngine.h"
 #include "tests/engine/ServerFixture.h"
@@ -21,6 +24,16 @@ namespace qst {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What runs while an operation's dialog is up.
+std::function<void()> g_duringOperation;
+void DuringOperation() {
+    if (g_duringOperation) {
+        const auto call = std::move(g_duringOperation);
+        g_duringOperation = nullptr;
+        call();
+    }
+}
 using test::ReadFile;
 using test::TempDir;
 using test::TestServer;
@@ -87,7 +100,7 @@ protected:
     std::unique_ptr<TestServer> server;
     CSetTickClock clock;
     CQSTIDEShowLevel engine{&clock};
-    CScriptedWebToolUi ui{seams / "answers.txt", seams / "record.txt", nullptr};
+    CScriptedWebToolUi ui{seams / "answers.txt", seams / "record.txt", &DuringOperation};
     std::string message;
 };
 
@@ -275,6 +288,67 @@ TEST_F(WebToolEngineTest, TheRootOfTheSiteCannotBeDeletedOrRenamed) {
     EXPECT_EQ(engine.GetNumCheckedOut("$/Site/bobs.txt", message), 1);
     EXPECT_FALSE(engine.CanRename("$/Site/bobs.txt"));
     EXPECT_TRUE(engine.CanRename("$/Site/a.txt"));
+}
+
+TEST_F(WebToolEngineTest, AProjectTreeCountsAsLoadedOnlyAfterARefreshThatRan) {
+    CProjectTreeCache& tree = engine.GetProjectTreeCache();
+    ASSERT_EQ(engine.RefreshProjectTreeOnce("$/Site", false, nullptr, message), 0) << message;
+    EXPECT_NE(tree.IsProjectTreeLoaded("$/Site"), 0);
+    const std::size_t trees = Requests(59);
+    EXPECT_EQ(engine.RefreshProjectTreeOnce("$/Site", false, nullptr, message), 0);
+    EXPECT_EQ(Requests(59), trees);
+    EXPECT_EQ(engine.RefreshProjectTreeOnce("$/Site", true, nullptr, message), 0);
+    EXPECT_EQ(Requests(59), trees + 1);
+
+    // Asked while another operation runs: busy, never success, and still to be fetched.
+    int busy = -1;
+    std::string busyMessage;
+    g_duringOperation = [&] {
+        busy = engine.RefreshProjectTreeOnce("$/Other", false, nullptr, busyMessage);
+    };
+    engine.SetStatusText(nullptr, "Listing ...");
+    List("$/Site");
+    EXPECT_EQ(busy, kStatusBusy);
+    EXPECT_EQ(busyMessage, kTextBusy);
+    EXPECT_EQ(tree.IsProjectTreeLoaded("$/Other"), 0);
+    // The refresh's own dialog stays hidden.
+    EXPECT_EQ(ReadFile(seams / "record.txt").find("processing: Updating project tree"),
+              std::string::npos);
+}
+
+TEST_F(WebToolEngineTest, StatusTextsReachTheStatusWindowWithOrWithoutAnOperation) {
+    struct CHost : IWebToolHost {
+        HostWindow GetDialogParent() override { return nullptr; }
+        void ShowStatusText(const std::string& text) override { lines.push_back(text); }
+        std::vector<std::string> lines;
+    } host;
+    engine.SetHost(&host);
+    RequestResult ready;
+    ready.status = 1;
+    ready.message = "Ready";
+    engine.ShowStatusMessages({ready});
+    EXPECT_EQ(host.lines, (std::vector<std::string>{"Ready"}));
+    List("$/Site");
+    EXPECT_NE(std::find(host.lines.begin(), host.lines.end(), "Updating $/Site..."),
+              host.lines.end());
+    engine.SetHost(nullptr);
+}
+
+TEST(ProcessingDialog, ClosesOnlyAfterTheOperationAndCancelOnlyAsksToCancel) {
+    CProcessingDialogRules rules("Getting ...");
+    EXPECT_EQ(rules.Text(), "Getting ...");
+    rules.OnPercent(40);
+    rules.OnPercent(0);
+    EXPECT_EQ(rules.Position(), 40);
+    EXPECT_FALSE(rules.IsBarVisible());
+    rules.OnStatusText("Get $/a.txt...");
+    EXPECT_EQ(rules.Text(), "Get $/a.txt...");
+    CCancelFlag connection;
+    rules.OnCancel(connection);
+    EXPECT_TRUE(connection.IsCancelRequested());
+    EXPECT_FALSE(rules.MayClose());
+    rules.OnFinished();
+    EXPECT_TRUE(rules.MayClose());
 }
 
 TEST(WebToolCanTests, CheckOutTestsFollowTheUsersOwnCheckOuts) {

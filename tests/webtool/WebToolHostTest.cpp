@@ -303,6 +303,36 @@ TEST_F(WebToolHostTest, ConnectingTwiceToOneSiteOpensTheDialogsOnce) {
     EXPECT_STREQ(root, "$/Site");
 }
 
+TEST_F(WebToolHostTest, ALoginTheServerCannotServeIsReportedOnceAndNoRecordStays) {
+    TestServerOptions options;
+    options.dataPath = seams.WriteFile("fixture.json", kFixture);
+    options.faults = {"status=1:16000:The database cannot be opened"};
+    const TestServer refusing(options);
+    options.faults.clear();
+    options.mode = 1;
+    const TestServer blowfish(options);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    auto* connect = QST_EXPORT(SCS_Connect);
+
+    Answers(ConnectAnswers(refusing));
+    void* data = nullptr;
+    EXPECT_EQ(connect(&data, "Site1"), 0);
+    // The error report shows the server's text; no second message box repeats it.
+    EXPECT_EQ(RecordCount("box: The database cannot be opened"), 1U);
+    EXPECT_GE(RecordCount("status: The database cannot be opened"), 1U);
+    EXPECT_EQ(QST_EXPORT(SCS_GetRootFolderLength)(data), -1);
+
+    // Through the Blowfish port no login is tried without the user's key.
+    Answers(ConnectAnswers(blowfish));
+    EXPECT_EQ(connect(&data, "Site2"), 0);
+    EXPECT_EQ(RecordCount("dialog: Database Settings: Blowfish Encrypted"), 1U);
+    const auto lines = Record();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("box: A Blowfish user key file is required", 0) == 0;
+    }));
+    EXPECT_EQ(Requests(blowfish, 1), 0U);
+}
+
 TEST_F(WebToolHostTest, TheRootFolderIsCopiedWithItsNulIntoABufferLargeEnough) {
     const auto server = StartServer();
     ASSERT_NO_FATAL_FAILURE(Load());
