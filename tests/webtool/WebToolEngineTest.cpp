@@ -270,6 +270,8 @@ TEST_F(WebToolEngineTest, AnswersComeFromTheCacheForTwoMinutes) {
     std::vector<std::string> users;
     EXPECT_TRUE(engine.GetFileCheckoutList("$/Site/bobs.txt", users, 5, message));
     EXPECT_EQ(users, (std::vector<std::string>{"bob"}));
+    EXPECT_TRUE(engine.GetFileCheckoutList("$/Uncached.txt", users, 5, message));
+    EXPECT_TRUE(users.empty());
     int version = 0;
     EXPECT_TRUE(engine.GetCachedVersion("$/Site/a.txt", version));
     EXPECT_EQ(version, 1);
@@ -349,6 +351,47 @@ TEST(ProcessingDialog, ClosesOnlyAfterTheOperationAndCancelOnlyAsksToCancel) {
     EXPECT_FALSE(rules.MayClose());
     rules.OnFinished();
     EXPECT_TRUE(rules.MayClose());
+}
+
+TEST_F(WebToolEngineTest, AProjectComparisonGetsTheServerSideIntoATemporaryFolderAndStartsTheTool) {
+    const std::string record = work / "argv.txt";
+    setenv("QST_ARGV_RECORD", record.c_str(), 1);
+    {
+        CClientSettings settings;
+        std::string text;
+        settings.LoadFromRegistry(text);
+        settings.SetCompareTool(QST_ARGV_RECORDER);
+        settings.SetDiffDirArguments("--left \"%FIRST_DIR%\" %SECOND_DIR% %FIRST_LABEL%");
+        settings.SetRecursive(0);
+        settings.SaveToRegistry(text);
+    }
+    const TempDir temp;
+    engine.SetTempFolder(temp.Path());
+    const TempDir local;
+    ASSERT_TRUE(engine.ShowProjectDifference("$/Site", local.Path(), nullptr, message)) << message;
+    unsetenv("QST_ARGV_RECORD");
+    std::vector<std::string> arguments;
+    std::ifstream file(record);
+    for (std::string line; std::getline(file, line);) {
+        arguments.push_back(line);
+    }
+    ASSERT_EQ(arguments.size(), 6U);
+    EXPECT_EQ(arguments[1], "--left");
+    EXPECT_EQ(arguments[2].rfind(engine.GetTempFolder() + "/", 0), 0U) << arguments[2];
+    EXPECT_EQ(arguments[3], local.Path());
+    EXPECT_EQ(arguments[4], "$/Site");
+    // The server side's folder went with the comparison.
+    EXPECT_FALSE(fs::exists(arguments[2]));
+    EXPECT_GE(Requests(38) + Requests(61), 1U);
+
+    // Without a tool there is nothing to compare with.
+    CClientSettings settings;
+    std::string text;
+    settings.LoadFromRegistry(text);
+    settings.SetCompareTool("");
+    settings.SaveToRegistry(text);
+    EXPECT_FALSE(engine.ShowProjectDifference("$/Site", local.Path(), nullptr, message));
+    EXPECT_EQ(message, kTextNoDiffTool);
 }
 
 TEST(WebToolCanTests, CheckOutTestsFollowTheUsersOwnCheckOuts) {
