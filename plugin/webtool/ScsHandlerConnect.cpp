@@ -43,7 +43,7 @@ SCS_BOOL CSCSHandler::Connect(void** connectionData, const char* siteName) {
     return 1;
 }
 
-SCS_BOOL CSCSHandler::GetConnectionInfo(void** /*connectionData*/, const char* siteName) {
+SCS_BOOL CSCSHandler::GetConnectionInfo(void** connectionData, const char* siteName) {
     if (m_busy) {
         return 0;
     }
@@ -96,6 +96,9 @@ SCS_BOOL CSCSHandler::GetConnectionInfo(void** /*connectionData*/, const char* s
             m_record->password.clear();
         }
         m_siteStore.SaveSite(site, *m_record);
+        if (connectionData != nullptr) {
+            *connectionData = m_record.get();
+        }
         return 1;
     });
 }

@@ -11,6 +11,7 @@
 // success). Questions and status texts come on the operation's worker thread; everything
 // else runs on the host's thread.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -269,11 +270,12 @@ private:
 
     IWebToolHost* m_host = nullptr;
     bool m_hiddenView = false;
-    int m_answersKept = 0;
+    // Written by the questions on the operation's thread, read and reset on the host's.
+    std::atomic<int> m_answersKept{0};
     std::string m_currentUser;
-    int m_writableFileAnswer = 1;
-    int m_unchangedFileAnswer = 1;
-    int m_deletedCopyAnswer = 1;
+    std::atomic<int> m_writableFileAnswer{1};
+    std::atomic<int> m_unchangedFileAnswer{1};
+    std::atomic<int> m_deletedCopyAnswer{1};
     std::string m_lastMessage;
     CItemCache m_cache;
 };

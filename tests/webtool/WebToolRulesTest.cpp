@@ -272,6 +272,16 @@ TEST(HostMenus, TheMissingMenusGoBeforeTheirAnchorsInsideTheirMenuBars) {
     }
 }
 
+TEST(HostMenus, AnInstalledMenusFileGetsBothMenusInsideItsBars) {
+    const TempDir folder;
+    const std::string path =
+        folder.WriteFile("menus.xml", ReadFile(QST_TEST_DATA_DIR "/webtool/menus.xml"));
+    EXPECT_EQ(PatchHostMenus(path), 1);
+    EXPECT_EQ(ReadFile(path), ReadFile(QST_TEST_DATA_DIR "/webtool/menus.patched.xml"));
+    EXPECT_EQ(PatchHostMenus(path), 1);
+    EXPECT_EQ(ReadFile(path), ReadFile(QST_TEST_DATA_DIR "/webtool/menus.patched.xml"));
+}
+
 TEST(HostMenus, AFileWithBothMenusIsNotTouchedAndAReadOnlyOneIsStillReplaced) {
     const TempDir folder;
     const std::string both = std::string("DWMenu_MainSite_Site_SourceControl\n") +
