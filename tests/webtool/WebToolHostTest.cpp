@@ -417,6 +417,44 @@ TEST_F(WebToolHostTest, FolderRecordsComeFromTheServerThenFromTheCacheForTwoMinu
     EXPECT_EQ(QST_EXPORT(SCS_GetFolderList)(connection, "$/Site", again.data(), 0), 0);
 }
 
+TEST_F(WebToolHostTest, NamesFromTheServerStopInsideTheHostsSlots) {
+    const std::string longName(300, 'n');
+    const std::string longUser(70, 'U');
+    TestServerOptions options;
+    options.dataPath = seams.WriteFile(
+        "fixture.json", R"({"users": {"JSmith": "js"}, "databases": {"Main": {"files": {
+            "$/Site/)" + longName +
+                            R"(": "x",
+            "$/Site/held.txt": {"text": "h", "checkouts": [{"user": ")" +
+                            longUser + R"("}]}}}}})");
+    const TestServer server(options);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    Answers(ConnectAnswers(server, "JSmith", "js"));
+    void* data = nullptr;
+    ASSERT_EQ(QST_EXPORT(SCS_Connect)(&data, "Site"), 1);
+    char user[QSTMXSCC_CHECKOUT_SLOT_SIZE];
+    char email[QSTMXSCC_CHECKOUT_SLOT_SIZE];
+    EXPECT_EQ(QST_EXPORT(SCS_GetCheckoutName)(data, user, email), 1);
+    EXPECT_STREQ(user, "jsmith");
+
+    std::vector<SCS_ItemInfo> items(3);
+    std::memset(items.data(), '#', items.size() * sizeof(SCS_ItemInfo));
+    ASSERT_EQ(QST_EXPORT(SCS_GetFolderList)(data, "$/Site", items.data(), 2), 1);
+    const auto named = std::find_if(items.begin(), items.begin() + 2,
+                                    [](const SCS_ItemInfo& i) { return i.name[0] == 'n'; });
+    ASSERT_NE(named, items.begin() + 2);
+    EXPECT_EQ(std::string(named->name), std::string(QSTMXSCC_ITEM_NAME_SIZE - 1, 'n'));
+    EXPECT_EQ(items[2].name[0], '#');
+
+    EXPECT_EQ(QST_EXPORT(SCS_GetNumCheckedOut)(data, "$/Site/held.txt"), 1);
+    char users[2][QSTMXSCC_CHECKOUT_SLOT_SIZE];
+    char emails[2][QSTMXSCC_CHECKOUT_SLOT_SIZE];
+    std::memset(users, '#', sizeof users);
+    ASSERT_EQ(QST_EXPORT(SCS_GetFileCheckoutList)(data, "$/Site/held.txt", users, emails, 1), 1);
+    EXPECT_EQ(std::string(users[0]), std::string(QSTMXSCC_CHECKOUT_SLOT_SIZE - 1, 'u'));
+    EXPECT_EQ(users[1][0], '#');
+}
+
 TEST_F(WebToolHostTest, OneCommentServesABatchOfPuts) {
     const auto server = StartServer();
     ASSERT_NO_FATAL_FAILURE(Load());
