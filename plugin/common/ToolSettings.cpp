@@ -105,6 +105,17 @@ std::string BuildDiffToolArguments() {
            LabelSwitches() + OptionSwitches(settings, false);
 }
 
+std::string BuildCompareWithResultToolArguments() {
+    std::string path;
+    int isOwnTool = 0;
+    GetExternalDiffToolPath(path, &isOwnTool);
+    if (isOwnTool == 0) {
+        return {};
+    }
+    return std::string("\"") + kPlaceholderFirstFile + "\"" + Quoted(kPlaceholderSecondFile) +
+           Quoted(kPlaceholderResultFile) + LabelSwitches() + OptionSwitches(LoadSettings(), true);
+}
+
 std::string BuildMergeToolArguments() {
     std::string path;
     int isOwnTool = 0;

@@ -3,7 +3,6 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "plugin/common/DialogSupport.h"
@@ -23,11 +22,6 @@ namespace {
 qst::CScriptedSccUi* g_scriptedUi = nullptr;
 qst::CFileClock* g_fileClock = nullptr;
 
-std::string EnvironmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
 std::string LibraryPath() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&SccGetVersion), &info) != 0 && info.dli_fname != nullptr) {
@@ -38,11 +32,11 @@ std::string LibraryPath() {
 
 // The seams a test host sets are read once, here; then the provider state is made.
 __attribute__((constructor)) void LoadProvider() {
-    g_scriptedUi = new qst::CScriptedSccUi(EnvironmentValue("QSTVSCC_UI_ANSWERS"),
-                                           EnvironmentValue("QSTVSCC_UI_RECORD"));
+    g_scriptedUi = new qst::CScriptedSccUi(qst::EnvironmentValue("QSTVSCC_UI_ANSWERS"),
+                                           qst::EnvironmentValue("QSTVSCC_UI_RECORD"));
     qst::SetSccUi(g_scriptedUi);
     qst::SetHelpViewer(g_scriptedUi);
-    const std::string clock = EnvironmentValue("QSTVSCC_CLOCK");
+    const std::string clock = qst::EnvironmentValue("QSTVSCC_CLOCK");
     if (!clock.empty()) {
         g_fileClock = new qst::CFileClock(clock);
         qst::SetProviderClock(g_fileClock);

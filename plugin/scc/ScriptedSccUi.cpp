@@ -1,15 +1,9 @@
 #include "plugin/scc/ScriptedSccUi.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "client/engine/OperationTypes.h"
@@ -125,94 +119,8 @@ platform::COleDateTime DateOfWord(const std::string& word, const platform::COleD
 
 }  // namespace
 
-std::vector<std::string> SplitAnswerWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) {
-            ++i;
-        }
-        if (i >= line.size()) {
-            break;
-        }
-        std::string word;
-        if (line[i] == '"') {
-            for (++i; i < line.size() && line[i] != '"'; ++i) {
-                if (line[i] == '\\' && i + 1 < line.size()) {
-                    ++i;
-                }
-                word += line[i];
-            }
-            ++i;
-        } else {
-            for (; i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r'; ++i) {
-                word += line[i];
-            }
-        }
-        words.push_back(word);
-    }
-    return words;
-}
-
 CScriptedSccUi::CScriptedSccUi(std::string answersPath, std::string recordPath)
-    : m_answersPath(std::move(answersPath)), m_recordPath(std::move(recordPath)) {}
-
-std::vector<std::string> CScriptedSccUi::NextAnswer() {
-    return TakeAnswer(nullptr);
-}
-
-std::vector<std::string> CScriptedSccUi::TakeAnswer(const char* onlyWord) {
-    std::lock_guard guard(m_lock);
-    if (m_answersPath.empty()) {
-        return {};
-    }
-    struct stat info {};
-    if (stat(m_answersPath.c_str(), &info) != 0) {
-        return {};
-    }
-    if (info.st_ino != m_inode || info.st_dev != m_device) {
-        // A new file starts again at its first line.
-        m_inode = info.st_ino;
-        m_device = info.st_dev;
-        m_used = 0;
-    }
-    std::ifstream file(m_answersPath);
-    std::string line;
-    std::size_t index = 0;
-    while (std::getline(file, line)) {
-        const std::vector<std::string> words = SplitAnswerWords(line);
-        if (words.empty() || words.front().front() == '#') {
-            continue;
-        }
-        if (index++ == m_used) {
-            if (onlyWord != nullptr && words.front() != onlyWord) {
-                return {};
-            }
-            ++m_used;
-            return words;
-        }
-    }
-    return {};
-}
-
-void CScriptedSccUi::Record(const std::string& kind, const std::string& text) {
-    if (m_recordPath.empty()) {
-        return;
-    }
-    std::string escaped;
-    for (const char c : text) {
-        if (c == '\n') {
-            escaped += "\\n";
-        } else if (c == '\r') {
-            escaped += "\\r";
-        } else {
-            escaped += c;
-        }
-    }
-    std::lock_guard guard(m_lock);
-    std::ofstream file(m_recordPath, std::ios::app);
-    file << kind << ": " << escaped << "\n";
-}
+    : m_answers(std::move(answersPath)), m_record(std::move(recordPath)) {}
 
 MessageBoxResult CScriptedSccUi::ShowMessageBox(const std::string& text, MessageBoxIcon /*icon*/,
                                                 MessageBoxButtons buttons) {
@@ -550,15 +458,6 @@ void CScriptedSccUi::OnProgress(int percent) {
 
 void CScriptedSccUi::OnStatus(const std::string& /*text*/, int /*kind*/) {
     // The text reaches the record as output through the engine.
-}
-
-platform::COleDateTime CFileClock::Now() const {
-    std::ifstream file(m_path);
-    long long seconds = 0;
-    if (file >> seconds) {
-        return platform::COleDateTime::FromTimeT(static_cast<std::time_t>(seconds));
-    }
-    return SystemLocalClock().Now();
 }
 
 // ---- The interface of the process -----------------------------------------------------------
