@@ -73,7 +73,9 @@ void CHyperLinkStatic::OnLeave(wxMouseEvent& event) {
 void CHyperLinkStatic::OnLeftDown(wxMouseEvent& event) {
     switch (m_state.OnClick(InsideText(event.GetPosition()))) {
         case LinkAction::sendMessage:
-            if (m_state.Message() == kHelpMessage) {
+            if (m_messageHandler) {
+                m_messageHandler(m_state.Message(), m_state.MessageArgument());
+            } else if (m_state.Message() == kHelpMessage) {
                 SendHelpRequest(m_state.MessageArgument(), 0);
             }
             break;

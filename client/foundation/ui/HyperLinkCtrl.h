@@ -7,6 +7,7 @@
 
 #include <wx/control.h>
 
+#include <functional>
 #include <string>
 
 #include "client/foundation/HyperLink.h"
@@ -21,6 +22,11 @@ public:
     CHyperLinkState& State() { return m_state; }
     // Message mode with the help request: a click asks for help with number.
     void SetHelpRequest(int number) { m_state.SetMessageMode(kHelpMessage, number); }
+    // Where a click in message mode goes (message, argument) instead of the main window:
+    // a library inside a host has no main window of its own.
+    void SetMessageHandler(std::function<void(int, int)> handler) {
+        m_messageHandler = std::move(handler);
+    }
 
     static constexpr int kHelpMessage = 1124;
 
@@ -37,6 +43,7 @@ private:
 
     std::string m_text;
     CHyperLinkState m_state;
+    std::function<void(int, int)> m_messageHandler;
 };
 
 }  // namespace qst
