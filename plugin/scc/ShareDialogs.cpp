@@ -51,6 +51,10 @@ CShareDialogRules::CShareDialogRules(CQSTSccEngine& engine, std::string targetPr
         settings.GetFileTypeGroup(i, name, patterns);
         m_fileTypes.push_back(name + " (" + patterns + ")");
     }
+    // Without any file type in the settings every file is listed.
+    if (m_fileTypes.empty()) {
+        m_fileTypes.push_back("All Files (*.*)");
+    }
 }
 
 CProjectTreeCache& CShareDialogRules::Cache() {

@@ -34,7 +34,8 @@ public:
     const std::string& Target() const { return m_target; }
     CProjectTreeCache& Cache();
     const std::string& BrowsedProject() const { return m_browsed; }
-    // The file types of the settings, as "name (patterns)"; the first is selected.
+    // The file types of the settings, as "name (patterns)" ("All Files (*.*)" when the
+    // settings have none); the first is selected.
     const std::vector<std::string>& FileTypes() const { return m_fileTypes; }
 
     // Opening: the target's project is refreshed first when its sub-projects were never

@@ -113,6 +113,27 @@ std::string CTipEdit::TipText() const {
     return tip != nullptr ? tip->GetTip().utf8_string() : std::string();
 }
 
+CTipLabel::CTipLabel(wxWindow* parent, wxWindowID id)
+    : wxStaticText(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                   wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE) {}
+
+void CTipLabel::SetTextWithTip(const std::string& text) {
+    m_fullText = text;
+    SetLabel(wxString::FromUTF8(text));
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    if (dc.GetTextExtent(wxString::FromUTF8(text)).GetWidth() <= GetClientSize().GetWidth()) {
+        UnsetToolTip();
+        return;
+    }
+    SetToolTip(wxString::FromUTF8(text));
+}
+
+std::string CTipLabel::TipText() const {
+    const wxToolTip* tip = GetToolTip();
+    return tip != nullptr ? tip->GetTip().utf8_string() : std::string();
+}
+
 CHyperLinkStatic* CreateHelpLink(wxWindow* parent, const std::string& text, unsigned helpId) {
     auto* link = new CHyperLinkStatic(parent, wxID_ANY, text);
     link->SetHelpRequest(static_cast<int>(helpId));

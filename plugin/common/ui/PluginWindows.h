@@ -5,6 +5,7 @@
 // with a tooltip for long texts, the link that opens a help topic, the folder browser, and
 // the help viewer over the help book beside the library.
 
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <functional>
@@ -46,6 +47,19 @@ public:
     void SetTextWithTip(const std::string& text);
     const std::string& FullText() const { return m_fullText; }
     // The tooltip now shown; empty for none.
+    std::string TipText() const;
+
+private:
+    std::string m_fullText;
+};
+
+// A one-line label (a project path, a count) that shortens a long text in its middle and
+// shows the whole of it as a tooltip.
+class CTipLabel final : public wxStaticText {
+public:
+    CTipLabel(wxWindow* parent, wxWindowID id);
+    void SetTextWithTip(const std::string& text);
+    const std::string& FullText() const { return m_fullText; }
     std::string TipText() const;
 
 private:

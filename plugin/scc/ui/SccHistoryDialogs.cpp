@@ -17,6 +17,8 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/ui/PluginWindows.h"
@@ -131,8 +133,7 @@ CDialogSccFileHistory::CDialogSccFileHistory(wxWindow* parent, CSccFileHistoryRu
       m_rules(rules) {
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
-    m_label = new CTipEdit(this, wxID_ANY, wxTE_READONLY | wxBORDER_NONE);
-    m_label->SetBackgroundColour(GetBackgroundColour());
+    m_label = new CTipLabel(this, wxID_ANY);
     left->Add(m_label, 0, wxEXPAND | wxBOTTOM, 4);
     m_list =
         new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(560, 320)), wxLC_REPORT);
@@ -173,8 +174,8 @@ CDialogSccFileHistory::CDialogSccFileHistory(wxWindow* parent, CSccFileHistoryRu
         Maximize(true);
     }
     m_label->SetTextWithTip(m_rules.LabelText());
-    LayoutColumns();
     FillRows(false);
+    LayoutColumns();
     if (m_list->GetItemCount() > 0) {
         SelectRows({0});
     }
@@ -217,11 +218,18 @@ CDialogSccFileHistory::~CDialogSccFileHistory() {
 }
 
 void CDialogSccFileHistory::LayoutColumns() {
-    static constexpr int kPercents[] = {10, 15, 20, 35, 40};
+    // Version, user, date and action as wide as their texts, the comment the rest of the
+    // list: the columns' fixed shares of the width (which add up to more than the whole)
+    // would cut the dates or hide the comments.
     const int width = m_list->GetClientSize().GetWidth();
-    for (int column = 0; column < 5; ++column) {
-        m_list->SetColumnWidth(column, width * kPercents[column] / 100);
+    int used = 0;
+    for (int column = 0; column < 4; ++column) {
+        m_list->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
+        const int chosen = std::max(m_list->GetColumnWidth(column) + FromDIP(8), FromDIP(40));
+        m_list->SetColumnWidth(column, chosen);
+        used += chosen;
     }
+    m_list->SetColumnWidth(4, std::max(width - used, FromDIP(120)));
 }
 
 void CDialogSccFileHistory::FillRows(bool labelledByAction) {
@@ -493,7 +501,9 @@ CDialogViewEditChoice::CDialogViewEditChoice(wxWindow* parent, CViewEditChoiceRu
                 6);
     m_arguments = new wxTextCtrl(box, wxID_ANY);
     argRow->Add(m_arguments, 1);
-    editor->Add(argRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP | wxBOTTOM, 6);
+    auto* argBox = new wxBoxSizer(wxVERTICAL);
+    argBox->Add(argRow, 0, wxEXPAND | wxLEFT, 18);
+    editor->Add(argBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP | wxBOTTOM, 6);
     top->Add(editor, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
 
     m_shiftOnly =

@@ -22,7 +22,8 @@ class wxTextCtrl;
 
 namespace qst {
 class CTipEdit;
-}
+class CTipLabel;
+}  // namespace qst
 
 namespace qst::scc {
 
@@ -60,7 +61,7 @@ public:
     void OnExport();
 
     wxListCtrl* List() const { return m_list; }
-    CTipEdit* Label() const { return m_label; }
+    CTipLabel* Label() const { return m_label; }
     wxButton* ViewButton() const { return m_view; }
     wxButton* DetailsButton() const { return m_details; }
     wxButton* GetButton() const { return m_get; }
@@ -76,7 +77,7 @@ private:
 
     CSccFileHistoryRules& m_rules;
     std::vector<std::size_t> m_remembered;
-    CTipEdit* m_label = nullptr;
+    CTipLabel* m_label = nullptr;
     wxListCtrl* m_list = nullptr;
     wxButton* m_view = nullptr;
     wxButton* m_details = nullptr;

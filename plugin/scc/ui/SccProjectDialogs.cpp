@@ -42,10 +42,11 @@ void CProjectDialogBase::Build(wxBoxSizer* fields, const std::string& pathCaptio
         top->Add(fields, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
     }
     auto* label = new wxBoxSizer(wxHORIZONTAL);
-    label->Add(new wxStaticText(this, wxID_ANY, Utf8(pathCaption)), 0,
-               wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    m_pathLabel = new CTipEdit(this, wxID_ANY, wxTE_READONLY | wxBORDER_NONE);
-    m_pathLabel->SetBackgroundColour(GetBackgroundColour());
+    if (!pathCaption.empty()) {
+        label->Add(new wxStaticText(this, wxID_ANY, Utf8(pathCaption)), 0,
+                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    }
+    m_pathLabel = new CTipLabel(this, wxID_ANY);
     label->Add(m_pathLabel, 1, wxALIGN_CENTER_VERTICAL);
     top->Add(label, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
 
@@ -134,7 +135,7 @@ CDialogAddToServerProject::CDialogAddToServerProject(wxWindow* parent, CQSTSccEn
     m_create = AddButton(buttons, this, wxID_ANY, "&Create");
     AddButton(buttons, this, wxID_HELP, "&Help");
     ok->SetDefault();
-    Build(fields, "$", buttons);
+    Build(fields, "", buttons);
     UpdateCreate();
     m_name->SetFocus();
 

@@ -19,7 +19,7 @@ class wxTreeEvent;
 
 namespace qst {
 class CProjectTreeCtrl;
-class CTipEdit;
+class CTipLabel;
 }  // namespace qst
 
 namespace qst::scc {
@@ -28,7 +28,7 @@ namespace qst::scc {
 class CProjectDialogBase : public wxDialog {
 public:
     CProjectTreeCtrl* Tree() const { return m_tree; }
-    CTipEdit* PathLabel() const { return m_pathLabel; }
+    CTipLabel* PathLabel() const { return m_pathLabel; }
     wxButton* RefreshButton() const { return m_refresh; }
     const CProjectTreeBrowser& Browser() const { return m_browser; }
     // Loads the level of a project: fetched when never fetched before, or when forced.
@@ -39,8 +39,8 @@ public:
 protected:
     CProjectDialogBase(wxWindow* parent, const std::string& caption, CQSTSccEngine& engine,
                        unsigned helpId);
-    // Lays out the dialog: fields above the tree, the label before the path, the buttons
-    // beside the tree; then fills the tree from the cache at "$/".
+    // Lays out the dialog: fields above the tree, the label before the path (none when
+    // empty), the buttons beside the tree; then fills the tree from the cache at "$/".
     void Build(wxBoxSizer* fields, const std::string& pathCaption, wxBoxSizer* buttons);
     // The selection changed (also the one a fill makes).
     virtual void OnProjectSelected() {}
@@ -56,7 +56,7 @@ private:
     CProjectTreeBrowser m_browser;
     unsigned m_helpId;
     CProjectTreeCtrl* m_tree = nullptr;
-    CTipEdit* m_pathLabel = nullptr;
+    CTipLabel* m_pathLabel = nullptr;
     wxButton* m_refresh = nullptr;
 };
 

@@ -133,6 +133,13 @@ void CDialogShare::OnSelectionChanged() {
     FillFileList();
 }
 
+void CDialogShare::SelectProject(const std::string& path) {
+    const wxTreeItemId item = m_tree->ItemOfPath(path);
+    if (item.IsOk()) {
+        m_tree->SelectItem(item);
+    }
+}
+
 void CDialogShare::OnExpanded(wxTreeEvent& event) {
     event.Skip();
     if (m_tree->IsFilling()) {

@@ -40,6 +40,8 @@ public:
     // A click in the list, as the list's mouse events report it.
     void OnListClicked();
     void OnTreeFocused() { m_listFocus = false; }
+    // The tree's selection became the project of the path, as a click makes it.
+    void SelectProject(const std::string& path);
 
     CProjectTreeCtrl* Tree() const { return m_tree; }
     wxListCtrl* FileList() const { return m_list; }

@@ -333,7 +333,8 @@ CPagePropertiesCheckOutStatus::CPagePropertiesCheckOutStatus(
     AddRow(grid, this, "Project:", m_project);
     AddRow(grid, this, "Version:", m_version);
     AddRow(grid, this, "Date:", m_date);
-    AddRow(grid, this, "Comment:", m_comment);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Comment:"), 0, wxALIGN_TOP | wxTOP, 4);
+    grid->Add(m_comment, 1, wxEXPAND);
     top->Add(grid, 1, wxEXPAND);
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(top, 1, wxEXPAND | wxALL, 12);
