@@ -39,13 +39,14 @@ void CheckWords(const std::vector<std::string>& words) {
 }
 
 // A password given on a command-file line is masked in its echo. Only a value that
-// appears nowhere else on the line can be told apart.
+// appears nowhere else on the line, and holds a byte no text of ours holds, can be told
+// apart.
 void CheckEcho(const std::string& line, const std::vector<std::string>& words) {
     const std::string echo = MaskCommandLineEcho(line);
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
         const std::string name = Lower(words[i]);
         const std::string& value = words[i + 1];
-        if ((name != "-pwd" && name != "-ppwd") || value.size() < 4 || value[0] == '-') {
+        if ((name != "-pwd" && name != "-ppwd") || value.find('\x01') == std::string::npos) {
             continue;
         }
         const std::size_t first = line.find(value);

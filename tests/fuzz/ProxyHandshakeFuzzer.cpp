@@ -3,9 +3,10 @@
 // with the fuzzer's bytes.
 //
 // Input: the proxy type, a flags byte (bit 0: offer SOCKS5 authentication; bit 1: the
-// server's name instead of its address), the user name and the password, the number of
-// connections the proxy answers (1-3), then the replies: each but the last a 16-bit length
-// and its bytes, the last what is left.
+// server's name instead of its address; bit 2: a password marked so that the check below
+// can find it), the user name and the password, the number of connections the proxy
+// answers (1-3), then the replies: each but the last a 16-bit length and its bytes, the
+// last what is left.
 //
 // Beyond not crashing or hanging: the result is one of the tunnel's statuses, and the
 // password shows in no error text.
@@ -45,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     route.useAuthentication = (flags & 1) != 0;
     route.user = input.TakeShortString(64);
     route.password = input.TakeShortString(64);
+    // A password that no text of ours can hold by chance, so the check below means it.
+    const bool marked = (flags & 4) != 0;
+    if (marked) {
+        route.password = "\x01pw\x02" + route.password;
+    }
     route.proxyHost = "127.0.0.1";
     route.proxyPort = peer.Port();
     route.serverHost = (flags & 2) != 0 ? "localhost" : "127.0.0.1";
@@ -82,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          kStatusProxyErrorReply, kStatusProxyAuthUnsupported,
                          kStatusProxyUnknownType};
     Require(std::find(std::begin(known), std::end(known), status) != std::end(known));
-    if (route.password.size() >= 4) {
+    if (marked) {
         Require(errorText.find(route.password) == std::string::npos);
     }
     return 0;

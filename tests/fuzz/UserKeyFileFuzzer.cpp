@@ -23,10 +23,11 @@ void Require(bool condition) {
     }
 }
 
-// The key text appears in no message, unless another field that may be named holds it.
+// The key text appears in no message. Only a key text that holds a byte no text of ours
+// holds (and that no field a message may name holds) can be told apart.
 void CheckSecret(const std::string& message, const std::string& keyText,
                  const std::string& fields) {
-    if (keyText.size() >= 8 && fields.find(keyText) == std::string::npos) {
+    if (keyText.find('\x01') != std::string::npos && fields.find(keyText) == std::string::npos) {
         Require(message.find(keyText) == std::string::npos);
     }
 }

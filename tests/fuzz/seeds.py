@@ -266,18 +266,18 @@ def proxy(name, kind, flags, replies_list, user=b"user", password=b"secret-pass"
 proxy("socks4", 0, 0, [b"\x00\x5a\x08\x4d\x7f\x00\x00\x01"])
 proxy("socks4-refused", 0, 0, [b"\x00\x5b\x00\x00\x00\x00\x00\x00"])
 proxy("socks5", 1, 0, [b"\x05\x00" + b"\x05\x00\x00\x01\x7f\x00\x00\x01\x08\x4d"])
-proxy("socks5-auth", 1, 1,
+proxy("socks5-auth", 1, 5,
       [b"\x05\x02" + b"\x01\x00" + b"\x05\x00\x00\x03\x09localhost\x08\x4d"])
 proxy("socks5-ipv6-bound", 1, 0, [b"\x05\x00" + b"\x05\x00\x00\x04" + bytes(16) + b"\x08\x4d"])
 proxy("http", 2, 0, [b"HTTP/1.1 200 Connection established\r\n\r\n"])
-proxy("http-basic", 2, 0, [
+proxy("http-basic", 2, 4, [
     b"HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"q\"\r\n"
     b"Content-Length: 0\r\n\r\n",
     b"HTTP/1.0 200 OK\r\n\r\n"])
 ntlm_type2 = (b"NTLMSSP\x00" + le32(2) + le16(0) + le16(0) + le32(40) + le32(0x00008201) +
               b"CHALLNGE" + bytes(8))
 import base64
-proxy("http-ntlm", 2, 0, [
+proxy("http-ntlm", 2, 4, [
     b"HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: NTLM\r\n"
     b"Content-Length: 0\r\n\r\n",
     b"HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: NTLM " +
@@ -348,6 +348,8 @@ for name in sorted(os.listdir(os.path.join(DATA, "keys"))):
     seed("user_key_file", "file-" + name.replace(".sek", ""), bytes([0]) + fixture("keys", name))
 seed("user_key_file", "fields", bytes([1]) + short(b"alice") + bytes([1]) + short(b"buildsrv") +
      short(b"2") + short(b"2031/12/31") + b"0xAB6912DF3A384B928386A62D5E1736DE")
+seed("user_key_file", "fields-marked-key", bytes([1]) + short(b"carol") + bytes([1]) +
+     short(b"srv") + short(b"2") + short(b"Never") + b"\x01secret key text\x01")
 seed("user_key_file", "fields-short-key", bytes([1]) + short(b"bob") + bytes([0]) +
      short(b"cache") + short(b"2") + short(b"Never") + b"0x12")
 seed("user_key_file", "database", bytes([2]) + short(b"alice") + short(b"buildsrv") +
@@ -400,6 +402,7 @@ seed("console_command_line", "console",
      b"Get -file \"a b.txt\" -workdir /tmp -r\n")
 seed("console_command_line", "command-file",
      bytes([1]) + b"Checkin -prj \"$/My Proj\" -file a.txt -comment \"two words\" -pwd hunter22\n"
+     b"Dir -prj $/ -pwd \x01marked password -ppwd \"\x01marked too\"\n"
      b"History -prj $/P -datetime 2024/01/02 -user bob\r\nh\n")
 seed("console_command_line", "interactive", bytes([1]) + b"Interactive -server h -port 1 "
      b"-username u -pwd pw -proxytype HTTP -proxyserver p -proxyport 8080 -ppwd proxypass\n")
