@@ -4,6 +4,9 @@
 // Input: a mode byte (bit 0 the Blowfish kinds, bit 1 a frame built here from a plain body
 // instead of raw wire bytes, bit 2 the compressed flag of a built frame), the uncompressed
 // length of a built frame, up to 32 read operations, then the wire bytes or the body.
+//
+// Beyond not crashing: a body cut short has not made the buffer reserve what its header
+// announced.
 
 #include <cstdint>
 #include <memory>
@@ -99,6 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int frame = 0; frame < 4; ++frame) {
         try {
             if (buffer->Receive(channel) != kStatusSuccess) {
+                // A body grows only as its bytes arrive: a header that announces more than
+                // the peer sends reserves little more than what came.
+                if (buffer->Body().capacity() > (std::size_t{1} << 20) + 8 * wire.size()) {
+                    __builtin_trap();
+                }
                 break;
             }
             if (buffer->Body().size() > static_cast<std::size_t>(kMaxMessageBody)) {
