@@ -10,6 +10,10 @@ function(qst_target_defaults target)
     target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
+  if(QST_FUZZ)
+    # Coverage for libFuzzer everywhere; any undefined behaviour stops the run as a fault.
+    target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link -fno-sanitize-recover=all)
+  endif()
 endfunction()
 
 # qst_add_library(<name> SOURCES ... [DEPS ...])
