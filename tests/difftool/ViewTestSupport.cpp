@@ -66,7 +66,7 @@ CViewSet::CViewSet(CSeamwrightApp& app, bool threeWay) {
     left.SetHost(&leftHost);
     right.SetHost(&rightHost);
     merged.SetHost(&mergedHost);
-    location.SetHost(&stripHost);
+    location.SetRepaint([this] { ++stripRepaints; });
     frame.left = &left;
     frame.right = &right;
     frame.merged = &merged;

@@ -158,7 +158,7 @@ public:
     CFakeViewHost leftHost;
     CFakeViewHost rightHost;
     CFakeViewHost mergedHost;
-    CFakeViewHost stripHost;
+    int stripRepaints = 0;
     CStatusRecorder frameStatus;
     CStatusRecorder mainStatus;
     difftool::PaneStatus leftStatus{&frameStatus, 0};

@@ -107,7 +107,7 @@ void CDiffTextView::UpdateStatusText() {
         return;
     }
     const CGhostTextBuffer* buffer = GetBuffer();
-    const int row = std::clamp(m_caret.line, 0, buffer->GetLineCount() - 1);
+    const int row = std::clamp(m_caret.line, 0, std::max(buffer->GetLineCount() - 1, 0));
     const int real = GetRealLineNumber(row);
     const std::string text = (buffer->GetLineFlags(row) & kLineFlagGhost) != 0
                                  ? std::to_string(real) + "-" + std::to_string(real + 1)

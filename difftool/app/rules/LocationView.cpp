@@ -18,8 +18,12 @@ void CLocationView::OnUpdate() {
         m_left = m_frame->GetLeftView();
         m_right = m_frame->GetRightView();
     }
-    if (m_host != nullptr) {
-        m_host->InvalidateAll();
+    Repaint();
+}
+
+void CLocationView::Repaint() const {
+    if (m_repaint) {
+        m_repaint();
     }
 }
 
@@ -45,9 +49,7 @@ void CLocationView::SetMarkerRow(int row) {
         return;
     }
     m_markerPosition = static_cast<int>(row / rowsPerPixel) + kStripEdge;
-    if (m_host != nullptr) {
-        m_host->InvalidateAll();
-    }
+    Repaint();
 }
 
 void CLocationView::ClearMarker() {
@@ -69,9 +71,7 @@ void CLocationView::OnLButtonDown(ViewPoint point) {
     if (BothSidesReady()) {
         m_left->GoToRow(RowAtY(point.y));
     }
-    if (m_host != nullptr) {
-        m_host->InvalidateAll();
-    }
+    Repaint();
 }
 
 void CLocationView::AddSegment(std::vector<StripShape>& shapes, int barX, int y0, int y1,

@@ -6,6 +6,8 @@
 // the side views to the matching row. This class computes the strip's shapes and its row
 // mapping; its window paints the shapes.
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "difftool/app/rules/ViewTypes.h"
@@ -38,7 +40,8 @@ class CLocationView {
 public:
     void SetApp(CSeamwrightApp* app) { m_app = app; }
     void SetFrame(IComparisonFrame* frame) { m_frame = frame; }
-    void SetHost(ITextViewHost* host) { m_host = host; }
+    // Asks the window to paint the strip again.
+    void SetRepaint(std::function<void()> repaint) { m_repaint = std::move(repaint); }
     void SetClientSize(int width, int height);
     int GetMarkerPosition() const { return m_markerPosition; }
 
@@ -65,7 +68,9 @@ private:
 
     CSeamwrightApp* m_app = nullptr;
     IComparisonFrame* m_frame = nullptr;
-    ITextViewHost* m_host = nullptr;
+    void Repaint() const;
+
+    std::function<void()> m_repaint;
     CDiffTextView* m_left = nullptr;
     CDiffTextView* m_right = nullptr;
     int m_width = 0;

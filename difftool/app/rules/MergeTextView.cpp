@@ -55,7 +55,7 @@ void CMergeTextView::UpdateStatusText() {
     }
     const CGhostTextBuffer* buffer = GetBuffer();
     const int count = buffer->GetLineCount();
-    const int row = std::clamp(m_caret.line, 0, count - 1);
+    const int row = std::clamp(m_caret.line, 0, std::max(count - 1, 0));
     const int real = GetRealLineNumber(row);
     if ((buffer->GetLineFlags(row) & kLineFlagGhost) != 0) {
         m_statusBar->SetPaneText(

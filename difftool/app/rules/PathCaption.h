@@ -49,4 +49,13 @@ PathFieldLayout LayoutForColumns(int firstLeft, int leftWidth, int rightWidth);
 // Two halves of a bar, 2 pixels apart from its middle each.
 PathFieldLayout SplitEvenly(int barWidth);
 
+// The path fields of a bar, by index: 0 the first field, any other the second.
+class IPathFields {
+public:
+    virtual ~IPathFields() = default;
+    virtual void SetPathText(int index, const std::string& text) = 0;
+    // The field's text begins with a side prefix that stays whole when it is shortened.
+    virtual void SetSidePrefix(int index, bool on) = 0;
+};
+
 }  // namespace qst::difftool

@@ -132,6 +132,10 @@ std::optional<int> ViewCommandOfKey(ViewKey key, bool shift, bool ctrl) {
 
 CTextView::CTextView() : m_host(&g_nullHost) {}
 
+void CTextView::SetHost(ITextViewHost* host) {
+    m_host = host != nullptr ? host : &g_nullHost;
+}
+
 CTextView::~CTextView() {
     if (m_panes != nullptr) {
         m_panes->RemovePane(this);

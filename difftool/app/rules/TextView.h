@@ -64,7 +64,8 @@ public:
     CTextView();
     ~CTextView() override;
 
-    void SetHost(ITextViewHost* host) { m_host = host; }
+    // The view's window; null: none (the view then draws and asks nothing).
+    void SetHost(ITextViewHost* host);
     ITextViewHost* Host() const { return m_host; }
     // The splitter's panes this view sits among (null outside one).
     void SetPaneGroup(CPaneGroup* group) { m_panes = group; }
