@@ -226,6 +226,45 @@ TEST(DiffViews, AThreeWayMergeIsEditedInTheMergedViewAndClicksAskForMergeEdits) 
     CloseWindow(window);
 }
 
+TEST(DiffViews, ATwoWayMergesResultIsCutPastedAndIndentedWithTheKeyboard) {
+    CSampleComparison sample(SampleKind::twoWayMerge);
+    ASSERT_TRUE(sample.ok);
+    CComparisonTestWindow* window = ShowWindow(sample.app, "Two-way merge");
+    ASSERT_NE(window->merged, nullptr);
+    CDiffTextBuffer& result = sample.app.Buffer(kPaneMerged);
+    const std::vector<std::u16string> before = AllLines(result);
+    const std::u16string first = LineText(result, 0);
+    const std::u16string second = LineText(result, 1);
+
+    // Cut the first line whole, paste it after the second: the clipboard carries it.
+    ClickAt(window->merged, TextPosition{0, 0});
+    Press(WXK_DOWN, wxMOD_SHIFT);
+    Press('X', wxMOD_CONTROL);
+    EXPECT_EQ(LineText(result, 0), second);
+    EXPECT_EQ(ClipboardText(), std::u16string(before[0]));
+    Press(WXK_DOWN);
+    Press('V', wxMOD_CONTROL);
+    EXPECT_EQ(LineText(result, 1), first);
+    // Tab over two whole lines indents both; Shift+Tab takes the indent out again.
+    Press(WXK_HOME, wxMOD_CONTROL);
+    Press(WXK_DOWN, wxMOD_SHIFT);
+    Press(WXK_DOWN, wxMOD_SHIFT);
+    Press(WXK_TAB);
+    EXPECT_EQ(LineText(result, 0), u"\t" + second);
+    EXPECT_EQ(LineText(result, 1), u"\t" + first);
+    Press(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_EQ(LineText(result, 0), second);
+    // Every step undone brings the merge's result back.
+    for (int step = 0; step < 4; ++step) {
+        Press('Z', wxMOD_CONTROL);
+    }
+    EXPECT_EQ(AllLines(result), before);
+    // The side views never took a key.
+    EXPECT_FALSE(sample.app.Buffer(kPaneBase).IsModified());
+    EXPECT_FALSE(sample.app.Buffer(kPaneYours).IsModified());
+    CloseWindow(window);
+}
+
 TEST(DiffViews, TheSplitterKeepsColumnsEqualAndCarriesSidewaysScrolls) {
     CSampleComparison sample(SampleKind::twoWayMerge);
     ASSERT_TRUE(sample.ok);
