@@ -29,14 +29,17 @@ void InstallWidthMeasurer(const wxFont& font, int charWidth) {
         return;
     }
     installed = true;
-    CCharWidthTable::SetMeasurer([font, charWidth](int block) {
+    // The measurer outlives the toolkit (it is a static): it keeps the font's description and
+    // makes the font only while it measures.
+    const wxString description = font.GetNativeFontInfoDesc();
+    CCharWidthTable::SetMeasurer([description, charWidth](int block) {
         std::bitset<256> wide;
         if (block >= 0xD8 && block <= 0xDF) {
             return wide;  // surrogate halves are measured as pairs
         }
         wxBitmap bitmap(1, 1);
         wxMemoryDC dc(bitmap);
-        dc.SetFont(font);
+        dc.SetFont(wxFont(description));
         for (int i = 0; i < 256; ++i) {
             const wchar_t c = static_cast<wchar_t>(block * 256 + i);
             if (c < 32) {

@@ -213,6 +213,11 @@ TEST(TextViewCaretTest, LongLinesScrollSidewaysToKeepTheCaretAndMatchesInView) {
     EXPECT_EQ(f.host.horizontal.maximum, 140);
     f.view.OnKeyDown(ViewKey::end, kNone);
     EXPECT_EQ(f.view.GetOffsetChar(), 100 - 40 + 10);
+    // A row gives only the characters on screen.
+    const RowPaint row = f.view.DescribeRow(0);
+    ASSERT_EQ(row.runs.size(), 1u);
+    EXPECT_EQ(row.runs[0].text.columns.front(), 70);
+    EXPECT_EQ(row.runs[0].text.text.size(), 30u);
     f.view.OnKeyDown(ViewKey::home, kNone);
     EXPECT_EQ(f.view.GetOffsetChar(), 0);
     // A range right of the view is placed with five columns before it.

@@ -103,6 +103,19 @@ TEST(TextLayoutTest, DrawingExpandsTabsAndMarksWhitespaceAsAsked) {
         EXPECT_EQ(out.text, c.drawn) << c.name;
         EXPECT_EQ(out.columns, c.columns) << c.name;
     }
+    // Only the columns asked for are written out; a wide character cut by the left edge is
+    // left out, and so is a pair whose first half is.
+    const ExpandedText window = ExpandForDrawing(u"abcdef", 6, 0, 6, 4, plain, 2, 3);
+    EXPECT_EQ(window.text, u"cd");
+    EXPECT_EQ(window.columns, (std::vector<int>{2, 3}));
+    EXPECT_EQ(window.endColumn, 4);
+    const ExpandedText cut = ExpandForDrawing(u"\u4E2Dab\U0001F600c", 6, 0, 6, 4, plain, 1, 99);
+    EXPECT_EQ(cut.text, u"ab\U0001F600c");
+    EXPECT_EQ(cut.columns, (std::vector<int>{2, 3, 4, 4, 6}));
+    const ExpandedText pairCut = ExpandForDrawing(u"\U0001F600c", 3, 0, 3, 4, plain, 1, 99);
+    EXPECT_EQ(pairCut.text, u"c");
+    const ExpandedText tabCut = ExpandForDrawing(u"\tb", 2, 0, 2, 4, tabs, 2, 99);
+    EXPECT_EQ(tabCut.text, u"  b");
     // A run that starts after a tab starts at the tab's stop.
     const ExpandedText run = ExpandForDrawing(u"a\tbc", 4, 2, 4, 4, plain);
     EXPECT_EQ(run.text, u"bc");

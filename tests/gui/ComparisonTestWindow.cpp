@@ -105,6 +105,16 @@ void CComparisonTestWindow::LayoutPathBar() {
                               std::max(splitter->GetColumnWidth(1), 1));
 }
 
+void CComparisonTestWindow::DetachViews() {
+    left->View().DetachFromBuffer();
+    right->View().DetachFromBuffer();
+    if (merged != nullptr) {
+        merged->View().DetachFromBuffer();
+    }
+    strip->View().SetApp(nullptr);
+    strip->View().SetFrame(nullptr);
+}
+
 void CComparisonTestWindow::MarkSide(int block, CDiffTextView& sender, bool taken) {
     DiffBlock& entry = app.Blocks()[static_cast<std::size_t>(block)];
     const bool leftSide = &sender == &left->DiffView();

@@ -50,6 +50,9 @@ public:
 
     // Lays the path fields over the splitter's columns.
     void LayoutPathBar();
+    // The views leave the application's buffers, which may go before the window's deferred
+    // destruction.
+    void DetachViews();
 
     difftool::CSeamwrightApp& app;
     difftool::CFilePathBar* pathBar = nullptr;

@@ -81,6 +81,7 @@ CComparisonTestWindow* ShowWindow(CSeamwrightApp& app, const char* title) {
 }
 
 void CloseWindow(CComparisonTestWindow* window) {
+    window->DetachViews();
     window->Destroy();
     RunEventsFor(30ms);
 }

@@ -234,6 +234,7 @@ void ExpectComparisonPicture(test::SampleKind kind, const std::string& name) {
     window->strip->View().SetMarkerRow(0);
     window->LayoutPathBar();
     ExpectPicture(window, name);
+    window->DetachViews();
     window->Destroy();
     test::RunEventsFor(20ms);
 }

@@ -184,7 +184,8 @@ bool IsSpaceOrTab(char16_t c) {
 }
 
 ExpandedText ExpandForDrawing(std::u16string_view line, int textLength, int from, int to,
-                              int tabSize, const WhitespaceDisplay& display) {
+                              int tabSize, const WhitespaceDisplay& display, int minColumn,
+                              int maxColumn) {
     ExpandedText out;
     const int size = static_cast<int>(line.size());
     from = std::clamp(from, 0, size);
@@ -192,11 +193,16 @@ ExpandedText ExpandForDrawing(std::u16string_view line, int textLength, int from
     textLength = std::clamp(textLength, 0, size);
     int column = DisplayColumn(line.substr(0, static_cast<std::size_t>(textLength)),
                                std::min(from, textLength), tabSize);
-    const auto put = [&out](char16_t c, int at) {
-        out.text.push_back(c);
-        out.columns.push_back(at);
+    const auto put = [&out, minColumn](char16_t c, int at) {
+        if (at >= minColumn) {
+            out.text.push_back(c);
+            out.columns.push_back(at);
+        }
     };
     for (int i = from; i < to; ++i) {
+        if (column > maxColumn) {
+            break;
+        }
         const char16_t c = line[static_cast<std::size_t>(i)];
         if (i >= textLength) {
             if (!display.viewLineEnds) {
@@ -219,8 +225,13 @@ ExpandedText ExpandForDrawing(std::u16string_view line, int textLength, int from
         } else if (c == u' ' && display.viewTabs) {
             put(kSpaceMark, column);
         } else if (IsLowSurrogate(c) && cells == 0) {
-            // The pair's second half stands with its first.
-            put(c, out.columns.empty() ? column : out.columns.back());
+            // The pair's second half stands with its first (and is left out with it).
+            if (!out.columns.empty() && i > from &&
+                out.text.back() == line[static_cast<std::size_t>(i - 1)]) {
+                put(c, out.columns.back());
+            }
+        } else if (column + cells > minColumn && column < minColumn) {
+            // A wide character cut by the left edge: its cells stay empty.
         } else {
             put(c, column);
         }

@@ -11,6 +11,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,7 +78,11 @@ struct ExpandedText {
 // The characters from .. to - 1 of a line (text plus its line end) as drawn: tabs become
 // spaces up to the next tab stop, whitespace marks as the switches ask, line-end characters
 // left out unless shown. textLength is where the line's text ends and its line end begins.
+// Only characters that reach into the columns minColumn .. maxColumn are given (a very long
+// line is not written out whole for the few columns on screen); endColumn is then at most
+// the first column past maxColumn.
 ExpandedText ExpandForDrawing(std::u16string_view line, int textLength, int from, int to,
-                              int tabSize, const WhitespaceDisplay& display);
+                              int tabSize, const WhitespaceDisplay& display, int minColumn = 0,
+                              int maxColumn = std::numeric_limits<int>::max());
 
 }  // namespace qst::difftool

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "difftool/app/rules/PaneGroup.h"
 #include "difftool/engine/TextEncoding.h"
@@ -710,6 +711,11 @@ RowPaint CTextView::DescribeRow(int line) const {
     const int textLength = GetLineLength(line);
     const int count = m_whitespace.viewLineEnds ? GetFullLineLength(line) : textLength;
     const int tabSize = GetTabSize();
+    // Only the columns on screen are written out (all of them before the view has a size).
+    const int screenChars = GetScreenChars();
+    const int firstColumn = screenChars > 0 ? m_offsetChar : 0;
+    const int lastColumn =
+        screenChars > 0 ? m_offsetChar + screenChars + 1 : std::numeric_limits<int>::max();
 
     // The part of the line inside the selection, when it is drawn.
     int selFrom = count;
@@ -730,8 +736,9 @@ RowPaint CTextView::DescribeRow(int line) const {
         if (to <= from) {
             return;
         }
-        RowRun run{ExpandForDrawing(chars, textLength, from, to, tabSize, m_whitespace), foreground,
-                   runBackground};
+        RowRun run{ExpandForDrawing(chars, textLength, from, to, tabSize, m_whitespace, firstColumn,
+                                    lastColumn),
+                   foreground, runBackground};
         if (!run.text.text.empty()) {
             paint.runs.push_back(std::move(run));
         }
