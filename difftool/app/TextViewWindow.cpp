@@ -368,7 +368,8 @@ void CTextViewWindow::OnScrollRequest(ScrollOrientation orientation, ScrollCode 
 }
 
 void CTextViewWindow::OnMenuCommand(wxCommandEvent& event) {
-    if (!m_view->OnCommand(event.GetId())) {
+    const int command = CommandOfWxId(event.GetId());
+    if (command == 0 || !m_view->OnCommand(command)) {
         event.Skip();
     }
 }
@@ -508,19 +509,20 @@ CDiffTextViewWindow::CDiffTextViewWindow(wxWindow* parent, wxWindowID id)
     : CTextViewWindow(parent, id, std::make_unique<CDiffTextView>()) {}
 
 void CDiffTextViewWindow::ShowContextMenu(ViewPoint point) {
+    const auto append = [this](wxMenu& menu, int command, const char* text) {
+        const int id = *WxIdOfCommand(command);
+        menu.Append(id, text);
+        menu.Enable(id, View().QueryCommand(command).enabled);
+    };
     wxMenu menu;
-    menu.Append(kCmdApplyChange, "&Apply Change");
-    menu.Append(kCmdRemoveChange, "&Remove Change");
-    menu.Append(kCmdApplyBoth, "Apply &Both Changes");
+    append(menu, kCmdApplyChange, "&Apply Change");
+    append(menu, kCmdRemoveChange, "&Remove Change");
+    append(menu, kCmdApplyBoth, "Apply &Both Changes");
     menu.AppendSeparator();
     auto* resolve = new wxMenu;
-    resolve->Append(kCmdResolveLeft, "With changes on the &Left");
-    resolve->Append(kCmdResolveRight, "With changes on the &Right");
+    append(*resolve, kCmdResolveLeft, "With changes on the &Left");
+    append(*resolve, kCmdResolveRight, "With changes on the &Right");
     menu.AppendSubMenu(resolve, "Resolve All &Conflicts");
-    for (const int id :
-         {kCmdApplyChange, kCmdRemoveChange, kCmdApplyBoth, kCmdResolveLeft, kCmdResolveRight}) {
-        menu.Enable(id, View().QueryCommand(id).enabled);
-    }
     PopupMenu(&menu, point.x, point.y);
 }
 

@@ -102,6 +102,53 @@ std::optional<ViewKey> ViewKeyOfKeyCode(int keyCode) {
     }
 }
 
+namespace {
+
+struct CommandId {
+    int command;
+    int id;
+};
+
+const CommandId kCommandIds[] = {
+    {kCmdCopy, wxID_COPY},
+    {kCmdCut, wxID_CUT},
+    {kCmdPaste, wxID_PASTE},
+    {kCmdUndo, wxID_UNDO},
+    {kCmdRedo, wxID_REDO},
+    {kCmdSelectAll, wxID_SELECTALL},
+    {kCmdFind, wxID_FIND},
+    {kCmdFindNext, wxID_HIGHEST + 1},
+    {kCmdApplyChange, wxID_HIGHEST + 2},
+    {kCmdRemoveChange, wxID_HIGHEST + 3},
+    {kCmdApplyBoth, wxID_HIGHEST + 4},
+    {kCmdResolveLeft, wxID_HIGHEST + 5},
+    {kCmdResolveRight, wxID_HIGHEST + 6},
+    {kCmdToggleSelMargin, wxID_HIGHEST + 7},
+    {kCmdWordWrap, wxID_HIGHEST + 8},
+    {kCmdRedraw, wxID_HIGHEST + 9},
+    {kCmdToggleOverwrite, wxID_HIGHEST + 10},
+};
+
+}  // namespace
+
+std::optional<int> WxIdOfCommand(int command) {
+    for (const CommandId& entry : kCommandIds) {
+        if (entry.command == command) {
+            return entry.id;
+        }
+    }
+    return std::nullopt;
+}
+
+int CommandOfWxId(int id) {
+    for (const CommandId& entry : kCommandIds) {
+        if (entry.id == id) {
+            return entry.command;
+        }
+    }
+    return 0;
+}
+
 wxFont ViewFont() {
     wxFont font = wxSystemSettings::GetFont(wxSYS_ANSI_FIXED_FONT);
     if (!font.IsOk() || !font.IsFixedWidth()) {

@@ -25,6 +25,13 @@ ViewColour FromWxColour(const wxColour& colour);
 // The view key of a toolkit key code; none for the others.
 std::optional<ViewKey> ViewKeyOfKeyCode(int keyCode);
 
+// Menu ids of the views' commands: the toolkit's stock ids where one fits (copy, cut, paste,
+// undo, redo, select all, find), ids of our own above wxID_HIGHEST for the others (menu ids
+// stay below 0x7fff, the commands' own numbers do not). None for a number that is no view
+// command, and 0 for an id that is none.
+std::optional<int> WxIdOfCommand(int command);
+int CommandOfWxId(int id);
+
 // The system's fixed-width font.
 wxFont ViewFont();
 

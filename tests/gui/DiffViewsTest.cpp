@@ -4,8 +4,11 @@
 // columns and scroll bars, the location strip and the path bar.
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/menu.h>
 #include <wx/tooltip.h>
 #include <wx/uiaction.h>
 
@@ -263,6 +266,52 @@ TEST(DiffViews, ATwoWayMergesResultIsCutPastedAndIndentedWithTheKeyboard) {
     // The side views never took a key.
     EXPECT_FALSE(sample.app.Buffer(kPaneBase).IsModified());
     EXPECT_FALSE(sample.app.Buffer(kPaneYours).IsModified());
+    CloseWindow(window);
+}
+
+TEST(DiffViews, TheSideViewsMenuOffersTheMergeRequestsOfTheBlockAtTheCaret) {
+    CSampleComparison sample(SampleKind::twoWayMerge);
+    ASSERT_TRUE(sample.ok);
+    CComparisonTestWindow* window = ShowWindow(sample.app, "Menu");
+    int changeRow = -1;
+    for (const DiffBlock& block : sample.app.Blocks()) {
+        if (block.IsTwoSided()) {
+            changeRow = block.rightFirst;
+            break;
+        }
+    }
+    ASSERT_GE(changeRow, 0);
+    // The menu opens from the keyboard at the caret's view; it is read and closed at once.
+    std::vector<std::string> items;
+    window->right->Bind(wxEVT_MENU_OPEN, [&items](wxMenuEvent& event) {
+        wxMenu* menu = event.GetMenu();
+        if (menu == nullptr || !items.empty()) {
+            return;
+        }
+        for (const wxMenuItem* item : menu->GetMenuItems()) {
+            if (!item->IsSeparator()) {
+                items.push_back(item->GetItemLabelText().utf8_string() +
+                                (item->IsEnabled() ? "" : " (disabled)"));
+            }
+        }
+        // Closed once it is up, as a user pressing Escape would.
+        GtkWidget* popup = menu->m_menu;
+        wxTheApp->CallAfter([popup] { gtk_menu_popdown(GTK_MENU(popup)); });
+    });
+    CTextView& right = window->right->View();
+    right.SetAnchor(TextPosition{0, changeRow});
+    right.SetSelection(TextPosition{0, changeRow}, TextPosition{0, changeRow});
+    right.SetCaretPosition(TextPosition{0, changeRow});
+    window->right->SetFocus();
+    right.OnContextMenu(std::nullopt);
+    RunEventsFor(50ms);
+    EXPECT_EQ(items, (std::vector<std::string>{"Apply Change", "Remove Change (disabled)",
+                                               "Apply Both Changes", "Resolve All Conflicts"}));
+    // Its commands reach the view and go on to the frame.
+    wxCommandEvent apply(wxEVT_MENU, *WxIdOfCommand(kCmdApplyBoth));
+    window->right->GetEventHandler()->ProcessEvent(apply);
+    EXPECT_FALSE(window->requests.empty());
+    EXPECT_TRUE(window->requests.back().starts_with("both "));
     CloseWindow(window);
 }
 
