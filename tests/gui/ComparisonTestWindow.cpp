@@ -100,6 +100,19 @@ CComparisonTestWindow::CComparisonTestWindow(CSeamwrightApp& comparison, const w
     });
 }
 
+CComparisonTestWindow::~CComparisonTestWindow() {
+    // The views outlive this object's members (child windows go last): they stop writing to
+    // its status panes and asking it for merge edits first.
+    for (CDiffTextViewWindow* side : {left, right}) {
+        side->DiffView().SetPaneStatus(nullptr);
+        side->DiffView().SetContext(&app, nullptr);
+    }
+    if (merged != nullptr) {
+        merged->MergeView().SetStatusBar(nullptr);
+    }
+    strip->View().SetFrame(nullptr);
+}
+
 void CComparisonTestWindow::LayoutPathBar() {
     pathBar->LayoutForColumns(std::max(splitter->GetColumnWidth(0), 1),
                               std::max(splitter->GetColumnWidth(1), 1));

@@ -35,6 +35,7 @@ class CComparisonTestWindow final : public wxFrame, public difftool::IComparison
 public:
     // The application has run its comparison (its flags say which kind).
     CComparisonTestWindow(difftool::CSeamwrightApp& app, const wxString& title);
+    ~CComparisonTestWindow() override;
 
     void OnRemoveChange(int block, difftool::CDiffTextView& sender) override;
     void OnApplyChange(int block, difftool::CDiffTextView& sender) override;

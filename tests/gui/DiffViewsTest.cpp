@@ -12,6 +12,7 @@
 #include <wx/tooltip.h>
 #include <wx/uiaction.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "difftool/app/WxViewSupport.h"
@@ -25,34 +26,75 @@ namespace {
 using namespace std::chrono_literals;
 using namespace difftool;
 
-// Moves the pointer to the middle of a character cell of a view and lets it settle.
+// Counts the key and button releases the program receives, so a test waits for the input it
+// sent to arrive (however busy the machine) rather than for a fixed time.
+class CInputCounter final : public wxEventFilter {
+public:
+    CInputCounter() { wxEvtHandler::AddFilter(this); }
+    ~CInputCounter() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_KEY_UP || type == wxEVT_LEFT_UP || type == wxEVT_RIGHT_UP) {
+            ++releases;
+        }
+        return Event_Skip;
+    }
+    int releases = 0;
+};
+
+CInputCounter& Inputs() {
+    static CInputCounter counter;
+    return counter;
+}
+
+// Waits until count more releases arrived, then lets what they started run.
+void AwaitReleases(int before, int count) {
+    EXPECT_TRUE(RunEventsUntil([&] { return Inputs().releases >= before + count; }, 5000ms))
+        << "input did not arrive";
+    RunEventsFor(20ms);
+}
+
+int ModifierCount(int modifiers) {
+    int count = 0;
+    for (const int modifier : {wxMOD_SHIFT, wxMOD_CONTROL, wxMOD_ALT}) {
+        count += (modifiers & modifier) != 0 ? 1 : 0;
+    }
+    return count;
+}
+
+// Moves the pointer to the middle of a character cell of a view and waits until it is there.
 void PointAt(CTextViewWindow* window, TextPosition position) {
     const CTextView& view = window->View();
     const ViewPoint at = view.TextToClient(position);
+    const wxPoint target = window->ClientToScreen(
+        wxPoint(at.x + view.GetCharWidth() / 2 - 1, at.y + view.GetLineHeight() / 2));
     wxUIActionSimulator simulator;
-    simulator.MouseMove(window->ClientToScreen(
-        wxPoint(at.x + view.GetCharWidth() / 2 - 1, at.y + view.GetLineHeight() / 2)));
-    RunEventsFor(40ms);
+    simulator.MouseMove(target);
+    EXPECT_TRUE(RunEventsUntil([&] { return wxGetMousePosition() == target; }, 5000ms));
+    RunEventsFor(20ms);
 }
 
 void ClickAt(CTextViewWindow* window, TextPosition position, int button = wxMOUSE_BTN_LEFT) {
     PointAt(window, position);
+    const int before = Inputs().releases;
     wxUIActionSimulator simulator;
     simulator.MouseClick(button);
-    RunEventsFor(80ms);
+    AwaitReleases(before, 1);
 }
 
 // Keys go to the window under the pointer, which stays over the view.
 void Press(int key, int modifiers = wxMOD_NONE) {
+    const int before = Inputs().releases;
     wxUIActionSimulator simulator;
     simulator.Char(key, modifiers);
-    RunEventsFor(60ms);
+    AwaitReleases(before, 1 + ModifierCount(modifiers));
 }
 
 void Type(const char* text) {
+    const int before = Inputs().releases;
     wxUIActionSimulator simulator;
     simulator.Text(text);
-    RunEventsFor(80ms);
+    AwaitReleases(before, static_cast<int>(std::strlen(text)));
 }
 
 std::u16string LineText(const CDynamicTextBuffer& buffer, int line) {
@@ -78,8 +120,25 @@ CComparisonTestWindow* ShowWindow(CSeamwrightApp& app, const char* title) {
     window->Show();
     window->Raise();
     EXPECT_TRUE(
-        RunEventsUntil([window] { return window->left->View().GetScreenLines() > 5; }, 3000ms));
-    RunEventsFor(100ms);
+        RunEventsUntil([window] { return window->left->View().GetScreenLines() > 5; }, 5000ms));
+    // Clicks are aimed at screen points: wait until the views stop moving (a busy machine
+    // may map and lay out the window in several steps).
+    const auto geometry = [window] {
+        std::vector<wxRect> rects = {window->left->GetScreenRect(), window->right->GetScreenRect(),
+                                     window->strip->GetScreenRect()};
+        if (window->merged != nullptr) {
+            rects.push_back(window->merged->GetScreenRect());
+        }
+        return rects;
+    };
+    std::vector<wxRect> last = geometry();
+    int steady = 0;
+    for (int round = 0; round < 100 && steady < 4; ++round) {
+        RunEventsFor(50ms);
+        const std::vector<wxRect> now = geometry();
+        steady = now == last ? steady + 1 : 0;
+        last = now;
+    }
     return window;
 }
 
@@ -214,11 +273,13 @@ TEST(DiffViews, AThreeWayMergeIsEditedInTheMergedViewAndClicksAskForMergeEdits) 
     // A click low in the location strip scrolls both sides and the merged view there.
     wxUIActionSimulator simulator;
     const wxSize strip = window->strip->GetClientSize();
-    simulator.MouseMove(
-        window->strip->ClientToScreen(wxPoint(strip.GetWidth() / 2, strip.GetHeight() - 8)));
-    RunEventsFor(40ms);
+    const wxPoint target =
+        window->strip->ClientToScreen(wxPoint(strip.GetWidth() / 2, strip.GetHeight() - 8));
+    simulator.MouseMove(target);
+    EXPECT_TRUE(RunEventsUntil([&] { return wxGetMousePosition() == target; }, 5000ms));
+    const int released = Inputs().releases;
     simulator.MouseClick();
-    RunEventsFor(80ms);
+    AwaitReleases(released, 1);
     CTextView& left = window->left->View();
     EXPECT_GT(left.GetTopLine(), 0);
     EXPECT_EQ(window->right->View().GetTopLine(), left.GetTopLine());
