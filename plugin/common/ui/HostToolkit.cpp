@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <clocale>
+#include <cstdlib>
 #include <string>
 
 namespace qst {
@@ -51,6 +52,10 @@ bool CHostToolkit::Ensure() {
     }
     wxTheApp->SetExitOnFrameDelete(false);
     g_started.store(true);
+    // The library stays loaded until the process exits, and at exit the toolkit's own static
+    // objects are destroyed by the exit handlers, before any library destructor runs: the
+    // cleanup must come first, so it is an exit handler registered after them.
+    std::atexit(&CHostToolkit::Stop);
     return true;
 }
 

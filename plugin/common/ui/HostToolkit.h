@@ -22,8 +22,9 @@ public:
     static bool IsToolkitThread();
     // Whether this library started the toolkit (rather than finding the host's).
     static bool StartedHere();
-    // Cleans up a toolkit that Ensure started; nothing for a host's own. Call on the
-    // toolkit's thread when the library ends.
+    // Cleans up a toolkit that Ensure started; nothing for a host's own, nothing off the
+    // toolkit's thread. Runs by itself when the process exits; call it before then when the
+    // library ends earlier.
     static void Stop();
 };
 
