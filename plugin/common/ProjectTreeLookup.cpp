@@ -136,6 +136,11 @@ void CProjectTreeHelper::FillProjectTreeCtrl(CProjectTreeCache& cache, IProjectT
     tree.SelectItem(FindTreeItemByPath(project, root, tree));
 }
 
+void CProjectTreeHelper::SelectCurrentProjectItem(const CProjectTreeCache& cache,
+                                                  IProjectTreeFillTarget& tree) {
+    tree.SelectItem(FindTreeItemByPath(cache.GetCurrentProject(), tree.GetRootItem(), tree));
+}
+
 std::string CProjectTreeHelper::GetProjectPathOfTreeItem(TreeControlItemId item,
                                                          const IProjectTreeFillTarget& tree) {
     if (item == nullptr) {

@@ -79,10 +79,10 @@ public:
                                                 TreeControlItemId root,
                                                 const IProjectTreeControl& tree);
 
-    // Loads the project-tree cache file once per process (locked, read, saved, closed);
-    // later calls do nothing. created becomes 1 when the cache holds nothing below the root
-    // yet, so that the caller fetches the tree. Always true: a cache that cannot be loaded
-    // stays empty and is not tried again.
+    // Selects the item of the cache's current project; no item when the tree lacks it.
+    static void SelectCurrentProjectItem(const CProjectTreeCache& cache,
+                                         IProjectTreeFillTarget& tree);
+
     // The files below a local folder (into its sub-folders when recursive, never through a
     // link to a folder); 0 for a folder that does not exist or whose path has 260
     // characters or more.
@@ -91,6 +91,10 @@ public:
     static int CountCachedProjectFiles(const CProjectTreeCache& cache,
                                        const std::string& projectPath, bool recursive);
 
+    // Loads the project-tree cache file once per process (locked, read, saved, closed);
+    // later calls do nothing. created becomes 1 when the cache holds nothing below the root
+    // yet, so that the caller fetches the tree. Always true: a cache that cannot be loaded
+    // stays empty and is not tried again.
     static bool LoadProjectTreeCacheOnce(CProjectTreeCache& cache, int& created,
                                          std::string& message);
 };

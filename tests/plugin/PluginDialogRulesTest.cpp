@@ -250,6 +250,20 @@ TEST(ProjectTreeFill, OpensTheTreeDownToTheProjectOrItsNearestCachedAncestor) {
     }
 }
 
+TEST(ProjectTreeFill, TheCachesCurrentProjectIsSelected) {
+    CProjectTreeCache cache;
+    cache.AddProject("$/", "App");
+    cache.AddProject("$/App", "src");
+    MemoryFillTree tree;
+    CProjectTreeHelper::FillProjectTreeCtrl(cache, tree, "$/App/src");
+    for (const auto& [current, selected] : std::vector<std::pair<std::string, std::string>>{
+             {"$/App", "$/App"}, {"$/", "$/"}, {"$/App/gone", ""}, {"", ""}}) {
+        cache.SetCurrentProject(current);
+        CProjectTreeHelper::SelectCurrentProjectItem(cache, tree);
+        EXPECT_EQ(tree.SelectedPath(), selected) << current;
+    }
+}
+
 TEST(DialogFolders, StartFoldersAndTypedFoldersAsPosixPaths) {
     struct StartCase {
         const char* start;
