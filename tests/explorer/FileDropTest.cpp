@@ -49,8 +49,11 @@ public:
     }
     void ShowWarning(const std::string& text) override { warnings.push_back(text); }
     void ShowFailureLine(const std::string& text) override { failures.push_back(text); }
-    void RefreshProjectTree() override { ++treeRefreshes; }
+    void RebuildProjectItem(const std::string& path) override { rebuilt.push_back(path); }
+    void FillTreeAt(const std::string&, bool) override { ++treeRefreshes; }
     void RefillFileList() override { ++listRefills; }
+    void ClearFileListSelection() override {}
+    void SetLocationBarText(const std::string&) override {}
     void ShowWorkingFolder(const std::string& folder) override { shownFolder = folder; }
 
     std::optional<AddFolderChoices> AskAddFolder(const std::string& folder,
@@ -84,6 +87,7 @@ public:
     std::vector<std::string> warnings;
     std::vector<std::string> failures;
     std::vector<std::string> dialogs;
+    std::vector<std::string> rebuilt;
     int treeRefreshes = 0;
     int listRefills = 0;
     std::string shownFolder;
@@ -196,6 +200,7 @@ TEST_F(FileDropTest, FoldersAskOncePerFolderAndACancelSkipsTheRest) {
     EXPECT_FALSE(cache().HasProject("$/Q/three"));
     EXPECT_EQ(cache().GetWorkingFolder("$/Q/one"), work / "one");
     EXPECT_EQ(host->treeRefreshes, 1);
+    EXPECT_EQ(host->rebuilt, std::vector<std::string>{"$/"});
 }
 
 TEST_F(FileDropTest, AFolderAddTheServerRefusesEndsTheFolders) {

@@ -71,7 +71,10 @@ int CFileDropHandler::AddDroppedFolders(const std::vector<std::string>& folders,
         if (setWorkingFolder) {
             RecordWorkingFolder(newProject, WithoutTrailingSlashes(folder));
         }
-        m_host.RefreshProjectTree();
+        // The tree again at the cache's current project, the new project below it.
+        const std::string current = engine.GetProjectTreeCache().GetCurrentProject();
+        m_host.RebuildProjectItem(current);
+        m_host.FillTreeAt(current, false);
     }
     return 1;
 }

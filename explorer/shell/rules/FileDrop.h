@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "explorer/engine/OperationEngine.h"
+#include "explorer/shell/rules/ViewHost.h"
 
 namespace qst {
 
@@ -61,27 +62,14 @@ public:
                                                      const std::string& folder) = 0;
 };
 
-// What the handler needs of the window that took the drop.
-class IFileDropHost {
+// What the handler needs of the window that took the drop besides the views.
+class IFileDropHost : public IViewHost {
 public:
-    virtual ~IFileDropHost() = default;
-
-    virtual CQSTOperationEngine& Engine() = 0;
     virtual IFileDropDialogs& Dialogs() = 0;
-    // Runs an engine entry while the window stays live; the entry's status.
-    virtual int RunEngine(const std::function<int()>& entry) = 0;
-    // A Yes/No question (the question icon, No the default); true for Yes.
+    // A Yes/No question with the question icon; true for Yes.
     virtual bool AskYesNo(const std::string& question) = 0;
     // A message box with the warning icon.
     virtual void ShowWarning(const std::string& text) = 0;
-    // A failure line of the output window.
-    virtual void ShowFailureLine(const std::string& text) = 0;
-    // The project tree again from the cache, at the cache's current project.
-    virtual void RefreshProjectTree() = 0;
-    // The file list again from the cache.
-    virtual void RefillFileList() = 0;
-    // The file list's location line shows the folder.
-    virtual void ShowWorkingFolder(const std::string& folder) = 0;
 };
 
 class CFileDropHandler {

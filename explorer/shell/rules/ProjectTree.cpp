@@ -3,6 +3,7 @@
 #include "client/engine/EngineHelpers.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/StatusCodes.h"
 
 namespace qst {
 
@@ -65,6 +66,110 @@ std::vector<std::string> ServerPathsOfFiles(const std::string& project,
         paths.push_back(SharedProjectPath(project, name));
     }
     return paths;
+}
+
+void ExpandProject(IViewHost& host, const std::string& path, int autoRefreshOption) {
+    CQSTOperationEngine& engine = host.Engine();
+    switch (TreeRefreshFor(autoRefreshOption,
+                           engine.GetProjectTreeCache().IsProjectTreeLoaded(path) != 0)) {
+        case TreeRefresh::fromServer: {
+            const int status = host.RunEngine([&] {
+                bool cancelled = false;
+                std::string message;
+                return engine.RefreshProject(path, cancelled, message);
+            });
+            if (status == 0) {
+                host.RebuildProjectItem(path);
+            }
+            break;
+        }
+        case TreeRefresh::fromCache:
+            host.RebuildProjectItem(path);
+            break;
+        case TreeRefresh::none:
+            break;
+    }
+}
+
+void SelectProject(IViewHost& host, const std::string& path, int autoRefreshOption,
+                   bool anotherWasSelected) {
+    CQSTOperationEngine& engine = host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    const TreeRefresh refresh =
+        TreeRefreshFor(autoRefreshOption, cache.GetProjectInfo(path).subProjectsFetched);
+    if (refresh == TreeRefresh::fromServer) {
+        host.RunEngine([&] {
+            bool cancelled = false;
+            std::string message;
+            return engine.RefreshProject(path, cancelled, message);
+        });
+    }
+    if (refresh != TreeRefresh::none) {
+        // Whatever the server said, the item shows what the cache holds now.
+        host.RebuildProjectItem(path);
+        host.FillTreeAt(path, true);
+    }
+    if (anotherWasSelected) {
+        host.ClearFileListSelection();
+    }
+    cache.SetCurrentProject(path);
+    host.SetLocationBarText(path);
+    host.RefillFileList();
+    host.ShowWorkingFolder(cache.GetWorkingFolder(path));
+}
+
+int ShareDraggedProject(IViewHost& host, IShareRenameDialog& dialog, const std::string& source,
+                        const std::string& target) {
+    CQSTOperationEngine& engine = host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    const std::string previous = cache.GetCurrentProject();
+    cache.SetCurrentProject(target);
+    const std::optional<ShareRenameChoices> choices =
+        dialog.AskShareRename(ProposedShareName(source));
+    if (!choices) {
+        cache.SetCurrentProject(previous);
+        return kStatusCanceledByUser;
+    }
+    if (IsShareUnderDescendant(source, target, choices->recursive)) {
+        host.ShowFailureLine(kShareUnderDescendantText);
+        host.FillTreeAt(cache.GetCurrentProject(), false);
+        return kStatusShareUnderDescendant;
+    }
+    const std::string newPath = SharedProjectPath(target, choices->newName);
+    const int status = host.RunEngine([&] {
+        std::string message;
+        const int shared = engine.ShareProject(newPath, source, false, choices->recursive,
+                                               choices->comment, message);
+        if (shared == 0) {
+            bool cancelled = false;
+            std::string refreshMessage;
+            engine.RefreshFileList(source, cancelled, refreshMessage);
+            engine.RefreshFileList(target, cancelled, refreshMessage);
+            engine.RefreshProjectTree(target, cancelled, refreshMessage, true);
+        }
+        return shared;
+    });
+    if (status == 0) {
+        host.RebuildProjectItem(target);
+    }
+    host.FillTreeAt(cache.GetCurrentProject(), status == 0);
+    return status;
+}
+
+int ShareDraggedFiles(IViewHost& host, const std::string& target,
+                      const std::vector<std::string>& names) {
+    CQSTOperationEngine& engine = host.Engine();
+    const std::string project = engine.GetProjectTreeCache().GetCurrentProject();
+    const std::vector<std::string> sources = ServerPathsOfFiles(project, names);
+    const int status = host.RunEngine([&] {
+        std::string message;
+        const int shared = engine.ShareItems(target, sources, false, "", message);
+        bool cancelled = false;
+        engine.RefreshFileList(project, cancelled, message);
+        return shared;
+    });
+    host.RefillFileList();
+    return status;
 }
 
 }  // namespace qst
