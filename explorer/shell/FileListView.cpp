@@ -25,6 +25,8 @@ namespace {
 
 constexpr wxWindowID kFileListControlId = 1028;
 constexpr int kProgressRange = 100;
+constexpr int kColumnTextMargin = 8;
+constexpr char kSampleDateText[] = "2000-12-28 23:58:58";
 // The line under the top row.
 const wxColour kTopRowLine(0x42, 0x41, 0x42);
 
@@ -122,11 +124,24 @@ IFileListView& CFileListCtrl::View() {
 bool CFileListCtrl::InsertColumns(const std::string& spec) {
     for (const ColumnSpec& column : ParseColumnSpec(spec)) {
         if (InsertColumn(GetColumnCount(), wxString::FromUTF8(column.heading), wxLIST_FORMAT_LEFT,
-                         column.width) < 0) {
+                         std::max(column.width, MinimumColumnWidth(GetColumnCount(),
+                                                                   column.heading))) < 0) {
             return false;
         }
     }
     return true;
+}
+
+int CFileListCtrl::MinimumColumnWidth(int column, const std::string& heading) const {
+    // Widths saved by a client with another font may be too narrow for this one: a column
+    // is at least as wide as its heading and, for the dates, the date form shown.
+    const int margin = FromDIP(kColumnTextMargin);
+    int width = GetTextExtent(wxString::FromUTF8(heading)).GetWidth() + 2 * margin;
+    if (column == kFileListDateColumn || column == kFileListLocalModificationColumn) {
+        width = std::max(width, GetTextExtent(wxString::FromUTF8(kSampleDateText)).GetWidth() +
+                                    margin);
+    }
+    return width;
 }
 
 wxString CFileListCtrl::OnGetItemText(long item, long column) const {

@@ -96,6 +96,7 @@ private:
     void OnColumnClick(wxListEvent& event);
     void OnActivated(wxListEvent& event);
     void AfterClick();
+    int MinimumColumnWidth(int column, const std::string& heading) const;
     void SelectOnly(const std::vector<int>& rows);
 
     CMainFrame& m_frame;
