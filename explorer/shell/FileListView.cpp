@@ -123,9 +123,9 @@ IFileListView& CFileListCtrl::View() {
 
 bool CFileListCtrl::InsertColumns(const std::string& spec) {
     for (const ColumnSpec& column : ParseColumnSpec(spec)) {
-        if (InsertColumn(GetColumnCount(), wxString::FromUTF8(column.heading), wxLIST_FORMAT_LEFT,
-                         std::max(column.width, MinimumColumnWidth(GetColumnCount(),
-                                                                   column.heading))) < 0) {
+        if (InsertColumn(
+                GetColumnCount(), wxString::FromUTF8(column.heading), wxLIST_FORMAT_LEFT,
+                std::max(column.width, MinimumColumnWidth(GetColumnCount(), column.heading))) < 0) {
             return false;
         }
     }
@@ -138,8 +138,8 @@ int CFileListCtrl::MinimumColumnWidth(int column, const std::string& heading) co
     const int margin = FromDIP(kColumnTextMargin);
     int width = GetTextExtent(wxString::FromUTF8(heading)).GetWidth() + 2 * margin;
     if (column == kFileListDateColumn || column == kFileListLocalModificationColumn) {
-        width = std::max(width, GetTextExtent(wxString::FromUTF8(kSampleDateText)).GetWidth() +
-                                    margin);
+        width =
+            std::max(width, GetTextExtent(wxString::FromUTF8(kSampleDateText)).GetWidth() + margin);
     }
     return width;
 }
@@ -411,7 +411,9 @@ std::unique_ptr<wxMenu> CListFormView::BuildContextMenu() {
     state.operationRunning = m_frame.IsOperationRunning();
     state.fileListActive = m_frame.IsFileListActive();
     state.otherRows = selection.projects + selection.roots;
-    if (CQSTOperationEngine* engine = m_frame.GetEngine()) {
+    CQSTOperationEngine* engine = m_frame.GetEngine();
+    // While an operation runs its worker owns the cache; the menu is all grey then anyway.
+    if (engine != nullptr && !state.operationRunning) {
         const CProjectTreeCache& cache = engine->GetProjectTreeCache();
         for (const std::string& name : selection.fileNames) {
             const CFileItemInfo item = cache.GetItem(cache.GetCurrentProject(), name);

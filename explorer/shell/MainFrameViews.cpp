@@ -87,7 +87,9 @@ FrameCommandState CMainFrame::CommandState(int command) const {
     if (const CFileListCtrl* list = GetFileListCtrl()) {
         state.selectedFiles = list->CountSelectedFiles();
     }
-    if (m_engine) {
+    // While an operation runs its worker owns the cache, and every command that looks at
+    // the cache is disabled anyway.
+    if (m_engine && !m_operationRunning) {
         const CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
         state.currentProjectIsRoot = ProjectNamesEqual(cache.GetCurrentProject(), kRootProjectPath);
         // Only the one command that needs it looks at the disk.
