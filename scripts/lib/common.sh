@@ -16,11 +16,16 @@ QST_PACKAGES=(
     libwxgtk3.2-dev libgtk-3-dev xvfb xauth
 )
 
-# Installs whatever of QST_PACKAGES is missing: as root, or through password-less sudo.
-# Otherwise lists what is missing and fails.
+# What scripts/fuzz needs beyond QST_PACKAGES: clang with libFuzzer and the sanitizers'
+# runtimes.
+QST_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+# Installs whatever of the named packages (QST_PACKAGES when none are named) is missing: as
+# root, or through password-less sudo. Otherwise lists what is missing and fails.
 qst_ensure_packages() {
-    local missing=() pkg
-    for pkg in "${QST_PACKAGES[@]}"; do
+    local missing=() pkg wanted=("$@")
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${QST_PACKAGES[@]}")
+    for pkg in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$pkg")
     done

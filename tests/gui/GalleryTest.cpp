@@ -21,6 +21,8 @@
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/ShellControls.h"
+#include "tests/gui/ComparisonTestWindow.h"
+#include "tests/gui/DiffViewSamples.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ViewFixtures.h"
 #include "tests/support/TempDir.h"
@@ -281,6 +283,53 @@ TEST(Gallery, CustomDrawLists) {
     frame->Show();
     ExpectPicture(frame, "custom-draw-lists");
     frame->Destroy();
+}
+
+// A comparison window's views: both sides with every line kind, the location strip, the path
+// bar, the status texts and, in a merge, the merged view.
+void ExpectComparisonPicture(test::SampleKind kind, const std::string& name) {
+    test::CSampleComparison sample(kind);
+    ASSERT_TRUE(sample.ok);
+    auto* window = new test::CComparisonTestWindow(sample.app, "Seamwright");
+    window->Show();
+    test::RunEventsUntil([window] { return window->left->View().GetScreenLines() > 5; }, 3000ms);
+    difftool::CDiffTextView& left = window->left->DiffView();
+    if (kind == test::SampleKind::threeWayMerge) {
+        // Take their side of the first conflict in, so a sunken block shows beside raised ones.
+        for (std::size_t index = 0; index < sample.app.Blocks().size(); ++index) {
+            if (sample.app.Blocks()[index].IsTwoSided()) {
+                window->OnApplyChange(static_cast<int>(index), left);
+                break;
+            }
+        }
+    }
+    if (window->merged != nullptr) {
+        window->merged->View().ScrollToLine(8);
+    }
+    // A selection and the caret in the right side: "price" in "\tint price = 0;".
+    difftool::CTextView& right = window->right->View();
+    right.SetAnchor(difftool::TextPosition{5, 6});
+    right.SetSelection(difftool::TextPosition{5, 6}, difftool::TextPosition{10, 6});
+    right.SetCaretPosition(difftool::TextPosition{10, 6});
+    window->right->SetFocus();
+    window->strip->View().SetMarkerRow(0);
+    window->LayoutPathBar();
+    ExpectPicture(window, name);
+    window->DetachViews();
+    window->Destroy();
+    test::RunEventsFor(20ms);
+}
+
+TEST(Gallery, TwoFileDiff) {
+    ExpectComparisonPicture(test::SampleKind::diff, "diff-two-files");
+}
+
+TEST(Gallery, TwoWayMerge) {
+    ExpectComparisonPicture(test::SampleKind::twoWayMerge, "diff-two-way-merge");
+}
+
+TEST(Gallery, ThreeWayMerge) {
+    ExpectComparisonPicture(test::SampleKind::threeWayMerge, "diff-three-way-merge");
 }
 
 }  // namespace

@@ -110,6 +110,12 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     }
     const char* display = std::getenv("DISPLAY");
+    // A program built with QST_GUI_OWN_DISPLAY drives its windows with the display's pointer
+    // and keyboard, which every window on a display shares: it always takes a display of its
+    // own.
+#ifdef QST_GUI_OWN_DISPLAY
+    display = nullptr;
+#endif
     if ((display == nullptr || *display == '\0') && !StartOwnXvfb()) {
         std::fprintf(stderr, "No display: set DISPLAY or install Xvfb.\n");
         return 1;
