@@ -31,6 +31,14 @@ CHyperLinkStatic::CHyperLinkStatic(wxWindow* parent, wxWindowID id, const std::s
     Bind(wxEVT_LEFT_DOWN, &CHyperLinkStatic::OnLeftDown, this);
 }
 
+void CHyperLinkStatic::SetTextAndTarget(const std::string& text) {
+    m_text = text;
+    m_state.SetTarget(text);
+    SetLabel(wxString::FromUTF8(text));
+    InvalidateBestSize();
+    Refresh();
+}
+
 wxFont CHyperLinkStatic::LinkFont() const {
     wxFont font = GetParent() != nullptr ? GetParent()->GetFont() : GetFont();
     font.SetUnderlined(true);

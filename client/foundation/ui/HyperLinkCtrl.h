@@ -20,6 +20,9 @@ public:
                      const std::string& target = "", const std::string& tooltip = "");
 
     CHyperLinkState& State() { return m_state; }
+    const std::string& Text() const { return m_text; }
+    // Shows another text, which is also the target a click opens.
+    void SetTextAndTarget(const std::string& text);
     // Message mode with the help request: a click asks for help with number.
     void SetHelpRequest(int number) { m_state.SetMessageMode(kHelpMessage, number); }
     // Where a click in message mode goes (message, argument) instead of the main window:
