@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/records/ProjectRecords.h"
 
 namespace qst {
@@ -43,10 +44,10 @@ public:
     virtual void SelectItem(TreeControlItemId item) = 0;
 };
 
-// The images of a project item, by its cached record: 2 for a cloaked project, 4 more for
-// one whose sub-projects were fetched; the open image is the next one.
+// The images of a project item in the plug-ins' trees (kProjectImageCount of them, as in
+// the explorer's), by its cached record: 2 for a cloaked project, 4 more for one whose
+// sub-projects were fetched; the open image is the next one.
 int ProjectImageIndex(const CProjectInfo& project);
-inline constexpr int kProjectImageCount = 8;
 
 class CProjectTreeHelper {
 public:

@@ -34,13 +34,13 @@ wxImageList* MakeProjectImages(wxWindow* window) {
 
 }  // namespace
 
-CProjectTreeCtrl::CProjectTreeCtrl(wxWindow* parent, wxWindowID id)
+CPluginProjectTreeCtrl::CPluginProjectTreeCtrl(wxWindow* parent, wxWindowID id)
     : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE) {
     AssignImageList(MakeProjectImages(this));
 }
 
-void CProjectTreeCtrl::Fill(CProjectTreeCache& cache, const std::string& projectPath) {
+void CPluginProjectTreeCtrl::Fill(CProjectTreeCache& cache, const std::string& projectPath) {
     m_filling = true;
     Freeze();
     CProjectTreeHelper::FillProjectTreeCtrl(cache, m_target, projectPath);
@@ -52,16 +52,16 @@ void CProjectTreeCtrl::Fill(CProjectTreeCache& cache, const std::string& project
     }
 }
 
-std::string CProjectTreeCtrl::PathOf(const wxTreeItemId& item) const {
+std::string CPluginProjectTreeCtrl::PathOf(const wxTreeItemId& item) const {
     return CProjectTreeHelper::GetProjectPathOfTreeItem(ItemOf(item), m_target);
 }
 
-wxTreeItemId CProjectTreeCtrl::ItemOfPath(const std::string& projectPath) const {
+wxTreeItemId CPluginProjectTreeCtrl::ItemOfPath(const std::string& projectPath) const {
     return IdOf(
         CProjectTreeHelper::FindTreeItemByPath(projectPath, m_target.GetRootItem(), m_target));
 }
 
-TreeControlItemId CProjectTreeCtrl::CFillTarget::GetFirstChild(TreeControlItemId item) const {
+TreeControlItemId CPluginProjectTreeCtrl::CFillTarget::GetFirstChild(TreeControlItemId item) const {
     if (item == nullptr) {
         return nullptr;
     }
@@ -69,30 +69,31 @@ TreeControlItemId CProjectTreeCtrl::CFillTarget::GetFirstChild(TreeControlItemId
     return ItemOf(m_tree.GetFirstChild(IdOf(item), cookie));
 }
 
-TreeControlItemId CProjectTreeCtrl::CFillTarget::GetNextSibling(TreeControlItemId item) const {
+TreeControlItemId CPluginProjectTreeCtrl::CFillTarget::GetNextSibling(
+    TreeControlItemId item) const {
     return item == nullptr ? nullptr : ItemOf(m_tree.GetNextSibling(IdOf(item)));
 }
 
-std::string CProjectTreeCtrl::CFillTarget::GetItemText(TreeControlItemId item) const {
+std::string CPluginProjectTreeCtrl::CFillTarget::GetItemText(TreeControlItemId item) const {
     return item == nullptr ? std::string() : m_tree.GetItemText(IdOf(item)).utf8_string();
 }
 
-void CProjectTreeCtrl::CFillTarget::DeleteAllItems() {
+void CPluginProjectTreeCtrl::CFillTarget::DeleteAllItems() {
     m_tree.DeleteAllItems();
 }
 
-TreeControlItemId CProjectTreeCtrl::CFillTarget::GetRootItem() const {
+TreeControlItemId CPluginProjectTreeCtrl::CFillTarget::GetRootItem() const {
     return ItemOf(m_tree.GetRootItem());
 }
 
-TreeControlItemId CProjectTreeCtrl::CFillTarget::GetParentItem(TreeControlItemId item) const {
+TreeControlItemId CPluginProjectTreeCtrl::CFillTarget::GetParentItem(TreeControlItemId item) const {
     return item == nullptr ? nullptr : ItemOf(m_tree.GetItemParent(IdOf(item)));
 }
 
-TreeControlItemId CProjectTreeCtrl::CFillTarget::InsertItem(TreeControlItemId parent,
-                                                            const std::string& text, int image,
-                                                            int selectedImage,
-                                                            bool mayHaveChildren) {
+TreeControlItemId CPluginProjectTreeCtrl::CFillTarget::InsertItem(TreeControlItemId parent,
+                                                                  const std::string& text,
+                                                                  int image, int selectedImage,
+                                                                  bool mayHaveChildren) {
     const wxString label = wxString::FromUTF8(text);
     const wxTreeItemId item = parent == nullptr
                                   ? m_tree.AddRoot(label, image, selectedImage)
@@ -103,13 +104,13 @@ TreeControlItemId CProjectTreeCtrl::CFillTarget::InsertItem(TreeControlItemId pa
     return ItemOf(item);
 }
 
-void CProjectTreeCtrl::CFillTarget::Expand(TreeControlItemId item) {
+void CPluginProjectTreeCtrl::CFillTarget::Expand(TreeControlItemId item) {
     if (item != nullptr) {
         m_tree.Expand(IdOf(item));
     }
 }
 
-void CProjectTreeCtrl::CFillTarget::SelectItem(TreeControlItemId item) {
+void CPluginProjectTreeCtrl::CFillTarget::SelectItem(TreeControlItemId item) {
     if (item == nullptr) {
         m_tree.UnselectAll();
         return;

@@ -13,9 +13,9 @@
 
 namespace qst {
 
-class CProjectTreeCtrl final : public wxTreeCtrl {
+class CPluginProjectTreeCtrl final : public wxTreeCtrl {
 public:
-    CProjectTreeCtrl(wxWindow* parent, wxWindowID id);
+    CPluginProjectTreeCtrl(wxWindow* parent, wxWindowID id);
 
     // Fills the tree from the cache down to the project, which becomes the selected item.
     // The dialogs do not act on the tree's own expand and selection events meanwhile

@@ -51,7 +51,7 @@ void CProjectDialogBase::Build(wxBoxSizer* fields, const std::string& pathCaptio
     top->Add(label, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
 
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
-    m_tree = new CProjectTreeCtrl(this, wxID_ANY);
+    m_tree = new CPluginProjectTreeCtrl(this, wxID_ANY);
     m_tree->SetMinSize(FromDIP(wxSize(300, 280)));
     middle->Add(m_tree, 1, wxEXPAND | wxRIGHT, 10);
     m_refresh = new wxButton(this, wxID_ANY, "&Refresh Project Tree");

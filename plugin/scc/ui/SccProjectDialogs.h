@@ -18,7 +18,7 @@ class wxTextCtrl;
 class wxTreeEvent;
 
 namespace qst {
-class CProjectTreeCtrl;
+class CPluginProjectTreeCtrl;
 class CTipLabel;
 }  // namespace qst
 
@@ -27,7 +27,7 @@ namespace qst::scc {
 // The tree, the path label and "Refresh Project Tree" that the three dialogs share.
 class CProjectDialogBase : public wxDialog {
 public:
-    CProjectTreeCtrl* Tree() const { return m_tree; }
+    CPluginProjectTreeCtrl* Tree() const { return m_tree; }
     CTipLabel* PathLabel() const { return m_pathLabel; }
     wxButton* RefreshButton() const { return m_refresh; }
     const CProjectTreeBrowser& Browser() const { return m_browser; }
@@ -55,7 +55,7 @@ private:
 
     CProjectTreeBrowser m_browser;
     unsigned m_helpId;
-    CProjectTreeCtrl* m_tree = nullptr;
+    CPluginProjectTreeCtrl* m_tree = nullptr;
     CTipLabel* m_pathLabel = nullptr;
     wxButton* m_refresh = nullptr;
 };

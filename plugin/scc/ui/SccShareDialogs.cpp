@@ -45,7 +45,7 @@ CDialogShare::CDialogShare(wxWindow* parent, CShareDialogRules& rules)
     top->Add(header, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
 
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
-    m_tree = new CProjectTreeCtrl(this, wxID_ANY);
+    m_tree = new CPluginProjectTreeCtrl(this, wxID_ANY);
     m_tree->SetMinSize(FromDIP(wxSize(260, 300)));
     middle->Add(m_tree, 1, wxEXPAND | wxRIGHT, 10);
     auto* files = new wxBoxSizer(wxVERTICAL);

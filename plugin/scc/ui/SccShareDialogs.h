@@ -21,7 +21,7 @@ class wxTextCtrl;
 class wxTreeEvent;
 
 namespace qst {
-class CProjectTreeCtrl;
+class CPluginProjectTreeCtrl;
 }
 
 namespace qst::scc {
@@ -43,7 +43,7 @@ public:
     // The tree's selection became the project of the path, as a click makes it.
     void SelectProject(const std::string& path);
 
-    CProjectTreeCtrl* Tree() const { return m_tree; }
+    CPluginProjectTreeCtrl* Tree() const { return m_tree; }
     wxListCtrl* FileList() const { return m_list; }
     wxChoice* FileTypeChoice() const { return m_types; }
     wxCheckBox* BranchBox() const { return m_branch; }
@@ -57,7 +57,7 @@ private:
     CShareDialogRules& m_rules;
     bool m_listFocus = false;
     wxStaticText* m_project = nullptr;
-    CProjectTreeCtrl* m_tree = nullptr;
+    CPluginProjectTreeCtrl* m_tree = nullptr;
     wxListCtrl* m_list = nullptr;
     wxChoice* m_types = nullptr;
     wxCheckBox* m_branch = nullptr;
