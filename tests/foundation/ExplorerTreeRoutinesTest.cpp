@@ -13,6 +13,7 @@
 
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ProjectPaths.h"
+#include "tests/support/MemoryProjectTree.h"
 #include "tests/support/TempDir.h"
 
 namespace qst {
@@ -21,102 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::COleDateTime;
 
-// A project tree in memory that can also delete items; ids are never reused.
-class EditableTree final : public IEditableProjectTree {
-public:
-    struct Node {
-        std::string text;
-        TreeItemId parent = kNoTreeItem;
-        std::vector<TreeItemId> children;
-        int image = -1;
-        int selectedImage = -1;
-    };
-
-    EditableTree() { m_nodes[1] = Node{"$/", kNoTreeItem, {}, 0, 1}; }
-
-    TreeItemId GetRootItem() const override { return 1; }
-    TreeItemId GetParentItem(TreeItemId item) const override { return At(item).parent; }
-    TreeItemId GetChildItem(TreeItemId item) const override {
-        return At(item).children.empty() ? kNoTreeItem : At(item).children.front();
-    }
-    TreeItemId GetNextSiblingItem(TreeItemId item) const override {
-        const Node& node = At(item);
-        if (node.parent == kNoTreeItem) {
-            return kNoTreeItem;
-        }
-        const auto& siblings = At(node.parent).children;
-        for (std::size_t i = 0; i + 1 < siblings.size(); ++i) {
-            if (siblings[i] == item) {
-                return siblings[i + 1];
-            }
-        }
-        return kNoTreeItem;
-    }
-    std::string GetItemText(TreeItemId item) const override { return At(item).text; }
-    TreeItemId InsertItem(TreeItemId parent, const std::string& text, int image,
-                          int selectedImage) override {
-        const TreeItemId id = m_next++;
-        m_nodes[id] = Node{text, parent, {}, image, selectedImage};
-        m_nodes.at(parent).children.push_back(id);
-        return id;
-    }
-    void Expand(TreeItemId) override {}
-    void SelectItem(TreeItemId) override {}
-    void DeleteItem(TreeItemId item) override {
-        while (!At(item).children.empty()) {
-            DeleteItem(At(item).children.front());
-        }
-        auto& siblings = m_nodes.at(At(item).parent).children;
-        std::erase(siblings, item);
-        m_nodes.erase(item);
-        ++deleted;
-    }
-    void SetItemImages(TreeItemId item, int image, int selectedImage) override {
-        m_nodes.at(item).image = image;
-        m_nodes.at(item).selectedImage = selectedImage;
-    }
-
-    const Node& At(TreeItemId item) const { return m_nodes.at(item); }
-
-    // Every item below the root, depth first: its path and its two images.
-    std::vector<std::string> Dump() const {
-        std::vector<std::string> lines;
-        std::function<void(TreeItemId)> walk = [&](TreeItemId item) {
-            for (const TreeItemId child : At(item).children) {
-                lines.push_back(GetProjectPathOfTreeItem(*this, child) + " " +
-                                std::to_string(At(child).image) + "/" +
-                                std::to_string(At(child).selectedImage));
-                walk(child);
-            }
-        };
-        walk(1);
-        return lines;
-    }
-
-    int deleted = 0;
-
-private:
-    std::map<TreeItemId, Node> m_nodes;
-    TreeItemId m_next = 2;
-};
-
 class ExplorerTreeRoutinesTest : public testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            if (const char* old = std::getenv(name)) {
-                m_saved[name] = old;
-            }
-        }
-        setenv("XDG_DATA_HOME", (m_dir / "profile").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_dir / "appdata").c_str(), 1);
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : m_saved) {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-    }
-
     // A cache bound to its file, holding the projects given.
     static void Fill(CProjectTreeCache& cache, const std::vector<std::string>& projects) {
         for (const std::string& path : projects) {
@@ -133,7 +40,7 @@ protected:
     }
 
     test::TempDir m_dir;
-    std::map<std::string, std::string> m_saved;
+    test::ScopedProfileFolders m_profile{m_dir};
 };
 
 TEST_F(ExplorerTreeRoutinesTest, ProjectImagesFollowTheCloakedAndMarkedFlags) {
@@ -154,7 +61,7 @@ TEST_F(ExplorerTreeRoutinesTest, RefreshingAnItemRebuildsItsWholeCachedSubtreeSo
     Fill(cache, {"$/b", "$/a", "$/a/z", "$/a/y", "$/a/y/deep", "$/c"});
     cache.CloakProject("$/a/z");
     cache.MarkProjects({"$/a"});
-    EditableTree tree;
+    test::MemoryProjectTree tree;
     // A stale child that the cache no longer holds.
     const TreeItemId a = tree.InsertItem(tree.GetRootItem(), "a", 0, 1);
     tree.InsertItem(a, "gone", 0, 1);
