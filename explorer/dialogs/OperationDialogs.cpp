@@ -98,7 +98,10 @@ void COperationOptionsDialog::Build() {
         m_comment = new wxTextCtrl(this, 1157, wxEmptyString, wxDefaultPosition,
                                    multi ? FromDIP(wxSize(-1, 80)) : wxDefaultSize,
                                    multi ? wxTE_MULTILINE : 0);
-        m_comment->SetMaxLength(multi ? 4096 : 63);
+        if (!multi) {
+            // A multi-line box has no length limit of the toolkit; the rules cut it on OK.
+            m_comment->SetMaxLength(kCheckOutCommentMaxLength);
+        }
         grid->Add(m_comment, 1, wxEXPAND);
     }
     top->Add(grid, 0, wxEXPAND | wxALL, 10);

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
-#include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "client/engine/DialogAnswers.h"
@@ -82,8 +82,9 @@ TEST_F(DialogRulesTest, ConnectListsTheHistoryNewestSelectedAndPortsFollowTheSer
         const char* typed;
         CConnectServerRules::ServerBox box;
     };
-    const int beta = static_cast<int>(
-        std::find(rules.Servers().begin(), rules.Servers().end(), "beta") - rules.Servers().begin());
+    const int beta =
+        static_cast<int>(std::find(rules.Servers().begin(), rules.Servers().end(), "beta") -
+                         rules.Servers().begin());
     for (const Case& c : {Case{"beta", {true, beta}}, Case{"Beta", {true, 0}},
                           Case{"elsewhere", {true, 0}}, Case{"", {false, 0}}}) {
         EXPECT_EQ(rules.OnServerEdited(c.typed), c.box) << c.typed;
@@ -135,7 +136,8 @@ TEST_F(DialogRulesTest, ConnectPortChecksAndWhatAFailureShows) {
 
     using Kind = FailureReport::Kind;
     EXPECT_EQ(CConnectServerRules::OnConnectFailed(kStatusSocketError, true, "x").kind, Kind::none);
-    const FailureReport socket = CConnectServerRules::OnConnectFailed(kStatusSocketError, false, "down");
+    const FailureReport socket =
+        CConnectServerRules::OnConnectFailed(kStatusSocketError, false, "down");
     EXPECT_EQ(socket.kind, Kind::helpLink);
     EXPECT_EQ(socket.topic, kSocketFailureTopic);
     EXPECT_EQ(socket.text, "down");
@@ -162,7 +164,8 @@ TEST_F(DialogRulesTest, ConnectProxyFieldsPerTypeTheOptionToggleAndTheSavedProxy
     rules.Load();
     CProxyTypeFields& proxy = rules.Proxy();
     EXPECT_EQ(proxy.Type(), 2);
-    EXPECT_EQ(proxy.Shown(), (ProxyTypeFields{"socks.example", "1080", "proxyuser", "proxy-secret-1"}));
+    EXPECT_EQ(proxy.Shown(),
+              (ProxyTypeFields{"socks.example", "1080", "proxyuser", "proxy-secret-1"}));
 
     // Each type keeps its own fields as last typed.
     proxy.ChooseType(3);
@@ -232,8 +235,8 @@ protected:
         const std::string hash =
             CUserKeyStore::MakeKeyHash(user, kUserKeyKindServer, server, "2", expires, keyText);
         std::string message;
-        ASSERT_EQ(CUserKeyStore().WriteKey(user, kUserKeyKindServer, server, "2", expires,
-                                           keyText, hash, message),
+        ASSERT_EQ(CUserKeyStore().WriteKey(user, kUserKeyKindServer, server, "2", expires, keyText,
+                                           hash, message),
                   1)
             << message;
     }
@@ -310,15 +313,24 @@ TEST_F(LoginRulesTest, UserKeysOfABlowfishPortMissingExpiredOrGood) {
         MessageBoxIcon icon;
     };
     const Case cases[] = {
-        {"blank user", "Blowfish Encrypted", "  ", "Main", before, Kind::nothing, MessageBoxIcon::error},
-        {"blank database", "Blowfish Encrypted", "alice", " ", before, Kind::nothing, MessageBoxIcon::error},
-        {"a second before expiry", "Blowfish Encrypted", " alice ", "Main", before, Kind::login, MessageBoxIcon::error},
-        {"expiry exactly now", "Blowfish Encrypted", "alice", "Main", expiry, Kind::refused, MessageBoxIcon::warning},
-        {"old key never expiring", "Blowfish Encrypted", "neve", "Main", expiry, Kind::login, MessageBoxIcon::error},
-        {"long expired", "Blowfish Encrypted", "carol", "Main", before, Kind::refused, MessageBoxIcon::warning},
-        {"no key", "Blowfish Encrypted", "dave", "Main", before, Kind::refused, MessageBoxIcon::error},
-        {"no key, SSL", "SSL Encrypted", "dave", "Main", before, Kind::login, MessageBoxIcon::error},
-        {"expired key, clear port", "Unencrypted", "carol", "Main", before, Kind::login, MessageBoxIcon::error},
+        {"blank user", "Blowfish Encrypted", "  ", "Main", before, Kind::nothing,
+         MessageBoxIcon::error},
+        {"blank database", "Blowfish Encrypted", "alice", " ", before, Kind::nothing,
+         MessageBoxIcon::error},
+        {"a second before expiry", "Blowfish Encrypted", " alice ", "Main", before, Kind::login,
+         MessageBoxIcon::error},
+        {"expiry exactly now", "Blowfish Encrypted", "alice", "Main", expiry, Kind::refused,
+         MessageBoxIcon::warning},
+        {"old key never expiring", "Blowfish Encrypted", "neve", "Main", expiry, Kind::login,
+         MessageBoxIcon::error},
+        {"long expired", "Blowfish Encrypted", "carol", "Main", before, Kind::refused,
+         MessageBoxIcon::warning},
+        {"no key", "Blowfish Encrypted", "dave", "Main", before, Kind::refused,
+         MessageBoxIcon::error},
+        {"no key, SSL", "SSL Encrypted", "dave", "Main", before, Kind::login,
+         MessageBoxIcon::error},
+        {"expired key, clear port", "Unencrypted", "carol", "Main", before, Kind::login,
+         MessageBoxIcon::error},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,7 +343,8 @@ TEST_F(LoginRulesTest, UserKeysOfABlowfishPortMissingExpiredOrGood) {
             EXPECT_EQ(step.key, UserKey{});
         }
         if (c.kind == Kind::login) {
-            EXPECT_EQ(step.user, std::string(c.user).find("alice") != std::string::npos ? "alice" : step.user);
+            EXPECT_EQ(step.user,
+                      std::string(c.user).find("alice") != std::string::npos ? "alice" : step.user);
             const bool blowfish = std::string(c.status) == "Blowfish Encrypted";
             EXPECT_EQ(step.key != UserKey{}, blowfish);
         }
@@ -370,10 +383,8 @@ TEST(ChangePasswordRules, ChecksBeforeTheRequestAndTheSixthRefusal) {
         Step step;
     };
     const Case cases[] = {
-        {"Secret", "n1", "n1", Step::send},
-        {"secret", "n1", "n1", Step::invalidOld},
-        {"Secret", "n1", "n2", Step::mismatch},
-        {"Secret", "", "", Step::confirmEmpty},
+        {"Secret", "n1", "n1", Step::send},     {"secret", "n1", "n1", Step::invalidOld},
+        {"Secret", "n1", "n2", Step::mismatch}, {"Secret", "", "", Step::confirmEmpty},
         {"Secret", "", "x", Step::mismatch},
     };
     for (const Case& c : cases) {
@@ -475,17 +486,62 @@ TEST_F(OptionRulesTest, CaptionsAndPathsForTheTreeAndForZeroOneOrSeveralFiles) {
         {"get two", OptionDialogKind::getLatest, true, {"a.txt", "b.txt"}, "Get Multiple", w},
         {"check out tree", OptionDialogKind::checkOut, false, {}, "Check Out Site", w},
         {"check out none", OptionDialogKind::checkOut, true, {}, "Check Out Multiple", w},
-        {"check out one", OptionDialogKind::checkOut, true, {"d.txt"}, "Check Out d.txt", w + "/d.txt"},
-        {"check out two", OptionDialogKind::checkOut, true, {"a.txt", "d.txt"}, "Check Out Multiple", w},
+        {"check out one",
+         OptionDialogKind::checkOut,
+         true,
+         {"d.txt"},
+         "Check Out d.txt",
+         w + "/d.txt"},
+        {"check out two",
+         OptionDialogKind::checkOut,
+         true,
+         {"a.txt", "d.txt"},
+         "Check Out Multiple",
+         w},
         {"check in tree", OptionDialogKind::checkIn, false, {}, "Check in $/Web/Site", w},
-        {"check in one checked out", OptionDialogKind::checkIn, true, {"a.txt"}, "Check in a.txt", "/co/one/a.txt"},
-        {"check in one without folder", OptionDialogKind::checkIn, true, {"d.txt"}, "Check in d.txt", w + "/d.txt"},
-        {"check in same folders", OptionDialogKind::checkIn, true, {"a.txt", "b.txt"}, "Check in Multiple", "/co/one"},
-        {"check in differing folders", OptionDialogKind::checkIn, true, {"a.txt", "c.txt"}, "Check in Multiple", ""},
-        {"check in no folders", OptionDialogKind::checkIn, true, {"d.txt", "d.txt"}, "Check in Multiple", w},
+        {"check in one checked out",
+         OptionDialogKind::checkIn,
+         true,
+         {"a.txt"},
+         "Check in a.txt",
+         "/co/one/a.txt"},
+        {"check in one without folder",
+         OptionDialogKind::checkIn,
+         true,
+         {"d.txt"},
+         "Check in d.txt",
+         w + "/d.txt"},
+        {"check in same folders",
+         OptionDialogKind::checkIn,
+         true,
+         {"a.txt", "b.txt"},
+         "Check in Multiple",
+         "/co/one"},
+        {"check in differing folders",
+         OptionDialogKind::checkIn,
+         true,
+         {"a.txt", "c.txt"},
+         "Check in Multiple",
+         ""},
+        {"check in no folders",
+         OptionDialogKind::checkIn,
+         true,
+         {"d.txt", "d.txt"},
+         "Check in Multiple",
+         w},
         {"undo tree", OptionDialogKind::undoCheckOut, false, {}, "Undo Check Out Site", w},
-        {"undo one", OptionDialogKind::undoCheckOut, true, {"a.txt"}, "Undo Check Out for a.txt", ""},
-        {"undo two", OptionDialogKind::undoCheckOut, true, {"a.txt", "b.txt"}, "Undo Check Out Multiple", ""},
+        {"undo one",
+         OptionDialogKind::undoCheckOut,
+         true,
+         {"a.txt"},
+         "Undo Check Out for a.txt",
+         ""},
+        {"undo two",
+         OptionDialogKind::undoCheckOut,
+         true,
+         {"a.txt", "b.txt"},
+         "Undo Check Out Multiple",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -527,7 +583,8 @@ TEST_F(OptionRulesTest, DefaultsFromTheSettings) {
     });
     OptionDialogInput input;
     input.itemPath = "$/Web/Site";
-    OptionDialogView view = COperationOptionsRules(OptionDialogKind::checkIn, input, m_cache).Open();
+    OptionDialogView view =
+        COperationOptionsRules(OptionDialogKind::checkIn, input, m_cache).Open();
     EXPECT_TRUE(view.keepCheckedOut);
     EXPECT_FALSE(view.removeLocalCopy);
     EXPECT_TRUE(view.recursive);

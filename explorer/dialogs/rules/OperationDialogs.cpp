@@ -287,7 +287,9 @@ bool COperationOptionsRules::OnOk(const OptionDialogControls& controls, std::str
     }
     result.endOfLine = controls.endOfLine;
     result.fileTime = controls.fileTime;
-    result.comment = controls.comment;
+    result.comment =
+        controls.comment.substr(0, m_kind == OptionDialogKind::checkIn ? kCheckInCommentMaxLength
+                                                                       : kCheckOutCommentMaxLength);
     switch (m_kind) {
         case OptionDialogKind::undoCheckOut:
             switch (controls.localCopyIndex) {

@@ -26,6 +26,8 @@ enum class OptionDialogKind : int {
 };
 
 inline constexpr char kTextInvalidFilePath[] = "Invalid file path ";
+inline constexpr std::size_t kCheckOutCommentMaxLength = 63;
+inline constexpr std::size_t kCheckInCommentMaxLength = 4096;
 
 // What the caller hands in (SetOptions).
 struct OptionDialogInput {
