@@ -4,6 +4,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/cshelp.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -44,6 +45,17 @@ wxBoxSizer* LabelledRow(wxWindow* parent, const char* label, wxWindow* control) 
 }
 
 }  // namespace
+
+void BindF1ToHelpButton(wxDialog& dialog) {
+    dialog.Bind(wxEVT_HELP, [&dialog](wxHelpEvent&) {
+        wxWindow* help = dialog.FindWindow(wxID_HELP);
+        if (help != nullptr && help->IsEnabled()) {
+            wxCommandEvent press(wxEVT_BUTTON, wxID_HELP);
+            press.SetEventObject(help);
+            help->GetEventHandler()->ProcessEvent(press);
+        }
+    });
+}
 
 void ShowFailureReport(wxWindow* owner, const FailureReport& report) {
     switch (report.kind) {
@@ -184,6 +196,7 @@ CDialogConnectServer::CDialogConnectServer(wxWindow* parent, CQSTOperationEngine
     m_help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         SendHelpRequest(kConnectHelpId, m_rules.HelpVariant());
     });
+    BindF1ToHelpButton(*this);
     CentreOnParent();
 }
 
@@ -334,6 +347,7 @@ CDialogLogin::CDialogLogin(wxWindow* parent, CQSTOperationEngine& engine, LoginT
     });
     m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
     m_help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { SendHelpRequest(kLoginHelpId, 0); });
+    BindF1ToHelpButton(*this);
     CentreOnParent();
 }
 
@@ -424,6 +438,7 @@ CDialogChangePassword::CDialogChangePassword(wxWindow* parent, CQSTOperationEngi
     m_edits[0]->SetFocus();
     m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
     m_help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { SendHelpRequest(kChangePasswordHelpId, 0); });
+    BindF1ToHelpButton(*this);
     CentreOnParent();
 }
 

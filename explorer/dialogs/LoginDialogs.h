@@ -158,6 +158,9 @@ private:
     wxButton* m_help = nullptr;
 };
 
+// F1 anywhere in the dialog does what its Help button does, while that button is enabled.
+void BindF1ToHelpButton(wxDialog& dialog);
+
 // Shows a failure as the rules decided: nothing, the message with its help link, or the
 // message box.
 void ShowFailureReport(wxWindow* owner, const FailureReport& report);

@@ -13,6 +13,7 @@
 #include "client/foundation/ui/FolderBrowser.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
+#include "explorer/dialogs/LoginDialogs.h"
 
 namespace qst {
 namespace {
@@ -62,6 +63,9 @@ void AddOkCancelHelp(wxDialog* dialog, wxSizer* top, int helpId, int helpVariant
     }
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
     ok->SetDefault();
+    if (helpId != 0) {
+        BindF1ToHelpButton(*dialog);
+    }
 }
 
 }  // namespace

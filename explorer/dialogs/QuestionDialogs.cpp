@@ -12,6 +12,7 @@
 #include <wx/tooltip.h>
 
 #include "client/foundation/ui/HelpRequest.h"
+#include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/shell/rules/ShellControls.h"
 
 namespace qst {
@@ -49,9 +50,10 @@ CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
     } else if (question.dialog == QuestionDialog::threeWayMerge) {
         m_applyToAll = new wxCheckBox(this, 1263, "&Apply to all items");
         top->Add(m_applyToAll, 0, wxLEFT | wxRIGHT, 10);
-        AddButton(buttons, 1201, "&Replace", QuestionButton::replace, true);
+        // Enter keeps the local file: the safe answer, as in the writable-file question.
+        AddButton(buttons, 1201, "&Replace", QuestionButton::replace);
         AddButton(buttons, 1202, "&Merge", QuestionButton::merge);
-        AddButton(buttons, 1141, "&Leave", QuestionButton::leave);
+        AddButton(buttons, 1141, "&Leave", QuestionButton::leave, true);
     } else {
         const bool writable = question.dialog == QuestionDialog::writableFile;
         auto* group = new wxStaticBoxSizer(wxVERTICAL, this,
@@ -91,6 +93,10 @@ CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
                 m_question.dialog == QuestionDialog::yesNoAllWithTopic ? m_question.helpTopic : 0);
         }
     });
+    // The recover-or-purge question has only its button.
+    if (question.dialog != QuestionDialog::recoverPurge) {
+        BindF1ToHelpButton(*this);
+    }
     const int textWidth = m_text->GetTextExtent(wxString::FromUTF8(question.text)).GetWidth();
     const std::string tip =
         TipTextFor(question.text, textWidth, m_text->GetClientSize().GetWidth());
