@@ -8,6 +8,7 @@
 
 #include <wx/dialog.h>
 
+#include <cstdint>
 #include <string>
 
 #include "explorer/engine/ExplorerQuestions.h"
@@ -18,7 +19,7 @@ class wxTextCtrl;
 
 namespace qst {
 
-class CDialogQuestion final : public wxDialog {
+class CDialogQuestion : public wxDialog {
 public:
     CDialogQuestion(wxWindow* parent, const CQuestion& question);
 
@@ -44,6 +45,20 @@ private:
     wxCheckBox* m_applyToAll = nullptr;
     wxRadioButton* m_options[2] = {};
 };
+
+// The six dialogs by name, each CDialogQuestion of its kind.
+template <QuestionDialog kKind>
+class CQuestionDialogOf final : public CDialogQuestion {
+public:
+    CQuestionDialogOf(wxWindow* parent, const std::string& text, std::uint16_t helpTopic = 0)
+        : CDialogQuestion(parent, CQuestion{kKind, text, helpTopic}) {}
+};
+using CDialogYesNoAll = CQuestionDialogOf<QuestionDialog::yesNoAll>;
+using CDialogYesNoAllWithTopic = CQuestionDialogOf<QuestionDialog::yesNoAllWithTopic>;
+using CDialogYesNoAllCompact = CQuestionDialogOf<QuestionDialog::yesNoAllCompact>;
+using CDialogWritableFile = CQuestionDialogOf<QuestionDialog::writableFile>;
+using CDialogRecoverPurge = CQuestionDialogOf<QuestionDialog::recoverPurge>;
+using CDialogHandleThreeWayMerge = CQuestionDialogOf<QuestionDialog::threeWayMerge>;
 
 class CWxQuestionDialogs final : public IQuestionDialogs {
 public:

@@ -312,10 +312,10 @@ TEST_F(CDialogsTest, EachQuestionDialogThroughItsButtonsAndEscape) {
         EXPECT_EQ(applyToAll, c.applyToAllAfter);
     }
     // A long text shows whole in the tooltip.
-    CQuestion question;
-    question.text = std::string(400, 'x');
-    CDialogQuestion longText(nullptr, question);
-    EXPECT_EQ(longText.TipText(), question.text);
+    const std::string longText(400, 'x');
+    CDialogHandleThreeWayMerge merge(nullptr, longText);
+    EXPECT_EQ(merge.TipText(), longText);
+    EXPECT_NE(merge.FindWindow(1202), nullptr);
 }
 
 TEST_F(CDialogsTest, AWorkerAsksAQuestionAndResumesWithTheAnswer) {
