@@ -442,6 +442,10 @@ CDialogChangePassword::CDialogChangePassword(wxWindow* parent, CQSTOperationEngi
     CentreOnParent();
 }
 
+CDialogChangePassword::~CDialogChangePassword() {
+    ClearEdits();
+}
+
 void CDialogChangePassword::ClearEdits() {
     for (wxTextCtrl* edit : m_edits) {
         ClearSecretEdit(edit);

@@ -141,6 +141,7 @@ private:
 class CDialogChangePassword final : public CRequestDialog {
 public:
     CDialogChangePassword(wxWindow* parent, CQSTOperationEngine& engine, ILoginDialogsHost& host);
+    ~CDialogChangePassword() override;
 
     wxTextCtrl* OldEdit() const { return m_edits[0]; }
     wxTextCtrl* NewEdit() const { return m_edits[1]; }

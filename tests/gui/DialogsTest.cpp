@@ -28,7 +28,10 @@
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/QuestionDialogs.h"
 #include "explorer/engine/ExplorerSession.h"
+#include "explorer/shell/MainFrame.h"
 #include "explorer/shell/OperationRunner.h"
+#include "explorer/shell/rules/FrameLayout.h"
+#include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -459,6 +462,65 @@ TEST_F(CDialogsTest, NewFolderDeployAndViewEditThroughTheirControls) {
     ASSERT_EQ(result, wxID_OK);
     EXPECT_EQ(viewEdit.GetOptions().application, "/usr/bin/less");
     EXPECT_EQ(viewEdit.GetOptions().viewChosen, 1);
+}
+
+TEST_F(CDialogsTest, TheMainFramesConnectCommandConnectsAndLogsInThroughTheDialogs) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    std::string error;
+    ASSERT_TRUE(CFrameProfile().SaveCommandBarLayout(kClassicBarsSection, "", error)) << error;
+    auto* frame = new CMainFrame();
+    wxTheApp->SetTopWindow(frame);
+    frame->Show();
+    test::RunEventsFor(30ms);
+
+    std::vector<std::string> shown;
+    const std::string port = std::to_string(server->Port());
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        shown.push_back(dialog.GetTitle().utf8_string());
+        if (auto* connect = dynamic_cast<CDialogConnectServer*>(&dialog)) {
+            connect->CallAfter([connect, port] {
+                connect->ServerBox()->SetValue("127.0.0.1");
+                connect->PortBox()->SetValue(port);
+                Press(connect->ConnectButton());
+            });
+            return wxID_NONE;
+        }
+        if (auto* login = dynamic_cast<CDialogLogin*>(&dialog)) {
+            login->CallAfter([login] {
+                login->UserEdit()->SetValue("admin");
+                login->PasswordEdit()->SetValue("admin");
+                login->DatabaseBox()->SetStringSelection("Main");
+                Press(login->OkButton());
+            });
+            return wxID_NONE;
+        }
+        if (auto* change = dynamic_cast<CDialogChangePassword*>(&dialog)) {
+            change->CallAfter([change] {
+                change->OldEdit()->SetValue("admin");
+                change->NewEdit()->SetValue("s3cond");
+                change->VerifyEdit()->SetValue("s3cond");
+                change->OnOk();
+            });
+            return wxID_NONE;
+        }
+        return wxID_CANCEL;
+    });
+    frame->RunCommand(cmd::kConnectToServer);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Connect to Server", "Login"}));
+    EXPECT_TRUE(frame->IsConnected());
+    EXPECT_EQ(frame->Connection().userName, "admin");
+    EXPECT_EQ(frame->Connection().password, "admin");
+    EXPECT_EQ(frame->Connection().database, "Main");
+    EXPECT_EQ(frame->GetTitle().utf8_string(),
+              "Orvanta Quillstone for VSS - 127.0.0.1:" + port + " -- Main");
+
+    shown.clear();
+    frame->RunCommand(cmd::kChangePassword);
+    EXPECT_EQ(shown, std::vector<std::string>{"Change Password"});
+    EXPECT_EQ(frame->Connection().password, "s3cond");
+    frame->Close();
+    test::RunEventsFor(20ms);
+    wxTheApp->SetTopWindow(nullptr);
 }
 
 // ---- Gallery ------------------------------------------------------------------------------
