@@ -17,15 +17,15 @@ int ValidProxyType(int type) {
 
 }  // namespace
 
-DialogAnswer AnswerOfYesNoAll(YesNoAllButton button) {
+DialogAnswer AnswerOfYesNoAll(YesNoAllPress button) {
     switch (button) {
-        case YesNoAllButton::yes:
+        case YesNoAllPress::yes:
             return Answered(kAnswerYes, false);
-        case YesNoAllButton::yesAll:
+        case YesNoAllPress::yesAll:
             return Answered(kAnswerYes, true);
-        case YesNoAllButton::no:
+        case YesNoAllPress::no:
             return Answered(kAnswerNo, false);
-        case YesNoAllButton::noAll:
+        case YesNoAllPress::noAll:
             return Answered(kAnswerNo, true);
     }
     return CancelledAnswer();

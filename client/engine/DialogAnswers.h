@@ -24,9 +24,9 @@ struct DialogAnswer {
     bool operator==(const DialogAnswer&) const = default;
 };
 
-enum class YesNoAllButton { yes, yesAll, no, noAll };
+enum class YesNoAllPress { yes, yesAll, no, noAll };
 // Yes and Yes All answer yes, No and No All no; the two "All" buttons apply to all.
-DialogAnswer AnswerOfYesNoAll(YesNoAllButton button);
+DialogAnswer AnswerOfYesNoAll(YesNoAllPress button);
 // Two radio options closed with OK: option 0 or 1 gives its choice, with the box's flag;
 // any other option (none selected) is a cancel.
 DialogAnswer AnswerOfRadioPair(int option, int firstChoice, int secondChoice, bool applyToAll);
@@ -42,15 +42,15 @@ inline DialogAnswer CancelledAnswer() {
 inline constexpr int kStatusLoginHelpLink = 16000;
 
 inline constexpr char kTextInvalidOldPassword[] = "Invalid old password";
-inline constexpr char kTextPasswordsDontMatch[] = "The passwords don't match";
-inline constexpr char kTextEmptyPasswordWarning[] =
+inline constexpr char kTextNewPasswordMismatch[] = "The passwords don't match";
+inline constexpr char kTextNoPasswordWarning[] =
     "WARNING: If you do not use a password, others will be able to log into this SourceSafe "
     "account.\n Proceed with no password?";
 
 enum class NewPasswordCheck {
     send,          // the two texts agree and are not empty
-    mismatch,      // kTextPasswordsDontMatch, nothing sent
-    confirmEmpty,  // both empty: kTextEmptyPasswordWarning, sent only after OK
+    mismatch,      // kTextNewPasswordMismatch, nothing sent
+    confirmEmpty,  // both empty: kTextNoPasswordWarning, sent only after OK
 };
 NewPasswordCheck CheckNewPassword(const std::string& newPassword, const std::string& verification);
 

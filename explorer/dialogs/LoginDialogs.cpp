@@ -469,11 +469,11 @@ void CDialogChangePassword::OnOk() {
             return;
         case CChangePasswordRules::Step::mismatch:
             WipeSecret(newPassword);
-            CHelpMessageBox::Show(this, kTextPasswordsDontMatch, MessageBoxIcon::information,
+            CHelpMessageBox::Show(this, kTextNewPasswordMismatch, MessageBoxIcon::information,
                                   MessageBoxButtons::ok);
             return;
         case CChangePasswordRules::Step::confirmEmpty:
-            if (CHelpMessageBox::Show(this, kTextEmptyPasswordWarning, MessageBoxIcon::warning,
+            if (CHelpMessageBox::Show(this, kTextNoPasswordWarning, MessageBoxIcon::warning,
                                       MessageBoxButtons::okCancel) != MessageBoxResult::ok) {
                 return;
             }

@@ -49,13 +49,13 @@ CQuestionAnswer AnswerOfQuestion(QuestionDialog dialog, const CQuestionOutcome& 
         case QuestionDialog::yesNoAllWithTopic:
             switch (outcome.button) {
                 case QuestionButton::yes:
-                    return Of(AnswerOfYesNoAll(YesNoAllButton::yes));
+                    return Of(AnswerOfYesNoAll(YesNoAllPress::yes));
                 case QuestionButton::yesAll:
-                    return Of(AnswerOfYesNoAll(YesNoAllButton::yesAll));
+                    return Of(AnswerOfYesNoAll(YesNoAllPress::yesAll));
                 case QuestionButton::no:
-                    return Of(AnswerOfYesNoAll(YesNoAllButton::no));
+                    return Of(AnswerOfYesNoAll(YesNoAllPress::no));
                 case QuestionButton::noAll:
-                    return Of(AnswerOfYesNoAll(YesNoAllButton::noAll));
+                    return Of(AnswerOfYesNoAll(YesNoAllPress::noAll));
                 default:
                     return {};
             }

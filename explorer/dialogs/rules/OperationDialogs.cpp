@@ -43,7 +43,7 @@ std::string TrimSlashes(std::string text) {
 
 }  // namespace
 
-std::string JoinLocalPath(const std::string& folder, const std::string& name) {
+std::string JoinFolderAndName(const std::string& folder, const std::string& name) {
     if (folder.empty()) {
         return name;
     }
@@ -127,7 +127,7 @@ OptionDialogView COperationOptionsRules::Open() {
             case OptionDialogKind::getLatest:
                 if (m_input.selectedNames.size() == 1) {
                     view.caption = "Get " + m_input.selectedNames.front();
-                    view.path = JoinLocalPath(m_workingFolder, m_input.selectedNames.front());
+                    view.path = JoinFolderAndName(m_workingFolder, m_input.selectedNames.front());
                 } else {
                     view.caption = "Get Multiple";
                     view.path = m_workingFolder;
@@ -136,7 +136,7 @@ OptionDialogView COperationOptionsRules::Open() {
             case OptionDialogKind::checkOut:
                 if (m_input.singleFile) {
                     view.caption = "Check Out " + name;
-                    view.path = JoinLocalPath(m_workingFolder, name);
+                    view.path = JoinFolderAndName(m_workingFolder, name);
                 } else {
                     view.caption = "Check Out Multiple";
                     view.path = m_workingFolder;
@@ -148,9 +148,9 @@ OptionDialogView COperationOptionsRules::Open() {
                     const std::string folder =
                         m_cache.GetItem(m_input.itemPath, name).checkOutFolder;
                     if (!folder.empty()) {
-                        view.path = JoinLocalPath(folder, name);
+                        view.path = JoinFolderAndName(folder, name);
                     } else if (!m_workingFolder.empty()) {
-                        view.path = JoinLocalPath(m_workingFolder, name);
+                        view.path = JoinFolderAndName(m_workingFolder, name);
                     }
                 } else {
                     view.caption = "Check in Multiple";
@@ -199,7 +199,7 @@ std::string COperationOptionsRules::PathOfBrowsedFolder(const std::string& folde
         const std::string& name = m_kind == OptionDialogKind::getLatest
                                       ? m_input.selectedNames.front()
                                       : m_input.fileName;
-        return JoinLocalPath(folder, name);
+        return JoinFolderAndName(folder, name);
     }
     return folder;
 }
@@ -210,14 +210,14 @@ std::string COperationOptionsRules::CompletePath(const std::string& typed) const
                                                                      : m_input.fileName;
     std::string path = TrimBlanks(typed);
     if (path.empty()) {
-        path = name.empty() ? m_workingFolder : JoinLocalPath(m_workingFolder, name);
+        path = name.empty() ? m_workingFolder : JoinFolderAndName(m_workingFolder, name);
     } else if (path.front() != '/') {
-        path = JoinLocalPath(m_workingFolder, TrimSlashes(path));
+        path = JoinFolderAndName(m_workingFolder, TrimSlashes(path));
     } else if (path.size() > 1) {
         path = "/" + TrimSlashes(path);
     }
     if (!name.empty() && IsFolder(path)) {
-        path = JoinLocalPath(path, name);
+        path = JoinFolderAndName(path, name);
     }
     return path;
 }

@@ -145,7 +145,7 @@ private:
 
 // Joins a local folder and a name with "/" (none added after a trailing "/"; an empty
 // folder gives the name).
-std::string JoinLocalPath(const std::string& folder, const std::string& name);
+std::string JoinFolderAndName(const std::string& folder, const std::string& name);
 
 // ---- New Folder, Deploy Web Project, View/Edit ----------------------------------------------
 
