@@ -255,6 +255,48 @@ TEST_F(CDialogsTest, ATlsServerWhoseCaChangedIsRefusedInTheConnectDialog) {
         << run.messages[0];
 }
 
+TEST_F(CDialogsTest, ALoginUnderWayIsCancelledWithItsCloseButtonAndShowsNothing) {
+    // The server takes its time over the login (request 1).
+    const auto server = test::StartFixtureServer(data, kFixture, {"delay=1:20"});
+    int mode = 0;
+    ServerValue value{};
+    bool cancelled = false;
+    std::string message;
+    ASSERT_EQ(engine.ConnectToServer(test::AddressOf(*server), mode, value, cancelled, message), 0)
+        << message;
+    LoginTarget target;
+    target.encryptionStatus = GetEncryptionModeName(mode);
+    target.host = "127.0.0.1";
+    target.port = server->Port();
+    target.serverValue = value;
+    target.databaseAliases = {"Main"};
+    CModalRun run;
+    CDialogLogin login(nullptr, engine, target);
+    wxWindow* close = login.FindWindow(1135);
+    bool sawBusy = false;
+    const int result = run.Run(login, [&] {
+        login.UserEdit()->SetValue("admin");
+        login.PasswordEdit()->SetValue("admin");
+        // Runs while the login waits for the server: the window stays live and locked.
+        login.CallAfter([&] {
+            sawBusy = login.IsBusy();
+            EXPECT_EQ(close->GetLabel(), "Cancel");
+            EXPECT_FALSE(login.UserEdit()->IsEnabled());
+            EXPECT_FALSE(login.OkButton()->IsEnabled());
+            EXPECT_FALSE(login.Close());  // the close box is refused while busy
+            Press(close);
+        });
+        Press(login.OkButton());
+        EXPECT_TRUE(login.IsModal());
+        EXPECT_FALSE(login.IsBusy());
+        EXPECT_EQ(close->GetLabel(), "Close");
+        Press(close);
+    });
+    EXPECT_TRUE(sawBusy);
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+}
+
 TEST_F(CDialogsTest, EachQuestionDialogThroughItsButtonsAndEscape) {
     struct Case {
         QuestionDialog dialog;
