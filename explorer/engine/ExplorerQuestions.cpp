@@ -2,16 +2,19 @@
 
 #include "explorer/engine/ExplorerQuestions.h"
 
+#include "client/engine/DialogAnswers.h"
 #include "client/engine/OperationTypes.h"
 
 namespace qst {
 namespace {
 
-CQuestionAnswer Answered(int choice, bool applyToAll) {
-    CQuestionAnswer answer;
-    answer.choice = choice;
-    answer.applyToAll = applyToAll;
-    return answer;
+CQuestionAnswer Of(const DialogAnswer& answer) {
+    CQuestionAnswer result;
+    result.choice = answer.cancelled ? 0 : answer.choice;
+    if (!answer.cancelled) {
+        result.applyToAll = answer.applyToAll != 0;
+    }
+    return result;
 }
 
 // A dialog of two radio options closed with OK.
@@ -19,14 +22,7 @@ CQuestionAnswer ChosenOption(const CQuestionOutcome& outcome, int first, int sec
     if (outcome.button != QuestionButton::ok) {
         return {};
     }
-    switch (outcome.selectedOption) {
-        case 0:
-            return Answered(first, outcome.applyToAll);
-        case 1:
-            return Answered(second, outcome.applyToAll);
-        default:
-            return {};
-    }
+    return Of(AnswerOfRadioPair(outcome.selectedOption, first, second, outcome.applyToAll));
 }
 
 }  // namespace
@@ -40,11 +36,11 @@ CQuestionAnswer AnswerOfQuestion(QuestionDialog dialog, const CQuestionOutcome& 
         case QuestionDialog::threeWayMerge:
             switch (outcome.button) {
                 case QuestionButton::replace:
-                    return Answered(kAnswerYes, outcome.applyToAll);
+                    return Of(AnswerOfChoiceButton(kAnswerYes, outcome.applyToAll));
                 case QuestionButton::merge:
-                    return Answered(kAnswerMerge, outcome.applyToAll);
+                    return Of(AnswerOfChoiceButton(kAnswerMerge, outcome.applyToAll));
                 case QuestionButton::leave:
-                    return Answered(kAnswerNo, outcome.applyToAll);
+                    return Of(AnswerOfChoiceButton(kAnswerNo, outcome.applyToAll));
                 default:
                     return {};
             }
@@ -53,13 +49,13 @@ CQuestionAnswer AnswerOfQuestion(QuestionDialog dialog, const CQuestionOutcome& 
         case QuestionDialog::yesNoAllWithTopic:
             switch (outcome.button) {
                 case QuestionButton::yes:
-                    return Answered(kAnswerYes, false);
+                    return Of(AnswerOfYesNoAll(YesNoAllPress::yes));
                 case QuestionButton::yesAll:
-                    return Answered(kAnswerYes, true);
+                    return Of(AnswerOfYesNoAll(YesNoAllPress::yesAll));
                 case QuestionButton::no:
-                    return Answered(kAnswerNo, false);
+                    return Of(AnswerOfYesNoAll(YesNoAllPress::no));
                 case QuestionButton::noAll:
-                    return Answered(kAnswerNo, true);
+                    return Of(AnswerOfYesNoAll(YesNoAllPress::noAll));
                 default:
                     return {};
             }

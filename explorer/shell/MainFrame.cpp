@@ -22,6 +22,7 @@
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
+#include "explorer/shell/LoginCommands.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/ShellCommands.h"
@@ -266,6 +267,8 @@ void CMainFrame::InstallHandlers() {
     AddHandler(cmd::kExit, [this] { Close(); });
     AddHandler(cmd::kAbout, [this] { CDialogAbout(this).ShowModal(); });
     AddHandler(cmd::kSetSleepTime, [this] { CDialogSetSleepTime(this).ShowModal(); });
+    AddHandler(cmd::kConnectToServer, [this] { RunConnectToServer(*this); });
+    AddHandler(cmd::kChangePassword, [this] { RunChangePassword(*this); });
     AddHandler(cmd::kHelpContents, [this] { m_help->ShowContents(this); });
     AddHandler(cmd::kHelpIndex, [this] { m_help->ShowIndex(this); });
     AddHandler(cmd::kHelpSearch, [this] { m_help->ShowSearch(this); });

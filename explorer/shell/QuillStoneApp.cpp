@@ -1,6 +1,7 @@
 #include "explorer/shell/QuillStoneApp.h"
 
 #include "client/foundation/ui/UiThread.h"
+#include "explorer/dialogs/QuestionDialogs.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/rules/ShellCommands.h"
 
@@ -13,6 +14,8 @@ bool CQuillStoneApp::OnInit() {
     SetAppName("Orvanta Quillstone for VSS");
     m_waitHook = std::make_unique<CWaitHookScope>();
     m_frame = new CMainFrame();
+    m_questionDialogs = std::make_unique<CWxQuestionDialogs>(m_frame);
+    m_frame->QuestionDialogs().SetDialogs(m_questionDialogs.get());
     SetTopWindow(m_frame);
     m_frame->SetTitle(kMainWindowTitle);
     if (m_frame->IsMaximisedAtStart()) {

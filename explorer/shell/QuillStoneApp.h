@@ -12,6 +12,7 @@ namespace qst {
 
 class CMainFrame;
 class CWaitHookScope;
+class CWxQuestionDialogs;
 
 class CQuillStoneApp final : public wxApp {
 public:
@@ -25,6 +26,8 @@ public:
 
 private:
     std::unique_ptr<CWaitHookScope> m_waitHook;
+    // The engine's questions, shown over the frame.
+    std::unique_ptr<CWxQuestionDialogs> m_questionDialogs;
     CMainFrame* m_frame = nullptr;
 };
 

@@ -1,5 +1,6 @@
 // QuillstoneExplorer started as a user starts it, on the test display with the test's
-// private settings: it shows its main window, and closing the window ends it cleanly.
+// private settings: it shows its main window with the Connect to Server dialog over it, and
+// closing the two ends it cleanly.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,10 @@ TEST(QuillstoneExplorerProgram, StartsToItsMainWindowAndEndsWhenItCloses) {
     EXPECT_GT(width, 300);
     EXPECT_GT(height, 200);
 
+    // Connect to Server comes up at once; closing it leaves the window disconnected.
+    std::vector<unsigned long> connect;
+    ASSERT_TRUE(WaitForWindows(program, "Connect to Server", connect));
+    ASSERT_TRUE(test::RequestWindowClose(connect.front()));
     ASSERT_TRUE(test::RequestWindowClose(windows.front()));
     const test::ProgramResult result = program.Wait(30s);
     EXPECT_FALSE(result.timedOut);
@@ -57,6 +62,9 @@ TEST(QuillstoneExplorerProgram, AFreshMachineIsAskedForTheDefaultStyleFirst) {
     ASSERT_TRUE(test::RequestWindowClose(windows.front()));
     std::vector<unsigned long> frames;
     ASSERT_TRUE(WaitForWindows(program, "Orvanta Quillstone for VSS", frames));
+    std::vector<unsigned long> connect;
+    ASSERT_TRUE(WaitForWindows(program, "Connect to Server", connect));
+    ASSERT_TRUE(test::RequestWindowClose(connect.front()));
     ASSERT_TRUE(test::RequestWindowClose(frames.front()));
     const test::ProgramResult result = program.Wait(30s);
     EXPECT_EQ(result.exitCode, 0) << result.err;

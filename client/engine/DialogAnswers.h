@@ -1,0 +1,109 @@
+#pragma once
+
+// What every client's login and question windows decide alike, whatever draws them: the
+// engine's answer for each button of a question window, the checks of a new password and
+// the count of refused password changes, and the proxy fields a connect window keeps per
+// proxy type while it is open. The explorer's dialogs and the plug-ins' windows use these,
+// so one press means the same to the engine everywhere. (The login's user-key check,
+// expiry included, is ReadLoginUserKey of LoginKey.h.)
+
+#include <array>
+#include <string>
+
+namespace qst {
+
+// ---- Questions ----------------------------------------------------------------------------
+
+// The engine's answer of a question window: a choice of Answer (kAnswerYes, kAnswerNo,
+// kAnswerMerge; kAnswerCancel when cancelled) and the apply-to-all flag. A cancelled window
+// hands back no flag: the caller's stays as it was.
+struct DialogAnswer {
+    int choice = 0;
+    int applyToAll = 0;
+    bool cancelled = true;
+    bool operator==(const DialogAnswer&) const = default;
+};
+
+enum class YesNoAllPress { yes, yesAll, no, noAll };
+// Yes and Yes All answer yes, No and No All no; the two "All" buttons apply to all.
+DialogAnswer AnswerOfYesNoAll(YesNoAllPress button);
+// Two radio options closed with OK: option 0 or 1 gives its choice, with the box's flag;
+// any other option (none selected) is a cancel.
+DialogAnswer AnswerOfRadioPair(int option, int firstChoice, int secondChoice, bool applyToAll);
+// A row of choice buttons (replace, merge, leave) beside an apply-to-all box.
+DialogAnswer AnswerOfChoiceButton(int choice, bool applyToAll);
+inline DialogAnswer CancelledAnswer() {
+    return {};
+}
+
+// ---- Login and password ------------------------------------------------------------------
+
+// The login failure the server pairs with a help topic on failed logins.
+inline constexpr int kStatusLoginHelpLink = 16000;
+
+inline constexpr char kTextInvalidOldPassword[] = "Invalid old password";
+inline constexpr char kTextNewPasswordMismatch[] = "The passwords don't match";
+inline constexpr char kTextNoPasswordWarning[] =
+    "WARNING: If you do not use a password, others will be able to log into this SourceSafe "
+    "account.\n Proceed with no password?";
+
+enum class NewPasswordCheck {
+    send,          // the two texts agree and are not empty
+    mismatch,      // kTextNewPasswordMismatch, nothing sent
+    confirmEmpty,  // both empty: kTextNoPasswordWarning, sent only after OK
+};
+NewPasswordCheck CheckNewPassword(const std::string& newPassword, const std::string& verification);
+
+// Refused password changes in a row: the sixth closes the window as cancelled, so a
+// password cannot be guessed through it without end. A cancelled request is no refusal.
+class CPasswordChangeTries {
+public:
+    static constexpr int kMaxRefusals = 6;
+    // A request ended: true when the window is to close as cancelled now.
+    bool OnResult(int status, bool cancelled);
+    int Refusals() const { return m_refusals; }
+
+private:
+    int m_refusals = 0;
+};
+
+// ---- Proxy fields -------------------------------------------------------------------------
+
+struct ProxyTypeFields {
+    std::string host;
+    std::string port;
+    std::string user;
+    std::string password;
+    bool operator==(const ProxyTypeFields&) const = default;
+};
+
+// The proxy type (0 none, 1 SOCKS4, 2 SOCKS5, 3 HTTP) and, while the window is open, the
+// fields last typed for each type, so switching back shows them again. None shows empty,
+// disabled fields; SOCKS4 has no user and password. Clear() wipes every stored password.
+class CProxyTypeFields {
+public:
+    CProxyTypeFields() = default;
+    // The loaded type (outside 0 to 3: none) with its fields.
+    CProxyTypeFields(int type, const ProxyTypeFields& fields);
+    ~CProxyTypeFields() { Clear(); }
+    CProxyTypeFields(const CProxyTypeFields&) = delete;
+    CProxyTypeFields& operator=(const CProxyTypeFields&) = delete;
+
+    int Type() const { return m_type; }
+    ProxyTypeFields Shown() const;
+    bool HostAndPortEnabled() const { return m_type != 0; }
+    bool UserAndPasswordEnabled() const { return m_type >= 2; }
+    void ChooseType(int type);
+    // The shown fields as edited: kept for the current type (nothing for none).
+    void OnEdit(const ProxyTypeFields& fields);
+    void Clear();
+
+private:
+    int m_type = 0;
+    std::array<ProxyTypeFields, 3> m_entries;
+};
+
+// Overwrites a secret's bytes before it is emptied.
+void WipeSecret(std::string& secret);
+
+}  // namespace qst

@@ -1,0 +1,511 @@
+#include "explorer/dialogs/LoginDialogs.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/cshelp.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/HelpRequest.h"
+#include "explorer/dialogs/SmallDialogs.h"
+#include "explorer/engine/OperationEngine.h"
+
+namespace qst {
+namespace {
+
+constexpr int kIdClose = 1135;
+
+wxString Utf8(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+
+std::string Text(const wxTextCtrl* edit) {
+    return edit->GetValue().utf8_string();
+}
+
+// Empties a password box; the toolkit's own copy goes with the text.
+void ClearSecretEdit(wxTextCtrl* edit) {
+    edit->ChangeValue(wxString());
+}
+
+wxBoxSizer* LabelledRow(wxWindow* parent, const char* label, wxWindow* control) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* text = new wxStaticText(parent, wxID_ANY, label);
+    text->SetMinSize(parent->FromDIP(wxSize(96, -1)));
+    row->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    row->Add(control, 1, wxEXPAND);
+    return row;
+}
+
+}  // namespace
+
+void BindF1ToHelpButton(wxDialog& dialog) {
+    dialog.Bind(wxEVT_HELP, [&dialog](wxHelpEvent&) {
+        wxWindow* help = dialog.FindWindow(wxID_HELP);
+        if (help != nullptr && help->IsEnabled()) {
+            wxCommandEvent press(wxEVT_BUTTON, wxID_HELP);
+            press.SetEventObject(help);
+            help->GetEventHandler()->ProcessEvent(press);
+        }
+    });
+}
+
+void ShowFailureReport(wxWindow* owner, const FailureReport& report) {
+    switch (report.kind) {
+        case FailureReport::Kind::none:
+            return;
+        case FailureReport::Kind::helpLink: {
+            CDialogFAQMessage box(owner, kProductCaption, 1124);
+            box.SetMessage(report.text, report.topic);
+            box.ShowModal();
+            return;
+        }
+        case FailureReport::Kind::messageBox:
+            CHelpMessageBox::Show(owner, report.text, report.icon, MessageBoxButtons::ok);
+            return;
+    }
+}
+
+// ---- The locked state of a running request -----------------------------------------------
+
+CRequestDialog::CRequestDialog(wxWindow* parent, const std::string& caption,
+                               CQSTOperationEngine& engine)
+    : wxDialog(parent, wxID_ANY, Utf8(caption)), m_engine(engine) {
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (m_busy && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        event.Skip();
+    });
+    // Escape acts as the Close button, so it cancels a running request instead of leaving.
+    SetEscapeId(kIdClose);
+}
+
+void CRequestDialog::SetCloseButton(wxButton* button) {
+    m_close = button;
+    m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (m_busy) {
+            m_engine.RequestCancel();
+        } else {
+            EndModal(wxID_CANCEL);
+        }
+    });
+}
+
+void CRequestDialog::BeginBusy() {
+    m_busy = true;
+    m_close->SetLabel("Cancel");
+}
+
+void CRequestDialog::EndBusy() {
+    m_busy = false;
+    m_close->SetLabel("Close");
+}
+
+// ---- Connect to Server ------------------------------------------------------------------
+
+CDialogConnectServer::CDialogConnectServer(wxWindow* parent, CQSTOperationEngine& engine,
+                                           ILoginDialogsHost& host)
+    : CRequestDialog(parent, kConnectCaption, engine), m_host(host) {
+    m_rules.Load();
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* banner = new wxStaticText(this, wxID_ANY, "Orvanta Quillstone for VSS");
+    banner->SetFont(banner->GetFont().Larger().Bold());
+    top->Add(banner, 0, wxALL, 10);
+
+    m_server = new wxComboBox(this, 1163);
+    m_port = new wxComboBox(this, 1132);
+    top->Add(LabelledRow(this, "&Server:", m_server), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    top->AddSpacer(6);
+    top->Add(LabelledRow(this, "&Port:", m_port), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    for (std::size_t i = 0; i < m_rules.Servers().size(); ++i) {
+        m_server->Append(Utf8(m_rules.Servers()[i]));
+        m_port->Append(Utf8(m_rules.Ports()[i]));
+    }
+    if (const int selected = m_rules.InitialSelection(); selected >= 0) {
+        m_server->SetSelection(selected);
+        m_port->SetSelection(selected);
+    }
+
+    m_proxyPanel = new wxPanel(this);
+    auto* group = new wxStaticBoxSizer(wxVERTICAL, m_proxyPanel, "Proxy Information");
+    wxWindow* box = group->GetStaticBox();
+    m_proxyType = new wxChoice(box, 1104);
+    for (const char* type : {"None", "Socks4", "Socks5", "Http"}) {
+        m_proxyType->Append(type);
+    }
+    group->Add(LabelledRow(box, "Pro&xy type:", m_proxyType), 0, wxEXPAND | wxALL, 4);
+    const char* labels[4] = {"Server &name:", "Por&t:", "&User name:", "Pass&word:"};
+    const int ids[4] = {1011, 1101, 1102, 1103};
+    for (int i = 0; i < 4; ++i) {
+        m_proxyEdits[i] = new wxTextCtrl(box, ids[i], wxEmptyString, wxDefaultPosition,
+                                         wxDefaultSize, i == 3 ? wxTE_PASSWORD : 0);
+        group->Add(LabelledRow(box, labels[i], m_proxyEdits[i]), 0, wxEXPAND | wxALL, 4);
+        m_proxyEdits[i]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnProxyEdited(); });
+    }
+    auto* panelSizer = new wxBoxSizer(wxVERTICAL);
+    panelSizer->Add(group, 1, wxEXPAND);
+    m_proxyPanel->SetSizer(panelSizer);
+    top->Add(m_proxyPanel, 0, wxEXPAND | wxALL, 10);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_connect = new wxButton(this, 1164, "&Connect");
+    auto* close = new wxButton(this, kIdClose, "Close");
+    m_help = new wxButton(this, wxID_HELP, "&Help");
+    m_option = new wxButton(this, 1201, kOptionCollapsedLabel);
+    buttons->Add(m_connect, 0, wxRIGHT, 6);
+    buttons->Add(close, 0, wxRIGHT, 6);
+    buttons->Add(m_help, 0, wxRIGHT, 6);
+    buttons->Add(m_option, 0);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    SetSizer(top);
+    SetCloseButton(close);
+    m_connect->SetDefault();
+
+    m_proxyType->SetSelection(m_rules.Proxy().Type());
+    ApplyProxyState();
+    m_proxyPanel->Hide();
+    Fit();
+    m_connect->Enable(m_server->GetSelection() >= 0 || !m_server->GetValue().empty());
+
+    m_server->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
+        const auto box = m_rules.OnServerSelected(m_server->GetSelection());
+        m_connect->Enable(box.connectEnabled);
+        if (box.portIndex >= 0 && box.portIndex < static_cast<int>(m_port->GetCount())) {
+            m_port->SetSelection(box.portIndex);
+        }
+    });
+    m_server->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        const auto box = m_rules.OnServerEdited(m_server->GetValue().utf8_string());
+        m_connect->Enable(box.connectEnabled);
+        if (box.portIndex >= 0 && box.portIndex < static_cast<int>(m_port->GetCount())) {
+            m_port->SetSelection(box.portIndex);
+        }
+    });
+    m_proxyType->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnProxyTypeChanged(); });
+    m_connect->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnect(); });
+    m_option->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnToggleOption(); });
+    m_help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        SendHelpRequest(kConnectHelpId, m_rules.HelpVariant());
+    });
+    BindF1ToHelpButton(*this);
+    CentreOnParent();
+}
+
+CDialogConnectServer::~CDialogConnectServer() {
+    ClearSecretEdit(m_proxyEdits[3]);
+}
+
+bool CDialogConnectServer::ProxyShown() const {
+    return m_proxyPanel->IsShown();
+}
+
+void CDialogConnectServer::ApplyProxyState() {
+    const ProxyTypeFields shown = m_rules.Proxy().Shown();
+    m_filling = true;
+    m_proxyEdits[0]->ChangeValue(Utf8(shown.host));
+    m_proxyEdits[1]->ChangeValue(Utf8(shown.port));
+    m_proxyEdits[2]->ChangeValue(Utf8(shown.user));
+    m_proxyEdits[3]->ChangeValue(Utf8(shown.password));
+    m_filling = false;
+    const bool hostEnabled = m_rules.Proxy().HostAndPortEnabled() && !IsBusy();
+    const bool userEnabled = m_rules.Proxy().UserAndPasswordEnabled() && !IsBusy();
+    m_proxyEdits[0]->Enable(hostEnabled);
+    m_proxyEdits[1]->Enable(hostEnabled);
+    m_proxyEdits[2]->Enable(userEnabled);
+    m_proxyEdits[3]->Enable(userEnabled);
+}
+
+void CDialogConnectServer::OnProxyEdited() {
+    if (m_filling) {
+        return;
+    }
+    m_rules.Proxy().OnEdit({Text(m_proxyEdits[0]), Text(m_proxyEdits[1]), Text(m_proxyEdits[2]),
+                            Text(m_proxyEdits[3])});
+}
+
+void CDialogConnectServer::OnProxyTypeChanged() {
+    m_rules.Proxy().ChooseType(m_proxyType->GetSelection());
+    ApplyProxyState();
+}
+
+void CDialogConnectServer::OnToggleOption() {
+    m_rules.ToggleOption();
+    m_proxyPanel->Show(m_rules.IsExpanded());
+    m_option->SetLabel(Utf8(m_rules.OptionLabel()));
+    if (m_rules.IsExpanded()) {
+        ApplyProxyState();
+    }
+    Fit();
+    if (!m_rules.IsExpanded()) {
+        CentreOnScreen();
+    }
+}
+
+void CDialogConnectServer::OnConnect() {
+    ServerAddress address;
+    const auto step = m_rules.PrepareConnect(m_server->GetValue().utf8_string(),
+                                             m_port->GetValue().utf8_string(), address);
+    if (step == CConnectServerRules::ConnectStep::nothing) {
+        return;
+    }
+    if (step == CConnectServerRules::ConnectStep::portOutOfRange) {
+        CHelpMessageBox::Show(this, kTextPortRange, MessageBoxIcon::none, MessageBoxButtons::ok);
+        ApplyProxyState();
+        return;
+    }
+    m_host.ClearViewsBeforeConnect();
+    BeginBusy();
+    for (wxWindow* control : {static_cast<wxWindow*>(m_connect), static_cast<wxWindow*>(m_server),
+                              static_cast<wxWindow*>(m_port), static_cast<wxWindow*>(m_help),
+                              static_cast<wxWindow*>(m_option), m_proxyPanel}) {
+        control->Disable();
+    }
+    bool cancelled = false;
+    std::string message;
+    m_serverValue = {1, 0, 0, 0};
+    int status = 0;
+    {
+        wxBusyCursor wait;
+        status =
+            m_engine.ConnectToServer(address, m_encryptionMode, m_serverValue, cancelled, message);
+    }
+    WipeSecret(address.proxyPassword);
+    m_host.SetMainServer(!IsCacheServer(m_serverValue));
+    EndBusy();
+    for (wxWindow* control : {static_cast<wxWindow*>(m_connect), static_cast<wxWindow*>(m_server),
+                              static_cast<wxWindow*>(m_port), static_cast<wxWindow*>(m_help),
+                              static_cast<wxWindow*>(m_option), m_proxyPanel}) {
+        control->Enable();
+    }
+    if (status != 0) {
+        ShowFailureReport(this, CConnectServerRules::OnConnectFailed(status, cancelled, message));
+        ApplyProxyState();
+        return;
+    }
+    m_rules.RememberServer();
+    EndModal(wxID_OK);
+}
+
+// ---- Login --------------------------------------------------------------------------------
+
+CDialogLogin::CDialogLogin(wxWindow* parent, CQSTOperationEngine& engine, LoginTarget target)
+    : CRequestDialog(parent, kLoginCaption, engine), m_rules(std::move(target)) {
+    m_rules.Load();
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_userEdit = new wxTextCtrl(this, 1167, Utf8(m_rules.InitialUser()));
+    m_userEdit->SetMaxLength(kUserNameMaxLength);
+    m_passwordEdit = new wxTextCtrl(this, 1168, Utf8(m_rules.InitialPassword()), wxDefaultPosition,
+                                    wxDefaultSize, wxTE_PASSWORD);
+    m_passwordEdit->SetMaxLength(kPasswordMaxLength);
+    m_databaseBox = new wxChoice(this, 1169);
+    for (const std::string& alias : m_rules.Databases()) {
+        m_databaseBox->Append(Utf8(alias));
+    }
+    if (m_rules.InitialDatabase() >= 0) {
+        m_databaseBox->SetSelection(m_rules.InitialDatabase());
+    }
+    top->Add(LabelledRow(this, "&User Name:", m_userEdit), 0, wxEXPAND | wxALL, 8);
+    top->Add(LabelledRow(this, "Pass&word:", m_passwordEdit), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    top->AddSpacer(8);
+    top->Add(LabelledRow(this, "&Database:", m_databaseBox), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    m_remember = new wxCheckBox(this, 1263, "Remember Password");
+    m_remember->SetValue(m_rules.InitialRemember());
+    top->Add(m_remember, 0, wxALL, 8);
+    auto* statusRow = new wxBoxSizer(wxHORIZONTAL);
+    statusRow->Add(new wxStaticText(this, wxID_ANY, "Encryption Status:"), 0, wxRIGHT, 6);
+    m_encryption = new wxStaticText(this, 1133, Utf8(m_rules.EncryptionStatus()));
+    statusRow->Add(m_encryption, 1);
+    top->Add(statusRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_ok = new wxButton(this, 1134, "OK");
+    auto* close = new wxButton(this, kIdClose, "Close");
+    m_help = new wxButton(this, wxID_HELP, "&Help");
+    buttons->Add(m_ok, 0, wxRIGHT, 6);
+    buttons->Add(close, 0, wxRIGHT, 6);
+    buttons->Add(m_help, 0);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    SetSizerAndFit(top);
+    SetSize(FromDIP(wxSize(360, -1)).GetWidth(), -1);
+    SetCloseButton(close);
+    m_ok->SetDefault();
+
+    const std::string user = Text(m_userEdit);
+    m_ok->Enable(CLoginRules::IsOkEnabled(user));
+    (CLoginRules::FocusesPassword(user) ? m_passwordEdit : m_userEdit)->SetFocus();
+    m_userEdit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        m_ok->Enable(CLoginRules::IsOkEnabled(Text(m_userEdit)));
+    });
+    m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
+    m_help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { SendHelpRequest(kLoginHelpId, 0); });
+    BindF1ToHelpButton(*this);
+    CentreOnParent();
+}
+
+CDialogLogin::~CDialogLogin() {
+    WipeSecret(m_password);
+    ClearSecretEdit(m_passwordEdit);
+}
+
+void CDialogLogin::OnOk() {
+    const std::string database = m_databaseBox->GetStringSelection().utf8_string();
+    CLoginRules::LoginStep step =
+        m_rules.PrepareLogin(Text(m_userEdit), database, platform::COleDateTime::GetCurrentTime());
+    if (step.kind == CLoginRules::LoginStep::Kind::nothing) {
+        return;
+    }
+    if (step.kind == CLoginRules::LoginStep::Kind::refused) {
+        CHelpMessageBox::Show(this, step.message, step.icon, MessageBoxButtons::ok);
+        return;
+    }
+    BeginBusy();
+    for (wxWindow* control :
+         {static_cast<wxWindow*>(m_userEdit), static_cast<wxWindow*>(m_passwordEdit),
+          static_cast<wxWindow*>(m_databaseBox), static_cast<wxWindow*>(m_ok),
+          static_cast<wxWindow*>(m_help)}) {
+        control->Disable();
+    }
+    std::string password = Text(m_passwordEdit);
+    bool cancelled = false;
+    std::string message;
+    bool mustChange = false;
+    int daysLeft = -1;
+    const int status = m_engine.LoginDatabase(step.user, password, step.database, step.key,
+                                              mustChange, daysLeft, cancelled, message);
+    step.key.fill(0);
+    EndBusy();
+    for (wxWindow* control :
+         {static_cast<wxWindow*>(m_userEdit), static_cast<wxWindow*>(m_passwordEdit),
+          static_cast<wxWindow*>(m_databaseBox), static_cast<wxWindow*>(m_ok),
+          static_cast<wxWindow*>(m_help)}) {
+        control->Enable();
+    }
+    if (status != 0) {
+        WipeSecret(password);
+        ShowFailureReport(this, CLoginRules::OnLoginFailed(status, cancelled, message));
+        ClearSecretEdit(m_passwordEdit);
+        m_passwordEdit->SetFocus();
+        return;
+    }
+    m_rules.RememberLogin(step.user, password, step.database, m_remember->GetValue());
+    m_user = step.user;
+    m_password = std::move(password);
+    m_database = step.database;
+    m_message = message;
+    m_mustChange = mustChange;
+    m_daysLeft = daysLeft;
+    ClearSecretEdit(m_passwordEdit);
+    EndModal(wxID_OK);
+}
+
+// ---- Change Password --------------------------------------------------------------------
+
+CDialogChangePassword::CDialogChangePassword(wxWindow* parent, CQSTOperationEngine& engine,
+                                             ILoginDialogsHost& host)
+    : CRequestDialog(parent, kChangePasswordCaption, engine), m_host(host) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    const char* labels[3] = {"&Old:", "&New:", "&Verify:"};
+    const int ids[3] = {1010, 1011, 1101};
+    for (int i = 0; i < 3; ++i) {
+        m_edits[i] = new wxTextCtrl(this, ids[i], wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    wxTE_PASSWORD);
+        m_edits[i]->SetMaxLength(kPasswordMaxLength);
+        top->Add(LabelledRow(this, labels[i], m_edits[i]), 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP,
+                 8);
+    }
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_ok = new wxButton(this, 1273, "OK");
+    auto* close = new wxButton(this, 1274, "Close");
+    m_help = new wxButton(this, wxID_HELP, "&Help");
+    buttons->Add(m_ok, 0, wxRIGHT, 6);
+    buttons->Add(close, 0, wxRIGHT, 6);
+    buttons->Add(m_help, 0);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    SetSizerAndFit(top);
+    SetSize(FromDIP(wxSize(320, -1)).GetWidth(), -1);
+    SetEscapeId(1274);
+    SetCloseButton(close);
+    m_ok->SetDefault();
+    m_edits[0]->SetFocus();
+    m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
+    m_help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { SendHelpRequest(kChangePasswordHelpId, 0); });
+    BindF1ToHelpButton(*this);
+    CentreOnParent();
+}
+
+CDialogChangePassword::~CDialogChangePassword() {
+    ClearEdits();
+}
+
+void CDialogChangePassword::ClearEdits() {
+    for (wxTextCtrl* edit : m_edits) {
+        ClearSecretEdit(edit);
+    }
+}
+
+void CDialogChangePassword::OnOk() {
+    std::string oldPassword = Text(m_edits[0]);
+    std::string newPassword = Text(m_edits[1]);
+    std::string verification = Text(m_edits[2]);
+    std::string current = m_host.CurrentPassword();
+    const auto step = CChangePasswordRules::OnOk(oldPassword, newPassword, verification, current);
+    WipeSecret(oldPassword);
+    WipeSecret(verification);
+    WipeSecret(current);
+    switch (step) {
+        case CChangePasswordRules::Step::invalidOld:
+            WipeSecret(newPassword);
+            CHelpMessageBox::Show(this, kTextInvalidOldPassword, MessageBoxIcon::error,
+                                  MessageBoxButtons::ok);
+            return;
+        case CChangePasswordRules::Step::mismatch:
+            WipeSecret(newPassword);
+            CHelpMessageBox::Show(this, kTextNewPasswordMismatch, MessageBoxIcon::information,
+                                  MessageBoxButtons::ok);
+            return;
+        case CChangePasswordRules::Step::confirmEmpty:
+            if (CHelpMessageBox::Show(this, kTextNoPasswordWarning, MessageBoxIcon::warning,
+                                      MessageBoxButtons::okCancel) != MessageBoxResult::ok) {
+                return;
+            }
+            break;
+        case CChangePasswordRules::Step::send:
+            break;
+    }
+    BeginBusy();
+    m_ok->Disable();
+    m_help->Disable();
+    bool cancelled = false;
+    std::string message;
+    const int status = m_engine.ChangePassword(newPassword, cancelled, message);
+    EndBusy();
+    m_ok->Enable();
+    m_help->Enable();
+    const auto after = m_rules.OnResult(status, cancelled);
+    if (after == CChangePasswordRules::After::done) {
+        m_host.SetCurrentPassword(newPassword);
+        WipeSecret(newPassword);
+        ClearEdits();
+        EndModal(wxID_OK);
+        return;
+    }
+    WipeSecret(newPassword);
+    if (!cancelled) {
+        CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
+    }
+    if (after == CChangePasswordRules::After::close) {
+        ClearEdits();
+        EndModal(wxID_CANCEL);
+    }
+}
+
+}  // namespace qst

@@ -1,0 +1,169 @@
+#pragma once
+
+// The windows of Connect to Server, Login and Change Password over the rules of
+// rules/LoginDialogs.h. Each runs its request through the explorer's engine on the window
+// thread (the session's waits keep the event loop going), locked meanwhile: its Close
+// button reads "Cancel" and cancels the request, the window's close box is ignored.
+
+#include <wx/dialog.h>
+
+#include <memory>
+#include <string>
+
+#include "explorer/dialogs/rules/LoginDialogs.h"
+
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxComboBox;
+class wxStaticText;
+class wxTextCtrl;
+
+namespace qst {
+
+class CQSTOperationEngine;
+
+// The main frame's part in these dialogs.
+class ILoginDialogsHost {
+public:
+    virtual ~ILoginDialogsHost() = default;
+    // Before a connect: the project tree and file list emptied, the explorer marked not
+    // connected.
+    virtual void ClearViewsBeforeConnect() = 0;
+    // After a connect: whether the server is a main server (else a cache server).
+    virtual void SetMainServer(bool mainServer) = 0;
+    // The logged-in user's password, kept for reconnecting after an idle disconnect.
+    virtual std::string CurrentPassword() const = 0;
+    virtual void SetCurrentPassword(const std::string& password) = 0;
+};
+
+// A dialog whose request runs while it stays open: Close turns into Cancel.
+class CRequestDialog : public wxDialog {
+public:
+    CRequestDialog(wxWindow* parent, const std::string& caption, CQSTOperationEngine& engine);
+    bool IsBusy() const { return m_busy; }
+
+protected:
+    // The Close/Cancel button (made by the dialog, with its own id).
+    void SetCloseButton(wxButton* button);
+    void BeginBusy();
+    void EndBusy();
+    CQSTOperationEngine& m_engine;
+
+private:
+    bool m_busy = false;
+    wxButton* m_close = nullptr;
+};
+
+class CDialogConnectServer final : public CRequestDialog {
+public:
+    CDialogConnectServer(wxWindow* parent, CQSTOperationEngine& engine, ILoginDialogsHost& host);
+    ~CDialogConnectServer() override;
+
+    // After OK.
+    const std::string& GetServerText() const { return m_rules.Server(); }
+    const std::string& GetPortText() const { return m_rules.Port(); }
+    int GetEncryptionMode() const { return m_encryptionMode; }
+    const ServerValue& GetServerValue() const { return m_serverValue; }
+    static std::string GetEncryptionModeName(int mode) { return qst::GetEncryptionModeName(mode); }
+
+    wxComboBox* ServerBox() const { return m_server; }
+    wxComboBox* PortBox() const { return m_port; }
+    wxChoice* ProxyTypeBox() const { return m_proxyType; }
+    wxTextCtrl* ProxyEdit(int field) const { return m_proxyEdits[field]; }
+    wxButton* ConnectButton() const { return m_connect; }
+    wxButton* OptionButton() const { return m_option; }
+    bool ProxyShown() const;
+
+    // The buttons' work, as their presses do it.
+    void OnConnect();
+    void OnToggleOption();
+    void OnProxyTypeChanged();
+
+private:
+    void ApplyProxyState();
+    void OnProxyEdited();
+
+    ILoginDialogsHost& m_host;
+    CConnectServerRules m_rules;
+    int m_encryptionMode = 0;
+    ServerValue m_serverValue{};
+    wxComboBox* m_server = nullptr;
+    wxComboBox* m_port = nullptr;
+    wxChoice* m_proxyType = nullptr;
+    wxTextCtrl* m_proxyEdits[4] = {};
+    wxWindow* m_proxyPanel = nullptr;
+    wxButton* m_connect = nullptr;
+    wxButton* m_option = nullptr;
+    wxButton* m_help = nullptr;
+    bool m_filling = false;
+};
+
+class CDialogLogin final : public CRequestDialog {
+public:
+    CDialogLogin(wxWindow* parent, CQSTOperationEngine& engine, LoginTarget target);
+    ~CDialogLogin() override;
+
+    // After OK. The password is the caller's to keep (for reconnecting) or wipe.
+    const std::string& GetUserName() const { return m_user; }
+    std::string TakePassword() { return std::move(m_password); }
+    const std::string& GetDatabase() const { return m_database; }
+    const std::string& GetMessage() const { return m_message; }
+    bool MustChangePassword() const { return m_mustChange; }
+    int DaysUntilPasswordExpires() const { return m_daysLeft; }
+
+    wxTextCtrl* UserEdit() const { return m_userEdit; }
+    wxTextCtrl* PasswordEdit() const { return m_passwordEdit; }
+    wxChoice* DatabaseBox() const { return m_databaseBox; }
+    wxCheckBox* RememberBox() const { return m_remember; }
+    wxStaticText* EncryptionLabel() const { return m_encryption; }
+    wxButton* OkButton() const { return m_ok; }
+
+    void OnOk();
+
+private:
+    CLoginRules m_rules;
+    std::string m_user;
+    std::string m_password;
+    std::string m_database;
+    std::string m_message;
+    bool m_mustChange = false;
+    int m_daysLeft = -1;
+    wxTextCtrl* m_userEdit = nullptr;
+    wxTextCtrl* m_passwordEdit = nullptr;
+    wxChoice* m_databaseBox = nullptr;
+    wxCheckBox* m_remember = nullptr;
+    wxStaticText* m_encryption = nullptr;
+    wxButton* m_ok = nullptr;
+    wxButton* m_help = nullptr;
+};
+
+class CDialogChangePassword final : public CRequestDialog {
+public:
+    CDialogChangePassword(wxWindow* parent, CQSTOperationEngine& engine, ILoginDialogsHost& host);
+    ~CDialogChangePassword() override;
+
+    wxTextCtrl* OldEdit() const { return m_edits[0]; }
+    wxTextCtrl* NewEdit() const { return m_edits[1]; }
+    wxTextCtrl* VerifyEdit() const { return m_edits[2]; }
+
+    void OnOk();
+
+private:
+    void ClearEdits();
+
+    ILoginDialogsHost& m_host;
+    CChangePasswordRules m_rules;
+    wxTextCtrl* m_edits[3] = {};
+    wxButton* m_ok = nullptr;
+    wxButton* m_help = nullptr;
+};
+
+// F1 anywhere in the dialog does what its Help button does, while that button is enabled.
+void BindF1ToHelpButton(wxDialog& dialog);
+
+// Shows a failure as the rules decided: nothing, the message with its help link, or the
+// message box.
+void ShowFailureReport(wxWindow* owner, const FailureReport& report);
+
+}  // namespace qst

@@ -1,0 +1,153 @@
+#include "explorer/dialogs/QuestionDialogs.h"
+
+#include <wx/app.h>
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+#include <wx/tooltip.h>
+
+#include "client/foundation/ui/HelpRequest.h"
+#include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/shell/rules/ShellControls.h"
+
+namespace qst {
+namespace {
+
+constexpr char kProductCaption[] = "Orvanta Quillstone for VSS";
+
+bool IsYesNoDialog(QuestionDialog dialog) {
+    return dialog == QuestionDialog::yesNoAll || dialog == QuestionDialog::yesNoAllCompact ||
+           dialog == QuestionDialog::yesNoAllWithTopic;
+}
+
+}  // namespace
+
+CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
+    : wxDialog(parent, wxID_ANY, kProductCaption), m_question(question) {
+    const bool compact = question.dialog == QuestionDialog::yesNoAllCompact;
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(
+        new wxStaticBitmap(this, 1281, wxArtProvider::GetBitmap(wxART_QUESTION, wxART_MESSAGE_BOX)),
+        0, wxALL, 10);
+    m_text = new wxTextCtrl(this, 1150, wxString::FromUTF8(question.text), wxDefaultPosition,
+                            FromDIP(compact ? wxSize(300, 60) : wxSize(380, 80)),
+                            wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL);
+    row->Add(m_text, 1, wxEXPAND | wxALL, 10);
+    top->Add(row, 1, wxEXPAND);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    if (IsYesNoDialog(question.dialog)) {
+        AddButton(buttons, 1144, "&Yes", QuestionButton::yes, true);
+        AddButton(buttons, 1145, "Yes &All", QuestionButton::yesAll);
+        AddButton(buttons, 1146, "&No", QuestionButton::no);
+        AddButton(buttons, 1147, "N&o All", QuestionButton::noAll);
+    } else if (question.dialog == QuestionDialog::threeWayMerge) {
+        m_applyToAll = new wxCheckBox(this, 1263, "&Apply to all items");
+        top->Add(m_applyToAll, 0, wxLEFT | wxRIGHT, 10);
+        // Enter keeps the local file: the safe answer, as in the writable-file question.
+        AddButton(buttons, 1201, "&Replace", QuestionButton::replace);
+        AddButton(buttons, 1202, "&Merge", QuestionButton::merge);
+        AddButton(buttons, 1141, "&Leave", QuestionButton::leave, true);
+    } else {
+        const bool writable = question.dialog == QuestionDialog::writableFile;
+        auto* group = new wxStaticBoxSizer(wxVERTICAL, this,
+                                           writable ? "Do you want to..." : "Do you want to ...");
+        m_options[0] = new wxRadioButton(group->GetStaticBox(), writable ? 1137 : 1246,
+                                         writable ? "&Leave this file?" : "&Recover this file?",
+                                         wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+        m_options[1] = new wxRadioButton(
+            group->GetStaticBox(), writable ? 1138 : 1247,
+            writable ? "Re&place your local file with this version from SourceSafe?"
+                     : "&Purge this file and add a new file?");
+        group->Add(m_options[0], 0, wxALL, 4);
+        group->Add(m_options[1], 0, wxALL, 4);
+        top->Add(group, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+        m_applyToAll =
+            new wxCheckBox(this, 1139, writable ? "&Apply to all items" : "&Apply To All Items");
+        top->Add(m_applyToAll, 0, wxALL, 10);
+        // Each opening starts on the first option with the box clear.
+        m_options[0]->SetValue(true);
+        AddButton(buttons, 1134, "OK", QuestionButton::ok, true);
+    }
+    auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
+    buttons->Add(cancel, 0, wxLEFT, 6);
+    auto* help = new wxButton(this, wxID_HELP, "&Help");
+    buttons->Add(help, 0, wxLEFT, 6);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    SetSizerAndFit(top);
+
+    cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Press(QuestionButton::cancel); });
+    // Escape and the close box are a cancel: the outcome keeps its cancel button.
+    SetEscapeId(wxID_CANCEL);
+    help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        // The merge choice has no topic of its own.
+        if (m_question.dialog != QuestionDialog::threeWayMerge) {
+            SendHelpRequest(
+                static_cast<int>(m_question.dialog),
+                m_question.dialog == QuestionDialog::yesNoAllWithTopic ? m_question.helpTopic : 0);
+        }
+    });
+    // The recover-or-purge question has only its button.
+    if (question.dialog != QuestionDialog::recoverPurge) {
+        BindF1ToHelpButton(*this);
+    }
+    const int textWidth = m_text->GetTextExtent(wxString::FromUTF8(question.text)).GetWidth();
+    const std::string tip =
+        TipTextFor(question.text, textWidth, m_text->GetClientSize().GetWidth());
+    if (!tip.empty()) {
+        m_text->SetToolTip(wxString::FromUTF8(tip));
+    }
+    CentreOnParent();
+}
+
+void CDialogQuestion::AddButton(wxSizer* sizer, int id, const char* label, QuestionButton button,
+                                bool isDefault) {
+    auto* control = new wxButton(this, id, label);
+    sizer->Add(control, 0, wxLEFT, 6);
+    if (isDefault) {
+        control->SetDefault();
+        control->SetFocus();
+    }
+    control->Bind(wxEVT_BUTTON, [this, button](wxCommandEvent&) { Press(button); });
+}
+
+std::string CDialogQuestion::TipText() const {
+    const wxToolTip* tip = m_text->GetToolTip();
+    return tip != nullptr ? tip->GetTip().utf8_string() : std::string();
+}
+
+void CDialogQuestion::Press(QuestionButton button) {
+    m_outcome = {};
+    m_outcome.button = button;
+    if (m_applyToAll != nullptr) {
+        m_outcome.applyToAll = m_applyToAll->GetValue();
+    }
+    if (m_options[0] != nullptr) {
+        m_outcome.selectedOption =
+            m_options[0]->GetValue() ? 0 : (m_options[1]->GetValue() ? 1 : -1);
+    }
+    if (IsModal()) {
+        EndModal(button == QuestionButton::cancel ? wxID_CANCEL : wxID_OK);
+    }
+}
+
+CQuestionOutcome CWxQuestionDialogs::Ask(const CQuestion& question) {
+    wxWindow* parent = wxGetActiveWindow();
+    if (parent == nullptr) {
+        parent = m_fallback != nullptr ? m_fallback
+                                       : (wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr);
+    }
+    CDialogQuestion dialog(parent, question);
+    if (dialog.ShowModal() != wxID_OK) {
+        return {};
+    }
+    return dialog.Outcome();
+}
+
+}  // namespace qst

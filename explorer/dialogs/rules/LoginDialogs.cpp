@@ -1,0 +1,288 @@
+#include "explorer/dialogs/rules/LoginDialogs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+#include "client/engine/LoginKey.h"
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ExplorerState.h"
+#include "client/foundation/StatusCodes.h"
+#include "client/foundation/TextNumbers.h"
+
+namespace qst {
+namespace {
+
+constexpr int kPortLimit = 65535;
+constexpr char kBlowfishStatus[] = "Blowfish Encrypted";
+
+std::string LoginServerKey(const std::string& host, int port) {
+    return host + ":" + std::to_string(port);
+}
+
+}  // namespace
+
+std::string GetEncryptionModeName(int mode) {
+    switch (mode) {
+        case 0:
+            return "Unencrypted";
+        case 1:
+            return kBlowfishStatus;
+        case 2:
+            return "SSL Encrypted";
+        default:
+            return {};
+    }
+}
+
+int PortOfText(const std::string& text) {
+    long value = 0;
+    for (const char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            break;
+        }
+        value = value * 10 + (c - '0');
+        if (value > kPortLimit) {
+            return kPortLimit + 1;
+        }
+    }
+    return static_cast<int>(value);
+}
+
+// ---- Connect to Server ------------------------------------------------------------------
+
+void CConnectServerRules::Load() {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    const int type = settings.GetProxyType();
+    ProxyTypeFields fields;
+    if (type > 0) {
+        fields.host = settings.GetProxyServer();
+        fields.port = std::to_string(settings.GetProxyPort());
+        fields.user = settings.GetProxyUser();
+        fields.password = settings.GetProxyPassword();
+    }
+    m_proxy.Clear();
+    m_proxy.ChooseType(type);
+    m_proxy.OnEdit(fields);
+    WipeSecret(fields.password);
+
+    CExplorerState state;
+    state.Load(message);
+    m_servers.clear();
+    m_ports.clear();
+    for (int i = 0; i < state.GetRecentServerCount(); ++i) {
+        const std::string server = state.GetRecentServer(i);
+        const std::string port = state.GetRecentPort(i);
+        if (!server.empty() && !port.empty()) {
+            m_servers.push_back(server);
+            m_ports.push_back(port);
+        }
+    }
+}
+
+int CConnectServerRules::InitialSelection() const {
+    return static_cast<int>(m_servers.size()) - 1;
+}
+
+CConnectServerRules::ServerBox CConnectServerRules::OnServerSelected(int index) const {
+    return {index >= 0, index};
+}
+
+CConnectServerRules::ServerBox CConnectServerRules::OnServerEdited(const std::string& text) const {
+    ServerBox box;
+    box.connectEnabled = !text.empty();
+    const auto found = std::find(m_servers.begin(), m_servers.end(), text);
+    box.portIndex = found != m_servers.end() ? static_cast<int>(found - m_servers.begin())
+                                             : (m_ports.empty() ? -1 : 0);
+    return box;
+}
+
+std::string CConnectServerRules::OptionLabel() const {
+    return m_expanded ? kOptionExpandedLabel : kOptionCollapsedLabel;
+}
+
+CConnectServerRules::ConnectStep CConnectServerRules::PrepareConnect(const std::string& server,
+                                                                     const std::string& port,
+                                                                     ServerAddress& address) {
+    m_server = TrimBlanks(server);
+    m_port = TrimBlanks(port);
+    if (m_server.empty() || m_port.empty()) {
+        return ConnectStep::nothing;
+    }
+    // The proxy is saved before the port is judged: a refused port keeps the proxy typed.
+    ProxyTypeFields proxy = m_proxy.Shown();
+    {
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        settings.SetProxyServer(proxy.host);
+        settings.SetProxyPassword(proxy.password);
+        settings.SetProxyPort(static_cast<std::uint32_t>(std::max(0, TextToInt(proxy.port))));
+        settings.SetProxyUser(proxy.user);
+        settings.SetProxyType(m_proxy.Type());
+        settings.SaveToRegistry(message);
+        settings.SetProxyPassword({});
+    }
+    const int portNumber = PortOfText(m_port);
+    if (portNumber < 1 || portNumber > kPortLimit) {
+        WipeSecret(proxy.password);
+        return ConnectStep::portOutOfRange;
+    }
+    address = {};
+    address.host = m_server;
+    address.port = portNumber;
+    address.proxyType = m_proxy.Type();
+    address.proxyHost = proxy.host;
+    address.proxyPort = TextToInt(proxy.port);
+    address.proxyAuthentication = proxy.user.empty() ? 0 : 1;
+    address.proxyUser = proxy.user;
+    address.proxyPassword = std::move(proxy.password);
+    return ConnectStep::connect;
+}
+
+FailureReport CConnectServerRules::OnConnectFailed(int status, bool cancelled,
+                                                   const std::string& message) {
+    FailureReport report;
+    if (cancelled) {
+        return report;
+    }
+    report.text = message;
+    if (status == kStatusSocketError) {
+        report.kind = FailureReport::Kind::helpLink;
+        report.topic = kSocketFailureTopic;
+    } else {
+        report.kind = FailureReport::Kind::messageBox;
+    }
+    return report;
+}
+
+void CConnectServerRules::RememberServer() const {
+    CExplorerState state;
+    std::string message;
+    state.Load(message);
+    state.AddRecentServer(m_server, m_port);
+    state.Save(message);
+    WipeSecret(state.m_lastPassword);
+}
+
+// ---- Login --------------------------------------------------------------------------------
+
+CLoginRules::~CLoginRules() {
+    WipeSecret(m_password);
+}
+
+void CLoginRules::Load() {
+    CExplorerState state;
+    std::string message;
+    state.Load(message);
+    m_user = state.m_lastUserName;
+    m_remember = state.m_rememberPassword != 0;
+    WipeSecret(m_password);
+    // A password remembered on another server is not offered to this one.
+    if (state.m_lastLoginServer.empty() ||
+        state.m_lastLoginServer == LoginServerKey(m_target.host, m_target.port)) {
+        m_password = state.m_lastPassword;
+    }
+    WipeSecret(state.m_lastPassword);
+
+    m_databases.clear();
+    for (const std::string& alias : m_target.databaseAliases) {
+        if (!alias.empty()) {
+            m_databases.push_back(alias);
+        }
+    }
+    std::sort(m_databases.begin(), m_databases.end());
+    const auto found = std::find(m_databases.begin(), m_databases.end(), state.m_lastDatabaseAlias);
+    m_databaseIndex = found != m_databases.end() ? static_cast<int>(found - m_databases.begin())
+                                                 : (m_databases.empty() ? -1 : 0);
+}
+
+CLoginRules::LoginStep CLoginRules::PrepareLogin(const std::string& user,
+                                                 const std::string& database,
+                                                 const platform::COleDateTime& now) const {
+    LoginStep step;
+    step.user = TrimBlanks(user);
+    step.database = TrimBlanks(database);
+    if (step.user.empty() || step.database.empty()) {
+        return step;
+    }
+    if (m_target.encryptionStatus == kBlowfishStatus) {
+        CClientSettings settings;
+        std::string loadMessage;
+        settings.LoadFromRegistry(loadMessage);
+        const int status = ReadLoginUserKey(settings, kEncryptionBlowfish, m_target.serverValue,
+                                            step.user, m_target.host, now, step.key, step.message);
+        if (status != kStatusSuccess) {
+            step.kind = LoginStep::Kind::refused;
+            step.icon =
+                status == kStatusUserKeyExpired ? MessageBoxIcon::warning : MessageBoxIcon::error;
+            return step;
+        }
+    }
+    step.message.clear();
+    step.kind = LoginStep::Kind::login;
+    return step;
+}
+
+FailureReport CLoginRules::OnLoginFailed(int status, bool cancelled, const std::string& message) {
+    FailureReport report;
+    if (cancelled) {
+        return report;
+    }
+    report.text = message;
+    if (status == kStatusLoginHelpLink) {
+        report.kind = FailureReport::Kind::helpLink;
+        report.topic = kLoginFailureTopic;
+    } else {
+        report.kind = FailureReport::Kind::messageBox;
+    }
+    return report;
+}
+
+void CLoginRules::RememberLogin(const std::string& user, const std::string& password,
+                                const std::string& database, bool remember) const {
+    CExplorerState state;
+    std::string message;
+    state.Load(message);
+    state.m_lastUserName = user;
+    state.m_lastDatabaseAlias = database;
+    state.m_rememberPassword = remember ? 1 : 0;
+    WipeSecret(state.m_lastPassword);
+    if (remember) {
+        state.m_lastPassword = password;
+    }
+    state.m_lastLoginServer = LoginServerKey(m_target.host, m_target.port);
+    state.Save(message);
+    WipeSecret(state.m_lastPassword);
+}
+
+// ---- Change Password --------------------------------------------------------------------
+
+CChangePasswordRules::Step CChangePasswordRules::OnOk(const std::string& oldPassword,
+                                                      const std::string& newPassword,
+                                                      const std::string& verification,
+                                                      const std::string& currentPassword) {
+    if (oldPassword != currentPassword) {
+        return Step::invalidOld;
+    }
+    switch (CheckNewPassword(newPassword, verification)) {
+        case NewPasswordCheck::mismatch:
+            return Step::mismatch;
+        case NewPasswordCheck::confirmEmpty:
+            return Step::confirmEmpty;
+        case NewPasswordCheck::send:
+            break;
+    }
+    return Step::send;
+}
+
+CChangePasswordRules::After CChangePasswordRules::OnResult(int status, bool cancelled) {
+    if (status == kStatusSuccess && !cancelled) {
+        return After::done;
+    }
+    return m_tries.OnResult(status, cancelled) ? After::close : After::stay;
+}
+
+}  // namespace qst

@@ -1,0 +1,388 @@
+#include "explorer/dialogs/rules/OperationDialogs.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ProjectPaths.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/TextNumbers.h"
+
+namespace qst {
+namespace {
+
+CClientSettings LoadedSettings() {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    return settings;
+}
+
+std::string LastComponent(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string TrimSlashes(std::string text) {
+    const std::size_t first = text.find_first_not_of('/');
+    if (first == std::string::npos) {
+        return {};
+    }
+    const std::size_t last = text.find_last_not_of('/');
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string JoinFolderAndName(const std::string& folder, const std::string& name) {
+    if (folder.empty()) {
+        return name;
+    }
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+COperationOptionsRules::COperationOptionsRules(OptionDialogKind kind, OptionDialogInput input,
+                                               const CProjectTreeCache& cache)
+    : m_kind(kind), m_input(std::move(input)), m_cache(cache) {
+    m_workingFolder = m_cache.GetWorkingFolder(m_input.itemPath);
+}
+
+bool COperationOptionsRules::ActsOnOneListedFile() const {
+    switch (m_kind) {
+        case OptionDialogKind::getLatest:
+            return m_input.listMode && m_input.selectedNames.size() == 1;
+        case OptionDialogKind::checkOut:
+            return m_input.listMode && m_input.singleFile;
+        case OptionDialogKind::checkIn:
+            return m_input.singleFile;
+        case OptionDialogKind::undoCheckOut:
+            return false;
+    }
+    return false;
+}
+
+OptionDialogView COperationOptionsRules::Open() {
+    const CClientSettings settings = LoadedSettings();
+    OptionDialogView view;
+    view.recursive = settings.GetRecursive() != 0;
+    view.fileTime = settings.GetLocalFileTimeMode();
+    const int writable = settings.GetWritableFileAnswer();
+    view.replaceWritableIndex = writable >= 1 && writable <= 4 ? writable - 1 : -1;
+    view.endOfLine = m_input.defaultEndOfLine;
+    view.makeWritable = settings.GetReadOnlyFlagForNotCheckout() == 0;
+    view.keepCheckedOut = settings.GetAlwaysKeepCheckout() != 0;
+    view.removeLocalCopy = !view.keepCheckedOut && settings.GetRemoveLocalAfterCheckin() != 0;
+    view.localCopyIndex = 0;
+    const ListCommandDialogFlags list = settings.GetListCommandDialogFlags();
+    const TreeCommandDialogFlags tree = settings.GetTreeCommandDialogFlags();
+    switch (m_kind) {
+        case OptionDialogKind::getLatest:
+            view.shiftOnly = (m_input.listMode ? list.getLatest : tree.getLatest) == 0;
+            break;
+        case OptionDialogKind::checkOut:
+            view.shiftOnly = (m_input.listMode ? list.checkOut : tree.checkOut) == 0;
+            break;
+        case OptionDialogKind::undoCheckOut:
+            view.shiftOnly = (m_input.listMode ? list.undoCheckOut : tree.undoCheckOut) == 0;
+            break;
+        case OptionDialogKind::checkIn:
+            break;
+    }
+    view.recursiveShown = !m_input.listMode;
+    view.secondBoxShown = !m_input.listMode && view.recursive;
+
+    const std::string& name = m_input.fileName;
+    if (!m_input.listMode) {
+        const std::string project = LastComponent(m_input.itemPath);
+        view.path = m_workingFolder;
+        switch (m_kind) {
+            case OptionDialogKind::getLatest:
+                view.caption = "Get " + project;
+                break;
+            case OptionDialogKind::checkOut:
+                view.caption = "Check Out " + project;
+                break;
+            case OptionDialogKind::checkIn:
+                view.caption = "Check in " + m_input.itemPath;
+                if (view.path.empty()) {
+                    std::string program;
+                    GetModuleFolderAndName(view.path, program);
+                }
+                break;
+            case OptionDialogKind::undoCheckOut:
+                view.caption = "Undo Check Out " + project;
+                break;
+        }
+    } else {
+        switch (m_kind) {
+            case OptionDialogKind::getLatest:
+                if (m_input.selectedNames.size() == 1) {
+                    view.caption = "Get " + m_input.selectedNames.front();
+                    view.path = JoinFolderAndName(m_workingFolder, m_input.selectedNames.front());
+                } else {
+                    view.caption = "Get Multiple";
+                    view.path = m_workingFolder;
+                }
+                break;
+            case OptionDialogKind::checkOut:
+                if (m_input.singleFile) {
+                    view.caption = "Check Out " + name;
+                    view.path = JoinFolderAndName(m_workingFolder, name);
+                } else {
+                    view.caption = "Check Out Multiple";
+                    view.path = m_workingFolder;
+                }
+                break;
+            case OptionDialogKind::checkIn:
+                if (m_input.singleFile) {
+                    view.caption = "Check in " + name;
+                    const std::string folder =
+                        m_cache.GetItem(m_input.itemPath, name).checkOutFolder;
+                    if (!folder.empty()) {
+                        view.path = JoinFolderAndName(folder, name);
+                    } else if (!m_workingFolder.empty()) {
+                        view.path = JoinFolderAndName(m_workingFolder, name);
+                    }
+                } else {
+                    view.caption = "Check in Multiple";
+                    std::vector<std::string> folders;
+                    for (const std::string& selected : m_input.selectedNames) {
+                        folders.push_back(
+                            m_cache.GetItem(m_input.itemPath, selected).checkOutFolder);
+                    }
+                    const bool allEqual =
+                        std::adjacent_find(folders.begin(), folders.end(), std::not_equal_to<>()) ==
+                        folders.end();
+                    if (!allEqual) {
+                        view.path.clear();
+                    } else if (!folders.empty() && !folders.front().empty()) {
+                        view.path = folders.front();
+                    } else {
+                        view.path = m_workingFolder;
+                    }
+                }
+                break;
+            case OptionDialogKind::undoCheckOut:
+                view.caption =
+                    m_input.singleFile ? "Undo Check Out for " + name : "Undo Check Out Multiple";
+                break;
+        }
+    }
+    if (m_kind == OptionDialogKind::checkIn && m_input.fixedLocation) {
+        view.recursiveShown = false;
+        view.secondBoxShown = false;
+        view.caption = "Check in Multiple";
+        view.path.clear();
+    }
+    view.pathEnabled = !m_input.fixedLocation;
+    return view;
+}
+
+bool COperationOptionsRules::SecondBoxShownFor(bool recursive) const {
+    if (m_kind == OptionDialogKind::getLatest && m_input.historyGet) {
+        return !m_input.listMode && LoadedSettings().GetRecursive() != 0;
+    }
+    return recursive;
+}
+
+std::string COperationOptionsRules::PathOfBrowsedFolder(const std::string& folder) const {
+    if (ActsOnOneListedFile()) {
+        const std::string& name = m_kind == OptionDialogKind::getLatest
+                                      ? m_input.selectedNames.front()
+                                      : m_input.fileName;
+        return JoinFolderAndName(folder, name);
+    }
+    return folder;
+}
+
+std::string COperationOptionsRules::CompletePath(const std::string& typed) const {
+    const std::string name = !ActsOnOneListedFile()                  ? std::string()
+                             : m_kind == OptionDialogKind::getLatest ? m_input.selectedNames.front()
+                                                                     : m_input.fileName;
+    std::string path = TrimBlanks(typed);
+    if (path.empty()) {
+        path = name.empty() ? m_workingFolder : JoinFolderAndName(m_workingFolder, name);
+    } else if (path.front() != '/') {
+        path = JoinFolderAndName(m_workingFolder, TrimSlashes(path));
+    } else if (path.size() > 1) {
+        path = "/" + TrimSlashes(path);
+    }
+    if (!name.empty() && IsFolder(path)) {
+        path = JoinFolderAndName(path, name);
+    }
+    return path;
+}
+
+bool COperationOptionsRules::IsAcceptablePath(const std::string& path) {
+    if (path.empty()) {
+        return true;  // no working folder and nothing typed: the operation says so itself
+    }
+    if (path.front() != '/') {
+        return false;
+    }
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F ||
+            std::string_view("*?\"<>|").find(c) != std::string_view::npos) {
+            return false;
+        }
+    }
+    if (path == "/") {
+        return true;
+    }
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        const std::string_view part(path.data() + start, end - start);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+void COperationOptionsRules::SaveShowFlag(bool shiftOnly) const {
+    CClientSettings settings = LoadedSettings();
+    const int flag = shiftOnly ? 0 : 1;
+    if (m_input.listMode) {
+        ListCommandDialogFlags flags = settings.GetListCommandDialogFlags();
+        (m_kind == OptionDialogKind::getLatest  ? flags.getLatest
+         : m_kind == OptionDialogKind::checkOut ? flags.checkOut
+                                                : flags.undoCheckOut) = flag;
+        settings.SetListCommandDialogFlags(flags);
+    } else {
+        TreeCommandDialogFlags flags = settings.GetTreeCommandDialogFlags();
+        (m_kind == OptionDialogKind::getLatest  ? flags.getLatest
+         : m_kind == OptionDialogKind::checkOut ? flags.checkOut
+                                                : flags.undoCheckOut) = flag;
+        settings.SetTreeCommandDialogFlags(flags);
+    }
+    std::string message;
+    settings.SaveToRegistry(message);
+}
+
+bool COperationOptionsRules::OnOk(const OptionDialogControls& controls, std::string& refusal) {
+    OptionDialogResult result = m_result;
+    const bool tree = !m_input.listMode;
+    if (controls.replaceWritableIndex >= 0 && controls.replaceWritableIndex <= 3) {
+        result.replaceWritable = controls.replaceWritableIndex + 1;
+    }
+    result.recursive = tree && controls.recursive ? 1 : 0;
+    result.secondBox = tree && controls.secondBox ? 1 : 0;
+    if (m_kind == OptionDialogKind::getLatest && m_input.historyGet) {
+        result.secondBox = 1;
+    }
+    result.endOfLine = controls.endOfLine;
+    result.fileTime = controls.fileTime;
+    result.comment =
+        controls.comment.substr(0, m_kind == OptionDialogKind::checkIn ? kCheckInCommentMaxLength
+                                                                       : kCheckOutCommentMaxLength);
+    switch (m_kind) {
+        case OptionDialogKind::undoCheckOut:
+            switch (controls.localCopyIndex) {
+                case 0:
+                    result.localCopyAction = 1;
+                    break;
+                case 1:
+                    result.localCopyAction = 0;
+                    break;
+                case 2:
+                    result.localCopyAction = 2;
+                    break;
+                default:
+                    break;
+            }
+            SaveShowFlag(controls.shiftOnly);
+            m_result = result;
+            return true;
+        case OptionDialogKind::getLatest:
+            result.makeWritable = controls.makeWritable ? 1 : 0;
+            SaveShowFlag(controls.shiftOnly);
+            break;
+        case OptionDialogKind::checkOut:
+            result.dontGetLocalCopy = controls.dontGetLocalCopy ? 1 : 0;
+            break;
+        case OptionDialogKind::checkIn:
+            result.keepCheckedOut = controls.keepCheckedOut ? 1 : 0;
+            result.removeLocalCopy = controls.removeLocalCopy ? 1 : 0;
+            break;
+    }
+    const std::string path = CompletePath(controls.pathText);
+    if (!IsAcceptablePath(path)) {
+        refusal = kTextInvalidFilePath + path;
+        return false;
+    }
+    result.path = path;
+    if (m_kind == OptionDialogKind::checkOut) {
+        SaveShowFlag(controls.shiftOnly);
+    }
+    m_result = result;
+    return true;
+}
+
+// ---- New Folder, Deploy Web Project, View/Edit ----------------------------------------------
+
+bool IsNewFolderOkEnabled(const std::string& name) {
+    return !TrimBlanks(name).empty();
+}
+
+std::string DeployCaption(const std::string& currentProject) {
+    return "Deploy Web Project " + currentProject;
+}
+
+bool DeployShiftOnlyAtOpen() {
+    return LoadedSettings().GetTreeCommandDialogFlags().deploy == 0;
+}
+
+void SaveDeployShiftOnly(bool shiftOnly) {
+    CClientSettings settings = LoadedSettings();
+    TreeCommandDialogFlags flags = settings.GetTreeCommandDialogFlags();
+    flags.deploy = shiftOnly ? 0 : 1;
+    settings.SetTreeCommandDialogFlags(flags);
+    std::string message;
+    settings.SaveToRegistry(message);
+}
+
+ViewEditView OpenViewEdit(const std::string& fileName, bool viewPreselected,
+                          const std::string& arguments, bool checkOutNotOffered) {
+    const CClientSettings settings = LoadedSettings();
+    ViewEditView view;
+    view.caption = "File " + fileName;
+    view.shiftOnly = settings.GetListCommandDialogFlags().editAndView == 0;
+    view.viewSelected = viewPreselected;
+    view.application = settings.GetEditorAndViewer();
+    view.useApplication = !view.application.empty();
+    view.arguments = arguments;
+    view.editEnabled = !checkOutNotOffered;
+    return view;
+}
+
+ViewEditResult OnViewEditOk(bool viewSelected, bool useApplication, const std::string& application,
+                            const std::string& arguments, bool shiftOnly) {
+    CClientSettings settings = LoadedSettings();
+    ListCommandDialogFlags flags = settings.GetListCommandDialogFlags();
+    flags.editAndView = shiftOnly ? 0 : 1;
+    settings.SetListCommandDialogFlags(flags);
+    std::string message;
+    settings.SaveToRegistry(message);
+    ViewEditResult result;
+    result.viewChosen = viewSelected ? 1 : 0;
+    result.application = useApplication ? application : std::string();
+    result.arguments = arguments;
+    return result;
+}
+
+}  // namespace qst

@@ -1,0 +1,110 @@
+#include "explorer/shell/LoginCommands.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "client/engine/DialogAnswers.h"
+#include "client/foundation/ui/HelpMessageBox.h"
+#include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/rules/ShellCommands.h"
+
+namespace qst {
+namespace {
+
+class CFrameLoginHost final : public ILoginDialogsHost {
+public:
+    explicit CFrameLoginHost(CMainFrame& frame) : m_frame(frame) {}
+    void ClearViewsBeforeConnect() override {
+        m_frame.ClearViews();
+        m_frame.SetConnected(false);
+    }
+    void SetMainServer(bool) override {}
+    std::string CurrentPassword() const override { return m_frame.Connection().password; }
+    void SetCurrentPassword(const std::string& password) override {
+        CMainFrame::ConnectionTexts texts = m_frame.Connection();
+        WipeSecret(texts.password);
+        texts.password = password;
+        m_frame.SetConnection(texts);
+        WipeSecret(texts.password);
+    }
+
+private:
+    CMainFrame& m_frame;
+};
+
+}  // namespace
+
+int RunChangePassword(CMainFrame& frame) {
+    CQSTExplorerSession* engine = frame.GetEngine();
+    if (engine == nullptr) {
+        return 0;
+    }
+    CFrameLoginHost host(frame);
+    CDialogChangePassword dialog(&frame, *engine, host);
+    return dialog.ShowModal() == wxID_OK ? 1 : 0;
+}
+
+int RunConnectToServer(CMainFrame& frame) {
+    CQSTExplorerSession* engine = frame.GetEngine();
+    if (engine == nullptr) {
+        return 0;
+    }
+    CFrameLoginHost host(frame);
+    LoginTarget target;
+    {
+        CDialogConnectServer connect(&frame, *engine, host);
+        if (connect.ShowModal() != wxID_OK) {
+            return frame.IsConnected() ? 1 : 0;
+        }
+        target.encryptionStatus = GetEncryptionModeName(connect.GetEncryptionMode());
+        target.host = connect.GetServerText();
+        target.port = PortOfText(connect.GetPortText());
+        target.serverValue = connect.GetServerValue();
+    }
+    bool cancelled = false;
+    std::string message;
+    frame.SetOperationRunning(true);
+    const int status = engine->GetDatabaseAlias(target.databaseAliases, cancelled, message);
+    frame.SetOperationRunning(false);
+    if (status != 0) {
+        return 0;
+    }
+    const std::string host_ = target.host;
+    const int port = target.port;
+    CDialogLogin login(&frame, *engine, std::move(target));
+    if (login.ShowModal() != wxID_OK) {
+        return frame.IsConnected() ? 1 : 0;
+    }
+    CMainFrame::ConnectionTexts texts;
+    texts.userName = login.GetUserName();
+    texts.password = login.TakePassword();
+    texts.serverHost = host_;
+    texts.serverPort = std::to_string(port);
+    texts.database = login.GetDatabase();
+    frame.SetConnection(texts);
+    WipeSecret(texts.password);
+    frame.SetConnected(true);
+    if (login.MustChangePassword()) {
+        CHelpMessageBox::Show(&frame, login.GetMessage(), MessageBoxIcon::warning,
+                              MessageBoxButtons::ok);
+        if (RunChangePassword(frame) == 0) {
+            frame.SetConnected(false);
+            return 0;
+        }
+    } else if (const int days = login.DaysUntilPasswordExpires(); days >= 0 && days <= 7) {
+        char question[128];
+        std::snprintf(question, sizeof question, kPasswordExpiresQuestion, days);
+        if (CHelpMessageBox::Show(&frame, question, MessageBoxIcon::question,
+                                  MessageBoxButtons::yesNo) == MessageBoxResult::yes) {
+            RunChangePassword(frame);
+        }
+    }
+    frame.SetTitle(wxString::FromUTF8(std::string(kMainWindowTitle) + " - " + host_ + ":" +
+                                      std::to_string(port) + " -- " + texts.database));
+    frame.FillViewsAfterLogin();
+    return 1;
+}
+
+}  // namespace qst

@@ -1,0 +1,662 @@
+// The explorer's connect, login, password, option, question and choice dialogs as real
+// windows: each driven through its controls while it runs modally, the connect and login
+// against the test server (a TLS server whose CA changed is refused in the dialog), a
+// worker thread's question answered in its dialog on the window thread, and a gallery
+// picture of every dialog.
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "client/foundation/ExplorerState.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/ui/UiThread.h"
+#include "client/net/CaPins.h"
+#include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/dialogs/QuestionDialogs.h"
+#include "explorer/engine/ExplorerSession.h"
+#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/OperationRunner.h"
+#include "explorer/shell/rules/FrameLayout.h"
+#include "explorer/shell/rules/ShellCommands.h"
+#include "platform/Folders.h"
+#include "tests/engine/ServerFixture.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kFixture[] = R"({"users": {"admin": "admin"},
+  "databases": {"Main": {"projects": ["$/P"], "files": {"$/P/a.txt": "a\n"}},
+                "Archive": {"projects": ["$/Old"]}}})";
+
+void Press(wxWindow* button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+// A control's own event, as a click on it sends it.
+void Send(wxWindow* control, wxEventType type) {
+    wxCommandEvent event(type, control->GetId());
+    event.SetEventObject(control);
+    control->GetEventHandler()->ProcessEvent(event);
+}
+
+void PressEscape(wxDialog& dialog) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(&dialog);
+    dialog.GetEventHandler()->ProcessEvent(key);
+}
+
+// Every static text of a window, joined by new lines.
+std::string TextsOf(wxWindow& window) {
+    std::string texts;
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+            texts += label->GetLabel().utf8_string() + "\n";
+        }
+        texts += TextsOf(*child);
+    }
+    return texts;
+}
+
+// Runs the dialog modally; the driver works its controls once it is up. Any other modal
+// window (a message box) is answered with OK and its texts recorded.
+class CModalRun {
+public:
+    CModalRun() : m_hook([this](wxDialog& dialog) { return Enter(dialog); }) {}
+    int Run(wxDialog& dialog, std::function<void()> driver) {
+        m_dialog = &dialog;
+        m_driver = std::move(driver);
+        return dialog.ShowModal();
+    }
+    std::vector<std::string> messages;
+    // The answer to the next message box (wxID_OK by default).
+    int messageAnswer = wxID_OK;
+
+private:
+    int Enter(wxDialog& dialog) {
+        if (&dialog == m_dialog) {
+            dialog.CallAfter([this] {
+                auto driver = std::move(m_driver);
+                m_driver = nullptr;
+                if (driver) {
+                    driver();
+                }
+            });
+            return wxID_NONE;
+        }
+        // Labels are wrapped to the box's width: the words are what counts.
+        std::string text = TextsOf(dialog);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        messages.push_back(text);
+        return messageAnswer;
+    }
+
+    test::CModalAnswerer m_hook;
+    wxDialog* m_dialog = nullptr;
+    std::function<void()> m_driver;
+};
+
+class CTestLoginHost final : public ILoginDialogsHost {
+public:
+    void ClearViewsBeforeConnect() override { ++cleared; }
+    void SetMainServer(bool main) override { mainServer = main; }
+    std::string CurrentPassword() const override { return password; }
+    void SetCurrentPassword(const std::string& text) override { password = text; }
+
+    int cleared = 0;
+    bool mainServer = false;
+    std::string password;
+};
+
+class CDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::remove_all(platform::AppDataFolder() + "/Orvanta"); }
+
+    test::CPrivateDataFolders folders;
+    test::TempDir data;
+    CWaitHookScope waitHook;
+    CQSTExplorerSession engine;
+    CTestLoginHost host;
+};
+
+TEST_F(CDialogsTest, ConnectLoginAndChangePasswordThroughTheirControls) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    CModalRun run;
+    CDialogConnectServer connect(nullptr, engine, host);
+    int result = run.Run(connect, [&] {
+        EXPECT_FALSE(connect.ProxyShown());
+        Press(connect.OptionButton());
+        EXPECT_TRUE(connect.ProxyShown());
+        EXPECT_EQ(connect.OptionButton()->GetLabel(), "Option <<");
+        connect.ProxyTypeBox()->SetSelection(1);
+        connect.OnProxyTypeChanged();
+        EXPECT_TRUE(connect.ProxyEdit(0)->IsEnabled());
+        EXPECT_FALSE(connect.ProxyEdit(3)->IsEnabled());
+        connect.ProxyTypeBox()->SetSelection(0);
+        connect.OnProxyTypeChanged();
+        EXPECT_FALSE(connect.ProxyEdit(0)->IsEnabled());
+        Press(connect.OptionButton());
+        // A refused port first: the message, and the dialog stays.
+        connect.ServerBox()->SetValue(" 127.0.0.1 ");
+        connect.PortBox()->SetValue("70000");
+        Press(connect.ConnectButton());
+        EXPECT_TRUE(connect.IsModal());
+        connect.PortBox()->SetValue(std::to_string(server->Port()));
+        Press(connect.ConnectButton());
+    });
+    ASSERT_EQ(result, wxID_OK) << (run.messages.empty() ? "" : run.messages.back());
+    ASSERT_EQ(run.messages.size(), 1u);
+    EXPECT_NE(run.messages[0].find("The port must be between 1 and 65535"), std::string::npos);
+    EXPECT_EQ(connect.GetServerText(), "127.0.0.1");
+    EXPECT_EQ(connect.GetEncryptionMode(), 0);
+    EXPECT_EQ(host.cleared, 1);
+    EXPECT_TRUE(host.mainServer);
+    CExplorerState state;
+    std::string message;
+    state.Load(message);
+    EXPECT_EQ(state.GetRecentServer(state.GetRecentServerCount() - 1), "127.0.0.1");
+
+    LoginTarget target;
+    target.encryptionStatus = GetEncryptionModeName(connect.GetEncryptionMode());
+    target.host = connect.GetServerText();
+    target.port = server->Port();
+    target.serverValue = connect.GetServerValue();
+    bool cancelled = false;
+    ASSERT_EQ(engine.GetDatabaseAlias(target.databaseAliases, cancelled, message), 0) << message;
+    run.messages.clear();
+    CDialogLogin login(nullptr, engine, target);
+    result = run.Run(login, [&] {
+        EXPECT_EQ(login.EncryptionLabel()->GetLabel(), "Unencrypted");
+        login.UserEdit()->SetValue("");
+        EXPECT_FALSE(login.OkButton()->IsEnabled());
+        login.UserEdit()->SetValue("admin");
+        EXPECT_TRUE(login.OkButton()->IsEnabled());
+        login.DatabaseBox()->SetStringSelection("Main");
+        login.RememberBox()->SetValue(true);
+        login.PasswordEdit()->SetValue("wrong");
+        Press(login.OkButton());
+        // Refused: the message shown, the password box emptied, the dialog still up.
+        EXPECT_TRUE(login.IsModal());
+        EXPECT_EQ(login.PasswordEdit()->GetValue(), "");
+        login.PasswordEdit()->SetValue("admin");
+        Press(login.OkButton());
+    });
+    ASSERT_EQ(result, wxID_OK);
+    ASSERT_EQ(run.messages.size(), 1u);
+    EXPECT_EQ(login.GetUserName(), "admin");
+    EXPECT_EQ(login.GetDatabase(), "Main");
+    host.password = login.TakePassword();
+    EXPECT_EQ(host.password, "admin");
+    state.Load(message);
+    EXPECT_EQ(state.m_lastUserName, "admin");
+    EXPECT_EQ(state.m_lastPassword, "admin");
+    EXPECT_EQ(state.m_lastLoginServer, "127.0.0.1:" + std::to_string(server->Port()));
+
+    run.messages.clear();
+    CDialogChangePassword change(nullptr, engine, host);
+    result = run.Run(change, [&] {
+        change.OldEdit()->SetValue("ADMIN");
+        change.NewEdit()->SetValue("n3w");
+        change.VerifyEdit()->SetValue("n3w");
+        change.OnOk();
+        change.OldEdit()->SetValue("admin");
+        change.VerifyEdit()->SetValue("n3x");
+        change.OnOk();
+        change.VerifyEdit()->SetValue("n3w");
+        change.OnOk();
+    });
+    EXPECT_EQ(result, wxID_OK);
+    ASSERT_EQ(run.messages.size(), 2u);
+    EXPECT_NE(run.messages[0].find("Invalid old password"), std::string::npos);
+    EXPECT_NE(run.messages[1].find("The passwords don't match"), std::string::npos);
+    EXPECT_EQ(host.password, "n3w");
+}
+
+TEST_F(CDialogsTest, ATlsServerWhoseCaChangedIsRefusedInTheConnectDialog) {
+    test::TestServerOptions options;
+    options.mode = 2;
+    test::TestServer server(options);
+    std::filesystem::create_directories(std::filesystem::path(CaPinFilePath()).parent_path());
+    std::ofstream(CaPinFilePath(), std::ios::trunc)
+        << "localhost:" << server.Port() << " " << std::string(64, '0') << "\n";
+    CModalRun run;
+    CDialogConnectServer connect(nullptr, engine, host);
+    const int result = run.Run(connect, [&] {
+        connect.ServerBox()->SetValue("localhost");
+        connect.PortBox()->SetValue(std::to_string(server.Port()));
+        Press(connect.ConnectButton());
+        EXPECT_TRUE(connect.IsModal());
+        EXPECT_FALSE(connect.IsBusy());
+        Press(connect.FindWindow(1135));
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+    ASSERT_EQ(run.messages.size(), 1u);
+    EXPECT_NE(run.messages[0].find("other than those trusted at the first connection"),
+              std::string::npos)
+        << run.messages[0];
+}
+
+TEST_F(CDialogsTest, ALoginUnderWayIsCancelledWithItsCloseButtonAndShowsNothing) {
+    // The server takes its time over the login (request 1).
+    const auto server = test::StartFixtureServer(data, kFixture, {"delay=1:20"});
+    int mode = 0;
+    ServerValue value{};
+    bool cancelled = false;
+    std::string message;
+    ASSERT_EQ(engine.ConnectToServer(test::AddressOf(*server), mode, value, cancelled, message), 0)
+        << message;
+    LoginTarget target;
+    target.encryptionStatus = GetEncryptionModeName(mode);
+    target.host = "127.0.0.1";
+    target.port = server->Port();
+    target.serverValue = value;
+    target.databaseAliases = {"Main"};
+    CModalRun run;
+    CDialogLogin login(nullptr, engine, target);
+    wxWindow* close = login.FindWindow(1135);
+    bool sawBusy = false;
+    const int result = run.Run(login, [&] {
+        login.UserEdit()->SetValue("admin");
+        login.PasswordEdit()->SetValue("admin");
+        // Runs while the login waits for the server: the window stays live and locked.
+        login.CallAfter([&] {
+            sawBusy = login.IsBusy();
+            EXPECT_EQ(close->GetLabel(), "Cancel");
+            EXPECT_FALSE(login.UserEdit()->IsEnabled());
+            EXPECT_FALSE(login.OkButton()->IsEnabled());
+            EXPECT_FALSE(login.Close());  // the close box is refused while busy
+            Press(close);
+        });
+        Press(login.OkButton());
+        EXPECT_TRUE(login.IsModal());
+        EXPECT_FALSE(login.IsBusy());
+        EXPECT_EQ(close->GetLabel(), "Close");
+        Press(close);
+    });
+    EXPECT_TRUE(sawBusy);
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+}
+
+TEST_F(CDialogsTest, EachQuestionDialogThroughItsButtonsAndEscape) {
+    struct Case {
+        QuestionDialog dialog;
+        int button;  // a control id; 0 for Escape
+        bool option1;
+        bool applyToAll;
+        int choice;
+        int applyToAllAfter;  // the caller's value was 7
+    };
+    const Case cases[] = {
+        {QuestionDialog::yesNoAll, 1144, false, false, 2, 0},
+        {QuestionDialog::yesNoAll, 1147, false, false, 3, 1},
+        {QuestionDialog::yesNoAllCompact, 1145, false, false, 2, 1},
+        {QuestionDialog::yesNoAllWithTopic, 1146, false, false, 3, 0},
+        {QuestionDialog::yesNoAllWithTopic, 0, false, false, 0, 7},
+        {QuestionDialog::writableFile, 1134, false, true, 3, 1},
+        {QuestionDialog::writableFile, 1134, true, false, 2, 0},
+        {QuestionDialog::writableFile, 0, true, true, 0, 7},
+        {QuestionDialog::recoverPurge, 1134, true, true, 3, 1},
+        {QuestionDialog::recoverPurge, 1134, false, false, 2, 0},
+        {QuestionDialog::threeWayMerge, 1202, false, true, 4, 1},
+        {QuestionDialog::threeWayMerge, 1201, false, false, 2, 0},
+        {QuestionDialog::threeWayMerge, 1141, false, false, 3, 0},
+        {QuestionDialog::threeWayMerge, 0, false, true, 0, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.dialog)) + " " + std::to_string(c.button));
+        CModalRun run;
+        CQuestion question;
+        question.dialog = c.dialog;
+        question.text = "Replace the writable file /work/a.txt?";
+        CDialogQuestion dialog(nullptr, question);
+        run.Run(dialog, [&] {
+            EXPECT_EQ(dialog.TextEdit()->GetValue().utf8_string(), question.text);
+            EXPECT_EQ(dialog.TipText(), "");
+            if (dialog.Option(0) != nullptr) {
+                // Every opening starts on the first option with the box clear.
+                EXPECT_TRUE(dialog.Option(0)->GetValue());
+                EXPECT_FALSE(dialog.ApplyToAllBox()->GetValue());
+                dialog.Option(c.option1 ? 1 : 0)->SetValue(true);
+            }
+            if (dialog.ApplyToAllBox() != nullptr) {
+                dialog.ApplyToAllBox()->SetValue(c.applyToAll);
+            }
+            if (c.button == 0) {
+                PressEscape(dialog);
+            } else {
+                Press(dialog.FindWindow(c.button));
+            }
+        });
+        const CQuestionAnswer answer =
+            AnswerOfQuestion(c.dialog, dialog.IsModal() ? CQuestionOutcome{} : dialog.Outcome());
+        int applyToAll = 7;
+        if (answer.applyToAll) {
+            applyToAll = *answer.applyToAll ? 1 : 0;
+        }
+        EXPECT_EQ(answer.choice, c.choice);
+        EXPECT_EQ(applyToAll, c.applyToAllAfter);
+    }
+    // A long text shows whole in the tooltip.
+    const std::string longText(400, 'x');
+    CDialogHandleThreeWayMerge merge(nullptr, longText);
+    EXPECT_EQ(merge.TipText(), longText);
+    EXPECT_NE(merge.FindWindow(1202), nullptr);
+}
+
+TEST_F(CDialogsTest, AWorkerAsksAQuestionAndResumesWithTheAnswer) {
+    CWxQuestionDialogs windows;
+    CUiThreadQuestionDialogs onUiThread;
+    onUiThread.SetDialogs(&windows);
+    engine.SetQuestionDialogs(&onUiThread);
+    bool shownOnUiThread = false;
+    test::CModalAnswerer hook([&](wxDialog& dialog) {
+        shownOnUiThread = wxThread::IsMain();
+        auto* question = dynamic_cast<CDialogQuestion*>(&dialog);
+        if (question == nullptr) {
+            return wxID_CANCEL;
+        }
+        question->CallAfter([question] { Press(question->FindWindow(1147)); });
+        return wxID_NONE;
+    });
+    int choice = -1;
+    int applyToAll = 0;
+    std::thread::id worker;
+    const int result = RunWithEventLoop([&] {
+        worker = std::this_thread::get_id();
+        engine.AskContinueCheckedOut(choice, applyToAll, "a.txt is checked out by bob. Continue?");
+        return choice == 3 ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(worker, std::this_thread::get_id());
+    EXPECT_TRUE(shownOnUiThread);
+    EXPECT_EQ(choice, 3);
+    EXPECT_EQ(applyToAll, 1);
+    engine.SetQuestionDialogs(nullptr);
+}
+
+TEST_F(CDialogsTest, OptionDialogsThroughTheirControls) {
+    test::TempDir work;
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    cache.AddProject("$/", "P");
+    cache.SetWorkingFolder("$/P", work.Path());
+    cache.AddItem("$/P", "a.txt");
+
+    CModalRun run;
+    CDialogCheckIn checkIn(nullptr, cache);
+    OptionDialogInput input;
+    input.itemPath = "$/P";
+    input.listMode = true;
+    input.singleFile = true;
+    input.fileName = "a.txt";
+    input.selectedNames = {"a.txt"};
+    checkIn.SetOptions(input);
+    EXPECT_EQ(checkIn.GetTitle(), "Check in a.txt");
+    int result = run.Run(checkIn, [&] {
+        EXPECT_EQ(checkIn.PathEdit()->GetValue().utf8_string(), work.Path() + "/a.txt");
+        EXPECT_FALSE(checkIn.RecursiveBox()->IsShown());
+        checkIn.RemoveLocalBox()->SetValue(true);
+        Send(checkIn.RemoveLocalBox(), wxEVT_CHECKBOX);
+        checkIn.KeepCheckedOutBox()->SetValue(true);
+        Send(checkIn.KeepCheckedOutBox(), wxEVT_CHECKBOX);
+        EXPECT_FALSE(checkIn.RemoveLocalBox()->GetValue());
+        checkIn.CommentEdit()->SetValue("fixed");
+        checkIn.PathEdit()->SetValue("/no|pipes");
+        Press(checkIn.FindWindow(wxID_OK));
+        EXPECT_TRUE(checkIn.IsModal());
+        checkIn.PathEdit()->SetValue("");
+        Press(checkIn.FindWindow(wxID_OK));
+    });
+    ASSERT_EQ(result, wxID_OK);
+    ASSERT_EQ(run.messages.size(), 1u);
+    EXPECT_NE(run.messages[0].find("Invalid file path /no|pipes"), std::string::npos);
+    EXPECT_EQ(checkIn.Result().path, work.Path() + "/a.txt");
+    EXPECT_EQ(checkIn.Result().keepCheckedOut, 1);
+    EXPECT_EQ(checkIn.Result().removeLocalCopy, 0);
+    EXPECT_EQ(checkIn.Result().comment, "fixed");
+
+    CDialogGetLatest get(nullptr, cache);
+    OptionDialogInput tree;
+    tree.itemPath = "$/P";
+    get.SetOptions(tree);
+    EXPECT_EQ(get.GetTitle(), "Get P");
+    result = run.Run(get, [&] {
+        get.RecursiveBox()->SetValue(true);
+        Send(get.RecursiveBox(), wxEVT_CHECKBOX);
+        EXPECT_TRUE(get.SecondBox()->IsShown());
+        get.ReplaceWritableBox()->SetSelection(3);
+        get.ShiftOnlyBox()->SetValue(true);
+        get.PathEdit()->SetValue("sub");
+        Press(get.FindWindow(wxID_OK));
+    });
+    ASSERT_EQ(result, wxID_OK);
+    EXPECT_EQ(get.Result().path, work.Path() + "/sub");
+    EXPECT_EQ(get.Result().recursive, 1);
+    EXPECT_EQ(get.Result().replaceWritable, 4);
+
+    CDialogUndoCheckOut undo(nullptr, cache);
+    undo.SetOptions(input);
+    result = run.Run(undo, [&] {
+        EXPECT_EQ(undo.LocalCopyBox()->GetSelection(), 0);
+        undo.LocalCopyBox()->SetSelection(1);
+        Press(undo.FindWindow(wxID_OK));
+    });
+    ASSERT_EQ(result, wxID_OK);
+    EXPECT_EQ(undo.Result().localCopyAction, 0);
+}
+
+TEST_F(CDialogsTest, NewFolderDeployAndViewEditThroughTheirControls) {
+    CModalRun run;
+    CDialogNewFolder folder(nullptr);
+    int result = run.Run(folder, [&] {
+        EXPECT_EQ(folder.NameEdit()->GetValue(), "New Folder");
+        folder.NameEdit()->SetValue("   ");
+        EXPECT_FALSE(folder.OkButton()->IsEnabled());
+        folder.NameEdit()->SetValue(" docs");
+        EXPECT_TRUE(folder.OkButton()->IsEnabled());
+        Press(folder.OkButton());
+    });
+    ASSERT_EQ(result, wxID_OK);
+    EXPECT_EQ(folder.GetFolderName(), " docs");
+
+    CDialogDeployWebProject deploy(nullptr, "$/Web", "/srv/www");
+    EXPECT_EQ(deploy.GetTitle(), "Deploy Web Project $/Web");
+    result = run.Run(deploy, [&] {
+        deploy.MakeWritableBox()->SetValue(true);
+        deploy.ShiftOnlyBox()->SetValue(true);
+        Press(deploy.FindWindow(wxID_OK));
+    });
+    ASSERT_EQ(result, wxID_OK);
+    EXPECT_EQ(deploy.GetMakeWritable(), 1);
+    EXPECT_TRUE(DeployShiftOnlyAtOpen());
+
+    CDialogViewEditChoice viewEdit(nullptr);
+    viewEdit.SetOptions("a.txt", true, "", true);
+    EXPECT_EQ(viewEdit.GetTitle(), "File a.txt");
+    result = run.Run(viewEdit, [&] {
+        EXPECT_FALSE(viewEdit.EditRadio()->IsEnabled());
+        EXPECT_FALSE(viewEdit.ApplicationEdit()->IsEnabled());
+        viewEdit.ApplicationRadio()->SetValue(true);
+        Send(viewEdit.ApplicationRadio(), wxEVT_RADIOBUTTON);
+        EXPECT_TRUE(viewEdit.ApplicationEdit()->IsEnabled());
+        viewEdit.ApplicationEdit()->SetValue("/usr/bin/less");
+        Press(viewEdit.FindWindow(wxID_OK));
+    });
+    ASSERT_EQ(result, wxID_OK);
+    EXPECT_EQ(viewEdit.GetOptions().application, "/usr/bin/less");
+    EXPECT_EQ(viewEdit.GetOptions().viewChosen, 1);
+}
+
+TEST_F(CDialogsTest, TheMainFramesConnectCommandConnectsAndLogsInThroughTheDialogs) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    std::string error;
+    ASSERT_TRUE(CFrameProfile().SaveCommandBarLayout(kClassicBarsSection, "", error)) << error;
+    auto* frame = new CMainFrame();
+    wxTheApp->SetTopWindow(frame);
+    frame->Show();
+    test::RunEventsFor(30ms);
+
+    std::vector<std::string> shown;
+    const std::string port = std::to_string(server->Port());
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        shown.push_back(dialog.GetTitle().utf8_string());
+        if (auto* connect = dynamic_cast<CDialogConnectServer*>(&dialog)) {
+            connect->CallAfter([connect, port] {
+                connect->ServerBox()->SetValue("127.0.0.1");
+                connect->PortBox()->SetValue(port);
+                Press(connect->ConnectButton());
+            });
+            return wxID_NONE;
+        }
+        if (auto* login = dynamic_cast<CDialogLogin*>(&dialog)) {
+            login->CallAfter([login] {
+                login->UserEdit()->SetValue("admin");
+                login->PasswordEdit()->SetValue("admin");
+                login->DatabaseBox()->SetStringSelection("Main");
+                Press(login->OkButton());
+            });
+            return wxID_NONE;
+        }
+        if (auto* change = dynamic_cast<CDialogChangePassword*>(&dialog)) {
+            change->CallAfter([change] {
+                change->OldEdit()->SetValue("admin");
+                change->NewEdit()->SetValue("s3cond");
+                change->VerifyEdit()->SetValue("s3cond");
+                change->OnOk();
+            });
+            return wxID_NONE;
+        }
+        return wxID_CANCEL;
+    });
+    frame->RunCommand(cmd::kConnectToServer);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Connect to Server", "Login"}));
+    EXPECT_TRUE(frame->IsConnected());
+    EXPECT_EQ(frame->Connection().userName, "admin");
+    EXPECT_EQ(frame->Connection().password, "admin");
+    EXPECT_EQ(frame->Connection().database, "Main");
+    EXPECT_EQ(frame->GetTitle().utf8_string(),
+              "Orvanta Quillstone for VSS - 127.0.0.1:" + port + " -- Main");
+
+    shown.clear();
+    frame->RunCommand(cmd::kChangePassword);
+    EXPECT_EQ(shown, std::vector<std::string>{"Change Password"});
+    EXPECT_EQ(frame->Connection().password, "s3cond");
+    frame->Close();
+    test::RunEventsFor(20ms);
+    wxTheApp->SetTopWindow(nullptr);
+}
+
+// ---- Gallery ------------------------------------------------------------------------------
+
+void ExpectPicture(wxDialog& dialog, const std::string& name) {
+    dialog.Show();
+    test::RunEventsFor(60ms);
+    std::filesystem::create_directories(QST_GALLERY_DIR);
+    const std::string path = std::string(QST_GALLERY_DIR) + "/" + name + ".png";
+    ASSERT_TRUE(test::SaveWindowPicture(&dialog, path)) << name;
+    const test::PictureFacts facts = test::ReadPictureFacts(path);
+    EXPECT_GE(facts.width, 40) << name;
+    EXPECT_GE(facts.height, 30) << name;
+    EXPECT_LE(facts.width, 4000) << name;
+    EXPECT_LE(facts.height, 4000) << name;
+    EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+    dialog.Hide();
+}
+
+TEST_F(CDialogsTest, GalleryOfTheDialogs) {
+    CExplorerState state;
+    std::string message;
+    state.Load(message);
+    state.AddRecentServer("buildsrv.example", "8877");
+    state.m_lastUserName = "alice";
+    state.Save(message);
+    {
+        CDialogConnectServer connect(nullptr, engine, host);
+        ExpectPicture(connect, "ConnectToServer");
+        connect.OnToggleOption();
+        connect.ProxyTypeBox()->SetSelection(2);
+        connect.OnProxyTypeChanged();
+        ExpectPicture(connect, "ConnectToServerProxy");
+    }
+    {
+        LoginTarget target;
+        target.encryptionStatus = "SSL Encrypted";
+        target.databaseAliases = {"Main", "Archive"};
+        CDialogLogin login(nullptr, engine, target);
+        ExpectPicture(login, "Login");
+        CDialogChangePassword change(nullptr, engine, host);
+        ExpectPicture(change, "ChangePassword");
+    }
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    cache.AddProject("$/", "Web");
+    cache.SetWorkingFolder("$/Web", "/home/alice/web");
+    OptionDialogInput tree;
+    tree.itemPath = "$/Web";
+    OptionDialogInput list = tree;
+    list.listMode = true;
+    list.singleFile = true;
+    list.fileName = "index.html";
+    list.selectedNames = {"index.html"};
+    {
+        CDialogGetLatest get(nullptr, cache);
+        get.SetOptions(tree);
+        ExpectPicture(get, "GetLatestVersion");
+        CDialogCheckOut checkOut(nullptr, cache);
+        checkOut.SetOptions(list);
+        ExpectPicture(checkOut, "CheckOut");
+        CDialogCheckIn checkIn(nullptr, cache);
+        checkIn.SetOptions(list);
+        ExpectPicture(checkIn, "CheckIn");
+        CDialogUndoCheckOut undo(nullptr, cache);
+        undo.SetOptions(tree);
+        ExpectPicture(undo, "UndoCheckOut");
+    }
+    const std::pair<QuestionDialog, const char*> questions[] = {
+        {QuestionDialog::yesNoAll, "QuestionYesNoAll"},
+        {QuestionDialog::yesNoAllCompact, "QuestionYesNoAllCompact"},
+        {QuestionDialog::yesNoAllWithTopic, "QuestionContinueCheckedOut"},
+        {QuestionDialog::writableFile, "QuestionWritableFile"},
+        {QuestionDialog::recoverPurge, "QuestionRecoverPurge"},
+        {QuestionDialog::threeWayMerge, "ThreeWayMergeChoice"},
+    };
+    for (const auto& [kind, name] : questions) {
+        CQuestion question;
+        question.dialog = kind;
+        question.text =
+            "/home/alice/web/index.html is writable and differs from the version "
+            "on the server.";
+        CDialogQuestion dialog(nullptr, question);
+        ExpectPicture(dialog, name);
+    }
+    {
+        CDialogNewFolder folder(nullptr);
+        ExpectPicture(folder, "NewFolder");
+        CDialogDeployWebProject deploy(nullptr, "$/Web", "/srv/www/web");
+        ExpectPicture(deploy, "DeployWebProject");
+        CDialogViewEditChoice viewEdit(nullptr);
+        viewEdit.SetOptions("index.html", true, "");
+        ExpectPicture(viewEdit, "ViewEditChoice");
+    }
+}
+
+}  // namespace
+}  // namespace qst
