@@ -1,6 +1,6 @@
 #include "difftool/app/rules/SelectionDialogs.h"
 
-#include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -46,9 +46,16 @@ SelectionCheck ConfirmSelection(CSeamwrightApp& app, std::vector<std::string>& p
             return check;
         }
     }
+    // One file or folder under two names (letter case tells names apart here, as the
+    // file system does; links, "//" and a trailing "/" do not).
+    std::vector<struct stat> identities(paths.size());
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        stat(paths[index].c_str(), &identities[index]);
+    }
     for (std::size_t a = 0; a < paths.size(); ++a) {
         for (std::size_t b = a + 1; b < paths.size(); ++b) {
-            if (strcasecmp(paths[a].c_str(), paths[b].c_str()) == 0) {
+            if (identities[a].st_dev == identities[b].st_dev &&
+                identities[a].st_ino == identities[b].st_ino) {
                 check.message = folders ? kTextSameFolderSelected : kTextSameFileSelected;
                 return check;
             }

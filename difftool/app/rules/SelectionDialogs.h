@@ -35,7 +35,7 @@ bool AllFilled(const std::vector<std::string>& texts);
 
 // Confirming a selection: the paths lose their outer blanks, each must exist (checked in
 // order; the first failure gives the application's text, shown with an error icon), and no
-// two may name the same path regardless of case.
+// two may name the same file or folder.
 struct SelectionCheck {
     bool ok = false;
     std::string message;
