@@ -308,12 +308,12 @@ TEST(MainFrameRulesTest, DroppedNamesAreCheckedAndPlannedWithoutTouchingThePathL
         {"only the first three are looked at", {a, b, c, missing}, DropAction::closeOnly, 3},
         {"a missing name refuses the drop", {a, missing, b}, DropAction::refused, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const DropPlan plan = PlanDrop(app, c.names);
-        EXPECT_EQ(plan.action, c.action);
-        EXPECT_EQ(plan.paths.size(), c.paths);
-        if (c.action == DropAction::refused) {
+    for (const Case& drop : cases) {
+        SCOPED_TRACE(drop.what);
+        const DropPlan plan = PlanDrop(app, drop.names);
+        EXPECT_EQ(plan.action, drop.action);
+        EXPECT_EQ(plan.paths.size(), drop.paths);
+        if (drop.action == DropAction::refused) {
             EXPECT_EQ(plan.message.rfind("\"" + missing + "\" ", 0), 0u) << plan.message;
         }
     }
