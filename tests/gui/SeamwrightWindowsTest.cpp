@@ -1,0 +1,174 @@
+// Seamwright's main window in this process, driven through its commands: a folder
+// comparison of two fixture trees listed, counted, sorted and opened; a comparison whose
+// merged result is unsaved is offered for saving before an option change or a drop closes
+// it.
+
+#include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "difftool/app/ChildFrame.h"
+#include "difftool/app/DirFrame.h"
+#include "difftool/app/MainFrame.h"
+#include "difftool/app/SeamwrightApp.h"
+#include "tests/gui/DiffViewSamples.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace qst::difftool {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kFixtures = std::string(QST_SOURCE_DIR) + "/tests/data/difftool/folders";
+
+// The message boxes a test's windows showed, each answered as the test says.
+struct MessageLog {
+    explicit MessageLog(int answer)
+        : answerer([this, answer](wxDialog& dialog) {
+              if (auto* box = dynamic_cast<wxMessageDialog*>(&dialog)) {
+                  messages.push_back(box->GetMessage().utf8_string());
+              }
+              return answer;
+          }) {}
+    std::vector<std::string> messages;
+    test::CModalAnswerer answerer;
+};
+
+CMainFrame* ShowMainFrame(CSeamwrightApp& app) {
+    auto* frame = new CMainFrame(app);
+    frame->SetSize(1100, 700);
+    frame->Show();
+    frame->OpenCommandLineResult(app.Title());
+    test::RunEventsFor(30ms);
+    return frame;
+}
+
+void CloseMainFrame(CMainFrame* frame) {
+    frame->Destroy();
+    test::RunEventsFor(30ms);
+}
+
+class CRecordingLauncher final : public platform::IProcessLauncher {
+public:
+    int Launch(const std::string& program, const std::vector<std::string>& arguments) override {
+        launches.push_back({program, arguments});
+        return 0;
+    }
+    std::vector<LaunchPlan> launches;
+};
+
+TEST(SeamwrightWindows, AFolderComparisonOfTwoTreesIsListedCountedSortedAndOpened) {
+    const std::string left = kFixtures + "/left";
+    const std::string right = kFixtures + "/right";
+    test::CSampleFrontEnd frontEnd;
+    CSeamwrightApp app(frontEnd);
+    ASSERT_TRUE(app.InitInstance({left, right, "-R"}));
+    MessageLog log(wxID_OK);
+    CMainFrame* frame = ShowMainFrame(app);
+    CDirFrame* folders = frame->FolderWindow();
+    ASSERT_NE(folders, nullptr);
+    EXPECT_EQ(frame->GetTitle(), kTextFolderCaption);
+    // The summary of a new comparison comes up by itself.
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], folders->SummaryText());
+
+    CDirView* view = folders->View();
+    view->ClickColumn(kColumnName);
+    struct Row {
+        std::string name, directory, result;
+        bool operator==(const Row&) const = default;
+    };
+    std::vector<Row> rows;
+    for (long item = 0; item < view->GetItemCount(); ++item) {
+        rows.push_back({view->GetItemText(item, kColumnName).utf8_string(),
+                        view->GetItemText(item, kColumnDirectory).utf8_string(),
+                        view->GetItemText(item, kColumnResult).utf8_string()});
+    }
+    // Identical files are listed too: a comparison from the command line shows them.
+    const std::vector<Row> expected = {
+        {"docs", "", kTextRowRightOnly},       {"main.c", "src", kTextRowIdentical},
+        {"notes.txt", "", kTextRowDifferent},  {"old.txt", "", kTextRowLeftOnly},
+        {"README.txt", "", kTextRowIdentical}, {"util.c", "src", kTextRowDifferent},
+    };
+    EXPECT_EQ(rows.size(), expected.size());
+    for (const Row& row : expected) {
+        EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end())
+            << row.name << " " << row.directory << " " << row.result;
+    }
+    EXPECT_EQ(folders->Counters().differentFiles, 2);
+    EXPECT_EQ(folders->Counters().identicalFiles, 2);
+    EXPECT_EQ(frame->ColorStatusBar()->PaneText(kStatusPaneState), "Different files: 2");
+    EXPECT_EQ(frame->ColorStatusBar()->PaneText(kStatusPaneMerged), "Identical files: 2");
+
+    // The Show options filter the list without a new summary.
+    frame->RunCommand(kCmdShowIdentical);
+    EXPECT_EQ(view->GetItemCount(), static_cast<int>(expected.size()) - 2);
+    EXPECT_EQ(log.messages.size(), 1u);
+    frame->RunCommand(kCmdShowIdentical);
+    view->ClickColumn(kColumnName);
+    ASSERT_EQ(view->GetItemCount(), static_cast<int>(expected.size()));
+
+    // Two different files open in a new Seamwright, given both paths as arguments.
+    CRecordingLauncher launcher;
+    folders->SetLauncher(&launcher);
+    long utilRow = -1;
+    for (long item = 0; item < view->GetItemCount(); ++item) {
+        if (view->GetItemText(item, kColumnName) == "util.c") {
+            utilRow = item;
+        }
+    }
+    ASSERT_GE(utilRow, 0);
+    folders->OpenRow(utilRow);
+    ASSERT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(launcher.launches[0].program, OwnProgramPath());
+    const std::vector<std::string>& arguments = launcher.launches[0].arguments;
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), left + "/src/util.c"), arguments.end());
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), right + "/src/util.c"),
+              arguments.end());
+    CloseMainFrame(frame);
+}
+
+TEST(SeamwrightWindows, AnUnsavedResultIsOfferedBeforeAnOptionChangeOrADropClosesIt) {
+    test::CSampleComparison sample(test::SampleKind::threeWayMerge);
+    ASSERT_TRUE(sample.ok);
+    CMainFrame* frame = ShowMainFrame(sample.app);
+    CChildFrame* comparison = frame->Comparison();
+    ASSERT_NE(comparison, nullptr);
+    for (std::size_t index = 0; index < sample.app.Blocks().size(); ++index) {
+        if (sample.app.Blocks()[index].IsTwoSided()) {
+            comparison->Rules().OnApplyChange(static_cast<int>(index),
+                                              comparison->LeftWindow()->DiffView());
+            break;
+        }
+    }
+    ASSERT_TRUE(sample.app.Buffer(kPaneMerged).IsModified());
+    const std::vector<std::string> dropped = {sample.app.Paths()[0], sample.app.Paths()[1]};
+
+    {
+        // Cancelled: the comparison stays as it is, and so does the option.
+        MessageLog log(wxID_CANCEL);
+        frame->RunCommand(kCmdIgnoreCase);
+        EXPECT_EQ(log.messages, std::vector<std::string>{kTextSaveTheChanges});
+        EXPECT_FALSE(sample.app.Options().ignoreCase);
+        frame->DropFiles(dropped);
+        EXPECT_EQ(log.messages.size(), 2u);
+        EXPECT_EQ(frame->Comparison(), comparison);
+        EXPECT_TRUE(sample.app.Buffer(kPaneMerged).IsModified());
+    }
+    {
+        // Not saved: the dropped files are compared in its place.
+        MessageLog log(wxID_NO);
+        frame->DropFiles(dropped);
+        EXPECT_EQ(log.messages, std::vector<std::string>{kTextSaveTheChanges});
+        ASSERT_NE(frame->Comparison(), nullptr);
+        EXPECT_EQ(sample.app.Paths(), dropped);
+        EXPECT_FALSE(sample.app.Buffer(kPaneMerged).IsReady());
+    }
+    CloseMainFrame(frame);
+}
+
+}  // namespace
+}  // namespace qst::difftool
