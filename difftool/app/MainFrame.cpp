@@ -12,6 +12,7 @@
 #include <wx/utils.h>
 
 #include <map>
+#include <set>
 
 #include "difftool/app/ChildFrame.h"
 #include "difftool/app/DirFrame.h"
@@ -70,6 +71,19 @@ bool IsComparisonCommand(int command) {
         default:
             return false;
     }
+}
+
+// The commands of the menu bar and the toolbar. The update events of other menus (a side
+// view's menu of merge requests) pass by: their windows decide those.
+bool IsMainWindowCommand(int command) {
+    static const std::set<int> commands = [] {
+        std::set<int> all(ToolbarCommands().begin(), ToolbarCommands().end());
+        for (const MenuEntry& entry : MainMenu()) {
+            all.insert(entry.command);
+        }
+        return all;
+    }();
+    return commands.count(command) != 0;
 }
 
 wxArtID ToolArt(int command) {
@@ -518,7 +532,7 @@ void CMainFrame::OnMenu(wxCommandEvent& event) {
 
 void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     const int command = FrameCommandOfWxId(event.GetId());
-    if (command == 0) {
+    if (command == 0 || !IsMainWindowCommand(command)) {
         event.Skip();
         return;
     }
