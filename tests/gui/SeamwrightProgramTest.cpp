@@ -23,14 +23,16 @@ using namespace std::chrono_literals;
 
 const std::string kFixtures = std::string(QST_SOURCE_DIR) + "/tests/data/difftool/folders";
 
-// Waits for a shown window of the program with the title; 0 when none came.
+// Waits for a shown window of the program with the title, other than the one given; 0
+// when none came.
 unsigned long WaitForWindow(const SpawnedProgram& program, const std::string& title,
-                            std::chrono::milliseconds time = 20s) {
+                            unsigned long except = 0, std::chrono::milliseconds time = 20s) {
     const auto end = std::chrono::steady_clock::now() + time;
     do {
-        const std::vector<unsigned long> windows = FindWindowsByTitle(title, program.Pid());
-        if (!windows.empty()) {
-            return windows.front();
+        for (const unsigned long window : FindWindowsByTitle(title, program.Pid())) {
+            if (window != except) {
+                return window;
+            }
         }
         std::this_thread::sleep_for(50ms);
     } while (std::chrono::steady_clock::now() < end);
@@ -85,9 +87,10 @@ void Press(int key, int modifiers = wxMOD_NONE) {
 }
 
 // Answers the program's next message box (caption "Seamwright") with a key; whether one came
-// and went.
-bool AnswerBox(const SpawnedProgram& program, int key, int modifiers = wxMOD_NONE) {
-    const unsigned long box = WaitForWindow(program, "Seamwright");
+// and went. A main window of that caption is not taken for it.
+bool AnswerBox(const SpawnedProgram& program, int key, int modifiers = wxMOD_NONE,
+               unsigned long mainWindow = 0) {
+    const unsigned long box = WaitForWindow(program, "Seamwright", mainWindow);
     if (box == 0) {
         return false;
     }
@@ -210,6 +213,76 @@ TEST(SeamwrightProgram, TwoFolderTreesAreSummarisedThenListedAndTheRunEndsWithOn
     ASSERT_TRUE(AnswerBox(program, WXK_RETURN)) << program.Wait(1s).err;
     const unsigned long window = WaitForWindow(program, "Directories Comparison");
     ASSERT_NE(window, 0u);
+    const ProgramResult result = CloseProgram(program, window);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+}
+
+TEST(SeamwrightProgram, WindowRunsClosedUnsavedEndWithOne) {
+    VisualMerge merge;
+    const std::string folder = merge.dir.Path();
+    merge.dir.WriteFile("old.txt", "alpha\nbeta\ngamma\n");
+    merge.dir.WriteFile("new.txt", "alpha\nBETA\ngamma\n");
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string title;
+        std::string unwritten;
+    };
+    const Case cases[] = {
+        {"a two-way merge",
+         {SEAMWRIGHT_PATH, folder + "/old.txt", folder + "/new.txt", folder + "/out.txt"},
+         "Seamwright",
+         folder + "/out.txt"},
+        {"an automatic merge that left a conflict",
+         {SEAMWRIGHT_PATH, "-Merge", folder + "/base.txt", folder + "/theirs.txt",
+          folder + "/yours.txt", merge.result},
+         "Seamwright -- Files Diff and Merge",
+         ""},
+    };
+    for (const Case& run : cases) {
+        SCOPED_TRACE(run.what);
+        SpawnedProgram program(run.arguments);
+        const unsigned long window = WaitForWindow(program, run.title);
+        ASSERT_NE(window, 0u) << program.Wait(1s).err;
+        ASSERT_TRUE(RequestWindowClose(window));
+        ASSERT_TRUE(AnswerBox(program, 'n', wxMOD_ALT, window));
+        const ProgramResult result = program.Wait(30s);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        if (!run.unwritten.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(run.unwritten));
+        }
+    }
+}
+
+TEST(SeamwrightProgram, ATwoWayMergeResolvedWithTheKeyboardIsSavedToItsOutput) {
+    TempDir dir;
+    dir.WriteFile("old.txt", "alpha\nbeta\ngamma\ndelta\n");
+    dir.WriteFile("new.txt", "alpha\nBETA\ngamma\nDELTA\n");
+    const std::string output = dir.Path() + "/out.txt";
+    SpawnedProgram program(
+        {SEAMWRIGHT_PATH, dir.Path() + "/old.txt", dir.Path() + "/new.txt", output});
+    const unsigned long window = WaitForWindow(program, "Seamwright");
+    ASSERT_NE(window, 0u) << program.Wait(1s).err;
+    PointAt(window);
+    // Resolve All Conflicts, With changes on the Right, by their mnemonics.
+    Press(WXK_MENU);
+    ASSERT_TRUE(WaitForPopup(true)) << "the side view's menu did not open";
+    std::this_thread::sleep_for(300ms);
+    Press('c');
+    std::this_thread::sleep_for(300ms);
+    Press('r');
+    ASSERT_TRUE(WaitForPopup(false));
+
+    PointAt(window);
+    Press('s', wxMOD_CONTROL);
+    ASSERT_TRUE(AnswerBox(program, WXK_RETURN, wxMOD_NONE, window));
+    for (int tries = 0; tries < 100 && !std::filesystem::exists(output); ++tries) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(ReadFile(output), "alpha\nBETA\ngamma\nDELTA\n");
+    // A two-way merge completes no client's merge.
     const ProgramResult result = CloseProgram(program, window);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 1) << result.err;
