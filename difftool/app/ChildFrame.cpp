@@ -114,7 +114,7 @@ void CChildFrame::OnSize(wxSizeEvent& event) {
     // they start at their best size.
     const wxSize size = event.GetSize();
     if (m_barsFitted || size.GetWidth() < 4 * kLocationBarWidth ||
-        size.GetHeight() < 3 * kMergeBarHeight) {
+        size.GetHeight() < 2 * kMergeBarHeight) {
         return;
     }
     m_barsFitted = true;

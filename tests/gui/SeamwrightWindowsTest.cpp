@@ -170,5 +170,47 @@ TEST(SeamwrightWindows, AnUnsavedResultIsOfferedBeforeAnOptionChangeOrADropClose
     CloseMainFrame(frame);
 }
 
+TEST(SeamwrightWindows, TheBarsDockOnTheirOwnSidesAndComeBackFromTheViewMenu) {
+    test::CSampleComparison sample(test::SampleKind::threeWayMerge);
+    ASSERT_TRUE(sample.ok);
+    CMainFrame* frame = ShowMainFrame(sample.app);
+    CChildFrame* comparison = frame->Comparison();
+    ASSERT_NE(comparison, nullptr);
+    const wxAuiPaneInfo& location = comparison->Panes().GetPane(kLocationBarPane);
+    const wxAuiPaneInfo& merged = comparison->Panes().GetPane(kMergeViewBarPane);
+    EXPECT_TRUE(location.IsLeftDockable() && location.IsRightDockable());
+    EXPECT_FALSE(location.IsTopDockable() || location.IsBottomDockable());
+    EXPECT_TRUE(merged.IsTopDockable() && merged.IsBottomDockable());
+    EXPECT_FALSE(merged.IsLeftDockable() || merged.IsRightDockable());
+    EXPECT_EQ(location.min_size, wxSize(kBarMinWidth, kBarMinHeight));
+    EXPECT_EQ(merged.min_size, wxSize(kBarMinWidth, kBarMinHeight));
+    // The merged result starts at its own height, not squeezed by the window's first size.
+    test::RunEventsFor(50ms);
+    EXPECT_GE(comparison->MergedWindow()->GetSize().GetHeight(), 120);
+
+    for (const auto& [command, pane] : {std::pair{kCmdMergeViewBar, kMergeViewBarPane},
+                                        std::pair{kCmdLocationBar, kLocationBarPane}}) {
+        SCOPED_TRACE(pane);
+        EXPECT_TRUE(frame->QueryCommand(command).checked);
+        frame->RunCommand(command);
+        EXPECT_FALSE(comparison->IsBarShown(pane));
+        EXPECT_FALSE(frame->QueryCommand(command).checked);
+        frame->RunCommand(command);
+        EXPECT_TRUE(comparison->IsBarShown(pane));
+    }
+    CloseMainFrame(frame);
+
+    // A diff has no merged result: its bar stays hidden and cannot be shown.
+    test::CSampleComparison diff(test::SampleKind::diff);
+    ASSERT_TRUE(diff.ok);
+    frame = ShowMainFrame(diff.app);
+    ASSERT_NE(frame->Comparison(), nullptr);
+    EXPECT_FALSE(frame->Comparison()->IsBarShown(kMergeViewBarPane));
+    EXPECT_FALSE(frame->QueryCommand(kCmdMergeViewBar).enabled);
+    frame->RunCommand(kCmdMergeViewBar);
+    EXPECT_FALSE(frame->Comparison()->IsBarShown(kMergeViewBarPane));
+    CloseMainFrame(frame);
+}
+
 }  // namespace
 }  // namespace qst::difftool
