@@ -212,5 +212,40 @@ TEST(SeamwrightWindows, TheBarsDockOnTheirOwnSidesAndComeBackFromTheViewMenu) {
     CloseMainFrame(frame);
 }
 
+TEST(SeamwrightWindows, IgnoreOptionsCompareTheFirstTwoFilesAgainAndShowOptionsOnlyFilter) {
+    test::CSampleComparison sample(test::SampleKind::threeWayMerge);
+    ASSERT_TRUE(sample.ok);
+    const std::vector<std::string> paths = sample.app.Paths();
+    CMainFrame* frame = ShowMainFrame(sample.app);
+    ASSERT_NE(frame->Comparison(), nullptr);
+
+    // Show options change only their flag while files are compared.
+    frame->RunCommand(kCmdShowIdentical);
+    EXPECT_TRUE(sample.app.Options().showIdenticalFiles);
+    EXPECT_TRUE(frame->QueryCommand(kCmdShowIdentical).checked);
+    EXPECT_TRUE(sample.app.Buffer(kPaneMerged).IsReady());
+
+    // Ignore Case on a three-way merge: a plain diff of the base and their file, after the
+    // unsaved result was offered (and declined).
+    MessageLog log(wxID_NO);
+    frame->RunCommand(kCmdIgnoreCase);
+    EXPECT_EQ(log.messages, std::vector<std::string>{kTextSaveTheChanges});
+    EXPECT_TRUE(sample.app.Options().ignoreCase);
+    ASSERT_NE(frame->Comparison(), nullptr);
+    EXPECT_EQ(sample.app.Paths(), (std::vector<std::string>{paths[0], paths[1]}));
+    EXPECT_EQ(sample.app.ModeBits(), 0);
+    EXPECT_FALSE(sample.app.Buffer(kPaneMerged).IsReady());
+    EXPECT_EQ(frame->GetTitle(), "Seamwright -- Files Diff Only");
+    EXPECT_FALSE(frame->Comparison()->IsBarShown(kMergeViewBarPane));
+
+    // The legend keeps 80 pixels a pane, the comparison's panes an eighth of the width each.
+    frame->ColorStatusBar()->FitPanes(800);
+    EXPECT_EQ(frame->ColorStatusBar()->GetStatusWidth(1), 80);
+    for (const int pane : {kStatusPaneLine, kStatusPaneState, kStatusPaneMerged}) {
+        EXPECT_EQ(frame->ColorStatusBar()->GetStatusWidth(pane), 100);
+    }
+    CloseMainFrame(frame);
+}
+
 }  // namespace
 }  // namespace qst::difftool
