@@ -4,7 +4,9 @@
 // it.
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/msgdlg.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,8 +16,10 @@
 #include "difftool/app/DirFrame.h"
 #include "difftool/app/MainFrame.h"
 #include "difftool/app/SeamwrightApp.h"
+#include "difftool/app/SelectDialogs.h"
 #include "tests/gui/DiffViewSamples.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace qst::difftool {
 namespace {
@@ -245,6 +249,69 @@ TEST(SeamwrightWindows, IgnoreOptionsCompareTheFirstTwoFilesAgainAndShowOptionsO
         EXPECT_EQ(frame->ColorStatusBar()->GetStatusWidth(pane), 100);
     }
     CloseMainFrame(frame);
+}
+
+// Presses a dialog's OK button as a click does.
+void ClickOk(wxButton* ok) {
+    wxCommandEvent click(wxEVT_BUTTON, ok->GetId());
+    click.SetEventObject(ok);
+    ok->GetEventHandler()->ProcessEvent(click);
+}
+
+TEST(SeamwrightWindows, SelectionDialogsEnableOkForFullRowsAndRefuseMissingOrRepeatedPaths) {
+    test::TempDir dir;
+    dir.WriteFile("orders.cpp", "int main() {}\n");
+    dir.WriteFile("other.cpp", "int other() {}\n");
+    const std::string file = dir.Path() + "/orders.cpp";
+    const std::string other = dir.Path() + "/other.cpp";
+    // One file under a second name.
+    std::filesystem::create_symlink(file, dir.Path() + "/alias.cpp");
+    const std::string alias = dir.Path() + "/alias.cpp";
+    const std::string missing = dir.Path() + "/missing.cpp";
+    test::CSampleFrontEnd frontEnd;
+    CSeamwrightApp app(frontEnd);
+    MessageLog log(wxID_OK);
+
+    CSelectFilesDlg files(nullptr, app, kCaptionDiffFiles, true);
+    files.Show();
+    EXPECT_FALSE(files.OkButton()->IsEnabled());
+    files.OriginalEdit()->SetValue(file);
+    EXPECT_FALSE(files.OkButton()->IsEnabled());
+    files.DestinationEdit()->SetValue("  " + alias + " ");
+    EXPECT_TRUE(files.OkButton()->IsEnabled());
+    ClickOk(files.OkButton());
+    files.DestinationEdit()->SetValue(missing);
+    ClickOk(files.OkButton());
+    ASSERT_EQ(log.messages.size(), 2u);
+    EXPECT_EQ(log.messages[0], kTextSameFileSelected);
+    EXPECT_EQ(log.messages[1].rfind("\"" + missing + "\" ", 0), 0u) << log.messages[1];
+    EXPECT_TRUE(files.IsShown());
+    files.Hide();
+
+    // Base and your file the same refuses, whatever their file is.
+    CThreeWayMergeDlg three(nullptr, app);
+    three.Show();
+    three.Edit(0)->SetValue(file);
+    three.Edit(1)->SetValue(other);
+    EXPECT_FALSE(three.OkButton()->IsEnabled());
+    three.Edit(2)->SetValue(file);
+    EXPECT_TRUE(three.OkButton()->IsEnabled());
+    ClickOk(three.OkButton());
+    ASSERT_EQ(log.messages.size(), 3u);
+    EXPECT_EQ(log.messages[2], kTextSameFileSelected);
+    EXPECT_TRUE(three.IsShown());
+    three.Hide();
+
+    // The folder dialog starts with the last folders and can take them at once.
+    CSelectFoldersDlg folders(nullptr, app, dir.Path(), dir.Path() + "/");
+    folders.Show();
+    EXPECT_TRUE(folders.OkButton()->IsEnabled());
+    ClickOk(folders.OkButton());
+    ASSERT_EQ(log.messages.size(), 4u);
+    EXPECT_EQ(log.messages[3], kTextSameFolderSelected);
+    folders.SecondEdit()->SetValue("");
+    EXPECT_FALSE(folders.OkButton()->IsEnabled());
+    folders.Hide();
 }
 
 }  // namespace
