@@ -58,6 +58,8 @@ void ShowRefusal(wxWindow* parent, const SelectionCheck& check) {
 wxSizer* OkCancel(wxDialog* dialog, wxButton*& ok) {
     auto* buttons = new wxStdDialogButtonSizer();
     ok = new wxButton(dialog, wxID_OK);
+    // Enter in a path field confirms, as the dialog's default button.
+    ok->SetDefault();
     buttons->AddButton(ok);
     buttons->AddButton(new wxButton(dialog, wxID_CANCEL));
     buttons->Realize();

@@ -288,5 +288,32 @@ TEST(SeamwrightProgram, ATwoWayMergeResolvedWithTheKeyboardIsSavedToItsOutput) {
     EXPECT_EQ(result.exitCode, 1) << result.err;
 }
 
+TEST(SeamwrightProgram, StartedAloneItOpensEmptyAndDiffsTheFilesChosenInItsDialog) {
+    TempDir dir;
+    dir.WriteFile("old.txt", "alpha\nbeta\n");
+    dir.WriteFile("new.txt", "alpha\nBETA\n");
+    SpawnedProgram program({SEAMWRIGHT_PATH});
+    const unsigned long window = WaitForWindow(program, "Seamwright");
+    ASSERT_NE(window, 0u) << program.Wait(1s).err;
+    PointAt(window);
+    Press('d', wxMOD_CONTROL);
+    const unsigned long dialog = WaitForWindow(program, "Select files to Diff");
+    ASSERT_NE(dialog, 0u);
+    PointAt(dialog);
+    // Original, its Browse button, Destination; Enter confirms.
+    wxUIActionSimulator simulator;
+    simulator.Text((dir.Path() + "/old.txt").c_str());
+    Press(WXK_TAB);
+    Press(WXK_TAB);
+    simulator.Text((dir.Path() + "/new.txt").c_str());
+    Press(WXK_RETURN);
+    const unsigned long diff = WaitForWindow(program, "Seamwright -- Files Diff Only");
+    ASSERT_NE(diff, 0u) << "the diff did not open";
+    EXPECT_EQ(diff, window);
+    const ProgramResult result = CloseProgram(program, window);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+}
+
 }  // namespace
 }  // namespace qst::test
