@@ -22,6 +22,14 @@ std::string BlowfishKeyRequiredMessage(bool cacheServer) {
 int ReadLoginUserKey(const CClientSettings& settings, int encryptionMode,
                      const ServerValue& serverValue, const std::string& user,
                      const std::string& server, UserKey& key, std::string& message) {
+    return ReadLoginUserKey(settings, encryptionMode, serverValue, user, server,
+                            platform::COleDateTime::GetCurrentTime(), key, message);
+}
+
+int ReadLoginUserKey(const CClientSettings& settings, int encryptionMode,
+                     const ServerValue& serverValue, const std::string& user,
+                     const std::string& server, const platform::COleDateTime& now, UserKey& key,
+                     std::string& message) {
     key.fill(0);
     if (encryptionMode != kEncryptionBlowfish) {
         message = kTextCompleted;
@@ -39,7 +47,7 @@ int ReadLoginUserKey(const CClientSettings& settings, int encryptionMode,
         message = BlowfishKeyRequiredMessage(cacheServer);
         return kStatusUserKeyMissing;
     }
-    if (CUserKeyStore::IsExpired(neverExpires, expires, platform::COleDateTime::GetCurrentTime())) {
+    if (CUserKeyStore::IsExpired(neverExpires, expires, now)) {
         key.fill(0);
         message = kTextBlowfishKeyExpired;
         return kStatusUserKeyExpired;

@@ -9,6 +9,7 @@
 
 #include "client/net/ClientSession.h"
 #include "client/net/RequestRecords.h"
+#include "platform/OleDateTime.h"
 
 namespace qst {
 
@@ -32,5 +33,11 @@ inline constexpr char kTextBlowfishKeyExpired[] =
 int ReadLoginUserKey(const CClientSettings& settings, int encryptionMode,
                      const ServerValue& serverValue, const std::string& user,
                      const std::string& server, UserKey& key, std::string& message);
+// The same with the time the expiry is judged at (local time; the key's date counts as
+// expired from that moment on, "exactly now" included).
+int ReadLoginUserKey(const CClientSettings& settings, int encryptionMode,
+                     const ServerValue& serverValue, const std::string& user,
+                     const std::string& server, const platform::COleDateTime& now, UserKey& key,
+                     std::string& message);
 
 }  // namespace qst

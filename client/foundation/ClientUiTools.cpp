@@ -18,6 +18,8 @@ constexpr std::string_view kInvalidNameCharacters = "\\/:;*?\"<>|%$";
 constexpr std::size_t kMaxComputerNameLength = 15;
 constexpr mode_t kExportFileMode = 0666;
 constexpr char kMoreUsers[] = "...";
+constexpr long long kMaxDayCount = 364;
+constexpr std::size_t kMaxBrowseFolderLength = 260;
 
 std::string_view Trim(std::string_view text) {
     const std::size_t first = text.find_first_not_of(kBlanks);
@@ -101,6 +103,36 @@ std::string CClientUiTools::FormatCheckedOutUsers(const std::string& users,
         return mine ? std::string(me) : std::string(names.front());
     }
     return (mine ? std::string(me) : std::string(names.back())) + kMoreUsers;
+}
+
+bool CClientUiTools::IsInvalidDayCount(const std::string& text) {
+    const std::string_view trimmed = Trim(text);
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < trimmed.size() && (trimmed[at] == '-' || trimmed[at] == '+')) {
+        negative = trimmed[at] == '-';
+        ++at;
+    }
+    // Only whether the number passes the bounds matters, so counting stops past them.
+    long long count = 0;
+    for (; at < trimmed.size() && trimmed[at] >= '0' && trimmed[at] <= '9'; ++at) {
+        count = std::min<long long>(count * 10 + (trimmed[at] - '0'), kMaxDayCount + 1);
+    }
+    if (negative) {
+        count = -count;
+    }
+    return count <= 0 || count > kMaxDayCount;
+}
+
+std::string CClientUiTools::BrowseStartFolder(const std::string& folder) {
+    if (folder.size() >= kMaxBrowseFolderLength) {
+        return {};
+    }
+    std::string start(Trim(folder));
+    while (start.size() > 1 && start.ends_with('/')) {
+        start.pop_back();
+    }
+    return start;
 }
 
 std::string CClientUiTools::GetLocalComputerName() {

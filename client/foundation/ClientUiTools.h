@@ -37,6 +37,14 @@ public:
     static std::string FormatCheckedOutUsers(const std::string& users,
                                              const std::string& loggedInUser);
 
+    // True when a count of days typed into a field is out of range: the text's leading
+    // number (0 when it has none) is 0 or less, or more than 364.
+    static bool IsInvalidDayCount(const std::string& text);
+
+    // The folder a folder browser starts in: empty for a path of 260 characters or more,
+    // else trimmed of blanks and, unless it is the root, of trailing "/".
+    static std::string BrowseStartFolder(const std::string& folder);
+
     // This computer's name as other clients see it in check-out folders: the host name
     // without its domain, at most 15 characters.
     static std::string GetLocalComputerName();

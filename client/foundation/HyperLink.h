@@ -35,6 +35,8 @@ public:
     int Message() const { return m_message; }
     int MessageArgument() const { return m_argument; }
     const std::string& Target() const { return m_target; }
+    // A link whose text changes (a working folder) opens the new target from now on.
+    void SetTarget(const std::string& target) { m_target = target; }
     const std::string& Tooltip() const { return m_tooltip; }
 
     // The pointer moved: inside the text it shows the hand (true) and the link its hover

@@ -35,4 +35,13 @@ public:
     virtual void SelectItem(TreeItemId item) = 0;
 };
 
+// A tree whose items can also be removed and given other images: what rebuilding the part of
+// the tree below a project needs. The explorer's project tree implements it.
+class IEditableProjectTree : public IProjectTreeView {
+public:
+    // Removes the item with everything below it.
+    virtual void DeleteItem(TreeItemId item) = 0;
+    virtual void SetItemImages(TreeItemId item, int image, int selectedImage) = 0;
+};
+
 }  // namespace qst

@@ -21,7 +21,9 @@
 #include "explorer/dialogs/SmallDialogs.h"
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/DialogBar.h"
+#include "explorer/shell/FileListView.h"
 #include "explorer/shell/OutputView.h"
+#include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
@@ -43,7 +45,8 @@ CClientSettings LoadSettings() {
 
 }  // namespace
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame()
+    : m_history(DefaultHistoryOptions(platform::COleDateTime::GetCurrentTime())) {
     ChooseStyle();
 
     CExplorerState state;
@@ -79,11 +82,18 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
-    // The engine goes first: its questions and reports point into this window.
-    m_engine.reset();
     if (m_panes) {
         m_panes->UnInit();
     }
+    // The views go while the engine they read is here; then the engine, whose questions and
+    // reports point into this window.
+    delete m_treeView;
+    delete m_listView;
+    m_treeView = nullptr;
+    m_listView = nullptr;
+    m_treeWindow = nullptr;
+    m_fileListWindow = nullptr;
+    m_engine.reset();
 }
 
 // ---- Construction ----------------------------------------------------------------------
@@ -132,10 +142,10 @@ void CMainFrame::CreateClientArea() {
     m_client->SetSizer(column);
 
     m_panes = std::make_unique<wxAuiManager>(m_dock, wxAUI_MGR_DEFAULT);
-    // The views of the tree and the list come with their own windows; until then the
-    // panes hold empty panels of the right kind and place.
-    m_fileListWindow = new wxPanel(m_dock, wxID_ANY);
-    m_treeWindow = new wxPanel(m_dock, wxID_ANY);
+    m_listView = new CListFormView(m_dock, *this);
+    m_fileListWindow = m_listView;
+    m_treeView = new CQSTTreeView(m_dock, *this);
+    m_treeWindow = m_treeView;
     m_outputView = new CQSTRichEditView(m_dock);
 }
 
@@ -181,22 +191,29 @@ void CMainFrame::RestoreLayout() {
 
 void CMainFrame::SetOperationRunning(bool running) {
     m_operationRunning = running;
+    if (m_treeView != nullptr) {
+        m_treeView->GetTreeCtrl()->ShowOperationRunning(running);
+    }
+    if (m_listView != nullptr) {
+        m_listView->GetFileListCtrl()->ShowOperationRunning(running);
+    }
     // The bars follow at once rather than at the next idle time.
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
 int CMainFrame::RunOperation(const std::function<int()>& work) {
+    const bool wasRunning = m_operationRunning;
     SetOperationRunning(true);
     int result = 0;
     try {
         result = RunWithEventLoop(work);
     } catch (...) {
-        SetOperationRunning(false);
+        SetOperationRunning(wasRunning);
         throw;
     }
     // What the worker reported last is shown before the operation counts as ended.
     m_engineSink->Drain();
-    SetOperationRunning(false);
+    SetOperationRunning(wasRunning);
     return result;
 }
 
@@ -208,16 +225,25 @@ void CMainFrame::AppendOutput(const std::string& text, int kind) {
 
 void CMainFrame::ShowProgressPosition(int position) {
     m_progress = position;
+    if (m_listView != nullptr) {
+        m_listView->SetProgress(position);
+    }
 }
 
 void CMainFrame::BeginProgress() {
     m_progress = 0;
     m_progressShown = true;
+    if (m_listView != nullptr) {
+        m_listView->ShowProgress(true);
+    }
 }
 
 void CMainFrame::EndProgress() {
     m_progress = 0;
     m_progressShown = false;
+    if (m_listView != nullptr) {
+        m_listView->ShowProgress(false);
+    }
 }
 
 void CMainFrame::ShowStatusLines(const CRequestResultArray& lines) {
@@ -271,24 +297,11 @@ void CMainFrame::RunCommand(int command) {
 }
 
 bool CMainFrame::IsCommandEnabled(int command) const {
-    if (m_handlers.count(command) == 0) {
+    if (!HasHandler(command)) {
         return false;
     }
-    switch (command) {
-        case cmd::kStopOperation:
-            return m_connected && m_operationRunning;
-        case cmd::kClearStatusWindow:
-            return m_connected && !m_operationRunning;
-        case cmd::kExit:
-        case cmd::kAbout:
-        case cmd::kSetSleepTime:
-        case cmd::kHelpContents:
-        case cmd::kHelpIndex:
-        case cmd::kHelpSearch:
-            return !m_operationRunning;
-        default:
-            return true;
-    }
+    // The styles and panes are always there.
+    return FrameCommandEnabled(command, CommandState(command)).value_or(true);
 }
 
 bool CMainFrame::IsCommandChecked(int command) const {
@@ -383,6 +396,15 @@ void CMainFrame::SaveWindowState() {
     CExplorerState state;
     std::string message;
     state.Load(message);
+    if (CFileListCtrl* list = GetFileListCtrl()) {
+        std::vector<int> widths;
+        for (int column = 0; column < list->GetColumnCount(); ++column) {
+            widths.push_back(list->GetColumnWidth(column));
+        }
+        StoreFileListColumnWidths(state, widths);
+        state.m_fileListSortColumn = list->GetSortColumn();
+        state.m_sortAscending = list->IsSortAscending() ? 1 : 0;
+    }
     const FrameSizeType sizeType = IsIconized()    ? FrameSizeType::minimised
                                    : IsMaximized() ? FrameSizeType::maximised
                                                    : FrameSizeType::restored;

@@ -8,9 +8,15 @@
 // thread while this window keeps handling events (RunOperation); the engine's progress and
 // lines come back as queued events and its questions are asked on this thread.
 //
+// It is also the explorer's shared state: connected, operation running, which pane the user
+// works in, the history options of the run and the connection texts, read and set by the
+// views, the commands and the dialogs. Its client area holds the project tree
+// (ProjectTreeView.h) and the file list (FileListView.h).
+//
 // What it decides is in rules/: the command tables (ShellCommands.h), the presentation and
-// its settings (FrameStyle.h), the saved layouts and the window's place (FrameLayout.h).
-// Commands whose work has not come yet are disabled rather than doing nothing.
+// its settings (FrameStyle.h), the saved layouts and the window's place (FrameLayout.h), the
+// enabling of its commands and the views' menus (FrameState.h). Commands whose work has not
+// come yet are disabled rather than doing nothing.
 
 #include <wx/frame.h>
 
@@ -21,8 +27,11 @@
 
 #include "explorer/engine/ExplorerSession.h"
 #include "explorer/shell/OperationRunner.h"
+#include "explorer/shell/rules/FileDrop.h"
 #include "explorer/shell/rules/FrameLayout.h"
+#include "explorer/shell/rules/FrameState.h"
 #include "explorer/shell/rules/FrameStyle.h"
+#include "explorer/shell/rules/ProjectTree.h"
 
 class wxAuiManager;
 class wxPanel;
@@ -32,9 +41,12 @@ class wxUpdateUIEvent;
 
 namespace qst {
 
+class CFileListCtrl;
 class CHelpViewer;
+class CListFormView;
 class CQSTDialogBar;
 class CQSTRichEditView;
+class CQSTTreeView;
 
 inline constexpr char kMainWindowTitle[] = "Orvanta Quillstone for VSS";
 // Names of the docking panes in the saved layout.
@@ -43,7 +55,7 @@ inline constexpr char kOutputPaneName[] = "Output";
 inline constexpr char kFileListPaneName[] = "FileList";
 inline constexpr int kStatusBarPanes = 5;
 
-class CMainFrame final : public wxFrame, private IOperationSink {
+class CMainFrame final : public wxFrame, private IOperationSink, private IFileDropHost {
 public:
     // Loads the settings, asks for the default style on the first run, and builds the
     // window at the saved place (not shown yet).
@@ -54,7 +66,55 @@ public:
     bool IsConnected() const { return m_connected; }
     void SetConnected(bool connected) { m_connected = connected; }
     bool IsOperationRunning() const { return m_operationRunning; }
+    // The command bars and the views' cursors follow at once.
     void SetOperationRunning(bool running);
+    // The pane the user works in: the file list (true) or the project tree.
+    bool IsFileListActive() const { return m_fileListActive; }
+    void SetFileListActive(bool active);
+
+    // The options last chosen in the History Options dialogs, for this run only.
+    bool GetFileHistoryIncludeLabels() const { return m_history.fileIncludeLabels; }
+    void SetFileHistoryIncludeLabels(bool value) { m_history.fileIncludeLabels = value; }
+    bool GetFileHistoryLabelsOnly() const { return m_history.fileLabelsOnly; }
+    void SetFileHistoryLabelsOnly(bool value) { m_history.fileLabelsOnly = value; }
+    bool GetProjectHistoryIncludeLabels() const { return m_history.projectIncludeLabels; }
+    void SetProjectHistoryIncludeLabels(bool value) { m_history.projectIncludeLabels = value; }
+    bool GetProjectHistoryLabelsOnly() const { return m_history.projectLabelsOnly; }
+    void SetProjectHistoryLabelsOnly(bool value) { m_history.projectLabelsOnly = value; }
+    bool GetProjectHistoryIncludeFiles() const { return m_history.projectIncludeFileHistory; }
+    void SetProjectHistoryIncludeFiles(bool value) { m_history.projectIncludeFileHistory = value; }
+    platform::COleDateTime GetHistoryFromDate() const { return m_history.fromDate; }
+    void SetHistoryFromDate(platform::COleDateTime date) { m_history.fromDate = date; }
+    platform::COleDateTime GetHistoryToDate() const { return m_history.toDate; }
+    void SetHistoryToDate(platform::COleDateTime date) { m_history.toDate = date; }
+    platform::COleDateTime GetHistoryBeforeDate() const { return m_history.beforeDate; }
+    void SetHistoryBeforeDate(platform::COleDateTime date) { m_history.beforeDate = date; }
+    platform::COleDateTime GetHistoryAfterDate() const { return m_history.afterDate; }
+    void SetHistoryAfterDate(platform::COleDateTime date) { m_history.afterDate = date; }
+    int GetHistoryPastDays() const { return m_history.pastDays; }
+    void SetHistoryPastDays(int days) { m_history.pastDays = days; }
+    int GetHistoryDateFilter() const { return m_history.dateFilter; }
+    void SetHistoryDateFilter(int filter) { m_history.dateFilter = filter; }
+
+    // The connection texts of the current login (the password only in memory).
+    struct ConnectionTexts {
+        std::string userName;
+        std::string password;
+        std::string serverHost;
+        std::string serverPort;
+        std::string database;
+    };
+    const ConnectionTexts& Connection() const { return m_connection; }
+    void SetConnection(const ConnectionTexts& texts) { m_connection = texts; }
+    // The "Don't get local copy" choice of the last confirmed Check Out dialog.
+    bool GetLastCheckOutNoLocalCopy() const { return m_lastCheckOutNoLocalCopy; }
+    void SetLastCheckOutNoLocalCopy(bool value) { m_lastCheckOutNoLocalCopy = value; }
+    const std::string& GetViewerArguments() const { return m_viewerArguments; }
+    void SetViewerArguments(const std::string& arguments) { m_viewerArguments = arguments; }
+    bool IsDeltaTransferAtStart() const { return m_deltaTransferAtStart; }
+
+    // Whether the file's check-out state code says it is checked out (by one user or more).
+    static bool IsCheckedOutItem(CFileItemInfo item);
     const FrameStyle& Style() const { return m_style; }
     // The presentation the window was built with (a switch waits for the next start).
     bool IsRibbonMode() const { return m_ribbonAtCreation; }
@@ -69,14 +129,62 @@ public:
     wxToolBar* GetStandardToolbar() const { return m_toolbar; }
     wxWindow* GetProjectTreeWindow() const { return m_treeWindow; }
     wxWindow* GetFileListWindow() const { return m_fileListWindow; }
+    CQSTTreeView* GetProjectTreeView() const { return m_treeView; }
+    CListFormView* GetListFormView() const { return m_listView; }
+    CFileListCtrl* GetFileListCtrl() const;
+
+    // The status bar's sort pane ("Sort: " and the column word) and item-count pane.
+    void SetSortPaneText(const std::string& columnWord);
+    void SetItemCountPaneText(int count);
+    // The location bar shows a server path.
+    void SetLocationBarText(const std::string& path) override;
+    // The file list's selection, by kind.
+    void GetFileListSelection(int& files, int& projects, int& roots,
+                              std::vector<std::string>& fileNames,
+                              std::vector<std::string>& projectNames) const;
+
+    // The dialogs the views show, which come with the operation dialogs. Without the drop
+    // dialogs the views take no dropped files; without the share dialog no project drags.
+    void SetDropDialogs(IFileDropDialogs* dialogs) { m_dropDialogs = dialogs; }
+    IFileDropDialogs* GetDropDialogs() const { return m_dropDialogs; }
+    void SetShareRenameDialog(IShareRenameDialog* dialog) { m_shareDialog = dialog; }
+    IShareRenameDialog* GetShareRenameDialog() const { return m_shareDialog; }
     CHelpViewer& Help() const { return *m_help; }
     // Where the engine's questions go; the question dialogs plug in here.
     CUiThreadQuestionDialogs& QuestionDialogs() { return m_questions; }
 
     // ---- Work ----------------------------------------------------------------------
     // Runs work on a worker thread with the operation-running flag set, this window
-    // handling events meanwhile; work's result.
+    // handling events meanwhile; work's result. The flag is as it was before afterwards, so
+    // work run inside a longer operation leaves it set.
     int RunOperation(const std::function<int()>& work);
+
+    // ---- The views -----------------------------------------------------------------
+
+    // The user logged in: the tree shows "$/" with the cache's tree, down to the cache's
+    // current project, which it selects; the file list shows that project's working folder
+    // and takes its remembered sort order.
+    void FillViewsAfterLogin();
+    // No login: the tree, the file list and its location line are emptied.
+    void ClearViews();
+    // The file list again from the cache (PopulateFileList).
+    void RefillFileList() override;
+    // The project's tree item rebuilt from the cache, and the tree filled down to the cache's
+    // current project.
+    void RebuildProjectItem(const std::string& path) override;
+    void FillTreeAt(const std::string& path, bool includeTarget) override;
+    // Local paths dropped on a project: the refused ones reported, folders and files added
+    // or checked in (rules/FileDrop.h) with the operation-running flag set. False when
+    // nothing can be taken now (no connection, an operation running, no drop dialogs).
+    bool HandleDroppedPaths(const std::vector<std::string>& paths, const std::string& project,
+                            const std::string& rootRefusal);
+    bool CanTakeDrops() const;
+    // The views' rules reach the frame through this.
+    IViewHost& ViewHost() { return *this; }
+    // A double click on a file of the list, as the "Double Click On File" setting says.
+    void OnFileDoubleClick();
+    // The logged-in user, as the engine knows it.
+    std::string LoggedInUser() const;
     // A line of the output window (kind 1 information, 0 failure).
     void AppendOutput(const std::string& text, int kind);
     // The help of a dialog or message number and variant.
@@ -85,6 +193,8 @@ public:
     void RunCommand(int command);
     // Whether a command is enabled now, and checked.
     bool IsCommandEnabled(int command) const;
+    // Whether the command has its work yet.
+    bool HasHandler(int command) const { return m_handlers.count(command) != 0; }
     bool IsCommandChecked(int command) const;
 
     // The engine's last progress position (0 to 100) and whether an operation's progress
@@ -98,6 +208,18 @@ private:
     void BeginProgress() override;
     void EndProgress() override;
     void ShowStatusLines(const CRequestResultArray& lines) override;
+
+    // IFileDropHost (the views' host), on this window's thread.
+    CQSTOperationEngine& Engine() override { return *m_engine; }
+    int RunEngine(const std::function<int()>& entries) override { return RunOperation(entries); }
+    void ShowFailureLine(const std::string& text) override { AppendOutput(text, 0); }
+    void ClearFileListSelection() override;
+    void ShowWorkingFolder(const std::string& folder) override;
+    IFileDropDialogs& Dialogs() override { return *m_dropDialogs; }
+    bool AskYesNo(const std::string& question) override;
+    void ShowWarning(const std::string& text) override;
+
+    FrameCommandState CommandState(int command) const;
 
     void ChooseStyle();
     void CreateStatusPanes();
@@ -127,6 +249,11 @@ private:
     // State.
     bool m_connected = false;
     bool m_operationRunning = false;
+    bool m_fileListActive = false;
+    FrameHistoryOptions m_history;
+    ConnectionTexts m_connection;
+    bool m_lastCheckOutNoLocalCopy = false;
+    std::string m_viewerArguments;
     int m_progress = 0;
     bool m_progressShown = false;
 
@@ -139,7 +266,11 @@ private:
     CQSTRichEditView* m_outputView = nullptr;
     wxWindow* m_treeWindow = nullptr;
     wxWindow* m_fileListWindow = nullptr;
+    CQSTTreeView* m_treeView = nullptr;
+    CListFormView* m_listView = nullptr;
     std::unique_ptr<wxAuiManager> m_panes;
+    IFileDropDialogs* m_dropDialogs = nullptr;
+    IShareRenameDialog* m_shareDialog = nullptr;
 
     std::map<int, std::function<void()>> m_handlers;
     CFrameProfile m_profile;

@@ -207,6 +207,35 @@ int CProjectTreeHelper::CountCachedProjectFiles(const CProjectTreeCache& cache,
     return count;
 }
 
+std::string NormalisePickStartFolder(const std::string& start) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t first = 0;
+    std::size_t last = start.size();
+    while (first < last && blank(start[first])) {
+        ++first;
+    }
+    while (last > first && blank(start[last - 1])) {
+        --last;
+    }
+    std::string folder = start.substr(first, last - first);
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+bool CheckLocalFolderPath(const std::string& folder, std::string& message) {
+    const bool control = std::any_of(folder.begin(), folder.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (folder.empty() || folder.front() != '/' || control) {
+        message = kTextFolderNotFullPath;
+        return false;
+    }
+    message = "Completed";
+    return true;
+}
+
 void SortWithIndex(std::vector<unsigned>& values, std::vector<unsigned>& order) {
     order.clear();
     for (unsigned i = 0; i < values.size(); ++i) {

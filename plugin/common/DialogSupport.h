@@ -44,6 +44,16 @@ bool CollectFolderFiles(const std::string& folder, std::vector<std::string>& fil
 bool SetProjectWorkingFolder(CProjectTreeCache& cache, const std::string& projectPath,
                              const std::string& folder);
 
+// The folder a folder browser starts at: blanks around it dropped and trailing "/" removed,
+// except from the root "/" itself.
+std::string NormalisePickStartFolder(const std::string& start);
+// A local folder typed or picked in a dialog is taken only as an absolute POSIX path
+// without control characters (a relative path would land wherever the host happens to
+// run). False with kTextFolderNotFullPath otherwise.
+inline constexpr char kTextFolderNotFullPath[] =
+    "The folder must be a full path beginning with \"/\", such as /home/user/work.";
+bool CheckLocalFolderPath(const std::string& folder, std::string& message);
+
 // Sorts the values ascending, equal ones keeping their order, and fills order (emptied
 // first) so that order[i] tells where the i-th sorted value stood.
 void SortWithIndex(std::vector<unsigned>& values, std::vector<unsigned>& order);

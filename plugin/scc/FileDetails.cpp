@@ -1,7 +1,15 @@
 #include "plugin/scc/FileDetails.h"
 
+#include <sys/stat.h>
+
+#include <mutex>
+#include <optional>
+
 #include "client/engine/EngineHelpers.h"
+#include "client/foundation/ClientUiTools.h"
 #include "client/net/ListingRecords.h"
+#include "client/net/ServerTreeWalk.h"
+#include "platform/AsciiCase.h"
 #include "plugin/common/ToolSettings.h"
 #include "plugin/scc/FileOperations.h"
 #include "plugin/scc/SccUserInterface.h"
@@ -32,6 +40,40 @@ platform::COleDateTime YearBefore(const platform::COleDateTime& now) {
     return day;
 }
 
+constexpr std::size_t kMaxViewerPathLength = 260;
+constexpr std::size_t kHistoryColumns = 5;
+
+std::mutex g_placementLock;
+std::optional<HistoryPlacement> g_lastPlacement;
+
+bool IsLabelAction(const std::string& action) {
+    return platform::EqualsNoCaseAscii(action.substr(0, 7), "Labeled");
+}
+
+// The history rows as a list the shared export writes.
+class CHistoryRowsView final : public IFileListView {
+public:
+    explicit CHistoryRowsView(const CSccFileHistoryRules& rules) : m_rules(rules) {}
+    void LoadProjectFileItems(CProjectTreeCache&) override {}
+    void RemoveAllItems() override {}
+    void AddFileItem(const FileListRow&) override {}
+    void UpdateFileItem(int, const FileListRow&) override {}
+    int GetItemCount() const override { return static_cast<int>(m_rules.Entries().size()); }
+    int GetColumnCount() const override { return static_cast<int>(kHistoryColumns); }
+    std::string GetItemText(int row, int column) const override {
+        const std::vector<std::string> texts = m_rules.RowTexts(static_cast<std::size_t>(row));
+        return static_cast<std::size_t>(column) < texts.size() ? texts[column] : std::string();
+    }
+    int GetSortColumn() const override { return 0; }
+    bool IsSortAscending() const override { return true; }
+    void SortItems(int, bool) override {}
+    void RestoreSelection() override {}
+    void Redraw() override {}
+
+private:
+    const CSccFileHistoryRules& m_rules;
+};
+
 // The first name of the IDE's list, or empty.
 std::string FirstFile(long count, const char** files) {
     return count > 0 && files != nullptr && files[0] != nullptr ? files[0] : "";
@@ -56,7 +98,22 @@ CSccFileHistoryRules::CSccFileHistoryRules(CQSTSccEngine& engine, std::string lo
       m_localPath(std::move(localPath)),
       m_serverPath(std::move(serverPath)),
       m_entries(std::move(entries)),
-      m_pinned(pinned) {}
+      m_pinned(pinned) {
+    // A pinned entry shows the file as pinned whatever the caller said.
+    for (const CFileHistoryEntry& entry : m_entries) {
+        if (entry.pinned && !entry.noVersion) {
+            m_pinned = true;
+        }
+    }
+}
+
+std::string CSccFileHistoryRules::Caption() const {
+    return "History of " + m_serverPath;
+}
+
+std::string CSccFileHistoryRules::LabelText() const {
+    return "History: " + std::to_string(m_entries.size()) + " items";
+}
 
 std::vector<std::string> CSccFileHistoryRules::RowTexts(std::size_t row) const {
     if (row >= m_entries.size()) {
@@ -66,6 +123,23 @@ std::vector<std::string> CSccFileHistoryRules::RowTexts(std::size_t row) const {
     const bool hasVersion = entry.version != 0 && !entry.noVersion;
     return {hasVersion ? std::to_string(entry.version) : std::string(), entry.user,
             entry.date.Format("%Y-%m-%d %H:%M"), entry.action, entry.comment};
+}
+
+int CSccFileHistoryRules::RowImage(std::size_t row, bool labelledByAction) const {
+    if (row >= m_entries.size()) {
+        return kHistoryImageNone;
+    }
+    const CFileHistoryEntry& entry = m_entries[row];
+    if (entry.pinned && !entry.noVersion) {
+        return kHistoryImagePinned;
+    }
+    const bool labelled = labelledByAction ? IsLabelAction(entry.action) : !entry.label.empty();
+    return labelled ? kHistoryImageLabelled : kHistoryImageNone;
+}
+
+HistoryButtonState CSccFileHistoryRules::ButtonStateFor(std::size_t selectedRows) {
+    const bool one = selectedRows == 1;
+    return {selectedRows == 1 || selectedRows == 2, one, one, one, one};
 }
 
 bool CSccFileHistoryRules::OnGet(std::size_t row, HostWindow window) {
@@ -91,6 +165,216 @@ bool CSccFileHistoryRules::OnGet(std::size_t row, HostWindow window) {
     }
     m_fileGot = true;
     return true;
+}
+
+bool CSccFileHistoryRules::OnPin(std::size_t row, HostWindow window) {
+    if (row >= m_entries.size()) {
+        return false;
+    }
+    const int version = m_entries[row].version;
+    std::string message;
+    m_engine.SetParentWindow(window);
+    if (m_engine.RunPinFile(m_serverPath, version, message) != kStatusSuccess) {
+        return false;
+    }
+    for (CFileHistoryEntry& entry : m_entries) {
+        if (entry.version == version && !entry.noVersion) {
+            entry.pinned = true;
+        }
+    }
+    m_pinned = true;
+    return true;
+}
+
+bool CSccFileHistoryRules::OnUnpin(HostWindow window) {
+    std::string message;
+    m_engine.SetParentWindow(window);
+    if (m_engine.RunUnpinFile(m_serverPath, message) != kStatusSuccess) {
+        return false;
+    }
+    for (CFileHistoryEntry& entry : m_entries) {
+        entry.pinned = false;
+    }
+    m_pinned = false;
+    return true;
+}
+
+void CSccFileHistoryRules::OnDiff(const std::vector<std::size_t>& rows, HostWindow window) {
+    const CClientSettings settings = LoadSettingsSnapshot();
+    std::string program;
+    GetExternalDiffToolPath(program);
+    const std::string arguments = BuildDiffToolArguments();
+    std::string message;
+    const auto versionOf = [this](std::size_t row) {
+        return row < m_entries.size() ? m_entries[row].version : 0;
+    };
+    m_engine.SetParentWindow(window);
+    if (rows.size() == 2) {
+        m_engine.RunShowVersionDifference(m_serverPath, versionOf(rows[0]), m_serverPath,
+                                          versionOf(rows[1]), settings.GetEndOfLine(), program,
+                                          arguments, message);
+        return;
+    }
+    m_engine.RunShowFileDifference(m_localPath, m_serverPath, rows.empty() ? 0 : versionOf(rows[0]),
+                                   settings.GetEndOfLine(), program, arguments, message);
+}
+
+bool CSccFileHistoryRules::ViewNeedsChoice(bool shiftDown) {
+    return shiftDown || LoadSettingsSnapshot().GetListCommandDialogFlags().editAndView != 0;
+}
+
+void CSccFileHistoryRules::ConfiguredViewer(std::string& application, std::string& arguments) {
+    const CClientSettings settings = LoadSettingsSnapshot();
+    application = settings.GetEditorAndViewer();
+    arguments = settings.GetViewFileArguments();
+}
+
+bool CSccFileHistoryRules::OnView(std::size_t row, const std::string& application,
+                                  const std::string& arguments, HostWindow window,
+                                  platform::IProcessLauncher& launcher) {
+    if (row >= m_entries.size()) {
+        return false;
+    }
+    if (application.size() >= kMaxViewerPathLength) {
+        SccUi().ShowMessageBox(
+            std::string(kTextViewerPathTooLongStart) + "\"" + application + "\" is too long.",
+            MessageBoxIcon::error, MessageBoxButtons::ok);
+        return false;
+    }
+    std::string project;
+    std::string name;
+    SplitProjectPath(m_serverPath, project, name);
+    const std::string folder = m_engine.GetTempFolder();
+    std::string copy;
+    std::string message;
+    if (folder.empty() || JoinLocalItemPath(folder, name, copy, message) != kStatusSuccess) {
+        return false;
+    }
+    const CClientSettings settings = LoadSettingsSnapshot();
+    bool cancelled = false;
+    COperationResultItem result;
+    m_engine.SetParentWindow(window);
+    if (m_engine.RunGetFiles(project, name, m_entries[row].version, copy, false, kAnswerYes,
+                             settings.GetEndOfLine(), settings.GetLocalFileTimeMode(),
+                             std::string(), std::string(), cancelled, message,
+                             result) != kStatusSuccess ||
+        cancelled) {
+        return false;
+    }
+    // The viewed copy is only a copy: read-only when the settings keep files that are not
+    // checked out so.
+    chmod(copy.c_str(), settings.GetReadOnlyFlagForNotCheckout() != 0 ? 0400 : 0600);
+    if (CClientUiTools::LaunchViewer(copy, application, arguments, launcher, message) == 0) {
+        SccUi().ShowMessageBox(message, MessageBoxIcon::error, MessageBoxButtons::ok);
+        return false;
+    }
+    return true;
+}
+
+bool CSccFileHistoryRules::OnExport(const std::string& path, std::string& message) const {
+    const CHistoryRowsView rows(*this);
+    return CClientUiTools::ExportListCtrlToFile(rows, path, message);
+}
+
+HistoryPlacement CSccFileHistoryRules::InitialPlacement(int screenWidth, int screenHeight) {
+    std::lock_guard guard(g_placementLock);
+    if (g_lastPlacement) {
+        return *g_lastPlacement;
+    }
+    return {screenWidth / 5, screenHeight / 5, screenWidth * 4 / 5 - screenWidth / 5,
+            screenHeight * 4 / 5 - screenHeight / 5, false};
+}
+
+void CSccFileHistoryRules::RememberPlacement(const HistoryPlacement& placement) {
+    std::lock_guard guard(g_placementLock);
+    g_lastPlacement = placement;
+}
+
+void CSccFileHistoryRules::ForgetPlacement() {
+    std::lock_guard guard(g_placementLock);
+    g_lastPlacement.reset();
+}
+
+CFileDetailsRules::CFileDetailsRules(const CFileHistoryEntryArray& entries, std::size_t index,
+                                     std::string fileName)
+    : m_entries(entries),
+      m_index(entries.empty() ? 0 : std::min(index, entries.size() - 1)),
+      m_fileName(std::move(fileName)) {}
+
+CFileDetailsRules::Fields CFileDetailsRules::Current() const {
+    Fields fields;
+    fields.file = m_fileName;
+    if (m_entries.empty()) {
+        return fields;
+    }
+    const CFileHistoryEntry& entry = m_entries[m_index];
+    std::size_t versionRow = m_entries.size() - 1;
+    for (std::size_t row = m_index; row < m_entries.size(); ++row) {
+        if (!IsLabelAction(m_entries[row].action)) {
+            versionRow = row;
+            break;
+        }
+    }
+    fields.version = std::to_string(m_entries[versionRow].version);
+    fields.date = entry.date.Format("%Y-%m-%d %H:%M");
+    fields.user = entry.user;
+    fields.label = entry.label;
+    fields.action = entry.action;
+    fields.comment = entry.comment;
+    fields.labelComment = entry.labelComment;
+    return fields;
+}
+
+void CFileDetailsRules::OnNext() {
+    if (NextEnabled()) {
+        --m_index;
+    }
+}
+
+void CFileDetailsRules::OnPrevious() {
+    if (PreviousEnabled()) {
+        ++m_index;
+    }
+}
+
+CViewEditChoiceRules::CViewEditChoiceRules(const std::string& fileName, bool checkOut,
+                                           const std::string& arguments)
+    : m_fileName(fileName), m_checkOut(checkOut), m_arguments(arguments) {
+    const CClientSettings settings = LoadSettingsSnapshot();
+    m_shiftOnly = settings.GetListCommandDialogFlags().editAndView == 0;
+    m_application = settings.GetEditorAndViewer();
+}
+
+void CViewEditChoiceRules::OnOk(bool viewServerCopy, bool useApplication,
+                                const std::string& application, const std::string& arguments,
+                                bool shiftOnly) {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    ListCommandDialogFlags flags = settings.GetListCommandDialogFlags();
+    flags.editAndView = shiftOnly ? 0 : 1;
+    settings.SetListCommandDialogFlags(flags);
+    settings.SaveToRegistry(message);
+    m_viewServerCopy = viewServerCopy;
+    m_chosenApplication = useApplication ? application : std::string();
+    m_chosenArguments = arguments;
+}
+
+unsigned CSccFilePropertySheet::HelpIdOfPage(int page) {
+    switch (page) {
+        case 1:
+            return 1017;
+        case 2:
+            return 1020;
+        default:
+            return 1018;
+    }
+}
+
+CSccFilePropertySheet::CheckOutDetails CSccFilePropertySheet::DetailsOf(
+    const CCheckOutStatusEntry& entry) {
+    return {entry.comment, std::to_string(entry.version), entry.date.Format("%Y-%m-%d %H:%M"),
+            entry.name, entry.project};
 }
 
 SCCRTN SccHistoryImpl(CQSTSccContext& context, HostWindow window, long count, const char** files) {

@@ -328,6 +328,32 @@ CAddToServerProjectRules::CAddToServerProjectRules(CQSTSccEngine& engine,
                                                    HostWindow window)
     : m_engine(engine), m_proposedName(proposedName), m_window(window) {}
 
+bool CAddToServerProjectRules::CreateEnabled(const std::string& name) {
+    return !Trimmed(name).empty();
+}
+
+bool CAddToServerProjectRules::OnCreate(const std::string& projectPath, const std::string& name,
+                                        std::string& newPath) {
+    std::string trimmed = Trimmed(name);
+    if (!trimmed.empty() && trimmed.front() == '$') {
+        trimmed.erase(trimmed.begin());
+    }
+    std::string message;
+    if (!ValidateSccProjectName(trimmed, message)) {
+        SccUi().ShowMessageBox(message, MessageBoxIcon::warning, MessageBoxButtons::ok);
+        return false;
+    }
+    const std::string path = WithoutTrailingSlashes(projectPath) + "/" + trimmed;
+    m_engine.SetParentWindow(m_window);
+    if (m_engine.RunCreateProject(projectPath, trimmed, std::string(), message) != kStatusSuccess) {
+        SccUi().ShowMessageBox("Can't create project " + path, MessageBoxIcon::error,
+                               MessageBoxButtons::ok);
+        return false;
+    }
+    newPath = path;
+    return true;
+}
+
 bool CAddToServerProjectRules::OnOk(const std::string& projectPath, const std::string& name) {
     std::string trimmed = Trimmed(name);
     if (!trimmed.empty() && trimmed.front() == '$') {
@@ -365,6 +391,16 @@ bool CAddToServerProjectRules::OnOk(const std::string& projectPath, const std::s
 CGetProjectToLocalRules::CGetProjectToLocalRules(const std::string& folder, bool folderMayChange)
     : m_proposedFolder(folder), m_folderMayChange(folderMayChange) {}
 
+bool CGetProjectToLocalRules::OkEnabled(const std::string& folder) {
+    return !Trimmed(folder).empty();
+}
+
+std::string CGetProjectToLocalRules::FolderForProject(const CProjectTreeCache& cache,
+                                                      const std::string& projectPath,
+                                                      const std::string& folder) const {
+    return m_folderMayChange ? cache.GetWorkingFolder(projectPath) : folder;
+}
+
 bool CGetProjectToLocalRules::OnOk(const std::string& projectPath, const std::string& folder) {
     std::string chosenFolder = Trimmed(m_folderMayChange ? folder : m_proposedFolder);
     if (chosenFolder.empty()) {
@@ -373,6 +409,11 @@ bool CGetProjectToLocalRules::OnOk(const std::string& projectPath, const std::st
     chosenFolder = WithoutTrailingSlashes(chosenFolder);
     if (chosenFolder.empty()) {
         chosenFolder = "/";
+    }
+    std::string message;
+    if (!CheckLocalFolderPath(chosenFolder, message)) {
+        SccUi().ShowMessageBox(message, MessageBoxIcon::error, MessageBoxButtons::ok);
+        return false;
     }
     std::string path = WithoutTrailingSlashes(Trimmed(projectPath));
     if (path.size() <= 1) {

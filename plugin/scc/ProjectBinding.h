@@ -70,7 +70,16 @@ class CAddToServerProjectRules {
 public:
     CAddToServerProjectRules(CQSTSccEngine& engine, const std::string& proposedName,
                              HostWindow window);
+    // The dialog's own window: the parent of the creation's progress dialog.
+    void SetWindow(HostWindow window) { m_window = window; }
     const std::string& ProposedName() const { return m_proposedName; }
+    CQSTSccEngine& Engine() { return m_engine; }
+    // "&Create" is enabled for a name that is not blank.
+    static bool CreateEnabled(const std::string& name);
+    // "&Create": the typed name (blanks and a leading "$" dropped) created below the
+    // selected project. True with the new project's path; false after a message box (a
+    // refused name, or "Can't create project " and the path).
+    bool OnCreate(const std::string& projectPath, const std::string& name, std::string& newPath);
     // "OK" with the selected project and the typed name: true when the dialog may end.
     bool OnOk(const std::string& projectPath, const std::string& name);
 
@@ -90,7 +99,15 @@ public:
     CGetProjectToLocalRules(const std::string& folder, bool folderMayChange);
     const std::string& ProposedFolder() const { return m_proposedFolder; }
     bool FolderMayChange() const { return m_folderMayChange; }
-    // "OK": the folder and path normalised; false for an empty folder.
+    // OK is enabled for a folder that is not blank.
+    static bool OkEnabled(const std::string& folder);
+    // The folder shown once a project is selected: the project's working folder when the
+    // folder may change, else the folder as it is.
+    std::string FolderForProject(const CProjectTreeCache& cache, const std::string& projectPath,
+                                 const std::string& folder) const;
+    // "OK": the folder (blanks and trailing "/" dropped, "/" itself kept) and the project
+    // path ("$/" kept, else without trailing "/"). False for an empty folder, and after a
+    // message box for one that is not an absolute POSIX path.
     bool OnOk(const std::string& projectPath, const std::string& folder);
 
     std::string m_projectPath;

@@ -12,6 +12,7 @@
 #include "platform/Process.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/ToolSettings.h"
+#include "plugin/scc/OptionsSheet.h"
 #include "plugin/scc/SccUserInterface.h"
 
 namespace qst {
@@ -106,14 +107,21 @@ SCCRTN WillCreateSccFiles(CQSTSccContext& context, long count, const char** file
     return SCC_OK;
 }
 
-SCCRTN GetCommandOptions(HostWindow window, long command, void** options) {
+SCCRTN GetCommandOptions(HostWindow /*window*/, long command, void** options) {
     switch (command) {
-        case SCC_COMMAND_OPTIONS:
+        case SCC_COMMAND_OPTIONS: {
             if (options == nullptr) {
                 return SCC_I_ADV_SUPPORT;
             }
-            SccUi().RunOptionsSheet(window);
+            CQSTSccProviderState* state = ProviderState();
+            if (state == nullptr) {
+                return SCC_E_INITIALIZEFAILED;
+            }
+            COptionsSheetRules rules(*state);
+            // Like the check-out options, the sheet has no parent window.
+            SccUi().RunOptionsSheet(rules, nullptr);
             return SCC_OK;
+        }
         case SCC_COMMAND_CHECKOUT: {
             if (options == nullptr) {
                 return SCC_I_ADV_SUPPORT;

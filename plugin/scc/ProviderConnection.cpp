@@ -261,7 +261,8 @@ bool CSccLoginRules::OnLogin(const LoginForm& form) {
     settings.LoadFromRegistry(message);
     UserKey key{};
     if (ReadLoginUserKey(settings, m_state.m_encryptionMode, m_state.m_serverValue, user,
-                         m_state.m_serverHost, key, message) != kStatusSuccess) {
+                         m_state.m_serverHost, ProviderClock().Now(), key,
+                         message) != kStatusSuccess) {
         ShowError(message);
         return false;
     }
@@ -379,7 +380,7 @@ bool CheckUserKeyAndPassword(HostWindow window, const std::string& database,
     settings.LoadFromRegistry(message);
     UserKey key{};
     if (ReadLoginUserKey(settings, state.m_encryptionMode, state.m_serverValue,
-                         remembered.m_lastUserName, state.m_serverHost, key,
+                         remembered.m_lastUserName, state.m_serverHost, ProviderClock().Now(), key,
                          message) != kStatusSuccess) {
         ShowError(message);
         return false;

@@ -40,9 +40,16 @@ struct ConnectForm {
     std::string proxyPassword;
 };
 
+// Help of the connect dialog with its proxy part hidden and shown.
+inline constexpr unsigned kConnectDialogHelpId = 1125;
+inline constexpr unsigned kConnectDialogWithProxyHelpId = 1126;
+inline constexpr unsigned kLoginDialogHelpId = 1001;
+
 class CConnectToServerRules {
 public:
     CConnectToServerRules(CQSTSccEngine& engine, HostWindow window);
+    // The dialog's own window: the parent of the connect's progress dialog.
+    void SetWindow(HostWindow window) { m_window = window; }
 
     // The form as the dialog opens: the proxy settings and the newest server of the
     // history.
@@ -81,6 +88,8 @@ class CSccLoginRules {
 public:
     CSccLoginRules(CQSTSccProviderState& state, const std::string& preferredDatabase,
                    HostWindow window);
+    // The dialog's own window: the parent of the login's progress dialog.
+    void SetWindow(HostWindow window) { m_window = window; }
 
     // The form as the dialog opens: the last login's user and remember choice, its
     // password only when it was remembered for this server, the preferred (else the last)
@@ -91,7 +100,8 @@ public:
     // "Unencrypted", "Blowfish Encrypted" or "SSL Encrypted".
     std::string EncryptionText() const;
     // "&Login": true when logged in (the login is remembered, the dialog ends with OK);
-    // false after a message (the dialog stays open with the password emptied).
+    // false after a message (the dialog stays open with the password emptied). A Blowfish
+    // key whose expiry is the provider clock's now or earlier counts as expired.
     bool OnLogin(const LoginForm& form);
 
     // Results after OnLogin returned true.
@@ -111,6 +121,7 @@ private:
 class CSccChangePasswordRules {
 public:
     CSccChangePasswordRules(CQSTSccEngine& engine, HostWindow window);
+    void SetWindow(HostWindow window) { m_window = window; }
     // "OK": true after a change the server accepted; false keeps the dialog open.
     bool OnOk(const std::string& newPassword, const std::string& verification);
     // True after the sixth refusal in a row: the dialog closes as cancelled.

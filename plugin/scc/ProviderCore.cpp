@@ -1,9 +1,12 @@
 #include "plugin/scc/ProviderCore.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "client/foundation/ClientSettings.h"
+#include "client/foundation/HelpTopics.h"
 #include "platform/AsciiCase.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/PluginChecks.h"
@@ -12,7 +15,6 @@
 namespace qst {
 namespace {
 
-constexpr char kHelpFileName[] = "QSTVHelp.chm";
 constexpr char kTextContextOutOfMemory[] = "Out of memory.";
 
 std::recursive_mutex g_providerLock;
@@ -25,6 +27,12 @@ std::string g_callerName;
 CIdeCommandState g_ideCommandState;
 const ILocalClock* g_clock = nullptr;
 std::string g_libraryPath;
+
+// The host thread rule: off for a host without windows; once on, the first export's
+// thread is the only one served.
+std::atomic<bool> g_oneHostThread{false};
+std::mutex g_hostThreadLock;
+std::thread::id g_hostThread;
 
 bool IsCaller(const char* name) {
     return platform::EqualsNoCaseAscii(g_callerName, name);
@@ -103,9 +111,25 @@ void StartProvider(const std::string& libraryPath) {
     delete g_pProviderState;
     g_pProviderState = new CQSTSccProviderState();
     g_libraryPath = libraryPath;
+    // The help book beside the library, as the desktop client has it beside itself.
     const std::size_t slash = libraryPath.rfind('/');
-    SetHelpFilePath(slash == std::string::npos ? std::string(kHelpFileName)
-                                               : libraryPath.substr(0, slash + 1) + kHelpFileName);
+    SetHelpFilePath(HelpFilePath(slash == std::string::npos ? std::string()
+                                                            : libraryPath.substr(0, slash + 1)));
+}
+
+void RequireOneHostThread(bool required) {
+    g_oneHostThread.store(required);
+}
+
+bool IsCallFromHostThread() {
+    if (!g_oneHostThread.load()) {
+        return true;
+    }
+    std::lock_guard guard(g_hostThreadLock);
+    if (g_hostThread == std::thread::id()) {
+        g_hostThread = std::this_thread::get_id();
+    }
+    return g_hostThread == std::this_thread::get_id();
 }
 
 const std::string& ProviderLibraryPath() {

@@ -100,6 +100,13 @@ void StartProvider(const std::string& libraryPath);
 const std::string& ProviderLibraryPath();
 void StopProvider();
 
+// With windows, every export must come from one host thread: the toolkit's windows belong
+// to the thread that made the first call. Once required, the first export's thread is the
+// host thread; IsCallFromHostThread is false on any other, and the export refuses the
+// call. Without windows (a test host's scripted answers) any thread is served.
+void RequireOneHostThread(bool required);
+bool IsCallFromHostThread();
+
 // ---- Caller-name tests (ASCII case ignored) ----------------------------------------------
 
 bool IsCallerPowerBuilder();

@@ -14,9 +14,14 @@
  *   local path (SccGetProjPath)        QSTVSCC_LOCAL_PATH_SIZE bytes
  *   provider name (SccInitialize)      QSTVSCC_NAME_SIZE bytes
  *
- * Calls come from the host's thread. The exports that reach the server run one at a time:
- * one called while another runs (on another thread it waits; re-entered on the same
- * thread, from a callback) returns SCC_E_ACCESSFAILURE and does nothing.
+ * Calls come from the host's thread. The provider shows its dialogs (wxWidgets on GTK,
+ * started inside the host on the first window and ended when the library ends; a host that
+ * runs wxWidgets itself keeps its own) modally on that thread: every export must then come
+ * from the thread of the first call, and one from another thread returns
+ * SCC_E_NONSPECIFICERROR (SCC_E_INITIALIZEFAILED for SccInitialize) and does nothing.
+ * Without a display the dialogs end as their Cancel or Close buttons would. The exports
+ * that reach the server run one at a time: one re-entered on the same thread (from a
+ * callback) returns SCC_E_ACCESSFAILURE and does nothing.
  *
  * Seams for a test host. A real host sets none of these; each is read once, when the
  * library is loaded:
@@ -27,7 +32,8 @@
  *
  *   QSTVSCC_UI_ANSWERS=<file>
  *       Answers every question, message box and dialog from a plain-text file instead of
- *       a window, one line per question in the order they come. Blank lines and lines
+ *       a window, one line per question in the order they come; set (even empty), the
+ *       library shows no window and serves calls from any thread. Blank lines and lines
  *       beginning with "#" are skipped. A line is words separated by blanks; a word in
  *       double quotes may hold blanks ("" is an empty word; \" and \\ inside quotes).
  *       The file is read afresh at every question, from the line after the last one used;
@@ -54,6 +60,7 @@
  *                                   (dates YYYY-MM-DD; "" keeps the dialog's own)
  *         History of File:          get ROW | close   (ROW counts from 0; after a get
  *                                   the dialog stays open and reads the next line)
+ *         Options:                  ok | close   (ok saves the pages as they opened)
  *       A dialog that refuses an answer (a wrong port, a failed login) shows its message
  *       box and reads the next line as the next try.
  *       The file property sheet shows information only and takes no line. A line
@@ -268,6 +275,15 @@ SCCRTN SccQueryInfo(void* pContext, long nFiles, const char** lpFileNames, long*
  * project with their status bits, through pfnPopulate. nCommand is not used. */
 SCCRTN SccPopulateList(void* pContext, long nCommand, long nFiles, const char** lpFileNames,
                        POPLISTFUNC pfnPopulate, void* pvCallerData, long* lpStatus, long fOptions);
+
+/* For test hosts only: drives the provider's Visual Studio add-in, which tells it when one of
+ * the IDE commands it watches begins and ends (no such IDE loads add-ins here). Events:
+ * 1 the add-in connected (nValue: how many of its three commands it could watch; active with
+ * one or more), 2 it disconnected, 3 a watched command begins, 4 it ended. While the add-in
+ * is active, cached file statuses do not expire by age; the first SccQueryInfo after a
+ * command began empties the context's status cache once. SCC_E_OPNOTSUPPORTED for an
+ * unknown event. */
+SCCRTN QSTVSCC_IdeCommandEvent(int nEvent, int nValue);
 
 #ifdef __cplusplus
 }

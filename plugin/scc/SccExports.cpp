@@ -3,23 +3,29 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "plugin/common/DialogSupport.h"
 #include "plugin/scc/FileDetails.h"
 #include "plugin/scc/FileOperations.h"
 #include "plugin/scc/FileStatus.h"
+#include "plugin/scc/IdeAddIn.h"
 #include "plugin/scc/ProjectBinding.h"
 #include "plugin/scc/ProviderCommands.h"
 #include "plugin/scc/ProviderCore.h"
 #include "plugin/scc/SccApi.h"
 #include "plugin/scc/ScriptedSccUi.h"
+#ifdef QSTVSCC_WITH_WINDOWS
+#include "plugin/common/ui/HostToolkit.h"
+#include "plugin/scc/ui/SccWxUi.h"
+#endif
 
 namespace {
 
 // Made when the library loads and deleted when it ends, after the provider state that uses
 // them; no static destructor runs for them.
-qst::CScriptedSccUi* g_scriptedUi = nullptr;
+qst::ISccUserInterface* g_ui = nullptr;
 qst::CFileClock* g_fileClock = nullptr;
 
 std::string LibraryPath() {
@@ -30,12 +36,26 @@ std::string LibraryPath() {
     return {};
 }
 
-// The seams a test host sets are read once, here; then the provider state is made.
+// The seams a test host sets are read once, here; then the provider state is made. An
+// answer file (even an empty name) means a host without windows; otherwise the provider
+// shows its windows, which belong to the host thread of the first call.
 __attribute__((constructor)) void LoadProvider() {
-    g_scriptedUi = new qst::CScriptedSccUi(qst::EnvironmentValue("QSTVSCC_UI_ANSWERS"),
-                                           qst::EnvironmentValue("QSTVSCC_UI_RECORD"));
-    qst::SetSccUi(g_scriptedUi);
-    qst::SetHelpViewer(g_scriptedUi);
+#ifdef QSTVSCC_WITH_WINDOWS
+    const bool scripted = std::getenv("QSTVSCC_UI_ANSWERS") != nullptr;
+#else
+    const bool scripted = true;
+#endif
+    if (scripted) {
+        g_ui = new qst::CScriptedSccUi(qst::EnvironmentValue("QSTVSCC_UI_ANSWERS"),
+                                       qst::EnvironmentValue("QSTVSCC_UI_RECORD"));
+    } else {
+#ifdef QSTVSCC_WITH_WINDOWS
+        g_ui = new qst::scc::CWxSccUi();
+        qst::RequireOneHostThread(true);
+#endif
+    }
+    qst::SetSccUi(g_ui);
+    qst::SetHelpViewer(g_ui);
     const std::string clock = qst::EnvironmentValue("QSTVSCC_CLOCK");
     if (!clock.empty()) {
         g_fileClock = new qst::CFileClock(clock);
@@ -51,8 +71,18 @@ __attribute__((destructor)) void UnloadProvider() {
     qst::SetSccUi(nullptr);
     delete g_fileClock;
     g_fileClock = nullptr;
-    delete g_scriptedUi;
-    g_scriptedUi = nullptr;
+    delete g_ui;
+    g_ui = nullptr;
+#ifdef QSTVSCC_WITH_WINDOWS
+    // The toolkit this library started ends with it.
+    qst::CHostToolkit::Stop();
+#endif
+}
+
+// With windows, a call from another thread than the host's is refused: the toolkit asserts
+// on windows touched from a second thread.
+bool OffHostThread() {
+    return !qst::IsCallFromHostThread();
 }
 
 qst::CQSTSccContext* ContextOf(void* context) {
@@ -66,6 +96,9 @@ extern "C" {
 SCCRTN SccInitialize(void** ppContext, SCC_HWND hWnd, const char* lpCallerName, char* lpSccName,
                      long* lpSccCaps, char* /*lpAuxPathLabel*/, long* pnCheckoutCommentLen,
                      long* pnCommentLen) {
+    if (OffHostThread()) {
+        return SCC_E_INITIALIZEFAILED;
+    }
     try {
         return qst::InitializeProvider(ppContext, hWnd, lpCallerName, lpSccName, lpSccCaps,
                                        pnCheckoutCommentLen, pnCommentLen);
@@ -75,6 +108,9 @@ SCCRTN SccInitialize(void** ppContext, SCC_HWND hWnd, const char* lpCallerName, 
 }
 
 SCCRTN SccUninitialize(void* pContext) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     return qst::UninitializeProvider(pContext);
 }
 
@@ -84,14 +120,23 @@ long SccGetVersion(void) {
 
 SCCRTN SccGetEvents(void* /*pContext*/, char* /*lpFileName*/, long* /*lpStatus*/,
                     long* /*pnEventsRemaining*/) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     return SCC_E_OPNOTSUPPORTED;
 }
 
 SCCRTN SccSetOption(void* /*pContext*/, long nOption, long /*dwVal*/) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     return qst::SetProviderOption(nOption);
 }
 
 SCCRTN SccIsMultiCheckoutEnabled(void* /*pContext*/, int* pbMultiCheckout) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pbMultiCheckout != nullptr) {
         *pbMultiCheckout = 1;
     }
@@ -99,16 +144,25 @@ SCCRTN SccIsMultiCheckoutEnabled(void* /*pContext*/, int* pbMultiCheckout) {
 }
 
 SCCRTN SccGetExtendedCapabilities(void* /*pContext*/, long lSccExCap, int* pbSupported) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     return qst::GetExtendedCapability(lSccExCap, pbSupported);
 }
 
 SCCRTN SccCloseProject(void* pContext) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     return qst::CloseProviderProject(pContext);
 }
 
 SCCRTN SccOpenProject(void* pContext, SCC_HWND hWnd, char* lpUser, char* lpProjName,
                       const char* lpLocalProjPath, char* lpAuxProjPath, const char* lpComment,
                       LPTEXTOUTPROC lpTextOutProc, long dwFlags) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (lpLocalProjPath == nullptr || *lpLocalProjPath == '\0') {
         return SCC_E_PROJSYNTAXERR;
     }
@@ -124,6 +178,9 @@ SCCRTN SccOpenProject(void* pContext, SCC_HWND hWnd, char* lpUser, char* lpProjN
 
 SCCRTN SccGetProjPath(void* pContext, SCC_HWND hWnd, char* lpUser, char* lpProjName,
                       char* lpLocalPath, char* lpAuxProjPath, int bAllowChangePath, int* pbNew) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -136,6 +193,9 @@ SCCRTN SccGetProjPath(void* pContext, SCC_HWND hWnd, char* lpUser, char* lpProjN
 SCCRTN SccCreateSubProject(void* pContext, SCC_HWND hWnd, char* lpUser,
                            const char* lpParentProjPath, const char* lpSubProjName,
                            char* lpAuxProjPath, char* lpSubProjPath) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr || lpParentProjPath == nullptr || lpSubProjName == nullptr) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -147,6 +207,9 @@ SCCRTN SccCreateSubProject(void* pContext, SCC_HWND hWnd, char* lpUser,
 
 SCCRTN SccGetParentProjectPath(void* pContext, SCC_HWND hWnd, char* lpUser, const char* lpProjPath,
                                char* lpAuxProjPath, char* lpParentProjPath) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr || lpProjPath == nullptr) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -158,6 +221,9 @@ SCCRTN SccGetParentProjectPath(void* pContext, SCC_HWND hWnd, char* lpUser, cons
 
 SCCRTN SccPopulateDirList(void* pContext, long nDirs, const char** lpDirPaths,
                           POPDIRLISTFUNC pfnPopulate, void* pvCallerData, long dwFlags) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -168,6 +234,9 @@ SCCRTN SccPopulateDirList(void* pContext, long nDirs, const char** lpDirPaths,
 }
 
 SCCRTN SccRunScc(void* /*pContext*/, SCC_HWND hWnd, long /*nFiles*/, const char** /*lpFileNames*/) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     try {
         return qst::RunExplorer(hWnd);
     } catch (...) {
@@ -177,6 +246,9 @@ SCCRTN SccRunScc(void* /*pContext*/, SCC_HWND hWnd, long /*nFiles*/, const char*
 
 SCCRTN SccWillCreateSccFile(void* pContext, long nFiles, const char** lpFileNames,
                             int* pbSccFiles) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -188,6 +260,9 @@ SCCRTN SccWillCreateSccFile(void* pContext, long nFiles, const char** lpFileName
 }
 
 SCCRTN SccGetCommandOptions(void* /*pContext*/, SCC_HWND hWnd, long nCommand, void** ppvOptions) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     try {
         return qst::GetCommandOptions(hWnd, nCommand, ppvOptions);
     } catch (...) {
@@ -196,6 +271,9 @@ SCCRTN SccGetCommandOptions(void* /*pContext*/, SCC_HWND hWnd, long nCommand, vo
 }
 
 SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, long* pnFiles, const char*** lplpFileNames) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -208,6 +286,9 @@ SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, long* pnFiles, const char***
 
 SCCRTN SccGet(void* pContext, SCC_HWND /*hWnd*/, long nFiles, const char** lpFileNames,
               long fOptions, void* /*pvOptions*/) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -217,6 +298,9 @@ SCCRTN SccGet(void* pContext, SCC_HWND /*hWnd*/, long nFiles, const char** lpFil
 
 SCCRTN SccCheckout(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
                    const char* lpComment, long /*fOptions*/, void* pvOptions) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -228,6 +312,9 @@ SCCRTN SccCheckout(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFi
 
 SCCRTN SccUncheckout(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
                      long /*fOptions*/, void* /*pvOptions*/) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -237,6 +324,9 @@ SCCRTN SccUncheckout(void* pContext, SCC_HWND hWnd, long nFiles, const char** lp
 
 SCCRTN SccCheckin(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
                   const char* lpComment, long fOptions, void* /*pvOptions*/) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -248,6 +338,9 @@ SCCRTN SccCheckin(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFil
 
 SCCRTN SccAdd(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
               const char* lpComment, long* pfOptions, void* /*pvOptions*/) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -259,6 +352,9 @@ SCCRTN SccAdd(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNam
 
 SCCRTN SccRemove(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
                  const char* /*lpComment*/, long /*fOptions*/, void* /*pvOptions*/) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -267,6 +363,9 @@ SCCRTN SccRemove(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFile
 }
 
 SCCRTN SccRename(void* pContext, SCC_HWND hWnd, const char* lpFileName, const char* lpNewName) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr || lpFileName == nullptr || lpNewName == nullptr) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -276,6 +375,9 @@ SCCRTN SccRename(void* pContext, SCC_HWND hWnd, const char* lpFileName, const ch
 
 SCCRTN SccDiff(void* pContext, SCC_HWND hWnd, const char* lpFileName, long fOptions,
                void* /*pvOptions*/) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr || lpFileName == nullptr) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -285,6 +387,9 @@ SCCRTN SccDiff(void* pContext, SCC_HWND hWnd, const char* lpFileName, long fOpti
 
 SCCRTN SccEnumChangedFiles(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
                            long* lpStatus) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr || (nFiles > 0 && lpStatus == nullptr)) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -298,6 +403,9 @@ SCCRTN SccEnumChangedFiles(void* pContext, SCC_HWND hWnd, long nFiles, const cha
 // IDE calls other exports, whose operations the runner then turns away while one runs.
 SCCRTN SccHistory(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
                   long /*fOptions*/, void* /*pvOptions*/) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -309,6 +417,9 @@ SCCRTN SccHistory(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFil
 }
 
 SCCRTN SccProperties(void* pContext, SCC_HWND hWnd, const char* lpFileName) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -320,6 +431,9 @@ SCCRTN SccProperties(void* pContext, SCC_HWND hWnd, const char* lpFileName) {
 }
 
 SCCRTN SccQueryInfo(void* pContext, long nFiles, const char** lpFileNames, long* lpStatus) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr || (nFiles > 0 && lpStatus == nullptr)) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -337,6 +451,9 @@ SCCRTN SccQueryInfo(void* pContext, long nFiles, const char** lpFileNames, long*
 
 SCCRTN SccPopulateList(void* pContext, long /*nCommand*/, long nFiles, const char** lpFileNames,
                        POPLISTFUNC pfnPopulate, void* pvCallerData, long* lpStatus, long fOptions) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     if (pContext == nullptr) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -344,6 +461,13 @@ SCCRTN SccPopulateList(void* pContext, long /*nCommand*/, long nFiles, const cha
         return qst::SccPopulateListImpl(*ContextOf(pContext), nFiles, lpFileNames, pfnPopulate,
                                         pvCallerData, lpStatus, fOptions);
     });
+}
+
+SCCRTN QSTVSCC_IdeCommandEvent(int nEvent, int nValue) {
+    if (OffHostThread()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    return qst::CIdeAddIn::Handle(nEvent, nValue) ? SCC_OK : SCC_E_OPNOTSUPPORTED;
 }
 
 }  // extern "C"

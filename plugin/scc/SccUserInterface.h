@@ -24,6 +24,7 @@ class CGetProjectToLocalRules;
 class CQSTSccEngine;
 class CSccHistoryOptionsRules;
 class CSccFileHistoryRules;
+class COptionsSheetRules;
 struct CSccFilePropertySheet;
 
 // The questions of the engine's prompt slots, by the dialog that asks them.
@@ -54,8 +55,8 @@ public:
                                              HostWindow parent) = 0;
     // Get Project from SourceSafe to Local: true once the rules accepted the choice.
     virtual bool RunGetProjectToLocalDialog(CGetProjectToLocalRules& rules, HostWindow parent) = 0;
-    // The options sheet; its pages' rules come with their windows.
-    virtual bool RunOptionsSheet(HostWindow parent) = 0;
+    // The options sheet: true for OK, once the rules saved the pages.
+    virtual bool RunOptionsSheet(COptionsSheetRules& rules, HostWindow parent) = 0;
     // Advanced Check Out Options: the writable-file entry (0 ask, 1 replace, 2 skip,
     // 3 merge), the file-time entry (0 current, 1 modification, 2 check-in) and the
     // don't-get-local-copy box; true for OK with the choices, false for Cancel.

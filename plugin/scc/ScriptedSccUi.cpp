@@ -8,6 +8,7 @@
 
 #include "client/engine/OperationTypes.h"
 #include "plugin/scc/FileDetails.h"
+#include "plugin/scc/OptionsSheet.h"
 #include "plugin/scc/ProjectBinding.h"
 #include "plugin/scc/ProviderConnection.h"
 
@@ -270,11 +271,16 @@ bool CScriptedSccUi::RunGetProjectToLocalDialog(CGetProjectToLocalRules& rules,
     }
 }
 
-bool CScriptedSccUi::RunOptionsSheet(HostWindow /*parent*/) {
+bool CScriptedSccUi::RunOptionsSheet(COptionsSheetRules& rules, HostWindow /*parent*/) {
     Record("dialog", "Options");
     const std::vector<std::string> answer = NextAnswer();
     Record("answer", answer.empty() ? "close" : Joined(answer));
-    return WordAt(answer, 0) == "ok";
+    if (WordAt(answer, 0) != "ok") {
+        return false;
+    }
+    // OK with the pages as they opened.
+    rules.OnOk(rules.Initial());
+    return true;
 }
 
 bool CScriptedSccUi::RunCheckOutOptionsDialog(int& writableEntry, int& timeEntry,

@@ -33,7 +33,7 @@ public:
                                 HostWindow parent) override;
     bool RunAddToServerProjectDialog(CAddToServerProjectRules& rules, HostWindow parent) override;
     bool RunGetProjectToLocalDialog(CGetProjectToLocalRules& rules, HostWindow parent) override;
-    bool RunOptionsSheet(HostWindow parent) override;
+    bool RunOptionsSheet(COptionsSheetRules& rules, HostWindow parent) override;
     bool RunCheckOutOptionsDialog(int& writableEntry, int& timeEntry, int& dontGetLocalCopy,
                                   HostWindow parent) override;
     bool RunAddFromServerDialog(CQSTSccEngine& engine, const std::string& startProject,

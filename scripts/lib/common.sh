@@ -13,7 +13,7 @@ QST_PACKAGES=(
     diffutils patch libc-bin
     dante-server microsocks tinyproxy
     rsync
-    libwxgtk3.2-dev libgtk-3-dev xvfb xauth
+    libwxgtk3.2-dev libgtk-3-dev libxtst-dev xvfb xauth
 )
 
 # What scripts/fuzz needs beyond QST_PACKAGES: clang with libFuzzer and the sanitizers'

@@ -14,83 +14,13 @@
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/StatusCodes.h"
+#include "tests/support/MemoryProjectTree.h"
 #include "tests/support/TempDir.h"
 
 namespace qst {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A project tree in memory; item ids are positions + 1.
-class MemoryTree : public IProjectTreeView {
-public:
-    struct Node {
-        std::string text;
-        TreeItemId parent = kNoTreeItem;
-        std::vector<TreeItemId> children;
-        int image = -1;
-        int selectedImage = -1;
-    };
-
-    MemoryTree() {
-        Node root;
-        root.text = "$/";
-        m_nodes.push_back(root);
-    }
-
-    TreeItemId GetRootItem() const override { return 1; }
-    TreeItemId GetParentItem(TreeItemId item) const override { return At(item).parent; }
-    TreeItemId GetChildItem(TreeItemId item) const override {
-        return At(item).children.empty() ? kNoTreeItem : At(item).children.front();
-    }
-    TreeItemId GetNextSiblingItem(TreeItemId item) const override {
-        const Node& node = At(item);
-        if (node.parent == kNoTreeItem) {
-            return kNoTreeItem;
-        }
-        const auto& siblings = At(node.parent).children;
-        for (std::size_t i = 0; i + 1 < siblings.size(); ++i) {
-            if (siblings[i] == item) {
-                return siblings[i + 1];
-            }
-        }
-        return kNoTreeItem;
-    }
-    std::string GetItemText(TreeItemId item) const override { return At(item).text; }
-    TreeItemId InsertItem(TreeItemId parent, const std::string& text, int image,
-                          int selectedImage) override {
-        if (refuseInserts) {
-            return kNoTreeItem;
-        }
-        Node node;
-        node.text = text;
-        node.parent = parent;
-        node.image = image;
-        node.selectedImage = selectedImage;
-        m_nodes.push_back(node);
-        const TreeItemId id = m_nodes.size();
-        m_nodes[parent - 1].children.push_back(id);
-        return id;
-    }
-    void Expand(TreeItemId item) override {
-        expanded.push_back(GetProjectPathOfTreeItem(*this, item));
-        if (onExpand) {
-            onExpand(item);
-        }
-    }
-    void SelectItem(TreeItemId item) override { selected = item; }
-
-    const Node& At(TreeItemId item) const { return m_nodes.at(item - 1); }
-    std::size_t Count() const { return m_nodes.size(); }
-
-    bool refuseInserts = false;
-    std::vector<std::string> expanded;
-    TreeItemId selected = kNoTreeItem;
-    std::function<void(TreeItemId)> onExpand;
-
-private:
-    std::vector<Node> m_nodes;
-};
 
 class RecordingPrompt : public IMessageBoxPrompt {
 public:
@@ -107,20 +37,6 @@ public:
 // Gives every test its own profile and application-data folders (settings and caches).
 class ProjectPathsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            if (const char* old = std::getenv(name)) {
-                m_saved[name] = old;
-            }
-        }
-        setenv("XDG_DATA_HOME", (m_dir / "profile").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_dir / "appdata").c_str(), 1);
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : m_saved) {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-    }
     static CClientSettings LoadedSettings() {
         CClientSettings settings;
         std::string message;
@@ -134,7 +50,7 @@ protected:
     std::string Fallback() const { return m_dir / "appdata/Orvanta/Quillstone for VSS/temp"; }
 
     test::TempDir m_dir;
-    std::map<std::string, std::string> m_saved;
+    test::ScopedProfileFolders m_profile{m_dir};
 };
 
 TEST(ProjectPaths, ServerPathsSplitAndJoin) {
@@ -349,7 +265,7 @@ TEST_F(ProjectPathsTest, ShouldShowCommandDialogFollowsTheSettingsAndShift) {
 }
 
 TEST(ProjectTreeView, ItemsAreFoundOrInsertedAlongAPath) {
-    MemoryTree tree;
+    test::MemoryProjectTree tree;
     const TreeItemId root = tree.GetRootItem();
     EXPECT_EQ(FindProjectTreeItem("$/", root, tree), root);
     const TreeItemId b = FindProjectTreeItem("$/Alpha/Beta", root, tree);
@@ -387,7 +303,7 @@ TEST_F(ProjectPathsTest, FillingTheTreeExpandsFromTheCacheAndRestoresTheSwitches
     StoreAutoRefreshOption(2);
 
     // While the tree expands, what the explorer's expansion handler would read.
-    MemoryTree tree;
+    test::MemoryProjectTree tree;
     std::vector<std::string> seen;
     tree.onExpand = [&](TreeItemId item) {
         const std::string path = GetProjectPathOfTreeItem(tree, item);

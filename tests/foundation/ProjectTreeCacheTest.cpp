@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "client/foundation/StatusCodes.h"
+#include "tests/support/MemoryProjectTree.h"
 #include "tests/support/TempDir.h"
 
 namespace qst {
@@ -166,21 +167,6 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
 
 class ProjectTreeCacheTest : public testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            if (const char* old = std::getenv(name)) {
-                m_saved[name] = old;
-            }
-        }
-        setenv("XDG_DATA_HOME", (m_dir / "profile").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_dir / "appdata").c_str(), 1);
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : m_saved) {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-    }
-
     // A cache bound to the test's cache file whose lock tries do not wait.
     static std::unique_ptr<CProjectTreeCache> Bound() {
         auto cache = std::make_unique<CProjectTreeCache>();
@@ -227,7 +213,7 @@ protected:
     }
 
     test::TempDir m_dir;
-    std::map<std::string, std::string> m_saved;
+    test::ScopedProfileFolders m_profile{m_dir};
 };
 
 // ---- The tree in memory ----

@@ -12,14 +12,20 @@
 #include <filesystem>
 
 #include "client/foundation/ui/HelpMessageBox.h"
+#include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/SmallDialogs.h"
+#include "explorer/dialogs/SortListCtrl.h"
 #include "explorer/shell/DialogBar.h"
+#include "explorer/shell/FileListView.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/OutputView.h"
+#include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/ShellControls.h"
 #include "tests/gui/ComparisonTestWindow.h"
 #include "tests/gui/DiffViewSamples.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/ViewFixtures.h"
+#include "tests/support/TempDir.h"
 
 namespace qst {
 namespace {
@@ -117,6 +123,81 @@ TEST(Gallery, MainFrameWithMenusAndToolbar) {
 
 TEST(Gallery, MainFrameWithRibbon) {
     ExpectFramePicture(kDefaultStyleRibbon, "main-frame-ribbon");
+}
+
+// The explorer as a user sees it after a login: the sample tree down to the current
+// project, whose files show every state.
+TEST(Gallery, ProjectTreeAndFileList) {
+    CStyleChoice choice(kDefaultStyleClassic);
+    test::TempDir work;
+    auto* frame = new CMainFrame();
+    wxTheApp->SetTopWindow(frame);
+    frame->SetSize(1100, 720);
+    frame->Show();
+    test::FillSampleCache(frame->GetEngine()->GetProjectTreeCache(), work / "client");
+    frame->SetConnected(true);
+    frame->FillViewsAfterLogin();
+    frame->GetProjectTreeView()->GetTreeCtrl()->ExpandAll();
+    CFileListCtrl* list = frame->GetFileListCtrl();
+    list->SelectRow(2, true);
+    list->SelectRow(3, true);
+    frame->AppendOutput("Getting $/Orders/Client...", 1);
+    frame->AppendOutput("Completed", 1);
+    ExpectPicture(frame, "explorer-tree-and-list");
+
+    // The same window while an operation shows its progress.
+    frame->GetListFormView()->ShowProgress(true);
+    frame->GetListFormView()->SetProgress(40);
+    ExpectPicture(frame, "explorer-list-progress");
+    frame->GetListFormView()->ShowProgress(false);
+
+    frame->SetConnected(false);
+    frame->Close();
+    test::RunEventsFor(20ms);
+    wxTheApp->SetTopWindow(nullptr);
+}
+
+TEST(Gallery, SortableListAndAddFileList) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Lists", wxDefaultPosition, wxSize(720, 300));
+    auto* sorted = new CSortListCtrl(frame, wxID_ANY);
+    sorted->InsertColumn(0, "Name", kSortTypeText, wxLIST_FORMAT_LEFT, 150);
+    sorted->InsertColumn(1, "Size", kSortTypeInteger64, wxLIST_FORMAT_RIGHT, 110);
+    sorted->InsertColumn(2, "Date", kSortTypeDate, wxLIST_FORMAT_LEFT, 150);
+    const char* rows[][3] = {{"main.cpp", "5368709120", "2024-03-01 09:30:00"},
+                             {"build.xml", "1024", "2023-12-24 18:00:00"},
+                             {"logo.png", "4294967296", "2024-01-15 07:45:10"},
+                             {"notes.txt", "9", "2024-02-29 23:59:59"}};
+    sorted->SetItemCount(4);
+    for (int row = 0; row < 4; ++row) {
+        sorted->SetRowSortKey(row, rows[row][0], -1);
+        sorted->SetCellSortKey(row, 1, rows[row][1]);
+        sorted->SetCellSortKey(row, 2, rows[row][2]);
+    }
+    sorted->SortByColumn(1, false);
+
+    test::TempDir folder;
+    for (const char* name : {"main.cpp", "util.h", "notes.txt", "vssver.scc", "app.cpp"}) {
+        folder.WriteFile(name, "x");
+    }
+    // Without its folder tree (which would show the machine's whole file system) the list
+    // leaves out only folders.
+    std::filesystem::create_directories(folder / "sub");
+    auto* files = new CAddFileListCtrl(frame, wxID_ANY);
+    files->SetFilterText("Sources (*.cpp;*.h)");
+    files->ShowFolder(folder.Path());
+    auto* tip = new CTipStatic(frame, wxID_ANY, "$/Orders/Client/a/very/long/path/main.cpp");
+    tip->SetTextWithTip("$/Orders/Client/a/very/long/path/main.cpp");
+
+    auto* lists = new wxBoxSizer(wxHORIZONTAL);
+    lists->Add(sorted, 3, wxEXPAND | wxALL, 4);
+    lists->Add(files, 2, wxEXPAND | wxALL, 4);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(lists, 1, wxEXPAND);
+    column->Add(tip, 0, wxEXPAND | wxALL, 4);
+    frame->SetSizer(column);
+    frame->Show();
+    ExpectPicture(frame, "sortable-and-add-file-lists");
+    frame->Destroy();
 }
 
 TEST(Gallery, SmallDialogs) {

@@ -2,6 +2,7 @@
 // check out, undo, check in, add, remove, rename, the comparisons, the status query and
 // the populated lists.
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -560,6 +561,49 @@ TEST_F(SccFileOpsTest, QueryInfoTurnsStatesIntoStatusWordsAndAnswersFromItsCache
     ASSERT_EQ(Open("$/App", AuxOf(*server), SCC_OP_SILENTOPEN, work.Path()), SCC_OK);
     Query(stored);
     EXPECT_EQ(Requests(*server, 53), 5U);
+}
+
+TEST_F(SccFileOpsTest, TheAddInsCommandEventsDecideWhenStatusesAreAskedAgain) {
+    ASSERT_NO_FATAL_FAILURE(Bind());
+    const auto event =
+        reinterpret_cast<SCCRTN (*)(int, int)>(dlsym(library, "QSTVSCC_IdeCommandEvent"));
+    ASSERT_NE(event, nullptr);
+    const std::vector<std::string> files = {Local("theirs.txt"), Local("mine.txt")};
+    const std::vector<long> words = {0x5, 0x1003};
+    const auto asked = [this] { return Requests(*server, 53); };
+
+    // Connected, the add-in keeps statuses past their age.
+    EXPECT_EQ(event(1, 3), SCC_OK);
+    EXPECT_EQ(Query(files), words);
+    EXPECT_EQ(asked(), 1U);
+    SetClock(kClock + 10 * 60);
+    EXPECT_EQ(Query(files), words);
+    EXPECT_EQ(asked(), 1U);
+    // A watched command begins: the first query asks again, the next ones during the
+    // command use what it got.
+    EXPECT_EQ(event(3, 0), SCC_OK);
+    EXPECT_EQ(Query(files), words);
+    EXPECT_EQ(asked(), 2U);
+    EXPECT_EQ(Query(files), words);
+    EXPECT_EQ(asked(), 2U);
+    // A second begin during the same command asks for nothing more.
+    EXPECT_EQ(event(3, 0), SCC_OK);
+    EXPECT_EQ(Query(files), words);
+    EXPECT_EQ(asked(), 2U);
+    // After the command, the next one empties the cache again.
+    EXPECT_EQ(event(4, 0), SCC_OK);
+    EXPECT_EQ(Query(files), words);
+    EXPECT_EQ(asked(), 2U);
+    EXPECT_EQ(event(3, 0), SCC_OK);
+    EXPECT_EQ(Query(files), words);
+    EXPECT_EQ(asked(), 3U);
+    EXPECT_EQ(event(4, 0), SCC_OK);
+    // Disconnected, statuses expire by age again.
+    EXPECT_EQ(event(2, 0), SCC_OK);
+    SetClock(kClock + 20 * 60);
+    EXPECT_EQ(Query(files), words);
+    EXPECT_EQ(asked(), 4U);
+    EXPECT_EQ(event(9, 0), SCC_E_OPNOTSUPPORTED);
 }
 
 TEST_F(SccFileOpsTest, PowerBuilderSeesEditedCopiesOutOfDate) {

@@ -2,6 +2,7 @@
 // against the test server (the host fixture is in SccHost.h).
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/Blowfish.h"
 #include "client/foundation/ExplorerState.h"
+#include "client/foundation/UserKeyStore.h"
 #include "tests/scc/SccHost.h"
 
 namespace qst::test {
@@ -351,6 +354,79 @@ TEST_F(SccHostTest, ARefusedLoginKeepsTheDialogOpenForTheNextTry) {
             EXPECT_EQ(bytes.find("secret"), std::string::npos) << entry.path();
         }
     }
+}
+
+// A server user that must change the password at the login; the server refuses every
+// change.
+constexpr char kMustChangeFixture[] = R"({
+  "users": {"admin": {"password": "secret", "must_change_password": true}},
+  "databases": {"Main": {"projects": ["$/Proj"]}}})";
+
+TEST_F(SccHostTest, SixRefusedPasswordChangesInARowCloseTheDialogAndTheLoginFails) {
+    TestServerOptions options;
+    options.dataPath = seams.WriteFile("fixture.json", kMustChangeFixture);
+    options.faults = {"status=20:1:The new password is refused"};
+    const TestServer server(options);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    std::string answers = "login admin secret Main\n";
+    // A seventh line stays unread: the dialog is gone by then.
+    for (int attempt = 0; attempt < 7; ++attempt) {
+        answers += "change-password next next\n";
+    }
+    Answers(answers);
+    EXPECT_EQ(Open("$/Proj", AuxOf(server), SCC_OP_SILENTOPEN), SCC_E_INVALIDUSER);
+    EXPECT_EQ(Requests(server, 20), 6U);
+    const auto record = Record();
+    EXPECT_EQ(std::count(record.begin(), record.end(), "dialog: Change Password"), 1);
+    EXPECT_EQ(std::count(record.begin(), record.end(), "answer: change-password *** ***"), 6);
+    EXPECT_EQ(std::count(record.begin(), record.end(), "box: The new password is refused"), 6);
+}
+
+// Imports the user's Blowfish key for a server as the key file of an administrator would
+// bring it: the test server's default user key, expiring as given.
+void ImportUserKey(const std::string& server, const std::string& expires) {
+    constexpr char kKey[] = "QstTestUserKey16";
+    std::array<std::uint8_t, kUserKeyLength> stored{};
+    CBlowfish cipher;
+    cipher.SetKey(reinterpret_cast<const std::uint8_t*>(kDefaultKeyDatabaseKey),
+                  sizeof kDefaultKeyDatabaseKey - 1);
+    cipher.Encrypt(reinterpret_cast<const std::uint8_t*>(kKey), stored.data(), stored.size());
+    const std::string keyText = CUserKeyStore::BytesToHex(stored);
+    const std::string hash =
+        CUserKeyStore::MakeKeyHash("admin", kUserKeyKindServer, server, "2", expires, keyText);
+    TempDir folder;
+    const std::string path = folder.WriteFile(
+        "admin.sek", "***UserName\nadmin\n***IsCacheServer\nServer\n***ServerName\n" + server +
+                         "\n***KeyFileTypeID\n2\n***Expires\n" + expires + "\n***Key\n" + keyText +
+                         "\n***Hash\n" + hash + "\n");
+    std::string message;
+    ASSERT_EQ(CUserKeyStore().ReadKeyFile(path, message), 1) << message;
+}
+
+TEST_F(SccHostTest, ABlowfishKeyExpiringExactlyNowStopsTheLoginBeforeAnyRequest) {
+    TestServerOptions options;
+    options.dataPath = seams.WriteFile("fixture.json", kFixture);
+    options.users = {"admin:secret"};
+    options.mode = 1;
+    const TestServer server(options);
+    // The key expires at 2024-07-02 00:00:00; the library's clock says exactly that.
+    ASSERT_NO_FATAL_FAILURE(ImportUserKey("127.0.0.1", "2024/07/02"));
+    constexpr long long kMidnight = 1719878400;
+    SetClock(kMidnight);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    // The login through the Blowfish port is request 49.
+    const auto logins = [&] { return Requests(server, 1) + Requests(server, 49); };
+    Answers("login admin secret Main\n");
+    EXPECT_EQ(Open("$/Proj", AuxOf(server), SCC_OP_SILENTOPEN), SCC_E_INVALIDUSER);
+    EXPECT_EQ(logins(), 0U);
+    EXPECT_EQ(RecordLines("box: The Blowfish user key has expired").size(), 1U);
+
+    // A second earlier the key still serves, and the login goes through with it.
+    SetClock(kMidnight - 1);
+    Answers("login admin secret Main\n");
+    EXPECT_EQ(Open("$/Proj", AuxOf(server), SCC_OP_SILENTOPEN), SCC_OK);
+    EXPECT_EQ(logins(), 1U);
+    EXPECT_STREQ(user, "admin");
 }
 
 TEST_F(SccHostTest, CommandOptionsAndTheCheckOutRecord) {

@@ -36,8 +36,8 @@ wxArtID ArtOfIcon(MessageBoxIcon icon) {
 class CHelpMessageDialog final : public wxDialog {
 public:
     CHelpMessageDialog(wxWindow* owner, const std::string& text, MessageBoxIcon icon,
-                       MessageBoxButtons buttons, int helpId)
-        : wxDialog(owner, wxID_ANY, kCaption), m_helpId(helpId) {
+                       MessageBoxButtons buttons, int helpId, std::function<void(int)> onHelp)
+        : wxDialog(owner, wxID_ANY, kCaption), m_helpId(helpId), m_onHelp(std::move(onHelp)) {
         auto* top = new wxBoxSizer(wxVERTICAL);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         const wxArtID art = ArtOfIcon(icon);
@@ -80,7 +80,15 @@ public:
         if (m_helpId != kNoHelpId) {
             add(wxID_HELP);
             Bind(
-                wxEVT_BUTTON, [this](wxCommandEvent&) { SendHelpRequest(m_helpId, 0); }, wxID_HELP);
+                wxEVT_BUTTON,
+                [this](wxCommandEvent&) {
+                    if (m_onHelp) {
+                        m_onHelp(m_helpId);
+                    } else {
+                        SendHelpRequest(m_helpId, 0);
+                    }
+                },
+                wxID_HELP);
         }
         for (const wxWindowID id : {wxID_YES, wxID_NO}) {
             Bind(
@@ -94,6 +102,7 @@ public:
 
 private:
     int m_helpId;
+    std::function<void(int)> m_onHelp;
 };
 
 MessageBoxResult ResultOf(int id) {
@@ -114,7 +123,13 @@ MessageBoxResult ResultOf(int id) {
 MessageBoxResult CHelpMessageBox::Show(wxWindow* owner, const std::string& text,
                                        MessageBoxIcon icon, MessageBoxButtons buttons,
                                        int contextHelpId) {
-    CHelpMessageDialog box(owner, text, icon, buttons, contextHelpId);
+    return Show(owner, text, icon, buttons, contextHelpId, {});
+}
+
+MessageBoxResult CHelpMessageBox::Show(wxWindow* owner, const std::string& text,
+                                       MessageBoxIcon icon, MessageBoxButtons buttons,
+                                       int contextHelpId, std::function<void(int)> onHelp) {
+    CHelpMessageDialog box(owner, text, icon, buttons, contextHelpId, std::move(onHelp));
     return ResultOf(box.ShowModal());
 }
 

@@ -6,6 +6,7 @@
 // the box open. CWxMessageBoxPrompt is the same box behind the library's message-box
 // interface; asked on another thread, it shows the box on the window thread.
 
+#include <functional>
 #include <string>
 
 #include "client/foundation/MessageBoxPrompt.h"
@@ -22,6 +23,11 @@ public:
     // Cancel button, no where it has only Yes and No, else ok.
     static MessageBoxResult Show(wxWindow* owner, const std::string& text, MessageBoxIcon icon,
                                  MessageBoxButtons buttons, int contextHelpId = kNoHelpId);
+    // The same with the Help button's request going to onHelp (with the number) instead
+    // of the main window.
+    static MessageBoxResult Show(wxWindow* owner, const std::string& text, MessageBoxIcon icon,
+                                 MessageBoxButtons buttons, int contextHelpId,
+                                 std::function<void(int)> onHelp);
 };
 
 class CWxMessageBoxPrompt final : public IMessageBoxPrompt {

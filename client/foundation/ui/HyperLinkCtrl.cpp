@@ -31,6 +31,14 @@ CHyperLinkStatic::CHyperLinkStatic(wxWindow* parent, wxWindowID id, const std::s
     Bind(wxEVT_LEFT_DOWN, &CHyperLinkStatic::OnLeftDown, this);
 }
 
+void CHyperLinkStatic::SetTextAndTarget(const std::string& text) {
+    m_text = text;
+    m_state.SetTarget(text);
+    SetLabel(wxString::FromUTF8(text));
+    InvalidateBestSize();
+    Refresh();
+}
+
 wxFont CHyperLinkStatic::LinkFont() const {
     wxFont font = GetParent() != nullptr ? GetParent()->GetFont() : GetFont();
     font.SetUnderlined(true);
@@ -73,7 +81,9 @@ void CHyperLinkStatic::OnLeave(wxMouseEvent& event) {
 void CHyperLinkStatic::OnLeftDown(wxMouseEvent& event) {
     switch (m_state.OnClick(InsideText(event.GetPosition()))) {
         case LinkAction::sendMessage:
-            if (m_state.Message() == kHelpMessage) {
+            if (m_messageHandler) {
+                m_messageHandler(m_state.Message(), m_state.MessageArgument());
+            } else if (m_state.Message() == kHelpMessage) {
                 SendHelpRequest(m_state.MessageArgument(), 0);
             }
             break;

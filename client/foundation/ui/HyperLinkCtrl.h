@@ -7,6 +7,7 @@
 
 #include <wx/control.h>
 
+#include <functional>
 #include <string>
 
 #include "client/foundation/HyperLink.h"
@@ -19,8 +20,16 @@ public:
                      const std::string& target = "", const std::string& tooltip = "");
 
     CHyperLinkState& State() { return m_state; }
+    const std::string& Text() const { return m_text; }
+    // Shows another text, which is also the target a click opens.
+    void SetTextAndTarget(const std::string& text);
     // Message mode with the help request: a click asks for help with number.
     void SetHelpRequest(int number) { m_state.SetMessageMode(kHelpMessage, number); }
+    // Where a click in message mode goes (message, argument) instead of the main window:
+    // a library inside a host has no main window of its own.
+    void SetMessageHandler(std::function<void(int, int)> handler) {
+        m_messageHandler = std::move(handler);
+    }
 
     static constexpr int kHelpMessage = 1124;
 
@@ -37,6 +46,7 @@ private:
 
     std::string m_text;
     CHyperLinkState m_state;
+    std::function<void(int, int)> m_messageHandler;
 };
 
 }  // namespace qst

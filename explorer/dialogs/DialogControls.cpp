@@ -1,0 +1,122 @@
+#include "explorer/dialogs/DialogControls.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <wx/dirctrl.h>
+#include <wx/tooltip.h>
+
+#include <algorithm>
+
+#include "client/foundation/ProjectTreeCache.h"
+#include "explorer/dialogs/rules/ListControls.h"
+#include "explorer/shell/rules/ShellControls.h"
+
+namespace qst {
+
+wxDEFINE_EVENT(EVT_QST_ADD_FILE_LIST_ACTIVATED, wxCommandEvent);
+
+CTipStatic::CTipStatic(wxWindow* parent, wxWindowID id, const wxString& label, long style)
+    : wxStaticText(parent, id, label, wxDefaultPosition, wxDefaultSize, style) {
+    // A label laid out again may now fit, or no longer.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        UpdateTip();
+        event.Skip();
+    });
+}
+
+void CTipStatic::SetTextWithTip(const std::string& text) {
+    m_fullText = text;
+    UpdateTip();
+}
+
+void CTipStatic::UpdateTip() {
+    const int textWidth = GetTextExtent(wxString::FromUTF8(m_fullText)).GetWidth();
+    const std::string tip = TipTextFor(m_fullText, textWidth, GetClientSize().GetWidth());
+    if (tip.empty()) {
+        UnsetToolTip();
+    } else if (TipText() != tip) {
+        SetToolTip(wxString::FromUTF8(tip));
+    }
+}
+
+std::string CTipStatic::TipText() const {
+    const wxToolTip* tip = GetToolTip();
+    return tip != nullptr ? tip->GetTip().utf8_string() : std::string();
+}
+
+CAddFileListCtrl::CAddFileListCtrl(wxWindow* parent, wxWindowID id)
+    : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_LIST) {
+    Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) {
+        if (GetParent() != nullptr) {
+            wxCommandEvent notice(EVT_QST_ADD_FILE_LIST_ACTIVATED, GetId());
+            notice.SetEventObject(this);
+            GetParent()->GetEventHandler()->ProcessEvent(notice);
+        }
+    });
+}
+
+void CAddFileListCtrl::SetLinkedTree(wxGenericDirCtrl* tree) {
+    m_linkedTree = tree;
+    if (tree != nullptr) {
+        tree->Bind(wxEVT_DIRCTRL_SELECTIONCHANGED, [this](wxTreeEvent& event) {
+            SyncWithTree();
+            event.Skip();
+        });
+    }
+}
+
+void CAddFileListCtrl::SetTargetProject(const std::string& project,
+                                        const CProjectTreeCache* cache) {
+    m_targetProject = project;
+    m_cache = cache;
+}
+
+bool CAddFileListCtrl::ProjectHolds(const std::string& name) const {
+    return m_cache != nullptr && m_cache->HasProject(m_targetProject) &&
+           m_cache->HasItem(m_targetProject, name);
+}
+
+void CAddFileListCtrl::SyncWithTree() {
+    if (m_linkedTree != nullptr) {
+        ShowFolder(m_linkedTree->GetPath().utf8_string());
+    }
+}
+
+void CAddFileListCtrl::ShowFolder(const std::string& folder) {
+    m_folder = folder;
+    DeleteAllItems();
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        struct stat info {};
+        const bool isFolder =
+            ::stat((folder + "/" + name).c_str(), &info) != 0 || S_ISDIR(info.st_mode);
+        if (!IsAddFileListEntryHidden(name, isFolder, m_linkedTree != nullptr, m_filter,
+                                      ProjectHolds(name))) {
+            names.push_back(name);
+        }
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        InsertItem(GetItemCount(), wxString::FromUTF8(name));
+    }
+}
+
+std::vector<std::string> CAddFileListCtrl::GetSelectedPaths() const {
+    std::vector<std::string> paths;
+    for (long item = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
+         item = GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        paths.push_back(m_folder + "/" + GetItemText(item).utf8_string());
+    }
+    return paths;
+}
+
+}  // namespace qst

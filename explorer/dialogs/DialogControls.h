@@ -1,0 +1,71 @@
+#pragma once
+
+// Two small controls of the operation and history dialogs: CTipStatic, a label that shows
+// its whole text as a tooltip when the text does not fit, and CAddFileListCtrl, the file
+// list of the Add File dialog, which shows the files of the folder chosen in its linked
+// folder tree, filtered by the dialog's file type, leaving out the source-control files of
+// a working folder and the files the target project already holds (rules/ListControls.h).
+
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
+
+#include <string>
+#include <vector>
+
+class wxGenericDirCtrl;
+
+namespace qst {
+
+class CProjectTreeCache;
+
+class CTipStatic final : public wxStaticText {
+public:
+    CTipStatic(wxWindow* parent, wxWindowID id, const wxString& label = wxEmptyString,
+               long style = wxST_ELLIPSIZE_MIDDLE);
+
+    // Keeps the full text and makes it the tooltip whenever it is wider than the label; the
+    // label's own text is set by its owner.
+    void SetTextWithTip(const std::string& text);
+    const std::string& FullText() const { return m_fullText; }
+    // The tooltip now shown; empty for none.
+    std::string TipText() const;
+
+private:
+    void UpdateTip();
+
+    std::string m_fullText;
+};
+
+// Sent to the Add File dialog when a file of the list is double-clicked.
+wxDECLARE_EVENT(EVT_QST_ADD_FILE_LIST_ACTIVATED, wxCommandEvent);
+
+class CAddFileListCtrl final : public wxListCtrl {
+public:
+    CAddFileListCtrl(wxWindow* parent, wxWindowID id);
+
+    // The folder tree whose chosen folder the list shows (null: no filtering but folders).
+    void SetLinkedTree(wxGenericDirCtrl* tree);
+    // The file-type filter, such as "Sources (*.cpp;*.h)".
+    void SetFilterText(const std::string& filter) { m_filter = filter; }
+    // The project the files go to, and the cache that says which files it holds.
+    void SetTargetProject(const std::string& project, const CProjectTreeCache* cache);
+
+    // Shows the files of the linked tree's chosen folder.
+    void SyncWithTree();
+    // Shows the files of a folder.
+    void ShowFolder(const std::string& folder);
+    const std::string& Folder() const { return m_folder; }
+    // The full paths of the selected files.
+    std::vector<std::string> GetSelectedPaths() const;
+
+private:
+    bool ProjectHolds(const std::string& name) const;
+
+    wxGenericDirCtrl* m_linkedTree = nullptr;
+    std::string m_filter;
+    std::string m_targetProject;
+    const CProjectTreeCache* m_cache = nullptr;
+    std::string m_folder;
+};
+
+}  // namespace qst

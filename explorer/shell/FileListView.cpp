@@ -1,0 +1,540 @@
+#include "explorer/shell/FileListView.h"
+
+#include <wx/dcclient.h>
+#include <wx/gauge.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/treectrl.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "client/foundation/ExplorerTreeRoutines.h"
+#include "client/foundation/ProjectPaths.h"
+#include "client/foundation/ui/ExplorerImages.h"
+#include "client/foundation/ui/HyperLinkCtrl.h"
+#include "explorer/shell/CommandArt.h"
+#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/ProjectTreeView.h"
+#include "explorer/shell/rules/FrameState.h"
+#include "explorer/shell/rules/ProjectTree.h"
+
+namespace qst {
+namespace {
+
+constexpr wxWindowID kFileListControlId = 1028;
+constexpr int kProgressRange = 100;
+constexpr int kColumnTextMargin = 8;
+constexpr char kSampleDateText[] = "2000-12-28 23:58:58";
+// The line under the top row.
+const wxColour kTopRowLine(0x42, 0x41, 0x42);
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+// The list as the client library fills it.
+class CFileListCtrl::CViewAdapter final : public IFileListView {
+public:
+    CViewAdapter(CFileListCtrl& list, CMainFrame& frame) : m_list(list), m_frame(frame) {}
+
+    void LoadProjectFileItems(CProjectTreeCache& cache) override {
+        qst::LoadProjectFileItems(cache, m_frame.LoggedInUser());
+    }
+    void RemoveAllItems() override { m_list.RemoveAllItems(); }
+    void AddFileItem(const FileListRow& row) override { m_list.AddFileItem(row); }
+    void UpdateFileItem(int row, const FileListRow& values) override {
+        m_list.UpdateFileItem(row, values);
+    }
+    int GetItemCount() const override { return m_list.Model().RowCount(); }
+    int GetColumnCount() const override { return m_list.GetColumnCount(); }
+    std::string GetItemText(int row, int column) const override {
+        return m_list.CellText(row, column);
+    }
+    int GetSortColumn() const override { return m_list.GetSortColumn(); }
+    bool IsSortAscending() const override { return m_list.IsSortAscending(); }
+    void SortItems(int column, bool ascending) override { m_list.SortItems(column, ascending); }
+    void RestoreSelection() override { m_list.RestoreSelection(); }
+    void Redraw() override {
+        m_list.Refresh();
+        m_list.Update();
+    }
+
+private:
+    CFileListCtrl& m_list;
+    CMainFrame& m_frame;
+};
+
+// Local files dragged from the desktop onto the list.
+class CFileListCtrl::CDropTarget final : public wxFileDropTarget {
+public:
+    explicit CDropTarget(CFileListCtrl& list) : m_list(list) {}
+
+    wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult) override {
+        return m_list.m_frame.CanTakeDrops() ? wxDragCopy : wxDragNone;
+    }
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
+        if (!m_list.m_frame.CanTakeDrops()) {
+            return false;
+        }
+        std::vector<std::string> paths;
+        for (const wxString& name : names) {
+            paths.push_back(name.utf8_string());
+        }
+        // The drop's work runs once the desktop's drag has ended.
+        m_list.CallAfter([&list = m_list, paths] { list.DropLocalPaths(paths); });
+        return true;
+    }
+
+private:
+    CFileListCtrl& m_list;
+};
+
+CFileListCtrl::CFileListCtrl(wxWindow* parent, wxWindowID id, CMainFrame& frame)
+    : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL),
+      m_frame(frame),
+      m_view(std::make_unique<CViewAdapter>(*this, frame)) {
+    InitFileListImageList(*this);
+    SetDropTarget(new CDropTarget(*this));
+    Bind(wxEVT_LIST_COL_CLICK, &CFileListCtrl::OnColumnClick, this);
+    Bind(wxEVT_LIST_ITEM_ACTIVATED, &CFileListCtrl::OnActivated, this);
+    wxWindow* rows = GetTargetWindow() != nullptr ? GetTargetWindow() : this;
+    const auto click = [this](wxMouseEvent& event) {
+        event.Skip();
+        CallAfter([this] { AfterClick(); });
+    };
+    rows->Bind(wxEVT_LEFT_DOWN, click);
+    rows->Bind(wxEVT_RIGHT_DOWN, click);
+    rows->Bind(wxEVT_RIGHT_DCLICK, click);
+}
+
+CFileListCtrl::~CFileListCtrl() = default;
+
+IFileListView& CFileListCtrl::View() {
+    return *m_view;
+}
+
+bool CFileListCtrl::InsertColumns(const std::string& spec) {
+    for (const ColumnSpec& column : ParseColumnSpec(spec)) {
+        if (InsertColumn(
+                GetColumnCount(), wxString::FromUTF8(column.heading), wxLIST_FORMAT_LEFT,
+                std::max(column.width, MinimumColumnWidth(GetColumnCount(), column.heading))) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int CFileListCtrl::MinimumColumnWidth(int column, const std::string& heading) const {
+    // Widths saved by a client with another font may be too narrow for this one: a column
+    // is at least as wide as its heading and, for the dates, the date form shown.
+    const int margin = FromDIP(kColumnTextMargin);
+    int width = GetTextExtent(wxString::FromUTF8(heading)).GetWidth() + 2 * margin;
+    if (column == kFileListDateColumn || column == kFileListLocalModificationColumn) {
+        width =
+            std::max(width, GetTextExtent(wxString::FromUTF8(kSampleDateText)).GetWidth() + margin);
+    }
+    return width;
+}
+
+wxString CFileListCtrl::OnGetItemText(long item, long column) const {
+    if (item < 0 || item >= m_model.RowCount() || column < 0 || column >= kFileListColumns) {
+        return {};
+    }
+    return wxString::FromUTF8(
+        m_model.Row(static_cast<int>(item)).texts[static_cast<std::size_t>(column)]);
+}
+
+int CFileListCtrl::OnGetItemImage(long item) const {
+    return item >= 0 && item < m_model.RowCount() ? m_model.Row(static_cast<int>(item)).image : -1;
+}
+
+std::string CFileListCtrl::CellText(int row, int column) const {
+    if (row < 0 || row >= m_model.RowCount() || column < 0 || column >= kFileListColumns) {
+        return {};
+    }
+    return m_model.Row(row).texts[static_cast<std::size_t>(column)];
+}
+
+void CFileListCtrl::RemoveAllItems() {
+    m_model.Clear();
+    DeleteAllItems();
+}
+
+int CFileListCtrl::AddFileItem(const FileListRow& row) {
+    const int index =
+        m_model.Add(MakeFileListRowValues(row, platform::COleDateTime::GetCurrentTime()));
+    SetItemCount(m_model.RowCount());
+    return index;
+}
+
+void CFileListCtrl::UpdateFileItem(int row, const FileListRow& values) {
+    if (m_model.Update(row,
+                       MakeFileListRowValues(values, platform::COleDateTime::GetCurrentTime()))) {
+        RefreshItem(row);
+    }
+}
+
+std::vector<int> CFileListCtrl::SelectedRows() const {
+    std::vector<int> rows;
+    for (long item = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
+         item = GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        rows.push_back(static_cast<int>(item));
+    }
+    return rows;
+}
+
+void CFileListCtrl::SelectRow(int row, bool selected) {
+    if (row >= 0 && row < m_model.RowCount()) {
+        SetItemState(row, selected ? wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED : 0,
+                     wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    }
+}
+
+void CFileListCtrl::SelectOnly(const std::vector<int>& rows) {
+    for (const int row : SelectedRows()) {
+        SelectRow(row, false);
+    }
+    for (const int row : rows) {
+        SelectRow(row, true);
+    }
+}
+
+void CFileListCtrl::SortItems(int column, bool ascending) {
+    SelectOnly(m_model.Sort(column, ascending, SelectedRows()));
+    ShowSortIndicator(column, ascending);
+    m_frame.SetSortPaneText(SortColumnWord(column));
+    Refresh();
+}
+
+void CFileListCtrl::RestoreSelection() {
+    m_frame.SetItemCountPaneText(m_model.RowCount());
+    if (m_model.RowCount() == 0) {
+        return;
+    }
+    const std::vector<int> selected = SelectedRows();
+    if (!selected.empty()) {
+        std::vector<std::string> names;
+        for (const int row : selected) {
+            names.push_back(Trimmed(m_model.Row(row).name));
+        }
+        m_selectionText = BuildSelectionText(names);
+        return;
+    }
+    int first = -1;
+    for (int row = 0; row < m_model.RowCount(); ++row) {
+        if (SelectionTextHolds(m_selectionText, Trimmed(m_model.Row(row).name))) {
+            SelectRow(row, true);
+            if (first < 0) {
+                first = row;
+            }
+        }
+    }
+    if (first >= 0) {
+        EnsureVisible(first);
+    }
+}
+
+void CFileListCtrl::GetRowNameAndKind(int row, std::string& name, std::string& kind) const {
+    name.clear();
+    kind.clear();
+    if (row >= 0 && row < m_model.RowCount()) {
+        name = Trimmed(m_model.Row(row).name);
+        kind = Trimmed(m_model.Row(row).kind);
+    }
+}
+
+FileListSelection CFileListCtrl::CollectSelection() const {
+    FileListSelection selection;
+    for (const int row : SelectedRows()) {
+        std::string name;
+        std::string kind;
+        GetRowNameAndKind(row, name, kind);
+        if (ProjectNamesEqual(kind, kFileRowKind)) {
+            ++selection.files;
+            selection.fileNames.push_back(name);
+            selection.fileRows.push_back(row);
+        } else if (ProjectNamesEqual(kind, kProjectRowKind)) {
+            ++selection.projects;
+            selection.projectNames.push_back(name);
+            selection.projectRows.push_back(row);
+        } else if (ProjectNamesEqual(kind, kRootRowKind)) {
+            ++selection.roots;
+        }
+    }
+    return selection;
+}
+
+int CFileListCtrl::CountSelectedFiles() const {
+    return CollectSelection().files;
+}
+
+void CFileListCtrl::OnColumnClick(wxListEvent& event) {
+    if (m_frame.IsOperationRunning()) {
+        return;
+    }
+    const int column = event.GetColumn();
+    if (column < 0) {
+        return;
+    }
+    SortItems(column, column == GetSortColumn() ? !IsSortAscending() : true);
+}
+
+void CFileListCtrl::OnActivated(wxListEvent& event) {
+    std::string name;
+    std::string kind;
+    GetRowNameAndKind(static_cast<int>(event.GetIndex()), name, kind);
+    if (m_frame.IsOperationRunning() || !ProjectNamesEqual(kind, kFileRowKind)) {
+        return;
+    }
+    m_frame.OnFileDoubleClick();
+}
+
+void CFileListCtrl::AfterClick() {
+    RestoreSelection();
+    m_frame.SetFileListActive(true);
+}
+
+bool CFileListCtrl::DropLocalPaths(const std::vector<std::string>& paths) {
+    CQSTOperationEngine* engine = m_frame.GetEngine();
+    if (engine == nullptr) {
+        return false;
+    }
+    const std::string project = engine->GetProjectTreeCache().GetCurrentProject();
+    if (!m_frame.HandleDroppedPaths(paths, project, kListRootFolderRefusal)) {
+        return false;
+    }
+    const std::string current = engine->GetProjectTreeCache().GetCurrentProject();
+    m_frame.RebuildProjectItem(current);
+    m_frame.FillTreeAt(current, false);
+    return true;
+}
+
+void CFileListCtrl::ShowOperationRunning(bool running) {
+    const wxCursor cursor = running ? wxCursor(wxCURSOR_WAIT) : wxNullCursor;
+    SetCursor(cursor);
+    if (GetTargetWindow() != nullptr) {
+        GetTargetWindow()->SetCursor(cursor);
+    }
+}
+
+// ---- The view ----------------------------------------------------------------------------
+
+CListFormView::CListFormView(wxWindow* parent, CMainFrame& frame)
+    : wxPanel(parent, wxID_ANY), m_frame(frame) {
+    m_locationCaption = new wxStaticText(this, wxID_ANY, "Working Folder:");
+    m_link = new CHyperLinkStatic(this, wxID_ANY, "");
+    m_progressCaption = new wxStaticText(this, wxID_ANY, "Progress: ");
+    m_progress = new wxGauge(this, wxID_ANY, kProgressRange);
+    m_list = new CFileListCtrl(this, kFileListControlId, frame);
+
+    m_topRow = new wxBoxSizer(wxHORIZONTAL);
+    m_topRow->Add(m_locationCaption, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, FromDIP(4));
+    m_topRow->Add(m_link, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(4));
+    m_topRow->Add(m_progressCaption, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(4));
+    m_topRow->Add(m_progress, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(4));
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(m_topRow, 0, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(3));
+    column->Add(m_list, 1, wxEXPAND | wxTOP, 1);
+    SetSizer(column);
+    m_progressCaption->Hide();
+    m_progress->Hide();
+
+    // The columns at their saved widths; the sort order comes with the login.
+    CExplorerState state;
+    std::string message;
+    state.Load(message);
+    m_list->InsertColumns(FileListColumnSpec(state));
+
+    Bind(wxEVT_PAINT, &CListFormView::OnPaint, this);
+    m_list->Bind(wxEVT_LIST_BEGIN_DRAG, &CListFormView::OnBeginDrag, this);
+    Bind(wxEVT_MOTION, &CListFormView::OnDragMotion, this);
+    Bind(wxEVT_LEFT_UP, &CListFormView::OnDragEnd, this);
+    Bind(wxEVT_RIGHT_UP, &CListFormView::OnDragEnd, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { EndDrag(); });
+    wxWindow* rows = m_list->GetTargetWindow() != nullptr ? m_list->GetTargetWindow() : m_list;
+    rows->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        Activate();
+        event.Skip();
+    });
+    m_list->Bind(wxEVT_CONTEXT_MENU,
+                 [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
+    rows->Bind(wxEVT_CONTEXT_MENU,
+               [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
+}
+
+void CListFormView::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    const int y = m_list->GetPosition().y - 1;
+    dc.SetPen(wxPen(kTopRowLine));
+    dc.DrawLine(0, y, GetClientSize().GetWidth(), y);
+}
+
+void CListFormView::SetLocationText(const std::string& text) {
+    m_locationText = text;
+    m_link->SetTextAndTarget(text);
+    Layout();
+}
+
+void CListFormView::ShowProgress(bool shown) {
+    m_progress->SetValue(0);
+    m_locationCaption->Show(!shown);
+    m_link->Show(!shown);
+    m_progressCaption->Show(shown);
+    m_progress->Show(shown);
+    Layout();
+}
+
+void CListFormView::SetProgress(int position) {
+    m_progress->SetValue(std::clamp(position, 0, kProgressRange));
+}
+
+void CListFormView::Activate() {
+    m_frame.SetFileListActive(true);
+    if (m_list->Model().RowCount() > 0 && m_list->GetSelectionText().empty()) {
+        m_list->SetSelectionText(BuildSelectionText({m_list->Model().Row(0).name}));
+    }
+}
+
+std::unique_ptr<wxMenu> CListFormView::BuildContextMenu() {
+    const FileListSelection selection = m_list->CollectSelection();
+    const bool files = selection.files > 0;
+    FileListMenuState state;
+    state.connected = m_frame.IsConnected();
+    state.operationRunning = m_frame.IsOperationRunning();
+    state.fileListActive = m_frame.IsFileListActive();
+    state.otherRows = selection.projects + selection.roots;
+    CQSTOperationEngine* engine = m_frame.GetEngine();
+    // While an operation runs its worker owns the cache; the menu is all grey then anyway.
+    if (engine != nullptr && !state.operationRunning) {
+        const CProjectTreeCache& cache = engine->GetProjectTreeCache();
+        for (const std::string& name : selection.fileNames) {
+            const CFileItemInfo item = cache.GetItem(cache.GetCurrentProject(), name);
+            state.files.push_back(
+                {IsCheckedOutCode(item.iconCode), HoldsCheckOut(item, engine->GetUserName())});
+        }
+    }
+    auto menu = std::make_unique<wxMenu>();
+    for (const ContextMenuEntry& entry : files ? FileListContextMenu() : ProjectTreeContextMenu()) {
+        if (entry.id == 0) {
+            menu->AppendSeparator();
+            continue;
+        }
+        wxMenuItem* item = menu->Append(WxIdOfCommand(entry.id), wxString::FromUTF8(entry.text));
+        item->Enable(files && IsFileListMenuEntryEnabled(entry.id, state) &&
+                     m_frame.HasHandler(entry.command));
+    }
+    return menu;
+}
+
+void CListFormView::RunContextEntry(int id) {
+    if (const int command = FrameCommandOfContextEntry(id); command != 0) {
+        m_frame.RunCommand(command);
+    }
+}
+
+void CListFormView::ShowContextMenu(const wxPoint& screenPoint) {
+    m_frame.SetFileListActive(true);
+    if (m_frame.IsOperationRunning()) {
+        return;
+    }
+    std::unique_ptr<wxMenu> menu = BuildContextMenu();
+    const wxPoint point =
+        screenPoint == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(screenPoint);
+    const int chosen = GetPopupMenuSelectionFromUser(*menu, point);
+    if (chosen != wxID_NONE) {
+        RunContextEntry(CommandOfWxId(chosen));
+    }
+}
+
+bool CListFormView::CanDropSelectedFilesOn(const std::string& project) const {
+    CQSTOperationEngine* engine = m_frame.GetEngine();
+    return engine != nullptr && m_frame.IsConnected() && !m_frame.IsOperationRunning() &&
+           CanDropFilesOnProject(project, engine->GetProjectTreeCache().GetCurrentProject()) &&
+           m_list->CollectSelection().files > 0;
+}
+
+bool CListFormView::ShareSelectedFilesInto(const std::string& project) {
+    if (!CanDropSelectedFilesOn(project)) {
+        return false;
+    }
+    m_dropProject = project;
+    return ShareDraggedFiles(m_frame.ViewHost(), project, m_list->CollectSelection().fileNames) ==
+           0;
+}
+
+void CListFormView::OnBeginDrag(wxListEvent& event) {
+    if (m_frame.IsOperationRunning() || m_list->CollectSelection().files == 0) {
+        event.Skip();
+        return;
+    }
+    m_dragging = true;
+    m_dropAllowed = false;
+    CaptureMouse();
+}
+
+namespace {
+
+// The project tree under a point of the screen, and its item there.
+CProjectTreeCtrl* TreeAt(const wxPoint& screenPoint, wxTreeItemId& item) {
+    auto* tree = dynamic_cast<CProjectTreeCtrl*>(wxFindWindowAtPoint(screenPoint));
+    item = tree != nullptr ? tree->HitTest(tree->ScreenToClient(screenPoint)) : wxTreeItemId();
+    return tree;
+}
+
+}  // namespace
+
+void CListFormView::OnDragMotion(wxMouseEvent& event) {
+    if (!m_dragging) {
+        event.Skip();
+        return;
+    }
+    wxTreeItemId item;
+    CProjectTreeCtrl* tree = TreeAt(ClientToScreen(event.GetPosition()), item);
+    if (m_highlightTree != nullptr && m_highlightTree != tree) {
+        m_highlightTree->ShowDropHighlight(wxTreeItemId());
+    }
+    m_highlightTree = tree;
+    if (tree != nullptr) {
+        tree->ShowDropHighlight(item);
+    }
+    m_dropAllowed =
+        tree != nullptr && item.IsOk() && CanDropSelectedFilesOn(tree->ProjectPathOf(item));
+    SetCursor(m_dropAllowed ? wxCursor(wxCURSOR_ARROW) : wxCursor(wxCURSOR_NO_ENTRY));
+}
+
+void CListFormView::OnDragEnd(wxMouseEvent& event) {
+    if (!m_dragging) {
+        event.Skip();
+        return;
+    }
+    wxTreeItemId item;
+    CProjectTreeCtrl* tree = TreeAt(ClientToScreen(event.GetPosition()), item);
+    const bool allowed = m_dropAllowed && tree != nullptr && item.IsOk();
+    const std::string project = allowed ? tree->ProjectPathOf(item) : std::string();
+    EndDrag();
+    if (allowed) {
+        ShareSelectedFilesInto(project);
+    }
+}
+
+void CListFormView::EndDrag() {
+    m_dragging = false;
+    if (HasCapture()) {
+        ReleaseMouse();
+    }
+    SetCursor(wxNullCursor);
+    if (m_highlightTree != nullptr) {
+        m_highlightTree->ShowDropHighlight(wxTreeItemId());
+        m_highlightTree = nullptr;
+    }
+}
+
+}  // namespace qst

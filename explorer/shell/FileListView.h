@@ -1,0 +1,163 @@
+#pragma once
+
+// The right half of the explorer window: CListFormView, whose top row shows "Working
+// Folder:" and the current project's working folder as a link (or, while an operation
+// runs, "Progress: " and a bar), and below it CFileListCtrl, the list of the current
+// project's files. The list keeps its rows in a CFileListModel (rules/FileList.h), which
+// decides their texts and order; the window draws them, keeps the selection across refills
+// and sorts, takes local files dropped from the desktop, and lets the user drag files onto a
+// project of the tree, which shares them there. The context menus and the enabling of their
+// entries are rules/FrameState.h's.
+
+#include <wx/dnd.h>
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/foundation/FileListView.h"
+#include "explorer/shell/rules/FileList.h"
+
+class wxGauge;
+class wxMenu;
+class wxStaticText;
+class wxTreeItemId;
+
+namespace qst {
+
+class CHyperLinkStatic;
+class CMainFrame;
+class CProjectTreeCtrl;
+
+// The selection as the frame's commands read it; rows of other kinds than files are never
+// in this list, so their counts stay 0.
+struct FileListSelection {
+    int files = 0;
+    int projects = 0;
+    int roots = 0;
+    std::vector<std::string> fileNames;
+    std::vector<std::string> projectNames;
+    std::vector<int> fileRows;
+    std::vector<int> projectRows;
+};
+
+class CFileListCtrl final : public wxListCtrl {
+public:
+    CFileListCtrl(wxWindow* parent, wxWindowID id, CMainFrame& frame);
+    ~CFileListCtrl() override;
+
+    // The list as the client library fills it (CClientUiTools::PopulateFileList).
+    IFileListView& View();
+    const CFileListModel& Model() const { return m_model; }
+
+    // Columns from a spec "Heading,width;..." (ParseColumnSpec); false when one could not
+    // be inserted (the ones before stay).
+    bool InsertColumns(const std::string& spec);
+
+    void RemoveAllItems();
+    int AddFileItem(const FileListRow& row);
+    void UpdateFileItem(int row, const FileListRow& values);
+    // Sorts by the column and direction, with the mark in the header and the column's word
+    // in the frame's sort pane.
+    void SortItems(int column, bool ascending);
+    int GetSortColumn() const { return m_model.SortColumn(); }
+    bool IsSortAscending() const { return m_model.IsSortAscending(); }
+    // Shows the row count; then keeps the selected rows' names, or, with nothing selected
+    // (right after a fill), selects the rows the names remembered and shows the first.
+    void RestoreSelection();
+    const std::string& GetSelectionText() const { return m_selectionText; }
+    void SetSelectionText(const std::string& text) { m_selectionText = text; }
+
+    // The row's name and kind key, trimmed.
+    void GetRowNameAndKind(int row, std::string& name, std::string& kind) const;
+    FileListSelection CollectSelection() const;
+    int CountSelectedFiles() const;
+    std::vector<int> SelectedRows() const;
+    void SelectRow(int row, bool selected);
+
+    // The shown text of a cell.
+    std::string CellText(int row, int column) const;
+
+    // Local paths dropped from the desktop (the drop target's work).
+    bool DropLocalPaths(const std::vector<std::string>& paths);
+
+    // While an operation runs the list shows the wait cursor.
+    void ShowOperationRunning(bool running);
+
+private:
+    class CViewAdapter;
+    class CDropTarget;
+
+    wxString OnGetItemText(long item, long column) const override;
+    int OnGetItemImage(long item) const override;
+
+    void OnColumnClick(wxListEvent& event);
+    void OnActivated(wxListEvent& event);
+    void AfterClick();
+    int MinimumColumnWidth(int column, const std::string& heading) const;
+    void SelectOnly(const std::vector<int>& rows);
+
+    CMainFrame& m_frame;
+    CFileListModel m_model;
+    std::string m_selectionText;
+    std::unique_ptr<CViewAdapter> m_view;
+};
+
+class CListFormView final : public wxPanel {
+public:
+    CListFormView(wxWindow* parent, CMainFrame& frame);
+
+    CFileListCtrl* GetFileListCtrl() const { return m_list; }
+    wxGauge* GetProgressCtrl() const { return m_progress; }
+    CHyperLinkStatic* GetLocationLink() const { return m_link; }
+    wxStaticText* GetLocationCaption() const { return m_locationCaption; }
+    wxStaticText* GetProgressCaption() const { return m_progressCaption; }
+
+    // The working folder shown as the link, which opens it.
+    void SetLocationText(const std::string& text);
+    const std::string& GetLocationText() const { return m_locationText; }
+    // The top row shows the progress bar instead of the working folder.
+    void ShowProgress(bool shown);
+    void SetProgress(int position);
+
+    // The context menu for the selection now: the file menu with files selected, else the
+    // project menu, every entry greyed.
+    std::unique_ptr<wxMenu> BuildContextMenu();
+    // Runs a context-menu entry as the frame's command.
+    void RunContextEntry(int id);
+    void ShowContextMenu(const wxPoint& screenPoint);
+
+    // The selected files shared into a project (the end of a drag onto the tree); false
+    // when nothing was shared.
+    bool ShareSelectedFilesInto(const std::string& project);
+    // Whether selected files may be dropped on the project now.
+    bool CanDropSelectedFilesOn(const std::string& project) const;
+
+    // The file list became the pane the user works in.
+    void Activate();
+
+private:
+    void OnBeginDrag(wxListEvent& event);
+    void OnDragMotion(wxMouseEvent& event);
+    void OnDragEnd(wxMouseEvent& event);
+    void EndDrag();
+    void OnPaint(wxPaintEvent& event);
+
+    CMainFrame& m_frame;
+    wxStaticText* m_progressCaption = nullptr;
+    CHyperLinkStatic* m_link = nullptr;
+    wxGauge* m_progress = nullptr;
+    CFileListCtrl* m_list = nullptr;
+    wxStaticText* m_locationCaption = nullptr;
+    wxSizer* m_topRow = nullptr;
+    std::string m_locationText;
+
+    bool m_dragging = false;
+    bool m_dropAllowed = true;
+    std::string m_dropProject;
+    CProjectTreeCtrl* m_highlightTree = nullptr;
+};
+
+}  // namespace qst

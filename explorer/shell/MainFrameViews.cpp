@@ -1,0 +1,230 @@
+// The main frame as its views see it: the shared state the views set (the active pane, the
+// status-bar panes, the location bar), the views filled from the cache after a login, and
+// the host the views' rules run their work through (rules/ViewHost.h, rules/FileDrop.h).
+
+#include <wx/statusbr.h>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ClientUiTools.h"
+#include "client/foundation/ExplorerTreeRoutines.h"
+#include "client/foundation/ProjectPaths.h"
+#include "client/foundation/ui/HelpMessageBox.h"
+#include "explorer/shell/DialogBar.h"
+#include "explorer/shell/FileListView.h"
+#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/OutputView.h"
+#include "explorer/shell/ProjectTreeView.h"
+#include "explorer/shell/rules/FileList.h"
+#include "explorer/shell/rules/ShellCommands.h"
+
+namespace qst {
+namespace {
+
+// Sort columns a login takes from the saved state: the columns before the folder.
+constexpr int kLastRestoredSortColumn = 6;
+
+}  // namespace
+
+CFileListCtrl* CMainFrame::GetFileListCtrl() const {
+    return m_listView != nullptr ? m_listView->GetFileListCtrl() : nullptr;
+}
+
+void CMainFrame::SetFileListActive(bool active) {
+    if (m_fileListActive == active) {
+        return;
+    }
+    m_fileListActive = active;
+    if (IsShown()) {
+        UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    }
+}
+
+bool CMainFrame::IsCheckedOutItem(CFileItemInfo item) {
+    return IsCheckedOutCode(item.iconCode);
+}
+
+void CMainFrame::SetSortPaneText(const std::string& columnWord) {
+    SetStatusText(wxString::FromUTF8(SortPaneText(columnWord)), kSortPane);
+}
+
+void CMainFrame::SetItemCountPaneText(int count) {
+    SetStatusText(wxString::FromUTF8(ItemCountPaneText(count)), kItemCountPane);
+}
+
+void CMainFrame::SetLocationBarText(const std::string& path) {
+    const std::size_t first = path.find_first_not_of(" \t");
+    const std::string trimmed = first == std::string::npos
+                                    ? std::string()
+                                    : path.substr(first, path.find_last_not_of(" \t") - first + 1);
+    m_dialogBar->SetLocationText(trimmed);
+}
+
+void CMainFrame::GetFileListSelection(int& files, int& projects, int& roots,
+                                      std::vector<std::string>& fileNames,
+                                      std::vector<std::string>& projectNames) const {
+    files = 0;
+    projects = 0;
+    roots = 0;
+    const CFileListCtrl* list = GetFileListCtrl();
+    if (list == nullptr) {
+        return;
+    }
+    const FileListSelection selection = list->CollectSelection();
+    files = selection.files;
+    projects = selection.projects;
+    roots = selection.roots;
+    if (files + projects + roots > 0) {
+        fileNames = selection.fileNames;
+        projectNames = selection.projectNames;
+    }
+}
+
+FrameCommandState CMainFrame::CommandState(int command) const {
+    FrameCommandState state;
+    state.connected = m_connected;
+    state.operationRunning = m_operationRunning;
+    state.fileListActive = m_fileListActive;
+    if (const CFileListCtrl* list = GetFileListCtrl()) {
+        state.selectedFiles = list->CountSelectedFiles();
+    }
+    // While an operation runs its worker owns the cache, and every command that looks at
+    // the cache is disabled anyway.
+    if (m_engine && !m_operationRunning) {
+        const CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+        state.currentProjectIsRoot = ProjectNamesEqual(cache.GetCurrentProject(), kRootProjectPath);
+        // Only the one command that needs it looks at the disk.
+        if (command == cmd::kExploreWorkingFolder) {
+            const std::string folder = cache.GetWorkingFolder(cache.GetCurrentProject());
+            state.workingFolderExists = !folder.empty() && FolderExists(folder);
+        }
+    }
+    return state;
+}
+
+std::string CMainFrame::LoggedInUser() const {
+    return m_engine ? m_engine->GetUserName() : std::string();
+}
+
+// ---- The views from the cache ------------------------------------------------------------
+
+void CMainFrame::FillViewsAfterLogin() {
+    if (!m_engine || m_treeView == nullptr || m_listView == nullptr) {
+        return;
+    }
+    const CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    m_treeView->GetTreeCtrl()->ResetToRoot();
+    RebuildProjectItem(kRootProjectPath);
+    // Selecting the current project fills the file list.
+    FillTreeAt(cache.GetCurrentProject(), false);
+    m_listView->SetLocationText(cache.GetWorkingFolder(cache.GetCurrentProject()));
+    CExplorerState state;
+    std::string message;
+    state.Load(message);
+    if (state.m_fileListSortColumn >= 0 && state.m_fileListSortColumn <= kLastRestoredSortColumn) {
+        GetFileListCtrl()->SortItems(state.m_fileListSortColumn, state.m_sortAscending != 0);
+    }
+}
+
+void CMainFrame::ClearViews() {
+    if (m_treeView != nullptr) {
+        m_treeView->GetTreeCtrl()->DeleteAllItems();
+    }
+    if (m_listView != nullptr) {
+        m_listView->GetFileListCtrl()->RemoveAllItems();
+        m_listView->SetLocationText("");
+    }
+    if (m_outputView != nullptr) {
+        m_outputView->GetRichEditCtrl()->Clear();
+    }
+}
+
+void CMainFrame::RefillFileList() {
+    if (!m_engine || GetFileListCtrl() == nullptr) {
+        return;
+    }
+    CClientUiTools::PopulateFileList(m_engine->GetProjectTreeCache(), GetFileListCtrl()->View(),
+                                     LoggedInUser(), CClientUiTools::GetLocalComputerName());
+}
+
+void CMainFrame::RebuildProjectItem(const std::string& path) {
+    if (!m_engine || m_treeView == nullptr || !m_treeView->GetTreeCtrl()->GetRootItem().IsOk()) {
+        return;
+    }
+    RefreshProjectTreeItem(m_treeView->GetTreeCtrl()->Items(), m_engine->GetProjectTreeCache(),
+                           path);
+}
+
+void CMainFrame::FillTreeAt(const std::string& path, bool includeTarget) {
+    if (!m_engine || m_treeView == nullptr || !m_treeView->GetTreeCtrl()->GetRootItem().IsOk()) {
+        return;
+    }
+    FillProjectTreeCtrlAt(m_engine->GetProjectTreeCache(), m_treeView->GetTreeCtrl()->Items(), path,
+                          includeTarget);
+}
+
+void CMainFrame::ClearFileListSelection() {
+    if (CFileListCtrl* list = GetFileListCtrl()) {
+        list->SetSelectionText("");
+    }
+}
+
+void CMainFrame::ShowWorkingFolder(const std::string& folder) {
+    if (m_listView != nullptr) {
+        m_listView->SetLocationText(folder);
+    }
+}
+
+bool CMainFrame::AskYesNo(const std::string& question) {
+    return CHelpMessageBox::Show(this, question, MessageBoxIcon::question,
+                                 MessageBoxButtons::yesNo) == MessageBoxResult::yes;
+}
+
+void CMainFrame::ShowWarning(const std::string& text) {
+    CHelpMessageBox::Show(this, text, MessageBoxIcon::warning, MessageBoxButtons::ok);
+}
+
+// ---- Drops and double clicks -------------------------------------------------------------
+
+bool CMainFrame::CanTakeDrops() const {
+    return m_connected && !m_operationRunning && m_dropDialogs != nullptr && m_engine != nullptr;
+}
+
+bool CMainFrame::HandleDroppedPaths(const std::vector<std::string>& paths,
+                                    const std::string& project, const std::string& rootRefusal) {
+    if (!CanTakeDrops()) {
+        return false;
+    }
+    SetOperationRunning(true);
+    const DroppedPaths sorted = SortDroppedPaths(paths, rootRefusal);
+    for (const std::string& refusal : sorted.refusals) {
+        AppendOutput(refusal, 0);
+    }
+    CFileDropHandler(*this).HandleFileDrop(sorted.folders, sorted.files, project);
+    SetOperationRunning(false);
+    return true;
+}
+
+void CMainFrame::OnFileDoubleClick() {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    const std::string tool = settings.GetEditorAndViewer();
+    switch (FileDoubleClickAction(settings.GetDoubleClickOnFile(), tool)) {
+        case FileDoubleClick::toolPathTooLong:
+            CHelpMessageBox::Show(this, ViewerPathTooLongText(tool), MessageBoxIcon::error,
+                                  MessageBoxButtons::ok);
+            break;
+        case FileDoubleClick::view:
+            RunCommand(cmd::kViewFile);
+            break;
+        case FileDoubleClick::edit:
+            RunCommand(cmd::kEditFile);
+            break;
+        case FileDoubleClick::askViewOrEdit:
+            // The choice between viewing and editing is a dialog of the View File command;
+            // until that command has its work a double click asks nothing.
+            break;
+    }
+}
+
+}  // namespace qst

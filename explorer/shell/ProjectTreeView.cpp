@@ -1,0 +1,401 @@
+#include "explorer/shell/ProjectTreeView.h"
+
+#include <wx/dnd.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ExplorerTreeRoutines.h"
+#include "client/foundation/ProjectPaths.h"
+#include "client/foundation/StatusCodes.h"
+#include "client/foundation/ui/ExplorerImages.h"
+#include "explorer/shell/CommandArt.h"
+#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/rules/FileList.h"
+#include "explorer/shell/rules/FrameState.h"
+#include "explorer/shell/rules/ProjectTree.h"
+
+namespace qst {
+namespace {
+
+constexpr wxWindowID kTreeControlId = 1001;
+
+TreeItemId ToItem(const wxTreeItemId& id) {
+    return reinterpret_cast<TreeItemId>(id.GetID());
+}
+
+wxTreeItemId ToWx(TreeItemId item) {
+    return wxTreeItemId(reinterpret_cast<void*>(item));
+}
+
+int AutoRefreshOption() {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    return settings.GetAutoRefreshOption();
+}
+
+}  // namespace
+
+// The wx tree as the client library's tree routines see it. A project whose sub-projects
+// were never read gets an expander, so expanding it can read them.
+class CProjectTreeCtrl::CItemsAdapter final : public IEditableProjectTree {
+public:
+    CItemsAdapter(CProjectTreeCtrl& tree, CMainFrame& frame) : m_tree(tree), m_frame(frame) {}
+
+    TreeItemId GetRootItem() const override { return ToItem(m_tree.GetRootItem()); }
+    TreeItemId GetParentItem(TreeItemId item) const override {
+        return item == kNoTreeItem ? kNoTreeItem : ToItem(m_tree.GetItemParent(ToWx(item)));
+    }
+    TreeItemId GetChildItem(TreeItemId item) const override {
+        if (item == kNoTreeItem) {
+            return kNoTreeItem;
+        }
+        wxTreeItemIdValue cookie;
+        return ToItem(m_tree.GetFirstChild(ToWx(item), cookie));
+    }
+    TreeItemId GetNextSiblingItem(TreeItemId item) const override {
+        return item == kNoTreeItem ? kNoTreeItem : ToItem(m_tree.GetNextSibling(ToWx(item)));
+    }
+    std::string GetItemText(TreeItemId item) const override {
+        return item == kNoTreeItem ? std::string() : m_tree.GetItemText(ToWx(item)).utf8_string();
+    }
+    TreeItemId InsertItem(TreeItemId parent, const std::string& text, int image,
+                          int selectedImage) override {
+        if (parent == kNoTreeItem) {
+            return kNoTreeItem;
+        }
+        const wxTreeItemId item =
+            m_tree.AppendItem(ToWx(parent), wxString::FromUTF8(text), image, selectedImage);
+        if (item.IsOk() && m_frame.GetEngine() != nullptr) {
+            const CProjectInfo project = m_frame.GetEngine()->GetProjectTreeCache().GetProjectInfo(
+                m_tree.ProjectPathOf(item));
+            m_tree.SetItemHasChildren(item, ShowsExpander(false, project.subProjectsFetched));
+        }
+        return ToItem(item);
+    }
+    void Expand(TreeItemId item) override {
+        if (item != kNoTreeItem) {
+            m_tree.Expand(ToWx(item));
+        }
+    }
+    void SelectItem(TreeItemId item) override {
+        if (item != kNoTreeItem) {
+            m_tree.SelectItem(ToWx(item));
+            m_tree.EnsureVisible(ToWx(item));
+        }
+    }
+    void DeleteItem(TreeItemId item) override {
+        if (item != kNoTreeItem) {
+            m_tree.Delete(ToWx(item));
+        }
+    }
+    void SetItemImages(TreeItemId item, int image, int selectedImage) override {
+        if (item != kNoTreeItem) {
+            m_tree.SetItemImage(ToWx(item), image, wxTreeItemIcon_Normal);
+            m_tree.SetItemImage(ToWx(item), selectedImage, wxTreeItemIcon_Selected);
+        }
+    }
+
+private:
+    CProjectTreeCtrl& m_tree;
+    CMainFrame& m_frame;
+};
+
+// Local files dragged from the desktop: the project under the pointer shows as the target.
+class CProjectTreeCtrl::CDropTarget final : public wxFileDropTarget {
+public:
+    explicit CDropTarget(CProjectTreeCtrl& tree) : m_tree(tree) {}
+
+    wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult) override {
+        const wxTreeItemId item = m_tree.HitTest(wxPoint(x, y));
+        if (!item.IsOk()) {
+            m_tree.ShowDropHighlight(wxTreeItemId());
+            return wxDragNone;
+        }
+        m_tree.ShowDropHighlight(item);
+        return wxDragCopy;
+    }
+    void OnLeave() override { m_tree.ShowDropHighlight(wxTreeItemId()); }
+    bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& names) override {
+        const wxTreeItemId item = m_tree.HitTest(wxPoint(x, y));
+        if (!item.IsOk()) {
+            m_tree.ShowDropHighlight(wxTreeItemId());
+            return false;
+        }
+        m_tree.Expand(item);
+        std::vector<std::string> paths;
+        for (const wxString& name : names) {
+            paths.push_back(name.utf8_string());
+        }
+        // The drop's work runs once the desktop's drag has ended.
+        m_tree.CallAfter([&tree = m_tree, item, paths] { tree.DropLocalPathsOn(item, paths); });
+        return true;
+    }
+
+private:
+    CProjectTreeCtrl& m_tree;
+};
+
+CProjectTreeCtrl::CProjectTreeCtrl(wxWindow* parent, wxWindowID id, CMainFrame& frame)
+    : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
+                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_NONE),
+      m_frame(frame),
+      m_items(std::make_unique<CItemsAdapter>(*this, frame)) {
+    InitProjectTreeImageList(*this);
+    SetDropTarget(new CDropTarget(*this));
+    Bind(wxEVT_TREE_ITEM_EXPANDED, &CProjectTreeCtrl::OnExpanded, this);
+    Bind(wxEVT_TREE_SEL_CHANGED, &CProjectTreeCtrl::OnSelectionChanged, this);
+    Bind(wxEVT_TREE_BEGIN_DRAG, &CProjectTreeCtrl::OnBeginDrag, this);
+    Bind(wxEVT_TREE_DELETE_ITEM, [this](wxTreeEvent& event) {
+        if (event.GetItem() == m_dropHighlight) {
+            m_dropHighlight = wxTreeItemId();
+        }
+    });
+    Bind(wxEVT_MOTION, &CProjectTreeCtrl::OnDragMotion, this);
+    Bind(wxEVT_LEFT_UP, &CProjectTreeCtrl::OnDragEnd, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { EndDrag(); });
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        m_frame.SetFileListActive(false);
+        event.Skip();
+    });
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        m_frame.SetFileListActive(false);
+        event.Skip();
+    });
+    Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
+        const wxTreeItemId item = HitTest(event.GetPosition());
+        m_frame.SetFileListActive(false);
+        if (m_frame.IsOperationRunning()) {
+            return;
+        }
+        if (item.IsOk()) {
+            SelectItem(item);
+        }
+        ShowContextMenu(ClientToScreen(event.GetPosition()));
+    });
+    Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
+        m_frame.SetFileListActive(false);
+        if (m_frame.IsOperationRunning()) {
+            return;
+        }
+        ShowContextMenu(event.GetPosition());
+    });
+}
+
+CProjectTreeCtrl::~CProjectTreeCtrl() {
+    // The items go while this object is whole: deleting them sends events.
+    m_selecting = true;
+    m_dragging = false;
+    DeleteAllItems();
+}
+
+IEditableProjectTree& CProjectTreeCtrl::Items() {
+    return *m_items;
+}
+
+std::string CProjectTreeCtrl::ProjectPathOf(const wxTreeItemId& item) const {
+    return item.IsOk() ? GetProjectPathOfTreeItem(*m_items, ToItem(item)) : std::string();
+}
+
+wxTreeItemId CProjectTreeCtrl::ItemOfPath(const std::string& path) const {
+    const TreeItemId root = m_items->GetRootItem();
+    if (root == kNoTreeItem) {
+        return {};
+    }
+    if (ProjectNamesEqual(path, kRootProjectPath)) {
+        return ToWx(root);
+    }
+    // Walks down by name without inserting anything.
+    TreeItemId current = root;
+    std::string rest = path.size() > 2 ? path.substr(2) : std::string();
+    while (!rest.empty() && current != kNoTreeItem) {
+        const std::size_t slash = rest.find('/');
+        const std::string name = rest.substr(0, slash);
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+        TreeItemId child = m_items->GetChildItem(current);
+        while (child != kNoTreeItem && !ProjectNamesEqual(m_items->GetItemText(child), name)) {
+            child = m_items->GetNextSiblingItem(child);
+        }
+        current = child;
+    }
+    return current == kNoTreeItem ? wxTreeItemId() : ToWx(current);
+}
+
+void CProjectTreeCtrl::ResetToRoot() {
+    m_selecting = true;
+    DeleteAllItems();
+    m_selecting = false;
+    AddRoot(kRootProjectPath, kProjectImagePlain, kProjectImagePlain + 1);
+}
+
+void CProjectTreeCtrl::OnExpanded(wxTreeEvent& event) {
+    if (m_selecting || !m_frame.IsConnected() || m_frame.IsOperationRunning() ||
+        m_frame.GetEngine() == nullptr) {
+        return;
+    }
+    const std::string path = ProjectPathOf(event.GetItem());
+    if (!path.empty()) {
+        ExpandProject(m_frame.ViewHost(), path, AutoRefreshOption());
+    }
+}
+
+void CProjectTreeCtrl::OnSelectionChanged(wxTreeEvent& event) {
+    // A selection made while a selection is handled (the tree filled around the project)
+    // is that selection's own.
+    if (m_selecting || !m_frame.IsConnected() || m_frame.IsOperationRunning() ||
+        m_frame.GetEngine() == nullptr || m_frame.GetListFormView() == nullptr) {
+        return;
+    }
+    const std::string path = ProjectPathOf(event.GetItem());
+    if (path.empty()) {
+        return;
+    }
+    m_selecting = true;
+    SelectProject(m_frame.ViewHost(), path, AutoRefreshOption(), event.GetOldItem().IsOk());
+    m_selecting = false;
+}
+
+std::unique_ptr<wxMenu> CProjectTreeCtrl::BuildContextMenu() {
+    if (!GetSelection().IsOk()) {
+        return nullptr;
+    }
+    const bool atRoot =
+        m_frame.GetEngine() == nullptr ||
+        ProjectNamesEqual(m_frame.GetEngine()->GetProjectTreeCache().GetCurrentProject(),
+                          kRootProjectPath);
+    auto menu = std::make_unique<wxMenu>();
+    for (const ContextMenuEntry& entry : ProjectTreeContextMenu()) {
+        if (entry.id == 0) {
+            menu->AppendSeparator();
+            continue;
+        }
+        wxMenuItem* item = menu->Append(WxIdOfCommand(entry.id), wxString::FromUTF8(entry.text));
+        item->Enable(IsProjectTreeMenuEntryEnabled(entry.id, m_frame.IsConnected(),
+                                                   m_frame.IsOperationRunning(), atRoot) &&
+                     m_frame.HasHandler(entry.command));
+    }
+    return menu;
+}
+
+void CProjectTreeCtrl::RunContextEntry(int id) {
+    if (const int command = FrameCommandOfContextEntry(id); command != 0) {
+        m_frame.RunCommand(command);
+    }
+}
+
+void CProjectTreeCtrl::ShowContextMenu(const wxPoint& screenPoint) {
+    std::unique_ptr<wxMenu> menu = BuildContextMenu();
+    if (!menu) {
+        return;
+    }
+    wxPoint point = screenPoint;
+    wxRect rect;
+    if (GetBoundingRect(GetSelection(), rect, true) &&
+        (point == wxDefaultPosition || !rect.Contains(ScreenToClient(point)))) {
+        // From the keyboard, or outside the item: under the item's middle.
+        point = ClientToScreen(wxPoint(rect.GetRight() / 2, rect.GetTop()));
+    }
+    const int chosen = GetPopupMenuSelectionFromUser(*menu, ScreenToClient(point));
+    if (chosen != wxID_NONE) {
+        RunContextEntry(CommandOfWxId(chosen));
+    }
+}
+
+bool CProjectTreeCtrl::CanDragProjects() const {
+    return m_frame.IsConnected() && !m_frame.IsOperationRunning() &&
+           m_frame.GetShareRenameDialog() != nullptr;
+}
+
+void CProjectTreeCtrl::OnBeginDrag(wxTreeEvent& event) {
+    if (!CanDragProjects() || !event.GetItem().IsOk()) {
+        return;
+    }
+    m_sourcePath = ProjectPathOf(event.GetItem());
+    m_dragging = true;
+    m_dropAllowed = false;
+    CaptureMouse();
+}
+
+void CProjectTreeCtrl::ShowDropHighlight(const wxTreeItemId& item) {
+    if (m_dropHighlight.IsOk() && m_dropHighlight != item) {
+        SetItemDropHighlight(m_dropHighlight, false);
+    }
+    m_dropHighlight = item;
+    if (item.IsOk()) {
+        SetItemDropHighlight(item, true);
+    }
+}
+
+void CProjectTreeCtrl::OnDragMotion(wxMouseEvent& event) {
+    if (!m_dragging) {
+        event.Skip();
+        return;
+    }
+    const wxPoint point = event.GetPosition();
+    const wxTreeItemId item =
+        wxRect(GetClientSize()).Contains(point) ? HitTest(point) : wxTreeItemId();
+    ShowDropHighlight(item);
+    m_dropAllowed = item.IsOk() && CanDropProjectOn(m_sourcePath, ProjectPathOf(item));
+    SetCursor(m_dropAllowed ? wxCursor(wxCURSOR_ARROW) : wxCursor(wxCURSOR_NO_ENTRY));
+}
+
+void CProjectTreeCtrl::OnDragEnd(wxMouseEvent& event) {
+    if (!m_dragging) {
+        event.Skip();
+        return;
+    }
+    const wxPoint point = event.GetPosition();
+    const wxTreeItemId item =
+        wxRect(GetClientSize()).Contains(point) ? HitTest(point) : wxTreeItemId();
+    const bool allowed =
+        m_dropAllowed && item.IsOk() && CanDropProjectOn(m_sourcePath, ProjectPathOf(item));
+    const std::string source = m_sourcePath;
+    EndDrag();
+    if (allowed) {
+        DropProjectOn(source, ProjectPathOf(item));
+    }
+}
+
+void CProjectTreeCtrl::EndDrag() {
+    m_dragging = false;
+    if (HasCapture()) {
+        ReleaseMouse();
+    }
+    ShowDropHighlight(wxTreeItemId());
+    SetCursor(m_frame.IsOperationRunning() ? wxCursor(wxCURSOR_WAIT) : wxNullCursor);
+}
+
+int CProjectTreeCtrl::DropProjectOn(const std::string& source, const std::string& target) {
+    IShareRenameDialog* dialog = m_frame.GetShareRenameDialog();
+    if (dialog == nullptr || m_frame.GetEngine() == nullptr) {
+        return kStatusCanceledByUser;
+    }
+    return ShareDraggedProject(m_frame.ViewHost(), *dialog, source, target);
+}
+
+bool CProjectTreeCtrl::DropLocalPathsOn(const wxTreeItemId& item,
+                                        const std::vector<std::string>& paths) {
+    const std::string target = ProjectPathOf(item);
+    if (target.empty() || !m_frame.HandleDroppedPaths(paths, target, kTreeRootFolderRefusal)) {
+        ShowDropHighlight(wxTreeItemId());
+        return false;
+    }
+    ShowDropHighlight(wxTreeItemId());
+    m_frame.RebuildProjectItem(target);
+    m_frame.FillTreeAt(m_frame.GetEngine()->GetProjectTreeCache().GetCurrentProject(), true);
+    return true;
+}
+
+void CProjectTreeCtrl::ShowOperationRunning(bool running) {
+    SetCursor(running ? wxCursor(wxCURSOR_WAIT) : wxNullCursor);
+}
+
+CQSTTreeView::CQSTTreeView(wxWindow* parent, CMainFrame& frame) : wxPanel(parent, wxID_ANY) {
+    m_tree = new CProjectTreeCtrl(this, kTreeControlId, frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_tree, 1, wxEXPAND);
+    SetSizer(sizer);
+}
+
+}  // namespace qst

@@ -1,0 +1,86 @@
+#pragma once
+
+// The left pane of the explorer window: CQSTTreeView, which hosts CProjectTreeCtrl, the
+// server's project tree as the project-tree cache holds it. Selecting a project makes it
+// the current project and fills the file list; expanding or selecting one reads it from the
+// server when the "Auto Refresh Option" asks for it; a project that was never read shows an
+// expander, and expanding it reads it. A project dragged onto another is shared there, local
+// files dropped on a project are added to it, and the context menu offers the project
+// commands. What each of these does is decided in rules/ProjectTree.h and rules/FileDrop.h;
+// the items are built by the client library's tree routines through IEditableProjectTree.
+
+#include <wx/panel.h>
+#include <wx/treectrl.h>
+
+#include <memory>
+#include <string>
+
+#include "client/foundation/TreeView.h"
+
+class wxMenu;
+
+namespace qst {
+
+class CMainFrame;
+
+class CProjectTreeCtrl final : public wxTreeCtrl {
+public:
+    CProjectTreeCtrl(wxWindow* parent, wxWindowID id, CMainFrame& frame);
+    ~CProjectTreeCtrl() override;
+
+    // The tree as the client library fills it.
+    IEditableProjectTree& Items();
+
+    // The server path of an item ("$/" for the root); empty for none.
+    std::string ProjectPathOf(const wxTreeItemId& item) const;
+    wxTreeItemId ItemOfPath(const std::string& path) const;
+    // "$/" as the only item, or nothing at all.
+    void ResetToRoot();
+
+    // The project menu for the item under a point (selected first), or null without one.
+    std::unique_ptr<wxMenu> BuildContextMenu();
+    void RunContextEntry(int id);
+    void ShowContextMenu(const wxPoint& screenPoint);
+
+    // A project dragged onto another: the share, as at the end of a drag.
+    int DropProjectOn(const std::string& source, const std::string& target);
+    // Local paths dropped on a project's item; false when they could not be taken.
+    bool DropLocalPathsOn(const wxTreeItemId& item, const std::vector<std::string>& paths);
+    // Whether a project drag may start now.
+    bool CanDragProjects() const;
+
+    void ShowOperationRunning(bool running);
+    // The item shown as the target of a drop; none removes the mark.
+    void ShowDropHighlight(const wxTreeItemId& item);
+
+private:
+    class CItemsAdapter;
+    class CDropTarget;
+
+    void OnExpanded(wxTreeEvent& event);
+    void OnSelectionChanged(wxTreeEvent& event);
+    void OnBeginDrag(wxTreeEvent& event);
+    void OnDragMotion(wxMouseEvent& event);
+    void OnDragEnd(wxMouseEvent& event);
+    void EndDrag();
+
+    CMainFrame& m_frame;
+    std::unique_ptr<CItemsAdapter> m_items;
+    bool m_selecting = false;
+    bool m_dragging = false;
+    bool m_dropAllowed = true;
+    std::string m_sourcePath;
+    wxTreeItemId m_dropHighlight;
+};
+
+class CQSTTreeView final : public wxPanel {
+public:
+    CQSTTreeView(wxWindow* parent, CMainFrame& frame);
+
+    CProjectTreeCtrl* GetTreeCtrl() const { return m_tree; }
+
+private:
+    CProjectTreeCtrl* m_tree = nullptr;
+};
+
+}  // namespace qst

@@ -1,0 +1,118 @@
+#pragma once
+
+// The main frame as the explorer's shared state, apart from its window: the options last
+// chosen in the History Options dialogs (kept for the run only), the status-bar texts the
+// views write, which commands of the frame are enabled in which state, and the context
+// menus of the file list and the project tree with their enabling.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/OleDateTime.h"
+
+namespace qst {
+
+// ---- History options -------------------------------------------------------------------
+
+// The date filters of the History Options dialogs, in the order of their radio buttons.
+inline constexpr int kHistoryNoDateFilter = 0;
+inline constexpr int kHistoryOnOrBefore = 1;
+inline constexpr int kHistoryOnOrAfter = 2;
+inline constexpr int kHistoryFromTo = 3;
+inline constexpr int kHistoryPastDays = 4;
+
+struct FrameHistoryOptions {
+    bool fileIncludeLabels = true;
+    bool fileLabelsOnly = false;
+    bool projectIncludeLabels = true;
+    bool projectLabelsOnly = false;
+    bool projectIncludeFileHistory = false;
+    platform::COleDateTime fromDate;
+    platform::COleDateTime toDate;
+    platform::COleDateTime beforeDate;
+    platform::COleDateTime afterDate;
+    int pastDays = 7;
+    int dateFilter = kHistoryNoDateFilter;
+};
+
+// The options a run starts with: the range is the year before now.
+FrameHistoryOptions DefaultHistoryOptions(const platform::COleDateTime& now);
+
+// ---- Status-bar panes --------------------------------------------------------------------
+
+inline constexpr int kSortPane = 3;
+inline constexpr int kItemCountPane = 4;
+
+// "Sort: " and the column word.
+std::string SortPaneText(const std::string& columnWord);
+// "%d Items" above 0, "%d Item" for 0, empty for a negative count.
+std::string ItemCountPaneText(int count);
+
+// Whether a check-out state code stands for a checked-out file (by one user or several).
+bool IsCheckedOutCode(int iconCode);
+
+// ---- Command enabling --------------------------------------------------------------------
+
+// What the enabling of the frame's commands looks at.
+struct FrameCommandState {
+    bool connected = false;
+    bool operationRunning = false;
+    // The file list is the pane the user works in (else the project tree).
+    bool fileListActive = false;
+    // File rows selected in the file list.
+    int selectedFiles = 0;
+    // The cache's current project is "$/".
+    bool currentProjectIsRoot = true;
+    // The current project's working folder is a folder on disk.
+    bool workingFolderExists = false;
+};
+
+// Whether the command is enabled in the state; none for the commands whose enabling is
+// decided elsewhere (the operation commands, the styles and the panes).
+std::optional<bool> FrameCommandEnabled(int command, const FrameCommandState& state);
+
+// ---- Context menus -----------------------------------------------------------------------
+
+// An entry of a context menu: its own id, its text and the frame's command it runs; id 0 is
+// a separator.
+struct ContextMenuEntry {
+    int id;
+    const char* text;
+    int command;
+};
+
+inline constexpr char kFileListMenuTitle[] = "FileList's menu";
+inline constexpr char kProjectTreeMenuTitle[] = "ProjectTree's Menu";
+
+// The file list's menu for selected files, and the project tree's menu (also shown by the
+// file list with no file selected, every command greyed).
+const std::vector<ContextMenuEntry>& FileListContextMenu();
+const std::vector<ContextMenuEntry>& ProjectTreeContextMenu();
+// The frame's command of a context-menu id of either menu; 0 for none.
+int FrameCommandOfContextEntry(int id);
+
+// A selected file as the file list's menu sees it (from its cached record).
+struct SelectedFileFacts {
+    bool checkedOut = false;
+    bool checkedOutByMe = false;
+};
+
+struct FileListMenuState {
+    bool connected = false;
+    bool operationRunning = false;
+    bool fileListActive = false;
+    // Selected rows of other kinds than files (the list holds files only today).
+    int otherRows = 0;
+    std::vector<SelectedFileFacts> files;
+};
+
+// Whether an entry of the file list's menu is enabled. With nothing selected, or rows of
+// other kinds among the selection, every entry of either menu is greyed.
+bool IsFileListMenuEntryEnabled(int id, const FileListMenuState& state);
+// Whether an entry of the project tree's menu is enabled: every entry when connected and
+// no operation runs; Delete and Rename also need a project other than the root.
+bool IsProjectTreeMenuEntryEnabled(int id, bool connected, bool operationRunning,
+                                   bool currentProjectIsRoot);
+
+}  // namespace qst

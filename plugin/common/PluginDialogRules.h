@@ -1,0 +1,113 @@
+#pragma once
+
+// The rules of the small windows that both plug-ins show while an operation runs, without
+// the windows: the progress dialog of a running operation, and the question dialogs with
+// which a front end answers the engine's prompts (two options and OK, yes/no to all, or a
+// row of choice buttons, each with an apply-to-all box). plugin/common/ui builds the
+// windows over them; each plug-in gives its own captions, labels and help ids.
+
+#include <string>
+
+namespace qst {
+
+// ---- The progress dialog ------------------------------------------------------------------
+
+struct ProgressDialogLook {
+    std::string caption;
+    // A read-only box of several lines (else one centred line).
+    bool multiLineText = false;
+    // A percent shows the bar (else the bar stays hidden, whatever the percent).
+    bool showsBar = true;
+    // Every status text goes on to the owner's OutputText.
+    bool forwardsText = true;
+};
+
+// What the dialog shows and whether it may close. It closes only after the operation has
+// ended: the user's close box and Escape are ignored until then, and Cancel only asks the
+// operation to stop.
+class CProgressDialogState {
+public:
+    explicit CProgressDialogState(const ProgressDialogLook& look) : m_look(look) {}
+
+    // A percent from the worker: 0 hides the bar, any other value shows it at the value
+    // (clamped to 0..100) where the look shows a bar at all.
+    void OnPercent(int percent);
+    // A status text from the worker: the only one shown. True when it goes on to the
+    // owner's OutputText.
+    bool OnStatusText(const std::string& text);
+    // The operation has returned: closing is allowed from now on.
+    void OnOperationEnded() { m_closingAllowed = true; }
+    // The user's close box or Escape: true when the dialog may end.
+    bool MayClose() const { return m_closingAllowed; }
+
+    bool IsBarShown() const { return m_barShown; }
+    int BarPosition() const { return m_position; }
+    const std::string& StatusText() const { return m_text; }
+    const ProgressDialogLook& Look() const { return m_look; }
+
+private:
+    ProgressDialogLook m_look;
+    bool m_closingAllowed = false;
+    bool m_barShown = false;
+    int m_position = 0;
+    std::string m_text;
+};
+
+// ---- Question dialogs ---------------------------------------------------------------------
+
+// One answer of a question dialog: the engine's choice (kAnswerYes ... kAnswerMerge of the
+// engine's answers) and the apply-to-all flag; a cancelled dialog gives no answer.
+struct QuestionAnswer {
+    int choice = 0;
+    int applyToAll = 0;
+    bool operator==(const QuestionAnswer&) const = default;
+};
+
+// Two radio options and OK. The first option is selected and apply-to-all cleared when the
+// dialog opens, whatever the caller preset; OK gives the chosen option's choice.
+class CRadioQuestionRules {
+public:
+    CRadioQuestionRules(int firstChoice, int secondChoice)
+        : m_firstChoice(firstChoice), m_secondChoice(secondChoice) {}
+
+    // The option selected and the box as the dialog opens.
+    int InitialOption() const { return 0; }
+    int InitialApplyToAll() const { return 0; }
+    // OK with the selected option (0 or 1; -1 for none, which answers the first
+    // option's choice, as the dialog opens with it selected) and the box.
+    QuestionAnswer OnOk(int option, bool applyToAll) const;
+
+private:
+    int m_firstChoice;
+    int m_secondChoice;
+};
+
+// The four buttons of a yes/no-to-all dialog.
+enum class YesNoAllButton { yes, yesAll, no, noAll };
+
+// The dialog's own answer: 1 after Yes or Yes All, 0 after No or No All, with apply-to-all
+// set by the two "All" buttons.
+struct YesNoAllResult {
+    int answer = 0;
+    int applyToAll = 0;
+    bool operator==(const YesNoAllResult&) const = default;
+};
+YesNoAllResult YesNoAllResultOf(YesNoAllButton button);
+// The engine's choice of that answer: 1 becomes kAnswerYes, 0 kAnswerNo.
+QuestionAnswer EngineAnswerOf(const YesNoAllResult& result);
+
+// A row of choice buttons (replace, merge, leave...) beside an apply-to-all box whose state
+// each button takes with it. The box starts as the caller preset it.
+class CChoiceButtonsRules {
+public:
+    explicit CChoiceButtonsRules(int presetApplyToAll = 0) : m_preset(presetApplyToAll) {}
+    int InitialApplyToAll() const { return m_preset; }
+    QuestionAnswer OnButton(int choice, bool applyToAll) const {
+        return {choice, applyToAll ? 1 : 0};
+    }
+
+private:
+    int m_preset;
+};
+
+}  // namespace qst

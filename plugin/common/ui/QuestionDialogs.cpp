@@ -1,0 +1,164 @@
+#include "plugin/common/ui/QuestionDialogs.h"
+
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+
+#include "plugin/common/ui/PluginWindows.h"
+
+namespace qst {
+namespace {
+
+wxString Utf8(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+
+}  // namespace
+
+CQuestionDialogBase::CQuestionDialogBase(wxWindow* parent, const std::string& caption,
+                                         const std::string& question, QuestionHelp help)
+    : wxDialog(parent, wxID_ANY, Utf8(caption)),
+      m_question(question),
+      m_helpAction(std::move(help)) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticBitmap(this, wxID_ANY,
+                                wxArtProvider::GetBitmap(wxART_QUESTION, wxART_MESSAGE_BOX)),
+             0, wxALL, 10);
+    m_text = new wxTextCtrl(this, wxID_ANY, Utf8(question), wxDefaultPosition,
+                            FromDIP(wxSize(400, 80)), wxTE_MULTILINE | wxTE_READONLY);
+    row->Add(m_text, 1, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 10);
+    top->Add(row, 1, wxEXPAND);
+    m_body = new wxBoxSizer(wxVERTICAL);
+    top->Add(m_body, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    SetSizer(top);
+    if (m_helpAction.f1) {
+        BindHelpKey(this, [this] {
+            if (m_helpAction.action) {
+                m_helpAction.action();
+            }
+        });
+    }
+}
+
+void CQuestionDialogBase::FinishLayout(wxBoxSizer* buttons) {
+    if (m_helpAction.button) {
+        m_help = new wxButton(this, wxID_HELP, "&Help");
+        m_help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            if (m_helpAction.action) {
+                m_helpAction.action();
+            }
+        });
+        buttons->Add(m_help, 0, wxLEFT, 6);
+    }
+    GetSizer()->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    GetSizer()->SetSizeHints(this);
+    CentreOnParent();
+}
+
+// ---- Two options and OK ----------------------------------------------------------------
+
+CRadioQuestionDialog::CRadioQuestionDialog(wxWindow* parent, const std::string& caption,
+                                           const std::string& question,
+                                           const RadioQuestionLabels& labels,
+                                           const CRadioQuestionRules& rules, QuestionHelp help)
+    : CQuestionDialogBase(parent, caption, question, std::move(help)), m_rules(rules) {
+    auto* group = new wxStaticBoxSizer(wxVERTICAL, this, Utf8(labels.group));
+    m_first = new wxRadioButton(group->GetStaticBox(), wxID_ANY, Utf8(labels.first),
+                                wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_second = new wxRadioButton(group->GetStaticBox(), wxID_ANY, Utf8(labels.second));
+    group->Add(m_first, 0, wxALL, 4);
+    group->Add(m_second, 0, wxALL, 4);
+    Body()->Add(group, 0, wxEXPAND | wxBOTTOM, 8);
+    m_all = new wxCheckBox(this, wxID_ANY, Utf8(labels.applyToAll));
+    Body()->Add(m_all, 0, wxBOTTOM, 4);
+
+    // The options and the box as the rules open them, whatever the caller preset.
+    (m_rules.InitialOption() == 1 ? m_second : m_first)->SetValue(true);
+    m_all->SetValue(m_rules.InitialApplyToAll() != 0);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_ok = new wxButton(this, wxID_OK, "&OK");
+    m_ok->SetDefault();
+    buttons->Add(m_ok);
+    buttons->Add(new wxButton(this, wxID_CANCEL, "&Cancel"), 0, wxLEFT, 6);
+    FinishLayout(buttons);
+    m_ok->SetFocus();
+
+    m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        const int option = m_first->GetValue() ? 0 : m_second->GetValue() ? 1 : -1;
+        m_answer = m_rules.OnOk(option, m_all->GetValue());
+        EndWith(wxID_OK);
+    });
+}
+
+// ---- Yes / No to all -------------------------------------------------------------------
+
+CYesNoAllDialog::CYesNoAllDialog(wxWindow* parent, const std::string& caption,
+                                 const std::string& question, bool yesIsDefault, QuestionHelp help)
+    : CQuestionDialogBase(parent, caption, question, std::move(help)) {
+    struct ButtonRow {
+        YesNoAllButton button;
+        const char* label;
+    };
+    static constexpr ButtonRow kRows[] = {{YesNoAllButton::yes, "&Yes"},
+                                          {YesNoAllButton::yesAll, "Yes &All"},
+                                          {YesNoAllButton::no, "&No"},
+                                          {YesNoAllButton::noAll, "N&o All"}};
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    for (const ButtonRow& row : kRows) {
+        auto* button = new wxButton(this, wxID_ANY, row.label);
+        buttons->Add(button, 0, wxLEFT, 6);
+        m_buttons[static_cast<int>(row.button)] = button;
+        button->Bind(wxEVT_BUTTON, [this, which = row.button](wxCommandEvent&) {
+            m_result = YesNoAllResultOf(which);
+            EndWith(wxID_OK);
+        });
+    }
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxLEFT, 6);
+    FinishLayout(buttons);
+    if (yesIsDefault) {
+        m_buttons[0]->SetDefault();
+        m_buttons[0]->SetFocus();
+    }
+}
+
+wxButton* CYesNoAllDialog::Button(YesNoAllButton button) const {
+    return m_buttons[static_cast<int>(button)];
+}
+
+// ---- A row of choice buttons -----------------------------------------------------------
+
+CChoiceButtonsDialog::CChoiceButtonsDialog(wxWindow* parent, const std::string& caption,
+                                           const std::string& question,
+                                           const std::vector<ChoiceButton>& buttons,
+                                           const std::string& applyToAllLabel,
+                                           const CChoiceButtonsRules& rules, QuestionHelp help)
+    : CQuestionDialogBase(parent, caption, question, std::move(help)), m_rules(rules) {
+    m_all = new wxCheckBox(this, wxID_ANY, Utf8(applyToAllLabel));
+    m_all->SetValue(m_rules.InitialApplyToAll() != 0);
+    Body()->Add(m_all, 0, wxBOTTOM, 4);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    for (const ChoiceButton& choice : buttons) {
+        auto* button = new wxButton(this, wxID_ANY, Utf8(choice.label));
+        row->Add(button, 0, wxLEFT, 6);
+        m_choiceButtons.push_back(button);
+        button->Bind(wxEVT_BUTTON, [this, value = choice.choice](wxCommandEvent&) {
+            m_answer = m_rules.OnButton(value, m_all->GetValue());
+            EndWith(wxID_OK);
+        });
+    }
+    row->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxLEFT, 6);
+    FinishLayout(row);
+    if (!m_choiceButtons.empty()) {
+        m_choiceButtons.front()->SetDefault();
+        m_choiceButtons.front()->SetFocus();
+    }
+}
+
+}  // namespace qst

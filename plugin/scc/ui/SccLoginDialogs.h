@@ -1,0 +1,136 @@
+#pragma once
+
+// The provider's dialogs of connecting and logging in: Connect To Server (with its proxy
+// part), Login, Change Password, and the Advanced Check Out Options that an IDE asks for
+// before a check-out. Each forwards the user's presses to its rules (ProviderConnection.h).
+
+#include <wx/dialog.h>
+
+#include <string>
+
+#include "plugin/common/ProxyFieldsRules.h"
+#include "plugin/scc/ProviderConnection.h"
+#include "plugin/scc/SccUserInterface.h"
+
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxComboBox;
+class wxStaticBoxSizer;
+class wxStaticText;
+class wxTextCtrl;
+
+namespace qst::scc {
+
+class CDialogConnectToServer final : public wxDialog {
+public:
+    CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules);
+
+    bool IsProxyPartShown() const { return m_proxyShown; }
+    // "&Option >>" / "&Option <<".
+    void ToggleProxyPart();
+    // The help of the dialog as it is now: 1125, or 1126 with the proxy part shown.
+    unsigned HelpId() const;
+    // "&Connect": ends with OK once the rules connected.
+    void OnConnect();
+
+    wxComboBox* ServerCombo() const { return m_server; }
+    wxComboBox* PortCombo() const { return m_port; }
+    wxChoice* ProxyTypeChoice() const { return m_proxyType; }
+    wxTextCtrl* ProxyHostEdit() const { return m_proxyHost; }
+    wxTextCtrl* ProxyPortEdit() const { return m_proxyPort; }
+    wxTextCtrl* ProxyUserEdit() const { return m_proxyUser; }
+    wxTextCtrl* ProxyPasswordEdit() const { return m_proxyPassword; }
+    wxButton* OptionButton() const { return m_option; }
+    // A type chosen in the list, as the list's selection event does.
+    void ChooseProxyType(int type);
+
+private:
+    ProxyFields ReadProxyFields() const;
+    void ShowProxyFields();
+    void OnProxyEdited();
+
+    CConnectToServerRules& m_rules;
+    CProxyFieldsRules m_proxy;
+    bool m_proxyShown = false;
+    bool m_filling = false;
+    wxComboBox* m_server = nullptr;
+    wxComboBox* m_port = nullptr;
+    wxButton* m_option = nullptr;
+    wxStaticBoxSizer* m_proxyBox = nullptr;
+    wxChoice* m_proxyType = nullptr;
+    wxTextCtrl* m_proxyHost = nullptr;
+    wxTextCtrl* m_proxyPort = nullptr;
+    wxTextCtrl* m_proxyUser = nullptr;
+    wxTextCtrl* m_proxyPassword = nullptr;
+};
+
+class CDialogSccLogin final : public wxDialog {
+public:
+    CDialogSccLogin(wxWindow* parent, CSccLoginRules& rules);
+
+    // How the dialog ended, after ShowModal.
+    LoginDialogEnd End() const { return m_end; }
+    // "&Login": ends with OK once logged in; otherwise the password is emptied.
+    void OnLogin();
+
+    wxTextCtrl* UserEdit() const { return m_user; }
+    wxTextCtrl* PasswordEdit() const { return m_password; }
+    wxChoice* DatabaseChoice() const { return m_database; }
+    wxCheckBox* RememberBox() const { return m_remember; }
+    wxStaticText* EncryptionText() const { return m_encryption; }
+    wxButton* ChangeServerButton() const { return m_changeServer; }
+
+private:
+    CSccLoginRules& m_rules;
+    LoginDialogEnd m_end = LoginDialogEnd::closed;
+    wxTextCtrl* m_user = nullptr;
+    wxTextCtrl* m_password = nullptr;
+    wxChoice* m_database = nullptr;
+    wxCheckBox* m_remember = nullptr;
+    wxStaticText* m_encryption = nullptr;
+    wxButton* m_changeServer = nullptr;
+};
+
+class CDialogSccChangePassword final : public wxDialog {
+public:
+    CDialogSccChangePassword(wxWindow* parent, CSccChangePasswordRules& rules);
+    // "OK": ends with OK after a change, with Cancel after the sixth refusal in a row.
+    void OnOk();
+
+    wxTextCtrl* NewEdit() const { return m_new; }
+    wxTextCtrl* VerifyEdit() const { return m_verify; }
+
+private:
+    CSccChangePasswordRules& m_rules;
+    wxTextCtrl* m_new = nullptr;
+    wxTextCtrl* m_verify = nullptr;
+};
+
+// "Advanced Check Out Options": the writable-file entry (Ask, Replace, Skip, Merge), the
+// file-time entry (Current, Modification, Check in) and "&Don't get local copy".
+class CDialogCheckOutOptions final : public wxDialog {
+public:
+    CDialogCheckOutOptions(wxWindow* parent, int writableEntry, int timeEntry,
+                           int dontGetLocalCopy);
+    static constexpr unsigned kHelpId = 1079;
+
+    // The choices as OK read them.
+    int WritableEntry() const { return m_writable; }
+    int TimeEntry() const { return m_time; }
+    int DontGetLocalCopy() const { return m_dontGet; }
+
+    wxChoice* WritableChoice() const { return m_writableChoice; }
+    wxChoice* TimeChoice() const { return m_timeChoice; }
+    wxCheckBox* DontGetBox() const { return m_dontGetBox; }
+
+private:
+    int m_writable;
+    int m_time;
+    int m_dontGet;
+    wxChoice* m_writableChoice = nullptr;
+    wxChoice* m_timeChoice = nullptr;
+    wxCheckBox* m_dontGetBox = nullptr;
+};
+
+}  // namespace qst::scc

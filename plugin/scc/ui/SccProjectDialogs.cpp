@@ -1,0 +1,261 @@
+#include "plugin/scc/ui/SccProjectDialogs.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "plugin/common/DialogSupport.h"
+#include "plugin/common/ui/PluginWindows.h"
+#include "plugin/common/ui/ProjectTreeCtrl.h"
+
+namespace qst::scc {
+namespace {
+
+wxString Utf8(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+
+wxButton* AddButton(wxBoxSizer* column, wxWindow* parent, wxWindowID id, const char* label) {
+    auto* button = new wxButton(parent, id, label);
+    column->Add(button, 0, wxEXPAND | wxBOTTOM, 6);
+    return button;
+}
+
+}  // namespace
+
+// ---- The shared tree -----------------------------------------------------------------------
+
+CProjectDialogBase::CProjectDialogBase(wxWindow* parent, const std::string& caption,
+                                       CQSTSccEngine& engine, unsigned helpId)
+    : wxDialog(parent, wxID_ANY, Utf8(caption), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_browser(engine),
+      m_helpId(helpId) {
+    m_browser.SetWindow(HostWindowOf(this));
+}
+
+void CProjectDialogBase::Build(wxBoxSizer* fields, const std::string& pathCaption,
+                               wxBoxSizer* buttons) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    if (fields != nullptr) {
+        top->Add(fields, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
+    }
+    auto* label = new wxBoxSizer(wxHORIZONTAL);
+    if (!pathCaption.empty()) {
+        label->Add(new wxStaticText(this, wxID_ANY, Utf8(pathCaption)), 0,
+                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    }
+    m_pathLabel = new CTipLabel(this, wxID_ANY);
+    label->Add(m_pathLabel, 1, wxALIGN_CENTER_VERTICAL);
+    top->Add(label, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
+
+    auto* middle = new wxBoxSizer(wxHORIZONTAL);
+    m_tree = new CPluginProjectTreeCtrl(this, wxID_ANY);
+    m_tree->SetMinSize(FromDIP(wxSize(300, 280)));
+    middle->Add(m_tree, 1, wxEXPAND | wxRIGHT, 10);
+    m_refresh = new wxButton(this, wxID_ANY, "&Refresh Project Tree");
+    buttons->Prepend(m_refresh, 0, wxEXPAND | wxBOTTOM, 18);
+    middle->Add(buttons, 0);
+    top->Add(middle, 1, wxEXPAND | wxALL, 12);
+    SetSizerAndFit(top);
+    CentreOnParent();
+
+    m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
+        event.Skip();
+        if (!m_tree->IsFilling()) {
+            OnSelectionChanged();
+        }
+    });
+    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDED, &CProjectDialogBase::OnExpandedOrCollapsed, this);
+    m_tree->Bind(wxEVT_TREE_ITEM_COLLAPSED, &CProjectDialogBase::OnExpandedOrCollapsed, this);
+    m_refresh->Bind(wxEVT_BUTTON,
+                    [this](wxCommandEvent&) { LoadLevel(m_browser.CurrentPath(), true); });
+    const auto help = [this] { ShowHelpTopicForDialog(m_helpId, HostWindowOf(this)); };
+    Bind(
+        wxEVT_BUTTON, [help](wxCommandEvent&) { help(); }, wxID_HELP);
+    BindHelpKey(this, help);
+
+    Refill("$/");
+}
+
+void CProjectDialogBase::Refill(const std::string& path) {
+    m_tree->Fill(m_browser.Cache(), path);
+    OnSelectionChanged();
+}
+
+void CProjectDialogBase::OnSelectionChanged() {
+    const std::string path = m_tree->SelectedPath();
+    if (!path.empty()) {
+        m_browser.OnSelectionChanged(path);
+    }
+    m_pathLabel->SetTextWithTip(m_browser.CurrentPath());
+    OnProjectSelected();
+}
+
+void CProjectDialogBase::OnExpandedOrCollapsed(wxTreeEvent& event) {
+    event.Skip();
+    if (m_tree->IsFilling()) {
+        return;
+    }
+    const std::string path = m_tree->PathOf(event.GetItem());
+    // Judged now, acted on once the tree's event is over (the load rebuilds the tree).
+    if (!path.empty() && m_browser.NeedsFetch(path)) {
+        CallAfter([this, path] { LoadLevel(path, false); });
+    }
+}
+
+void CProjectDialogBase::LoadLevel(const std::string& path, bool forced) {
+    m_browser.LoadLevel(path, forced, [this](const std::string& loaded) { Refill(loaded); });
+    AfterLoad();
+}
+
+void CProjectDialogBase::SelectProject(const std::string& path) {
+    const wxTreeItemId item = m_tree->ItemOfPath(path);
+    if (item.IsOk()) {
+        m_tree->SelectItem(item);
+    }
+}
+
+// ---- Add to SourceSafe Project ---------------------------------------------------------
+
+CDialogAddToServerProject::CDialogAddToServerProject(wxWindow* parent, CQSTSccEngine& engine,
+                                                     CAddToServerProjectRules& rules)
+    : CProjectDialogBase(parent, "Add to SourceSafe Project", engine, kAddToServerProjectHelpId),
+      m_rules(rules) {
+    m_rules.SetWindow(HostWindowOf(this));
+    auto* fields = new wxBoxSizer(wxHORIZONTAL);
+    fields->Add(new wxStaticText(this, wxID_ANY, "Project &Name:"), 0,
+                wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    m_name = new wxTextCtrl(this, wxID_ANY, Utf8(m_rules.ProposedName()));
+    fields->Add(m_name, 1);
+    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    auto* ok = AddButton(buttons, this, wxID_OK, "OK");
+    AddButton(buttons, this, wxID_CANCEL, "Close");
+    m_create = AddButton(buttons, this, wxID_ANY, "&Create");
+    AddButton(buttons, this, wxID_HELP, "&Help");
+    ok->SetDefault();
+    Build(fields, "", buttons);
+    UpdateCreate();
+    m_name->SetFocus();
+
+    m_name->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdateCreate(); });
+    m_create->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCreate(); });
+    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
+}
+
+void CDialogAddToServerProject::UpdateCreate() {
+    m_create->Enable(CAddToServerProjectRules::CreateEnabled(m_name->GetValue().utf8_string()));
+}
+
+void CDialogAddToServerProject::AfterLoad() {
+    UpdateCreate();
+}
+
+void CDialogAddToServerProject::OnCreate() {
+    std::string created;
+    if (!m_rules.OnCreate(Browser().CurrentPath(), m_name->GetValue().utf8_string(), created)) {
+        return;
+    }
+    Refill(created);
+    BrowserRules().OnSelectionChanged(created);
+    PathLabel()->SetTextWithTip(created);
+    m_name->ChangeValue(wxEmptyString);
+    UpdateCreate();
+}
+
+void CDialogAddToServerProject::OnOk() {
+    if (m_rules.OnOk(Browser().CurrentPath(), m_name->GetValue().utf8_string())) {
+        EndModal(wxID_OK);
+    }
+}
+
+// ---- Select Project from SourceSafe ----------------------------------------------------------
+
+CDialogSccSelectProject::CDialogSccSelectProject(wxWindow* parent, CQSTSccEngine& engine)
+    : CProjectDialogBase(parent, "Select Project from SourceSafe", engine, kSelectProjectHelpId) {
+    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    auto* ok = AddButton(buttons, this, wxID_OK, "OK");
+    AddButton(buttons, this, wxID_CANCEL, "Close");
+    AddButton(buttons, this, wxID_HELP, "&Help");
+    ok->SetDefault();
+    Build(nullptr, "Project name in server:", buttons);
+    Tree()->SetFocus();
+    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        m_chosen = Browser().CurrentPath();
+        EndModal(wxID_OK);
+    });
+}
+
+// ---- Get Project from SourceSafe to Local -------------------------------------------------
+
+CDialogGetProjectToLocal::CDialogGetProjectToLocal(wxWindow* parent, CQSTSccEngine& engine,
+                                                   CGetProjectToLocalRules& rules)
+    : CProjectDialogBase(parent, "Get Project from SourceSafe to Local", engine,
+                         kGetProjectToLocalHelpId),
+      m_rules(rules) {
+    auto* fields = new wxBoxSizer(wxVERTICAL);
+    fields->Add(new wxStaticText(this, wxID_ANY, "Create a new project in this &folder:"), 0,
+                wxBOTTOM, 4);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    m_folder = new wxTextCtrl(this, wxID_ANY, Utf8(m_rules.ProposedFolder()));
+    m_browse = new wxButton(this, wxID_ANY, "&Browse...");
+    row->Add(m_folder, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    row->Add(m_browse, 0);
+    fields->Add(row, 0, wxEXPAND);
+    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    m_ok = AddButton(buttons, this, wxID_OK, "OK");
+    AddButton(buttons, this, wxID_CANCEL, "Close");
+    AddButton(buttons, this, wxID_HELP, "&Help");
+    m_ok->SetDefault();
+    if (!m_rules.FolderMayChange()) {
+        m_browse->Disable();
+        m_folder->SetEditable(false);
+    }
+    Build(fields, "Sourcesafe project to download:", buttons);
+    m_opened = true;
+    UpdateOk();
+
+    m_folder->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdateOk(); });
+    m_browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        std::string folder = m_folder->GetValue().utf8_string();
+        PickFolder(this, &folder, folder);
+        m_folder->ChangeValue(Utf8(folder));
+        UpdateOk();
+    });
+    m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
+}
+
+void CDialogGetProjectToLocal::UpdateOk() {
+    if (m_ok != nullptr) {
+        m_ok->Enable(CGetProjectToLocalRules::OkEnabled(m_folder->GetValue().utf8_string()));
+    }
+}
+
+void CDialogGetProjectToLocal::OnProjectSelected() {
+    if (m_folder == nullptr) {
+        return;
+    }
+    // The folder the IDE proposed stays until the user picks a project.
+    if (m_opened && m_rules.FolderMayChange()) {
+        m_folder->ChangeValue(Utf8(m_rules.FolderForProject(
+            BrowserRules().Cache(), Browser().CurrentPath(), m_folder->GetValue().utf8_string())));
+    }
+    UpdateOk();
+}
+
+void CDialogGetProjectToLocal::AfterLoad() {
+    if (m_rules.FolderMayChange()) {
+        m_browse->Enable();
+        m_folder->SetEditable(true);
+    }
+    UpdateOk();
+}
+
+void CDialogGetProjectToLocal::OnOk() {
+    if (m_rules.OnOk(Browser().CurrentPath(), m_folder->GetValue().utf8_string())) {
+        EndModal(wxID_OK);
+    }
+}
+
+}  // namespace qst::scc

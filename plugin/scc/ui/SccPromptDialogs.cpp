@@ -1,0 +1,92 @@
+#include "plugin/scc/ui/SccPromptDialogs.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "client/engine/OperationTypes.h"
+#include "client/foundation/ui/HyperLinkCtrl.h"
+#include "plugin/common/DialogSupport.h"
+#include "plugin/common/ui/PluginWindows.h"
+
+namespace qst::scc {
+namespace {
+
+constexpr unsigned kFaqLinkHelpId = 6000;
+
+// Help that opens the topic of the dialog id over the dialog. The dialog is converted to
+// a window only when help is asked for, once it is fully made.
+template <typename Dialog>
+QuestionHelp HelpOf(Dialog* dialog, unsigned id, bool f1, int subKind = 0) {
+    return {true, f1,
+            [dialog, id, subKind] { ShowHelpTopicForDialog(id, HostWindowOf(dialog), subKind); }};
+}
+
+}  // namespace
+
+CSccProgressDialog::CSccProgressDialog(wxWindow* parent) : CPluginProgressDialog(parent, Look()) {}
+
+ProgressDialogLook CSccProgressDialog::Look() {
+    return {"Source Control Status", false, true, true};
+}
+
+CDialogSccWritableFile::CDialogSccWritableFile(wxWindow* parent, const std::string& question)
+    : CRadioQuestionDialog(parent, kProductCaption, question,
+                           {"Do you want to...", "&Leave this file?", "&Replace your local file?"},
+                           CRadioQuestionRules(kAnswerNo, kAnswerYes),
+                           HelpOf(this, kHelpId, true)) {}
+
+CDialogHandleThreeWayMerge::CDialogHandleThreeWayMerge(wxWindow* parent,
+                                                       const std::string& question,
+                                                       int presetApplyToAll)
+    : CChoiceButtonsDialog(
+          parent, kProductCaption, question,
+          {{"&Replace", kAnswerYes}, {"&Merge", kAnswerMerge}, {"&Leave", kAnswerNo}},
+          "&Apply to all items", CChoiceButtonsRules(presetApplyToAll),
+          QuestionHelp{true, false, {}}) {}
+
+CDialogSccYesNoAll::CDialogSccYesNoAll(wxWindow* parent, const std::string& question,
+                                       int helpSubKind)
+    : CYesNoAllDialog(parent, kProductCaption, question, true,
+                      HelpOf(this, kHelpId, true, helpSubKind)) {}
+
+CDialogHandlingUndoCheckoutChangedFile::CDialogHandlingUndoCheckoutChangedFile(
+    wxWindow* parent, const std::string& question)
+    : CYesNoAllDialog(parent, kProductCaption, question, false, HelpOf(this, kHelpId, false)) {}
+
+CDialogRecoverOrPurgeDeletedCopy::CDialogRecoverOrPurgeDeletedCopy(wxWindow* parent,
+                                                                   const std::string& question)
+    : CRadioQuestionDialog(
+          parent, kProductCaption, question,
+          {"Do you want to...", "&Recover this file?", "&Purge this file and add a new file?"},
+          CRadioQuestionRules(kAnswerYes, kAnswerNo), HelpOf(this, kHelpId, true)) {}
+
+CDialogFAQMessage::CDialogFAQMessage(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, kProductCaption) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_message = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    top->Add(m_message, 1, wxEXPAND | wxALL, 12);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(this, wxID_ANY, "To resolve this problem, please click "), 0,
+             wxALIGN_CENTER_VERTICAL);
+    m_link = CreateHelpLink(this, "here", kFaqLinkHelpId);
+    row->Add(m_link, 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(new wxStaticText(this, wxID_ANY, "."), 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(row, 0, wxLEFT | wxRIGHT, 12);
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    ok->SetDefault();
+    top->Add(ok, 0, wxALIGN_RIGHT | wxALL, 10);
+    SetSizerAndFit(top);
+    ok->SetFocus();
+    CentreOnParent();
+}
+
+void CDialogFAQMessage::SetMessage(const std::string& text) {
+    m_text = text;
+    m_message->SetLabel(wxString::FromUTF8(text));
+    m_message->Wrap(FromDIP(420));
+    GetSizer()->SetSizeHints(this);
+    CentreOnParent();
+}
+
+}  // namespace qst::scc

@@ -1,0 +1,465 @@
+// The rules of the explorer's views without a display: the enabling of the frame's
+// commands and of the two context menus, the file list's rows, order and remembered
+// selection, dropped paths, the project tree's refresh and drag rules, and the sortable
+// list of the dialogs.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "client/records/FileItem.h"
+#include "explorer/dialogs/rules/ListControls.h"
+#include "explorer/shell/rules/FileList.h"
+#include "explorer/shell/rules/FrameState.h"
+#include "explorer/shell/rules/ProjectTree.h"
+#include "explorer/shell/rules/ShellCommands.h"
+#include "tests/support/TempDir.h"
+
+namespace qst {
+namespace {
+
+using platform::COleDateTime;
+
+// ---- Frame commands ------------------------------------------------------------------------
+
+TEST(FrameCommands, EnablingByConnectionOperationPaneAndSelection) {
+    // C connected, R operation running, A file list active, n selected files, root: the
+    // current project is "$/", folder: its working folder exists.
+    struct Case {
+        int command;
+        bool c, r, a;
+        int n;
+        bool root, folder;
+        bool enabled;
+    };
+    using namespace cmd;
+    const Case cases[] = {
+        // Without a connection only the idle-time commands.
+        {kConnectToServer, false, false, false, 0, true, false, true},
+        {kConnectToServer, true, true, false, 0, true, false, false},
+        {kAbout, false, false, false, 0, true, false, true},
+        {kSetSleepTime, true, true, true, 1, true, false, false},
+        {kRefresh, false, false, false, 0, false, false, false},
+        {kRefresh, true, false, true, 0, false, false, true},
+        {kRefresh, true, true, false, 0, false, false, false},
+        {kDeltaTransfer, true, false, false, 0, true, false, true},
+        {kDeltaTransfer, false, false, false, 0, true, false, false},
+        // Stop only while an operation runs.
+        {kStopOperation, true, true, false, 0, true, false, true},
+        {kStopOperation, true, false, false, 0, true, false, false},
+        {kStopOperation, false, true, false, 0, true, false, false},
+        // Add Files and Create Project only from the tree, whatever is selected.
+        {kAddFiles, true, false, false, 0, true, false, true},
+        {kAddFiles, true, false, true, 1, true, false, false},
+        {kCreateProject, true, false, true, 3, false, false, false},
+        // One file, or the tree.
+        {kProperties, true, false, true, 0, false, false, false},
+        {kProperties, true, false, true, 1, false, false, true},
+        {kProperties, true, false, true, 3, false, false, false},
+        {kShowHistory, true, false, false, 0, false, false, true},
+        {kShowHistory, true, false, true, 3, false, false, false},
+        // At least one file, or the tree.
+        {kLabel, true, false, true, 0, false, false, false},
+        {kLabel, true, false, true, 3, false, false, true},
+        {kMove, true, false, true, 3, false, false, true},
+        {kGetLatestVersion, true, false, false, 0, false, false, true},
+        {kShare, true, false, true, 0, false, false, false},
+        // View and Edit only from the list, with one file.
+        {kViewFile, true, false, false, 0, false, false, false},
+        {kViewFile, true, false, true, 1, false, false, true},
+        {kEditFile, true, false, true, 3, false, false, false},
+        {kEditFile, true, false, true, 0, false, false, false},
+        // Differences: one or two files, or the tree.
+        {kShowDifferences, true, false, true, 1, false, false, true},
+        {kShowDifferences, true, false, true, 2, false, false, true},
+        {kShowDifferences, true, false, true, 3, false, false, false},
+        {kShowDifferences, true, false, false, 0, true, false, true},
+        // Delete: files in the list, any project but the root in the tree.
+        {kDelete, true, false, true, 3, true, false, true},
+        {kDelete, true, false, true, 0, false, false, false},
+        {kDelete, true, false, false, 0, true, false, false},
+        {kDelete, true, false, false, 0, false, false, true},
+        {kExploreWorkingFolder, true, false, false, 0, false, true, true},
+        {kExploreWorkingFolder, true, false, false, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const FrameCommandState state{c.c, c.r, c.a, c.n, c.root, c.folder};
+        EXPECT_EQ(FrameCommandEnabled(c.command, state), c.enabled)
+            << c.command << " C" << c.c << " R" << c.r << " A" << c.a << " n" << c.n;
+    }
+    // The operation commands and the styles decide elsewhere.
+    EXPECT_FALSE(FrameCommandEnabled(kCheckOut, {}).has_value());
+    EXPECT_FALSE(FrameCommandEnabled(kStyleWinXP, {}).has_value());
+}
+
+TEST(FrameCommands, PaneTextsAndHistoryDefaults) {
+    EXPECT_EQ(ItemCountPaneText(1), "1 Items");
+    EXPECT_EQ(ItemCountPaneText(0), "0 Item");
+    EXPECT_EQ(ItemCountPaneText(12), "12 Items");
+    EXPECT_EQ(ItemCountPaneText(-1), "");
+    EXPECT_EQ(SortPaneText("Local Version"), "Sort: Local Version");
+
+    const COleDateTime now(2024, 5, 1, 12, 0, 0);
+    const FrameHistoryOptions options = DefaultHistoryOptions(now);
+    EXPECT_EQ(options.fromDate, COleDateTime(2023, 5, 2, 12, 0, 0));
+    EXPECT_EQ(options.toDate, now);
+    EXPECT_EQ(options.pastDays, 7);
+    EXPECT_EQ(options.dateFilter, kHistoryNoDateFilter);
+    EXPECT_TRUE(options.fileIncludeLabels);
+    EXPECT_FALSE(options.projectIncludeFileHistory);
+
+    for (const int code : {3, 4, 5, 6}) {
+        EXPECT_TRUE(IsCheckedOutCode(code)) << code;
+    }
+    for (const int code : {0, 1, 2, 7, 8}) {
+        EXPECT_FALSE(IsCheckedOutCode(code)) << code;
+    }
+}
+
+TEST(FrameCommands, ContextMenusForwardToTheFramesCommands) {
+    for (const auto* menu : {&FileListContextMenu(), &ProjectTreeContextMenu()}) {
+        for (const ContextMenuEntry& entry : *menu) {
+            if (entry.id != 0) {
+                EXPECT_NE(FindCommand(entry.command), nullptr) << entry.text;
+                EXPECT_EQ(FrameCommandOfContextEntry(entry.id), entry.command);
+            }
+        }
+    }
+    EXPECT_EQ(FrameCommandOfContextEntry(32896), cmd::kDelete);
+    EXPECT_EQ(FrameCommandOfContextEntry(32815), cmd::kDelete);
+    EXPECT_EQ(FrameCommandOfContextEntry(32804), cmd::kCreateProject);
+    EXPECT_EQ(FrameCommandOfContextEntry(32888), cmd::kViewFile);
+    EXPECT_EQ(FrameCommandOfContextEntry(1), 0);
+}
+
+TEST(FrameCommands, FileListMenuByTheSelectedFilesCheckOuts) {
+    const SelectedFileFacts free{false, false};
+    const SelectedFileFacts mine{true, true};
+    const SelectedFileFacts theirs{true, false};
+    FileListMenuState state;
+    state.connected = true;
+    state.fileListActive = true;
+    const auto enabled = [&](int id) { return IsFileListMenuEntryEnabled(id, state); };
+    // View 32888, Edit 32889, Get 32890, Check Out 32891, Check In 32892, Undo 32893,
+    // History 32894, Differences 32895, Delete 32896, Rename 32897, Properties 32898,
+    // Label 32903.
+    state.files = {free, free};
+    EXPECT_TRUE(enabled(32895));
+    EXPECT_FALSE(enabled(32888));
+    EXPECT_FALSE(enabled(32894));
+    EXPECT_FALSE(enabled(32897));
+    EXPECT_TRUE(enabled(32891));
+    EXPECT_FALSE(enabled(32892));
+    EXPECT_FALSE(enabled(32893));
+
+    state.files = {mine};
+    EXPECT_FALSE(enabled(32891));
+    EXPECT_TRUE(enabled(32892));
+    EXPECT_TRUE(enabled(32893));
+    EXPECT_FALSE(enabled(32897));  // a checked-out file is not renamed
+    EXPECT_TRUE(enabled(32888));
+
+    state.files = {theirs};
+    EXPECT_TRUE(enabled(32891));
+    EXPECT_FALSE(enabled(32892));
+    EXPECT_TRUE(enabled(32893));
+
+    state.files = {free};
+    EXPECT_TRUE(enabled(32897));
+    state.files = {free, free, free};
+    EXPECT_FALSE(enabled(32895));
+    EXPECT_TRUE(enabled(32903));
+    EXPECT_TRUE(enabled(32896));
+
+    // Nothing selected, a running operation or no connection grey everything.
+    for (const int id : {32888, 32890, 32896, 32903, 32804, 32815}) {
+        FileListMenuState none = state;
+        none.files.clear();
+        EXPECT_FALSE(IsFileListMenuEntryEnabled(id, none)) << id;
+        FileListMenuState running = state;
+        running.operationRunning = true;
+        EXPECT_FALSE(IsFileListMenuEntryEnabled(id, running)) << id;
+    }
+}
+
+TEST(FrameCommands, ProjectTreeMenuGreysDeleteAndRenameOnTheRoot) {
+    for (const ContextMenuEntry& entry : ProjectTreeContextMenu()) {
+        if (entry.id == 0) {
+            continue;
+        }
+        const bool deleteOrRename = entry.command == cmd::kDelete || entry.command == cmd::kRename;
+        EXPECT_EQ(IsProjectTreeMenuEntryEnabled(entry.id, true, false, true), !deleteOrRename)
+            << entry.text;
+        EXPECT_TRUE(IsProjectTreeMenuEntryEnabled(entry.id, true, false, false)) << entry.text;
+        EXPECT_FALSE(IsProjectTreeMenuEntryEnabled(entry.id, false, false, false)) << entry.text;
+        EXPECT_FALSE(IsProjectTreeMenuEntryEnabled(entry.id, true, true, false)) << entry.text;
+    }
+}
+
+// ---- File list -----------------------------------------------------------------------------
+
+FileListRow Row(const std::string& name, int server, int local, const std::string& status,
+                const std::string& user = "",
+                COleDateTime date = COleDateTime(2024, 1, 2, 3, 4, 5)) {
+    FileListRow row;
+    row.name = name;
+    row.serverVersion = server;
+    row.localVersion = local;
+    row.statusText = status;
+    row.checkedOutUsers = user;
+    row.date = date;
+    row.localModification.SetStatus(COleDateTime::null);
+    return row;
+}
+
+std::vector<std::string> Names(const CFileListModel& model) {
+    std::vector<std::string> names;
+    for (int row = 0; row < model.RowCount(); ++row) {
+        names.push_back(model.Row(row).name);
+    }
+    return names;
+}
+
+TEST(FileList, ColumnsAndTheirSavedWidths) {
+    CExplorerState state;
+    state.m_columnFileWidth = 210;
+    state.m_columnCheckOutDirWidth = 90;
+    const std::vector<ColumnSpec> columns = ParseColumnSpec(FileListColumnSpec(state));
+    ASSERT_EQ(columns.size(), 8u);
+    const char* headings[] = {"Name",           "User",          "Date-Time", "Local Modification",
+                              "Remote Version", "Local Version", "Status",    "Check Out Folder"};
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+        EXPECT_EQ(columns[column].heading, headings[column]);
+    }
+    EXPECT_EQ(columns[0].width, 210);
+    EXPECT_EQ(columns[7].width, 90);
+
+    CExplorerState stored;
+    StoreFileListColumnWidths(stored, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    EXPECT_EQ(ParseColumnSpec(FileListColumnSpec(stored)).back(),
+              (ColumnSpec{"Check Out Folder", 8}));
+    EXPECT_EQ(stored.m_columnRemoteVersionWidth, 5);
+
+    EXPECT_TRUE(ParseColumnSpec("").empty());
+    EXPECT_EQ(ParseColumnSpec("A,10;B,20"), (std::vector<ColumnSpec>{{"A", 10}, {"B", 20}}));
+    EXPECT_EQ(ParseColumnSpec("A,10;B;C,3"), (std::vector<ColumnSpec>{{"A", 10}}));
+    EXPECT_EQ(SortColumnWord(2), "Date");
+    EXPECT_EQ(SortColumnWord(7), "Folder");
+    EXPECT_EQ(SortColumnWord(8), "");
+}
+
+TEST(FileList, RowTextsOfEveryStatus) {
+    const COleDateTime now(2024, 5, 1, 0, 0, 0);
+    for (std::int32_t status = 0; status <= 8; ++status) {
+        FileListRow row = Row("f.txt", 0, status - 1, GetFileStatusName(status), "bob");
+        row.iconCode = status % 8;
+        const FileListRowValues values = MakeFileListRowValues(row, now);
+        EXPECT_EQ(values.image, status % 8);
+        EXPECT_EQ(values.texts[kFileListStatusColumn], GetFileStatusName(status));
+        // The remote version always shows, 0 included; the local one only above 0.
+        EXPECT_EQ(values.texts[kFileListRemoteVersionColumn], "0");
+        EXPECT_EQ(values.texts[kFileListLocalVersionColumn],
+                  status - 1 > 0 ? std::to_string(status - 1) : "");
+        EXPECT_EQ(values.texts[kFileListDateColumn], "2024-01-02 03:04:05");
+        EXPECT_EQ(values.texts[kFileListLocalModificationColumn], "");
+        EXPECT_EQ(values.kind, kFileRowKind);
+    }
+    EXPECT_STREQ(GetFileStatusName(7), "Needs Merge");
+    EXPECT_STREQ(GetFileStatusName(8), "Unknown");
+
+    // A date that is no date shows nothing and sorts as now.
+    COleDateTime bad;
+    bad.SetStatus(COleDateTime::invalid);
+    const FileListRowValues values = MakeFileListRowValues(Row("x", 1, 1, "Normal", "", bad), now);
+    EXPECT_EQ(values.texts[kFileListDateColumn], "");
+    EXPECT_EQ(values.date, now - COleDateTime(0.0));
+}
+
+TEST(FileList, SortingByEachColumn) {
+    const COleDateTime now(2024, 5, 1, 0, 0, 0);
+    CFileListModel model;
+    model.Add(MakeFileListRowValues(
+        Row("b.txt", 10, 9, "Old", "", COleDateTime(2024, 3, 1, 0, 0, 0)), now));
+    model.Add(MakeFileListRowValues(
+        Row("a.txt", 9, 10, "Normal", "Carl", COleDateTime(2023, 12, 31, 0, 0, 0)), now));
+    model.Add(MakeFileListRowValues(
+        Row("C.txt", 100, 0, "Edited", "amy", COleDateTime(2024, 3, 1, 0, 0, 1)), now));
+
+    model.Sort(kFileListRemoteVersionColumn, true);
+    EXPECT_EQ(Names(model), (std::vector<std::string>{"a.txt", "b.txt", "C.txt"}));
+    model.Sort(kFileListLocalVersionColumn, true);
+    EXPECT_EQ(Names(model), (std::vector<std::string>{"C.txt", "b.txt", "a.txt"}));
+    model.Sort(kFileListDateColumn, false);
+    EXPECT_EQ(Names(model), (std::vector<std::string>{"C.txt", "b.txt", "a.txt"}));
+    model.Sort(kFileListStatusColumn, true);
+    EXPECT_EQ(Names(model), (std::vector<std::string>{"C.txt", "a.txt", "b.txt"}));
+    // Names byte by byte: upper case first.
+    model.Sort(kFileListNameColumn, true);
+    EXPECT_EQ(Names(model), (std::vector<std::string>{"C.txt", "a.txt", "b.txt"}));
+    // Users ignore case, and a row without a user stays last either way.
+    model.Sort(kFileListUserColumn, true);
+    EXPECT_EQ(Names(model), (std::vector<std::string>{"C.txt", "a.txt", "b.txt"}));
+    model.Sort(kFileListUserColumn, false);
+    EXPECT_EQ(Names(model), (std::vector<std::string>{"a.txt", "C.txt", "b.txt"}));
+    EXPECT_EQ(model.SortColumn(), kFileListUserColumn);
+    EXPECT_FALSE(model.IsSortAscending());
+
+    // Selected rows follow their rows.
+    model.Sort(kFileListNameColumn, true);
+    const std::vector<int> moved = model.Sort(kFileListNameColumn, false, {0, 2});
+    EXPECT_EQ(Names(model), (std::vector<std::string>{"b.txt", "a.txt", "C.txt"}));
+    EXPECT_EQ(moved, (std::vector<int>{0, 2}));
+
+    ASSERT_TRUE(model.Update(1, MakeFileListRowValues(Row("a.txt", 1, 1, "Normal"), now)));
+    EXPECT_EQ(model.Row(1).texts[kFileListRemoteVersionColumn], "1");
+    EXPECT_FALSE(model.Update(3, {}));
+    model.Clear();
+    EXPECT_EQ(model.RowCount(), 0);
+}
+
+TEST(FileList, RememberedSelectionMatchesWholeNamesOnly) {
+    const std::string text = BuildSelectionText({"ba.c", "x y.txt"});
+    EXPECT_EQ(text, "ba.c,x y.txt,");
+    EXPECT_TRUE(SelectionTextHolds(text, "ba.c"));
+    EXPECT_TRUE(SelectionTextHolds(text, "x y.txt"));
+    EXPECT_FALSE(SelectionTextHolds(text, "a.c"));
+    EXPECT_FALSE(SelectionTextHolds(text, "BA.C"));
+    EXPECT_FALSE(SelectionTextHolds("", "a"));
+}
+
+TEST(FileList, DroppedPathsAreSortedAndTheRefusedOnesReported) {
+    test::TempDir dir;
+    const std::string folder = dir / "folder";
+    std::filesystem::create_directories(folder);
+    const std::string file = dir.WriteFile("file.txt", "x");
+    const std::string tooLong = "/" + std::string(300, 'a');
+    const DroppedPaths sorted =
+        SortDroppedPaths({"/", file, tooLong, dir / "missing.txt", folder}, kListRootFolderRefusal);
+    EXPECT_EQ(sorted.folders, std::vector<std::string>{folder});
+    EXPECT_EQ(sorted.files, std::vector<std::string>{file});
+    EXPECT_EQ(sorted.refusals, (std::vector<std::string>{"You can not add the root folder : /",
+                                                         "The length of the local file name \"" +
+                                                             tooLong + "\" is too long"}));
+}
+
+TEST(FileList, DoubleClickFollowsTheSetting) {
+    EXPECT_EQ(FileDoubleClickAction(0, ""), FileDoubleClick::askViewOrEdit);
+    EXPECT_EQ(FileDoubleClickAction(1, "/usr/bin/less"), FileDoubleClick::view);
+    EXPECT_EQ(FileDoubleClickAction(2, ""), FileDoubleClick::edit);
+    EXPECT_EQ(FileDoubleClickAction(2, std::string(260, 'a')), FileDoubleClick::toolPathTooLong);
+    EXPECT_EQ(ViewerPathTooLongText("/x").substr(0, 55),
+              "The length of the Viewing and Editing tool file name \"/");
+}
+
+// ---- Project tree --------------------------------------------------------------------------
+
+TEST(ProjectTreeRules, RefreshByTheAutoRefreshOption) {
+    EXPECT_EQ(TreeRefreshFor(kAutoRefreshFirstTime, false), TreeRefresh::fromServer);
+    EXPECT_EQ(TreeRefreshFor(kAutoRefreshFirstTime, true), TreeRefresh::none);
+    EXPECT_EQ(TreeRefreshFor(kAutoRefreshEveryTime, true), TreeRefresh::fromServer);
+    EXPECT_EQ(TreeRefreshFor(kAutoRefreshNever, false), TreeRefresh::fromCache);
+    EXPECT_TRUE(ShowsExpander(false, false));
+    EXPECT_TRUE(ShowsExpander(true, true));
+    EXPECT_FALSE(ShowsExpander(false, true));
+}
+
+TEST(ProjectTreeRules, DragsAndShares) {
+    EXPECT_FALSE(CanDropProjectOn("$/A/B", "$/a"));
+    EXPECT_TRUE(CanDropProjectOn("$/A/B", "$/C"));
+    EXPECT_FALSE(CanDropProjectOn("$/A", "$/"));
+    EXPECT_EQ(ProposedShareName("$/A/Lib"), "Lib");
+    EXPECT_EQ(ProposedShareName("$/"), "");
+    EXPECT_EQ(SharedProjectPath("$/", "Lib"), "$/Lib");
+    EXPECT_EQ(SharedProjectPath("$/C", "Lib"), "$/C/Lib");
+
+    struct Case {
+        const char* source;
+        const char* target;
+        bool recursive;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"$/A", "$/A/B", true, true},  {"$/A", "$/a/b/c", true, true},
+        {"$/A", "$/A", true, true},    {"$/", "$/X", true, true},
+        {"$/A", "$/AB", true, false},  {"$/A", "$/A/B", false, false},
+        {"$/A/B", "$/A", true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsShareUnderDescendant(c.source, c.target, c.recursive), c.refused)
+            << c.source << " -> " << c.target;
+    }
+    EXPECT_FALSE(CanDropFilesOnProject("$/P", "$/p"));
+    EXPECT_TRUE(CanDropFilesOnProject("$/Q", "$/P"));
+    EXPECT_EQ(ServerPathsOfFiles("$/", {"a", "b"}), (std::vector<std::string>{"$/a", "$/b"}));
+}
+
+// ---- Sortable list -------------------------------------------------------------------------
+
+int Compare(int type, const std::string& first, const std::string& second) {
+    return CompareSortCells(type, ParseSortCell(type, first), ParseSortCell(type, second));
+}
+
+TEST(SortList, ValuesCompareByTheirColumnType) {
+    struct Case {
+        int type;
+        const char* first;
+        const char* second;
+        int order;
+    };
+    const Case cases[] = {
+        {kSortTypeInteger, "9", "10", -1},
+        {kSortTypeText, "9", "10", 1},
+        {kSortTypeInteger, " 12abc", "12", 0},
+        // Values whose difference leaves 32 bits order as they are.
+        {kSortTypeInteger, "2147483647", "-2147483648", 1},
+        {kSortTypeInteger64, "5368709120", "1073741824", 1},
+        {kSortTypeInteger64, "4294967296", "1", 1},
+        {kSortTypeInteger64, "9223372036854775807", "-9223372036854775808", 1},
+        {kSortTypeInteger64, "99999999999999999999", "9223372036854775807", 0},
+        {kSortTypeDate, "2024-03-01 10:00", "2024-03-01 09:59:59", 1},
+        {kSortTypeDate, "no date", "1900-01-01", -1},
+        {kSortTypeDate, "2024-13-01", "1900-01-01", -1},
+        {kSortTypeFloat, "2.5", "10", -1},
+        {kSortTypeFloat, "nan", "-1", 1},
+        {kSortTypeTextByLength, "zz", "aaa", -1},
+        {kSortTypeTextByLength, "ABC", "abc", 0},
+        {kSortTypeTextByLength, "abd", "ABC", 1},
+        {7, "a", "b", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Compare(c.type, c.first, c.second), c.order)
+            << c.type << " " << c.first << " " << c.second;
+        EXPECT_EQ(Compare(c.type, c.second, c.first), -c.order)
+            << c.type << " " << c.second << " " << c.first;
+    }
+    EXPECT_EQ(ParseSortCell(kSortTypeInteger64, " 0042 bytes").text, "42");
+    EXPECT_EQ(ParseSortCell(kSortTypeInteger, " 0042 bytes").text, " 0042 bytes");
+    EXPECT_EQ(ParseSortDate("2024-03-01"), COleDateTime(2024, 3, 1, 0, 0, 0));
+    EXPECT_FALSE(ParseSortDate("2024-03-01 7:00").IsValid());
+}
+
+TEST(SortList, AClickOnEmptySpaceKeepsTheSelection) {
+    CSortSelectionMemory memory;
+    EXPECT_EQ(memory.AfterClick({}, 5), std::vector<int>{0});
+    EXPECT_TRUE(memory.AfterClick({1, 3}, 5).empty());
+    EXPECT_EQ(memory.AfterClick({}, 5), (std::vector<int>{1, 3}));
+    memory.RememberAll(3);
+    EXPECT_EQ(memory.Positions(), (std::vector<int>{0, 1, 2}));
+    memory.Clear();
+    EXPECT_TRUE(memory.AfterClick({}, 0).empty());
+}
+
+TEST(AddFileList, HiddenEntries) {
+    const std::string filter = "Sources (*.cpp;*.h)";
+    EXPECT_TRUE(IsAddFileListEntryHidden("src", true, true, filter, false));
+    EXPECT_FALSE(IsAddFileListEntryHidden("main.cpp", false, true, filter, false));
+    EXPECT_TRUE(IsAddFileListEntryHidden("main.cpp", false, true, filter, true));
+    EXPECT_TRUE(IsAddFileListEntryHidden("notes.txt", false, true, filter, false));
+    EXPECT_TRUE(IsAddFileListEntryHidden("VSSVER.scc", false, true, "All (*)", false));
+    EXPECT_TRUE(IsAddFileListEntryHidden("mssccprj.scc", false, true, "All (*)", false));
+    EXPECT_FALSE(IsAddFileListEntryHidden("notes.txt", false, false, filter, true));
+}
+
+}  // namespace
+}  // namespace qst

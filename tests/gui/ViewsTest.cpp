@@ -1,0 +1,492 @@
+// The explorer's project tree and file list as real windows in the main frame: filled from
+// the cache and refreshed from the test server as the "Auto Refresh Option" says, the file
+// list's columns, rows, icons, header sort and remembered selection, a project dragged onto
+// another (shared on the server, PointerTest.cpp), files dropped from the desktop (added or
+// checked in) and dragged onto a project (shared), the context menus and the frame's shared
+// state.
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dirdlg.h>
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/StatusCodes.h"
+#include "client/foundation/ui/FolderBrowser.h"
+#include "client/foundation/ui/HyperLinkCtrl.h"
+#include "explorer/dialogs/DialogControls.h"
+#include "explorer/dialogs/SortListCtrl.h"
+#include "explorer/shell/DialogBar.h"
+#include "explorer/shell/FileListView.h"
+#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/OutputView.h"
+#include "explorer/shell/ProjectTreeView.h"
+#include "explorer/shell/rules/FrameLayout.h"
+#include "explorer/shell/rules/ShellCommands.h"
+#include "tests/engine/ServerFixture.h"
+#include "tests/engine/UnitTestBed.h"
+#include "tests/explorer/ExplorerServerLog.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/ViewFixtures.h"
+#include "tests/gui/ViewsTestFixture.h"
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CScriptedViewDialogs;
+using test::SetAutoRefreshOption;
+using test::TempDir;
+using ViewsTest = test::CViewsTest;
+
+// ---- The file list -----------------------------------------------------------------------
+
+TEST_F(ViewsTest, TheFileListShowsColumnsTextsAndIconsOfEveryStatus) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    test::FillSampleCache(cache(), work / "client");
+    frame->FillViewsAfterLogin();
+
+    ASSERT_EQ(list().GetColumnCount(), 8);
+    const char* headings[] = {"Name",           "User",          "Date-Time", "Local Modification",
+                              "Remote Version", "Local Version", "Status",    "Check Out Folder"};
+    for (int column = 0; column < 8; ++column) {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_TEXT);
+        ASSERT_TRUE(list().GetColumn(column, item));
+        EXPECT_EQ(item.GetText(), headings[column]);
+    }
+    EXPECT_EQ(frame->GetDialogBar()->GetLocationText(), "$/Orders/Client");
+    EXPECT_EQ(frame->GetListFormView()->GetLocationText(), work / "client");
+    EXPECT_EQ(frame->GetListFormView()->GetLocationLink()->Text(), work / "client");
+    EXPECT_EQ(StatusText(kItemCountPane), "8 Items");
+    EXPECT_EQ(StatusText(kSortPane), "Sort: Name");
+
+    // name: status, user, remote and local version cells.
+    struct Expected {
+        const char* name;
+        const char* status;
+        const char* user;
+        const char* remote;
+        const char* local;
+    };
+    const Expected rows[] = {
+        {"build.xml", "Renegade", "mara", "9", "9"}, {"logo.png", "Missing", "bob...", "0", "4"},
+        {"main.cpp", "Normal", "", "12", "12"},      {"merge.cpp", "Needs Merge", "", "5", "3"},
+        {"notes.txt", "More Recent", "", "2", "3"},  {"orders.h", "Edited", "admin", "10", "10"},
+        {"readme.md", "Unknown", "", "0", ""},       {"report.cpp", "Old", "admin...", "7", "4"},
+    };
+    ASSERT_EQ(list().Model().RowCount(), 8);
+    for (int row = 0; row < 8; ++row) {
+        const Expected& expected = rows[row];
+        EXPECT_EQ(list().CellText(row, kFileListNameColumn), expected.name);
+        EXPECT_EQ(list().CellText(row, kFileListStatusColumn), expected.status) << expected.name;
+        EXPECT_EQ(list().CellText(row, kFileListUserColumn), expected.user) << expected.name;
+        EXPECT_EQ(list().CellText(row, kFileListRemoteVersionColumn), expected.remote)
+            << expected.name;
+        EXPECT_EQ(list().CellText(row, kFileListLocalVersionColumn), expected.local)
+            << expected.name;
+        // The row's icon is its check-out state code.
+        const auto sample = std::find_if(
+            std::begin(test::kSampleFiles), std::end(test::kSampleFiles),
+            [&](const test::SampleFile& file) { return file.name == std::string(expected.name); });
+        EXPECT_EQ(list().Model().Row(row).image, sample->iconCode) << expected.name;
+    }
+    EXPECT_EQ(list().CellText(2, kFileListDateColumn), "2024-03-01 09:30:00");
+    EXPECT_NE(list().CellText(2, kFileListLocalModificationColumn), "");
+    EXPECT_EQ(list().CellText(1, kFileListLocalModificationColumn), "");
+}
+
+TEST_F(ViewsTest, HeaderClicksSortWithTheMarkAndNumbersInOrder) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    test::FillSampleCache(cache(), work / "client");
+    frame->FillViewsAfterLogin();
+
+    ClickHeader(kFileListRemoteVersionColumn);
+    EXPECT_EQ(list().GetSortIndicator(), kFileListRemoteVersionColumn);
+    EXPECT_TRUE(list().IsAscendingSortIndicator());
+    EXPECT_EQ(StatusText(kSortPane), "Sort: Remote Version");
+    // 9 before 10 before 12.
+    std::vector<std::string> names = ListNames();
+    const auto at = [&](const char* name) {
+        return std::find(names.begin(), names.end(), name) - names.begin();
+    };
+    EXPECT_LT(at("build.xml"), at("orders.h"));
+    EXPECT_LT(at("orders.h"), at("main.cpp"));
+
+    // The same header again: the other way round.
+    ClickHeader(kFileListRemoteVersionColumn);
+    EXPECT_FALSE(list().IsAscendingSortIndicator());
+    names = ListNames();
+    EXPECT_EQ(names.front(), "main.cpp");
+
+    ClickHeader(kFileListDateColumn);
+    EXPECT_TRUE(list().IsAscendingSortIndicator());
+    EXPECT_EQ(ListNames(),
+              (std::vector<std::string>{"main.cpp", "build.xml", "orders.h", "report.cpp",
+                                        "merge.cpp", "notes.txt", "logo.png", "readme.md"}));
+
+    // A header click during an operation changes nothing.
+    frame->SetOperationRunning(true);
+    ClickHeader(kFileListNameColumn);
+    EXPECT_EQ(list().GetSortColumn(), kFileListDateColumn);
+    frame->SetOperationRunning(false);
+
+    // The order survives a restart.
+    frame->SetConnected(false);
+    frame->Close();
+    test::RunEventsFor(20ms);
+    CExplorerState state;
+    std::string message;
+    state.Load(message);
+    EXPECT_EQ(state.m_fileListSortColumn, kFileListDateColumn);
+    EXPECT_EQ(state.m_sortAscending, 1);
+    frame = new CMainFrame();
+    wxTheApp->SetTopWindow(frame);
+    frame->Show();
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    test::FillSampleCache(cache(), work / "client");
+    frame->FillViewsAfterLogin();
+    EXPECT_EQ(list().GetSortColumn(), kFileListDateColumn);
+    EXPECT_EQ(ListNames().front(), "main.cpp");
+}
+
+TEST_F(ViewsTest, TheSelectionSurvivesARefillByWholeNames) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    test::FillSampleCache(cache(), work / "client");
+    for (const char* name : {"a.c", "ba.c"}) {
+        CFileItemInfo item;
+        item.name = name;
+        item.remoteVersion = 1;
+        cache().AddItemFromFile("$/Orders/Client", item);
+    }
+    frame->FillViewsAfterLogin();
+    const std::vector<std::string> names = ListNames();
+    const int a = static_cast<int>(std::find(names.begin(), names.end(), "a.c") - names.begin());
+    const int main =
+        static_cast<int>(std::find(names.begin(), names.end(), "main.cpp") - names.begin());
+    list().SelectRow(a, true);
+    list().SelectRow(main, true);
+    // A click keeps the selected names.
+    list().RestoreSelection();
+    EXPECT_EQ(list().GetSelectionText(), "a.c,main.cpp,");
+
+    frame->RefillFileList();
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"a.c", "main.cpp"}));
+    // The list's selection collector sees the same files.
+    int files = 0;
+    int projects = 0;
+    int roots = 0;
+    std::vector<std::string> fileNames;
+    std::vector<std::string> projectNames;
+    frame->GetFileListSelection(files, projects, roots, fileNames, projectNames);
+    EXPECT_EQ(files, 2);
+    EXPECT_EQ(projects + roots, 0);
+    EXPECT_EQ(fileNames, (std::vector<std::string>{"a.c", "main.cpp"}));
+}
+
+// ---- The project tree --------------------------------------------------------------------
+
+TEST_F(ViewsTest, TheTreeFillsFromTheCacheOrTheServerAsTheRefreshOptionSays) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    // A cache that knows $/Src and $/Dest, whose sub-projects were never read.
+    test::AddSampleProject(cache(), "$/Src");
+    test::AddSampleProject(cache(), "$/Dest");
+    cache().SetProjectTreeLoaded("$/");
+
+    // Never: the tree is the cache's, whatever is expanded or selected.
+    SetAutoRefreshOption(2);
+    std::size_t mark = LogMark();
+    frame->FillViewsAfterLogin();
+    EXPECT_EQ(TreePaths(), (std::vector<std::string>{"$/Dest", "$/Src"}));
+    // A project never read shows an expander.
+    EXPECT_TRUE(tree().ItemHasChildren(tree().ItemOfPath("$/Src")));
+    tree().Expand(tree().ItemOfPath("$/Src"));
+    tree().SelectItem(tree().ItemOfPath("$/Src"));
+    EXPECT_TRUE(test::RequestCodes(*server, mark).empty());
+    EXPECT_EQ(TreePaths(), (std::vector<std::string>{"$/Dest", "$/Src"}));
+    EXPECT_EQ(cache().GetCurrentProject(), "$/Src");
+
+    // Only the first time: the first selection of a project asks the server, the next does
+    // not.
+    SetAutoRefreshOption(0);
+    for (const char* path : {"$/Dest", "$/Src"}) {
+        mark = LogMark();
+        tree().SelectItem(tree().ItemOfPath(path));
+        EXPECT_FALSE(test::RequestCodes(*server, mark).empty()) << path;
+    }
+    mark = LogMark();
+    tree().SelectItem(tree().ItemOfPath("$/Dest"));
+    EXPECT_TRUE(test::RequestCodes(*server, mark).empty());
+    EXPECT_EQ(TreePaths(),
+              (std::vector<std::string>{"$/Dest", "$/Src", "$/Src/Lib", "$/Src/Lib/Deep"}));
+
+    // Expanding $/Src/Lib, whose own sub-projects were never read, reads them.
+    ASSERT_FALSE(cache().IsProjectTreeLoaded("$/Src/Lib"));
+    mark = LogMark();
+    tree().Expand(tree().ItemOfPath("$/Src/Lib"));
+    EXPECT_FALSE(test::RequestCodes(*server, mark).empty());
+    EXPECT_TRUE(cache().IsProjectTreeLoaded("$/Src/Lib"));
+    EXPECT_TRUE(tree().ItemOfPath("$/Src/Lib/Deep").IsOk());
+    EXPECT_TRUE(tree().IsExpanded(tree().ItemOfPath("$/Src/Lib")));
+    // Expanded again: from the cache.
+    tree().Collapse(tree().ItemOfPath("$/Src/Lib"));
+    mark = LogMark();
+    tree().Expand(tree().ItemOfPath("$/Src/Lib"));
+    EXPECT_TRUE(test::RequestCodes(*server, mark).empty());
+
+    // Every time: each selection asks again.
+    SetAutoRefreshOption(1);
+    for (const char* path : {"$/Src", "$/Dest", "$/Src"}) {
+        mark = LogMark();
+        tree().SelectItem(tree().ItemOfPath(path));
+        EXPECT_FALSE(test::RequestCodes(*server, mark).empty()) << path;
+        EXPECT_EQ(frame->GetDialogBar()->GetLocationText(), path);
+    }
+    EXPECT_FALSE(frame->IsOperationRunning());
+}
+
+// ---- Drops -------------------------------------------------------------------------------
+
+TEST_F(ViewsTest, FilesDroppedOnTheListAreCheckedInOrAdded) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
+    cache().SetWorkingFolder("$/P", work.Path());
+    cache().SetCurrentProject("$/P");
+    frame->FillViewsAfterLogin();
+    test::WriteFileAt(work / "mine.txt", "changed\n");
+    test::WriteFileAt(work / "new.txt", "new\n");
+    const std::vector<std::string> paths = {work / "mine.txt", work / "new.txt"};
+
+    // Disconnected, or without the dialogs, nothing is taken and the flag stays as it was.
+    CScriptedViewDialogs dialogs;
+    auto* target = dynamic_cast<wxFileDropTarget*>(list().GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    wxArrayString names;
+    for (const std::string& path : paths) {
+        names.Add(wxString::FromUTF8(path));
+    }
+    EXPECT_FALSE(target->OnDropFiles(5, 5, names));
+    frame->SetDropDialogs(&dialogs);
+    frame->SetConnected(false);
+    EXPECT_FALSE(list().DropLocalPaths(paths));
+    EXPECT_FALSE(frame->IsOperationRunning());
+    frame->SetConnected(true);
+
+    // As the desktop drops them.
+    const std::size_t mark = LogMark();
+    EXPECT_EQ(target->OnDragOver(5, 5, wxDragCopy), wxDragCopy);
+    EXPECT_TRUE(target->OnDropFiles(5, 5, names));
+    ASSERT_TRUE(test::RunEventsUntil([&] { return dialogs.asked.size() == 2; }, 10s));
+    test::RunEventsFor(50ms);
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"Check In", "Add File"}));
+    const std::vector<int> codes = test::RequestCodes(*server, mark);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 80), codes.end());
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 40), codes.end());
+    EXPECT_TRUE(cache().HasItem("$/P", "new.txt"));
+    const std::vector<std::string> shown = ListNames();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "new.txt"), shown.end());
+    EXPECT_FALSE(frame->IsOperationRunning());
+
+    // The root folder and a name too long are refused on the output window.
+    list().DropLocalPaths({"/", "/" + std::string(300, 'x')});
+    const std::string output = frame->GetOutputView()->GetRichEditCtrl()->GetValue().utf8_string();
+    EXPECT_NE(output.find("You can not add the root folder : /"), std::string::npos);
+    EXPECT_NE(output.find("\" is too long"), std::string::npos);
+}
+
+TEST_F(ViewsTest, FilesDroppedOnAProjectOfTheTreeAreAddedThere) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
+    cache().SetWorkingFolder("$/Q", work.Path());
+    frame->FillViewsAfterLogin();
+    CScriptedViewDialogs dialogs;
+    frame->SetDropDialogs(&dialogs);
+    test::WriteFileAt(work / "fresh.txt", "fresh\n");
+    EXPECT_TRUE(tree().DropLocalPathsOn(tree().ItemOfPath("$/Q"), {work / "fresh.txt"}));
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"Add File"});
+    EXPECT_TRUE(cache().HasItem("$/Q", "fresh.txt"));
+}
+
+TEST_F(ViewsTest, FilesDraggedOntoAProjectAreSharedThere) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
+    cache().SetCurrentProject("$/P");
+    frame->FillViewsAfterLogin();
+    ASSERT_EQ(ListNames(), (std::vector<std::string>{"mine.txt", "plain.txt"}));
+    list().SelectRow(1, true);
+    CListFormView& view = *frame->GetListFormView();
+    EXPECT_FALSE(view.CanDropSelectedFilesOn("$/P"));
+    const std::size_t mark = LogMark();
+    EXPECT_TRUE(view.ShareSelectedFilesInto("$/Q"));
+    EXPECT_FALSE(test::RequestCodes(*server, mark).empty());
+    EXPECT_TRUE(cache().HasItem("$/Q", "plain.txt"));
+    EXPECT_EQ(cache().GetCurrentProject(), "$/P");
+}
+
+// ---- Menus and shared state --------------------------------------------------------------
+
+std::vector<std::pair<std::string, bool>> Entries(const wxMenu& menu) {
+    std::vector<std::pair<std::string, bool>> entries;
+    for (const wxMenuItem* item : menu.GetMenuItems()) {
+        if (!item->IsSeparator()) {
+            entries.emplace_back(item->GetItemLabelText().utf8_string(), item->IsEnabled());
+        }
+    }
+    return entries;
+}
+
+TEST_F(ViewsTest, ContextMenusShowTheirCommandsGreyedUntilTheCommandsHaveTheirWork) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    test::FillSampleCache(cache(), work / "client");
+    frame->FillViewsAfterLogin();
+
+    // Nothing selected: the project menu, every entry greyed.
+    std::unique_ptr<wxMenu> menu = frame->GetListFormView()->BuildContextMenu();
+    std::vector<std::pair<std::string, bool>> entries = Entries(*menu);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front().first, "Create Project...");
+    for (const auto& [label, enabled] : entries) {
+        EXPECT_FALSE(enabled) << label;
+    }
+    // Files selected: the file menu; its commands come with their own work, until then
+    // greyed rather than doing nothing.
+    list().SelectRow(0, true);
+    menu = frame->GetListFormView()->BuildContextMenu();
+    entries = Entries(*menu);
+    EXPECT_EQ(entries.front().first, "View...");
+    for (const auto& [label, enabled] : entries) {
+        EXPECT_FALSE(enabled) << label;
+    }
+    menu = tree().BuildContextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Entries(*menu).size(), ProjectTreeContextMenu().size() - 4);
+}
+
+TEST_F(ViewsTest, TheFrameKeepsTheSharedStateOfTheRun) {
+    EXPECT_FALSE(frame->IsFileListActive());
+    frame->SetFileListActive(true);
+    EXPECT_TRUE(frame->IsFileListActive());
+    frame->SetItemCountPaneText(0);
+    EXPECT_EQ(StatusText(kItemCountPane), "0 Item");
+    frame->SetItemCountPaneText(-1);
+    EXPECT_EQ(StatusText(kItemCountPane), "");
+    frame->SetLocationBarText("  $/Orders  ");
+    EXPECT_EQ(frame->GetDialogBar()->GetLocationText(), "$/Orders");
+
+    EXPECT_TRUE(frame->GetFileHistoryIncludeLabels());
+    EXPECT_EQ(frame->GetHistoryPastDays(), 7);
+    EXPECT_NEAR(frame->GetHistoryToDate() - frame->GetHistoryFromDate(), 365.0, 1e-6);
+    frame->SetHistoryDateFilter(kHistoryPastDays);
+    frame->SetHistoryPastDays(30);
+    EXPECT_EQ(frame->GetHistoryDateFilter(), kHistoryPastDays);
+    EXPECT_EQ(frame->GetHistoryPastDays(), 30);
+
+    CFileItemInfo item;
+    item.iconCode = kIconSharedCheckedOutBySeveral;
+    EXPECT_TRUE(CMainFrame::IsCheckedOutItem(item));
+    item.iconCode = kIconSharedPinned;
+    EXPECT_FALSE(CMainFrame::IsCheckedOutItem(item));
+
+    // Stop needs a connection and a running operation; Clear a connection and none.
+    EXPECT_FALSE(frame->IsCommandEnabled(cmd::kStopOperation));
+    EXPECT_FALSE(frame->IsCommandEnabled(cmd::kClearStatusWindow));
+    frame->SetConnected(true);
+    EXPECT_TRUE(frame->IsCommandEnabled(cmd::kClearStatusWindow));
+    frame->SetOperationRunning(true);
+    EXPECT_TRUE(frame->IsCommandEnabled(cmd::kStopOperation));
+    EXPECT_FALSE(frame->IsCommandEnabled(cmd::kAbout));
+    frame->SetOperationRunning(false);
+    frame->SetConnected(false);
+
+    // An operation's progress shows in the list view's top row.
+    frame->RunOperation([&] {
+        frame->GetEngine()->BeginProgress();
+        frame->GetEngine()->SendProgressPosition(40);
+        return 0;
+    });
+    EXPECT_TRUE(frame->GetListFormView()->GetProgressCtrl()->IsShown());
+    EXPECT_EQ(frame->GetListFormView()->GetProgressCtrl()->GetValue(), 40);
+    EXPECT_FALSE(frame->GetListFormView()->GetLocationLink()->IsShown());
+    frame->RunOperation([&] {
+        frame->GetEngine()->EndProgress();
+        return 0;
+    });
+    EXPECT_FALSE(frame->GetListFormView()->GetProgressCtrl()->IsShown());
+    EXPECT_TRUE(frame->GetListFormView()->GetLocationLink()->IsShown());
+}
+
+}  // namespace
+}  // namespace qst
+
+namespace qst {
+namespace {
+
+// ---- Small controls of the dialogs -------------------------------------------------------
+
+TEST(DialogControls, TheTipLabelTheAddFileListAndTheFolderBrowser) {
+    auto* window = new wxFrame(nullptr, wxID_ANY, "Controls", wxDefaultPosition, wxSize(400, 300));
+    auto* tip = new CTipStatic(window, wxID_ANY, "short");
+    tip->SetSize(80, 20);
+    tip->SetTextWithTip("short");
+    EXPECT_EQ(tip->TipText(), "");
+    const std::string path = "$/Orders/Client/a/rather/long/path/of/a/project/main.cpp";
+    tip->SetTextWithTip(path);
+    EXPECT_EQ(tip->TipText(), path);
+    EXPECT_EQ(tip->FullText(), path);
+
+    // The list shows the folder's files, never its folders; a double click tells the dialog.
+    TempDir folder;
+    for (const char* name : {"b.cpp", "a.txt"}) {
+        folder.WriteFile(name, "x");
+    }
+    std::filesystem::create_directories(folder / "sub");
+    auto* files = new CAddFileListCtrl(window, wxID_ANY);
+    files->SetFilterText("Sources (*.cpp)");
+    files->ShowFolder(folder.Path());
+    ASSERT_EQ(files->GetItemCount(), 2);
+    EXPECT_EQ(files->GetItemText(0), "a.txt");
+    files->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    EXPECT_EQ(files->GetSelectedPaths(), std::vector<std::string>{folder / "b.cpp"});
+    int activated = 0;
+    window->Bind(EVT_QST_ADD_FILE_LIST_ACTIVATED, [&](wxCommandEvent&) { ++activated; });
+    wxListEvent open(wxEVT_LIST_ITEM_ACTIVATED, files->GetId());
+    open.SetEventObject(files);
+    files->GetEventHandler()->ProcessEvent(open);
+    EXPECT_EQ(activated, 1);
+    window->Show();
+
+    // The folder browser: its title, and a Cancel that leaves no folder.
+    std::string message;
+    test::CModalAnswerer answer([&](wxDialog& dialog) {
+        if (auto* browser = dynamic_cast<wxDirDialog*>(&dialog)) {
+            message = browser->GetMessage().utf8_string();
+        }
+        return wxID_CANCEL;
+    });
+    std::string chosen = "left over";
+    EXPECT_TRUE(BrowseForFolder(window, folder.Path() + "/", chosen));
+    EXPECT_EQ(chosen, "");
+    EXPECT_EQ(message, kBrowseFolderTitle);
+
+    auto* days =
+        new wxTextCtrl(window, wxID_ANY, "365", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
+    EXPECT_TRUE(IsInvalidDayCount(*days));
+    days->SetValue("30\n900");
+    EXPECT_FALSE(IsInvalidDayCount(*days));
+    window->Destroy();
+}
+
+}  // namespace
+}  // namespace qst

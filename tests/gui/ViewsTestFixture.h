@@ -1,0 +1,184 @@
+#pragma once
+
+// What the window tests of the explorer's views share: the main frame opened without the
+// first-run question, its engine logged in to the test server on a fixture database, and the
+// views' dialogs answered from a script.
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/listctrl.h>
+#include <wx/statusbr.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/foundation/ClientSettings.h"
+#include "explorer/shell/FileListView.h"
+#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/ProjectTreeView.h"
+#include "explorer/shell/rules/FrameLayout.h"
+#include "tests/engine/ServerFixture.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace qst::test {
+
+using namespace std::chrono_literals;
+
+inline constexpr char kServerFixture[] = R"({"users": {"admin": "admin", "bob": "b"},
+  "databases": {"Main": {
+    "projects": ["$/Src/Lib/Deep", "$/Dest", "$/P", "$/Q", "$/Orders/Client"],
+    "files": {
+      "$/Src/Lib/l.txt": "lib\n",
+      "$/P/mine.txt": {"text": "mine\n", "checkouts": [{"user": "admin"}]},
+      "$/P/plain.txt": "plain\n",
+      "$/Q/q.txt": "q\n"}}}})";
+
+inline void SetAutoRefreshOption(int option) {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    settings.SetAutoRefreshOption(option);
+    settings.SaveToRegistry(message);
+}
+
+// The dialogs the views show, answered as the test says.
+class CScriptedViewDialogs final : public IFileDropDialogs, public IShareRenameDialog {
+public:
+    std::optional<AddFolderChoices> AskAddFolder(const std::string&, const std::string&) override {
+        asked.push_back("Add Folder");
+        return AddFolderChoices{"folder", true, false, 0};
+    }
+    std::optional<AddFilesChoices> AskAddFiles(const std::string&, const std::string&,
+                                               bool) override {
+        asked.push_back("Add File");
+        return AddFilesChoices{"added", false, 0};
+    }
+    std::optional<CheckInChoices> AskCheckIn(const std::string&, const std::string&) override {
+        asked.push_back("Check In");
+        return CheckInChoices{"checked in", false, false};
+    }
+    std::optional<ShareRenameChoices> AskShareRename(const std::string& proposed) override {
+        asked.push_back("Share " + proposed);
+        if (!share) {
+            return std::nullopt;
+        }
+        ShareRenameChoices choices = *share;
+        if (choices.newName.empty()) {
+            choices.newName = proposed;
+        }
+        return choices;
+    }
+
+    std::optional<ShareRenameChoices> share = ShareRenameChoices{"", "shared", false};
+    std::vector<std::string> asked;
+};
+
+class CViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        // A user who chose the menus before: no first-run question.
+        ASSERT_TRUE(CFrameProfile().SaveCommandBarLayout(kClassicBarsSection, "", error)) << error;
+        frame = new CMainFrame();
+        wxTheApp->SetTopWindow(frame);
+        frame->SetSize(1000, 700);
+        frame->Show();
+        RunEventsFor(30ms);
+    }
+    void TearDown() override {
+        frame->SetDropDialogs(nullptr);
+        frame->SetShareRenameDialog(nullptr);
+        frame->Close();
+        RunEventsFor(20ms);
+        wxTheApp->SetTopWindow(nullptr);
+    }
+
+    // Connects and logs the frame's engine in to the test server, as Connect to Server will.
+    void LogIn() {
+        server = StartFixtureServer(data, kServerFixture);
+        const ServerAddress address = AddressOf(*server);
+        std::string message;
+        const int status = frame->RunOperation([&] {
+            CQSTExplorerSession& engine = *frame->GetEngine();
+            int mode = 0;
+            ServerValue value{};
+            bool cancelled = false;
+            int result = engine.ConnectToServer(address, mode, value, cancelled, message);
+            if (result == 0) {
+                bool mustChange = false;
+                int daysLeft = 0;
+                result = engine.LoginDatabase("admin", "admin", "Main", DefaultTestUserKey(),
+                                              mustChange, daysLeft, cancelled, message);
+            }
+            return result;
+        });
+        ASSERT_EQ(status, 0) << message;
+        frame->SetConnected(true);
+    }
+    // The whole tree read from the server first, as the Refresh command does.
+    void RefreshWholeTree() {
+        std::string message;
+        ASSERT_EQ(frame->RunOperation([&] {
+            bool cancelled = false;
+            return frame->GetEngine()->RefreshProjectTree("$/", cancelled, message, false);
+        }),
+                  0)
+            << message;
+    }
+    std::size_t LogMark() const { return server->LogLines().size(); }
+
+    CProjectTreeCache& cache() { return frame->GetEngine()->GetProjectTreeCache(); }
+    CProjectTreeCtrl& tree() { return *frame->GetProjectTreeView()->GetTreeCtrl(); }
+    CFileListCtrl& list() { return *frame->GetFileListCtrl(); }
+
+    std::vector<std::string> ListNames() {
+        std::vector<std::string> names;
+        for (int row = 0; row < list().Model().RowCount(); ++row) {
+            names.push_back(list().CellText(row, kFileListNameColumn));
+        }
+        return names;
+    }
+    std::vector<std::string> SelectedNames() {
+        std::vector<std::string> names;
+        for (const int row : list().SelectedRows()) {
+            names.push_back(list().CellText(row, kFileListNameColumn));
+        }
+        return names;
+    }
+    // Every item below the root, depth first, by path.
+    std::vector<std::string> TreePaths() {
+        std::vector<std::string> paths;
+        std::function<void(const wxTreeItemId&)> walk = [&](const wxTreeItemId& item) {
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId child = tree().GetFirstChild(item, cookie); child.IsOk();
+                 child = tree().GetNextChild(item, cookie)) {
+                paths.push_back(tree().ProjectPathOf(child));
+                walk(child);
+            }
+        };
+        if (tree().GetRootItem().IsOk()) {
+            walk(tree().GetRootItem());
+        }
+        return paths;
+    }
+    void ClickHeader(int column) {
+        wxListEvent event(wxEVT_LIST_COL_CLICK, list().GetId());
+        event.SetEventObject(&list());
+        event.m_col = column;
+        list().GetEventHandler()->ProcessEvent(event);
+    }
+    std::string StatusText(int pane) {
+        return frame->GetStatusBar()->GetStatusText(pane).utf8_string();
+    }
+
+    CPrivateDataFolders folders;
+    TempDir data;
+    TempDir work;
+    std::unique_ptr<TestServer> server;
+    CMainFrame* frame = nullptr;
+};
+
+}  // namespace qst::test

@@ -1,0 +1,288 @@
+// QSTVSCC.so with its windows inside a host that is no wx program: the host loads the
+// library without an answer file, so the provider starts the toolkit itself on its first
+// dialog, on the host's thread; another thread of the host plays the user on the X display
+// (finds the dialog by its title and types into it), and the host's call returns what the
+// dialog answered. A call from another thread than the host's is refused.
+//
+// Runs on an Xvfb of its own.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <link.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plugin/scc/SccApi.h"
+
+// Last: Xlib defines None and Bool as macros, which other headers use as names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace qst::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An Xvfb of the test's own: keys and pointer moves from XTest reach whatever window lies
+// under the pointer, whichever process made it, so a shared display is no place for them.
+// The server ends when its last client leaves (-terminate): the library's toolkit connection
+// outlives this object and is only cleaned up when the process exits. A connection of this
+// object's own holds the server until then when the library never connects.
+class OwnDisplay {
+public:
+    OwnDisplay() {
+        int ready[2];
+        if (pipe(ready) != 0) {
+            return;
+        }
+        const std::string fd = std::to_string(ready[1]);
+        const char* args[] = {"Xvfb",       "-displayfd", fd.c_str(), "-nolisten",    "tcp",
+                              "-terminate", "-screen",    "0",        "1280x1024x24", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, ready[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t server = -1;
+        const int failed = posix_spawnp(&server, "Xvfb", &actions, nullptr,
+                                        const_cast<char* const*>(args), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(ready[1]);
+        std::string number;
+        char c = 0;
+        while (failed == 0 && read(ready[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        close(ready[0]);
+        if (failed != 0 || number.empty()) {
+            if (failed == 0) {
+                kill(server, SIGTERM);
+                waitpid(server, nullptr, 0);
+            }
+            return;
+        }
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        unsetenv("XAUTHORITY");
+        m_keeper = XOpenDisplay(nullptr);
+    }
+    ~OwnDisplay() {
+        if (m_keeper != nullptr) {
+            XCloseDisplay(m_keeper);
+        }
+    }
+    bool Started() const { return m_keeper != nullptr; }
+
+private:
+    Display* m_keeper = nullptr;
+};
+
+// The user at the display: a connection of the test's own, apart from the library's.
+class DisplayUser {
+public:
+    DisplayUser() : m_display(XOpenDisplay(nullptr)) {}
+    ~DisplayUser() {
+        if (m_display != nullptr) {
+            XCloseDisplay(m_display);
+        }
+    }
+    bool Connected() const { return m_display != nullptr; }
+
+    // The shown top-level window of this process with the title, waiting up to the time.
+    Window WaitForWindow(const std::string& title, std::chrono::milliseconds time) {
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < end) {
+            if (const Window window = Find(DefaultRootWindow(m_display), title); window != 0) {
+                return window;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return 0;
+    }
+
+    // Puts the pointer over the window (without a window manager, keys go where it is)
+    // and types the keys, each with the modifier held when one is given.
+    void Type(Window window, const std::vector<std::pair<KeySym, KeySym>>& keys) {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(m_display, window, &attributes);
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), attributes.width / 2,
+                              attributes.height / 2, &x, &y, &child);
+        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+        XSync(m_display, False);
+        std::this_thread::sleep_for(100ms);
+        for (const auto& [modifier, key] : keys) {
+            if (modifier != NoSymbol) {
+                XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, modifier), True, 0);
+            }
+            XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), True, 0);
+            XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), False, 0);
+            if (modifier != NoSymbol) {
+                XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, modifier), False, 0);
+            }
+            XSync(m_display, False);
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+
+private:
+    std::string TitleOf(Window window) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::string title;
+        if (XGetWindowProperty(m_display, window, XInternAtom(m_display, "_NET_WM_NAME", False), 0,
+                               1024, False, XInternAtom(m_display, "UTF8_STRING", False), &type,
+                               &format, &count, &after, &data) == Success &&
+            data != nullptr) {
+            title.assign(reinterpret_cast<char*>(data), count);
+            XFree(data);
+        }
+        return title;
+    }
+
+    long PidOf(Window window) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        long pid = -1;
+        if (XGetWindowProperty(m_display, window, XInternAtom(m_display, "_NET_WM_PID", False), 0,
+                               1, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            data != nullptr) {
+            if (count == 1 && format == 32) {
+                pid = *reinterpret_cast<long*>(data);
+            }
+            XFree(data);
+        }
+        return pid;
+    }
+
+    Window Find(Window parent, const std::string& title) {
+        Window root = 0;
+        Window up = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(m_display, parent, &root, &up, &children, &count) == 0) {
+            return 0;
+        }
+        Window found = 0;
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            XWindowAttributes attributes;
+            if (TitleOf(children[i]) == title && PidOf(children[i]) == getpid() &&
+                XGetWindowAttributes(m_display, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable) {
+                found = children[i];
+            } else {
+                found = Find(children[i], title);
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return found;
+    }
+
+    Display* m_display;
+};
+
+bool AnyToolkitLibraryLoaded() {
+    bool found = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_name != nullptr &&
+                std::string(info->dlpi_name).find("/libwx_") != std::string::npos) {
+                *static_cast<bool*>(data) = true;
+            }
+            return 0;
+        },
+        &found);
+    return found;
+}
+
+class SccWindowHostTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_display.Started()) << "Xvfb did not start";
+        // No answer file: the provider shows its windows.
+        unsetenv("QSTVSCC_UI_ANSWERS");
+        unsetenv("QSTVSCC_UI_RECORD");
+        // The host links no toolkit: the library brings it.
+        ASSERT_FALSE(AnyToolkitLibraryLoaded());
+        m_library = dlopen(QSTVSCC_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(m_library, nullptr) << dlerror();
+        m_initialize =
+            reinterpret_cast<decltype(&SccInitialize)>(dlsym(m_library, "SccInitialize"));
+        m_options = reinterpret_cast<decltype(&SccGetCommandOptions)>(
+            dlsym(m_library, "SccGetCommandOptions"));
+        ASSERT_NE(m_initialize, nullptr);
+        ASSERT_NE(m_options, nullptr);
+        char name[QSTVSCC_NAME_SIZE] = {};
+        long caps = 0;
+        ASSERT_EQ(
+            m_initialize(&m_context, nullptr, "TestHost", name, &caps, nullptr, nullptr, nullptr),
+            SCC_OK);
+    }
+
+    OwnDisplay m_display;
+    void* m_library = nullptr;
+    void* m_context = nullptr;
+    decltype(&SccInitialize) m_initialize = nullptr;
+    decltype(&SccGetCommandOptions) m_options = nullptr;
+};
+
+TEST_F(SccWindowHostTest, TheCheckOutOptionsDialogShowsInAHostWithoutTheToolkit) {
+    DisplayUser user;
+    ASSERT_TRUE(user.Connected()) << "no X display";
+    bool shown = false;
+    // The user ticks "Don't get local copy" (Alt+D) and presses Return for OK.
+    std::thread player([&] {
+        const Window dialog = user.WaitForWindow("Advanced Check Out Options", 20s);
+        shown = dialog != 0;
+        if (shown) {
+            user.Type(dialog, {{XK_Alt_L, XK_d}, {NoSymbol, XK_Return}});
+        }
+    });
+    void* options = nullptr;
+    const SCCRTN result = m_options(m_context, nullptr, SCC_COMMAND_CHECKOUT, &options);
+    player.join();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(result, SCC_OK);
+    ASSERT_NE(options, nullptr);
+    const auto* words = static_cast<const std::int32_t*>(options);
+    // The settings' answers (ask, current time), and the box the user ticked.
+    EXPECT_EQ((std::vector<std::int32_t>{words[0], words[1], words[2]}),
+              (std::vector<std::int32_t>{1, 0, 1}));
+    std::free(options);
+
+    // Windows belong to the host's thread: a call from another thread is refused.
+    SCCRTN elsewhere = SCC_OK;
+    std::thread other([&] {
+        void* more = nullptr;
+        elsewhere = m_options(m_context, nullptr, SCC_COMMAND_CHECKOUT, &more);
+    });
+    other.join();
+    EXPECT_EQ(elsewhere, SCC_E_NONSPECIFICERROR);
+}
+
+}  // namespace
+}  // namespace qst::test
