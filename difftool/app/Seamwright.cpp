@@ -1,5 +1,6 @@
 // Seamwright, the diff and merge program: the clients start it with a command line and read
-// its exit code (see SeamwrightApp.h).
+// its exit code (see SeamwrightApp.h). Built with the windows, it shows them when a
+// comparison needs the user; otherwise it reports on standard error.
 
 #include <cstdio>
 #include <new>
@@ -11,11 +12,18 @@
 #include "client/foundation/StoreConfiguration.h"
 #include "difftool/app/SeamwrightApp.h"
 #include "difftool/engine/DiffHunk.h"
+#ifdef QST_SEAMWRIGHT_WINDOWS
+#include "difftool/app/WindowFrontEnd.h"
+#endif
 
 int main(int argc, char** argv) {
     using namespace qst;
     using namespace qst::difftool;
+#ifdef QST_SEAMWRIGHT_WINDOWS
+    CWindowFrontEnd frontEnd(argc > 0 ? argv[0] : kAppName);
+#else
     CConsoleFrontEnd frontEnd;
+#endif
     try {
         // The store is set up before anything opens a file through it: reader/writer locks,
         // and a memory budget of 0, so that every file is read from and written to disk.

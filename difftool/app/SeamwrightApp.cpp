@@ -433,6 +433,9 @@ bool CSeamwrightApp::RunFileCompare(bool* conflicts) {
         }
         if (merged.IsReady()) {
             merged.SetReadOnly(false);
+            // The result has never been saved: no undo position is its saved state, so
+            // undoing every edit still leaves it to be saved.
+            merged.ForgetCleanPosition();
         }
     }
     return true;

@@ -47,8 +47,9 @@ inline constexpr char kTextFilesIdentical[] = "The selected files are identical.
 inline constexpr char kTextNotText[] =
     "is not a text file (it holds binary content); Seamwright compares and merges text files "
     "only.";
-inline constexpr char kTextNoGraphicalInterface[] =
-    "The graphical interface of Seamwright is not built yet.";
+inline constexpr char kTextNoGraphicalInterface[] = "This Seamwright is built without its windows.";
+inline constexpr char kTextNoDisplay[] =
+    "There is no display to show the window on (DISPLAY is not set).";
 
 // ParseCommandLine and CheckArguments results.
 inline constexpr int kParseHelp = 5;     // "-?": the process ends without a message

@@ -489,6 +489,11 @@ void CTextBuffer::SetModified(bool modified) {
     }
 }
 
+void CTextBuffer::ForgetCleanPosition() {
+    m_cleanPosition = -1;
+    SetModified(true);
+}
+
 bool CTextBuffer::ApplyLineEndMode() {
     const std::u16string_view lineEnd = GetLineEndString(GetLineEndMode());
     bool changed = false;

@@ -148,6 +148,11 @@ public:
     // Declaring the buffer unmodified (after a save) makes the present undo position the
     // clean one, so undoing back to it later clears the modified flag again.
     void SetModified(bool modified) override;
+    // Declares that no undo position holds the text as it was last saved: a text that was
+    // never saved (a merge result), or one changed by edits the history does not record.
+    // The buffer counts as modified then, whatever is undone or redone, until the next
+    // SetModified(false).
+    void ForgetCleanPosition();
 
     // Gives every line that has a line end the line end of the buffer's mode; true (and the
     // buffer modified) when any changed.

@@ -29,8 +29,14 @@ using test::Lines;
 using test::ReadIfExists;
 using test::TempDir;
 
-const std::string kGuiMessage =
-    "Seamwright: The graphical interface of Seamwright is not built yet.\n";
+// A run that needs the main window, started without a display (as every test here runs).
+const std::string kGuiMessage = std::string("Seamwright: ") +
+#ifdef QST_SEAMWRIGHT_WINDOWS
+                                kTextNoDisplay +
+#else
+                                kTextNoGraphicalInterface +
+#endif
+                                "\n";
 const std::string kNotEnough =
     "Seamwright: Invalid parameters: There are not enough file to operate.\n";
 const std::string kIdentical = "Seamwright: The selected files are identical.\n";

@@ -350,6 +350,27 @@ TEST(TextBufferTest, ModifiedFollowsTheCleanPosition) {
     EXPECT_TRUE(buffer.IsModified());
 }
 
+TEST(TextBufferTest, AForgottenCleanPositionKeepsTheBufferModifiedUntilItIsSaved) {
+    CTextBuffer buffer;
+    Fill(buffer, {u"abc"});
+    TextPosition end;
+    TextPosition position;
+    buffer.ForgetCleanPosition();  // a text never saved, at undo position 0
+    EXPECT_TRUE(buffer.IsModified());
+    buffer.InsertText(nullptr, 0, 0, u"1", end, 0, true);
+    buffer.Undo(nullptr, position);
+    EXPECT_EQ(buffer.GetUndoPosition(), 0);
+    EXPECT_TRUE(buffer.IsModified());
+    buffer.Redo(nullptr, position);
+    buffer.Undo(nullptr, position);
+    EXPECT_TRUE(buffer.IsModified());
+    // Saved: the present position is clean again.
+    buffer.SetModified(false);
+    buffer.InsertText(nullptr, 0, 0, u"2", end, 0, true);
+    buffer.Undo(nullptr, position);
+    EXPECT_FALSE(buffer.IsModified());
+}
+
 TEST(TextBufferTest, ApplyLineEndModeRewritesStoredLineEnds) {
     CTextBuffer buffer;
     Fill(buffer, {u"a\r\n", u"b\r", u"c"});

@@ -211,4 +211,59 @@ bool GetWindowSize(unsigned long window, int& width, int& height) {
     return true;
 }
 
+bool GetWindowScreenRect(unsigned long window, int& x, int& y, int& width, int& height) {
+    Display* display = OwnDisplay();
+    XWindowAttributes attributes;
+    if (display == nullptr || XGetWindowAttributes(display, window, &attributes) == 0) {
+        return false;
+    }
+    Window child = 0;
+    if (XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) ==
+        0) {
+        return false;
+    }
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
+bool PopupMenuShown() {
+    Display* display = OwnDisplay();
+    if (display == nullptr) {
+        return false;
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
+        return false;
+    }
+    const Atom typeAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom popupMenu = XInternAtom(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+    bool shown = false;
+    for (unsigned int index = 0; index < count && !shown; ++index) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[index], &attributes) == 0 ||
+            attributes.map_state != IsViewable || !attributes.override_redirect) {
+            continue;
+        }
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[index], typeAtom, 0, 1, False, XA_ATOM, &type,
+                               &format, &items, &after, &data) == Success &&
+            data != nullptr) {
+            shown = items == 1 && *reinterpret_cast<Atom*>(data) == popupMenu;
+            XFree(data);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return shown;
+}
+
 }  // namespace qst::test

@@ -58,5 +58,10 @@ std::vector<unsigned long> FindWindowsByTitle(const std::string& title, long pid
 bool RequestWindowClose(unsigned long window);
 // The window's size on screen.
 bool GetWindowSize(unsigned long window, int& width, int& height);
+// The window's place and size on the screen.
+bool GetWindowScreenRect(unsigned long window, int& x, int& y, int& width, int& height);
+// Whether any program shows a pop-up menu on the display (the toolkit's menu window:
+// override-redirect, typed as a pop-up menu).
+bool PopupMenuShown();
 
 }  // namespace qst::test

@@ -1,6 +1,7 @@
 // Test entry shared by every suite: results must not depend on the machine, so each test
 // process runs with a fixed time zone and locale, and with its home, XDG folders and
-// machine-wide configuration inside a private folder that is removed afterwards.
+// machine-wide configuration inside a private folder that is removed afterwards, and
+// without a display.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,11 @@ int main(int argc, char** argv) {
     setenv("LC_ALL", "C.UTF-8", 1);
     tzset();
     std::setlocale(LC_ALL, "C.UTF-8");
+
+    // Tests without windows run without a display, so a program they start (Seamwright)
+    // never opens a window that nobody would close.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
 
     qst::test::TempDir home;
     const std::pair<const char*, const char*> folders[] = {

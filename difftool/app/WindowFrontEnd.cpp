@@ -1,0 +1,112 @@
+#include "difftool/app/WindowFrontEnd.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "difftool/app/MainFrame.h"
+#include "difftool/app/WxViewSupport.h"
+
+namespace qst::difftool {
+namespace {
+
+// The toolkit's application: it parses no command line of its own (Seamwright's switches
+// are the application object's) and can close every window at the end.
+class CSeamwrightWxApp final : public wxApp {
+public:
+    bool OnInit() override { return true; }
+    // Destroys the windows still open and lets the toolkit delete them now.
+    void FinishWindows() {
+        const std::vector<wxWindow*> windows(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+        for (wxWindow* window : windows) {
+            window->Destroy();
+        }
+        DeletePendingObjects();
+    }
+};
+
+bool HaveDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+CWindowFrontEnd::CWindowFrontEnd(std::string programName) : m_programName(std::move(programName)) {}
+
+CWindowFrontEnd::~CWindowFrontEnd() {
+    if (m_toolkit == Toolkit::ownStarted) {
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+    }
+}
+
+bool CWindowFrontEnd::EnsureToolkit() {
+    if (m_toolkit == Toolkit::untried) {
+        if (wxTheApp != nullptr) {
+            m_toolkit = Toolkit::foundRunning;
+        } else if (!HaveDisplay()) {
+            m_toolkit = Toolkit::unavailable;
+        } else {
+            wxApp::SetInstance(new CSeamwrightWxApp());
+            std::vector<char> name(m_programName.begin(), m_programName.end());
+            name.push_back('\0');
+            char* argv[] = {name.data(), nullptr};
+            int argc = 1;
+            if (wxEntryStart(argc, argv) && wxTheApp->CallOnInit()) {
+                m_toolkit = Toolkit::ownStarted;
+            } else {
+                wxEntryCleanup();
+                m_toolkit = Toolkit::unavailable;
+            }
+        }
+    }
+    return m_toolkit == Toolkit::ownStarted || m_toolkit == Toolkit::foundRunning;
+}
+
+void CWindowFrontEnd::ShowMessage(const std::string& text) {
+    if (!EnsureToolkit()) {
+        m_console.ShowMessage(text);
+        return;
+    }
+    wxMessageDialog box(nullptr, Utf8ToWx(text), kAppName, wxOK | wxICON_INFORMATION);
+    box.ShowModal();
+}
+
+bool CWindowFrontEnd::CreateMainWindow(CSeamwrightApp& app) {
+    if (!EnsureToolkit()) {
+        m_console.ShowMessage(kTextNoDisplay);
+        return false;
+    }
+    m_frame = new CMainFrame(app);
+    wxTheApp->SetTopWindow(m_frame);
+    m_frame->Maximize();
+    m_frame->Show();
+    m_frame->Update();
+    if (app.ShowResult()) {
+        m_frame->OpenCommandLineResult(app.Title());
+    }
+    return true;
+}
+
+int CWindowFrontEnd::RunMessageLoop() {
+    if (m_toolkit != Toolkit::ownStarted) {
+        return 0;
+    }
+    const int code = wxTheApp->OnRun();
+    m_frame = nullptr;
+    static_cast<CSeamwrightWxApp*>(wxTheApp)->FinishWindows();
+    return code;
+}
+
+}  // namespace qst::difftool

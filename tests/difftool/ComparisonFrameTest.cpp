@@ -1,0 +1,556 @@
+// The comparison window's rules without a window: opening each kind of comparison into
+// the views, moving between differences, the merge edits with their counts and lines-taken
+// words, resolving every conflict, and saving with the conflict check and the questions.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <deque>
+#include <fstream>
+
+#include "difftool/app/rules/ComparisonFrame.h"
+#include "tests/difftool/MergeTestSupport.h"
+#include "tests/difftool/ViewTestSupport.h"
+
+namespace qst::difftool {
+namespace {
+
+using Lines = std::vector<std::u16string>;
+
+class CWindowDouble final : public IComparisonWindow {
+public:
+    Answer AskYesNoCancel(const std::string& text) override {
+        questions.push_back(text);
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text;
+            return Answer::cancel;
+        }
+        const Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    std::optional<std::string> ChooseSavePath(const std::string& name,
+                                              const std::string& extension) override {
+        ++saveDialogs;
+        defaultName = name;
+        defaultExtension = extension;
+        return savePath;
+    }
+    void SetWindowTitle(const std::string& text) override { title = text; }
+    void ShowMergeBar(bool show) override { mergeBar = show; }
+    CTextView* ActiveView() override { return active; }
+
+    std::deque<Answer> answers;
+    std::vector<std::string> questions;
+    std::vector<std::string> errors;
+    std::optional<std::string> savePath;
+    int saveDialogs = 0;
+    std::string defaultName;
+    std::string defaultExtension;
+    std::string title;
+    bool mergeBar = false;
+    CTextView* active = nullptr;
+};
+
+class CPathFieldsRecorder final : public IPathFields {
+public:
+    void SetPathText(int index, const std::string& text) override {
+        texts[index == 0 ? 0 : 1] = text;
+    }
+    void SetSidePrefix(int index, bool on) override { prefix[index == 0 ? 0 : 1] = on; }
+    std::string texts[2];
+    bool prefix[2] = {false, false};
+};
+
+// A comparison window without windows: the application, the views with stand-in hosts, and
+// the rules under test.
+class FrameFixture {
+public:
+    FrameFixture() {
+        left.SetHost(&leftHost);
+        right.SetHost(&rightHost);
+        merged.SetHost(&mergedHost);
+        panes.AddPane(&left, 0, 0);
+        panes.AddPane(&right, 0, 1);
+        for (CTextView* view : std::initializer_list<CTextView*>{&left, &right, &merged}) {
+            test::SizeView(*view, 10, 40);
+        }
+        location.SetRepaint([] {});
+        location.SetClientSize(40, 210);
+        frame.SetViews(&left, &right, &merged, &location);
+        frame.SetStatusBar(&mainStatus);
+        window.active = &left;
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = folder.Path() + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    // As the main window fills the path list before it opens a comparison.
+    void List(const std::vector<std::string>& paths) {
+        app.ClearPaths();
+        for (const std::string& path : paths) {
+            app.Paths().push_back(path);
+        }
+    }
+    CDiffTextBuffer& Result() { return app.Buffer(kPaneMerged); }
+    DiffBlock& Block(int index) { return app.Blocks()[static_cast<std::size_t>(index)]; }
+    // The result's lines without placeholders and line ends (and without the empty last
+    // line that stands for the text's final line end).
+    Lines ResultLines() {
+        Lines lines;
+        const CDiffTextBuffer& result = Result();
+        for (int row = 0; row < result.GetLineCount(); ++row) {
+            if ((result.GetLineFlags(row) & kLineFlagGhost) == 0) {
+                lines.emplace_back(result.GetLine(row).Text());
+            }
+        }
+        if (!lines.empty() && lines.back().empty()) {
+            lines.pop_back();
+        }
+        return lines;
+    }
+
+    test::TempDir folder;
+    test::CNullFrontEnd frontEnd;
+    CSeamwrightApp app{frontEnd};
+    test::CFakeViewHost leftHost;
+    test::CFakeViewHost rightHost;
+    test::CFakeViewHost mergedHost;
+    test::CStatusRecorder ownStatus;
+    test::CStatusRecorder mainStatus;
+    CPathFieldsRecorder fields;
+    CWindowDouble window;
+    CPaneGroup panes;
+    CDiffTextView left;
+    CDiffTextView right;
+    CMergeTextView merged;
+    CLocationView location;
+    CComparisonFrameRules frame{app, window, &ownStatus, &fields};
+};
+
+// Base, theirs and yours of a three-way merge with three conflicts and one change of
+// theirs alone (line 7, merged without a block): block 0 conflicts at line 2 (theirs one
+// line, yours two), block 1 at line 5, block 2 where theirs deleted line 9 and yours
+// changed it.
+const std::string kBase = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
+const std::string kTheirs = "1\nT2\n3\n4\nT5\n6\nT7\n8\n10\n";
+const std::string kYours = "1\nY2a\nY2b\n3\n4\nY5\n6\n7\n8\nY9\n10\n";
+
+void OpenThreeWay(FrameFixture& f) {
+    f.List(
+        {f.Write("base.txt", kBase), f.Write("theirs.txt", kTheirs), f.Write("yours.txt", kYours)});
+    ASSERT_TRUE(f.frame.OpenThreeWayMerge());
+}
+
+TEST(ComparisonFrameTest, OpeningEachKindSetsPanesTitlesAndPathFields) {
+    FrameFixture f;
+    OpenThreeWay(f);
+    EXPECT_EQ(f.window.title, "Seamwright -- Three-Way Diff and Merge");
+    EXPECT_TRUE(f.window.mergeBar);
+    EXPECT_FALSE(f.frame.IsFirstFile());
+    EXPECT_EQ(f.left.GetPaneNumber(), kPaneTheirs);
+    EXPECT_EQ(f.right.GetPaneNumber(), kPaneYours);
+    EXPECT_EQ(f.left.GetBuffer(), &f.app.Buffer(kPaneTheirs));
+    EXPECT_EQ(f.merged.GetBuffer(), &f.Result());
+    EXPECT_EQ(f.fields.texts[0], "Theirs -- " + f.folder.Path() + "/theirs.txt");
+    EXPECT_EQ(f.fields.texts[1], "Yours -- " + f.folder.Path() + "/yours.txt");
+    EXPECT_TRUE(f.fields.prefix[0] && f.fields.prefix[1]);
+    EXPECT_EQ(f.frame.NavigationList(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(f.frame.CurrentDifference(), 0);
+    EXPECT_EQ(f.mainStatus.panes[kStatusPaneState], "Conflicts: 3");
+    EXPECT_EQ(f.ownStatus.panes[0], "Line: 1/" + std::to_string(f.left.GetLineCount()) + " ");
+    // The result starts modified with no clean undo position (it was never saved).
+    EXPECT_TRUE(f.Result().IsModified());
+    EXPECT_EQ(f.Result().GetCleanPosition(), -1);
+
+    // A plain diff of the same two files: no merged view, the changed count in pane 4.
+    f.List({f.folder.Path() + "/base.txt", f.folder.Path() + "/yours.txt"});
+    ASSERT_TRUE(f.frame.OpenDiff());
+    EXPECT_EQ(f.window.title, "Seamwright -- Files Diff Only");
+    EXPECT_FALSE(f.window.mergeBar);
+    EXPECT_FALSE(f.app.IsTwoWayMerge());
+    EXPECT_EQ(f.left.GetPaneNumber(), kPaneBase);
+    EXPECT_EQ(f.merged.GetBuffer(), nullptr);
+    EXPECT_EQ(f.fields.texts[0], f.folder.Path() + "/base.txt");
+    EXPECT_FALSE(f.fields.prefix[0]);
+    EXPECT_EQ(f.mainStatus.panes[kStatusPaneLine],
+              "Changed: " + std::to_string(f.app.Buffer(kPaneBase).Counts().changed));
+
+    // A two-way merge; labels stand in for the paths.
+    f.List({f.folder.Path() + "/base.txt", f.folder.Path() + "/yours.txt"});
+    ASSERT_TRUE(f.frame.OpenTwoWayMerge());
+    EXPECT_EQ(f.window.title, "Seamwright -- Files Diff and Merge");
+    EXPECT_TRUE(f.window.mergeBar);
+    EXPECT_EQ(f.mainStatus.panes[kStatusPaneState],
+              "Changed: " + std::to_string(f.Result().Counts().changed));
+
+    // A failed run empties the panes and the path fields and keeps the old merge flag.
+    f.List({f.folder.Path() + "/missing.txt", f.folder.Path() + "/yours.txt"});
+    EXPECT_FALSE(f.frame.OpenDiff());
+    EXPECT_EQ(f.fields.texts[0], "");
+    EXPECT_EQ(f.fields.texts[1], "");
+    EXPECT_TRUE(f.app.IsTwoWayMerge());
+    EXPECT_TRUE(f.frame.NavigationList().empty());
+    EXPECT_FALSE(f.frontEnd.messages.empty());
+}
+
+TEST(ComparisonFrameTest, TheCommandLinesComparisonIsShownWithItsLabels) {
+    FrameFixture f;
+    f.List(
+        {f.Write("b", kBase), f.Write("t", kTheirs), f.Write("y", kYours), f.folder.Path() + "/r"});
+    ASSERT_EQ(f.app.ParseCommandLine({"-Merge", "-VisualMerge", "-RightLabel", "mine",
+                                      f.folder.Path() + "/b", f.folder.Path() + "/t",
+                                      f.folder.Path() + "/y", f.folder.Path() + "/r"}),
+              kParseValid);
+    f.app.Paths().resize(4);
+    ASSERT_TRUE(f.app.RunFileCompare(nullptr));
+    f.frame.ShowComparison();
+    EXPECT_EQ(f.left.GetPaneNumber(), kPaneTheirs);
+    EXPECT_EQ(f.fields.texts[0], "Theirs -- " + f.folder.Path() + "/t");
+    EXPECT_EQ(f.fields.texts[1], "Yours -- mine");
+    EXPECT_EQ(f.merged.GetBuffer(), &f.Result());
+    // Shown as the command line left it: no difference is current yet.
+    EXPECT_EQ(f.frame.CurrentDifference(), -1);
+    EXPECT_TRUE(f.frame.QueryCommand(kCmdNextDiff).enabled);
+    f.frame.OnCommand(kCmdNextDiff);
+    EXPECT_EQ(f.frame.CurrentDifference(), 0);
+}
+
+TEST(ComparisonFrameTest, NavigationStopsAtBothEndsAndMovesCaretsAndStrip) {
+    FrameFixture f;
+    OpenThreeWay(f);
+    struct Step {
+        int command;
+        int current;  // after the command
+        bool next, prev, first, last;
+    };
+    const Step steps[] = {
+        {kCmdNextDiff, 1, true, true, true, true},   {kCmdNextDiff, 2, false, true, true, true},
+        {kCmdNextDiff, 2, false, true, true, true},  {kCmdFirstDiff, 0, true, false, false, true},
+        {kCmdPrevDiff, 0, true, false, false, true}, {kCmdLastDiff, 2, false, true, true, true},
+        {kCmdPrevDiff, 1, true, true, true, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        f.frame.OnCommand(step.command);
+        EXPECT_EQ(f.frame.CurrentDifference(), step.current);
+        EXPECT_EQ(f.frame.QueryCommand(kCmdNextDiff).enabled, step.next);
+        EXPECT_EQ(f.frame.QueryCommand(kCmdPrevDiff).enabled, step.prev);
+        EXPECT_EQ(f.frame.QueryCommand(kCmdFirstDiff).enabled, step.first);
+        EXPECT_EQ(f.frame.QueryCommand(kCmdLastDiff).enabled, step.last);
+        const int row = f.Block(step.current).leftFirst;
+        EXPECT_EQ(f.left.GetCaretPosition(), (TextPosition{0, row}));
+        EXPECT_EQ(f.right.GetCaretPosition(), (TextPosition{0, row}));
+        EXPECT_GT(f.location.GetMarkerPosition(), 0);
+    }
+
+    // One difference: First stays enabled while it is current.
+    FrameFixture one;
+    one.List({one.Write("a", "x\ny\n"), one.Write("b", "x\nY\n")});
+    ASSERT_TRUE(one.frame.OpenDiff());
+    EXPECT_EQ(one.frame.NavigationList().size(), 1u);
+    EXPECT_EQ(one.frame.CurrentDifference(), 0);
+    EXPECT_TRUE(one.frame.QueryCommand(kCmdFirstDiff).enabled);
+    EXPECT_FALSE(one.frame.QueryCommand(kCmdNextDiff).enabled);
+
+    // A click inside a block makes it current; a click between blocks only remembers it.
+    f.frame.OnSelectBlock(0, true);
+    EXPECT_EQ(f.frame.CurrentDifference(), 0);
+    EXPECT_EQ(f.left.GetCaretPosition(), (TextPosition{0, f.Block(0).leftFirst}));
+    f.left.SetCaretPosition(TextPosition{0, 0});
+    f.frame.OnSelectBlock(1, false);
+    EXPECT_EQ(f.frame.CurrentDifference(), 1);
+    EXPECT_EQ(f.left.GetCaretPosition(), (TextPosition{0, 0}));
+}
+
+TEST(ComparisonFrameTest, ApplyingAndRemovingSidesFollowsTheCountTable) {
+    FrameFixture f;
+    OpenThreeWay(f);
+    ASSERT_EQ(f.app.Blocks().size(), 3u);
+    for (int block = 0; block < 3; ++block) {
+        ASSERT_TRUE(f.Block(block).IsTwoSided()) << block;
+    }
+    const Lines initial = f.ResultLines();
+    EXPECT_EQ(initial, (Lines{u"1", u"2", u"3", u"4", u"5", u"6", u"T7", u"8", u"9", u"10"}));
+    const int merged0 = f.Result().Counts().merged;
+    EXPECT_EQ(merged0, 1);
+    ASSERT_EQ(f.Result().Counts().conflict, 3);
+
+    struct Step {
+        const char* what;
+        bool apply;
+        bool leftSide;
+        int block;
+        Lines result;
+        int mergedDelta;  // against the start
+        int conflicts;
+        int leftTaken;   // rightPad of the block
+        int rightTaken;  // leftPad of the block
+    };
+    const Step steps[] = {
+        {"theirs in: it replaces the base line",
+         true,
+         true,
+         0,
+         {u"1", u"T2", u"3", u"4", u"5", u"6", u"T7", u"8", u"9", u"10"},
+         1,
+         2,
+         1,
+         0},
+        {"yours too: after theirs, counts kept",
+         true,
+         false,
+         0,
+         {u"1", u"T2", u"Y2a", u"Y2b", u"3", u"4", u"5", u"6", u"T7", u"8", u"9", u"10"},
+         1,
+         2,
+         1,
+         2},
+        {"theirs out again: yours stays on its own",
+         false,
+         true,
+         0,
+         {u"1", u"Y2a", u"Y2b", u"3", u"4", u"5", u"6", u"T7", u"8", u"9", u"10"},
+         1,
+         2,
+         0,
+         2},
+        {"yours out: the base line comes back, counts reversed", false, false, 0, initial, 0, 3, 0,
+         0},
+        {"removing a side that is not in changes nothing", false, false, 0, initial, 0, 3, 0, 0},
+        {"yours in",
+         true,
+         false,
+         0,
+         {u"1", u"Y2a", u"Y2b", u"3", u"4", u"5", u"6", u"T7", u"8", u"9", u"10"},
+         1,
+         2,
+         0,
+         2},
+        {"applying a side twice changes nothing",
+         true,
+         false,
+         0,
+         {u"1", u"Y2a", u"Y2b", u"3", u"4", u"5", u"6", u"T7", u"8", u"9", u"10"},
+         1,
+         2,
+         0,
+         2},
+        {"theirs deleted line 9: taking theirs gives no line, the base line goes",
+         true,
+         true,
+         2,
+         {u"1", u"Y2a", u"Y2b", u"3", u"4", u"5", u"6", u"T7", u"8", u"10"},
+         2,
+         1,
+         1,
+         2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        CDiffTextView& sender = step.leftSide ? f.left : f.right;
+        if (step.apply) {
+            f.frame.OnApplyChange(step.block, sender);
+        } else {
+            f.frame.OnRemoveChange(step.block, sender);
+        }
+        EXPECT_EQ(f.ResultLines(), step.result);
+        EXPECT_EQ(f.Result().Counts().merged - merged0, step.mergedDelta);
+        EXPECT_EQ(f.Result().Counts().conflict, step.conflicts);
+        if (step.block == 0) {
+            EXPECT_EQ(f.Block(0).rightPad != 0, step.leftTaken != 0);
+            EXPECT_EQ(f.Block(0).leftPad, step.rightTaken);
+        }
+    }
+    // Theirs gave no line: its word says taken-but-empty, and yours now goes in at the
+    // block's row without removing anything again.
+    EXPECT_EQ(f.Block(2).rightPad, -1);
+    f.frame.OnApplyChange(2, f.right);
+    EXPECT_EQ(f.ResultLines(),
+              (Lines{u"1", u"Y2a", u"Y2b", u"3", u"4", u"5", u"6", u"T7", u"8", u"Y9", u"10"}));
+    EXPECT_EQ(f.Result().Counts().conflict, 1);
+    EXPECT_EQ(f.Block(2).leftPad, 1);
+
+    // Taken rows are flagged on the side, removed rows too.
+    const int row = f.Block(0).rightFirst;
+    EXPECT_NE(f.app.Buffer(kPaneYours).GetLineFlags(row) & kLineFlagTakenIntoResult, 0);
+    f.frame.OnRemoveChange(0, f.right);
+    EXPECT_NE(f.app.Buffer(kPaneYours).GetLineFlags(row) & kLineFlagRemovedFromResult, 0);
+    EXPECT_EQ(f.app.Buffer(kPaneYours).GetLineFlags(row) & kLineFlagTakenIntoResult, 0);
+
+    // An index out of range is no request.
+    const Lines before = f.ResultLines();
+    f.frame.OnApplyChange(7, f.left);
+    f.frame.OnApplyChange(-1, f.right);
+    EXPECT_EQ(f.ResultLines(), before);
+}
+
+TEST(ComparisonFrameTest, BothChangesAndResolvingAllPutWholeSidesIn) {
+    FrameFixture f;
+    OpenThreeWay(f);
+    // Both from the left view: theirs first; from the right view: yours first.
+    f.frame.OnApplyBothChanges(0, f.left);
+    EXPECT_EQ(f.ResultLines()[1], u"T2");
+    EXPECT_EQ(f.ResultLines()[2], u"Y2a");
+    f.frame.OnApplyBothChanges(0, f.right);
+    EXPECT_EQ(f.ResultLines()[1], u"Y2a");
+    EXPECT_EQ(f.ResultLines()[3], u"T2");
+    EXPECT_EQ(f.Result().Counts().conflict, 2);
+
+    // With only theirs in everywhere, resolving with the right side leaves exactly yours.
+    FrameFixture g;
+    OpenThreeWay(g);
+    for (int block : {0, 1, 2}) {
+        g.frame.OnApplyChange(block, g.left);
+    }
+    g.frame.OnResolveAll(kResolveWithRight);
+    for (int block : {0, 1, 2}) {
+        EXPECT_EQ(g.Block(block).rightPad, 0) << block;
+        EXPECT_NE(g.Block(block).leftPad, 0) << block;
+    }
+    EXPECT_EQ(g.ResultLines(),
+              (Lines{u"1", u"Y2a", u"Y2b", u"3", u"4", u"Y5", u"6", u"T7", u"8", u"Y9", u"10"}));
+    EXPECT_EQ(g.Result().Counts().conflict, 0);
+    g.frame.OnResolveAll(kResolveWithLeft);
+    EXPECT_EQ(g.ResultLines(), (Lines{u"1", u"T2", u"3", u"4", u"T5", u"6", u"T7", u"8", u"10"}));
+    EXPECT_EQ(g.Result().Counts().conflict, 0);
+}
+
+TEST(ComparisonFrameTest, AMergeEditLeavesNoCleanUndoPosition) {
+    FrameFixture f;
+    f.List({f.Write("base.txt", kBase), f.Write("theirs.txt", kTheirs),
+            f.Write("yours.txt", kYours), f.folder.Path() + "/result.txt"});
+    f.app.SetModeBits(kModeThreeWayMerge);
+    f.app.SetMergeType(kMergeVisual);
+    ASSERT_TRUE(f.app.RunFileCompare(nullptr));
+    f.frame.ShowComparison();
+    CDiffTextBuffer& result = f.Result();
+    // Typing and undoing everything leaves a never-saved result modified.
+    f.merged.SetCaretPosition(TextPosition{0, 0});
+    f.merged.OnChar(U'x');
+    f.merged.OnKeyDown(ViewKey::letterZ, KeyModifiers{false, true});
+    EXPECT_EQ(result.GetUndoPosition(), 0);
+    EXPECT_TRUE(result.IsModified());
+    EXPECT_TRUE(f.frame.QueryCommand(kCmdSave).enabled);
+    // Resolved and saved: clean.
+    f.frame.OnResolveAll(kResolveWithLeft);
+    f.window.answers = {Answer::yes};
+    EXPECT_EQ(f.frame.SaveModified(), kSaveGoOn);
+    EXPECT_FALSE(result.IsModified());
+    EXPECT_FALSE(f.frame.QueryCommand(kCmdSave).enabled);
+    // A merge edit after the save, then typing undone: the edit is still unsaved.
+    f.frame.OnResolveAll(kResolveWithRight);
+    f.merged.SetCaretPosition(TextPosition{0, 0});
+    f.merged.OnChar(U'y');
+    f.merged.OnKeyDown(ViewKey::letterZ, KeyModifiers{false, true});
+    EXPECT_TRUE(result.IsModified());
+    f.window.answers = {Answer::no};
+    EXPECT_EQ(f.frame.SaveModified(), kSaveGoOn);
+}
+
+TEST(ComparisonFrameTest, SavingIsRefusedWhileConflictsRemain) {
+    FrameFixture f;
+    const std::string result = f.folder.Path() + "/result.txt";
+    f.Write("result.txt", "old\n");
+    ASSERT_EQ(chmod(result.c_str(), 0640), 0);
+    f.List({f.Write("base.txt", kBase), f.Write("theirs.txt", kTheirs),
+            f.Write("yours.txt", kYours), result});
+    f.app.SetModeBits(kModeThreeWayMerge);
+    f.app.SetMergeType(kMergeVisual);
+    ASSERT_TRUE(f.app.RunFileCompare(nullptr));
+    f.frame.ShowComparison();
+
+    // Three-way, two conflicts left: refused, the accepted flag cleared.
+    f.frame.OnApplyChange(0, f.left);
+    f.app.SetMergeAccepted(true);
+    f.window.answers = {Answer::yes};
+    EXPECT_EQ(f.frame.SaveModified(), kSaveFailed);
+    EXPECT_EQ(f.window.questions.back(), "Save changes to " + result + "?");
+    EXPECT_EQ(f.window.errors.back(), "Unable to save merged file, 2 conflict(s) remaining!");
+    EXPECT_FALSE(f.app.IsMergeAccepted());
+    f.window.savePath = f.folder.Path() + "/elsewhere.txt";
+    EXPECT_EQ(f.frame.SaveMergeResultAs(), 0);
+    EXPECT_EQ(f.window.errors.size(), 2u);
+    EXPECT_EQ(test::ReadIfExists(result), "old\n");
+    EXPECT_FALSE(test::ReadIfExists(f.folder.Path() + "/elsewhere.txt").has_value());
+
+    // No and Cancel clear the flag too; Cancel stops the caller.
+    f.app.SetMergeAccepted(true);
+    f.window.answers = {Answer::cancel};
+    EXPECT_EQ(f.frame.SaveModified(), kSaveCancelled);
+    EXPECT_FALSE(f.app.IsMergeAccepted());
+    f.window.answers = {Answer::no};
+    EXPECT_EQ(f.frame.SaveModified(), kSaveGoOn);
+
+    // Resolved: written in place by temporary file and rename, keeping the file's mode.
+    f.frame.OnResolveAll(kResolveWithRight);
+    f.window.answers = {Answer::yes};
+    EXPECT_EQ(f.frame.SaveModified(), kSaveGoOn);
+    EXPECT_TRUE(f.app.IsMergeAccepted());
+    EXPECT_EQ(test::ReadIfExists(result), "1\nY2a\nY2b\n3\n4\nY5\n6\nT7\n8\nY9\n10\n");
+    struct stat info {};
+    ASSERT_EQ(stat(result.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    // Nothing left to save: no question.
+    EXPECT_EQ(f.frame.SaveModified(), kSaveGoOn);
+    EXPECT_TRUE(f.window.answers.empty());
+}
+
+TEST(ComparisonFrameTest, ATwoWayResultIsCheckedForConflictsAsAThreeWayOne) {
+    FrameFixture f;
+    const std::string output = f.folder.Path() + "/out.txt";
+    f.List({f.Write("a.txt", "one\ntwo\nthree\n"), f.Write("b.txt", "one\nTWO\nthree\n"), output});
+    ASSERT_TRUE(f.frame.OpenTwoWayMerge());
+    ASSERT_EQ(f.Result().Counts().conflict, 1);
+    f.window.answers = {Answer::yes};
+    EXPECT_EQ(f.frame.SaveModified(), kSaveFailed);
+    EXPECT_EQ(f.window.errors.back(), "Unable to save merged file, 1 conflict(s) remaining!");
+    EXPECT_FALSE(test::ReadIfExists(output).has_value());
+    // Taking the right side resolves it; the result goes to the output file.
+    f.frame.OnApplyChange(0, f.right);
+    EXPECT_EQ(f.Result().Counts().conflict, 0);
+    f.window.answers = {Answer::yes};
+    EXPECT_EQ(f.frame.SaveModified(), kSaveGoOn);
+    EXPECT_EQ(test::ReadIfExists(output), "one\nTWO\nthree\n");
+}
+
+TEST(ComparisonFrameTest, AMergeOpenedFromTheMenuSavesThroughTheSaveAsDialog) {
+    FrameFixture f;
+    OpenThreeWay(f);
+    f.frame.OnResolveAll(kResolveWithLeft);
+    const std::string chosen = f.folder.Path() + "/merged.txt";
+
+    // Yes, then the file dialog cancelled: the result stays open.
+    f.window.answers = {Answer::yes};
+    EXPECT_EQ(f.frame.SaveModified(), kSaveCancelled);
+    EXPECT_EQ(f.window.questions.back(), "Do you want to save the changes?");
+    EXPECT_EQ(f.window.defaultName, "yours.txt");
+    EXPECT_EQ(f.window.defaultExtension, "txt");
+
+    f.window.answers = {Answer::yes};
+    f.window.savePath = chosen;
+    EXPECT_EQ(f.frame.SaveModified(), kSaveGoOn);
+    EXPECT_EQ(test::ReadIfExists(chosen), "1\nT2\n3\n4\nT5\n6\nT7\n8\n10\n");
+    ASSERT_EQ(f.app.Paths().size(), 4u);
+    EXPECT_EQ(f.app.Paths()[3], chosen);
+    EXPECT_FALSE(f.Result().IsModified());
+
+    // Save As to a folder that cannot take the file: its error, nothing recorded.
+    f.window.savePath = f.folder.Path() + "/no/such/folder/x.txt";
+    EXPECT_EQ(f.frame.SaveMergeResultAs(), 0);
+    EXPECT_EQ(f.window.errors.size(), 1u);
+    EXPECT_EQ(f.app.Paths()[3], chosen);
+
+    // A diff has no result: Save is disabled and asks nothing.
+    f.List({f.folder.Path() + "/base.txt", f.folder.Path() + "/yours.txt"});
+    ASSERT_TRUE(f.frame.OpenDiff());
+    EXPECT_FALSE(f.frame.QueryCommand(kCmdSave).enabled);
+    EXPECT_FALSE(f.frame.QueryCommand(kCmdSaveAs).enabled);
+    EXPECT_EQ(f.frame.SaveModified(), kSaveGoOn);
+}
+
+}  // namespace
+}  // namespace qst::difftool

@@ -1,0 +1,319 @@
+// Seamwright started as the explorer and the console client start it, on this process's own
+// display, and driven with the keyboard through the X server (XTest) as a user would: its
+// windows and message boxes, what it writes and the exit code the starting client reads.
+
+#include <gtest/gtest.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/support/SpawnedProgram.h"
+#include "tests/support/TempDir.h"
+
+namespace qst::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kFixtures = std::string(QST_SOURCE_DIR) + "/tests/data/difftool/folders";
+
+// Waits for a shown window of the program with the title, other than the one given; 0
+// when none came.
+unsigned long WaitForWindow(const SpawnedProgram& program, const std::string& title,
+                            unsigned long except = 0, std::chrono::milliseconds time = 20s) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    do {
+        for (const unsigned long window : FindWindowsByTitle(title, program.Pid())) {
+            if (window != except) {
+                return window;
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return 0;
+}
+
+// Waits until the window (or, given 0, every window with the title) is no longer shown.
+bool WaitUntilGone(const SpawnedProgram& program, const std::string& title,
+                   unsigned long window = 0, std::chrono::milliseconds time = 20s) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    do {
+        const std::vector<unsigned long> shown = FindWindowsByTitle(title, program.Pid());
+        if (window == 0 ? shown.empty()
+                        : std::find(shown.begin(), shown.end(), window) == shown.end()) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+bool WaitForPopup(bool shown) {
+    for (int tries = 0; tries < 200; ++tries) {
+        if (PopupMenuShown() == shown) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+// Puts the pointer in the middle of the window: without a window manager the keyboard
+// follows the pointer.
+void PointAt(unsigned long window) {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(GetWindowScreenRect(window, x, y, width, height));
+    const wxPoint target(x + width / 2, y + height / 2);
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(target);
+    EXPECT_TRUE(RunEventsUntil([&] { return wxGetMousePosition() == target; }, 5000ms));
+    // The window takes the keyboard focus as the pointer enters.
+    std::this_thread::sleep_for(200ms);
+}
+
+void Press(int key, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator simulator;
+    simulator.Char(key, modifiers);
+    std::this_thread::sleep_for(100ms);
+}
+
+// Answers the program's next message box (caption "Seamwright") with a key; whether one came
+// and went. A main window of that caption is not taken for it.
+bool AnswerBox(const SpawnedProgram& program, int key, int modifiers = wxMOD_NONE,
+               unsigned long mainWindow = 0) {
+    const unsigned long box = WaitForWindow(program, "Seamwright", mainWindow);
+    if (box == 0) {
+        return false;
+    }
+    PointAt(box);
+    Press(key, modifiers);
+    return WaitUntilGone(program, "Seamwright", box);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Closes the main window as the window manager's close button does.
+ProgramResult CloseProgram(SpawnedProgram& program, unsigned long window) {
+    EXPECT_TRUE(RequestWindowClose(window));
+    return program.Wait(30s);
+}
+
+TEST(SeamwrightProgram, ADiffShowsBothFilesAndEndsWithOne) {
+    TempDir dir;
+    dir.WriteFile("old.txt", "alpha\nbeta\ngamma\n");
+    dir.WriteFile("new.txt", "alpha\nBETA\ngamma\ndelta\n");
+    SpawnedProgram program({SEAMWRIGHT_PATH, "-Diff", dir.Path() + "/old.txt",
+                            dir.Path() + "/new.txt", "-LeftLabel", "old", "-RightLabel", "new"});
+    const unsigned long window = WaitForWindow(program, "Seamwright -- Files Diff Only");
+    ASSERT_NE(window, 0u) << program.Wait(1s).err;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(GetWindowSize(window, width, height));
+    EXPECT_GT(width, 400);
+    EXPECT_GT(height, 300);
+    // A diff has no result to save: closing asks nothing, and the clients read 1 as "no
+    // merge was completed".
+    const ProgramResult result = CloseProgram(program, window);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(ReadFile(dir.Path() + "/new.txt"), "alpha\nBETA\ngamma\ndelta\n");
+}
+
+// A three-way merge with one conflict (the second line) and one change of yours alone (the
+// last line), as a client starts a visual merge.
+struct VisualMerge {
+    VisualMerge() {
+        dir.WriteFile("base.txt", "one\ntwo\nthree\nfour\nfive\n");
+        dir.WriteFile("theirs.txt", "one\nTWO (theirs)\nthree\nfour\nfive\n");
+        dir.WriteFile("yours.txt", "one\nTWO (yours)\nthree\nfour\nFIVE\n");
+        result = dir.Path() + "/out/result.txt";
+    }
+    std::vector<std::string> Arguments() const {
+        return {SEAMWRIGHT_PATH,
+                "-Merge",
+                dir.Path() + "/base.txt",
+                dir.Path() + "/theirs.txt",
+                dir.Path() + "/yours.txt",
+                result,
+                "-VisualMerge"};
+    }
+    TempDir dir;
+    std::string result;
+};
+
+TEST(SeamwrightProgram, AConflictResolvedWithTheKeyboardIsSavedAndTheMergeEndsWithZero) {
+    VisualMerge merge;
+    SpawnedProgram program(merge.Arguments());
+    const unsigned long window = WaitForWindow(program, "Seamwright -- Files Diff and Merge");
+    ASSERT_NE(window, 0u) << program.Wait(1s).err;
+    PointAt(window);
+
+    // Saving is refused while the conflict remains: Yes to the question, then the refusal.
+    Press('s', wxMOD_CONTROL);
+    ASSERT_TRUE(AnswerBox(program, WXK_RETURN)) << "no question";
+    ASSERT_TRUE(AnswerBox(program, WXK_RETURN)) << "no refusal";
+    EXPECT_FALSE(std::filesystem::exists(merge.result));
+
+    // F7 goes to the conflict; the side view's menu takes their side in.
+    PointAt(window);
+    Press(WXK_F7);
+    Press(WXK_MENU);
+    ASSERT_TRUE(WaitForPopup(true)) << "the side view's menu did not open";
+    std::this_thread::sleep_for(300ms);
+    // The first item, "Apply Change".
+    Press(WXK_DOWN);
+    Press(WXK_RETURN);
+    ASSERT_TRUE(WaitForPopup(false));
+
+    // Saved to the result file after the question.
+    PointAt(window);
+    Press('s', wxMOD_CONTROL);
+    ASSERT_TRUE(AnswerBox(program, WXK_RETURN));
+    for (int tries = 0; tries < 100 && !std::filesystem::exists(merge.result); ++tries) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(ReadFile(merge.result), "one\nTWO (theirs)\nthree\nfour\nFIVE\n");
+
+    const ProgramResult result = CloseProgram(program, window);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+TEST(SeamwrightProgram, AVisualMergeClosedWithoutSavingWritesNothingAndEndsWithOne) {
+    VisualMerge merge;
+    SpawnedProgram program(merge.Arguments());
+    const unsigned long window = WaitForWindow(program, "Seamwright -- Files Diff and Merge");
+    ASSERT_NE(window, 0u) << program.Wait(1s).err;
+    // The result was never written, so closing asks; No drops it.
+    ASSERT_TRUE(RequestWindowClose(window));
+    ASSERT_TRUE(AnswerBox(program, 'n', wxMOD_ALT));
+    const ProgramResult result = program.Wait(30s);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(merge.result));
+}
+
+TEST(SeamwrightProgram, TwoFolderTreesAreSummarisedThenListedAndTheRunEndsWithOne) {
+    SpawnedProgram program({SEAMWRIGHT_PATH, kFixtures + "/left", kFixtures + "/right", "-R"});
+    // The summary comes first, over the folder window.
+    ASSERT_TRUE(AnswerBox(program, WXK_RETURN)) << program.Wait(1s).err;
+    const unsigned long window = WaitForWindow(program, "Directories Comparison");
+    ASSERT_NE(window, 0u);
+    const ProgramResult result = CloseProgram(program, window);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+}
+
+TEST(SeamwrightProgram, WindowRunsClosedUnsavedEndWithOne) {
+    VisualMerge merge;
+    const std::string folder = merge.dir.Path();
+    merge.dir.WriteFile("old.txt", "alpha\nbeta\ngamma\n");
+    merge.dir.WriteFile("new.txt", "alpha\nBETA\ngamma\n");
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string title;
+        std::string unwritten;
+    };
+    const Case cases[] = {
+        {"a two-way merge",
+         {SEAMWRIGHT_PATH, folder + "/old.txt", folder + "/new.txt", folder + "/out.txt"},
+         "Seamwright",
+         folder + "/out.txt"},
+        {"an automatic merge that left a conflict",
+         {SEAMWRIGHT_PATH, "-Merge", folder + "/base.txt", folder + "/theirs.txt",
+          folder + "/yours.txt", merge.result},
+         "Seamwright -- Files Diff and Merge",
+         ""},
+    };
+    for (const Case& run : cases) {
+        SCOPED_TRACE(run.what);
+        SpawnedProgram program(run.arguments);
+        const unsigned long window = WaitForWindow(program, run.title);
+        ASSERT_NE(window, 0u) << program.Wait(1s).err;
+        ASSERT_TRUE(RequestWindowClose(window));
+        ASSERT_TRUE(AnswerBox(program, 'n', wxMOD_ALT, window));
+        const ProgramResult result = program.Wait(30s);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        if (!run.unwritten.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(run.unwritten));
+        }
+    }
+}
+
+TEST(SeamwrightProgram, ATwoWayMergeResolvedWithTheKeyboardIsSavedToItsOutput) {
+    TempDir dir;
+    dir.WriteFile("old.txt", "alpha\nbeta\ngamma\ndelta\n");
+    dir.WriteFile("new.txt", "alpha\nBETA\ngamma\nDELTA\n");
+    const std::string output = dir.Path() + "/out.txt";
+    SpawnedProgram program(
+        {SEAMWRIGHT_PATH, dir.Path() + "/old.txt", dir.Path() + "/new.txt", output});
+    const unsigned long window = WaitForWindow(program, "Seamwright");
+    ASSERT_NE(window, 0u) << program.Wait(1s).err;
+    PointAt(window);
+    // Resolve All Conflicts, With changes on the Right, by their mnemonics.
+    Press(WXK_MENU);
+    ASSERT_TRUE(WaitForPopup(true)) << "the side view's menu did not open";
+    std::this_thread::sleep_for(300ms);
+    Press('c');
+    std::this_thread::sleep_for(300ms);
+    Press('r');
+    ASSERT_TRUE(WaitForPopup(false));
+
+    PointAt(window);
+    Press('s', wxMOD_CONTROL);
+    ASSERT_TRUE(AnswerBox(program, WXK_RETURN, wxMOD_NONE, window));
+    for (int tries = 0; tries < 100 && !std::filesystem::exists(output); ++tries) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(ReadFile(output), "alpha\nBETA\ngamma\nDELTA\n");
+    // A two-way merge completes no client's merge.
+    const ProgramResult result = CloseProgram(program, window);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+}
+
+TEST(SeamwrightProgram, StartedAloneItOpensEmptyAndDiffsTheFilesChosenInItsDialog) {
+    TempDir dir;
+    dir.WriteFile("old.txt", "alpha\nbeta\n");
+    dir.WriteFile("new.txt", "alpha\nBETA\n");
+    SpawnedProgram program({SEAMWRIGHT_PATH});
+    const unsigned long window = WaitForWindow(program, "Seamwright");
+    ASSERT_NE(window, 0u) << program.Wait(1s).err;
+    PointAt(window);
+    Press('d', wxMOD_CONTROL);
+    const unsigned long dialog = WaitForWindow(program, "Select files to Diff");
+    ASSERT_NE(dialog, 0u);
+    PointAt(dialog);
+    // Original, its Browse button, Destination; Enter confirms.
+    wxUIActionSimulator simulator;
+    simulator.Text((dir.Path() + "/old.txt").c_str());
+    Press(WXK_TAB);
+    Press(WXK_TAB);
+    simulator.Text((dir.Path() + "/new.txt").c_str());
+    Press(WXK_RETURN);
+    const unsigned long diff = WaitForWindow(program, "Seamwright -- Files Diff Only");
+    ASSERT_NE(diff, 0u) << "the diff did not open";
+    EXPECT_EQ(diff, window);
+    const ProgramResult result = CloseProgram(program, window);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+}
+
+}  // namespace
+}  // namespace qst::test
