@@ -132,12 +132,16 @@ public:
     // without a mark as UTF-8 when it is.
     bool IsTextValidUtf8() const;
 
-    // Receives the lines of ReadAllLines in order: the line's characters (its line end
-    // included) start at offset in the store and are followed by a NUL; an empty last line
-    // takes no room. False stops the read.
+    // Receives the lines of ReadAllLines in order, each with its line end. A line of ASCII
+    // characters comes as the file's own bytes (valid while the file's data is: see
+    // ReleaseData), any other as UTF-16 units in the wide store followed by a NUL; an empty
+    // line comes as ASCII of length 0. False stops the read.
     class ILineSink {
     public:
-        virtual bool OnLine(std::size_t offset, std::size_t length, std::size_t lineEndLength) = 0;
+        virtual bool OnAsciiLine(const char* chars, std::size_t length,
+                                 std::size_t lineEndLength) = 0;
+        virtual bool OnWideLine(const char16_t* chars, std::size_t length,
+                                std::size_t lineEndLength) = 0;
         // Every line handed out so far is void: the text is read again from its start.
         virtual void OnRestart() = 0;
 
@@ -145,23 +149,28 @@ public:
         ~ILineSink() = default;
     };
     // Reads every line of a file of bytes (no UCS-2 mark) at once, as ReadString would hand
-    // them out one by one, converting straight into store, which has room for
-    // GetTextSize() + GetLineCountBound() units. Without a mark the text is read as UTF-8
-    // and, when it turns out not to be valid UTF-8, read again in the 8-bit code page: the
-    // code page is then set accordingly and the lines are handed out again after OnRestart.
-    // Counts line ends like ReadString, not NUL characters. False when the
-    // text cannot be read (the error record tells why) or the sink stopped.
-    bool ReadAllLines(char16_t* store, std::size_t capacity, ILineSink& sink);
+    // them out one by one. Lines of ASCII characters are not converted at all; the others
+    // are converted into wideStore, which is allocated when the first one comes (with room
+    // for GetTextSize() + GetLineCountBound() units). Without a mark the text is read as
+    // UTF-8 and, when it turns out not to be valid UTF-8, read again in the 8-bit code page:
+    // the code page is then set accordingly and the lines are handed out again after
+    // OnRestart. Counts line ends like ReadString, not NUL characters. False when the text
+    // cannot be read (the error record tells why) or the sink stopped.
+    bool ReadAllLines(CLargeBlock& wideStore, ILineSink& sink);
     // Bytes of text after any byte-order mark.
     std::size_t GetTextSize() const;
     // At least the number of lines ReadString will hand out: the CR and LF bytes plus one.
     std::size_t GetLineCountBound() const;
+    // Hands the file's bytes over (the lines of ReadAllLines refer to them); the file is
+    // closed afterwards.
+    CLargeBlock ReleaseData();
 
 private:
     // One pass of ReadAllLines in the code page; invalid tells that a UTF-8 pass met bytes
     // that are not UTF-8.
-    bool DecodeAllLines(int codePage, char16_t* store, std::size_t capacity, ILineSink& sink,
-                        bool& invalid);
+    bool DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink& sink, bool& invalid);
+    // Counts the CR and LF bytes and looks for bytes above 0x7F in one pass, once.
+    void ScanText() const;
     bool ReadUnits(std::u16string& text, std::u16string& lineEnd);
     bool ReadBytes(std::u16string& text, std::u16string& lineEnd);
     // Takes the line end at the read position (the "\r" or "\n" byte just found).
@@ -175,6 +184,10 @@ private:
     // Where the next LF byte is (the text size when there is none), kept between lines so
     // that a file of CR line ends is not searched to its end for every line.
     std::size_t m_nextLf = static_cast<std::size_t>(-1);
+    // What ScanText found; valid while m_scanned.
+    mutable bool m_scanned = false;
+    mutable std::size_t m_lineEndBytes = 0;
+    mutable bool m_highBytes = false;
 };
 
 class CCusStdioFile final : public CCusFile {
@@ -196,6 +209,8 @@ public:
     // Creates or replaces the file; nothing reaches the path before Close.
     bool OpenForWrite(const std::string& path);
     bool OpenForWriteUtf8(const std::string& path);
+    // WriteString for ASCII characters (every byte below 0x80), given as bytes.
+    bool WriteAscii(std::string_view text);
     // Writes the mark of the encoding; returns its length (0 for None).
     std::size_t WriteEncodingMark();
     // Drops everything written; the path keeps its old content.

@@ -1,6 +1,7 @@
 #include "difftool/engine/DynamicTextBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
@@ -46,14 +47,19 @@ TextLine MakeLine(std::u16string_view text, std::int32_t id) {
 
 // ---- CLineChars -------------------------------------------------------------------------
 
-CLineChars::CLineChars(CLineChars&& other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr)),
-      m_size(std::exchange(other.m_size, 0)),
-      m_capacity(std::exchange(other.m_capacity, 0)) {}
+static_assert(sizeof(void*) == 8, "line characters keep their tags in a 64-bit address");
+
+CLineChars::CLineChars(CLineChars&& other) noexcept {
+    m_address[0] = std::exchange(other.m_address[0], 0);
+    m_address[1] = std::exchange(other.m_address[1], 0);
+    m_size = std::exchange(other.m_size, 0);
+}
 
 CLineChars& CLineChars::operator=(const CLineChars& other) {
     if (this != &other) {
-        assign(other.view());
+        // other may be referred characters of this very line's store: copy first.
+        CLineChars copy(other);
+        *this = std::move(copy);
     }
     return *this;
 }
@@ -61,58 +67,129 @@ CLineChars& CLineChars::operator=(const CLineChars& other) {
 CLineChars& CLineChars::operator=(CLineChars&& other) noexcept {
     if (this != &other) {
         Release();
-        m_data = std::exchange(other.m_data, nullptr);
+        m_address[0] = std::exchange(other.m_address[0], 0);
+        m_address[1] = std::exchange(other.m_address[1], 0);
         m_size = std::exchange(other.m_size, 0);
-        m_capacity = std::exchange(other.m_capacity, 0);
     }
     return *this;
 }
 
+const void* CLineChars::Pointer() const {
+    return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(Address() & ~kTags));
+}
+
+void CLineChars::Set(const void* pointer, std::size_t size, bool owned, bool ascii) const {
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pointer));
+    if ((address & kTags) != 0) {
+        throw std::logic_error("an address with its top bits set");
+    }
+    SetAddress(address | (owned ? kOwnedTag : 0) | (ascii ? kAsciiTag : 0));
+    m_size = static_cast<std::uint32_t>(size);
+}
+
 CLineChars CLineChars::Refer(const char16_t* chars, std::size_t size) {
     CLineChars referred;
-    referred.m_data = const_cast<char16_t*>(chars);
-    referred.m_size = static_cast<std::uint32_t>(size);
+    referred.Set(chars, size, false, false);
     return referred;
 }
 
-void CLineChars::Release() {
+CLineChars CLineChars::ReferAscii(const char* chars, std::size_t size) {
+    CLineChars referred;
+    referred.Set(chars, size, false, true);
+    return referred;
+}
+
+CLineChars CLineChars::Alias() const {
     if (Owns()) {
-        delete[] m_data;
+        throw std::logic_error("owned characters have one owner");
     }
-    m_data = nullptr;
+    CLineChars alias;
+    alias.SetAddress(Address());
+    alias.m_size = m_size;
+    return alias;
+}
+
+void CLineChars::Release() const {
+    if (Owns()) {
+        if (IsAscii()) {
+            delete[] static_cast<const char*>(Pointer());
+        } else {
+            delete[] static_cast<const char16_t*>(Pointer());
+        }
+    }
+    m_address[0] = 0;
+    m_address[1] = 0;
     m_size = 0;
-    m_capacity = 0;
+}
+
+void CLineChars::CopyFrom(const CLineChars& other) {
+    if (other.IsAscii()) {
+        AssignAscii(other.AsciiView());
+    } else {
+        assign(other.WideView());
+    }
+}
+
+const char16_t* CLineChars::data() const {
+    if (IsAscii()) {
+        Widen();
+    }
+    const void* pointer = Pointer();
+    return pointer != nullptr ? static_cast<const char16_t*>(pointer) : u"";
+}
+
+void CLineChars::Widen() const {
+    const std::string_view ascii = AsciiView();
+    auto* chars = new char16_t[(ascii.size() + kCharStep) / kCharStep * kCharStep];
+    std::copy(ascii.begin(), ascii.end(), chars);
+    chars[ascii.size()] = 0;
+    Release();
+    Set(chars, ascii.size(), true, false);
 }
 
 void CLineChars::Reserve(std::size_t count) {
-    if (Owns() && count < m_capacity) {
+    // Owned UTF-16 characters are allocated in whole steps, so the room of an allocation
+    // follows from its size.
+    const auto room = [](std::size_t size) { return (size + kCharStep) / kCharStep * kCharStep; };
+    if (Owns() && !IsAscii() && count < room(m_size)) {
         return;
     }
     if (count >= 0xFFFFFFF0u) {
         throw std::length_error("line too long");
     }
-    const auto capacity = static_cast<std::uint32_t>((count + kCharStep) / kCharStep * kCharStep);
-    auto* chars = new char16_t[capacity];
-    std::copy(data(), data() + m_size, chars);
-    chars[m_size] = 0;
-    const std::uint32_t size = m_size;
+    const std::size_t size = m_size;
+    auto* chars = new char16_t[room(count)];
+    for (std::size_t i = 0; i < size; ++i) {
+        chars[i] = (*this)[i];
+    }
+    chars[size] = 0;
     Release();
-    m_data = chars;
-    m_size = size;
-    m_capacity = capacity;
+    Set(chars, size, true, false);
 }
 
 void CLineChars::assign(std::u16string_view text) {
-    if (text.empty()) {
-        Release();
-        return;
-    }
     // The text may lie in these characters: copy it before anything is released.
     CLineChars fresh;
-    fresh.Reserve(text.size());
-    std::copy(text.begin(), text.end(), fresh.m_data);
-    fresh.m_size = static_cast<std::uint32_t>(text.size());
-    fresh.m_data[fresh.m_size] = 0;
+    if (!text.empty()) {
+        fresh.Reserve(text.size());
+        auto* chars = const_cast<char16_t*>(static_cast<const char16_t*>(fresh.Pointer()));
+        std::copy(text.begin(), text.end(), chars);
+        chars[text.size()] = 0;
+        fresh.m_size = static_cast<std::uint32_t>(text.size());
+    }
+    *this = std::move(fresh);
+}
+
+void CLineChars::AssignAscii(std::string_view text) {
+    CLineChars fresh;
+    if (!text.empty()) {
+        if (text.size() >= 0xFFFFFFF0u) {
+            throw std::length_error("line too long");
+        }
+        auto* chars = new char[text.size()];
+        std::copy(text.begin(), text.end(), chars);
+        fresh.Set(chars, text.size(), true, true);
+    }
     *this = std::move(fresh);
 }
 
@@ -122,9 +199,10 @@ void CLineChars::append(std::u16string_view text) {
     }
     const std::u16string copy(text);  // the text may lie in these characters
     Reserve(m_size + copy.size());
-    std::copy(copy.begin(), copy.end(), m_data + m_size);
+    auto* chars = const_cast<char16_t*>(static_cast<const char16_t*>(Pointer()));
+    std::copy(copy.begin(), copy.end(), chars + m_size);
     m_size += static_cast<std::uint32_t>(copy.size());
-    m_data[m_size] = 0;
+    chars[m_size] = 0;
 }
 
 void CLineChars::truncate(std::size_t count) {
@@ -136,8 +214,37 @@ void CLineChars::truncate(std::size_t count) {
         return;
     }
     Reserve(m_size);
+    auto* chars = const_cast<char16_t*>(static_cast<const char16_t*>(Pointer()));
     m_size = static_cast<std::uint32_t>(count);
-    m_data[m_size] = 0;
+    chars[m_size] = 0;
+}
+
+bool operator==(const CLineChars& a, const CLineChars& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    if (a.IsAscii() == b.IsAscii() || a.empty()) {
+        return a.size() == 0 ||
+               std::memcmp(a.Pointer(), b.Pointer(), a.size() * (a.IsAscii() ? 1 : 2)) == 0;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool operator==(const CLineChars& a, std::u16string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 CDynamicTextBuffer::CDynamicTextBuffer() = default;
@@ -331,16 +438,46 @@ int CDynamicTextBuffer::ReplaceLine(int line, const TextLine& source, bool keepI
     return 1;
 }
 
+void CDynamicTextBuffer::ShareStoresOf(const CDynamicTextBuffer& other) {
+    if (&other == this) {
+        return;
+    }
+    for (const std::shared_ptr<CLargeBlock>& store : other.m_stores) {
+        if (std::find(m_stores.begin(), m_stores.end(), store) == m_stores.end()) {
+            m_stores.push_back(store);
+        }
+    }
+}
+
+bool CDynamicTextBuffer::InStores(const void* address) const {
+    const auto* byte = static_cast<const std::uint8_t*>(address);
+    for (const std::shared_ptr<CLargeBlock>& store : m_stores) {
+        const auto* first = static_cast<const std::uint8_t*>(store->Data());
+        if (first != nullptr && byte >= first && byte < first + store->Size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void CDynamicTextBuffer::ReserveCharacters(std::size_t units) {
     if (!m_lines.empty()) {
         throw std::logic_error("characters are reserved for an emptied buffer only");
     }
-    m_charStoreUsed = 0;
+    if (m_room != nullptr) {
+        std::erase_if(m_stores, [&](const std::shared_ptr<CLargeBlock>& store) {
+            return store.get() == m_room;
+        });
+        m_room = nullptr;
+    }
+    m_roomUsed = 0;
     try {
-        m_charStore.Allocate(units * sizeof(char16_t));
+        auto room = std::make_shared<CLargeBlock>();
+        room->Allocate(units * sizeof(char16_t));
+        m_room = room.get();
+        m_stores.push_back(std::move(room));
     } catch (const std::bad_alloc&) {
         // Without the room every line gets characters of its own, as ReplaceLine gives.
-        m_charStore.Free();
     }
 }
 
@@ -348,17 +485,37 @@ int CDynamicTextBuffer::SetLineFromSource(int line, const TextLine& source) {
     if (line < 0 || line >= GetLineCount()) {
         return 0;
     }
-    const std::size_t size = source.chars.size();
-    const std::size_t room = m_charStore.Size() / sizeof(char16_t);
-    if (size == 0 || m_charStoreUsed + size + 1 > room) {
+    const CLineChars& chars = source.chars;
+    const std::size_t size = chars.size();
+    CLineChars placed;
+    if (size != 0 && !chars.Owns() && InStores(chars.Storage())) {
+        placed = chars.Alias();
+    } else if (size != 0 && m_room != nullptr) {
+        // ASCII characters take a byte each; UTF-16 ones start on an even byte and end
+        // with a NUL.
+        auto* room = static_cast<std::uint8_t*>(m_room->Data());
+        if (chars.IsAscii() && m_roomUsed + size <= m_room->Size()) {
+            const std::string_view ascii = chars.AsciiView();
+            std::copy(ascii.begin(), ascii.end(), room + m_roomUsed);
+            placed = CLineChars::ReferAscii(reinterpret_cast<const char*>(room + m_roomUsed), size);
+            m_roomUsed += size;
+        } else if (!chars.IsAscii()) {
+            const std::size_t at = (m_roomUsed + 1) / 2 * 2;
+            if (at + (size + 1) * sizeof(char16_t) <= m_room->Size()) {
+                auto* units = reinterpret_cast<char16_t*>(room + at);
+                const std::u16string_view wide = chars.WideView();
+                std::copy(wide.begin(), wide.end(), units);
+                units[size] = 0;
+                placed = CLineChars::Refer(units, size);
+                m_roomUsed = at + (size + 1) * sizeof(char16_t);
+            }
+        }
+    }
+    if (size != 0 && placed.empty()) {
         return ReplaceLine(line, source, false);
     }
     TextLine& entry = m_lines[static_cast<std::size_t>(line)];
-    char16_t* chars = static_cast<char16_t*>(m_charStore.Data()) + m_charStoreUsed;
-    std::copy_n(source.chars.data(), size, chars);
-    chars[size] = 0;
-    m_charStoreUsed += size + 1;
-    entry.chars = CLineChars::Refer(chars, size);
+    entry.chars = std::move(placed);
     entry.lineEndLength = source.lineEndLength;
     entry.flags = source.flags;
     if (entry.lineId == -1) {
@@ -747,8 +904,9 @@ void CDynamicTextBuffer::UpdateViews(CBufferView*, CUpdateContext*, unsigned, in
 void CDynamicTextBuffer::ClearLines() {
     m_lines.clear();
     m_lines.shrink_to_fit();
-    m_charStore.Free();
-    m_charStoreUsed = 0;
+    m_stores.clear();
+    m_room = nullptr;
+    m_roomUsed = 0;
     m_idSequence.clear();
     m_countedById.clear();
     m_countedFarIds.clear();
@@ -808,10 +966,9 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
     const bool units =
         file.GetEncoding() == TextEncoding::Ucs2Le || file.GetEncoding() == TextEncoding::Ucs2Be;
 
-    // Every line's characters go, NUL-terminated, into one store: a line never holds more
-    // units than its bytes, and there are no more lines than line-end bytes plus one.
+    // A line never holds more units than its bytes, and there are no more lines than
+    // line-end bytes plus one.
     const std::size_t lineBound = file.GetLineCountBound();
-    const std::size_t storeUnits = file.GetTextSize() + lineBound;
     // Rows and line lengths are ints.
     const auto tooLarge = [&] {
         file.SetErrorText(kTextTooManyLines, kStatusGeneralError);
@@ -820,30 +977,44 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
     if (lineBound > kMostLines) {
         return tooLarge();
     }
+    auto wideStore = std::make_shared<CLargeBlock>();
     try {
-        m_charStore.Allocate(storeUnits * sizeof(char16_t));
         m_lines.reserve(std::max<std::size_t>(lineBound, kInitialLineRoom));
+        if (units) {
+            // Every line's units, NUL-terminated.
+            wideStore->Allocate((file.GetTextSize() + lineBound) * sizeof(char16_t));
+        }
     } catch (const std::bad_alloc&) {
         file.SetErrorText(kTextOutOfMemory, kStatusOutOfMemory);
         return fail();
     }
-    auto* store = static_cast<char16_t*>(m_charStore.Data());
     if (!units) {
-        // The lines of a file of bytes, converted straight into the store in one pass.
+        // The lines of a file of bytes: ASCII lines stay the file's bytes, the others are
+        // converted into the wide store.
         class CLineCollector final : public CCusMemFile::ILineSink {
         public:
-            CLineCollector(std::vector<TextLine>& lines, const char16_t* store)
-                : m_lines(lines), m_store(store) {}
-            bool OnLine(std::size_t offset, std::size_t length,
-                        std::size_t lineEndLength) override {
+            explicit CLineCollector(std::vector<TextLine>& lines) : m_lines(lines) {}
+            bool OnAsciiLine(const char* chars, std::size_t length,
+                             std::size_t lineEndLength) override {
                 if (length > kMostLines) {
                     tooLong = true;
                     return false;
                 }
                 TextLine& line = m_lines.emplace_back();
                 if (length > 0) {
-                    line.chars = CLineChars::Refer(m_store + offset, length);
+                    line.chars = CLineChars::ReferAscii(chars, length);
                 }
+                line.lineEndLength = static_cast<std::int32_t>(lineEndLength);
+                return true;
+            }
+            bool OnWideLine(const char16_t* chars, std::size_t length,
+                            std::size_t lineEndLength) override {
+                if (length > kMostLines) {
+                    tooLong = true;
+                    return false;
+                }
+                TextLine& line = m_lines.emplace_back();
+                line.chars = CLineChars::Refer(chars, length);
                 line.lineEndLength = static_cast<std::int32_t>(lineEndLength);
                 return true;
             }
@@ -853,13 +1024,14 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
 
         private:
             std::vector<TextLine>& m_lines;
-            const char16_t* m_store;
         };
-        CLineCollector collector(m_lines, store);
-        if (!file.ReadAllLines(store, storeUnits, collector)) {
+        CLineCollector collector(m_lines);
+        if (!file.ReadAllLines(*wideStore, collector)) {
             return collector.tooLong ? tooLarge() : fail();
         }
     } else {
+        auto* store = static_cast<char16_t*>(wideStore->Data());
+        const std::size_t storeUnits = wideStore->Size() / sizeof(char16_t);
         std::size_t used = 0;
         std::u16string text;
         std::u16string lineEnd;
@@ -891,6 +1063,9 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
             }
         }
     }
+    if (wideStore->Data() != nullptr) {
+        m_stores.push_back(std::move(wideStore));
+    }
 
     // Every line, the final empty one included, gets its id in order.
     const int count = GetLineCount();
@@ -916,6 +1091,10 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
     RebuildRealLineMap();
     m_encoding = file.GetEncoding();
     m_codePage = file.GetCodePage();
+    if (!units) {
+        // The ASCII lines refer to the file's bytes, which the buffer keeps.
+        m_stores.push_back(std::make_shared<CLargeBlock>(file.ReleaseData()));
+    }
     file.Close();
     return true;
 }
@@ -943,10 +1122,21 @@ bool CDynamicTextBuffer::SaveToFile(const std::string& path, std::string& error)
         if ((line.flags & kLineFlagGhost) != 0) {
             continue;
         }
-        written = file.WriteString(line.Text());
         // The last line never gets a line end: the final empty line of a loaded file stands
         // for the file's closing line end.
-        if (written && i != last) {
+        const bool lineEnd = i != last;
+        if (line.chars.IsAscii()) {
+            const std::string_view ascii = line.chars.AsciiView();
+            const auto length = static_cast<std::size_t>(line.Length());
+            written =
+                file.WriteAscii(ascii.substr(0, lineEnd && ownLineEnds ? ascii.size() : length));
+            if (written && lineEnd && !ownLineEnds) {
+                written = file.WriteString(modeLineEnd);
+            }
+            continue;
+        }
+        written = file.WriteString(line.Text());
+        if (written && lineEnd) {
             written = file.WriteString(ownLineEnds ? line.LineEnd() : modeLineEnd);
         }
     }

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "client/foundation/MemoryStore.h"
 #include "client/foundation/StatusCodes.h"
@@ -21,8 +22,43 @@ constexpr std::uint32_t kHashFactor = 33;
 constexpr std::uint32_t kBucketMix = 2654435769u;
 constexpr std::size_t kFewestBuckets = 16;
 
-std::u16string_view ComparedPart(const TextLine& line, const CompareOptions& options) {
-    return options.ignoreEol ? line.Text() : std::u16string_view(line.chars);
+// The compared characters of a line (the text with its stored line end, or the text alone
+// with ignoreEol), read where they are, whichever kind the line keeps.
+struct ComparedUnits {
+    const void* data = nullptr;
+    std::size_t size = 0;
+    bool ascii = false;
+
+    char16_t operator[](std::size_t i) const {
+        return ascii ? static_cast<char16_t>(static_cast<const unsigned char*>(data)[i])
+                     : static_cast<const char16_t*>(data)[i];
+    }
+    std::size_t Bytes() const { return size * (ascii ? 1 : sizeof(char16_t)); }
+};
+
+ComparedUnits Compared(const TextLine& line, const CompareOptions& options) {
+    return ComparedUnits{
+        line.chars.Storage(),
+        static_cast<std::size_t>(options.ignoreEol ? line.Length() : line.FullLength()),
+        line.chars.IsAscii()};
+}
+
+bool UnitsEqual(const ComparedUnits& a, const ComparedUnits& b) {
+    if (a.size != b.size) {
+        return false;
+    }
+    if (a.size == 0) {
+        return true;
+    }
+    if (a.ascii == b.ascii) {
+        return std::memcmp(a.data, b.data, a.Bytes()) == 0;
+    }
+    for (std::size_t i = 0; i < a.size; ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool IsIgnored(char16_t c, const CompareOptions& options) {
@@ -48,15 +84,16 @@ struct LineClass {
 }  // namespace
 
 std::uint32_t HashLine(const TextLine& line, const CompareOptions& options) {
-    const std::u16string_view part = ComparedPart(line, options);
+    const ComparedUnits part = Compared(line, options);
     std::uint32_t hash = 0;
     if (!HasCharacterOptions(options)) {
-        for (const char16_t c : part) {
-            hash = hash * kHashFactor + c;
+        for (std::size_t i = 0; i < part.size; ++i) {
+            hash = hash * kHashFactor + part[i];
         }
         return hash;
     }
-    for (const char16_t c : part) {
+    for (std::size_t i = 0; i < part.size; ++i) {
+        const char16_t c = part[i];
         if (!IsIgnored(c, options)) {
             hash = hash * kHashFactor + Fold(c, options);
         }
@@ -75,23 +112,22 @@ void HashBufferLines(const CDynamicTextBuffer& buffer, const CompareOptions& opt
 }
 
 bool LinesEqual(const TextLine& a, const TextLine& b, const CompareOptions& options) {
-    const std::u16string_view partA = ComparedPart(a, options);
-    const std::u16string_view partB = ComparedPart(b, options);
+    const ComparedUnits partA = Compared(a, options);
+    const ComparedUnits partB = Compared(b, options);
     if (!HasCharacterOptions(options)) {
-        return partA.size() == partB.size() &&
-               std::memcmp(partA.data(), partB.data(), partA.size() * sizeof(char16_t)) == 0;
+        return UnitsEqual(partA, partB);
     }
     std::size_t i = 0;
     std::size_t j = 0;
     for (;;) {
-        while (i < partA.size() && IsIgnored(partA[i], options)) {
+        while (i < partA.size && IsIgnored(partA[i], options)) {
             ++i;
         }
-        while (j < partB.size() && IsIgnored(partB[j], options)) {
+        while (j < partB.size && IsIgnored(partB[j], options)) {
             ++j;
         }
-        if (i == partA.size() || j == partB.size()) {
-            return i == partA.size() && j == partB.size();
+        if (i == partA.size || j == partB.size) {
+            return i == partA.size && j == partB.size;
         }
         if (Fold(partA[i], options) != Fold(partB[j], options)) {
             return false;
@@ -146,66 +182,167 @@ std::uint32_t ClassifyLines(const CDynamicTextBuffer& a, std::span<const std::ui
 
 namespace {
 
-// A hash of a line's compared part for the classification alone: a line's key is the
-// number of its class, never its hash, so any hash that equal lines share will do. Four
-// units at a time, without the serial multiply of HashLine.
-std::uint64_t FastLineHash(std::u16string_view part) {
+// A hash of bytes for the classification alone: a line's key is the number of its class,
+// never its hash, so any hash that equal lines share will do. Eight bytes at a time,
+// without the serial multiply per character of HashLine.
+std::uint64_t HashBytes(const void* data, std::size_t size, std::uint64_t seed) {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    std::uint64_t hash = part.size() * kMultiplier;
-    const char16_t* p = part.data();
-    std::size_t left = part.size();
-    for (; left >= 4; left -= 4, p += 4) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    std::uint64_t hash = (size + seed) * kMultiplier;
+    for (; size >= 8; size -= 8, p += 8) {
         std::uint64_t word;
         std::memcpy(&word, p, sizeof word);
         hash = (std::rotl(hash, 23) ^ word) * kMultiplier;
     }
     std::uint64_t tail = 0;
-    std::memcpy(&tail, p, left * sizeof(char16_t));
+    if (size > 0) {
+        std::memcpy(&tail, p, size);
+    }
     hash = (std::rotl(hash, 23) ^ tail) * kMultiplier;
     return hash ^ (hash >> 29);
 }
+
+// The same hash for the same characters whichever kind a line keeps them in: UTF-16
+// characters that are all ASCII are hashed as the bytes they would be.
+std::uint32_t PlainHash(const ComparedUnits& part) {
+    if (part.ascii || part.size == 0) {
+        return static_cast<std::uint32_t>(HashBytes(part.data, part.size, 0) >> 32);
+    }
+    const auto* units = static_cast<const char16_t*>(part.data);
+    if (std::all_of(units, units + part.size, [](char16_t c) { return c < 0x80; })) {
+        std::string narrow(part.size, '\0');
+        std::copy(units, units + part.size, narrow.begin());
+        return static_cast<std::uint32_t>(HashBytes(narrow.data(), narrow.size(), 0) >> 32);
+    }
+    return static_cast<std::uint32_t>(HashBytes(part.data, part.Bytes(), 1) >> 32);
+}
+
+// The classes of equal lines as an open-addressing table: each slot holds a class's hash
+// and number, so a line that repeats one costs one look into the table and one compare of
+// its characters with the class's first line, which a class keeps as where they are.
+class CLineClassifier {
+public:
+    CLineClassifier(std::size_t lines, const CompareOptions& options)
+        : m_options(options), m_plain(!HasCharacterOptions(options)) {
+        Resize(std::bit_ceil(std::max<std::size_t>(lines, kFewestBuckets)));
+        m_classes.reserve(lines / 2 + kFewestBuckets);
+    }
+
+    void Classify(const CDynamicTextBuffer& buffer, std::vector<std::uint32_t>& keys) {
+        const auto count = static_cast<std::size_t>(buffer.GetLineCount());
+        keys.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            keys[i] = ClassOf(buffer.GetLine(static_cast<int>(i)));
+        }
+    }
+
+    std::uint32_t ClassCount() const { return static_cast<std::uint32_t>(m_classes.size()); }
+
+private:
+    // A class's first line, its characters as ComparedUnits has them.
+    struct ClassEntry {
+        const void* data;
+        std::uint32_t size;
+        std::uint32_t ascii;
+    };
+
+    static constexpr std::uint64_t kEmpty = 0;
+
+    std::size_t SlotOf(std::uint32_t hash) const {
+        return static_cast<std::size_t>(static_cast<std::uint32_t>(hash * kBucketMix) >> m_shift) &
+               m_mask;
+    }
+
+    void Resize(std::size_t slots) {
+        std::vector<std::uint64_t> old = std::move(m_slots);
+        m_slots.assign(slots, kEmpty);
+        m_mask = slots - 1;
+        m_shift = 32 - std::countr_zero(slots);
+        if (m_shift >= 32) {
+            m_shift = 31;
+        }
+        for (const std::uint64_t slot : old) {
+            if (slot != kEmpty) {
+                std::size_t at = SlotOf(static_cast<std::uint32_t>(slot >> 32));
+                while (m_slots[at] != kEmpty) {
+                    at = (at + 1) & m_mask;
+                }
+                m_slots[at] = slot;
+            }
+        }
+    }
+
+    bool Equal(std::uint32_t key, const ComparedUnits& units, const TextLine& line) const {
+        if (!m_plain) {
+            return LinesEqual(*m_classLines[key], line, m_options);
+        }
+        const ClassEntry& entry = m_classes[key];
+        return UnitsEqual(ComparedUnits{entry.data, entry.size, entry.ascii != 0}, units);
+    }
+
+    std::uint32_t ClassOf(const TextLine& line) {
+        const ComparedUnits units = Compared(line, m_options);
+        const std::uint32_t hash = m_plain ? PlainHash(units) : HashLine(line, m_options);
+        std::size_t at = SlotOf(hash);
+        for (;; at = (at + 1) & m_mask) {
+            const std::uint64_t slot = m_slots[at];
+            if (slot == kEmpty) {
+                break;
+            }
+            // Equal hashes are only a hint: the texts decide.
+            const auto key = static_cast<std::uint32_t>(slot) - 1;
+            if (static_cast<std::uint32_t>(slot >> 32) == hash && Equal(key, units, line)) {
+                return key;
+            }
+        }
+        const auto key = static_cast<std::uint32_t>(m_classes.size());
+        m_classes.push_back(
+            ClassEntry{units.data, static_cast<std::uint32_t>(units.size), units.ascii ? 1u : 0u});
+        if (!m_plain) {
+            m_classLines.push_back(&line);
+        }
+        m_slots[at] = (static_cast<std::uint64_t>(hash) << 32) | (std::uint64_t{key} + 1);
+        // At most half full, so a search ends soon at an empty slot.
+        if (m_classes.size() * 2 > m_slots.size()) {
+            Resize(m_slots.size() * 2);
+        }
+        return key;
+    }
+
+    const CompareOptions& m_options;
+    bool m_plain;
+    std::vector<std::uint64_t> m_slots;
+    std::size_t m_mask = 0;
+    int m_shift = 0;
+    std::vector<ClassEntry> m_classes;
+    std::vector<const TextLine*> m_classLines;  // with the ignore options only
+};
 
 }  // namespace
 
 std::uint32_t ClassifyBufferLines(const CDynamicTextBuffer& a, const CDynamicTextBuffer& b,
                                   const CompareOptions& options, std::vector<std::uint32_t>& keysA,
                                   std::vector<std::uint32_t>& keysB) {
-    const bool plain = !HasCharacterOptions(options);
-    const auto hashOf = [&](const TextLine& line) {
-        return plain ? static_cast<std::uint32_t>(FastLineHash(ComparedPart(line, options)) >> 32)
-                     : HashLine(line, options);
-    };
-    const auto countA = static_cast<std::size_t>(a.GetLineCount());
-    const auto countB = static_cast<std::size_t>(b.GetLineCount());
-    const std::size_t bucketCount = std::bit_ceil(std::max(countA + countB, kFewestBuckets));
-    const int shift = 32 - std::countr_zero(bucketCount);
-    std::vector<std::int32_t> heads(bucketCount, -1);
-    std::vector<LineClass> classes;
-    const auto classify = [&](const CDynamicTextBuffer& buffer, std::size_t count,
-                              std::vector<std::uint32_t>& keys) {
-        keys.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const TextLine& line = buffer.GetLine(static_cast<int>(i));
-            const std::uint32_t hash = hashOf(line);
-            const auto bucket = static_cast<std::size_t>(
-                shift >= 32 ? 0 : static_cast<std::uint32_t>(hash * kBucketMix) >> shift);
-            std::int32_t found = heads[bucket];
-            while (found != -1 &&
-                   !(classes[static_cast<std::size_t>(found)].hash == hash &&
-                     LinesEqual(*classes[static_cast<std::size_t>(found)].line, line, options))) {
-                found = classes[static_cast<std::size_t>(found)].next;
-            }
-            if (found == -1) {
-                found = static_cast<std::int32_t>(classes.size());
-                classes.push_back(LineClass{hash, heads[bucket], &line});
-                heads[bucket] = found;
-            }
-            keys[i] = static_cast<std::uint32_t>(found);
-        }
-    };
-    classify(a, countA, keysA);
-    classify(b, countB, keysB);
-    return static_cast<std::uint32_t>(classes.size());
+    CLineClassifier classifier(
+        static_cast<std::size_t>(a.GetLineCount()) + static_cast<std::size_t>(b.GetLineCount()),
+        options);
+    classifier.Classify(a, keysA);
+    classifier.Classify(b, keysB);
+    return classifier.ClassCount();
+}
+
+std::uint32_t ClassifyBuffers(std::span<const CDynamicTextBuffer* const> buffers,
+                              const CompareOptions& options,
+                              std::span<std::vector<std::uint32_t>* const> keys) {
+    std::size_t lines = 0;
+    for (const CDynamicTextBuffer* buffer : buffers) {
+        lines += static_cast<std::size_t>(buffer->GetLineCount());
+    }
+    CLineClassifier classifier(lines, options);
+    for (std::size_t i = 0; i < buffers.size() && i < keys.size(); ++i) {
+        classifier.Classify(*buffers[i], *keys[i]);
+    }
+    return classifier.ClassCount();
 }
 
 void FileDigestMD4(const std::string& path, std::span<std::uint8_t, kDigestSize> digest) {

@@ -55,6 +55,13 @@ std::uint32_t ClassifyBufferLines(const CDynamicTextBuffer& a, const CDynamicTex
                                   const CompareOptions& options, std::vector<std::uint32_t>& keysA,
                                   std::vector<std::uint32_t>& keysB);
 
+// The same for any number of buffers classified together: keys[i] receives the keys of
+// buffers[i]; returns the number of classes. A merge classifies its base once for both
+// comparisons this way.
+std::uint32_t ClassifyBuffers(std::span<const CDynamicTextBuffer* const> buffers,
+                              const CompareOptions& options,
+                              std::span<std::vector<std::uint32_t>* const> keys);
+
 // MD4 of a file's bytes, read through the file store; failures throw CQTException with the
 // store's code and text.
 void FileDigestMD4(const std::string& path, std::span<std::uint8_t, kDigestSize> digest);
