@@ -33,3 +33,14 @@ function(qst_add_test_suite name)
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# qst_link_static(<target>)
+# Links the C++ runtime into a short-lived command-line program: one that the clients start
+# for every merge spends much of a small one loading libstdc++ and binding its symbols
+# otherwise. Not for a program that links a shared toolkit library, which brings the shared
+# runtime with it; nor in sanitizer builds.
+function(qst_link_static target)
+  if(NOT QST_SANITIZE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()

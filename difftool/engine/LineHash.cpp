@@ -397,20 +397,34 @@ bool IsSameFile(const std::string& pathA, const std::string& pathB) {
            infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
 
-bool CDiffHunkArray::CompareTwoFiles(const CDynamicTextBuffer& left,
-                                     const CDynamicTextBuffer& right, const CompareOptions& options,
-                                     bool& identical, std::string& message, bool useMyers) {
-    clear();
+bool CheckFilesToCompare(const CDynamicTextBuffer& left, const CDynamicTextBuffer& right,
+                         bool& identical, std::string& message, bool bytesKnownToDiffer) {
     identical = false;
     if (IsSameFile(left.GetPath(), right.GetPath())) {
         message = "The same file is opened!";
         return false;
+    }
+    if (bytesKnownToDiffer) {
+        return true;
     }
     if (!FilesIdentical(left.GetPath(), right.GetPath(), identical, message)) {
         return false;
     }
     if (identical) {
         message = "The selected files are identical!";
+    }
+    return true;
+}
+
+bool CDiffHunkArray::CompareTwoFiles(const CDynamicTextBuffer& left,
+                                     const CDynamicTextBuffer& right, const CompareOptions& options,
+                                     bool& identical, std::string& message, bool useMyers,
+                                     bool bytesKnownToDiffer) {
+    clear();
+    if (!CheckFilesToCompare(left, right, identical, message, bytesKnownToDiffer)) {
+        return false;
+    }
+    if (identical) {
         return true;
     }
     try {
