@@ -267,11 +267,26 @@ void CCusMemFile::ScanText() const {
     const std::uint8_t* const end = p + GetTextSize();
     std::size_t lineEnds = 0;
     std::uint32_t high = 0;
-    for (; end - p >= kScanBlock; p += kScanBlock) {
-        const ByteMasks masks = MasksOf(p);
-        lineEnds += static_cast<std::size_t>(std::popcount(masks.ends));
-        high |= masks.high;
+#if defined(__SSE2__)
+    // Per byte lane, minus one for every CR or LF, summed up before a lane can overflow.
+    constexpr std::ptrdiff_t kLaneLimit = 255 * kScanBlock;
+    while (end - p >= kScanBlock) {
+        const std::uint8_t* const stop =
+            p + std::min(kLaneLimit, (end - p) / kScanBlock * kScanBlock);
+        __m128i counts = _mm_setzero_si128();
+        __m128i highBits = _mm_setzero_si128();
+        for (; p < stop; p += kScanBlock) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+            highBits = _mm_or_si128(highBits, bytes);
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        lineEnds += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                    static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+        high |= static_cast<std::uint32_t>(_mm_movemask_epi8(highBits));
     }
+#endif
     for (; p < end; ++p) {
         lineEnds += *p == '\n' || *p == '\r' ? 1 : 0;
         high |= *p & 0x80u;

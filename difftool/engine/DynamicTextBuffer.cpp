@@ -49,12 +49,6 @@ TextLine MakeLine(std::u16string_view text, std::int32_t id) {
 
 static_assert(sizeof(void*) == 8, "line characters keep their tags in a 64-bit address");
 
-CLineChars::CLineChars(CLineChars&& other) noexcept {
-    m_address[0] = std::exchange(other.m_address[0], 0);
-    m_address[1] = std::exchange(other.m_address[1], 0);
-    m_size = std::exchange(other.m_size, 0);
-}
-
 CLineChars& CLineChars::operator=(const CLineChars& other) {
     if (this != &other) {
         // other may be referred characters of this very line's store: copy first.
@@ -62,20 +56,6 @@ CLineChars& CLineChars::operator=(const CLineChars& other) {
         *this = std::move(copy);
     }
     return *this;
-}
-
-CLineChars& CLineChars::operator=(CLineChars&& other) noexcept {
-    if (this != &other) {
-        Release();
-        m_address[0] = std::exchange(other.m_address[0], 0);
-        m_address[1] = std::exchange(other.m_address[1], 0);
-        m_size = std::exchange(other.m_size, 0);
-    }
-    return *this;
-}
-
-const void* CLineChars::Pointer() const {
-    return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(Address() & ~kTags));
 }
 
 void CLineChars::Set(const void* pointer, std::size_t size, bool owned, bool ascii) const {
@@ -109,17 +89,12 @@ CLineChars CLineChars::Alias() const {
     return alias;
 }
 
-void CLineChars::Release() const {
-    if (Owns()) {
-        if (IsAscii()) {
-            delete[] static_cast<const char*>(Pointer());
-        } else {
-            delete[] static_cast<const char16_t*>(Pointer());
-        }
+void CLineChars::Free() const {
+    if (IsAscii()) {
+        delete[] static_cast<const char*>(Pointer());
+    } else {
+        delete[] static_cast<const char16_t*>(Pointer());
     }
-    m_address[0] = 0;
-    m_address[1] = 0;
-    m_size = 0;
 }
 
 void CLineChars::CopyFrom(const CLineChars& other) {
@@ -662,7 +637,52 @@ std::vector<TextLine> CDynamicTextBuffer::TakeLines() {
     return lines;
 }
 
+bool CDynamicTextBuffer::AdoptLinesInOrder(std::vector<TextLine>& lines) {
+    // The case of padding: the buffer's lines in their order with new lines (without an id)
+    // among them, and an id sequence of counted entries only, one per line in row order. A
+    // new line is registered right before the entry of the line after it, so the sequence
+    // becomes the ids in row order, written over the old one.
+    if (m_uncountedEntries != 0 || lines.size() < m_idSequence.size()) {
+        return false;
+    }
+    std::size_t old = 0;
+    for (const TextLine& line : lines) {
+        if (line.lineId < 0) {
+            continue;
+        }
+        if (old == m_idSequence.size() || m_idSequence[old].id != line.lineId) {
+            return false;
+        }
+        // An id that two entries carry (set twice by a caller) takes the general path.
+        const auto index = static_cast<std::size_t>(line.lineId);
+        if (index < m_countedById.size()
+                ? m_countedById[index] != 1
+                : m_countedFarIds.find(line.lineId) == m_countedFarIds.end() ||
+                      m_countedFarIds.at(line.lineId) != 1) {
+            return false;
+        }
+        ++old;
+    }
+    if (old != m_idSequence.size()) {
+        return false;
+    }
+    m_idSequence.resize(lines.size());
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        TextLine& line = lines[row];
+        if (line.lineId < 0) {
+            line.lineId = TakeNextLineId();
+            NoteCounted(line.lineId, 1);
+        }
+        m_idSequence[row] = LineIdEntry{line.lineId, 1};
+    }
+    m_lines = std::move(lines);
+    return true;
+}
+
 void CDynamicTextBuffer::AdoptLines(std::vector<TextLine> lines) {
+    if (AdoptLinesInOrder(lines)) {
+        return;
+    }
     // Where each id's counted entry stands now: in an array for the buffer's own dense ids,
     // in a map for ids a caller set far beyond them.
     constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
@@ -979,7 +999,10 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
     }
     auto wideStore = std::make_shared<CLargeBlock>();
     try {
-        m_lines.reserve(std::max<std::size_t>(lineBound, kInitialLineRoom));
+        // Room beyond the lines for the placeholders a comparison pads them with, so that
+        // the padding moves them within the array (see CPaddedRows); room never written
+        // costs no memory.
+        m_lines.reserve(std::max<std::size_t>(lineBound + lineBound / 8 + 64, kInitialLineRoom));
         if (units) {
             // Every line's units, NUL-terminated.
             wideStore->Allocate((file.GetTextSize() + lineBound) * sizeof(char16_t));

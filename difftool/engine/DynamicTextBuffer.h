@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "difftool/engine/CusFile.h"
@@ -64,9 +65,19 @@ public:
     CLineChars() = default;
     explicit CLineChars(std::u16string_view text) { assign(text); }
     CLineChars(const CLineChars& other) { CopyFrom(other); }
-    CLineChars(CLineChars&& other) noexcept;
+    CLineChars(CLineChars&& other) noexcept
+        : m_address{std::exchange(other.m_address[0], 0), std::exchange(other.m_address[1], 0)},
+          m_size(std::exchange(other.m_size, 0)) {}
     CLineChars& operator=(const CLineChars& other);
-    CLineChars& operator=(CLineChars&& other) noexcept;
+    CLineChars& operator=(CLineChars&& other) noexcept {
+        if (this != &other) {
+            Release();
+            m_address[0] = std::exchange(other.m_address[0], 0);
+            m_address[1] = std::exchange(other.m_address[1], 0);
+            m_size = std::exchange(other.m_size, 0);
+        }
+        return *this;
+    }
     ~CLineChars() { Release(); }
 
     // UTF-16 characters kept elsewhere: chars[size] must be NUL, and the storage must
@@ -129,10 +140,21 @@ private:
         m_address[0] = static_cast<std::uint32_t>(address);
         m_address[1] = static_cast<std::uint32_t>(address >> 32);
     }
-    const void* Pointer() const;
+    const void* Pointer() const {
+        return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(Address() & ~kTags));
+    }
     void Set(const void* pointer, std::size_t size, bool owned, bool ascii) const;
     void CopyFrom(const CLineChars& other);
-    void Release() const;
+    void Release() const {
+        if (Owns()) {
+            Free();
+        }
+        m_address[0] = 0;
+        m_address[1] = 0;
+        m_size = 0;
+    }
+    // Deletes owned characters.
+    void Free() const;
     // Owned UTF-16 characters with room for at least count characters and the NUL,
     // keeping the present ones.
     void Reserve(std::size_t count);
@@ -339,6 +361,9 @@ protected:
     // The counted entries of ids no live line has any more become uncounted.
     void UncountRemovedIds(std::vector<int> ids);
     void ClearLines();
+    // AdoptLines for lines in the buffer's own order with new lines among them: one pass,
+    // no copy of the id sequence. False, changing nothing, for any other lines.
+    bool AdoptLinesInOrder(std::vector<TextLine>& lines);
 
     // Whether characters at this address lie in a store this buffer holds or shares.
     bool InStores(const void* address) const;

@@ -188,15 +188,31 @@ namespace {
 std::uint64_t HashBytes(const void* data, std::size_t size, std::uint64_t seed) {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
     const auto* p = static_cast<const std::uint8_t*>(data);
-    std::uint64_t hash = (size + seed) * kMultiplier;
-    for (; size >= 8; size -= 8, p += 8) {
+    const auto load64 = [](const std::uint8_t* at) {
         std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        hash = (std::rotl(hash, 23) ^ word) * kMultiplier;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    const auto load32 = [](const std::uint8_t* at) {
+        std::uint32_t word;
+        std::memcpy(&word, at, sizeof word);
+        return std::uint64_t{word};
+    };
+    std::uint64_t hash = (size + seed) * kMultiplier;
+    const std::uint8_t* const end = p + size;
+    for (; end - p > 8; p += 8) {
+        hash = (std::rotl(hash, 23) ^ load64(p)) * kMultiplier;
     }
+    // The last bytes in whole loads (the size is in the hash, so overlapping bytes read
+    // twice are no ambiguity): copying a ragged tail byte by byte would stall the load that
+    // reads it back.
     std::uint64_t tail = 0;
-    if (size > 0) {
-        std::memcpy(&tail, p, size);
+    if (size >= 8) {
+        tail = load64(end - 8);
+    } else if (size >= 4) {
+        tail = (load32(p) << 32) | load32(end - 4);
+    } else if (size > 0) {
+        tail = (std::uint64_t{p[0]} << 16) | (std::uint64_t{p[size / 2]} << 8) | end[-1];
     }
     hash = (std::rotl(hash, 23) ^ tail) * kMultiplier;
     return hash ^ (hash >> 29);
@@ -224,15 +240,36 @@ class CLineClassifier {
 public:
     CLineClassifier(std::size_t lines, const CompareOptions& options)
         : m_options(options), m_plain(!HasCharacterOptions(options)) {
-        Resize(std::bit_ceil(std::max<std::size_t>(lines, kFewestBuckets)));
+        // Room for half as many classes as lines without growing; source text has far fewer.
+        Resize(std::bit_ceil(std::max<std::size_t>(lines, kFewestBuckets)) / 2);
         m_classes.reserve(lines / 2 + kFewestBuckets);
     }
 
+    // The table is far larger than a cache, so nearly every look into it would wait for
+    // memory: the lines are hashed kAhead lines ahead of their look-up, and their slots
+    // fetched meanwhile.
     void Classify(const CDynamicTextBuffer& buffer, std::vector<std::uint32_t>& keys) {
         const auto count = static_cast<std::size_t>(buffer.GetLineCount());
         keys.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            keys[i] = ClassOf(buffer.GetLine(static_cast<int>(i)));
+        struct Pending {
+            const TextLine* line;
+            ComparedUnits units;
+            std::uint32_t hash;
+        };
+        Pending ahead[kAhead];
+        for (std::size_t i = 0; i < count + kAhead; ++i) {
+            if (i >= kAhead) {
+                const Pending& pending = ahead[i % kAhead];
+                keys[i - kAhead] = ClassOf(*pending.line, pending.units, pending.hash);
+            }
+            if (i < count) {
+                Pending& pending = ahead[i % kAhead];
+                pending.line = &buffer.GetLine(static_cast<int>(i));
+                pending.units = Compared(*pending.line, m_options);
+                pending.hash =
+                    m_plain ? PlainHash(pending.units) : HashLine(*pending.line, m_options);
+                __builtin_prefetch(&m_slots[SlotOf(pending.hash)]);
+            }
         }
     }
 
@@ -247,6 +284,7 @@ private:
     };
 
     static constexpr std::uint64_t kEmpty = 0;
+    static constexpr std::size_t kAhead = 16;
 
     std::size_t SlotOf(std::uint32_t hash) const {
         return static_cast<std::size_t>(static_cast<std::uint32_t>(hash * kBucketMix) >> m_shift) &
@@ -280,9 +318,7 @@ private:
         return UnitsEqual(ComparedUnits{entry.data, entry.size, entry.ascii != 0}, units);
     }
 
-    std::uint32_t ClassOf(const TextLine& line) {
-        const ComparedUnits units = Compared(line, m_options);
-        const std::uint32_t hash = m_plain ? PlainHash(units) : HashLine(line, m_options);
+    std::uint32_t ClassOf(const TextLine& line, const ComparedUnits& units, std::uint32_t hash) {
         std::size_t at = SlotOf(hash);
         for (;; at = (at + 1) & m_mask) {
             const std::uint64_t slot = m_slots[at];
@@ -302,8 +338,8 @@ private:
             m_classLines.push_back(&line);
         }
         m_slots[at] = (static_cast<std::uint64_t>(hash) << 32) | (std::uint64_t{key} + 1);
-        // At most half full, so a search ends soon at an empty slot.
-        if (m_classes.size() * 2 > m_slots.size()) {
+        // At most seven tenths full, so a search ends soon at an empty slot.
+        if (m_classes.size() * 10 > m_slots.size() * 7) {
             Resize(m_slots.size() * 2);
         }
         return key;
