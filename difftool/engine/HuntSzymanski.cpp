@@ -206,20 +206,32 @@ void LcsHuntSzymanski(std::span<const std::uint32_t> a, std::span<const std::uin
     // Index in thresholds of every B line that is a threshold now, -1 for the others: an
     // equal entry, which leaves everything as it is, is found without a search.
     std::vector<std::int32_t> slotOfLine(static_cast<std::size_t>(endB - j + 1), -1);
-    const auto slot = [&](std::int32_t lineB) -> std::int32_t& {
-        return slotOfLine[static_cast<std::size_t>(lineB - j)];
+    // The loop below runs once per matching pair, millions of times: it works on plain
+    // pointers, which the compiler keeps in registers (thresholds moves only when it grows).
+    std::int32_t* const slots = slotOfLine.data();
+    const auto slotOf = [slots, j](std::int32_t lineB) -> std::int32_t& {
+        return slots[lineB - j];
+    };
+    std::int32_t* threshold = nullptr;
+    std::size_t thresholdCount = 0;
+    const auto append = [&](std::int32_t c) {
+        thresholds.push_back(c);
+        threshold = thresholds.data();
+        thresholdCount = thresholds.size();
+        slotOf(c) = static_cast<std::int32_t>(thresholdCount - 1);
+        return static_cast<int>(thresholdCount - 1);
     };
     const auto setThreshold = [&](int k, std::int32_t c) {
-        std::int32_t& entry = thresholds[static_cast<std::size_t>(k)];
-        slot(entry) = -1;
+        std::int32_t& entry = threshold[k];
+        slotOf(entry) = -1;
         entry = c;
-        slot(c) = k;
+        slotOf(c) = k;
     };
     for (int i = j; i <= endA; ++i) {
         std::span<const std::int32_t> matches = positions.Of(a[static_cast<std::size_t>(i)]);
         // The lines above every threshold all extend the longest subsequence, each replacing
         // the one before it: only the lowest of them leaves a trace.
-        const std::int32_t top = thresholds.empty() ? -1 : thresholds.back();
+        const std::int32_t top = thresholdCount == 0 ? -1 : threshold[thresholdCount - 1];
         const auto above = static_cast<std::size_t>(
             std::partition_point(matches.begin(), matches.end(),
                                  [&](std::int32_t line) { return line > top; }) -
@@ -228,32 +240,31 @@ void LcsHuntSzymanski(std::span<const std::uint32_t> a, std::span<const std::uin
             matches = matches.subspan(above - 1);
         }
         int k = 0;
-        for (const std::int32_t c : matches) {
-            if (k > 0 && thresholds[static_cast<std::size_t>(k - 1)] < c &&
-                c < thresholds[static_cast<std::size_t>(k)]) {
+        for (const std::int32_t* next = matches.data(); next != matches.data() + matches.size();) {
+            const std::int32_t c = *next++;
+            if (k > 0 && threshold[k - 1] < c && c < threshold[k]) {
                 setThreshold(k, c);
-            } else if (slot(c) >= 0) {
-                k = -1;  // already a threshold: nothing changes
-            } else if (thresholds.empty() || thresholds.back() < c) {
-                k = static_cast<int>(thresholds.size());
-                thresholds.push_back(c);
-                slot(c) = k;
+            } else if (slotOf(c) >= 0) {
+                // Already a threshold: nothing changes, for this line or, while the lines
+                // after it are thresholds too, for them.
+                k = -1;
+                while (next != matches.data() + matches.size() && slotOf(*next) >= 0) {
+                    ++next;
+                }
+                continue;
+            } else if (thresholdCount == 0 || threshold[thresholdCount - 1] < c) {
+                k = append(c);
             } else {
                 // The first threshold above c among [0, hi]: BinaryReplace without the
                 // equality, which the slots ruled out.
-                const int hi = k <= 0 ? static_cast<int>(thresholds.size()) - 1 : k;
-                k = static_cast<int>(
-                    std::upper_bound(thresholds.begin(), thresholds.begin() + hi + 1, c) -
-                    thresholds.begin());
-                if (static_cast<std::size_t>(k) == thresholds.size()) {
-                    thresholds.push_back(c);
-                    slot(c) = k;
+                const int hi = k <= 0 ? static_cast<int>(thresholdCount) - 1 : k;
+                k = static_cast<int>(std::upper_bound(threshold, threshold + hi + 1, c) -
+                                     threshold);
+                if (static_cast<std::size_t>(k) == thresholdCount) {
+                    append(c);
                 } else {
                     setThreshold(k, c);
                 }
-            }
-            if (k == -1) {
-                continue;
             }
             if (static_cast<std::size_t>(k) < links.size()) {
                 CandidateNode& last =
