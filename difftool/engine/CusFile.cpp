@@ -38,6 +38,8 @@ std::string UnsupportedCodePageText(int codePage) {
     return "The code page " + std::to_string(codePage) + " is not supported";
 }
 
+// Bytes read at once, about what a cache holds.
+constexpr std::uint64_t kReadPiece = 256 * 1024;
 // Bytes looked at together when searching for line ends.
 constexpr std::ptrdiff_t kScanBlock = 16;
 
@@ -63,6 +65,33 @@ ByteMasks MasksOf(const std::uint8_t* p) {
     }
     return masks;
 #endif
+}
+
+// The CR and LF bytes among length bytes at p.
+std::size_t CountLineEndBytes(const std::uint8_t* p, std::size_t length) {
+    const std::uint8_t* const end = p + length;
+    std::size_t lineEnds = 0;
+#if defined(__SSE2__)
+    // Per byte lane, minus one for every CR or LF, summed up before a lane can overflow.
+    constexpr std::ptrdiff_t kLaneLimit = 255 * kScanBlock;
+    while (end - p >= kScanBlock) {
+        const std::uint8_t* const stop =
+            p + std::min(kLaneLimit, (end - p) / kScanBlock * kScanBlock);
+        __m128i counts = _mm_setzero_si128();
+        for (; p < stop; p += kScanBlock) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        lineEnds += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                    static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+    }
+#endif
+    for (; p < end; ++p) {
+        lineEnds += *p == '\n' || *p == '\r' ? 1 : 0;
+    }
+    return lineEnds;
 }
 
 int CountNuls(const std::uint8_t* p, std::size_t length) {
@@ -194,9 +223,14 @@ bool CCusMemFile::OpenForRead(const std::string& path) {
     }
     // The length taken above is what the file holds; one that ends early was shortened
     // while it was read, and its text cannot be trusted.
+    // Read in pieces, each searched for line-end bytes while the cache still holds it:
+    // their count bounds the lines (GetLineCountBound), and the mark at the start holds
+    // none.
     std::uint64_t done = 0;
+    std::size_t lineEndBytes = 0;
     while (done < size) {
-        const ssize_t got = read(fd, static_cast<std::uint8_t*>(m_data.Data()) + done, size - done);
+        auto* const piece = static_cast<std::uint8_t*>(m_data.Data()) + done;
+        const ssize_t got = read(fd, piece, std::min<std::uint64_t>(size - done, kReadPiece));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -210,13 +244,15 @@ bool CCusMemFile::OpenForRead(const std::string& path) {
             return fail();
         }
         done += static_cast<std::uint64_t>(got);
+        lineEndBytes += CountLineEndBytes(piece, static_cast<std::size_t>(got));
     }
     close(fd);
     m_size = size;
     m_textStart = 0;
     m_position = 0;
     m_nextLf = kUnknownPosition;
-    m_scanned = false;
+    m_lineEndBytes = lineEndBytes;
+    m_scanned = true;
     m_lineNumber = 0;
     return true;
 }
@@ -242,7 +278,6 @@ bool CCusMemFile::DetectEncoding() {
         SetEncoding(found);
     }
     m_textStart = markLength;
-    m_scanned = false;
     m_position = m_textStart;
     m_markChecked = true;
     return found != TextEncoding::None;
@@ -260,40 +295,10 @@ std::size_t CCusMemFile::GetTextSize() const {
 }
 
 void CCusMemFile::ScanText() const {
-    if (m_scanned) {
-        return;
+    if (!m_scanned) {
+        m_lineEndBytes = CountLineEndBytes(Bytes() + m_textStart, GetTextSize());
+        m_scanned = true;
     }
-    const std::uint8_t* p = Bytes() + m_textStart;
-    const std::uint8_t* const end = p + GetTextSize();
-    std::size_t lineEnds = 0;
-    std::uint32_t high = 0;
-#if defined(__SSE2__)
-    // Per byte lane, minus one for every CR or LF, summed up before a lane can overflow.
-    constexpr std::ptrdiff_t kLaneLimit = 255 * kScanBlock;
-    while (end - p >= kScanBlock) {
-        const std::uint8_t* const stop =
-            p + std::min(kLaneLimit, (end - p) / kScanBlock * kScanBlock);
-        __m128i counts = _mm_setzero_si128();
-        __m128i highBits = _mm_setzero_si128();
-        for (; p < stop; p += kScanBlock) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
-            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
-            highBits = _mm_or_si128(highBits, bytes);
-        }
-        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-        lineEnds += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                    static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
-        high |= static_cast<std::uint32_t>(_mm_movemask_epi8(highBits));
-    }
-#endif
-    for (; p < end; ++p) {
-        lineEnds += *p == '\n' || *p == '\r' ? 1 : 0;
-        high |= *p & 0x80u;
-    }
-    m_lineEndBytes = lineEnds;
-    m_highBytes = high != 0;
-    m_scanned = true;
 }
 
 std::size_t CCusMemFile::GetLineCountBound() const {

@@ -169,7 +169,7 @@ private:
     // One pass of ReadAllLines in the code page; invalid tells that a UTF-8 pass met bytes
     // that are not UTF-8.
     bool DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink& sink, bool& invalid);
-    // Counts the CR and LF bytes and looks for bytes above 0x7F in one pass, once.
+    // Counts the CR and LF bytes, unless the read counted them.
     void ScanText() const;
     bool ReadUnits(std::u16string& text, std::u16string& lineEnd);
     bool ReadBytes(std::u16string& text, std::u16string& lineEnd);
@@ -187,7 +187,6 @@ private:
     // What ScanText found; valid while m_scanned.
     mutable bool m_scanned = false;
     mutable std::size_t m_lineEndBytes = 0;
-    mutable bool m_highBytes = false;
 };
 
 class CCusStdioFile final : public CCusFile {

@@ -58,25 +58,8 @@ CLineChars& CLineChars::operator=(const CLineChars& other) {
     return *this;
 }
 
-void CLineChars::Set(const void* pointer, std::size_t size, bool owned, bool ascii) const {
-    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pointer));
-    if ((address & kTags) != 0) {
-        throw std::logic_error("an address with its top bits set");
-    }
-    SetAddress(address | (owned ? kOwnedTag : 0) | (ascii ? kAsciiTag : 0));
-    m_size = static_cast<std::uint32_t>(size);
-}
-
-CLineChars CLineChars::Refer(const char16_t* chars, std::size_t size) {
-    CLineChars referred;
-    referred.Set(chars, size, false, false);
-    return referred;
-}
-
-CLineChars CLineChars::ReferAscii(const char* chars, std::size_t size) {
-    CLineChars referred;
-    referred.Set(chars, size, false, true);
-    return referred;
+void CLineChars::TagClash() {
+    throw std::logic_error("an address with its top bits set");
 }
 
 CLineChars CLineChars::Alias() const {
@@ -1023,11 +1006,9 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
                     tooLong = true;
                     return false;
                 }
-                TextLine& line = m_lines.emplace_back();
-                if (length > 0) {
-                    line.chars = CLineChars::ReferAscii(chars, length);
-                }
-                line.lineEndLength = static_cast<std::int32_t>(lineEndLength);
+                m_lines.push_back(
+                    TextLine{length > 0 ? CLineChars::ReferAscii(chars, length) : CLineChars(),
+                             static_cast<std::int32_t>(lineEndLength), 0, -1});
                 return true;
             }
             bool OnWideLine(const char16_t* chars, std::size_t length,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 namespace qst::difftool {
 
 class CBufferView;
+class CPaddedRows;
 class CUpdateContext;
 
 // Line flag bits.
@@ -82,10 +84,18 @@ public:
 
     // UTF-16 characters kept elsewhere: chars[size] must be NUL, and the storage must
     // outlive this object and everything it is moved into.
-    static CLineChars Refer(const char16_t* chars, std::size_t size);
+    static CLineChars Refer(const char16_t* chars, std::size_t size) {
+        CLineChars referred;
+        referred.Set(chars, size, false, false);
+        return referred;
+    }
     // ASCII characters (every byte below 0x80) kept elsewhere, one byte each, no NUL
     // needed; the storage must outlive this object and everything it is moved into.
-    static CLineChars ReferAscii(const char* chars, std::size_t size);
+    static CLineChars ReferAscii(const char* chars, std::size_t size) {
+        CLineChars referred;
+        referred.Set(chars, size, false, true);
+        return referred;
+    }
     // These referred characters (never owned ones) referred to once more.
     CLineChars Alias() const;
 
@@ -128,6 +138,24 @@ public:
     friend bool operator==(const CLineChars& a, std::u16string_view b);
 
 private:
+    friend class CPaddedRows;
+
+    // Takes over other's characters as they are, without releasing this object's own, which
+    // must be none or copies taken over already; other is left as it was, a stale copy that
+    // must never be released either. For moving the lines of one array within it, each
+    // slot written over before anything could release it.
+    void RelocateFrom(const CLineChars& other) noexcept {
+        m_address[0] = other.m_address[0];
+        m_address[1] = other.m_address[1];
+        m_size = other.m_size;
+    }
+    // Lets go of the characters without releasing them: they were taken over.
+    void Forget() noexcept {
+        m_address[0] = 0;
+        m_address[1] = 0;
+        m_size = 0;
+    }
+
     static constexpr std::uint64_t kOwnedTag = std::uint64_t{1} << 63;
     static constexpr std::uint64_t kAsciiTag = std::uint64_t{1} << 62;
     static constexpr std::uint64_t kTags = kOwnedTag | kAsciiTag;
@@ -143,7 +171,15 @@ private:
     const void* Pointer() const {
         return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(Address() & ~kTags));
     }
-    void Set(const void* pointer, std::size_t size, bool owned, bool ascii) const;
+    void Set(const void* pointer, std::size_t size, bool owned, bool ascii) const {
+        const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pointer));
+        if ((address & kTags) != 0) {
+            TagClash();
+        }
+        SetAddress(address | (owned ? kOwnedTag : 0) | (ascii ? kAsciiTag : 0));
+        m_size = static_cast<std::uint32_t>(size);
+    }
+    [[noreturn]] static void TagClash();
     void CopyFrom(const CLineChars& other);
     void Release() const {
         if (Owns()) {
@@ -234,6 +270,8 @@ public:
     // The stored line end, empty when the line has none.
     const char16_t* GetLineEndChars(int line) const;
     const TextLine& GetLine(int line) const;
+    // Every row at once, for passes over all of them.
+    std::span<const TextLine> Lines() const { return m_lines; }
     // 0 outside the buffer.
     int GetLineFlags(int line) const;
     // -1 for a negative row, the next line id at or past the end.

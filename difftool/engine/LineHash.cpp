@@ -36,14 +36,42 @@ struct ComparedUnits {
     std::size_t Bytes() const { return size * (ascii ? 1 : sizeof(char16_t)); }
 };
 
-ComparedUnits Compared(const TextLine& line, const CompareOptions& options) {
+inline ComparedUnits Compared(const TextLine& line, const CompareOptions& options) {
     return ComparedUnits{
         line.chars.Storage(),
         static_cast<std::size_t>(options.ignoreEol ? line.Length() : line.FullLength()),
         line.chars.IsAscii()};
 }
 
-bool UnitsEqual(const ComparedUnits& a, const ComparedUnits& b) {
+// Whether size bytes at a and b are equal; inline for the short lines of source text,
+// which a call to memcmp would cost more than comparing.
+inline bool BytesEqual(const void* a, const void* b, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(a);
+    const auto* q = static_cast<const std::uint8_t*>(b);
+    if (size > 64) {
+        return std::memcmp(p, q, size) == 0;
+    }
+    const auto load64 = [](const std::uint8_t* at) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    if (size >= 8) {
+        // Whole words, the last one overlapping the one before.
+        std::uint64_t differ = load64(p + size - 8) ^ load64(q + size - 8);
+        for (std::size_t at = 0; at + 8 < size; at += 8) {
+            differ |= load64(p + at) ^ load64(q + at);
+        }
+        return differ == 0;
+    }
+    std::uint64_t differ = 0;
+    for (std::size_t at = 0; at < size; ++at) {
+        differ |= static_cast<std::uint64_t>(p[at] ^ q[at]);
+    }
+    return differ == 0;
+}
+
+inline bool UnitsEqual(const ComparedUnits& a, const ComparedUnits& b) {
     if (a.size != b.size) {
         return false;
     }
@@ -51,7 +79,7 @@ bool UnitsEqual(const ComparedUnits& a, const ComparedUnits& b) {
         return true;
     }
     if (a.ascii == b.ascii) {
-        return std::memcmp(a.data, b.data, a.Bytes()) == 0;
+        return BytesEqual(a.data, b.data, a.Bytes());
     }
     for (std::size_t i = 0; i < a.size; ++i) {
         if (a[i] != b[i]) {
@@ -185,7 +213,7 @@ namespace {
 // A hash of bytes for the classification alone: a line's key is the number of its class,
 // never its hash, so any hash that equal lines share will do. Eight bytes at a time,
 // without the serial multiply per character of HashLine.
-std::uint64_t HashBytes(const void* data, std::size_t size, std::uint64_t seed) {
+inline std::uint64_t HashBytes(const void* data, std::size_t size, std::uint64_t seed) {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
     const auto* p = static_cast<const std::uint8_t*>(data);
     const auto load64 = [](const std::uint8_t* at) {
@@ -220,7 +248,7 @@ std::uint64_t HashBytes(const void* data, std::size_t size, std::uint64_t seed) 
 
 // The same hash for the same characters whichever kind a line keeps them in: UTF-16
 // characters that are all ASCII are hashed as the bytes they would be.
-std::uint32_t PlainHash(const ComparedUnits& part) {
+inline std::uint32_t PlainHash(const ComparedUnits& part) {
     if (part.ascii || part.size == 0) {
         return static_cast<std::uint32_t>(HashBytes(part.data, part.size, 0) >> 32);
     }
@@ -249,27 +277,25 @@ public:
     // memory: the lines are hashed kAhead lines ahead of their look-up, and their slots
     // fetched meanwhile.
     void Classify(const CDynamicTextBuffer& buffer, std::vector<std::uint32_t>& keys) {
-        const auto count = static_cast<std::size_t>(buffer.GetLineCount());
+        const std::span<const TextLine> lines = buffer.Lines();
+        const std::size_t count = lines.size();
         keys.resize(count);
-        struct Pending {
-            const TextLine* line;
-            ComparedUnits units;
-            std::uint32_t hash;
+        std::uint32_t hashes[kAhead];
+        const auto hashOf = [&](const TextLine& line) {
+            return m_plain ? PlainHash(Compared(line, m_options)) : HashLine(line, m_options);
         };
-        Pending ahead[kAhead];
-        for (std::size_t i = 0; i < count + kAhead; ++i) {
-            if (i >= kAhead) {
-                const Pending& pending = ahead[i % kAhead];
-                keys[i - kAhead] = ClassOf(*pending.line, pending.units, pending.hash);
+        for (std::size_t i = 0; i < count && i < kAhead; ++i) {
+            hashes[i] = hashOf(lines[i]);
+            __builtin_prefetch(&m_slots[SlotOf(hashes[i])]);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t hash = hashes[i % kAhead];
+            if (i + kAhead < count) {
+                const std::uint32_t ahead = hashOf(lines[i + kAhead]);
+                hashes[i % kAhead] = ahead;
+                __builtin_prefetch(&m_slots[SlotOf(ahead)]);
             }
-            if (i < count) {
-                Pending& pending = ahead[i % kAhead];
-                pending.line = &buffer.GetLine(static_cast<int>(i));
-                pending.units = Compared(*pending.line, m_options);
-                pending.hash =
-                    m_plain ? PlainHash(pending.units) : HashLine(*pending.line, m_options);
-                __builtin_prefetch(&m_slots[SlotOf(pending.hash)]);
-            }
+            keys[i] = ClassOf(lines[i], hash);
         }
     }
 
@@ -284,7 +310,7 @@ private:
     };
 
     static constexpr std::uint64_t kEmpty = 0;
-    static constexpr std::size_t kAhead = 16;
+    static constexpr std::size_t kAhead = 16;  // a power of two
 
     std::size_t SlotOf(std::uint32_t hash) const {
         return static_cast<std::size_t>(static_cast<std::uint32_t>(hash * kBucketMix) >> m_shift) &
@@ -318,7 +344,8 @@ private:
         return UnitsEqual(ComparedUnits{entry.data, entry.size, entry.ascii != 0}, units);
     }
 
-    std::uint32_t ClassOf(const TextLine& line, const ComparedUnits& units, std::uint32_t hash) {
+    std::uint32_t ClassOf(const TextLine& line, std::uint32_t hash) {
+        const ComparedUnits units = Compared(line, m_options);
         std::size_t at = SlotOf(hash);
         for (;; at = (at + 1) & m_mask) {
             const std::uint64_t slot = m_slots[at];

@@ -144,17 +144,26 @@ void CPaddedRows::Finish() {
     m_finished = true;
     if (m_inserted > 0) {
         // Every line moves to its final row from the back, so nothing is overwritten before
-        // it has moved.
+        // it has moved. Each row from the first insertion on is written exactly once, and
+        // every line there moves exactly once, so a line is taken over as it is: the copy
+        // left behind is written over later, never released.
         std::size_t read = m_lines.size();
         m_lines.resize(m_lines.size() + m_inserted);
         std::size_t write = m_lines.size();
+        const auto relocate = [](TextLine& to, const TextLine& from) {
+            to.chars.RelocateFrom(from.chars);
+            to.lineEndLength = from.lineEndLength;
+            to.flags = from.flags;
+            to.lineId = from.lineId;
+        };
         for (std::size_t i = m_insertions.size(); i-- > 0;) {
             Insertion& insertion = m_insertions[i];
             while (read > insertion.before) {
-                m_lines[--write] = std::move(m_lines[--read]);
+                relocate(m_lines[--write], m_lines[--read]);
             }
             for (std::size_t k = insertion.lines.size(); k-- > 0;) {
-                m_lines[--write] = std::move(insertion.lines[k]);
+                relocate(m_lines[--write], insertion.lines[k]);
+                insertion.lines[k].chars.Forget();
             }
         }
     }
