@@ -612,6 +612,7 @@ void CDynamicTextBuffer::SetLineArraySize(int count) {
 
 void CDynamicTextBuffer::ReserveLines(int count) {
     m_lines.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    m_idSequence.reserve(static_cast<std::size_t>(std::max(count, 0)));
 }
 
 std::vector<TextLine> CDynamicTextBuffer::TakeLines() {
@@ -1073,8 +1074,9 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
 
     // Every line, the final empty one included, gets its id in order.
     const int count = GetLineCount();
-    m_idSequence.reserve(static_cast<std::size_t>(count));
-    m_countedById.reserve(static_cast<std::size_t>(count));
+    // With the room the line array has for placeholders (see above).
+    m_idSequence.reserve(m_lines.capacity());
+    m_countedById.reserve(m_lines.capacity());
     m_idSequence.resize(static_cast<std::size_t>(count));
     m_countedById.assign(static_cast<std::size_t>(count), 1);
     for (int i = 0; i < count; ++i) {

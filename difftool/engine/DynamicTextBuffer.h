@@ -325,7 +325,8 @@ public:
 
     // Sizes the line array: new rows are empty lines without an id; rows past the size go.
     void SetLineArraySize(int count);
-    // Room for count lines, so that a buffer filled row by row is not moved as it grows.
+    // Room for count lines and their ids, so that a buffer filled row by row is not moved as it
+    // grows.
     void ReserveLines(int count);
     // For rebuilding the rows front to back instead of inserting in the middle, which moves
     // every later row each time: TakeLines hands the lines out (their characters stay

@@ -550,6 +550,10 @@ bool WriteConflictMarkers(const CDiffTextBuffer& /*base*/, const CDiffTextBuffer
             firstIds.push_back(block.mergedFirstId);
         }
     }
+    if (conflicts.empty()) {
+        // Nothing to mark: the result is saved as it stands.
+        return result.Save(message);
+    }
     const std::vector<int> startRows = RowsOfIds(result, firstIds);
     {
         CPaddedRows rows(result);
