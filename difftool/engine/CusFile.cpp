@@ -431,13 +431,9 @@ bool CCusMemFile::DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink
 
     std::size_t pos = lineStart;
     while (size - pos >= kScanBlock && pos < size) {
+        // Every block starts at or after the line being read: a CR LF across two blocks
+        // moves the next one past its LF.
         ByteMasks masks = MasksOf(data + pos);
-        // A CR LF that ended the previous block's last line may reach into this one.
-        if (lineStart > pos) {
-            const std::uint32_t keep = ~std::uint32_t{0} << (lineStart - pos);
-            masks.ends &= keep;
-            masks.high &= keep;
-        }
         while (masks.ends != 0) {
             const auto k = static_cast<unsigned>(std::countr_zero(masks.ends));
             if ((masks.high & ((std::uint32_t{1} << k) - 1)) != 0) {

@@ -755,10 +755,20 @@ void CDynamicTextBuffer::NoteCounted(int id, int delta) {
     }
     const auto index = static_cast<std::size_t>(id);
     // Ids handed out by the buffer are dense; an id far beyond them (set by a caller) is
-    // kept apart rather than growing the array to it.
-    if (index >= m_countedById.size() &&
-        index < static_cast<std::size_t>(m_nextLineId) + kDenseIdSlack) {
-        m_countedById.resize(index + 1, 0);
+    // kept apart rather than growing the array to it, and stays apart once it is.
+    const auto far = m_countedFarIds.empty() ? m_countedFarIds.end() : m_countedFarIds.find(id);
+    if (far != m_countedFarIds.end()) {
+        if ((far->second += delta) <= 0) {
+            m_countedFarIds.erase(far);
+        }
+        return;
+    }
+    const std::size_t denseEnd = static_cast<std::size_t>(m_nextLineId) + kDenseIdSlack;
+    if (index >= m_countedById.size() && index < denseEnd) {
+        // Grown in steps, not one id at a time.
+        m_countedById.resize(std::max(index + 1, std::min(denseEnd, m_countedById.size() +
+                                                                        m_countedById.size() / 2)),
+                             0);
     }
     if (index < m_countedById.size()) {
         // An id has at most one counted entry; the count saturates rather than wraps.
@@ -1121,6 +1131,7 @@ bool CDynamicTextBuffer::SaveToFile(const std::string& path, std::string& error)
 
     const bool ownLineEnds = m_lineEndMode == kLineEndUndecided || m_lineEndMode == kLineEndKeep;
     const std::u16string_view modeLineEnd = GetLineEndString(m_lineEndMode);
+    const std::string modeLineEndAscii(modeLineEnd.begin(), modeLineEnd.end());
     const std::size_t last = m_lines.size() - (m_lines.empty() ? 0 : 1);
     bool written = true;
     for (std::size_t i = 0; i < m_lines.size() && written; ++i) {
@@ -1131,13 +1142,17 @@ bool CDynamicTextBuffer::SaveToFile(const std::string& path, std::string& error)
         // The last line never gets a line end: the final empty line of a loaded file stands
         // for the file's closing line end.
         const bool lineEnd = i != last;
-        if (line.chars.IsAscii()) {
+        if (line.chars.IsAscii() || line.chars.empty()) {
+            // The line's own bytes, with its own line end when that is the one to write.
             const std::string_view ascii = line.chars.AsciiView();
-            const auto length = static_cast<std::size_t>(line.Length());
-            written =
-                file.WriteAscii(ascii.substr(0, lineEnd && ownLineEnds ? ascii.size() : length));
-            if (written && lineEnd && !ownLineEnds) {
-                written = file.WriteString(modeLineEnd);
+            const std::string_view text = ascii.substr(0, static_cast<std::size_t>(line.Length()));
+            const std::string_view end = !lineEnd      ? std::string_view()
+                                         : ownLineEnds ? ascii.substr(text.size())
+                                                       : std::string_view(modeLineEndAscii);
+            if (ascii.size() == text.size() + end.size() && ascii.ends_with(end)) {
+                written = file.WriteAscii(ascii.substr(0, text.size() + end.size()));
+            } else {
+                written = file.WriteAscii(text) && file.WriteAscii(end);
             }
             continue;
         }

@@ -379,3 +379,54 @@ TEST(IgnoreOptionsPeerTest, AgreeWithGnuDiff) {
 
 }  // namespace
 }  // namespace qst::difftool
+
+namespace qst::difftool {
+namespace {
+
+// A line keeps ASCII characters as bytes when loaded and as UTF-16 units when made or
+// edited: lines with the same characters share their class either way, under every option.
+TEST(ClassifyLinesTest, LinesOfEitherKindClassTogether) {
+    std::mt19937 random(12);
+    const std::u16string pieces[] = {u"a", u"A", u" ", u"\t", u"}", u"words of a line ", u"\u00E9"};
+    // No lone CR: one before a line that is only an LF would load as one CR LF.
+    const std::u16string ends[] = {u"\n", u"\r\n"};
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < 400; ++i) {
+        std::u16string text;
+        for (int n = static_cast<int>(random() % 5); n > 0; --n) {
+            text += pieces[random() % std::size(pieces)];
+        }
+        texts.push_back(text + ends[random() % std::size(ends)]);
+    }
+    CDynamicTextBuffer made;
+    made.Init(kLineEndKeep);
+    std::string bytes;
+    for (const std::u16string& text : texts) {
+        made.InsertLine(text);
+        AppendUtf16AsUtf8(text, bytes);
+    }
+    TempDir dir;
+    CDynamicTextBuffer loaded(dir.WriteFile("loaded", bytes));
+    test::LoadBuffer(loaded, loaded.GetPath());
+    // Both kinds are there: ASCII lines loaded as bytes, the others as units.
+    int asciiLines = 0;
+    for (int row = 0; row < loaded.GetLineCount(); ++row) {
+        asciiLines += loaded.GetLine(row).chars.IsAscii() ? 1 : 0;
+    }
+    ASSERT_GT(asciiLines, 50);
+    ASSERT_LT(asciiLines, 350);
+    for (const char* flags : {"", "e", "c", "w", "t", "cewt"}) {
+        SCOPED_TRACE(flags);
+        std::vector<std::uint32_t> keysMade;
+        std::vector<std::uint32_t> keysLoaded;
+        ClassifyBufferLines(made, loaded, Options(flags), keysMade, keysLoaded);
+        // The loaded buffer ends with an empty line after the last line end.
+        ASSERT_EQ(keysLoaded.size(), keysMade.size() + 1);
+        for (std::size_t i = 0; i < keysMade.size(); ++i) {
+            EXPECT_EQ(keysLoaded[i], keysMade[i]) << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qst::difftool
