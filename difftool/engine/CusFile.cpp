@@ -40,6 +40,8 @@ std::string UnsupportedCodePageText(int codePage) {
 
 // Bytes read at once, about what a cache holds.
 constexpr std::uint64_t kReadPiece = 256 * 1024;
+// ASCII lines handed to a sink at once.
+constexpr std::size_t kLineBatch = 256;
 // Bytes looked at together when searching for line ends.
 constexpr std::ptrdiff_t kScanBlock = 16;
 
@@ -361,6 +363,24 @@ bool CCusMemFile::DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink
     std::size_t wideUsed = 0;
     std::size_t lineStart = m_textStart;
     bool high = false;  // the line begun at lineStart holds a byte above 0x7F
+    // ASCII lines go to the sink in runs, not one call each.
+    AsciiLine batch[kLineBatch];
+    std::size_t batched = 0;
+    const auto flush = [&] {
+        const bool go = batched == 0 ||
+                        sink.OnAsciiLines(reinterpret_cast<const char*>(data), {batch, batched});
+        batched = 0;
+        return go;
+    };
+    const auto addAscii = [&](std::size_t start, std::size_t length, std::size_t endLength) {
+        if (batched == kLineBatch && !flush()) {
+            return false;
+        }
+        batch[batched++] =
+            AsciiLine{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length),
+                      static_cast<std::uint32_t>(endLength)};
+        return true;
+    };
 
     // The line from lineStart to stop, then its line end of endLength bytes.
     const auto emit = [&](std::size_t stop, std::size_t endLength) {
@@ -376,10 +396,12 @@ bool CCusMemFile::DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink
         }
         const std::size_t length = stop - lineStart + endLength;
         if (!high) {
-            return sink.OnAsciiLine(reinterpret_cast<const char*>(data + lineStart), length,
-                                    endLength);
+            return addAscii(lineStart, length, endLength);
         }
         high = false;
+        if (!flush()) {
+            return false;
+        }
         const std::size_t room = wideStore.Size() / sizeof(char16_t);
         if (wideStore.Data() == nullptr || wideUsed + length + 1 > room) {
             // Never more units than bytes, and a NUL per line: the room below always
@@ -474,9 +496,9 @@ bool CCusMemFile::DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink
     }
     if (lineStart >= size) {
         // After a final line end, and in an empty file: one empty line.
-        return sink.OnAsciiLine(reinterpret_cast<const char*>(data) + size, 0, 0);
+        return addAscii(size, 0, 0) && flush();
     }
-    if (!emit(size, 0)) {
+    if (!emit(size, 0) || !flush()) {
         return false;
     }
     m_position = size;

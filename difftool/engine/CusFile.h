@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -132,14 +133,20 @@ public:
     // without a mark as UTF-8 when it is.
     bool IsTextValidUtf8() const;
 
-    // Receives the lines of ReadAllLines in order, each with its line end. A line of ASCII
-    // characters comes as the file's own bytes (valid while the file's data is: see
-    // ReleaseData), any other as UTF-16 units in the wide store followed by a NUL; an empty
-    // line comes as ASCII of length 0. False stops the read.
+    // A line of ASCII characters among the file's bytes: where it starts, its length (its
+    // line end included) and its line end's length.
+    struct AsciiLine {
+        std::uint32_t offset;
+        std::uint32_t length;
+        std::uint32_t lineEndLength;
+    };
+    // Receives the lines of ReadAllLines in order, each with its line end. Lines of ASCII
+    // characters come in runs, as the file's own bytes (valid while the file's data is: see
+    // ReleaseData); any other line comes alone, as UTF-16 units in the wide store followed
+    // by a NUL. An empty line is an ASCII line of length 0. False stops the read.
     class ILineSink {
     public:
-        virtual bool OnAsciiLine(const char* chars, std::size_t length,
-                                 std::size_t lineEndLength) = 0;
+        virtual bool OnAsciiLines(const char* bytes, std::span<const AsciiLine> lines) = 0;
         virtual bool OnWideLine(const char16_t* chars, std::size_t length,
                                 std::size_t lineEndLength) = 0;
         // Every line handed out so far is void: the text is read again from its start.

@@ -1011,15 +1011,25 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
         class CLineCollector final : public CCusMemFile::ILineSink {
         public:
             explicit CLineCollector(std::vector<TextLine>& lines) : m_lines(lines) {}
-            bool OnAsciiLine(const char* chars, std::size_t length,
-                             std::size_t lineEndLength) override {
-                if (length > kMostLines) {
-                    tooLong = true;
-                    return false;
+            bool OnAsciiLines(const char* bytes,
+                              std::span<const CCusMemFile::AsciiLine> lines) override {
+                for (const CCusMemFile::AsciiLine& line : lines) {
+                    if (line.length > kMostLines) {
+                        tooLong = true;
+                        return false;
+                    }
                 }
-                m_lines.push_back(
-                    TextLine{length > 0 ? CLineChars::ReferAscii(chars, length) : CLineChars(),
-                             static_cast<std::int32_t>(lineEndLength), 0, -1});
+                // Room was reserved for every line: rows are made in one step and filled.
+                const std::size_t first = m_lines.size();
+                m_lines.resize(first + lines.size());
+                TextLine* row = m_lines.data() + first;
+                for (const CCusMemFile::AsciiLine& line : lines) {
+                    if (line.length > 0) {
+                        row->chars = CLineChars::ReferAscii(bytes + line.offset, line.length);
+                    }
+                    row->lineEndLength = static_cast<std::int32_t>(line.lineEndLength);
+                    ++row;
+                }
                 return true;
             }
             bool OnWideLine(const char16_t* chars, std::size_t length,
