@@ -218,7 +218,7 @@ bool CCusMemFile::OpenForRead(const std::string& path) {
     }
     const std::uint64_t size = m_size;
     try {
-        m_data.Allocate(static_cast<std::size_t>(size));
+        m_data.Allocate(static_cast<std::size_t>(size), true);
     } catch (const std::bad_alloc&) {
         SetErrorText(kTextOutOfMemory, kStatusOutOfMemory);
         return fail();

@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -51,6 +55,22 @@ inline bool BytesEqual(const void* a, const void* b, std::size_t size) {
     if (size > 64) {
         return std::memcmp(p, q, size) == 0;
     }
+#if defined(__SSE2__)
+    if (size >= 16) {
+        // Sixteen bytes at a time, the last block overlapping the one before.
+        const auto same = [](const std::uint8_t* x, const std::uint8_t* y) {
+            const __m128i bytesX = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+            const __m128i bytesY = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(bytesX, bytesY)) == 0xFFFF;
+        };
+        for (std::size_t at = 0; at + 16 < size; at += 16) {
+            if (!same(p + at, q + at)) {
+                return false;
+            }
+        }
+        return same(p + size - 16, q + size - 16);
+    }
+#endif
     const auto load64 = [](const std::uint8_t* at) {
         std::uint64_t word;
         std::memcpy(&word, at, sizeof word);
@@ -215,6 +235,7 @@ namespace {
 // without the serial multiply per character of HashLine.
 inline std::uint64_t HashBytes(const void* data, std::size_t size, std::uint64_t seed) {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    constexpr std::uint64_t kOtherMultiplier = 0xC2B2AE3D27D4EB4Full;
     const auto* p = static_cast<const std::uint8_t*>(data);
     const auto load64 = [](const std::uint8_t* at) {
         std::uint64_t word;
@@ -226,23 +247,33 @@ inline std::uint64_t HashBytes(const void* data, std::size_t size, std::uint64_t
         std::memcpy(&word, at, sizeof word);
         return std::uint64_t{word};
     };
-    std::uint64_t hash = (size + seed) * kMultiplier;
+    // Two lanes of eight bytes each, which the processor multiplies side by side.
+    std::uint64_t first = (size + seed) * kMultiplier;
+    std::uint64_t second = (size ^ seed) * kOtherMultiplier;
     const std::uint8_t* const end = p + size;
-    for (; end - p > 8; p += 8) {
-        hash = (std::rotl(hash, 23) ^ load64(p)) * kMultiplier;
+    for (; end - p > 16; p += 16) {
+        first = (std::rotl(first, 23) ^ load64(p)) * kMultiplier;
+        second = (std::rotl(second, 29) ^ load64(p + 8)) * kOtherMultiplier;
     }
     // The last bytes in whole loads (the size is in the hash, so overlapping bytes read
     // twice are no ambiguity): copying a ragged tail byte by byte would stall the load that
     // reads it back.
-    std::uint64_t tail = 0;
-    if (size >= 8) {
-        tail = load64(end - 8);
+    std::uint64_t tailFirst = 0;
+    std::uint64_t tailSecond = 0;
+    if (size >= 16) {
+        tailFirst = load64(end - 16);
+        tailSecond = load64(end - 8);
+    } else if (size >= 8) {
+        tailFirst = load64(p);
+        tailSecond = load64(end - 8);
     } else if (size >= 4) {
-        tail = (load32(p) << 32) | load32(end - 4);
+        tailFirst = (load32(p) << 32) | load32(end - 4);
     } else if (size > 0) {
-        tail = (std::uint64_t{p[0]} << 16) | (std::uint64_t{p[size / 2]} << 8) | end[-1];
+        tailFirst = (std::uint64_t{p[0]} << 16) | (std::uint64_t{p[size / 2]} << 8) | end[-1];
     }
-    hash = (std::rotl(hash, 23) ^ tail) * kMultiplier;
+    first = (std::rotl(first, 23) ^ tailFirst) * kMultiplier;
+    second = (std::rotl(second, 29) ^ tailSecond) * kOtherMultiplier;
+    const std::uint64_t hash = first ^ std::rotl(second, 32);
     return hash ^ (hash >> 29);
 }
 
