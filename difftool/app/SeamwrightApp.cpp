@@ -1,13 +1,16 @@
 #include "difftool/app/SeamwrightApp.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <strings.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "client/foundation/MemoryStore.h"
@@ -21,7 +24,7 @@ constexpr char kTitleDiffAndMerge[] = " -- Files Diff and Merge";
 constexpr char kTitleDiffOnly[] = " -- Files Diff Only";
 constexpr char kTitleDirectoryCompare[] = " -- Directory Compare";
 constexpr char kWhiteSpace[] = " \t\n\v\f\r";
-constexpr std::size_t kTextProbePiece = 1 << 16;
+constexpr std::size_t kTextProbePiece = 1 << 20;
 
 bool IsSwitch(const std::string& argument, const char* name) {
     return strcasecmp(argument.c_str() + 1, name) == 0;
@@ -63,33 +66,46 @@ bool MakeFolder(const std::string& path) {
 // change its bytes (line ends) while reporting success. A file that cannot be opened here
 // counts as text, so that the loader reports why it cannot be read.
 bool ReadsAsText(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
         return true;
     }
-    std::vector<char> piece(kTextProbePiece);
+    // Large pieces, read straight into a buffer that is never cleared: a file of a few
+    // hundred kilobytes takes one read.
+    const auto piece = std::make_unique_for_overwrite<char[]>(kTextProbePiece);
     bool first = true;
     bool text = true;
     for (;;) {
-        const std::size_t got = std::fread(piece.data(), 1, piece.size(), file);
-        if (got == 0) {
+        // A whole piece unless the file ends first, so that the mark is seen whole.
+        std::size_t size = 0;
+        while (size < kTextProbePiece) {
+            const ssize_t got = read(file, piece.get() + size, kTextProbePiece - size);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            size += static_cast<std::size_t>(got);
+        }
+        if (size == 0) {
             break;
         }
         if (first) {
             first = false;
             std::size_t markLength = 0;
             const TextEncoding mark = DetectEncodingMark(
-                {reinterpret_cast<const std::uint8_t*>(piece.data()), got}, markLength);
+                {reinterpret_cast<const std::uint8_t*>(piece.get()), size}, markLength);
             if (mark == TextEncoding::Ucs2Le || mark == TextEncoding::Ucs2Be) {
                 break;
             }
         }
-        if (std::memchr(piece.data(), '\0', got) != nullptr) {
+        if (std::memchr(piece.get(), '\0', size) != nullptr) {
             text = false;
             break;
         }
     }
-    std::fclose(file);
+    close(file);
     return text;
 }
 

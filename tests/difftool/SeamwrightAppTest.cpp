@@ -81,6 +81,8 @@ void MakeFixture(const TempDir& dir) {
     dir.WriteFile("bin-base", std::string("\x89PNG\r\n\x1a\n\0\0\rIHDR\n", 16));
     dir.WriteFile("bin-theirs", std::string("\x89PNG\r\n\x1a\n\0\0\rIHDR\nT", 17));
     dir.WriteFile("bin-yours", std::string("Y\x89PNG\r\n\x1a\n\0\0\rIHDR\n", 17));
+    // Text for its first megabytes, one NUL after them.
+    dir.WriteFile("bin-late", std::string(3 << 20, 'x') + std::string(1, '\0') + "\n");
     // UCS-2 text holds NUL bytes and is text all the same.
     const std::string ucs2{'\xFF', '\xFE', 'a', '\0', '\n', '\0'};
     dir.WriteFile("ucs2", ucs2);
@@ -195,6 +197,11 @@ TEST(SeamwrightProgramTest, ExitCodesMessagesAndFiles) {
          {"-Diff", "base", "bin-base"},
          1,
          "Seamwright: \"bin-base\" " + std::string(kTextNotText) + "\n",
+         {}},
+        {"a NUL far into a file makes it binary",
+         {"-Diff", "base", "bin-late"},
+         1,
+         "Seamwright: \"bin-late\" " + std::string(kTextNotText) + "\n",
          {}},
         {"UCS-2 text with its NUL bytes is text",
          {"-Diff", "ucs2", "ucs2-copy"},
