@@ -443,42 +443,67 @@ void FileDigestMD4(const std::string& path, std::span<std::uint8_t, kDigestSize>
     ComputeFileMD4(path, digest);
 }
 
-bool FilesIdentical(const std::string& pathA, const std::string& pathB, bool& identical,
-                    std::string& message) {
-    identical = false;
+CFileIdentity::~CFileIdentity() {
     // An image that was in the store before may hold the only copy of changes; only the
-    // images this comparison brought in are dropped again.
-    const bool hadImageA = StoreHasImage(pathA);
-    const bool hadImageB = StoreHasImage(pathB);
-    const auto release = [&] {
-        if (!hadImageA) {
-            TryStoreDiscardFile(pathA);
+    // images this object brought in are dropped again.
+    for (const auto& [path, facts] : m_files) {
+        if (facts.release && !facts.hadImage) {
+            TryStoreDiscardFile(path);
         }
-        if (!hadImageB) {
-            TryStoreDiscardFile(pathB);
+    }
+}
+
+CFileIdentity::Facts& CFileIdentity::FactsOf(const std::string& path) {
+    for (auto& [known, facts] : m_files) {
+        if (known == path) {
+            return facts;
         }
-    };
+    }
+    Facts facts;
+    facts.hadImage = StoreHasImage(path);
+    return m_files.emplace_back(path, facts).second;
+}
+
+bool CFileIdentity::Identical(const std::string& pathA, const std::string& pathB, bool& identical,
+                              std::string& message) {
+    identical = false;
+    Facts& a = FactsOf(pathA);
+    Facts& b = FactsOf(pathB);
     try {
         // Files of different sizes differ; their bytes need not be read.
-        if (StoreGetFileSize(pathA) != StoreGetFileSize(pathB)) {
+        for (Facts* facts : {&a, &b}) {
+            if (!facts->sized) {
+                facts->size = StoreGetFileSize(facts == &a ? pathA : pathB);
+                facts->sized = true;
+            }
+        }
+        if (a.size != b.size) {
             return true;
         }
-        Digest digestA{};
-        Digest digestB{};
-        FileDigestMD4(pathA, digestA);
-        FileDigestMD4(pathB, digestB);
-        identical = digestA == digestB;
+        a.release = b.release = true;
+        for (Facts* facts : {&a, &b}) {
+            if (!facts->digested) {
+                FileDigestMD4(facts == &a ? pathA : pathB, facts->digest);
+                facts->digested = true;
+            }
+        }
+        identical = a.digest == b.digest;
     } catch (const CQSTException& e) {
+        a.release = b.release = true;
         message = e.GetMessage();
-        release();
         return false;
     } catch (const std::bad_alloc&) {
+        a.release = b.release = true;
         message = kTextOutOfMemory;
-        release();
         return false;
     }
-    release();
     return true;
+}
+
+bool FilesIdentical(const std::string& pathA, const std::string& pathB, bool& identical,
+                    std::string& message) {
+    CFileIdentity files;
+    return files.Identical(pathA, pathB, identical, message);
 }
 
 bool IsSameFile(const std::string& pathA, const std::string& pathB) {

@@ -268,10 +268,12 @@ bool MergeQuickPath(const CDiffTextBuffer& base, const CDiffTextBuffer& theirs,
     const std::pair<const CDiffTextBuffer*, const CDiffTextBuffer*> pairs[] = {
         {&base, &theirs}, {&base, &yours}, {&yours, &theirs}};
     const CDiffTextBuffer* const winners[] = {&yours, &theirs, &yours};
+    // Each file is digested once however many pairs it is in.
+    CFileIdentity files;
     for (std::size_t i = 0; i < std::size(pairs); ++i) {
         bool identical = false;
-        if (!FilesIdentical(pairs[i].first->GetPath(), pairs[i].second->GetPath(), identical,
-                            message)) {
+        if (!files.Identical(pairs[i].first->GetPath(), pairs[i].second->GetPath(), identical,
+                             message)) {
             failed = true;
             return true;
         }

@@ -430,3 +430,49 @@ TEST(ClassifyLinesTest, LinesOfEitherKindClassTogether) {
 
 }  // namespace
 }  // namespace qst::difftool
+
+namespace qst::difftool {
+namespace {
+
+// One object answers for several pairs among a few files (digesting each once), as
+// FilesIdentical answers for each pair alone, and drops only the images it brought in.
+TEST(FilesIdenticalTest, SeveralPairsAnswerAsEachPairAlone) {
+    TempDir dir;
+    const std::string first = dir.WriteFile("first", "same bytes\n");
+    const std::string copy = dir.WriteFile("copy", "same bytes\n");
+    const std::string sameSize = dir.WriteFile("same-size", "other byte\n");
+    const std::string longer = dir.WriteFile("longer", "same bytes, more\n");
+    const std::string held = dir.WriteFile("held", "same bytes\n");
+    {
+        CCachedFile file;
+        StoreOpenFile(held, kModeRead | kShareDenyNone, file);
+    }
+    const std::pair<std::string, std::string> pairs[] = {
+        {first, copy}, {first, sameSize}, {copy, sameSize}, {sameSize, first},   {first, longer},
+        {held, first}, {copy, held},      {longer, longer}, {sameSize, sameSize}};
+    {
+        CFileIdentity files;
+        for (const auto& [a, b] : pairs) {
+            SCOPED_TRACE(a + " " + b);
+            bool together = false;
+            bool alone = false;
+            std::string message;
+            ASSERT_TRUE(files.Identical(a, b, together, message)) << message;
+            ASSERT_TRUE(FilesIdentical(a, b, alone, message)) << message;
+            EXPECT_EQ(together, alone);
+        }
+        bool identical = true;
+        std::string message;
+        EXPECT_FALSE(files.Identical(first, dir / "missing", identical, message));
+        EXPECT_FALSE(identical);
+        EXPECT_FALSE(message.empty());
+    }
+    EXPECT_TRUE(StoreHasImage(held));
+    for (const std::string& path : {first, copy, sameSize, longer}) {
+        EXPECT_FALSE(StoreHasImage(path)) << path;
+    }
+    StoreDiscardFile(held);
+}
+
+}  // namespace
+}  // namespace qst::difftool
