@@ -442,14 +442,16 @@ TEST(FilesIdenticalTest, SeveralPairsAnswerAsEachPairAlone) {
     const std::string copy = dir.WriteFile("copy", "same bytes\n");
     const std::string sameSize = dir.WriteFile("same-size", "other byte\n");
     const std::string longer = dir.WriteFile("longer", "same bytes, more\n");
-    const std::string held = dir.WriteFile("held", "same bytes\n");
+    // As long a name as "copy", other bytes of the same size.
+    const std::string held = dir.WriteFile("held", "other byte\n");
     {
         CCachedFile file;
         StoreOpenFile(held, kModeRead | kShareDenyNone, file);
     }
     const std::pair<std::string, std::string> pairs[] = {
-        {first, copy}, {first, sameSize}, {copy, sameSize}, {sameSize, first},   {first, longer},
-        {held, first}, {copy, held},      {longer, longer}, {sameSize, sameSize}};
+        {first, copy},    {first, sameSize},   {copy, sameSize}, {sameSize, first},
+        {first, longer},  {held, first},       {copy, held},     {held, sameSize},
+        {longer, longer}, {sameSize, sameSize}};
     {
         CFileIdentity files;
         for (const auto& [a, b] : pairs) {
