@@ -177,6 +177,17 @@ void CLineChars::truncate(std::size_t count) {
     chars[m_size] = 0;
 }
 
+void CLineChars::AppendTo(std::u16string& out, std::size_t from, std::size_t count) const {
+    from = std::min(from, size());
+    count = std::min(count, size() - from);
+    if (IsAscii()) {
+        const std::string_view ascii = AsciiView().substr(from, count);
+        out.append(ascii.begin(), ascii.end());
+    } else {
+        out.append(WideView().substr(from, count));
+    }
+}
+
 bool operator==(const CLineChars& a, const CLineChars& b) {
     if (a.size() != b.size()) {
         return false;
@@ -886,12 +897,13 @@ void CDynamicTextBuffer::GetTextRange(int startLine, int startChar, int endLine,
     CheckLine(startLine);
     CheckLine(endLine);
     const auto part = [&](int line, int from, int to) {
-        const std::u16string_view text = m_lines[static_cast<std::size_t>(line)].Text();
+        const TextLine& entry = m_lines[static_cast<std::size_t>(line)];
+        const auto length = static_cast<std::size_t>(entry.Length());
         const auto first =
-            std::clamp<std::size_t>(static_cast<std::size_t>(std::max(from, 0)), 0, text.size());
+            std::clamp<std::size_t>(static_cast<std::size_t>(std::max(from, 0)), 0, length);
         const auto last =
-            std::clamp<std::size_t>(static_cast<std::size_t>(std::max(to, 0)), first, text.size());
-        out.append(text.substr(first, last - first));
+            std::clamp<std::size_t>(static_cast<std::size_t>(std::max(to, 0)), first, length);
+        entry.chars.AppendTo(out, first, last - first);
     };
     if (startLine == endLine) {
         part(startLine, startChar, endChar);
@@ -900,7 +912,8 @@ void CDynamicTextBuffer::GetTextRange(int startLine, int startChar, int endLine,
     part(startLine, startChar, GetLineLength(startLine));
     out.append(lineEnd);
     for (int line = startLine + 1; line < endLine; ++line) {
-        out.append(m_lines[static_cast<std::size_t>(line)].Text());
+        const TextLine& entry = m_lines[static_cast<std::size_t>(line)];
+        entry.chars.AppendTo(out, 0, static_cast<std::size_t>(entry.Length()));
         out.append(lineEnd);
     }
     part(endLine, 0, endChar);

@@ -57,8 +57,9 @@ inline constexpr unsigned kUpdateFlagsOnly = 0x0300;
 // loaded line then refers to the file's bytes themselves), and any other line as UTF-16
 // units followed by a NUL. Size, indexing and comparison see characters either way. The
 // UTF-16 accessors (view, data, c_str) give an ASCII line UTF-16 characters of its own the
-// first time they are called on it; the comparison, merge and save paths read the bytes
-// through IsAscii and AsciiView instead, so a file is never held twice.
+// first time they are called on it; the comparison, merge, save and text-range paths read
+// the bytes through IsAscii and AsciiView, or copy them with AppendTo, so a file is never
+// held twice. A view reads the lines it shows; a pass over every line does the same.
 //
 // The record is twelve bytes: the address with two tag bits (owned, ASCII) in its top
 // bits, which no user-space address uses, and the size.
@@ -116,6 +117,11 @@ public:
     // The address of the characters, whatever their kind (null for none).
     const void* Storage() const { return Pointer(); }
     bool Owns() const { return (Address() & kOwnedTag) != 0; }
+
+    // Appends count characters from from on (as many as there are) to out as UTF-16,
+    // without widening: for passes over many lines (copying a range of text).
+    void AppendTo(std::u16string& out, std::size_t from = 0,
+                  std::size_t count = std::u16string::npos) const;
 
     // UTF-16 access, NUL-terminated; widens ASCII characters first (see above).
     const char16_t* data() const;

@@ -594,3 +594,26 @@ TEST(LineStoreTest, ResultsShareTheirSourcesCharacters) {
 
 }  // namespace
 }  // namespace qst::difftool
+
+namespace qst::difftool {
+namespace {
+
+// Copying a range of a loaded file gives its text and leaves its ASCII lines as they were
+// loaded: a copy of a whole large file does not hold it twice more.
+TEST(LineStoreTest, TextRangesLeaveAsciiLinesAsLoaded) {
+    TempDir dir;
+    CDynamicTextBuffer buffer(dir.WriteFile("f", "first\nsecond \xC3\xA9\r\nthird"));
+    std::string error;
+    ASSERT_TRUE(buffer.LoadFile(error)) << error;
+    std::u16string text;
+    buffer.GetTextRange(0, 2, 2, 3, text);
+    EXPECT_EQ(text, u"rst\r\nsecond \u00E9\r\nthi");
+    buffer.GetText(0, 0, 2, 5, text, kLineEndUnix);
+    EXPECT_EQ(text, u"first\nsecond \u00E9\nthird");
+    EXPECT_TRUE(buffer.GetLine(0).chars.IsAscii());
+    EXPECT_FALSE(buffer.GetLine(1).chars.IsAscii());
+    EXPECT_TRUE(buffer.GetLine(2).chars.IsAscii());
+}
+
+}  // namespace
+}  // namespace qst::difftool
