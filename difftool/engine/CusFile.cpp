@@ -42,8 +42,9 @@ std::string UnsupportedCodePageText(int codePage) {
 constexpr std::uint64_t kReadPiece = 256 * 1024;
 // ASCII lines handed to a sink at once.
 constexpr std::size_t kLineBatch = 256;
-// Bytes looked at together when searching for line ends.
+// Bytes looked at together when searching for line ends, and in one step of the search.
 constexpr std::ptrdiff_t kScanBlock = 16;
+constexpr std::size_t kScanSpan = 64;
 
 // Of the sixteen bytes at p, one bit each: the line-end bytes (CR, LF) and the bytes above
 // 0x7F.
@@ -354,6 +355,57 @@ bool CCusMemFile::ReadAllLines(CLargeBlock& wideStore, ILineSink& sink) {
 // tell which lines need converting: a line without any is handed out as the file's bytes.
 // CR and LF never occur inside a UTF-8 sequence or a code-page character, so a line is
 // found on the bytes before anything is decoded.
+bool CCusMemFile::DecodeWideLine(bool utf8, std::size_t start, std::size_t stop,
+                                 std::size_t endLength, CLargeBlock& wideStore,
+                                 std::size_t& wideUsed, ILineSink& sink, bool& invalid) {
+    const std::uint8_t* data = Bytes();
+    const std::size_t length = stop - start + endLength;
+    const std::size_t room = wideStore.Size() / sizeof(char16_t);
+    if (wideStore.Data() == nullptr || wideUsed + length + 1 > room) {
+        // Never more units than bytes, and a NUL per line: the room below always
+        // suffices, so a store too small is one that could not be had.
+        if (wideStore.Data() != nullptr) {
+            SetErrorText(kTextOutOfMemory, kStatusOutOfMemory);
+            return false;
+        }
+        try {
+            wideStore.Allocate((GetTextSize() + GetLineCountBound()) * sizeof(char16_t));
+        } catch (const std::bad_alloc&) {
+            SetErrorText(kTextOutOfMemory, kStatusOutOfMemory);
+            return false;
+        }
+    }
+    char16_t* const first = static_cast<char16_t*>(wideStore.Data()) + wideUsed;
+    char16_t* out = first;
+    const std::uint8_t* p = data + start;
+    const std::uint8_t* const end = data + stop;
+    if (utf8) {
+        while (p < end) {
+            if (*p < 0x80) {
+                *out++ = *p++;
+                continue;
+            }
+            const std::size_t decoded =
+                DecodeUtf8Sequence(p, static_cast<std::size_t>(end - p), out);
+            if (decoded == 0) {
+                invalid = true;
+                return false;
+            }
+            p += decoded;
+        }
+    } else {
+        for (; p < end; ++p) {
+            *out++ = Windows1252ToUnicode(*p);
+        }
+    }
+    for (std::size_t k = 0; k < endLength; ++k) {
+        *out++ = static_cast<char16_t>(data[stop + k]);
+    }
+    *out = 0;
+    wideUsed += static_cast<std::size_t>(out - first) + 1;
+    return sink.OnWideLine(first, static_cast<std::size_t>(out - first), endLength);
+}
+
 bool CCusMemFile::DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink& sink,
                                  bool& invalid) {
     invalid = false;
@@ -363,6 +415,16 @@ bool CCusMemFile::DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink
     std::size_t wideUsed = 0;
     std::size_t lineStart = m_textStart;
     bool high = false;  // the line begun at lineStart holds a byte above 0x7F
+    // Counted here and stored once at the end.
+    LineEndCounts counts;
+    int lineEnds = 0;
+    const auto store = [&](bool result) {
+        m_counts.crLf += counts.crLf;
+        m_counts.loneCr += counts.loneCr;
+        m_counts.loneLf += counts.loneLf;
+        m_lineNumber += lineEnds;
+        return result;
+    };
     // ASCII lines go to the sink in runs, not one call each.
     AsciiLine batch[kLineBatch];
     std::size_t batched = 0;
@@ -372,121 +434,76 @@ bool CCusMemFile::DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink
         batched = 0;
         return go;
     };
-    const auto addAscii = [&](std::size_t start, std::size_t length, std::size_t endLength) {
-        if (batched == kLineBatch && !flush()) {
-            return false;
-        }
-        batch[batched++] =
-            AsciiLine{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length),
-                      static_cast<std::uint32_t>(endLength)};
-        return true;
-    };
 
     // The line from lineStart to stop, then its line end of endLength bytes.
     const auto emit = [&](std::size_t stop, std::size_t endLength) {
-        if (endLength > 0) {
-            if (endLength == 2) {
-                ++m_counts.crLf;
-            } else if (data[stop] == '\r') {
-                ++m_counts.loneCr;
-            } else {
-                ++m_counts.loneLf;
-            }
-            ++m_lineNumber;
+        if (endLength == 2) {
+            ++counts.crLf;
+        } else if (endLength == 1) {
+            ++(data[stop] == '\r' ? counts.loneCr : counts.loneLf);
         }
-        const std::size_t length = stop - lineStart + endLength;
+        lineEnds += endLength > 0 ? 1 : 0;
         if (!high) {
-            return addAscii(lineStart, length, endLength);
+            if (batched == kLineBatch && !flush()) {
+                return false;
+            }
+            batch[batched++] = AsciiLine{static_cast<std::uint32_t>(lineStart),
+                                         static_cast<std::uint32_t>(stop - lineStart + endLength),
+                                         static_cast<std::uint32_t>(endLength)};
+            return true;
         }
         high = false;
-        if (!flush()) {
-            return false;
-        }
-        const std::size_t room = wideStore.Size() / sizeof(char16_t);
-        if (wideStore.Data() == nullptr || wideUsed + length + 1 > room) {
-            // Never more units than bytes, and a NUL per line: the room below always
-            // suffices, so a store too small is one that could not be had.
-            if (wideStore.Data() != nullptr) {
-                SetErrorText(kTextOutOfMemory, kStatusOutOfMemory);
-                return false;
-            }
-            try {
-                wideStore.Allocate((GetTextSize() + GetLineCountBound()) * sizeof(char16_t));
-            } catch (const std::bad_alloc&) {
-                SetErrorText(kTextOutOfMemory, kStatusOutOfMemory);
-                return false;
-            }
-        }
-        char16_t* const first = static_cast<char16_t*>(wideStore.Data()) + wideUsed;
-        char16_t* out = first;
-        const std::uint8_t* p = data + lineStart;
-        const std::uint8_t* const end = data + stop;
-        if (utf8) {
-            while (p < end) {
-                if (*p < 0x80) {
-                    *out++ = *p++;
-                    continue;
-                }
-                const std::size_t decoded =
-                    DecodeUtf8Sequence(p, static_cast<std::size_t>(end - p), out);
-                if (decoded == 0) {
-                    invalid = true;
-                    return false;
-                }
-                p += decoded;
-            }
-        } else {
-            for (; p < end; ++p) {
-                *out++ = Windows1252ToUnicode(*p);
-            }
-        }
-        for (std::size_t k = 0; k < endLength; ++k) {
-            *out++ = static_cast<char16_t>(data[stop + k]);
-        }
-        *out = 0;
-        wideUsed += static_cast<std::size_t>(out - first) + 1;
-        return sink.OnWideLine(first, static_cast<std::size_t>(out - first), endLength);
+        return flush() &&
+               DecodeWideLine(utf8, lineStart, stop, endLength, wideStore, wideUsed, sink, invalid);
     };
     const auto lineEndAt = [&](std::size_t stop) -> std::size_t {
         return data[stop] == '\r' && stop + 1 < size && data[stop + 1] == '\n' ? 2 : 1;
     };
 
+    // Sixty-four bytes at a time: about two lines of source text.
     std::size_t pos = lineStart;
-    while (size - pos >= kScanBlock && pos < size) {
-        // Every block starts at or after the line being read: a CR LF across two blocks
+    while (pos < size && size - pos >= kScanSpan) {
+        // Every span starts at or after the line being read: a CR LF across two spans
         // moves the next one past its LF.
-        ByteMasks masks = MasksOf(data + pos);
-        while (masks.ends != 0) {
-            const auto k = static_cast<unsigned>(std::countr_zero(masks.ends));
-            if ((masks.high & ((std::uint32_t{1} << k) - 1)) != 0) {
+        std::uint64_t ends = 0;
+        std::uint64_t highBytes = 0;
+        for (std::size_t block = 0; block < kScanSpan / kScanBlock; ++block) {
+            const ByteMasks masks = MasksOf(data + pos + block * kScanBlock);
+            ends |= std::uint64_t{masks.ends} << (block * kScanBlock);
+            highBytes |= std::uint64_t{masks.high} << (block * kScanBlock);
+        }
+        while (ends != 0) {
+            const auto k = static_cast<unsigned>(std::countr_zero(ends));
+            if ((highBytes & ((std::uint64_t{1} << k) - 1)) != 0) {
                 high = true;
             }
             const std::size_t stop = pos + k;
             const std::size_t endLength = lineEndAt(stop);
             if (!emit(stop, endLength)) {
-                return false;
+                return store(false);
             }
             lineStart = stop + endLength;
             const std::size_t consumed = lineStart - pos;
-            if (consumed >= kScanBlock) {
-                masks = ByteMasks{0, 0};
+            if (consumed >= kScanSpan) {
+                ends = 0;
+                highBytes = 0;
                 break;
             }
-            const std::uint32_t keep = ~std::uint32_t{0} << consumed;
-            masks.ends &= keep;
-            masks.high &= keep;
+            const std::uint64_t keep = ~std::uint64_t{0} << consumed;
+            ends &= keep;
+            highBytes &= keep;
         }
-        if (masks.high != 0) {
+        if (highBytes != 0) {
             high = true;
         }
-        pos = std::max(pos + kScanBlock, lineStart);
+        pos = std::max(pos + kScanSpan, lineStart);
     }
     for (pos = std::max(pos, lineStart); pos < size; ++pos) {
         const std::uint8_t c = data[pos];
         if (c == '\n' || c == '\r') {
             const std::size_t endLength = lineEndAt(pos);
             if (!emit(pos, endLength)) {
-                return false;
+                return store(false);
             }
             lineStart = pos + endLength;
             pos = lineStart - 1;
@@ -496,13 +513,14 @@ bool CCusMemFile::DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink
     }
     if (lineStart >= size) {
         // After a final line end, and in an empty file: one empty line.
-        return addAscii(size, 0, 0) && flush();
+        high = false;
+        return store(emit(size, 0) && flush());
     }
     if (!emit(size, 0) || !flush()) {
-        return false;
+        return store(false);
     }
     m_position = size;
-    return true;
+    return store(true);
 }
 
 bool CCusMemFile::ReadLineText(std::u16string& text) {

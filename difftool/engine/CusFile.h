@@ -176,6 +176,11 @@ private:
     // One pass of ReadAllLines in the code page; invalid tells that a UTF-8 pass met bytes
     // that are not UTF-8.
     bool DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink& sink, bool& invalid);
+    // Converts the line from start to stop and its line end into the wide store and hands
+    // it to the sink.
+    bool DecodeWideLine(bool utf8, std::size_t start, std::size_t stop, std::size_t endLength,
+                        CLargeBlock& wideStore, std::size_t& wideUsed, ILineSink& sink,
+                        bool& invalid);
     // Counts the CR and LF bytes, unless the read counted them.
     void ScanText() const;
     bool ReadUnits(std::u16string& text, std::u16string& lineEnd);

@@ -1032,16 +1032,10 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
                         return false;
                     }
                 }
-                // Room was reserved for every line: rows are made in one step and filled.
-                const std::size_t first = m_lines.size();
-                m_lines.resize(first + lines.size());
-                TextLine* row = m_lines.data() + first;
+                // Each row made in place, within the room reserved for every line.
                 for (const CCusMemFile::AsciiLine& line : lines) {
-                    if (line.length > 0) {
-                        row->chars = CLineChars::ReferAscii(bytes + line.offset, line.length);
-                    }
-                    row->lineEndLength = static_cast<std::int32_t>(line.lineEndLength);
-                    ++row;
+                    m_lines.emplace_back(CLineChars::ReferAscii(bytes + line.offset, line.length),
+                                         static_cast<std::int32_t>(line.lineEndLength), 0, -1);
                 }
                 return true;
             }
