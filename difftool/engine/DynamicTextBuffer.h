@@ -60,8 +60,8 @@ inline constexpr unsigned kUpdateFlagsOnly = 0x0300;
 // first time they are called on it; the comparison, merge, save and text-range paths read
 // the bytes through IsAscii and AsciiView, or copy them with AppendTo, so a file is never
 // held twice. A view reads the lines it shows; a pass over every line does the same.
-// Widening writes to the line, so two threads must not read one buffer's lines as UTF-16
-// at once (the engine and the windows never do).
+// Widening writes to the line: one buffer's lines are not read as UTF-16 from two threads
+// at once, as they are not changed from two threads at once.
 //
 // The record is twelve bytes: the address with two tag bits (owned, ASCII) in its top
 // bits, which no user-space address uses, and the size.
