@@ -5,7 +5,6 @@
 #include "cli/CmdCommon.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "cli/CmdDrivers.h"
 #include "cli/NameValidators.h"
 #include "cli/TextHelpers.h"
+#include "client/engine/ToolLaunch.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/StatusCodes.h"
 #include "plugin/common/PluginChecks.h"
@@ -34,9 +34,6 @@ int MapWord(const std::string& word, const std::array<WordCode, N>& table, int f
     }
     return fallback;
 }
-
-constexpr char kSeamwrightName[] = "Seamwright";
-constexpr char kSeamwrightNameExe[] = "Seamwright.exe";
 
 bool PathExists(const std::string& path, bool& isFile) {
     struct stat info {};
@@ -58,18 +55,6 @@ CClientSettings StoredSettings() {
 bool IsFile(const std::string& path) {
     bool isFile = false;
     return PathExists(path, isFile) && isFile;
-}
-
-// The folder of this program's own file, empty when the system does not say.
-std::string OwnProgramFolder() {
-    std::string buffer(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (length <= 0) {
-        return {};
-    }
-    buffer.resize(static_cast<std::size_t>(length));
-    const std::size_t slash = buffer.rfind('/');
-    return slash == std::string::npos ? std::string() : buffer.substr(0, slash);
 }
 
 // Reads one to four decimal digits; false when the text holds anything else.
@@ -372,23 +357,18 @@ std::string GetCmdMergeToolPath(int& isSeamwright) {
         if (!PathExists(configured, isFile)) {
             return {};
         }
-        const std::size_t slash = configured.rfind('/');
-        const std::string name =
-            slash == std::string::npos ? configured : configured.substr(slash + 1);
-        if (isFile &&
-            (EqualsNoCase(name, kSeamwrightName) || EqualsNoCase(name, kSeamwrightNameExe))) {
+        if (isFile && NamesSeamwright(configured)) {
             isSeamwright = 1;
         }
         return configured;
     }
     isSeamwright = 1;
-    const std::string own = OwnProgramFolder();
-    if (!own.empty() && IsFile(own + "/" + kSeamwrightName)) {
-        return own + "/" + kSeamwrightName;
+    if (const std::string own = GetMergeToolPath(); IsFile(own)) {
+        return own;
     }
     const std::string installed = ReadExplorerInstallPath();
-    if (!installed.empty() && IsFile(JoinLocalPath(installed, kSeamwrightName))) {
-        return JoinLocalPath(installed, kSeamwrightName);
+    if (!installed.empty() && IsFile(JoinLocalPath(installed, kSeamwrightProgramName))) {
+        return JoinLocalPath(installed, kSeamwrightProgramName);
     }
     return {};
 }

@@ -10,6 +10,10 @@ function(qst_target_defaults target)
     target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
+  if(QST_FUZZ)
+    # Coverage for libFuzzer everywhere; any undefined behaviour stops the run as a fault.
+    target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link -fno-sanitize-recover=all)
+  endif()
 endfunction()
 
 # qst_add_library(<name> SOURCES ... [DEPS ...])
@@ -22,15 +26,16 @@ function(qst_add_library name)
 endfunction()
 
 # qst_add_test_suite(<name> LABEL <label> SOURCES ... [DEPS ...])
-# One GoogleTest program per subsystem; every test case runs as its own CTest test
-# with a fixed time zone and locale, and the shared test main gives it a private home.
+# One GoogleTest program per subsystem; every test case runs as its own CTest test. The
+# shared test main fixes the time zone and the locale and gives each test a private home;
+# the discovered tests' properties cannot carry a list, so the environment is not set here.
 function(qst_add_test_suite name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   qst_target_defaults(${name})
   target_link_libraries(${name} PRIVATE qst_test_support ${ARG_DEPS})
   gtest_discover_tests(${name}
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8"
+    PROPERTIES LABELS ${ARG_LABEL}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -65,4 +70,12 @@ function(qst_define_zlib)
   else()
     target_link_libraries(qst_zlib INTERFACE ZLIB::ZLIB)
   endif()
+endfunction()
+
+# qst_add_wx_library(<name> SOURCES ... [DEPS ...])
+# The window half of a folder: a static library over wxWidgets, beside the folder's
+# wx-free rules library.
+function(qst_add_wx_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  qst_add_library(${name} SOURCES ${ARG_SOURCES} DEPS qst_wx ${ARG_DEPS})
 endfunction()

@@ -42,8 +42,9 @@ private:
     // Ends the run before a request went out: the failure line, no file left reading as
     // done, then the progress finished.
     int Abort(int status) const;
-    // Ends the run after a failed request: its line, no file left reading as done.
-    int AbortAfter(int status, const std::string& first, const std::string& second) const;
+    // Ends the run after a failed request: its summary line (a pattern of the policy's
+    // texts), no file left reading as done.
+    int AbortAfter(int status, const std::string& summary) const;
     void QueueAdd(std::size_t i);
     // Enters a recovered file into the cache: with its project and the project's missing
     // parents, or only into a project the cache holds.
@@ -78,7 +79,9 @@ int CAddRun::Run() {
         return kStatusSuccess;
     }
     if (m_options.serverPaths.size() != m_options.localPaths.size() ||
-        m_options.typeCodes.size() != m_options.localPaths.size()) {
+        m_options.typeCodes.size() != m_options.localPaths.size() ||
+        (!m_options.storeLatestFlags.empty() &&
+         m_options.storeLatestFlags.size() != m_options.localPaths.size())) {
         m_run.Message() = "The lists of local paths, server paths and type codes differ in length";
         m_core.ReportStatus({}, kTextAddSummary + m_run.Message(), kLineFailure);
         return kStatusGeneralError;
@@ -121,8 +124,8 @@ int CAddRun::Abort(int status) const {
     return status;
 }
 
-int CAddRun::AbortAfter(int status, const std::string& first, const std::string& second) const {
-    m_core.ReportStatus(first, second, kLineFailure);
+int CAddRun::AbortAfter(int status, const std::string& summary) const {
+    m_core.ReportLine(summary, {}, {}, m_run.Message(), kLineFailure);
     m_run.MarkUnsent(status);
     m_core.FinishProgress();
     return status;
@@ -149,7 +152,13 @@ void CAddRun::CheckLocalFiles() {
                 "A directory with the name " + local + " already exists. The file can not be added";
         }
         if (record.status != kStatusSuccess) {
-            m_core.ReportStatus("Adding " + local + "...", record.message, kLineFailure);
+            const CStatusTexts& texts = m_core.Policy().texts;
+            const std::string& pattern = record.status == kStatusLocalFileMissing
+                                             ? texts.addFileMissing
+                                         : record.status == kStatusFolderInTheWay
+                                             ? texts.addFolderInTheWay
+                                             : std::string("Adding {local}...|{message}");
+            m_core.ReportLine(pattern, ServerPath(i), local, record.message, kLineFailure);
             continue;
         }
         m_candidates.push_back(i);
@@ -181,7 +190,8 @@ int CAddRun::Classify() {
             record.status = kStatusNameTaken;
             record.message = "A file with the name " + ServerPath(i) +
                              " already exist. The file can not be added";
-            m_core.ReportStatus({}, "Adding " + local + "... : " + record.message, kLineFailure);
+            m_core.ReportLine(m_core.Policy().texts.addNameTaken, ServerPath(i), local,
+                              record.message, kLineFailure);
         } else if (check.exists) {
             const Answer choice = deletedCopy.Take([&] {
                 return m_core.Prompts().AskRecoverOrPurgeDeletedCopy(
@@ -208,7 +218,8 @@ int CAddRun::Classify() {
         } else if (check.typeExcluded) {
             record.status = kStatusFileTypeExcluded;
             record.message = "The file type have been excluded in server";
-            m_core.ReportStatus({}, "Adding " + local + "... : " + record.message, kLineFailure);
+            m_core.ReportLine(m_core.Policy().texts.addTypeExcluded, ServerPath(i), local,
+                              record.message, kLineFailure);
         } else {
             QueueAdd(i);
         }
@@ -221,7 +232,8 @@ void CAddRun::QueueAdd(std::size_t i) {
     item.serverPath = ServerPath(i);
     item.localPath = LocalPath(i);
     item.option1 = m_options.typeCodes[i];
-    item.option2 = m_options.storeLatestOnly;
+    item.option2 = m_options.storeLatestFlags.empty() ? m_options.storeLatestOnly
+                                                      : m_options.storeLatestFlags[i];
     item.size = LocalFiles::GetLocalFileSize(LocalPath(i));
     // Until the server answers for the file it is not added.
     item.status = kStatusGeneralError;
@@ -238,14 +250,15 @@ int CAddRun::PurgeDeletedCopies() {
     std::string& message = m_run.Message();
     const int status = m_core.Requests().Purge(m_purges, m_run.Cancelled(), message);
     if (m_run.Cancelled() || status != kStatusSuccess) {
-        return AbortAfter(CanceledOr(status, m_run.Cancelled(), message), "Purging files...",
-                          message);
+        return AbortAfter(CanceledOr(status, m_run.Cancelled(), message),
+                          m_core.Policy().texts.addPurgeSummary);
     }
     for (std::size_t n = 0; n < m_purges.size(); ++n) {
         const CItemResult& purge = m_purges[n];
         const std::size_t i = m_purgeIndex[n];
         m_run.SetOutcome(i, purge.status, purge.message);
-        m_core.ReportStatus("Purging " + purge.path + "...", purge.message, LineKind(purge.status));
+        m_core.ReportLine(m_core.Policy().texts.addPurgeItem, purge.path, {}, purge.message,
+                          LineKind(purge.status));
         if (purge.status == kStatusSuccess) {
             QueueAdd(i);
         }
@@ -262,7 +275,8 @@ int CAddRun::RecoverDeletedCopies() {
     bool& cancelled = m_run.Cancelled();
     int status = m_core.Requests().Recover(m_recovers, cancelled, message);
     if (cancelled || status != kStatusSuccess) {
-        return AbortAfter(CanceledOr(status, cancelled, message), "Recovering files...", message);
+        return AbortAfter(CanceledOr(status, cancelled, message),
+                          m_core.Policy().texts.addRecoverSummary);
     }
     CServerFileInfoArray infos;
     for (const CRecoverItem& recover : m_recovers) {
@@ -293,8 +307,8 @@ int CAddRun::RecordRecoveredFiles(const CServerFileInfoArray& infos) {
     for (std::size_t n = 0; n < m_recovers.size(); ++n) {
         const CRecoverItem& recover = m_recovers[n];
         m_run.SetOutcome(m_recoverIndex[n], recover.number, recover.text);
-        m_core.ReportStatus("Recovering " + recover.path + "...", recover.text,
-                            LineKind(recover.number));
+        m_core.ReportLine(m_core.Policy().texts.addRecoverItem, recover.path, {}, recover.text,
+                          LineKind(recover.number));
         if (recover.number != kStatusSuccess) {
             continue;
         }

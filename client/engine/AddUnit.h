@@ -29,8 +29,10 @@ struct CAddFilesOptions {
     std::vector<std::int32_t> typeCodes;
     // Make every added local copy read-only.
     bool makeReadOnly = false;
-    // Sent to the server as it is.
+    // Sent to the server as it is, for every file unless storeLatestFlags is given.
     std::int32_t storeLatestOnly = 0;
+    // Each file's own store-latest flag (parallel to the lists), when not empty.
+    std::vector<std::int32_t> storeLatestFlags;
     EndOfLine endOfLine = EndOfLine::windows;
     // A deleted copy of a file's name: ask, recover it (yes), or purge it and add the file
     // anew (no).

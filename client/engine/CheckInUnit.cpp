@@ -2,9 +2,6 @@
 
 #include "client/engine/CheckInUnit.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <utility>
 
 #include "client/engine/EngineHelpers.h"
@@ -19,30 +16,10 @@ namespace {
 using LocalFiles = CQSTClientSession;
 
 constexpr char kTextTempFolderUnavailable[] = "Temp directory is not availabel";
-constexpr char kTextSummary[] = "Checking in files ... : ";
-constexpr char kTextUndoSummary[] = "Undoing check out files ... : ";
-
-// A file name for a merge copy in the engine's private folder: the purpose tag, the file's
-// position and a number of this process, so no two copies of one run meet.
-std::string MergeCopyName(const std::string& folder, const char* tag, std::size_t position) {
-    static std::atomic<unsigned> counter{0};
-    return folder + "/" + tag + std::to_string(position) + "_" +
-           std::to_string(static_cast<unsigned>(getpid())) + "_" + std::to_string(++counter);
-}
 
 // Whether the server's reply named the outcome of an undo item.
 bool Answered(const CUndoCheckOutItem& item) {
     return item.number2 != kStatusGeneralError || item.text2 != kTextNotAnswered;
-}
-
-// A reply to the question whether to go on with a file checked out to another project.
-// Where the policy skips such files on a Cancel, the Cancel reads as "no" for this and every
-// later one.
-CPromptReply SkipOnCancel(const CEngineCore& core, CPromptReply reply) {
-    if (core.Policy().checkOut.continueCancelSkipsSuchFiles && reply.choice == Answer::cancel) {
-        return {Answer::no, true};
-    }
-    return reply;
 }
 
 // One file of the check-in or undo list: its index into the option lists and the version
@@ -84,6 +61,10 @@ private:
     const std::string& LocalPath(std::size_t i) const { return m_options.localPaths[i]; }
     int EndOfLineCode() const { return static_cast<int>(m_options.endOfLine); }
     const CCheckOutPolicy& Policy() const { return m_core.Policy().checkOut; }
+    const CStatusTexts& Texts() const { return m_core.Policy().texts; }
+    const std::string& Summary() const { return Texts().checkInSummary; }
+    // One file's failure line and record.
+    void FileFailed(std::size_t i, int status, const std::string& text);
 
     const CEngineCore& m_core;
     const CCheckInOptions& m_options;
@@ -104,6 +85,9 @@ private:
 
     // The user cancelled while a request ran that the server had already carried out.
     bool m_runCancelled = false;
+    // A Cancel at the question about a file checked out to another project skipped it and
+    // every later such file (where the policy goes on with the others).
+    bool m_continueCanceled = false;
     int m_checkInStatus = kStatusSuccess;
     std::string m_checkInMessage;
     // A failed write of the cache, by the policy's status.
@@ -114,12 +98,12 @@ private:
 int CCheckInRun::Run() {
     if (m_options.serverPaths.empty()) {
         m_run.Message() = kTextCompleted;
-        m_core.ReportStatus("Checking in files...: ", kTextCompleted, kLineInformation);
+        m_core.ReportLine(Texts().checkInEmpty, {}, {}, m_run.Message(), kLineInformation);
         return kStatusSuccess;
     }
     if (m_options.localPaths.size() != m_options.serverPaths.size()) {
         m_run.Message() = kTextListsDiffer;
-        m_core.ReportStatus({}, kTextSummary + m_run.Message(), kLineFailure);
+        m_core.ReportStatus({}, Summary() + m_run.Message(), kLineFailure);
         return kStatusGeneralError;
     }
     m_core.Sink().SetSubRange(0, 5);
@@ -155,15 +139,14 @@ bool CCheckInRun::CheckLocalCopies() {
         COperationResultItem& record = m_run.Record(i);
         const std::uint32_t attributes = LocalFiles::GetLocalFileAttributes(local);
         if (attributes == platform::kInvalidAttributes) {
-            record.status = kStatusLocalFileMissing;
-            record.message = local + " not found";
-            m_core.ReportStatus("Checking in " + path + " ...", record.message, kLineFailure);
+            FileFailed(i, kStatusLocalFileMissing, local + " not found");
             continue;
         }
         if ((attributes & platform::kAttributeDirectory) != 0) {
             record.status = kStatusFolderInTheWay;
             record.message = "a folder with the name " + local + " already exists";
-            m_core.ReportStatus("Checking in " + path + "...", record.message, kLineFailure);
+            m_core.ReportLine(Texts().checkInFolderInTheWay, path, local, record.message,
+                              kLineFailure);
             continue;
         }
         CServerFileInfo info;
@@ -184,17 +167,17 @@ int CCheckInRun::AskServer() {
     int status = m_core.GetFilesInfoInBatches(m_infos, EndOfLineCode(), m_run.Cancelled(),
                                               m_run.Message(), 5, 10, false);
     if (m_run.Cancelled()) {
-        return m_run.AbortCanceled(kTextSummary);
+        return m_run.AbortCanceled(Summary());
     }
     if (status != kStatusSuccess) {
-        return m_run.Abort(status, kTextSummary);
+        return m_run.Abort(status, Summary());
     }
     status = m_core.Requests().GetFilesStatus(m_states, m_run.Cancelled(), m_run.Message());
     if (m_run.Cancelled() && Policy().checkInStatusRequestHonoursCancel) {
-        return m_run.AbortCanceled(kTextSummary);
+        return m_run.AbortCanceled(Summary());
     }
     if (status != kStatusSuccess) {
-        return m_run.Abort(status, kTextSummary);
+        return m_run.Abort(status, Summary());
     }
     return kStatusSuccess;
 }
@@ -225,22 +208,30 @@ int CCheckInRun::DecideFile(std::size_t k) {
     if (!state.checkedOutByMe) {
         record.status = kStatusNotCheckedOutByUser;
         record.message = path + " has not been checked out by you";
-        m_core.ReportStatus("Checking in " + path + " file...", record.message, kLineFailure);
+        m_core.ReportLine(Texts().checkInNotCheckedOut, path, local, record.message, kLineFailure);
         return kStatusSuccess;
     }
     if (!state.checkOutProject.empty()) {
+        if (m_continueCanceled) {
+            m_run.SetOutcome(i, kStatusCanceledByUser, kTextCanceled);
+            return kStatusSuccess;
+        }
         std::string project;
         std::string name;
         SplitProjectPath(path, project, name);
         const Answer choice = m_goOn.Take([&] {
-            return SkipOnCancel(
-                m_core, m_core.Prompts().AskContinueCheckedOutFile(
-                            ContinueQuestion::checkIn,
-                            "File " + name + " is checked out to project " + state.checkOutProject +
-                                ", and you are in " + project + ", continue?"));
+            return m_core.Prompts().AskContinueCheckedOutFile(
+                ContinueQuestion::checkIn, "File " + name + " is checked out to project " +
+                                               state.checkOutProject + ", and you are in " +
+                                               project + ", continue?");
         });
+        if (choice == Answer::cancel && Policy().continueCancelSkipsSuchFiles) {
+            m_continueCanceled = true;
+            m_run.SetOutcome(i, kStatusCanceledByUser, kTextCanceled);
+            return kStatusSuccess;
+        }
         if (!IsOneOf(choice, {Answer::yes, Answer::no})) {
-            return m_run.AbortCanceled(kTextSummary);
+            return m_run.AbortCanceled(Summary());
         }
         if (choice == Answer::no) {
             return kStatusSuccess;
@@ -282,26 +273,25 @@ MergeOutcome CCheckInRun::MergeServerChanges(std::size_t k, std::int32_t& versio
     if (latest <= mine) {
         return MergeOutcome::merged;
     }
-    COperationResultItem& record = m_run.Record(i);
-    const std::string& folder = m_core.TempFolder();
-    if (folder.empty()) {
-        record.status = kStatusTempFolderUnavailable;
-        record.message = kTextTempFolderUnavailable;
-        m_core.ReportStatus("Checking in " + path + " ...", record.message, kLineFailure);
-        return MergeOutcome::dropped;
-    }
     CGetFileItemArray copies(2);
     copies[0].serverPath = path;
-    copies[0].localPath = MergeCopyName(folder, "CheckinMergeFile1", k);
+    copies[0].localPath = MakeMergeTempName(m_core.TempFolder(), "CheckinMergeFile1");
     copies[0].version = state.value2;
     copies[1].serverPath = path;
-    copies[1].localPath = MergeCopyName(folder, "CheckinMergeFile2", k);
+    copies[1].localPath = MakeMergeTempName(m_core.TempFolder(), "CheckinMergeFile2");
     copies[1].version = state.value1;
     const auto dropCopies = [&copies] {
         for (const CGetFileItem& copy : copies) {
-            LocalFiles::ForceDeleteLocalFile(copy.localPath);
+            if (!copy.localPath.empty()) {
+                LocalFiles::ForceDeleteLocalFile(copy.localPath);
+            }
         }
     };
+    if (copies[0].localPath.empty() || copies[1].localPath.empty()) {
+        dropCopies();
+        FileFailed(i, kStatusTempFolderUnavailable, kTextTempFolderUnavailable);
+        return MergeOutcome::dropped;
+    }
     const bool callerModes = Policy().checkInMergeCopiesUseCallerModes;
     const EndOfLine endOfLine = callerModes ? m_options.endOfLine : EndOfLine::windows;
     const FileTimeMode fileTime = callerModes ? m_options.fileTime : FileTimeMode::current;
@@ -312,20 +302,17 @@ MergeOutcome CCheckInRun::MergeServerChanges(std::size_t k, std::int32_t& versio
     if (m_run.Cancelled() || status != kStatusSuccess) {
         dropCopies();
         status = CanceledOr(status, m_run.Cancelled(), message);
-        record.status = status;
-        record.message = message;
-        m_core.ReportStatus("Checking in " + path + " ...", message, kLineFailure);
-        status = m_run.Abort(status, kTextSummary);
+        FileFailed(i, status, message);
+        status = m_run.Abort(status, Summary());
         return MergeOutcome::runEnds;
     }
     const CGetFileItem* failed = copies[0].resultCode != kStatusSuccess   ? &copies[0]
                                  : copies[1].resultCode != kStatusSuccess ? &copies[1]
                                                                           : nullptr;
     if (failed != nullptr) {
-        record.status = failed->resultCode;
-        record.message = failed->resultMessage;
+        const CGetFileItem missing = *failed;
         dropCopies();
-        m_core.ReportStatus("Checking in " + path + " ...", record.message, kLineFailure);
+        FileFailed(i, missing.resultCode, missing.resultMessage);
         return MergeOutcome::dropped;
     }
     std::string mergeMessage;
@@ -337,9 +324,7 @@ MergeOutcome CCheckInRun::MergeServerChanges(std::size_t k, std::int32_t& versio
     // The next read of the working file sees what the tool wrote.
     TryStoreDiscardFile(local);
     if (merged != kStatusSuccess) {
-        record.status = merged;
-        record.message = mergeMessage;
-        m_core.ReportStatus("Checking in " + path + " ...", mergeMessage, kLineFailure);
+        FileFailed(i, merged, mergeMessage);
         return MergeOutcome::dropped;
     }
     version = state.value2;
@@ -358,10 +343,10 @@ int CCheckInRun::SortUnchangedFile(std::size_t i, std::int32_t version) {
             "server?");
     });
     if (choice == Answer::cancel) {
-        return m_run.AbortCanceled(kTextSummary);
+        return m_run.AbortCanceled(Summary());
     }
     if (!IsOneOf(choice, {Answer::yes, Answer::no})) {
-        return Policy().unchangedPromptUnexpectedAnswerEndsRun ? m_run.AbortCanceled(kTextSummary)
+        return Policy().unchangedPromptUnexpectedAnswerEndsRun ? m_run.AbortCanceled(Summary())
                                                                : kStatusSuccess;
     }
     if (choice == Answer::yes) {
@@ -406,7 +391,7 @@ int CCheckInRun::SendUndo() {
         for (const CCheckInFile& file : m_undoFiles) {
             m_run.SetOutcome(file.index, status, message);
         }
-        return m_run.Abort(status, kTextUndoSummary);
+        return m_run.Abort(status, Texts().checkInUndoSummary);
     }
     // The request reached the server: the files its reply answered are released whatever
     // follows, so they are recorded; nothing more is sent.
@@ -424,7 +409,7 @@ int CCheckInRun::SendUndo() {
     m_checkIns.clear();
     m_checkInFiles.clear();
     RecordOutcome();
-    return m_run.End(status, kTextUndoSummary);
+    return m_run.End(status, Texts().checkInUndoSummary);
 }
 
 // The check-in (not after a cancel).
@@ -470,8 +455,8 @@ void CCheckInRun::RecordOutcome() {
         const CUndoCheckOutItem& undo = m_undos[n];
         const CCheckInFile& file = m_undoFiles[n];
         m_run.SetOutcome(file.index, undo.number2, undo.text2);
-        m_core.ReportStatus("Undoing check out " + undo.serverPath + " ...", undo.text2,
-                            LineKind(undo.number2));
+        m_core.ReportLine(Texts().checkInUndoItem, undo.serverPath, LocalPath(file.index),
+                          undo.text2, LineKind(undo.number2));
         if (undo.number2 != kStatusSuccess) {
             continue;
         }
@@ -524,16 +509,24 @@ void CCheckInRun::FinishLocalCopy(const std::string& path, const std::string& lo
                          m_core.Cache());
 }
 
+void CCheckInRun::FileFailed(std::size_t i, int status, const std::string& text) {
+    // The text may be the run's own message, which the record must not share.
+    const std::string why = text;
+    m_run.SetOutcome(i, status, why);
+    m_core.ReportLine(Texts().checkInFileFailed, ServerPath(i), LocalPath(i), why, kLineFailure);
+}
+
 int CCheckInRun::Finish() {
-    m_core.FinishProgress();
     if (m_checkInStatus != kStatusSuccess) {
+        m_core.FinishProgress();
         m_run.Message() = m_checkInMessage;
-        m_core.ReportStatus({}, kTextSummary + m_run.Message(), kLineFailure);
+        m_core.ReportStatus({}, Summary() + m_run.Message(), kLineFailure);
         return m_checkInStatus;
     }
-    if (m_runCancelled) {
-        return m_run.End(CEngineCore::Canceled(m_run.Message()), kTextSummary);
+    if (m_runCancelled || m_continueCanceled) {
+        return m_run.End(CEngineCore::Canceled(m_run.Message()), Summary());
     }
+    m_core.FinishProgress();
     if (m_cacheStatus != kStatusSuccess) {
         m_run.Message() = m_cacheMessage;
     }

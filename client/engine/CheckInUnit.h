@@ -9,7 +9,10 @@
 // Only a merged result is ever sent for a merged file: the merge tool replaces the working
 // file only when it exited 0 and wrote its result; any other outcome drops the file with the
 // tool's failure, and the working file stays as the user left it. A Cancel at the unchanged
-// file question ends the run with 30016 before anything is sent. A local copy is deleted
+// file question ends the run with 30016 before anything is sent; where the policy skips the
+// files checked out to another project on a Cancel at that question, the others are checked
+// in and the run still ends with 30016. The merge copies are new files made with O_EXCL in
+// the engine's private folder. A local copy is deleted
 // only after the server confirmed the check-in or the undo of that file. When the undo
 // request fails after it reached the server, the files its reply answered are still
 // recorded, since the server released them whatever happens next.

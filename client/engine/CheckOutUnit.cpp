@@ -14,17 +14,6 @@ namespace {
 
 using LocalFiles = CQSTClientSession;
 
-constexpr char kTextFailureSummary[] = "Checking out files ...: ";
-
-// A reply to the question whether to go on with a file checked out elsewhere. Where the
-// policy skips such files on a Cancel, the Cancel reads as "no" for this and every later one.
-CPromptReply SkipOnCancel(const CEngineCore& core, CPromptReply reply) {
-    if (core.Policy().checkOut.continueCancelSkipsSuchFiles && reply.choice == Answer::cancel) {
-        return {Answer::no, true};
-    }
-    return reply;
-}
-
 // The version the local copy has after the run: the server version when it is fetched or
 // already equal, -1 when a writable copy is left in place or nothing is fetched.
 struct CVersionEntry {
@@ -52,10 +41,18 @@ private:
     const std::string& LocalPath(std::size_t i) const { return m_options.localPaths[i]; }
     int EndOfLineCode() const { return static_cast<int>(m_options.endOfLine); }
     int FileTimeCode() const { return static_cast<int>(m_options.fileTime); }
+    const CStatusTexts& Texts() const { return m_core.Policy().texts; }
+    const std::string& Summary() const { return Texts().checkOutSummary; }
+    // The end of a run that did its work: 30016 after a Cancel that skipped files, else
+    // status.
+    int Finish(int status);
 
     const CEngineCore& m_core;
     const CCheckOutOptions& m_options;
     CFileRun m_run;
+    // A Cancel at the question about a file checked out elsewhere skipped it and every later
+    // such file (where the policy goes on with the others).
+    bool m_continueCanceled = false;
 
     CServerFileStatusArray m_states;
     // The files that can be checked out, with their index into the option lists.
@@ -73,12 +70,12 @@ private:
 int CCheckOutRun::Run() {
     if (m_options.serverPaths.empty()) {
         m_run.Message() = kTextCompleted;
-        m_core.ReportStatus("Checking out files...: ", kTextCompleted, kLineInformation);
+        m_core.ReportLine(Texts().checkOutEmpty, {}, {}, m_run.Message(), kLineInformation);
         return kStatusSuccess;
     }
     if (m_options.localPaths.size() != m_options.serverPaths.size()) {
         m_run.Message() = kTextListsDiffer;
-        m_core.ReportStatus({}, kTextFailureSummary + m_run.Message(), kLineFailure);
+        m_core.ReportStatus({}, Summary() + m_run.Message(), kLineFailure);
         return kStatusGeneralError;
     }
     m_core.Sink().SetSubRange(0, 5);
@@ -91,8 +88,7 @@ int CCheckOutRun::Run() {
     }
     m_core.StepProgress(10, 20);
     if (m_infos.empty()) {
-        m_core.FinishProgress();
-        return kStatusSuccess;
+        return Finish(kStatusSuccess);
     }
     if (const int status = PlanLocalCopies(); status != kStatusSuccess) {
         return status;
@@ -101,11 +97,18 @@ int CCheckOutRun::Run() {
     SendCheckOut();
     m_core.StepProgress(85, 100);
     RecordLocalCopies();
-    m_core.FinishProgress();
     if (m_requestStatus != kStatusSuccess) {
         m_run.Message() = m_requestMessage;
     }
-    return m_requestStatus;
+    return Finish(m_requestStatus);
+}
+
+int CCheckOutRun::Finish(int status) {
+    if (status == kStatusSuccess && m_continueCanceled) {
+        return m_run.End(CEngineCore::Canceled(m_run.Message()), Summary());
+    }
+    m_core.FinishProgress();
+    return status;
 }
 
 // The server's state of every file.
@@ -120,10 +123,10 @@ int CCheckOutRun::AskServerState() {
     const int status =
         m_core.Requests().GetFilesStatus(m_states, m_run.Cancelled(), m_run.Message());
     if (m_run.Cancelled()) {
-        return m_run.AbortCanceled(kTextFailureSummary);
+        return m_run.AbortCanceled(Summary());
     }
     if (status != kStatusSuccess) {
-        return m_run.Abort(status, kTextFailureSummary);
+        return m_run.Abort(status, Summary());
     }
     return kStatusSuccess;
 }
@@ -140,7 +143,7 @@ int CCheckOutRun::SelectFiles() {
         if (!state.exists) {
             record.status = kStatusProjectNotFound;
             record.message = path + " not found";
-            m_core.ReportStatus("Checking out file " + path + "...", record.message, kLineFailure);
+            m_core.ReportLine(Texts().checkOutRefused, path, local, record.message, kLineFailure);
             continue;
         }
         if (state.checkedOutByMe && state.checkOutProject.empty()) {
@@ -149,18 +152,26 @@ int CCheckOutRun::SelectFiles() {
             if (m_core.Policy().checkOut.alreadyCheckedOutHereMakesWritable) {
                 LocalFiles::SetLocalFileReadOnly(local, false);
             }
-            m_core.ReportStatus("Checking out file " + path + "...", record.message, kLineFailure);
+            m_core.ReportLine(Texts().checkOutRefused, path, local, record.message, kLineFailure);
             continue;
         }
         if (state.checkedOutByMe) {
+            if (m_continueCanceled) {
+                m_run.SetOutcome(i, kStatusCanceledByUser, kTextCanceled);
+                continue;
+            }
             const Answer choice = goOn.Take([&] {
-                return SkipOnCancel(m_core, m_core.Prompts().AskContinueCheckedOutFile(
-                                                ContinueQuestion::checkOut,
-                                                "You already have file " + path +
-                                                    " checked out to another location, continue?"));
+                return m_core.Prompts().AskContinueCheckedOutFile(
+                    ContinueQuestion::checkOut, "You already have file " + path +
+                                                    " checked out to another location, continue?");
             });
+            if (choice == Answer::cancel && m_core.Policy().checkOut.continueCancelSkipsSuchFiles) {
+                m_continueCanceled = true;
+                m_run.SetOutcome(i, kStatusCanceledByUser, kTextCanceled);
+                continue;
+            }
             if (!IsOneOf(choice, {Answer::yes, Answer::no})) {
-                return m_run.AbortCanceled(kTextFailureSummary);
+                return m_run.AbortCanceled(Summary());
             }
             if (choice == Answer::no) {
                 continue;
@@ -171,7 +182,8 @@ int CCheckOutRun::SelectFiles() {
         if (exists && (attributes & platform::kAttributeDirectory) != 0) {
             record.status = kStatusFolderInTheWay;
             record.message = " a folder with the name " + local + " already exists";
-            m_core.ReportStatus("Checking out " + path + "...", record.message, kLineFailure);
+            m_core.ReportLine(Texts().checkOutFolderInTheWay, path, local, record.message,
+                              kLineFailure);
             continue;
         }
         CServerFileInfo info;
@@ -196,10 +208,10 @@ int CCheckOutRun::PlanLocalCopies() {
     const int status = m_core.GetFilesInfoInBatches(m_infos, EndOfLineCode(), m_run.Cancelled(),
                                                     m_run.Message(), 10, 20, false);
     if (m_run.Cancelled()) {
-        return m_run.AbortCanceled(kTextFailureSummary);
+        return m_run.AbortCanceled(Summary());
     }
     if (status != kStatusSuccess) {
-        return m_run.Abort(status, kTextFailureSummary);
+        return m_run.Abort(status, Summary());
     }
     CRunQuestion writable(m_options.writableFile);
     for (std::size_t k = 0; k < m_infos.size(); ++k) {
@@ -208,8 +220,8 @@ int CCheckOutRun::PlanLocalCopies() {
         const std::string& local = LocalPath(i);
         if (info.itemStatus != kStatusSuccess) {
             m_run.SetOutcome(i, info.itemStatus, info.itemMessage);
-            m_core.ReportStatus({}, "Checking out " + ServerPath(i) + " ...: " + info.itemMessage,
-                                kLineFailure);
+            m_core.ReportLine(Texts().checkOutItemRefused, ServerPath(i), local, info.itemMessage,
+                              kLineFailure);
             continue;
         }
         const CVersionEntry fetched{info.version, info.version};
@@ -230,7 +242,7 @@ int CCheckOutRun::PlanLocalCopies() {
                 false, "Your working folder contains a writable copy of " + local + ".");
         });
         if (!IsOneOf(choice, {Answer::yes, Answer::no, Answer::merge})) {
-            return m_run.AbortCanceled(kTextFailureSummary);
+            return m_run.AbortCanceled(Summary());
         }
         if (choice == Answer::yes) {
             Collect(i, true, info.replyNumber, fetched);
@@ -251,8 +263,8 @@ void CCheckOutRun::Collect(std::size_t i, bool getBody, std::int32_t size, CVers
             m_core.ReportStatus({}, "Getting " + ServerPath(i) + " ... : " + record.message,
                                 kLineFailure);
         } else {
-            m_core.ReportStatus("Checking out " + ServerPath(i) + " file...", record.message,
-                                kLineFailure);
+            m_core.ReportLine(Texts().checkOutFolderFailed, ServerPath(i), LocalPath(i),
+                              record.message, kLineFailure);
         }
         return;
     }
@@ -291,7 +303,7 @@ void CCheckOutRun::SendCheckOut() {
     if (m_requestStatus == kStatusSuccess) {
         return;
     }
-    m_core.ReportStatus({}, kTextFailureSummary + m_requestMessage, kLineFailure);
+    m_core.ReportStatus({}, Summary() + m_requestMessage, kLineFailure);
     for (CCheckOutFileItem& item : m_items) {
         if (item.message == kTextNotAnswered && item.status == kStatusGeneralError) {
             item.status = m_requestStatus;
@@ -337,7 +349,8 @@ void CCheckOutRun::RecordLocalCopies() {
         // The folder is set on the cached record, so a file the cache did not know must be
         // entered first or it would lose its check-out folder.
         EnsureItemInCache(item.serverPath, cache);
-        SetCachedCheckOutFolder(item.serverPath, LocalFolderOf(item.localPath), cache);
+        SetCachedCheckOutFolder(item.serverPath, LocalFolderOf(item.localPath),
+                                m_core.Identity().computerName, cache);
         m_core.UpdateCachedItemState(item.serverPath, item.number2, item.date1, item.text1,
                                      item.number1);
         if (m_core.Policy().writesSccBindings) {

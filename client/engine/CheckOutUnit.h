@@ -8,7 +8,9 @@
 //
 // A question answered with Cancel ends the run with 30016 before the check-out request goes
 // out, so a cancelled run has reserved nothing; only where the policy has a Cancel at the
-// question about a file checked out elsewhere skip such files does the run go on. When a
+// question about a file checked out elsewhere skip such files does the run go on with the
+// others, and it still ends with 30016 "Canceled", never as a success. The check-out folder
+// is recorded with this computer's name, so no folder of another computer is taken. When a
 // later batch of the request fails, the batches the server already answered are still
 // written to the cache, since those files are checked out on the server whatever happens
 // next; every file the server did not answer carries the failure in its result.

@@ -18,9 +18,6 @@ namespace {
 using LocalFiles = CQSTClientSession;
 
 constexpr char kTextShowingDifferences[] = "Showing differences...";
-constexpr char kTextNoTempFolder[] = "Temp directory is not availabel";
-// The explorer's refusal of a local comparison without its temporary folder.
-constexpr char kTextNoTempFolderForLocal[] = "Temp directory is not available";
 
 bool IsTooLong(const std::string& path) {
     return path.size() >= kMaxToolPathLength;
@@ -92,12 +89,79 @@ COperationResult Start(const CEngineCore& core, const CDifferenceTool& tool,
     return result;
 }
 
+// The server's digest of each record's version (67 with the digest asked for): 0, or the
+// failure on the "Showing differences..." line. A version the server cannot describe fails
+// the comparison rather than passing a digest that describes nothing.
+int AskServerDigests(const CEngineCore& core, CServerFileInfoArray& infos, EndOfLine endOfLine,
+                     CBinaryCompareResult& result) {
+    for (CServerFileInfo& info : infos) {
+        info.secondRequestFlag = true;
+    }
+    int status = core.Requests().GetFilesInfo(infos, static_cast<int>(endOfLine), result.cancelled,
+                                              result.message, false);
+    status = CanceledOr(status, result.cancelled, result.message);
+    if (status == kStatusSuccess && infos.empty()) {
+        status = kStatusThreadOrBufferError;
+        result.message = "The server did not describe the file";
+    }
+    for (const CServerFileInfo& info : infos) {
+        if (status == kStatusSuccess && info.itemStatus != kStatusSuccess) {
+            status = info.itemStatus;
+            result.message = !info.itemMessage.empty() ? info.itemMessage
+                                                       : "The server cannot describe " + info.path;
+        }
+    }
+    if (status != kStatusSuccess) {
+        core.ReportStatus(kTextShowingDifferences, result.message, kLineFailure);
+    }
+    return status;
+}
+
 }  // namespace
+
+CBinaryCompareResult RunBinaryCompare(const CEngineCore& core,
+                                      const CBinaryCompareOptions& options) {
+    CBinaryCompareResult result;
+    CServerFileInfoArray infos(options.localFile.empty() ? 2 : 1);
+    infos[0].path = options.firstPath;
+    infos[0].version = options.firstVersion;
+    if (options.localFile.empty()) {
+        infos[1].path = options.secondPath;
+        infos[1].version = options.secondVersion;
+    }
+    const std::size_t sent = infos.size();
+    result.status = AskServerDigests(core, infos, options.endOfLine, result);
+    if (result.status != kStatusSuccess) {
+        return result;
+    }
+    if (infos.size() != sent) {
+        result.status = kStatusThreadOrBufferError;
+        result.message = "The server did not describe every file";
+        core.ReportStatus(kTextShowingDifferences, result.message, kLineFailure);
+        return result;
+    }
+    Digest other = infos.size() > 1 ? infos[1].digest : Digest{};
+    if (!options.localFile.empty()) {
+        std::string message;
+        if (const int status = GetLocalChecksum(options.localFile, other, message);
+            status != kStatusSuccess) {
+            result.status = status;
+            result.message = message;
+            core.ReportStatus(kTextShowingDifferences, result.message, kLineFailure);
+            return result;
+        }
+        LocalFiles::DiscardCachedFiles({options.localFile});
+    }
+    result.identical = infos[0].digest == other;
+    result.message = kTextCompleted;
+    return result;
+}
 
 COperationResult RunLocalDifference(const CEngineCore& core,
                                     const CLocalDifferenceOptions& options) {
     if (core.Policy().tools.localDifferenceNeedsTempFolder && core.TempFolder().empty()) {
-        return Refuse(core, kStatusTempFolderUnavailable, kTextNoTempFolderForLocal);
+        return Refuse(core, kStatusTempFolderUnavailable,
+                      core.Policy().texts.differenceNoTempFolder);
     }
     for (const std::string* path : {&options.firstFile, &options.secondFile}) {
         if (IsTooLong(*path)) {
@@ -125,7 +189,8 @@ COperationResult RunFileDifference(const CEngineCore& core, const CFileDifferenc
     }
     const std::string& folder = core.TempFolder();
     if (folder.empty()) {
-        return Refuse(core, kStatusTempFolderUnavailable, kTextNoTempFolder);
+        return Refuse(core, kStatusTempFolderUnavailable,
+                      core.Policy().texts.differenceNoTempFolder);
     }
     std::string project;
     std::string name;
@@ -159,7 +224,8 @@ COperationResult RunVersionDifference(const CEngineCore& core,
                                       const CVersionDifferenceOptions& options) {
     const std::string& folder = core.TempFolder();
     if (folder.empty()) {
-        return Refuse(core, kStatusTempFolderUnavailable, kTextNoTempFolder);
+        return Refuse(core, kStatusTempFolderUnavailable,
+                      core.Policy().texts.differenceNoTempFolder);
     }
     COperationResult result;
     if (!CheckProgram(core, options.tool, result)) {

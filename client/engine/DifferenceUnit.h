@@ -62,4 +62,28 @@ COperationResult RunFileDifference(const CEngineCore& core, const CFileDifferenc
 COperationResult RunVersionDifference(const CEngineCore& core,
                                       const CVersionDifferenceOptions& options);
 
+// Whether two versions are byte for byte the same, by their MD5 digests: two server
+// versions (0 the latest) with the digests the server computes, or a server version and a
+// local file. Nothing is fetched and no program starts.
+struct CBinaryCompareOptions {
+    std::string firstPath;
+    int firstVersion = 0;
+    // The second server file; unused when localFile is given.
+    std::string secondPath;
+    int secondVersion = 0;
+    // The local file compared with the first server version, when not empty.
+    std::string localFile;
+    EndOfLine endOfLine = EndOfLine::windows;
+};
+
+struct CBinaryCompareResult : COperationResult {
+    bool identical = false;
+};
+
+// Status 0 with identical set when the digests are equal; otherwise the status of the
+// information request (30016 after a cancel), the error of a version the server cannot
+// describe, or the local digest's failure, each on the "Showing differences..." line.
+CBinaryCompareResult RunBinaryCompare(const CEngineCore& core,
+                                      const CBinaryCompareOptions& options);
+
 }  // namespace qst

@@ -7,6 +7,7 @@
 #include "client/engine/EngineCore.h"
 
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "client/engine/EngineHelpers.h"
@@ -136,6 +137,51 @@ void CEngineCore::ReportStatus(const std::string& first, const std::string& seco
 
 void CEngineCore::ReportResult(int status, const std::string& message) const {
     ReportStatus({}, message, LineKind(status));
+}
+
+void CEngineCore::ReportLine(const std::string& pattern, const std::string& path,
+                             const std::string& local, const std::string& message, int kind) const {
+    ReportLine(pattern, CLineFields{path, local, message, {}, {}}, kind);
+}
+
+void CEngineCore::ReportLine(const std::string& pattern, const CLineFields& fields,
+                             int kind) const {
+    if (pattern.empty()) {
+        return;
+    }
+    const std::size_t bar = pattern.find('|');
+    const std::string_view whole(pattern);
+    if (bar == std::string::npos) {
+        ReportStatus({}, ExpandLine(whole, fields), kind);
+        return;
+    }
+    ReportStatus(ExpandLine(whole.substr(0, bar), fields),
+                 ExpandLine(whole.substr(bar + 1), fields), kind);
+}
+
+std::string CEngineCore::ExpandLine(std::string_view pattern, const CLineFields& fields) {
+    const std::pair<std::string_view, const std::string*> words[] = {{"{path}", &fields.path},
+                                                                     {"{local}", &fields.local},
+                                                                     {"{message}", &fields.message},
+                                                                     {"{name}", &fields.name},
+                                                                     {"{new}", &fields.newName}};
+    std::string out;
+    while (!pattern.empty()) {
+        bool replaced = false;
+        for (const auto& [word, value] : words) {
+            if (pattern.substr(0, word.size()) == word) {
+                out += *value;
+                pattern.remove_prefix(word.size());
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
+            out += pattern.front();
+            pattern.remove_prefix(1);
+        }
+    }
+    return out;
 }
 
 int CEngineCore::Canceled(std::string& message) {

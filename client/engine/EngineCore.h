@@ -23,6 +23,7 @@
 // The object keeps no state of its own beyond its bindings; one thread uses it at a time.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/engine/EngineInterfaces.h"
@@ -56,6 +57,16 @@ struct CEngineIdentity {
     std::string databaseName;
     // The computer the session runs on, which a check-out location names.
     std::string computerName{};
+};
+
+// The values a line pattern of the policy's texts (CStatusTexts) names: "{path}", "{local}",
+// "{message}", "{name}" and "{new}".
+struct CLineFields {
+    std::string path;
+    std::string local;
+    std::string message;
+    std::string name;
+    std::string newName;
 };
 
 class CEngineCore {
@@ -93,6 +104,16 @@ public:
     void ReportStatus(const std::string& first, const std::string& second, int kind) const;
     // The result line of a step: the message, information on status 0, failure otherwise.
     void ReportResult(int status, const std::string& message) const;
+    // A file's line by a pattern of the policy's texts (CStatusTexts): "{path}", "{local}"
+    // and "{message}" replaced, an information line before a "|", the rest of the given
+    // kind. An empty pattern shows nothing.
+    void ReportLine(const std::string& pattern, const std::string& path, const std::string& local,
+                    const std::string& message, int kind) const;
+    // The same with every field of the patterns.
+    void ReportLine(const std::string& pattern, const CLineFields& fields, int kind) const;
+    // A pattern (without "|") with its fields replaced, in one scan from the left, so a value
+    // that holds a "{...}" word stays as it is.
+    static std::string ExpandLine(std::string_view pattern, const CLineFields& fields);
     // The status of an operation the user cancelled: message "Canceled", 30016.
     static int Canceled(std::string& message);
 

@@ -18,6 +18,7 @@
 #include "client/net/ClientSession.h"
 #include "client/net/ServerTreeWalk.h"
 #include "client/net/StoreFileScope.h"
+#include "platform/AsciiCase.h"
 
 namespace qst {
 namespace {
@@ -186,13 +187,23 @@ void RemoveCachedItem(const std::string& itemPath, CProjectTreeCache& cache) {
 }
 
 void SetCachedCheckOutFolder(const std::string& itemPath, const std::string& folder,
-                             CProjectTreeCache& cache) {
+                             const std::string& computer, CProjectTreeCache& cache) {
     if (cache.HasItemByPath(itemPath) == 0) {
         return;
     }
     CFileItemInfo item = cache.GetItemByPath(itemPath);
     item.checkOutFolder = folder;
+    // A computer left from an earlier check-out elsewhere would disown this folder.
+    item.checkOutComputer = computer;
     cache.UpdateItemByPath(itemPath, item);
+}
+
+std::string LocalCheckOutFolder(const CFileItemInfo& item, const std::string& thisComputer) {
+    if (!item.checkOutComputer.empty() &&
+        !platform::EqualsNoCaseAscii(item.checkOutComputer, thisComputer)) {
+        return {};
+    }
+    return item.checkOutFolder;
 }
 
 bool IsProjectInPathList(const std::string& itemPath, const std::string& projectList) {

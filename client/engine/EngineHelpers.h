@@ -76,9 +76,14 @@ std::vector<std::string> CachedFilePaths(const std::string& projectPath,
 // Removes the file item from its cached project; nothing when it is not cached.
 void RemoveCachedItem(const std::string& itemPath, CProjectTreeCache& cache);
 
-// Sets the check-out folder of a cached file item; nothing when it is not cached.
+// Sets the check-out folder of a cached file item, and the computer the folder is on;
+// nothing when it is not cached.
 void SetCachedCheckOutFolder(const std::string& itemPath, const std::string& folder,
-                             CProjectTreeCache& cache);
+                             const std::string& computer, CProjectTreeCache& cache);
+// The folder where the file is checked out on this computer: the record's check-out
+// folder, unless the record names another computer (names compared without regard to
+// case), whose folder means nothing here. Empty when there is none.
+std::string LocalCheckOutFolder(const CFileItemInfo& item, const std::string& thisComputer);
 
 // Whether the item's project (its path up to and including the last "/") is one of the
 // ";"-separated projects, each taken with a trailing "/", compared without regard to case.

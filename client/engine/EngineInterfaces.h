@@ -226,6 +226,13 @@ public:
     }
     // (end of the changing requests)
 
+    // 23: a file's properties (its type text tells a binary file).
+    virtual int GetFileProperties(const std::string& filePath, CFileProperties& properties,
+                                  bool& cancelled, std::string& message) {
+        (void)filePath, (void)properties, (void)cancelled;
+        return RequestNotAnswered("GetFileProperties", message);
+    }
+
     // Requests only the plug-in session sends.
     // 60: the version of the file that carries the label.
     virtual int GetFileVersionByLabel(const std::string& filePath, const std::string& label,
@@ -320,6 +327,8 @@ public:
                               bool branchAfterShare, bool recursive, const std::string& comment,
                               bool& cancelled, std::string& message) override;
     // (end of the changing requests)
+    int GetFileProperties(const std::string& filePath, CFileProperties& properties, bool& cancelled,
+                          std::string& message) override;
 
 protected:
     CQSTClientSession& Session() const { return m_session; }

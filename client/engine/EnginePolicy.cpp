@@ -5,6 +5,60 @@
 #include "client/foundation/StatusCodes.h"
 
 namespace qst {
+namespace {
+
+// The explorer shows each file's outcome on one line after its action, and names its
+// summaries after the operation.
+CStatusTexts ExplorerStatusTexts() {
+    constexpr char kFolderInTheWay[] = " ... : A folder with the name {local} already exists";
+    CStatusTexts texts;
+    texts.getLatestEmpty = "Getting latest files... : {message}";
+    texts.getLatestSummary = "Getting latest files... : ";
+    texts.getFolderInTheWay = std::string("Getting {path}") + kFolderInTheWay;
+    texts.getItemRefused = "Getting {path} ... : {message}";
+    texts.getFileTooLong = "Getting file {path}... : {message}";
+    texts.getFileFolderInTheWay = std::string("Getting {path}") + kFolderInTheWay;
+    texts.getFileItemRefused = "Getting {path}... : {message}";
+    texts.checkOutEmpty = "Checking out files... : {message}";
+    texts.checkOutSummary = "Check out files... : ";
+    texts.checkOutRefused = "Checking out {path}... : {message}";
+    texts.checkOutFolderInTheWay =
+        "Checking out {path}... : A folder with the name {local} already exists";
+    texts.checkOutItemRefused = "Checking out {path}... : {message}";
+    texts.checkOutFolderFailed = "Checking out {path} ... : {message}";
+    texts.checkInEmpty = "Checking in files...|{message}";
+    texts.checkInSummary = "Check in Files ... : ";
+    texts.checkInFileFailed = "Checking in {path} ... : {message}";
+    texts.checkInFolderInTheWay = std::string("Checking in {path}") + kFolderInTheWay;
+    texts.checkInNotCheckedOut =
+        "Checking in {path} ...|You do not have file {path} currently checked out";
+    texts.checkInUndoSummary = "Undoing check out Files ... : ";
+    texts.checkInUndoItem = "Undoing check out {path} ... : {message}";
+    texts.deleteFilesEmpty = "Deleting files... : {message}";
+    texts.deleteFilesSummary = "Deleting files... : {message}";
+    texts.renameProjectAction = "Renaming project {path} to {new}...";
+    texts.pinLine = "Pining {path}...|{message}";
+    texts.unpinAction = "Unpining {path}...";
+    texts.unpinFailedAction = "Unpinning {path}...";
+    texts.shareFileAction = "Sharing {path}...";
+    texts.shareFileNotFound = "Sharing  {path}...|File {path} not found";
+    texts.addFileMissing = "Adding {local}... : {local} file not found";
+    texts.addFolderInTheWay =
+        "Adding {local}... : A folder with the name {local} already exists. The file can not be "
+        "added";
+    texts.addNameTaken =
+        "Adding {local}... : A file with the name {path} already exists. The file can not be "
+        "added";
+    texts.addTypeExcluded = "Adding {local}... :  The file type has been excluded in server";
+    texts.addPurgeSummary = "Purging files... : {message}";
+    texts.addPurgeItem = "Purging {path}... : {message}";
+    texts.addRecoverSummary = "Recovering files... : {message}";
+    texts.addRecoverItem = "Recovering {path}... : {message}";
+    texts.differenceNoTempFolder = "Temp directory is not available";
+    return texts;
+}
+
+}  // namespace
 
 CEnginePolicy PluginEnginePolicy() {
     CEnginePolicy policy;
@@ -20,10 +74,12 @@ CEnginePolicy PluginEnginePolicy() {
     // Gets.
     policy.get.statusRequestFailureEndsProgress = false;
     policy.get.getVersionSeparateAnswerPairs = true;
+    policy.get.questionCancelShowsLine = false;
 
     // Check out, check in, undo.
     policy.checkOut.alreadyCheckedOutHereMakesWritable = true;
     policy.checkOut.continueCancelSkipsSuchFiles = false;
+    policy.checkOut.undoContinueCancelUndoesAccepted = false;
     policy.checkOut.unchangedPromptUnexpectedAnswerEndsRun = true;
     policy.checkOut.checkInMergeCopiesUseCallerModes = true;
     policy.checkOut.keepCheckedOutMakesWritable = false;
@@ -50,6 +106,8 @@ CEnginePolicy PluginEnginePolicy() {
     // Tools.
     policy.tools.localDifferenceNeedsTempFolder = false;
 
+    // The plug-in's lines are the table's defaults.
+    policy.texts = CStatusTexts();
     return policy;
 }
 
@@ -68,10 +126,12 @@ CEnginePolicy ExplorerEnginePolicy() {
     // Gets.
     policy.get.statusRequestFailureEndsProgress = true;
     policy.get.getVersionSeparateAnswerPairs = false;
+    policy.get.questionCancelShowsLine = true;
 
     // Check out, check in, undo.
     policy.checkOut.alreadyCheckedOutHereMakesWritable = false;
     policy.checkOut.continueCancelSkipsSuchFiles = true;
+    policy.checkOut.undoContinueCancelUndoesAccepted = true;
     policy.checkOut.unchangedPromptUnexpectedAnswerEndsRun = false;
     policy.checkOut.checkInMergeCopiesUseCallerModes = false;
     policy.checkOut.keepCheckedOutMakesWritable = true;
@@ -98,6 +158,7 @@ CEnginePolicy ExplorerEnginePolicy() {
     // Tools.
     policy.tools.localDifferenceNeedsTempFolder = true;
 
+    policy.texts = ExplorerStatusTexts();
     return policy;
 }
 

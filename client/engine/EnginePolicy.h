@@ -4,9 +4,81 @@
 // doing the same work. The shared work reads them from here, so each difference is one
 // named field with both values side by side rather than a branch inside either engine.
 
+#include <string>
+
 #include "client/engine/OperationTypes.h"
 
 namespace qst {
+
+// The status lines whose wording differs between the engines while the work is the same.
+// A summary is the text a failed or cancelled step's message follows on one failure line.
+// A line is a pattern for one file: "{path}" stands for the server path, "{local}" for the
+// local path and "{message}" for the step's text; a "|" ends an information line shown
+// before the rest, which shows with the step's kind. The defaults are the plug-in's.
+struct CStatusTexts {
+    // Get latest: the line of an empty list, the summary of a failed request, a folder in
+    // the place of a file, and a file the information reply refuses.
+    std::string getLatestEmpty = "Getting files...: |{message}";
+    std::string getLatestSummary = "Getting files ... : ";
+    std::string getFolderInTheWay = "Getting {path}...: {message}";
+    std::string getItemRefused = "Getting {path} ...: {message}";
+    // One file at a version: a local path too long, a folder in the file's place, the file
+    // refused by the information reply.
+    std::string getFileTooLong = "Getting file {path}...|{message}";
+    std::string getFileFolderInTheWay = "Getting {path} ... : {message}";
+    std::string getFileItemRefused = "Getting {path} ...: {message}";
+    // Check out: the empty list, the summary, a file not on the server or already checked
+    // out here, a folder in the file's place, a file the information reply refuses, a
+    // folder that cannot be made.
+    std::string checkOutEmpty = "Checking out files...: |{message}";
+    std::string checkOutSummary = "Checking out files ...: ";
+    std::string checkOutRefused = "Checking out file {path}...|{message}";
+    std::string checkOutFolderInTheWay = "Checking out {path}...|{message}";
+    std::string checkOutItemRefused = "Checking out {path} ...: {message}";
+    std::string checkOutFolderFailed = "Checking out {path} file...|{message}";
+    // Check in: the empty list, the summary, a file dropped (no local copy, a failed merge),
+    // a folder in the file's place, a file not checked out by the user, the summary of the
+    // undo of unchanged files and the line of each of them.
+    std::string checkInEmpty = "Checking in files...: |{message}";
+    std::string checkInSummary = "Checking in files ... : ";
+    std::string checkInFileFailed = "Checking in {path} ...|{message}";
+    std::string checkInFolderInTheWay = "Checking in {path}...|{message}";
+    std::string checkInNotCheckedOut = "Checking in {path} file...|{message}";
+    std::string checkInUndoSummary = "Undoing check out files ... : ";
+    std::string checkInUndoItem = "Undoing check out {path} ...|{message}";
+    // Delete of files: the line of an empty list, and the summary of a failed request.
+    std::string deleteFilesEmpty = "{message}";
+    std::string deleteFilesSummary = "Deleting files ...:|{message}";
+    // Rename of a project: its action line ("{path}" the old path, "{name}" the old name,
+    // "{new}" the new name).
+    std::string renameProjectAction = "Renaming {name} to {new}...";
+    // Pin: the line of the outcome. Unpin: its action line, and the one over a failed
+    // unpin request.
+    std::string pinLine = "Pinning the file {path} ... : {message}";
+    std::string unpinAction = "Unpinning the file {path}...";
+    std::string unpinFailedAction = "Unpinning the file {path}...";
+    // Share of files: a file's action line, and the lines of a file the cache lacks.
+    std::string shareFileAction = "Sharing file {path}...";
+    std::string shareFileNotFound = "Sharing file {path}...|File {path} not found";
+    // Add: a missing local file, a folder in a file's place, a live server file of the name,
+    // a type the server excludes ("{path}" the server path, "{local}" the local one); the
+    // summary of a failed purge and each purged deleted copy; the summary of a failed
+    // recovery and each recovered copy.
+    std::string addFileMissing = "Adding {local}...|{local} not found";
+    std::string addFolderInTheWay =
+        "Adding {local}...|A directory with the name {local} already exists. The file can not "
+        "be added";
+    std::string addNameTaken =
+        "Adding {local}... : A file with the name {path} already exist. The file can not be "
+        "added";
+    std::string addTypeExcluded = "Adding {local}... : The file type have been excluded in server";
+    std::string addPurgeSummary = "Purging files...|{message}";
+    std::string addPurgeItem = "Purging {path}...|{message}";
+    std::string addRecoverSummary = "Recovering files...|{message}";
+    std::string addRecoverItem = "Recovering {path}...|{message}";
+    // A difference that needs the private temporary folder while the engine has none.
+    std::string differenceNoTempFolder = "Temp directory is not availabel";
+};
 
 // The rules of the gets: get latest, one file at a version or label, a project as of a
 // date, a version or a label.
@@ -21,6 +93,10 @@ struct CGetPolicy {
     // other writable copies; otherwise one answer (with its apply-to-all) serves both.
     // plug-in true; explorer false.
     bool getVersionSeparateAnswerPairs = true;
+    // A Cancel at the writable-copy question of get latest or of one file at a version shows
+    // the get's summary with "Canceled" as a failure line (explorer true); the plug-in's front
+    // ends report the 30016 themselves (false).
+    bool questionCancelShowsLine = false;
 };
 
 // The rules of check out, check in and undo check out.
@@ -32,8 +108,16 @@ struct CCheckOutPolicy {
     // Cancel at the question whether to go on with a file checked out elsewhere (check
     // out) or to another project (check in): the run ends with 30016 before anything is
     // sent (false), or this file and, without asking again, every later such file are
-    // skipped and the run goes on with the others (true). Plug-in false; explorer true.
+    // skipped (their records read 30016 "Canceled"), the run goes on with the others, and
+    // then ends with 30016 "Canceled" and its failure line all the same (true). Plug-in
+    // false; explorer true.
     bool continueCancelSkipsSuchFiles = false;
+    // Cancel at an undo check-out's question about a file checked out by others or to
+    // another location: the run ends with 30016 before the undo request goes out (false),
+    // or the files accepted before it are undone, no later file is looked at, and the run
+    // then ends with 30016 "Canceled" and its failure line (true). Plug-in false; explorer
+    // true.
+    bool undoContinueCancelUndoesAccepted = false;
     // Check in of an unchanged file answered with neither yes, no nor cancel: the run ends
     // with 30016 "Canceled" before anything is sent (true), or the file is left out and the
     // run goes on (false). Plug-in true; explorer false.
@@ -170,6 +254,7 @@ struct CEnginePolicy {
     CCheckOutPolicy checkOut;
     CItemPolicy items;
     CToolPolicy tools;
+    CStatusTexts texts;
 
     bool MarksFetchedBeforeRequest(RefreshMode mode) const {
         return (fetchedBeforeRequestModes & ModeBit(mode)) != 0;

@@ -16,7 +16,6 @@ namespace {
 
 using LocalFiles = CQSTClientSession;
 
-constexpr char kTextGettingFilesSpaced[] = "Getting files ... : ";
 constexpr char kTextGettingFilesStatus[] = "Getting files... : ";
 
 // A file the server is asked about, with its place in the option lists.
@@ -53,6 +52,7 @@ private:
     bool& Cancelled() const { return m_run.Cancelled(); }
     int EndOfLineCode() const { return static_cast<int>(m_options.endOfLine); }
     int FileTimeCode() const { return static_cast<int>(m_options.fileTime); }
+    const CStatusTexts& Texts() const { return m_core.Policy().texts; }
     // The files whose body was written: every file of the batches that came back, and of
     // the failed batch the files its reply reports as written.
     bool Written(std::size_t k) const {
@@ -87,7 +87,7 @@ int CGetLatestRun::Run() {
     }
     if (m_options.serverPaths.empty()) {
         Message() = kTextCompleted;
-        m_core.ReportStatus("Getting files...: ", kTextCompleted, kLineInformation);
+        m_core.ReportLine(Texts().getLatestEmpty, {}, {}, Message(), kLineInformation);
         return kStatusSuccess;
     }
     m_core.StepProgress(5, 15);
@@ -123,8 +123,8 @@ void CGetLatestRun::CheckLocalPaths() {
         } else if (LocalFiles::IsLocalDirectory(localPath)) {
             m_run.SetOutcome(i, kStatusFolderInTheWay,
                              "A directory with the name " + localPath + " already exists");
-            m_core.ReportStatus({}, "Getting " + serverPath + "...: " + m_run.Record(i).message,
-                                kLineFailure);
+            m_core.ReportLine(Texts().getFolderInTheWay, serverPath, localPath,
+                              m_run.Record(i).message, kLineFailure);
             continue;
         }
         if (!why.empty()) {
@@ -150,7 +150,7 @@ int CGetLatestRun::AskServer() {
     status = CancelIfSucceeded(status, Cancelled(), Message());
     if (status != kStatusSuccess) {
         m_run.MarkUnsent(status);
-        return EndFailedGet(m_core, status, kTextGettingFilesSpaced, Message());
+        return EndFailedGet(m_core, status, Texts().getLatestSummary, Message());
     }
     return kStatusSuccess;
 }
@@ -191,8 +191,8 @@ int CGetLatestRun::Decide() {
         COperationResultItem& record = m_run.Record(entry.index);
         if (info.itemStatus != kStatusSuccess) {
             m_run.SetOutcome(entry.index, info.itemStatus, info.itemMessage);
-            m_core.ReportStatus({}, "Getting " + info.path + " ...: " + info.itemMessage,
-                                kLineFailure);
+            m_core.ReportLine(Texts().getItemRefused, info.path, entry.localPath, info.itemMessage,
+                              kLineFailure);
             continue;
         }
         if (entry.present) {
@@ -209,6 +209,9 @@ int CGetLatestRun::Decide() {
                     // Files merged before the cancel changed on disk; the cache keeps them.
                     SaveKeptCopies();
                     m_run.MarkUnsent(kStatusCanceledByUser);
+                    if (m_core.Policy().get.questionCancelShowsLine) {
+                        m_core.ReportStatus({}, Texts().getLatestSummary + Message(), kLineFailure);
+                    }
                     return kStatusCanceledByUser;
                 }
                 if (outcome == CWritableCopyQuestion::Outcome::leave) {
@@ -279,7 +282,7 @@ void CGetLatestRun::FetchBodies() {
         m_core.Sink().ShowProgressPosition(batch.high);
     }
     if (m_failure != kStatusSuccess) {
-        m_core.ReportStatus({}, kTextGettingFilesSpaced + message, kLineFailure);
+        m_core.ReportStatus({}, Texts().getLatestSummary + message, kLineFailure);
     } else {
         m_core.StepProgress(90, 100);
     }

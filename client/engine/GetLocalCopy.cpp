@@ -3,10 +3,6 @@
 
 #include "client/engine/GetLocalCopy.h"
 
-#include <unistd.h>
-
-#include <vector>
-
 #include "client/engine/ToolLaunch.h"
 #include "client/net/ClientSession.h"
 
@@ -16,19 +12,6 @@ namespace {
 using LocalFiles = CQSTClientSession;
 
 constexpr char kTextNoTempFolder[] = "Temp directory is not availabel";
-
-// A temporary file for a merge copy in the folder, made with O_EXCL; empty on failure.
-std::string MakeMergeTempFile(const std::string& folder, const char* tag) {
-    std::string pattern = folder + "/~_~" + tag + "XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int descriptor = mkstemp(name.data());
-    if (descriptor < 0) {
-        return {};
-    }
-    close(descriptor);
-    return name.data();
-}
 
 }  // namespace
 
@@ -111,8 +94,8 @@ void CWritableCopyQuestion::Merge(const std::string& localPath, const std::strin
         message = kTextNoTempFolder;
         return fail(kStatusTempFolderUnavailable);
     }
-    const std::string latestCopy = MakeMergeTempFile(tempFolder, "CheckinMergeFile1");
-    const std::string baseCopy = MakeMergeTempFile(tempFolder, "CheckinMergeFile2");
+    const std::string latestCopy = MakeMergeTempName(tempFolder, "CheckinMergeFile1");
+    const std::string baseCopy = MakeMergeTempName(tempFolder, "CheckinMergeFile2");
     const auto removeCopies = [&] {
         for (const std::string* copy : {&latestCopy, &baseCopy}) {
             if (!copy->empty()) {

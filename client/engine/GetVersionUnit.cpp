@@ -48,6 +48,7 @@ private:
     const std::string& LocalPath() const { return m_options.localPath; }
     int EndOfLineCode() const { return static_cast<int>(m_options.endOfLine); }
     int FileTimeCode() const { return static_cast<int>(m_options.fileTime); }
+    const CStatusTexts& Texts() const { return m_core.Policy().texts; }
 
     const CEngineCore& m_core;
     const CGetFileOptions& m_options;
@@ -87,7 +88,8 @@ int CFileVersionRun::PrepareLocalPath() {
     const std::string action = "Getting file " + ServerPath() + "...";
     if (LocalPath().size() >= kMaxLocalPathLength) {
         Message() = TooLongText(LocalPath());
-        m_core.ReportStatus(action, Message(), kLineFailure);
+        m_core.ReportLine(Texts().getFileTooLong, ServerPath(), LocalPath(), Message(),
+                          kLineFailure);
         return kStatusLocalPathTooLong;
     }
     if (!CheckLocalTargetPath(LocalPath(), Message())) {
@@ -104,7 +106,8 @@ int CFileVersionRun::PrepareLocalPath() {
     // Nothing was fetched, so this must never read as success.
     if (LocalFiles::IsLocalDirectory(LocalPath())) {
         Message() = "a folder with the name " + LocalPath() + " already exists";
-        m_core.ReportStatus({}, "Getting " + ServerPath() + " ... : " + Message(), kLineFailure);
+        m_core.ReportLine(Texts().getFileFolderInTheWay, ServerPath(), LocalPath(), Message(),
+                          kLineFailure);
         m_core.Sink().ShowProgressPosition(100);
         return kStatusFolderInTheWay;
     }
@@ -129,7 +132,8 @@ int CFileVersionRun::AskServer() {
     m_info = std::move(infos[0]);
     if (m_info.itemStatus != kStatusSuccess) {
         Message() = m_info.itemMessage;
-        m_core.ReportStatus({}, "Getting " + ServerPath() + " ...: " + Message(), kLineFailure);
+        m_core.ReportLine(Texts().getFileItemRefused, ServerPath(), LocalPath(), Message(),
+                          kLineFailure);
         m_core.Sink().ShowProgressPosition(100);
         return m_info.itemStatus;
     }
@@ -161,6 +165,9 @@ int CFileVersionRun::Decide() {
                 m_writable.Resolve(LocalPath(), ServerPath(), m_info.checkedOutByUser, m_states,
                                    own, m_cacheRecords, Cancelled(), Message());
             if (outcome == CWritableCopyQuestion::Outcome::cancel) {
+                if (m_core.Policy().get.questionCancelShowsLine) {
+                    m_core.ReportStatus({}, kTextGettingFilesSpaced + Message(), kLineFailure);
+                }
                 return kStatusCanceledByUser;
             }
             if (own.status != kStatusSuccess) {

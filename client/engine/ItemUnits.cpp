@@ -305,12 +305,14 @@ int CShareFilesRun::Run() {
 }
 
 int CShareFilesRun::ShareFile(const std::string& source) {
-    const std::string action = "Sharing file " + source + "...";
+    const CStatusTexts& texts = m_core.Policy().texts;
+    const std::string action =
+        CEngineCore::ExpandLine(texts.shareFileAction, {source, {}, {}, {}, {}});
     const CProjectTreeCache& cache = m_core.Cache();
     const bool cached = cache.HasItemByPath(source) != 0;
     if (m_core.Policy().items.requiresCachedItems && !cached) {
         const std::string text = "File " + source + " not found";
-        m_core.ReportStatus(action, text, kLineFailure);
+        m_core.ReportLine(texts.shareFileNotFound, source, {}, text, kLineFailure);
         Record(source, kStatusProjectNotFound, text);
         return kStatusSuccess;
     }
@@ -401,7 +403,9 @@ COperationResult RunRenameProject(const CEngineCore& core, const CRenameOptions&
     const CItemPolicy& policy = core.Policy().items;
     const std::string& oldName = options.oldName;
     const std::string& newName = options.newName;
-    const std::string action = "Renaming " + oldName + " to " + newName + "...";
+    const std::string action = CEngineCore::ExpandLine(
+        core.Policy().texts.renameProjectAction,
+        {JoinProjectPath(options.project, oldName), {}, {}, oldName, newName});
     if (policy.renameRefusesRoot && ProjectNamesEqual(oldName, kRootProjectPath)) {
         return Refused(core, action, kStatusRenameRootProject, kTextRenameRoot);
     }
@@ -533,7 +537,7 @@ COperationResult RunMoveItem(const CEngineCore& core, const CMoveOptions& option
 COperationResult RunPin(const CEngineCore& core, const CPinOptions& options) {
     const std::string& path = options.filePath;
     const auto line = [&](const std::string& text, int kind) {
-        core.ReportStatus({}, "Pinning the file " + path + " ... : " + text, kind);
+        core.ReportLine(core.Policy().texts.pinLine, path, {}, text, kind);
     };
     COperationResult result;
     std::string& message = result.message;
@@ -564,7 +568,8 @@ COperationResult RunPin(const CEngineCore& core, const CPinOptions& options) {
 
 COperationResult RunUnpin(const CEngineCore& core, const CUnpinOptions& options) {
     const std::string& path = options.filePath;
-    const std::string action = "Unpinning the file " + path + "...";
+    const CStatusTexts& texts = core.Policy().texts;
+    const std::string action = CEngineCore::ExpandLine(texts.unpinAction, {path, {}, {}, {}, {}});
     COperationResult result;
     std::string& message = result.message;
     if (core.Policy().items.requiresCachedItems && core.Cache().HasItemByPath(path) == 0) {
@@ -578,12 +583,23 @@ COperationResult RunUnpin(const CEngineCore& core, const CUnpinOptions& options)
     if (status != kStatusSuccess ||
         (result.cancelled && core.Policy().items.unpinStopsOnCancelFlag)) {
         status = CanceledOr(status, result.cancelled, message);
-        core.ReportStatus(action, message, kLineFailure);
+        const std::string failed =
+            status == kStatusCanceledByUser
+                ? action
+                : CEngineCore::ExpandLine(texts.unpinFailedAction, {path, {}, {}, {}, {}});
+        core.ReportStatus(failed, message, kLineFailure);
         return Ended(result, status);
     }
     // From here the pin is gone on the server; a failed version request leaves the cache
-    // showing it pinned until the next refresh.
-    return RecordNewState(core, path, action, date, code, result);
+    // showing it pinned until the next refresh. A cancel the user raised meanwhile still
+    // ends the unpin as cancelled once the cache follows the server.
+    const bool cancelledWhileUnpinning = result.cancelled;
+    result = RecordNewState(core, path, action, date, code, result);
+    if (cancelledWhileUnpinning && result.status == kStatusSuccess) {
+        result.status = CEngineCore::Canceled(result.message);
+        core.ReportStatus({}, result.message, kLineFailure);
+    }
+    return result;
 }
 
 COperationResult RunBranch(const CEngineCore& core, const CBranchOptions& options) {
@@ -647,6 +663,58 @@ COperationResult RunLabel(const CEngineCore& core, const CLabelOptions& options)
     // One line only: the action and its outcome together.
     core.ReportStatus({}, "Labeling " + options.itemPath + "...: " + result.message,
                       LineKind(status));
+    return Ended(result, status);
+}
+
+COperationResult RunLabelItems(const CEngineCore& core, const CLabelItemsOptions& options) {
+    COperationResult result;
+    std::string& message = result.message;
+    message = kTextCompleted;
+    CServerFileInfoArray labelled;
+    std::vector<platform::COleDateTime> dates;
+    for (const std::string& path : options.itemPaths) {
+        core.ReportStatus("Labeling " + path + "...", {}, kLineInformation);
+        platform::COleDateTime date;
+        int status = core.Requests().Label(path, options.label, options.comment, date,
+                                           result.cancelled, message);
+        status = CanceledOr(status, result.cancelled, message);
+        core.ReportResult(status, message);
+        COperationResultItem& record = result.files.emplace_back();
+        record.itemName = path;
+        record.status = status;
+        record.message = message;
+        if (status != kStatusSuccess) {
+            // The files after it are not tried, and the cache waits for the next refresh.
+            return Ended(result, status);
+        }
+        CServerFileInfo info;
+        info.path = path;
+        labelled.push_back(std::move(info));
+        dates.push_back(Valid(date));
+    }
+    if (labelled.empty()) {
+        return result;
+    }
+    bool cancelled = false;
+    int status = core.Requests().GetFilesInfo(labelled, 0, cancelled, message, false);
+    status = CanceledOr(status, cancelled, message);
+    result.cancelled = result.cancelled || cancelled;
+    if (status != kStatusSuccess) {
+        core.ReportStatus("Getting items' remote version...", message, kLineFailure);
+        return Ended(result, status);
+    }
+    status = ChangeCache(core, message, [&](CProjectTreeCache& cache) {
+        for (std::size_t k = 0; k < labelled.size() && k < dates.size(); ++k) {
+            const CServerFileInfo& info = labelled[k];
+            if (info.itemStatus != kStatusSuccess || cache.HasItemByPath(info.path) == 0) {
+                continue;
+            }
+            CFileItemInfo record = cache.GetItemByPath(info.path);
+            record.date = dates[k];
+            record.remoteVersion = info.version;
+            cache.UpdateItemByPath(info.path, record);
+        }
+    });
     return Ended(result, status);
 }
 

@@ -104,4 +104,18 @@ struct CLabelOptions {
 // Labels one item (a file or a project); the cache is not changed.
 COperationResult RunLabel(const CEngineCore& core, const CLabelOptions& options);
 
+struct CLabelItemsOptions {
+    // Full server paths of the files, in order.
+    std::vector<std::string> itemPaths;
+    std::string label;
+    std::string comment;
+};
+
+// Labels the files one request each, in order, each under its own action and result line.
+// The first failure (or a cancel) ends the run with its status: the files after it are not
+// tried and the cache is left to the next refresh. When every file is labelled, their
+// server versions (67) and the label dates enter their cached records. One record per file
+// tried.
+COperationResult RunLabelItems(const CEngineCore& core, const CLabelItemsOptions& options);
+
 }  // namespace qst

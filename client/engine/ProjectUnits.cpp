@@ -16,7 +16,7 @@ constexpr std::int32_t kCreateDone = 0;
 constexpr std::int32_t kCreateDoneWithNote = 2;
 
 constexpr char kTextProjectExists[] = "Project already exists";
-constexpr char kTextDeleteFailureLine[] = "Deleting files ...:";
+constexpr char kTextDeleteProjectsSummary[] = "Deleting project... : ";
 constexpr char kTextRecoverSummary[] = "Recovering items... :";
 constexpr char kTextPurgeSummary[] = "Purging items ... : ";
 
@@ -168,9 +168,10 @@ private:
 };
 
 int CDeleteItemsRun::Run() {
+    const CStatusTexts& texts = m_core.Policy().texts;
     if (m_options.serverPaths.empty()) {
         m_run.Message() = kTextCompleted;
-        m_core.ReportStatus({}, kTextCompleted, kLineInformation);
+        m_core.ReportLine(texts.deleteFilesEmpty, {}, {}, kTextCompleted, kLineInformation);
         return kStatusSuccess;
     }
     SelectFiles();
@@ -183,7 +184,7 @@ int CDeleteItemsRun::Run() {
         m_core.Requests().Delete(m_items, m_options.destroyPermanently, m_run.Cancelled(), message);
     if (status != kStatusSuccess) {
         status = CanceledOr(status, m_run.Cancelled(), message);
-        m_core.ReportStatus(kTextDeleteFailureLine, message, kLineFailure);
+        m_core.ReportLine(texts.deleteFilesSummary, {}, {}, message, kLineFailure);
         return status;
     }
     RecordReplies();
@@ -194,7 +195,7 @@ int CDeleteItemsRun::Run() {
     }
     if (m_run.Cancelled()) {
         status = CEngineCore::Canceled(message);
-        m_core.ReportStatus(kTextDeleteFailureLine, message, kLineFailure);
+        m_core.ReportLine(texts.deleteFilesSummary, {}, {}, message, kLineFailure);
     }
     return status;
 }
@@ -274,6 +275,68 @@ int DeleteProject(const CEngineCore& core, const CDeleteProjectOptions& options,
     if (result.cancelled) {
         status = CEngineCore::Canceled(message);
         core.ReportStatus(action, message, kLineFailure);
+    }
+    return status;
+}
+
+int DeleteProjects(const CEngineCore& core, const CDeleteProjectsOptions& options,
+                   COperationResult& result) {
+    std::string& message = result.message;
+    message = kTextCompleted;
+    if (options.projectPaths.empty()) {
+        core.ReportStatus({}, std::string("Deleting  project... : ") + kTextCompleted,
+                          kLineInformation);
+        return kStatusSuccess;
+    }
+    const CFileRun run(core, result);
+    CItemResultArray items;
+    std::vector<std::size_t> index;
+    for (std::size_t i = 0; i < options.projectPaths.size(); ++i) {
+        const std::string& path = options.projectPaths[i];
+        run.AppendRecord(path);
+        if (core.Policy().items.requiresCachedItems && core.Cache().HasProject(path) == 0) {
+            run.SetOutcome(i, kStatusProjectNotFound, path + " project not found");
+            core.ReportStatus("Deleting " + path + "...", run.Record(i).message, kLineFailure);
+            continue;
+        }
+        CItemResult item;
+        item.path = path;
+        // Until the server answers for the project it is not deleted.
+        run.SetOutcome(i, kStatusGeneralError, kTextNotAnswered);
+        items.push_back(std::move(item));
+        index.push_back(i);
+    }
+    if (items.empty()) {
+        return kStatusSuccess;
+    }
+    int status =
+        core.Requests().Delete(items, options.destroyPermanently, result.cancelled, message);
+    if (status != kStatusSuccess) {
+        status = CanceledOr(status, result.cancelled, message);
+        for (const std::size_t i : index) {
+            run.SetOutcome(i, status, message);
+        }
+        core.ReportStatus({}, kTextDeleteProjectsSummary + message, kLineFailure);
+        return status;
+    }
+    std::string cacheMessage;
+    core.LockAndReloadCache(cacheMessage);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const CItemResult& item = items[k];
+        run.SetOutcome(index[k], item.status, item.message);
+        core.ReportStatus("Deleting " + item.path + "...", item.message, LineKind(item.status));
+        // Local folders are not touched: they may hold work that was never checked in.
+        if (item.status == kStatusSuccess && core.Cache().HasProject(item.path) != 0) {
+            core.Cache().RemoveProject(item.path);
+        }
+    }
+    if (const int saved = core.SaveAndCloseCache(cacheMessage); saved != kStatusSuccess) {
+        message = cacheMessage;
+        return saved;
+    }
+    if (result.cancelled) {
+        status = CEngineCore::Canceled(message);
+        core.ReportStatus({}, kTextDeleteProjectsSummary + message, kLineFailure);
     }
     return status;
 }
@@ -422,17 +485,17 @@ COperationResult RunCreateProject(const CEngineCore& core, const CNewProject& pr
     std::string parent;
     std::string name;
     SplitProjectPath(path, parent, name);
-    if (rules.requiresCachedItems && core.Cache().HasProject(parent) == 0) {
-        result.message = kTextProjectNotFound;
-        core.ReportStatus({}, result.message, kLineFailure);
-        result.status = kStatusCreateProjectFailed;
-        return result;
-    }
     // The name is one step: "a/b" or ".." would create or name another project than asked.
     if (!IsValidCachedName(project.name)) {
         result.message = kTextInvalidProjectName + project.name;
         core.ReportStatus("Creating project " + path + "...", result.message, kLineFailure);
         result.status = kStatusInvalidProjectName;
+        return result;
+    }
+    if (rules.requiresCachedItems && core.Cache().HasProject(parent) == 0) {
+        result.message = kTextProjectNotFound;
+        core.ReportStatus({}, result.message, kLineFailure);
+        result.status = kStatusCreateProjectFailed;
         return result;
     }
     if (rules.refusesCachedNames && core.Cache().HasProject(path) != 0) {
@@ -454,6 +517,12 @@ COperationResult RunDeleteItems(const CEngineCore& core, const CDeleteItemsOptio
 COperationResult RunDeleteProject(const CEngineCore& core, const CDeleteProjectOptions& options) {
     COperationResult result;
     result.status = DeleteProject(core, options, result);
+    return result;
+}
+
+COperationResult RunDeleteProjects(const CEngineCore& core, const CDeleteProjectsOptions& options) {
+    COperationResult result;
+    result.status = DeleteProjects(core, options, result);
     return result;
 }
 

@@ -65,6 +65,16 @@ struct CDeleteProjectOptions {
 // failed. A deleted project leaves the cache with its whole subtree.
 COperationResult RunDeleteProject(const CEngineCore& core, const CDeleteProjectOptions& options);
 
+struct CDeleteProjectsOptions {
+    std::vector<std::string> projectPaths;
+    bool destroyPermanently = false;
+};
+
+// Deletes projects with one request; one result record per project, in order. Each project
+// the server deleted leaves the cache with its whole subtree; per-project refusals do not
+// fail the run, and local folders are never touched.
+COperationResult RunDeleteProjects(const CEngineCore& core, const CDeleteProjectsOptions& options);
+
 struct CRecoverOptions {
     std::vector<std::string> serverPaths;
     // Parallel to the paths: true where the path names a project; missing entries are files.

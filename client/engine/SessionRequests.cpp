@@ -189,4 +189,9 @@ int CSessionRequests::ShareProjectByVersion(const std::string& sourceProject,
                                            message);
 }
 
+int CSessionRequests::GetFileProperties(const std::string& filePath, CFileProperties& properties,
+                                        bool& cancelled, std::string& message) {
+    return m_session.GetFileProperties(filePath, properties, cancelled, message);
+}
+
 }  // namespace qst

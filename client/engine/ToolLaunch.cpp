@@ -7,6 +7,7 @@
 
 #include "client/engine/ToolLaunch.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 
 #include "client/foundation/MemoryStore.h"
+#include "client/foundation/ProjectPaths.h"
 #include "client/foundation/QSTException.h"
 #include "client/foundation/StatusCodes.h"
 #include "platform/Process.h"
@@ -91,6 +93,37 @@ private:
 };
 
 }  // namespace
+
+std::string GetMergeToolPath() {
+    std::string folder;
+    std::string name;
+    GetModuleFolderAndName(folder, name);
+    if (folder.empty()) {
+        return {};
+    }
+    return (folder.back() == '/' ? folder : folder + "/") + kSeamwrightProgramName;
+}
+
+bool NamesSeamwright(const std::string& path) {
+    const std::string name = FileNameOf(path);
+    return strcasecmp(name.c_str(), kSeamwrightProgramName) == 0 ||
+           strcasecmp(name.c_str(), kSeamwrightProgramNameExe) == 0;
+}
+
+std::string MakeMergeTempName(const std::string& folder, const std::string& tag) {
+    if (folder.empty()) {
+        return {};
+    }
+    std::string pattern = (folder.back() == '/' ? folder : folder + "/") + "~_~" + tag + "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int descriptor = mkstemp(name.data());
+    if (descriptor < 0) {
+        return {};
+    }
+    close(descriptor);
+    return name.data();
+}
 
 std::vector<std::string> ExpandDiffToolPlaceholders(const std::string& argumentTemplate,
                                                     const std::string& firstFile,

@@ -38,6 +38,18 @@ inline constexpr char kTextMergeFailed[] = "Failed to merge file";
 // Paths of this many characters or more are refused, as everywhere in the engine.
 inline constexpr std::size_t kMaxToolPathLength = 260;
 
+// Seamwright in the folder of the running program's own file, where the clients are
+// installed beside it; whether it is there is not checked. Empty when the system does not
+// tell the program's file.
+std::string GetMergeToolPath();
+// Whether the path's last step names Seamwright (either name above, in any case).
+bool NamesSeamwright(const std::string& path);
+
+// A new empty file for a merge copy in folder (the engine's private temporary folder),
+// made with O_EXCL under "~_~" + tag + a random suffix, so no name is guessed or reused;
+// empty when it cannot be made.
+std::string MakeMergeTempName(const std::string& folder, const std::string& tag);
+
 // The argument vector of a template: split into words, then each placeholder (exact case,
 // every occurrence) replaced inside its word, in one pass so that a replacement holding a
 // placeholder is not replaced again.

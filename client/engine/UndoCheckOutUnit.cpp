@@ -62,6 +62,9 @@ private:
     std::vector<CUndoCheckOutItem> m_items;
     // The user cancelled while the undo request ran that the server had already carried out.
     bool m_undoCancelled = false;
+    // A Cancel at a question about a file checked out elsewhere ended the choice of files
+    // (where the policy undoes those chosen before it).
+    bool m_continueCanceled = false;
     // The local copies to fetch again, with their index into the option lists.
     CGetFileItemArray m_gets;
     std::vector<std::size_t> m_getIndex;
@@ -98,6 +101,9 @@ int CUndoCheckOutRun::Run() {
     }
     message = kTextCompleted;
     if (m_files.empty()) {
+        if (m_continueCanceled) {
+            return m_run.End(CEngineCore::Canceled(message), kTextUndoSummary);
+        }
         m_core.FinishProgress();
         return kStatusSuccess;
     }
@@ -109,12 +115,12 @@ int CUndoCheckOutRun::Run() {
     if (const int status = FetchServerVersions(); status != kStatusSuccess) {
         return status;
     }
-    m_core.FinishProgress();
-    if (m_undoCancelled) {
-        // The server released the files before the cancel was seen; that is recorded, but
-        // the run still ends as the user asked.
+    if (m_undoCancelled || m_continueCanceled) {
+        // The server released the files before the cancel was seen, or the user cancelled
+        // after choosing them; that is recorded, but the run still ends as the user asked.
         return m_run.End(CEngineCore::Canceled(message), kTextUndoSummary);
     }
+    m_core.FinishProgress();
     if (m_cacheStatus != kStatusSuccess) {
         message = m_cacheMessage;
         return m_cacheStatus;
@@ -152,6 +158,13 @@ int CUndoCheckOutRun::SelectFiles() {
         if (const int status = SelectFile(i); status != kStatusSuccess) {
             return status;
         }
+        if (m_continueCanceled) {
+            // No later file is looked at; none of them is undone.
+            for (std::size_t later = i; later < m_infos.size(); ++later) {
+                m_run.SetOutcome(later, kStatusCanceledByUser, kTextCanceled);
+            }
+            break;
+        }
     }
     return kStatusSuccess;
 }
@@ -162,6 +175,11 @@ int CUndoCheckOutRun::AskContinue(CRunQuestion& question, ContinueQuestion kind,
                                   const std::string& text, bool& goOn) {
     const Answer choice =
         question.Take([&] { return m_core.Prompts().AskContinueCheckedOutFile(kind, text); });
+    if (choice == Answer::cancel && Policy().undoContinueCancelUndoesAccepted) {
+        m_continueCanceled = true;
+        goOn = false;
+        return kStatusSuccess;
+    }
     if (!IsOneOf(choice, {Answer::yes, Answer::no})) {
         return m_run.AbortCanceled(kTextUndoSummary);
     }

@@ -7,8 +7,9 @@
 //
 // The information is asked for in every mode, also when the local copies are left alone:
 // the decisions rest on it. A question answered with Cancel ends the run with 30016 before
-// the undo request goes out. A local copy is deleted or replaced only after the server
-// confirmed that file's undo.
+// the undo request goes out, unless the policy undoes the files chosen before a Cancel at a
+// question about a file checked out elsewhere; the run then still ends with 30016. A local
+// copy is deleted or replaced only after the server confirmed that file's undo.
 
 #include <string>
 #include <vector>

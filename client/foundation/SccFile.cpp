@@ -130,6 +130,9 @@ void CSccFile::Parse() {
         }
     }
     m_lines = std::move(kept);
+    // The entries are those of the lines alone: parsing again must not add them twice, or
+    // every later write would repeat them in the file.
+    m_entries.clear();
     for (std::size_t i = 0; i + 2 < m_lines.size(); ++i) {
         if (IsSectionLine(m_lines[i]) && IsAuxPathLine(m_lines[i + 1]) &&
             IsProjectNameLine(m_lines[i + 2])) {

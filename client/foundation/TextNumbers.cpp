@@ -35,4 +35,16 @@ int TextToInt(std::string_view text) {
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
+std::string TrimBlanks(std::string_view text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && IsCSpace(text[first])) {
+        ++first;
+    }
+    while (last > first && IsCSpace(text[last - 1])) {
+        --last;
+    }
+    return std::string(text.substr(first, last - first));
+}
+
 }  // namespace qst

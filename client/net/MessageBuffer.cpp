@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -27,6 +28,9 @@ namespace {
 constexpr std::int64_t kMsPerDay = 86400000;
 // Allocation a buffer keeps across messages.
 constexpr std::size_t kKeptCapacity = 1 << 20;
+// The first piece of a body received; each later piece is at most seven times what arrived
+// before it, so the room a body takes never passes eight times what came (or 1 MiB).
+constexpr std::size_t kFirstBodyPiece = kKeptCapacity;
 constexpr unsigned kTempWrite = kModeCreate | kModeReadWrite | kShareDenyWrite | kTypeBinary;
 constexpr unsigned kTempRead = kModeRead | kShareDenyWrite | kTypeBinary;
 
@@ -405,15 +409,27 @@ int CMessageBuffer::Receive(CSocketChannel& channel) {
         m_uncompressedLength > kMaxMessageBody) {
         throw CCancelableSocketBufferException("Malformed message: body length out of range.");
     }
-    try {
-        m_data.resize(static_cast<std::size_t>(m_wireLength));
-    } catch (const std::bad_alloc&) {
-        return kStatusOutOfMemory;
-    }
-    if (const int status = channel.RecvAll(m_data.data(), m_data.size());
-        status != kStatusSuccess) {
-        m_data.clear();
-        return status;
+    // The body grows as its bytes arrive: a header may announce up to kMaxMessageBody, and
+    // a peer that then sends little or nothing must not make the client reserve it all.
+    // Growing eightfold copies a seventh of the body at most, which costs no measurable
+    // speed against one allocation of the whole body.
+    const auto wireLength = static_cast<std::size_t>(m_wireLength);
+    std::size_t received = 0;
+    while (received < wireLength) {
+        const std::size_t piece =
+            std::min(wireLength - received, std::max(kFirstBodyPiece, received * 7));
+        try {
+            m_data.resize(received + piece);
+        } catch (const std::bad_alloc&) {
+            m_data.clear();
+            return kStatusOutOfMemory;
+        }
+        if (const int status = channel.RecvAll(m_data.data() + received, piece);
+            status != kStatusSuccess) {
+            m_data.clear();
+            return status;
+        }
+        received += piece;
     }
     DecipherBody(m_data);
     if (m_compressed != 0) {

@@ -51,6 +51,8 @@ struct CCompareItem {
     std::string dateText;  // "%Y-%m-%d %H:%M:%S"; empty when the file has no valid date
     std::string checkOutFolder;
     std::int32_t imageCode = 0;
+    // A sub-project the user cloaked: compared, but neither listed nor descended.
+    bool cloaked = false;
     Digest digest{};
 
     bool operator==(const CCompareItem&) const = default;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "client/engine/EnginePolicy.h"
+#include "client/engine/EntryFrame.h"
 #include "client/engine/OperationTypes.h"
 
 namespace qst {
@@ -28,15 +29,19 @@ public:
         }
     }
     void BeginProgress() override {
+        m_ended = false;
         if (IOperationSink* window = m_engine.m_progressWindow) {
             window->BeginProgress();
         }
     }
     void EndProgress() override {
+        m_ended = true;
         if (IOperationSink* window = m_engine.m_progressWindow) {
             window->EndProgress();
         }
     }
+    // Whether the progress begun last has been ended.
+    bool Ended() const { return m_ended; }
     void ShowStatusLines(const CRequestResultArray& lines) override {
         m_engine.ShowStatusMessages(lines);
     }
@@ -75,6 +80,7 @@ private:
     }
 
     CQSTOperationEngine& m_engine;
+    bool m_ended = true;
 };
 
 CQSTOperationEngine::CQSTOperationEngine()
@@ -198,7 +204,29 @@ bool CQSTOperationEngine::UpdateCachedItemState(const std::string& itemPath, int
 
 void CQSTOperationEngine::SetCachedCheckOutFolder(const std::string& itemPath,
                                                   const std::string& folder) {
-    qst::SetCachedCheckOutFolder(itemPath, folder, m_cache);
+    qst::SetCachedCheckOutFolder(itemPath, folder, m_identity.computerName, m_cache);
+}
+
+std::string CQSTOperationEngine::GetLocalCheckOutFolder(const std::string& filePath) const {
+    if (m_cache.HasItemByPath(filePath) == 0) {
+        return {};
+    }
+    return LocalCheckOutFolder(m_cache.GetItemByPath(filePath), m_identity.computerName);
+}
+
+// ---- File operations --------------------------------------------------------------------
+
+COperationResult CQSTOperationEngine::RunFileOperation(
+    const std::function<COperationResult()>& unit, std::string& message) {
+    const CEntryFrame frame(*this, Core());
+    SendProgressPosition(0);
+    BeginProgress();
+    COperationResult result = unit();
+    if (!m_links->Ended()) {
+        EndProgress();
+    }
+    message = result.message;
+    return result;
 }
 
 // ---- Batched file information -----------------------------------------------------------

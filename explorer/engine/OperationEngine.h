@@ -26,8 +26,10 @@
 // policy: the cache cycle, the tree merge, the selection walk, the batched file
 // information and the operation units. The path, folder and cache helpers are the free
 // functions of EngineHelpers.h (SplitProjectPath, MapProjectPathToLocal, ...), and the
-// check of a project path is IsValidProjectPath (ProjectUnits.h).
+// check of a project path is IsValidProjectPath (ProjectUnits.h). The diff and merge tool
+// the explorer starts, with its argument lists, is ExplorerTools.h.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,10 +38,12 @@
 #include "client/engine/EngineHelpers.h"
 #include "client/engine/EngineInterfaces.h"
 #include "client/engine/EngineTempFolder.h"
+#include "client/engine/OperationTypes.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/net/ClientSession.h"
 #include "client/net/ListingRecords.h"
 #include "client/records/ServerFileRecords.h"
+#include "explorer/engine/ExplorerWindows.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
@@ -274,11 +278,218 @@ public:
                          std::vector<std::string>& localPaths, bool& cancelled,
                          std::string& message);
 
-    // ---- end of the connection, cache and tree entries -----------------------------------
+    // ---- Get latest, a file at a version, check out, check in, undo check out ------------
     //
-    // The file and project operations (get, check out, check in, undo, add, create, delete,
-    // rename, move, share, branch, pin, label, recover, differences, comparison) come below
-    // as entries over the operation units of client/engine, each in its own source file.
+    // Each runs its operation unit of client/engine under the explorer's rules, with the
+    // progress window's begin and end around it. A project entry resolves the project from
+    // the server's current sub-items (ResolveSelection); its files go below localFolder
+    // with buildTree, else into their projects' working folders. The list entries take
+    // parallel server and local path lists.
+    //
+    // Answers come as the prompt codes: replaceWritable 1 ask, 2 replace, 3 leave, 4 merge
+    // (the server's changes into a copy the user has checked out, with the tool of
+    // LoadExplorerTool); endOfLine 0 CR, 1 LF, 2 CR LF; fileTimeMode 0 now, 1 the
+    // modification date, 2 the check-in date. A question answered with Cancel ends the
+    // entry with 30016 "Canceled" and a failure line; a run that skipped files checked out
+    // elsewhere on that Cancel, or undid those chosen before it, ends so as well. Per-file
+    // failures are shown on their own lines (and kept in results where an entry has them);
+    // the status stays 0 unless a step for the whole list failed. A local copy is deleted or
+    // replaced only after the server confirmed that file.
+
+    // Brings the files up to the server's latest versions; a copy equal to the server's is
+    // not fetched. results receives one record per file, in order.
+    int GetLatestVersion(const std::string& projectPath, const std::string& localFolder,
+                         bool recursive, bool buildTree, bool makeWritable, int replaceWritable,
+                         int endOfLine, int fileTimeMode, std::string& message,
+                         COperationResultItemArray& results);
+    int GetLatestVersionOfItems(const std::vector<std::string>& serverPaths,
+                                const std::vector<std::string>& localPaths, bool makeWritable,
+                                int replaceWritable, int endOfLine, int fileTimeMode,
+                                std::string& message, COperationResultItemArray& results);
+    // One version (0 the latest) of project/fileName into localPath, whose folder is made:
+    // 0; 30005 for a local path of 260 characters or more; 30007 when its folder cannot be
+    // made; 30012 when a folder takes its place; the file's own code when the server
+    // refuses it or its body does not arrive; 30016; or the failed request's status.
+    int GetFiles(const std::string& project, const std::string& fileName, int version,
+                 const std::string& localPath, bool makeWritable, int replaceWritable,
+                 int endOfLine, int fileTimeMode, std::string& message);
+
+    // Reserves the files and, unless dontGetLocalCopy, brings each server version into its
+    // local path as a writable file (a writable copy that differs is replaced only when the
+    // answer says so; 4 leaves it like 3). A file already checked out here is refused; one
+    // checked out to another location is asked about.
+    int CheckOut(const std::string& projectPath, const std::string& targetFolder,
+                 const std::string& comment, bool dontGetLocalCopy, bool recursive, bool buildTree,
+                 int replaceWritable, int endOfLine, int fileTimeMode, std::string& message);
+    int CheckOutItems(const std::vector<std::string>& serverPaths,
+                      const std::vector<std::string>& localPaths, const std::string& comment,
+                      bool dontGetLocalCopy, int replaceWritable, int endOfLine, int fileTimeMode,
+                      std::string& message);
+
+    // Sends the changed copies as new versions. A file whose server version moved on since
+    // the check-out is merged first (the tool of LoadExplorerTool); only a result the tool
+    // wrote and exited 0 on is sent, any other outcome drops that file with the working file
+    // untouched. unchangedFile: 1 ask, 2 check in anyway, 3 keep it checked out with
+    // keepCheckedOut, else undo its check-out. Copies that end checked in or undone get the
+    // read-only attribute readOnly, or are deleted with removeLocalCopy.
+    int CheckIn(const std::string& projectPath, const std::string& sourceFolder, bool recursive,
+                bool buildTree, bool keepCheckedOut, bool removeLocalCopy, bool readOnly,
+                int endOfLine, int unchangedFile, const std::string& comment, std::string& message);
+    int CheckInItems(const std::vector<std::string>& serverPaths,
+                     const std::vector<std::string>& localPaths, bool keepCheckedOut,
+                     bool removeLocalCopy, bool readOnly, int endOfLine, int unchangedFile,
+                     const std::string& comment, std::string& message);
+
+    // Gives up the user's check-outs. localCopy: 0 leave the copies, 1 make them the server
+    // version again (fetched when changed or missing, with the current time), 2 delete them.
+    // changedFile, for a copy with changes: 1 ask, 2 undo and lose them, 3 keep the file
+    // checked out. Copies that end as the server version get the read-only attribute
+    // readOnly.
+    int UndoCheckOut(const std::string& projectPath, const std::string& folder, bool recursive,
+                     bool buildTree, int localCopy, int changedFile, bool readOnly, int endOfLine,
+                     std::string& message);
+    int UndoCheckOutItems(const std::vector<std::string>& serverPaths,
+                          const std::vector<std::string>& localPaths, int localCopy,
+                          int changedFile, bool readOnly, int endOfLine, std::string& message);
+
+    // The folder where the file is checked out on this computer, from the cache; empty when
+    // the file is not cached, has none, or the folder is another computer's.
+    std::string GetLocalCheckOutFolder(const std::string& filePath) const;
+
+    // ---- Get a project at a date ----------------------------------------------------------
+
+    // The project's files (and its sub-projects' when recursive) as they were at the date,
+    // below localFolder: the listed sub-projects become folders first, copies equal to the
+    // listed version are kept, the rest is fetched in one request. The answers and modes as
+    // for GetLatestVersion. All equal shows one "Getting <project>... : Completed" line.
+    int GetVersion(const std::string& project, const std::string& localFolder,
+                   const platform::COleDateTime& date, bool recursive, bool makeWritable,
+                   int replaceWritable, int endOfLine, int fileTimeMode, std::string& message);
+
+    // ---- Project and item operations -------------------------------------------------------
+    //
+    // Each runs its unit of client/engine under the explorer's rules: an item the cache does
+    // not hold, or a new name or place the cache already holds, is refused before any
+    // request; the cache follows every change the server made, also one the user cancelled
+    // after the server acted (which then ends with 30016 "Canceled"). Names given for a new
+    // or renamed item are one path step.
+
+    // The window interface of the few windows an entry shows (null: every question is
+    // answered No, and nothing is shown).
+    void SetEngineWindows(IExplorerEngineWindows* windows) { m_windows = windows; }
+
+    // Creates parent/name: 30006 "Project not found" when the parent is not cached, 30011
+    // "Project already exists", 30024 for a name that is no single step.
+    int CreateProject(const std::string& parent, const std::string& name,
+                      const std::string& comment, bool& cancelled, std::string& message);
+    // Creates the full paths (parents before children) with one request, inside the
+    // caller's entry: 30024 for the first path that cannot name a project (nothing sent),
+    // 30006 for the first the server refuses (the earlier ones are cached), 30002 when a
+    // created project's parent is not cached.
+    int DoCreateProject(const std::vector<std::string>& paths, const std::string& comment,
+                        bool& cancelled, std::string& message);
+
+    // Deletes (destroy: for good) the cached files among paths; one line pair per file.
+    // With removeLocalCopies, each deleted file's copy in its project's working folder is
+    // offered for deletion (AskYesNo); a file whose project has no working folder has no
+    // local copy to offer.
+    int DeleteItems(const std::vector<std::string>& paths, bool destroy, bool removeLocalCopies,
+                    std::string& message);
+    // Deletes the cached projects among projects with one request; their local folders are
+    // not touched.
+    int DeleteProject(const std::vector<std::string>& projects, bool destroy, std::string& message);
+    // Renames parent/oldName: 30013 for the root, 30002 when not cached, 30011 when the new
+    // name is taken (a change of letter case only is allowed).
+    int RenameProject(const std::string& parent, const std::string& oldName,
+                      const std::string& newName, std::string& message);
+    // Renames the file project/oldName; its local copy keeps its name.
+    int RenameItem(const std::string& project, const std::string& oldName,
+                   const std::string& newName, std::string& message);
+
+    // Recovers deleted items (projects[k] true where paths[k] names a project); recovered
+    // receives the paths the server recovered, and those enter the cache.
+    int RecoverItems(const std::vector<std::string>& paths, const std::vector<bool>& projects,
+                     std::vector<std::string>& recovered, bool& cancelled, std::string& message);
+    // Branches a shared file; its cached record takes the branch's state and version.
+    int BranchItem(const std::string& path, const std::string& comment, bool& cancelled,
+                   std::string& message);
+    // Labels the files in order; the first failure stops the run with its status and the
+    // cache unchanged. Else the labelled files' dates and versions enter the cache.
+    int LabelItems(const std::vector<std::string>& paths, const std::string& label,
+                   const std::string& comment, bool& cancelled, std::string& message);
+    // Moves a project below targetProject: 30014 for "$/", 30002 when not cached, 30011
+    // when the target holds its name. The target's two levels are read again.
+    int MoveProject(const std::string& project, const std::string& targetProject, bool& cancelled,
+                    std::string& message);
+    // Pins a cached file at version; unpins it (its state and version then the server's).
+    // 30002 with "File <path> not found" in message when the file is not cached.
+    int PinItem(const std::string& path, int version, std::string& message);
+    int UnpinItem(const std::string& path, std::string& message);
+    // Shares the cached files into target (branched at once with branch), one request
+    // each; the copies enter the cache under target. A file that could not be shared is
+    // reported on its lines and the run goes on; the entry then ends with the first such
+    // failure's status and text, so a partial share never reads as done.
+    int ShareItems(const std::string& target, const std::vector<std::string>& sources, bool branch,
+                   const std::string& comment, std::string& message);
+
+    // Adds local files as new server files (parallel lists). fileType 0 auto-detect, 1
+    // binary, 2 text; deletedMode for a deleted namesake: 1 ask, 2 recover it, 3 purge it
+    // and add the file, 0 cancel. A Cancel at the question ends the run with 30016 before
+    // anything more is sent. Each file the checks or the server refuse is reported and
+    // skipped; the status stays 0 unless a step for the whole list failed.
+    int AddFiles(const std::vector<std::string>& localPaths,
+                 const std::vector<std::string>& serverPaths, bool storeLatestOnly,
+                 bool makeReadOnly, int fileType, int endOfLine, const std::string& comment,
+                 std::string& message, int deletedMode);
+    // The same inside the caller's entry.
+    int DoAddFiles(const std::vector<std::string>& localPaths,
+                   const std::vector<std::string>& serverPaths, bool storeLatestOnly,
+                   bool makeReadOnly, int fileType, int endOfLine, const std::string& comment,
+                   std::string& message, int deletedMode);
+    // Adds localFolder as project/<folder name> (with its sub-folders when recursive) and
+    // its files: 30002 when the project is not cached, 30003 when the folder is missing or
+    // no folder. The scan never follows a link to a folder.
+    int AddFolder(const std::string& project, const std::string& localFolder,
+                  const std::string& comment, bool recursive, bool storeLatestOnly,
+                  bool makeReadOnly, int fileType, int endOfLine, bool& cancelled,
+                  std::string& message);
+
+    // ---- Differences -----------------------------------------------------------------------
+    //
+    // toolPath is the "Compare Tool" setting; empty means Seamwright beside the explorer.
+    // Server versions are fetched into the private temporary folder first; the tool starts
+    // and the entry returns without waiting. A tool that is missing or cannot start is
+    // reported (30004), never taken for a difference shown.
+
+    // Whether the server keeps the file as binary (its type text "Binary", any case).
+    int CheckBinaryFile(const std::string& path, bool& isBinary, std::string& message);
+    // Two local files, the first on the left.
+    int ShowDifferences(const std::string& firstFile, const std::string& secondFile,
+                        const std::string& toolPath, std::string& message);
+    // A server version (left) against a local file (right).
+    int ShowDifferencesWithVersion(const std::string& localFile, const std::string& serverPath,
+                                   int version, const std::string& toolPath, int endOfLine,
+                                   int fileTimeMode, std::string& message);
+    // Two server versions: the lower on the left, the latest (0) always on the right.
+    int ShowVersionDifference(const std::string& firstPath, int firstVersion,
+                              const std::string& secondPath, int secondVersion, int endOfLine,
+                              int fileTimeMode, const std::string& toolPath, std::string& message);
+    // Binary versions compared by digest, the outcome told through ShowInformation.
+    int CompareBinaryFiles(const std::string& firstPath, int firstVersion,
+                           const std::string& secondPath, int secondVersion, int endOfLine,
+                           std::string& message);
+    int CompareBinaryWithLocal(const std::string& serverPath, int version,
+                               const std::string& localFile, int endOfLine, std::string& message);
+    // The latest server version against a local file (empty or missing: none), by digest
+    // for a binary file, else in the tool. True when the comparison was shown.
+    bool ShowLocalFileDifference(const std::string& localFile, const std::string& serverPath,
+                                 std::string& message);
+    // A server version against its local copy (the check-out folder's, else the working
+    // folder's): by digest for a binary file, else through the File Difference dialog.
+    bool ShowFileDifference(const std::string& serverPath, int version, std::string& message);
+    // The files' information (67) for the project difference window.
+    int GetFilesCommonInfo(CServerFileInfoArray& records, int endOfLine, bool& cancelled,
+                           std::string& message);
 
 protected:
     // The shared work, bound to this engine's slots, cache, identity and policy.
@@ -296,6 +507,11 @@ private:
                         bool readWebProjects, bool& cancelled, std::string& message);
     // Request 37 with the cache's marks set; the failure line when it fails. No frame.
     int ReadWebProjects(std::string& message);
+    // One file operation in the entry frame, the progress window told of its begin and end
+    // (the end once, also when the operation ended the progress itself); message takes the
+    // unit's text.
+    COperationResult RunFileOperation(const std::function<COperationResult()>& unit,
+                                      std::string& message);
 
     IOperationSink* m_progressWindow = nullptr;
     CEngineIdentity m_identity;
@@ -305,6 +521,7 @@ private:
     CEngineTempFolder m_tempFolder;
     CProjectTreeCache m_cache;
     int m_helpTopic = 0;
+    IExplorerEngineWindows* m_windows = nullptr;
 
     std::unique_ptr<CSessionRequests> m_sessionRequests;
     std::unique_ptr<CEngineCore> m_core;

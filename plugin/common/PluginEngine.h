@@ -431,6 +431,15 @@ public:
                  const std::vector<std::int32_t>& typeCodes, bool makeReadOnly, int storeLatestOnly,
                  int endOfLine, int deletedCopyAnswer, const std::string& comment, bool& cancelled,
                  std::string& message, COperationResultItemArray& results);
+    // AddFiles with each file's own store-latest flag (parallel to the lists) in place of
+    // one flag for all.
+    int AddFilesWithFlags(const std::vector<std::string>& localPaths,
+                          const std::vector<std::string>& serverPaths,
+                          const std::vector<std::int32_t>& typeCodes,
+                          const std::vector<std::int32_t>& storeLatestFlags, bool makeReadOnly,
+                          int endOfLine, int deletedCopyAnswer, const std::string& comment,
+                          bool& cancelled, std::string& message,
+                          COperationResultItemArray& results);
     // Adds a local folder tree as the project parentProject/<folder name> with its
     // sub-projects (recursive) and files; a deleted copy met is asked about as AddFiles asks.
     int AddFolder(const std::string& parentProject, const std::string& localFolder,

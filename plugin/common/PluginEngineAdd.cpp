@@ -25,6 +25,26 @@ int CQSTPluginEngine::AddFiles(const std::vector<std::string>& localPaths,
     return TakeResult(RunAddFiles(Core(), options), cancelled, message, results);
 }
 
+int CQSTPluginEngine::AddFilesWithFlags(const std::vector<std::string>& localPaths,
+                                        const std::vector<std::string>& serverPaths,
+                                        const std::vector<std::int32_t>& typeCodes,
+                                        const std::vector<std::int32_t>& storeLatestFlags,
+                                        bool makeReadOnly, int endOfLine, int deletedCopyAnswer,
+                                        const std::string& comment, bool& cancelled,
+                                        std::string& message, COperationResultItemArray& results) {
+    const CEntryFrame frame(*this, Core());
+    CAddFilesOptions options;
+    options.localPaths = localPaths;
+    options.serverPaths = serverPaths;
+    options.typeCodes = typeCodes;
+    options.storeLatestFlags = storeLatestFlags;
+    options.makeReadOnly = makeReadOnly;
+    options.endOfLine = static_cast<EndOfLine>(endOfLine);
+    options.deletedCopy = static_cast<Answer>(deletedCopyAnswer);
+    options.comment = comment;
+    return TakeResult(RunAddFiles(Core(), options), cancelled, message, results);
+}
+
 int CQSTPluginEngine::AddFolder(const std::string& parentProject, const std::string& localFolder,
                                 const std::string& comment, bool recursive, int storeLatestOnly,
                                 bool makeReadOnly, int endOfLine, std::int32_t typeCode,

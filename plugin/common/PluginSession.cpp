@@ -8,6 +8,23 @@
 
 namespace qst {
 
+int CQSTPluginSession::GetFileStates(const std::vector<std::string>& serverPaths,
+                                     std::vector<std::uint8_t>& states, bool& cancelled,
+                                     std::string& message) {
+    Command53Request request;
+    request.texts = serverPaths;
+    int status = ExecuteRequest(request, cancelled, message);
+    if (status == kStatusSuccess && request.bytes.size() != serverPaths.size()) {
+        // A state the server did not send must not read as "not controlled".
+        status = kStatusThreadOrBufferError;
+        message = "Socket buffer error.";
+    }
+    if (status == kStatusSuccess) {
+        states = std::move(request.bytes);
+    }
+    return status;
+}
+
 int CQSTPluginSession::QueryItemWord(const std::string& serverPath, int& word, bool& cancelled,
                                      std::string& message) {
     Command54Request request;

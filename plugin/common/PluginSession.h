@@ -1,7 +1,8 @@
 #pragma once
 
 // The client session as the clients without an explorer window use it: the session with
-// more request wrappers, for requests only those clients send (54, the latest version word
+// more request wrappers, for requests only those clients send (53, the state byte of each
+// of a list of paths; 54, the latest version word
 // of an item; 55, the items of a project with dates and sizes; 56, the items changed since
 // a date; 60, the version of a file at a label; 112, the date of a label).
 //
@@ -10,6 +11,7 @@
 // result), like every other wrapper of the session. Results are handed out only on status
 // 0; a failure leaves every output as the caller had it. Dates come back in local time.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@ class CQSTPluginSession : public CQSTClientSession {
 public:
     using CQSTClientSession::CQSTClientSession;
 
+    // Command 53: one state byte per path, in the order of the paths. A reply that does not
+    // hold exactly one byte per path is malformed (12008).
+    int GetFileStates(const std::vector<std::string>& serverPaths,
+                      std::vector<std::uint8_t>& states, bool& cancelled, std::string& message);
     // Command 54: the word the server keeps for the item (its latest version).
     int QueryItemWord(const std::string& serverPath, int& word, bool& cancelled,
                       std::string& message);

@@ -2,7 +2,6 @@
 
 #include "plugin/common/ToolSettings.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 
 #include "client/engine/ToolLaunch.h"
@@ -32,16 +31,6 @@ std::string StripTrailingSlashes(std::string path) {
 bool IsExistingFile(const std::string& path) {
     struct stat info {};
     return !path.empty() && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool IsSeamwrightName(const std::string& name) {
-    return strcasecmp(name.c_str(), kSeamwrightProgramName) == 0 ||
-           strcasecmp(name.c_str(), kSeamwrightProgramNameExe) == 0;
 }
 
 CClientSettings LoadSettings() {
@@ -98,7 +87,7 @@ std::string GetExternalDiffToolPath(std::string& path, int* isOwnTool) {
         path = FindMergeTool();
         return path;
     }
-    if (isOwnTool != nullptr && IsExistingFile(path) && IsSeamwrightName(FileNameOf(path))) {
+    if (isOwnTool != nullptr && IsExistingFile(path) && NamesSeamwright(path)) {
         *isOwnTool = 1;
     }
     return path;
@@ -114,6 +103,17 @@ std::string BuildDiffToolArguments() {
     }
     return "-Diff" + Quoted(kPlaceholderFirstFile) + Quoted(kPlaceholderSecondFile) +
            LabelSwitches() + OptionSwitches(settings, false);
+}
+
+std::string BuildCompareWithResultToolArguments() {
+    std::string path;
+    int isOwnTool = 0;
+    GetExternalDiffToolPath(path, &isOwnTool);
+    if (isOwnTool == 0) {
+        return {};
+    }
+    return std::string("\"") + kPlaceholderFirstFile + "\"" + Quoted(kPlaceholderSecondFile) +
+           Quoted(kPlaceholderResultFile) + LabelSwitches() + OptionSwitches(LoadSettings(), true);
 }
 
 std::string BuildMergeToolArguments() {

@@ -25,5 +25,9 @@ std::string GetExternalDiffToolPath(std::string& path, int* isOwnTool = nullptr)
 std::string BuildDiffToolArguments();
 // The three-way merge template: Seamwright's fixed one or "Merge Three File Arguments".
 std::string BuildMergeToolArguments();
+// The template of a comparison that may save a result (a file of the history against the
+// working copy): Seamwright's fixed one with "%RESULT_FILE%"; empty for another tool,
+// which has no such template.
+std::string BuildCompareWithResultToolArguments();
 
 }  // namespace qst

@@ -27,6 +27,24 @@ std::string WithoutTrailingSlashes(std::string path) {
     return path;
 }
 
+// The steps of a local path: repeated "/" count as one. False for a path with a "." or ".."
+// step, whose server project could only be guessed.
+bool LocalPathSteps(const std::string& path, std::vector<std::string>& steps) {
+    std::vector<std::string> pieces;
+    SplitString(path, '/', pieces);
+    steps.clear();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0 && pieces[i].empty()) {
+            continue;
+        }
+        if (pieces[i] == "." || pieces[i] == "..") {
+            return false;
+        }
+        steps.push_back(pieces[i]);
+    }
+    return true;
+}
+
 // The name the IDE passed: quotes around it dropped, cut at its first (or last) comma.
 std::string NormaliseProjectName(const std::string& name, bool cutAtLastComma) {
     std::string text = name;
@@ -220,10 +238,9 @@ bool MapLocalFolderToServerProject(HostWindow window, const std::string& project
     std::vector<std::string> projectPieces;
     std::vector<std::string> folderPieces;
     std::vector<std::string> serverPieces;
-    SplitString(projectFolder, '/', projectPieces);
-    SplitString(folder, '/', folderPieces);
     SplitString(serverProject, '/', serverPieces);
-    if (projectPieces.empty() || folderPieces.empty() || projectPieces[0] != folderPieces[0]) {
+    if (!LocalPathSteps(projectFolder, projectPieces) || !LocalPathSteps(folder, folderPieces) ||
+        projectPieces.empty() || folderPieces.empty() || projectPieces[0] != folderPieces[0]) {
         return false;
     }
     std::size_t shared = 0;

@@ -50,14 +50,25 @@
  *         Deleted copy:             recover [all] | purge [all] | cancel
  *         Writable file:            leave [all] | replace [all] | merge [all] | cancel
  *                                   (merge only where a merge is possible)
+ *         History Options:          ok [USER [FROM [TO]]] | close
+ *                                   (dates YYYY-MM-DD; "" keeps the dialog's own)
+ *         History of File:          get ROW | close   (ROW counts from 0; after a get
+ *                                   the dialog stays open and reads the next line)
  *       A dialog that refuses an answer (a wrong port, a failed login) shows its message
  *       box and reads the next line as the next try.
+ *       The file property sheet shows information only and takes no line. A line
+ *         cancel-progress MS
+ *       met when an operation's progress view opens is taken by it: its Cancel button is
+ *       pressed MS milliseconds later, unless the operation ended before; any other line
+ *       stays for the questions.
  *
  *   QSTVSCC_UI_RECORD=<file>
  *       Appends one line per event: "output: TEXT" for every text sent to the IDE,
  *       "progress: N", "box: TEXT" for a message box, "dialog: NAME" when a dialog
  *       opens, "answer: WORDS" for the answer taken (a password shown as "***"),
- *       "help: TOPIC". Line breaks inside a text are written as \n and \r.
+ *       "help: TOPIC", and what an information dialog shows: "row: VERSION USER DATE
+ *       ACTION" per history entry, "page: NAME" and "field: LABEL VALUE" of the property
+ *       sheet. Line breaks inside a text are written as \n and \r.
  *
  *   QSTVSCC_CLOCK=<file>
  *       The library's clock for the file-status cache: the file holds a number of seconds
@@ -113,6 +124,38 @@ typedef long SCCRTN;
 #define SCC_COMMAND_CHECKIN 2
 #define SCC_COMMAND_OPTIONS 10
 
+/* Options of SccGet. */
+#define SCC_GET_ALL 0x00000001L
+#define SCC_GET_RECURSIVE 0x00000002L
+
+/* Options of SccCheckin, and per file of SccAdd. */
+#define SCC_KEEP_CHECKEDOUT 0x00001000L
+
+/* Per-file options of SccAdd. */
+#define SCC_FILETYPE_AUTO 0x00000000L
+#define SCC_FILETYPE_TEXT 0x00000001L
+#define SCC_FILETYPE_BINARY 0x00000002L
+#define SCC_ADD_STORELATEST 0x00000004L
+
+/* Options of SccDiff: any quick bit asks only whether the file differs. */
+#define SCC_DIFF_QD_CONTENTS 0x00000010L
+#define SCC_DIFF_QD_CHECKSUM 0x00000020L
+#define SCC_DIFF_QD_TIME 0x00000040L
+#define SCC_DIFF_QUICK_DIFF 0x00000070L
+
+/* Options of SccPopulateList. */
+#define SCC_PL_DIR 0x00000001L
+
+/* Status bits of SccQueryInfo, SccPopulateList and SccEnumChangedFiles. */
+#define SCC_STATUS_NOTCONTROLLED 0x0000L
+#define SCC_STATUS_CONTROLLED 0x0001L
+#define SCC_STATUS_CHECKEDOUT 0x0002L
+#define SCC_STATUS_OUTOTHER 0x0004L
+#define SCC_STATUS_OUTEXCLUSIVE 0x0008L
+#define SCC_STATUS_OUTMULTIPLE 0x0010L
+#define SCC_STATUS_OUTOFDATE 0x0020L
+#define SCC_STATUS_OUTBYUSER 0x1000L
+
 /* Options of SccPopulateDirList. */
 #define SCC_PDL_ONELEVEL 0x0000
 #define SCC_PDL_RECURSIVE 0x0001
@@ -124,6 +167,9 @@ typedef long SCCRTN;
 typedef void* SCC_HWND;
 typedef long (*LPTEXTOUTPROC)(const char* text, unsigned long messageType);
 typedef int (*POPDIRLISTFUNC)(void* pvCallerData, int bFolder, const char* lpDirectoryOrFileName);
+/* The function that receives the files of SccPopulateList: add-or-keep flag (always 1), the
+ * file's status bits and its local path; it returns nonzero to go on, 0 to stop the list. */
+typedef int (*POPLISTFUNC)(void* pvCallerData, int bAddKeep, long nStatus, const char* lpFileName);
 
 /* Start and end of one IDE's use of the provider. The capabilities are 0xDFA0FEFF. */
 SCCRTN SccInitialize(void** ppContext, SCC_HWND hWnd, const char* lpCallerName, char* lpSccName,
@@ -169,6 +215,59 @@ SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, long* pnFiles, const char***
  * refresh of each folder's server project. */
 SCCRTN SccPopulateDirList(void* pContext, long nDirs, const char** lpDirPaths,
                           POPDIRLISTFUNC pfnPopulate, void* pvCallerData, long dwFlags);
+
+/* File operations. Files are full local paths below the local folder of the project that
+ * SccOpenProject bound; a file outside it cannot be mapped to a server path: the user is
+ * told and the file is left out. Each answers SCC_OK when the operation ran (per-file
+ * refusals reach the text-output function), SCC_I_OPERATIONCANCELED when the user cancelled
+ * it, and a negative result when it failed. */
+
+/* Gets the latest versions. With SCC_GET_ALL the names are folders, got as their server
+ * projects (with SCC_GET_RECURSIVE, with their sub-projects). pvOptions is not used. */
+SCCRTN SccGet(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames, long fOptions,
+              void* pvOptions);
+/* pvOptions: null, or the record of SccGetCommandOptions (SCC_COMMAND_CHECKOUT). */
+SCCRTN SccCheckout(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
+                   const char* lpComment, long fOptions, void* pvOptions);
+SCCRTN SccUncheckout(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
+                     long fOptions, void* pvOptions);
+/* fOptions: exactly SCC_KEEP_CHECKEDOUT keeps the files checked out. */
+SCCRTN SccCheckin(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
+                  const char* lpComment, long fOptions, void* pvOptions);
+/* pfOptions: one word per file (SCC_FILETYPE_*, SCC_ADD_STORELATEST, SCC_KEEP_CHECKEDOUT);
+ * a server sub-project that a file's folder needs is created. SCC_E_NONSPECIFICERROR when
+ * not one file was added. */
+SCCRTN SccAdd(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
+              const char* lpComment, long* pfOptions, void* pvOptions);
+/* Deletes the files on the server; the local files stay. */
+SCCRTN SccRemove(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
+                 const char* lpComment, long fOptions, void* pvOptions);
+/* After the IDE renamed or moved a file on disk: renames it on the server, or moves it to
+ * the server project of its new folder (creating that project) and renames it there. */
+SCCRTN SccRename(void* pContext, SCC_HWND hWnd, const char* lpFileName, const char* lpNewName);
+/* A quick bit: SCC_OK when the file equals the latest server version, SCC_I_FILEDIFFERS
+ * when not. Otherwise the comparison program shows the two. */
+SCCRTN SccDiff(void* pContext, SCC_HWND hWnd, const char* lpFileName, long fOptions,
+               void* pvOptions);
+/* lpStatus[i] becomes 1 for a file that differs from the latest server version or cannot be
+ * mapped, 0 for one that equals it; an empty name keeps its word. */
+SCCRTN SccEnumChangedFiles(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
+                           long* lpStatus);
+/* The history of the first file, after the History Options dialog; SCC_I_RELOADFILE when a
+ * version was got into the file for an IDE that reloads it then. */
+SCCRTN SccHistory(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
+                  long fOptions, void* pvOptions);
+/* The file property sheet of one file. */
+SCCRTN SccProperties(void* pContext, SCC_HWND hWnd, const char* lpFileName);
+/* lpStatus[i] receives the status bits of each file, from the context's status cache while
+ * its entries are fresh, else from the server for every file of the call. When the server
+ * cannot be asked the statuses stay as they were and the result is negative. */
+SCCRTN SccQueryInfo(void* pContext, long nFiles, const char** lpFileNames, long* lpStatus);
+/* No files: the files of the bound server project, through pfnPopulate. Files: their status
+ * bits in lpStatus. Folders (fOptions SCC_PL_DIR): the files of each folder's server
+ * project with their status bits, through pfnPopulate. nCommand is not used. */
+SCCRTN SccPopulateList(void* pContext, long nCommand, long nFiles, const char** lpFileNames,
+                       POPLISTFUNC pfnPopulate, void* pvCallerData, long* lpStatus, long fOptions);
 
 #ifdef __cplusplus
 }

@@ -3,10 +3,12 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "plugin/common/DialogSupport.h"
+#include "plugin/scc/FileDetails.h"
+#include "plugin/scc/FileOperations.h"
+#include "plugin/scc/FileStatus.h"
 #include "plugin/scc/ProjectBinding.h"
 #include "plugin/scc/ProviderCommands.h"
 #include "plugin/scc/ProviderCore.h"
@@ -20,11 +22,6 @@ namespace {
 qst::CScriptedSccUi* g_scriptedUi = nullptr;
 qst::CFileClock* g_fileClock = nullptr;
 
-std::string EnvironmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
 std::string LibraryPath() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&SccGetVersion), &info) != 0 && info.dli_fname != nullptr) {
@@ -35,11 +32,11 @@ std::string LibraryPath() {
 
 // The seams a test host sets are read once, here; then the provider state is made.
 __attribute__((constructor)) void LoadProvider() {
-    g_scriptedUi = new qst::CScriptedSccUi(EnvironmentValue("QSTVSCC_UI_ANSWERS"),
-                                           EnvironmentValue("QSTVSCC_UI_RECORD"));
+    g_scriptedUi = new qst::CScriptedSccUi(qst::EnvironmentValue("QSTVSCC_UI_ANSWERS"),
+                                           qst::EnvironmentValue("QSTVSCC_UI_RECORD"));
     qst::SetSccUi(g_scriptedUi);
     qst::SetHelpViewer(g_scriptedUi);
-    const std::string clock = EnvironmentValue("QSTVSCC_CLOCK");
+    const std::string clock = qst::EnvironmentValue("QSTVSCC_CLOCK");
     if (!clock.empty()) {
         g_fileClock = new qst::CFileClock(clock);
         qst::SetProviderClock(g_fileClock);
@@ -207,6 +204,146 @@ SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, long* pnFiles, const char***
     } catch (...) {
         return SCC_E_NONSPECIFICERROR;
     }
+}
+
+SCCRTN SccGet(void* pContext, SCC_HWND /*hWnd*/, long nFiles, const char** lpFileNames,
+              long fOptions, void* /*pvOptions*/) {
+    if (pContext == nullptr) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    return qst::RunGuarded(
+        [&] { return qst::SccGetImpl(*ContextOf(pContext), nFiles, lpFileNames, fOptions); });
+}
+
+SCCRTN SccCheckout(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
+                   const char* lpComment, long /*fOptions*/, void* pvOptions) {
+    if (pContext == nullptr) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    return qst::RunGuarded([&] {
+        return qst::SccCheckoutImpl(*ContextOf(pContext), hWnd, nFiles, lpFileNames, lpComment,
+                                    pvOptions);
+    });
+}
+
+SCCRTN SccUncheckout(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
+                     long /*fOptions*/, void* /*pvOptions*/) {
+    if (pContext == nullptr) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    return qst::RunGuarded(
+        [&] { return qst::SccUncheckoutImpl(*ContextOf(pContext), hWnd, nFiles, lpFileNames); });
+}
+
+SCCRTN SccCheckin(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
+                  const char* lpComment, long fOptions, void* /*pvOptions*/) {
+    if (pContext == nullptr) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    return qst::RunGuarded([&] {
+        return qst::SccCheckinImpl(*ContextOf(pContext), hWnd, nFiles, lpFileNames, lpComment,
+                                   fOptions);
+    });
+}
+
+SCCRTN SccAdd(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
+              const char* lpComment, long* pfOptions, void* /*pvOptions*/) {
+    if (pContext == nullptr) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    return qst::RunGuarded([&] {
+        return qst::SccAddImpl(*ContextOf(pContext), hWnd, nFiles, lpFileNames, lpComment,
+                               pfOptions);
+    });
+}
+
+SCCRTN SccRemove(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
+                 const char* /*lpComment*/, long /*fOptions*/, void* /*pvOptions*/) {
+    if (pContext == nullptr) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    return qst::RunGuarded(
+        [&] { return qst::SccRemoveImpl(*ContextOf(pContext), hWnd, nFiles, lpFileNames); });
+}
+
+SCCRTN SccRename(void* pContext, SCC_HWND hWnd, const char* lpFileName, const char* lpNewName) {
+    if (pContext == nullptr || lpFileName == nullptr || lpNewName == nullptr) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    return qst::RunGuarded(
+        [&] { return qst::SccRenameImpl(*ContextOf(pContext), hWnd, lpFileName, lpNewName); });
+}
+
+SCCRTN SccDiff(void* pContext, SCC_HWND hWnd, const char* lpFileName, long fOptions,
+               void* /*pvOptions*/) {
+    if (pContext == nullptr || lpFileName == nullptr) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    return qst::RunGuarded(
+        [&] { return qst::SccDiffImpl(*ContextOf(pContext), hWnd, lpFileName, fOptions); });
+}
+
+SCCRTN SccEnumChangedFiles(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
+                           long* lpStatus) {
+    if (pContext == nullptr || (nFiles > 0 && lpStatus == nullptr)) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    return qst::RunGuarded([&] {
+        return qst::SccEnumChangedFilesImpl(*ContextOf(pContext), hWnd, nFiles, lpFileNames,
+                                            lpStatus);
+    });
+}
+
+// The history and the property sheet take no guard: their dialogs may stay open while the
+// IDE calls other exports, whose operations the runner then turns away while one runs.
+SCCRTN SccHistory(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
+                  long /*fOptions*/, void* /*pvOptions*/) {
+    if (pContext == nullptr) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    try {
+        return qst::SccHistoryImpl(*ContextOf(pContext), hWnd, nFiles, lpFileNames);
+    } catch (...) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+}
+
+SCCRTN SccProperties(void* pContext, SCC_HWND hWnd, const char* lpFileName) {
+    if (pContext == nullptr) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    try {
+        return qst::SccPropertiesImpl(*ContextOf(pContext), hWnd, lpFileName);
+    } catch (...) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+}
+
+SCCRTN SccQueryInfo(void* pContext, long nFiles, const char** lpFileNames, long* lpStatus) {
+    if (pContext == nullptr || (nFiles > 0 && lpStatus == nullptr)) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    const SCCRTN result = qst::RunGuarded(
+        [&] { return qst::SccQueryInfoImpl(*ContextOf(pContext), nFiles, lpFileNames, lpStatus); });
+    // Access asks for its database file twice in one call and wants the second answer
+    // empty.
+    if (result == SCC_OK && qst::IsCallerAccess() && nFiles == 2 && lpFileNames != nullptr &&
+        lpFileNames[0] != nullptr && lpFileNames[1] != nullptr &&
+        std::string(lpFileNames[0]) == lpFileNames[1]) {
+        lpStatus[1] = SCC_STATUS_NOTCONTROLLED;
+    }
+    return result;
+}
+
+SCCRTN SccPopulateList(void* pContext, long /*nCommand*/, long nFiles, const char** lpFileNames,
+                       POPLISTFUNC pfnPopulate, void* pvCallerData, long* lpStatus, long fOptions) {
+    if (pContext == nullptr) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    return qst::RunGuarded([&] {
+        return qst::SccPopulateListImpl(*ContextOf(pContext), nFiles, lpFileNames, pfnPopulate,
+                                        pvCallerData, lpStatus, fOptions);
+    });
 }
 
 }  // extern "C"

@@ -22,6 +22,9 @@ class CSccChangePasswordRules;
 class CAddToServerProjectRules;
 class CGetProjectToLocalRules;
 class CQSTSccEngine;
+class CSccHistoryOptionsRules;
+class CSccFileHistoryRules;
+struct CSccFilePropertySheet;
 
 // The questions of the engine's prompt slots, by the dialog that asks them.
 enum class SccQuestion {
@@ -67,6 +70,15 @@ public:
     // else the choice (kAnswerYes ... kAnswerMerge) and the apply-to-all flag.
     virtual bool AskQuestion(SccQuestion question, const std::string& text, int& choice,
                              int& applyToAll, IOperationProgressView* parent) = 0;
+    // An OK message box with a Help button that opens the help topic of helpId.
+    virtual void ShowMessageBoxWithHelp(const std::string& text, MessageBoxIcon icon,
+                                        unsigned helpId, HostWindow owner) = 0;
+    // History Options: true for OK, once the rules took the choices.
+    virtual bool RunHistoryOptionsDialog(CSccHistoryOptionsRules& rules, HostWindow parent) = 0;
+    // History of File: shown until the user closes it; its actions go to the rules.
+    virtual void RunFileHistoryDialog(CSccFileHistoryRules& rules, HostWindow parent) = 0;
+    // The file property sheet: information only, shown until closed.
+    virtual void RunFilePropertySheet(const CSccFilePropertySheet& sheet) = 0;
     // The message box with a help link that one server answer to a login gets.
     virtual void ShowFaqMessage(const std::string& text) = 0;
     // The progress view of the next operation of the engine.

@@ -1,13 +1,13 @@
 #include "plugin/scc/ScriptedSccUi.h"
 
-#include <sys/stat.h>
-
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <sstream>
+#include <thread>
 
 #include "client/engine/OperationTypes.h"
+#include "plugin/scc/FileDetails.h"
 #include "plugin/scc/ProjectBinding.h"
 #include "plugin/scc/ProviderConnection.h"
 
@@ -58,89 +58,69 @@ const char* QuestionName(SccQuestion question) {
     return "question";
 }
 
+constexpr char kCancelProgressWord[] = "cancel-progress";
+
+// The progress view of a test host: the queued view, whose Cancel button the answer file
+// may press a while after the operation started.
+class CScriptedProgressView : public CQueuedProgressView {
+public:
+    CScriptedProgressView(COperationProgressRunner& owner, IProgressObserver* observer,
+                          int cancelAfterMs)
+        : CQueuedProgressView(owner, observer), m_cancelAfterMs(cancelAfterMs) {}
+
+    void RunModal(const std::function<void()>& shown) override {
+        if (m_cancelAfterMs < 0) {
+            CQueuedProgressView::RunModal(shown);
+            return;
+        }
+        std::mutex lock;
+        std::condition_variable changed;
+        bool ended = false;
+        std::thread presser([&] {
+            std::unique_lock guard(lock);
+            if (!changed.wait_for(guard, std::chrono::milliseconds(m_cancelAfterMs),
+                                  [&] { return ended; })) {
+                PressCancel();
+            }
+        });
+        const auto end = [&] {
+            {
+                std::lock_guard guard(lock);
+                ended = true;
+            }
+            changed.notify_all();
+            presser.join();
+        };
+        try {
+            CQueuedProgressView::RunModal(shown);
+        } catch (...) {
+            end();
+            throw;
+        }
+        end();
+    }
+
+private:
+    int m_cancelAfterMs;
+};
+
+// A date word "YYYY-MM-DD"; an empty or malformed word keeps the date given.
+platform::COleDateTime DateOfWord(const std::string& word, const platform::COleDateTime& date) {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    char end = 0;
+    if (std::sscanf(word.c_str(), "%d-%d-%d%c", &year, &month, &day, &end) != 3) {
+        return date;
+    }
+    const platform::COleDateTime parsed(year, month, day, 0, 0, 0);
+    return parsed.IsValid() ? parsed : date;
+}
+
 }  // namespace
 
-std::vector<std::string> SplitAnswerWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) {
-            ++i;
-        }
-        if (i >= line.size()) {
-            break;
-        }
-        std::string word;
-        if (line[i] == '"') {
-            for (++i; i < line.size() && line[i] != '"'; ++i) {
-                if (line[i] == '\\' && i + 1 < line.size()) {
-                    ++i;
-                }
-                word += line[i];
-            }
-            ++i;
-        } else {
-            for (; i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r'; ++i) {
-                word += line[i];
-            }
-        }
-        words.push_back(word);
-    }
-    return words;
-}
-
 CScriptedSccUi::CScriptedSccUi(std::string answersPath, std::string recordPath)
-    : m_answersPath(std::move(answersPath)), m_recordPath(std::move(recordPath)) {}
-
-std::vector<std::string> CScriptedSccUi::NextAnswer() {
-    std::lock_guard guard(m_lock);
-    if (m_answersPath.empty()) {
-        return {};
-    }
-    struct stat info {};
-    if (stat(m_answersPath.c_str(), &info) != 0) {
-        return {};
-    }
-    if (info.st_ino != m_inode || info.st_dev != m_device) {
-        // A new file starts again at its first line.
-        m_inode = info.st_ino;
-        m_device = info.st_dev;
-        m_used = 0;
-    }
-    std::ifstream file(m_answersPath);
-    std::string line;
-    std::size_t index = 0;
-    while (std::getline(file, line)) {
-        const std::vector<std::string> words = SplitAnswerWords(line);
-        if (words.empty() || words.front().front() == '#') {
-            continue;
-        }
-        if (index++ == m_used) {
-            ++m_used;
-            return words;
-        }
-    }
-    return {};
-}
-
-void CScriptedSccUi::Record(const std::string& kind, const std::string& text) {
-    if (m_recordPath.empty()) {
-        return;
-    }
-    std::string escaped;
-    for (const char c : text) {
-        if (c == '\n') {
-            escaped += "\\n";
-        } else if (c == '\r') {
-            escaped += "\\r";
-        } else {
-            escaped += c;
-        }
-    }
-    std::lock_guard guard(m_lock);
-    std::ofstream file(m_recordPath, std::ios::app);
-    file << kind << ": " << escaped << "\n";
-}
+    : m_answers(std::move(answersPath)), m_record(std::move(recordPath)) {}
 
 MessageBoxResult CScriptedSccUi::ShowMessageBox(const std::string& text, MessageBoxIcon /*icon*/,
                                                 MessageBoxButtons buttons) {
@@ -387,13 +367,85 @@ bool CScriptedSccUi::AskQuestion(SccQuestion question, const std::string& text, 
     return false;
 }
 
+void CScriptedSccUi::ShowMessageBoxWithHelp(const std::string& text, MessageBoxIcon /*icon*/,
+                                            unsigned /*helpId*/, HostWindow /*owner*/) {
+    Record("box", text);
+}
+
+bool CScriptedSccUi::RunHistoryOptionsDialog(CSccHistoryOptionsRules& rules,
+                                             HostWindow /*parent*/) {
+    Record("dialog", "History Options: " + rules.InitialFrom().Format("%Y-%m-%d") + " " +
+                         rules.InitialTo().Format("%Y-%m-%d"));
+    const std::vector<std::string> answer = NextAnswer();
+    Record("answer", answer.empty() ? "close" : Joined(answer));
+    if (WordAt(answer, 0) != "ok") {
+        return false;
+    }
+    rules.OnOk(DateOfWord(WordAt(answer, 2), rules.InitialFrom()),
+               DateOfWord(WordAt(answer, 3), rules.InitialTo()), WordAt(answer, 1));
+    return true;
+}
+
+void CScriptedSccUi::RunFileHistoryDialog(CSccFileHistoryRules& rules, HostWindow parent) {
+    Record("dialog", "History of " + rules.ServerPath() + ": " +
+                         std::to_string(rules.Entries().size()) + " items");
+    for (std::size_t row = 0; row < rules.Entries().size(); ++row) {
+        const std::vector<std::string> texts = rules.RowTexts(row);
+        Record("row", Joined({texts[0], texts[1], texts[2], texts[3]}));
+    }
+    for (;;) {
+        const std::vector<std::string> answer = NextAnswer();
+        Record("answer", answer.empty() ? "close" : Joined(answer));
+        if (WordAt(answer, 0) != "get" || answer.size() < 2) {
+            return;
+        }
+        const long row = std::atol(answer[1].c_str());
+        if (row >= 0) {
+            rules.OnGet(static_cast<std::size_t>(row), parent);
+        }
+    }
+}
+
+void CScriptedSccUi::RunFilePropertySheet(const CSccFilePropertySheet& sheet) {
+    Record("dialog", "Properties of " + sheet.caption);
+    const auto field = [this](const std::string& label, const std::string& value) {
+        Record("field", label + " " + value);
+    };
+    Record("page", "General");
+    field("Name:", sheet.name);
+    field("Type:", sheet.type);
+    field("Local Size:", sheet.localSize);
+    field("Local Date:", sheet.localDate);
+    field("Version:", sheet.latestVersion);
+    field("Size:", sheet.latestSize);
+    field("Date:", sheet.latestDate);
+    field("Comment:", sheet.comment);
+    if (sheet.checkOuts.empty()) {
+        Record("page", "Not checked out.");
+    } else {
+        Record("page", "Check Out Status");
+        for (const CCheckOutStatusEntry& entry : sheet.checkOuts) {
+            field("Checked out:", entry.user + " " + entry.project);
+        }
+    }
+    Record("page", "Links");
+    for (const std::string& project : sheet.sharingProjects) {
+        field(sheet.linksHeading + ":", project);
+    }
+}
+
 void CScriptedSccUi::ShowFaqMessage(const std::string& text) {
     Record("box", text);
 }
 
 std::unique_ptr<IOperationProgressView> CScriptedSccUi::CreateProgressView(CQSTSccEngine& engine,
                                                                            HostWindow /*parent*/) {
-    return std::make_unique<CQueuedProgressView>(engine, this);
+    int cancelAfterMs = -1;
+    if (const std::vector<std::string> answer = TakeAnswer(kCancelProgressWord); !answer.empty()) {
+        Record("answer", Joined(answer));
+        cancelAfterMs = std::max(0, std::atoi(WordAt(answer, 1).c_str()));
+    }
+    return std::make_unique<CScriptedProgressView>(engine, this, cancelAfterMs);
 }
 
 void CScriptedSccUi::NoteOutput(const std::string& text) {
@@ -406,15 +458,6 @@ void CScriptedSccUi::OnProgress(int percent) {
 
 void CScriptedSccUi::OnStatus(const std::string& /*text*/, int /*kind*/) {
     // The text reaches the record as output through the engine.
-}
-
-platform::COleDateTime CFileClock::Now() const {
-    std::ifstream file(m_path);
-    long long seconds = 0;
-    if (file >> seconds) {
-        return platform::COleDateTime::FromTimeT(static_cast<std::time_t>(seconds));
-    }
-    return SystemLocalClock().Now();
 }
 
 // ---- The interface of the process -----------------------------------------------------------

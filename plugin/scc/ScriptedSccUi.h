@@ -6,22 +6,17 @@
 // SccApi.h. Without an answer file every dialog ends as its Close or Cancel button would
 // end it, and only an OK message box counts as seen.
 //
-// The clock of the file-status cache can be read from a file as well (FileClock).
+// The clock of the file-status cache can be read from a file as well (CFileClock of
+// HostSeams.h).
 
-#include <sys/types.h>
-
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "plugin/common/HostSeams.h"
 #include "plugin/common/QueuedProgressView.h"
-#include "plugin/common/SccStatusCache.h"
 #include "plugin/scc/SccUserInterface.h"
 
 namespace qst {
-
-// Splits an answer line into words: blanks separate, double quotes group (with \" and \\).
-std::vector<std::string> SplitAnswerWords(const std::string& line);
 
 class CScriptedSccUi : public ISccUserInterface, public IProgressObserver {
 public:
@@ -44,6 +39,11 @@ public:
     bool RunAddFromServerDialog(CQSTSccEngine& engine, const std::string& startProject,
                                 std::vector<std::string>& files, std::vector<std::string>& projects,
                                 HostWindow parent) override;
+    void ShowMessageBoxWithHelp(const std::string& text, MessageBoxIcon icon, unsigned helpId,
+                                HostWindow owner) override;
+    bool RunHistoryOptionsDialog(CSccHistoryOptionsRules& rules, HostWindow parent) override;
+    void RunFileHistoryDialog(CSccFileHistoryRules& rules, HostWindow parent) override;
+    void RunFilePropertySheet(const CSccFilePropertySheet& sheet) override;
     bool AskQuestion(SccQuestion question, const std::string& text, int& choice, int& applyToAll,
                      IOperationProgressView* parent) override;
     void ShowFaqMessage(const std::string& text) override;
@@ -56,27 +56,15 @@ public:
 
 private:
     // The next answer's words; empty when the answers ran out.
-    std::vector<std::string> NextAnswer();
+    std::vector<std::string> NextAnswer() { return m_answers.Next(); }
+    // The next answer when its first word is onlyWord (any answer for null); otherwise
+    // empty, and the answer stays for the next question.
+    std::vector<std::string> TakeAnswer(const char* onlyWord) { return m_answers.Take(onlyWord); }
     // Appends "kind: text" to the record, line breaks escaped.
-    void Record(const std::string& kind, const std::string& text);
+    void Record(const std::string& kind, const std::string& text) { m_record.Write(kind, text); }
 
-    std::string m_answersPath;
-    std::string m_recordPath;
-    std::mutex m_lock;
-    std::size_t m_used = 0;
-    ino_t m_inode = 0;
-    dev_t m_device = 0;
-};
-
-// Seconds since the epoch (UTC) read from a file at every call, as local time; the system
-// clock while the file is missing or unreadable.
-class CFileClock : public ILocalClock {
-public:
-    explicit CFileClock(std::string path) : m_path(std::move(path)) {}
-    platform::COleDateTime Now() const override;
-
-private:
-    std::string m_path;
+    CAnswerFile m_answers;
+    CEventRecord m_record;
 };
 
 }  // namespace qst

@@ -13,13 +13,19 @@ QST_PACKAGES=(
     diffutils patch libc-bin
     dante-server microsocks tinyproxy
     rsync
+    libwxgtk3.2-dev libgtk-3-dev xvfb xauth
 )
 
-# Installs whatever of QST_PACKAGES is missing: as root, or through password-less sudo.
-# Otherwise lists what is missing and fails.
+# What scripts/fuzz needs beyond QST_PACKAGES: clang with libFuzzer and the sanitizers'
+# runtimes.
+QST_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+# Installs whatever of the named packages (QST_PACKAGES when none are named) is missing: as
+# root, or through password-less sudo. Otherwise lists what is missing and fails.
 qst_ensure_packages() {
-    local missing=() pkg
-    for pkg in "${QST_PACKAGES[@]}"; do
+    local missing=() pkg wanted=("$@")
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${QST_PACKAGES[@]}")
+    for pkg in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$pkg")
     done
@@ -62,4 +68,44 @@ qst_build() {
 qst_build_targets() {
     qst_configure || return 1
     cmake --build "$QST_BUILD_DIR" --parallel "$(qst_jobs)" --target "$@"
+}
+
+# Starts a private X server for the window tests: the first free display number from 90
+# on, its own authority cookie in a private file, no TCP listener. Sets DISPLAY and
+# XAUTHORITY for the caller, and QST_XVFB_PID and QST_XVFB_DIR for qst_stop_xvfb.
+qst_start_xvfb() {
+    QST_XVFB_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qst-xvfb.XXXXXX")
+    local auth="$QST_XVFB_DIR/Xauthority" fifo="$QST_XVFB_DIR/ready" number ready
+    for number in $(seq 90 189); do
+        [ -e "/tmp/.X$number-lock" ] && continue
+        rm -f "$auth" "$fifo"
+        mkfifo "$fifo"
+        : >"$auth"
+        xauth -q -f "$auth" add ":$number" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+        # The server writes its display number to the fifo once it accepts clients; it
+        # exits at once when another server took the number meanwhile.
+        Xvfb ":$number" -displayfd 3 -auth "$auth" -nolisten tcp -screen 0 1600x1200x24 \
+            3>"$fifo" >"$QST_XVFB_DIR/log" 2>&1 &
+        QST_XVFB_PID=$!
+        if read -r -t 20 ready <"$fifo" && [ "$ready" = "$number" ]; then
+            export DISPLAY=":$number" XAUTHORITY="$auth"
+            return 0
+        fi
+        kill "$QST_XVFB_PID" 2>/dev/null || true
+        wait "$QST_XVFB_PID" 2>/dev/null || true
+    done
+    echo "Xvfb did not start (see $QST_XVFB_DIR/log)" >&2
+    return 1
+}
+
+qst_stop_xvfb() {
+    if [ -n "${QST_XVFB_PID:-}" ]; then
+        kill "$QST_XVFB_PID" 2>/dev/null || true
+        wait "$QST_XVFB_PID" 2>/dev/null || true
+        QST_XVFB_PID=""
+    fi
+    if [ -n "${QST_XVFB_DIR:-}" ]; then
+        rm -rf "$QST_XVFB_DIR"
+    fi
+    QST_XVFB_DIR=""
 }

@@ -104,18 +104,27 @@ CCheckInOptions FilesOf(CUnitTestBed& bed, CCheckInServer& server,
 }
 
 // Cancel at "checked out to another project": the plug-in ends the run; the explorer skips
-// that file and every later such file without asking again, and checks in the rest.
+// that file and every later such file without asking again, and checks in the rest. Either
+// way the run ends as cancelled, with the summary's failure line.
 TEST(CheckInUnit, CancelAtTheOtherProjectQuestion) {
     struct Case {
         const char* engine;
         CEnginePolicy policy;
-        int status;
         std::vector<std::string> codes;
         std::vector<std::string> sent;
+        std::vector<int> statuses;
     };
     const std::vector<Case> cases{
-        {"plug-in", PluginEnginePolicy(), kStatusCanceledByUser, {"67", "68"}, {}},
-        {"explorer", ExplorerEnginePolicy(), kStatusSuccess, {"67", "68", "80"}, {"$/P/b"}},
+        {"plug-in",
+         PluginEnginePolicy(),
+         {"67", "68"},
+         {},
+         {kStatusCanceledByUser, kStatusCanceledByUser, kStatusCanceledByUser}},
+        {"explorer",
+         ExplorerEnginePolicy(),
+         {"67", "68", "80"},
+         {"$/P/b"},
+         {kStatusCanceledByUser, kStatusSuccess, kStatusCanceledByUser}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.engine);
@@ -127,9 +136,15 @@ TEST(CheckInUnit, CancelAtTheOtherProjectQuestion) {
         server.otherProject = {{"$/P/a", "$/Other"}, {"$/P/c", "$/Other"}};
         bed.prompts.Reply(Answer::cancel);
         const COperationResult result = RunCheckIn(bed.Core(c.policy), options);
-        EXPECT_EQ(result.status, c.status) << result.message;
+        EXPECT_EQ(result.status, kStatusCanceledByUser) << result.message;
+        EXPECT_EQ(result.message, "Canceled");
+        EXPECT_EQ(bed.sink.LineTexts().back(), "0 " + c.policy.texts.checkInSummary + "Canceled");
         EXPECT_EQ(bed.requests.Codes(), c.codes);
         EXPECT_EQ(server.SentPaths(), c.sent);
+        ASSERT_EQ(result.files.size(), c.statuses.size());
+        for (std::size_t i = 0; i < c.statuses.size(); ++i) {
+            EXPECT_EQ(result.files[i].status, c.statuses[i]) << i;
+        }
         EXPECT_EQ(bed.prompts.questions,
                   std::vector<std::string>{
                       "continue: File a is checked out to project $/Other, and you are in $/P, "
@@ -189,7 +204,7 @@ TEST(CheckInUnit, CancelAtTheUnchangedFileQuestionEndsTheRunAsCanceled) {
         EXPECT_EQ(result.files[1].status, kStatusCanceledByUser);
         EXPECT_TRUE(fs::exists(options.localPaths[0]));
         EXPECT_TRUE(fs::exists(options.localPaths[1]));
-        EXPECT_EQ(bed.sink.LineTexts().back(), "0 Checking in files ... : Canceled");
+        EXPECT_EQ(bed.sink.LineTexts().back(), "0 " + c.policy.texts.checkInSummary + "Canceled");
     }
 }
 
@@ -323,6 +338,50 @@ TEST(CheckInUnit, AFailedUndoStillRecordsTheFilesItsReplyAnswered) {
         EXPECT_EQ(bed.cache.GetItemByPath("$/P/a").remoteVersion, 3);
         EXPECT_EQ(bed.cache.HasItemByPath("$/P/b"), 0);
         EXPECT_TRUE(server.sent.empty());
+    }
+}
+
+// A file the user does not hold checked out, and a missing local copy, in each engine's
+// lines.
+TEST(CheckInUnit, EachEngineShowsItsOwnLines) {
+    struct Case {
+        const char* engine;
+        CEnginePolicy policy;
+        std::vector<std::string> lines;
+    };
+    CUnitTestBed bed;
+    const std::string missing = bed.folder / "work/m";
+    const Case cases[] = {
+        {"plug-in",
+         PluginEnginePolicy(),
+         {"1 Checking in $/P/m ...", "0 " + missing + " not found",
+          "1 Getting files common info...", "1 Completed", "1 Checking in $/P/a file...",
+          "0 $/P/a has not been checked out by you"}},
+        {"explorer",
+         ExplorerEnginePolicy(),
+         {"0 Checking in $/P/m ... : " + missing + " not found", "1 Getting files common info...",
+          "1 Completed", "1 Checking in $/P/a ...",
+          "0 You do not have file $/P/a currently checked out"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        bed.sink.lines.clear();
+        CCheckInServer server;
+        server.Serve(bed);
+        bed.requests.filesStatus = [](CServerFileStatusArray& states) {
+            for (CServerFileStatus& state : states) {
+                state.exists = true;
+            }
+            return kStatusSuccess;
+        };
+        CCheckInOptions options = FilesOf(bed, server, {{"a", "edited"}});
+        options.serverPaths.insert(options.serverPaths.begin(), "$/P/m");
+        options.localPaths.insert(options.localPaths.begin(), missing);
+        const COperationResult result = RunCheckIn(bed.Core(c.policy), options);
+        EXPECT_EQ(result.status, kStatusSuccess);
+        EXPECT_EQ(result.files[0].status, kStatusLocalFileMissing);
+        EXPECT_EQ(result.files[1].status, kStatusNotCheckedOutByUser);
+        EXPECT_EQ(bed.sink.LineTexts(), c.lines);
     }
 }
 

@@ -115,7 +115,8 @@ TEST(CheckOutUnit, AFileAlreadyCheckedOutHereIsMadeWritableOnlyByThePlugIn) {
 }
 
 // Cancel at "checked out to another location": the plug-in ends the run; the explorer skips
-// that file and every later such file without asking again, and checks out the rest.
+// that file and every later such file without asking again, and checks out the rest. Either
+// way the run ends as cancelled, with the summary's failure line.
 TEST(CheckOutUnit, CancelAtTheAnotherLocationQuestion) {
     struct Case {
         const char* engine;
@@ -130,7 +131,11 @@ TEST(CheckOutUnit, CancelAtTheAnotherLocationQuestion) {
          kStatusCanceledByUser,
          {"68"},
          {kStatusCanceledByUser, kStatusCanceledByUser, kStatusCanceledByUser}},
-        {"explorer", ExplorerEnginePolicy(), kStatusSuccess, {"68", "72"}, {0, 0, 0}},
+        {"explorer",
+         ExplorerEnginePolicy(),
+         kStatusCanceledByUser,
+         {"68", "72"},
+         {kStatusCanceledByUser, kStatusSuccess, kStatusCanceledByUser}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.engine);
@@ -156,8 +161,10 @@ TEST(CheckOutUnit, CancelAtTheAnotherLocationQuestion) {
         EXPECT_EQ(bed.prompts.questions.size(), 1U);
         EXPECT_EQ(bed.prompts.continueKinds,
                   std::vector<ContinueQuestion>{ContinueQuestion::checkOut});
-        EXPECT_EQ(sent, c.status == kStatusSuccess ? std::vector<std::string>{"$/P/b.txt"}
-                                                   : std::vector<std::string>{});
+        EXPECT_EQ(sent, c.codes.size() == 2 ? std::vector<std::string>{"$/P/b.txt"}
+                                            : std::vector<std::string>{});
+        EXPECT_EQ(result.message, "Canceled");
+        EXPECT_EQ(bed.sink.LineTexts().back(), "0 " + c.policy.texts.checkOutSummary + "Canceled");
         ASSERT_EQ(result.files.size(), 3U);
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(result.files[i].status, c.statuses[i]) << i;
@@ -213,7 +220,7 @@ TEST(CheckOutUnit, CancelAtTheWritableCopyQuestionEndsTheRunAsCanceled) {
         for (const COperationResultItem& file : result.files) {
             EXPECT_EQ(file.status, kStatusCanceledByUser);
         }
-        EXPECT_EQ(bed.sink.LineTexts().back(), "0 Checking out files ...: Canceled");
+        EXPECT_EQ(bed.sink.LineTexts().back(), "0 " + c.policy.texts.checkOutSummary + "Canceled");
     }
 }
 
@@ -235,6 +242,33 @@ TEST(CheckOutUnit, AnUncachedFileKeepsItsCheckOutFolder) {
         const CFileItemInfo item = bed.cache.GetItemByPath("$/P/a.txt");
         EXPECT_EQ(item.checkOutFolder, bed.folder / "work");
         EXPECT_EQ(item.iconCode, kIconCheckedOut);
+    }
+}
+
+// A file the server does not hold, in each engine's lines.
+TEST(CheckOutUnit, EachEngineShowsItsOwnLines) {
+    struct Case {
+        const char* engine;
+        CEnginePolicy policy;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"plug-in",
+         PluginEnginePolicy(),
+         {"1 Checking out file $/P/a.txt...", "0 $/P/a.txt not found"}},
+        {"explorer", ExplorerEnginePolicy(), {"0 Checking out $/P/a.txt... : $/P/a.txt not found"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        CUnitTestBed bed;
+        bed.requests.filesStatus = [](CServerFileStatusArray&) { return kStatusSuccess; };
+        CCheckOutOptions options;
+        options.serverPaths = {"$/P/a.txt"};
+        options.localPaths = {bed.folder / "a.txt"};
+        const COperationResult result = RunCheckOut(bed.Core(c.policy), options);
+        EXPECT_EQ(result.status, kStatusSuccess);
+        EXPECT_EQ(result.files[0].status, kStatusProjectNotFound);
+        EXPECT_EQ(bed.sink.LineTexts(), c.lines);
     }
 }
 

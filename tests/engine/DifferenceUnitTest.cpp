@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/engine/EngineHelpers.h"
 #include "tests/engine/UnitTestBed.h"
 
 namespace qst {
@@ -67,6 +68,68 @@ TEST(DifferenceUnit, AMissingProgramIsReportedBeforeAnythingIsFetched) {
             EXPECT_EQ(result.message, "Diff tool " + missing + " not found");
         }
         EXPECT_TRUE(bed.requests.calls.empty());
+    }
+}
+
+}  // namespace
+}  // namespace qst
+
+namespace qst {
+namespace {
+
+TEST(DifferenceUnit, BinaryVersionsAreComparedByTheirDigests) {
+    struct Case {
+        const char* what;
+        // The digests' first bytes the server gives (the local file's digest is its own).
+        std::uint8_t first;
+        std::uint8_t second;
+        // The second file's error word, and whether the second side is a local file.
+        int secondError;
+        bool local;
+        int status;
+        bool identical;
+    };
+    const Case cases[] = {
+        {"equal", 1, 1, 0, false, kStatusSuccess, true},
+        {"different", 1, 2, 0, false, kStatusSuccess, false},
+        {"a version the server does not have", 1, 1, 1, false, 1, false},
+        {"a local file equal", 0, 0, 0, true, kStatusSuccess, true},
+    };
+    for (const Case& c : cases) {
+        for (const test::CPolicyCase& engine : BothPolicies()) {
+            SCOPED_TRACE(std::string(c.what) + " / " + engine.engine);
+            CUnitTestBed bed;
+            const std::string local = bed.folder.WriteFile("l.bin", "bytes");
+            Digest localDigest{};
+            std::string text;
+            ASSERT_EQ(GetLocalChecksum(local, localDigest, text), 0);
+            bed.requests.filesInfo = [&](CServerFileInfoArray& infos, bool) {
+                EXPECT_EQ(infos.size(), c.local ? 1U : 2U);
+                for (std::size_t k = 0; k < infos.size(); ++k) {
+                    EXPECT_TRUE(infos[k].secondRequestFlag);
+                    infos[k].digest = Digest{};
+                    infos[k].digest[0] = k == 0 ? c.first : c.second;
+                    infos[k].itemStatus = k == 1 ? c.secondError : 0;
+                    infos[k].itemMessage = k == 1 && c.secondError != 0 ? "no version" : "";
+                }
+                if (c.local) {
+                    infos[0].digest = localDigest;
+                }
+                return kStatusSuccess;
+            };
+            CBinaryCompareOptions options;
+            options.firstPath = "$/P/b.bin";
+            options.secondPath = "$/P/b.bin";
+            options.secondVersion = 3;
+            options.localFile = c.local ? local : "";
+            const CBinaryCompareResult result = RunBinaryCompare(bed.Core(engine.policy), options);
+            EXPECT_EQ(result.status, c.status) << result.message;
+            EXPECT_EQ(result.identical, c.identical);
+            if (c.status != kStatusSuccess) {
+                EXPECT_EQ(bed.sink.LineTexts(),
+                          (std::vector<std::string>{"1 Showing differences...", "0 no version"}));
+            }
+        }
     }
 }
 

@@ -68,13 +68,34 @@ TEST(EngineHelpers, RemovingAndFoldingCachedItems) {
     CProjectTreeCache cache;
     ASSERT_EQ(EnsureProjectInCache("$/a", cache), 1);
     ASSERT_EQ(cache.AddItem("$/a", "f.txt"), 1);
-    SetCachedCheckOutFolder("$/A/F.TXT", "/w", cache);
+    SetCachedCheckOutFolder("$/A/F.TXT", "/w", "desk-7", cache);
     EXPECT_EQ(cache.GetItemByPath("$/a/f.txt").checkOutFolder, "/w");
-    SetCachedCheckOutFolder("$/a/none.txt", "/w", cache);
+    EXPECT_EQ(cache.GetItemByPath("$/a/f.txt").checkOutComputer, "desk-7");
+    SetCachedCheckOutFolder("$/a/none.txt", "/w", "desk-7", cache);
     EXPECT_EQ(cache.HasItemByPath("$/a/none.txt"), 0);
     RemoveCachedItem("$/a/none.txt", cache);
     RemoveCachedItem("$/a/F.txt", cache);
     EXPECT_EQ(cache.HasItemByPath("$/a/f.txt"), 0);
+}
+
+// A check-out folder counts here only when no other computer is named with it.
+TEST(EngineHelpers, TheCheckOutFolderOfAnotherComputerIsNotUsedHere) {
+    struct Case {
+        const char* computer;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"", "/w"},        // recorded without a computer: this one's
+        {"DESK-7", "/w"},  // names compare without regard to case
+        {"other-pc", ""},  // another computer's folder
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.computer);
+        CFileItemInfo item;
+        item.checkOutFolder = "/w";
+        item.checkOutComputer = c.computer;
+        EXPECT_EQ(LocalCheckOutFolder(item, "desk-7"), c.folder);
+    }
 }
 
 TEST(EngineHelpers, ProjectInPathList) {

@@ -172,5 +172,88 @@ TEST(GetLatestUnit, WholeProjectsRefreshThroughTheCoreAndGetInOneRun) {
     EXPECT_EQ(test::ReadFile(work + "/a.txt"), "server $/P/a.txt");
 }
 
+// A Cancel at the writable-copy question ends the run with 30016; only the explorer shows the
+// summary with it on a failure line (the plug-in's front ends report the status).
+TEST(GetLatestUnit, ACancelAtTheWritableCopyQuestionShowsItsLineWhereThePolicySaysSo) {
+    struct Case {
+        const char* engine;
+        CEnginePolicy policy;
+        const char* lastLine;
+    };
+    const Case cases[] = {
+        {"plug-in", PluginEnginePolicy(), "1 Completed"},
+        {"explorer", ExplorerEnginePolicy(), "0 Getting latest files... : Canceled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        CUnitTestBed bed;
+        CGetLatestOptions options;
+        options.serverPaths = {"$/P/a.txt", "$/P/b.txt"};
+        options.localPaths = {bed.folder / "work/a.txt", bed.folder / "work/b.txt"};
+        test::WriteFileAt(options.localPaths[0], "mine");
+        bed.requests.filesInfo = [](CServerFileInfoArray& infos, bool) {
+            for (CServerFileInfo& info : infos) {
+                info.version = 2;
+            }
+            return kStatusSuccess;
+        };
+        bed.prompts.Reply(Answer::cancel);
+        const COperationResult result = RunGetLatest(bed.Core(c.policy), options);
+        EXPECT_EQ(result.status, kStatusCanceledByUser);
+        EXPECT_EQ(result.message, "Canceled");
+        EXPECT_EQ(bed.requests.Codes(), std::vector<std::string>{"67"});
+        ASSERT_EQ(result.files.size(), 2U);
+        EXPECT_EQ(result.files[0].status, kStatusCanceledByUser);
+        EXPECT_EQ(result.files[1].status, kStatusCanceledByUser);
+        EXPECT_EQ(bed.sink.LineTexts().back(), c.lastLine);
+    }
+}
+
+// The lines whose wording is the engine's own: the empty list, a folder in a file's place and
+// a file the server refuses.
+TEST(GetLatestUnit, EachEngineShowsItsOwnLines) {
+    struct Case {
+        const char* engine;
+        CEnginePolicy policy;
+        std::vector<std::string> empty;
+        std::vector<std::string> refused;
+    };
+    CUnitTestBed bed;
+    const std::string folder = bed.folder / "work/f.txt";
+    const Case cases[] = {
+        {"plug-in",
+         PluginEnginePolicy(),
+         {"1 Getting files...: ", "1 Completed"},
+         {"0 Getting $/P/f.txt...: A directory with the name " + folder + " already exists",
+          "1 Getting files common info...", "1 Completed", "0 Getting $/P/x.txt ...: gone"}},
+        {"explorer",
+         ExplorerEnginePolicy(),
+         {"1 Getting latest files... : Completed"},
+         {"0 Getting $/P/f.txt ... : A folder with the name " + folder + " already exists",
+          "1 Getting files common info...", "1 Completed", "0 Getting $/P/x.txt ... : gone"}},
+    };
+    std::filesystem::create_directories(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        bed.sink.lines.clear();
+        EXPECT_EQ(RunGetLatest(bed.Core(c.policy), CGetLatestOptions{}).status, kStatusSuccess);
+        EXPECT_EQ(bed.sink.LineTexts(), c.empty);
+
+        bed.sink.lines.clear();
+        bed.requests.filesInfo = [](CServerFileInfoArray& infos, bool) {
+            infos[0].itemStatus = 1;
+            infos[0].itemMessage = "gone";
+            return kStatusSuccess;
+        };
+        CGetLatestOptions options;
+        options.serverPaths = {"$/P/f.txt", "$/P/x.txt"};
+        options.localPaths = {folder, bed.folder / "work/x.txt"};
+        const COperationResult result = RunGetLatest(bed.Core(c.policy), options);
+        EXPECT_EQ(result.status, kStatusSuccess);
+        EXPECT_EQ(result.files[0].status, kStatusFolderInTheWay);
+        EXPECT_EQ(bed.sink.LineTexts(), c.refused);
+    }
+}
+
 }  // namespace
 }  // namespace qst

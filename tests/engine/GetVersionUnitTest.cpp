@@ -131,5 +131,53 @@ TEST(GetVersionUnit, AFolderInPlaceOfTheFileFailsTheGet) {
     }
 }
 
+// A local path too long for the file, and a Cancel at the writable-copy question, in each
+// engine's lines.
+TEST(GetVersionUnit, EachEngineShowsItsOwnLines) {
+    struct Case {
+        const char* engine;
+        CEnginePolicy policy;
+        std::vector<std::string> tooLong;
+        const char* cancelled;
+    };
+    CUnitTestBed bed;
+    const std::string longPath = "/" + std::string(259, 'n');
+    const std::string tooLong =
+        "The length of the local file name \"" + longPath + "\" is too long";
+    const Case cases[] = {
+        {"plug-in",
+         PluginEnginePolicy(),
+         {"1 Getting file $/P/a.txt...", "0 " + tooLong},
+         "1 Completed"},
+        {"explorer",
+         ExplorerEnginePolicy(),
+         {"0 Getting file $/P/a.txt... : " + tooLong},
+         "0 Getting files ... : Canceled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        bed.sink.lines.clear();
+        CGetFileOptions options;
+        options.serverPath = "$/P/a.txt";
+        options.localPath = longPath;
+        COperationResult result = RunGetFileVersion(bed.Core(c.policy), options);
+        EXPECT_EQ(result.status, kStatusLocalPathTooLong);
+        EXPECT_EQ(bed.sink.LineTexts(), c.tooLong);
+
+        bed.sink.lines.clear();
+        options.localPath = bed.folder / "work/a.txt";
+        test::WriteFileAt(options.localPath, "mine");
+        bed.requests.filesInfo = [](CServerFileInfoArray& infos, bool) {
+            infos[0].version = 2;
+            return kStatusSuccess;
+        };
+        bed.prompts.Reply(Answer::cancel);
+        result = RunGetFileVersion(bed.Core(c.policy), options);
+        EXPECT_EQ(result.status, kStatusCanceledByUser);
+        EXPECT_EQ(bed.sink.LineTexts().back(), c.cancelled);
+        EXPECT_EQ(test::ReadFile(options.localPath), "mine");
+    }
+}
+
 }  // namespace
 }  // namespace qst

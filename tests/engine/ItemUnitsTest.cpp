@@ -243,11 +243,14 @@ TEST(ItemUnits, RenamingTheRootIsRefusedByEachEngineInItsOwnWay) {
         CEnginePolicy policy;
         int status;
         std::string message;
+        std::string action;
     };
+    // The plug-in names the project by its name, the explorer by its path.
     const Case cases[] = {
-        {"plug-in", PluginEnginePolicy(), kStatusInvalidProjectName, "Invalid project name: $/"},
+        {"plug-in", PluginEnginePolicy(), kStatusInvalidProjectName, "Invalid project name: $/",
+         "Renaming $/ to Top..."},
         {"explorer", ExplorerEnginePolicy(), kStatusRenameRootProject,
-         "You can not rename the root project"},
+         "You can not rename the root project", "Renaming project /$/ to Top..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.engine);
@@ -257,7 +260,7 @@ TEST(ItemUnits, RenamingTheRootIsRefusedByEachEngineInItsOwnWay) {
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.message, c.message);
         EXPECT_TRUE(bed.requests.calls.empty());
-        EXPECT_EQ(bed.sink.LineTexts(), (Lines{"1 Renaming $/ to Top...", "0 " + c.message}));
+        EXPECT_EQ(bed.sink.LineTexts(), (Lines{"1 " + c.action, "0 " + c.message}));
     }
 }
 
@@ -320,7 +323,7 @@ TEST(ItemUnits, ExplorerBranchStoresTheServerStateInTheCache) {
     }
 }
 
-TEST(ItemUnits, UnpinCancelledAfterTheServerActedStopsOnlyThePlugIn) {
+TEST(ItemUnits, UnpinCancelledAfterTheServerActedEndsCancelledUnderBothPolicies) {
     struct Case {
         const char* engine;
         CEnginePolicy policy;
@@ -338,13 +341,14 @@ TEST(ItemUnits, UnpinCancelledAfterTheServerActedStopsOnlyThePlugIn) {
          kIconPinned,
          3,
          {"1 Unpinning the file $/P/a.txt...", "0 Canceled"}},
+        // The explorer lets the cache follow the server, then ends as cancelled all the same.
         {"explorer",
          ExplorerEnginePolicy(),
-         kStatusSuccess,
+         kStatusCanceledByUser,
          {"17", "67"},
          kIconNotCheckedOut,
          4,
-         {"1 Unpinning the file $/P/a.txt...", "1 Completed"}},
+         {"1 Unpining $/P/a.txt...", "1 Completed", "0 Canceled"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.engine);
@@ -466,6 +470,120 @@ TEST(ItemUnits, ProjectPathsAreJoinedWithOneSlash) {
             EXPECT_EQ(bed.requests.calls, c.calls);
             EXPECT_TRUE(bed.cache.HasItemByPath(c.cached) != 0 ||
                         bed.cache.HasProject(c.cached) != 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qst
+
+namespace qst {
+namespace {
+
+// The lines in which the engines' wording differs, each unit run under both policies.
+TEST(ItemUnits, EachEngineShowsItsOwnLines) {
+    struct Case {
+        const char* what;
+        Unit unit;
+        Lines plugin;
+        Lines explorer;
+    };
+    const Case cases[] = {
+        {"pin",
+         Bind(RunPin, CPinOptions{"$/P/a.txt", 2}),
+         {"1 Pinning the file $/P/a.txt ... : Completed"},
+         {"1 Pining $/P/a.txt...", "1 Completed"}},
+        {"unpin",
+         Bind(RunUnpin, CUnpinOptions{"$/P/a.txt"}),
+         {"1 Unpinning the file $/P/a.txt...", "1 Completed"},
+         {"1 Unpining $/P/a.txt...", "1 Completed"}},
+        {"share a file",
+         Bind(RunShareFiles, CShareFilesOptions{"$/T", {"$/P/a.txt"}, false, ""}),
+         {"1 Sharing file $/P/a.txt...", "1 Completed"},
+         {"1 Sharing $/P/a.txt...", "1 Completed"}},
+        {"rename a project",
+         Bind(RunRenameProject, CRenameOptions{"$/P", "Sub", "Lib"}),
+         {"1 Renaming Sub to Lib...", "1 Completed"},
+         {"1 Renaming project $/P/Sub to Lib...", "1 Completed"}},
+    };
+    for (const Case& c : cases) {
+        for (const test::CPolicyCase& engine : BothPolicies()) {
+            SCOPED_TRACE(std::string(c.what) + " / " + engine.engine);
+            CUnitTestBed bed;
+            AnswerEverything(bed);
+            EnsureProjectInCache("$/T", bed.cache);
+            EnsureProjectInCache("$/P/Sub", bed.cache);
+            CacheFile(bed.cache, "$/P/a.txt");
+            const COperationResult result = c.unit(bed.Core(engine.policy));
+            EXPECT_EQ(result.status, kStatusSuccess) << result.message;
+            EXPECT_EQ(bed.sink.LineTexts(),
+                      std::string(engine.engine) == "explorer" ? c.explorer : c.plugin);
+        }
+    }
+}
+
+// A failed unpin request is named "Unpinning" by the explorer, unlike its other lines.
+TEST(ItemUnits, AFailedUnpinRequestLine) {
+    for (const test::CPolicyCase& engine : BothPolicies()) {
+        SCOPED_TRACE(engine.engine);
+        CUnitTestBed bed;
+        AnswerEverything(bed);
+        bed.requests.unpin = [](const std::string&, platform::COleDateTime&, int&) { return 1; };
+        CacheFile(bed.cache, "$/P/a.txt", kIconPinned);
+        const COperationResult result = RunUnpin(bed.Core(engine.policy), {"$/P/a.txt"});
+        EXPECT_EQ(result.status, 1);
+        const std::string action = std::string(engine.engine) == "explorer"
+                                       ? "1 Unpinning $/P/a.txt..."
+                                       : "1 Unpinning the file $/P/a.txt...";
+        EXPECT_EQ(bed.sink.LineTexts(), (Lines{action, "0 Completed"}));
+        EXPECT_EQ(bed.cache.GetItemByPath("$/P/a.txt").iconCode, kIconPinned);
+    }
+}
+
+TEST(ItemUnits, LabellingAListStopsAtTheFirstFailure) {
+    struct Case {
+        const char* what;
+        // The file whose label fails ("" none), and the request that reports a cancel.
+        std::string failing;
+        std::string cancelOn;
+        int status;
+        Codes codes;
+        bool cacheUpdated;
+    };
+    const Case cases[] = {
+        {"all labelled", "", "", kStatusSuccess, {"33", "33", "33", "67"}, true},
+        {"the second fails", "$/P/b.txt", "", 1, {"33", "33"}, false},
+        {"a cancel", "", "33", kStatusCanceledByUser, {"33"}, false},
+        {"the versions cannot be had",
+         "",
+         "67",
+         kStatusCanceledByUser,
+         {"33", "33", "33", "67"},
+         false},
+    };
+    for (const Case& c : cases) {
+        for (const test::CPolicyCase& engine : BothPolicies()) {
+            SCOPED_TRACE(std::string(c.what) + " / " + engine.engine);
+            CUnitTestBed bed;
+            AnswerEverything(bed);
+            bed.requests.label = [&](const std::string& path, const std::string&,
+                                     platform::COleDateTime& date) {
+                date = kServerDate;
+                return path == c.failing ? 1 : kStatusSuccess;
+            };
+            bed.requests.cancelOn = c.cancelOn;
+            for (const char* path : {"$/P/a.txt", "$/P/b.txt", "$/P/c.txt"}) {
+                CacheFile(bed.cache, path, kIconNotCheckedOut, 1);
+            }
+            const COperationResult result = RunLabelItems(
+                bed.Core(engine.policy), {{"$/P/a.txt", "$/P/b.txt", "$/P/c.txt"}, "R1", "c"});
+            EXPECT_EQ(result.status, c.status) << result.message;
+            EXPECT_EQ(bed.requests.Codes(), c.codes);
+            for (const char* path : {"$/P/a.txt", "$/P/c.txt"}) {
+                const CFileItemInfo item = bed.cache.GetItemByPath(path);
+                EXPECT_EQ(item.remoteVersion, c.cacheUpdated ? 4 : 1) << path;
+                EXPECT_EQ(item.date == kServerDate, c.cacheUpdated) << path;
+            }
         }
     }
 }

@@ -339,3 +339,58 @@ TEST(ProjectUnits, RecoveredItemsEnterTheExplorersCacheAtOnce) {
 
 }  // namespace
 }  // namespace qst
+
+namespace qst {
+namespace {
+
+TEST(ProjectUnits, ProjectsAreDeletedWithOneRequest) {
+    for (const test::CPolicyCase& engine : BothPolicies()) {
+        SCOPED_TRACE(engine.engine);
+        CUnitTestBed bed;
+        bed.requests.remove = [](CItemResultArray& items, bool destroy) {
+            EXPECT_TRUE(destroy);
+            for (CItemResult& item : items) {
+                const bool refused = item.path == "$/B";
+                item.status = refused ? 1 : 0;
+                item.message = refused ? "in use" : kTextCompleted;
+            }
+            return kStatusSuccess;
+        };
+        EnsureProjectInCache("$/A/Deep", bed.cache);
+        EnsureProjectInCache("$/B", bed.cache);
+        const COperationResult result =
+            RunDeleteProjects(bed.Core(engine.policy), {{"$/A", "$/Ghost", "$/B"}, true});
+        EXPECT_EQ(result.status, kStatusSuccess) << result.message;
+        ASSERT_EQ(result.files.size(), 3U);
+        EXPECT_EQ(result.files[0].status, 0);
+        EXPECT_EQ(result.files[2].status, 1);
+        EXPECT_EQ(bed.cache.HasProject("$/A"), 0);
+        EXPECT_EQ(bed.cache.HasProject("$/A/Deep"), 0);
+        EXPECT_EQ(bed.cache.HasProject("$/B"), 1);
+        // Only the explorer refuses a project its cache lacks before the request.
+        if (IsExplorer(engine)) {
+            EXPECT_EQ(result.files[1].status, kStatusProjectNotFound);
+            EXPECT_EQ(bed.requests.calls, (std::vector<std::string>{"5 n=2"}));
+        } else {
+            EXPECT_EQ(result.files[1].status, 0);
+            EXPECT_EQ(bed.requests.calls, (std::vector<std::string>{"5 n=3"}));
+        }
+    }
+}
+
+TEST(ProjectUnits, AFailedProjectDeleteLeavesNoProjectReadingAsDeleted) {
+    CUnitTestBed bed;
+    bed.requests.remove = [](CItemResultArray&, bool) { return 12006; };
+    EnsureProjectInCache("$/A", bed.cache);
+    const COperationResult result =
+        RunDeleteProjects(bed.Core(ExplorerEnginePolicy()), {{"$/A"}, false});
+    EXPECT_EQ(result.status, 12006);
+    ASSERT_EQ(result.files.size(), 1U);
+    EXPECT_EQ(result.files[0].status, 12006);
+    EXPECT_EQ(bed.cache.HasProject("$/A"), 1);
+    EXPECT_EQ(bed.sink.LineTexts(),
+              (std::vector<std::string>{"0 Deleting project... : Completed"}));
+}
+
+}  // namespace
+}  // namespace qst

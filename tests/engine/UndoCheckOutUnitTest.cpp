@@ -122,5 +122,66 @@ TEST(UndoCheckOutUnit, KindOfTheAnotherLocationQuestion) {
     }
 }
 
+// Cancel at the question about a file checked out by others: the plug-in ends the run before
+// the undo request; the explorer undoes the file accepted before it and looks at no later
+// file. Either way the run ends as cancelled, with the summary's failure line.
+TEST(UndoCheckOutUnit, CancelAtTheCheckedOutByOthersQuestion) {
+    struct Case {
+        const char* engine;
+        CEnginePolicy policy;
+        std::vector<std::string> codes;
+        std::vector<int> statuses;
+    };
+    const std::vector<Case> cases{
+        {"plug-in",
+         PluginEnginePolicy(),
+         {"100"},
+         {kStatusCanceledByUser, kStatusCanceledByUser, kStatusCanceledByUser}},
+        {"explorer",
+         ExplorerEnginePolicy(),
+         {"100", "43"},
+         {kStatusSuccess, kStatusCanceledByUser, kStatusCanceledByUser}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        CUnitTestBed bed;
+        ServeCheckedOutFiles(bed);
+        // b.txt is checked out by somebody else.
+        const auto mine = bed.requests.filesInfo;
+        bed.requests.filesInfo = [mine](CServerFileInfoArray& infos, bool extended) {
+            const int status = mine(infos, extended);
+            infos[1].checkedOutByUser = false;
+            return status;
+        };
+        std::vector<std::string> undone;
+        const auto undo = bed.requests.undo;
+        bed.requests.undo = [&](std::vector<CUndoCheckOutItem>& items) {
+            for (const CUndoCheckOutItem& item : items) {
+                undone.push_back(item.serverPath);
+            }
+            return undo(items);
+        };
+        bed.prompts.Reply(Answer::cancel);
+        CUndoCheckOutOptions options;
+        options.localCopy = UndoLocalCopy::leave;
+        options.serverPaths = {"$/P/a.txt", "$/P/b.txt", "$/P/c.txt"};
+        options.localPaths = {bed.folder / "a.txt", bed.folder / "b.txt", bed.folder / "c.txt"};
+        const COperationResult result = RunUndoCheckOut(bed.Core(c.policy), options);
+        EXPECT_EQ(result.status, kStatusCanceledByUser);
+        EXPECT_EQ(result.message, "Canceled");
+        EXPECT_EQ(bed.requests.Codes(), c.codes);
+        EXPECT_EQ(undone, c.codes.size() == 2 ? std::vector<std::string>{"$/P/a.txt"}
+                                              : std::vector<std::string>{});
+        EXPECT_EQ(bed.prompts.questions,
+                  std::vector<std::string>{"continue: File $/P/b.txt is checked out by others. "
+                                           "continue?"});
+        ASSERT_EQ(result.files.size(), 3U);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(result.files[i].status, c.statuses[i]) << i;
+        }
+        EXPECT_EQ(bed.sink.LineTexts().back(), "0 Undoing check out files ... : Canceled");
+    }
+}
+
 }  // namespace
 }  // namespace qst

@@ -14,7 +14,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +22,7 @@
 #include "client/foundation/Digests.h"
 #include "client/foundation/StatusCodes.h"
 #include "tests/engine/ServerFixture.h"
+#include "tests/explorer/ExplorerServerLog.h"
 #include "tests/explorer/ExplorerTestEngine.h"
 #include "tests/support/SpawnedProgram.h"
 
@@ -31,6 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CTestExplorerEngine;
+using test::Occurrences;
+using test::RequestCodes;
 using test::TempDir;
 using test::TestServer;
 
@@ -48,30 +50,6 @@ constexpr char kFixture[] = R"({
       "$/Proj/d1.txt": "1", "$/Proj/d2.txt": "2", "$/Proj/d3.txt": "3"},
     "deleted": ["$/Proj/d1.txt", "$/Proj/d2.txt", "$/Proj/d3.txt"],
     "web_projects": {"$/Web": "/srv/www/site"}}}})";
-
-// The codes of the requests in log lines from index on.
-std::vector<int> RequestCodes(const TestServer& server, std::size_t from) {
-    const std::vector<std::string> lines = server.LogLines();
-    const std::regex code("\"code\": (\\d+),");
-    std::vector<int> codes;
-    for (std::size_t k = from; k < lines.size(); ++k) {
-        std::smatch match;
-        if (lines[k].find("\"event\": \"request\"") != std::string::npos &&
-            std::regex_search(lines[k], match, code)) {
-            codes.push_back(std::stoi(match[1]));
-        }
-    }
-    return codes;
-}
-
-// How often the text is in the line.
-std::size_t Occurrences(const std::string& line, const std::string& text) {
-    std::size_t count = 0;
-    for (std::size_t at = line.find(text); at != std::string::npos; at = line.find(text, at + 1)) {
-        ++count;
-    }
-    return count;
-}
 
 class ExplorerServerTest : public ::testing::Test {
 protected:

@@ -87,6 +87,18 @@ TEST_F(SccFileTest, RoundTripKeepsEntriesByteForByteAndDropsTheRest) {
     EXPECT_EQ(test::ReadFile(file.GetPath()), expected);
 }
 
+TEST_F(SccFileTest, ParsingAgainKeepsEachEntryOnce) {
+    CSccFile file;
+    file.SetPath(Fixture("mixed.SCC"));
+    std::string result;
+    ASSERT_EQ(file.Read(result), 1) << result;
+    file.Parse();
+    ASSERT_EQ(file.GetEntries().size(), 2u);
+    ASSERT_EQ(file.Write(result), 1) << result;
+    EXPECT_EQ(test::ReadFile(file.GetPath()),
+              test::ReadFile(std::string(QST_TEST_DATA_DIR) + "/scc/mixed.written.SCC"));
+}
+
 TEST_F(SccFileTest, SettingAnEntryReplacesTheOneOfThatName) {
     CSccFile file;
     file.SetPath(Fixture("mixed.written.SCC"));

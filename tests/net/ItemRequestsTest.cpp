@@ -453,13 +453,14 @@ TEST_F(ItemSession, EveryCommandSendsItsBytesAndDecodesItsReply) {
          // From 2024-01-01 08:00 local is midnight on the server; "to" is 2024-02-10.
          Wire().Byte(34).Text("$/Proj/h.txt").Text("").Date(45292, 0).Date(45332, 0).Get(),
          [&] {
-             bool filtered = false;
+             bool pinned = true;
              CFileHistoryEntryArray entries(3);
              const int status =
-                 m_session.GetFileHistory("$/Proj/h.txt", filtered, entries, m_cancelled, m_message,
+                 m_session.GetFileHistory("$/Proj/h.txt", pinned, entries, m_cancelled, m_message,
                                           "", Date(2024, 1, 1, 8), Date(2024, 2, 10, 8));
              ok(status, "34");
-             EXPECT_TRUE(filtered) << "version 2 lies outside the range";
+             EXPECT_FALSE(pinned) << "the file is not pinned";
+             // Version 2 lies outside the range.
              ASSERT_EQ(entries.size(), 2u);
              // Newest first: the label, then version 1.
              EXPECT_EQ(entries[0].version, 1);
@@ -468,13 +469,14 @@ TEST_F(ItemSession, EveryCommandSendsItsBytesAndDecodesItsReply) {
              EXPECT_EQ(entries[0].label, "L1");
              EXPECT_EQ(entries[0].labelComment, "first label");
              EXPECT_EQ(entries[0].comment, "");
-             EXPECT_TRUE(entries[0].pinned);
+             EXPECT_FALSE(entries[0].pinned);
+             EXPECT_TRUE(entries[0].noVersion) << "a label has no version of its own";
              EXPECT_EQ(entries[1].version, 1);
              EXPECT_EQ(entries[1].user, "alice");
              EXPECT_EQ(entries[1].comment, "one");
              EXPECT_EQ(entries[1].label, "");
              EXPECT_FALSE(entries[1].pinned);
-             EXPECT_TRUE(entries[1].noVersion);
+             EXPECT_FALSE(entries[1].noVersion);
              ExpectMoment(entries[1].date, local(2024, 1, 1), "version 1 date");
          }},
         {"history of a project with its files, by user, open range", 35,

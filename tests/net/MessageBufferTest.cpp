@@ -287,5 +287,35 @@ TEST(MessageBuffer, EmptyReplyAndSocketStatusesPassThrough) {
     EXPECT_EQ(buffer.Receive(pair.near), kStatusSocketClosed);
 }
 
+TEST(MessageBuffer, BodiesGrowAsTheirBytesArrive) {
+    // A header announcing the largest body, then a little of it: nothing near the announced
+    // size is reserved before its bytes come.
+    ChannelPair pair;
+    Bytes wire = FromHex("100000001000000000000000");
+    wire.resize(wire.size() + (std::size_t{2} << 20), 0x5a);
+    std::thread peer([&] {
+        EXPECT_EQ(pair.far.SendAll(wire.data(), wire.size()), kStatusSuccess);
+        pair.far.Close();
+    });
+    CReceiveBuffer buffer;
+    EXPECT_EQ(buffer.Receive(pair.near), kStatusSocketClosed);
+    peer.join();
+    EXPECT_LE(buffer.Body().capacity(), std::size_t{8} << 20);
+
+    // A body of several pieces arrives whole and in order.
+    CSendBuffer out;
+    Bytes body((std::size_t{5} << 20) + 17);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        body[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    }
+    out.PutBytes(body.data(), body.size());
+    ChannelPair whole;
+    std::thread sender([&] { EXPECT_EQ(out.Send(whole.near, true), kStatusSuccess); });
+    CReceiveBuffer in;
+    ASSERT_EQ(in.Receive(whole.far), kStatusSuccess);
+    sender.join();
+    EXPECT_EQ(in.Body(), body);
+}
+
 }  // namespace
 }  // namespace qst

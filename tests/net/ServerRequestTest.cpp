@@ -127,8 +127,8 @@ TEST(ServerRequests, PluginRequestsReadTheStore) {
     Command53Request states;
     states.texts = {"$/Proj/a.txt", "$/Proj/b.bin", "$/Proj/Sub", "$/Nope"};
     ASSERT_EQ(session.ExecuteRequest(states, cancelled, message), 0) << message;
-    // Exists; checked out by the user; a project; missing.
-    EXPECT_EQ(states.bytes, (std::vector<std::uint8_t>{0x01, 0x07, 0x09, 0x00}));
+    // A file nobody has checked out; one the user has checked out; a project; missing.
+    EXPECT_EQ(states.bytes, (std::vector<std::uint8_t>{0x01, 0x03, 0x09, 0x00}));
 
     Command53Request none;
     ASSERT_EQ(session.ExecuteRequest(none, cancelled, message), 0) << message;

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "client/foundation/StatusCodes.h"
+#include "plugin/scc/FileDetails.h"
+#include "plugin/scc/FileOperations.h"
+#include "plugin/scc/FileStatus.h"
 #include "plugin/scc/ProjectBinding.h"
 #include "plugin/scc/ProviderConnection.h"
 #include "plugin/scc/ProviderCore.h"
@@ -112,6 +116,10 @@ TEST(ProjectBinding, LocalFoldersMapToServerProjectsWithoutAServer) {
              // Local names compare exactly: "app" is a sibling of "App".
              Case{"/work/App", "/work/app/src", "$/App", true, "$/app/src"},
              Case{"", "/work", "$/App", false, ""},
+             // Repeated separators count once; "." and ".." steps are never guessed at.
+             Case{"/work//App", "/work/App//src/", "$/App", true, "$/App/src"},
+             Case{"/work/App", "/work/App/../Other", "$/App", false, ""},
+             Case{"/work/App", "/work/App/./src", "$/App", false, ""},
          }) {
         std::string path;
         EXPECT_EQ(MapLocalFolderToServerProject(nullptr, c.projectFolder, c.folder, c.serverProject,
@@ -120,6 +128,110 @@ TEST(ProjectBinding, LocalFoldersMapToServerProjectsWithoutAServer) {
             << c.folder;
         EXPECT_EQ(path, c.serverPath) << c.folder;
     }
+}
+
+TEST(FileOperations, LocalFilesMapToServerPathsThroughTheirFolders) {
+    CQSTSccEngine engine;
+    CSccStatusCache cache;
+    struct Case {
+        const char* projectFolder;
+        const char* file;
+        const char* serverProject;
+        bool maps;
+        const char* serverPath;
+    };
+    for (const Case& c : {
+             Case{"/work/App", "/work/App/main.c", "$/App", true, "$/App/main.c"},
+             Case{"/work/App/", "/work/App/src/main.c", "$/App/", true, "$/App/src/main.c"},
+             Case{"/work", "/work/a.txt", "$/", true, "$/a.txt"},
+             Case{"/work/App", "/work/Other/b.txt", "$/Top/App", true, "$/Top/Other/b.txt"},
+             Case{"/work/App", "/elsewhere/a.txt", "$/App", false, ""},
+             Case{"/work/App", "/work/a.txt", "$/App", true, "$/a.txt"},
+             // Above the server's root.
+             Case{"/work/App", "/a.txt", "$/App", false, ""},
+             Case{"/work/App", "main.c", "$/App", false, ""},
+             // A name that cannot be one step of a server path.
+             Case{"/work/App", "/work/App/", "$/App", false, ""},
+             Case{"/work/App", "/work/App/..", "$/App", false, ""},
+             Case{"/work/App", "/work/App/sub/../x.c", "$/App", false, ""},
+         }) {
+        std::string path;
+        EXPECT_EQ(MapLocalFileToServerPath(nullptr, c.projectFolder, c.file, c.serverProject, path,
+                                           engine, cache, false),
+                  c.maps)
+            << c.file;
+        EXPECT_EQ(path, c.serverPath) << c.file;
+    }
+}
+
+TEST(FileOperations, AddOptionsGiveTypeStoreLatestAndKeepPerFile) {
+    struct Case {
+        long option;
+        std::int32_t typeCode;
+        std::int32_t storeLatest;
+        bool keep;
+    };
+    for (const Case c :
+         {Case{SCC_FILETYPE_AUTO, 0, 0, false}, Case{SCC_FILETYPE_TEXT, 2, 0, false},
+          Case{SCC_FILETYPE_BINARY, 1, 0, false},
+          Case{SCC_FILETYPE_TEXT | SCC_FILETYPE_BINARY, 2, 0, false},
+          Case{SCC_ADD_STORELATEST, 0, 1, false}, Case{SCC_KEEP_CHECKEDOUT, 0, 0, true},
+          Case{SCC_FILETYPE_BINARY | SCC_ADD_STORELATEST | SCC_KEEP_CHECKEDOUT, 1, 1, true},
+          // Bits the provider does not know change nothing.
+          Case{0x00F00000L, 0, 0, false}}) {
+        const SccAddFlags flags = AddFlagsOfOption(c.option);
+        EXPECT_EQ(flags.typeCode, c.typeCode) << c.option;
+        EXPECT_EQ(flags.storeLatest, c.storeLatest) << c.option;
+        EXPECT_EQ(flags.keepCheckedOut, c.keep) << c.option;
+    }
+}
+
+TEST(FileStatus, StateBytesBecomeStatusWords) {
+    struct Case {
+        std::uint8_t state;
+        long word;
+    };
+    for (const Case c : {Case{0x00, 0}, Case{0x01, 0x1}, Case{0x02, 0x5}, Case{0x03, 0x1003},
+                         Case{0x04, 0x5}, Case{0x05, 0}, Case{0x07, 0}, Case{0x0F, 0},
+                         Case{0x83, 0x1013}, Case{0x82, 0x15}, Case{0x81, 0x11},
+                         // Bits 4 to 6 are not looked at; a file not controlled is out by
+                         // nobody.
+                         Case{0x71, 0x1}, Case{0x80, 0}, Case{0x87, 0}}) {
+        EXPECT_EQ(StatusWordOfState(c.state), c.word) << static_cast<int>(c.state);
+    }
+}
+
+TEST(FileStatus, CompanionFilesOfVisualBasic) {
+    struct Case {
+        const char* name;
+        const char* companion;
+    };
+    for (const Case c : {Case{"/w/Form1.frm", "/w/Form1.frx"}, Case{"Form1.FRM", "Form1.frx"},
+                         Case{"a.ctl", "a.ctx"}, Case{"a.dob", "a.dox"}, Case{"a.pag", "a.pgx"},
+                         Case{"a.dsr", "a.dsx"}, Case{".frm", ""}, Case{"a.frx", ""},
+                         Case{"a.txt", ""}, Case{"", ""}}) {
+        EXPECT_EQ(CompanionFileOf(c.name), c.companion) << c.name;
+    }
+}
+
+TEST(FileDetails, HistoryOptionsCoverWholeDaysFromAYearBefore) {
+    using platform::COleDateTime;
+    struct Case {
+        COleDateTime now;
+        COleDateTime from;
+    };
+    for (const Case& c :
+         {Case{COleDateTime(2024, 7, 2, 15, 30, 0), COleDateTime(2023, 7, 2, 0, 0, 0)},
+          Case{COleDateTime(2024, 2, 29, 9, 0, 0), COleDateTime(2023, 2, 28, 0, 0, 0)}}) {
+        CSccHistoryOptionsRules rules(c.now);
+        EXPECT_EQ(rules.InitialFrom(), c.from) << c.now.Format();
+        EXPECT_EQ(rules.InitialTo(), c.now);
+    }
+    CSccHistoryOptionsRules rules(COleDateTime(2024, 7, 2, 15, 30, 0));
+    rules.OnOk(COleDateTime(2024, 1, 5, 13, 0, 0), COleDateTime(2024, 3, 1, 8, 0, 0), "bob");
+    EXPECT_EQ(rules.m_from, COleDateTime(2024, 1, 5, 0, 0, 0));
+    EXPECT_EQ(rules.m_to, COleDateTime(2024, 3, 1, 23, 59, 59));
+    EXPECT_EQ(rules.m_user, "bob");
 }
 
 TEST(ScriptedUi, AnswerWordsSplitAtBlanksAndGroupInQuotes) {

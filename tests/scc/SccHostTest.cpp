@@ -1,61 +1,19 @@
-// A host of QSTVSCC.so: loads the library with dlopen, calls its exports as an IDE would and
-// checks the results against the test server. The library reads its seams (answers, record,
-// clock) when it is loaded and keeps one connection per process, so each test loads it in a
-// process of its own; CTest runs every test that way.
+// The provider's binding, login, project and command exports, driven by a host program
+// against the test server (the host fixture is in SccHost.h).
 
-#include <dlfcn.h>
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/foundation/ExplorerState.h"
-#include "plugin/scc/SccApi.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/TestServer.h"
+#include "tests/scc/SccHost.h"
 
 namespace qst::test {
 namespace {
-
-// What the IDE's text-output function received.
-std::vector<std::string> g_output;
-// A call the IDE makes from inside its text-output function, as some IDEs do.
-std::function<void()> g_insideOutput;
-
-long TextOut(const char* text, unsigned long messageType) {
-    g_output.push_back(std::to_string(messageType) + " " + text);
-    if (g_insideOutput) {
-        const auto call = std::move(g_insideOutput);
-        g_insideOutput = nullptr;
-        call();
-    }
-    return 0;
-}
-
-struct Exports {
-    decltype(&SccInitialize) initialize = nullptr;
-    decltype(&SccUninitialize) uninitialize = nullptr;
-    decltype(&SccGetVersion) getVersion = nullptr;
-    decltype(&SccGetEvents) getEvents = nullptr;
-    decltype(&SccSetOption) setOption = nullptr;
-    decltype(&SccIsMultiCheckoutEnabled) isMultiCheckoutEnabled = nullptr;
-    decltype(&SccGetExtendedCapabilities) getExtendedCapabilities = nullptr;
-    decltype(&SccOpenProject) openProject = nullptr;
-    decltype(&SccCloseProject) closeProject = nullptr;
-    decltype(&SccGetProjPath) getProjPath = nullptr;
-    decltype(&SccCreateSubProject) createSubProject = nullptr;
-    decltype(&SccGetParentProjectPath) getParentProjectPath = nullptr;
-    decltype(&SccPopulateDirList) populateDirList = nullptr;
-    decltype(&SccRunScc) runScc = nullptr;
-    decltype(&SccWillCreateSccFile) willCreateSccFile = nullptr;
-    decltype(&SccGetCommandOptions) getCommandOptions = nullptr;
-    decltype(&SccAddFromScc) addFromScc = nullptr;
-};
 
 // What SccPopulateDirList reported; the callback answers 5 (stop) at the given count.
 struct Populated {
@@ -76,132 +34,6 @@ constexpr char kFixture[] = R"({
                  "$/Full/Name_3", "$/Full/Name_4", "$/Full/Name_5", "$/Full/Name_6",
                  "$/Full/Name_7", "$/Full/Name_8", "$/Full/Name_9"],
     "files": {"$/Proj/a.txt": "alpha\n", "$/Proj/Sub/s.txt": "sub\n"}}}})";
-
-bool g_loaded = false;
-
-class SccHostTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (g_loaded) {
-            GTEST_SKIP() << "QSTVSCC.so keeps its state per process; run each test alone";
-        }
-        setenv("QSTVSCC_UI_ANSWERS", answersPath.c_str(), 1);
-        setenv("QSTVSCC_UI_RECORD", recordPath.c_str(), 1);
-        setenv("QSTVSCC_CLOCK", (seams / "clock").c_str(), 1);
-        g_output.clear();
-    }
-
-    void TearDown() override {
-        if (context != nullptr) {
-            exports.uninitialize(context);
-        }
-    }
-
-    std::unique_ptr<TestServer> StartServer() {
-        TestServerOptions options;
-        options.dataPath = seams.WriteFile("fixture.json", kFixture);
-        options.users = {"admin:secret"};
-        return std::make_unique<TestServer>(options);
-    }
-
-    // Loads the library (its seams are read now) and starts one IDE context.
-    void Load(const char* callerName = "TestHost") {
-        g_loaded = true;
-        library = dlopen(QSTVSCC_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << dlerror();
-        const auto bind = [this](auto& function, const char* name) {
-            function =
-                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-            ASSERT_NE(function, nullptr) << name;
-        };
-        bind(exports.initialize, "SccInitialize");
-        bind(exports.uninitialize, "SccUninitialize");
-        bind(exports.getVersion, "SccGetVersion");
-        bind(exports.getEvents, "SccGetEvents");
-        bind(exports.setOption, "SccSetOption");
-        bind(exports.isMultiCheckoutEnabled, "SccIsMultiCheckoutEnabled");
-        bind(exports.getExtendedCapabilities, "SccGetExtendedCapabilities");
-        bind(exports.openProject, "SccOpenProject");
-        bind(exports.closeProject, "SccCloseProject");
-        bind(exports.getProjPath, "SccGetProjPath");
-        bind(exports.createSubProject, "SccCreateSubProject");
-        bind(exports.getParentProjectPath, "SccGetParentProjectPath");
-        bind(exports.populateDirList, "SccPopulateDirList");
-        bind(exports.runScc, "SccRunScc");
-        bind(exports.willCreateSccFile, "SccWillCreateSccFile");
-        bind(exports.getCommandOptions, "SccGetCommandOptions");
-        bind(exports.addFromScc, "SccAddFromScc");
-        char name[QSTVSCC_NAME_SIZE] = {};
-        long caps = 0;
-        long checkoutComment = 0;
-        long comment = 0;
-        ASSERT_EQ(exports.initialize(&context, nullptr, callerName, name, &caps, nullptr,
-                                     &checkoutComment, &comment),
-                  SCC_OK);
-    }
-
-    // A new answer file (a new inode): the library starts again at its first line.
-    void Answers(const std::string& lines) {
-        const std::string next = seams / "next-answers.txt";
-        std::ofstream(next) << lines;
-        std::filesystem::rename(next, answersPath);
-    }
-    std::vector<std::string> Record() const {
-        std::vector<std::string> lines;
-        std::ifstream file(recordPath);
-        for (std::string line; std::getline(file, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
-    bool RecordHas(const std::string& line) const {
-        const auto lines = Record();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-
-    // The login a user made with "Remember Password" on that server.
-    static void RememberLogin(const TestServer& server, const std::string& password) {
-        CExplorerState state;
-        std::string message;
-        state.Load(message);
-        state.m_lastUserName = "admin";
-        state.m_lastPassword = password;
-        state.m_rememberPassword = 1;
-        state.m_lastDatabaseAlias = "Main";
-        state.m_lastLoginServer = "127.0.0.1:" + std::to_string(server.Port());
-        ASSERT_EQ(state.Save(message), 1) << message;
-    }
-
-    static std::string AuxOf(const TestServer& server, const std::string& database = "Main") {
-        return "127.0.0.1:" + std::to_string(server.Port()) + ":" + database;
-    }
-
-    static std::size_t Requests(const TestServer& server, int code) {
-        return server
-            .FindLogLines({"\"event\": \"request\"", "\"code\": " + std::to_string(code) + ","})
-            .size();
-    }
-
-    // SccOpenProject with IDE-sized buffers.
-    SCCRTN Open(const std::string& project, const std::string& aux, long flags,
-                const std::string& local = "/work/ide") {
-        std::snprintf(projectName, sizeof projectName, "%s", project.c_str());
-        std::snprintf(auxPath, sizeof auxPath, "%s", aux.c_str());
-        user[0] = '\0';
-        return exports.openProject(context, nullptr, user, projectName, local.c_str(), auxPath,
-                                   "comment", &TextOut, flags);
-    }
-
-    TempDir seams;
-    std::string answersPath = seams / "answers.txt";
-    std::string recordPath = seams / "record.txt";
-    void* library = nullptr;
-    Exports exports;
-    void* context = nullptr;
-    char user[QSTVSCC_USER_SIZE] = {};
-    char projectName[QSTVSCC_PROJECT_PATH_SIZE] = {};
-    char auxPath[QSTVSCC_PROJECT_PATH_SIZE] = {};
-};
 
 TEST_F(SccHostTest, InitializeVersionOptionsAndCapabilities) {
     ASSERT_NO_FATAL_FAILURE(Load());
@@ -250,7 +82,7 @@ TEST_F(SccHostTest, InitializeVersionOptionsAndCapabilities) {
 }
 
 TEST_F(SccHostTest, OpensAProjectSilentlyWithTheLoginRememberedForItsServer) {
-    const auto server = StartServer();
+    const auto server = StartServer(kFixture);
     ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
     ASSERT_NO_FATAL_FAILURE(Load());
 
@@ -286,7 +118,7 @@ TEST_F(SccHostTest, OpensAProjectSilentlyWithTheLoginRememberedForItsServer) {
 }
 
 TEST_F(SccHostTest, MissingProjectsFailSilentlyOrAreCreatedOnRequest) {
-    const auto server = StartServer();
+    const auto server = StartServer(kFixture);
     ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
     ASSERT_NO_FATAL_FAILURE(Load());
     EXPECT_EQ(Open("$/Nowhere", AuxOf(*server), SCC_OP_SILENTOPEN), SCC_E_UNKNOWNPROJECT);
@@ -311,8 +143,8 @@ TEST_F(SccHostTest, MissingProjectsFailSilentlyOrAreCreatedOnRequest) {
 }
 
 TEST_F(SccHostTest, TheRememberedPasswordNeverGoesToAnotherServer) {
-    const auto first = StartServer();
-    const auto second = StartServer();
+    const auto first = StartServer(kFixture);
+    const auto second = StartServer(kFixture);
     ASSERT_NO_FATAL_FAILURE(RememberLogin(*first, "secret"));
     ASSERT_NO_FATAL_FAILURE(Load());
 
@@ -340,7 +172,7 @@ TEST_F(SccHostTest, TheRememberedPasswordNeverGoesToAnotherServer) {
 }
 
 TEST_F(SccHostTest, PopulateDirListReportsTheTreeBelowEachFolderOfTheProject) {
-    const auto server = StartServer();
+    const auto server = StartServer(kFixture);
     ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
     ASSERT_NO_FATAL_FAILURE(Load());
     ASSERT_EQ(Open("$/Proj", AuxOf(*server), SCC_OP_SILENTOPEN, "/work/ide"), SCC_OK);
@@ -368,7 +200,7 @@ TEST_F(SccHostTest, PopulateDirListReportsTheTreeBelowEachFolderOfTheProject) {
 }
 
 TEST_F(SccHostTest, ANestedCallFromTheIdesCallbackIsRefused) {
-    const auto server = StartServer();
+    const auto server = StartServer(kFixture);
     ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
     ASSERT_NO_FATAL_FAILURE(Load());
     SCCRTN nested = 12345;
@@ -388,7 +220,7 @@ TEST_F(SccHostTest, ANestedCallFromTheIdesCallbackIsRefused) {
 }
 
 TEST_F(SccHostTest, ParentProjectPaths) {
-    const auto server = StartServer();
+    const auto server = StartServer(kFixture);
     ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
     ASSERT_NO_FATAL_FAILURE(Load());
     struct Case {
@@ -411,7 +243,7 @@ TEST_F(SccHostTest, ParentProjectPaths) {
 }
 
 TEST_F(SccHostTest, SubProjectNamesTakeTheFirstFreeNumber) {
-    const auto server = StartServer();
+    const auto server = StartServer(kFixture);
     ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
     ASSERT_NO_FATAL_FAILURE(Load());
     struct Case {
@@ -436,7 +268,7 @@ TEST_F(SccHostTest, SubProjectNamesTakeTheFirstFreeNumber) {
 }
 
 TEST_F(SccHostTest, GetProjPathPicksOrCreatesAProjectThroughItsDialogs) {
-    const auto server = StartServer();
+    const auto server = StartServer(kFixture);
     ASSERT_NO_FATAL_FAILURE(Load());
     const std::string port = std::to_string(server->Port());
     const TempDir work;
@@ -494,7 +326,7 @@ TEST_F(SccHostTest, GetProjPathPicksOrCreatesAProjectThroughItsDialogs) {
 }
 
 TEST_F(SccHostTest, ARefusedLoginKeepsTheDialogOpenForTheNextTry) {
-    const auto server = StartServer();
+    const auto server = StartServer(kFixture);
     ASSERT_NO_FATAL_FAILURE(Load());
     Answers("login admin wrong Main\nlogin admin secret Main remember\n");
     EXPECT_EQ(Open("$/Proj", AuxOf(*server), SCC_OP_SILENTOPEN), SCC_OK);
@@ -567,7 +399,7 @@ TEST_F(SccHostTest, CommandOptionsAndTheCheckOutRecord) {
 }
 
 TEST_F(SccHostTest, ProjectFilesAreRecordedAndTheExplorerStartsBesideTheLibrary) {
-    const auto server = StartServer();
+    const auto server = StartServer(kFixture);
     ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
     ASSERT_NO_FATAL_FAILURE(Load());
     ASSERT_EQ(Open("$/Proj", AuxOf(*server), SCC_OP_SILENTOPEN), SCC_OK);
@@ -595,7 +427,7 @@ TEST_F(SccHostTest, ProjectFilesAreRecordedAndTheExplorerStartsBesideTheLibrary)
 }
 
 TEST_F(SccHostTest, AddFromSccGetsTheChosenItemsAndHandsTheirPathsToTheIde) {
-    const auto server = StartServer();
+    const auto server = StartServer(kFixture);
     ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
     ASSERT_NO_FATAL_FAILURE(Load());
     const TempDir work;

@@ -371,7 +371,7 @@ class ItemManagementTest(CommandTestCase):
              34, text("$/Proj/b.bin") + text("") + no_dates(),
              lambda f: (f.bool(), f.i32(), f.i32(), f.text(), f.date(), f.text(), f.text(),
                         f.text(), f.text(), f.bool(), f.bool()),
-             (False, 2, 1, "admin", ole(NOW), "Labeled", "v1", "", "label note", True, True)),
+             (False, 2, 1, "admin", ole(NOW), "Labeled", "v1", "", "label note", False, True)),
         ]
         for code, fields, check, check_fields, read, expected in cases:
             with self.subTest(code=code, fields=fields[:24]):
@@ -415,20 +415,29 @@ class HistoryTest(CommandTestCase):
         return flag, entries
 
     def test_file_history_and_filters(self):
-        v2 = (2, "admin", ole("2024-02-01T00:00:00"), "Checked in", "", "second", "", False, True)
-        v1 = (1, "bob", ole("2024-01-02T00:00:00"), "Created", "", "", "", False, True)
+        v2 = (2, "admin", ole("2024-02-01T00:00:00"), "Checked in", "", "second", "", False, False)
+        v1 = (1, "bob", ole("2024-01-02T00:00:00"), "Created", "", "", "", False, False)
         cases = [
-            # (user filter, from, to, filtered flag, entries)
-            ("", ZERO, ZERO, False, [v2, v1]),
-            ("BOB", ZERO, ZERO, True, [v1]),
-            ("", ole("2024-01-15T00:00:00"), ZERO, True, [v2]),
-            ("", ZERO, ole("2024-01-15T00:00:00"), True, [v1]),
-            ("carol", ZERO, ZERO, True, []),
+            # (user filter, from, to, entries); the file is not pinned
+            ("", ZERO, ZERO, [v2, v1]),
+            ("BOB", ZERO, ZERO, [v1]),
+            ("", ole("2024-01-15T00:00:00"), ZERO, [v2]),
+            ("", ZERO, ole("2024-01-15T00:00:00"), [v1]),
+            ("carol", ZERO, ZERO, []),
         ]
-        for user, start, end, flag, entries in cases:
+        for user, start, end, entries in cases:
             with self.subTest(user=user, start=start, end=end):
                 self.assertEqual(self.file_history("$/Other/a.txt", user, start, end),
-                                 (flag, entries))
+                                 (False, entries))
+
+    def test_file_history_marks_the_pinned_version(self):
+        self.ask(16, text("$/Proj/Sub/c.txt") + i32(1))
+        pinned, entries = self.file_history("$/Proj/Sub/c.txt")
+        self.assertTrue(pinned)
+        # The pinned mark sits on version 1 only; no entry lacks a version of its own.
+        self.assertEqual({(e[0], e[7], e[8]) for e in entries},
+                         {(e[0], e[0] == 1, False) for e in entries})
+        self.assertIn(1, [e[0] for e in entries])
 
     def test_project_history(self):
         def history(include_files, recursive):

@@ -500,7 +500,7 @@ class PluginCommandsTest(ServerTestCase):
         paths = ["$/Proj/a.txt", "$/Proj/b.bin", "$/Proj", "$/missing"]
         fields = self.ok(53, i32(len(paths)) + b"".join(text(p) for p in paths))
         self.assertEqual(fields.i32(), 4)
-        self.assertEqual([fields.byte() for _ in paths], [0x07, 0x03, 0x09, 0x00])
+        self.assertEqual([fields.byte() for _ in paths], [0x03, 0x02, 0x09, 0x00])
         self.assertEqual(fields.left, 0)
         self.assertEqual(self.ok(53, i32(0)).i32(), 0)
 
@@ -701,7 +701,11 @@ class ProcessTest(ServerTestCase):
         client = self.connected(server)  # an open connection does not keep it alive
         server.process.stdin.close()
         self.assertEqual(server.process.wait(5), 0)
-        self.assertEqual(server.log_lines()[-1]["event"], "stop")
+        events = [line["event"] for line in server.log_lines()]
+        self.assertIn("stop", events)
+        # A connection still open may log its close while the server stops; nothing else may.
+        after = events[events.index("stop") + 1:]
+        self.assertEqual(set(after) - {"close"}, set())
         del client
 
     def test_sigterm_and_sigint_stop_cleanly(self):

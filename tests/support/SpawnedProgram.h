@@ -52,6 +52,8 @@ public:
     // Waits until standard output holds the text; false at the time-out.
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
     void Signal(int signalNumber);
+    // The program's process id (-1 when it did not start).
+    pid_t Pid() const { return m_pid; }
     // Waits for the end; kills the program at the time-out.
     ProgramResult Wait(std::chrono::milliseconds timeout = 30s);
 

@@ -380,17 +380,21 @@ class ItemExists:
         return ok(Results().put("exists", "bool", found))
 
 
-# Bits of the per-path state byte of command 53.
-STATE_EXISTS = 0x01
-STATE_CHECKED_OUT = 0x02
-STATE_CHECKED_OUT_BY_ME = 0x04
-STATE_PROJECT = 0x08
+# The per-path state byte of command 53: the low four bits say what the path is to the
+# logged-in user, bit 7 that more than one user has the file checked out.
+STATE_NOT_CONTROLLED = 0   # no such item
+STATE_CONTROLLED = 1       # a file nobody has checked out
+STATE_OUT_OTHER = 2        # checked out by other users only
+STATE_OUT_BY_ME = 3        # checked out by the logged-in user
+STATE_PROJECT = 9          # a project, which is no file
+STATE_OUT_MULTIPLE = 0x80
 
 
 @command(protocol.CMD_PLUGIN_ITEM_STATES, "Command53")
 class ItemStates:
-    """int32 n, n strings (paths). Reply: int32 n, one byte per path: bit 0 the item exists,
-    bit 1 it is checked out, bit 2 by the logged-in user, bit 3 it is a project."""
+    """int32 n, n strings (paths). Reply: int32 n, one byte per path: 0 no such item, 1 a
+    file nobody has checked out, 2 checked out by others, 3 checked out by the logged-in
+    user, 9 a project; plus 0x80 when more than one user has the file checked out."""
 
     @staticmethod
     def decode(r: Reader) -> dict:
@@ -405,15 +409,16 @@ class ItemStates:
                 item = ctx.database().resolve(path)
             except StoreError:
                 item = None
-            state = 0
-            if item is not None:
-                state |= STATE_EXISTS
-                if item.is_project:
-                    state |= STATE_PROJECT
-                elif item.checkouts:
-                    state |= STATE_CHECKED_OUT
-                    if any(fold(c.user) == me for c in item.checkouts):
-                        state |= STATE_CHECKED_OUT_BY_ME
+            state = STATE_NOT_CONTROLLED
+            if item is not None and item.is_project:
+                state = STATE_PROJECT
+            elif item is not None:
+                state = STATE_CONTROLLED
+                if item.checkouts:
+                    mine = any(fold(c.user) == me for c in item.checkouts)
+                    state = STATE_OUT_BY_ME if mine else STATE_OUT_OTHER
+                    if len(item.checkouts) > 1:
+                        state |= STATE_OUT_MULTIPLE
             states.append(state)
         return ok(Results().counted("states", "byte", states))
 

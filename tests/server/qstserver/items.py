@@ -12,8 +12,9 @@ Meanings this server gives to fields the clients only pass on:
 - the int of unpin (17) and branch (18): the file's new state code;
 - deploy (48): the flag is recorded; the server only counts deployments;
 - recover (7): per item the recovery date, a status and a message;
-- file history (34): the leading flag tells that the user or date filter left entries
-  out; per entry flag 1 marks a label, flag 2 that the version's body is still kept;
+- file history (34): the leading flag tells that the file is pinned at some version; per
+  entry flag 1 marks the entry of the version it is pinned at, flag 2 an entry without a
+  version of its own (a label), which never carries the pinned mark;
 - project history (35): flag marks a project entry; the icon text is "project", "file"
   or "label"; the last text is the label's text on label entries.
 History lists come newest first; a zero date leaves that end of the range open, an empty
@@ -329,14 +330,14 @@ def _history_filters(r) -> dict:
 
 FILE_HISTORY = (("version", "int32"), ("user", "string"), ("date", "date"),
                 ("action", "string"), ("label", "string"), ("comment", "string"),
-                ("label_comment", "string"), ("is_label", "bool"), ("kept", "bool"))
+                ("label_comment", "string"), ("pinned_mark", "bool"), ("no_version", "bool"))
 
 
 @command(protocol.CMD_FILE_HISTORY, "GetFileHistory")
 class GetFileHistory:
-    """string file path; string user filter; date from; date to. bool some entries were
-    filtered out; counted: (int32 version; string user; date; string action; string
-    label; string comment; string label comment; bool label entry; bool body kept)."""
+    """string file path; string user filter; date from; date to. bool the file is pinned;
+    counted: (int32 version; string user; date; string action; string label; string
+    comment; string label comment; bool pinned mark; bool no version of its own)."""
 
     @staticmethod
     def decode(r):
@@ -346,21 +347,22 @@ class GetFileHistory:
     def execute(ctx, args):
         item = file_at(ctx, args["path"])
         entries = []
+        pinned = item.pinned
         for v in item.versions:
             entries.append(_Entry(v.stamp, {
                 "version": v.number, "user": v.user, "date": v.date, "action": v.action,
-                "label": "", "comment": v.comment, "label_comment": "", "is_label": False,
-                "kept": v.kept}, v.user, v.date))
+                "label": "", "comment": v.comment, "label_comment": "",
+                "pinned_mark": pinned is not None and v.number == pinned,
+                "no_version": False}, v.user, v.date))
         for label in item.labels:
-            version = item.version_at(label.version)
             entries.append(_Entry(label.stamp, {
                 "version": label.version, "user": label.user, "date": label.date,
                 "action": "Labeled", "label": label.text, "comment": "",
-                "label_comment": label.comment, "is_label": True,
-                "kept": version is not None and version.kept}, label.user, label.date))
+                "label_comment": label.comment, "pinned_mark": False,
+                "no_version": True}, label.user, label.date))
         entries.sort(key=lambda e: e.stamp, reverse=True)
         chosen = [e for e in entries if _in_range(e, args)]
-        return ok(Results().put("filtered", "bool", len(chosen) < len(entries))
+        return ok(Results().put("pinned", "bool", pinned is not None)
                   .counted("entries", FILE_HISTORY, [e.row for e in chosen]))
 
 

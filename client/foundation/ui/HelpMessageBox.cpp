@@ -1,0 +1,127 @@
+#include "client/foundation/ui/HelpMessageBox.h"
+
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include "client/foundation/ui/HelpRequest.h"
+#include "client/foundation/ui/UiThread.h"
+
+namespace qst {
+namespace {
+
+constexpr char kCaption[] = "Orvanta Quillstone for VSS";
+
+wxArtID ArtOfIcon(MessageBoxIcon icon) {
+    switch (icon) {
+        case MessageBoxIcon::error:
+            return wxART_ERROR;
+        case MessageBoxIcon::warning:
+            return wxART_WARNING;
+        case MessageBoxIcon::question:
+            return wxART_QUESTION;
+        case MessageBoxIcon::information:
+            return wxART_INFORMATION;
+        case MessageBoxIcon::none:
+            break;
+    }
+    return {};
+}
+
+// The box itself: a dialog rather than the toolkit's message box, whose Help button would
+// close it.
+class CHelpMessageDialog final : public wxDialog {
+public:
+    CHelpMessageDialog(wxWindow* owner, const std::string& text, MessageBoxIcon icon,
+                       MessageBoxButtons buttons, int helpId)
+        : wxDialog(owner, wxID_ANY, kCaption), m_helpId(helpId) {
+        auto* top = new wxBoxSizer(wxVERTICAL);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        const wxArtID art = ArtOfIcon(icon);
+        if (!art.empty()) {
+            row->Add(new wxStaticBitmap(this, wxID_ANY,
+                                        wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX)),
+                     0, wxALL, 10);
+        }
+        auto* message = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(text));
+        message->Wrap(FromDIP(420));
+        row->Add(message, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
+        top->Add(row, 1, wxEXPAND);
+
+        auto* buttonSizer = new wxStdDialogButtonSizer();
+        auto add = [&](wxWindowID id) {
+            auto* button = new wxButton(this, id);
+            buttonSizer->AddButton(button);
+            return button;
+        };
+        switch (buttons) {
+            case MessageBoxButtons::ok:
+                add(wxID_OK)->SetDefault();
+                SetEscapeId(wxID_OK);
+                break;
+            case MessageBoxButtons::okCancel:
+                add(wxID_OK)->SetDefault();
+                add(wxID_CANCEL);
+                break;
+            case MessageBoxButtons::yesNo:
+                add(wxID_YES)->SetDefault();
+                add(wxID_NO);
+                SetEscapeId(wxID_NO);
+                break;
+            case MessageBoxButtons::yesNoCancel:
+                add(wxID_YES)->SetDefault();
+                add(wxID_NO);
+                add(wxID_CANCEL);
+                break;
+        }
+        if (m_helpId != kNoHelpId) {
+            add(wxID_HELP);
+            Bind(
+                wxEVT_BUTTON, [this](wxCommandEvent&) { SendHelpRequest(m_helpId, 0); }, wxID_HELP);
+        }
+        for (const wxWindowID id : {wxID_YES, wxID_NO}) {
+            Bind(
+                wxEVT_BUTTON, [this, id](wxCommandEvent&) { EndModal(id); }, id);
+        }
+        buttonSizer->Realize();
+        top->Add(buttonSizer, 0, wxEXPAND | wxALL, 10);
+        SetSizerAndFit(top);
+        CentreOnParent();
+    }
+
+private:
+    int m_helpId;
+};
+
+MessageBoxResult ResultOf(int id) {
+    switch (id) {
+        case wxID_YES:
+            return MessageBoxResult::yes;
+        case wxID_NO:
+            return MessageBoxResult::no;
+        case wxID_CANCEL:
+            return MessageBoxResult::cancel;
+        default:
+            return MessageBoxResult::ok;
+    }
+}
+
+}  // namespace
+
+MessageBoxResult CHelpMessageBox::Show(wxWindow* owner, const std::string& text,
+                                       MessageBoxIcon icon, MessageBoxButtons buttons,
+                                       int contextHelpId) {
+    CHelpMessageDialog box(owner, text, icon, buttons, contextHelpId);
+    return ResultOf(box.ShowModal());
+}
+
+MessageBoxResult CWxMessageBoxPrompt::ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                                     MessageBoxButtons buttons) {
+    return CallOnUiThread(
+        [&] { return CHelpMessageBox::Show(m_owner, text, icon, buttons, kNoHelpId); });
+}
+
+}  // namespace qst

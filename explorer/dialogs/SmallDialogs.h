@@ -1,0 +1,101 @@
+#pragma once
+
+// The explorer's small dialogs: About, Add File Group / Add File Type, the message with a
+// help link, Set Sleep Time and the first-run Default Style choice. Their rules are in
+// rules/SmallDialogs.h.
+
+#include <wx/dialog.h>
+
+#include <string>
+
+#include "explorer/dialogs/rules/SmallDialogs.h"
+
+class wxButton;
+class wxRadioButton;
+class wxTextCtrl;
+class wxStaticText;
+
+namespace qst {
+
+class CHyperLinkStatic;
+
+class CDialogAbout final : public wxDialog {
+public:
+    explicit CDialogAbout(wxWindow* parent);
+
+    const std::string& TitleText() const { return m_title; }
+
+private:
+    std::string m_title;
+};
+
+// Group mode names a file group (letters, digits and blanks); type mode a file type
+// (letters and digits), captioned "Add File Type".
+class CDialogAddFileGroup final : public wxDialog {
+public:
+    CDialogAddFileGroup(wxWindow* parent, bool groupMode);
+
+    bool IsGroupMode() const { return m_groupMode; }
+    // The name as accepted by OK, trimmed.
+    const std::string& GetNameText() const { return m_name; }
+
+    wxTextCtrl* NameEdit() const { return m_edit; }
+    wxButton* OkButton() const { return m_ok; }
+
+private:
+    void OnTextChanged();
+    void OnOk();
+
+    bool m_groupMode;
+    std::string m_name;
+    wxTextCtrl* m_edit = nullptr;
+    wxButton* m_ok = nullptr;
+};
+
+// A message with "To resolve this problem, please click here." whose link asks the main
+// window for help with the value given.
+class CDialogFAQMessage final : public wxDialog {
+public:
+    CDialogFAQMessage(wxWindow* parent, const std::string& caption, int message);
+    // Before the modal run: the text, and the number the link sends.
+    void SetMessage(const std::string& text, int value);
+
+    CHyperLinkStatic* Link() const { return m_link; }
+    const std::string& MessageText() const { return m_text; }
+
+private:
+    std::string m_text;
+    int m_message;
+    wxStaticText* m_textControl = nullptr;
+    CHyperLinkStatic* m_link = nullptr;
+};
+
+class CDialogSetSleepTime final : public wxDialog {
+public:
+    explicit CDialogSetSleepTime(wxWindow* parent);
+    // The text as "Set" read it.
+    const std::string& GetSleepText() const { return m_text; }
+
+    wxTextCtrl* SleepEdit() const { return m_edit; }
+
+private:
+    std::string m_text = kDefaultSleepTimeText;
+    wxTextCtrl* m_edit = nullptr;
+};
+
+class CDlgDefaultStyle final : public wxDialog {
+public:
+    explicit CDlgDefaultStyle(wxWindow* parent);
+    // kDefaultStyleClassic or kDefaultStyleRibbon, whatever the dialog's result.
+    int GetChosenStyle() const { return m_choice.Chosen(); }
+
+    wxRadioButton* ClassicRadio() const { return m_classic; }
+    wxRadioButton* RibbonRadio() const { return m_ribbon; }
+
+private:
+    CDefaultStyleChoice m_choice;
+    wxRadioButton* m_classic = nullptr;
+    wxRadioButton* m_ribbon = nullptr;
+};
+
+}  // namespace qst

@@ -1,0 +1,123 @@
+// The explorer's choice of the diff and merge tool and its argument lists (see
+// ExplorerTools.h).
+
+#include "explorer/engine/ExplorerTools.h"
+
+#include "client/engine/ToolLaunch.h"
+#include "client/foundation/ClientSettings.h"
+
+namespace qst {
+namespace {
+
+constexpr char kWhiteSpace[] = " \t\r\n";
+
+std::string Trim(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
+std::string Quoted(const char* placeholder) {
+    return std::string(" \"") + placeholder + "\"";
+}
+
+// The labels and comparison switches both of Seamwright's forms begin with.
+std::string LabelsAndSwitches(bool ignoreEol, bool ignoreCase, bool showIdentical) {
+    std::string text = "-RightLabel" + Quoted(kPlaceholderSecondLabel) + " -LeftLabel" +
+                       Quoted(kPlaceholderFirstLabel);
+    if (showIdentical) {
+        text += " -ShowIdenticalFiles";
+    }
+    if (ignoreCase) {
+        text += " -IgnoreCase";
+    }
+    if (ignoreEol) {
+        text += " -IgnoreEOL";
+    }
+    return text;
+}
+
+}  // namespace
+
+bool UsesSeamwrightSwitches(const std::string& compareTool) {
+    const std::string tool = Trim(compareTool);
+    return tool.empty() || NamesSeamwright(tool);
+}
+
+std::string DiffArgumentTemplate(const std::string& compareTool,
+                                 const std::string& argumentTemplate, bool ignoreEol,
+                                 bool ignoreCase, bool showIdentical) {
+    if (!UsesSeamwrightSwitches(compareTool)) {
+        return argumentTemplate;
+    }
+    return LabelsAndSwitches(ignoreEol, ignoreCase, showIdentical) + " -diff" +
+           Quoted(kPlaceholderFirstFile) + Quoted(kPlaceholderSecondFile);
+}
+
+std::string MergeArgumentTemplate(const std::string& compareTool,
+                                  const std::string& argumentTemplate, bool ignoreEol,
+                                  bool ignoreCase, bool showIdentical, int mergeMode) {
+    if (!UsesSeamwrightSwitches(compareTool)) {
+        return argumentTemplate;
+    }
+    // Without a mode switch Seamwright merges by itself and shows its window only for a
+    // conflict.
+    std::string mode;
+    if (mergeMode == static_cast<int>(MergeMode::visual)) {
+        mode = "-VisualMerge ";
+    } else if (mergeMode == static_cast<int>(MergeMode::manual)) {
+        mode = "-ManualMerge ";
+    }
+    return mode + LabelsAndSwitches(ignoreEol, ignoreCase, showIdentical) + " -Merge" +
+           Quoted(kPlaceholderBaseFile) + Quoted(kPlaceholderTheirsFile) +
+           Quoted(kPlaceholderYoursFile) + Quoted(kPlaceholderResultFile);
+}
+
+CExplorerTool LoadExplorerTool() {
+    CClientSettings settings;
+    std::string ignored;
+    settings.LoadFromRegistry(ignored);
+    return LoadExplorerTool(settings.GetCompareTool());
+}
+
+CExplorerTool LoadExplorerTool(const std::string& toolPath) {
+    CClientSettings settings;
+    std::string ignored;
+    settings.LoadFromRegistry(ignored);
+    const std::string compareTool = Trim(toolPath);
+    const bool ignoreEol = settings.GetIgnoreEOL() != 0;
+    const bool ignoreCase = settings.GetIgnoreCase() != 0;
+    const bool showIdentical = settings.GetShowIdenticalFiles() != 0;
+    CExplorerTool tool;
+    tool.program = compareTool.empty() ? GetMergeToolPath() : compareTool;
+    tool.diffArguments = DiffArgumentTemplate(compareTool, settings.GetDiffFileArguments(),
+                                              ignoreEol, ignoreCase, showIdentical);
+    tool.mergeArguments =
+        MergeArgumentTemplate(compareTool, settings.GetMergeThreeFileArguments(), ignoreEol,
+                              ignoreCase, showIdentical, settings.GetMergeMode());
+    return tool;
+}
+
+std::vector<std::string> BuildDiffCommandLine(
+    const std::string& toolPath, const std::string& argumentTemplate, bool ignoreEol,
+    bool ignoreCase, bool showIdentical, const std::string& firstFile,
+    const std::string& secondFile, const std::string& firstLabel, const std::string& secondLabel) {
+    return ExpandDiffToolPlaceholders(
+        DiffArgumentTemplate(toolPath, argumentTemplate, ignoreEol, ignoreCase, showIdentical),
+        firstFile, secondFile, firstLabel, secondLabel);
+}
+
+std::vector<std::string> BuildMergeCommandLine(
+    const std::string& toolPath, const std::string& argumentTemplate, bool ignoreEol,
+    bool ignoreCase, bool showIdentical, const std::string& baseFile, const std::string& theirsFile,
+    const std::string& yoursFile, const std::string& resultFile, const std::string& leftLabel,
+    const std::string& rightLabel, int mergeMode) {
+    return ExpandToolPlaceholders(MergeArgumentTemplate(toolPath, argumentTemplate, ignoreEol,
+                                                        ignoreCase, showIdentical, mergeMode),
+                                  baseFile, theirsFile, yoursFile, resultFile, leftLabel,
+                                  rightLabel);
+}
+
+}  // namespace qst

@@ -1,0 +1,61 @@
+// The explorer engine's check-in entries: a project or listed files, each the check-in unit
+// of client/engine under the explorer's rules, merging with the tool of LoadExplorerTool.
+
+#include "client/engine/CheckInUnit.h"
+#include "explorer/engine/ExplorerTools.h"
+#include "explorer/engine/OperationEngine.h"
+
+namespace qst {
+namespace {
+
+CCheckInOptions CheckInOptionsOf(bool keepCheckedOut, bool removeLocalCopy, bool readOnly,
+                                 int endOfLine, int unchangedFile, const std::string& comment) {
+    const CExplorerTool tool = LoadExplorerTool();
+    CCheckInOptions options;
+    options.comment = comment;
+    options.keepCheckedOut = keepCheckedOut;
+    options.unchangedFile = static_cast<Answer>(unchangedFile);
+    options.makeReadOnly = readOnly;
+    options.removeLocalCopy = removeLocalCopy;
+    options.endOfLine = static_cast<EndOfLine>(endOfLine);
+    options.mergeTool = tool.program;
+    options.mergeToolArguments = tool.mergeArguments;
+    return options;
+}
+
+}  // namespace
+
+int CQSTOperationEngine::CheckIn(const std::string& projectPath, const std::string& sourceFolder,
+                                 bool recursive, bool buildTree, bool keepCheckedOut,
+                                 bool removeLocalCopy, bool readOnly, int endOfLine,
+                                 int unchangedFile, const std::string& comment,
+                                 std::string& message) {
+    return RunFileOperation(
+               [&] {
+                   return RunCheckIn(Core(), {projectPath, sourceFolder, recursive, buildTree},
+                                     CheckInOptionsOf(keepCheckedOut, removeLocalCopy, readOnly,
+                                                      endOfLine, unchangedFile, comment));
+               },
+               message)
+        .status;
+}
+
+int CQSTOperationEngine::CheckInItems(const std::vector<std::string>& serverPaths,
+                                      const std::vector<std::string>& localPaths,
+                                      bool keepCheckedOut, bool removeLocalCopy, bool readOnly,
+                                      int endOfLine, int unchangedFile, const std::string& comment,
+                                      std::string& message) {
+    return RunFileOperation(
+               [&] {
+                   CCheckInOptions options =
+                       CheckInOptionsOf(keepCheckedOut, removeLocalCopy, readOnly, endOfLine,
+                                        unchangedFile, comment);
+                   options.serverPaths = serverPaths;
+                   options.localPaths = localPaths;
+                   return RunCheckIn(Core(), options);
+               },
+               message)
+        .status;
+}
+
+}  // namespace qst

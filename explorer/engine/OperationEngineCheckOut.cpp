@@ -1,0 +1,95 @@
+// The explorer engine's check-out and undo check-out entries: a project or listed files,
+// each the unit of client/engine under the explorer's rules.
+
+#include "client/engine/CheckOutUnit.h"
+#include "client/engine/UndoCheckOutUnit.h"
+#include "explorer/engine/OperationEngine.h"
+
+namespace qst {
+namespace {
+
+CCheckOutOptions CheckOutOptionsOf(const std::string& comment, bool dontGetLocalCopy,
+                                   int replaceWritable, int endOfLine, int fileTimeMode) {
+    CCheckOutOptions options;
+    options.comment = comment;
+    options.getLocalCopy = !dontGetLocalCopy;
+    options.writableFile = static_cast<Answer>(replaceWritable);
+    options.endOfLine = static_cast<EndOfLine>(endOfLine);
+    options.fileTime = static_cast<FileTimeMode>(fileTimeMode);
+    return options;
+}
+
+// The changed-file mode of an undo is a preset answer: ask, undo (yes), keep (no).
+CUndoCheckOutOptions UndoOptionsOf(int localCopy, int changedFile, bool readOnly, int endOfLine) {
+    CUndoCheckOutOptions options;
+    options.localCopy = static_cast<UndoLocalCopy>(localCopy);
+    options.changedFile = static_cast<Answer>(changedFile);
+    options.makeReadOnly = readOnly;
+    options.endOfLine = static_cast<EndOfLine>(endOfLine);
+    return options;
+}
+
+}  // namespace
+
+int CQSTOperationEngine::CheckOut(const std::string& projectPath, const std::string& targetFolder,
+                                  const std::string& comment, bool dontGetLocalCopy, bool recursive,
+                                  bool buildTree, int replaceWritable, int endOfLine,
+                                  int fileTimeMode, std::string& message) {
+    return RunFileOperation(
+               [&] {
+                   return RunCheckOut(Core(), {projectPath, targetFolder, recursive, buildTree},
+                                      CheckOutOptionsOf(comment, dontGetLocalCopy, replaceWritable,
+                                                        endOfLine, fileTimeMode));
+               },
+               message)
+        .status;
+}
+
+int CQSTOperationEngine::CheckOutItems(const std::vector<std::string>& serverPaths,
+                                       const std::vector<std::string>& localPaths,
+                                       const std::string& comment, bool dontGetLocalCopy,
+                                       int replaceWritable, int endOfLine, int fileTimeMode,
+                                       std::string& message) {
+    return RunFileOperation(
+               [&] {
+                   CCheckOutOptions options = CheckOutOptionsOf(
+                       comment, dontGetLocalCopy, replaceWritable, endOfLine, fileTimeMode);
+                   options.serverPaths = serverPaths;
+                   options.localPaths = localPaths;
+                   return RunCheckOut(Core(), options);
+               },
+               message)
+        .status;
+}
+
+int CQSTOperationEngine::UndoCheckOut(const std::string& projectPath, const std::string& folder,
+                                      bool recursive, bool buildTree, int localCopy,
+                                      int changedFile, bool readOnly, int endOfLine,
+                                      std::string& message) {
+    return RunFileOperation(
+               [&] {
+                   return RunUndoCheckOut(
+                       Core(), {projectPath, folder, recursive, buildTree},
+                       UndoOptionsOf(localCopy, changedFile, readOnly, endOfLine));
+               },
+               message)
+        .status;
+}
+
+int CQSTOperationEngine::UndoCheckOutItems(const std::vector<std::string>& serverPaths,
+                                           const std::vector<std::string>& localPaths,
+                                           int localCopy, int changedFile, bool readOnly,
+                                           int endOfLine, std::string& message) {
+    return RunFileOperation(
+               [&] {
+                   CUndoCheckOutOptions options =
+                       UndoOptionsOf(localCopy, changedFile, readOnly, endOfLine);
+                   options.serverPaths = serverPaths;
+                   options.localPaths = localPaths;
+                   return RunUndoCheckOut(Core(), options);
+               },
+               message)
+        .status;
+}
+
+}  // namespace qst

@@ -1,0 +1,108 @@
+// The explorer engine's get entries: get latest version (a project, or listed files), one
+// file at a version and a project at a date, each the get unit of client/engine under the
+// explorer's rules.
+
+#include "client/engine/EngineHelpers.h"
+#include "client/engine/GetLatestUnit.h"
+#include "client/engine/GetVersionUnit.h"
+#include "explorer/engine/ExplorerTools.h"
+#include "explorer/engine/OperationEngine.h"
+
+namespace qst {
+namespace {
+
+// What every get takes, with the merge tool as the settings say now.
+CGetOptions GetOptionsOf(bool makeWritable, int replaceWritable, int endOfLine, int fileTimeMode) {
+    const CExplorerTool tool = LoadExplorerTool();
+    CGetOptions options;
+    options.makeWritable = makeWritable;
+    options.writableFile = static_cast<Answer>(replaceWritable);
+    options.endOfLine = static_cast<EndOfLine>(endOfLine);
+    options.fileTime = static_cast<FileTimeMode>(fileTimeMode);
+    options.mergeTool = tool.program;
+    options.mergeArguments = tool.mergeArguments;
+    return options;
+}
+
+void AppendResults(COperationResult& result, COperationResultItemArray& results) {
+    for (COperationResultItem& file : result.files) {
+        results.push_back(std::move(file));
+    }
+}
+
+}  // namespace
+
+int CQSTOperationEngine::GetLatestVersion(const std::string& projectPath,
+                                          const std::string& localFolder, bool recursive,
+                                          bool buildTree, bool makeWritable, int replaceWritable,
+                                          int endOfLine, int fileTimeMode, std::string& message,
+                                          COperationResultItemArray& results) {
+    COperationResult result = RunFileOperation(
+        [&] {
+            return RunGetLatest(
+                Core(), {projectPath, localFolder, recursive, buildTree},
+                GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode));
+        },
+        message);
+    AppendResults(result, results);
+    return result.status;
+}
+
+int CQSTOperationEngine::GetLatestVersionOfItems(const std::vector<std::string>& serverPaths,
+                                                 const std::vector<std::string>& localPaths,
+                                                 bool makeWritable, int replaceWritable,
+                                                 int endOfLine, int fileTimeMode,
+                                                 std::string& message,
+                                                 COperationResultItemArray& results) {
+    COperationResult result = RunFileOperation(
+        [&] {
+            CGetLatestOptions options;
+            static_cast<CGetOptions&>(options) =
+                GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode);
+            options.serverPaths = serverPaths;
+            options.localPaths = localPaths;
+            return RunGetLatest(Core(), options);
+        },
+        message);
+    AppendResults(result, results);
+    return result.status;
+}
+
+int CQSTOperationEngine::GetFiles(const std::string& project, const std::string& fileName,
+                                  int version, const std::string& localPath, bool makeWritable,
+                                  int replaceWritable, int endOfLine, int fileTimeMode,
+                                  std::string& message) {
+    return RunFileOperation(
+               [&] {
+                   CGetFileOptions options;
+                   static_cast<CGetOptions&>(options) =
+                       GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode);
+                   options.serverPath = JoinProjectPath(project, fileName);
+                   options.version = version;
+                   options.localPath = localPath;
+                   return RunGetFileVersion(Core(), options);
+               },
+               message)
+        .status;
+}
+
+int CQSTOperationEngine::GetVersion(const std::string& project, const std::string& localFolder,
+                                    const platform::COleDateTime& date, bool recursive,
+                                    bool makeWritable, int replaceWritable, int endOfLine,
+                                    int fileTimeMode, std::string& message) {
+    return RunFileOperation(
+               [&] {
+                   CProjectSelection selection;
+                   selection.projectPath = project;
+                   selection.localFolder = localFolder;
+                   selection.recursive = recursive;
+                   selection.localFoldersBelow = true;
+                   return RunGetProjectAtDate(
+                       Core(), selection, date,
+                       GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode));
+               },
+               message)
+        .status;
+}
+
+}  // namespace qst

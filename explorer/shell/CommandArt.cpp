@@ -1,0 +1,153 @@
+#include "explorer/shell/CommandArt.h"
+
+#include <wx/artprov.h>
+#include <wx/dcmemory.h>
+
+#include "explorer/shell/rules/ShellCommands.h"
+
+namespace qst {
+namespace {
+
+wxArtID ArtIdOf(CommandArt art) {
+    using enum CommandArt;
+    switch (art) {
+        case connect:
+            return wxART_GO_FORWARD;
+        case stop:
+            return wxART_STOP;
+        case addFiles:
+            return wxART_NEW;
+        case createProject:
+            return wxART_NEW_DIR;
+        case workingFolder:
+            return wxART_FOLDER_OPEN;
+        case deleteItem:
+            return wxART_DELETE;
+        case rename:
+            return wxART_EDIT;
+        case properties:
+            return wxART_INFORMATION;
+        case label:
+            return wxART_ADD_BOOKMARK;
+        case move:
+            return wxART_CUT;
+        case viewFile:
+            return wxART_NORMAL_FILE;
+        case refresh:
+            return wxART_REFRESH;
+        case getLatest:
+            return wxART_GO_DOWN;
+        case checkOut:
+            return wxART_GO_BACK;
+        case checkIn:
+            return wxART_GO_UP;
+        case undoCheckOut:
+            return wxART_UNDO;
+        case share:
+            return wxART_COPY;
+        case branch:
+            return wxART_PASTE;
+        case history:
+            return wxART_LIST_VIEW;
+        case differences:
+            return wxART_FIND_AND_REPLACE;
+        case cloak:
+            return wxART_MISSING_IMAGE;
+        case password:
+            return wxART_TICK_MARK;
+        case importKey:
+            return wxART_FILE_OPEN;
+        case options:
+            return wxART_HELP_SETTINGS;
+        case exit:
+            return wxART_QUIT;
+        case about:
+            return wxART_INFORMATION;
+        case editFile:
+            return wxART_EDIT;
+        case webDeploy:
+            return wxART_GO_HOME;
+        case clearOutput:
+            return wxART_CLOSE;
+        case helpContents:
+            return wxART_HELP_BOOK;
+        case helpSearch:
+            return wxART_FIND;
+        case helpIndex:
+            return wxART_HELP_PAGE;
+        case deltaTransfer:
+            return wxART_REDO;
+        case exploreFolder:
+            return wxART_FOLDER;
+        case statusSearch:
+            return wxART_FIND;
+        case wildcardSearch:
+            return wxART_FIND;
+        case selectAll:
+            return wxART_REPORT_VIEW;
+        case invertSelection:
+            return wxART_REPORT_VIEW;
+        case projectTree:
+            return wxART_FOLDER;
+        case output:
+            return wxART_REPORT_VIEW;
+        case style:
+            return wxART_HELP_SETTINGS;
+        case none:
+            break;
+    }
+    return {};
+}
+
+wxBitmap Badge(int command, const wxSize& size) {
+    wxBitmap bitmap(size);
+    wxMemoryDC dc(bitmap);
+    const unsigned hue = static_cast<unsigned>(command) * 2654435761u;
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetBrush(wxBrush(wxColour(60 + hue % 120, 80 + (hue >> 8) % 120, 110 + (hue >> 16) % 120)));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRoundedRectangle(1, 1, size.GetWidth() - 2, size.GetHeight() - 2, 3);
+    const std::string caption = CommandCaption(command);
+    wxFont font = wxNORMAL_FONT->Bold();
+    font.SetPixelSize(wxSize(0, size.GetHeight() * 2 / 3));
+    dc.SetFont(font);
+    dc.SetTextForeground(*wxWHITE);
+    const wxString letter = caption.empty() ? wxString("?") : wxString(caption.substr(0, 1));
+    const wxSize extent = dc.GetTextExtent(letter);
+    dc.DrawText(letter, (size.GetWidth() - extent.GetWidth()) / 2,
+                (size.GetHeight() - extent.GetHeight()) / 2);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+}  // namespace
+
+wxBitmap CommandBitmap(int command, const wxSize& size) {
+    const CommandInfo* info = FindCommand(command);
+    const wxArtID art = info != nullptr ? ArtIdOf(info->art) : wxArtID();
+    if (!art.empty() && art != wxART_MISSING_IMAGE) {
+        const wxBitmap bitmap = wxArtProvider::GetBitmap(art, wxART_TOOLBAR, size);
+        if (bitmap.IsOk()) {
+            return bitmap;
+        }
+    }
+    return Badge(command, size);
+}
+
+namespace {
+constexpr int kHighCommands = 32768;
+constexpr int kHighCommandShift = 30000;
+}  // namespace
+
+int WxIdOfCommand(int command) {
+    return command >= kHighCommands ? command - kHighCommandShift : command;
+}
+
+int CommandOfWxId(int id) {
+    return id >= kHighCommands - kHighCommandShift && id < kHighCommandShift
+               ? id + kHighCommandShift
+               : id;
+}
+
+}  // namespace qst

@@ -1,0 +1,414 @@
+#include "explorer/shell/MainFrame.h"
+
+#include <wx/app.h>
+#include <wx/aui/framemanager.h>
+#include <wx/display.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/ribbon/bar.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include "client/engine/OperationTypes.h"
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/HelpTopics.h"
+#include "client/foundation/ProjectPaths.h"
+#include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/HelpRequest.h"
+#include "client/foundation/ui/HelpViewer.h"
+#include "client/foundation/ui/UiThread.h"
+#include "explorer/dialogs/SmallDialogs.h"
+#include "explorer/shell/CommandArt.h"
+#include "explorer/shell/DialogBar.h"
+#include "explorer/shell/OutputView.h"
+#include "explorer/shell/rules/ShellCommands.h"
+
+namespace qst {
+namespace {
+
+std::string ProgramFolder() {
+    std::string folder;
+    std::string name;
+    GetModuleFolderAndName(folder, name);
+    return folder;
+}
+
+CClientSettings LoadSettings() {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    return settings;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame() {
+    ChooseStyle();
+
+    CExplorerState state;
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    state.SetScreenSize(screen.GetWidth(), screen.GetHeight());
+    std::string message;
+    state.Load(message);
+    m_placement = PlacementFromState(state);
+
+    // Created at the saved place unless it opens maximised.
+    const wxPoint position =
+        m_placement.maximised ? wxDefaultPosition : wxPoint(m_placement.left, m_placement.top);
+    const wxSize size =
+        m_placement.maximised ? wxSize(800, 600) : wxSize(m_placement.width, m_placement.height);
+    Create(nullptr, wxID_ANY, kMainWindowTitle, position, size);
+
+    CreateStatusPanes();
+    m_client = new wxPanel(this, wxID_ANY);
+    if (m_ribbonAtCreation) {
+        CreateRibbon();
+    } else {
+        CreateClassicBars();
+    }
+    CreateClientArea();
+    InstallHandlers();
+    BindCommands();
+    RestoreLayout();
+
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(EVT_QST_HELP_REQUEST, [this](wxCommandEvent& event) {
+        OpenHelpFor(event.GetInt(), static_cast<int>(event.GetExtraLong()));
+    });
+}
+
+CMainFrame::~CMainFrame() {
+    // The engine goes first: its questions and reports point into this window.
+    m_engine.reset();
+    if (m_panes) {
+        m_panes->UnInit();
+    }
+}
+
+// ---- Construction ----------------------------------------------------------------------
+
+void CMainFrame::ChooseStyle() {
+    CClientSettings settings = LoadSettings();
+    m_deltaTransferAtStart = settings.GetDeltaTransfer() != 0;
+    const FrameStyle saved = StyleFromSettings(settings.GetStyle(), settings.GetUseRibbon());
+    if (IsFirstRun(m_profile.HasCommandBarLayout(kClassicBarsSection),
+                   m_profile.HasCommandBarLayout(kRibbonBarsSection))) {
+        CDlgDefaultStyle dialog(nullptr);
+        dialog.ShowModal();
+        m_style =
+            FirstRunStyle(dialog.GetChosenStyle() == kDefaultStyleRibbon, saved.colourCommand);
+        settings.SetUseRibbon(m_style.useRibbon ? 1 : 0);
+        settings.SetStyle(static_cast<std::uint32_t>(m_style.styleIndex));
+        std::string message;
+        settings.SaveToRegistry(message);
+        // Written at once, so a second start before the first closes asks no more.
+        std::string error;
+        m_profile.SaveCommandBarLayout(m_style.useRibbon ? kRibbonBarsSection : kClassicBarsSection,
+                                       "", error);
+    } else {
+        m_style = saved;
+    }
+    m_ribbonAtCreation = m_style.useRibbon;
+}
+
+void CMainFrame::CreateStatusPanes() {
+    wxStatusBar* bar = CreateStatusBar(kStatusBarPanes, wxSTB_DEFAULT_STYLE);
+    const int sixth = GetSize().GetWidth() / 6;
+    const int widths[kStatusBarPanes] = {-1, sixth, sixth, sixth, sixth};
+    bar->SetStatusWidths(kStatusBarPanes, widths);
+    SetStatusBarPane(0);
+}
+
+void CMainFrame::CreateClientArea() {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    if (m_ribbon != nullptr) {
+        column->Add(m_ribbon, 0, wxEXPAND);
+    }
+    m_dialogBar = new CQSTDialogBar(m_client);
+    column->Add(m_dialogBar, 0, wxEXPAND);
+    m_dock = new wxPanel(m_client, wxID_ANY);
+    column->Add(m_dock, 1, wxEXPAND);
+    m_client->SetSizer(column);
+
+    m_panes = std::make_unique<wxAuiManager>(m_dock, wxAUI_MGR_DEFAULT);
+    // The views of the tree and the list come with their own windows; until then the
+    // panes hold empty panels of the right kind and place.
+    m_fileListWindow = new wxPanel(m_dock, wxID_ANY);
+    m_treeWindow = new wxPanel(m_dock, wxID_ANY);
+    m_outputView = new CQSTRichEditView(m_dock);
+}
+
+void CMainFrame::RestoreLayout() {
+    m_panes->AddPane(m_fileListWindow,
+                     wxAuiPaneInfo().Name(kFileListPaneName).CenterPane().PaneBorder(false));
+    m_panes->AddPane(m_treeWindow, wxAuiPaneInfo()
+                                       .Name(kProjectTreePaneName)
+                                       .Caption("Project Tree")
+                                       .Left()
+                                       .BestSize(FromDIP(wxSize(250, 850)))
+                                       .MinSize(FromDIP(wxSize(120, 80)))
+                                       .CloseButton(false)
+                                       .MaximizeButton(false));
+    m_panes->AddPane(m_outputView, wxAuiPaneInfo()
+                                       .Name(kOutputPaneName)
+                                       .Caption("Output")
+                                       .Bottom()
+                                       .BestSize(FromDIP(wxSize(650, 150)))
+                                       .MinSize(FromDIP(wxSize(120, 60)))
+                                       .CloseButton(true));
+    // The docks take their first sizes from the space there is: the client area gets the
+    // frame's size before the panes are laid out.
+    m_client->SetSize(GetClientSize());
+    m_client->Layout();
+    if (const auto layout = m_profile.LoadPaneLayout()) {
+        m_panes->LoadPerspective(wxString::FromUTF8(*layout), false);
+        // The tree pane can be neither closed nor hidden, whatever a layout says.
+        m_panes->GetPane(kProjectTreePaneName).Show().CloseButton(false);
+        m_panes->GetPane(kFileListPaneName).Show();
+    }
+    m_panes->Update();
+
+    m_engineSink = std::make_unique<CUiOperationSink>(*this, static_cast<IOperationSink&>(*this));
+    m_engine = std::make_unique<CQSTExplorerSession>(&m_questions);
+    const CClientSettings settings = LoadSettings();
+    m_engine->SetProgressWindow(m_engineSink.get());
+    m_engine->SetConnectionType(settings.GetConnectionType());
+    m_help = std::make_unique<CHelpViewer>(HelpFilePath(ProgramFolder()));
+}
+
+// ---- State and work --------------------------------------------------------------------
+
+void CMainFrame::SetOperationRunning(bool running) {
+    m_operationRunning = running;
+    // The bars follow at once rather than at the next idle time.
+    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+int CMainFrame::RunOperation(const std::function<int()>& work) {
+    SetOperationRunning(true);
+    int result = 0;
+    try {
+        result = RunWithEventLoop(work);
+    } catch (...) {
+        SetOperationRunning(false);
+        throw;
+    }
+    // What the worker reported last is shown before the operation counts as ended.
+    m_engineSink->Drain();
+    SetOperationRunning(false);
+    return result;
+}
+
+void CMainFrame::AppendOutput(const std::string& text, int kind) {
+    if (m_outputView != nullptr) {
+        m_outputView->AppendMessage(text, kind);
+    }
+}
+
+void CMainFrame::ShowProgressPosition(int position) {
+    m_progress = position;
+}
+
+void CMainFrame::BeginProgress() {
+    m_progress = 0;
+    m_progressShown = true;
+}
+
+void CMainFrame::EndProgress() {
+    m_progress = 0;
+    m_progressShown = false;
+}
+
+void CMainFrame::ShowStatusLines(const CRequestResultArray& lines) {
+    for (const RequestResult& line : lines) {
+        AppendOutput(line.message, line.status);
+    }
+}
+
+void CMainFrame::OpenHelpFor(int number, int variant) {
+    m_help->ShowTopic(this, GetHelpTopicForDialog(number, variant));
+}
+
+// ---- Commands --------------------------------------------------------------------------
+
+void CMainFrame::AddHandler(int command, std::function<void()> handler) {
+    m_handlers[command] = std::move(handler);
+}
+
+void CMainFrame::InstallHandlers() {
+    AddHandler(cmd::kExit, [this] { Close(); });
+    AddHandler(cmd::kAbout, [this] { CDialogAbout(this).ShowModal(); });
+    AddHandler(cmd::kSetSleepTime, [this] { CDialogSetSleepTime(this).ShowModal(); });
+    AddHandler(cmd::kHelpContents, [this] { m_help->ShowContents(this); });
+    AddHandler(cmd::kHelpIndex, [this] { m_help->ShowIndex(this); });
+    AddHandler(cmd::kHelpSearch, [this] { m_help->ShowSearch(this); });
+    AddHandler(cmd::kViewProjectTree, [this] { ShowPane(kProjectTreePaneName); });
+    AddHandler(cmd::kViewOutput, [this] { ShowPane(kOutputPaneName); });
+    AddHandler(cmd::kClearStatusWindow, [this] { m_outputView->GetRichEditCtrl()->Clear(); });
+    AddHandler(cmd::kStopOperation, [this] {
+        if (m_engine) {
+            m_engine->RequestCancel();
+        }
+    });
+    for (int style = cmd::kStyleSourceSafe; style <= cmd::kStyleRibbon; ++style) {
+        AddHandler(style, [this, style] { OnStyle(style); });
+    }
+    for (int colour = cmd::kColourBlue; colour <= cmd::kColourAqua; ++colour) {
+        AddHandler(colour, [this, colour] { OnStyleColour(colour); });
+    }
+    AddHandler(cmd::kRightToLeft, [this] { OnRightToLeft(); });
+}
+
+void CMainFrame::RunCommand(int command) {
+    if (!IsCommandEnabled(command)) {
+        return;
+    }
+    const auto handler = m_handlers.find(command);
+    if (handler != m_handlers.end()) {
+        handler->second();
+    }
+}
+
+bool CMainFrame::IsCommandEnabled(int command) const {
+    if (m_handlers.count(command) == 0) {
+        return false;
+    }
+    switch (command) {
+        case cmd::kStopOperation:
+            return m_connected && m_operationRunning;
+        case cmd::kClearStatusWindow:
+            return m_connected && !m_operationRunning;
+        case cmd::kExit:
+        case cmd::kAbout:
+        case cmd::kSetSleepTime:
+        case cmd::kHelpContents:
+        case cmd::kHelpIndex:
+        case cmd::kHelpSearch:
+            return !m_operationRunning;
+        default:
+            return true;
+    }
+}
+
+bool CMainFrame::IsCommandChecked(int command) const {
+    if (command >= cmd::kStyleSourceSafe && command <= cmd::kStyleRibbon) {
+        return IsStyleCommandChecked(m_style, command);
+    }
+    if (command >= cmd::kColourBlue && command <= cmd::kColourAqua) {
+        return command == m_style.colourCommand;
+    }
+    switch (command) {
+        case cmd::kRightToLeft:
+            return GetLayoutDirection() == wxLayout_RightToLeft;
+        case cmd::kViewProjectTree:
+            return m_panes->GetPane(kProjectTreePaneName).IsShown();
+        case cmd::kViewOutput:
+            return m_panes->GetPane(kOutputPaneName).IsShown();
+        default:
+            return false;
+    }
+}
+
+void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
+    const int command = CommandOfWxId(event.GetId());
+    event.Enable(IsCommandEnabled(command));
+    const CommandInfo* info = FindCommand(command);
+    if (info != nullptr && info->kind != CommandKind::normal) {
+        event.Check(IsCommandChecked(command));
+    }
+}
+
+void CMainFrame::OnStyle(int command) {
+    const StyleCommandOutcome outcome = OnStyleCommand(m_style, command);
+    if (!outcome.saveStyle && !outcome.restartNeeded) {
+        return;
+    }
+    CClientSettings settings = LoadSettings();
+    if (outcome.restartNeeded) {
+        CHelpMessageBox::Show(this, kRestartForStyleText, MessageBoxIcon::information,
+                              MessageBoxButtons::ok);
+        settings.SetUseRibbon(outcome.savedUseRibbon ? 1 : 0);
+    } else {
+        // Skins have no equivalent here; the choice is remembered and checked.
+        m_style.styleIndex = outcome.newStyleIndex;
+    }
+    settings.SetStyle(outcome.savedStyle);
+    std::string message;
+    settings.SaveToRegistry(message);
+}
+
+void CMainFrame::OnStyleColour(int command) {
+    if (ColourCommandChangesSetting(m_style, command)) {
+        CClientSettings settings = LoadSettings();
+        settings.SetStyle(
+            StyleSettingValue(static_cast<int>(settings.GetStyle() & 0xFFFF), command));
+        std::string message;
+        settings.SaveToRegistry(message);
+    }
+    m_style.colourCommand = command;
+}
+
+void CMainFrame::OnRightToLeft() {
+    SetLayoutDirection(GetLayoutDirection() == wxLayout_RightToLeft ? wxLayout_LeftToRight
+                                                                    : wxLayout_RightToLeft);
+    Layout();
+    Refresh();
+}
+
+void CMainFrame::ShowPane(const char* name) {
+    wxAuiPaneInfo& pane = m_panes->GetPane(name);
+    if (!pane.IsOk()) {
+        return;
+    }
+    pane.Show();
+    m_panes->Update();
+    pane.window->SetFocus();
+}
+
+// ---- Close -----------------------------------------------------------------------------
+
+void CMainFrame::SaveLayouts() {
+    std::string error;
+    std::string bars;
+    if (m_ribbon != nullptr) {
+        bars = std::to_string(m_ribbon->GetActivePage());
+    }
+    m_profile.SaveCommandBarLayout(m_ribbonAtCreation ? kRibbonBarsSection : kClassicBarsSection,
+                                   bars, error);
+    m_profile.SavePaneLayout(m_panes->SavePerspective().utf8_string(), error);
+}
+
+void CMainFrame::SaveWindowState() {
+    CExplorerState state;
+    std::string message;
+    state.Load(message);
+    const FrameSizeType sizeType = IsIconized()    ? FrameSizeType::minimised
+                                   : IsMaximized() ? FrameSizeType::maximised
+                                                   : FrameSizeType::restored;
+    const wxRect rect = GetRect();
+    RecordPlacementOnClose(state, sizeType, rect.x, rect.y, rect.width, rect.height);
+    state.Save(message);
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+    SaveLayouts();
+    if (m_operationRunning && event.CanVeto()) {
+        // The window stays while an operation runs; Stop is asked for, so a second close
+        // once it has ended succeeds.
+        if (m_engine) {
+            m_engine->RequestCancel();
+        }
+        event.Veto();
+        return;
+    }
+    SaveWindowState();
+    if (m_engine && m_engine->GetProjectTreeCache().GetLocalCache() != nullptr) {
+        std::string message;
+        m_engine->LockAndReloadCache(message);
+        m_engine->SaveAndCloseCacheFile(message);
+    }
+    Destroy();
+}
+
+}  // namespace qst

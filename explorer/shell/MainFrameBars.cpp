@@ -1,0 +1,152 @@
+// The main frame's command bars: the classic menus and "Standard" toolbar, or the ribbon,
+// both built from the command tables, and the accelerator keys.
+
+#include <wx/accel.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/ribbon/bar.h>
+#include <wx/ribbon/buttonbar.h>
+#include <wx/ribbon/page.h>
+#include <wx/ribbon/panel.h>
+#include <wx/toolbar.h>
+
+#include <vector>
+
+#include "explorer/shell/CommandArt.h"
+#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/rules/ShellCommands.h"
+
+namespace qst {
+namespace {
+
+wxItemKind ItemKindOf(CommandKind kind) {
+    switch (kind) {
+        case CommandKind::check:
+            return wxITEM_CHECK;
+        case CommandKind::radio:
+            return wxITEM_RADIO;
+        case CommandKind::normal:
+            break;
+    }
+    return wxITEM_NORMAL;
+}
+
+wxMenu* BuildMenu(const MenuInfo& info) {
+    auto* menu = new wxMenu();
+    for (const int id : info.entries) {
+        if (id == kSeparator) {
+            menu->AppendSeparator();
+            continue;
+        }
+        const CommandInfo* command = FindCommand(id);
+        if (command == nullptr) {
+            continue;
+        }
+        // Radio items are checked by the update handlers, not grouped by the menu, so
+        // each is a check item that looks like one.
+        const wxItemKind kind =
+            command->kind == CommandKind::radio ? wxITEM_CHECK : ItemKindOf(command->kind);
+        menu->Append(WxIdOfCommand(id), wxString::FromUTF8(command->menuText),
+                     wxString::FromUTF8(command->prompt), kind);
+    }
+    return menu;
+}
+
+int KeyCodeOf(const AcceleratorInfo& key) {
+    switch (key.key) {
+        case AcceleratorKey::del:
+            return WXK_DELETE;
+        case AcceleratorKey::f1:
+            return WXK_F1;
+        case AcceleratorKey::f2:
+            return WXK_F2;
+        case AcceleratorKey::f5:
+            return WXK_F5;
+        case AcceleratorKey::letter:
+            break;
+    }
+    return key.letter;
+}
+
+}  // namespace
+
+void CMainFrame::CreateClassicBars() {
+    auto* bar = new wxMenuBar();
+    for (const MenuInfo& menu : ClassicMenus()) {
+        bar->Append(BuildMenu(menu), wxString::FromUTF8(menu.title));
+    }
+    SetMenuBar(bar);
+
+    m_toolbar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT, wxID_ANY, "Standard");
+    const wxSize size = FromDIP(wxSize(24, 24));
+    m_toolbar->SetToolBitmapSize(size);
+    for (const int id : StandardToolbar()) {
+        if (id == kSeparator) {
+            m_toolbar->AddSeparator();
+            continue;
+        }
+        const CommandInfo* command = FindCommand(id);
+        m_toolbar->AddTool(WxIdOfCommand(id), wxString::FromUTF8(CommandCaption(id)),
+                           CommandBitmap(id, size), wxString::FromUTF8(command->tooltip),
+                           ItemKindOf(command->kind));
+    }
+    m_toolbar->Realize();
+}
+
+void CMainFrame::CreateRibbon() {
+    m_ribbon = new wxRibbonBar(m_client, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                               wxRIBBON_BAR_DEFAULT_STYLE & ~wxRIBBON_BAR_SHOW_PAGE_ICONS);
+    const wxSize size = FromDIP(wxSize(32, 32));
+    for (const RibbonTabInfo& tab : RibbonTabs()) {
+        auto* page = new wxRibbonPage(m_ribbon, wxID_ANY, wxString::FromUTF8(tab.caption));
+        for (const RibbonGroupInfo& group : tab.groups) {
+            auto* panel = new wxRibbonPanel(page, wxID_ANY, wxString::FromUTF8(group.caption),
+                                            wxNullBitmap, wxDefaultPosition, wxDefaultSize,
+                                            wxRIBBON_PANEL_NO_AUTO_MINIMISE);
+            auto* buttons = new wxRibbonButtonBar(panel);
+            for (const int id : group.entries) {
+                if (id == kSeparator) {
+                    continue;
+                }
+                const CommandInfo* command = FindCommand(id);
+                const wxRibbonButtonKind kind = command->kind == CommandKind::normal
+                                                    ? wxRIBBON_BUTTON_NORMAL
+                                                    : wxRIBBON_BUTTON_TOGGLE;
+                buttons->AddButton(WxIdOfCommand(id), wxString::FromUTF8(CommandCaption(id)),
+                                   CommandBitmap(id, size), wxString::FromUTF8(command->tooltip),
+                                   kind);
+            }
+        }
+    }
+    // Home, the tab after the file tab, is where the work is.
+    m_ribbon->SetActivePage(static_cast<size_t>(1));
+    m_ribbon->Realize();
+}
+
+void CMainFrame::BindCommands() {
+    std::vector<wxAcceleratorEntry> entries;
+    for (const AcceleratorInfo& key : Accelerators()) {
+        int flags = wxACCEL_NORMAL;
+        if (key.ctrl) {
+            flags |= wxACCEL_CTRL;
+        }
+        if (key.shift) {
+            flags |= wxACCEL_SHIFT;
+        }
+        entries.emplace_back(flags, KeyCodeOf(key), WxIdOfCommand(key.command));
+    }
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+
+    for (const CommandInfo& command : AllCommands()) {
+        Bind(
+            wxEVT_MENU, [this, id = command.id](wxCommandEvent&) { RunCommand(id); }, command.id);
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this, command.id);
+    }
+    if (m_ribbon != nullptr) {
+        m_ribbon->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& event) {
+            RunCommand(CommandOfWxId(event.GetId()));
+        });
+    }
+}
+
+}  // namespace qst

@@ -1,0 +1,50 @@
+#pragma once
+
+// The frame's side of an engine operation that runs on a worker thread: reports cross to
+// the window thread through a queue (progress coalesced, lines in order) drained by one
+// queued call on the owning window, and the engine's questions are shown on the window
+// thread while the worker waits for the answer.
+
+#include <wx/event.h>
+
+#include <memory>
+
+#include "client/engine/QueuedOperationSink.h"
+#include "explorer/engine/ExplorerQuestions.h"
+
+namespace qst {
+
+// Reports from any thread, replayed into target on the window thread of owner. Both must
+// outlive the sink; a drain still queued when owner goes is dropped with it.
+class CUiOperationSink final : public IOperationSink {
+public:
+    CUiOperationSink(wxEvtHandler& owner, IOperationSink& target);
+
+    void ShowProgressPosition(int position) override { m_queue.ShowProgressPosition(position); }
+    void BeginProgress() override { m_queue.BeginProgress(); }
+    void EndProgress() override { m_queue.EndProgress(); }
+    void ShowStatusLines(const CRequestResultArray& lines) override {
+        m_queue.ShowStatusLines(lines);
+    }
+
+    // Replays what is queued now (the queued call does this too).
+    void Drain() { m_queue.Drain(m_target); }
+
+private:
+    IOperationSink& m_target;
+    CQueuedOperationSink m_queue;
+};
+
+// The explorer's question dialogs as a worker asks them: shown on the window thread, the
+// worker blocked until the user answers. Without dialogs every question is cancelled.
+class CUiThreadQuestionDialogs final : public IQuestionDialogs {
+public:
+    void SetDialogs(IQuestionDialogs* dialogs) { m_dialogs = dialogs; }
+    IQuestionDialogs* Dialogs() const { return m_dialogs; }
+    CQuestionOutcome Ask(const CQuestion& question) override;
+
+private:
+    IQuestionDialogs* m_dialogs = nullptr;
+};
+
+}  // namespace qst

@@ -1,0 +1,31 @@
+#pragma once
+
+// The QuillstoneExplorer application: one main frame, placed where the explorer state
+// says (maximised or at its saved rectangle), then the Connect to Server command before
+// the event loop starts. The wait hook keeps the windows alive while requests wait.
+
+#include <wx/app.h>
+
+#include <memory>
+
+namespace qst {
+
+class CMainFrame;
+class CWaitHookScope;
+
+class CQuillStoneApp final : public wxApp {
+public:
+    CQuillStoneApp();
+    ~CQuillStoneApp() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+
+    CMainFrame* MainFrame() const { return m_frame; }
+
+private:
+    std::unique_ptr<CWaitHookScope> m_waitHook;
+    CMainFrame* m_frame = nullptr;
+};
+
+}  // namespace qst

@@ -1,0 +1,5 @@
+// QuillstoneExplorer, the desktop client.
+
+#include "explorer/shell/QuillStoneApp.h"
+
+wxIMPLEMENT_APP(qst::CQuillStoneApp);

@@ -1,0 +1,86 @@
+#pragma once
+
+// The rules of the output window: one line per message, in its kind's colour (black for
+// an information, progress or success line, red for a failure), at most the "Lines In
+// Status Window" setting's number of lines, the oldest going first, and a selection the
+// user made kept on the same characters while lines come and go. The window's text
+// control does what this model says; positions are counted in characters (code points),
+// as the control counts them.
+//
+// A message's carriage returns are dropped and its line feeds become line separators
+// (U+2028): the text breaks there but stays one line of the window, in one colour, and
+// counts once against the limit.
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+namespace qst {
+
+inline constexpr int kOutputKindFailure = 0;
+inline constexpr int kOutputKindInformation = 1;
+
+struct OutputColour {
+    unsigned char red = 0;
+    unsigned char green = 0;
+    unsigned char blue = 0;
+    bool operator==(const OutputColour&) const = default;
+};
+
+// Kind 0 is red; every other kind black.
+OutputColour OutputColourOfKind(int kind);
+
+// The message as the window shows it (see above), in UTF-8.
+std::string OutputLineText(const std::string& message);
+
+// Characters of a UTF-8 text as the control counts them (each code point once; a byte
+// that does not start a valid sequence counts as one).
+std::size_t CharacterCount(const std::string& text);
+
+struct OutputSelection {
+    long from = 0;
+    long to = 0;
+    bool operator==(const OutputSelection&) const = default;
+};
+
+// What the window does for one message, in this order: append `text` at the end in
+// `colour` (with a line break before it unless it is the first line), then delete
+// `removeFromStart` characters at the start (the oldest line and its line break; 0 for
+// none).
+struct OutputAppend {
+    bool show = false;
+    std::string text;
+    OutputColour colour;
+    bool lineBreakBefore = false;
+    std::size_t removeFromStart = 0;
+};
+
+class COutputLog {
+public:
+    // The next message starts the first line.
+    void Clear();
+
+    // A message of a kind under a limit read just before (0 shows nothing). At most one
+    // old line goes per message.
+    OutputAppend Append(const std::string& message, int kind, int lineLimit);
+
+    // A new limit: how many characters go from the start so that no more lines than the
+    // limit stay.
+    std::size_t SetLineLimit(int lineLimit);
+
+    std::size_t LineCount() const { return m_lineLengths.size(); }
+
+    // A selection after `removed` characters went from the start: moved back by that
+    // many; when either end would fall before the start, the caret goes to the start.
+    static OutputSelection AdjustSelection(OutputSelection selection, std::size_t removed);
+
+private:
+    // Removes the oldest line; the characters it took (with its line break when another
+    // line follows).
+    std::size_t RemoveFirstLine();
+
+    // Characters of each line shown, oldest first.
+    std::deque<std::size_t> m_lineLengths;
+};
+
+}  // namespace qst

@@ -1,0 +1,181 @@
+#pragma once
+
+// The explorer's commands as its menus, toolbar, ribbon and keys present them: the
+// number of each command (the numbers every part of the explorer, help topics included,
+// knows them by), its menu text with its key, its status-bar prompt and tooltip, and the
+// arrangement of the classic menus, the "Standard" toolbar, the ribbon's tabs and groups
+// and the accelerator keys. The frame builds its bars from these tables alone.
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qst {
+
+// Command numbers.
+namespace cmd {
+inline constexpr int kViewOutput = 138;
+inline constexpr int kViewProjectTree = 139;
+inline constexpr int kConnectToServer = 32771;
+inline constexpr int kStopOperation = 32772;
+inline constexpr int kAddFiles = 32773;
+inline constexpr int kCreateProject = 32774;
+inline constexpr int kSetWorkingFolder = 32775;
+inline constexpr int kDelete = 32776;
+inline constexpr int kRename = 32777;
+inline constexpr int kProperties = 32778;
+inline constexpr int kLabel = 32780;
+inline constexpr int kMove = 32781;
+inline constexpr int kViewFile = 32782;
+inline constexpr int kRefresh = 32784;
+inline constexpr int kGetLatestVersion = 32788;
+inline constexpr int kCheckOut = 32789;
+inline constexpr int kCheckIn = 32790;
+inline constexpr int kUndoCheckOut = 32791;
+inline constexpr int kShare = 32792;
+inline constexpr int kBranch = 32793;
+inline constexpr int kShowHistory = 32794;
+inline constexpr int kShowDifferences = 32795;
+inline constexpr int kCloakProject = 32796;
+inline constexpr int kChangePassword = 32797;
+inline constexpr int kImportUserKey = 32798;
+inline constexpr int kOptions = 32799;
+inline constexpr int kExit = 32802;
+inline constexpr int kAbout = 32803;
+inline constexpr int kEditFile = 32832;
+inline constexpr int kWebDeploy = 32837;
+inline constexpr int kClearStatusWindow = 32840;
+inline constexpr int kHelpContents = 32841;
+inline constexpr int kHelpSearch = 32843;
+inline constexpr int kHelpIndex = 32844;
+inline constexpr int kSetSleepTime = 32885;
+inline constexpr int kDeltaTransfer = 32886;
+inline constexpr int kExploreWorkingFolder = 32900;
+inline constexpr int kStatusSearch = 32901;
+inline constexpr int kWildcardSearch = 32902;
+inline constexpr int kSelectAll = 32912;
+inline constexpr int kInvertSelection = 32913;
+// Styles: 32927 + style index for the classic styles 0 to 6, then the ribbon switch.
+inline constexpr int kStyleFirst = 32927;
+inline constexpr int kStyleSourceSafe = 32927;
+inline constexpr int kStyleWinXP = 32928;
+inline constexpr int kStyleWinXPRoyale = 32929;
+inline constexpr int kStyleVista = 32930;
+inline constexpr int kStyleOffice2007 = 32931;
+inline constexpr int kStyleLe5 = 32932;
+inline constexpr int kStyleITunes = 32933;
+inline constexpr int kStyleRibbon = 32934;
+// Office 2007 colour themes.
+inline constexpr int kColourBlue = 32935;
+inline constexpr int kColourBlack = 32936;
+inline constexpr int kColourSilver = 32937;
+inline constexpr int kColourAqua = 32938;
+inline constexpr int kRightToLeft = 32939;
+}  // namespace cmd
+
+// How a command shows: a standard picture names it in the front end's art catalogue.
+enum class CommandArt {
+    none,
+    connect,
+    stop,
+    addFiles,
+    createProject,
+    workingFolder,
+    deleteItem,
+    rename,
+    properties,
+    label,
+    move,
+    viewFile,
+    refresh,
+    getLatest,
+    checkOut,
+    checkIn,
+    undoCheckOut,
+    share,
+    branch,
+    history,
+    differences,
+    cloak,
+    password,
+    importKey,
+    options,
+    exit,
+    about,
+    editFile,
+    webDeploy,
+    clearOutput,
+    helpContents,
+    helpSearch,
+    helpIndex,
+    deltaTransfer,
+    exploreFolder,
+    statusSearch,
+    wildcardSearch,
+    selectAll,
+    invertSelection,
+    projectTree,
+    output,
+    style,
+};
+
+enum class CommandKind { normal, check, radio };
+
+struct CommandInfo {
+    int id;
+    // With "&" before the mnemonic and, after a tab, the key ("Ctrl+O").
+    const char* menuText;
+    const char* prompt;
+    const char* tooltip;
+    CommandArt art;
+    CommandKind kind;
+};
+
+// Every command, in number order; null for a number the explorer does not have.
+const CommandInfo* FindCommand(int id);
+std::span<const CommandInfo> AllCommands();
+// The menu text without its mnemonic marks and key: the caption of a button.
+std::string CommandCaption(int id);
+
+// A menu or group entry: a command, or a separator (id 0).
+inline constexpr int kSeparator = 0;
+
+struct MenuInfo {
+    const char* title;
+    std::vector<int> entries;
+};
+
+// The classic menu bar, left to right; the first is "&File", whose entries the ribbon's
+// first tab carries.
+const std::vector<MenuInfo>& ClassicMenus();
+// The "Standard" toolbar's buttons and separators; the delta-transfer button is among
+// them.
+const std::vector<int>& StandardToolbar();
+
+// A ribbon group: its caption and its commands, a separator starting a new row of
+// buttons.
+struct RibbonGroupInfo {
+    const char* caption;
+    std::vector<int> entries;
+};
+struct RibbonTabInfo {
+    const char* caption;
+    std::vector<RibbonGroupInfo> groups;
+};
+// The ribbon's tabs: "File" with the file menu's commands, then "Home", "Edit", "View",
+// "SourceSafe", "Tools", "Help" and "Styles".
+const std::vector<RibbonTabInfo>& RibbonTabs();
+
+// An accelerator key: the key as a character ('A'..'Z') or a named key, with Ctrl and
+// Shift.
+enum class AcceleratorKey { letter, del, f1, f2, f5 };
+struct AcceleratorInfo {
+    AcceleratorKey key;
+    char letter;
+    bool ctrl;
+    bool shift;
+    int command;
+};
+const std::vector<AcceleratorInfo>& Accelerators();
+
+}  // namespace qst

@@ -1,0 +1,140 @@
+#include "plugin/common/HostSeams.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+namespace qst {
+namespace {
+
+class CSystemTickClock : public ITickClock {
+public:
+    std::uint32_t Ticks() const override {
+        const auto since = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<std::uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+    }
+};
+
+constexpr std::uint32_t kMillisecondsPerSecond = 1000;
+
+}  // namespace
+
+const ITickClock& SystemTickClock() {
+    static const CSystemTickClock clock;
+    return clock;
+}
+
+std::string EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::vector<std::string> SplitAnswerWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) {
+            ++i;
+        }
+        if (i >= line.size()) {
+            break;
+        }
+        std::string word;
+        if (line[i] == '"') {
+            for (++i; i < line.size() && line[i] != '"'; ++i) {
+                if (line[i] == '\\' && i + 1 < line.size()) {
+                    ++i;
+                }
+                word += line[i];
+            }
+            ++i;
+        } else {
+            for (; i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r'; ++i) {
+                word += line[i];
+            }
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+std::vector<std::string> CAnswerFile::Take(const char* onlyWord) {
+    std::lock_guard guard(m_lock);
+    if (m_path.empty()) {
+        return {};
+    }
+    struct stat info {};
+    if (stat(m_path.c_str(), &info) != 0) {
+        return {};
+    }
+    if (info.st_ino != m_inode || info.st_dev != m_device) {
+        // A new file starts again at its first line.
+        m_inode = info.st_ino;
+        m_device = info.st_dev;
+        m_used = 0;
+    }
+    std::ifstream file(m_path);
+    std::string line;
+    std::size_t index = 0;
+    while (std::getline(file, line)) {
+        const std::vector<std::string> words = SplitAnswerWords(line);
+        if (words.empty() || words.front().front() == '#') {
+            continue;
+        }
+        if (index++ == m_used) {
+            if (onlyWord != nullptr && words.front() != onlyWord) {
+                return {};
+            }
+            ++m_used;
+            return words;
+        }
+    }
+    return {};
+}
+
+void CEventRecord::Write(const std::string& kind, const std::string& text) {
+    if (m_path.empty()) {
+        return;
+    }
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\r') {
+            escaped += "\\r";
+        } else {
+            escaped += c;
+        }
+    }
+    std::lock_guard guard(m_lock);
+    std::ofstream file(m_path, std::ios::app);
+    file << kind << ": " << escaped << "\n";
+}
+
+bool CFileClock::ReadSeconds(long long& seconds) const {
+    std::ifstream file(m_path);
+    return static_cast<bool>(file >> seconds);
+}
+
+platform::COleDateTime CFileClock::Now() const {
+    long long seconds = 0;
+    if (ReadSeconds(seconds)) {
+        return platform::COleDateTime::FromTimeT(static_cast<std::time_t>(seconds));
+    }
+    return SystemLocalClock().Now();
+}
+
+std::uint32_t CFileClock::Ticks() const {
+    long long seconds = 0;
+    if (ReadSeconds(seconds)) {
+        return static_cast<std::uint32_t>(static_cast<unsigned long long>(seconds) *
+                                          kMillisecondsPerSecond);
+    }
+    return SystemTickClock().Ticks();
+}
+
+}  // namespace qst

@@ -1,0 +1,78 @@
+#pragma once
+
+// The seams through which a test host drives a plug-in library without a display: a file
+// of scripted answers read one line per question, a record file of what the library
+// showed, and a clock read from a file. Each library reads the paths from environment
+// variables of its own when it is loaded (SccApi.h, ScsApi.h describe them); the formats
+// are the same for both.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "plugin/common/Clocks.h"
+#include "plugin/common/SccStatusCache.h"
+
+namespace qst {
+
+// The value of an environment variable; empty when unset.
+std::string EnvironmentValue(const char* name);
+
+// Splits an answer line into words: blanks separate, double quotes group (with \" and \\).
+std::vector<std::string> SplitAnswerWords(const std::string& line);
+
+// The answers of a test host, one line per question. Blank lines and lines beginning with
+// "#" are skipped. The file is read afresh for every answer, from the line after the last
+// one used; a file replaced by a new one (another inode) starts again at its first line.
+class CAnswerFile {
+public:
+    // An empty path gives no answers.
+    explicit CAnswerFile(std::string path) : m_path(std::move(path)) {}
+
+    // The next answer's words; empty when the answers ran out.
+    std::vector<std::string> Next() { return Take(nullptr); }
+    // The next answer when its first word is onlyWord (any answer for null); otherwise
+    // empty, and the answer stays for the next question.
+    std::vector<std::string> Take(const char* onlyWord);
+
+private:
+    std::string m_path;
+    std::mutex m_lock;
+    std::size_t m_used = 0;
+    ino_t m_inode = 0;
+    dev_t m_device = 0;
+};
+
+// Appends "kind: text" lines to a record file, line breaks inside a text written as \n and
+// \r. An empty path records nothing.
+class CEventRecord {
+public:
+    explicit CEventRecord(std::string path) : m_path(std::move(path)) {}
+
+    void Write(const std::string& kind, const std::string& text);
+
+private:
+    std::string m_path;
+    std::mutex m_lock;
+};
+
+// Seconds since the epoch (UTC) read from a file at every call; the system clock while
+// the file is missing or unreadable. As a tick clock it counts the file's seconds in
+// milliseconds.
+class CFileClock : public ILocalClock, public ITickClock {
+public:
+    explicit CFileClock(std::string path) : m_path(std::move(path)) {}
+    platform::COleDateTime Now() const override;
+    std::uint32_t Ticks() const override;
+
+private:
+    // False when the file gives no number.
+    bool ReadSeconds(long long& seconds) const;
+
+    std::string m_path;
+};
+
+}  // namespace qst

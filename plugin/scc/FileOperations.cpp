@@ -1,0 +1,634 @@
+#include "plugin/scc/FileOperations.h"
+
+#include <cstring>
+
+#include "client/engine/EngineHelpers.h"
+#include "client/engine/OperationTypes.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/SccFile.h"
+#include "plugin/common/PluginChecks.h"
+#include "plugin/common/ToolSettings.h"
+#include "plugin/scc/ProjectBinding.h"
+#include "plugin/scc/ProviderCommands.h"
+#include "plugin/scc/SccUserInterface.h"
+
+namespace qst {
+namespace {
+
+constexpr char kTextPreparingGet[] = "Preparing for getting files...";
+constexpr char kTextPreparingCheckOut[] = "Preparing for check out files...";
+constexpr char kTextPreparingUndo[] = "Preparing for undo check out files...";
+constexpr char kTextPreparingCheckIn[] = "Preparing for check in files...";
+constexpr char kTextPreparingAdd[] = "Preparing for adding files...";
+constexpr char kTextPreparingRemove[] = "Preparing for removing files...";
+constexpr char kTextPreparingRename[] = "Preparing for renaming file...";
+// The comment of the server projects a move creates.
+constexpr char kCreatedProjectComment[] = "Created";
+
+// The folder of a local path without its last "/"; empty when there is none.
+std::string FolderOfFile(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string NameOfFile(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The project of a server file path: the text before its last "/" ("$" for a file at the
+// root).
+std::string ProjectOfServerFile(const std::string& serverPath) {
+    const std::size_t slash = serverPath.rfind('/');
+    return slash == std::string::npos ? std::string() : serverPath.substr(0, slash);
+}
+
+// The two parallel lists of a call: entry i of one belongs to entry i of the other.
+struct MappedFiles {
+    std::vector<std::string> serverPaths;
+    std::vector<std::string> localPaths;
+
+    void Add(const std::string& serverPath, const std::string& localPath) {
+        serverPaths.push_back(serverPath);
+        localPaths.push_back(localPath);
+    }
+    bool Empty() const { return localPaths.empty(); }
+};
+
+// The first steps of every operation: the texts of this call go to the IDE that made it,
+// which learns what is being prepared.
+CQSTSccEngine& BeginOperation(CQSTSccContext& context, CQSTSccProviderState& state,
+                              const char* preparing) {
+    CQSTSccEngine& engine = state.m_engine;
+    engine.SetTextOutCallback(context.m_textOut);
+    if (preparing != nullptr) {
+        engine.OutputText(preparing);
+    }
+    return engine;
+}
+
+// Maps the file; one that does not map is named to the user and left out.
+bool MapOrTell(CQSTSccContext& context, CQSTSccEngine& engine, HostWindow window,
+               const std::string& file, std::string& serverPath, bool create) {
+    if (MapLocalFileToServerPath(window, context.m_localProject, file, context.m_serverProject,
+                                 serverPath, engine, context.m_statusCache, create)) {
+        return true;
+    }
+    ShowUnmappedFileBox(file, window);
+    return false;
+}
+
+void ForgetStatuses(CSccStatusCache& cache, const std::vector<std::string>& localPaths) {
+    for (const std::string& path : localPaths) {
+        cache.RemoveEntry(path);
+    }
+}
+
+// The merge tool of a get or a check-in that meets a file changed on both sides.
+struct MergeTool {
+    std::string path;
+    std::string arguments;
+};
+MergeTool ConfiguredMergeTool() {
+    MergeTool tool;
+    GetExternalDiffToolPath(tool.path);
+    tool.arguments = BuildMergeToolArguments();
+    return tool;
+}
+
+// The record of SccGetCommandOptions, as far as its words are answers the engine knows.
+CheckOutOptionsRecord ReadCheckOutRecord(const void* record) {
+    CheckOutOptionsRecord options;
+    std::memcpy(&options, record, sizeof options);
+    if (options.writableFileAnswer < kAnswerAsk || options.writableFileAnswer > kAnswerMerge) {
+        options.writableFileAnswer = kAnswerAsk;
+    }
+    if (options.fileTimeMode < 0 || options.fileTimeMode > 2) {
+        options.fileTimeMode = 0;
+    }
+    return options;
+}
+
+// Local paths compare exactly: folders whose names differ in letter case are two folders.
+bool SameFolder(const std::string& first, const std::string& second) {
+    return WithoutTrailingSlashes(first) == WithoutTrailingSlashes(second);
+}
+
+SCCRTN RenameFailed(const std::string& oldPath) {
+    SccUi().ShowMessageBox("Unable to rename file " + oldPath, MessageBoxIcon::error,
+                           MessageBoxButtons::ok);
+    return SCC_E_NONSPECIFICERROR;
+}
+
+}  // namespace
+
+std::vector<std::string> IdeFileList(long count, const char** files) {
+    std::vector<std::string> list;
+    if (count <= 0 || files == nullptr) {
+        return list;
+    }
+    list.reserve(static_cast<std::size_t>(count));
+    for (long i = 0; i < count; ++i) {
+        list.emplace_back(files[i] != nullptr ? files[i] : "");
+    }
+    return list;
+}
+
+CClientSettings LoadSettingsSnapshot() {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    return settings;
+}
+
+bool MapLocalFileToServerPath(HostWindow window, const std::string& projectFolder,
+                              const std::string& filePath, const std::string& serverProject,
+                              std::string& serverPath, CQSTSccEngine& engine,
+                              CSccStatusCache& cache, bool create) {
+    engine.SetParentWindow(window);
+    std::string project = serverProject;
+    if (project != "$/" && !project.empty() && project.back() == '/') {
+        project.pop_back();
+    }
+    std::string folderRoot = projectFolder;
+    if (folderRoot.empty() || folderRoot.back() != '/') {
+        folderRoot += '/';
+    }
+    const std::size_t slash = filePath.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : filePath.substr(0, slash + 1);
+    const std::string name = filePath.substr(slash == std::string::npos ? 0 : slash + 1);
+    // The name becomes one step of a server path.
+    if (!IsValidCachedName(name)) {
+        return false;
+    }
+    std::string folderProject;
+    if (!MapLocalFolderToServerProject(window, folderRoot, folder, project, folderProject, engine,
+                                       cache, create)) {
+        return false;
+    }
+    serverPath = JoinProjectPath(folderProject, name);
+    return true;
+}
+
+void ShowUnmappedFileBox(const std::string& localPath, HostWindow window) {
+    SccUi().ShowMessageBoxWithHelp(
+        "Unable to map local file " + localPath + " to source control server project path.",
+        MessageBoxIcon::error, kUnmappedFileHelpId, window);
+}
+
+void RecordProjectFileEntry(const CQSTSccContext& context, const CQSTSccProviderState& state,
+                            const std::string& localPath) {
+    const std::size_t slash = localPath.rfind('/');
+    CSccFile file;
+    file.SetPath((slash == std::string::npos ? std::string() : localPath.substr(0, slash + 1)) +
+                 kSccFileName);
+    file.SetBinding(state.m_serverHost, state.m_serverPort, state.m_databaseName,
+                    context.m_serverProject);
+    std::string result;
+    file.Read(result);
+    file.SetEntry(NameOfFile(localPath), result);
+    file.Write(result);
+}
+
+SccAddFlags AddFlagsOfOption(long option) {
+    SccAddFlags flags;
+    if ((option & SCC_FILETYPE_TEXT) != 0) {
+        flags.typeCode = 2;
+    } else if ((option & SCC_FILETYPE_BINARY) != 0) {
+        flags.typeCode = 1;
+    }
+    flags.storeLatest = (option & SCC_ADD_STORELATEST) != 0 ? 1 : 0;
+    flags.keepCheckedOut = (option & SCC_KEEP_CHECKEDOUT) != 0;
+    return flags;
+}
+
+SCCRTN SccGetImpl(CQSTSccContext& context, long count, const char** files, long options) {
+    CQSTSccProviderState* state = ProviderState();
+    if (state == nullptr) {
+        return SCC_E_INITIALIZEFAILED;
+    }
+    // The get's boxes and view belong to no window of the IDE.
+    const HostWindow window = nullptr;
+    CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingGet);
+    const CClientSettings settings = LoadSettingsSnapshot();
+    // PowerBuilder and Visual Basic show what a get changed only when asked again.
+    const bool dropsStatuses = IsCallerPowerBuilder() || IsCallerVisualBasic();
+    const MergeTool tool = ConfiguredMergeTool();
+    bool cancelled = false;
+    std::string message;
+    COperationResultItemArray results;
+
+    if ((options & SCC_GET_ALL) != 0) {
+        MappedFiles folders;
+        for (const std::string& name : IdeFileList(count, files)) {
+            const std::string folder = WithoutTrailingSlashes(name);
+            std::string project;
+            if (!MapLocalFolderToServerProject(window, context.m_localProject, folder,
+                                               context.m_serverProject, project, engine,
+                                               context.m_statusCache, false)) {
+                continue;
+            }
+            if (EnsureFolderPathAnyLength(folder)) {
+                folders.Add(project, folder);
+            }
+        }
+        if (folders.Empty()) {
+            return SCC_OK;
+        }
+        if (dropsStatuses) {
+            context.m_statusCache.Clear();
+        }
+        engine.SetParentWindow(window);
+        const int status = engine.RunGetProjectRecursive(
+            folders.serverPaths, folders.localPaths, (options & SCC_GET_RECURSIVE) != 0, false,
+            settings.GetWritableFileAnswer(), settings.GetEndOfLine(),
+            settings.GetLocalFileTimeMode(), tool.path, tool.arguments, cancelled, message,
+            results);
+        return SccResultOfRun(status, cancelled);
+    }
+
+    MappedFiles mapped;
+    for (const std::string& file : IdeFileList(count, files)) {
+        std::string serverPath;
+        if (!MapOrTell(context, engine, window, file, serverPath, false)) {
+            continue;
+        }
+        if (EnsureFolderPathAnyLength(FolderOfFile(file))) {
+            mapped.Add(serverPath, file);
+        }
+        if (context.m_projectFile != 0) {
+            RecordProjectFileEntry(context, *state, file);
+        }
+    }
+    if (mapped.Empty()) {
+        return SCC_OK;
+    }
+    if (dropsStatuses) {
+        ForgetStatuses(context.m_statusCache, mapped.localPaths);
+    }
+    engine.SetParentWindow(window);
+    const int status = engine.RunGetLatestVersionOfItems(
+        mapped.serverPaths, mapped.localPaths, false, settings.GetWritableFileAnswer(),
+        settings.GetEndOfLine(), settings.GetLocalFileTimeMode(), tool.path, tool.arguments,
+        cancelled, message, results);
+    return SccResultOfRun(status, cancelled);
+}
+
+SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, long count, const char** files,
+                       const char* comment, const void* optionRecord) {
+    CQSTSccProviderState* state = ProviderState();
+    if (state == nullptr) {
+        return SCC_E_INITIALIZEFAILED;
+    }
+    CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingCheckOut);
+    const CClientSettings settings = LoadSettingsSnapshot();
+    MappedFiles mapped;
+    for (const std::string& file : IdeFileList(count, files)) {
+        std::string serverPath;
+        if (!MapOrTell(context, engine, window, file, serverPath, false)) {
+            continue;
+        }
+        if (EnsureFolderPathAnyLength(FolderOfFile(file))) {
+            mapped.Add(serverPath, file);
+        }
+        if (context.m_projectFile != 0) {
+            RecordProjectFileEntry(context, *state, file);
+        }
+    }
+    ForgetStatuses(context.m_statusCache, mapped.localPaths);
+    if (mapped.Empty()) {
+        return SCC_OK;
+    }
+    CheckOutOptionsRecord options;
+    if (optionRecord != nullptr) {
+        options = ReadCheckOutRecord(optionRecord);
+    } else {
+        options.writableFileAnswer = settings.GetWritableFileAnswer();
+        options.fileTimeMode = settings.GetLocalFileTimeMode();
+        options.dontGetLocalCopy = 0;
+    }
+    // The project was just got into its folder: this check-out reserves only.
+    if (context.m_skipNextGet != 0) {
+        options.dontGetLocalCopy = 1;
+        context.m_skipNextGet = 0;
+    }
+    bool cancelled = false;
+    std::string message;
+    COperationResultItemArray results;
+    engine.SetParentWindow(window);
+    const int status = engine.RunCheckOutItems(
+        mapped.serverPaths, mapped.localPaths, std::string(comment != nullptr ? comment : ""),
+        options.dontGetLocalCopy != 0, static_cast<int>(options.writableFileAnswer),
+        settings.GetEndOfLine(), static_cast<int>(options.fileTimeMode), cancelled, message,
+        results);
+    return SccResultOfRun(status, cancelled);
+}
+
+SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, long count,
+                         const char** files) {
+    CQSTSccProviderState* state = ProviderState();
+    if (state == nullptr) {
+        return SCC_E_INITIALIZEFAILED;
+    }
+    CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingUndo);
+    const CClientSettings settings = LoadSettingsSnapshot();
+    MappedFiles mapped;
+    for (const std::string& file : IdeFileList(count, files)) {
+        std::string serverPath;
+        if (MapOrTell(context, engine, window, file, serverPath, false)) {
+            mapped.Add(serverPath, file);
+        }
+    }
+    ForgetStatuses(context.m_statusCache, mapped.localPaths);
+    if (mapped.Empty()) {
+        return SCC_OK;
+    }
+    // Without the setting, local changes go without a question.
+    const int changedFileAnswer =
+        settings.GetUndoCheckOutChangedFile() != 0 ? kAnswerAsk : kAnswerYes;
+    bool cancelled = false;
+    std::string message;
+    COperationResultItemArray results;
+    engine.SetParentWindow(window);
+    const int status = engine.RunUndoCheckOutItems(
+        mapped.serverPaths, mapped.localPaths, settings.GetEndOfLine(),
+        settings.GetLocalFileTimeMode(), CQSTPluginEngine::kUndoReplaceLocalCopy, changedFileAnswer,
+        true, cancelled, message, results);
+    return SccResultOfRun(status, cancelled);
+}
+
+SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, long count, const char** files,
+                      const char* comment, long options) {
+    CQSTSccProviderState* state = ProviderState();
+    if (state == nullptr) {
+        return SCC_E_INITIALIZEFAILED;
+    }
+    CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingCheckIn);
+    const CClientSettings settings = LoadSettingsSnapshot();
+    // Only the option alone keeps the files: IDEs that pass more bits mean a plain check-in.
+    const bool keepCheckedOut = options == SCC_KEEP_CHECKEDOUT;
+    MappedFiles mapped;
+    for (const std::string& file : IdeFileList(count, files)) {
+        std::string serverPath;
+        if (MapOrTell(context, engine, window, file, serverPath, false)) {
+            mapped.Add(serverPath, file);
+        }
+    }
+    ForgetStatuses(context.m_statusCache, mapped.localPaths);
+    if (mapped.Empty()) {
+        return SCC_OK;
+    }
+    const MergeTool tool = ConfiguredMergeTool();
+    bool cancelled = false;
+    std::string message;
+    COperationResultItemArray results;
+    engine.SetParentWindow(window);
+    const int status = engine.RunCheckInItems(
+        mapped.serverPaths, mapped.localPaths, keepCheckedOut,
+        std::string(comment != nullptr ? comment : ""), settings.GetEndOfLine(),
+        settings.GetLocalFileTimeMode(), settings.GetCheckInUnchangedFiles(), true, false,
+        tool.path, tool.arguments, cancelled, message, results);
+    return SccResultOfRun(status, cancelled);
+}
+
+SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, long count, const char** files,
+                  const char* comment, const long* options) {
+    CQSTSccProviderState* state = ProviderState();
+    if (state == nullptr) {
+        return SCC_E_INITIALIZEFAILED;
+    }
+    CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingAdd);
+    const CClientSettings settings = LoadSettingsSnapshot();
+    const std::string addComment = comment != nullptr ? comment : "";
+    MappedFiles mapped;
+    std::vector<std::int32_t> typeCodes;
+    std::vector<std::int32_t> storeLatest;
+    std::vector<bool> keepCheckedOut;
+    const std::vector<std::string> names = IdeFileList(count, files);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& file = names[i];
+        std::string serverPath;
+        // Missing sub-projects of the file's folder are made on the way.
+        if (!MapOrTell(context, engine, window, file, serverPath, true)) {
+            continue;
+        }
+        const SccAddFlags flags = AddFlagsOfOption(options != nullptr ? options[i] : 0);
+        mapped.Add(serverPath, file);
+        typeCodes.push_back(flags.typeCode);
+        storeLatest.push_back(flags.storeLatest);
+        keepCheckedOut.push_back(flags.keepCheckedOut);
+        if (context.m_projectFile != 0) {
+            RecordProjectFileEntry(context, *state, file);
+        }
+    }
+    ForgetStatuses(context.m_statusCache, mapped.localPaths);
+    if (mapped.Empty()) {
+        return SCC_OK;
+    }
+    bool cancelled = false;
+    std::string message;
+    COperationResultItemArray results;
+    engine.SetParentWindow(window);
+    const int status = engine.RunAddFilesWithFlags(
+        mapped.localPaths, mapped.serverPaths, typeCodes, storeLatest, true,
+        settings.GetEndOfLine(), kAnswerAsk, addComment, cancelled, message, results);
+    if (status != kStatusSuccess) {
+        return SccResultOfRun(status, cancelled);
+    }
+    // The files the server took; only they can be checked out.
+    MappedFiles toCheckOut;
+    bool anyAdded = false;
+    for (std::size_t i = 0; i < mapped.localPaths.size() && i < results.size(); ++i) {
+        if (results[i].status != kStatusSuccess) {
+            continue;
+        }
+        anyAdded = true;
+        if (keepCheckedOut[i]) {
+            toCheckOut.Add(mapped.serverPaths[i], mapped.localPaths[i]);
+        }
+    }
+    if (!anyAdded) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    if (!toCheckOut.Empty()) {
+        // A writable local copy is the one just added: it stays as it is.
+        bool checkOutCancelled = false;
+        std::string checkOutMessage;
+        COperationResultItemArray checkOutResults;
+        engine.SetParentWindow(window);
+        engine.RunCheckOutItems(toCheckOut.serverPaths, toCheckOut.localPaths, std::string(), false,
+                                kAnswerNo, settings.GetEndOfLine(), settings.GetLocalFileTimeMode(),
+                                checkOutCancelled, checkOutMessage, checkOutResults);
+    }
+    return SCC_OK;
+}
+
+SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, long count, const char** files) {
+    CQSTSccProviderState* state = ProviderState();
+    if (state == nullptr) {
+        return SCC_E_INITIALIZEFAILED;
+    }
+    CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingRemove);
+    std::vector<std::string> serverPaths;
+    for (const std::string& file : IdeFileList(count, files)) {
+        std::string serverPath;
+        if (MapOrTell(context, engine, window, file, serverPath, false)) {
+            serverPaths.push_back(serverPath);
+            context.m_statusCache.RemoveEntry(file);
+        }
+    }
+    if (serverPaths.empty()) {
+        return SCC_OK;
+    }
+    bool cancelled = false;
+    std::string message;
+    COperationResultItemArray results;
+    engine.SetParentWindow(window);
+    const int status = engine.RunDeleteItems(serverPaths, false, cancelled, message, results);
+    return SccResultOfRun(status, cancelled);
+}
+
+SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window, const std::string& oldPath,
+                     const std::string& newPath) {
+    CQSTSccProviderState* state = ProviderState();
+    if (state == nullptr) {
+        return SCC_E_INITIALIZEFAILED;
+    }
+    CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingRename);
+    const std::string oldName = NameOfFile(oldPath);
+    const std::string newName = NameOfFile(newPath);
+    std::string oldServerPath;
+    if (!MapLocalFileToServerPath(window, context.m_localProject, oldPath, context.m_serverProject,
+                                  oldServerPath, engine, context.m_statusCache, false)) {
+        return RenameFailed(oldPath);
+    }
+    std::string message;
+    if (SameFolder(FolderOfFile(oldPath), FolderOfFile(newPath))) {
+        engine.SetParentWindow(window);
+        const int status =
+            engine.RunRenameFile(ProjectOfServerFile(oldServerPath), oldName, newName, message);
+        if (status != kStatusSuccess) {
+            return SccResultOfRun(status, false);
+        }
+        context.m_statusCache.RenameEntry(oldPath, newPath);
+        return SCC_OK;
+    }
+
+    // Another folder: the file moves to the folder's server project, under its new name.
+    std::string newServerPath;
+    if (!MapLocalFileToServerPath(window, context.m_localProject, newPath, context.m_serverProject,
+                                  newServerPath, engine, context.m_statusCache, false)) {
+        return RenameFailed(oldPath);
+    }
+    std::string target = ProjectOfServerFile(newServerPath);
+    if (target == "$") {
+        target = "$/";
+    }
+    if (!EnsureServerProjectPath(window, context.m_serverProject, target, engine, message,
+                                 context.m_statusCache, kCreatedProjectComment)) {
+        return SCC_E_COULDNOTCREATEPROJECT;
+    }
+    bool cancelled = false;
+    engine.SetParentWindow(window);
+    int status = engine.RunMoveItem(oldServerPath, target, cancelled, message);
+    if (status != kStatusSuccess || cancelled) {
+        // A cancelled move may not have happened: the cache keeps what it knew.
+        return SccResultOfRun(status != kStatusSuccess ? status : kStatusCanceledByUser, cancelled);
+    }
+    if (oldName != newName) {
+        engine.SetParentWindow(window);
+        status = engine.RunRenameFile(target, oldName, newName, message);
+        if (status != kStatusSuccess) {
+            // The file moved but kept its old name: what was known of it no longer holds.
+            context.m_statusCache.RemoveEntry(oldPath);
+            return SccResultOfRun(status, false);
+        }
+    }
+    context.m_statusCache.RenameEntry(oldPath, newPath);
+    return SCC_OK;
+}
+
+SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window, const std::string& file,
+                   long options) {
+    CQSTSccProviderState* state = ProviderState();
+    if (state == nullptr) {
+        return SCC_E_INITIALIZEFAILED;
+    }
+    const CClientSettings settings = LoadSettingsSnapshot();
+    CQSTSccEngine& engine = BeginOperation(context, *state, nullptr);
+    std::string serverPath;
+    if (!MapLocalFileToServerPath(window, context.m_localProject, file, context.m_serverProject,
+                                  serverPath, engine, context.m_statusCache, false)) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    std::string message;
+    if ((options & SCC_DIFF_QUICK_DIFF) != 0) {
+        // Every quick form is answered by the digests of the contents.
+        int sameAsServer = 0;
+        bool cancelled = false;
+        const int status = engine.IsFileChanged(file, serverPath, settings.GetEndOfLine(),
+                                                sameAsServer, cancelled, message, 0);
+        if (status != kStatusSuccess || cancelled) {
+            return SccResultOfRun(status != kStatusSuccess ? status : kStatusCanceledByUser,
+                                  cancelled);
+        }
+        return sameAsServer != 0 ? SCC_OK : SCC_I_FILEDIFFERS;
+    }
+    std::string program;
+    GetExternalDiffToolPath(program);
+    engine.SetParentWindow(window);
+    const int status = engine.RunShowFileDifference(file, serverPath, 0, settings.GetEndOfLine(),
+                                                    program, BuildDiffToolArguments(), message);
+    return SccResultOfRun(status, false);
+}
+
+SCCRTN SccEnumChangedFilesImpl(CQSTSccContext& context, HostWindow window, long count,
+                               const char** files, long* statuses) {
+    CQSTSccProviderState* state = ProviderState();
+    if (state == nullptr) {
+        return SCC_E_INITIALIZEFAILED;
+    }
+    CQSTSccEngine& engine = BeginOperation(context, *state, nullptr);
+    const std::vector<std::string> names = IdeFileList(count, files);
+    MappedFiles mapped;
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i].empty()) {
+            continue;
+        }
+        std::string serverPath;
+        if (!MapLocalFileToServerPath(window, context.m_localProject, names[i],
+                                      context.m_serverProject, serverPath, engine,
+                                      context.m_statusCache, false)) {
+            // Not under control here: as good as changed.
+            statuses[i] = 1;
+            continue;
+        }
+        mapped.Add(serverPath, names[i]);
+        positions.push_back(i);
+    }
+    if (mapped.Empty()) {
+        return SCC_OK;
+    }
+    const CClientSettings settings = LoadSettingsSnapshot();
+    std::vector<std::int32_t> sameFlags;
+    bool cancelled = false;
+    std::string message;
+    engine.SetParentWindow(window);
+    const int status =
+        engine.RunGetFilesCommonInfo(mapped.localPaths, mapped.serverPaths, settings.GetEndOfLine(),
+                                     sameFlags, cancelled, message);
+    if (status != kStatusSuccess || cancelled) {
+        return SccResultOfRun(status != kStatusSuccess ? status : kStatusCanceledByUser, cancelled);
+    }
+    if (sameFlags.size() != positions.size()) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    for (std::size_t j = 0; j < positions.size(); ++j) {
+        statuses[positions[j]] = sameFlags[j] != 0 ? 0 : 1;
+    }
+    return SCC_OK;
+}
+
+}  // namespace qst

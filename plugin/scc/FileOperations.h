@@ -1,0 +1,73 @@
+#pragma once
+
+// The file operations an IDE asks of the provider: get, check out, undo the check-out, check
+// in, add, remove, rename and the two comparisons. Each export maps the IDE's local files to
+// server paths through the project that SccOpenProject bound, keeps the context's status
+// cache in step, runs the plug-in engine's entry behind the progress view and turns its
+// outcome into the IDE's result. The work on the files is the engine's; what lives here is
+// what the IDE's arguments mean.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/foundation/ClientSettings.h"
+#include "plugin/scc/ProviderCore.h"
+
+namespace qst {
+
+// The help of the box that tells the user a file could not be mapped.
+inline constexpr unsigned kUnmappedFileHelpId = 1124;
+
+// The IDE's list of names as texts; a null entry is an empty name.
+std::vector<std::string> IdeFileList(long count, const char** files);
+
+// The client settings as they are stored now: every operation reads them afresh.
+CClientSettings LoadSettingsSnapshot();
+
+// The server path of a local file: the server project of its folder
+// (MapLocalFolderToServerProject, which with create set makes missing sub-projects inside
+// the project folder) and its name. False when the folder does not map or the name cannot
+// be a server name.
+bool MapLocalFileToServerPath(HostWindow window, const std::string& projectFolder,
+                              const std::string& filePath, const std::string& serverProject,
+                              std::string& serverPath, CQSTSccEngine& engine,
+                              CSccStatusCache& cache, bool create);
+
+// "Unable to map local file ... to source control server project path." with its Help.
+void ShowUnmappedFileBox(const std::string& localPath, HostWindow window);
+
+// Records the file in the MSSCCI project file of its folder, bound to the context's server
+// project; only IDE project files get an entry. Failures are left unsaid: the file is still
+// worked on.
+void RecordProjectFileEntry(const CQSTSccContext& context, const CQSTSccProviderState& state,
+                            const std::string& localPath);
+
+// What one word of SccAdd's per-file options asks for.
+struct SccAddFlags {
+    std::int32_t typeCode = 0;     // 0 by content, 1 binary, 2 text
+    std::int32_t storeLatest = 0;  // keep only the latest version's body
+    bool keepCheckedOut = false;   // check the file out once it is added
+};
+SccAddFlags AddFlagsOfOption(long option);
+
+// ---- The export workers (run under the guard) ---------------------------------------------
+
+SCCRTN SccGetImpl(CQSTSccContext& context, long count, const char** files, long options);
+SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, long count, const char** files,
+                       const char* comment, const void* optionRecord);
+SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, long count,
+                         const char** files);
+SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, long count, const char** files,
+                      const char* comment, long options);
+SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, long count, const char** files,
+                  const char* comment, const long* options);
+SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, long count, const char** files);
+SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window, const std::string& oldPath,
+                     const std::string& newPath);
+SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window, const std::string& file,
+                   long options);
+SCCRTN SccEnumChangedFilesImpl(CQSTSccContext& context, HostWindow window, long count,
+                               const char** files, long* statuses);
+
+}  // namespace qst

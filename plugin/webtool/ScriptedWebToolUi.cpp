@@ -1,0 +1,443 @@
+#include "plugin/webtool/ScriptedWebToolUi.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "client/engine/OperationTypes.h"
+#include "plugin/webtool/ConnectDialogs.h"
+#include "plugin/webtool/ProcessingDialog.h"
+
+namespace qst {
+namespace {
+
+constexpr char kMaskedSecret[] = "***";
+
+std::string WordAt(const std::vector<std::string>& words, std::size_t index) {
+    return index < words.size() ? words[index] : std::string();
+}
+
+bool HasWord(const std::vector<std::string>& words, std::size_t from, const char* word) {
+    for (std::size_t i = from; i < words.size(); ++i) {
+        if (words[i] == word) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The value of a "key=value" word, when there is one.
+bool KeyedWord(const std::vector<std::string>& words, const std::string& key, std::string& value) {
+    const std::string prefix = key + "=";
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (words[i].rfind(prefix, 0) == 0) {
+            value = words[i].substr(prefix.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseDay(const std::string& text, platform::COleDateTime& date) {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%d", &year, &month, &day) != 3) {
+        return false;
+    }
+    const platform::COleDateTime parsed(year, month, day, 0, 0, 0);
+    if (!parsed.IsValid()) {
+        return false;
+    }
+    date = parsed;
+    return true;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += word.find(' ') == std::string::npos && !word.empty() ? word : "\"" + word + "\"";
+    }
+    return text;
+}
+
+const char* QuestionName(WebToolQuestion question) {
+    switch (question) {
+        case WebToolQuestion::writableFile:
+            return "Local Writable File Handling";
+        case WebToolQuestion::writableFileMerge:
+            return "Local Writable File Handling (merge possible)";
+        case WebToolQuestion::unchangedFile:
+            return "Unchanged File Handling";
+        case WebToolQuestion::changedFile:
+            return "Undo Check Out Changed File Handling";
+        case WebToolQuestion::deletedCopy:
+            return "Add File Deleted Copy Handling";
+    }
+    return "question";
+}
+
+// The status window of a host without windows: always visible once made.
+class CRecordedStatusWindow : public IStatusWindow {
+public:
+    explicit CRecordedStatusWindow(CScriptedWebToolUi& ui) : m_ui(ui) {}
+    bool IsVisible() const override { return true; }
+    void ShowLog(const std::string& /*log*/) override {}
+    void Reveal() override { m_ui.Record("dialog", "Source Control Status shown"); }
+    void AllowDestroy() override {}
+
+private:
+    CScriptedWebToolUi& m_ui;
+};
+
+// "Processing..." without a window: the queued view, which handles the worker's reports on
+// the host's thread, with the dialog's rules and the host's idle handler run once while the
+// operation runs.
+class CScriptedProcessingView : public IOperationProgressView {
+public:
+    CScriptedProcessingView(COperationProgressRunner& runner, IProgressObserver* observer,
+                            const std::string& firstText, void (*idle)())
+        : m_view(runner, observer), m_rules(firstText), m_idle(idle) {}
+
+    void RunModal(const std::function<void()>& shown) override {
+        m_view.RunModal([&] {
+            shown();
+            if (m_idle != nullptr) {
+                m_idle();
+            }
+        });
+    }
+    void ShowProgress(int percent) override {
+        m_view.ShowProgress(percent);
+        m_rules.OnPercent(percent);
+    }
+    void ShowStatus(const std::string& text, int kind) override {
+        m_view.ShowStatus(text, kind);
+        m_rules.OnStatusText(text);
+    }
+    void Finish() override {
+        m_rules.OnFinished();
+        m_view.Finish();
+    }
+
+private:
+    CQueuedProgressView m_view;
+    CProcessingDialogRules m_rules;
+    void (*m_idle)();
+};
+
+}  // namespace
+
+CScriptedWebToolUi::CScriptedWebToolUi(std::string answersPath, std::string recordPath,
+                                       void (*idle)())
+    : m_answers(std::move(answersPath)), m_record(std::move(recordPath)), m_idle(idle) {}
+
+void CScriptedWebToolUi::RecordAnswer(const std::vector<std::string>& answer, const char* none) {
+    Record("answer", answer.empty() ? std::string(none) : Joined(answer));
+}
+
+MessageBoxResult CScriptedWebToolUi::ShowMessageBox(const std::string& text,
+                                                    MessageBoxIcon /*icon*/,
+                                                    MessageBoxButtons buttons) {
+    Record("box", text);
+    if (buttons == MessageBoxButtons::ok) {
+        return MessageBoxResult::ok;
+    }
+    const std::vector<std::string> answer = NextAnswer();
+    const std::string word = WordAt(answer, 0);
+    Record("answer", word.empty() ? "(none)" : word);
+    const bool hasCancel = buttons != MessageBoxButtons::yesNo;
+    const bool yesNo =
+        buttons == MessageBoxButtons::yesNo || buttons == MessageBoxButtons::yesNoCancel;
+    if (yesNo && word == "yes") {
+        return MessageBoxResult::yes;
+    }
+    if (yesNo && word == "no") {
+        return MessageBoxResult::no;
+    }
+    if (!yesNo && word == "ok") {
+        return MessageBoxResult::ok;
+    }
+    return hasCancel ? MessageBoxResult::cancel : MessageBoxResult::no;
+}
+
+void CScriptedWebToolUi::OpenHelpTopic(const std::string& /*helpFile*/, int topic,
+                                       HostWindow /*owner*/) {
+    Record("help", std::to_string(topic));
+}
+
+bool CScriptedWebToolUi::RunConnectDialog(CConnectToServerRules& rules, HostWindow /*parent*/) {
+    Record("dialog", "Connect to Server");
+    for (;;) {
+        const std::vector<std::string> answer = NextAnswer();
+        if (WordAt(answer, 0) != "connect") {
+            RecordAnswer(answer, "close");
+            return false;
+        }
+        CConnectForm form = rules.InitialForm();
+        form.server = WordAt(answer, 1);
+        form.port = WordAt(answer, 2);
+        if (answer.size() > 3) {
+            form.proxyType = std::atoi(answer[3].c_str());
+            form.proxyServer = WordAt(answer, 4);
+            form.proxyPort = WordAt(answer, 5);
+            form.proxyUser = WordAt(answer, 6);
+            form.proxyPassword = WordAt(answer, 7);
+        }
+        std::vector<std::string> shown = answer;
+        if (shown.size() > 7) {
+            shown[7] = kMaskedSecret;
+        }
+        Record("answer", Joined(shown));
+        if (rules.OnConnect(form)) {
+            return true;
+        }
+    }
+}
+
+bool CScriptedWebToolUi::RunDatabaseSettingsDialog(CDatabaseSettingsRules& rules,
+                                                   HostWindow /*parent*/) {
+    Record("dialog", "Database Settings: " + rules.EncryptionStatus());
+    for (;;) {
+        const std::vector<std::string> answer = NextAnswer();
+        if (WordAt(answer, 0) != "ok") {
+            RecordAnswer(answer, "close");
+            return false;
+        }
+        CDatabaseForm form = rules.InitialForm();
+        if (!WordAt(answer, 1).empty()) {
+            form.database = answer[1];
+        }
+        if (!WordAt(answer, 2).empty()) {
+            form.project = answer[2];
+        }
+        if (!WordAt(answer, 3).empty()) {
+            form.user = answer[3];
+        }
+        if (answer.size() > 4) {
+            form.password = answer[4];
+        }
+        form.rememberPassword = HasWord(answer, 5, "remember") ? 1 : 0;
+        std::vector<std::string> shown = answer;
+        if (shown.size() > 4) {
+            shown[4] = kMaskedSecret;
+        }
+        Record("answer", Joined(shown));
+        if (rules.OnOk(form)) {
+            return true;
+        }
+    }
+}
+
+bool CScriptedWebToolUi::RunAddFileDialog(std::string& comment, int& keepCheckedOut,
+                                          HostWindow /*parent*/) {
+    Record("dialog", "Add File");
+    const std::vector<std::string> answer = NextAnswer();
+    RecordAnswer(answer, "cancel");
+    if (WordAt(answer, 0) != "ok") {
+        return false;
+    }
+    comment = WordAt(answer, 1);
+    keepCheckedOut = HasWord(answer, 2, "keep") ? 1 : 0;
+    return true;
+}
+
+CQuestionReply CScriptedWebToolUi::AskQuestion(WebToolQuestion question, const std::string& text,
+                                               IOperationProgressView* /*parent*/) {
+    Record("dialog", std::string(QuestionName(question)) + ": " + text);
+    const std::vector<std::string> answer = NextAnswer();
+    const std::string word = WordAt(answer, 0);
+    RecordAnswer(answer, "cancel");
+    CQuestionReply reply;
+    reply.applyToAll = HasWord(answer, 1, "all") ? 1 : 0;
+    switch (question) {
+        case WebToolQuestion::unchangedFile:
+        case WebToolQuestion::changedFile:
+            reply.applyToAll = word == "yes-all" || word == "no-all" ? 1 : 0;
+            if (word == "yes" || word == "yes-all") {
+                reply.choice = kAnswerYes;
+            } else if (word == "no" || word == "no-all") {
+                reply.choice = kAnswerNo;
+            } else {
+                return {};
+            }
+            break;
+        case WebToolQuestion::deletedCopy:
+            if (word == "recover") {
+                reply.choice = kAnswerYes;
+            } else if (word == "purge") {
+                reply.choice = kAnswerNo;
+            } else {
+                return reply;
+            }
+            break;
+        case WebToolQuestion::writableFile:
+        case WebToolQuestion::writableFileMerge:
+            if (word == "leave") {
+                reply.choice = kAnswerNo;
+            } else if (word == "replace") {
+                reply.choice = kAnswerYes;
+            } else if (word == "merge" && question == WebToolQuestion::writableFileMerge) {
+                reply.choice = kAnswerMerge;
+            } else {
+                return reply;
+            }
+            break;
+    }
+    reply.answered = true;
+    return reply;
+}
+
+void CScriptedWebToolUi::ShowErrorReport(const std::string& text, HostWindow /*parent*/) {
+    Record("box", text);
+}
+
+bool CScriptedWebToolUi::RunHistoryOptionsDialog(bool project, CHistoryOptions& options,
+                                                 HostWindow /*parent*/) {
+    Record("dialog", project ? "Project History Options" : "History Options");
+    const std::vector<std::string> answer = NextAnswer();
+    RecordAnswer(answer, "cancel");
+    if (WordAt(answer, 0) != "ok") {
+        return false;
+    }
+    std::string value;
+    if (KeyedWord(answer, "user", value)) {
+        options.userFilter = value;
+    }
+    if (KeyedWord(answer, "from", value)) {
+        ParseDay(value, options.from);
+    }
+    if (KeyedWord(answer, "to", value)) {
+        ParseDay(value, options.to);
+    }
+    if (HasWord(answer, 1, "files")) {
+        options.includeFileHistories = 1;
+    }
+    if (HasWord(answer, 1, "recursive")) {
+        options.recursive = 1;
+    }
+    return true;
+}
+
+void CScriptedWebToolUi::ShowFileHistory(const CFileHistoryWindowData& data,
+                                         HostWindow /*parent*/) {
+    Record("dialog", "History of file " + data.serverPath + ": " +
+                         std::to_string(data.entries.size()) + " items" +
+                         (data.checkedOut != 0 ? ", checked out" : ""));
+    for (const CFileHistoryEntry& entry : data.entries) {
+        Record("history", std::to_string(entry.version) + " " + entry.user + " " + entry.action);
+    }
+}
+
+void CScriptedWebToolUi::ShowProjectHistory(const CProjectHistoryWindowData& data,
+                                            HostWindow /*parent*/) {
+    Record("dialog", "History of project " + data.serverPath + ": " +
+                         std::to_string(data.entries.size()) + " items");
+    for (const CProjectHistoryEntry& entry : data.entries) {
+        Record("history", entry.itemPath + " " + entry.user + " " + entry.action);
+    }
+}
+
+bool CScriptedWebToolUi::RunDifferenceDialog(bool folders, CDifferenceRequest& request,
+                                             HostWindow /*parent*/) {
+    Record("dialog", std::string(folders ? "Project Difference: " : "Difference Options: ") +
+                         request.firstPath + " " + std::to_string(request.firstVersion) + " " +
+                         request.secondPath + " " + std::to_string(request.secondVersion));
+    const std::vector<std::string> answer = NextAnswer();
+    RecordAnswer(answer, "cancel");
+    return WordAt(answer, 0) == "ok";
+}
+
+void CScriptedWebToolUi::ShowPropertySheet(const CItemPropertySheetData& data,
+                                           HostWindow /*parent*/) {
+    Record("dialog", data.caption);
+    if (data.isFolder) {
+        Record("properties", "files=" + data.files + " subprojects=" + data.subProjects +
+                                 " version=" + data.version +
+                                 " deleted=" + std::to_string(data.deletedItems.size()));
+        return;
+    }
+    std::string users;
+    for (const std::string& user : data.checkOutUsers) {
+        users += (users.empty() ? "" : ",") + user;
+    }
+    std::string links;
+    for (const std::string& link : data.links) {
+        links += (links.empty() ? "" : ",") + link;
+    }
+    Record("properties", "type=" + data.typeText + " version=" + data.version +
+                             " size=" + data.size + " checkouts=" + users + " links=" + links);
+}
+
+bool CScriptedWebToolUi::RunOptionsSheet(HostWindow /*parent*/) {
+    Record("dialog", "Orvanta Quillstone for VSS Options");
+    const std::vector<std::string> answer = NextAnswer();
+    RecordAnswer(answer, "cancel");
+    return WordAt(answer, 0) == "ok";
+}
+
+bool CScriptedWebToolUi::PromptForReportFile(const std::string& /*filter*/, bool /*multiple*/,
+                                             bool open, const std::string& /*defaultExtension*/,
+                                             std::vector<std::string>& paths) {
+    Record("dialog", open ? "Open report" : "Save report: QSTVReport.txt");
+    const std::vector<std::string> answer = NextAnswer();
+    RecordAnswer(answer, "cancel");
+    if (WordAt(answer, 0) != "ok" || answer.size() < 2) {
+        return false;
+    }
+    paths.insert(paths.end(), answer.begin() + 1, answer.end());
+    return true;
+}
+
+std::unique_ptr<IStatusWindow> CScriptedWebToolUi::CreateStatusWindow(HostWindow /*host*/) {
+    Record("dialog", "Source Control Status");
+    return std::make_unique<CRecordedStatusWindow>(*this);
+}
+
+void CScriptedWebToolUi::NoteStatusLine(const std::string& text) {
+    Record("status", text);
+}
+
+std::unique_ptr<IOperationProgressView> CScriptedWebToolUi::CreateProgressView(
+    COperationProgressRunner& runner, HostWindow /*parent*/, const std::string& firstText,
+    bool hidden) {
+    if (!hidden) {
+        Record("processing", firstText);
+    }
+    return std::make_unique<CScriptedProcessingView>(runner, this, firstText,
+                                                     hidden ? nullptr : m_idle);
+}
+
+void CScriptedWebToolUi::NoteProgramStarted(const std::string& program,
+                                            const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    Record("start", Joined(words));
+}
+
+void CScriptedWebToolUi::OnProgress(int percent) {
+    Record("progress", std::to_string(percent));
+}
+
+void CScriptedWebToolUi::OnStatus(const std::string& /*text*/, int /*kind*/) {
+    // The text reaches the record as a status line through the engine.
+}
+
+// ---- The interface of the process ---------------------------------------------------------
+
+namespace {
+IWebToolUi* g_ui = nullptr;
+}  // namespace
+
+IWebToolUi& WebToolUi() {
+    static CScriptedWebToolUi none({}, {}, nullptr);
+    return g_ui != nullptr ? *g_ui : none;
+}
+
+void SetWebToolUi(IWebToolUi* ui) {
+    g_ui = ui;
+}
+
+}  // namespace qst

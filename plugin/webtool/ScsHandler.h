@@ -1,0 +1,172 @@
+#pragma once
+
+// The one object behind every SCS export of the web-tool plug-in. It owns the connection
+// record of the current site, the site list, the status log and window and the error text,
+// and holds the engine, which does the server work. For each host call it checks the busy
+// flag and the arguments, sets the text of the "Processing..." dialog, marks itself busy,
+// calls the engine and clears the busy flag again. It also decides when a connection record
+// can be reused, runs the two connection dialogs, asks once for the comment of a whole
+// batch of puts and logs in for the Database Settings dialog.
+//
+// Host path lists arrive as slots of QSTMXSCC_PATH_SLOT_SIZE bytes (ScsApi.h). A call that
+// finds the handler busy returns at once with its failure result and leaves the error
+// text alone.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/webtool/ScsApi.h"
+#include "plugin/webtool/SiteSettings.h"
+#include "plugin/webtool/StatusLog.h"
+#include "plugin/webtool/WebToolEngine.h"
+#include "plugin/webtool/WebToolUi.h"
+
+namespace qst {
+
+inline constexpr char kTextNumItemsInvalid[] = "The parameter \"numItems\" is invalid!";
+inline constexpr char kTextRemotePathInvalid[] = "The parameter \"remotePath\" is invalid!";
+inline constexpr char kTextOldRemotePathInvalid[] = "The parameter \"oldRemotePath\" is invalid!";
+inline constexpr char kTextNewRemotePathInvalid[] = "The parameter \"newRemotePath\" is invalid!";
+inline constexpr char kTextNumCheckedOutInvalid[] = "The parameter \"numCheckedOut\" is invalid!";
+inline constexpr char kTextNoConnectionInfo[] = "Failed to find connection info!";
+inline constexpr char kTextNoConnectionInfoOrFolder[] =
+    "Failed to find connection info or invalid folder!";
+inline constexpr char kTextLoginSucceeded[] = "Login successfully";
+inline constexpr int kStatusDatabaseNotOpened = 16000;
+
+// The paths of a host list: count slots, each read up to its NUL or its end.
+std::vector<std::string> ReadPathSlots(const char* list, int count);
+// One path argument; empty for null.
+std::string ReadPath(const char* path);
+// Copies the text into a slot of the size, cut at a character boundary so that its NUL
+// fits; nothing for a null slot or a size below 1.
+void CopyToSlot(char* slot, std::size_t size, const std::string& text);
+
+class CSCSHandler : public IWebToolHost {
+public:
+    // The site list of the host program (HostProgramPath() when empty) is loaded now.
+    explicit CSCSHandler(std::string programPath = {});
+    ~CSCSHandler() override;
+    CSCSHandler(const CSCSHandler&) = delete;
+    CSCSHandler& operator=(const CSCSHandler&) = delete;
+
+    void SetEngine(CQSTIDEShowLevel* engine);
+    CQSTIDEShowLevel* GetEngine() const { return m_engine; }
+
+    // ---- Connection ------------------------------------------------------------------
+    SCS_BOOL Connect(void** connectionData, const char* siteName);
+    SCS_BOOL GetConnectionInfo(void** connectionData, const char* siteName);
+    SCS_BOOL Disconnect();
+    SCS_BOOL IsConnected();
+    SCS_BOOL SiteDeleted(const char* siteName);
+    SCS_BOOL SiteRenamed(const char* oldSiteName, const char* newSiteName);
+    // The database login of the current record (Database Settings).
+    bool LoginToDatabase();
+
+    // ---- Folders and items ------------------------------------------------------------
+    int GetRootFolderLength();
+    SCS_BOOL GetRootFolder(char* buffer, int length);
+    int GetFolderListLength(const char* remotePath);
+    SCS_BOOL ItemExists(const char* remotePath);
+    SCS_BOOL GetFolderList(const char* remotePath, SCS_ItemInfo* items, int numItems);
+
+    // ---- File operations --------------------------------------------------------------
+    SCS_BOOL Get(const char* remotePaths, const char* localPaths, int numItems);
+    SCS_BOOL Put(const char* localPaths, const char* remotePaths, int numItems);
+    SCS_BOOL NewFolder(const char* remotePath);
+    SCS_BOOL Delete(const char* remotePaths, int numItems);
+    SCS_BOOL Rename(const char* oldRemotePath, const char* newRemotePath);
+    SCS_BOOL Checkout(const char* remotePaths, const char* localPaths, SCS_BOOL* success,
+                      int numItems);
+    SCS_BOOL Checkin(const char* localPaths, const char* remotePaths, SCS_BOOL* success,
+                     int numItems);
+    SCS_BOOL UndoCheckout(const char* remotePaths, const char* localPaths, SCS_BOOL* success,
+                          int numItems);
+    int GetNumCheckedOut(const char* remotePath);
+    SCS_BOOL GetFileCheckoutList(const char* remotePath, char (*names)[QSTMXSCC_CHECKOUT_SLOT_SIZE],
+                                 char (*emails)[QSTMXSCC_CHECKOUT_SLOT_SIZE], int numCheckedOut);
+    SCS_BOOL GetCheckoutName(char* name, char* email);
+    SCS_BOOL BeforeGet();
+    SCS_BOOL AfterGet();
+    SCS_BOOL BeforePut();
+    SCS_BOOL AfterPut();
+    int GetErrorMessageLength();
+    SCS_BOOL GetErrorMessage(char* buffer, int length);
+    int GetNoteCount();
+    SCS_BOOL DesignNotes();
+    SCS_BOOL IsRemoteNewer();
+
+    // ---- Enablers ---------------------------------------------------------------------
+    SCS_BOOL CanConnect();
+    SCS_BOOL CanGet();
+    SCS_BOOL CanPut(const char* localPaths, int numItems);
+    SCS_BOOL CanNewFolder();
+    SCS_BOOL CanDelete(const char* remotePaths, int numItems);
+    SCS_BOOL CanRename(const char* remotePath);
+    SCS_BOOL CanCheckout(const char* remotePaths, const char* localPaths, int numItems);
+    SCS_BOOL CanCheckin(const char* localPaths, const char* remotePaths, int numItems);
+    SCS_BOOL CanUndoCheckout(const char* remotePaths, const char* localPaths, int numItems);
+
+    // ---- Extra features and their enablers ---------------------------------------------
+    SCS_BOOL CallExplorer();
+    SCS_BOOL CanCallExplorer();
+    SCS_BOOL ShowSourceControlOutput();
+    SCS_BOOL HasConnectionRecord();
+    SCS_BOOL ShowHistory(const char* remotePaths, const char* localPaths, int numItems);
+    SCS_BOOL CanShowOneItem(int numItems);
+    SCS_BOOL ShowDifference(const char* remotePaths, const char* localPaths, int numItems);
+    SCS_BOOL CanShowDifference(int numItems);
+    SCS_BOOL ShowProperty(const char* remotePaths, int numItems);
+    SCS_BOOL ShowOptions();
+
+    // ---- For the engine and the dialogs -------------------------------------------------
+    void ShowStatusText(const std::string& text) override;
+    HostWindow GetDialogParent() override;
+    void ShowStatusWindow();
+    // The site list's temporary folder to the engine (when no operation runs).
+    void UseStoreTempFolder();
+    void SetHostWindow(HostWindow window) { m_hostWindow = window; }
+
+    bool IsBusy() const { return m_busy; }
+    const std::string& GetErrorText() const { return m_errorText; }
+    void SetErrorText(const std::string& text) { m_errorText = text; }
+    SCSConnectionInfo* GetRecord() const { return m_record.get(); }
+    CSiteSettingsStore& GetSiteStore() { return m_siteStore; }
+    const CStatusLog& GetStatusLog() const { return m_statusLog; }
+
+private:
+    // Runs the engine call with the busy flag set.
+    template <typename Call>
+    auto RunBusy(Call&& call) {
+        m_busy = true;
+        struct Clear {
+            bool& busy;
+            ~Clear() { busy = false; }
+        } clear{m_busy};
+        return call();
+    }
+    void ActivateHostWindow();
+    // The progress text of the next operation, with no parent (the dialog parent).
+    void ShowProgressText(const std::string& text);
+    // Writes the engine's per-item outcomes to the host's success list.
+    static void WriteSuccess(const std::vector<std::uint8_t>& outcomes, SCS_BOOL* success,
+                             int numItems);
+
+    std::unique_ptr<SCSConnectionInfo> m_record;
+    bool m_connected = false;
+    std::string m_comment;
+    std::string m_statusText;
+    HostWindow m_hostWindow = nullptr;
+    bool m_busy = false;
+    int m_keepCheckedOut = 0;
+    int m_askComment = 1;
+    CSiteSettingsStore m_siteStore;
+    CStatusLog m_statusLog;
+    std::unique_ptr<IStatusWindow> m_statusWindow;
+    CQSTIDEShowLevel* m_engine = nullptr;
+    std::string m_errorText;
+};
+
+}  // namespace qst

@@ -1,0 +1,309 @@
+// The handler's connection: the record of the current site, the two connection dialogs, the
+// database login, the host's site changes and the extra features.
+
+#include <vector>
+
+#include "client/engine/LoginKey.h"
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ExplorerState.h"
+#include "platform/AsciiCase.h"
+#include "platform/Process.h"
+#include "plugin/webtool/ConnectDialogs.h"
+#include "plugin/webtool/ScsHandler.h"
+#include "plugin/webtool/WebToolHelpers.h"
+
+namespace qst {
+
+SCS_BOOL CSCSHandler::Connect(void** connectionData, const char* siteName) {
+    if (m_busy) {
+        return 0;
+    }
+    m_errorText.clear();
+    m_connected = false;
+    const std::string site = ReadPath(siteName);
+    if (m_record != nullptr && platform::EqualsNoCaseAscii(m_record->siteName, site)) {
+        // The host reconnects the site it connected before: nothing to ask.
+        if (connectionData != nullptr) {
+            *connectionData = m_record.get();
+        }
+        m_connected = true;
+        return 1;
+    }
+    m_record = std::make_unique<SCSConnectionInfo>();
+    if (GetConnectionInfo(connectionData, siteName) == 0) {
+        m_connected = false;
+        return 0;
+    }
+    m_connected = true;
+    m_siteStore.SaveSite(site, *m_record);
+    if (connectionData != nullptr) {
+        *connectionData = m_record.get();
+    }
+    ShowStatusWindow();
+    return 1;
+}
+
+SCS_BOOL CSCSHandler::GetConnectionInfo(void** connectionData, const char* siteName) {
+    if (m_busy) {
+        return 0;
+    }
+    m_connected = false;
+    if (m_record == nullptr) {
+        m_record = std::make_unique<SCSConnectionInfo>();
+    }
+    if (m_engine == nullptr) {
+        return 0;
+    }
+    const std::string site = ReadPath(siteName);
+    return RunBusy([&]() -> SCS_BOOL {
+        m_record->siteName = site;
+        m_siteStore.FillConnectionInfo(*m_record);
+        m_record->siteName = site;
+
+        CConnectToServerRules connect(*this, GetDialogParent());
+        connect.SetRecord(*m_record);
+        const bool connected = WebToolUi().RunConnectDialog(connect, GetDialogParent());
+        if (connect.GetTopWindow() != nullptr) {
+            m_hostWindow = connect.GetTopWindow();
+        }
+        if (!connected) {
+            m_record.reset();
+            return 0;
+        }
+        m_record->proxyType = connect.m_values.proxyType;
+        m_record->proxyServerName = connect.m_values.proxyServer;
+        m_record->proxyPort = connect.m_values.proxyPort;
+        m_record->proxyUserName = connect.m_values.proxyUser;
+        m_record->proxyPassword = connect.m_values.proxyPassword;
+        m_record->encryptionMode = connect.m_encryptionMode;
+        m_record->serverPort = connect.m_values.port;
+        m_record->serverName = connect.m_values.server;
+        m_record->serverKind = connect.m_serverKind;
+        m_record->serverValue = connect.m_serverValue;
+        m_record->databaseAliases = connect.m_databaseAliases;
+        if (platform::EqualsNoCaseAscii(m_record->remoteProject, "$")) {
+            m_record->remoteProject = "$/";
+        }
+
+        CDatabaseSettingsRules database(*this, GetDialogParent());
+        database.SetConnectionInfo(m_record.get());
+        if (!WebToolUi().RunDatabaseSettingsDialog(database, GetDialogParent())) {
+            m_record.reset();
+            return 0;
+        }
+        m_connected = true;
+        if (m_record->rememberPassword == 0) {
+            m_record->password.clear();
+        }
+        m_siteStore.SaveSite(site, *m_record);
+        if (connectionData != nullptr) {
+            *connectionData = m_record.get();
+        }
+        return 1;
+    });
+}
+
+SCS_BOOL CSCSHandler::Disconnect() {
+    ActivateHostWindow();
+    m_connected = false;
+    return 1;
+}
+
+SCS_BOOL CSCSHandler::IsConnected() {
+    ActivateHostWindow();
+    return m_connected ? 1 : 0;
+}
+
+SCS_BOOL CSCSHandler::SiteDeleted(const char* siteName) {
+    const std::string site = ReadPath(siteName);
+    // Only the named site goes; the record of another site stays as it is.
+    m_siteStore.RemoveSite(site);
+    if (m_record != nullptr && platform::EqualsNoCaseAscii(m_record->siteName, site)) {
+        m_record->siteName.clear();
+    }
+    return 1;
+}
+
+SCS_BOOL CSCSHandler::SiteRenamed(const char* oldSiteName, const char* newSiteName) {
+    const std::string oldName = ReadPath(oldSiteName);
+    const std::string newName = ReadPath(newSiteName);
+    // The renamed site keeps its own stored values, whichever site is connected.
+    m_siteStore.RenameSite(oldName, newName);
+    if (m_record != nullptr && platform::EqualsNoCaseAscii(m_record->siteName, oldName)) {
+        m_record->siteName = newName;
+    }
+    return 1;
+}
+
+bool CSCSHandler::LoginToDatabase() {
+    m_errorText.clear();
+    if (m_record == nullptr || m_engine == nullptr) {
+        return false;
+    }
+    CClientSettings settings;
+    std::string settingsMessage;
+    settings.LoadFromRegistry(settingsMessage);
+    const bool blowfish =
+        platform::EqualsNoCaseAscii(m_record->encryptionStatus, kEncryptionStatusBlowfish);
+    UserKey key{};
+    if (ReadLoginUserKey(settings, blowfish ? kEncryptionBlowfish : kEncryptionNone,
+                         m_record->serverValue, m_record->userName, m_record->serverName, key,
+                         m_errorText) != kStatusSuccess) {
+        return false;
+    }
+    m_errorText.clear();
+    bool mustChangePassword = false;
+    int passwordDaysLeft = -1;
+    bool cancelled = false;
+    const int status = m_engine->RunLoginDatabase(m_record->userName, m_record->password,
+                                                  m_record->databaseAlias, key, mustChangePassword,
+                                                  passwordDaysLeft, cancelled, m_errorText);
+    if (status != kStatusSuccess) {
+        ShowStatusText(m_errorText);
+        if (status == kStatusDatabaseNotOpened) {
+            WebToolUi().ShowErrorReport(m_errorText, GetDialogParent());
+            m_errorText.clear();
+        }
+        return false;
+    }
+    ShowStatusText(kTextLoginSucceeded);
+    CExplorerState state;
+    std::string stateMessage;
+    state.Load(stateMessage);
+    const std::string server = m_record->serverName + ":" + m_record->serverPort;
+    if (!platform::EqualsNoCaseAscii(state.m_lastLoginServer, server)) {
+        // A password remembered for another server never comes with this login.
+        state.m_rememberPassword = 0;
+        state.m_lastPassword.clear();
+    }
+    state.m_lastUserName = m_record->userName;
+    state.m_lastDatabaseAlias = m_record->databaseAlias;
+    state.m_lastLoginServer = server;
+    state.Save(stateMessage);
+    m_engine->SetCurrentUser(m_record->userName);
+    return true;
+}
+
+// ---- Extra features ---------------------------------------------------------------------
+
+SCS_BOOL CSCSHandler::CallExplorer() {
+    const std::string program = GetExplorerProgramPath();
+    if (program.empty()) {
+        return 0;
+    }
+    if (platform::StartDetachedProcess(program, {}) != 0) {
+        return 0;
+    }
+    WebToolUi().NoteProgramStarted(program, {});
+    return 1;
+}
+
+SCS_BOOL CSCSHandler::CanCallExplorer() {
+    m_errorText.clear();
+    ActivateHostWindow();
+    return m_record != nullptr && !GetExplorerProgramPath().empty() ? 1 : 0;
+}
+
+SCS_BOOL CSCSHandler::ShowSourceControlOutput() {
+    if (m_statusWindow != nullptr) {
+        m_statusLog.Reveal(m_statusWindow.get());
+    }
+    return 1;
+}
+
+SCS_BOOL CSCSHandler::HasConnectionRecord() {
+    m_errorText.clear();
+    ActivateHostWindow();
+    return m_record != nullptr ? 1 : 0;
+}
+
+SCS_BOOL CSCSHandler::ShowHistory(const char* remotePaths, const char* localPaths, int numItems) {
+    if (m_busy) {
+        return 0;
+    }
+    m_errorText.clear();
+    if (numItems != 1 || m_engine == nullptr) {
+        m_errorText = kTextNumItemsInvalid;
+        return 0;
+    }
+    return RunBusy([&] {
+        return m_engine->ShowHistory(ReadPathSlots(remotePaths, 1), ReadPathSlots(localPaths, 1),
+                                     m_errorText);
+    })
+               ? 1
+               : 0;
+}
+
+SCS_BOOL CSCSHandler::CanShowOneItem(int numItems) {
+    m_errorText.clear();
+    ActivateHostWindow();
+    if (numItems < 1) {
+        m_errorText = kTextNumItemsInvalid;
+        return 0;
+    }
+    return numItems == 1 && m_record != nullptr && !m_busy ? 1 : 0;
+}
+
+SCS_BOOL CSCSHandler::ShowDifference(const char* remotePaths, const char* localPaths,
+                                     int numItems) {
+    if (m_busy) {
+        return 0;
+    }
+    m_errorText.clear();
+    ActivateHostWindow();
+    if (numItems < 1 || numItems > 2 || m_engine == nullptr) {
+        m_errorText = kTextNumItemsInvalid;
+        return 0;
+    }
+    if (m_record == nullptr) {
+        return 0;
+    }
+    const std::vector<std::string> remote = ReadPathSlots(remotePaths, numItems);
+    const std::vector<std::string> local = ReadPathSlots(localPaths, numItems);
+    // One item: the server item with its local copy; two: the two server items.
+    const int kind = numItems == 1 ? 1 : 2;
+    const std::string second = numItems == 1 ? local.front() : remote.back();
+    return RunBusy([&] { return m_engine->ShowDiffFeature(remote, second, kind, m_errorText); })
+               ? 1
+               : 0;
+}
+
+SCS_BOOL CSCSHandler::CanShowDifference(int numItems) {
+    m_errorText.clear();
+    ActivateHostWindow();
+    if (numItems < 1) {
+        m_errorText = kTextNumItemsInvalid;
+        return 0;
+    }
+    return m_record != nullptr && numItems <= 2 && CQSTIDEShowLevel::IsSingleItem(numItems) &&
+                   !m_busy
+               ? 1
+               : 0;
+}
+
+SCS_BOOL CSCSHandler::ShowProperty(const char* remotePaths, int numItems) {
+    if (m_busy) {
+        return 0;
+    }
+    m_errorText.clear();
+    ActivateHostWindow();
+    if (numItems != 1 || m_engine == nullptr) {
+        m_errorText = kTextNumItemsInvalid;
+        return 0;
+    }
+    if (m_record == nullptr) {
+        return 0;
+    }
+    return RunBusy(
+               [&] { return m_engine->ShowProperties(ReadPathSlots(remotePaths, 1), m_errorText); })
+               ? 1
+               : 0;
+}
+
+SCS_BOOL CSCSHandler::ShowOptions() {
+    m_errorText.clear();
+    ActivateHostWindow();
+    return m_engine != nullptr && m_engine->ShowOptions() ? 1 : 0;
+}
+
+}  // namespace qst

@@ -1,0 +1,376 @@
+#include "plugin/webtool/SiteSettings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "client/foundation/Blowfish.h"
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ExplorerState.h"
+#include "client/foundation/RegistryKey.h"
+#include "platform/AsciiCase.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "plugin/common/PluginChecks.h"
+#include "plugin/webtool/HostMenus.h"
+
+namespace qst {
+namespace {
+
+constexpr char kSectionVersion[] = "Version";
+constexpr char kKeyVersion[] = "Version";
+constexpr char kVersionText[] = "1.0";
+constexpr char kSectionSiteInfo[] = "SiteInfo";
+constexpr char kKeySiteCount[] = "SiteCount";
+constexpr char kKeySiteName[] = "SiteName";
+constexpr char kKeyServerName[] = "ServerName";
+constexpr char kKeyServerPort[] = "ServerPort";
+constexpr char kKeyProxyType[] = "ProxyType";
+constexpr char kKeyProxyServerName[] = "ProxyServerName";
+constexpr char kKeyProxyServerPort[] = "ProxyServerPort";
+constexpr char kKeyProxyUserName[] = "ProxyUserName";
+constexpr char kKeyProxyUserPassword[] = "ProxyUserPassword";
+constexpr char kKeyDatabaseAlias[] = "DatabaseAlias";
+constexpr char kKeyRemoteProject[] = "RemoteProject";
+constexpr char kKeyUserName[] = "UserName";
+constexpr char kKeyUserPassword[] = "UserPassword";
+constexpr char kKeyRememberPassword[] = "RememberPassword";
+constexpr char kKeyEncryptionMode[] = "EncryptionMode";
+
+constexpr char kMakerFolder[] = "Orvanta";
+constexpr char kProductFolder[] = "Orvanta Quillstone for VSS";
+constexpr char kPluginFolder[] = "QSTMXSCC";
+constexpr std::size_t kPasswordBlock = 16;
+constexpr mode_t kPrivateFolderMode = 0700;
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int DecimalOr(const std::string& text, int fallback) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || errno == ERANGE || value < INT_MIN || value > INT_MAX) {
+        return fallback;
+    }
+    return static_cast<int>(value);
+}
+
+std::string ReadText(const platform::CIniFile& ini, const std::string& section, const char* key) {
+    std::string value;
+    return ini.GetValue(section, key, value) ? value : std::string();
+}
+
+int ReadNumber(const platform::CIniFile& ini, const std::string& section, const char* key,
+               int fallback) {
+    std::string value;
+    return ini.GetValue(section, key, value) ? DecimalOr(value, fallback) : fallback;
+}
+
+bool IsComplete(const SiteSettingsRecord& site) {
+    return !site.serverName.empty() && !site.userName.empty() && !site.serverPort.empty() &&
+           !site.remoteProject.empty() && !site.siteName.empty();
+}
+
+// A site name that can head an ini section of its own.
+bool IsStorableName(const std::string& name) {
+    if (name.empty() || name.front() == ' ' || name.front() == '\t' || name.back() == ' ' ||
+        name.back() == '\t') {
+        return false;
+    }
+    return name.find_first_of(std::string("]\r\n\0", 4)) == std::string::npos;
+}
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+std::string ReadSiteListKey() {
+    CRegistryKey registry;
+    std::string key;
+    registry.ReadString(RegistryHive::currentUser, kSettingsKeyPath, kSiteListKeyValueName, key,
+                        kDefaultSiteListKey);
+    return key.empty() ? std::string(kDefaultSiteListKey) : key;
+}
+
+CBlowfish CipherFor(const std::string& key) {
+    CBlowfish cipher;
+    const std::string bytes = key.empty() ? std::string(kDefaultSiteListKey) : key;
+    cipher.SetKey(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return cipher;
+}
+
+}  // namespace
+
+std::string EncryptionStatusText(int mode) {
+    switch (mode) {
+        case 0:
+            return kEncryptionStatusNone;
+        case 1:
+            return kEncryptionStatusBlowfish;
+        case 2:
+            return kEncryptionStatusSsl;
+        default:
+            return {};
+    }
+}
+
+bool WorkOutSitePaths(const std::string& programPath, const std::string& appDataFolder,
+                      CSitePaths& paths) {
+    const std::string program = WithoutTrailingSlashes(programPath);
+    const std::size_t slash = program.rfind('/');
+    paths.hostProgramFolder = slash == std::string::npos
+                                  ? std::string()
+                                  : WithoutTrailingSlashes(program.substr(0, slash));
+    const std::size_t nameStart = paths.hostProgramFolder.rfind('/');
+    const std::string hostFolderName = nameStart == std::string::npos
+                                           ? paths.hostProgramFolder
+                                           : paths.hostProgramFolder.substr(nameStart + 1);
+
+    const std::string appData = WithoutTrailingSlashes(appDataFolder);
+    if (appData.empty()) {
+        return false;
+    }
+    paths.tempFolder = appData + "/" + kMakerFolder + "/" + kProductFolder + "/temp";
+    if (!EnsurePluginFallbackTempFolder(paths.tempFolder)) {
+        paths.tempFolder.clear();
+    }
+
+    std::string sourceControlFolder;
+    if (hostFolderName.find("2004") != std::string::npos) {
+        paths.hostConfigFolder = appData + "/Macromedia/" + hostFolderName;
+        sourceControlFolder = appData + "/Macromedia/Common/2004/SourceControl";
+    } else if (hostFolderName.find('8') != std::string::npos) {
+        paths.hostConfigFolder = appData + "/Macromedia/" + hostFolderName;
+        sourceControlFolder = appData + "/Macromedia/Common/8/SourceControl";
+    } else if (hostFolderName.find("CS3") != std::string::npos) {
+        paths.hostConfigFolder = appData + "/Adobe/Dreamweaver 9";
+        sourceControlFolder = appData + "/Adobe/Common/9/SourceControl";
+    } else {
+        sourceControlFolder = appData;
+    }
+    if (IsFolder(sourceControlFolder)) {
+        const std::string folder = sourceControlFolder + "/" + kPluginFolder;
+        if (!platform::MakeFolderPath(folder, kPrivateFolderMode)) {
+            return false;
+        }
+        paths.settingsFile = folder + "/" + kSettingsFileName;
+    }
+    return true;
+}
+
+std::string HostProgramPath() {
+    std::string buffer(PATH_MAX, '\0');
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
+        return {};
+    }
+    buffer.resize(static_cast<std::size_t>(length));
+    return buffer;
+}
+
+CSiteSettingsStore::CSiteSettingsStore(std::string programPath)
+    : m_programPath(programPath.empty() ? HostProgramPath() : std::move(programPath)),
+      m_key(ReadSiteListKey()) {
+    Load();
+}
+
+CSiteSettingsStore::~CSiteSettingsStore() {
+    try {
+        Save();
+    } catch (...) {
+        // A list that cannot be written at the end stays as the last save left it.
+    }
+}
+
+bool CSiteSettingsStore::GetSettingsPath() {
+    CSitePaths paths;
+    const bool usable = WorkOutSitePaths(m_programPath, platform::AppDataFolder(), paths);
+    m_paths = paths;
+    if (!usable) {
+        m_paths.settingsFile.clear();
+    }
+    return usable;
+}
+
+void CSiteSettingsStore::Load() {
+    if (!GetSettingsPath() || m_paths.settingsFile.empty()) {
+        return;
+    }
+    PatchHostMenusOf(m_paths);
+    ParseSites(m_paths.settingsFile);
+}
+
+void CSiteSettingsStore::ParseSites(const std::string& path) {
+    platform::CIniFile ini;
+    if (ini.Load(path) != 0) {
+        return;
+    }
+    // No more sites than names in the file, whatever the count says.
+    const int names = static_cast<int>(ini.GetKeyNames(kSectionSiteInfo).size());
+    const int count = std::min(ReadNumber(ini, kSectionSiteInfo, kKeySiteCount, 0), names);
+    for (int i = 0; i < count; ++i) {
+        SiteSettingsRecord site;
+        site.siteName = ReadText(ini, kSectionSiteInfo, (kKeySiteName + std::to_string(i)).c_str());
+        if (site.siteName.empty()) {
+            continue;
+        }
+        const std::string& section = site.siteName;
+        site.serverName = ReadText(ini, section, kKeyServerName);
+        site.serverPort = ReadText(ini, section, kKeyServerPort);
+        site.proxyType = ReadNumber(ini, section, kKeyProxyType, 0);
+        site.proxyServerName = ReadText(ini, section, kKeyProxyServerName);
+        site.proxyPort = ReadText(ini, section, kKeyProxyServerPort);
+        site.proxyUserName = ReadText(ini, section, kKeyProxyUserName);
+        site.proxyPassword = DecodePassword(ReadText(ini, section, kKeyProxyUserPassword), m_key);
+        site.databaseAlias = ReadText(ini, section, kKeyDatabaseAlias);
+        site.remoteProject = ReadText(ini, section, kKeyRemoteProject);
+        site.userName = ReadText(ini, section, kKeyUserName);
+        site.password = DecodePassword(ReadText(ini, section, kKeyUserPassword), m_key);
+        site.rememberPassword = ReadNumber(ini, section, kKeyRememberPassword, 0);
+        site.encryptionMode = ReadNumber(ini, section, kKeyEncryptionMode, 0);
+        site.encryptionStatus = EncryptionStatusText(site.encryptionMode);
+        if (IsComplete(site)) {
+            m_sites.push_back(site);
+        }
+    }
+}
+
+std::string CSiteSettingsStore::Serialize() const {
+    return BuildIni().Serialize();
+}
+
+platform::CIniFile CSiteSettingsStore::BuildIni() const {
+    platform::CIniFile ini;
+    ini.SetValue(kSectionVersion, kKeyVersion, kVersionText);
+    ini.SetValue(kSectionSiteInfo, kKeySiteCount, std::to_string(m_sites.size()));
+    for (std::size_t i = 0; i < m_sites.size(); ++i) {
+        const SiteSettingsRecord& site = m_sites[i];
+        if (!IsComplete(site) || !IsStorableName(site.siteName)) {
+            continue;
+        }
+        const bool remember = site.rememberPassword == 1;
+        const std::string& section = site.siteName;
+        ini.SetValue(kSectionSiteInfo, kKeySiteName + std::to_string(i), site.siteName);
+        ini.SetValue(section, kKeyServerName, site.serverName);
+        ini.SetValue(section, kKeyServerPort, site.serverPort);
+        ini.SetValue(section, kKeyProxyType, std::to_string(site.proxyType));
+        ini.SetValue(section, kKeyProxyServerName, site.proxyServerName);
+        ini.SetValue(section, kKeyProxyServerPort, site.proxyPort);
+        ini.SetValue(section, kKeyProxyUserName, site.proxyUserName);
+        ini.SetValue(section, kKeyProxyUserPassword,
+                     remember ? EncodePassword(site.proxyPassword, m_key) : std::string());
+        ini.SetValue(section, kKeyDatabaseAlias, site.databaseAlias);
+        ini.SetValue(section, kKeyRemoteProject, site.remoteProject);
+        ini.SetValue(section, kKeyUserName, site.userName);
+        ini.SetValue(section, kKeyUserPassword,
+                     remember ? EncodePassword(site.password, m_key) : std::string());
+        ini.SetValue(section, kKeyRememberPassword, std::to_string(site.rememberPassword));
+        ini.SetValue(section, kKeyEncryptionMode, std::to_string(site.encryptionMode));
+    }
+    return ini;
+}
+
+void CSiteSettingsStore::Save() {
+    GetSettingsPath();
+    if (m_paths.settingsFile.empty()) {
+        return;
+    }
+    // The whole file is written afresh: no section of the old file survives.
+    BuildIni().Save(m_paths.settingsFile);
+}
+
+void CSiteSettingsStore::FillConnectionInfo(SCSConnectionInfo& record) const {
+    if (record.siteName.empty()) {
+        return;
+    }
+    for (const SiteSettingsRecord& site : m_sites) {
+        if (platform::EqualsNoCaseAscii(site.siteName, record.siteName)) {
+            static_cast<SiteSettingsRecord&>(record) = site;
+            record.proxyFromSettings = 0;
+            return;
+        }
+    }
+}
+
+void CSiteSettingsStore::SaveSite(const std::string& siteName, const SiteSettingsRecord& record) {
+    const auto found =
+        std::find_if(m_sites.begin(), m_sites.end(), [&](const SiteSettingsRecord& site) {
+            return platform::EqualsNoCaseAscii(site.siteName, siteName);
+        });
+    if (found != m_sites.end()) {
+        m_sites.erase(found);
+    }
+    if (!record.siteName.empty()) {
+        m_sites.push_back(record);
+    }
+    Save();
+}
+
+void CSiteSettingsStore::RemoveSite(const std::string& siteName) {
+    const auto found =
+        std::find_if(m_sites.begin(), m_sites.end(), [&](const SiteSettingsRecord& site) {
+            return platform::EqualsNoCaseAscii(site.siteName, siteName);
+        });
+    if (found == m_sites.end()) {
+        return;
+    }
+    m_sites.erase(found);
+    Save();
+}
+
+void CSiteSettingsStore::RenameSite(const std::string& oldName, const std::string& newName) {
+    const auto found =
+        std::find_if(m_sites.begin(), m_sites.end(), [&](const SiteSettingsRecord& site) {
+            return platform::EqualsNoCaseAscii(site.siteName, oldName);
+        });
+    if (found == m_sites.end() || newName.empty()) {
+        return;
+    }
+    SiteSettingsRecord renamed = *found;
+    m_sites.erase(found);
+    renamed.siteName = newName;
+    SaveSite(newName, renamed);
+}
+
+std::string CSiteSettingsStore::EncodePassword(const std::string& password,
+                                               const std::string& key) {
+    const std::size_t length = (password.size() / kPasswordBlock + 1) * kPasswordBlock;
+    std::string bytes(length, '\0');
+    std::memcpy(bytes.data(), password.data(), password.size());
+    const CBlowfish cipher = CipherFor(key);
+    auto* data = reinterpret_cast<std::uint8_t*>(bytes.data());
+    cipher.Encrypt(data, data, bytes.size());
+    return CExplorerState::BytesToHex(bytes);
+}
+
+std::string CSiteSettingsStore::DecodePassword(const std::string& stored, const std::string& key) {
+    if (stored.empty() || stored.size() % (2 * kPasswordBlock) != 0 ||
+        !std::all_of(stored.begin(), stored.end(), IsHexDigit)) {
+        return {};
+    }
+    std::string upper = stored;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 32) : c; });
+    std::string bytes = CExplorerState::HexToBytes(upper);
+    const CBlowfish cipher = CipherFor(key);
+    auto* data = reinterpret_cast<std::uint8_t*>(bytes.data());
+    cipher.Decrypt(data, data, bytes.size());
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+}  // namespace qst

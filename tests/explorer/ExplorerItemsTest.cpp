@@ -1,0 +1,597 @@
+// The explorer engine's project and item operations end to end against the test server:
+// add (with deleted namesakes, excluded types, folders), create, delete with the offer to
+// delete local copies, rename, recover, move, share, label, pin and unpin, a project at a
+// date, and the differences with the binary compare and the file-difference dialog through
+// the engine's window interface.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/StatusCodes.h"
+#include "tests/engine/LocalCopyChecks.h"
+#include "tests/engine/ServerFixture.h"
+#include "tests/engine/UnitTestBed.h"
+#include "tests/explorer/ExplorerServerLog.h"
+#include "tests/explorer/ExplorerTestEngine.h"
+
+namespace qst {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CTestExplorerEngine;
+using test::ReadFile;
+using test::TempDir;
+using test::TestServer;
+using test::WriteFileAt;
+using Lines = std::vector<std::string>;
+
+// Answers the engine's windows from a script and keeps what they were asked to show.
+class CScriptedWindows final : public IExplorerEngineWindows {
+public:
+    std::deque<bool> answers;
+    std::vector<std::string> questions;
+    std::vector<std::string> messages;
+    std::vector<std::string> dialogs;
+
+    bool AskYesNo(const std::string& question) override {
+        questions.push_back(question);
+        if (answers.empty()) {
+            ADD_FAILURE() << "an unscripted question: " << question;
+            return false;
+        }
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void ShowInformation(const std::string& text) override { messages.push_back(text); }
+    void ShowFileDifferenceDialog(const std::string& serverPath, const std::string& localFile,
+                                  int version) override {
+        dialogs.push_back(serverPath + "|" + localFile + "|" + std::to_string(version));
+    }
+};
+
+std::string Fixture() {
+    return R"({"users": {"admin": "admin"},
+  "databases": {"Main": {
+    "projects": ["$/Proj/Sub/Deep", "$/Target", "$/Lab", "$/Pins", "$/Add", "$/Bin",
+                 {"path": "$/Hist/Deep", "date": "2024-01-01T00:00:00"}],
+    "files": {
+      "$/Proj/a.txt": "alpha\n",
+      "$/Proj/b.txt": "beta\n",
+      "$/Proj/Sub/s.txt": "sub\n",
+      "$/Lab/l1.txt": "1\n", "$/Lab/l2.txt": "2\n", "$/Lab/l3.txt": "3\n",
+      "$/Pins/p.txt": {"versions": [{"text": "v1\n"}, {"text": "v2\n"}]},
+      "$/Add/gone1.txt": "old1\n", "$/Add/gone2.txt": "old2\n", "$/Add/live.txt": "live\n",
+      "$/Bin/b.bin": {"base64": "AAECAw==", "binary": true},
+      "$/Bin/t.txt": {"versions": [{"text": "1\n"}, {"text": "2\n"}, {"text": "3\n"},
+                                   {"text": "4\n"}, {"text": "5\n"}]},
+      "$/Hist/h.txt": {"versions": [{"text": "one\n", "date": "2024-01-01T00:00:00"},
+                                    {"text": "two\n", "date": "2024-03-01T00:00:00"}]},
+      "$/Hist/Deep/d.txt": {"text": "deep\n", "date": "2024-01-01T00:00:00"}},
+    "shares": {"$/Pins/shared.txt": "$/Proj/b.txt"},
+    "deleted": ["$/Add/gone1.txt", "$/Add/gone2.txt"],
+    "excluded_types": [".obj"]}}})";
+}
+
+class ExplorerItemsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Start(); }
+    void Start() {
+        server = test::StartFixtureServer(data, Fixture().c_str());
+        engine = std::make_unique<CTestExplorerEngine>();
+        ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(*engine, *server));
+        engine->SetTempFolder(temp.Path());
+        engine->SetEngineWindows(&windows);
+        bool cancelled = false;
+        ASSERT_EQ(engine->GetSubItemsInfo("$/", cancelled, message), 0) << message;
+        engine->ClearWindow();
+    }
+    CProjectTreeCache& Cache() { return engine->GetProjectTreeCache(); }
+    std::size_t Count(int code) const { return test::RequestLines(*server, code).size(); }
+    std::string Local(const std::string& name) const { return work / name; }
+
+    test::CPrivateDataFolders folders;
+    TempDir data;
+    TempDir work;
+    TempDir temp;
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<CTestExplorerEngine> engine;
+    CScriptedWindows windows;
+    std::string message;
+};
+
+// ---- Add ------------------------------------------------------------------------------------
+
+TEST_F(ExplorerItemsTest, DeletedNamesakesAreRecoveredOrPurgedAsAnswered) {
+    struct Case {
+        const char* what;
+        int mode;
+        // The answers to the questions, in order: recover (2) or purge (3), with apply-to-all.
+        std::vector<std::pair<QuestionButton, int>> answers;
+        bool applyToAll;
+        std::size_t questions;
+        int status;
+        // Requests 7, 32 and 40 sent.
+        std::size_t recovers, purges, adds;
+        // The server's text of the two files afterwards (recovered or added anew).
+        const char* text1;
+        const char* text2;
+    };
+    const Case cases[] = {
+        {"recover, asked twice",
+         1,
+         {{QuestionButton::ok, 0}, {QuestionButton::ok, 0}},
+         false,
+         2,
+         0,
+         1,
+         0,
+         0,
+         "old1\n",
+         "old2\n"},
+        {"recover for all", 1, {{QuestionButton::ok, 0}}, true, 1, 0, 1, 0, 0, "old1\n", "old2\n"},
+        {"purge, asked twice",
+         1,
+         {{QuestionButton::ok, 1}, {QuestionButton::ok, 1}},
+         false,
+         2,
+         0,
+         0,
+         1,
+         1,
+         "new1\n",
+         "new2\n"},
+        {"purge for all", 1, {{QuestionButton::ok, 1}}, true, 1, 0, 0, 1, 1, "new1\n", "new2\n"},
+        {"recover preset", 2, {}, false, 0, 0, 1, 0, 0, "old1\n", "old2\n"},
+        {"purge preset", 3, {}, false, 0, 0, 0, 1, 1, "new1\n", "new2\n"},
+        {"cancel at the question",
+         1,
+         {{QuestionButton::cancel, 0}},
+         false,
+         1,
+         kStatusCanceledByUser,
+         0,
+         0,
+         0,
+         nullptr,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        const std::string one = Local("gone1.txt");
+        const std::string two = Local("gone2.txt");
+        WriteFileAt(one, "new1\n");
+        WriteFileAt(two, "new2\n");
+        for (const auto& [button, option] : c.answers) {
+            engine->questions.Close(button, option, c.applyToAll);
+        }
+        const int status = engine->AddFiles({one, two}, {"$/Add/gone1.txt", "$/Add/gone2.txt"},
+                                            false, false, 0, 2, "again", message, c.mode);
+        EXPECT_EQ(status, c.status) << message;
+        EXPECT_EQ(engine->questions.asked.size(), c.questions);
+        EXPECT_EQ(Count(66), 1U);
+        EXPECT_EQ(Count(7), c.recovers);
+        EXPECT_EQ(Count(32), c.purges);
+        EXPECT_EQ(Count(40), c.adds);
+        if (c.text1 == nullptr) {
+            EXPECT_EQ(Cache().HasItemByPath("$/Add/gone1.txt"), 0);
+            continue;
+        }
+        // Either way the two files are live on the server and in the cache.
+        for (const auto& [path, text] :
+             {std::pair{"$/Add/gone1.txt", c.text1}, std::pair{"$/Add/gone2.txt", c.text2}}) {
+            EXPECT_EQ(Cache().HasItemByPath(path), 1) << path;
+            CServerFileInfoArray info(1);
+            info[0].path = path;
+            info[0].secondRequestFlag = true;
+            bool cancelled = false;
+            std::string text2;
+            ASSERT_EQ(engine->GetFilesInfo(info, 2, cancelled, text2, false), 0) << text2;
+            EXPECT_EQ(info[0].itemStatus, 0) << path;
+            EXPECT_EQ(info[0].digest, test::Md5Of(text)) << path;
+        }
+    }
+}
+
+TEST_F(ExplorerItemsTest, FilesTheServerRefusesAreReportedAndSkipped) {
+    const std::string live = Local("live.txt");
+    const std::string obj = Local("x.obj");
+    const std::string fresh = Local("fresh.txt");
+    const std::string missing = Local("missing.txt");
+    WriteFileAt(live, "mine\n");
+    WriteFileAt(obj, "obj\n");
+    WriteFileAt(fresh, "fresh\n");
+    fs::create_directories(Local("folder"));
+    ASSERT_EQ(engine->AddFiles({live, obj, fresh, missing, Local("folder")},
+                               {"$/Add/live.txt", "$/Add/x.obj", "$/Add/fresh.txt",
+                                "$/Add/missing.txt", "$/Add/folder"},
+                               false, true, 0, 2, "c", message, 1),
+              0)
+        << message;
+    const Lines lines = engine->Lines();
+    for (const std::string& line :
+         {"0 Adding " + missing + "... : " + missing + " file not found",
+          "0 Adding " + Local("folder") + "... : A folder with the name " + Local("folder") +
+              " already exists. The file can not be added",
+          "0 Adding " + live +
+              "... : A file with the name $/Add/live.txt already exists. The file can not be added",
+          "0 Adding " + obj + "... :  The file type has been excluded in server"}) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    }
+    // Only the fresh file went out, and only it is cached and read-only now.
+    const std::vector<std::string> adds = test::RequestLines(*server, 40);
+    ASSERT_EQ(adds.size(), 1U);
+    EXPECT_EQ(test::Occurrences(adds[0], "$/Add/fresh.txt"), 1U);
+    EXPECT_EQ(test::Occurrences(adds[0], "x.obj"), 0U);
+    EXPECT_EQ(Cache().HasItemByPath("$/Add/fresh.txt"), 1);
+    EXPECT_EQ(Cache().GetItemByPath("$/Add/fresh.txt").remoteVersion, 1);
+    EXPECT_EQ(Cache().HasItemByPath("$/Add/x.obj"), 0);
+    EXPECT_FALSE(test::IsWritable(fresh));
+    EXPECT_TRUE(test::IsWritable(obj));
+}
+
+TEST_F(ExplorerItemsTest, AddFolderWithAndWithoutItsSubFolders) {
+    struct Case {
+        bool recursive;
+        bool subProject;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.recursive);
+        Start();
+        TempDir local;
+        const std::string top = local / "top";
+        WriteFileAt(top + "/f1.txt", "f1\n");
+        WriteFileAt(top + "/sub/f2.txt", "f2\n");
+        // A link to a folder outside the tree is never walked.
+        TempDir outside;
+        WriteFileAt(outside / "secret.txt", "secret\n");
+        fs::create_directory_symlink(outside.Path(), top + "/link");
+        bool cancelled = false;
+        ASSERT_EQ(engine->AddFolder("$/Add", top, "tree", c.recursive, false, false, 0, 2,
+                                    cancelled, message),
+                  0)
+            << message;
+        EXPECT_EQ(Cache().HasProject("$/Add/top"), 1);
+        EXPECT_EQ(Cache().HasItemByPath("$/Add/top/f1.txt"), 1);
+        EXPECT_EQ(Cache().HasProject("$/Add/top/sub"), c.subProject ? 1 : 0);
+        EXPECT_EQ(Cache().HasItemByPath("$/Add/top/sub/f2.txt"), c.subProject ? 1 : 0);
+        EXPECT_EQ(Cache().HasProject("$/Add/top/link"), 0);
+        const std::vector<std::string> adds = test::RequestLines(*server, 40);
+        ASSERT_EQ(adds.size(), 1U);
+        EXPECT_EQ(test::Occurrences(adds[0], "secret"), 0U);
+        EXPECT_EQ(test::Occurrences(adds[0], "f2.txt"), c.subProject ? 1U : 0U);
+    }
+    // A project the cache lacks, and a local path that is a file.
+    bool cancelled = false;
+    EXPECT_EQ(engine->AddFolder("$/Nowhere", work.Path(), "", false, false, false, 0, 2, cancelled,
+                                message),
+              kStatusProjectNotFound);
+    WriteFileAt(Local("plain.txt"), "x");
+    EXPECT_EQ(engine->AddFolder("$/Add", Local("plain.txt"), "", false, false, false, 0, 2,
+                                cancelled, message),
+              kStatusLocalFolderNotFound);
+    EXPECT_EQ(message, "Local folder not found");
+}
+
+// ---- Create, delete, rename, recover, move ---------------------------------------------------
+
+TEST_F(ExplorerItemsTest, CreateRenameDeleteAndRecoverAProject) {
+    bool cancelled = false;
+    ASSERT_EQ(engine->CreateProject("$/Proj", "New", "made", cancelled, message), 0) << message;
+    EXPECT_EQ(Cache().HasProject("$/Proj/New"), 1);
+    EXPECT_EQ(engine->CreateProject("$/Proj", "new", "", cancelled, message), kStatusNameTaken);
+    EXPECT_EQ(engine->CreateProject("$/Proj", "a/b", "", cancelled, message),
+              kStatusInvalidProjectName);
+    EXPECT_EQ(engine->CreateProject("$/Nowhere", "x", "", cancelled, message),
+              kStatusCreateProjectFailed);
+    EXPECT_EQ(Count(4), 1U);
+
+    // Renaming checks the new name as one step and allows a change of case.
+    EXPECT_EQ(engine->RenameProject("$/Proj", "New", "../Evil", message),
+              kStatusInvalidProjectName);
+    EXPECT_EQ(engine->RenameProject("$/Proj", "Sub", "New", message), kStatusNameTaken);
+    EXPECT_EQ(engine->RenameProject("$/", "$/", "Top", message), kStatusRenameRootProject);
+    ASSERT_EQ(engine->RenameProject("$/Proj", "New", "NEW", message), 0) << message;
+    EXPECT_EQ(Cache().GetProjectInfo("$/Proj/NEW").name, "NEW");
+    EXPECT_EQ(Count(6), 1U);
+
+    engine->ClearWindow();
+    ASSERT_EQ(engine->DeleteProject({"$/Proj/NEW", "$/Proj/Ghost"}, false, message), 0) << message;
+    EXPECT_EQ(Cache().HasProject("$/Proj/NEW"), 0);
+    EXPECT_EQ(engine->Lines(),
+              (Lines{"1 Deleting $/Proj/Ghost...", "0 $/Proj/Ghost project not found",
+                     "1 Deleting $/Proj/NEW...", "1 Completed"}));
+
+    std::vector<std::string> recovered;
+    ASSERT_EQ(engine->RecoverItems({"$/Proj/NEW", "$/Proj/nothing.txt"}, {true, false}, recovered,
+                                   cancelled, message),
+              0)
+        << message;
+    EXPECT_EQ(recovered, (std::vector<std::string>{"$/Proj/NEW"}));
+    EXPECT_EQ(Cache().HasProject("$/Proj/NEW"), 1);
+}
+
+TEST_F(ExplorerItemsTest, DeletedFilesOfferTheirLocalCopiesForDeletion) {
+    ASSERT_EQ(Cache().SetWorkingFolder("$/Proj", work.Path()), 1);
+    const std::string a = Local("a.txt");
+    const std::string b = Local("b.txt");
+    WriteFileAt(a, "alpha\n");
+    WriteFileAt(b, "beta\n");
+    test::MakeReadOnly(a);
+    windows.answers = {true, false};
+    // $/Lab has no working folder anywhere up its path: no copy to offer, nothing deleted.
+    WriteFileAt(Local("l1.txt"), "1\n");
+    ASSERT_EQ(engine->DeleteItems({"$/Proj/a.txt", "$/Proj/b.txt", "$/Lab/l1.txt", "$/Proj/none"},
+                                  false, true, message),
+              0)
+        << message;
+    EXPECT_EQ(windows.questions,
+              (Lines{"Delete local file " + a + "?", "Delete local file " + b + "?"}));
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(b));
+    EXPECT_TRUE(fs::exists(Local("l1.txt")));
+    // Every deleted file leaves the cache, whatever the answer.
+    for (const char* path : {"$/Proj/a.txt", "$/Proj/b.txt", "$/Lab/l1.txt"}) {
+        EXPECT_EQ(Cache().HasItemByPath(path), 0) << path;
+    }
+    const Lines lines = engine->Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "0 $/Proj/none not found"), lines.end());
+
+    // Without the setting nothing is asked.
+    windows.questions.clear();
+    ASSERT_EQ(engine->DeleteItems({"$/Lab/l2.txt"}, false, false, message), 0) << message;
+    EXPECT_TRUE(windows.questions.empty());
+    engine->ClearWindow();
+    ASSERT_EQ(engine->DeleteItems({}, false, true, message), 0);
+    EXPECT_EQ(engine->Lines(), (Lines{"1 Deleting files... : Completed"}));
+}
+
+TEST_F(ExplorerItemsTest, MovingAProjectRefreshesItsNewParent) {
+    bool cancelled = false;
+    EXPECT_EQ(engine->MoveProject("$/", "$/Target", cancelled, message), kStatusMoveRootProject);
+    ASSERT_EQ(engine->MoveProject("$/Proj/Sub", "$/Target", cancelled, message), 0) << message;
+    EXPECT_EQ(Cache().HasProject("$/Proj/Sub"), 0);
+    EXPECT_EQ(Cache().HasProject("$/Target/Sub"), 1);
+    EXPECT_EQ(Cache().HasProject("$/Target/Sub/Deep"), 1);
+    // The same name below the target now: refused before any request.
+    const std::size_t moves = Count(19);
+    ASSERT_EQ(engine->CreateProject("$/Proj", "Sub", "", cancelled, message), 0) << message;
+    EXPECT_EQ(engine->MoveProject("$/Proj/Sub", "$/Target", cancelled, message), kStatusNameTaken);
+    EXPECT_EQ(Count(19), moves);
+}
+
+// ---- Share, label, pin ------------------------------------------------------------------------
+
+TEST_F(ExplorerItemsTest, ASharedCopyEntersTheCacheAndAFailedFileFailsTheShare) {
+    ASSERT_EQ(engine->ShareItems("$/Target", {"$/Proj/a.txt"}, false, "", message), 0) << message;
+    ASSERT_EQ(Cache().HasItemByPath("$/Target/a.txt"), 1);
+    EXPECT_EQ(Cache().GetItemByPath("$/Target/a.txt").iconCode, kIconShared);
+
+    // The second share of the same name fails on the server; the uncached file fails here.
+    engine->ClearWindow();
+    const int status = engine->ShareItems(
+        "$/Target", {"$/Proj/a.txt", "$/Proj/ghost.txt", "$/Proj/b.txt"}, false, "", message);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(message, kTextCompleted);
+    EXPECT_EQ(Cache().HasItemByPath("$/Target/b.txt"), 1);
+    const Lines lines = engine->Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "1 Sharing  $/Proj/ghost.txt..."), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "0 File $/Proj/ghost.txt not found"),
+              lines.end());
+
+    // Into the root, branched at once: not shared, with the server's version.
+    ASSERT_EQ(engine->ShareItems("$/", {"$/Proj/b.txt"}, true, "", message), 0) << message;
+    ASSERT_EQ(Cache().HasItemByPath("$/b.txt"), 1);
+    EXPECT_EQ(Cache().GetItemByPath("$/b.txt").iconCode, kIconNotCheckedOut);
+}
+
+TEST_F(ExplorerItemsTest, LabellingStopsAtTheFirstFailure) {
+    const platform::COleDateTime before = Cache().GetItemByPath("$/Lab/l3.txt").date;
+    bool cancelled = false;
+    EXPECT_NE(engine->LabelItems({"$/Lab/l1.txt", "$/Lab/ghost.txt", "$/Lab/l3.txt"}, "R1", "",
+                                 cancelled, message),
+              0);
+    EXPECT_EQ(Count(33), 2U);
+    EXPECT_EQ(Count(67), 0U);
+    EXPECT_EQ(Cache().GetItemByPath("$/Lab/l3.txt").date, before);
+
+    ASSERT_EQ(engine->LabelItems({"$/Lab/l1.txt", "$/Lab/l3.txt"}, "R2", "", cancelled, message), 0)
+        << message;
+    EXPECT_EQ(Count(33), 4U);
+    EXPECT_EQ(Count(67), 1U);
+}
+
+TEST_F(ExplorerItemsTest, PinTurnsASharedFileIntoAPinnedOneAndUnpinTakesTheServersState) {
+    ASSERT_EQ(Cache().GetItemByPath("$/Pins/shared.txt").iconCode, kIconShared);
+    ASSERT_EQ(engine->PinItem("$/Pins/p.txt", 1, message), 0) << message;
+    EXPECT_EQ(Cache().GetItemByPath("$/Pins/p.txt").iconCode, kIconPinned);
+    EXPECT_EQ(Cache().GetItemByPath("$/Pins/p.txt").remoteVersion, 1);
+    ASSERT_EQ(engine->PinItem("$/Pins/shared.txt", 1, message), 0) << message;
+    EXPECT_EQ(Cache().GetItemByPath("$/Pins/shared.txt").iconCode, kIconSharedPinned);
+
+    engine->ClearWindow();
+    ASSERT_EQ(engine->UnpinItem("$/Pins/shared.txt", message), 0) << message;
+    EXPECT_EQ(Cache().GetItemByPath("$/Pins/shared.txt").iconCode, kIconShared);
+    EXPECT_EQ(engine->Lines(), (Lines{"1 Unpining $/Pins/shared.txt...", "1 Completed"}));
+    ASSERT_EQ(engine->UnpinItem("$/Pins/p.txt", message), 0) << message;
+    EXPECT_EQ(Cache().GetItemByPath("$/Pins/p.txt").iconCode, kIconNotCheckedOut);
+    EXPECT_EQ(Cache().GetItemByPath("$/Pins/p.txt").remoteVersion, 2);
+
+    EXPECT_EQ(engine->PinItem("$/Pins/ghost.txt", 1, message), kStatusProjectNotFound);
+    EXPECT_EQ(message, "File $/Pins/ghost.txt not found");
+}
+
+// ---- A project at a date -------------------------------------------------------------------
+
+TEST_F(ExplorerItemsTest, AProjectAtADateMakesItsFoldersAndKeepsEqualCopies) {
+    const platform::COleDateTime date(2024, 2, 1, 0, 0, 0);
+    const std::string folder = Local("hist");
+    ASSERT_EQ(engine->GetVersion("$/Hist", folder, date, true, false, kAnswerAsk, 1, 0, message), 0)
+        << message;
+    EXPECT_EQ(ReadFile(folder + "/h.txt"), "one\n");
+    EXPECT_EQ(ReadFile(folder + "/Deep/d.txt"), "deep\n");
+    EXPECT_EQ(Count(62), 1U);
+
+    // Everything equal: nothing fetched, one line, and the copies made read-only.
+    fs::permissions(folder + "/h.txt", fs::perms::owner_write, fs::perm_options::add);
+    engine->ClearWindow();
+    ASSERT_EQ(engine->GetVersion("$/Hist", folder, date, true, false, kAnswerAsk, 1, 0, message), 0)
+        << message;
+    EXPECT_EQ(Count(62), 1U);
+    EXPECT_EQ(engine->Lines(), (Lines{"1 Getting $/Hist... : Completed"}));
+    EXPECT_FALSE(test::IsWritable(folder + "/h.txt"));
+}
+
+// ---- Differences -----------------------------------------------------------------------------
+
+class ExplorerDifferenceTest : public ExplorerItemsTest {
+protected:
+    void SetUp() override {
+        ExplorerItemsTest::SetUp();
+        tool = tools / "differ";
+        fs::copy_file(QST_ARGV_RECORDER, tool);
+        fs::permissions(tool, fs::perms::owner_all);
+        record = tools / "argv.txt";
+        setenv("QST_ARGV_RECORD", record.c_str(), 1);
+        CClientSettings settings;
+        std::string text;
+        settings.LoadFromRegistry(text);
+        settings.SetDiffFileArguments("%FIRST_FILE% %SECOND_FILE% %FIRST_LABEL% %SECOND_LABEL%");
+        ASSERT_EQ(settings.SaveToRegistry(text), 1) << text;
+    }
+    void TearDown() override { unsetenv("QST_ARGV_RECORD"); }
+    // The tool starts without the engine waiting: the record appears when it has run (its
+    // arguments, then "--").
+    Lines Recorded() {
+        for (int k = 0; k < 500 && !fs::exists(record); ++k) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Lines lines;
+        const std::string text = ReadFile(record);
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            lines.push_back(text.substr(start, end - start));
+        }
+        fs::remove(record);
+        return lines;
+    }
+
+    TempDir tools;
+    std::string tool;
+    std::string record;
+};
+
+TEST_F(ExplorerDifferenceTest, TwoVersionsSideBySide) {
+    struct Case {
+        int first;
+        int second;
+        // The versions' texts on the left and right, and their labels.
+        const char* left;
+        const char* right;
+        std::string leftLabel;
+        std::string rightLabel;
+    };
+    const std::string path = "$/Bin/t.txt";
+    const Case cases[] = {
+        {5, 3, "3\n", "5\n", "File : " + path + " Version 3", "File : " + path + " Version 5"},
+        {0, 3, "3\n", "5\n", "File : " + path + " Version 3", "File : " + path},
+        {3, 0, "3\n", "5\n", "File : " + path + " Version 3", "File : " + path},
+        {2, 2, "2\n", "2\n", "File : " + path + " Version : 2", "File : " + path + " Version : 2"},
+        {0, 0, "5\n", "5\n", "File : " + path, "File : " + path},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " against " + std::to_string(c.second));
+        ASSERT_EQ(engine->ShowVersionDifference(path, c.first, path, c.second, 1, 0, tool, message),
+                  0)
+            << message;
+        const Lines argv = Recorded();
+        ASSERT_EQ(argv.size(), 6U);
+        EXPECT_EQ(ReadFile(argv[1]), c.left);
+        EXPECT_EQ(ReadFile(argv[2]), c.right);
+        EXPECT_EQ(argv[3], c.leftLabel);
+        EXPECT_EQ(argv[4], c.rightLabel);
+        EXPECT_EQ(fs::path(argv[1]).parent_path(), fs::path(engine->GetTempFolder()));
+    }
+    // The copies are named after the versions.
+    EXPECT_TRUE(fs::exists(engine->GetTempFolder() + "/Version_3_t.txt2"));
+    EXPECT_TRUE(fs::exists(engine->GetTempFolder() + "/Version_5_t.txt1"));
+}
+
+TEST_F(ExplorerDifferenceTest, AServerVersionAgainstALocalFile) {
+    const std::string local = Local("t.txt");
+    WriteFileAt(local, "mine\n");
+    ASSERT_EQ(engine->ShowDifferencesWithVersion(local, "$/Bin/t.txt", 4, tool, 1, 0, message), 0)
+        << message;
+    const Lines argv = Recorded();
+    ASSERT_EQ(argv.size(), 6U);
+    EXPECT_EQ(ReadFile(argv[1]), "4\n");
+    EXPECT_EQ(argv[2], local);
+    EXPECT_EQ(argv[3], "File : $/Bin/t.txt Version : 4");
+    EXPECT_EQ(argv[4], "File : " + local);
+
+    // A tool that is missing is reported, never taken for a difference shown.
+    EXPECT_EQ(engine->ShowDifferences(local, local, tools / "no-such-tool", message),
+              kStatusLocalFileMissing);
+    EXPECT_EQ(engine->ShowDifferences(local, Local("none.txt"), tool, message),
+              kStatusLocalFileMissing);
+    EXPECT_EQ(message, "Local file \"" + Local("none.txt") + "\" not found");
+}
+
+TEST_F(ExplorerDifferenceTest, BinaryFilesAreComparedByDigestThroughTheWindows) {
+    ASSERT_EQ(Cache().SetWorkingFolder("$/Bin", work.Path()), 1);
+    const std::string local = Local("b.bin");
+    WriteFileAt(local, std::string("\0\1\2\3", 4));
+    bool binary = false;
+    ASSERT_EQ(engine->CheckBinaryFile("$/Bin/b.bin", binary, message), 0) << message;
+    EXPECT_TRUE(binary);
+    EXPECT_TRUE(engine->ShowFileDifference("$/Bin/b.bin", 0, message)) << message;
+    WriteFileAt(local, "changed");
+    EXPECT_TRUE(engine->ShowLocalFileDifference(local, "$/Bin/b.bin", message)) << message;
+    EXPECT_EQ(windows.messages,
+              (Lines{"The binary files are identical", "The binary files differ"}));
+
+    // Two server versions of a file: the first and the last differ.
+    windows.messages.clear();
+    ASSERT_EQ(engine->CompareBinaryFiles("$/Bin/t.txt", 1, "$/Bin/t.txt", 5, 1, message), 0);
+    ASSERT_EQ(engine->CompareBinaryFiles("$/Bin/t.txt", 5, "$/Bin/t.txt", 0, 1, message), 0);
+    EXPECT_EQ(windows.messages,
+              (Lines{"The binary files differ", "The binary files are identical"}));
+    // A version the server does not have is a failure, not a verdict.
+    windows.messages.clear();
+    EXPECT_NE(engine->CompareBinaryFiles("$/Bin/t.txt", 9, "$/Bin/t.txt", 0, 1, message), 0);
+    EXPECT_TRUE(windows.messages.empty());
+
+    // No local copy of a binary file: nothing to compare, and no digest asked for.
+    fs::remove(local);
+    const std::size_t infos = Count(67);
+    EXPECT_FALSE(engine->ShowFileDifference("$/Bin/b.bin", 0, message));
+    EXPECT_EQ(message, "Local file not found");
+    EXPECT_EQ(Count(67), infos);
+}
+
+TEST_F(ExplorerDifferenceTest, ATextFileOpensTheFileDifferenceDialog) {
+    EXPECT_TRUE(engine->ShowFileDifference("$/Bin/t.txt", 3, message)) << message;
+    ASSERT_EQ(Cache().SetWorkingFolder("$/Bin", work.Path()), 1);
+    WriteFileAt(Local("t.txt"), "x\n");
+    EXPECT_TRUE(engine->ShowFileDifference("$/Bin/t.txt", 0, message)) << message;
+    EXPECT_EQ(windows.dialogs, (Lines{"$/Bin/t.txt||3", "$/Bin/t.txt|" + Local("t.txt") + "|0"}));
+    bool binary = true;
+    ASSERT_EQ(engine->CheckBinaryFile("$/Bin/t.txt", binary, message), 0);
+    EXPECT_FALSE(binary);
+}
+
+}  // namespace
+}  // namespace qst

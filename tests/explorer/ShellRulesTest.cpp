@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "explorer/dialogs/rules/SmallDialogs.h"
+#include "explorer/shell/rules/FrameLayout.h"
+#include "explorer/shell/rules/FrameStyle.h"
+#include "explorer/shell/rules/OutputLog.h"
+#include "explorer/shell/rules/ShellCommands.h"
+#include "explorer/shell/rules/ShellControls.h"
+#include "tests/support/TempDir.h"
+
+namespace qst {
+namespace {
+
+// ---- Commands --------------------------------------------------------------------------
+
+TEST(ShellCommands, EveryBarEntryIsACommandAndTheDeltaButtonIsTheFifteenth) {
+    for (const MenuInfo& menu : ClassicMenus()) {
+        for (const int id : menu.entries) {
+            EXPECT_TRUE(id == kSeparator || FindCommand(id) != nullptr) << menu.title << " " << id;
+        }
+    }
+    std::vector<int> buttons;
+    for (const int id : StandardToolbar()) {
+        if (id != kSeparator) {
+            EXPECT_NE(FindCommand(id), nullptr) << id;
+            buttons.push_back(id);
+        }
+    }
+    ASSERT_GE(buttons.size(), 15u);
+    EXPECT_EQ(buttons[14], cmd::kDeltaTransfer);
+    for (const RibbonTabInfo& tab : RibbonTabs()) {
+        for (const RibbonGroupInfo& group : tab.groups) {
+            for (const int id : group.entries) {
+                EXPECT_TRUE(id == kSeparator || FindCommand(id) != nullptr) << tab.caption;
+            }
+        }
+    }
+    EXPECT_STREQ(RibbonTabs().at(1).caption, "Home");
+    EXPECT_STREQ(RibbonTabs().back().caption, "Styles");
+}
+
+TEST(ShellCommands, KeysAreUniqueAndMenuTextsCarryThem) {
+    std::set<std::tuple<int, char, bool, bool>> keys;
+    for (const AcceleratorInfo& key : Accelerators()) {
+        EXPECT_TRUE(keys.emplace(static_cast<int>(key.key), key.letter, key.ctrl, key.shift).second)
+            << key.command;
+        ASSERT_NE(FindCommand(key.command), nullptr);
+    }
+    EXPECT_STREQ(FindCommand(cmd::kConnectToServer)->menuText, "&Connect to Server...\tCtrl+O");
+    EXPECT_EQ(CommandCaption(cmd::kConnectToServer), "Connect to Server");
+    EXPECT_EQ(CommandCaption(cmd::kCheckOut), "Check Out");
+    EXPECT_EQ(FindCommand(12345), nullptr);
+}
+
+// ---- Style -----------------------------------------------------------------------------
+
+TEST(FrameStyle, FirstRunAndTheSavedStyle) {
+    EXPECT_TRUE(IsFirstRun(false, false));
+    EXPECT_FALSE(IsFirstRun(false, true));
+    EXPECT_FALSE(IsFirstRun(true, false));
+    EXPECT_EQ(FirstRunStyle(true, 32935), (FrameStyle{4, true, 32935}));
+    EXPECT_EQ(FirstRunStyle(false, 32936), (FrameStyle{0, false, 32936}));
+
+    EXPECT_EQ(StyleFromSettings(0, 0), (FrameStyle{0, false, 32935}));
+    EXPECT_EQ(StyleFromSettings((32937u << 16) | 3u, 1), (FrameStyle{3, true, 32937}));
+    EXPECT_EQ(StyleSettingValue(3, 32937), (32937u << 16) | 3u);
+}
+
+TEST(FrameStyle, StyleCommandsSwitchAtOnceOrAtTheNextStart) {
+    const FrameStyle classic{0, false, 32936};
+    // A classic style in classic mode: at once, colour kept.
+    StyleCommandOutcome outcome = OnStyleCommand(classic, cmd::kStyleWinXP);
+    EXPECT_TRUE(outcome.switchNow);
+    EXPECT_FALSE(outcome.restartNeeded);
+    EXPECT_EQ(outcome.newStyleIndex, 1);
+    EXPECT_EQ(outcome.savedStyle, StyleSettingValue(1, 32936));
+    // The same style again changes nothing.
+    outcome = OnStyleCommand(classic, cmd::kStyleSourceSafe);
+    EXPECT_FALSE(outcome.switchNow || outcome.restartNeeded || outcome.saveStyle);
+    // The ribbon from classic mode: at the next start, the classic index kept.
+    outcome = OnStyleCommand(FrameStyle{3, false, 32935}, cmd::kStyleRibbon);
+    EXPECT_TRUE(outcome.restartNeeded);
+    EXPECT_FALSE(outcome.switchNow);
+    EXPECT_TRUE(outcome.savedUseRibbon);
+    EXPECT_EQ(outcome.savedStyle, 3u);
+    // A classic style from ribbon mode: back to the menus at the next start.
+    outcome = OnStyleCommand(FrameStyle{4, true, 32935}, cmd::kStyleVista);
+    EXPECT_TRUE(outcome.restartNeeded);
+    EXPECT_FALSE(outcome.savedUseRibbon);
+    EXPECT_EQ(outcome.savedStyle, 3u);
+
+    EXPECT_TRUE(IsStyleCommandChecked(FrameStyle{4, true, 32935}, cmd::kStyleRibbon));
+    EXPECT_FALSE(IsStyleCommandChecked(FrameStyle{4, true, 32935}, cmd::kStyleOffice2007));
+    EXPECT_TRUE(IsStyleCommandChecked(classic, cmd::kStyleSourceSafe));
+    EXPECT_FALSE(ColourCommandChangesSetting(classic, 32936));
+    EXPECT_TRUE(ColourCommandChangesSetting(classic, 32938));
+}
+
+// ---- Layouts and placement -------------------------------------------------------------
+
+TEST(FrameLayout, LayoutsRoundTripThroughTheStoreWhateverTheirLength) {
+    test::TempDir folder;
+    const platform::CRegistryStore store(folder.Path() + "/registry.txt", 0600, 0700);
+    const CFrameProfile profile(store);
+    EXPECT_FALSE(profile.HasCommandBarLayout(kClassicBarsSection));
+    EXPECT_FALSE(profile.LoadPaneLayout());
+
+    std::string layout = "layout2|name=ProjectTree;caption=Project Tree;state=2044;dir=4|";
+    while (layout.size() < 2000) {
+        layout += "name=Output;caption=Output;dir=3;layer=0;row=0;pos=0;prop=100000|";
+    }
+    std::string error;
+    ASSERT_TRUE(profile.SavePaneLayout(layout, error)) << error;
+    ASSERT_TRUE(profile.SaveCommandBarLayout(kRibbonBarsSection, "1", error)) << error;
+
+    const CFrameProfile reread(store);
+    EXPECT_EQ(reread.LoadPaneLayout().value_or(""), layout);
+    EXPECT_TRUE(reread.HasCommandBarLayout(kRibbonBarsSection));
+    EXPECT_FALSE(reread.HasCommandBarLayout(kClassicBarsSection));
+    EXPECT_EQ(reread.LoadCommandBarLayout(kRibbonBarsSection), "1");
+}
+
+TEST(FrameLayout, PlacementOpensMaximisedOrAtTheSavedRectangle) {
+    CExplorerState state;
+    state.SetScreenSize(1200, 900);
+    state.m_maxWindow = 0;
+    state.m_windowLeft = 10;
+    state.m_windowTop = 20;
+    state.m_windowWidth = 700;
+    state.m_windowHeight = 500;
+    FramePlacement placement = PlacementFromState(state);
+    EXPECT_FALSE(placement.maximised);
+    EXPECT_EQ(placement.left, 10);
+    EXPECT_EQ(placement.height, 500);
+
+    state.m_maxWindow = 1;
+    EXPECT_TRUE(PlacementFromState(state).maximised);
+
+    state.m_maxWindow = 0;
+    state.m_windowWidth = 0;
+    placement = PlacementFromState(state);
+    EXPECT_EQ(placement.left, 200);
+    EXPECT_EQ(placement.width, 800);
+    EXPECT_EQ(placement.height, 600);
+
+    // Closing records the rectangle when restored, only the flag when maximised, and
+    // nothing when minimised.
+    RecordPlacementOnClose(state, FrameSizeType::maximised, 1, 2, 3, 4);
+    EXPECT_EQ(state.m_maxWindow, 1);
+    EXPECT_EQ(state.m_windowLeft, 10);
+    RecordPlacementOnClose(state, FrameSizeType::minimised, 1, 2, 3, 4);
+    EXPECT_EQ(state.m_maxWindow, 1);
+    RecordPlacementOnClose(state, FrameSizeType::restored, 1, 2, 3, 4);
+    EXPECT_EQ(state.m_maxWindow, 0);
+    EXPECT_EQ(state.m_windowLeft, 1);
+    EXPECT_EQ(state.m_windowHeight, 4);
+}
+
+// ---- Output window ---------------------------------------------------------------------
+
+TEST(OutputLog, LinesTakeTheirKindsColourAndTheOldestGoesPastTheLimit) {
+    EXPECT_EQ(OutputColourOfKind(0), (OutputColour{255, 0, 0}));
+    EXPECT_EQ(OutputColourOfKind(1), (OutputColour{0, 0, 0}));
+
+    COutputLog log;
+    OutputAppend first = log.Append("one", 1, 3);
+    EXPECT_TRUE(first.show);
+    EXPECT_FALSE(first.lineBreakBefore);
+    EXPECT_EQ(first.removeFromStart, 0u);
+    EXPECT_TRUE(log.Append("two", 0, 3).lineBreakBefore);
+    log.Append("three", 1, 3);
+    // The fourth line takes the first with its line break.
+    EXPECT_EQ(log.Append("four", 1, 3).removeFromStart, 4u);
+    EXPECT_EQ(log.LineCount(), 3u);
+    // A lower limit takes as many as it must: "two\n" and "three\n".
+    EXPECT_EQ(log.SetLineLimit(1), 10u);
+    EXPECT_EQ(log.LineCount(), 1u);
+    // Only one line goes per message, even over a lowered limit.
+    log.Append("five", 1, 3);
+    log.Append("six", 1, 3);
+    EXPECT_EQ(log.Append("seven", 1, 2).removeFromStart, 5u);
+    EXPECT_EQ(log.LineCount(), 3u);
+
+    log.Clear();
+    EXPECT_FALSE(log.Append("after clear", 1, 3).lineBreakBefore);
+    EXPECT_FALSE(log.Append("hidden", 1, 0).show);
+    EXPECT_EQ(log.LineCount(), 1u);
+}
+
+TEST(OutputLog, TextsAreShownAsWrittenAndCountedInCharacters) {
+    EXPECT_EQ(OutputLineText("a{b}\\c"), "a{b}\\c");
+    EXPECT_EQ(OutputLineText("one\r\ntwo"), "one\xE2\x80\xA8two");
+    EXPECT_EQ(CharacterCount("abc"), 3u);
+    EXPECT_EQ(CharacterCount("\xC3\xA9t\xC3\xA9"), 3u);
+    EXPECT_EQ(CharacterCount("one\xE2\x80\xA8two"), 7u);
+    EXPECT_EQ(CharacterCount("\xFF\xC3"), 2u);
+
+    COutputLog log;
+    log.Append("\xC3\xA9t\xC3\xA9", 1, 1);
+    EXPECT_EQ(log.Append("x", 1, 1).removeFromStart, 4u);
+}
+
+TEST(OutputLog, ASelectionStaysOnItsCharacters) {
+    EXPECT_EQ(COutputLog::AdjustSelection({10, 14}, 4), (OutputSelection{6, 10}));
+    EXPECT_EQ(COutputLog::AdjustSelection({2, 8}, 4), (OutputSelection{0, 0}));
+    EXPECT_EQ(COutputLog::AdjustSelection({5, 5}, 0), (OutputSelection{5, 5}));
+}
+
+// ---- Small controls --------------------------------------------------------------------
+
+TEST(ShellControls, PaneColoursTipsAndRowStates) {
+    EXPECT_EQ(StatusPaneColour(0), (OutputColour{0, 0, 255}));
+    EXPECT_EQ(StatusPaneColour(1), (OutputColour{255, 0, 0}));
+    EXPECT_EQ(StatusPaneColour(2), (OutputColour{0, 155, 0}));
+    EXPECT_EQ(StatusPaneColour(3), (OutputColour{0, 0, 0}));
+
+    EXPECT_EQ(TipTextFor("a long path", 120, 80), "a long path");
+    EXPECT_EQ(TipTextFor("short", 40, 80), "");
+    EXPECT_EQ(TipTextFor("exact", 80, 80), "");
+
+    EXPECT_EQ(RowStateColours(3), (RowColours{{0, 155, 0}, {200, 200, 200}}));
+    EXPECT_EQ(RowStateColours(2)->text, (OutputColour{0, 0, 255}));
+    EXPECT_FALSE(RowStateColours(0));
+    EXPECT_FALSE(RowStateColours(4));
+}
+
+TEST(ShellControls, ScrollReportsAreWholeRowsWithinTheRange) {
+    // One row down with 17-pixel rows.
+    EXPECT_EQ(ScrollReportPixels(0, 1, 50, 10, 17), 17);
+    // Past the end: no more than the rows left beyond the last page.
+    EXPECT_EQ(ScrollReportPixels(0, 60, 50, 10, 17), 41 * 17);
+    EXPECT_EQ(ScrollReportPixels(5, 2, 50, 10, 17), -3 * 17);
+    EXPECT_EQ(WheelScrollPixels(120, 17), -7 * 17);
+    EXPECT_EQ(WheelScrollPixels(-120, 17), 7 * 17);
+    EXPECT_EQ(WheelScrollPixels(120, 0), 0);
+}
+
+TEST(ShellControls, ColumnWidthsRoundTripAndBadBytesAreRefused) {
+    const std::vector<int> widths{200, 50, 120, 120, 200};
+    const std::string stored = SerializeColumnWidths(widths);
+    EXPECT_EQ(stored.size(), 24u);
+    EXPECT_EQ(DeserializeColumnWidths(stored), widths);
+    EXPECT_FALSE(DeserializeColumnWidths(stored.substr(0, 10)));
+    EXPECT_FALSE(DeserializeColumnWidths(std::string("\xFF\xFF\xFF\xFF", 4)));
+    EXPECT_FALSE(DeserializeColumnWidths(std::string("\x00\x10\x00\x00", 4)));
+    EXPECT_EQ(DeserializeColumnWidths(SerializeColumnWidths({})), std::vector<int>{});
+}
+
+TEST(ShellControls, SplitterDragsClampToTheRangeAndReportTheDistance) {
+    CSplitterDrag drag;
+    drag.Begin(100);
+    // Before a range is set every position clamps to -1.
+    EXPECT_EQ(drag.Move(150), -1);
+    drag.End();
+
+    drag.SetRange(50, 300);
+    drag.Begin(100);
+    EXPECT_EQ(drag.Move(400), 300);
+    EXPECT_EQ(drag.Move(20), 50);
+    EXPECT_EQ(drag.Move(180), 180);
+    EXPECT_EQ(drag.Move(500), 300);
+    EXPECT_EQ(drag.End(), 200);
+    EXPECT_FALSE(drag.IsDragging());
+}
+
+// ---- Small dialogs ---------------------------------------------------------------------
+
+TEST(SmallDialogs, FileGroupAndFileTypeNames) {
+    struct Case {
+        const char* caption;
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {kAddFileGroupCaption, "My Group 2", true}, {kAddFileGroupCaption, "  My Group 2  ", true},
+        {"add file group", "Sources", true},        {kAddFileGroupCaption, "A+B", false},
+        {kAddFileTypeCaption, "cpp", true},         {kAddFileTypeCaption, "c p", false},
+        {kAddFileTypeCaption, ".cpp", false},       {kAddFileTypeCaption, "\xC3\xA9", false},
+    };
+    for (const Case& c : cases) {
+        const auto refusal = CheckAddFileName(c.text, c.caption);
+        EXPECT_EQ(!refusal.has_value(), c.accepted) << c.caption << ": " << c.text;
+        if (refusal) {
+            EXPECT_EQ(*refusal, std::string(c.caption) == kAddFileTypeCaption
+                                    ? kTypeNameRefusedText
+                                    : kGroupNameRefusedText);
+        }
+    }
+    EXPECT_FALSE(IsAddFileNameOkEnabled("   "));
+    EXPECT_FALSE(IsAddFileNameOkEnabled(""));
+    EXPECT_TRUE(IsAddFileNameOkEnabled(" x "));
+}
+
+TEST(SmallDialogs, TheDefaultStyleIsTheRibbonUntilOkReadsTheChoice) {
+    CDefaultStyleChoice choice;
+    EXPECT_EQ(choice.Chosen(), kDefaultStyleRibbon);
+    choice.OnOk(kDefaultStyleClassic);
+    EXPECT_EQ(choice.Chosen(), kDefaultStyleClassic);
+    EXPECT_EQ(AboutTitleText(), "Orvanta Quillstone for VSS 6.2");
+}
+
+}  // namespace
+}  // namespace qst

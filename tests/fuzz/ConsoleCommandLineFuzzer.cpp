@@ -1,0 +1,97 @@
+// Command lines of the console client: typed at the prompt, read from a command file, or
+// given to the program, then parsed and dispatched (without drivers, so nothing runs).
+//
+// Input: a mode byte (bit 0: command-file lines, else console input), then the text.
+//
+// Beyond not crashing: the word limits hold, and the echo of a command-file line never
+// shows the value of -pwd or -ppwd.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/CmdLineParams.h"
+#include "cli/CommandLines.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+namespace {
+
+using namespace qst;
+
+void Require(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+void CheckWords(const std::vector<std::string>& words) {
+    Require(words.size() <= kMaxCommandArguments);
+    for (const std::string& word : words) {
+        Require(word.size() <= kMaxArgumentLength);
+    }
+}
+
+// A password given on a command-file line is masked in its echo. Only a value that
+// appears nowhere else on the line, and holds a byte no text of ours holds, can be told
+// apart.
+void CheckEcho(const std::string& line, const std::vector<std::string>& words) {
+    const std::string echo = MaskCommandLineEcho(line);
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        const std::string name = Lower(words[i]);
+        const std::string& value = words[i + 1];
+        if ((name != "-pwd" && name != "-ppwd") || value.find('\x01') == std::string::npos) {
+            continue;
+        }
+        const std::size_t first = line.find(value);
+        if (first != std::string::npos && line.find(value, first + 1) == std::string::npos &&
+            value.find('"') == std::string::npos) {
+            Require(echo.find(value) == std::string::npos);
+        }
+    }
+}
+
+void ParseAndRun(std::vector<std::string> words) {
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    CCmdLineParams params(CConsoleIo{in, out, err});
+    words.insert(words.begin(), "QSTVCmd");
+    if (params.ParseParameters(words) == 0) {
+        params.Execute();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    qst::fuzz::PrivateFolder();
+    qst::fuzz::CFuzzInput input(data, size);
+    const bool commandFile = input.TakeBool();
+    const std::string text = input.TakeRest();
+    int lines = 0;
+    if (commandFile) {
+        std::istringstream stream(text);
+        std::string line;
+        while (std::getline(stream, line) && ++lines <= 4) {
+            const std::vector<std::string> words = SplitCommandLine(line);
+            CheckWords(words);
+            CheckEcho(line, words);
+            ParseAndRun(words);
+        }
+    } else {
+        std::istringstream stream(text);
+        std::vector<std::string> words;
+        while (ReadConsoleCommandLine(stream, words) && ++lines <= 4) {
+            CheckWords(words);
+            ParseAndRun(words);
+        }
+    }
+    return 0;
+}

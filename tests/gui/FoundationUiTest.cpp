@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+
+#include <thread>
+
+#include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/HelpRequest.h"
+#include "client/foundation/ui/HyperLinkCtrl.h"
+#include "client/foundation/ui/UiThread.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A main window that records the help it is asked for.
+class CHelpRecorder final : public wxFrame {
+public:
+    CHelpRecorder() : wxFrame(nullptr, wxID_ANY, "main") {
+        Bind(EVT_QST_HELP_REQUEST, [this](wxCommandEvent& event) {
+            requests.emplace_back(event.GetInt(), static_cast<int>(event.GetExtraLong()));
+        });
+        wxTheApp->SetTopWindow(this);
+    }
+    ~CHelpRecorder() override { wxTheApp->SetTopWindow(nullptr); }
+    std::vector<std::pair<int, int>> requests;
+};
+
+TEST(HelpMessageBox, HelpAsksTheMainWindowAndLeavesTheBoxOpen) {
+    CHelpRecorder main;
+    bool stillOpen = false;
+    MessageBoxResult result = MessageBoxResult::cancel;
+    // The box runs for real; a queued call presses Help, then Yes.
+    main.CallAfter([&] {
+        auto press = [&](wxWindowID id) {
+            for (wxWindow* top : wxTopLevelWindows) {
+                if (auto* button = wxDynamicCast(top->FindWindow(id), wxButton)) {
+                    wxCommandEvent click(wxEVT_BUTTON, id);
+                    click.SetEventObject(button);
+                    button->GetEventHandler()->ProcessEvent(click);
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(press(wxID_HELP));
+        stillOpen =
+            std::any_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), [](wxWindow* top) {
+                auto* dialog = wxDynamicCast(top, wxDialog);
+                return dialog != nullptr && dialog->IsModal();
+            });
+        press(wxID_YES);
+    });
+    result = CHelpMessageBox::Show(&main, "Log in again?", MessageBoxIcon::question,
+                                   MessageBoxButtons::yesNo, 60000);
+    EXPECT_EQ(result, MessageBoxResult::yes);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(main.requests, (std::vector<std::pair<int, int>>{{60000, 0}}));
+}
+
+TEST(HyperLinkCtrl, AClickInMessageModeAsksForHelpAndTheLinkIsVisited) {
+    CHelpRecorder main;
+    auto* link = new CHyperLinkStatic(&main, wxID_ANY, "here");
+    link->SetHelpRequest(523);
+    main.Show();
+    test::RunEventsFor(30ms);
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.SetPosition(wxPoint(2, 2));
+    click.SetEventObject(link);
+    link->GetEventHandler()->ProcessEvent(click);
+    link->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(main.requests, (std::vector<std::pair<int, int>>{{523, 0}, {523, 0}}));
+    EXPECT_TRUE(link->State().IsVisited());
+    // The control is as large as its text.
+    EXPECT_GT(link->GetBestSize().GetWidth(), 5);
+}
+
+TEST(UiThread, AWorkersCallRunsOnTheWindowThreadWhileTheLoopRuns) {
+    bool ranOnUiThread = false;
+    int answered = 0;
+    const int result = RunWithEventLoop([&] {
+        answered = CallOnUiThread([&] {
+            ranOnUiThread = IsUiThread();
+            return 42;
+        });
+        return 7;
+    });
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(answered, 42);
+    EXPECT_TRUE(ranOnUiThread);
+    // On the window thread itself the call runs at once.
+    EXPECT_EQ(CallOnUiThread([] { return 3; }), 3);
+}
+
+TEST(UiThread, TheWaitHookHandlesEventsOnlyOnTheWindowThread) {
+    CWaitHookScope scope;
+    bool handled = false;
+    wxTheApp->CallAfter([&] { handled = true; });
+    std::thread other([] { platform::GetWaitHook()->PumpPendingEvents(); });
+    other.join();
+    EXPECT_FALSE(handled);
+    platform::GetWaitHook()->PumpPendingEvents();
+    EXPECT_TRUE(handled);
+}
+
+}  // namespace
+}  // namespace qst

@@ -1,0 +1,255 @@
+// The gallery: every window built so far opened with sample data and saved as a PNG under
+// build/gallery, for people to judge the layout. Each picture is checked only for being
+// of a sane size and not blank; fonts differ between machines, so there are no golden
+// images. A later window adds itself here.
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/aui/framemanager.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+
+#include "client/foundation/ui/HelpMessageBox.h"
+#include "explorer/dialogs/SmallDialogs.h"
+#include "explorer/shell/DialogBar.h"
+#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/OutputView.h"
+#include "explorer/shell/ShellControls.h"
+#include "tests/gui/ComparisonTestWindow.h"
+#include "tests/gui/DiffViewSamples.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string PicturePath(const std::string& name) {
+    std::filesystem::create_directories(QST_GALLERY_DIR);
+    return std::string(QST_GALLERY_DIR) + "/" + name + ".png";
+}
+
+void ExpectPicture(wxWindow* window, const std::string& name) {
+    // Pictures are taken once the window has been on screen for a while.
+    test::RunEventsFor(60ms);
+    const std::string path = PicturePath(name);
+    ASSERT_TRUE(test::SaveWindowPicture(window, path)) << name;
+    const test::PictureFacts facts = test::ReadPictureFacts(path);
+    EXPECT_GE(facts.width, 40) << name;
+    EXPECT_GE(facts.height, 30) << name;
+    EXPECT_LE(facts.width, 4000) << name;
+    EXPECT_LE(facts.height, 4000) << name;
+    EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+}
+
+void ExpectDialogPicture(wxDialog& dialog, const std::string& name) {
+    dialog.Show();
+    ExpectPicture(&dialog, name);
+    dialog.Hide();
+}
+
+// Pictures a modal box while it runs, then closes it.
+void ExpectModalPicture(const std::function<void()>& show, const std::string& name) {
+    wxDialog* shown = nullptr;
+    test::CModalAnswerer hook([&](wxDialog& dialog) {
+        shown = &dialog;
+        dialog.CallAfter([&dialog, name] {
+            ExpectPicture(&dialog, name);
+            dialog.EndModal(wxID_CANCEL);
+        });
+        return wxID_NONE;
+    });
+    show();
+    EXPECT_NE(shown, nullptr) << name;
+}
+
+class CStyleChoice {
+public:
+    explicit CStyleChoice(int style)
+        : m_hook([style](wxDialog& dialog) {
+              if (auto* choice = dynamic_cast<CDlgDefaultStyle*>(&dialog)) {
+                  // The dialog runs; a queued call makes the choice and presses OK.
+                  choice->CallAfter([choice, style] {
+                      (style == kDefaultStyleClassic ? choice->ClassicRadio()
+                                                     : choice->RibbonRadio())
+                          ->SetValue(true);
+                      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                      choice->GetEventHandler()->ProcessEvent(ok);
+                  });
+              }
+              return wxID_NONE;
+          }) {}
+
+private:
+    test::CModalAnswerer m_hook;
+};
+
+void FillSampleFrame(CMainFrame& frame) {
+    frame.GetDialogBar()->SetLocationText("$/Orders/Client");
+    frame.AppendOutput("Getting $/Orders/Client...", 1);
+    frame.AppendOutput("Getting $/Orders/Client/main.cpp...", 1);
+    frame.AppendOutput("Completed", 1);
+    frame.AppendOutput("Checking out $/Orders/Client/build.xml...", 1);
+    frame.AppendOutput("File $/Orders/Client/build.xml is checked out by mara.", 0);
+    frame.SetStatusText("Ready", 0);
+    frame.SetStatusText("Sort: Name", 3);
+    frame.SetStatusText("12 Items", 4);
+}
+
+void ExpectFramePicture(int style, const std::string& name) {
+    CStyleChoice choice(style);
+    auto* frame = new CMainFrame();
+    wxTheApp->SetTopWindow(frame);
+    frame->SetSize(1000, 700);
+    frame->Show();
+    FillSampleFrame(*frame);
+    ExpectPicture(frame, name);
+    frame->Close();
+    test::RunEventsFor(20ms);
+    wxTheApp->SetTopWindow(nullptr);
+}
+
+TEST(Gallery, MainFrameWithMenusAndToolbar) {
+    ExpectFramePicture(kDefaultStyleClassic, "main-frame-classic");
+}
+
+TEST(Gallery, MainFrameWithRibbon) {
+    ExpectFramePicture(kDefaultStyleRibbon, "main-frame-ribbon");
+}
+
+TEST(Gallery, SmallDialogs) {
+    CDialogAbout about(nullptr);
+    ExpectDialogPicture(about, "about");
+
+    CDialogAddFileGroup group(nullptr, true);
+    group.NameEdit()->SetValue("Sources");
+    ExpectDialogPicture(group, "add-file-group");
+
+    CDialogAddFileGroup type(nullptr, false);
+    type.NameEdit()->SetValue("cpp");
+    ExpectDialogPicture(type, "add-file-type");
+
+    CDialogFAQMessage message(nullptr, "Orvanta Quillstone for VSS", 1124);
+    message.SetMessage("Cannot connect to the server at 127.0.0.1:8877: connection refused.", 523);
+    ExpectDialogPicture(message, "faq-message");
+
+    CDialogSetSleepTime sleep(nullptr);
+    ExpectDialogPicture(sleep, "set-sleep-time");
+
+    CDlgDefaultStyle style(nullptr);
+    ExpectDialogPicture(style, "default-style");
+}
+
+TEST(Gallery, HelpMessageBox) {
+    ExpectModalPicture(
+        [] {
+            CHelpMessageBox::Show(nullptr,
+                                  "The server refused the login: the password has expired. "
+                                  "Ask your administrator for a new one.",
+                                  MessageBoxIcon::error, MessageBoxButtons::okCancel, 60000);
+        },
+        "help-message-box");
+}
+
+TEST(Gallery, OutputWindowAndStatusBar) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Output", wxDefaultPosition, wxSize(640, 260));
+    auto* output = new CQSTRichEditView(frame, [] { return 500; });
+    for (int line = 1; line <= 6; ++line) {
+        output->AppendMessage("Getting $/Orders/Client/file" + std::to_string(line) + ".cpp...", 1);
+    }
+    output->AppendMessage("Failed to get $/Orders/Client/locked.dat: access denied", 0);
+    output->AppendMessage("Completed", 1);
+    auto* status = new CMyStatusBar(frame, wxID_ANY);
+    status->SetFieldsCount(4);
+    status->SetStatusText("Compare: $/Orders", 0);
+    status->SetStatusText("3 differ", 1);
+    status->SetStatusText("12 same", 2);
+    status->SetStatusText("other", 3);
+    for (int pane = 0; pane < 4; ++pane) {
+        status->SetPaneOwnerDrawn(pane);
+    }
+    frame->SetStatusBar(status);
+    frame->Show();
+    ExpectPicture(frame, "output-window");
+    frame->Destroy();
+}
+
+TEST(Gallery, CustomDrawLists) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Lists", wxDefaultPosition, wxSize(640, 240));
+    auto* left = new CListCtrlWithCustomDrawLeft(frame, wxID_ANY);
+    auto* right = new CListCtrlWithCustomDraw(frame, wxID_ANY);
+    for (auto* list : {static_cast<CListCtrlWithCustomDraw*>(left), right}) {
+        list->InsertColumn(0, "Name", wxLIST_FORMAT_LEFT, 150);
+        list->InsertColumn(1, "Version", wxLIST_FORMAT_RIGHT, 80);
+        const char* names[] = {"main.cpp", "build.xml", "readme.txt", "logo.png", "notes.md"};
+        for (long row = 0; row < 5; ++row) {
+            list->InsertItem(row, names[row]);
+            list->SetItem(row, 1, std::to_string(row + 1));
+            list->SetItemData(row, row);
+        }
+        list->SetRowState(0, kRowStateRed);
+        list->SetRowState(1, kRowStateBlue);
+        list->SetRowState(2, kRowStateGreen);
+        SetSortImage(*list, 0, true);
+    }
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(left, 1, wxEXPAND);
+    sizer->Add(new CSplitterBar(frame, wxID_ANY, CSplitterBar::vertical), 0, wxEXPAND);
+    sizer->Add(right, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Show();
+    ExpectPicture(frame, "custom-draw-lists");
+    frame->Destroy();
+}
+
+// A comparison window's views: both sides with every line kind, the location strip, the path
+// bar, the status texts and, in a merge, the merged view.
+void ExpectComparisonPicture(test::SampleKind kind, const std::string& name) {
+    test::CSampleComparison sample(kind);
+    ASSERT_TRUE(sample.ok);
+    auto* window = new test::CComparisonTestWindow(sample.app, "Seamwright");
+    window->Show();
+    test::RunEventsUntil([window] { return window->left->View().GetScreenLines() > 5; }, 3000ms);
+    difftool::CDiffTextView& left = window->left->DiffView();
+    if (kind == test::SampleKind::threeWayMerge) {
+        // Take their side of the first conflict in, so a sunken block shows beside raised ones.
+        for (std::size_t index = 0; index < sample.app.Blocks().size(); ++index) {
+            if (sample.app.Blocks()[index].IsTwoSided()) {
+                window->OnApplyChange(static_cast<int>(index), left);
+                break;
+            }
+        }
+    }
+    if (window->merged != nullptr) {
+        window->merged->View().ScrollToLine(8);
+    }
+    // A selection and the caret in the right side: "price" in "\tint price = 0;".
+    difftool::CTextView& right = window->right->View();
+    right.SetAnchor(difftool::TextPosition{5, 6});
+    right.SetSelection(difftool::TextPosition{5, 6}, difftool::TextPosition{10, 6});
+    right.SetCaretPosition(difftool::TextPosition{10, 6});
+    window->right->SetFocus();
+    window->strip->View().SetMarkerRow(0);
+    window->LayoutPathBar();
+    ExpectPicture(window, name);
+    window->DetachViews();
+    window->Destroy();
+    test::RunEventsFor(20ms);
+}
+
+TEST(Gallery, TwoFileDiff) {
+    ExpectComparisonPicture(test::SampleKind::diff, "diff-two-files");
+}
+
+TEST(Gallery, TwoWayMerge) {
+    ExpectComparisonPicture(test::SampleKind::twoWayMerge, "diff-two-way-merge");
+}
+
+TEST(Gallery, ThreeWayMerge) {
+    ExpectComparisonPicture(test::SampleKind::threeWayMerge, "diff-three-way-merge");
+}
+
+}  // namespace
+}  // namespace qst

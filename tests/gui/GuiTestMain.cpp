@@ -1,0 +1,141 @@
+// Entry of the window tests: the private home of every test process (as the shared test
+// main makes it), a display, and the toolkit started before the tests and cleaned up
+// after. scripts/test runs them under its own private Xvfb; run alone without DISPLAY,
+// the process starts one for itself. Listing the tests needs neither.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/debug.h>
+#include <wx/init.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+pid_t g_xvfb = -1;
+
+// Starts Xvfb on a display it chooses and sets DISPLAY; false when it cannot.
+bool StartOwnXvfb() {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        return false;
+    }
+    const std::string fd = std::to_string(ready[1]);
+    const char* args[] = {"Xvfb",    "-displayfd", fd.c_str(),     "-nolisten", "tcp",
+                          "-screen", "0",          "1600x1200x24", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int failed =
+        posix_spawnp(&g_xvfb, "Xvfb", &actions, nullptr, const_cast<char* const*>(args), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    if (failed != 0) {
+        close(ready[0]);
+        g_xvfb = -1;
+        return false;
+    }
+    std::string number;
+    char c = 0;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
+    close(ready[0]);
+    if (number.empty()) {
+        return false;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+void StopOwnXvfb() {
+    if (g_xvfb > 0) {
+        kill(g_xvfb, SIGTERM);
+        waitpid(g_xvfb, nullptr, 0);
+    }
+}
+
+bool ListingOnly(int argc, char** argv) {
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--gtest_list_tests") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("TZ", "UTC", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    tzset();
+    std::setlocale(LC_ALL, "C.UTF-8");
+    // No accessibility bus in a test display.
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("GTK_A11Y", "none", 1);
+
+    qst::test::TempDir home;
+    const std::pair<const char*, const char*> folders[] = {
+        {"HOME", ""},
+        {"XDG_DATA_HOME", "/.local/share"},
+        {"XDG_CONFIG_HOME", "/.config"},
+        {"XDG_RUNTIME_DIR", "/run"},
+        {"QST_MACHINE_CONFIG", "/etc-xdg"},
+    };
+    for (const auto& [name, suffix] : folders) {
+        std::string path = home.Path() + suffix;
+        std::filesystem::create_directories(path);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        setenv(name, path.c_str(), 1);
+    }
+
+    testing::InitGoogleTest(&argc, argv);
+    if (ListingOnly(argc, argv)) {
+        return RUN_ALL_TESTS();
+    }
+    const char* display = std::getenv("DISPLAY");
+    // A program built with QST_GUI_OWN_DISPLAY drives its windows with the display's pointer
+    // and keyboard, which every window on a display shares: it always takes a display of its
+    // own.
+#ifdef QST_GUI_OWN_DISPLAY
+    display = nullptr;
+#endif
+    if ((display == nullptr || *display == '\0') && !StartOwnXvfb()) {
+        std::fprintf(stderr, "No display: set DISPLAY or install Xvfb.\n");
+        return 1;
+    }
+    // A failed toolkit assertion fails the test instead of opening a dialog nobody sees.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& function,
+                          const wxString& condition, const wxString& message) {
+        ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+            << "wx assertion " << condition.utf8_string() << " in " << function.utf8_string()
+            << ": " << message.utf8_string();
+    });
+    wxApp::SetInstance(new wxApp());
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "The toolkit did not start on display %s.\n", std::getenv("DISPLAY"));
+        StopOwnXvfb();
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    StopOwnXvfb();
+    return result;
+}

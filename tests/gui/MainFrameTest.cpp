@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/aui/framemanager.h>
+#include <wx/menu.h>
+#include <wx/radiobut.h>
+#include <wx/ribbon/bar.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include <memory>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ui/HelpRequest.h"
+#include "client/foundation/ui/UiThread.h"
+#include "explorer/dialogs/SmallDialogs.h"
+#include "explorer/shell/CommandArt.h"
+#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/OutputView.h"
+#include "explorer/shell/rules/ShellCommands.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Answers the first-run dialog with the given style and counts how often it came.
+class CStyleAnswer {
+public:
+    explicit CStyleAnswer(int style)
+        : m_hook([this, style](wxDialog& dialog) {
+              if (auto* choice = dynamic_cast<CDlgDefaultStyle*>(&dialog)) {
+                  ++shown;
+                  // The dialog runs; a queued call makes the choice and presses OK.
+                  choice->CallAfter([choice, style] {
+                      (style == kDefaultStyleClassic ? choice->ClassicRadio()
+                                                     : choice->RibbonRadio())
+                          ->SetValue(true);
+                      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                      choice->GetEventHandler()->ProcessEvent(ok);
+                  });
+              }
+              return wxID_NONE;
+          }) {}
+    int shown = 0;
+
+private:
+    test::CModalAnswerer m_hook;
+};
+
+CMainFrame* OpenFrame() {
+    auto* frame = new CMainFrame();
+    wxTheApp->SetTopWindow(frame);
+    frame->Show();
+    test::RunEventsFor(30ms);
+    return frame;
+}
+
+void CloseFrame(CMainFrame* frame) {
+    frame->Close();
+    test::RunEventsFor(20ms);
+    wxTheApp->SetTopWindow(nullptr);
+}
+
+TEST(MainFrame, TheFirstRunAsksForTheStyleExactlyOnce) {
+    CStyleAnswer answer(kDefaultStyleClassic);
+    CMainFrame* first = OpenFrame();
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_FALSE(first->IsRibbonMode());
+    EXPECT_EQ(first->Style().styleIndex, 0);
+    CloseFrame(first);
+
+    CMainFrame* second = OpenFrame();
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_FALSE(second->IsRibbonMode());
+    CloseFrame(second);
+
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    EXPECT_EQ(settings.GetUseRibbon(), 0);
+    EXPECT_EQ(settings.GetStyle() & 0xFFFF, 0u);
+}
+
+TEST(MainFrame, TheClassicPresentationHasMenusTheStandardToolbarAndFivePanes) {
+    CStyleAnswer answer(kDefaultStyleClassic);
+    CMainFrame* frame = OpenFrame();
+    ASSERT_NE(frame->GetMenuBar(), nullptr);
+    EXPECT_EQ(frame->GetMenuBar()->GetMenuCount(), ClassicMenus().size());
+    EXPECT_EQ(frame->GetMenuBar()->GetMenuLabelText(0), "File");
+    ASSERT_NE(frame->GetStandardToolbar(), nullptr);
+    EXPECT_NE(frame->GetStandardToolbar()->FindById(WxIdOfCommand(cmd::kDeltaTransfer)), nullptr);
+    EXPECT_EQ(frame->GetRibbon(), nullptr);
+    EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), kStatusBarPanes);
+    EXPECT_EQ(frame->GetTitle(), "Orvanta Quillstone for VSS");
+    EXPECT_TRUE(frame->PaneManager().GetPane(kProjectTreePaneName).IsShown());
+    EXPECT_TRUE(frame->PaneManager().GetPane(kOutputPaneName).IsShown());
+    EXPECT_NE(frame->GetEngine(), nullptr);
+    // Commands whose work has not come yet are disabled; the ones here are enabled.
+    EXPECT_FALSE(frame->IsCommandEnabled(cmd::kCheckOut));
+    EXPECT_TRUE(frame->IsCommandEnabled(cmd::kAbout));
+    EXPECT_FALSE(frame->IsCommandEnabled(cmd::kStopOperation));
+    CloseFrame(frame);
+}
+
+TEST(MainFrame, TheRibbonPresentationHasItsTabsAndNoMenus) {
+    CStyleAnswer answer(kDefaultStyleRibbon);
+    CMainFrame* frame = OpenFrame();
+    EXPECT_TRUE(frame->IsRibbonMode());
+    EXPECT_EQ(frame->Style().styleIndex, kRibbonStyleIndex);
+    ASSERT_NE(frame->GetRibbon(), nullptr);
+    EXPECT_EQ(frame->GetRibbon()->GetPageCount(), RibbonTabs().size());
+    EXPECT_EQ(frame->GetRibbon()->GetPage(1)->GetLabel(), "Home");
+    EXPECT_EQ(frame->GetMenuBar(), nullptr);
+    EXPECT_EQ(frame->GetStandardToolbar(), nullptr);
+    CloseFrame(frame);
+}
+
+TEST(MainFrame, ChoosingTheRibbonInClassicModeWaitsForTheNextStart) {
+    CStyleAnswer answer(kDefaultStyleClassic);
+    CMainFrame* frame = OpenFrame();
+    test::CModalAnswerer boxes([](wxDialog&) { return wxID_OK; });
+    frame->RunCommand(cmd::kStyleRibbon);
+    EXPECT_EQ(boxes.titles, (std::vector<std::string>{"Orvanta Quillstone for VSS"}));
+    EXPECT_FALSE(frame->IsRibbonMode());
+    EXPECT_EQ(frame->GetRibbon(), nullptr);
+    // A classic style switches at once.
+    frame->RunCommand(cmd::kStyleWinXP);
+    EXPECT_EQ(frame->Style().styleIndex, 1);
+    CloseFrame(frame);
+
+    CMainFrame* next = OpenFrame();
+    EXPECT_TRUE(next->IsRibbonMode());
+    EXPECT_NE(next->GetRibbon(), nullptr);
+    CloseFrame(next);
+}
+
+TEST(MainFrame, ThePaneLayoutRoundTripsThroughTheSettingsStore) {
+    CStyleAnswer answer(kDefaultStyleClassic);
+    CMainFrame* frame = OpenFrame();
+    wxAuiPaneInfo& output = frame->PaneManager().GetPane(kOutputPaneName);
+    output.Hide();
+    wxAuiPaneInfo& tree = frame->PaneManager().GetPane(kProjectTreePaneName);
+    tree.Right();
+    frame->PaneManager().Update();
+    const wxString saved = frame->PaneManager().SavePerspective();
+    CloseFrame(frame);
+
+    CMainFrame* next = OpenFrame();
+    EXPECT_FALSE(next->PaneManager().GetPane(kOutputPaneName).IsShown());
+    EXPECT_EQ(next->PaneManager().GetPane(kProjectTreePaneName).dock_direction, wxAUI_DOCK_RIGHT);
+    EXPECT_EQ(next->PaneManager().SavePerspective(), saved);
+    // View, Output brings the pane back.
+    next->RunCommand(cmd::kViewOutput);
+    EXPECT_TRUE(next->PaneManager().GetPane(kOutputPaneName).IsShown());
+    CloseFrame(next);
+}
+
+TEST(MainFrame, TheWindowOpensWhereItWasClosed) {
+    CStyleAnswer answer(kDefaultStyleClassic);
+    {
+        CExplorerState state;
+        std::string message;
+        state.Load(message);
+        state.m_maxWindow = 0;
+        state.m_windowLeft = 40;
+        state.m_windowTop = 30;
+        state.m_windowWidth = 900;
+        state.m_windowHeight = 640;
+        state.Save(message);
+    }
+    CMainFrame* frame = OpenFrame();
+    EXPECT_FALSE(frame->IsMaximisedAtStart());
+    EXPECT_EQ(frame->GetSize(), wxSize(900, 640));
+    frame->SetSize(700, 500);
+    CloseFrame(frame);
+
+    CExplorerState state;
+    std::string message;
+    state.Load(message);
+    EXPECT_EQ(state.m_maxWindow, 0);
+    EXPECT_EQ(state.m_windowWidth, 700);
+    EXPECT_EQ(state.m_windowHeight, 500);
+}
+
+TEST(MainFrame, AnOperationsLinesAndQuestionsReachTheWindowThread) {
+    CStyleAnswer answer(kDefaultStyleClassic);
+    CMainFrame* frame = OpenFrame();
+
+    class CAnswerYesAll final : public IQuestionDialogs {
+    public:
+        std::vector<std::string> asked;
+        bool onUiThread = false;
+        CQuestionOutcome Ask(const CQuestion& question) override {
+            asked.push_back(question.text);
+            onUiThread = wxThread::IsMain();
+            return {QuestionButton::yesAll, 0, false};
+        }
+    } dialogs;
+    frame->QuestionDialogs().SetDialogs(&dialogs);
+
+    int choice = 0;
+    int applyToAll = 0;
+    bool runningSeen = false;
+    const int result = frame->RunOperation([&] {
+        CQSTExplorerSession& engine = *frame->GetEngine();
+        engine.BeginProgress();
+        engine.ReportStatus("Getting $/A/one.txt...", "Completed", 1);
+        for (int percent = 0; percent <= 100; ++percent) {
+            engine.SendProgressPosition(percent);
+        }
+        engine.AskYesNoAll(choice, applyToAll, "Replace one.txt?");
+        engine.ReportStatus("", "Access denied", 0);
+        engine.EndProgress();
+        runningSeen = frame->IsOperationRunning();
+        return 5;
+    });
+    EXPECT_EQ(result, 5);
+    EXPECT_TRUE(runningSeen);
+    EXPECT_FALSE(frame->IsOperationRunning());
+    EXPECT_EQ(choice, 2);
+    EXPECT_EQ(applyToAll, 1);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"Replace one.txt?"});
+    EXPECT_TRUE(dialogs.onUiThread);
+    EXPECT_EQ(frame->GetOutputView()->GetRichEditCtrl()->GetValue().utf8_string(),
+              "Getting $/A/one.txt...\nCompleted\nAccess denied");
+    EXPECT_FALSE(frame->IsProgressShown());
+    frame->QuestionDialogs().SetDialogs(nullptr);
+    CloseFrame(frame);
+}
+
+TEST(MainFrame, ClosingWhileAnOperationRunsKeepsTheWindowAndStopsTheOperation) {
+    CStyleAnswer answer(kDefaultStyleClassic);
+    CMainFrame* frame = OpenFrame();
+    bool closeAccepted = true;
+    const int result = frame->RunOperation([&] {
+        closeAccepted = CallOnUiThread([&] { return frame->Close(); });
+        // The close asked for Stop.
+        return frame->GetEngine()->IsCancelRequested() ? 0 : 1;
+    });
+    EXPECT_FALSE(closeAccepted);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(frame->IsShown());
+    CloseFrame(frame);
+}
+
+TEST(MainFrame, AHelpRequestWithoutTheHelpBookNamesTheTopic) {
+    CStyleAnswer answer(kDefaultStyleClassic);
+    CMainFrame* frame = OpenFrame();
+    std::vector<std::string> texts;
+    test::CModalAnswerer boxes([&](wxDialog& dialog) {
+        for (wxWindow* child : dialog.GetChildren()) {
+            texts.push_back(child->GetLabel().utf8_string());
+        }
+        return wxID_OK;
+    });
+    SendHelpRequest(160, 2);
+    ASSERT_EQ(boxes.titles.size(), 1u);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+        return text.find("Help topic 3041") != std::string::npos &&
+               text.find("QSTVHelp.htb") != std::string::npos;
+    }));
+    CloseFrame(frame);
+}
+
+}  // namespace
+}  // namespace qst

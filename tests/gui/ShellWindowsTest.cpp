@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include "client/foundation/ui/HelpRequest.h"
+#include "client/foundation/ui/HyperLinkCtrl.h"
+#include "explorer/dialogs/SmallDialogs.h"
+#include "explorer/shell/DialogBar.h"
+#include "explorer/shell/OutputView.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The colour the control shows at a position.
+wxColour ColourAt(wxTextCtrl& control, long position) {
+    wxTextAttr style;
+    control.GetStyle(position, style);
+    return style.GetTextColour();
+}
+
+class OutputWindowTest : public testing::Test {
+protected:
+    OutputWindowTest() : m_frame(new wxFrame(nullptr, wxID_ANY, "output")) {
+        m_view = new CQSTRichEditView(m_frame, [this] { return m_limit; });
+        m_frame->Show();
+    }
+    ~OutputWindowTest() override { m_frame->Destroy(); }
+
+    COutputRichEditCtrl& Control() { return *m_view->GetRichEditCtrl(); }
+
+    wxFrame* m_frame;
+    CQSTRichEditView* m_view;
+    int m_limit = 500;
+};
+
+TEST_F(OutputWindowTest, LinesTakeTheirKindsColourAndAreShownAsWritten) {
+    m_view->AppendMessage("Getting $/A {x} \\y...", 1);
+    m_view->AppendMessage("Failed: no such file", 0);
+    EXPECT_EQ(Control().GetValue().utf8_string(), "Getting $/A {x} \\y...\nFailed: no such file");
+    EXPECT_EQ(ColourAt(Control(), 2), *wxBLACK);
+    EXPECT_EQ(ColourAt(Control(), Control().GetLastPosition() - 2), wxColour(255, 0, 0));
+}
+
+TEST_F(OutputWindowTest, TheOldestLineGoesAtTheLimitAndASelectionStaysOnItsText) {
+    m_limit = 3;
+    m_view->AppendMessage("first", 1);
+    m_view->AppendMessage("second", 1);
+    m_view->AppendMessage("third", 0);
+    // "sec" of the second line.
+    Control().SetSelection(6, 9);
+    m_view->AppendMessage("fourth", 1);
+    EXPECT_EQ(Control().GetValue().utf8_string(), "second\nthird\nfourth");
+    EXPECT_EQ(Control().GetStringSelection().utf8_string(), "sec");
+    EXPECT_EQ(ColourAt(Control(), 8), wxColour(255, 0, 0));
+
+    Control().Clear();
+    m_view->AppendMessage("after clear", 1);
+    EXPECT_EQ(Control().GetValue().utf8_string(), "after clear");
+
+    m_limit = 0;
+    m_view->AppendMessage("not shown", 1);
+    EXPECT_EQ(Control().GetValue().utf8_string(), "after clear");
+}
+
+TEST_F(OutputWindowTest, AMessageOfSeveralLinesStaysOneLine) {
+    m_limit = 2;
+    m_view->AppendMessage("one\ntwo", 1);
+    m_view->AppendMessage("three", 1);
+    m_view->AppendMessage("four", 1);
+    EXPECT_EQ(Control().GetValue().utf8_string(), "three\nfour");
+}
+
+TEST(DialogBar, EnterAsksTheMainWindowToGoThereAndTextsAreTrimmed) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "main");
+    wxTheApp->SetTopWindow(frame);
+    auto* bar = new CQSTDialogBar(frame);
+    int jumps = 0;
+    std::string seen;
+    frame->Bind(EVT_QST_GO_TO_LOCATION, [&](wxCommandEvent&) {
+        ++jumps;
+        seen = bar->GetLocationText();
+    });
+    frame->Show();
+    bar->SetLocationText("  $/A/B  ");
+    EXPECT_EQ(bar->LocationEdit()->GetValue().utf8_string(), "$/A/B");
+    bar->LocationEdit()->SetValue(" $/C ");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, bar->LocationEdit()->GetId());
+    enter.SetEventObject(bar->LocationEdit());
+    bar->LocationEdit()->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_EQ(jumps, 1);
+    EXPECT_EQ(seen, "$/C");
+    EXPECT_EQ(bar->LocationEdit()->GetInsertionPoint(), bar->LocationEdit()->GetLastPosition());
+    // An empty bar still sends the jump; the jump does nothing with it.
+    bar->LocationEdit()->SetValue("");
+    bar->LocationEdit()->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_EQ(jumps, 2);
+    wxTheApp->SetTopWindow(nullptr);
+    frame->Destroy();
+}
+
+TEST(TipEdit, ATipShowsOnlyWhenTheTextDoesNotFit) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "tips");
+    auto* edit = new CQSTEdit(frame, wxID_ANY);
+    edit->SetSize(400, -1);
+    frame->Show();
+    test::RunEventsFor(20ms);
+    edit->SetTextWithTip("short");
+    EXPECT_EQ(edit->TipText(), "");
+    edit->SetSize(40, -1);
+    const std::string path = "/home/user/projects/a/very/long/path/to/a/file.cpp";
+    edit->SetTextWithTip(path);
+    EXPECT_EQ(edit->TipText(), path);
+    frame->Destroy();
+}
+
+TEST(SmallDialogs, AddFileGroupEnablesOkForANameAndRefusesBadCharacters) {
+    CDialogAddFileGroup dialog(nullptr, true);
+    EXPECT_EQ(dialog.GetTitle(), "Add File Group");
+    EXPECT_FALSE(dialog.OkButton()->IsEnabled());
+    dialog.NameEdit()->SetValue("   ");
+    EXPECT_FALSE(dialog.OkButton()->IsEnabled());
+    dialog.NameEdit()->SetValue("A+B");
+    EXPECT_TRUE(dialog.OkButton()->IsEnabled());
+
+    // OK with a bad name: the refusal box, and the dialog stays.
+    test::CModalAnswerer boxes([](wxDialog&) { return wxID_OK; });
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    dialog.GetEventHandler()->ProcessEvent(ok);
+    EXPECT_EQ(boxes.titles, (std::vector<std::string>{"Orvanta Quillstone for VSS"}));
+    EXPECT_EQ(dialog.GetNameText(), "");
+
+    CDialogAddFileGroup typeDialog(nullptr, false);
+    EXPECT_EQ(typeDialog.GetTitle(), "Add File Type");
+}
+
+TEST(SmallDialogs, DefaultStyleStaysRibbonUnlessOkReadsTheClassicChoice) {
+    {
+        CDlgDefaultStyle dialog(nullptr);
+        EXPECT_TRUE(dialog.RibbonRadio()->GetValue());
+        dialog.ClassicRadio()->SetValue(true);
+        // Closed by its close box: OK never read the radio buttons.
+        EXPECT_EQ(dialog.GetChosenStyle(), kDefaultStyleRibbon);
+    }
+    CDlgDefaultStyle dialog(nullptr);
+    dialog.ClassicRadio()->SetValue(true);
+    test::CModalAnswerer hook([](wxDialog&) { return wxID_NONE; });
+    dialog.CallAfter([&] {
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        dialog.GetEventHandler()->ProcessEvent(ok);
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_EQ(dialog.GetChosenStyle(), kDefaultStyleClassic);
+}
+
+TEST(SmallDialogs, TheMessagesLinkAsksForItsHelpTopic) {
+    auto* main = new wxFrame(nullptr, wxID_ANY, "main");
+    wxTheApp->SetTopWindow(main);
+    std::vector<int> topics;
+    main->Bind(EVT_QST_HELP_REQUEST,
+               [&](wxCommandEvent& event) { topics.push_back(event.GetInt()); });
+    CDialogFAQMessage dialog(main, "Orvanta Quillstone for VSS", 1124);
+    dialog.SetMessage("The server did not answer.", 523);
+    EXPECT_EQ(dialog.GetTitle(), "Orvanta Quillstone for VSS");
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.SetPosition(wxPoint(1, 1));
+    dialog.Link()->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(topics, std::vector<int>{523});
+    wxTheApp->SetTopWindow(nullptr);
+    main->Destroy();
+}
+
+}  // namespace
+}  // namespace qst

@@ -1,0 +1,656 @@
+// The provider's file operations through the host program against the test server: get,
+// check out, undo, check in, add, remove, rename, the comparisons, the status query and
+// the populated lists.
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/foundation/ClientSettings.h"
+#include "tests/scc/SccHost.h"
+
+namespace qst::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// $/App holds files nobody has checked out, and files checked out by the user, by another
+// user, by the user and another, and by two others.
+constexpr char kOpsFixture[] = R"({
+  "databases": {"Main": {
+    "multiple_checkouts": true,
+    "projects": ["$/App/Sub/Deep", "$/Other"],
+    "files": {
+      "$/App/a.txt": {"versions": [{"text": "one\n", "date": "2024-01-01T10:00:00"},
+                                   {"text": "alpha\n", "date": "2024-03-01T10:00:00"}]},
+      "$/App/b.txt": "beta\n",
+      "$/App/Tool.csproj": "<Project/>\n",
+      "$/App/Form1.frm": "form one\n",
+      "$/App/Form1.frx": "form one data\n",
+      "$/App/Form2.frm": "form two\n",
+      "$/App/mine.txt": {"text": "mine\n", "checkouts": [{"user": "admin"}]},
+      "$/App/theirs.txt": {"text": "theirs\n", "checkouts": [{"user": "bob"}]},
+      "$/App/shared.txt": {"text": "shared\n",
+                           "checkouts": [{"user": "admin"}, {"user": "bob"}]},
+      "$/App/others.txt": {"text": "others\n",
+                           "checkouts": [{"user": "bob"}, {"user": "carol"}]},
+      "$/App/Sub/s.txt": "sub\n",
+      "$/App/Sub/Deep/d.txt": "deep\n"}}}})";
+
+// The check-out option record of SccGetCommandOptions.
+struct CheckOutRecord {
+    std::int32_t writableFileAnswer;
+    std::int32_t fileTimeMode;
+    std::int32_t dontGetLocalCopy;
+};
+
+// What SccPopulateList reported: "STATUS PATH" per call; the callback answers 0 (stop) at
+// the given count.
+struct Listed {
+    std::vector<std::string> lines;
+    std::size_t stopAt = 0;
+};
+
+int List(void* callerData, int addKeep, long status, const char* path) {
+    auto& listed = *static_cast<Listed*>(callerData);
+    listed.lines.push_back(std::to_string(addKeep) + " " + std::to_string(status) + " " + path);
+    return listed.lines.size() == listed.stopAt ? 0 : 1;
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), {});
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    if (fs::exists(path)) {
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+bool IsWritable(const std::string& path) {
+    return (fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none;
+}
+
+void SaveSettings(const std::function<void(CClientSettings&)>& change) {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    change(settings);
+    ASSERT_EQ(settings.SaveToRegistry(message), 1) << message;
+}
+
+// 2024-07-02 00:00:00 UTC, a day after the server's time.
+constexpr long long kClock = 1719878400;
+constexpr char kServerNow[] = "2024-07-01T00:00:00";
+
+class SccFileOpsTest : public SccHostTest {
+protected:
+    // The test server with the fixture, the login remembered, the library loaded for the
+    // caller and $/App bound to the work folder.
+    void Bind(const char* caller = "TestHost", std::vector<std::string> faults = {}) {
+        SetClock(kClock);
+        server = StartServer(kOpsFixture, std::move(faults), kServerNow);
+        ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
+        ASSERT_NO_FATAL_FAILURE(Load(caller));
+        ASSERT_EQ(Open("$/App", AuxOf(*server), SCC_OP_SILENTOPEN, work.Path()), SCC_OK);
+    }
+
+    std::string Local(const std::string& name) const { return work / name; }
+
+    // The files' status words from SccQueryInfo.
+    std::vector<long> Query(const std::vector<std::string>& names, SCCRTN expected = SCC_OK) {
+        std::vector<const char*> files;
+        for (const std::string& name : names) {
+            files.push_back(name.c_str());
+        }
+        std::vector<long> statuses(names.size(), -1);
+        EXPECT_EQ(exports.queryInfo(context, static_cast<long>(names.size()), files.data(),
+                                    statuses.data()),
+                  expected);
+        return statuses;
+    }
+
+    // One call of an export that takes a list of files.
+    template <typename Call>
+    SCCRTN OnFiles(const std::vector<std::string>& names, Call&& call) {
+        std::vector<const char*> files;
+        for (const std::string& name : names) {
+            files.push_back(name.c_str());
+        }
+        return call(static_cast<long>(files.size()), files.data());
+    }
+
+    SCCRTN Get(const std::vector<std::string>& names, long options = 0) {
+        return OnFiles(names, [&](long count, const char** files) {
+            return exports.get(context, nullptr, count, files, options, nullptr);
+        });
+    }
+    SCCRTN CheckOut(const std::vector<std::string>& names, const CheckOutRecord* record) {
+        return OnFiles(names, [&](long count, const char** files) {
+            return exports.checkout(context, nullptr, count, files, "taking it", 0,
+                                    const_cast<CheckOutRecord*>(record));
+        });
+    }
+    SCCRTN CheckIn(const std::vector<std::string>& names, long options) {
+        return OnFiles(names, [&](long count, const char** files) {
+            return exports.checkin(context, nullptr, count, files, "changed", options, nullptr);
+        });
+    }
+    SCCRTN Undo(const std::vector<std::string>& names) {
+        return OnFiles(names, [&](long count, const char** files) {
+            return exports.uncheckout(context, nullptr, count, files, 0, nullptr);
+        });
+    }
+
+    std::size_t Boxes() const { return RecordLines("box: ").size(); }
+
+    TempDir work;
+    std::unique_ptr<TestServer> server;
+};
+
+TEST_F(SccFileOpsTest, GetsFilesAndFoldersAndRecordsIdeProjectFilesForVisualStudio) {
+    ASSERT_NO_FATAL_FAILURE(Bind("VsScc"));
+    const std::string outside = "/elsewhere/x.txt";
+    EXPECT_EQ(Get({Local("a.txt"), outside, Local("Tool.csproj")}), SCC_OK);
+    EXPECT_EQ(Contents(Local("a.txt")).substr(0, 5), "alpha");
+    EXPECT_TRUE(fs::is_regular_file(Local("Tool.csproj")));
+    EXPECT_TRUE(OutputHas("1 Preparing for getting files..."));
+    EXPECT_TRUE(
+        RecordHas("box: Unable to map local file /elsewhere/x.txt to source control "
+                  "server project path."));
+    // Only the IDE's project file is entered in the folder's project file.
+    const std::string projectFile = Contents(Local("MSSCCPRJ.SCC"));
+    EXPECT_NE(projectFile.find("Tool.csproj"), std::string::npos) << projectFile;
+    EXPECT_EQ(projectFile.find("a.txt"), std::string::npos) << projectFile;
+
+    // Folders: the project's own files, then its sub-projects' too. A folder outside the
+    // project is left out without a box.
+    const std::size_t boxes = Boxes();
+    EXPECT_EQ(Get({Local("Sub"), "/elsewhere"}, SCC_GET_ALL), SCC_OK);
+    EXPECT_TRUE(fs::is_regular_file(Local("Sub/s.txt")));
+    EXPECT_FALSE(fs::exists(Local("Sub/Deep/d.txt")));
+    EXPECT_EQ(Get({Local("Sub/")}, SCC_GET_ALL | SCC_GET_RECURSIVE), SCC_OK);
+    EXPECT_TRUE(fs::is_regular_file(Local("Sub/Deep/d.txt")));
+    EXPECT_EQ(Boxes(), boxes);
+
+    // Nothing that maps: nothing is asked of the server.
+    const std::size_t gets = Requests(*server, 38);
+    EXPECT_EQ(Get({outside}), SCC_OK);
+    EXPECT_EQ(Requests(*server, 38), gets);
+
+    // Another IDE's files get no project-file entries.
+    const TempDir other;
+    void* second = InitializeContext("TestHost");
+    std::swap(context, second);
+    ASSERT_EQ(Open("$/App", AuxOf(*server), SCC_OP_SILENTOPEN, other.Path()), SCC_OK);
+    EXPECT_EQ(Get({other / "Tool.csproj"}), SCC_OK);
+    EXPECT_TRUE(fs::is_regular_file(other / "Tool.csproj"));
+    EXPECT_FALSE(fs::exists(other / "MSSCCPRJ.SCC"));
+    std::swap(context, second);
+    exports.uninitialize(second);
+}
+
+TEST_F(SccFileOpsTest, ACancelledGetIsReportedAsCancelledAndLeavesTheLocalFile) {
+    ASSERT_NO_FATAL_FAILURE(Bind());
+    WriteText(Local("a.txt"), "my own\n");
+    Answers("cancel\n");
+    EXPECT_EQ(Get({Local("a.txt")}), SCC_I_OPERATIONCANCELED);
+    EXPECT_EQ(Contents(Local("a.txt")), "my own\n");
+    EXPECT_EQ(RecordLines("dialog: writable file").size(), 1U);
+    Answers("replace\n");
+    EXPECT_EQ(Get({Local("a.txt")}), SCC_OK);
+    EXPECT_EQ(Contents(Local("a.txt")).substr(0, 5), "alpha");
+}
+
+TEST_F(SccFileOpsTest, RefusedRequestsAreErrorsAndTheStatusesStayAsTheIdeHadThem) {
+    ASSERT_NO_FATAL_FAILURE(
+        Bind("TestHost", {"status=38:1:Refused by the test", "status=53:1:No states today"}));
+    EXPECT_EQ(Get({Local("a.txt")}), SCC_E_NONSPECIFICERROR);
+    EXPECT_FALSE(fs::exists(Local("a.txt")));
+    // The query fails as a whole: no status is made up, and nothing is cached.
+    EXPECT_EQ(Query({Local("a.txt"), Local("b.txt")}, SCC_E_NONSPECIFICERROR),
+              (std::vector<long>{-1, -1}));
+    EXPECT_TRUE(OutputHas("1 No states today"));
+    Query({Local("a.txt")}, SCC_E_NONSPECIFICERROR);
+    EXPECT_EQ(Requests(*server, 53), 2U);
+}
+
+TEST_F(SccFileOpsTest, AStateReplyThatDoesNotHoldOneStatePerFileIsAnError) {
+    // The server counts one state for two files.
+    ASSERT_NO_FATAL_FAILURE(Bind("TestHost", {"bad-count=53:1"}));
+    EXPECT_EQ(Query({Local("a.txt"), Local("theirs.txt")}, SCC_E_NONSPECIFICERROR),
+              (std::vector<long>{-1, -1}));
+    long statuses[] = {-1, -1};
+    const std::string a = Local("a.txt");
+    const std::string b = Local("b.txt");
+    const char* files[] = {a.c_str(), b.c_str()};
+    Listed listed;
+    EXPECT_EQ(exports.populateList(context, 0, 2, files, &List, &listed, statuses, 0),
+              SCC_E_NONSPECIFICERROR);
+    EXPECT_EQ((std::vector<long>(statuses, statuses + 2)), (std::vector<long>{-1, -1}));
+}
+
+TEST_F(SccFileOpsTest, CheckOutTakesTheOptionRecordOrTheSettingsAndSkipsOneGetAfterGetProjPath) {
+    ASSERT_NO_FATAL_FAILURE(Bind());
+    // The statuses cached before a check-out are asked for again after it.
+    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(Requests(*server, 53), 1U);
+
+    // No record: the settings' answers, and the file is fetched.
+    EXPECT_EQ(CheckOut({Local("a.txt")}, nullptr), SCC_OK);
+    EXPECT_TRUE(OutputHas("1 Preparing for check out files..."));
+    EXPECT_EQ(Contents(Local("a.txt")).substr(0, 5), "alpha");
+    EXPECT_TRUE(IsWritable(Local("a.txt")));
+    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<long>{0x1003}));
+    EXPECT_EQ(Requests(*server, 53), 2U);
+    const auto fetched = RequestLines(*server, 72);
+    ASSERT_EQ(fetched.size(), 1U);
+    EXPECT_NE(fetched[0].find("\"fetch\": true"), std::string::npos) << fetched[0];
+    EXPECT_NE(fetched[0].find("taking it"), std::string::npos) << fetched[0];
+
+    // A record that says don't get: reserved only.
+    const CheckOutRecord reserveOnly{1, 0, 1};
+    EXPECT_EQ(CheckOut({Local("b.txt")}, &reserveOnly), SCC_OK);
+    EXPECT_FALSE(fs::exists(Local("b.txt")));
+    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<long>{0x1003}));
+
+    // SccGetProjPath that only names a folder: the next check-out that maps a file
+    // reserves only, whatever its record says, and the one after fetches again.
+    const std::string port = std::to_string(server->Port());
+    Answers("connect 127.0.0.1 " + port + "\nlogin admin secret Main\nok $/App \"" + work.Path() +
+            "\"\n");
+    char name[QSTVSCC_PROJECT_PATH_SIZE] = "";
+    char local[QSTVSCC_LOCAL_PATH_SIZE] = "";
+    std::snprintf(local, sizeof local, "%s", work.Path().c_str());
+    char aux[QSTVSCC_PROJECT_PATH_SIZE] = "";
+    int isNew = 0;
+    ASSERT_EQ(exports.getProjPath(context, nullptr, user, name, local, aux, 1, &isNew), SCC_OK);
+    const CheckOutRecord fetch{1, 0, 0};
+    EXPECT_EQ(CheckOut({"/elsewhere/x.txt"}, &fetch), SCC_OK);
+    EXPECT_EQ(CheckOut({Local("Form2.frm")}, &fetch), SCC_OK);
+    EXPECT_FALSE(fs::exists(Local("Form2.frm")));
+    EXPECT_EQ(CheckOut({Local("Sub/s.txt")}, &fetch), SCC_OK);
+    EXPECT_TRUE(fs::is_regular_file(Local("Sub/s.txt")));
+}
+
+TEST_F(SccFileOpsTest, CheckInKeepsTheFilesCheckedOutOnlyForExactlyTheKeepOption) {
+    ASSERT_NO_FATAL_FAILURE(Bind());
+    ASSERT_EQ(CheckOut({Local("a.txt")}, nullptr), SCC_OK);
+    WriteText(Local("a.txt"), "alpha, changed\n");
+    EXPECT_EQ(CheckIn({Local("a.txt")}, SCC_KEEP_CHECKEDOUT), SCC_OK);
+    EXPECT_TRUE(OutputHas("1 Preparing for check in files..."));
+    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<long>{0x1003}));
+    WriteText(Local("a.txt"), "alpha, changed twice\n");
+    EXPECT_EQ(CheckIn({Local("a.txt")}, SCC_KEEP_CHECKEDOUT | 1), SCC_OK);
+    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_FALSE(IsWritable(Local("a.txt")));
+    const auto completions = RequestLines(*server, 81);
+    ASSERT_EQ(completions.size(), 2U);
+    EXPECT_NE(completions[0].find("\"keep\": true"), std::string::npos) << completions[0];
+    EXPECT_NE(completions[1].find("\"keep\": false"), std::string::npos) << completions[1];
+    // The server has both versions.
+    EXPECT_EQ(Get({Local("a.txt")}), SCC_OK);
+    EXPECT_EQ(Contents(Local("a.txt")).substr(0, 20), "alpha, changed twice");
+}
+
+TEST_F(SccFileOpsTest, UndoCheckOutAsksAboutChangedFilesOnlyWhenTheSettingSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(Bind());
+    ASSERT_NO_FATAL_FAILURE(
+        SaveSettings([](CClientSettings& s) { s.SetUndoCheckOutChangedFile(0); }));
+    ASSERT_EQ(CheckOut({Local("b.txt")}, nullptr), SCC_OK);
+    WriteText(Local("b.txt"), "lost change\n");
+    EXPECT_EQ(Undo({Local("b.txt")}), SCC_OK);
+    EXPECT_TRUE(OutputHas("1 Preparing for undo check out files..."));
+    EXPECT_EQ(Contents(Local("b.txt")).substr(0, 4), "beta");
+    EXPECT_TRUE(RecordLines("dialog: changed file").empty());
+    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+
+    ASSERT_NO_FATAL_FAILURE(
+        SaveSettings([](CClientSettings& s) { s.SetUndoCheckOutChangedFile(1); }));
+    ASSERT_EQ(CheckOut({Local("b.txt")}, nullptr), SCC_OK);
+    WriteText(Local("b.txt"), "kept change\n");
+    Answers("cancel\n");
+    EXPECT_EQ(Undo({Local("b.txt")}), SCC_I_OPERATIONCANCELED);
+    EXPECT_EQ(Contents(Local("b.txt")), "kept change\n");
+    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<long>{0x1003}));
+    Answers("yes\n");
+    EXPECT_EQ(Undo({Local("b.txt")}), SCC_OK);
+    EXPECT_EQ(RecordLines("dialog: changed file").size(), 2U);
+    EXPECT_EQ(Contents(Local("b.txt")).substr(0, 4), "beta");
+}
+
+TEST_F(SccFileOpsTest, AddTakesEachFilesFlagsAndChecksOutThoseToKeep) {
+    ASSERT_NO_FATAL_FAILURE(Bind());
+    for (const char* name : {"n1.txt", "n2.bin", "n3.txt", "New/n4.txt"}) {
+        WriteText(Local(name), std::string(name) + " body\n");
+    }
+    const std::vector<std::string> names = {Local("n1.txt"), Local("n2.bin"), "/elsewhere/n.txt",
+                                            Local("n3.txt"), Local("New/n4.txt")};
+    std::vector<const char*> files;
+    for (const std::string& name : names) {
+        files.push_back(name.c_str());
+    }
+    long options[] = {SCC_FILETYPE_TEXT | SCC_FILETYPE_BINARY | SCC_ADD_STORELATEST,
+                      SCC_FILETYPE_BINARY, 0, SCC_FILETYPE_AUTO, SCC_KEEP_CHECKEDOUT};
+    EXPECT_EQ(exports.add(context, nullptr, 5, files.data(), "new files", options, nullptr),
+              SCC_OK);
+    EXPECT_TRUE(OutputHas("1 Preparing for adding files..."));
+    EXPECT_TRUE(
+        RecordHas("box: Unable to map local file /elsewhere/n.txt to source control "
+                  "server project path."));
+    // The sub-project of the new folder was made first.
+    const auto creates = RequestLines(*server, 4);
+    ASSERT_EQ(creates.size(), 1U);
+    EXPECT_NE(creates[0].find("$/App/New"), std::string::npos) << creates[0];
+    const auto adds = RequestLines(*server, 40);
+    ASSERT_EQ(adds.size(), 1U);
+    struct Expected {
+        const char* path;
+        int type;
+        bool latestOnly;
+    };
+    for (const Expected e :
+         {Expected{"$/App/n1.txt", 2, true}, Expected{"$/App/n2.bin", 1, false},
+          Expected{"$/App/n3.txt", 0, false}, Expected{"$/App/New/n4.txt", 0, false}}) {
+        const std::string item = std::string("\"path\": \"") + e.path +
+                                 "\", \"type\": " + std::to_string(e.type) +
+                                 ", \"latest_only\": " + (e.latestOnly ? "true" : "false");
+        EXPECT_NE(adds[0].find(item), std::string::npos) << item << "\n" << adds[0];
+    }
+    // The added copies become read-only, except the one checked out at once, which stays
+    // as it was.
+    EXPECT_FALSE(IsWritable(Local("n1.txt")));
+    const auto checkOuts = RequestLines(*server, 72);
+    ASSERT_EQ(checkOuts.size(), 1U);
+    EXPECT_NE(checkOuts[0].find("$/App/New/n4.txt"), std::string::npos) << checkOuts[0];
+    EXPECT_EQ(checkOuts[0].find("n1.txt"), std::string::npos) << checkOuts[0];
+    EXPECT_EQ(Contents(Local("New/n4.txt")), "New/n4.txt body\n");
+    EXPECT_EQ(Query({Local("New/n4.txt"), Local("n2.bin")}),
+              (std::vector<long>{0x1003, SCC_STATUS_CONTROLLED}));
+
+    // Nothing the server takes: a failure, and nothing is checked out.
+    WriteText(Local("b.txt"), "a second b\n");
+    const char* taken[] = {names[0].c_str(), nullptr};
+    const std::string b = Local("b.txt");
+    taken[1] = b.c_str();
+    long keep[] = {SCC_KEEP_CHECKEDOUT, SCC_KEEP_CHECKEDOUT};
+    EXPECT_EQ(exports.add(context, nullptr, 2, taken, "again", keep, nullptr),
+              SCC_E_NONSPECIFICERROR);
+    EXPECT_EQ(Requests(*server, 72), 1U);
+}
+
+TEST_F(SccFileOpsTest, RemoveDeletesOnTheServerAndKeepsTheLocalFile) {
+    ASSERT_NO_FATAL_FAILURE(Bind());
+    ASSERT_EQ(Get({Local("b.txt")}), SCC_OK);
+    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    const std::vector<std::string> names = {Local("b.txt"), "/elsewhere/b.txt"};
+    std::vector<const char*> files = {names[0].c_str(), names[1].c_str()};
+    EXPECT_EQ(exports.remove(context, nullptr, 2, files.data(), "unused comment", 0, nullptr),
+              SCC_OK);
+    EXPECT_TRUE(OutputHas("1 Preparing for removing files..."));
+    EXPECT_EQ(Boxes(), 1U);
+    const auto deletes = RequestLines(*server, 5);
+    ASSERT_EQ(deletes.size(), 1U);
+    EXPECT_NE(deletes[0].find("$/App/b.txt"), std::string::npos) << deletes[0];
+    EXPECT_EQ(deletes[0].find("unused comment"), std::string::npos) << deletes[0];
+    EXPECT_TRUE(fs::is_regular_file(Local("b.txt")));
+    // Its status is asked for again, and it is no longer controlled.
+    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<long>{SCC_STATUS_NOTCONTROLLED}));
+    EXPECT_EQ(Requests(*server, 53), 2U);
+}
+
+TEST_F(SccFileOpsTest, RenameInOneFolderAndMoveAndRenameAcrossFolders) {
+    ASSERT_NO_FATAL_FAILURE(Bind());
+    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(exports.rename(context, nullptr, Local("a.txt").c_str(), Local("a2.txt").c_str()),
+              SCC_OK);
+    EXPECT_TRUE(OutputHas("1 Preparing for renaming file..."));
+    const auto renames = RequestLines(*server, 6);
+    ASSERT_EQ(renames.size(), 1U);
+    EXPECT_NE(renames[0].find("$/App/a.txt"), std::string::npos) << renames[0];
+    EXPECT_NE(renames[0].find("a2.txt"), std::string::npos) << renames[0];
+    // The cached status followed the file: no request for it.
+    EXPECT_EQ(Query({Local("a2.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(Requests(*server, 53), 1U);
+
+    // To a new folder under a new name: the folder's project is made, the file moved there
+    // and renamed.
+    EXPECT_EQ(
+        exports.rename(context, nullptr, Local("b.txt").c_str(), Local("Moved/b2.txt").c_str()),
+        SCC_OK);
+    EXPECT_EQ(Requests(*server, 4), 1U);
+    EXPECT_EQ(Requests(*server, 19), 1U);
+    EXPECT_EQ(Requests(*server, 6), 2U);
+    EXPECT_EQ(Query({Local("Moved/b2.txt"), Local("b.txt")}),
+              (std::vector<long>{SCC_STATUS_CONTROLLED, SCC_STATUS_NOTCONTROLLED}));
+    // Into an existing folder under the same name: moved only.
+    EXPECT_EQ(exports.rename(context, nullptr, Local("Form2.frm").c_str(),
+                             Local("Sub/Form2.frm").c_str()),
+              SCC_OK);
+    EXPECT_EQ(Requests(*server, 4), 1U);
+    EXPECT_EQ(Requests(*server, 19), 2U);
+    EXPECT_EQ(Requests(*server, 6), 2U);
+
+    // A file outside the project, and a rename the server refuses.
+    EXPECT_EQ(exports.rename(context, nullptr, "/elsewhere/x.txt", Local("x.txt").c_str()),
+              SCC_E_NONSPECIFICERROR);
+    EXPECT_TRUE(RecordHas("box: Unable to rename file /elsewhere/x.txt"));
+    EXPECT_EQ(Query({Local("Moved/b2.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    const std::size_t queries = Requests(*server, 53);
+    EXPECT_EQ(exports.rename(context, nullptr, Local("Moved/b2.txt").c_str(),
+                             Local("Moved/a2.txt").c_str()),
+              SCC_OK);
+    EXPECT_EQ(exports.rename(context, nullptr, Local("Moved/nothing.txt").c_str(),
+                             Local("Moved/none.txt").c_str()),
+              SCC_E_NONSPECIFICERROR);
+    EXPECT_EQ(Query({Local("Moved/a2.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(Requests(*server, 53), queries);
+}
+
+TEST_F(SccFileOpsTest, ACancelledMoveIsReportedAsCancelledAndTheCacheKeepsTheOldPath) {
+    // Every move waits a second before the server answers.
+    ASSERT_NO_FATAL_FAILURE(Bind("TestHost", {"delay=19:1"}));
+    // The first move makes the folder's project known.
+    ASSERT_EQ(exports.rename(context, nullptr, Local("Form2.frm").c_str(),
+                             Local("Sub/Form2.frm").c_str()),
+              SCC_OK);
+    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    Answers("cancel-progress 200\n");
+    EXPECT_EQ(exports.rename(context, nullptr, Local("b.txt").c_str(), Local("Sub/b2.txt").c_str()),
+              SCC_I_OPERATIONCANCELED);
+    EXPECT_TRUE(RecordHas("answer: cancel-progress 200"));
+    // No rename followed, and the old path still answers from the cache.
+    EXPECT_EQ(Requests(*server, 6), 0U);
+    const std::size_t queries = Requests(*server, 53);
+    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(Requests(*server, 53), queries);
+}
+
+TEST_F(SccFileOpsTest, QuickAndVisualDifferencesAndTheChangedFiles) {
+    const std::string argv = seams / "argv.txt";
+    setenv("QST_ARGV_RECORD", argv.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(SaveSettings([](CClientSettings& s) {
+        s.SetCompareTool(QST_ARGV_RECORDER);
+        s.SetDiffFileArguments("--diff %FIRST_FILE% %SECOND_FILE%");
+    }));
+    ASSERT_NO_FATAL_FAILURE(Bind());
+    ASSERT_EQ(Get({Local("a.txt"), Local("b.txt")}), SCC_OK);
+    const std::string a = Local("a.txt");
+    // Every quick form compares the contents.
+    for (const long quick : {SCC_DIFF_QD_CONTENTS, SCC_DIFF_QD_CHECKSUM, SCC_DIFF_QD_TIME}) {
+        EXPECT_EQ(exports.diff(context, nullptr, a.c_str(), quick, nullptr), SCC_OK) << quick;
+    }
+    WriteText(a, Contents(a) + "!");
+    for (const long quick : {SCC_DIFF_QD_CONTENTS, SCC_DIFF_QD_TIME}) {
+        EXPECT_EQ(exports.diff(context, nullptr, a.c_str(), quick, nullptr), SCC_I_FILEDIFFERS)
+            << quick;
+    }
+    EXPECT_EQ(exports.diff(context, nullptr, "/elsewhere/a.txt", 0, nullptr),
+              SCC_E_NONSPECIFICERROR);
+    EXPECT_FALSE(fs::exists(argv));
+
+    // The comparison program gets the server's version and the local file.
+    EXPECT_EQ(exports.diff(context, nullptr, a.c_str(), 0, nullptr), SCC_OK);
+    for (int i = 0; i < 200 && !fs::exists(argv); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::vector<std::string> words;
+    std::ifstream record(argv);
+    for (std::string line; std::getline(record, line);) {
+        words.push_back(line);
+    }
+    ASSERT_EQ(words.size(), 5U);
+    EXPECT_EQ(words[1], "--diff");
+    EXPECT_EQ(Contents(words[2]).substr(0, 5), "alpha");
+    EXPECT_EQ(words[3], a);
+
+    // Changed files: the changed one and the one outside are 1, an empty name keeps its
+    // word.
+    const std::vector<std::string> names = {a, "/elsewhere/b.txt", "", Local("b.txt")};
+    std::vector<const char*> files = {names[0].c_str(), names[1].c_str(), names[2].c_str(),
+                                      names[3].c_str()};
+    long statuses[] = {7, 7, 7, 7};
+    EXPECT_EQ(exports.enumChangedFiles(context, nullptr, 4, files.data(), statuses), SCC_OK);
+    EXPECT_EQ((std::vector<long>(statuses, statuses + 4)), (std::vector<long>{1, 1, 7, 0}));
+}
+
+TEST_F(SccFileOpsTest, QueryInfoTurnsStatesIntoStatusWordsAndAnswersFromItsCache) {
+    ASSERT_NO_FATAL_FAILURE(Bind());
+    const std::vector<std::string> names = {
+        Local("a.txt"),      Local("theirs.txt"),  Local("mine.txt"), Local("shared.txt"),
+        Local("others.txt"), Local("missing.txt"), "/elsewhere/x.txt"};
+    EXPECT_EQ(Query(names),
+              (std::vector<long>{SCC_STATUS_CONTROLLED, 0x5, 0x1003, 0x1013, 0x15,
+                                 SCC_STATUS_NOTCONTROLLED, SCC_STATUS_NOTCONTROLLED}));
+    EXPECT_TRUE(OutputHas("1 Querying file information from server..."));
+    const auto first = RequestLines(*server, 53);
+    ASSERT_EQ(first.size(), 1U);
+    EXPECT_EQ(first[0].find("elsewhere"), std::string::npos) << first[0];
+
+    // Within the time-out the stored words answer, with nothing sent or shown.
+    const std::size_t outputs = g_output.size();
+    const std::vector<std::string> stored = {Local("theirs.txt"), Local("mine.txt")};
+    EXPECT_EQ(Query(stored), (std::vector<long>{0x5, 0x1003}));
+    EXPECT_EQ(Requests(*server, 53), 1U);
+    EXPECT_EQ(g_output.size(), outputs);
+    // A file that does not map is never stored, so a call naming it always asks; one file
+    // without a fresh word has every file asked again.
+    Query({Local("theirs.txt"), "/elsewhere/x.txt"});
+    EXPECT_EQ(Requests(*server, 53), 2U);
+    Query({Local("theirs.txt"), Local("mine.txt"), Local("b.txt")});
+    const auto third = RequestLines(*server, 53);
+    ASSERT_EQ(third.size(), 3U);
+    EXPECT_NE(third[2].find("$/App/mine.txt"), std::string::npos) << third[2];
+    // After the time-out (2 minutes) the server is asked again.
+    SetClock(kClock + 3 * 60);
+    EXPECT_EQ(Query(stored), (std::vector<long>{0x5, 0x1003}));
+    EXPECT_EQ(Requests(*server, 53), 4U);
+    // Closing the project forgets the words.
+    EXPECT_EQ(exports.closeProject(context), SCC_OK);
+    ASSERT_EQ(Open("$/App", AuxOf(*server), SCC_OP_SILENTOPEN, work.Path()), SCC_OK);
+    Query(stored);
+    EXPECT_EQ(Requests(*server, 53), 5U);
+}
+
+TEST_F(SccFileOpsTest, PowerBuilderSeesEditedCopiesOutOfDate) {
+    ASSERT_NO_FATAL_FAILURE(Bind("PowerBuilder"));
+    ASSERT_EQ(Get({Local("mine.txt"), Local("a.txt")}), SCC_OK);
+    WriteText(Local("mine.txt"), "edited\n");
+    EXPECT_EQ(Query({Local("mine.txt"), Local("a.txt"), Local("theirs.txt")}),
+              (std::vector<long>{0x1023, SCC_STATUS_CONTROLLED, 0x5}));
+    // Only the copies there are compared.
+    const auto infos = RequestLines(*server, 67);
+    ASSERT_FALSE(infos.empty());
+    EXPECT_EQ(infos.back().find("theirs.txt"), std::string::npos) << infos.back();
+}
+
+TEST_F(SccFileOpsTest, PowerBuilderWithoutTheLatestDigestsSeesNothingOutOfDate) {
+    ASSERT_NO_FATAL_FAILURE(Bind("PowerBuilder", {"status=67:1:No digests today"}));
+    WriteText(Local("mine.txt"), "edited\n");
+    EXPECT_EQ(Query({Local("mine.txt")}), (std::vector<long>{0x1003}));
+    EXPECT_GE(Requests(*server, 67), 1U);
+}
+
+TEST_F(SccFileOpsTest, AccessGetsNothingForTheSecondOfTwoEqualNames) {
+    ASSERT_NO_FATAL_FAILURE(Bind("Microsoft Access"));
+    EXPECT_EQ(Query({Local("theirs.txt"), Local("theirs.txt")}),
+              (std::vector<long>{0x5, SCC_STATUS_NOTCONTROLLED}));
+    EXPECT_EQ(Query({Local("theirs.txt"), Local("mine.txt")}), (std::vector<long>{0x5, 0x1003}));
+}
+
+TEST_F(SccFileOpsTest, PopulateListInItsThreeFormsAndTheCallbacksStop) {
+    ASSERT_NO_FATAL_FAILURE(Bind("Microsoft Visual Basic"));
+    // The whole project: each of its own files, controlled, below the project folder.
+    Listed project;
+    EXPECT_EQ(exports.populateList(context, 0, 0, nullptr, &List, &project, nullptr, 0), SCC_OK);
+    EXPECT_TRUE(OutputHas("1 Getting file list from server..."));
+    EXPECT_EQ(project.lines.size(), 10U);
+    EXPECT_NE(std::find(project.lines.begin(), project.lines.end(), "1 1 " + Local("a.txt")),
+              project.lines.end());
+    for (const std::string& line : project.lines) {
+        EXPECT_EQ(line.find("/Sub"), std::string::npos) << line;
+    }
+    Listed stopped;
+    stopped.stopAt = 2;
+    EXPECT_EQ(exports.populateList(context, 0, 0, nullptr, &List, &stopped, nullptr, 0),
+              SCC_E_NONSPECIFICERROR);
+    EXPECT_EQ(stopped.lines.size(), 2U);
+
+    // Statuses: the IDE's files in the array, and for Visual Basic the companions the
+    // server has through the callback.
+    const std::vector<std::string> names = {Local("Form1.frm"), Local("Form2.frm"),
+                                            Local("mine.txt")};
+    std::vector<const char*> files = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
+    long statuses[] = {-1, -1, -1};
+    Listed companions;
+    EXPECT_EQ(exports.populateList(context, 0, 3, files.data(), &List, &companions, statuses, 0),
+              SCC_OK);
+    EXPECT_TRUE(OutputHas("1 Populating list for IDE..."));
+    EXPECT_EQ((std::vector<long>(statuses, statuses + 3)),
+              (std::vector<long>{SCC_STATUS_CONTROLLED, SCC_STATUS_CONTROLLED, 0x1003}));
+    EXPECT_EQ(companions.lines, (std::vector<std::string>{"1 1 " + Local("Form1.frx")}));
+    Listed stopAtCompanion;
+    stopAtCompanion.stopAt = 1;
+    EXPECT_EQ(
+        exports.populateList(context, 0, 3, files.data(), &List, &stopAtCompanion, statuses, 0),
+        SCC_E_NONSPECIFICERROR);
+
+    // Folders: the files of each folder's project with their statuses.
+    const std::string sub = Local("Sub//");
+    const char* folders[] = {sub.c_str(), "/elsewhere"};
+    Listed inFolders;
+    EXPECT_EQ(exports.populateList(context, 0, 2, folders, &List, &inFolders, nullptr, SCC_PL_DIR),
+              SCC_OK);
+    EXPECT_EQ(inFolders.lines, (std::vector<std::string>{"1 1 " + Local("Sub/s.txt")}));
+    EXPECT_TRUE(OutputHas("1 Polulating list for IDE..."));
+    EXPECT_TRUE(OutputHas("1 Completed"));
+    Listed stopInFolder;
+    stopInFolder.stopAt = 1;
+    EXPECT_EQ(
+        exports.populateList(context, 0, 1, folders, &List, &stopInFolder, nullptr, SCC_PL_DIR),
+        SCC_E_NONSPECIFICERROR);
+    EXPECT_TRUE(OutputHas("1 Error adding file to list"));
+
+    // Another IDE gets the statuses only.
+    void* second = InitializeContext("TestHost");
+    std::swap(context, second);
+    ASSERT_EQ(Open("$/App", AuxOf(*server), SCC_OP_SILENTOPEN, work.Path()), SCC_OK);
+    Listed none;
+    EXPECT_EQ(exports.populateList(context, 0, 3, files.data(), &List, &none, statuses, 0), SCC_OK);
+    EXPECT_TRUE(none.lines.empty());
+    std::swap(context, second);
+    exports.uninitialize(second);
+}
+
+}  // namespace
+}  // namespace qst::test

@@ -1,0 +1,686 @@
+// A host of QSTMXSCC.so: loads the library with dlopen, calls its exports as the
+// web-authoring tool would and checks the results against the test server. The library
+// reads its seams (answers, record, clock, idle handler) when it is loaded and keeps one
+// connection per process, so each test loads it in a process of its own; CTest runs every
+// test that way.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/foundation/ExplorerState.h"
+#include "plugin/webtool/ScsApi.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestServer.h"
+
+namespace {
+// What the host does while an operation's "Processing..." dialog is up.
+std::function<void()> g_idle;
+}  // namespace
+
+// The host's own handler that the scripted dialog runs during each operation.
+extern "C" __attribute__((visibility("default"))) void WebToolHostIdle() {
+    if (g_idle) {
+        const auto call = std::move(g_idle);
+        g_idle = nullptr;
+        call();
+    }
+}
+
+namespace qst::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kFixture[] = R"({
+  "databases": {"Main": {
+    "projects": ["$/Site/Sub", "$/Other"],
+    "files": {
+      "$/Site/a.txt": "alpha\n",
+      "$/Site/b.txt": "beta\n",
+      "$/Site/c.txt": "gamma\n",
+      "$/Site/bobs.txt": {"text": "bob", "checkouts": [{"user": "bob"}]},
+      "$/Site/Sub/s.txt": "sub\n"}}},
+  "users": {"admin": "admin", "bob": "b", "JSmith": "js"}})";
+
+bool g_loaded = false;
+
+// A list of host path slots.
+std::vector<char> Slots(const std::vector<std::string>& paths) {
+    std::vector<char> list(std::max<std::size_t>(paths.size(), 1) * QSTMXSCC_PATH_SLOT_SIZE, '\0');
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::snprintf(list.data() + i * QSTMXSCC_PATH_SLOT_SIZE, QSTMXSCC_PATH_SLOT_SIZE, "%s",
+                      paths[i].c_str());
+    }
+    return list;
+}
+
+class WebToolHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (g_loaded) {
+            GTEST_SKIP() << "QSTMXSCC.so keeps its state per process; run each test alone";
+        }
+        setenv("QSTMXSCC_UI_ANSWERS", answersPath.c_str(), 1);
+        setenv("QSTMXSCC_UI_RECORD", recordPath.c_str(), 1);
+        setenv("QSTMXSCC_CLOCK", (seams / "clock").c_str(), 1);
+        setenv("QSTMXSCC_UI_IDLE", "WebToolHostIdle", 1);
+        SetClock(1714521600);
+    }
+    // What the plug-in showed, to read a failure by.
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const std::string& line : Record()) {
+                std::printf("record: %s\n", line.c_str());
+            }
+        }
+    }
+
+    std::unique_ptr<TestServer> StartServer() {
+        TestServerOptions options;
+        options.dataPath = seams.WriteFile("fixture.json", kFixture);
+        options.now = "2024-05-01T00:00:00";
+        return std::make_unique<TestServer>(options);
+    }
+
+    // Loads the library; its seams are read now.
+    void Load() {
+        g_loaded = true;
+        library = dlopen(QSTMXSCC_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+    }
+    template <typename Function>
+    Function* Export(const char* name) {
+        void* symbol = dlsym(library, name);
+        EXPECT_NE(symbol, nullptr) << name;
+        return reinterpret_cast<Function*>(symbol);
+    }
+#define QST_EXPORT(name) Export<decltype(name)>(#name)
+
+    void SetClock(long long seconds) {
+        std::ofstream(seams / "clock") << seconds;
+    }
+    // A new answer file (a new inode): the library starts again at its first line.
+    void Answers(const std::string& lines) {
+        const std::string next = seams / "next-answers.txt";
+        std::ofstream(next) << lines;
+        fs::rename(next, answersPath);
+    }
+    std::vector<std::string> Record() const {
+        std::vector<std::string> lines;
+        std::ifstream file(recordPath);
+        for (std::string line; std::getline(file, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    std::size_t RecordCount(const std::string& line) const {
+        const auto lines = Record();
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+    std::size_t Requests(const TestServer& server, int code) const {
+        return server
+            .FindLogLines({"\"event\": \"request\"", "\"code\": " + std::to_string(code) + ","})
+            .size();
+    }
+    std::string ConnectAnswers(const TestServer& server, const std::string& user = "admin",
+                               const std::string& password = "admin") const {
+        return "connect 127.0.0.1 " + std::to_string(server.Port()) + "\nok Main $/Site " + user +
+               " " + password + "\n";
+    }
+    // Connects the site through the two dialogs.
+    void ConnectSite(const TestServer& server, const char* site = "Site1") {
+        Answers(ConnectAnswers(server));
+        void* data = nullptr;
+        ASSERT_EQ(QST_EXPORT(SCS_Connect)(&data, site), 1);
+        ASSERT_NE(data, nullptr);
+        connection = data;
+    }
+    std::string SettingsFile() const {
+        return std::string(std::getenv("XDG_CONFIG_HOME")) + "/QSTMXSCC/QSTMXSCC.ini";
+    }
+
+    TempDir seams;
+    TempDir work;
+    std::string answersPath = seams / "answers.txt";
+    std::string recordPath = seams / "record.txt";
+    void* library = nullptr;
+    void* connection = nullptr;
+};
+
+TEST_F(WebToolHostTest, InitWrapperCopiesOnlyWholeWordsOfTheBlockAndAtMost27) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    auto* init = QST_EXPORT(MM_InitWrapper);
+    // Blocks that end right before a page the process may not read: a read past the size
+    // the host gave would end the process.
+    const long page = sysconf(_SC_PAGESIZE);
+    auto* memory = static_cast<char*>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(memory, MAP_FAILED);
+    ASSERT_EQ(mprotect(memory + page, page, PROT_NONE), 0);
+    for (const unsigned size : {0U, 8U, 12U, 16U, 27U * 8U}) {
+        init(memory + page - size, size);
+    }
+    // A host that claims more than 27 words: only 27 are read.
+    init(memory + page - 27 * 8, 100 * 8);
+    init(nullptr, 64);
+    munmap(memory, 2 * page);
+}
+
+TEST_F(WebToolHostTest, AgentInformationFollowsTheHostsVersion) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    auto* agentInfo = QST_EXPORT(SCS_GetAgentInfo);
+    struct Case {
+        const char* hostVersion;
+        const char* name;
+    };
+    for (const Case c :
+         {Case{"8.0.2", "Orvanta Quillstone for VSS"}, Case{"10.0", "Orvanta Quillstone for VSS"},
+          Case{"11.0", "RDS"}, Case{"12", "RDS"}, Case{"", "Orvanta Quillstone for VSS"},
+          Case{nullptr, "Orvanta Quillstone for VSS"}, Case{"9", "Orvanta Quillstone for VSS"}}) {
+        char name[QSTMXSCC_AGENT_NAME_SIZE];
+        char version[QSTMXSCC_AGENT_VERSION_SIZE];
+        char description[QSTMXSCC_AGENT_DESCRIPTION_SIZE];
+        EXPECT_EQ(agentInfo(name, version, description, c.hostVersion), 1);
+        EXPECT_STREQ(name, c.name) << (c.hostVersion != nullptr ? c.hostVersion : "null");
+        EXPECT_STREQ(version, "6.2");
+        EXPECT_STREQ(description, "Provides remote access to SourceSafe database.");
+    }
+    char products[QSTMXSCC_PRODUCTS_SIZE + 1];
+    std::memset(products, '#', sizeof products);
+    EXPECT_EQ(QST_EXPORT(SCS_SupportedProducts)(products), 1);
+    EXPECT_EQ(std::string(products, QSTMXSCC_PRODUCTS_SIZE + 1),
+              std::string("Dreamweaver;Flash;\0\0#", QSTMXSCC_PRODUCTS_SIZE + 1));
+    EXPECT_EQ(QST_EXPORT(SCS_SupportedProducts)(nullptr), 0);
+}
+
+TEST_F(WebToolHostTest, TheFeatureSlotsHoldTheTableInOrderAndNothingBeyondIt) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    EXPECT_EQ(QST_EXPORT(SCS_GetNumNewFeatures)(), 6);
+    auto* getFeatures = QST_EXPORT(SCS_GetNewFeatures);
+    const std::vector<std::string> texts = {"Orvanta QST for VSS Explorer",
+                                            "Source Control Output",
+                                            "Show History",
+                                            "Show Differences",
+                                            "Properties",
+                                            "Options"};
+    for (const int count : {6, 2, 8, 0}) {
+        SCOPED_TRACE(count);
+        char menus[8][QSTMXSCC_MENU_TEXT_SIZE];
+        std::memset(menus, '#', sizeof menus);
+        SCS_FeatureFunction features[8] = {};
+        SCS_FeatureFunction enablers[8] = {};
+        EXPECT_EQ(getFeatures(menus, features, enablers, count), 1);
+        for (int i = 0; i < 8; ++i) {
+            const bool filled = i < std::min(count, 6);
+            EXPECT_EQ(features[i] != nullptr, filled) << i;
+            EXPECT_EQ(enablers[i] != nullptr, filled) << i;
+            if (filled) {
+                EXPECT_EQ(std::string(menus[i]), texts[static_cast<std::size_t>(i)]);
+            } else {
+                EXPECT_EQ(menus[i][0], '#') << i;
+            }
+        }
+    }
+    // Without a connection only the options feature is usable, and nothing is enabled.
+    char menus[6][QSTMXSCC_MENU_TEXT_SIZE];
+    SCS_FeatureFunction features[6] = {};
+    SCS_FeatureFunction enablers[6] = {};
+    getFeatures(menus, features, enablers, 6);
+    const std::vector<char> remote = Slots({"$/Site/a.txt"});
+    const std::vector<char> local = Slots({"/tmp/a.txt"});
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(enablers[i](nullptr, remote.data(), local.data(), 1), 0) << i;
+    }
+    EXPECT_EQ(features[2](nullptr, remote.data(), local.data(), 2), 0);
+    EXPECT_EQ(features[3](nullptr, remote.data(), local.data(), 3), 0);
+    Answers("ok\n");
+    EXPECT_EQ(features[5](nullptr, remote.data(), local.data(), 1), 1);
+    EXPECT_EQ(RecordCount("dialog: Orvanta Quillstone for VSS Options"), 1U);
+}
+
+TEST_F(WebToolHostTest, ConnectingTwiceToOneSiteOpensTheDialogsOnce) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    auto* connect = QST_EXPORT(SCS_Connect);
+    auto* isConnected = QST_EXPORT(SCS_IsConnected);
+    auto* rootLength = QST_EXPORT(SCS_GetRootFolderLength);
+    EXPECT_EQ(QST_EXPORT(SCS_canConnect)(nullptr), 1);
+    EXPECT_EQ(rootLength(nullptr), -1);
+
+    Answers(ConnectAnswers(*server));
+    void* first = nullptr;
+    ASSERT_EQ(connect(&first, "Site1"), 1);
+    void* second = nullptr;
+    ASSERT_EQ(connect(&second, "site1"), 1);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(RecordCount("dialog: Connect to Server"), 1U);
+    EXPECT_EQ(RecordCount("dialog: Database Settings: Unencrypted"), 1U);
+    EXPECT_EQ(RecordCount("status: Login successfully"), 1U);
+    EXPECT_EQ(RecordCount("dialog: Source Control Status"), 1U);
+    EXPECT_EQ(isConnected(first), 1);
+    EXPECT_EQ(QST_EXPORT(SCS_canConnect)(first), 0);
+    EXPECT_EQ(Requests(*server, 1), 1U);
+    char user[QSTMXSCC_CHECKOUT_SLOT_SIZE];
+    char email[QSTMXSCC_CHECKOUT_SLOT_SIZE] = "x";
+    EXPECT_EQ(QST_EXPORT(SCS_GetCheckoutName)(first, user, email), 1);
+    EXPECT_STREQ(user, "admin");
+    EXPECT_STREQ(email, "");
+
+    // The site is stored without its password, which the user did not ask to keep.
+    const std::string stored = ReadFile(SettingsFile());
+    EXPECT_NE(stored.find("[Site1]"), std::string::npos);
+    EXPECT_NE(stored.find("RemoteProject=$/Site"), std::string::npos);
+    EXPECT_NE(stored.find("UserPassword=\r\n"), std::string::npos);
+
+    // Another site: its own dialogs; cancelling the second dialog leaves no record.
+    Answers("connect 127.0.0.1 " + std::to_string(server->Port()) + "\nclose\n");
+    void* other = nullptr;
+    EXPECT_EQ(connect(&other, "Site2"), 0);
+    EXPECT_EQ(RecordCount("dialog: Connect to Server"), 2U);
+    EXPECT_EQ(isConnected(nullptr), 0);
+    EXPECT_EQ(rootLength(nullptr), -1);
+    EXPECT_EQ(QST_EXPORT(SCS_GetCheckoutName)(nullptr, user, email), 0);
+
+    // Back to the first site: its stored settings prefill the dialogs again.
+    Answers("connect 127.0.0.1 " + std::to_string(server->Port()) + "\nok \"\" \"\" admin admin\n");
+    ASSERT_EQ(connect(&first, "SITE1"), 1);
+    char root[16];
+    EXPECT_EQ(QST_EXPORT(SCS_GetRootFolder)(first, root, sizeof root), 1);
+    EXPECT_STREQ(root, "$/Site");
+}
+
+TEST_F(WebToolHostTest, ALoginTheServerCannotServeIsReportedOnceAndNoRecordStays) {
+    TestServerOptions options;
+    options.dataPath = seams.WriteFile("fixture.json", kFixture);
+    options.faults = {"status=1:16000:The database cannot be opened"};
+    const TestServer refusing(options);
+    options.faults.clear();
+    options.mode = 1;
+    const TestServer blowfish(options);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    auto* connect = QST_EXPORT(SCS_Connect);
+
+    Answers(ConnectAnswers(refusing));
+    void* data = nullptr;
+    EXPECT_EQ(connect(&data, "Site1"), 0);
+    // The error report shows the server's text; no second message box repeats it.
+    EXPECT_EQ(RecordCount("box: The database cannot be opened"), 1U);
+    EXPECT_GE(RecordCount("status: The database cannot be opened"), 1U);
+    EXPECT_EQ(QST_EXPORT(SCS_GetRootFolderLength)(data), -1);
+
+    // Through the Blowfish port no login is tried without the user's key.
+    Answers(ConnectAnswers(blowfish));
+    EXPECT_EQ(connect(&data, "Site2"), 0);
+    EXPECT_EQ(RecordCount("dialog: Database Settings: Blowfish Encrypted"), 1U);
+    const auto lines = Record();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("box: A Blowfish user key file is required", 0) == 0;
+    }));
+    EXPECT_EQ(Requests(blowfish, 1), 0U);
+}
+
+TEST_F(WebToolHostTest, TheRootFolderIsCopiedWithItsNulIntoABufferLargeEnough) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    Answers("connect 127.0.0.1 " + std::to_string(server->Port()) +
+            "\nok Main $/Site/Sub/ admin admin\n");
+    void* data = nullptr;
+    ASSERT_EQ(QST_EXPORT(SCS_Connect)(&data, "Deep"), 1);
+    auto* getRoot = QST_EXPORT(SCS_GetRootFolder);
+    ASSERT_EQ(QST_EXPORT(SCS_GetRootFolderLength)(data), 10);
+    for (const int length : {0, 9, 10}) {
+        char buffer[16];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(getRoot(data, buffer, length), 0) << length;
+        EXPECT_EQ(buffer[0], '#') << length;
+    }
+    char buffer[16];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(getRoot(data, buffer, 11), 1);
+    EXPECT_EQ(std::string(buffer, 12), std::string("$/Site/Sub\0#", 12));
+    EXPECT_EQ(getRoot(data, nullptr, 11), 0);
+    // The host never receives the plug-in's message through these two.
+    EXPECT_EQ(QST_EXPORT(SCS_GetErrorMessageLength)(data), -1);
+    char message[8] = "keep";
+    EXPECT_EQ(QST_EXPORT(SCS_GetErrorMessage)(data, message, sizeof message), 1);
+    EXPECT_STREQ(message, "keep");
+}
+
+TEST_F(WebToolHostTest, FolderRecordsComeFromTheServerThenFromTheCacheForTwoMinutes) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
+    auto* length = QST_EXPORT(SCS_GetFolderListLength);
+    auto* list = QST_EXPORT(SCS_GetFolderList);
+    EXPECT_EQ(length(connection, "$"), 0);
+    EXPECT_EQ(length(connection, nullptr), 0);
+    ASSERT_EQ(length(connection, "$/Site"), 5);
+
+    std::vector<SCS_ItemInfo> items(5);
+    ASSERT_EQ(list(connection, "$/Site", items.data(), 5), 1);
+    std::vector<std::string> names;
+    for (const SCS_ItemInfo& item : items) {
+        names.push_back(std::string(item.name) + (item.isFolder != 0 ? "/" : ""));
+        EXPECT_EQ(item.year, 2024) << item.name;
+        EXPECT_EQ(item.month, 5) << item.name;
+        EXPECT_EQ(item.day, 1) << item.name;
+        EXPECT_STREQ(item.type, "");
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Sub/", "a.txt", "b.txt", "bobs.txt", "c.txt"}));
+    const auto sizeOf = [&](const char* name) {
+        return std::find_if(items.begin(), items.end(),
+                            [&](const SCS_ItemInfo& i) { return std::strcmp(i.name, name) == 0; })
+            ->size;
+    };
+    EXPECT_EQ(sizeOf("a.txt"), 6);
+    EXPECT_EQ(Requests(*server, 55), 1U);
+    EXPECT_TRUE(std::find(Record().begin(), Record().end(), "status: Updating $/Site...") !=
+                Record().end());
+
+    // Within two minutes the host's next questions need no request.
+    std::vector<SCS_ItemInfo> again(5);
+    ASSERT_EQ(list(connection, "$/Site", again.data(), 5), 1);
+    EXPECT_EQ(Requests(*server, 55), 1U);
+    EXPECT_STREQ(again[0].name, items[4].name);
+    EXPECT_EQ(QST_EXPORT(SCS_ItemExists)(connection, "$/Site/a.txt"), 1);
+    EXPECT_EQ(QST_EXPORT(SCS_GetNumCheckedOut)(connection, "$/Site/bobs.txt"), 1);
+    char users[2][QSTMXSCC_CHECKOUT_SLOT_SIZE];
+    char emails[2][QSTMXSCC_CHECKOUT_SLOT_SIZE];
+    std::memset(users, '#', sizeof users);
+    EXPECT_EQ(QST_EXPORT(SCS_GetFileCheckoutList)(connection, "$/Site/bobs.txt", users, emails, 2),
+              1);
+    EXPECT_STREQ(users[0], "bob");
+    EXPECT_STREQ(emails[0], "");
+    EXPECT_EQ(users[1][0], '#');
+    const std::size_t existence = Requests(*server, 66);
+
+    SetClock(1714521600 + 121);
+    ASSERT_EQ(list(connection, "$/Site", again.data(), 5), 1);
+    EXPECT_EQ(Requests(*server, 55), 2U);
+    EXPECT_EQ(QST_EXPORT(SCS_ItemExists)(connection, "$/Site/Nothing.txt"), 0);
+    EXPECT_GT(Requests(*server, 66), existence);
+    EXPECT_EQ(QST_EXPORT(SCS_GetFolderList)(connection, "$/Site", again.data(), 0), 0);
+}
+
+TEST_F(WebToolHostTest, NamesFromTheServerStopInsideTheHostsSlots) {
+    const std::string longName(300, 'n');
+    const std::string longUser(70, 'U');
+    TestServerOptions options;
+    options.dataPath = seams.WriteFile(
+        "fixture.json", R"({"users": {"JSmith": "js"}, "databases": {"Main": {"files": {
+            "$/Site/)" + longName +
+                            R"(": "x",
+            "$/Site/held.txt": {"text": "h", "checkouts": [{"user": ")" +
+                            longUser + R"("}]}}}}})");
+    const TestServer server(options);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    Answers(ConnectAnswers(server, "JSmith", "js"));
+    void* data = nullptr;
+    ASSERT_EQ(QST_EXPORT(SCS_Connect)(&data, "Site"), 1);
+    char user[QSTMXSCC_CHECKOUT_SLOT_SIZE];
+    char email[QSTMXSCC_CHECKOUT_SLOT_SIZE];
+    EXPECT_EQ(QST_EXPORT(SCS_GetCheckoutName)(data, user, email), 1);
+    EXPECT_STREQ(user, "jsmith");
+
+    std::vector<SCS_ItemInfo> items(3);
+    std::memset(items.data(), '#', items.size() * sizeof(SCS_ItemInfo));
+    ASSERT_EQ(QST_EXPORT(SCS_GetFolderList)(data, "$/Site", items.data(), 2), 1);
+    const auto named = std::find_if(items.begin(), items.begin() + 2,
+                                    [](const SCS_ItemInfo& i) { return i.name[0] == 'n'; });
+    ASSERT_NE(named, items.begin() + 2);
+    EXPECT_EQ(std::string(named->name), std::string(QSTMXSCC_ITEM_NAME_SIZE - 1, 'n'));
+    EXPECT_EQ(items[2].name[0], '#');
+
+    EXPECT_EQ(QST_EXPORT(SCS_GetNumCheckedOut)(data, "$/Site/held.txt"), 1);
+    char users[2][QSTMXSCC_CHECKOUT_SLOT_SIZE];
+    char emails[2][QSTMXSCC_CHECKOUT_SLOT_SIZE];
+    std::memset(users, '#', sizeof users);
+    ASSERT_EQ(QST_EXPORT(SCS_GetFileCheckoutList)(data, "$/Site/held.txt", users, emails, 1), 1);
+    EXPECT_EQ(std::string(users[0]), std::string(QSTMXSCC_CHECKOUT_SLOT_SIZE - 1, 'u'));
+    EXPECT_EQ(users[1][0], '#');
+}
+
+TEST_F(WebToolHostTest, OneCommentServesABatchOfPuts) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
+    auto* put = QST_EXPORT(SCS_Put);
+    auto* canPut = QST_EXPORT(SCS_canPut);
+    const std::vector<char> remoteOne = Slots({"$/Site/x.txt"});
+    EXPECT_EQ(canPut(connection, Slots({work / "nothing.txt"}).data(), remoteOne.data(), 1), 0);
+    EXPECT_EQ(canPut(nullptr, Slots({"x", "y"}).data(), Slots({"a", "b"}).data(), 2), 1);
+
+    Answers("ok \"one comment for all\"\n");
+    EXPECT_EQ(QST_EXPORT(SCS_BeforePut)(connection), 1);
+    for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
+        const std::string local = work.WriteFile(name, name);
+        EXPECT_EQ(canPut(connection, Slots({local}).data(), remoteOne.data(), 1), 1);
+        EXPECT_EQ(put(connection, Slots({local}).data(),
+                      Slots({std::string("$/Site/") + name}).data(), 1),
+                  1);
+    }
+    EXPECT_EQ(QST_EXPORT(SCS_AfterPut)(connection), 1);
+    EXPECT_EQ(RecordCount("dialog: Add File"), 1U);
+    EXPECT_EQ(server->FindLogLines({"\"code\": 40,", "one comment for all"}).size(), 3U);
+
+    // The next batch asks again; cancelled, its puts go without a comment.
+    Answers("cancel\n");
+    EXPECT_EQ(QST_EXPORT(SCS_BeforePut)(connection), 1);
+    const std::string local = work.WriteFile("four.txt", "4");
+    EXPECT_EQ(put(connection, Slots({local}).data(), Slots({"$/Site/four.txt"}).data(), 1), 1);
+    EXPECT_EQ(RecordCount("dialog: Add File"), 2U);
+    EXPECT_EQ(server->FindLogLines({"\"code\": 40,", "one comment for all"}).size(), 3U);
+}
+
+TEST_F(WebToolHostTest, CheckOutWritesEachItemsOutcome) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
+    std::vector<SCS_ItemInfo> items(5);
+    ASSERT_EQ(QST_EXPORT(SCS_GetFolderList)(connection, "$/Site", items.data(), 5), 1);
+    const std::vector<char> remote = Slots({"$/Site/a.txt", "$/Site/bobs.txt", "$/Site/c.txt"});
+    const std::vector<char> local = Slots({work / "a.txt", work / "bobs.txt", work / "c.txt"});
+    EXPECT_EQ(QST_EXPORT(SCS_canCheckout)(connection, remote.data(), local.data(), 3), 1);
+    SCS_BOOL success[4] = {9, 9, 9, 9};
+    EXPECT_EQ(QST_EXPORT(SCS_Checkout)(connection, remote.data(), local.data(), success, 3), 1);
+    EXPECT_EQ((std::vector<int>{success[0], success[1], success[2], success[3]}),
+              (std::vector<int>{1, 0, 1, 9}));
+    EXPECT_EQ(ReadFile(work / "a.txt"), "alpha\n");
+    EXPECT_EQ(QST_EXPORT(SCS_GetNumCheckedOut)(connection, "$/Site/a.txt"), 1);
+    EXPECT_EQ(QST_EXPORT(SCS_canCheckin)(connection, local.data(), remote.data(), 1), 1);
+    EXPECT_EQ(QST_EXPORT(SCS_canUndoCheckout)(connection, remote.data(), local.data(), 1), 1);
+
+    std::ofstream(work / "a.txt") << "alpha 2\n";
+    SCS_BOOL checkedIn[1] = {9};
+    EXPECT_EQ(QST_EXPORT(SCS_Checkin)(connection, Slots({work / "a.txt"}).data(),
+                                      Slots({"$/Site/a.txt"}).data(), checkedIn, 1),
+              1);
+    EXPECT_EQ(checkedIn[0], 1);
+    SCS_BOOL undone[1] = {9};
+    EXPECT_EQ(QST_EXPORT(SCS_UndoCheckout)(connection, Slots({"$/Site/c.txt"}).data(),
+                                           Slots({work / "c.txt"}).data(), undone, 1),
+              1);
+    EXPECT_EQ(undone[0], 1);
+    EXPECT_EQ(QST_EXPORT(SCS_Checkout)(connection, remote.data(), local.data(), success, 0), 0);
+}
+
+TEST_F(WebToolHostTest, CallsMadeWhileAnOperationRunsAnswerBusy) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
+    const std::vector<char> remote = Slots({"$/Site/a.txt"});
+    const std::vector<char> local = Slots({work / "a.txt"});
+    struct Answered {
+        int get = -2, put = -2, length = -2, folderLength = -2, checkedOut = -2, canGet = -2,
+            connect = -2, exists = -2, history = -2, root = -2;
+    } busy;
+    bool ran = false;
+    g_idle = [&] {
+        ran = true;
+        void* data = nullptr;
+        busy.get = QST_EXPORT(SCS_Get)(connection, remote.data(), local.data(), 1);
+        busy.put = QST_EXPORT(SCS_Put)(connection, local.data(), remote.data(), 1);
+        busy.length = QST_EXPORT(SCS_GetRootFolderLength)(connection);
+        busy.folderLength = QST_EXPORT(SCS_GetFolderListLength)(connection, "$/Site");
+        busy.checkedOut = QST_EXPORT(SCS_GetNumCheckedOut)(connection, "$/Site/a.txt");
+        busy.canGet = QST_EXPORT(SCS_canGet)(connection, remote.data(), local.data(), 1);
+        busy.connect = QST_EXPORT(SCS_Connect)(&data, "Other");
+        busy.exists = QST_EXPORT(SCS_ItemExists)(connection, "$/Site/a.txt");
+        char root[32];
+        busy.root = QST_EXPORT(SCS_GetRootFolder)(connection, root, sizeof root);
+    };
+    const std::size_t gets = Requests(*server, 38);
+    EXPECT_EQ(QST_EXPORT(SCS_Get)(connection, remote.data(), local.data(), 1), 1);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(busy.get, 0);
+    EXPECT_EQ(busy.put, 0);
+    EXPECT_EQ(busy.length, -1);
+    EXPECT_EQ(busy.folderLength, -1);
+    EXPECT_EQ(busy.checkedOut, -1);
+    EXPECT_EQ(busy.canGet, 0);
+    EXPECT_EQ(busy.connect, 0);
+    EXPECT_EQ(busy.exists, 0);
+    EXPECT_EQ(busy.root, 0);
+    // Only the host's own get reached the server, and the connection still stands.
+    EXPECT_EQ(Requests(*server, 38), gets + 1);
+    EXPECT_EQ(ReadFile(work / "a.txt"), "alpha\n");
+    EXPECT_EQ(QST_EXPORT(SCS_IsConnected)(connection), 1);
+    EXPECT_EQ(QST_EXPORT(SCS_canGet)(connection, remote.data(), local.data(), 1), 1);
+}
+
+TEST_F(WebToolHostTest, ACallFromAnotherThreadIsRefused) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
+    int length = 0;
+    SCS_BOOL connected = 9;
+    std::thread other([&] {
+        length = QST_EXPORT(SCS_GetRootFolderLength)(connection);
+        connected = QST_EXPORT(SCS_IsConnected)(connection);
+    });
+    other.join();
+    EXPECT_EQ(length, -1);
+    EXPECT_EQ(connected, 0);
+    EXPECT_EQ(QST_EXPORT(SCS_GetRootFolderLength)(connection), 6);
+}
+
+TEST_F(WebToolHostTest, SiteChangesTouchOnlyTheNamedStoredSite) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(*server, "Kept"));
+    Answers(ConnectAnswers(*server));
+    void* data = nullptr;
+    ASSERT_EQ(QST_EXPORT(SCS_Connect)(&data, "Current"), 1);
+
+    // Renaming and deleting another site leave the current record and the kept site alone.
+    EXPECT_EQ(QST_EXPORT(SCS_SiteRenamed)("kept", "Moved"), 1);
+    std::string stored = ReadFile(SettingsFile());
+    EXPECT_NE(stored.find("[Moved]"), std::string::npos);
+    EXPECT_EQ(stored.find("[Kept]"), std::string::npos);
+    EXPECT_NE(stored.find("[Current]"), std::string::npos);
+    EXPECT_EQ(QST_EXPORT(SCS_SiteDeleted)("Moved"), 1);
+    stored = ReadFile(SettingsFile());
+    EXPECT_EQ(stored.find("[Moved]"), std::string::npos);
+    EXPECT_NE(stored.find("[Current]"), std::string::npos);
+    void* again = nullptr;
+    EXPECT_EQ(QST_EXPORT(SCS_Connect)(&again, "current"), 1);
+    EXPECT_EQ(RecordCount("dialog: Connect to Server"), 2U);
+
+    // Deleting the current site: a later connect for that name opens the dialogs.
+    EXPECT_EQ(QST_EXPORT(SCS_SiteDeleted)("CURRENT"), 1);
+    EXPECT_EQ(ReadFile(SettingsFile()).find("[Current]"), std::string::npos);
+    Answers("close\n");
+    EXPECT_EQ(QST_EXPORT(SCS_Connect)(&again, "Current"), 0);
+    EXPECT_EQ(RecordCount("dialog: Connect to Server"), 3U);
+}
+
+TEST_F(WebToolHostTest, TheSiteListIsWrittenAgainWhenTheProcessEnds) {
+    const std::string file = SettingsFile();
+    fs::create_directories(fs::path(file).parent_path());
+    std::ofstream(file) << "[Version]\r\nVersion=1.0\r\n[Stale]\r\nKey=1\r\n[SiteInfo]\r\n"
+                           "SiteCount=1\r\nSiteName0=S\r\n[S]\r\nServerName=h\r\nServerPort=1\r\n"
+                           "RemoteProject=$/\r\nUserName=u\r\n";
+    g_loaded = true;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The library starts and ends with the process, without a single call.
+        void* loaded = dlopen(QSTMXSCC_PATH, RTLD_NOW | RTLD_LOCAL);
+        std::exit(loaded != nullptr ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::string stored = ReadFile(file);
+    EXPECT_EQ(stored.find("[Stale]"), std::string::npos);
+    EXPECT_NE(stored.find("SiteName0=S\r\n"), std::string::npos);
+    EXPECT_NE(stored.find("[S]\r\nServerName=h\r\n"), std::string::npos);
+}
+
+TEST_F(WebToolHostTest, HistoryPropertiesAndDifferencesThroughTheExtraFeatures) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
+    char menus[6][QSTMXSCC_MENU_TEXT_SIZE];
+    SCS_FeatureFunction features[6] = {};
+    SCS_FeatureFunction enablers[6] = {};
+    QST_EXPORT(SCS_GetNewFeatures)(menus, features, enablers, 6);
+    std::vector<SCS_ItemInfo> items(5);
+    ASSERT_EQ(QST_EXPORT(SCS_GetFolderList)(connection, "$/Site", items.data(), 5), 1);
+    const std::vector<char> remote = Slots({"$/Site/bobs.txt"});
+    const std::vector<char> local = Slots({work / "bobs.txt"});
+
+    EXPECT_EQ(enablers[2](connection, remote.data(), local.data(), 1), 1);
+    EXPECT_EQ(enablers[2](connection, remote.data(), local.data(), 2), 0);
+    EXPECT_EQ(enablers[3](connection, remote.data(), local.data(), 1), 1);
+    EXPECT_EQ(enablers[3](connection, remote.data(), local.data(), 3), 0);
+    EXPECT_EQ(enablers[1](connection, remote.data(), local.data(), 1), 1);
+
+    EXPECT_EQ(QST_EXPORT(SCS_GetNumCheckedOut)(connection, "$/Site/bobs.txt"), 1);
+    Answers("ok from=2024-01-01 to=2024-05-01\n");
+    EXPECT_EQ(features[2](connection, remote.data(), local.data(), 1), 1);
+    EXPECT_EQ(RecordCount("dialog: History Options"), 1U);
+    EXPECT_EQ(RecordCount("dialog: History of file $/Site/bobs.txt: 1 items, checked out"), 1U);
+    EXPECT_EQ(RecordCount("processing: Getting file history ..."), 1U);
+
+    EXPECT_EQ(features[4](connection, remote.data(), local.data(), 1), 1);
+    EXPECT_EQ(RecordCount("dialog: Properties of $/Site/bobs.txt"), 1U);
+    EXPECT_EQ(RecordCount("properties: type=Text version=1 size=3bytes checkouts=bob "
+                          "links=$/Site"),
+              1U);
+
+    const std::vector<char> folder = Slots({"$/Site/Sub"});
+    EXPECT_EQ(features[4](connection, folder.data(), local.data(), 1), 1);
+    EXPECT_EQ(RecordCount("properties: files=1 subprojects=0 version=2 deleted=0"), 1U);
+
+    // A comparison the user cancels in its options dialog does nothing more.
+    Answers("cancel\n");
+    EXPECT_EQ(features[3](connection, remote.data(), local.data(), 1), 1);
+    EXPECT_EQ(
+        RecordCount("dialog: Difference Options: $/Site/bobs.txt 0 " + work / "bobs.txt" + " 0"),
+        1U);
+    EXPECT_EQ(features[1](connection, remote.data(), local.data(), 1), 1);
+    EXPECT_EQ(RecordCount("dialog: Source Control Status shown"), 1U);
+    // No explorer is installed in the build tree.
+    EXPECT_EQ(enablers[0](connection, remote.data(), local.data(), 1), 0);
+    EXPECT_EQ(features[0](connection, remote.data(), local.data(), 1), 0);
+}
+
+}  // namespace
+}  // namespace qst::test
