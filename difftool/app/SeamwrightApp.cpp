@@ -24,7 +24,7 @@ constexpr char kTitleDiffAndMerge[] = " -- Files Diff and Merge";
 constexpr char kTitleDiffOnly[] = " -- Files Diff Only";
 constexpr char kTitleDirectoryCompare[] = " -- Directory Compare";
 constexpr char kWhiteSpace[] = " \t\n\v\f\r";
-constexpr std::size_t kTextProbePiece = 1 << 20;
+constexpr std::size_t kTextProbePiece = 64 << 10;
 
 bool IsSwitch(const std::string& argument, const char* name) {
     return strcasecmp(argument.c_str() + 1, name) == 0;
@@ -70,8 +70,10 @@ bool ReadsAsText(const std::string& path) {
     if (file < 0) {
         return true;
     }
-    // Large pieces, read straight into a buffer that is never cleared: a file of a few
-    // hundred kilobytes takes one read.
+    // Pieces of 64 KiB, read straight into a buffer that is never cleared: it comes from
+    // the heap and stays in the cache from one piece and one file to the next, where a
+    // piece of a megabyte would be fresh pages to fault in for every file, which costs
+    // more than the further reads do.
     const auto piece = std::make_unique_for_overwrite<char[]>(kTextProbePiece);
     bool first = true;
     bool text = true;
