@@ -4,7 +4,9 @@
 // started for every iteration, so its times include starting a process. Times are wall
 // times; the compressed sizes show as counters, and the reporter prints the throughput
 // ratio (gzip's time over ours) for each "<name>/ours" and "<name>/gzip" pair.
-// ZipExpandToDisk/ours expands with the store writing straight to disk, as gzip does.
+// Our expand writes the entry straight to disk, as gzip does: an entry of kLargeFileOnDisk
+// or more never gets a memory image, whatever the store's budget. ZipExpandToDisk/ours
+// expands with a budget of one byte besides, so smaller entries would take that path too.
 //
 // ZipPast2GiB/ours writes, checks (Python's zipfile, our expand, unzip -t) and removes
 // archives past 2 GiB, which take the zip64 records; it needs about 7 GB of disk and a few
@@ -210,8 +212,8 @@ void ExpandOurs(benchmark::State& state) {
     SetThroughput(state, kDataSize);
 }
 
-// The same with a memory budget the output cannot fit in, so the store writes it straight
-// to disk instead of building a memory image and writing that back.
+// The same with a memory budget no output fits in: the store writes every output straight
+// to disk, not only those of kLargeFileOnDisk or more.
 void ExpandToDiskOurs(benchmark::State& state) {
     const std::uint64_t budget = StoreGetMemoryBudget();
     StoreSetMemoryBudget(1);

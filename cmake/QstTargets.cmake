@@ -39,6 +39,39 @@ function(qst_add_test_suite name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# qst_link_static(<target>)
+# Links a short-lived command-line program whole (static-pie, which keeps address
+# randomisation): a program that the clients start for every merge spends much of a small
+# one loading shared libraries and binding their symbols otherwise. Where that cannot be
+# done, the C++ runtime alone is linked in. Not for a program that links a shared toolkit
+# library, which brings the shared runtime with it; nor in sanitizer builds.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -static-pie QST_HAVE_STATIC_PIE)
+function(qst_link_static target)
+  if(QST_SANITIZE)
+    return()
+  endif()
+  if(QST_HAVE_STATIC_PIE AND QST_ZLIB_STATIC)
+    set_target_properties(${target} PROPERTIES QST_LINK_STATIC ON)
+    target_link_options(${target} PRIVATE -static-pie)
+  else()
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
+# zlib as the libraries link it (qst_zlib): its static archive for a program linked whole,
+# the shared library for every other.
+function(qst_define_zlib)
+  find_library(QST_ZLIB_STATIC NAMES libz.a)
+  add_library(qst_zlib INTERFACE)
+  if(QST_ZLIB_STATIC)
+    target_link_libraries(qst_zlib INTERFACE
+      "$<IF:$<BOOL:$<TARGET_PROPERTY:QST_LINK_STATIC>>,${QST_ZLIB_STATIC},ZLIB::ZLIB>")
+  else()
+    target_link_libraries(qst_zlib INTERFACE ZLIB::ZLIB)
+  endif()
+endfunction()
+
 # qst_add_wx_library(<name> SOURCES ... [DEPS ...])
 # The window half of a folder: a static library over wxWidgets, beside the folder's
 # wx-free rules library.

@@ -1,6 +1,7 @@
 // Seamwright, the diff and merge program: the clients start it with a command line and read
-// its exit code (see SeamwrightApp.h). Built with the windows, it shows them when a
-// comparison needs the user; otherwise it reports on standard error.
+// its exit code (see SeamwrightApp.h). Built with the windows (SeamwrightWindows), it shows
+// them when a comparison needs the user; built without, it hands such a run over to
+// SeamwrightWindows, or reports on standard error.
 
 #include <cstdio>
 #include <new>
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
 #ifdef QST_SEAMWRIGHT_WINDOWS
     CWindowFrontEnd frontEnd(argc > 0 ? argv[0] : kAppName);
 #else
-    CConsoleFrontEnd frontEnd;
+    CHandOverFrontEnd frontEnd(argc, argv);
 #endif
     try {
         // The store is set up before anything opens a file through it: reader/writer locks,

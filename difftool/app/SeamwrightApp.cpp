@@ -1,13 +1,18 @@
 #include "difftool/app/SeamwrightApp.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <strings.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "client/foundation/MemoryStore.h"
@@ -21,7 +26,7 @@ constexpr char kTitleDiffAndMerge[] = " -- Files Diff and Merge";
 constexpr char kTitleDiffOnly[] = " -- Files Diff Only";
 constexpr char kTitleDirectoryCompare[] = " -- Directory Compare";
 constexpr char kWhiteSpace[] = " \t\n\v\f\r";
-constexpr std::size_t kTextProbePiece = 1 << 16;
+constexpr std::size_t kTextProbePiece = 64 << 10;
 
 bool IsSwitch(const std::string& argument, const char* name) {
     return strcasecmp(argument.c_str() + 1, name) == 0;
@@ -63,33 +68,48 @@ bool MakeFolder(const std::string& path) {
 // change its bytes (line ends) while reporting success. A file that cannot be opened here
 // counts as text, so that the loader reports why it cannot be read.
 bool ReadsAsText(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
         return true;
     }
-    std::vector<char> piece(kTextProbePiece);
+    // Pieces of 64 KiB, read straight into a buffer that is never cleared: it comes from
+    // the heap and stays in the cache from one piece and one file to the next, where a
+    // piece of a megabyte would be fresh pages to fault in for every file, which costs
+    // more than the further reads do.
+    const auto piece = std::make_unique_for_overwrite<char[]>(kTextProbePiece);
     bool first = true;
     bool text = true;
     for (;;) {
-        const std::size_t got = std::fread(piece.data(), 1, piece.size(), file);
-        if (got == 0) {
+        // A whole piece unless the file ends first, so that the mark is seen whole.
+        std::size_t size = 0;
+        while (size < kTextProbePiece) {
+            const ssize_t got = read(file, piece.get() + size, kTextProbePiece - size);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            size += static_cast<std::size_t>(got);
+        }
+        if (size == 0) {
             break;
         }
         if (first) {
             first = false;
             std::size_t markLength = 0;
             const TextEncoding mark = DetectEncodingMark(
-                {reinterpret_cast<const std::uint8_t*>(piece.data()), got}, markLength);
+                {reinterpret_cast<const std::uint8_t*>(piece.get()), size}, markLength);
             if (mark == TextEncoding::Ucs2Le || mark == TextEncoding::Ucs2Be) {
                 break;
             }
         }
-        if (std::memchr(piece.data(), '\0', got) != nullptr) {
+        if (std::memchr(piece.get(), '\0', size) != nullptr) {
             text = false;
             break;
         }
     }
-    std::fclose(file);
+    close(file);
     return text;
 }
 
@@ -105,6 +125,54 @@ void CConsoleFrontEnd::ShowMessage(const std::string& text) {
 bool CConsoleFrontEnd::CreateMainWindow(CSeamwrightApp& /*app*/) {
     ShowMessage(kTextNoGraphicalInterface);
     return false;
+}
+
+// ---- Hand-over to the windows --------------------------------------------------------------
+
+bool DisplayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+CHandOverFrontEnd::CHandOverFrontEnd(int argc, char** argv)
+    : m_arguments(argv + (argc > 0 ? 1 : 0), argv + argc) {}
+
+void CHandOverFrontEnd::ShowMessage(const std::string& text) {
+    HandOver();
+    CConsoleFrontEnd::ShowMessage(text);
+}
+
+bool CHandOverFrontEnd::CreateMainWindow(CSeamwrightApp& app) {
+    if (!DisplayNamed()) {
+        CConsoleFrontEnd::ShowMessage(kTextNoDisplay);
+        return false;
+    }
+    HandOver();
+    return CConsoleFrontEnd::CreateMainWindow(app);
+}
+
+void CHandOverFrontEnd::HandOver() {
+    if (!DisplayNamed()) {
+        return;
+    }
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return;
+    }
+    std::string program = (self.parent_path() / kWindowsProgramName).string();
+    std::vector<char*> argv{program.data()};
+    for (std::string& argument : m_arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    execv(program.c_str(), argv.data());
 }
 
 // ---- Application ------------------------------------------------------------------------------

@@ -82,6 +82,32 @@ public:
     int RunMessageLoop() override { return 0; }
 };
 
+// True when the environment names a display (X11 or Wayland) to show windows on.
+bool DisplayNamed();
+
+// The program beside Seamwright that has its windows.
+inline constexpr char kWindowsProgramName[] = "SeamwrightWindows";
+
+// The front end of the program linked without windows (the one the clients start for every
+// merge, kept small so that it starts fast). When a run needs the user (a message or the
+// main window) and a display is named, the process becomes SeamwrightWindows beside it with
+// the same command line, which runs it again from the start: everything before the first
+// message or window only reads. Without a display or without that program, it is the
+// console front end (a run that needs the main window says which of the two is missing).
+class CHandOverFrontEnd : public CConsoleFrontEnd {
+public:
+    // The command line as main has it.
+    CHandOverFrontEnd(int argc, char** argv);
+    void ShowMessage(const std::string& text) override;
+    bool CreateMainWindow(CSeamwrightApp& app) override;
+
+private:
+    // Returns only when the process stays as it is.
+    void HandOver();
+
+    std::vector<std::string> m_arguments;  // without the program's name
+};
+
 class CSeamwrightApp {
 public:
     explicit CSeamwrightApp(ISeamwrightFrontEnd& frontEnd);

@@ -30,16 +30,6 @@ public:
     }
 };
 
-bool HaveDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 CWindowFrontEnd::CWindowFrontEnd(std::string programName) : m_programName(std::move(programName)) {}
@@ -55,7 +45,7 @@ bool CWindowFrontEnd::EnsureToolkit() {
     if (m_toolkit == Toolkit::untried) {
         if (wxTheApp != nullptr) {
             m_toolkit = Toolkit::foundRunning;
-        } else if (!HaveDisplay()) {
+        } else if (!DisplayNamed()) {
             m_toolkit = Toolkit::unavailable;
         } else {
             wxApp::SetInstance(new CSeamwrightWxApp());

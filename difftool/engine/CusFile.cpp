@@ -4,6 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +36,65 @@ std::string FullPathOf(const std::string& path) {
 
 std::string UnsupportedCodePageText(int codePage) {
     return "The code page " + std::to_string(codePage) + " is not supported";
+}
+
+// Bytes read at once, about what a cache holds.
+constexpr std::uint64_t kReadPiece = 256 * 1024;
+// ASCII lines handed to a sink at once.
+constexpr std::size_t kLineBatch = 256;
+// Bytes looked at together when searching for line ends, and in one step of the search.
+constexpr std::ptrdiff_t kScanBlock = 16;
+constexpr std::size_t kScanSpan = 64;
+
+// Of the sixteen bytes at p, one bit each: the line-end bytes (CR, LF) and the bytes above
+// 0x7F.
+struct ByteMasks {
+    std::uint32_t ends;
+    std::uint32_t high;
+};
+
+ByteMasks MasksOf(const std::uint8_t* p) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lf = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
+    const __m128i cr = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
+    return {static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(lf, cr))),
+            static_cast<std::uint32_t>(_mm_movemask_epi8(bytes))};
+#else
+    ByteMasks masks{0, 0};
+    for (int k = 0; k < kScanBlock; ++k) {
+        masks.ends |= static_cast<std::uint32_t>(p[k] == '\n' || p[k] == '\r') << k;
+        masks.high |= static_cast<std::uint32_t>(p[k] >> 7) << k;
+    }
+    return masks;
+#endif
+}
+
+// The CR and LF bytes among length bytes at p.
+std::size_t CountLineEndBytes(const std::uint8_t* p, std::size_t length) {
+    const std::uint8_t* const end = p + length;
+    std::size_t lineEnds = 0;
+#if defined(__SSE2__)
+    // Per byte lane, minus one for every CR or LF, summed up before a lane can overflow.
+    constexpr std::ptrdiff_t kLaneLimit = 255 * kScanBlock;
+    while (end - p >= kScanBlock) {
+        const std::uint8_t* const stop =
+            p + std::min(kLaneLimit, (end - p) / kScanBlock * kScanBlock);
+        __m128i counts = _mm_setzero_si128();
+        for (; p < stop; p += kScanBlock) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        lineEnds += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                    static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+    }
+#endif
+    for (; p < end; ++p) {
+        lineEnds += *p == '\n' || *p == '\r' ? 1 : 0;
+    }
+    return lineEnds;
 }
 
 int CountNuls(const std::uint8_t* p, std::size_t length) {
@@ -154,16 +219,21 @@ bool CCusMemFile::OpenForRead(const std::string& path) {
     }
     const std::uint64_t size = m_size;
     try {
-        m_data.Allocate(static_cast<std::size_t>(size));
+        m_data.Allocate(static_cast<std::size_t>(size), true);
     } catch (const std::bad_alloc&) {
         SetErrorText(kTextOutOfMemory, kStatusOutOfMemory);
         return fail();
     }
     // The length taken above is what the file holds; one that ends early was shortened
     // while it was read, and its text cannot be trusted.
+    // Read in pieces, each searched for line-end bytes while the cache still holds it:
+    // their count bounds the lines (GetLineCountBound), and the mark at the start holds
+    // none.
     std::uint64_t done = 0;
+    std::size_t lineEndBytes = 0;
     while (done < size) {
-        const ssize_t got = read(fd, static_cast<std::uint8_t*>(m_data.Data()) + done, size - done);
+        auto* const piece = static_cast<std::uint8_t*>(m_data.Data()) + done;
+        const ssize_t got = read(fd, piece, std::min<std::uint64_t>(size - done, kReadPiece));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -177,18 +247,22 @@ bool CCusMemFile::OpenForRead(const std::string& path) {
             return fail();
         }
         done += static_cast<std::uint64_t>(got);
+        lineEndBytes += CountLineEndBytes(piece, static_cast<std::size_t>(got));
     }
     close(fd);
     m_size = size;
     m_textStart = 0;
     m_position = 0;
     m_nextLf = kUnknownPosition;
+    m_lineEndBytes = lineEndBytes;
+    m_scanned = true;
     m_lineNumber = 0;
     return true;
 }
 
 bool CCusMemFile::Close() {
     m_data.Free();
+    m_scanned = false;
     m_textStart = 0;
     m_position = 0;
     ResetFields();
@@ -223,23 +297,28 @@ std::size_t CCusMemFile::GetTextSize() const {
     return IsOpen() ? static_cast<std::size_t>(m_size) - m_textStart : 0;
 }
 
-std::size_t CCusMemFile::GetLineCountBound() const {
-    const std::uint8_t* p = Bytes() + m_textStart;
-    const std::uint8_t* end = p + GetTextSize();
-    std::size_t count = 1;
-    for (const std::uint8_t wanted : {std::uint8_t{'\n'}, std::uint8_t{'\r'}}) {
-        for (const std::uint8_t* at = p; at < end; ++count, ++at) {
-            at = static_cast<const std::uint8_t*>(
-                std::memchr(at, wanted, static_cast<std::size_t>(end - at)));
-            if (at == nullptr) {
-                break;
-            }
-        }
+void CCusMemFile::ScanText() const {
+    if (!m_scanned) {
+        m_lineEndBytes = CountLineEndBytes(Bytes() + m_textStart, GetTextSize());
+        m_scanned = true;
     }
-    return count;
 }
 
-bool CCusMemFile::ReadAllLines(char16_t* store, std::size_t capacity, ILineSink& sink) {
+std::size_t CCusMemFile::GetLineCountBound() const {
+    if (!IsOpen()) {
+        return 1;
+    }
+    ScanText();
+    return m_lineEndBytes + 1;
+}
+
+CLargeBlock CCusMemFile::ReleaseData() {
+    CLargeBlock data = std::move(m_data);
+    Close();
+    return data;
+}
+
+bool CCusMemFile::ReadAllLines(CLargeBlock& wideStore, ILineSink& sink) {
     if (!IsOpen() || m_encoding == TextEncoding::Ucs2Le || m_encoding == TextEncoding::Ucs2Be) {
         return false;
     }
@@ -253,7 +332,7 @@ bool CCusMemFile::ReadAllLines(char16_t* store, std::size_t capacity, ILineSink&
         return false;
     }
     bool invalid = false;
-    if (DecodeAllLines(codePage, store, capacity, sink, invalid)) {
+    if (DecodeAllLines(codePage, wideStore, sink, invalid)) {
         return true;
     }
     if (!invalid || !guessed) {
@@ -269,105 +348,179 @@ bool CCusMemFile::ReadAllLines(char16_t* store, std::size_t capacity, ILineSink&
     m_position = m_textStart;
     m_nextLf = kUnknownPosition;
     sink.OnRestart();
-    return DecodeAllLines(kCodePageWindows1252, store, capacity, sink, invalid);
+    return DecodeAllLines(kCodePageWindows1252, wideStore, sink, invalid);
 }
 
-bool CCusMemFile::DecodeAllLines(int codePage, char16_t* store, std::size_t capacity,
-                                 ILineSink& sink, bool& invalid) {
+// The line ends are found sixteen bytes at a time, together with the bytes above 0x7F that
+// tell which lines need converting: a line without any is handed out as the file's bytes.
+// CR and LF never occur inside a UTF-8 sequence or a code-page character, so a line is
+// found on the bytes before anything is decoded.
+bool CCusMemFile::DecodeWideLine(bool utf8, std::size_t start, std::size_t stop,
+                                 std::size_t endLength, CLargeBlock& wideStore,
+                                 std::size_t& wideUsed, ILineSink& sink, bool& invalid) {
+    const std::uint8_t* data = Bytes();
+    const std::size_t length = stop - start + endLength;
+    const std::size_t room = wideStore.Size() / sizeof(char16_t);
+    if (wideStore.Data() == nullptr || wideUsed + length + 1 > room) {
+        // Never more units than bytes, and a NUL per line: the room below always
+        // suffices, so a store too small is one that could not be had.
+        if (wideStore.Data() != nullptr) {
+            SetErrorText(kTextOutOfMemory, kStatusOutOfMemory);
+            return false;
+        }
+        try {
+            wideStore.Allocate((GetTextSize() + GetLineCountBound()) * sizeof(char16_t));
+        } catch (const std::bad_alloc&) {
+            SetErrorText(kTextOutOfMemory, kStatusOutOfMemory);
+            return false;
+        }
+    }
+    char16_t* const first = static_cast<char16_t*>(wideStore.Data()) + wideUsed;
+    char16_t* out = first;
+    const std::uint8_t* p = data + start;
+    const std::uint8_t* const end = data + stop;
+    if (utf8) {
+        while (p < end) {
+            if (*p < 0x80) {
+                *out++ = *p++;
+                continue;
+            }
+            const std::size_t decoded =
+                DecodeUtf8Sequence(p, static_cast<std::size_t>(end - p), out);
+            if (decoded == 0) {
+                invalid = true;
+                return false;
+            }
+            p += decoded;
+        }
+    } else {
+        for (; p < end; ++p) {
+            *out++ = Windows1252ToUnicode(*p);
+        }
+    }
+    for (std::size_t k = 0; k < endLength; ++k) {
+        *out++ = static_cast<char16_t>(data[stop + k]);
+    }
+    *out = 0;
+    wideUsed += static_cast<std::size_t>(out - first) + 1;
+    return sink.OnWideLine(first, static_cast<std::size_t>(out - first), endLength);
+}
+
+bool CCusMemFile::DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink& sink,
+                                 bool& invalid) {
     invalid = false;
     const std::uint8_t* data = Bytes();
     const auto size = static_cast<std::size_t>(m_size);
     const bool utf8 = codePage == kCodePageUtf8;
-    std::size_t at = m_textStart;
-    std::size_t used = 0;
-    std::size_t nextLf = kUnknownPosition;
-    for (;;) {
-        if (at >= size) {
-            // After a final line end, and in an empty file: one empty line.
-            return sink.OnLine(used, 0, 0);
+    std::size_t wideUsed = 0;
+    std::size_t lineStart = m_textStart;
+    bool high = false;  // the line begun at lineStart holds a byte above 0x7F
+    // Counted here and stored once at the end.
+    LineEndCounts counts;
+    int lineEnds = 0;
+    const auto store = [&](bool result) {
+        m_counts.crLf += counts.crLf;
+        m_counts.loneCr += counts.loneCr;
+        m_counts.loneLf += counts.loneLf;
+        m_lineNumber += lineEnds;
+        return result;
+    };
+    // ASCII lines go to the sink in runs, not one call each.
+    AsciiLine batch[kLineBatch];
+    std::size_t batched = 0;
+    const auto flush = [&] {
+        const bool go = batched == 0 ||
+                        sink.OnAsciiLines(reinterpret_cast<const char*>(data), {batch, batched});
+        batched = 0;
+        return go;
+    };
+
+    // The line from lineStart to stop, then its line end of endLength bytes.
+    const auto emit = [&](std::size_t stop, std::size_t endLength) {
+        if (endLength == 2) {
+            ++counts.crLf;
+        } else if (endLength == 1) {
+            ++(data[stop] == '\r' ? counts.loneCr : counts.loneLf);
         }
-        if (nextLf == kUnknownPosition || nextLf < at) {
-            const void* lf = std::memchr(data + at, '\n', size - at);
-            nextLf = lf != nullptr
-                         ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - data)
-                         : size;
-        }
-        const void* cr = std::memchr(data + at, '\r', nextLf - at);
-        const std::size_t stop =
-            cr != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - data)
-                          : nextLf;
-        const bool crLf =
-            stop < size && data[stop] == '\r' && stop + 1 < size && data[stop + 1] == '\n';
-        const std::size_t lineEnd = stop >= size ? 0 : crLf ? 2 : 1;
-        // Never more units than bytes, and the NUL.
-        if (used + (stop - at) + lineEnd + 1 > capacity) {
-            SetErrorText(kTextOutOfMemory, kStatusOutOfMemory);
-            return false;
-        }
-        char16_t* const first = store + used;
-        char16_t* out = first;
-        const std::uint8_t* p = data + at;
-        const std::uint8_t* const end = data + stop;
-        if (utf8) {
-            while (p < end) {
-                // Eight ASCII bytes at a time: the common case of source text.
-                if (end - p >= 8) {
-                    std::uint64_t word;
-                    std::memcpy(&word, p, sizeof word);
-                    if ((word & 0x8080808080808080ull) == 0) {
-                        for (int k = 0; k < 8; ++k) {
-                            out[k] = p[k];
-                        }
-                        p += 8;
-                        out += 8;
-                        continue;
-                    }
-                }
-                if (*p < 0x80) {
-                    *out++ = *p++;
-                    continue;
-                }
-                const std::size_t decoded =
-                    DecodeUtf8Sequence(p, static_cast<std::size_t>(end - p), out);
-                if (decoded == 0) {
-                    invalid = true;
-                    return false;
-                }
-                p += decoded;
+        lineEnds += endLength > 0 ? 1 : 0;
+        if (!high) {
+            if (batched == kLineBatch && !flush()) {
+                return false;
             }
-        } else {
-            for (; p < end; ++p) {
-                *out++ = Windows1252ToUnicode(*p);
-            }
-        }
-        at = stop;
-        if (lineEnd > 0) {
-            const auto c = static_cast<char16_t>(data[at]);
-            *out++ = c;
-            if (crLf) {
-                *out++ = u'\n';
-                ++m_counts.crLf;
-            } else if (c == u'\r') {
-                ++m_counts.loneCr;
-            } else {
-                ++m_counts.loneLf;
-            }
-            ++m_lineNumber;
-            at += lineEnd;
-        }
-        const auto length = static_cast<std::size_t>(out - first);
-        if (length > 0) {
-            *out = 0;
-            used += length + 1;
-        }
-        if (!sink.OnLine(static_cast<std::size_t>(first - store), length, lineEnd)) {
-            return false;
-        }
-        if (lineEnd == 0) {
-            m_position = at;
+            batch[batched++] = AsciiLine{static_cast<std::uint32_t>(lineStart),
+                                         static_cast<std::uint32_t>(stop - lineStart + endLength),
+                                         static_cast<std::uint32_t>(endLength)};
             return true;
         }
+        high = false;
+        return flush() &&
+               DecodeWideLine(utf8, lineStart, stop, endLength, wideStore, wideUsed, sink, invalid);
+    };
+    const auto lineEndAt = [&](std::size_t stop) -> std::size_t {
+        return data[stop] == '\r' && stop + 1 < size && data[stop + 1] == '\n' ? 2 : 1;
+    };
+
+    // Sixty-four bytes at a time: about two lines of source text.
+    std::size_t pos = lineStart;
+    while (pos < size && size - pos >= kScanSpan) {
+        // Every span starts at or after the line being read: a CR LF across two spans
+        // moves the next one past its LF.
+        std::uint64_t ends = 0;
+        std::uint64_t highBytes = 0;
+        for (std::size_t block = 0; block < kScanSpan / kScanBlock; ++block) {
+            const ByteMasks masks = MasksOf(data + pos + block * kScanBlock);
+            ends |= std::uint64_t{masks.ends} << (block * kScanBlock);
+            highBytes |= std::uint64_t{masks.high} << (block * kScanBlock);
+        }
+        while (ends != 0) {
+            const auto k = static_cast<unsigned>(std::countr_zero(ends));
+            if ((highBytes & ((std::uint64_t{1} << k) - 1)) != 0) {
+                high = true;
+            }
+            const std::size_t stop = pos + k;
+            const std::size_t endLength = lineEndAt(stop);
+            if (!emit(stop, endLength)) {
+                return store(false);
+            }
+            lineStart = stop + endLength;
+            const std::size_t consumed = lineStart - pos;
+            if (consumed >= kScanSpan) {
+                ends = 0;
+                highBytes = 0;
+                break;
+            }
+            const std::uint64_t keep = ~std::uint64_t{0} << consumed;
+            ends &= keep;
+            highBytes &= keep;
+        }
+        if (highBytes != 0) {
+            high = true;
+        }
+        pos = std::max(pos + kScanSpan, lineStart);
     }
+    for (pos = std::max(pos, lineStart); pos < size; ++pos) {
+        const std::uint8_t c = data[pos];
+        if (c == '\n' || c == '\r') {
+            const std::size_t endLength = lineEndAt(pos);
+            if (!emit(pos, endLength)) {
+                return store(false);
+            }
+            lineStart = pos + endLength;
+            pos = lineStart - 1;
+        } else if (c >= 0x80) {
+            high = true;
+        }
+    }
+    if (lineStart >= size) {
+        // After a final line end, and in an empty file: one empty line.
+        high = false;
+        return store(emit(size, 0) && flush());
+    }
+    if (!emit(size, 0) || !flush()) {
+        return store(false);
+    }
+    m_position = size;
+    return store(true);
 }
 
 bool CCusMemFile::ReadLineText(std::u16string& text) {
@@ -638,6 +791,39 @@ bool CCusStdioFile::WriteString(std::u16string_view text) {
                     m_writeFailed = true;
                     return false;
             }
+    }
+    return m_pending.size() < kWriteChunk || FlushPending();
+}
+
+bool CCusStdioFile::WriteAscii(std::string_view text) {
+    if (!m_writing || m_writeFailed) {
+        return false;
+    }
+    switch (m_encoding) {
+        case TextEncoding::Ucs2Le:
+        case TextEncoding::Ucs2Be: {
+            const bool bigEndian = m_encoding == TextEncoding::Ucs2Be;
+            const std::size_t before = m_pending.size();
+            m_pending.resize(before + text.size() * kUnitSize);
+            char* out = m_pending.data() + before;
+            for (const char c : text) {
+                *out++ = bigEndian ? '\0' : c;
+                *out++ = bigEndian ? c : '\0';
+            }
+            break;
+        }
+        case TextEncoding::Utf8:
+            m_pending.append(text);
+            break;
+        default:
+            // ASCII is the same bytes in both code pages.
+            if (const int codePage = ResolveCodePage(m_codePage);
+                codePage != kCodePageUtf8 && codePage != kCodePageWindows1252) {
+                SetErrorText(UnsupportedCodePageText(m_codePage), kStatusGeneralError);
+                m_writeFailed = true;
+                return false;
+            }
+            m_pending.append(text);
     }
     return m_pending.size() < kWriteChunk || FlushPending();
 }

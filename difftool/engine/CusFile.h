@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -132,12 +133,22 @@ public:
     // without a mark as UTF-8 when it is.
     bool IsTextValidUtf8() const;
 
-    // Receives the lines of ReadAllLines in order: the line's characters (its line end
-    // included) start at offset in the store and are followed by a NUL; an empty last line
-    // takes no room. False stops the read.
+    // A line of ASCII characters among the file's bytes: where it starts, its length (its
+    // line end included) and its line end's length.
+    struct AsciiLine {
+        std::uint32_t offset;
+        std::uint32_t length;
+        std::uint32_t lineEndLength;
+    };
+    // Receives the lines of ReadAllLines in order, each with its line end. Lines of ASCII
+    // characters come in runs, as the file's own bytes (valid while the file's data is: see
+    // ReleaseData); any other line comes alone, as UTF-16 units in the wide store followed
+    // by a NUL. An empty line is an ASCII line of length 0. False stops the read.
     class ILineSink {
     public:
-        virtual bool OnLine(std::size_t offset, std::size_t length, std::size_t lineEndLength) = 0;
+        virtual bool OnAsciiLines(const char* bytes, std::span<const AsciiLine> lines) = 0;
+        virtual bool OnWideLine(const char16_t* chars, std::size_t length,
+                                std::size_t lineEndLength) = 0;
         // Every line handed out so far is void: the text is read again from its start.
         virtual void OnRestart() = 0;
 
@@ -145,23 +156,33 @@ public:
         ~ILineSink() = default;
     };
     // Reads every line of a file of bytes (no UCS-2 mark) at once, as ReadString would hand
-    // them out one by one, converting straight into store, which has room for
-    // GetTextSize() + GetLineCountBound() units. Without a mark the text is read as UTF-8
-    // and, when it turns out not to be valid UTF-8, read again in the 8-bit code page: the
-    // code page is then set accordingly and the lines are handed out again after OnRestart.
-    // Counts line ends like ReadString, not NUL characters. False when the
-    // text cannot be read (the error record tells why) or the sink stopped.
-    bool ReadAllLines(char16_t* store, std::size_t capacity, ILineSink& sink);
+    // them out one by one. Lines of ASCII characters are not converted at all; the others
+    // are converted into wideStore, which is allocated when the first one comes (with room
+    // for GetTextSize() + GetLineCountBound() units). Without a mark the text is read as
+    // UTF-8 and, when it turns out not to be valid UTF-8, read again in the 8-bit code page:
+    // the code page is then set accordingly and the lines are handed out again after
+    // OnRestart. Counts line ends like ReadString, not NUL characters. False when the text
+    // cannot be read (the error record tells why) or the sink stopped.
+    bool ReadAllLines(CLargeBlock& wideStore, ILineSink& sink);
     // Bytes of text after any byte-order mark.
     std::size_t GetTextSize() const;
     // At least the number of lines ReadString will hand out: the CR and LF bytes plus one.
     std::size_t GetLineCountBound() const;
+    // Hands the file's bytes over (the lines of ReadAllLines refer to them); the file is
+    // closed afterwards.
+    CLargeBlock ReleaseData();
 
 private:
     // One pass of ReadAllLines in the code page; invalid tells that a UTF-8 pass met bytes
     // that are not UTF-8.
-    bool DecodeAllLines(int codePage, char16_t* store, std::size_t capacity, ILineSink& sink,
+    bool DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink& sink, bool& invalid);
+    // Converts the line from start to stop and its line end into the wide store and hands
+    // it to the sink.
+    bool DecodeWideLine(bool utf8, std::size_t start, std::size_t stop, std::size_t endLength,
+                        CLargeBlock& wideStore, std::size_t& wideUsed, ILineSink& sink,
                         bool& invalid);
+    // Counts the CR and LF bytes, unless the read counted them.
+    void ScanText() const;
     bool ReadUnits(std::u16string& text, std::u16string& lineEnd);
     bool ReadBytes(std::u16string& text, std::u16string& lineEnd);
     // Takes the line end at the read position (the "\r" or "\n" byte just found).
@@ -175,6 +196,9 @@ private:
     // Where the next LF byte is (the text size when there is none), kept between lines so
     // that a file of CR line ends is not searched to its end for every line.
     std::size_t m_nextLf = static_cast<std::size_t>(-1);
+    // What ScanText found; valid while m_scanned.
+    mutable bool m_scanned = false;
+    mutable std::size_t m_lineEndBytes = 0;
 };
 
 class CCusStdioFile final : public CCusFile {
@@ -196,6 +220,8 @@ public:
     // Creates or replaces the file; nothing reaches the path before Close.
     bool OpenForWrite(const std::string& path);
     bool OpenForWriteUtf8(const std::string& path);
+    // WriteString for ASCII characters (every byte below 0x80), given as bytes.
+    bool WriteAscii(std::string_view text);
     // Writes the mark of the encoding; returns its length (0 for None).
     std::size_t WriteEncodingMark();
     // Drops everything written; the path keeps its old content.

@@ -219,7 +219,9 @@ bool CDiffBlockArray::DiffTwoBuffers(CDiffTextBuffer& left, CDiffTextBuffer& rig
         }
         CDiffHunkArray hunks;
         bool sameBytes = false;
-        if (!hunks.CompareTwoFiles(left, right, options, sameBytes, message, true)) {
+        // Without showIdenticalFiles the bytes were found to differ above.
+        if (!hunks.CompareTwoFiles(left, right, options, sameBytes, message, true,
+                                   !options.showIdenticalFiles)) {
             return false;
         }
         CDiffBlockArray blocks;
@@ -265,15 +267,23 @@ void PrepareResultBuffer(CDiffTextBuffer& result, const CDynamicTextBuffer& sour
     // The code page too: a merge of Windows-1252 files must be saved as Windows-1252.
     result.SetCodePage(source3.GetCodePage());
     // Room for every line the sources could give, so the result is never moved as it grows
-    // (only the rows filled are ever touched), and for their characters.
+    // (only the rows filled are ever touched). Lines refer to the characters the sources
+    // hold; only lines with characters of their own (edited ones) are copied, into a room
+    // made for them.
     result.ReserveLines(source1.GetLineCount() + source2.GetLineCount() + source3.GetLineCount());
     std::size_t units = 0;
     for (const CDynamicTextBuffer* source : {&source1, &source2, &source3}) {
+        result.ShareStoresOf(*source);
         for (int row = 0; row < source->GetLineCount(); ++row) {
-            units += static_cast<std::size_t>(source->GetLine(row).FullLength()) + 1;
+            const TextLine& line = source->GetLine(row);
+            if (line.chars.Owns()) {
+                units += static_cast<std::size_t>(line.FullLength()) + 1;
+            }
         }
     }
-    result.ReserveCharacters(units);
+    if (units > 0) {
+        result.ReserveCharacters(units);
+    }
 }
 
 void AppendResultLine(CDiffTextBuffer& result, int& n, const TextLine& source) {

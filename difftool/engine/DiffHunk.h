@@ -52,15 +52,22 @@ public:
     // Compares two loaded buffers into this list (emptied first). Refuses a file compared
     // with itself ("The same file is opened!"); files whose bytes are identical end with
     // identical set, the message "The selected files are identical!" and no hunk. Otherwise
-    // lines are compared under the options, by Myers or by Hunt-Szymanski. False with the
-    // message of the failure.
+    // lines are compared under the options, by Myers or by Hunt-Szymanski. A caller that
+    // has found the files' bytes to differ already says so, and they are not digested
+    // again. False with the message of the failure.
     bool CompareTwoFiles(const CDynamicTextBuffer& left, const CDynamicTextBuffer& right,
                          const CompareOptions& options, bool& identical, std::string& message,
-                         bool useMyers);
+                         bool useMyers, bool bytesKnownToDiffer = false);
 
 private:
     std::vector<CDiffHunk> m_hunks;
 };
+
+// The checks of CompareTwoFiles before any line is compared: a file compared with itself
+// fails with "The same file is opened!"; files with identical bytes set identical, with
+// the message "The selected files are identical!" (not digested when bytesKnownToDiffer).
+bool CheckFilesToCompare(const CDynamicTextBuffer& left, const CDynamicTextBuffer& right,
+                         bool& identical, std::string& message, bool bytesKnownToDiffer);
 
 // One compared text: a key per line (lines are equal exactly when their keys are) and the
 // changed flag of every line, 1 for a line outside the common subsequence.

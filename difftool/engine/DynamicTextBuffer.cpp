@@ -1,6 +1,7 @@
 #include "difftool/engine/DynamicTextBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
@@ -46,73 +47,107 @@ TextLine MakeLine(std::u16string_view text, std::int32_t id) {
 
 // ---- CLineChars -------------------------------------------------------------------------
 
-CLineChars::CLineChars(CLineChars&& other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr)),
-      m_size(std::exchange(other.m_size, 0)),
-      m_capacity(std::exchange(other.m_capacity, 0)) {}
+static_assert(sizeof(void*) == 8, "line characters keep their tags in a 64-bit address");
 
 CLineChars& CLineChars::operator=(const CLineChars& other) {
     if (this != &other) {
-        assign(other.view());
+        // other may be referred characters of this very line's store: copy first.
+        CLineChars copy(other);
+        *this = std::move(copy);
     }
     return *this;
 }
 
-CLineChars& CLineChars::operator=(CLineChars&& other) noexcept {
-    if (this != &other) {
-        Release();
-        m_data = std::exchange(other.m_data, nullptr);
-        m_size = std::exchange(other.m_size, 0);
-        m_capacity = std::exchange(other.m_capacity, 0);
-    }
-    return *this;
+void CLineChars::TagClash() {
+    throw std::logic_error("an address with its top bits set");
 }
 
-CLineChars CLineChars::Refer(const char16_t* chars, std::size_t size) {
-    CLineChars referred;
-    referred.m_data = const_cast<char16_t*>(chars);
-    referred.m_size = static_cast<std::uint32_t>(size);
-    return referred;
-}
-
-void CLineChars::Release() {
+CLineChars CLineChars::Alias() const {
     if (Owns()) {
-        delete[] m_data;
+        throw std::logic_error("owned characters have one owner");
     }
-    m_data = nullptr;
-    m_size = 0;
-    m_capacity = 0;
+    CLineChars alias;
+    alias.SetAddress(Address());
+    alias.m_size = m_size;
+    return alias;
+}
+
+void CLineChars::Free() const {
+    if (IsAscii()) {
+        delete[] static_cast<const char*>(Pointer());
+    } else {
+        delete[] static_cast<const char16_t*>(Pointer());
+    }
+}
+
+void CLineChars::CopyFrom(const CLineChars& other) {
+    if (other.IsAscii()) {
+        AssignAscii(other.AsciiView());
+    } else {
+        assign(other.WideView());
+    }
+}
+
+const char16_t* CLineChars::data() const {
+    if (IsAscii()) {
+        Widen();
+    }
+    const void* pointer = Pointer();
+    return pointer != nullptr ? static_cast<const char16_t*>(pointer) : u"";
+}
+
+void CLineChars::Widen() const {
+    const std::string_view ascii = AsciiView();
+    auto* chars = new char16_t[(ascii.size() + kCharStep) / kCharStep * kCharStep];
+    std::copy(ascii.begin(), ascii.end(), chars);
+    chars[ascii.size()] = 0;
+    Release();
+    Set(chars, ascii.size(), true, false);
 }
 
 void CLineChars::Reserve(std::size_t count) {
-    if (Owns() && count < m_capacity) {
+    // Owned UTF-16 characters are allocated in whole steps, so the room of an allocation
+    // follows from its size.
+    const auto room = [](std::size_t size) { return (size + kCharStep) / kCharStep * kCharStep; };
+    if (Owns() && !IsAscii() && count < room(m_size)) {
         return;
     }
     if (count >= 0xFFFFFFF0u) {
         throw std::length_error("line too long");
     }
-    const auto capacity = static_cast<std::uint32_t>((count + kCharStep) / kCharStep * kCharStep);
-    auto* chars = new char16_t[capacity];
-    std::copy(data(), data() + m_size, chars);
-    chars[m_size] = 0;
-    const std::uint32_t size = m_size;
+    const std::size_t size = m_size;
+    auto* chars = new char16_t[room(count)];
+    for (std::size_t i = 0; i < size; ++i) {
+        chars[i] = (*this)[i];
+    }
+    chars[size] = 0;
     Release();
-    m_data = chars;
-    m_size = size;
-    m_capacity = capacity;
+    Set(chars, size, true, false);
 }
 
 void CLineChars::assign(std::u16string_view text) {
-    if (text.empty()) {
-        Release();
-        return;
-    }
     // The text may lie in these characters: copy it before anything is released.
     CLineChars fresh;
-    fresh.Reserve(text.size());
-    std::copy(text.begin(), text.end(), fresh.m_data);
-    fresh.m_size = static_cast<std::uint32_t>(text.size());
-    fresh.m_data[fresh.m_size] = 0;
+    if (!text.empty()) {
+        fresh.Reserve(text.size());
+        auto* chars = const_cast<char16_t*>(static_cast<const char16_t*>(fresh.Pointer()));
+        std::copy(text.begin(), text.end(), chars);
+        chars[text.size()] = 0;
+        fresh.m_size = static_cast<std::uint32_t>(text.size());
+    }
+    *this = std::move(fresh);
+}
+
+void CLineChars::AssignAscii(std::string_view text) {
+    CLineChars fresh;
+    if (!text.empty()) {
+        if (text.size() >= 0xFFFFFFF0u) {
+            throw std::length_error("line too long");
+        }
+        auto* chars = new char[text.size()];
+        std::copy(text.begin(), text.end(), chars);
+        fresh.Set(chars, text.size(), true, true);
+    }
     *this = std::move(fresh);
 }
 
@@ -122,9 +157,10 @@ void CLineChars::append(std::u16string_view text) {
     }
     const std::u16string copy(text);  // the text may lie in these characters
     Reserve(m_size + copy.size());
-    std::copy(copy.begin(), copy.end(), m_data + m_size);
+    auto* chars = const_cast<char16_t*>(static_cast<const char16_t*>(Pointer()));
+    std::copy(copy.begin(), copy.end(), chars + m_size);
     m_size += static_cast<std::uint32_t>(copy.size());
-    m_data[m_size] = 0;
+    chars[m_size] = 0;
 }
 
 void CLineChars::truncate(std::size_t count) {
@@ -136,8 +172,48 @@ void CLineChars::truncate(std::size_t count) {
         return;
     }
     Reserve(m_size);
+    auto* chars = const_cast<char16_t*>(static_cast<const char16_t*>(Pointer()));
     m_size = static_cast<std::uint32_t>(count);
-    m_data[m_size] = 0;
+    chars[m_size] = 0;
+}
+
+void CLineChars::AppendTo(std::u16string& out, std::size_t from, std::size_t count) const {
+    from = std::min(from, size());
+    count = std::min(count, size() - from);
+    if (IsAscii()) {
+        const std::string_view ascii = AsciiView().substr(from, count);
+        out.append(ascii.begin(), ascii.end());
+    } else {
+        out.append(WideView().substr(from, count));
+    }
+}
+
+bool operator==(const CLineChars& a, const CLineChars& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    if (a.IsAscii() == b.IsAscii() || a.empty()) {
+        return a.size() == 0 ||
+               std::memcmp(a.Pointer(), b.Pointer(), a.size() * (a.IsAscii() ? 1 : 2)) == 0;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool operator==(const CLineChars& a, std::u16string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 CDynamicTextBuffer::CDynamicTextBuffer() = default;
@@ -331,16 +407,46 @@ int CDynamicTextBuffer::ReplaceLine(int line, const TextLine& source, bool keepI
     return 1;
 }
 
+void CDynamicTextBuffer::ShareStoresOf(const CDynamicTextBuffer& other) {
+    if (&other == this) {
+        return;
+    }
+    for (const std::shared_ptr<CLargeBlock>& store : other.m_stores) {
+        if (std::find(m_stores.begin(), m_stores.end(), store) == m_stores.end()) {
+            m_stores.push_back(store);
+        }
+    }
+}
+
+bool CDynamicTextBuffer::InStores(const void* address) const {
+    const auto* byte = static_cast<const std::uint8_t*>(address);
+    for (const std::shared_ptr<CLargeBlock>& store : m_stores) {
+        const auto* first = static_cast<const std::uint8_t*>(store->Data());
+        if (first != nullptr && byte >= first && byte < first + store->Size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void CDynamicTextBuffer::ReserveCharacters(std::size_t units) {
     if (!m_lines.empty()) {
         throw std::logic_error("characters are reserved for an emptied buffer only");
     }
-    m_charStoreUsed = 0;
+    if (m_room != nullptr) {
+        std::erase_if(m_stores, [&](const std::shared_ptr<CLargeBlock>& store) {
+            return store.get() == m_room;
+        });
+        m_room = nullptr;
+    }
+    m_roomUsed = 0;
     try {
-        m_charStore.Allocate(units * sizeof(char16_t));
+        auto room = std::make_shared<CLargeBlock>();
+        room->Allocate(units * sizeof(char16_t));
+        m_room = room.get();
+        m_stores.push_back(std::move(room));
     } catch (const std::bad_alloc&) {
         // Without the room every line gets characters of its own, as ReplaceLine gives.
-        m_charStore.Free();
     }
 }
 
@@ -348,17 +454,37 @@ int CDynamicTextBuffer::SetLineFromSource(int line, const TextLine& source) {
     if (line < 0 || line >= GetLineCount()) {
         return 0;
     }
-    const std::size_t size = source.chars.size();
-    const std::size_t room = m_charStore.Size() / sizeof(char16_t);
-    if (size == 0 || m_charStoreUsed + size + 1 > room) {
+    const CLineChars& chars = source.chars;
+    const std::size_t size = chars.size();
+    CLineChars placed;
+    if (size != 0 && !chars.Owns() && InStores(chars.Storage())) {
+        placed = chars.Alias();
+    } else if (size != 0 && m_room != nullptr) {
+        // ASCII characters take a byte each; UTF-16 ones start on an even byte and end
+        // with a NUL.
+        auto* room = static_cast<std::uint8_t*>(m_room->Data());
+        if (chars.IsAscii() && m_roomUsed + size <= m_room->Size()) {
+            const std::string_view ascii = chars.AsciiView();
+            std::copy(ascii.begin(), ascii.end(), room + m_roomUsed);
+            placed = CLineChars::ReferAscii(reinterpret_cast<const char*>(room + m_roomUsed), size);
+            m_roomUsed += size;
+        } else if (!chars.IsAscii()) {
+            const std::size_t at = (m_roomUsed + 1) / 2 * 2;
+            if (at + (size + 1) * sizeof(char16_t) <= m_room->Size()) {
+                auto* units = reinterpret_cast<char16_t*>(room + at);
+                const std::u16string_view wide = chars.WideView();
+                std::copy(wide.begin(), wide.end(), units);
+                units[size] = 0;
+                placed = CLineChars::Refer(units, size);
+                m_roomUsed = at + (size + 1) * sizeof(char16_t);
+            }
+        }
+    }
+    if (size != 0 && placed.empty()) {
         return ReplaceLine(line, source, false);
     }
     TextLine& entry = m_lines[static_cast<std::size_t>(line)];
-    char16_t* chars = static_cast<char16_t*>(m_charStore.Data()) + m_charStoreUsed;
-    std::copy_n(source.chars.data(), size, chars);
-    chars[size] = 0;
-    m_charStoreUsed += size + 1;
-    entry.chars = CLineChars::Refer(chars, size);
+    entry.chars = std::move(placed);
     entry.lineEndLength = source.lineEndLength;
     entry.flags = source.flags;
     if (entry.lineId == -1) {
@@ -497,6 +623,7 @@ void CDynamicTextBuffer::SetLineArraySize(int count) {
 
 void CDynamicTextBuffer::ReserveLines(int count) {
     m_lines.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    m_idSequence.reserve(static_cast<std::size_t>(std::max(count, 0)));
 }
 
 std::vector<TextLine> CDynamicTextBuffer::TakeLines() {
@@ -505,7 +632,52 @@ std::vector<TextLine> CDynamicTextBuffer::TakeLines() {
     return lines;
 }
 
+bool CDynamicTextBuffer::AdoptLinesInOrder(std::vector<TextLine>& lines) {
+    // The case of padding: the buffer's lines in their order with new lines (without an id)
+    // among them, and an id sequence of counted entries only, one per line in row order. A
+    // new line is registered right before the entry of the line after it, so the sequence
+    // becomes the ids in row order, written over the old one.
+    if (m_uncountedEntries != 0 || lines.size() < m_idSequence.size()) {
+        return false;
+    }
+    std::size_t old = 0;
+    for (const TextLine& line : lines) {
+        if (line.lineId < 0) {
+            continue;
+        }
+        if (old == m_idSequence.size() || m_idSequence[old].id != line.lineId) {
+            return false;
+        }
+        // An id that two entries carry (set twice by a caller) takes the general path.
+        const auto index = static_cast<std::size_t>(line.lineId);
+        if (index < m_countedById.size()
+                ? m_countedById[index] != 1
+                : m_countedFarIds.find(line.lineId) == m_countedFarIds.end() ||
+                      m_countedFarIds.at(line.lineId) != 1) {
+            return false;
+        }
+        ++old;
+    }
+    if (old != m_idSequence.size()) {
+        return false;
+    }
+    m_idSequence.resize(lines.size());
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        TextLine& line = lines[row];
+        if (line.lineId < 0) {
+            line.lineId = TakeNextLineId();
+            NoteCounted(line.lineId, 1);
+        }
+        m_idSequence[row] = LineIdEntry{line.lineId, 1};
+    }
+    m_lines = std::move(lines);
+    return true;
+}
+
 void CDynamicTextBuffer::AdoptLines(std::vector<TextLine> lines) {
+    if (AdoptLinesInOrder(lines)) {
+        return;
+    }
     // Where each id's counted entry stands now: in an array for the buffer's own dense ids,
     // in a map for ids a caller set far beyond them.
     constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
@@ -594,10 +766,20 @@ void CDynamicTextBuffer::NoteCounted(int id, int delta) {
     }
     const auto index = static_cast<std::size_t>(id);
     // Ids handed out by the buffer are dense; an id far beyond them (set by a caller) is
-    // kept apart rather than growing the array to it.
-    if (index >= m_countedById.size() &&
-        index < static_cast<std::size_t>(m_nextLineId) + kDenseIdSlack) {
-        m_countedById.resize(index + 1, 0);
+    // kept apart rather than growing the array to it, and stays apart once it is.
+    const auto far = m_countedFarIds.empty() ? m_countedFarIds.end() : m_countedFarIds.find(id);
+    if (far != m_countedFarIds.end()) {
+        if ((far->second += delta) <= 0) {
+            m_countedFarIds.erase(far);
+        }
+        return;
+    }
+    const std::size_t denseEnd = static_cast<std::size_t>(m_nextLineId) + kDenseIdSlack;
+    if (index >= m_countedById.size() && index < denseEnd) {
+        // Grown in steps, not one id at a time.
+        m_countedById.resize(std::max(index + 1, std::min(denseEnd, m_countedById.size() +
+                                                                        m_countedById.size() / 2)),
+                             0);
     }
     if (index < m_countedById.size()) {
         // An id has at most one counted entry; the count saturates rather than wraps.
@@ -715,12 +897,13 @@ void CDynamicTextBuffer::GetTextRange(int startLine, int startChar, int endLine,
     CheckLine(startLine);
     CheckLine(endLine);
     const auto part = [&](int line, int from, int to) {
-        const std::u16string_view text = m_lines[static_cast<std::size_t>(line)].Text();
+        const TextLine& entry = m_lines[static_cast<std::size_t>(line)];
+        const auto length = static_cast<std::size_t>(entry.Length());
         const auto first =
-            std::clamp<std::size_t>(static_cast<std::size_t>(std::max(from, 0)), 0, text.size());
+            std::clamp<std::size_t>(static_cast<std::size_t>(std::max(from, 0)), 0, length);
         const auto last =
-            std::clamp<std::size_t>(static_cast<std::size_t>(std::max(to, 0)), first, text.size());
-        out.append(text.substr(first, last - first));
+            std::clamp<std::size_t>(static_cast<std::size_t>(std::max(to, 0)), first, length);
+        entry.chars.AppendTo(out, first, last - first);
     };
     if (startLine == endLine) {
         part(startLine, startChar, endChar);
@@ -729,7 +912,8 @@ void CDynamicTextBuffer::GetTextRange(int startLine, int startChar, int endLine,
     part(startLine, startChar, GetLineLength(startLine));
     out.append(lineEnd);
     for (int line = startLine + 1; line < endLine; ++line) {
-        out.append(m_lines[static_cast<std::size_t>(line)].Text());
+        const TextLine& entry = m_lines[static_cast<std::size_t>(line)];
+        entry.chars.AppendTo(out, 0, static_cast<std::size_t>(entry.Length()));
         out.append(lineEnd);
     }
     part(endLine, 0, endChar);
@@ -747,8 +931,9 @@ void CDynamicTextBuffer::UpdateViews(CBufferView*, CUpdateContext*, unsigned, in
 void CDynamicTextBuffer::ClearLines() {
     m_lines.clear();
     m_lines.shrink_to_fit();
-    m_charStore.Free();
-    m_charStoreUsed = 0;
+    m_stores.clear();
+    m_room = nullptr;
+    m_roomUsed = 0;
     m_idSequence.clear();
     m_countedById.clear();
     m_countedFarIds.clear();
@@ -808,10 +993,9 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
     const bool units =
         file.GetEncoding() == TextEncoding::Ucs2Le || file.GetEncoding() == TextEncoding::Ucs2Be;
 
-    // Every line's characters go, NUL-terminated, into one store: a line never holds more
-    // units than its bytes, and there are no more lines than line-end bytes plus one.
+    // A line never holds more units than its bytes, and there are no more lines than
+    // line-end bytes plus one.
     const std::size_t lineBound = file.GetLineCountBound();
-    const std::size_t storeUnits = file.GetTextSize() + lineBound;
     // Rows and line lengths are ints.
     const auto tooLarge = [&] {
         file.SetErrorText(kTextTooManyLines, kStatusGeneralError);
@@ -820,30 +1004,49 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
     if (lineBound > kMostLines) {
         return tooLarge();
     }
+    auto wideStore = std::make_shared<CLargeBlock>();
     try {
-        m_charStore.Allocate(storeUnits * sizeof(char16_t));
-        m_lines.reserve(std::max<std::size_t>(lineBound, kInitialLineRoom));
+        // Room beyond the lines for the placeholders a comparison pads them with, so that
+        // the padding moves them within the array (see CPaddedRows); room never written
+        // costs no memory.
+        m_lines.reserve(std::max<std::size_t>(lineBound + lineBound / 8 + 64, kInitialLineRoom));
+        if (units) {
+            // Every line's units, NUL-terminated.
+            wideStore->Allocate((file.GetTextSize() + lineBound) * sizeof(char16_t));
+        }
     } catch (const std::bad_alloc&) {
         file.SetErrorText(kTextOutOfMemory, kStatusOutOfMemory);
         return fail();
     }
-    auto* store = static_cast<char16_t*>(m_charStore.Data());
     if (!units) {
-        // The lines of a file of bytes, converted straight into the store in one pass.
+        // The lines of a file of bytes: ASCII lines stay the file's bytes, the others are
+        // converted into the wide store.
         class CLineCollector final : public CCusMemFile::ILineSink {
         public:
-            CLineCollector(std::vector<TextLine>& lines, const char16_t* store)
-                : m_lines(lines), m_store(store) {}
-            bool OnLine(std::size_t offset, std::size_t length,
-                        std::size_t lineEndLength) override {
+            explicit CLineCollector(std::vector<TextLine>& lines) : m_lines(lines) {}
+            bool OnAsciiLines(const char* bytes,
+                              std::span<const CCusMemFile::AsciiLine> lines) override {
+                for (const CCusMemFile::AsciiLine& line : lines) {
+                    if (line.length > kMostLines) {
+                        tooLong = true;
+                        return false;
+                    }
+                }
+                // Each row made in place, within the room reserved for every line.
+                for (const CCusMemFile::AsciiLine& line : lines) {
+                    m_lines.emplace_back(CLineChars::ReferAscii(bytes + line.offset, line.length),
+                                         static_cast<std::int32_t>(line.lineEndLength), 0, -1);
+                }
+                return true;
+            }
+            bool OnWideLine(const char16_t* chars, std::size_t length,
+                            std::size_t lineEndLength) override {
                 if (length > kMostLines) {
                     tooLong = true;
                     return false;
                 }
                 TextLine& line = m_lines.emplace_back();
-                if (length > 0) {
-                    line.chars = CLineChars::Refer(m_store + offset, length);
-                }
+                line.chars = CLineChars::Refer(chars, length);
                 line.lineEndLength = static_cast<std::int32_t>(lineEndLength);
                 return true;
             }
@@ -853,13 +1056,14 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
 
         private:
             std::vector<TextLine>& m_lines;
-            const char16_t* m_store;
         };
-        CLineCollector collector(m_lines, store);
-        if (!file.ReadAllLines(store, storeUnits, collector)) {
+        CLineCollector collector(m_lines);
+        if (!file.ReadAllLines(*wideStore, collector)) {
             return collector.tooLong ? tooLarge() : fail();
         }
     } else {
+        auto* store = static_cast<char16_t*>(wideStore->Data());
+        const std::size_t storeUnits = wideStore->Size() / sizeof(char16_t);
         std::size_t used = 0;
         std::u16string text;
         std::u16string lineEnd;
@@ -891,11 +1095,15 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
             }
         }
     }
+    if (wideStore->Data() != nullptr) {
+        m_stores.push_back(std::move(wideStore));
+    }
 
     // Every line, the final empty one included, gets its id in order.
     const int count = GetLineCount();
-    m_idSequence.reserve(static_cast<std::size_t>(count));
-    m_countedById.reserve(static_cast<std::size_t>(count));
+    // With the room the line array has for placeholders (see above).
+    m_idSequence.reserve(m_lines.capacity());
+    m_countedById.reserve(m_lines.capacity());
     m_idSequence.resize(static_cast<std::size_t>(count));
     m_countedById.assign(static_cast<std::size_t>(count), 1);
     for (int i = 0; i < count; ++i) {
@@ -916,6 +1124,10 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
     RebuildRealLineMap();
     m_encoding = file.GetEncoding();
     m_codePage = file.GetCodePage();
+    if (!units) {
+        // The ASCII lines refer to the file's bytes, which the buffer keeps.
+        m_stores.push_back(std::make_shared<CLargeBlock>(file.ReleaseData()));
+    }
     file.Close();
     return true;
 }
@@ -936,6 +1148,7 @@ bool CDynamicTextBuffer::SaveToFile(const std::string& path, std::string& error)
 
     const bool ownLineEnds = m_lineEndMode == kLineEndUndecided || m_lineEndMode == kLineEndKeep;
     const std::u16string_view modeLineEnd = GetLineEndString(m_lineEndMode);
+    const std::string modeLineEndAscii(modeLineEnd.begin(), modeLineEnd.end());
     const std::size_t last = m_lines.size() - (m_lines.empty() ? 0 : 1);
     bool written = true;
     for (std::size_t i = 0; i < m_lines.size() && written; ++i) {
@@ -943,10 +1156,25 @@ bool CDynamicTextBuffer::SaveToFile(const std::string& path, std::string& error)
         if ((line.flags & kLineFlagGhost) != 0) {
             continue;
         }
-        written = file.WriteString(line.Text());
         // The last line never gets a line end: the final empty line of a loaded file stands
         // for the file's closing line end.
-        if (written && i != last) {
+        const bool lineEnd = i != last;
+        if (line.chars.IsAscii() || line.chars.empty()) {
+            // The line's own bytes, with its own line end when that is the one to write.
+            const std::string_view ascii = line.chars.AsciiView();
+            const std::string_view text = ascii.substr(0, static_cast<std::size_t>(line.Length()));
+            const std::string_view end = !lineEnd      ? std::string_view()
+                                         : ownLineEnds ? ascii.substr(text.size())
+                                                       : std::string_view(modeLineEndAscii);
+            if (ascii.size() == text.size() + end.size() && ascii.ends_with(end)) {
+                written = file.WriteAscii(ascii.substr(0, text.size() + end.size()));
+            } else {
+                written = file.WriteAscii(text) && file.WriteAscii(end);
+            }
+            continue;
+        }
+        written = file.WriteString(line.Text());
+        if (written && lineEnd) {
             written = file.WriteString(ownLineEnds ? line.LineEnd() : modeLineEnd);
         }
     }

@@ -7,9 +7,12 @@
 // saved; a map of runs of real lines turns a row into the line number a user sees.
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "difftool/engine/CusFile.h"
@@ -19,6 +22,7 @@
 namespace qst::difftool {
 
 class CBufferView;
+class CPaddedRows;
 class CUpdateContext;
 
 // Line flag bits.
@@ -44,51 +48,166 @@ inline constexpr std::int32_t kLineEndKeep = 3;  // each line keeps its own
 // View update flags of a changed line's flags alone.
 inline constexpr unsigned kUpdateFlagsOnly = 0x0300;
 
-// The characters of one line: its text followed by its line end, always NUL-terminated.
-// Lines loaded from a file refer to their buffer's character store, so a million lines are
-// not a million allocations; changing a line, and copying it anywhere, gives it characters
-// of its own, so a copy never depends on the buffer it came from.
+// The characters of one line: its text followed by its line end. Lines loaded from a file
+// refer to their buffer's character store, so a million lines are not a million
+// allocations; changing a line, and copying it anywhere, gives it characters of its own,
+// so a copy never depends on the buffer it came from.
+//
+// A line of ASCII characters is kept as one byte per character, as the file held it (a
+// loaded line then refers to the file's bytes themselves), and any other line as UTF-16
+// units followed by a NUL. Size, indexing and comparison see characters either way. The
+// UTF-16 accessors (view, data, c_str) give an ASCII line UTF-16 characters of its own the
+// first time they are called on it; the comparison, merge, save and text-range paths read
+// the bytes through IsAscii and AsciiView, or copy them with AppendTo, so a file is never
+// held twice. A view reads the lines it shows; a pass over every line does the same.
+// Widening writes to the line: one buffer's lines are not read as UTF-16 from two threads
+// at once, as they are not changed from two threads at once.
+//
+// The record is twelve bytes: the address with two tag bits (owned, ASCII) in its top
+// bits, which no user-space address uses, and the size.
 class CLineChars {
 public:
     CLineChars() = default;
     explicit CLineChars(std::u16string_view text) { assign(text); }
-    CLineChars(const CLineChars& other) { assign(other.view()); }
-    CLineChars(CLineChars&& other) noexcept;
+    CLineChars(const CLineChars& other) { CopyFrom(other); }
+    CLineChars(CLineChars&& other) noexcept
+        : m_address{std::exchange(other.m_address[0], 0), std::exchange(other.m_address[1], 0)},
+          m_size(std::exchange(other.m_size, 0)) {}
     CLineChars& operator=(const CLineChars& other);
-    CLineChars& operator=(CLineChars&& other) noexcept;
+    CLineChars& operator=(CLineChars&& other) noexcept {
+        if (this != &other) {
+            Release();
+            m_address[0] = std::exchange(other.m_address[0], 0);
+            m_address[1] = std::exchange(other.m_address[1], 0);
+            m_size = std::exchange(other.m_size, 0);
+        }
+        return *this;
+    }
     ~CLineChars() { Release(); }
 
-    // Characters kept elsewhere: chars[size] must be NUL, and the storage must outlive
-    // this object and everything it is moved into.
-    static CLineChars Refer(const char16_t* chars, std::size_t size);
+    // UTF-16 characters kept elsewhere: chars[size] must be NUL, and the storage must
+    // outlive this object and everything it is moved into.
+    static CLineChars Refer(const char16_t* chars, std::size_t size) {
+        CLineChars referred;
+        referred.Set(chars, size, false, false);
+        return referred;
+    }
+    // ASCII characters (every byte below 0x80) kept elsewhere, one byte each, no NUL
+    // needed; the storage must outlive this object and everything it is moved into.
+    static CLineChars ReferAscii(const char* chars, std::size_t size) {
+        CLineChars referred;
+        referred.Set(chars, size, false, true);
+        return referred;
+    }
+    // These referred characters (never owned ones) referred to once more.
+    CLineChars Alias() const;
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    const char16_t* data() const { return m_data != nullptr ? m_data : u""; }
+    // Whether the characters are kept as ASCII bytes (AsciiView), else as UTF-16 units
+    // (WideView). An empty line is neither kind in particular: both views are empty.
+    bool IsAscii() const { return (Address() & kAsciiTag) != 0; }
+    std::string_view AsciiView() const {
+        return IsAscii() ? std::string_view(static_cast<const char*>(Pointer()), m_size)
+                         : std::string_view();
+    }
+    std::u16string_view WideView() const {
+        return !IsAscii() && m_size != 0
+                   ? std::u16string_view(static_cast<const char16_t*>(Pointer()), m_size)
+                   : std::u16string_view();
+    }
+    // The address of the characters, whatever their kind (null for none).
+    const void* Storage() const { return Pointer(); }
+    bool Owns() const { return (Address() & kOwnedTag) != 0; }
+
+    // Appends count characters from from on (as many as there are) to out as UTF-16,
+    // without widening: for passes over many lines (copying a range of text).
+    void AppendTo(std::u16string& out, std::size_t from = 0,
+                  std::size_t count = std::u16string::npos) const;
+
+    // UTF-16 access, NUL-terminated; widens ASCII characters first (see above).
+    const char16_t* data() const;
     const char16_t* c_str() const { return data(); }
     std::u16string_view view() const { return {data(), m_size}; }
     operator std::u16string_view() const { return view(); }
-    char16_t operator[](std::size_t i) const { return m_data[i]; }
+    char16_t operator[](std::size_t i) const {
+        return IsAscii() ? static_cast<char16_t>(static_cast<const char*>(Pointer())[i])
+                         : static_cast<const char16_t*>(Pointer())[i];
+    }
 
     void assign(std::u16string_view text);
+    // ASCII characters of its own (every byte must be below 0x80).
+    void AssignAscii(std::string_view text);
     void append(std::u16string_view text);
     // Cuts the characters to count (count not above size).
     void truncate(std::size_t count);
 
-    friend bool operator==(const CLineChars& a, const CLineChars& b) {
-        return a.view() == b.view();
-    }
-    friend bool operator==(const CLineChars& a, std::u16string_view b) { return a.view() == b; }
+    friend bool operator==(const CLineChars& a, const CLineChars& b);
+    friend bool operator==(const CLineChars& a, std::u16string_view b);
 
 private:
-    bool Owns() const { return m_capacity != 0; }
-    void Release();
-    // Room for at least count characters and the NUL, keeping the present ones.
-    void Reserve(std::size_t count);
+    friend class CPaddedRows;
 
-    char16_t* m_data = nullptr;
-    std::uint32_t m_size = 0;
-    std::uint32_t m_capacity = 0;  // 0: referred characters (or none)
+    // Takes over other's characters as they are, without releasing this object's own, which
+    // must be none or copies taken over already; other is left as it was, a stale copy that
+    // must never be released either. For moving the lines of one array within it, each
+    // slot written over before anything could release it.
+    void RelocateFrom(const CLineChars& other) noexcept {
+        m_address[0] = other.m_address[0];
+        m_address[1] = other.m_address[1];
+        m_size = other.m_size;
+    }
+    // Lets go of the characters without releasing them: they were taken over.
+    void Forget() noexcept {
+        m_address[0] = 0;
+        m_address[1] = 0;
+        m_size = 0;
+    }
+
+    static constexpr std::uint64_t kOwnedTag = std::uint64_t{1} << 63;
+    static constexpr std::uint64_t kAsciiTag = std::uint64_t{1} << 62;
+    static constexpr std::uint64_t kTags = kOwnedTag | kAsciiTag;
+
+    std::uint64_t Address() const {
+        return static_cast<std::uint64_t>(m_address[0]) |
+               (static_cast<std::uint64_t>(m_address[1]) << 32);
+    }
+    void SetAddress(std::uint64_t address) const {
+        m_address[0] = static_cast<std::uint32_t>(address);
+        m_address[1] = static_cast<std::uint32_t>(address >> 32);
+    }
+    const void* Pointer() const {
+        return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(Address() & ~kTags));
+    }
+    void Set(const void* pointer, std::size_t size, bool owned, bool ascii) const {
+        const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pointer));
+        if ((address & kTags) != 0) {
+            TagClash();
+        }
+        SetAddress(address | (owned ? kOwnedTag : 0) | (ascii ? kAsciiTag : 0));
+        m_size = static_cast<std::uint32_t>(size);
+    }
+    [[noreturn]] static void TagClash();
+    void CopyFrom(const CLineChars& other);
+    void Release() const {
+        if (Owns()) {
+            Free();
+        }
+        m_address[0] = 0;
+        m_address[1] = 0;
+        m_size = 0;
+    }
+    // Deletes owned characters.
+    void Free() const;
+    // Owned UTF-16 characters with room for at least count characters and the NUL,
+    // keeping the present ones.
+    void Reserve(std::size_t count);
+    // Turns ASCII characters into owned UTF-16 ones.
+    void Widen() const;
+
+    // Mutable: widening on a UTF-16 read changes how, not what, the line holds.
+    mutable std::uint32_t m_address[2] = {0, 0};
+    mutable std::uint32_t m_size = 0;
 };
 
 struct TextLine {
@@ -108,6 +227,8 @@ struct TextLine {
         return chars.view().substr(static_cast<std::size_t>(Length()));
     }
 };
+// A million-line file has a million of these, in each of the four panes.
+static_assert(sizeof(TextLine) == 24);
 
 // One entry of the id sequence: ids in document order, including ids of lines that are
 // gone; counted is 1 for an id registered for a real position, 0 for a reserved one.
@@ -157,6 +278,8 @@ public:
     // The stored line end, empty when the line has none.
     const char16_t* GetLineEndChars(int line) const;
     const TextLine& GetLine(int line) const;
+    // Every row at once, for passes over all of them.
+    std::span<const TextLine> Lines() const { return m_lines; }
     // 0 outside the buffer.
     int GetLineFlags(int line) const;
     // -1 for a negative row, the next line id at or past the end.
@@ -197,17 +320,21 @@ public:
     // nearest earlier line of the id sequence that still exists (0 when none does).
     int FindLineOfId(int id) const;
 
-    // A buffer filled line by line from others (a merge result) keeps their characters in a
-    // store of its own, as a loaded buffer does, rather than in one allocation per line.
-    // ReserveCharacters gives an emptied buffer (no line) room for units characters;
-    // SetLineFromSource is ReplaceLine(line, source, false) with the characters put into
-    // that room while it lasts.
+    // A buffer filled line by line from others (a merge result) shares their character
+    // stores (ShareStoresOf), so a line taken from them refers to the characters they hold
+    // instead of copying them, and the stores live as long as either buffer refers to them.
+    // Lines whose characters lie in no shared store (edited ones) are copied into a room of
+    // this buffer's own: ReserveCharacters gives an emptied buffer (no line) room for units
+    // characters; SetLineFromSource is ReplaceLine(line, source, false) with the characters
+    // referred to or put into that room while it lasts.
+    void ShareStoresOf(const CDynamicTextBuffer& other);
     void ReserveCharacters(std::size_t units);
     int SetLineFromSource(int line, const TextLine& source);
 
     // Sizes the line array: new rows are empty lines without an id; rows past the size go.
     void SetLineArraySize(int count);
-    // Room for count lines, so that a buffer filled row by row is not moved as it grows.
+    // Room for count lines and their ids, so that a buffer filled row by row is not moved as it
+    // grows.
     void ReserveLines(int count);
     // For rebuilding the rows front to back instead of inserting in the middle, which moves
     // every later row each time: TakeLines hands the lines out (their characters stay
@@ -281,11 +408,20 @@ protected:
     // The counted entries of ids no live line has any more become uncounted.
     void UncountRemovedIds(std::vector<int> ids);
     void ClearLines();
+    // AdoptLines for lines in the buffer's own order with new lines among them: one pass,
+    // no copy of the id sequence. False, changing nothing, for any other lines.
+    bool AdoptLinesInOrder(std::vector<TextLine>& lines);
 
-    // The characters of the loaded lines; declared first so that it goes last.
-    CLargeBlock m_charStore;
-    // Units of the store taken by SetLineFromSource.
-    std::size_t m_charStoreUsed = 0;
+    // Whether characters at this address lie in a store this buffer holds or shares.
+    bool InStores(const void* address) const;
+
+    // The character stores the lines refer to: a loaded file's bytes and its converted
+    // lines, the room of SetLineFromSource, and stores shared with other buffers. Declared
+    // first so that they go last.
+    std::vector<std::shared_ptr<CLargeBlock>> m_stores;
+    // The room of SetLineFromSource (one of the stores), and the bytes of it taken.
+    CLargeBlock* m_room = nullptr;
+    std::size_t m_roomUsed = 0;
     std::vector<TextLine> m_lines;
     bool m_ready = false;
     bool m_readOnly = true;

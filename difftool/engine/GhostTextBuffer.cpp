@@ -34,8 +34,8 @@ void CGhostTextBuffer::GetText(int startLine, int startChar, int endLine, int en
         const int length = line.Length();
         const int from = row == startLine ? std::clamp(startChar, 0, length) : 0;
         const int to = row == endLine ? std::clamp(endChar, from, length) : length;
-        out.append(line.Text().substr(static_cast<std::size_t>(from),
-                                      static_cast<std::size_t>(to - from)));
+        line.chars.AppendTo(out, static_cast<std::size_t>(from),
+                            static_cast<std::size_t>(to - from));
         // Copying part of a line never adds a line break after it; nor is one invented
         // after the last line, which has none.
         if (row == endLine || row == lastReal) {
@@ -44,7 +44,7 @@ void CGhostTextBuffer::GetText(int startLine, int startChar, int endLine, int en
         if (mode != kOwnLineEnds) {
             out.append(modeLineEnd);
         } else if (line.lineEndLength > 0) {
-            out.append(line.LineEnd());
+            line.chars.AppendTo(out, static_cast<std::size_t>(length));
         } else {
             out.append(u"\r\n");
         }

@@ -16,7 +16,8 @@
 //   never reach the search at all.
 // - Each B line knows whether it is a threshold now, so a match that equals a threshold
 //   (on two texts that are mostly alike, nearly every match of a line that repeats) costs
-//   no search; only matches that change a threshold are searched for.
+//   no search: such matches are stepped over 64 at a time, and only matches that change a
+//   threshold are visited.
 // - The B lines of an A line that lie above every threshold each extend the longest
 //   subsequence in turn, replacing one another: only the lowest is visited.
 // - Of the nodes one A line makes for one length, only the last (its lowest B line) can
@@ -31,6 +32,7 @@
 #include "difftool/engine/HuntSzymanski.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "difftool/engine/MyersDiff.h"
 
@@ -102,6 +104,9 @@ public:
             m_lines[fill[Group(b[static_cast<std::size_t>(p)])]++] = p;
         }
     }
+
+    // Every line of the index, grouped by key: Of gives a part of it.
+    std::span<const std::int32_t> Lines() const { return m_lines; }
 
     // The lines holding the key, in descending order.
     std::span<const std::int32_t> Of(std::uint32_t key) const {
@@ -205,55 +210,85 @@ void LcsHuntSzymanski(std::span<const std::uint32_t> a, std::span<const std::uin
     std::vector<CandidateNode> nodes;
     // Index in thresholds of every B line that is a threshold now, -1 for the others: an
     // equal entry, which leaves everything as it is, is found without a search.
-    std::vector<std::int32_t> slotOfLine(static_cast<std::size_t>(endB - j + 1), -1);
-    const auto slot = [&](std::int32_t lineB) -> std::int32_t& {
-        return slotOfLine[static_cast<std::size_t>(lineB - j)];
+    // Which B lines are thresholds now, one bit each, in the order the index keeps them: a
+    // match that is a threshold already changes nothing, and on two texts that are mostly
+    // alike nearly every match of a line that repeats is one. Looking at 64 of a key's lines
+    // at a time steps over them; only the others are visited. Skipping them gives the same
+    // result as visiting them: the length found for the next one is the same either way.
+    const std::span<const std::int32_t> indexed = positions.Lines();
+    std::vector<std::uint32_t> placeOfLine(static_cast<std::size_t>(endB - j + 1), 0);
+    for (std::size_t place = 0; place < indexed.size(); ++place) {
+        placeOfLine[static_cast<std::size_t>(indexed[place] - j)] =
+            static_cast<std::uint32_t>(place);
+    }
+    std::vector<std::uint64_t> isThreshold((indexed.size() + 63) / 64, 0);
+    const auto mark = [&](std::int32_t lineB, bool on) {
+        const std::uint32_t place = placeOfLine[static_cast<std::size_t>(lineB - j)];
+        const std::uint64_t bit = std::uint64_t{1} << (place % 64);
+        std::uint64_t& word = isThreshold[place / 64];
+        word = on ? word | bit : word & ~bit;
+    };
+    // The loop below runs once per match visited: it works on plain pointers, which the
+    // compiler keeps in registers (thresholds moves only when it grows).
+    std::int32_t* threshold = nullptr;
+    std::size_t thresholdCount = 0;
+    const auto append = [&](std::int32_t c) {
+        thresholds.push_back(c);
+        threshold = thresholds.data();
+        thresholdCount = thresholds.size();
+        mark(c, true);
+        return static_cast<int>(thresholdCount - 1);
     };
     const auto setThreshold = [&](int k, std::int32_t c) {
-        std::int32_t& entry = thresholds[static_cast<std::size_t>(k)];
-        slot(entry) = -1;
+        std::int32_t& entry = threshold[k];
+        mark(entry, false);
         entry = c;
-        slot(c) = k;
+        mark(c, true);
     };
     for (int i = j; i <= endA; ++i) {
-        std::span<const std::int32_t> matches = positions.Of(a[static_cast<std::size_t>(i)]);
+        const std::span<const std::int32_t> matches = positions.Of(a[static_cast<std::size_t>(i)]);
         // The lines above every threshold all extend the longest subsequence, each replacing
         // the one before it: only the lowest of them leaves a trace.
-        const std::int32_t top = thresholds.empty() ? -1 : thresholds.back();
+        const std::int32_t top = thresholdCount == 0 ? -1 : threshold[thresholdCount - 1];
         const auto above = static_cast<std::size_t>(
             std::partition_point(matches.begin(), matches.end(),
                                  [&](std::int32_t line) { return line > top; }) -
             matches.begin());
-        if (above > 1) {
-            matches = matches.subspan(above - 1);
-        }
+        const auto groupStart = static_cast<std::size_t>(matches.data() - indexed.data());
+        const std::size_t end = groupStart + matches.size();
+        std::size_t place = groupStart + (above > 1 ? above - 1 : 0);
         int k = 0;
-        for (const std::int32_t c : matches) {
-            if (k > 0 && thresholds[static_cast<std::size_t>(k - 1)] < c &&
-                c < thresholds[static_cast<std::size_t>(k)]) {
+        while (place < end) {
+            // The next match at or after place that is not a threshold. A match handled
+            // below changes only thresholds at or above it, never those of the matches
+            // after it, so the bits are read as they come.
+            std::size_t word = place / 64;
+            std::uint64_t open = ~isThreshold[word] & (~std::uint64_t{0} << (place % 64));
+            while (open == 0 && (word + 1) * 64 < end) {
+                open = ~isThreshold[++word];
+            }
+            if (open == 0) {
+                break;
+            }
+            place = word * 64 + static_cast<std::size_t>(std::countr_zero(open));
+            if (place >= end) {
+                break;
+            }
+            const std::int32_t c = indexed[place++];
+            if (k > 0 && threshold[k - 1] < c && c < threshold[k]) {
                 setThreshold(k, c);
-            } else if (slot(c) >= 0) {
-                k = -1;  // already a threshold: nothing changes
-            } else if (thresholds.empty() || thresholds.back() < c) {
-                k = static_cast<int>(thresholds.size());
-                thresholds.push_back(c);
-                slot(c) = k;
+            } else if (thresholdCount == 0 || threshold[thresholdCount - 1] < c) {
+                k = append(c);
             } else {
-                // The first threshold above c among [0, hi]: BinaryReplace without the
-                // equality, which the slots ruled out.
-                const int hi = k <= 0 ? static_cast<int>(thresholds.size()) - 1 : k;
-                k = static_cast<int>(
-                    std::upper_bound(thresholds.begin(), thresholds.begin() + hi + 1, c) -
-                    thresholds.begin());
-                if (static_cast<std::size_t>(k) == thresholds.size()) {
-                    thresholds.push_back(c);
-                    slot(c) = k;
+                // The first threshold above c among [0, hi]; c is none of them.
+                const int hi = k <= 0 ? static_cast<int>(thresholdCount) - 1 : k;
+                k = static_cast<int>(std::upper_bound(threshold, threshold + hi + 1, c) -
+                                     threshold);
+                if (static_cast<std::size_t>(k) == thresholdCount) {
+                    append(c);
                 } else {
                     setThreshold(k, c);
                 }
-            }
-            if (k == -1) {
-                continue;
             }
             if (static_cast<std::size_t>(k) < links.size()) {
                 CandidateNode& last =

@@ -20,14 +20,15 @@ CLargeBlock& CLargeBlock::operator=(CLargeBlock&& other) noexcept {
     return *this;
 }
 
-void CLargeBlock::Allocate(std::size_t bytes) {
+void CLargeBlock::Allocate(std::size_t bytes, bool populate) {
     Free();
     if (bytes == 0) {
         return;
     }
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     bytes = (bytes + page - 1) / page * page;
-    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0), -1, 0);
     if (mapped == MAP_FAILED) {
         throw std::bad_alloc();
     }

@@ -21,8 +21,9 @@ public:
     CLargeBlock& operator=(CLargeBlock&& other) noexcept;
 
     // Replaces the block by one of at least bytes; throws std::bad_alloc when the system
-    // has no memory for it.
-    void Allocate(std::size_t bytes);
+    // has no memory for it. A block that will be written whole at once (a file read into
+    // it) is given its pages up front, in one step instead of one fault per page.
+    void Allocate(std::size_t bytes, bool populate = false);
     void Free();
     void* Data() const { return m_data; }
     std::size_t Size() const { return m_size; }

@@ -10,6 +10,7 @@
 // digests.
 
 #include <cstdint>
+#include <list>
 #include <span>
 #include <string>
 #include <vector>
@@ -55,6 +56,13 @@ std::uint32_t ClassifyBufferLines(const CDynamicTextBuffer& a, const CDynamicTex
                                   const CompareOptions& options, std::vector<std::uint32_t>& keysA,
                                   std::vector<std::uint32_t>& keysB);
 
+// The same for any number of buffers classified together: keys[i] receives the keys of
+// buffers[i]; returns the number of classes. A merge classifies its base once for both
+// comparisons this way.
+std::uint32_t ClassifyBuffers(std::span<const CDynamicTextBuffer* const> buffers,
+                              const CompareOptions& options,
+                              std::span<std::vector<std::uint32_t>* const> keys);
+
 // MD4 of a file's bytes, read through the file store; failures throw CQTException with the
 // store's code and text.
 void FileDigestMD4(const std::string& path, std::span<std::uint8_t, kDigestSize> digest);
@@ -64,6 +72,34 @@ void FileDigestMD4(const std::string& path, std::span<std::uint8_t, kDigestSize>
 // file store are dropped again; an image that was there before is left alone.
 bool FilesIdentical(const std::string& pathA, const std::string& pathB, bool& identical,
                     std::string& message);
+
+// FilesIdentical for several pairs among a few files (the shortcuts of a merge): each
+// file's size is read once and its digest computed at most once. The memory images the
+// digests brought into the file store are dropped when the object goes.
+class CFileIdentity {
+public:
+    CFileIdentity() = default;
+    CFileIdentity(const CFileIdentity&) = delete;
+    CFileIdentity& operator=(const CFileIdentity&) = delete;
+    ~CFileIdentity();
+
+    bool Identical(const std::string& pathA, const std::string& pathB, bool& identical,
+                   std::string& message);
+
+private:
+    struct Facts {
+        bool hadImage = false;
+        bool release = false;  // digested, or a failure met: dropped again at the end
+        bool sized = false;
+        std::uint64_t size = 0;
+        bool digested = false;
+        Digest digest{};
+    };
+    Facts& FactsOf(const std::string& path);
+
+    // Few files, kept in the order they came; a list keeps references to them valid.
+    std::list<std::pair<std::string, Facts>> m_files;
+};
 
 // Whether two paths name one file: the same text, or the same file reached another way.
 bool IsSameFile(const std::string& pathA, const std::string& pathB);

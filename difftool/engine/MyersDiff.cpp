@@ -27,7 +27,12 @@
 #include "difftool/engine/MyersDiff.h"
 
 #include <algorithm>
+#include <bit>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qst::difftool {
 namespace {
@@ -108,6 +113,52 @@ ReducedSide Reduce(std::span<const std::uint32_t> keys, std::span<std::uint8_t> 
     return reduced;
 }
 
+// The keys a and b have in common from a[0] and b[0] on (at most limit of them): the
+// snake a search follows. Most end at once; a long one is compared four keys at a time.
+inline int ForwardSnake(const std::uint32_t* a, const std::uint32_t* b, int limit) {
+    if (limit <= 0 || a[0] != b[0]) {
+        return 0;
+    }
+    int run = 1;
+#if defined(__SSE2__)
+    for (; run + 4 <= limit; run += 4) {
+        const __m128i keysA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + run));
+        const __m128i keysB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + run));
+        const int equal = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(keysA, keysB)));
+        if (equal != 0xF) {
+            return run + std::countr_one(static_cast<unsigned>(equal));
+        }
+    }
+#endif
+    while (run < limit && a[run] == b[run]) {
+        ++run;
+    }
+    return run;
+}
+
+// The same backwards: the keys in common ending at a[-1] and b[-1].
+inline int ReverseSnake(const std::uint32_t* a, const std::uint32_t* b, int limit) {
+    if (limit <= 0 || a[-1] != b[-1]) {
+        return 0;
+    }
+    int run = 1;
+#if defined(__SSE2__)
+    for (; run + 4 <= limit; run += 4) {
+        const __m128i keysA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a - run - 4));
+        const __m128i keysB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b - run - 4));
+        const int equal = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(keysA, keysB)));
+        if (equal != 0xF) {
+            // The highest of the four keys is the nearest.
+            return run + std::countl_one(static_cast<std::uint8_t>(equal << 4));
+        }
+    }
+#endif
+    while (run < limit && a[-1 - run] == b[-1 - run]) {
+        ++run;
+    }
+    return run;
+}
+
 void MarkRange(std::span<std::uint8_t> changed, int low, int up) {
     for (int i = low; i < up; ++i) {
         changed[static_cast<std::size_t>(i)] = 1;
@@ -157,11 +208,8 @@ bool FindMiddleSnake(MyersContext& context, int lowA, int upA, int lowB, int upB
                     fx = down[k + 1];
                 }
             }
-            int fy = fx - k;
-            while (fx < upA && fy < upB && a[fx] == b[fy]) {
-                ++fx;
-                ++fy;
-            }
+            const int fy = fx - k;
+            fx += ForwardSnake(a + fx, b + fy, std::min(upA - fx, upB - fy));
             down[k] = fx;
             // With an odd difference of lengths the paths meet on a forward step.
             if (odd && k > upK - d && k < upK + d && up[k] <= down[k]) {
@@ -180,11 +228,8 @@ bool FindMiddleSnake(MyersContext& context, int lowA, int upA, int lowB, int upB
                     rx = up[k - 1];
                 }
             }
-            int ry = rx - k;
-            while (rx > lowA && ry > lowB && a[rx - 1] == b[ry - 1]) {
-                --rx;
-                --ry;
-            }
+            const int ry = rx - k;
+            rx -= ReverseSnake(a + rx, b + ry, std::min(rx - lowA, ry - lowB));
             up[k] = rx;
             if (!odd && k >= downK - d && k <= downK + d && up[k] <= down[k]) {
                 x = down[k];

@@ -3,13 +3,15 @@
 // The rows of a buffer while a comparison pads it with placeholder lines (and a merge puts
 // restored lines into it). Those insertions come front to back, one or more per
 // difference; inserting each into the buffer would shift every later row, so a 200,000-line
-// file with thousands of differences would move its lines thousands of times. Instead the
-// rows are rebuilt in one pass: lines move over from the buffer as the work reaches them,
-// inserted lines are appended, and the buffer takes the rows back at the end (new lines get
-// their ids then, in row order, as inserting them one by one would have given).
+// file with thousands of differences would move its lines thousands of times, and building
+// the rows anew beside the old ones would hold every line record twice. Instead the
+// buffer's lines stay where they are while the inserted lines wait beside them, grouped by
+// the line they go before; the buffer takes the rows back at the end, moved into place in
+// one pass from the back (within the room its line array has spare), and the new lines get
+// their ids then, in row order, as inserting them one by one would have given.
 //
 // Rows are numbered as in the buffer being built. An insertion before a row already passed
-// still works, at the old cost.
+// still works, at the cost of renumbering the insertions after it.
 
 #include <cstddef>
 #include <vector>
@@ -41,17 +43,27 @@ public:
     void Finish();
 
 private:
-    // Moves lines over from the buffer until the row exists (or the buffer has no more).
-    void Reach(int row);
+    // Lines waiting to go before one of the buffer's lines (or after the last).
+    struct Insertion {
+        std::size_t before;   // index of that line among the buffer's lines
+        std::size_t row;      // the row of the first of them
+        std::size_t through;  // lines of this and the earlier insertions
+        std::vector<TextLine> lines;
+    };
+
     TextLine& Row(int row);
-    // Position for a new line before row at: the built rows end there afterwards unless the
-    // row was already passed.
-    std::size_t PrepareInsert(int at);
+    // The last insertion whose first row is at or before row; the insertion count when none.
+    std::size_t InsertionAtOrBefore(std::size_t row);
+    // The lines that go before row at (at most the row count), made or found.
+    std::vector<TextLine>& InsertionFor(std::size_t at, std::size_t& offset);
+    // Renumbers the insertions from index on after count lines were added to the one before.
+    void Shift(std::size_t index, std::size_t count);
 
     CDynamicTextBuffer& m_buffer;
-    std::vector<TextLine> m_source;
-    std::size_t m_next = 0;
-    std::vector<TextLine> m_rows;
+    std::vector<TextLine> m_lines;
+    std::vector<Insertion> m_insertions;  // in row order, each before a different line
+    std::size_t m_inserted = 0;
+    std::size_t m_cursor = 0;  // where the last look-up ended, for walks front to back
     bool m_finished = false;
 };
 

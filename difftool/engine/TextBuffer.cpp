@@ -197,7 +197,7 @@ bool CTextBuffer::DeleteText(CBufferView* view, int startLine, int startChar, in
         const TextLine& entry = m_lines[static_cast<std::size_t>(row)];
         const auto from = static_cast<std::size_t>(row == startLine ? startChar : 0);
         const auto to = static_cast<std::size_t>(row == endLine ? endChar : entry.FullLength());
-        removed.append(entry.chars.view().substr(from, to - from));
+        entry.chars.AppendTo(removed, from, to - from);
     }
 
     unsigned flags = kUpdateOneLine;
@@ -253,7 +253,7 @@ bool CTextBuffer::RemoveLineRange(CBufferView* view, int startLine, int startCha
     m_pendingBefore.assign(m_lines.begin() + startLine, m_lines.begin() + endLine + 1);
     std::u16string removed;
     for (const TextLine& entry : m_pendingBefore) {
-        removed.append(entry.chars.view());
+        entry.chars.AppendTo(removed);
     }
     RemoveLines(startLine, endLine - startLine + 1);
     // A buffer always has a line to put the caret on.

@@ -268,10 +268,12 @@ bool MergeQuickPath(const CDiffTextBuffer& base, const CDiffTextBuffer& theirs,
     const std::pair<const CDiffTextBuffer*, const CDiffTextBuffer*> pairs[] = {
         {&base, &theirs}, {&base, &yours}, {&yours, &theirs}};
     const CDiffTextBuffer* const winners[] = {&yours, &theirs, &yours};
+    // Each file is digested once however many pairs it is in.
+    CFileIdentity files;
     for (std::size_t i = 0; i < std::size(pairs); ++i) {
         bool identical = false;
-        if (!FilesIdentical(pairs[i].first->GetPath(), pairs[i].second->GetPath(), identical,
-                            message)) {
+        if (!files.Identical(pairs[i].first->GetPath(), pairs[i].second->GetPath(), identical,
+                             message)) {
             failed = true;
             return true;
         }
@@ -550,6 +552,10 @@ bool WriteConflictMarkers(const CDiffTextBuffer& /*base*/, const CDiffTextBuffer
             firstIds.push_back(block.mergedFirstId);
         }
     }
+    if (conflicts.empty()) {
+        // Nothing to mark: the result is saved as it stands.
+        return result.Save(message);
+    }
     const std::vector<int> startRows = RowsOfIds(result, firstIds);
     {
         CPaddedRows rows(result);
@@ -598,19 +604,40 @@ bool CDiffBlockArray::MergeThreeBuffers(CDiffTextBuffer& base, CDiffTextBuffer& 
         if (!LoadBuffers({&base, &theirs, &yours}, message)) {
             return false;
         }
+        // The base against each side, by Hunt-Szymanski. The quick path found both sides'
+        // bytes to differ from the base's already; the base's lines are classed once for
+        // both comparisons.
+        const bool knownToDiffer = mergeType != kMergeVisual;
+        bool identical[2] = {false, false};
+        if (!CheckFilesToCompare(base, theirs, identical[0], message, knownToDiffer) ||
+            !CheckFilesToCompare(base, yours, identical[1], message, knownToDiffer)) {
+            return false;
+        }
+        std::vector<std::uint32_t> keysBase;
+        std::vector<std::uint32_t> keysTheirs;
+        std::vector<std::uint32_t> keysYours;
+        const CDynamicTextBuffer* const classified[] = {&base, &theirs, &yours};
+        std::vector<std::uint32_t>* const keys[] = {&keysBase, &keysTheirs, &keysYours};
+        const std::uint32_t classCount = ClassifyBuffers(classified, CompareOptions(), keys);
         CDiffHunkArray hunksTheirs;
         CDiffHunkArray hunksYours;
-        for (auto [side, hunks] :
-             {std::pair{&theirs, &hunksTheirs}, std::pair{&yours, &hunksYours}}) {
-            bool identical = false;
-            if (!hunks->CompareTwoFiles(base, *side, CompareOptions(), identical, message, false)) {
+        const std::pair<CDiffHunkArray*, const std::vector<std::uint32_t>*> sides[] = {
+            {&hunksTheirs, &keysTheirs}, {&hunksYours, &keysYours}};
+        for (int s = 0; s < 2; ++s) {
+            CDiffHunkArray& hunks = *sides[s].first;
+            const std::vector<std::uint32_t>& sideKeys = *sides[s].second;
+            if (identical[s]) {
+                // Identical files give no hunk: one common run over all lines stands for
+                // them.
+                AddIdenticalHunk(hunks, base.GetLineCount(), static_cast<int>(sideKeys.size()));
+            } else if (!DiffLineHashes(keysBase, sideKeys, hunks, message, false, classCount)) {
                 return false;
             }
-            // Identical files give no hunk: one common run over all lines stands for them.
-            if (identical) {
-                AddIdenticalHunk(*hunks, base.GetLineCount(), side->GetLineCount());
-            }
         }
+        // The keys are not needed any more, and the result is built next.
+        std::vector<std::uint32_t>().swap(keysBase);
+        std::vector<std::uint32_t>().swap(keysTheirs);
+        std::vector<std::uint32_t>().swap(keysYours);
         message.clear();
         MergeEntryArray entries;
         MergeDiffLists(hunksTheirs, hunksYours, entries);

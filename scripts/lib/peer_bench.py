@@ -76,6 +76,12 @@ def run_once(command, stdout_path=None):
     return float(seconds), int(peak), int(code), lines[0] if len(lines) > 2 else b""
 
 
+def runs_for(args, lines):
+    """More runs for small files: a run of a few milliseconds is easily disturbed by other
+    work on the machine, and such runs cost little."""
+    return args.runs * max(1, min(5, 100000 // lines))
+
+
 def measure_pair(ours, theirs, runs, ours_out=None, theirs_out=None):
     """Interleaved runs after one warm-up of each; medians and peaks."""
     run_once(ours, ours_out)
@@ -121,7 +127,7 @@ def two_way(args, folder, lines):
     write_lines(first, base)
     write_lines(second, changed)
     row = measure_pair([args.compare_probe, first, second], ["diff", "-d", first, second],
-                       args.runs)
+                       runs_for(args, lines))
     ours_code, ours_out = row["results"]["ours"]
     diff_code, diff_out = row["results"]["theirs"]
     same = ours_code == 0 and diff_code == 1 and int(ours_out) == count_diff_lines(diff_out)
@@ -142,7 +148,7 @@ def three_way(args, folder, lines):
     expected = os.path.join(folder, "diff3-%d.txt" % lines)
     row = measure_pair(
         [args.seamwright, "-Merge", paths["base"], paths["theirs"], paths["yours"], result],
-        ["diff3", "-m", paths["theirs"], paths["base"], paths["yours"]], args.runs,
+        ["diff3", "-m", paths["theirs"], paths["base"], paths["yours"]], runs_for(args, lines),
         theirs_out=expected)
     clean = row["results"]["theirs"][0] == 0 and row["results"]["ours"][0] == 0
     with open(result, "rb") as ours_file, open(expected, "rb") as theirs_file:
@@ -200,7 +206,9 @@ def main():
     parser.add_argument("--compare-probe", required=True)
     parser.add_argument("--get-probe", required=True)
     parser.add_argument("--peak-run", required=True)
-    parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--runs", type=int, default=9,
+                        help="runs of each command, up to five times as many for files "
+                        "below 100,000 lines")
     parser.add_argument("--lines", type=int, nargs="*", default=[10000, 100000, 1000000])
     parser.add_argument("--zip-mib", type=int, nargs="*", default=[50, 200])
     parser.add_argument("--only", choices=["compare", "merge", "zip"], nargs="*")

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "difftool/engine/DiffBlocks.h"
+#include "difftool/engine/PaddedRows.h"
 #include "tests/difftool/DiffTestSupport.h"
 #include "tests/difftool/MergeTestSupport.h"
 
@@ -473,6 +474,98 @@ TEST(DiffBlocksPropertyTest, SidesLineUpOnRandomPairs) {
                           block.leftCount + block.rightCount);
                 previousLast = block.mergedLastId;
             }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qst::difftool
+
+namespace qst::difftool {
+namespace {
+
+// Padding a loaded buffer at random places, front to back, ends as inserting each line
+// into the buffer would: the same rows, flags, ids and id sequence. Insertions before rows
+// already passed land in their places too.
+TEST(PaddedRowsTest, RandomPaddingEndsAsInsertingEachLineWould) {
+    std::mt19937 random(41);
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) {
+        bytes += "line " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : "\n");
+    }
+    const std::string path = dir.WriteFile("f", bytes);
+    TextLine restored;
+    restored.chars.assign(u"restored\n");
+    restored.lineEndLength = 1;
+    restored.flags = kLineFlagDeleted;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        CDiffTextBuffer direct(path);
+        CDiffTextBuffer padded(path);
+        test::LoadBuffer(direct, path);
+        test::LoadBuffer(padded, path);
+        {
+            CPaddedRows rows(padded);
+            int at = 0;
+            while (true) {
+                at += static_cast<int>(random() % 25);
+                if (at > rows.GetLineCount()) {
+                    break;
+                }
+                const int kind = static_cast<int>(random() % 3);
+                // Each insertion goes after the lines put in before it.
+                if (kind == 0) {
+                    const int count = 1 + static_cast<int>(random() % 3);
+                    rows.InsertGhostLines(at, count);
+                    direct.InsertGhostLines(at, count);
+                    at += count;
+                } else if (kind == 1) {
+                    rows.InsertLineCopy(at, restored);
+                    direct.InsertGhostLines(at, 1);
+                    direct.ReplaceLine(at, restored, false);
+                    at += 1;
+                } else if (at < rows.GetLineCount()) {
+                    rows.SetLineFlags(at, kLineFlagChanged, 0, true);
+                    direct.SetLineFlags(at, kLineFlagChanged, 0, true);
+                }
+                ASSERT_EQ(rows.GetLineCount(), direct.GetLineCount());
+                const int probe =
+                    static_cast<int>(random() % static_cast<unsigned>(rows.GetLineCount()));
+                EXPECT_EQ(rows.GetLine(probe).chars.view(), direct.GetLine(probe).chars.view());
+                EXPECT_EQ(rows.GetLineFlags(probe), direct.GetLineFlags(probe));
+            }
+            rows.Finish();
+        }
+        ASSERT_EQ(Rows(padded), Rows(direct));
+        for (int row = 0; row < direct.GetLineCount(); ++row) {
+            EXPECT_EQ(padded.GetLineId(row), direct.GetLineId(row)) << row;
+        }
+        EXPECT_EQ(padded.GetLineIdSequence(), direct.GetLineIdSequence());
+        EXPECT_EQ(padded.GetNextLineId(), direct.GetNextLineId());
+
+        // Out of order: the rows are right; the new lines' ids follow their rows.
+        CDiffTextBuffer late(path);
+        test::LoadBuffer(late, path);
+        std::vector<std::string> expected = Rows(late);
+        {
+            CPaddedRows rows(late);
+            for (int n = 0; n < 30; ++n) {
+                const int where =
+                    static_cast<int>(random() % static_cast<unsigned>(rows.GetLineCount() + 1));
+                if (random() % 2 == 0) {
+                    rows.InsertGhostLines(where, 1);
+                    expected.insert(expected.begin() + where, "~");
+                } else {
+                    rows.InsertLineCopy(where, restored);
+                    expected.insert(expected.begin() + where, "restored/4");
+                }
+            }
+            rows.Finish();
+        }
+        EXPECT_EQ(Rows(late), expected);
+        for (int row = 0; row < late.GetLineCount(); ++row) {
+            EXPECT_EQ(late.FindLineOfId(late.GetLineId(row)), row);
         }
     }
 }

@@ -379,3 +379,102 @@ TEST(IgnoreOptionsPeerTest, AgreeWithGnuDiff) {
 
 }  // namespace
 }  // namespace qst::difftool
+
+namespace qst::difftool {
+namespace {
+
+// A line keeps ASCII characters as bytes when loaded and as UTF-16 units when made or
+// edited: lines with the same characters share their class either way, under every option.
+TEST(ClassifyLinesTest, LinesOfEitherKindClassTogether) {
+    std::mt19937 random(12);
+    const std::u16string pieces[] = {u"a", u"A", u" ", u"\t", u"}", u"words of a line ", u"\u00E9"};
+    // No lone CR: one before a line that is only an LF would load as one CR LF.
+    const std::u16string ends[] = {u"\n", u"\r\n"};
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < 400; ++i) {
+        std::u16string text;
+        for (int n = static_cast<int>(random() % 5); n > 0; --n) {
+            text += pieces[random() % std::size(pieces)];
+        }
+        texts.push_back(text + ends[random() % std::size(ends)]);
+    }
+    CDynamicTextBuffer made;
+    made.Init(kLineEndKeep);
+    std::string bytes;
+    for (const std::u16string& text : texts) {
+        made.InsertLine(text);
+        AppendUtf16AsUtf8(text, bytes);
+    }
+    TempDir dir;
+    CDynamicTextBuffer loaded(dir.WriteFile("loaded", bytes));
+    test::LoadBuffer(loaded, loaded.GetPath());
+    // Both kinds are there: ASCII lines loaded as bytes, the others as units.
+    int asciiLines = 0;
+    for (int row = 0; row < loaded.GetLineCount(); ++row) {
+        asciiLines += loaded.GetLine(row).chars.IsAscii() ? 1 : 0;
+    }
+    ASSERT_GT(asciiLines, 50);
+    ASSERT_LT(asciiLines, 350);
+    for (const char* flags : {"", "e", "c", "w", "t", "cewt"}) {
+        SCOPED_TRACE(flags);
+        std::vector<std::uint32_t> keysMade;
+        std::vector<std::uint32_t> keysLoaded;
+        ClassifyBufferLines(made, loaded, Options(flags), keysMade, keysLoaded);
+        // The loaded buffer ends with an empty line after the last line end.
+        ASSERT_EQ(keysLoaded.size(), keysMade.size() + 1);
+        for (std::size_t i = 0; i < keysMade.size(); ++i) {
+            EXPECT_EQ(keysLoaded[i], keysMade[i]) << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qst::difftool
+
+namespace qst::difftool {
+namespace {
+
+// One object answers for several pairs among a few files (digesting each once), as
+// FilesIdentical answers for each pair alone, and drops only the images it brought in.
+TEST(FilesIdenticalTest, SeveralPairsAnswerAsEachPairAlone) {
+    TempDir dir;
+    const std::string first = dir.WriteFile("first", "same bytes\n");
+    const std::string copy = dir.WriteFile("copy", "same bytes\n");
+    const std::string sameSize = dir.WriteFile("same-size", "other byte\n");
+    const std::string longer = dir.WriteFile("longer", "same bytes, more\n");
+    // As long a name as "copy", other bytes of the same size.
+    const std::string held = dir.WriteFile("held", "other byte\n");
+    {
+        CCachedFile file;
+        StoreOpenFile(held, kModeRead | kShareDenyNone, file);
+    }
+    const std::pair<std::string, std::string> pairs[] = {
+        {first, copy},    {first, sameSize},   {copy, sameSize}, {sameSize, first},
+        {first, longer},  {held, first},       {copy, held},     {held, sameSize},
+        {longer, longer}, {sameSize, sameSize}};
+    {
+        CFileIdentity files;
+        for (const auto& [a, b] : pairs) {
+            SCOPED_TRACE(a + " " + b);
+            bool together = false;
+            bool alone = false;
+            std::string message;
+            ASSERT_TRUE(files.Identical(a, b, together, message)) << message;
+            ASSERT_TRUE(FilesIdentical(a, b, alone, message)) << message;
+            EXPECT_EQ(together, alone);
+        }
+        bool identical = true;
+        std::string message;
+        EXPECT_FALSE(files.Identical(first, dir / "missing", identical, message));
+        EXPECT_FALSE(identical);
+        EXPECT_FALSE(message.empty());
+    }
+    EXPECT_TRUE(StoreHasImage(held));
+    for (const std::string& path : {first, copy, sameSize, longer}) {
+        EXPECT_FALSE(StoreHasImage(path)) << path;
+    }
+    StoreDiscardFile(held);
+}
+
+}  // namespace
+}  // namespace qst::difftool

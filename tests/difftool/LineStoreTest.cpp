@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <random>
@@ -11,6 +12,7 @@
 
 #include "client/foundation/StatusCodes.h"
 #include "difftool/engine/DynamicTextBuffer.h"
+#include "difftool/engine/TextEncoding.h"
 #include "tests/difftool/DiffTestSupport.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/TempDir.h"
@@ -434,6 +436,183 @@ TEST(LineStoreTest, LinesSetFromSourcesOutliveThem) {
               (std::vector<int>{0, 1, 2}));
     // Room is for an emptied buffer only: lines already there would point into the old one.
     EXPECT_THROW(result.ReserveCharacters(8), std::logic_error);
+}
+
+}  // namespace
+}  // namespace qst::difftool
+
+namespace qst::difftool {
+namespace {
+
+// Whatever the lines hold and wherever their line ends fall among the bytes the loader
+// looks at together, a file splits into the lines a plain scan finds: ASCII lines kept as
+// the file's bytes, the others converted (as UTF-8, or as Windows-1252 when a byte is not
+// UTF-8), and it saves back byte for byte.
+TEST(LineStoreTest, RandomFilesSplitAsAPlainScanWould) {
+    const std::string pieces[] = {"a",
+                                  "Z",
+                                  " ",
+                                  "\t",
+                                  std::string(1, '\0'),
+                                  "\xC3\xA9",
+                                  "\xE2\x82\xAC",
+                                  "\xF0\x9D\x84\x9E",
+                                  "0123456789abcdef"};
+    const std::string ends[] = {"\n", "\r\n", "\r"};
+    std::mt19937 random(29);
+    TempDir dir;
+    for (int round = 0; round < 60; ++round) {
+        std::string bytes;
+        const int lines = static_cast<int>(random() % 40);
+        for (int i = 0; i < lines; ++i) {
+            for (int n = static_cast<int>(random() % 9); n > 0; --n) {
+                bytes += pieces[random() % std::size(pieces)];
+            }
+            bytes += ends[random() % std::size(ends)];
+        }
+        for (int n = static_cast<int>(random() % 3); n > 0; --n) {
+            bytes += pieces[random() % 5];  // a last line without a line end
+        }
+        if (round % 7 == 3 && !bytes.empty()) {
+            bytes.insert(random() % bytes.size(), "\xE9");  // not UTF-8: Windows-1252
+        }
+        SCOPED_TRACE(round);
+
+        // The plain scan: line ends first, then each line's characters.
+        std::vector<std::string> expected;
+        std::vector<int> expectedEnds;
+        std::size_t start = 0;
+        for (std::size_t at = 0; at < bytes.size(); ++at) {
+            if (bytes[at] == '\r' || bytes[at] == '\n') {
+                const std::size_t end = at + (bytes.compare(at, 2, "\r\n") == 0 ? 2 : 1);
+                expected.push_back(bytes.substr(start, end - start));
+                expectedEnds.push_back(static_cast<int>(end - at));
+                start = end;
+                at = end - 1;
+            }
+        }
+        expected.push_back(bytes.substr(start));
+        expectedEnds.push_back(0);
+        const bool utf8 =
+            IsValidUtf8({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+
+        CDynamicTextBuffer buffer(dir.WriteFile("f", bytes));
+        std::string error;
+        ASSERT_TRUE(buffer.LoadFile(error)) << error;
+        ASSERT_EQ(buffer.GetLineCount(), static_cast<int>(expected.size()));
+        for (int i = 0; i < buffer.GetLineCount(); ++i) {
+            const std::string& line = expected[static_cast<std::size_t>(i)];
+            const CLineChars& chars = buffer.GetLine(i).chars;
+            const bool ascii =
+                std::all_of(line.begin(), line.end(), [](char c) { return (c & 0x80) == 0; });
+            if (ascii && !line.empty()) {
+                EXPECT_TRUE(chars.IsAscii()) << i;
+                EXPECT_EQ(chars.AsciiView(), line) << i;
+            }
+            std::u16string units;
+            const std::span<const std::uint8_t> lineBytes(
+                reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+            if (utf8) {
+                ASSERT_TRUE(AppendUtf8AsUtf16(lineBytes, units));
+            } else {
+                AppendWindows1252AsUtf16(lineBytes, units);
+            }
+            EXPECT_EQ(chars.size(), units.size()) << i;
+            EXPECT_TRUE(chars == units) << i;
+            EXPECT_EQ(chars.view(), units) << i;
+            EXPECT_EQ(buffer.GetLine(i).lineEndLength, expectedEnds[static_cast<std::size_t>(i)]);
+        }
+        EXPECT_EQ(buffer.GetCodePage(), utf8 ? kCodePageUtf8 : kCodePageWindows1252);
+        buffer.SetLineEndMode(kLineEndKeep);
+        ASSERT_TRUE(buffer.SaveToFile(dir / "out", error)) << error;
+        EXPECT_EQ(test::ReadFile(dir / "out"), bytes);
+    }
+}
+
+// Characters kept as ASCII bytes and as UTF-16 units are the same characters: they compare
+// equal, copy as they are, and any change gives the line UTF-16 characters of its own.
+TEST(LineStoreTest, AsciiAndUtf16CharactersAreTheSameCharacters) {
+    const char bytes[] = "line\r\n";
+    const CLineChars ascii = CLineChars::ReferAscii(bytes, 6);
+    const CLineChars wide(u"line\r\n");
+    EXPECT_TRUE(ascii.IsAscii());
+    EXPECT_FALSE(wide.IsAscii());
+    EXPECT_TRUE(ascii == wide);
+    EXPECT_TRUE(ascii == std::u16string_view(u"line\r\n"));
+    EXPECT_FALSE(ascii == CLineChars(u"line\n"));
+    EXPECT_EQ(ascii[2], u'n');
+
+    const CLineChars copy(ascii);  // its own bytes, still ASCII
+    EXPECT_TRUE(copy.IsAscii());
+    EXPECT_TRUE(copy.Owns());
+    EXPECT_NE(copy.Storage(), ascii.Storage());
+    EXPECT_EQ(copy.AsciiView(), "line\r\n");
+
+    CLineChars edited = copy;
+    edited.truncate(4);
+    edited.append(u"\u00E9\n");
+    EXPECT_FALSE(edited.IsAscii());
+    EXPECT_EQ(edited.view(), u"line\u00E9\n");
+    EXPECT_EQ(copy.AsciiView(), "line\r\n");
+
+    // Reading ASCII characters as UTF-16 widens them once; they stay equal.
+    CLineChars widened = CLineChars::ReferAscii(bytes, 4);
+    EXPECT_EQ(std::u16string_view(widened.c_str()), u"line");
+    EXPECT_FALSE(widened.IsAscii());
+    EXPECT_TRUE(widened.Owns());
+    EXPECT_TRUE(widened == CLineChars::ReferAscii(bytes, 4));
+}
+
+// A merge result shares its sources' stores: a line taken from them refers to their
+// characters, which live on after the sources are gone, while a line with characters of its
+// own (an edited one) is copied.
+TEST(LineStoreTest, ResultsShareTheirSourcesCharacters) {
+    TempDir dir;
+    auto source =
+        std::make_unique<CDynamicTextBuffer>(dir.WriteFile("s", "one\ncaf\xC3\xA9\nthree"));
+    std::string error;
+    ASSERT_TRUE(source->LoadFile(error));
+    TextLine edited;
+    edited.chars.assign(u"edited");
+    source->ReplaceLine(2, edited, false);
+    CDynamicTextBuffer result;
+    result.Init(kLineEndUnix);
+    result.ShareStoresOf(*source);
+    result.SetLineArraySize(3);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(result.SetLineFromSource(row, source->GetLine(row)), 1);
+    }
+    EXPECT_EQ(result.GetLine(0).chars.Storage(), source->GetLine(0).chars.Storage());
+    EXPECT_FALSE(result.GetLine(0).chars.Owns());
+    EXPECT_EQ(result.GetLine(1).chars.Storage(), source->GetLine(1).chars.Storage());
+    EXPECT_NE(result.GetLine(2).chars.Storage(), source->GetLine(2).chars.Storage());
+    source.reset();
+    EXPECT_EQ(result.GetLine(0).chars.view(), u"one\n");
+    EXPECT_EQ(result.GetLine(1).chars.view(), u"caf\u00E9\n");
+    EXPECT_EQ(result.GetLine(2).chars.view(), u"edited");
+}
+
+}  // namespace
+}  // namespace qst::difftool
+
+namespace qst::difftool {
+namespace {
+
+// Copying a range of a loaded file gives its text and leaves its ASCII lines as they were
+// loaded: a copy of a whole large file does not hold it twice more.
+TEST(LineStoreTest, TextRangesLeaveAsciiLinesAsLoaded) {
+    TempDir dir;
+    CDynamicTextBuffer buffer(dir.WriteFile("f", "first\nsecond \xC3\xA9\r\nthird"));
+    std::string error;
+    ASSERT_TRUE(buffer.LoadFile(error)) << error;
+    std::u16string text;
+    buffer.GetTextRange(0, 2, 2, 3, text);
+    EXPECT_EQ(text, u"rst\r\nsecond \u00E9\r\nthi");
+    buffer.GetText(0, 0, 2, 5, text, kLineEndUnix);
+    EXPECT_EQ(text, u"first\nsecond \u00E9\nthird");
+    EXPECT_TRUE(buffer.GetLine(0).chars.IsAscii());
+    EXPECT_FALSE(buffer.GetLine(1).chars.IsAscii());
+    EXPECT_TRUE(buffer.GetLine(2).chars.IsAscii());
 }
 
 }  // namespace

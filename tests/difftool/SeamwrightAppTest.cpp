@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <random>
@@ -30,13 +33,7 @@ using test::ReadIfExists;
 using test::TempDir;
 
 // A run that needs the main window, started without a display (as every test here runs).
-const std::string kGuiMessage = std::string("Seamwright: ") +
-#ifdef QST_SEAMWRIGHT_WINDOWS
-                                kTextNoDisplay +
-#else
-                                kTextNoGraphicalInterface +
-#endif
-                                "\n";
+const std::string kGuiMessage = std::string("Seamwright: ") + kTextNoDisplay + "\n";
 const std::string kNotEnough =
     "Seamwright: Invalid parameters: There are not enough file to operate.\n";
 const std::string kIdentical = "Seamwright: The selected files are identical.\n";
@@ -87,6 +84,8 @@ void MakeFixture(const TempDir& dir) {
     dir.WriteFile("bin-base", std::string("\x89PNG\r\n\x1a\n\0\0\rIHDR\n", 16));
     dir.WriteFile("bin-theirs", std::string("\x89PNG\r\n\x1a\n\0\0\rIHDR\nT", 17));
     dir.WriteFile("bin-yours", std::string("Y\x89PNG\r\n\x1a\n\0\0\rIHDR\n", 17));
+    // Text for its first megabytes, one NUL after them.
+    dir.WriteFile("bin-late", std::string(3 << 20, 'x') + std::string(1, '\0') + "\n");
     // UCS-2 text holds NUL bytes and is text all the same.
     const std::string ucs2{'\xFF', '\xFE', 'a', '\0', '\n', '\0'};
     dir.WriteFile("ucs2", ucs2);
@@ -201,6 +200,11 @@ TEST(SeamwrightProgramTest, ExitCodesMessagesAndFiles) {
          {"-Diff", "base", "bin-base"},
          1,
          "Seamwright: \"bin-base\" " + std::string(kTextNotText) + "\n",
+         {}},
+        {"a NUL far into a file makes it binary",
+         {"-Diff", "base", "bin-late"},
+         1,
+         "Seamwright: \"bin-late\" " + std::string(kTextNotText) + "\n",
          {}},
         {"UCS-2 text with its NUL bytes is text",
          {"-Diff", "ucs2", "ucs2-copy"},
@@ -410,6 +414,64 @@ TEST(SeamwrightProgramTest, AutomaticMergeAgreesWithDiff3) {
     }
     EXPECT_GT(clean, 15);
     EXPECT_GT(conflicting, 15);
+}
+
+// On a desktop, a run that needs the user becomes SeamwrightWindows beside the program (the
+// same process, the same command line); a run that needs nobody never does, and without
+// that program the run stays on standard error.
+TEST(SeamwrightProgramTest, ARunThatNeedsTheUserOnADesktopBecomesTheWindowsProgram) {
+    TempDir dir;
+    MakeFixture(dir);
+    const std::string program = dir / "bin/Seamwright";
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::copy_file(SEAMWRIGHT_PATH, program);
+    const std::string handed = dir / "handed";
+    const auto run = [&](const std::vector<std::string>& arguments) {
+        std::remove(handed.c_str());
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        setenv("DISPLAY", ":4711", 1);
+        test::SpawnedProgram spawned(argv, false, dir.Path());
+        const test::ProgramResult result = spawned.Wait();
+        unsetenv("DISPLAY");
+        return std::make_pair(result, spawned.Pid());
+    };
+
+    const auto [alone, alonePid] = run({"-Diff", "base", "theirs"});
+    EXPECT_EQ(alone.exitCode, 1);
+    EXPECT_EQ(alone.err, std::string("Seamwright: ") + kTextNoGraphicalInterface + "\n");
+
+    dir.WriteFile("bin/SeamwrightWindows",
+                  "#!/bin/sh\necho \"$$ $0 $*\" > \"" + handed + "\"\nexit 3\n");
+    ASSERT_EQ(chmod((dir / "bin/SeamwrightWindows").c_str(), 0755), 0);
+    struct Case {
+        std::vector<std::string> arguments;
+        bool handsOver;
+    };
+    const Case cases[] = {
+        {{"-Diff", "base", "theirs"}, true},                          // the main window
+        {{"-Diff", "base", "base2"}, true},                           // a message
+        {{"-Merge", "base", "theirs", "yours-conflict", "r"}, true},  // conflicts left
+        {{"-Merge", "base", "theirs", "yours", "r"}, false},          // merged unattended
+    };
+    for (const Case& c : cases) {
+        const auto [result, pid] = run(c.arguments);
+        std::string line = program;
+        for (const std::string& argument : c.arguments) {
+            line += " " + argument;
+        }
+        SCOPED_TRACE(line);
+        if (c.handsOver) {
+            EXPECT_EQ(result.exitCode, 3) << result.err;
+            EXPECT_EQ(ReadIfExists(handed), std::to_string(pid) + " " +
+                                                dir / "bin/SeamwrightWindows" +
+                                                line.substr(program.size()) + "\n");
+        } else {
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_EQ(ReadIfExists(handed), std::nullopt);
+            EXPECT_EQ(ReadIfExists(dir / "r"), kMerged);
+        }
+    }
 }
 
 // ---- The application object ----------------------------------------------------------------
