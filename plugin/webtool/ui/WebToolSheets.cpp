@@ -51,14 +51,6 @@ wxFlexGridSizer* MakeGrid() {
     return grid;
 }
 
-wxPanel* PageWith(wxWindow* book, wxSizer* content) {
-    auto* page = new wxPanel(book);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(content, 1, wxEXPAND | wxALL, 10);
-    page->SetSizer(sizer);
-    return page;
-}
-
 wxChoice* MakeChoice(wxWindow* parent, std::initializer_list<const char*> items) {
     auto* choice = new wxChoice(parent, wxID_ANY);
     for (const char* item : items) {
@@ -110,7 +102,8 @@ wxWindow* CItemPropertySheet::FilePages() {
     const CItemPropertySheetData& data = m_rules.Data();
     wxBookCtrlBase* book = GetBookCtrl();
     {
-        auto* box = new wxStaticBoxSizer(wxVERTICAL, book, "Latest in VSS database");
+        auto* page = new wxPanel(book);
+        auto* box = new wxStaticBoxSizer(wxVERTICAL, page, "Latest in VSS database");
         auto* grid = MakeGrid();
         wxWindow* parent = box->GetStaticBox();
         AddField(grid, parent, "Name:", data.name);
@@ -120,7 +113,10 @@ wxWindow* CItemPropertySheet::FilePages() {
         AddField(grid, parent, "Date:", data.date);
         AddField(grid, parent, "Comment:", data.comment, true);
         box->Add(grid, 1, wxEXPAND | wxALL, 6);
-        book->AddPage(PageWith(book, box), "General");
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(box, 1, wxEXPAND | wxALL, 10);
+        page->SetSizer(sizer);
+        book->AddPage(page, "General");
     }
     if (data.checkOutUsers.empty()) {
         auto* sizer = new wxBoxSizer(wxVERTICAL);
