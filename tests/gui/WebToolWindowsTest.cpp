@@ -11,14 +11,19 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
+#include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <filesystem>
 #include <string>
 
+#include "client/engine/OperationTypes.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/ui/HyperLinkCtrl.h"
+#include "client/foundation/ui/UiThread.h"
+#include "plugin/common/ui/PluginProgressDialog.h"
 #include "plugin/webtool/ScsHandler.h"
 #include "plugin/webtool/WebToolEngine.h"
 #include "plugin/webtool/ui/WebToolWindows.h"
@@ -64,15 +69,57 @@ CFileHistoryEntry Entry(int version, const std::string& label = "", bool pinned 
     return entry;
 }
 
+void Press(wxWindow* button) {
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+void PressF1(wxWindow* window) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_F1;
+    window->GetEventHandler()->ProcessEvent(key);
+}
+
+// The windows as the process's interface, with the help topics they open.
+class CTestWindowsUi final : public CWxWebToolUi {
+public:
+    void OpenHelpTopic(const std::string& /*file*/, int topic, HostWindow /*owner*/) override {
+        topics.push_back(topic);
+    }
+    std::vector<int> topics;
+};
+
+// An engine whose entries ask the questions a test needs, on the operation's worker.
+class CTestWebEngine final : public CQSTIDEShowLevel {
+public:
+    int AskWritable(int& choice, int& applyToAll) {
+        PromptLeaveOrReplaceWriteableFile(choice, applyToAll, false, "a.html is writable.");
+        return 0;
+    }
+    int AskMerge(int& choice, int& applyToAll) {
+        PromptLeaveOrReplaceWriteableFile(choice, applyToAll, true, "a.html can be merged.");
+        return 0;
+    }
+    int AskUnchanged(int& choice, int& applyToAll) {
+        PromptCheckinOrUndoUnchangedFile(choice, applyToAll, "a.html did not change.");
+        return 0;
+    }
+};
+
 class WebToolWindows : public testing::Test {
 protected:
     void SetUp() override {
+        SetWebToolUi(&ui);
         handler.SetEngine(&engine);
         CProjectTreeCache& cache = engine.GetProjectTreeCache();
         cache.SetCurrentProject("$/");
         cache.Reset();
     }
-    void TearDown() override { handler.SetEngine(nullptr); }
+    void TearDown() override {
+        handler.SetEngine(nullptr);
+        SetWebToolUi(nullptr);
+    }
 
     CFileHistoryWindowData History() const {
         CFileHistoryWindowData data;
@@ -83,9 +130,104 @@ protected:
         return data;
     }
 
+    CTestWindowsUi ui;
     CQSTIDEShowLevel engine;
     CSCSHandler handler;
 };
+
+// Answers the question dialogs that open with the function, on their own loop; the
+// "Processing..." dialogs run untouched.
+class CDialogDriver {
+public:
+    explicit CDialogDriver(std::function<void(wxDialog&)> drive)
+        : m_hook([this, drive](wxDialog& dialog) {
+              if (dynamic_cast<CPluginProgressDialog*>(&dialog) == nullptr) {
+                  onWindowThread = onWindowThread && IsUiThread();
+                  overProcessing.push_back(dynamic_cast<CProcessingDialog*>(dialog.GetParent()) !=
+                                           nullptr);
+                  dialog.CallAfter([&dialog, drive] { drive(dialog); });
+              }
+              return wxID_NONE;
+          }) {}
+    std::vector<bool> overProcessing;
+    bool onWindowThread = true;
+
+private:
+    test::CModalAnswerer m_hook;
+};
+
+TEST_F(WebToolWindows, AWorkersQuestionIsAnsweredOverProcessingAndItsAnswerKept) {
+    CTestWebEngine web;
+    {
+        CDialogDriver driver([](wxDialog& dialog) {
+            auto& question = dynamic_cast<CLocalWritableFileDialog&>(dialog);
+            // It opens on "Leave this file?" with the box clear.
+            EXPECT_TRUE(question.FirstOption()->GetValue());
+            question.SecondOption()->SetValue(true);
+            question.ApplyToAllBox()->SetValue(true);
+            Press(question.OkButton());
+        });
+        int choice = kAnswerAsk;
+        int applyToAll = 0;
+        EXPECT_EQ(web.Run(&CTestWebEngine::AskWritable, choice, applyToAll), 0);
+        EXPECT_EQ(choice, kAnswerYes);
+        EXPECT_EQ(web.GetWritableFileAnswer(), kAnswerYes);
+        EXPECT_EQ(web.GetAnswersKept(), 1);
+        EXPECT_TRUE(driver.onWindowThread);
+        EXPECT_EQ(driver.overProcessing, std::vector<bool>{true});
+    }
+    {
+        // Cancelled with the box ticked: the choice is 0, and the box still counts.
+        web.ClearAnswersKept();
+        CDialogDriver driver([](wxDialog& dialog) {
+            auto& question = dynamic_cast<CDialogHandlingThreeWayMerge&>(dialog);
+            EXPECT_FALSE(question.ApplyToAllBox()->GetValue());
+            question.ApplyToAllBox()->SetValue(true);
+            wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+            dialog.GetEventHandler()->ProcessEvent(cancel);
+        });
+        int choice = kAnswerAsk;
+        int applyToAll = 0;
+        web.Run(&CTestWebEngine::AskMerge, choice, applyToAll);
+        EXPECT_EQ(choice, kAnswerCancel);
+        EXPECT_EQ(web.GetWritableFileAnswer(), kAnswerCancel);
+        EXPECT_EQ(web.GetAnswersKept(), 1);
+    }
+    {
+        CDialogDriver driver([](wxDialog& dialog) {
+            Press(dynamic_cast<CYesNoAllWebDialog&>(dialog).Button(YesNoAllButton::noAll));
+        });
+        int choice = kAnswerAsk;
+        int applyToAll = 0;
+        web.Run(&CTestWebEngine::AskUnchanged, choice, applyToAll);
+        EXPECT_EQ(choice, kAnswerNo);
+        EXPECT_EQ(web.GetUnchangedFileAnswer(), kAnswerNo);
+    }
+}
+
+TEST_F(WebToolWindows, F1OpensEachDialogsTopicEvenWithoutAHelpButton) {
+    CYesNoAllWebDialog unchanged(nullptr, "Unchanged File Handling", "?", 1051);
+    PressF1(&unchanged);
+    CLocalWritableFileDialog writable(nullptr, "?");
+    PressF1(&writable);
+    CAddFileDeletedCopyDialog deleted(nullptr, "?");
+    PressF1(&deleted);
+    CConnectToServerRules rules(handler, nullptr);
+    CDialogConnectToServer connect(nullptr, rules);
+    PressF1(&connect);
+    connect.ToggleProxyPart();
+    PressF1(&connect);
+    CDialogErrorReport report(nullptr, "The server cannot open the database.");
+    report.Show();
+    test::RunEventsFor(30ms);
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.SetPosition(wxPoint(2, 2));
+    report.Link()->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(report.Link()->State().IsVisited());
+    report.Hide();
+    EXPECT_EQ(ui.topics, (std::vector<int>{3111, 3101, 376, 304, 3041, 106}));
+    EXPECT_EQ(unchanged.HelpButton(), nullptr);
+}
 
 TEST_F(WebToolWindows, ConnectDialogRemembersEachProxyTypesFieldsAndNeedsAServer) {
     CConnectToServerRules rules(handler, nullptr);
@@ -229,6 +371,8 @@ TEST_F(WebToolWindows, DifferenceDialogShiftOnlyBoxClearsItsAlwaysShowFlag) {
 }
 
 TEST_F(WebToolWindows, Gallery) {
+    // The selection dialogs ask a server that is not there: their message boxes end at once.
+    test::CModalAnswerer answerer([](wxDialog&) { return wxID_OK; });
     {
         CConnectToServerRules rules(handler, nullptr);
         CDialogConnectToServer dialog(nullptr, rules);

@@ -486,7 +486,7 @@ private:
 
 // ---- The user interface ---------------------------------------------------------------
 
-class CWxWebToolUi final : public IWebToolUi {
+class CWxWebToolUi : public IWebToolUi {
 public:
     MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
                                     MessageBoxButtons buttons) override;
