@@ -355,7 +355,9 @@ void CScriptedWebToolUi::ShowFileHistory(CFileHistoryRules& rules, HostWindow /*
                 rows.push_back(static_cast<std::size_t>(std::atoi(answer[i].c_str())));
             }
         }
-        const HistoryButtons buttons = rules.Buttons(rows.size());
+        const bool inList = std::all_of(rows.begin(), rows.end(),
+                                        [&](std::size_t row) { return row < data.entries.size(); });
+        const HistoryButtons buttons = inList ? rules.Buttons(rows.size()) : HistoryButtons{};
         if (command == "get" && buttons.get) {
             if (CFileHistoryRules::GetNeedsOptions(IsShiftDown())) {
                 CGetOptionsRules options = rules.MakeGetOptions();
@@ -391,7 +393,7 @@ void CScriptedWebToolUi::ShowProjectHistory(CProjectHistoryRules& rules, HostWin
         RecordAnswer(answer, "close");
         const std::string command = WordAt(answer, 1);
         const std::size_t row = static_cast<std::size_t>(std::atoi(WordAt(answer, 2).c_str()));
-        if (command == "get" && rules.Buttons({row}).get) {
+        if (command == "get" && row < data.entries.size() && rules.Buttons({row}).get) {
             CGetOptionsRules options = rules.MakeGetOptions();
             if (RunGetOptions(options)) {
                 rules.OnGet(row, options, nullptr);
