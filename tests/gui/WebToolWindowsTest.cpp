@@ -10,6 +10,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -20,6 +21,7 @@
 
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ClientSettings.h"
+#include "client/foundation/ExplorerState.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
 #include "client/foundation/ui/UiThread.h"
@@ -255,6 +257,45 @@ TEST_F(WebToolWindows, ConnectDialogRemembersEachProxyTypesFieldsAndNeedsAServer
     dialog.ChooseProxyType(1);
     EXPECT_TRUE(dialog.ProxyPortEdit()->IsEnabled());
     EXPECT_FALSE(dialog.ProxyUserEdit()->IsEnabled());
+}
+
+TEST_F(WebToolWindows, ConnectDialogListsTheNewestServerFirstAndPairsItsPort) {
+    CExplorerState state;
+    state.LoadServerHistory();
+    state.AddRecentServer("oldest", "1001");
+    state.AddRecentServer("middle", "1002");
+    state.AddRecentServer("newest", "1003");
+    state.SaveServerHistory();
+    CConnectToServerRules rules(handler, nullptr);
+    CDialogConnectToServer dialog(nullptr, rules);
+    ASSERT_GE(dialog.ServerCombo()->GetCount(), 3U);
+    EXPECT_EQ(dialog.ServerCombo()->GetString(0), "newest");
+    EXPECT_EQ(dialog.ServerCombo()->GetString(2), "oldest");
+    EXPECT_EQ(dialog.ServerCombo()->GetValue(), "newest");
+    EXPECT_EQ(dialog.PortCombo()->GetValue(), "1003");
+    dialog.ServerCombo()->SetValue("oldest");
+    EXPECT_EQ(dialog.PortCombo()->GetValue(), "1001");
+    dialog.ServerCombo()->SetValue("unknown");
+    EXPECT_EQ(dialog.PortCombo()->GetValue(), "1003");
+}
+
+TEST_F(WebToolWindows, StatusWindowHidesOnCloseAndShowsTheWholeLogAgain) {
+    wxFrame host(nullptr, wxID_ANY, "host");
+    host.Disable();
+    auto* status = new CDlgSourceControlStatus(&host);
+    status->Show();
+    status->ShowLog("first\r\n");
+    status->Close();
+    EXPECT_FALSE(status->IsVisible());
+    EXPECT_TRUE(host.IsEnabled());
+    status->Reveal();
+    status->ShowLog("first\r\nsecond\r\n");
+    EXPECT_TRUE(status->IsVisible());
+    EXPECT_EQ(status->LogBox()->GetValue(), "first\nsecond\n");
+    EXPECT_GE(status->GetMinSize().GetWidth(), 100);
+    status->AllowDestroy();
+    status->Close();
+    test::RunEventsFor(20ms);
 }
 
 TEST_F(WebToolWindows, FileHistoryButtonsFollowTheSelectedRows) {
