@@ -7,7 +7,9 @@
 #include "client/foundation/ExplorerState.h"
 #include "platform/AsciiCase.h"
 #include "plugin/webtool/ScsHandler.h"
+#include "plugin/webtool/WebToolHelpers.h"
 #include "plugin/webtool/WebToolUi.h"
+#include "plugin/webtool/WebToolWindowRules.h"
 
 namespace qst {
 namespace {
@@ -265,6 +267,51 @@ bool CDatabaseSettingsRules::CanPressOk(const CDatabaseForm& form) {
         project.pop_back();
     }
     return !Trimmed(form.database).empty() && !project.empty() && !Trimmed(form.user).empty();
+}
+
+bool CDatabaseSettingsRules::CanBrowse(const CDatabaseForm& form) {
+    return !Trimmed(form.database).empty() && !Trimmed(form.user).empty();
+}
+
+bool CDatabaseSettingsRules::OnBrowse(CDatabaseForm& form) {
+    if (m_record == nullptr) {
+        return false;
+    }
+    form.user = CutUserName(form.user);
+    form.password = CutPassword(form.password);
+    std::string project = TrimmedOfSlashes(Trimmed(form.project));
+    if (project.empty() || project == "$") {
+        project = "$/";
+    }
+    m_record->databaseAlias = form.database;
+    m_record->remoteProject = project;
+    m_record->userName = form.user;
+    m_record->password = form.password;
+    CQSTIDEShowLevel& engine = *m_handler.GetEngine();
+    engine.SetStatusText(m_parent, kTextLoggingIn);
+    if (!m_handler.LoginToDatabase()) {
+        if (!m_handler.GetErrorText().empty()) {
+            ShowError(m_handler.GetErrorText());
+        }
+        return false;
+    }
+    std::string message;
+    if (LoadProjectTreeCacheOnce(engine.GetProjectTreeCache(), message) == 0) {
+        ShowError(message);
+        return false;
+    }
+    if (engine.RefreshProjectTreeOnce("$/", true, m_parent, message) != kStatusSuccess) {
+        ShowError(message);
+        return false;
+    }
+    CSelectSourceSafeProjectRules picker(engine, std::string(), project, m_parent);
+    if (!WebToolUi().RunSelectSourceSafeProjectDialog(picker, m_parent)) {
+        return false;
+    }
+    form.project = picker.m_currentPath.empty() || picker.m_currentPath == "$"
+                       ? std::string("$/")
+                       : picker.m_currentPath;
+    return true;
 }
 
 bool CDatabaseSettingsRules::OnOk(CDatabaseForm& form) {

@@ -93,6 +93,12 @@ public:
     static std::string CutPassword(const std::string& text);
     // Whether OK can be pressed: database, project and user are not empty.
     static bool CanPressOk(const CDatabaseForm& form);
+    // Whether "&Browse" can be pressed: database and user are not empty.
+    static bool CanBrowse(const CDatabaseForm& form);
+    // "&Browse": logs in with the form's values, asks the server for its top projects and
+    // opens Select SourceSafe Project at the form's project; true with the chosen project
+    // in the form, false after a message or a cancel.
+    bool OnBrowse(CDatabaseForm& form);
     // OK: true once logged in with the form's values (the dialog ends with OK); false
     // after a message, with the password emptied in the record and the form.
     bool OnOk(CDatabaseForm& form);

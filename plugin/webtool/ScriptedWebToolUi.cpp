@@ -1,11 +1,14 @@
 #include "plugin/webtool/ScriptedWebToolUi.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
 #include "client/engine/OperationTypes.h"
 #include "plugin/webtool/ConnectDialogs.h"
 #include "plugin/webtool/ProcessingDialog.h"
+#include "plugin/webtool/WebToolWindowRules.h"
 
 namespace qst {
 namespace {
@@ -200,13 +203,18 @@ bool CScriptedWebToolUi::RunConnectDialog(CConnectToServerRules& rules, HostWind
 bool CScriptedWebToolUi::RunDatabaseSettingsDialog(CDatabaseSettingsRules& rules,
                                                    HostWindow /*parent*/) {
     Record("dialog", "Database Settings: " + rules.EncryptionStatus());
+    std::string browsed;
     for (;;) {
         const std::vector<std::string> answer = NextAnswer();
-        if (WordAt(answer, 0) != "ok") {
+        const std::string word = WordAt(answer, 0);
+        if (word != "ok" && word != "browse") {
             RecordAnswer(answer, "close");
             return false;
         }
         CDatabaseForm form = rules.InitialForm();
+        if (!browsed.empty()) {
+            form.project = browsed;
+        }
         if (!WordAt(answer, 1).empty()) {
             form.database = answer[1];
         }
@@ -225,6 +233,13 @@ bool CScriptedWebToolUi::RunDatabaseSettingsDialog(CDatabaseSettingsRules& rules
             shown[4] = kMaskedSecret;
         }
         Record("answer", Joined(shown));
+        if (word == "browse") {
+            if (CDatabaseSettingsRules::CanBrowse(form) && rules.OnBrowse(form)) {
+                browsed = form.project;
+                Record("project", browsed);
+            }
+            continue;
+        }
         if (rules.OnOk(form)) {
             return true;
         }
@@ -321,42 +336,145 @@ bool CScriptedWebToolUi::RunHistoryOptionsDialog(bool project, CHistoryOptions& 
     return true;
 }
 
-void CScriptedWebToolUi::ShowFileHistory(const CFileHistoryWindowData& data,
-                                         HostWindow /*parent*/) {
+void CScriptedWebToolUi::ShowFileHistory(CFileHistoryRules& rules, HostWindow /*parent*/) {
+    const CFileHistoryWindowData& data = rules.Data();
     Record("dialog", "History of file " + data.serverPath + ": " +
                          std::to_string(data.entries.size()) + " items" +
                          (data.checkedOut != 0 ? ", checked out" : ""));
     for (const CFileHistoryEntry& entry : data.entries) {
         Record("history", std::to_string(entry.version) + " " + entry.user + " " + entry.action);
     }
+    // The window's buttons, while the answers say "history ...".
+    for (std::vector<std::string> answer = m_answers.Take("history"); !answer.empty();
+         answer = m_answers.Take("history")) {
+        RecordAnswer(answer, "close");
+        const std::string command = WordAt(answer, 1);
+        std::vector<std::size_t> rows;
+        for (std::size_t i = 2; i < answer.size(); ++i) {
+            if (!answer[i].empty() && std::isdigit(static_cast<unsigned char>(answer[i][0]))) {
+                rows.push_back(static_cast<std::size_t>(std::atoi(answer[i].c_str())));
+            }
+        }
+        const bool inList = std::all_of(rows.begin(), rows.end(),
+                                        [&](std::size_t row) { return row < data.entries.size(); });
+        const HistoryButtons buttons = inList ? rules.Buttons(rows.size()) : HistoryButtons{};
+        if (command == "get" && buttons.get) {
+            if (CFileHistoryRules::GetNeedsOptions(IsShiftDown())) {
+                CGetOptionsRules options = rules.MakeGetOptions();
+                if (RunGetOptions(options)) {
+                    rules.OnGet(rows[0], &options, nullptr);
+                }
+            } else {
+                rules.OnGet(rows[0], nullptr, nullptr);
+            }
+        } else if (command == "pin" && buttons.pin) {
+            rules.OnPin(rows[0], nullptr);
+            Record("history", std::string("pin button: ") + rules.PinButtonText());
+        } else if (command == "diff" && buttons.diff) {
+            rules.OnDiff(rows, nullptr);
+        } else if (command == "export" && answer.size() > 2) {
+            std::string message;
+            rules.OnExport(answer[2], message);
+        } else {
+            Record("history", "refused: " + command);
+        }
+    }
 }
 
-void CScriptedWebToolUi::ShowProjectHistory(const CProjectHistoryWindowData& data,
-                                            HostWindow /*parent*/) {
+void CScriptedWebToolUi::ShowProjectHistory(CProjectHistoryRules& rules, HostWindow /*parent*/) {
+    const CProjectHistoryWindowData& data = rules.Data();
     Record("dialog", "History of project " + data.serverPath + ": " +
                          std::to_string(data.entries.size()) + " items");
     for (const CProjectHistoryEntry& entry : data.entries) {
         Record("history", entry.itemPath + " " + entry.user + " " + entry.action);
     }
+    for (std::vector<std::string> answer = m_answers.Take("history"); !answer.empty();
+         answer = m_answers.Take("history")) {
+        RecordAnswer(answer, "close");
+        const std::string command = WordAt(answer, 1);
+        const std::size_t row = static_cast<std::size_t>(std::atoi(WordAt(answer, 2).c_str()));
+        if (command == "get" && row < data.entries.size() && rules.Buttons({row}).get) {
+            CGetOptionsRules options = rules.MakeGetOptions();
+            if (RunGetOptions(options)) {
+                rules.OnGet(row, options, nullptr);
+            }
+        } else if (command == "export" && answer.size() > 2) {
+            std::string message;
+            rules.OnExport(answer[2], message);
+        } else {
+            Record("history", "refused: " + command);
+        }
+    }
 }
 
-bool CScriptedWebToolUi::RunDifferenceDialog(bool folders, CDifferenceRequest& request,
-                                             HostWindow /*parent*/) {
-    Record("dialog", std::string(folders ? "Project Difference: " : "Difference Options: ") +
-                         request.firstPath + " " + std::to_string(request.firstVersion) + " " +
-                         request.secondPath + " " + std::to_string(request.secondVersion));
+bool CScriptedWebToolUi::RunGetOptions(CGetOptionsRules& rules) {
+    Record("dialog", rules.Caption());
+    const std::vector<std::string> answer = NextAnswer();
+    RecordAnswer(answer, "close");
+    if (WordAt(answer, 0) != "ok") {
+        return false;
+    }
+    CGetOptionsForm form = rules.Initial();
+    std::string value;
+    if (KeyedWord(answer, "to", value)) {
+        form.to = value;
+    }
+    if (KeyedWord(answer, "browse", value)) {
+        form.to = rules.OnBrowse(value);
+    }
+    form.makeWritable = HasWord(answer, 1, "writable") ? 1 : 0;
+    form.shiftOnly = HasWord(answer, 1, "shift-only") ? 1 : 0;
+    form.recursive = HasWord(answer, 1, "recursive") ? 1 : form.recursive;
+    rules.OnOk(form);
+    Record("get-options", "to=" + rules.Result().to +
+                              " writable-answer=" + std::to_string(rules.WritableAnswer()));
+    return true;
+}
+
+bool CScriptedWebToolUi::RunDifferenceDialog(CDifferenceDialogRules& rules, HostWindow /*parent*/) {
+    const CDifferenceRequest& request = rules.Request();
+    Record("dialog",
+           std::string(rules.Folders() ? "Project Difference: " : "Difference Options: ") +
+               request.firstPath + " " + std::to_string(request.firstVersion) + " " +
+               request.secondPath + " " + std::to_string(request.secondVersion));
     const std::vector<std::string> answer = NextAnswer();
     RecordAnswer(answer, "cancel");
-    return WordAt(answer, 0) == "ok";
+    if (WordAt(answer, 0) != "ok") {
+        return false;
+    }
+    std::string compare = request.firstPath;
+    std::string to = request.secondPath;
+    std::string value;
+    if (KeyedWord(answer, "compare", value)) {
+        rules.OnBrowsed(true, value);
+        compare = request.firstPath;
+    }
+    if (KeyedWord(answer, "to", value)) {
+        rules.OnBrowsed(false, value);
+        to = request.secondPath;
+    }
+    const int shiftOnly = HasWord(answer, 1, "shift-only") ? 1 : 0;
+    const int recursive = HasWord(answer, 1, "recursive") ? 1 : 0;
+    rules.OnOk(compare, to, shiftOnly, rules.Folders() ? recursive : 0);
+    return true;
 }
 
-void CScriptedWebToolUi::ShowPropertySheet(const CItemPropertySheetData& data,
-                                           HostWindow /*parent*/) {
+void CScriptedWebToolUi::ShowPropertySheet(CItemPropertySheetRules& rules, HostWindow /*parent*/) {
+    const CItemPropertySheetData& data = rules.Data();
     Record("dialog", data.caption);
     if (data.isFolder) {
         Record("properties", "files=" + data.files + " subprojects=" + data.subProjects +
                                  " version=" + data.version +
                                  " deleted=" + std::to_string(data.deletedItems.size()));
+        // The Deleted Items page's buttons, while the answers say "sheet recover|purge".
+        for (std::vector<std::string> answer = m_answers.Take("sheet"); !answer.empty();
+             answer = m_answers.Take("sheet")) {
+            RecordAnswer(answer, "close");
+            const std::vector<std::string> names(
+                answer.begin() + std::min<std::size_t>(2, answer.size()), answer.end());
+            rules.OnRecoverOrPurge(WordAt(answer, 1) == "recover", names, nullptr);
+            Record("properties", "deleted=" + std::to_string(rules.Data().deletedItems.size()));
+        }
         return;
     }
     std::string users;
@@ -371,11 +489,64 @@ void CScriptedWebToolUi::ShowPropertySheet(const CItemPropertySheetData& data,
                              " size=" + data.size + " checkouts=" + users + " links=" + links);
 }
 
-bool CScriptedWebToolUi::RunOptionsSheet(HostWindow /*parent*/) {
+bool CScriptedWebToolUi::RunOptionsSheet(COptionsPagesRules& rules, HostWindow /*parent*/) {
     Record("dialog", "Orvanta Quillstone for VSS Options");
     const std::vector<std::string> answer = NextAnswer();
     RecordAnswer(answer, "cancel");
-    return WordAt(answer, 0) == "ok";
+    // The pages a word names are the pages the user opened.
+    std::string value;
+    const bool general = KeyedWord(answer, "temp", value) || HasWord(answer, 1, "delete-temp");
+    COptionsGeneralForm form;
+    if (general) {
+        form = rules.LoadGeneral();
+        if (KeyedWord(answer, "temp", value)) {
+            form.tempFolder = value;
+        }
+        if (HasWord(answer, 1, "delete-temp")) {
+            rules.OnDeleteTemporaryFiles();
+        }
+    }
+    std::string tool;
+    const bool external = KeyedWord(answer, "tool", tool);
+    if (external) {
+        rules.LoadExternal();
+    }
+    if (WordAt(answer, 0) != "ok") {
+        return false;
+    }
+    if (general) {
+        rules.SaveGeneral(form);
+    }
+    if (external) {
+        rules.SaveExternal(tool);
+    }
+    return true;
+}
+
+bool CScriptedWebToolUi::RunSelectSourceSafeProjectDialog(CSelectSourceSafeProjectRules& rules,
+                                                          HostWindow /*parent*/) {
+    Record("dialog", "Select SourceSafe Project");
+    for (;;) {
+        const std::vector<std::string> answer = NextAnswer();
+        RecordAnswer(answer, "close");
+        const std::string word = WordAt(answer, 0);
+        if (word == "select") {
+            rules.Refresh(WordAt(answer, 1), false);
+            rules.OnSelect(WordAt(answer, 1));
+        } else if (word == "refresh") {
+            rules.Refresh(rules.m_currentPath, true);
+        } else if (word == "create") {
+            if (rules.OnCreate(WordAt(answer, 1))) {
+                Record("project", rules.m_currentPath);
+            }
+        } else if (word == "ok") {
+            if (rules.OnOk(WordAt(answer, 1))) {
+                return true;
+            }
+        } else {
+            return false;
+        }
+    }
 }
 
 bool CScriptedWebToolUi::PromptForReportFile(const std::string& /*filter*/, bool /*multiple*/,

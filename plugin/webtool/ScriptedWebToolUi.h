@@ -16,6 +16,8 @@
 
 namespace qst {
 
+class CGetOptionsRules;
+
 class CScriptedWebToolUi : public IWebToolUi, public IProgressObserver {
 public:
     // Any path may be empty: no answers, no record. idle (may be null) runs once on the
@@ -33,11 +35,13 @@ public:
     void ShowErrorReport(const std::string& text, HostWindow parent) override;
     bool RunHistoryOptionsDialog(bool project, CHistoryOptions& options,
                                  HostWindow parent) override;
-    void ShowFileHistory(const CFileHistoryWindowData& data, HostWindow parent) override;
-    void ShowProjectHistory(const CProjectHistoryWindowData& data, HostWindow parent) override;
-    bool RunDifferenceDialog(bool folders, CDifferenceRequest& request, HostWindow parent) override;
-    void ShowPropertySheet(const CItemPropertySheetData& data, HostWindow parent) override;
-    bool RunOptionsSheet(HostWindow parent) override;
+    void ShowFileHistory(CFileHistoryRules& rules, HostWindow parent) override;
+    void ShowProjectHistory(CProjectHistoryRules& rules, HostWindow parent) override;
+    bool RunDifferenceDialog(CDifferenceDialogRules& rules, HostWindow parent) override;
+    void ShowPropertySheet(CItemPropertySheetRules& rules, HostWindow parent) override;
+    bool RunOptionsSheet(COptionsPagesRules& rules, HostWindow parent) override;
+    bool RunSelectSourceSafeProjectDialog(CSelectSourceSafeProjectRules& rules,
+                                          HostWindow parent) override;
     bool PromptForReportFile(const std::string& filter, bool multiple, bool open,
                              const std::string& defaultExtension,
                              std::vector<std::string>& paths) override;
@@ -60,6 +64,8 @@ public:
 
 private:
     std::vector<std::string> NextAnswer() { return m_answers.Next(); }
+    // The Get options of a history window's Get.
+    bool RunGetOptions(CGetOptionsRules& rules);
     // Records the answer taken ("close" when none).
     void RecordAnswer(const std::vector<std::string>& answer, const char* none);
 

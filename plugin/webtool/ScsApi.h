@@ -56,7 +56,11 @@
  *                               [PROXYUSER PROXYPASSWORD]] | close
  *                               (PROXYTYPE 0 none, 1 SOCKS4, 2 SOCKS5, 3 HTTP)
  *         Database Settings:    ok DATABASE PROJECT USER PASSWORD [remember] | close
+ *                               | browse DATABASE PROJECT USER PASSWORD (logs in and opens
+ *                               Select SourceSafe Project; its project stays for the OK)
  *                               (an empty DATABASE or PROJECT keeps the one shown)
+ *         Select SourceSafe Project:
+ *                               select PATH | refresh | create NAME | ok [NAME] | close
  *         Add File (the comment of a batch of puts):
  *                               ok COMMENT [keep] | cancel
  *         Unchanged file, changed file:
@@ -66,8 +70,20 @@
  *                               (merge only where a merge is possible)
  *         History Options:      ok [user=NAME] [from=YYYY-MM-DD] [to=YYYY-MM-DD]
  *                               [files] [recursive] | cancel
- *         Difference Options, Project Difference, Options:
- *                               ok | cancel
+ *         Difference Options, Project Difference:
+ *                               ok [compare=PATH] [to=PATH] [shift-only] [recursive]
+ *                               | cancel (a side given is taken as browsed: version 0)
+ *         Options:              ok|cancel [temp=FOLDER] [delete-temp] [tool=PATH]
+ *                               (the General page opens with temp= or delete-temp, the
+ *                               External page with tool=; only opened pages save)
+ *         History windows, after they open, while the next line begins with "history":
+ *                               history get ROW | history pin ROW | history diff ROW [ROW]
+ *                               | history export FILE (rows from 0; a press the window's
+ *                               buttons would refuse is recorded as refused)
+ *         Get options (a history's Get): ok [to=PATH] [browse=FOLDER] [writable]
+ *                               [shift-only] [recursive] | close
+ *         Property sheet of a project, while the next line begins with "sheet":
+ *                               sheet recover NAME... | sheet purge NAME...
  *       A dialog that refuses an answer (a wrong port, a failed login) shows its message
  *       box and reads the next line as the next try.
  *

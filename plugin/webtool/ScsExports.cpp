@@ -13,6 +13,10 @@
 #include "plugin/webtool/ScriptedWebToolUi.h"
 #include "plugin/webtool/ScsApi.h"
 #include "plugin/webtool/WebToolApp.h"
+#ifdef QSTMXSCC_WITH_WINDOWS
+#include "plugin/common/ui/HostToolkit.h"
+#include "plugin/webtool/ui/WebToolWindows.h"
+#endif
 
 namespace {
 
@@ -30,7 +34,7 @@ constexpr int kFeatureCount = 6;
 void* g_environment[kEnvironmentSlots] = {};
 
 // Made when the library loads and deleted when the process ends, the application first.
-qst::CScriptedWebToolUi* g_ui = nullptr;
+qst::IWebToolUi* g_ui = nullptr;
 qst::CFileClock* g_clock = nullptr;
 qst::CQSTMXSCCApp* g_app = nullptr;
 std::atomic<std::thread::id> g_hostThread{};
@@ -38,6 +42,11 @@ std::atomic<std::thread::id> g_hostThread{};
 void UnloadPlugin() {
     delete g_app;
     g_app = nullptr;
+#ifdef QSTMXSCC_WITH_WINDOWS
+    if (qst::CHostToolkit::IsToolkitThread()) {
+        qst::CHostToolkit::Stop();
+    }
+#endif
     qst::SetHelpViewer(nullptr);
     qst::SetWebToolUi(nullptr);
     delete g_ui;
@@ -54,8 +63,21 @@ __attribute__((constructor)) void LoadPlugin() {
     if (!idleSymbol.empty()) {
         idle = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, idleSymbol.c_str()));
     }
-    g_ui = new qst::CScriptedWebToolUi(qst::EnvironmentValue("QSTMXSCC_UI_ANSWERS"),
-                                       qst::EnvironmentValue("QSTMXSCC_UI_RECORD"), idle);
+    // An answer file (even an empty name) means a host without windows; otherwise the
+    // plug-in shows its windows, which belong to the host thread of the first call.
+#ifdef QSTMXSCC_WITH_WINDOWS
+    const bool scripted = std::getenv("QSTMXSCC_UI_ANSWERS") != nullptr;
+#else
+    const bool scripted = true;
+#endif
+    if (scripted) {
+        g_ui = new qst::CScriptedWebToolUi(qst::EnvironmentValue("QSTMXSCC_UI_ANSWERS"),
+                                           qst::EnvironmentValue("QSTMXSCC_UI_RECORD"), idle);
+    } else {
+#ifdef QSTMXSCC_WITH_WINDOWS
+        g_ui = new qst::webtool::CWxWebToolUi();
+#endif
+    }
     qst::SetWebToolUi(g_ui);
     qst::SetHelpViewer(g_ui);
     const std::string clock = qst::EnvironmentValue("QSTMXSCC_CLOCK");

@@ -218,6 +218,8 @@ public:
 
     // Whether the two comparison dialogs show without Shift (process-wide, set at load).
     static void SetAlwaysShowDifferenceDialogs(bool files, bool folders);
+    static bool AlwaysShowDifferenceDialog(bool folders);
+    static void SetAlwaysShowDifferenceDialog(bool folders, bool always);
 
     // A project's sub-projects for a tree the user expands (forced: Refresh), behind a
     // hidden dialog: nothing when the cache has them already and forced is off. The tree

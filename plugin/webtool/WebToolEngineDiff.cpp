@@ -16,11 +16,11 @@
 #include "plugin/webtool/WebToolEngine.h"
 #include "plugin/webtool/WebToolHelpers.h"
 #include "plugin/webtool/WebToolUi.h"
+#include "plugin/webtool/WebToolWindowRules.h"
 
 namespace qst {
 namespace {
 
-constexpr double kDaysPerYear = 365.0;
 constexpr char kTextFilesDifference[] = "Show files difference ...";
 constexpr char kTextProjectsDifference[] = "Show projects difference ...";
 constexpr char kTextProjectHistory[] = "Getting project history ...";
@@ -85,6 +85,14 @@ void CQSTIDEShowLevel::SetAlwaysShowDifferenceDialogs(bool files, bool folders) 
     g_alwaysShowFolderDialog.store(folders);
 }
 
+bool CQSTIDEShowLevel::AlwaysShowDifferenceDialog(bool folders) {
+    return folders ? g_alwaysShowFolderDialog.load() : g_alwaysShowFileDialog.load();
+}
+
+void CQSTIDEShowLevel::SetAlwaysShowDifferenceDialog(bool folders, bool always) {
+    (folders ? g_alwaysShowFolderDialog : g_alwaysShowFileDialog).store(always);
+}
+
 std::string CQSTIDEShowLevel::GetDiffToolPath(std::string& path, int& isTool) {
     return GetExternalDiffToolPath(path, &isTool);
 }
@@ -130,25 +138,17 @@ bool CQSTIDEShowLevel::Diff(const std::string& firstPath, int firstVersion,
     request.firstVersion = firstVersion;
     request.secondPath = secondPath;
     request.secondVersion = secondVersion;
-    if (isFolder) {
-        if (!shift && !g_alwaysShowFolderDialog.load()) {
-            return ShowProjectDifference(firstPath, secondPath, owner, message);
-        }
-        if (!WebToolUi().RunDifferenceDialog(true, request, owner)) {
-            return true;
-        }
-        return ShowProjectDifference(request.firstPath, request.secondPath, owner, message);
+    if (!CDifferenceDialogRules::ShouldShow(isFolder, shift)) {
+        return isFolder ? ShowProjectDifference(firstPath, secondPath, owner, message)
+                        : ShowFileDifference(firstPath, secondPath, firstVersion, secondVersion,
+                                             owner, message);
     }
-    if (!shift && !g_alwaysShowFileDialog.load()) {
-        return ShowFileDifference(firstPath, secondPath, firstVersion, secondVersion, owner,
-                                  message);
-    }
-    const CClientSettings settings = LoadSettings();
-    request.ignoreCase = settings.GetIgnoreCase();
-    request.ignoreEol = settings.GetIgnoreEOL();
-    request.showIdenticalFiles = settings.GetShowIdenticalFiles();
-    if (!WebToolUi().RunDifferenceDialog(false, request, owner)) {
+    CDifferenceDialogRules rules(this, isFolder, request);
+    if (!WebToolUi().RunDifferenceDialog(rules, owner)) {
         return true;
+    }
+    if (isFolder) {
+        return ShowProjectDifference(request.firstPath, request.secondPath, owner, message);
     }
     return ShowFileDifference(request.firstPath, request.secondPath, request.firstVersion,
                               request.secondVersion, owner, message);
@@ -307,12 +307,10 @@ bool CQSTIDEShowLevel::ShowHistory(const std::vector<std::string>& serverPaths,
             continue;
         }
         const std::string localPath = i < localPaths.size() ? localPaths[i] : std::string();
-        CHistoryOptions options;
-        options.to = platform::COleDateTime::GetCurrentTime();
-        options.from = options.to - kDaysPerYear;
+        CHistoryOptions options =
+            InitialHistoryOptions(platform::COleDateTime::GetCurrentTime(), entry.isFolder != 0);
         bool cancelled = false;
         if (entry.isFolder != 0) {
-            options.recursive = LoadSettings().GetRecursive();
             if (!WebToolUi().RunHistoryOptionsDialog(true, options, owner)) {
                 continue;
             }
@@ -324,7 +322,8 @@ bool CQSTIDEShowLevel::ShowHistory(const std::vector<std::string>& serverPaths,
                                      options.recursive != 0, data.entries, cancelled, message,
                                      options.userFilter, options.from,
                                      options.to + 1.0) == kStatusSuccess) {
-                WebToolUi().ShowProjectHistory(data, owner);
+                CProjectHistoryRules rules(*this, std::move(data));
+                WebToolUi().ShowProjectHistory(rules, owner);
             }
         } else {
             if (!WebToolUi().RunHistoryOptionsDialog(false, options, owner)) {
@@ -339,7 +338,8 @@ bool CQSTIDEShowLevel::ShowHistory(const std::vector<std::string>& serverPaths,
             if (RunGetFileHistory(entry.key, filtered, data.entries, cancelled, message,
                                   options.userFilter, options.from,
                                   options.to + 1.0) == kStatusSuccess) {
-                WebToolUi().ShowFileHistory(data, owner);
+                CFileHistoryRules rules(*this, std::move(data));
+                WebToolUi().ShowFileHistory(rules, owner);
             }
         }
     }
@@ -396,13 +396,15 @@ bool CQSTIDEShowLevel::ShowProperties(const std::vector<std::string>& serverPath
                 return false;
             }
         }
-        WebToolUi().ShowPropertySheet(data, owner);
+        CItemPropertySheetRules rules(this, std::move(data));
+        WebToolUi().ShowPropertySheet(rules, owner);
     }
     return true;
 }
 
 bool CQSTIDEShowLevel::ShowOptions() {
-    WebToolUi().RunOptionsSheet(ParentOr(nullptr));
+    COptionsPagesRules rules(this);
+    WebToolUi().RunOptionsSheet(rules, ParentOr(nullptr));
     return true;
 }
 

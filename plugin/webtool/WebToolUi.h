@@ -21,6 +21,12 @@ namespace qst {
 
 class CConnectToServerRules;
 class CDatabaseSettingsRules;
+class CDifferenceDialogRules;
+class CFileHistoryRules;
+class CItemPropertySheetRules;
+class COptionsPagesRules;
+class CProjectHistoryRules;
+class CSelectSourceSafeProjectRules;
 
 // The engine's questions, by the dialog that asks them.
 enum class WebToolQuestion {
@@ -68,15 +74,19 @@ public:
     // History Options of a file or a project: true for OK with the options.
     virtual bool RunHistoryOptionsDialog(bool project, CHistoryOptions& options,
                                          HostWindow parent) = 0;
-    virtual void ShowFileHistory(const CFileHistoryWindowData& data, HostWindow parent) = 0;
-    virtual void ShowProjectHistory(const CProjectHistoryWindowData& data, HostWindow parent) = 0;
+    // The history windows; their buttons act through the rules.
+    virtual void ShowFileHistory(CFileHistoryRules& rules, HostWindow parent) = 0;
+    virtual void ShowProjectHistory(CProjectHistoryRules& rules, HostWindow parent) = 0;
     // Difference Options (two files) or Project Difference (two folders): true for OK with
-    // the request as the user left it.
-    virtual bool RunDifferenceDialog(bool folders, CDifferenceRequest& request,
-                                     HostWindow parent) = 0;
-    virtual void ShowPropertySheet(const CItemPropertySheetData& data, HostWindow parent) = 0;
-    // The options sheet; its pages load and save the settings themselves.
-    virtual bool RunOptionsSheet(HostWindow parent) = 0;
+    // the rules' request as the user left it.
+    virtual bool RunDifferenceDialog(CDifferenceDialogRules& rules, HostWindow parent) = 0;
+    virtual void ShowPropertySheet(CItemPropertySheetRules& rules, HostWindow parent) = 0;
+    // The options sheet; its pages load and save the settings through the rules.
+    virtual bool RunOptionsSheet(COptionsPagesRules& rules, HostWindow parent) = 0;
+    // Select SourceSafe Project, from Database Settings' Browse: true for OK with the
+    // rules' outcome.
+    virtual bool RunSelectSourceSafeProjectDialog(CSelectSourceSafeProjectRules& rules,
+                                                  HostWindow parent) = 0;
     // A save (or open) file dialog for a report: true with the chosen paths.
     virtual bool PromptForReportFile(const std::string& filter, bool multiple, bool open,
                                      const std::string& defaultExtension,

@@ -19,6 +19,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -105,6 +106,11 @@ int main(int argc, char** argv) {
         setenv(name, path.c_str(), 1);
     }
 
+    // The command line and display as given, for a second start.
+    std::vector<char*> originalArgv(argv, argv + argc);
+    originalArgv.push_back(nullptr);
+    const char* givenDisplay = std::getenv("DISPLAY");
+    const std::string originalDisplay = givenDisplay != nullptr ? givenDisplay : "";
     testing::InitGoogleTest(&argc, argv);
     if (ListingOnly(argc, argv)) {
         return RUN_ALL_TESTS();
@@ -131,6 +137,20 @@ int main(int argc, char** argv) {
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         std::fprintf(stderr, "The toolkit did not start on display %s.\n", std::getenv("DISPLAY"));
         StopOwnXvfb();
+        // Seen rarely on a loaded machine, and never twice in a row: the process starts
+        // itself once more from the beginning before it gives up.
+        if (std::getenv("QST_GUI_TOOLKIT_RETRY") == nullptr) {
+            setenv("QST_GUI_TOOLKIT_RETRY", "1", 1);
+            if (originalDisplay.empty()) {
+                unsetenv("DISPLAY");
+            } else {
+                setenv("DISPLAY", originalDisplay.c_str(), 1);
+            }
+            std::fprintf(stderr, "Starting the test process again.\n");
+            std::error_code ignored;
+            std::filesystem::remove_all(home.Path(), ignored);  // the new start makes its own
+            execv("/proc/self/exe", originalArgv.data());
+        }
         return 1;
     }
     const int result = RUN_ALL_TESTS();

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/foundation/ClientSettings.h"
 #include "client/foundation/ExplorerState.h"
 #include "plugin/webtool/ScsApi.h"
 #include "tests/support/TempDir.h"
@@ -680,6 +681,58 @@ TEST_F(WebToolHostTest, HistoryPropertiesAndDifferencesThroughTheExtraFeatures) 
     // No explorer is installed in the build tree.
     EXPECT_EQ(enablers[0](connection, remote.data(), local.data(), 1), 0);
     EXPECT_EQ(features[0](connection, remote.data(), local.data(), 1), 0);
+}
+
+}  // namespace
+}  // namespace qst::test
+
+namespace qst::test {
+namespace {
+
+TEST_F(WebToolHostTest, TheWindowsButtonsAndOptionsThroughTheAnswerFile) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
+    char menus[6][QSTMXSCC_MENU_TEXT_SIZE];
+    SCS_FeatureFunction features[6] = {};
+    SCS_FeatureFunction enablers[6] = {};
+    QST_EXPORT(SCS_GetNewFeatures)(menus, features, enablers, 6);
+    std::vector<SCS_ItemInfo> items(5);
+    ASSERT_EQ(QST_EXPORT(SCS_GetFolderList)(connection, "$/Site", items.data(), 5), 1);
+
+    // A checked-out file's history never pins; a Get of a version goes where the Get
+    // options say.
+    const std::vector<char> bobs = Slots({"$/Site/bobs.txt"});
+    const std::vector<char> bobsLocal = Slots({work / "bobs.txt"});
+    const std::string copy = work / "copy-of-bobs.txt";
+    EXPECT_EQ(QST_EXPORT(SCS_GetNumCheckedOut)(connection, "$/Site/bobs.txt"), 1);
+    Answers("ok from=2000-01-01\nhistory pin 0\nhistory get 0\nok to=" + copy + " shift-only\n");
+    EXPECT_EQ(features[2](connection, bobs.data(), bobsLocal.data(), 1), 1);
+    EXPECT_EQ(RecordCount("history: refused: pin"), 1U);
+    EXPECT_EQ(RecordCount("dialog: Getting $/Site/bobs.txt"), 1U);
+    EXPECT_EQ(ReadFile(copy), "bob");
+    // The box asked for the Get options only with Shift: the next Get goes without them.
+    const std::string local = work / "bobs.txt";
+    Answers("ok from=2000-01-01\nhistory get 0\n");
+    EXPECT_EQ(features[2](connection, bobs.data(), bobsLocal.data(), 1), 1);
+    EXPECT_EQ(RecordCount("dialog: Getting $/Site/bobs.txt"), 1U);
+    EXPECT_EQ(ReadFile(local), "bob");
+
+    // Difference Options asked only with Shift from now on: the next comparison starts at once.
+    Answers("ok shift-only\n");
+    features[3](connection, bobs.data(), bobsLocal.data(), 1);
+    Answers("");
+    features[3](connection, bobs.data(), bobsLocal.data(), 1);
+    EXPECT_EQ(RecordCount("dialog: Difference Options: $/Site/bobs.txt 0 " + local + " 0"), 1U);
+
+    // The options sheet: "Delete all temporary files" asks first.
+    Answers("ok delete-temp tool=/opt/compare\nno\n");
+    EXPECT_EQ(features[5](connection, bobs.data(), bobsLocal.data(), 1), 1);
+    EXPECT_EQ(RecordCount("box: Are you sure to delete all the temporary files?"), 1U);
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    EXPECT_EQ(settings.GetCompareTool(), "/opt/compare");
 }
 
 }  // namespace

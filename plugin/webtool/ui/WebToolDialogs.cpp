@@ -1,0 +1,595 @@
+// The web-tool plug-in's dialogs of connecting, its prompts, "Processing..." and the status
+// window.
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/valtext.h>
+
+#include "client/engine/OperationTypes.h"
+#include "client/foundation/ui/HyperLinkCtrl.h"
+#include "plugin/common/ui/PluginWindows.h"
+#include "plugin/common/ui/ProjectTreeCtrl.h"
+#include "plugin/webtool/WebToolHelpers.h"
+#include "plugin/webtool/ui/WebToolWindows.h"
+
+namespace qst::webtool {
+namespace {
+
+constexpr unsigned kConnectId = 1000;
+constexpr unsigned kDatabaseSettingsId = 1001;
+constexpr unsigned kSelectProjectId = 6001;
+constexpr unsigned kErrorReportLinkId = 56222;
+
+wxString Utf8(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+
+std::string TextOf(const wxTextCtrl* edit) {
+    return edit->GetValue().utf8_string();
+}
+
+void AddRow(wxFlexGridSizer* grid, wxWindow* parent, const char* label, wxWindow* control) {
+    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(control, 1, wxEXPAND);
+}
+
+wxFlexGridSizer* MakeGrid() {
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    grid->AddGrowableCol(1, 1);
+    return grid;
+}
+
+wxWindow* MakeBanner(wxWindow* parent) {
+    auto* banner = new wxPanel(parent);
+    banner->SetBackgroundColour(wxColour(44, 84, 140));
+    auto* title = new wxStaticText(banner, wxID_ANY, kCaption);
+    title->SetForegroundColour(*wxWHITE);
+    title->SetFont(title->GetFont().Larger().Bold());
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(title, 0, wxALL, 12);
+    banner->SetSizer(sizer);
+    return banner;
+}
+
+QuestionHelp F1Help(wxWindow* window, unsigned id) {
+    return {false, true, [window, id] { ShowHelpTopic(HostWindowOf(window), id); }};
+}
+
+}  // namespace
+
+void BindWebToolHelp(wxWindow* window, unsigned dialogId) {
+    const auto help = [window, dialogId] { ShowHelpTopic(HostWindowOf(window), dialogId); };
+    window->Bind(
+        wxEVT_BUTTON, [help](wxCommandEvent&) { help(); }, wxID_HELP);
+    BindHelpKey(window, help);
+}
+
+// ---- Processing..., status window ---------------------------------------------------------
+
+CProcessingDialog::CProcessingDialog(wxWindow* parent) : CPluginProgressDialog(parent, Look()) {}
+
+CDlgSourceControlStatus::CDlgSourceControlStatus(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Source Control Status", wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxRESIZE_BORDER | wxCLOSE_BOX) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_box = new wxTextCtrl(this, 6075, wxEmptyString, wxDefaultPosition, FromDIP(wxSize(500, 220)),
+                           wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+    top->Add(m_box, 1, wxEXPAND | wxALL, 7);
+    SetSizerAndFit(top);
+    SetMinSize(wxSize(100, 100));
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (m_destroyOnClose) {
+            event.Skip();
+            return;
+        }
+        event.Veto();
+        OnClose();
+    });
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnClose(); }, wxID_CANCEL);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE) {
+            OnClose();
+            return;
+        }
+        event.Skip();
+    });
+}
+
+void CDlgSourceControlStatus::OnClose() {
+    if (m_destroyOnClose) {
+        Destroy();
+        return;
+    }
+    Hide();
+    if (wxWindow* parent = GetParent()) {
+        parent->Enable();
+    }
+}
+
+void CDlgSourceControlStatus::ShowLog(const std::string& log) {
+    wxString text = Utf8(log);
+    text.Replace("\r\n", "\n");
+    m_box->ChangeValue(text);
+    m_box->ShowPosition(m_box->GetLastPosition());
+}
+
+void CDlgSourceControlStatus::Reveal() {
+    Show();
+    Raise();
+}
+
+// ---- Connect to Server ----------------------------------------------------------------
+
+CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules)
+    : wxDialog(parent, wxID_ANY, "Connect to Server"),
+      m_rules(rules),
+      m_proxy(rules.InitialForm().proxyType,
+              {rules.InitialForm().proxyServer, rules.InitialForm().proxyPort,
+               rules.InitialForm().proxyUser, rules.InitialForm().proxyPassword}) {
+    const CConnectForm initial = m_rules.InitialForm();
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(MakeBanner(this), 0, wxEXPAND);
+
+    auto* grid = MakeGrid();
+    m_server =
+        new wxComboBox(this, 1002, wxEmptyString, wxDefaultPosition, FromDIP(wxSize(240, -1)));
+    m_port = new wxComboBox(this, 1003);
+    AddRow(grid, this, "&Server:", m_server);
+    AddRow(grid, this, "&Port:", m_port);
+    top->Add(grid, 0, wxEXPAND | wxALL, 12);
+
+    m_proxyBox = new wxStaticBoxSizer(wxVERTICAL, this, "Proxy Information");
+    wxWindow* box = m_proxyBox->GetStaticBox();
+    auto* proxyGrid = MakeGrid();
+    m_proxyType = new wxChoice(box, 1140);
+    for (const char* type : {"None", "Socks4", "Socks5", "Http"}) {
+        m_proxyType->Append(type);
+    }
+    m_proxyHost = new wxTextCtrl(box, 1044);
+    m_proxyPort = new wxTextCtrl(box, 1142, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+                                 wxTextValidator(wxFILTER_DIGITS));
+    m_proxyUser = new wxTextCtrl(box, 1131);
+    m_proxyPassword =
+        new wxTextCtrl(box, 1047, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
+    AddRow(proxyGrid, box, "Proxy &Type:", m_proxyType);
+    AddRow(proxyGrid, box, "Server &name:", m_proxyHost);
+    AddRow(proxyGrid, box, "P&ort:", m_proxyPort);
+    AddRow(proxyGrid, box, "&User name:", m_proxyUser);
+    AddRow(proxyGrid, box, "Pass&word:", m_proxyPassword);
+    m_proxyBox->Add(proxyGrid, 1, wxEXPAND | wxALL, 8);
+    top->Add(m_proxyBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 12);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_connect = new wxButton(this, 1004, "&Connect");
+    m_connect->SetDefault();
+    m_option = new wxButton(this, 1007, "&Option >>");
+    buttons->Add(m_connect);
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Close"), 0, wxLEFT, 6);
+    buttons->Add(new wxButton(this, wxID_HELP, "&Help"), 0, wxLEFT, 6);
+    buttons->Add(m_option, 0, wxLEFT, 6);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 12);
+    SetSizer(top);
+
+    for (const auto& [server, port] : m_rules.ServerHistory()) {
+        m_server->Append(Utf8(server));
+        m_port->Append(Utf8(port));
+    }
+    m_filling = true;
+    m_server->SetValue(Utf8(initial.server));
+    m_port->SetValue(Utf8(initial.port));
+    m_filling = false;
+    ShowProxyFields();
+    m_proxyBox->ShowItems(false);
+    top->Hide(m_proxyBox);
+    m_connect->Enable(!initial.server.empty());
+    GetSizer()->SetSizeHints(this);
+    CentreOnParent();
+    m_server->SetFocus();
+    // The window that owns the dialog's owners: the host's frame.
+    wxWindow* owner = this;
+    while (owner->GetParent() != nullptr) {
+        owner = owner->GetParent();
+    }
+    m_rules.SetTopWindow(HostWindowOf(owner));
+
+    m_server->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
+        const int index = m_server->GetSelection();
+        if (index != wxNOT_FOUND && static_cast<unsigned>(index) < m_port->GetCount()) {
+            m_port->SetSelection(index);
+        }
+        m_connect->Enable(index != wxNOT_FOUND);
+    });
+    m_server->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnServerText(); });
+    m_proxyType->Bind(wxEVT_CHOICE,
+                      [this](wxCommandEvent&) { ChooseProxyType(m_proxyType->GetSelection()); });
+    for (wxTextCtrl* edit : {m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword}) {
+        edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnProxyEdited(); });
+    }
+    m_connect->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnect(); });
+    m_option->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ToggleProxyPart(); });
+    const auto help = [this] {
+        ShowHelpTopic(HostWindowOf(this), kConnectId, m_proxyShown ? 1 : 0);
+    };
+    Bind(
+        wxEVT_BUTTON, [help](wxCommandEvent&) { help(); }, wxID_HELP);
+    BindHelpKey(this, help);
+}
+
+void CDialogConnectToServer::OnServerText() {
+    if (m_filling) {
+        return;
+    }
+    const std::string text = m_server->GetValue().utf8_string();
+    m_connect->Enable(!text.empty());
+    // The port of the last history entry of that server, else the first one.
+    int match = 0;
+    for (unsigned i = 0; i < m_server->GetCount(); ++i) {
+        if (m_server->GetString(i).utf8_string() == text) {
+            match = static_cast<int>(i);
+        }
+    }
+    if (static_cast<unsigned>(match) < m_port->GetCount()) {
+        m_port->SetSelection(match);
+    }
+}
+
+void CDialogConnectToServer::ToggleProxyPart() {
+    m_proxyShown = !m_proxyShown;
+    m_proxyBox->ShowItems(m_proxyShown);
+    GetSizer()->Show(m_proxyBox, m_proxyShown);
+    m_option->SetLabel(m_proxyShown ? "&Option <<" : "&Option >>");
+    if (m_proxyShown) {
+        ShowProxyFields();
+    }
+    GetSizer()->SetSizeHints(this);
+    Layout();
+}
+
+void CDialogConnectToServer::ChooseProxyType(int type) {
+    m_proxy.ChooseType(type);
+    ShowProxyFields();
+}
+
+void CDialogConnectToServer::ShowProxyFields() {
+    m_filling = true;
+    const ProxyFields fields = m_proxy.Shown();
+    m_proxyType->SetSelection(m_proxy.Type());
+    m_proxyHost->ChangeValue(Utf8(fields.host));
+    m_proxyPort->ChangeValue(Utf8(fields.port));
+    m_proxyUser->ChangeValue(Utf8(fields.user));
+    m_proxyPassword->ChangeValue(Utf8(fields.password));
+    m_proxyHost->Enable(m_proxy.HostAndPortEnabled());
+    m_proxyPort->Enable(m_proxy.HostAndPortEnabled());
+    m_proxyUser->Enable(m_proxy.UserAndPasswordEnabled());
+    m_proxyPassword->Enable(m_proxy.UserAndPasswordEnabled());
+    m_filling = false;
+}
+
+void CDialogConnectToServer::OnProxyEdited() {
+    if (m_filling) {
+        return;
+    }
+    m_proxy.OnEdit(
+        {TextOf(m_proxyHost), TextOf(m_proxyPort), TextOf(m_proxyUser), TextOf(m_proxyPassword)});
+}
+
+CConnectForm CDialogConnectToServer::Form() const {
+    CConnectForm form;
+    form.server = m_server->GetValue().utf8_string();
+    form.port = m_port->GetValue().utf8_string();
+    form.proxyType = m_proxy.Type();
+    const ProxyFields fields = m_proxy.Shown();
+    form.proxyServer = fields.host;
+    form.proxyPort = fields.port;
+    form.proxyUser = fields.user;
+    form.proxyPassword = fields.password;
+    return form;
+}
+
+void CDialogConnectToServer::OnConnect() {
+    Disable();
+    const bool connected = m_rules.OnConnect(Form());
+    Enable();
+    if (connected) {
+        EndModal(wxID_OK);
+        return;
+    }
+    ShowProxyFields();
+}
+
+// ---- Database Settings ------------------------------------------------------------------
+
+CDatabaseSettingsDialog::CDatabaseSettingsDialog(wxWindow* parent, CDatabaseSettingsRules& rules)
+    : wxDialog(parent, wxID_ANY, "Database Settings"), m_rules(rules) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = MakeGrid();
+    m_database = new wxChoice(this, 1016, wxDefaultPosition, FromDIP(wxSize(220, -1)));
+    for (const std::string& name : m_rules.Databases()) {
+        m_database->Append(Utf8(name));
+    }
+    AddRow(grid, this, "&Database:", m_database);
+    auto* projectRow = new wxBoxSizer(wxHORIZONTAL);
+    m_project = new wxTextCtrl(this, 6003);
+    m_browse = new wxButton(this, 6017, "&Browse");
+    projectRow->Add(m_project, 1, wxALIGN_CENTER_VERTICAL);
+    projectRow->Add(m_browse, 0, wxLEFT, 6);
+    grid->Add(new wxStaticText(this, wxID_ANY, "&Project:"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(projectRow, 1, wxEXPAND);
+    m_user = new wxTextCtrl(this, 1009);
+    m_password =
+        new wxTextCtrl(this, 1010, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
+    AddRow(grid, this, "&User name:", m_user);
+    AddRow(grid, this, "Pass&word:", m_password);
+    grid->AddSpacer(0);
+    m_remember = new wxCheckBox(this, 6020, "&Remember password");
+    grid->Add(m_remember);
+    AddRow(grid, this,
+           "Encryption Status:", new wxStaticText(this, 1096, Utf8(m_rules.EncryptionStatus())));
+    top->Add(grid, 1, wxEXPAND | wxALL, 12);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_ok = new wxButton(this, wxID_OK, "OK");
+    m_ok->SetDefault();
+    buttons->Add(m_ok);
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Close"), 0, wxLEFT, 6);
+    buttons->Add(new wxButton(this, wxID_HELP, "&Help"), 0, wxLEFT, 6);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    SetSizerAndFit(top);
+
+    ShowForm(m_rules.InitialForm());
+    UpdateButtons();
+    CentreOnParent();
+    m_user->SetFocus();
+
+    m_project->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdateButtons(); });
+    m_database->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateButtons(); });
+    m_user->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        const std::string cut = CDatabaseSettingsRules::CutUserName(TextOf(m_user));
+        if (cut != TextOf(m_user)) {
+            m_user->ChangeValue(Utf8(cut));
+            m_user->SetInsertionPointEnd();
+        }
+        UpdateButtons();
+    });
+    m_password->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        const std::string cut = CDatabaseSettingsRules::CutPassword(TextOf(m_password));
+        if (cut != TextOf(m_password)) {
+            m_password->ChangeValue(Utf8(cut));
+            m_password->SetInsertionPointEnd();
+        }
+    });
+    m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
+    m_browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); });
+    BindWebToolHelp(this, kDatabaseSettingsId);
+}
+
+void CDatabaseSettingsDialog::ShowForm(const CDatabaseForm& form) {
+    const int selected = m_rules.SelectedDatabase(form.database);
+    m_database->SetSelection(selected >= 0                ? selected
+                             : m_database->GetCount() > 0 ? 0
+                                                          : wxNOT_FOUND);
+    m_project->ChangeValue(Utf8(form.project));
+    m_user->ChangeValue(Utf8(form.user));
+    m_password->ChangeValue(Utf8(form.password));
+    m_remember->SetValue(form.rememberPassword != 0);
+}
+
+CDatabaseForm CDatabaseSettingsDialog::Form() const {
+    CDatabaseForm form;
+    form.database = m_database->GetStringSelection().utf8_string();
+    form.project = TextOf(m_project);
+    form.user = TextOf(m_user);
+    form.password = TextOf(m_password);
+    form.rememberPassword = m_remember->GetValue() ? 1 : 0;
+    return form;
+}
+
+void CDatabaseSettingsDialog::UpdateButtons() {
+    const CDatabaseForm form = Form();
+    m_ok->Enable(CDatabaseSettingsRules::CanPressOk(form));
+    m_browse->Enable(CDatabaseSettingsRules::CanBrowse(form));
+}
+
+void CDatabaseSettingsDialog::OnOk() {
+    CDatabaseForm form = Form();
+    Disable();
+    const bool loggedIn = m_rules.OnOk(form);
+    Enable();
+    if (loggedIn) {
+        EndModal(wxID_OK);
+        return;
+    }
+    m_password->ChangeValue(Utf8(form.password));
+}
+
+void CDatabaseSettingsDialog::OnBrowse() {
+    CDatabaseForm form = Form();
+    if (m_rules.OnBrowse(form)) {
+        m_project->ChangeValue(Utf8(form.project));
+        const int selected = m_rules.SelectedDatabase(form.database);
+        if (selected >= 0) {
+            m_database->SetSelection(selected);
+        }
+    }
+    UpdateButtons();
+}
+
+// ---- Select SourceSafe Project ------------------------------------------------------------
+
+CSelectSourceSafeProjectDialog::CSelectSourceSafeProjectDialog(wxWindow* parent,
+                                                               CSelectSourceSafeProjectRules& rules)
+    : wxDialog(parent, wxID_ANY, "Select SourceSafe Project", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_rules(rules) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, "Project &Name:"), 0, wxLEFT | wxRIGHT | wxTOP, 12);
+    m_name = new wxTextCtrl(this, 1017, Utf8(m_rules.m_name));
+    top->Add(m_name, 0, wxEXPAND | wxLEFT | wxRIGHT, 12);
+    m_path =
+        new wxTextCtrl(this, 6014, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    top->Add(m_path, 0, wxEXPAND | wxALL, 12);
+    auto* middle = new wxBoxSizer(wxHORIZONTAL);
+    m_tree = new CPluginProjectTreeCtrl(this, 1025);
+    m_tree->SetMinSize(FromDIP(wxSize(280, 260)));
+    middle->Add(m_tree, 1, wxEXPAND);
+    auto* side = new wxBoxSizer(wxVERTICAL);
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    ok->SetDefault();
+    m_create = new wxButton(this, 1098, "&Create");
+    auto* refresh = new wxButton(this, 1021, "&Refresh");
+    for (wxButton* button : {ok, new wxButton(this, wxID_CANCEL, "Close"), m_create, refresh,
+                             new wxButton(this, wxID_HELP, "&Help")}) {
+        side->Add(button, 0, wxEXPAND | wxBOTTOM, 6);
+    }
+    middle->Add(side, 0, wxLEFT, 10);
+    top->Add(middle, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    SetSizerAndFit(top);
+
+    FillTree(m_rules.StartProject());
+    m_tree->SelectItem(m_tree->GetRootItem());
+    OnSelected();
+    m_create->Enable(CSelectSourceSafeProjectRules::CanCreate(TextOf(m_name)));
+    CentreOnParent();
+    m_name->SetFocus();
+
+    m_name->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        m_create->Enable(CSelectSourceSafeProjectRules::CanCreate(TextOf(m_name)));
+    });
+    m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent&) {
+        if (!m_tree->IsFilling()) {
+            OnSelected();
+        }
+    });
+    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& event) {
+        if (m_tree->IsFilling()) {
+            return;
+        }
+        const std::string path = m_tree->PathOf(event.GetItem());
+        if (m_rules.Refresh(path, false)) {
+            FillTree(path);
+            OnSelected();
+        }
+    });
+    refresh->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRefresh(); });
+    m_create->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCreate(); });
+    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
+    BindWebToolHelp(this, kSelectProjectId);
+}
+
+void CSelectSourceSafeProjectDialog::FillTree(const std::string& path) {
+    m_tree->Fill(m_rules.Cache(), path);
+}
+
+void CSelectSourceSafeProjectDialog::OnSelected() {
+    const std::string path = m_tree->SelectedPath();
+    if (!path.empty()) {
+        m_rules.OnSelect(path);
+    }
+    m_path->ChangeValue(Utf8(m_rules.m_currentPath));
+}
+
+void CSelectSourceSafeProjectDialog::OnRefresh() {
+    const std::string path = m_rules.m_currentPath;
+    if (m_rules.Refresh(path, true)) {
+        FillTree(path);
+        OnSelected();
+    }
+}
+
+void CSelectSourceSafeProjectDialog::OnCreate() {
+    if (!m_rules.OnCreate(TextOf(m_name))) {
+        return;
+    }
+    FillTree(m_rules.m_currentPath);
+    m_path->ChangeValue(Utf8(m_rules.m_currentPath));
+    m_name->ChangeValue(wxEmptyString);
+    m_create->Disable();
+}
+
+void CSelectSourceSafeProjectDialog::OnOk() {
+    if (m_rules.OnOk(TextOf(m_name))) {
+        EndModal(wxID_OK);
+    }
+}
+
+// ---- Prompts ------------------------------------------------------------------------------
+
+CAddFileDialog::CAddFileDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Add File") {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, "Com&ments:"), 0, wxLEFT | wxRIGHT | wxTOP, 12);
+    m_comment = new wxTextCtrl(this, 6005, wxEmptyString, wxDefaultPosition,
+                               FromDIP(wxSize(360, 100)), wxTE_MULTILINE);
+    top->Add(m_comment, 1, wxEXPAND | wxALL, 12);
+    m_keep = new wxCheckBox(this, 6019, "&Keep checked out");
+    top->Add(m_keep, 0, wxLEFT | wxRIGHT, 12);
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    ok->SetDefault();
+    top->Add(ok, 0, wxALIGN_RIGHT | wxALL, 12);
+    SetSizerAndFit(top);
+    SetEscapeId(wxID_CANCEL);
+    CentreOnParent();
+    m_comment->SetFocus();
+}
+
+std::string CAddFileDialog::Comment() const {
+    return TextOf(m_comment);
+}
+
+int CAddFileDialog::KeepCheckedOut() const {
+    return m_keep->GetValue() ? 1 : 0;
+}
+
+CLocalWritableFileDialog::CLocalWritableFileDialog(wxWindow* parent, const std::string& question)
+    : CRadioQuestionDialog(parent, "Local Writable File Handling", question,
+                           {"Do you want to...", "Leave this file?", "Replace your local file?"},
+                           CRadioQuestionRules(kAnswerNo, kAnswerYes), F1Help(this, 1050)) {}
+
+CAddFileDeletedCopyDialog::CAddFileDeletedCopyDialog(wxWindow* parent, const std::string& question)
+    : CRadioQuestionDialog(parent, "Add File Deleted Copy Handling", question,
+                           {"Do you want to...", "Recover the existing file?",
+                            "Purge the deleted copy of the file and add new item now?"},
+                           CRadioQuestionRules(kAnswerYes, kAnswerNo), F1Help(this, 6005)) {}
+
+CYesNoAllWebDialog::CYesNoAllWebDialog(wxWindow* parent, const std::string& caption,
+                                       const std::string& question, unsigned helpId)
+    : CYesNoAllDialog(parent, caption, question, true, F1Help(this, helpId)) {}
+
+CDialogHandlingThreeWayMerge::CDialogHandlingThreeWayMerge(wxWindow* parent,
+                                                           const std::string& question)
+    : CChoiceButtonsDialog(parent, "Local Writable File Handling", question,
+                           {{"Replace ", kAnswerYes}, {"Skip", kAnswerNo}, {"Merge", kAnswerMerge}},
+                           "Apply to all items", CChoiceButtonsRules(0), QuestionHelp{}) {}
+
+CDialogErrorReport::CDialogErrorReport(wxWindow* parent, const std::string& text)
+    : wxDialog(parent, wxID_ANY, "Quillstone for VSS") {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* message = new wxStaticText(this, 6079, Utf8(text));
+    message->Wrap(FromDIP(420));
+    top->Add(message, 1, wxEXPAND | wxALL, 12);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(this, wxID_ANY, "To resolve this problem, please click "), 0,
+             wxALIGN_CENTER_VERTICAL);
+    m_link = new CHyperLinkStatic(this, 6080, "here");
+    m_link->SetHelpRequest(static_cast<int>(kErrorReportLinkId));
+    m_link->SetMessageHandler([this](int /*message*/, int argument) {
+        ShowHelpTopic(HostWindowOf(this), static_cast<unsigned>(argument));
+    });
+    row->Add(m_link, 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(row, 0, wxLEFT | wxRIGHT, 12);
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    ok->SetDefault();
+    top->Add(ok, 0, wxALIGN_RIGHT | wxALL, 10);
+    SetSizerAndFit(top);
+    ok->SetFocus();
+    CentreOnParent();
+}
+
+}  // namespace qst::webtool

@@ -1,0 +1,583 @@
+// The web-tool plug-in's windows under a display: the connect dialog's proxy memory and
+// Connect button, the history window's buttons for the selected rows, the property sheet's
+// Deleted Items page, the options sheet saving only the pages that were opened, the
+// difference dialog's shift-only box; and the gallery of every dialog (webtool-*.png).
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+#include <string>
+
+#include "client/engine/OperationTypes.h"
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ExplorerState.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/ui/HyperLinkCtrl.h"
+#include "client/foundation/ui/UiThread.h"
+#include "plugin/common/ui/PluginProgressDialog.h"
+#include "plugin/webtool/ScsHandler.h"
+#include "plugin/webtool/WebToolEngine.h"
+#include "plugin/webtool/ui/WebToolWindows.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace qst::webtool;
+
+void ExpectPicture(wxWindow* window, const std::string& name) {
+    window->Show();
+    test::RunEventsFor(60ms);
+    std::filesystem::create_directories(QST_GALLERY_DIR);
+    const std::string path = std::string(QST_GALLERY_DIR) + "/webtool-" + name + ".png";
+    ASSERT_TRUE(test::SaveWindowPicture(window, path)) << name;
+    const test::PictureFacts facts = test::ReadPictureFacts(path);
+    EXPECT_GE(facts.width, 40) << name;
+    EXPECT_GE(facts.height, 30) << name;
+    EXPECT_LE(facts.width, 4000) << name;
+    EXPECT_LE(facts.height, 4000) << name;
+    EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+    window->Hide();
+}
+
+void ExpectPages(wxPropertySheetDialog& sheet, const std::string& name, int pages) {
+    for (int page = 0; page < pages; ++page) {
+        sheet.GetBookCtrl()->SetSelection(static_cast<std::size_t>(page));
+        ExpectPicture(&sheet, name + "-" + std::to_string(page + 1));
+    }
+}
+
+CFileHistoryEntry Entry(int version, const std::string& label = "", bool pinned = false) {
+    CFileHistoryEntry entry;
+    entry.version = version;
+    entry.user = "admin";
+    entry.date = platform::COleDateTime(2026, 1, version + 1, 9, 30, 0);
+    entry.action = label.empty() ? "Checked in $/Site" : "Labeled " + label;
+    entry.label = label;
+    entry.pinned = pinned;
+    entry.comment = "Version " + std::to_string(version);
+    return entry;
+}
+
+void Press(wxWindow* button) {
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+void PressF1(wxWindow* window) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_F1;
+    window->GetEventHandler()->ProcessEvent(key);
+}
+
+// The windows as the process's interface, with the help topics they open.
+class CTestWindowsUi final : public CWxWebToolUi {
+public:
+    void OpenHelpTopic(const std::string& /*file*/, int topic, HostWindow /*owner*/) override {
+        topics.push_back(topic);
+    }
+    std::vector<int> topics;
+};
+
+// An engine whose entries ask the questions a test needs, on the operation's worker.
+class CTestWebEngine final : public CQSTIDEShowLevel {
+public:
+    int AskWritable(int& choice, int& applyToAll) {
+        PromptLeaveOrReplaceWriteableFile(choice, applyToAll, false, "a.html is writable.");
+        return 0;
+    }
+    int AskMerge(int& choice, int& applyToAll) {
+        PromptLeaveOrReplaceWriteableFile(choice, applyToAll, true, "a.html can be merged.");
+        return 0;
+    }
+    int AskUnchanged(int& choice, int& applyToAll) {
+        PromptCheckinOrUndoUnchangedFile(choice, applyToAll, "a.html did not change.");
+        return 0;
+    }
+};
+
+class WebToolWindows : public testing::Test {
+protected:
+    void SetUp() override {
+        SetWebToolUi(&ui);
+        handler.SetEngine(&engine);
+        CProjectTreeCache& cache = engine.GetProjectTreeCache();
+        cache.SetCurrentProject("$/");
+        cache.Reset();
+    }
+    void TearDown() override {
+        handler.SetEngine(nullptr);
+        SetWebToolUi(nullptr);
+    }
+
+    CFileHistoryWindowData History() const {
+        CFileHistoryWindowData data;
+        data.serverPath = "$/Site/index.html";
+        data.localPath = "/work/site/index.html";
+        data.entries = {Entry(3, "Release 1"), Entry(3, "", true), Entry(2), Entry(1)};
+        data.entries[0].noVersion = true;
+        return data;
+    }
+
+    CTestWindowsUi ui;
+    CQSTIDEShowLevel engine;
+    CSCSHandler handler;
+};
+
+// Answers the question dialogs that open with the function, on their own loop; the
+// "Processing..." dialogs run untouched.
+class CDialogDriver {
+public:
+    explicit CDialogDriver(std::function<void(wxDialog&)> drive)
+        : m_hook([this, drive](wxDialog& dialog) {
+              if (dynamic_cast<CPluginProgressDialog*>(&dialog) == nullptr) {
+                  onWindowThread = onWindowThread && IsUiThread();
+                  overProcessing.push_back(dynamic_cast<CProcessingDialog*>(dialog.GetParent()) !=
+                                           nullptr);
+                  dialog.CallAfter([&dialog, drive] { drive(dialog); });
+              }
+              return wxID_NONE;
+          }) {}
+    std::vector<bool> overProcessing;
+    bool onWindowThread = true;
+
+private:
+    test::CModalAnswerer m_hook;
+};
+
+TEST_F(WebToolWindows, AWorkersQuestionIsAnsweredOverProcessingAndItsAnswerKept) {
+    CTestWebEngine web;
+    {
+        CDialogDriver driver([](wxDialog& dialog) {
+            auto& question = dynamic_cast<CLocalWritableFileDialog&>(dialog);
+            // It opens on "Leave this file?" with the box clear.
+            EXPECT_TRUE(question.FirstOption()->GetValue());
+            question.SecondOption()->SetValue(true);
+            question.ApplyToAllBox()->SetValue(true);
+            Press(question.OkButton());
+        });
+        int choice = kAnswerAsk;
+        int applyToAll = 0;
+        EXPECT_EQ(web.Run(&CTestWebEngine::AskWritable, choice, applyToAll), 0);
+        EXPECT_EQ(choice, kAnswerYes);
+        EXPECT_EQ(web.GetWritableFileAnswer(), kAnswerYes);
+        EXPECT_EQ(web.GetAnswersKept(), 1);
+        EXPECT_TRUE(driver.onWindowThread);
+        EXPECT_EQ(driver.overProcessing, std::vector<bool>{true});
+    }
+    {
+        // Cancelled with the box ticked: the choice is 0, and the box still counts.
+        web.ClearAnswersKept();
+        CDialogDriver driver([](wxDialog& dialog) {
+            auto& question = dynamic_cast<CDialogHandlingThreeWayMerge&>(dialog);
+            EXPECT_FALSE(question.ApplyToAllBox()->GetValue());
+            question.ApplyToAllBox()->SetValue(true);
+            wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+            dialog.GetEventHandler()->ProcessEvent(cancel);
+        });
+        int choice = kAnswerAsk;
+        int applyToAll = 0;
+        web.Run(&CTestWebEngine::AskMerge, choice, applyToAll);
+        EXPECT_EQ(choice, kAnswerCancel);
+        EXPECT_EQ(web.GetWritableFileAnswer(), kAnswerCancel);
+        EXPECT_EQ(web.GetAnswersKept(), 1);
+    }
+    {
+        CDialogDriver driver([](wxDialog& dialog) {
+            Press(dynamic_cast<CYesNoAllWebDialog&>(dialog).Button(YesNoAllButton::noAll));
+        });
+        int choice = kAnswerAsk;
+        int applyToAll = 0;
+        web.Run(&CTestWebEngine::AskUnchanged, choice, applyToAll);
+        EXPECT_EQ(choice, kAnswerNo);
+        EXPECT_EQ(web.GetUnchangedFileAnswer(), kAnswerNo);
+    }
+}
+
+TEST_F(WebToolWindows, F1OpensEachDialogsTopicEvenWithoutAHelpButton) {
+    CYesNoAllWebDialog unchanged(nullptr, "Unchanged File Handling", "?", 1051);
+    PressF1(&unchanged);
+    CLocalWritableFileDialog writable(nullptr, "?");
+    PressF1(&writable);
+    CAddFileDeletedCopyDialog deleted(nullptr, "?");
+    PressF1(&deleted);
+    CConnectToServerRules rules(handler, nullptr);
+    CDialogConnectToServer connect(nullptr, rules);
+    PressF1(&connect);
+    connect.ToggleProxyPart();
+    PressF1(&connect);
+    CDialogErrorReport report(nullptr, "The server cannot open the database.");
+    report.Show();
+    test::RunEventsFor(30ms);
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.SetPosition(wxPoint(2, 2));
+    report.Link()->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(report.Link()->State().IsVisited());
+    report.Hide();
+    EXPECT_EQ(ui.topics, (std::vector<int>{3111, 3101, 376, 304, 3041, 106}));
+    EXPECT_EQ(unchanged.HelpButton(), nullptr);
+}
+
+TEST_F(WebToolWindows, ConnectDialogRemembersEachProxyTypesFieldsAndNeedsAServer) {
+    CConnectToServerRules rules(handler, nullptr);
+    CDialogConnectToServer dialog(nullptr, rules);
+    dialog.ServerCombo()->SetValue("");
+    EXPECT_FALSE(dialog.ConnectButton()->IsEnabled());
+    dialog.ServerCombo()->SetValue("vss.example");
+    EXPECT_TRUE(dialog.ConnectButton()->IsEnabled());
+
+    dialog.ToggleProxyPart();
+    EXPECT_TRUE(dialog.IsProxyPartShown());
+    dialog.ChooseProxyType(2);
+    dialog.ProxyHostEdit()->SetValue("socks5-host");
+    dialog.ChooseProxyType(3);
+    EXPECT_EQ(dialog.ProxyHostEdit()->GetValue(), "");
+    dialog.ProxyHostEdit()->SetValue("http-host");
+    dialog.ChooseProxyType(2);
+    EXPECT_EQ(dialog.ProxyHostEdit()->GetValue(), "socks5-host");
+    dialog.ChooseProxyType(3);
+    EXPECT_EQ(dialog.ProxyHostEdit()->GetValue(), "http-host");
+    dialog.ChooseProxyType(0);
+    EXPECT_FALSE(dialog.ProxyHostEdit()->IsEnabled());
+    EXPECT_FALSE(dialog.ProxyPasswordEdit()->IsEnabled());
+    EXPECT_EQ(dialog.ProxyHostEdit()->GetValue(), "");
+    dialog.ChooseProxyType(1);
+    EXPECT_TRUE(dialog.ProxyPortEdit()->IsEnabled());
+    EXPECT_FALSE(dialog.ProxyUserEdit()->IsEnabled());
+}
+
+TEST_F(WebToolWindows, ConnectDialogListsTheNewestServerFirstAndPairsItsPort) {
+    CExplorerState state;
+    state.LoadServerHistory();
+    state.AddRecentServer("oldest", "1001");
+    state.AddRecentServer("middle", "1002");
+    state.AddRecentServer("newest", "1003");
+    state.SaveServerHistory();
+    CConnectToServerRules rules(handler, nullptr);
+    CDialogConnectToServer dialog(nullptr, rules);
+    ASSERT_GE(dialog.ServerCombo()->GetCount(), 3U);
+    EXPECT_EQ(dialog.ServerCombo()->GetString(0), "newest");
+    EXPECT_EQ(dialog.ServerCombo()->GetString(2), "oldest");
+    EXPECT_EQ(dialog.ServerCombo()->GetValue(), "newest");
+    EXPECT_EQ(dialog.PortCombo()->GetValue(), "1003");
+    dialog.ServerCombo()->SetValue("oldest");
+    EXPECT_EQ(dialog.PortCombo()->GetValue(), "1001");
+    dialog.ServerCombo()->SetValue("unknown");
+    EXPECT_EQ(dialog.PortCombo()->GetValue(), "1003");
+}
+
+TEST_F(WebToolWindows, StatusWindowHidesOnCloseAndShowsTheWholeLogAgain) {
+    wxFrame host(nullptr, wxID_ANY, "host");
+    host.Disable();
+    auto* status = new CDlgSourceControlStatus(&host);
+    status->Show();
+    status->ShowLog("first\r\n");
+    status->Close();
+    EXPECT_FALSE(status->IsVisible());
+    EXPECT_TRUE(host.IsEnabled());
+    status->Reveal();
+    status->ShowLog("first\r\nsecond\r\n");
+    EXPECT_TRUE(status->IsVisible());
+    EXPECT_EQ(status->LogBox()->GetValue(), "first\nsecond\n");
+    EXPECT_GE(status->GetMinSize().GetWidth(), 100);
+    status->AllowDestroy();
+    status->Close();
+    test::RunEventsFor(20ms);
+}
+
+TEST_F(WebToolWindows, FileHistoryButtonsFollowTheSelectedRows) {
+    CFileHistoryRules rules(engine, History());
+    CFileHistoryDialog dialog(nullptr, rules);
+    EXPECT_EQ(dialog.List()->GetItemCount(), 4);
+    EXPECT_EQ(dialog.PinButton()->GetLabel(), "&UnPin");
+    EXPECT_EQ(dialog.List()->GetItemText(0, 0), "");
+    const auto state = [&] {
+        return HistoryButtons{dialog.DetailsButton()->IsEnabled(), dialog.GetButton()->IsEnabled(),
+                              dialog.DiffButton()->IsEnabled(), dialog.PinButton()->IsEnabled()};
+    };
+    dialog.SelectRows({1});
+    EXPECT_EQ(state(), (HistoryButtons{true, true, true, true}));
+    dialog.SelectRows({1, 2});
+    EXPECT_EQ(state(), (HistoryButtons{false, false, true, false}));
+    dialog.SelectRows({0, 1, 2});
+    EXPECT_EQ(state(), HistoryButtons{});
+
+    CFileHistoryWindowData out = History();
+    out.checkedOut = 1;
+    CFileHistoryRules checkedOut(engine, out);
+    CFileHistoryDialog other(nullptr, checkedOut);
+    other.SelectRows({2});
+    EXPECT_FALSE(other.PinButton()->IsEnabled());
+    EXPECT_TRUE(other.GetButton()->IsEnabled());
+}
+
+TEST_F(WebToolWindows, DetailsWalkTheListAndStopAtItsEnds) {
+    CFileHistoryRules rules(engine, History());
+    CFileHistoryDialog history(nullptr, rules);
+    std::size_t selected = 99;
+    CFileDetailsDialog details(
+        &history, [&](std::size_t row) { return rules.Details(row); }, 0, 4,
+        [&](std::size_t row) { selected = row; });
+    EXPECT_FALSE(details.NextButton()->IsEnabled());
+    EXPECT_TRUE(details.PreviousButton()->IsEnabled());
+    details.OnPrevious();
+    EXPECT_EQ(selected, 1U);
+    EXPECT_EQ(details.FieldText("Version:"), "3");
+    details.OnPrevious();
+    details.OnPrevious();
+    EXPECT_EQ(details.FieldText("Comment:"), "Version 1");
+    EXPECT_FALSE(details.PreviousButton()->IsEnabled());
+    details.OnPrevious();
+    EXPECT_EQ(details.Row(), 3U);
+}
+
+TEST_F(WebToolWindows, DeletedItemsPageAndTheSheetsSingleClosingButton) {
+    CItemPropertySheetData data;
+    data.caption = "Properties of $/Site";
+    data.isFolder = true;
+    data.projectPath = "$/Site";
+    data.deletedItems = {{"old.html", 0}, {"Drafts", 1}};
+    CItemPropertySheetRules rules(&engine, data);
+    CItemPropertySheet sheet(nullptr, rules);
+    EXPECT_EQ(sheet.FindWindow(wxID_CANCEL), nullptr);
+    EXPECT_EQ(sheet.DeletedList()->GetItemCount(), 2);
+    EXPECT_TRUE(sheet.RecoverButton()->IsEnabled());
+    sheet.DeletedList()->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+    sheet.UpdateDeletedButtons();
+    EXPECT_FALSE(sheet.PurgeButton()->IsEnabled());
+
+    data.deletedItems.clear();
+    CItemPropertySheetRules none(&engine, data);
+    CItemPropertySheet empty(nullptr, none);
+    EXPECT_TRUE(empty.NoDeletedText()->IsShown());
+    EXPECT_FALSE(empty.DeletedList()->IsShown());
+}
+
+TEST_F(WebToolWindows, OptionsSheetSavesOnlyThePagesThatWereOpened) {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    settings.SetCompareTool("/opt/tool-before");
+    settings.SetProxyType(0);
+    settings.SaveToRegistry(message);
+
+    COptionsPagesRules rules(&engine);
+    COptionsSheet sheet(nullptr, rules);
+    sheet.ShowPage(1);
+    sheet.ChooseProxyType(1);
+    sheet.ProxyHostEdit()->SetValue("socks-host");
+    sheet.ProxyPortEdit()->SetValue("1080");
+    // Another client changes the compare tool while the sheet is open.
+    CClientSettings other;
+    other.LoadFromRegistry(message);
+    other.SetCompareTool("/opt/tool-after");
+    other.SaveToRegistry(message);
+    wxTheApp->CallAfter([&] { sheet.OnOk(); });
+    EXPECT_EQ(sheet.ShowModal(), wxID_OK);
+
+    CClientSettings saved;
+    saved.LoadFromRegistry(message);
+    EXPECT_EQ(saved.GetProxyType(), 1);
+    EXPECT_EQ(saved.GetProxyServer(), "socks-host");
+    EXPECT_EQ(saved.GetCompareTool(), "/opt/tool-after");
+}
+
+TEST_F(WebToolWindows, DifferenceDialogShiftOnlyBoxClearsItsAlwaysShowFlag) {
+    CDifferenceRequest request;
+    request.firstPath = "$/Site/index.html";
+    request.secondPath = "/work/site/index.html";
+    CDifferenceDialogRules rules(&engine, false, request);
+    CDifferenceOptionsDialog dialog(nullptr, rules);
+    EXPECT_FALSE(dialog.ShiftOnlyBox()->GetValue());
+    dialog.ShiftOnlyBox()->SetValue(true);
+    dialog.CompareEdit()->SetValue(" $/Site/about.html ");
+    wxTheApp->CallAfter([&] { dialog.OnOk(); });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_EQ(request.firstPath, "$/Site/about.html");
+    EXPECT_FALSE(CDifferenceDialogRules::ShouldShow(false, false));
+    CQSTIDEShowLevel::SetAlwaysShowDifferenceDialogs(true, true);
+}
+
+TEST_F(WebToolWindows, Gallery) {
+    // The selection dialogs ask a server that is not there: their message boxes end at once.
+    test::CModalAnswerer answerer([](wxDialog&) { return wxID_OK; });
+    {
+        CConnectToServerRules rules(handler, nullptr);
+        CDialogConnectToServer dialog(nullptr, rules);
+        dialog.ServerCombo()->SetValue("vss.example.org");
+        dialog.PortCombo()->SetValue("8877");
+        ExpectPicture(&dialog, "connect");
+        dialog.ToggleProxyPart();
+        dialog.ChooseProxyType(3);
+        ExpectPicture(&dialog, "connect-proxy");
+    }
+    {
+        SCSConnectionInfo record;
+        record.databaseAliases = {"Web", "Main"};
+        record.remoteProject = "$/Site";
+        record.encryptionMode = 1;
+        CDatabaseSettingsRules rules(handler, nullptr);
+        rules.SetConnectionInfo(&record);
+        CDatabaseSettingsDialog dialog(nullptr, rules);
+        dialog.UserEdit()->SetValue("kim");
+        ExpectPicture(&dialog, "database-settings");
+    }
+    {
+        CSelectSourceSafeProjectRules rules(engine, "NewSite", "$/", nullptr);
+        CSelectSourceSafeProjectDialog dialog(nullptr, rules);
+        ExpectPicture(&dialog, "select-sourcesafe-project");
+    }
+    {
+        CAddFileDialog dialog(nullptr);
+        dialog.CommentEdit()->SetValue("New pages for the spring issue");
+        ExpectPicture(&dialog, "add-file");
+    }
+    const std::string question = "/work/site/index.html is writable.";
+    {
+        CLocalWritableFileDialog dialog(nullptr, question);
+        ExpectPicture(&dialog, "writable-file");
+    }
+    {
+        CDialogHandlingThreeWayMerge dialog(nullptr, question);
+        ExpectPicture(&dialog, "writable-file-merge");
+    }
+    {
+        CYesNoAllWebDialog dialog(nullptr, "Unchanged File Handling",
+                                  "index.html has not changed. Check it in anyway?", 1051);
+        ExpectPicture(&dialog, "unchanged-file");
+    }
+    {
+        CYesNoAllWebDialog dialog(nullptr, "Undo Check Out Changed File Handling",
+                                  "index.html has changed. Undo the check-out anyway?", 1062);
+        ExpectPicture(&dialog, "changed-file");
+    }
+    {
+        CAddFileDeletedCopyDialog dialog(nullptr, "A deleted copy of old.html is in $/Site.");
+        ExpectPicture(&dialog, "deleted-copy");
+    }
+    {
+        CDialogErrorReport dialog(nullptr, "The server cannot open the database \"Web\".");
+        ExpectPicture(&dialog, "error-report");
+    }
+    {
+        CProcessingDialog dialog(nullptr);
+        dialog.SetStatusText("Getting $/Site/index.html ...");
+        ExpectPicture(&dialog, "processing");
+    }
+    {
+        auto* status = new CDlgSourceControlStatus(nullptr);
+        status->ShowLog(
+            "Connecting to server ...\r\nLogin successfully\r\nGet $/Site/index.html\r\n");
+        ExpectPicture(status, "status");
+        status->AllowDestroy();
+        status->Destroy();
+    }
+    {
+        CHistoryOptions options =
+            InitialHistoryOptions(platform::COleDateTime(2026, 3, 1, 0, 0, 0), true);
+        CHistoryOptionsDialog file(nullptr, false, options);
+        ExpectPicture(&file, "history-options");
+        CHistoryOptionsDialog project(nullptr, true, options);
+        ExpectPicture(&project, "project-history-options");
+    }
+    {
+        CGetOptionsRules rules(true, "Getting $/Site/index.html", "/work/site/index.html");
+        CGetOptionsDialog dialog(nullptr, rules);
+        ExpectPicture(&dialog, "get-options");
+    }
+    {
+        CFileHistoryRules rules(engine, History());
+        CFileHistoryDialog dialog(nullptr, rules);
+        ExpectPicture(&dialog, "file-history");
+        CFileDetailsDialog details(
+            &dialog, [&](std::size_t row) { return rules.Details(row); }, 1, 4, [](std::size_t) {});
+        ExpectPicture(&details, "file-details");
+    }
+    {
+        CProjectHistoryWindowData data;
+        data.serverPath = "$/Site";
+        CProjectHistoryEntry entry;
+        entry.itemPath = "$/Site/index.html";
+        entry.version = 3;
+        entry.user = "kim";
+        entry.date = platform::COleDateTime(2026, 2, 1, 10, 0, 0);
+        entry.action = "Checked in";
+        data.entries = {entry};
+        CProjectHistoryRules rules(engine, data);
+        CProjectHistoryDialog dialog(nullptr, rules);
+        ExpectPicture(&dialog, "project-history");
+    }
+    {
+        CItemPropertySheetData data;
+        data.caption = "Properties of $/Site/index.html";
+        data.name = "$/Site/index.html";
+        data.typeText = "Text";
+        data.version = "3";
+        data.size = "2048bytes";
+        data.date = "2026-02-01 10:00";
+        data.comment = "Spring issue";
+        data.checkOutUsers = {"kim", "lee"};
+        data.checkOutName = "index.html";
+        data.checkOutProject = "$/Site";
+        data.checkOutVersion = "3";
+        data.links = {"$/Mirror"};
+        CItemPropertySheetRules rules(&engine, data);
+        CItemPropertySheet sheet(nullptr, rules);
+        ExpectPages(sheet, "file-properties", 3);
+    }
+    {
+        CItemPropertySheetData data;
+        data.caption = "Properties of $/Site";
+        data.isFolder = true;
+        data.name = "$/Site";
+        data.files = "12";
+        data.deletedFiles = "1";
+        data.subProjects = "2";
+        data.deletedSubProjects = "0";
+        data.version = "40";
+        data.projectPath = "$/Site";
+        data.deletedItems = {{"old.html", 0}, {"Drafts", 1}};
+        CItemPropertySheetRules rules(&engine, data);
+        CItemPropertySheet sheet(nullptr, rules);
+        ExpectPages(sheet, "project-properties", 2);
+    }
+    {
+        COptionsPagesRules rules(&engine);
+        COptionsSheet sheet(nullptr, rules);
+        for (int page = 0; page < 3; ++page) {
+            sheet.ShowPage(page);
+            ExpectPicture(&sheet, "options-" + std::to_string(page + 1));
+        }
+    }
+    {
+        CSelectTreeRules rules(engine, nullptr);
+        CSelectProjectDialog project(nullptr, rules, "$/");
+        ExpectPicture(&project, "select-project");
+        CSelectFileDialog dialog(nullptr, rules, "$/index.html");
+        ExpectPicture(&dialog, "select-file");
+    }
+    for (const bool folders : {false, true}) {
+        CDifferenceRequest request;
+        request.firstPath = folders ? "$/Site" : "$/Site/index.html";
+        request.secondPath = folders ? "/work/site" : "/work/site/index.html";
+        CDifferenceDialogRules rules(&engine, folders, request);
+        CDifferenceOptionsDialog dialog(nullptr, rules);
+        ExpectPicture(&dialog, folders ? "project-difference" : "difference-options");
+    }
+}
+
+}  // namespace
+}  // namespace qst
