@@ -102,6 +102,7 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::ChooseStyle() {
     CClientSettings settings = LoadSettings();
     m_deltaTransferAtStart = settings.GetDeltaTransfer() != 0;
+    m_deltaTransfer = m_deltaTransferAtStart;
     const FrameStyle saved = StyleFromSettings(settings.GetStyle(), settings.GetUseRibbon());
     if (IsFirstRun(m_profile.HasCommandBarLayout(kClassicBarsSection),
                    m_profile.HasCommandBarLayout(kRibbonBarsSection))) {
@@ -287,6 +288,7 @@ void CMainFrame::InstallHandlers() {
         AddHandler(colour, [this, colour] { OnStyleColour(colour); });
     }
     AddHandler(cmd::kRightToLeft, [this] { OnRightToLeft(); });
+    InstallOperationCommands();
 }
 
 void CMainFrame::RunCommand(int command) {
@@ -317,6 +319,8 @@ bool CMainFrame::IsCommandChecked(int command) const {
     switch (command) {
         case cmd::kRightToLeft:
             return GetLayoutDirection() == wxLayout_RightToLeft;
+        case cmd::kDeltaTransfer:
+            return m_deltaTransfer;
         case cmd::kViewProjectTree:
             return m_panes->GetPane(kProjectTreePaneName).IsShown();
         case cmd::kViewOutput:

@@ -31,6 +31,7 @@
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/FrameState.h"
 #include "explorer/shell/rules/FrameStyle.h"
+#include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ProjectTree.h"
 
 class wxAuiManager;
@@ -197,6 +198,45 @@ public:
     bool HasHandler(int command) const { return m_handlers.count(command) != 0; }
     bool IsCommandChecked(int command) const;
 
+    // ---- Operation and view commands (MainFrameCommands.cpp) -------------------------
+
+    // A file's check-out state as the cache holds it, for the logged-in user.
+    void GetItemCheckOutState(const std::string& serverPath, bool& checkedOut,
+                              bool& checkedOutByMe) const;
+    // Whether the cached file is shared or pinned shared (a candidate for Branch).
+    bool IsSharedFileState(const std::string& serverPath) const;
+    // The file list's selected files as their cached records say.
+    std::vector<SelectedFileFacts> SelectedFileFactsNow() const;
+    // What OK in the working-folder question opens: it sets the project's working folder in
+    // the cache and tells whether it did. Until the Set Working Folder dialog comes, a folder
+    // browser picks the folder.
+    using WorkingFolderChooser = std::function<bool(const std::string& project)>;
+    void SetWorkingFolderChooser(WorkingFolderChooser chooser) {
+        m_workingFolderChooser = std::move(chooser);
+    }
+    // Sets a project's working folder in the cache and its file (the cache cycle).
+    void StoreWorkingFolder(const std::string& project, const std::string& folder);
+    // The cache's current project read again from the server, the views following it.
+    void RefreshCurrentProject();
+    // Goes to the server path typed in the location bar, adding the projects the cache lacks.
+    void GoToLocation();
+    // ---- The login (LoginCommands.cpp runs the dialogs) ------------------------------
+
+    // Writes the cache of the login so far to its file.
+    void SyncCacheFile();
+    // A new login at address ("host:port"): the title, the status panes, the engine's
+    // switches from the settings, the temporary folder, and the views filled from the
+    // cache (the whole tree read first when the cache is new).
+    void SetUpLogin(const std::string& address, const std::string& encryptionName);
+    // No login: the plain title, empty panes and views.
+    void ShowLoggedOut();
+    // The temporary folder the last login or options check gave (the engine keeps its
+    // private folder inside it).
+    const std::string& GetTempFolder() const { return m_tempFolder; }
+
+    // The status of the engine call of the last operation command (0 when it made none).
+    int LastCommandStatus() const { return m_lastCommandStatus; }
+
     // The engine's last progress position (0 to 100) and whether an operation's progress
     // shows.
     int LastProgress() const { return m_progress; }
@@ -220,6 +260,24 @@ private:
     void ShowWarning(const std::string& text) override;
 
     FrameCommandState CommandState(int command) const;
+
+    // The commands of MainFrameCommands.cpp.
+    void InstallOperationCommands();
+    CommandSelection CollectCommandSelection() const;
+    // The project's working folder, asked for when it has none; empty when the user gave
+    // none.
+    std::string WorkingFolderFor(const std::string& project, bool& newlySet);
+    void RunEverydayCommand(EverydayCommand command);
+    void RefreshViewsAfterProjectOperation(const std::string& project);
+    void RewriteFileListRows(const std::vector<int>& rows);
+    void OnDeltaTransfer();
+    void OnSelectAll();
+    void OnInvertSelection();
+    void OnExploreWorkingFolder();
+    void OnOptions();
+    // The temporary folder setting checked and handed to the engine; the box and the
+    // emptied setting when it cannot be used.
+    void ApplyTempFolderSetting();
 
     void ChooseStyle();
     void CreateStatusPanes();
@@ -245,6 +303,8 @@ private:
     bool m_ribbonAtCreation = false;
     FramePlacement m_placement;
     bool m_deltaTransferAtStart = false;
+    // The Delta Transfer command's check mark.
+    bool m_deltaTransfer = false;
 
     // State.
     bool m_connected = false;
@@ -254,6 +314,9 @@ private:
     ConnectionTexts m_connection;
     bool m_lastCheckOutNoLocalCopy = false;
     std::string m_viewerArguments;
+    WorkingFolderChooser m_workingFolderChooser;
+    std::string m_tempFolder;
+    int m_lastCommandStatus = 0;
     int m_progress = 0;
     bool m_progressShown = false;
 

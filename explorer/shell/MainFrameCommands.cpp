@@ -1,0 +1,450 @@
+// The main frame's operation and view commands: Get Latest Version, Check Out, Check In and
+// Undo Check Out over their option dialogs (rules/OperationCommands.h assembles what each
+// hands the engine), Stop, Refresh, the jump to a typed server path, Delta Transfer, the
+// selection commands and Explore Working Folder.
+
+#include <wx/listctrl.h>
+#include <wx/utils.h>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ClientUiTools.h"
+#include "client/foundation/ProjectPaths.h"
+#include "client/foundation/ui/FolderBrowser.h"
+#include "client/foundation/ui/HelpMessageBox.h"
+#include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/dialogs/OptionsSheet.h"
+#include "explorer/shell/DialogBar.h"
+#include "explorer/shell/FileListView.h"
+#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/OutputView.h"
+#include "explorer/shell/ProjectTreeView.h"
+#include "explorer/shell/rules/ShellCommands.h"
+
+namespace qst {
+namespace {
+
+CClientSettings LoadedSettings() {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    return settings;
+}
+
+std::unique_ptr<COperationOptionsDialog> MakeOptionDialog(wxWindow* parent, EverydayCommand command,
+                                                          const CProjectTreeCache& cache) {
+    switch (command) {
+        case EverydayCommand::getLatest:
+            return std::make_unique<CDialogGetLatest>(parent, cache);
+        case EverydayCommand::checkOut:
+            return std::make_unique<CDialogCheckOut>(parent, cache);
+        case EverydayCommand::checkIn:
+            return std::make_unique<CDialogCheckIn>(parent, cache);
+        case EverydayCommand::undoCheckOut:
+            return std::make_unique<CDialogUndoCheckOut>(parent, cache);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void CMainFrame::InstallOperationCommands() {
+    AddHandler(cmd::kGetLatestVersion, [this] { RunEverydayCommand(EverydayCommand::getLatest); });
+    AddHandler(cmd::kCheckOut, [this] { RunEverydayCommand(EverydayCommand::checkOut); });
+    AddHandler(cmd::kCheckIn, [this] { RunEverydayCommand(EverydayCommand::checkIn); });
+    AddHandler(cmd::kUndoCheckOut, [this] { RunEverydayCommand(EverydayCommand::undoCheckOut); });
+    AddHandler(cmd::kRefresh, [this] { RefreshCurrentProject(); });
+    AddHandler(cmd::kDeltaTransfer, [this] { OnDeltaTransfer(); });
+    AddHandler(cmd::kSelectAll, [this] { OnSelectAll(); });
+    AddHandler(cmd::kInvertSelection, [this] { OnInvertSelection(); });
+    AddHandler(cmd::kExploreWorkingFolder, [this] { OnExploreWorkingFolder(); });
+    AddHandler(cmd::kOptions, [this] { OnOptions(); });
+    Bind(EVT_QST_GO_TO_LOCATION, [this](wxCommandEvent&) { GoToLocation(); });
+    if (!m_workingFolderChooser) {
+        m_workingFolderChooser = [this](const std::string& project) {
+            const std::string start = m_engine->GetProjectTreeCache().GetWorkingFolder(project);
+            std::string folder;
+            if (!BrowseForFolder(this, CClientUiTools::BrowseStartFolder(start), folder) ||
+                folder.empty()) {
+                return false;
+            }
+            StoreWorkingFolder(project, folder);
+            return true;
+        };
+    }
+}
+
+// ---- Lookups -------------------------------------------------------------------------------
+
+void CMainFrame::GetItemCheckOutState(const std::string& serverPath, bool& checkedOut,
+                                      bool& checkedOutByMe) const {
+    const ItemCheckOutState state =
+        CheckOutStateOf(m_engine->GetProjectTreeCache().GetItemByPath(serverPath), LoggedInUser());
+    checkedOut = state.checkedOut;
+    checkedOutByMe = state.checkedOutByMe;
+}
+
+bool CMainFrame::IsSharedFileState(const std::string& serverPath) const {
+    return IsSharedFileStateCode(
+        m_engine->GetProjectTreeCache().GetItemByPath(serverPath).iconCode);
+}
+
+std::vector<SelectedFileFacts> CMainFrame::SelectedFileFactsNow() const {
+    std::vector<SelectedFileFacts> facts;
+    const CFileListCtrl* list = GetFileListCtrl();
+    if (list == nullptr || !m_engine) {
+        return facts;
+    }
+    const std::string project = m_engine->GetProjectTreeCache().GetCurrentProject();
+    for (const std::string& name : list->CollectSelection().fileNames) {
+        const std::string path = ServerPathOfFile(project, name);
+        SelectedFileFacts fact;
+        GetItemCheckOutState(path, fact.checkedOut, fact.checkedOutByMe);
+        fact.shared = IsSharedFileState(path);
+        facts.push_back(fact);
+    }
+    return facts;
+}
+
+CommandSelection CMainFrame::CollectCommandSelection() const {
+    CommandSelection selection;
+    selection.project = m_engine->GetProjectTreeCache().GetCurrentProject();
+    selection.listMode = m_fileListActive;
+    if (selection.listMode) {
+        if (const CFileListCtrl* list = GetFileListCtrl()) {
+            const FileListSelection collected = list->CollectSelection();
+            selection.names = collected.fileNames;
+            selection.rows = collected.fileRows;
+        }
+    }
+    return selection;
+}
+
+// ---- Working folder -------------------------------------------------------------------------
+
+void CMainFrame::StoreWorkingFolder(const std::string& project, const std::string& folder) {
+    std::string message;
+    m_engine->LockAndReloadCache(message);
+    m_engine->GetProjectTreeCache().SetWorkingFolder(project, folder);
+    m_engine->SaveAndCloseCacheFile(message);
+}
+
+std::string CMainFrame::WorkingFolderFor(const std::string& project, bool& newlySet) {
+    newlySet = false;
+    const CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    std::string folder = cache.GetWorkingFolder(project);
+    if (!folder.empty()) {
+        return folder;
+    }
+    if (CHelpMessageBox::Show(this, kWorkingFolderQuestion, MessageBoxIcon::question,
+                              MessageBoxButtons::okCancel) != MessageBoxResult::ok) {
+        return {};
+    }
+    if (!m_workingFolderChooser || !m_workingFolderChooser(project)) {
+        return {};
+    }
+    folder = cache.GetWorkingFolder(project);
+    newlySet = !folder.empty();
+    return folder;
+}
+
+// ---- Get Latest, Check Out, Check In, Undo Check Out -----------------------------------------
+
+void CMainFrame::RunEverydayCommand(EverydayCommand command) {
+    if (!m_engine) {
+        return;
+    }
+    m_lastCommandStatus = 0;
+    const CommandSelection selection = CollectCommandSelection();
+    if (HasNothingToActOn(selection)) {
+        return;
+    }
+    CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    std::string workingFolder = cache.GetWorkingFolder(selection.project);
+    if (NeedsWorkingFolder(command)) {
+        bool newlySet = false;
+        workingFolder = WorkingFolderFor(selection.project, newlySet);
+        if (workingFolder.empty()) {
+            return;
+        }
+        if (newlySet && command != EverydayCommand::undoCheckOut && m_listView != nullptr) {
+            m_listView->SetLocationText(workingFolder);
+        }
+    }
+
+    const CommandSettings settings = CommandSettings::From(LoadedSettings());
+    OptionDialogResult options;
+    if (ShowsOptionDialog(command, selection.listMode, settings, wxGetKeyState(WXK_SHIFT))) {
+        const std::unique_ptr<COperationOptionsDialog> dialog =
+            MakeOptionDialog(this, command, cache);
+        dialog->SetOptions(OptionDialogInputFor(command, selection, settings));
+        if (dialog->ShowModal() != wxID_OK) {
+            return;
+        }
+        options = dialog->Result();
+        if (command == EverydayCommand::checkOut) {
+            m_lastCheckOutNoLocalCopy = options.dontGetLocalCopy != 0;
+        }
+    } else {
+        options = SkippedDialogOptions(command, selection, workingFolder, settings);
+    }
+
+    const EverydayCall call = AssembleEverydayCall(
+        command, selection, options, workingFolder, settings,
+        [this](const std::string& path) { return m_engine->GetLocalCheckOutFolder(path); });
+    if (!call.folderToCreate.empty() && EnsureFolderPath(call.folderToCreate) == 0) {
+        AppendOutput(kTextErrorCreatingLocalFolder + call.folderToCreate, 0);
+        return;
+    }
+    std::string message;
+    m_lastCommandStatus =
+        RunOperation([this, &call, &message] { return RunEverydayCall(*m_engine, call, message); });
+    if (selection.listMode) {
+        RewriteFileListRows(selection.rows);
+    } else {
+        RefreshViewsAfterProjectOperation(selection.project);
+    }
+}
+
+void CMainFrame::RefreshViewsAfterProjectOperation(const std::string& project) {
+    RefillFileList();
+    RebuildProjectItem(project);
+    FillTreeAt(m_engine->GetProjectTreeCache().GetCurrentProject(), false);
+}
+
+void CMainFrame::RewriteFileListRows(const std::vector<int>& rows) {
+    CFileListCtrl* list = GetFileListCtrl();
+    if (list == nullptr || !m_engine) {
+        return;
+    }
+    CClientUiTools::PopulateFileListItems(m_engine->GetProjectTreeCache(), list->View(), rows,
+                                          LoggedInUser(), CClientUiTools::GetLocalComputerName());
+}
+
+// ---- Refresh and navigation -----------------------------------------------------------------
+
+void CMainFrame::RefreshCurrentProject() {
+    if (!m_engine) {
+        return;
+    }
+    CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    const std::string project = cache.GetCurrentProject();
+    bool cancelled = false;
+    std::string message;
+    const int status =
+        RunOperation([&] { return m_engine->RefreshProject(project, cancelled, message); });
+    RefillFileList();
+    if (status == 0) {
+        std::string webMessage;
+        RunOperation([&] { return m_engine->GetWebProjects(webMessage); });
+        RebuildProjectItem(project);
+        FillTreeAt(cache.GetCurrentProject(), false);
+    }
+    if (m_listView != nullptr) {
+        m_listView->SetLocationText(cache.GetWorkingFolder(cache.GetCurrentProject()));
+    }
+}
+
+void CMainFrame::GoToLocation() {
+    if (!m_connected || m_operationRunning || !m_engine) {
+        return;
+    }
+    const std::string path = m_dialogBar->GetLocationText();
+    if (!IsGoToLocationText(path)) {
+        return;
+    }
+    bool exists = false;
+    bool cancelled = false;
+    std::string message;
+    const int status =
+        RunOperation([&] { return m_engine->ProjectExists(path, exists, cancelled, message); });
+    if (status != 0) {
+        AppendOutput(message, 0);
+        return;
+    }
+    if (cancelled) {
+        return;
+    }
+    if (!exists) {
+        CHelpMessageBox::Show(this, CannotFindLocationText(path), MessageBoxIcon::error,
+                              MessageBoxButtons::ok);
+        return;
+    }
+    CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    const std::vector<std::string> chain = ProjectChainBelowRoot(path);
+    std::string cacheMessage;
+    m_engine->LockAndReloadCache(cacheMessage);
+    std::vector<std::string> rebuilt;
+    for (const std::string& project : chain) {
+        if (cache.HasProject(project) != 0) {
+            continue;
+        }
+        const std::string parent = GetParentProjectPath(project);
+        cache.AddProject(parent, GetProjectItemName(project));
+        rebuilt.push_back(parent);
+    }
+    const std::string target = chain.empty() ? std::string(kRootProjectPath) : chain.back();
+    cache.SetCurrentProject(target);
+    m_engine->SaveAndCloseCacheFile(cacheMessage);
+    for (const std::string& parent : rebuilt) {
+        RebuildProjectItem(parent);
+    }
+    FillTreeAt(target, false);
+}
+
+// ---- Delta transfer, selection, working folder --------------------------------------------
+
+void CMainFrame::OnDeltaTransfer() {
+    CClientSettings settings = LoadedSettings();
+    m_deltaTransfer = !m_deltaTransfer;
+    settings.SetDeltaTransfer(m_deltaTransfer ? 1 : 0);
+    if (m_engine) {
+        m_engine->SetTransferOptions(settings.GetCompression(), m_deltaTransfer ? 1 : 0);
+    }
+    std::string message;
+    settings.SaveToRegistry(message);
+    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+void CMainFrame::OnSelectAll() {
+    CFileListCtrl* list = GetFileListCtrl();
+    if (list == nullptr) {
+        return;
+    }
+    const int rows = list->GetItemCount();
+    for (int row = 0; row < rows; ++row) {
+        list->SelectRow(row, true);
+    }
+    if (rows > 0) {
+        list->SetFocus();
+        SetFileListActive(true);
+    } else {
+        m_treeWindow->SetFocus();
+        SetFileListActive(false);
+    }
+}
+
+void CMainFrame::OnInvertSelection() {
+    CFileListCtrl* list = GetFileListCtrl();
+    if (list == nullptr) {
+        return;
+    }
+    const std::vector<int> selected = list->SelectedRows();
+    const int rows = list->GetItemCount();
+    std::vector<bool> wasSelected(static_cast<std::size_t>(rows), false);
+    for (const int row : selected) {
+        if (row >= 0 && row < rows) {
+            wasSelected[static_cast<std::size_t>(row)] = true;
+        }
+    }
+    for (int row = 0; row < rows; ++row) {
+        list->SelectRow(row, !wasSelected[static_cast<std::size_t>(row)]);
+    }
+    if (!list->SelectedRows().empty()) {
+        list->SetFocus();
+        SetFileListActive(true);
+    } else {
+        m_treeWindow->SetFocus();
+        SetFileListActive(false);
+    }
+}
+
+void CMainFrame::OnExploreWorkingFolder() {
+    if (!m_engine) {
+        return;
+    }
+    const CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    const std::string folder = cache.GetWorkingFolder(cache.GetCurrentProject());
+    if (!folder.empty() && FolderExists(folder)) {
+        // The desktop's file manager opens the folder; a failure shows nothing.
+        wxLaunchDefaultApplication(wxString::FromUTF8(folder));
+    }
+}
+
+// ---- Options ---------------------------------------------------------------------------------
+
+void CMainFrame::OnOptions() {
+    ShowOptionsSheet(this, m_engine ? m_engine->GetTempFolder() : std::string());
+    // The settings as they are now, whether the sheet saved them or not.
+    const CClientSettings settings = LoadedSettings();
+    if (m_outputView != nullptr) {
+        m_outputView->GetRichEditCtrl()->SetLineLimit(
+            static_cast<int>(settings.GetLinesInStatusWindow()));
+    }
+    m_deltaTransfer = settings.GetDeltaTransfer() != 0;
+    if (m_engine) {
+        m_engine->SetTransferOptions(settings.GetCompression(), settings.GetDeltaTransfer());
+        m_engine->SetConnectionType(settings.GetConnectionType());
+        m_engine->SetTimeZoneOffset(settings.GetServerTimeZoneOffset());
+        ApplyTempFolderSetting();
+    }
+    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+void CMainFrame::ApplyTempFolderSetting() {
+    CClientSettings settings = LoadedSettings();
+    std::string folder = settings.GetTempDirectory();
+    if (ValidateTempFolder(folder, nullptr) != 0) {
+        if (folder != m_tempFolder || m_engine->GetTempFolder().empty()) {
+            m_tempFolder = folder;
+            m_engine->SetTempFolder(folder);
+        }
+        return;
+    }
+    CHelpMessageBox::Show(this, TempFolderNotAvailableText(settings.GetTempDirectory()),
+                          MessageBoxIcon::error, MessageBoxButtons::ok);
+    settings.SetTempDirectory("");
+    std::string message;
+    settings.SaveToRegistry(message);
+}
+
+// ---- The login -------------------------------------------------------------------------------
+
+void CMainFrame::SyncCacheFile() {
+    if (m_engine && m_engine->GetProjectTreeCache().GetLocalCache() != nullptr) {
+        std::string message;
+        m_engine->LockAndReloadCache(message);
+        m_engine->SaveAndCloseCacheFile(message);
+    }
+}
+
+void CMainFrame::ShowLoggedOut() {
+    SetConnected(false);
+    ClearViews();
+    SetTitle(kMainWindowTitle);
+    for (int pane = 1; pane < kStatusBarPanes; ++pane) {
+        SetStatusText("", pane);
+    }
+    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+void CMainFrame::SetUpLogin(const std::string& address, const std::string& encryptionName) {
+    SetTitle(wxString::FromUTF8(LoginTitle(address, m_connection.database)));
+    SetStatusText(wxString::FromUTF8(encryptionName), kEncryptionPane);
+
+    m_engine->SetTimeZoneOffset(LoadedSettings().GetServerTimeZoneOffset());
+    ApplyTempFolderSetting();
+
+    const CClientSettings settings = LoadedSettings();
+    m_engine->SetTransferOptions(settings.GetCompression(), settings.GetDeltaTransfer());
+    m_deltaTransfer = settings.GetDeltaTransfer() != 0;
+    m_engine->SetPreOperation(settings.GetSendPackageBeforeOperation());
+    SetStatusText(wxString::FromUTF8(m_connection.userName), kUserPane);
+
+    // A cache that holds nothing below the root yet has never been filled: the tree is read
+    // from the server; a known tree only has its web projects marked again.
+    CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    CProjectInfoArray below;
+    const bool freshCache = cache.IsProjectTreeLoaded(kRootProjectPath) == 0 &&
+                            (cache.GetSubProjects(kRootProjectPath, below), below.empty());
+    if (freshCache) {
+        cache.SetCurrentProject(kRootProjectPath);
+        RefreshCurrentProject();
+    } else {
+        std::string message;
+        RunOperation([&] { return m_engine->GetWebProjects(message); });
+    }
+    FillViewsAfterLogin();
+    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+}  // namespace qst
