@@ -1,5 +1,7 @@
 #include "explorer/dialogs/OptionsSheet.h"
 
+#include <algorithm>
+
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -101,6 +103,8 @@ CPropertySheetQSTOption::CPropertySheetQSTOption(wxWindow* parent, const Options
         static_cast<wxButton*>(ok)->SetDefault();
     }
     LayoutDialog();
+    // Wide enough for every page's tab.
+    SetSize(wxSize(std::max(GetSize().x, FromDIP(720)), GetSize().y));
 
     book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGING, [this](wxBookCtrlEvent& event) {
         LeavePage(event.GetOldSelection());
