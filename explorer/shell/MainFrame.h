@@ -33,6 +33,7 @@
 #include "explorer/shell/rules/FrameStyle.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ProjectTree.h"
+#include "platform/Process.h"
 
 class wxAuiManager;
 class wxPanel;
@@ -234,6 +235,12 @@ public:
     // private folder inside it).
     const std::string& GetTempFolder() const { return m_tempFolder; }
 
+    // View File (view) or Edit File of the selected file; alwaysAsk shows the View/Edit
+    // choice whatever the settings say (a double click that asks).
+    void ViewOrEditFile(bool view, bool alwaysAsk);
+    // What starts the viewer and the editor (tests record the starts); null: the system's.
+    void SetProcessLauncher(platform::IProcessLauncher* launcher) { m_launcher = launcher; }
+
     // The status of the engine call of the last operation command (0 when it made none).
     int LastCommandStatus() const { return m_lastCommandStatus; }
 
@@ -316,6 +323,7 @@ private:
     std::string m_viewerArguments;
     WorkingFolderChooser m_workingFolderChooser;
     std::string m_tempFolder;
+    platform::IProcessLauncher* m_launcher = nullptr;
     int m_lastCommandStatus = 0;
     int m_progress = 0;
     bool m_progressShown = false;

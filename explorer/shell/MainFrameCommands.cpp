@@ -6,9 +6,11 @@
 #include <wx/listctrl.h>
 #include <wx/utils.h>
 
+#include "client/engine/ToolLaunch.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ProjectPaths.h"
+#include "client/foundation/StatusCodes.h"
 #include "client/foundation/ui/FolderBrowser.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "explorer/dialogs/OperationDialogs.h"
@@ -18,7 +20,9 @@
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
+#include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/ShellCommands.h"
+#include "platform/DiskFile.h"
 
 namespace qst {
 namespace {
@@ -58,6 +62,8 @@ void CMainFrame::InstallOperationCommands() {
     AddHandler(cmd::kInvertSelection, [this] { OnInvertSelection(); });
     AddHandler(cmd::kExploreWorkingFolder, [this] { OnExploreWorkingFolder(); });
     AddHandler(cmd::kOptions, [this] { OnOptions(); });
+    AddHandler(cmd::kViewFile, [this] { ViewOrEditFile(true, false); });
+    AddHandler(cmd::kEditFile, [this] { ViewOrEditFile(false, false); });
     Bind(EVT_QST_GO_TO_LOCATION, [this](wxCommandEvent&) { GoToLocation(); });
     if (!m_workingFolderChooser) {
         m_workingFolderChooser = [this](const std::string& project) {
@@ -218,6 +224,100 @@ void CMainFrame::RewriteFileListRows(const std::vector<int>& rows) {
     }
     CClientUiTools::PopulateFileListItems(m_engine->GetProjectTreeCache(), list->View(), rows,
                                           LoggedInUser(), CClientUiTools::GetLocalComputerName());
+}
+
+// ---- View File and Edit File --------------------------------------------------------------------
+
+void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
+    CFileListCtrl* list = GetFileListCtrl();
+    if (!m_engine || list == nullptr) {
+        return;
+    }
+    const std::vector<int> rows = list->SelectedRows();
+    if (rows.empty()) {
+        return;
+    }
+    std::string name;
+    std::string kind;
+    list->GetRowNameAndKind(rows.front(), name, kind);
+    CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    const std::string project = cache.GetCurrentProject();
+    const std::string serverPath = ServerPathOfFile(project, name);
+
+    const CClientSettings settings = LoadedSettings();
+    std::string program = settings.GetEditorAndViewer();
+    if (m_viewerArguments.empty()) {
+        m_viewerArguments = settings.GetViewFileArguments();
+    }
+    if (ShowsViewEditChoice(alwaysAsk, CommandSettings::From(settings), wxGetKeyState(WXK_SHIFT))) {
+        CDialogViewEditChoice dialog(this);
+        dialog.SetOptions(serverPath, view, m_viewerArguments);
+        if (dialog.ShowModal() != wxID_OK) {
+            return;
+        }
+        program = dialog.GetOptions().application;
+        view = dialog.GetOptions().viewChosen != 0;
+        m_viewerArguments = dialog.GetOptions().arguments;
+    }
+    if (program.size() >= kMaxToolPathLength) {
+        CHelpMessageBox::Show(this, ViewerPathTooLongText(program), MessageBoxIcon::error,
+                              MessageBoxButtons::ok);
+        return;
+    }
+    platform::CProcessLauncher systemLauncher;
+    platform::IProcessLauncher& launcher = m_launcher != nullptr ? *m_launcher : systemLauncher;
+
+    if (view) {
+        // The server's copy goes to a fresh name in the private temporary folder: never
+        // over the working copy, and no project file or cache record for it.
+        std::string copy;
+        std::string message;
+        m_lastCommandStatus = RunOperation([&] {
+            return m_engine->FetchFileForViewing(serverPath, settings.GetEndOfLine(),
+                                                 settings.GetLocalFileTimeMode(), copy, message);
+        });
+        if (m_lastCommandStatus != 0 || copy.empty()) {
+            return;
+        }
+        platform::SetFileAttributes(copy, settings.GetReadOnlyFlagForNotCheckout() != 0
+                                              ? platform::kAttributeReadOnly
+                                              : platform::kAttributeNormal);
+        std::string launchMessage;
+        if (CClientUiTools::LaunchViewer(copy, program, m_viewerArguments, launcher,
+                                         launchMessage) == 0) {
+            AppendOutput(kTextErrorOpeningFile + copy, 0);
+            m_lastCommandStatus = kStatusLocalFileMissing;
+        }
+        return;
+    }
+
+    bool checkedOut = false;
+    bool mine = false;
+    GetItemCheckOutState(serverPath, checkedOut, mine);
+    if (!mine) {
+        RunEverydayCommand(EverydayCommand::checkOut);
+        GetItemCheckOutState(serverPath, checkedOut, mine);
+        if (!mine) {
+            return;
+        }
+    }
+    // A check-out folder recorded for another computer names nothing here.
+    const FileToEdit target = LocateFileToEdit(m_engine->GetLocalCheckOutFolder(serverPath),
+                                               cache.GetWorkingFolder(project), name);
+    if (target.path.empty()) {
+        AppendOutput(target.failure, 0);
+        m_lastCommandStatus = kStatusLocalFileMissing;
+        return;
+    }
+    if (!m_lastCheckOutNoLocalCopy) {
+        platform::SetFileAttributes(target.path, platform::kAttributeNormal);
+    }
+    std::string launchMessage;
+    if (CClientUiTools::LaunchViewer(target.path, program, m_viewerArguments, launcher,
+                                     launchMessage) == 0) {
+        AppendOutput(kTextErrorOpeningFile + target.path, 0);
+        m_lastCommandStatus = kStatusLocalFileMissing;
+    }
 }
 
 // ---- Refresh and navigation -----------------------------------------------------------------

@@ -242,8 +242,9 @@ void CMainFrame::OnFileDoubleClick() {
             RunCommand(cmd::kEditFile);
             break;
         case FileDoubleClick::askViewOrEdit:
-            // The choice between viewing and editing is a dialog of the View File command;
-            // until that command has its work a double click asks nothing.
+            if (IsCommandEnabled(cmd::kViewFile)) {
+                ViewOrEditFile(true, true);
+            }
             break;
     }
 }

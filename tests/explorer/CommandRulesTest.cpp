@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "explorer/shell/rules/FrameState.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ShellCommands.h"
+#include "tests/support/TempDir.h"
 
 namespace qst {
 namespace {
@@ -359,6 +362,41 @@ TEST(OperationCommands, EnablingOfTheCommandsThatLookAtTheSelectedFiles) {
     state.operationRunning = true;
     EXPECT_FALSE(*FrameCommandEnabled(cmd::kCheckOut, state));
     EXPECT_TRUE(*FrameCommandEnabled(cmd::kStopOperation, state));
+}
+
+TEST(OperationCommands, TheFileEditFileOpens) {
+    test::TempDir root;
+    const std::string checkOut = root.Path() + "/checkout";
+    const std::string work = root.Path() + "/work";
+    std::filesystem::create_directories(checkOut);
+    std::filesystem::create_directories(work + "/dir.txt");
+    std::ofstream(checkOut + "/a.txt") << "a";
+    std::ofstream(work + "/a.txt") << "a";
+    struct Case {
+        std::string checkOutFolder;
+        std::string workingFolder;
+        std::string name;
+        std::string path;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {" " + checkOut + " ", work, "a.txt", checkOut + "/a.txt", ""},
+        {"", " " + work, "a.txt", work + "/a.txt", ""},
+        {"", "", "a.txt", "", "Local file  not found"},
+        {"", work, "b.txt", "", "Local file " + work + "/b.txt not found"},
+        {"", work, "dir.txt", "",
+         "A directory with the same name \"" + work + "/dir.txt\" exists already."},
+    };
+    for (const Case& c : cases) {
+        const FileToEdit target = LocateFileToEdit(c.checkOutFolder, c.workingFolder, c.name);
+        EXPECT_EQ(target.path, c.path) << c.name;
+        EXPECT_EQ(target.failure, c.failure) << c.name;
+    }
+    CommandSettings settings;
+    settings.list.editAndView = 0;
+    EXPECT_FALSE(ShowsViewEditChoice(false, settings, false));
+    EXPECT_TRUE(ShowsViewEditChoice(false, settings, true));
+    EXPECT_TRUE(ShowsViewEditChoice(true, settings, false));
 }
 
 TEST(OperationCommands, AJumpAddsEveryProjectFromTheRootDown) {

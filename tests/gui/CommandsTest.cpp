@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/radiobut.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/StatusCodes.h"
 #include "explorer/dialogs/LoginDialogs.h"
@@ -293,6 +295,94 @@ TEST_F(CCommandsTest, StopEndsALongGetWithTheCancelStatus) {
     EXPECT_NE(OutputText().find("Canceled"), std::string::npos) << OutputText();
     EXPECT_FALSE(fs::exists(work.Path() + "/a.txt"));
     EXPECT_FALSE(frame->IsOperationRunning());
+}
+
+class CRecordingLauncher final : public platform::IProcessLauncher {
+public:
+    int Launch(const std::string& program, const std::vector<std::string>& arguments) override {
+        programs.push_back(program);
+        files.push_back(arguments.empty() ? std::string() : arguments.back());
+        return 0;
+    }
+    std::vector<std::string> programs;
+    std::vector<std::string> files;
+};
+
+// View File fetches into the private temporary folder under a fresh name each time and
+// leaves the working folder and the cache as they were; Edit File checks the file out
+// first and opens the working copy.
+TEST_F(CCommandsTest, ViewFileFetchesAPrivateCopyAndEditFileChecksOutFirst) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    {
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        settings.SetEditorAndViewer("/usr/bin/less");
+        settings.SetViewFileArguments("");
+        settings.SaveToRegistry(message);
+    }
+    OpenAndLogIn(*server);
+    CRecordingLauncher launcher;
+    frame->SetProcessLauncher(&launcher);
+    frame->RunCommand(cmd::kRefresh);
+    GoTo("$/P");
+    frame->StoreWorkingFolder("$/P", work.Path());
+    frame->RunCommand(cmd::kRefresh);
+    SelectFile("a.txt");
+    const CFileItemInfo before = Cache().GetItemByPath("$/P/a.txt");
+
+    auto answerViewEdit = [](bool edit) {
+        return [edit](wxDialog& dialog) -> int {
+            if (auto* choice = dynamic_cast<CDialogViewEditChoice*>(&dialog)) {
+                choice->CallAfter([choice, edit] {
+                    (edit ? choice->EditRadio() : choice->ViewRadio())->SetValue(true);
+                    choice->ApplicationRadio()->SetValue(true);
+                    choice->ApplicationEdit()->SetValue("/usr/bin/less");
+                    Press(choice->FindWindow(wxID_OK));
+                });
+                return wxID_NONE;
+            }
+            if (auto* options = dynamic_cast<COperationOptionsDialog*>(&dialog)) {
+                options->CallAfter([options] { options->OnOk(); });
+                return wxID_NONE;
+            }
+            return wxID_OK;
+        };
+    };
+    for (int run = 0; run < 2; ++run) {
+        test::CModalAnswerer hook(answerViewEdit(false));
+        frame->RunCommand(cmd::kViewFile);
+    }
+    EXPECT_EQ(frame->LastCommandStatus(), 0) << OutputText();
+    ASSERT_EQ(launcher.files.size(), 2u);
+    const std::string temp = frame->GetEngine()->GetTempFolder();
+    ASSERT_FALSE(temp.empty());
+    for (const std::string& copy : launcher.files) {
+        EXPECT_EQ(copy.rfind(temp + "/", 0), 0u) << copy;
+        EXPECT_EQ(fs::path(copy).filename(), "a.txt");
+        EXPECT_EQ(ReadFile(copy), "alpha\n");
+        EXPECT_FALSE(fs::exists(fs::path(copy).parent_path() / "MSSCCPRJ.SCC"));
+    }
+    EXPECT_NE(launcher.files[0], launcher.files[1]);
+    EXPECT_EQ(launcher.programs[0], "/usr/bin/less");
+    EXPECT_FALSE(fs::exists(work.Path() + "/a.txt"));
+    EXPECT_EQ(Cache().GetItemByPath("$/P/a.txt").localCopies, before.localCopies);
+    EXPECT_EQ(Cache().GetItemByPath("$/P/a.txt").localVersion, before.localVersion);
+
+    // Edit: not checked out yet, so Check Out runs first (its dialog confirmed).
+    {
+        test::CModalAnswerer hook(answerViewEdit(true));
+        frame->RunCommand(cmd::kEditFile);
+    }
+    EXPECT_EQ(frame->LastCommandStatus(), 0) << OutputText();
+    bool checkedOut = false;
+    bool mine = false;
+    frame->GetItemCheckOutState("$/P/a.txt", checkedOut, mine);
+    EXPECT_TRUE(mine);
+    ASSERT_EQ(launcher.files.size(), 3u);
+    EXPECT_EQ(launcher.files[2], work.Path() + "/a.txt");
+    EXPECT_TRUE(IsWritable(work.Path() + "/a.txt"));
+    frame->SetProcessLauncher(nullptr);
 }
 
 // A reconnect whose login is cancelled leaves the explorer logged out with its views

@@ -1,7 +1,10 @@
 #include "explorer/shell/rules/OperationCommands.h"
 
+#include <sys/stat.h>
+
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ProjectPaths.h"
+#include "client/foundation/TextNumbers.h"
 #include "explorer/engine/OperationEngine.h"
 #include "explorer/shell/rules/FrameState.h"
 
@@ -274,6 +277,33 @@ int RunEverydayCall(CQSTOperationEngine& engine, const EverydayCall& call, std::
                                        call.endOfLine, message);
     }
     return 0;
+}
+
+bool ShowsViewEditChoice(bool alwaysAsk, const CommandSettings& settings, bool shiftDown) {
+    return alwaysAsk || settings.list.editAndView != 0 || shiftDown;
+}
+
+FileToEdit LocateFileToEdit(const std::string& localCheckOutFolder,
+                            const std::string& workingFolder, const std::string& name) {
+    std::string folder = TrimBlanks(localCheckOutFolder);
+    if (folder.empty()) {
+        folder = TrimBlanks(workingFolder);
+    }
+    FileToEdit target;
+    if (folder.empty()) {
+        target.failure = "Local file  not found";
+        return target;
+    }
+    const std::string path = JoinFolderAndName(folder, name);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        target.failure = "Local file " + path + " not found";
+    } else if (S_ISDIR(info.st_mode)) {
+        target.failure = "A directory with the same name \"" + path + "\" exists already.";
+    } else {
+        target.path = path;
+    }
+    return target;
 }
 
 bool IsGoToLocationText(const std::string& text) {

@@ -118,6 +118,24 @@ EverydayCall AssembleEverydayCall(EverydayCommand command, const CommandSelectio
 // Runs the call's engine entry: its status, the text in message.
 int RunEverydayCall(CQSTOperationEngine& engine, const EverydayCall& call, std::string& message);
 
+// ---- View File and Edit File ------------------------------------------------------------------
+
+inline constexpr char kTextErrorOpeningFile[] = "Error opening file ";
+
+// Whether the View/Edit choice shows: always when asked to, else by "Command On List Edit
+// And View" or the Shift key.
+bool ShowsViewEditChoice(bool alwaysAsk, const CommandSettings& settings, bool shiftDown);
+
+// The local copy Edit File opens: in the file's check-out folder on this computer, else in
+// its project's working folder (both trimmed of blanks). path is empty, with the failure
+// line, when there is no folder, no such file, or a folder in its place.
+struct FileToEdit {
+    std::string path;
+    std::string failure;
+};
+FileToEdit LocateFileToEdit(const std::string& localCheckOutFolder,
+                            const std::string& workingFolder, const std::string& name);
+
 // ---- Navigation -----------------------------------------------------------------------------
 
 // Whether a location bar text (trimmed) names a server path to go to: it begins with "$/".
