@@ -330,9 +330,24 @@ bool CMainFrame::IsCommandChecked(int command) const {
     }
 }
 
+std::string CMainFrame::CommandMenuText(int command) const {
+    const CommandInfo* info = FindCommand(command);
+    if (info == nullptr) {
+        return {};
+    }
+    if (command == cmd::kCloakProject && m_engine && !m_operationRunning) {
+        const CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+        return CloakCommandText(cache.GetProjectInfo(cache.GetCurrentProject()).cloaked);
+    }
+    return info->menuText;
+}
+
 void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     const int command = CommandOfWxId(event.GetId());
     event.Enable(IsCommandEnabled(command));
+    if (command == cmd::kCloakProject && m_connected && m_ribbon == nullptr) {
+        event.SetText(wxString::FromUTF8(CommandMenuText(command)));
+    }
     const CommandInfo* info = FindCommand(command);
     if (info != nullptr && info->kind != CommandKind::normal) {
         event.Check(IsCommandChecked(command));

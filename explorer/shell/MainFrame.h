@@ -195,6 +195,8 @@ public:
     void RunCommand(int command);
     // Whether a command is enabled now, and checked.
     bool IsCommandEnabled(int command) const;
+    // The menu text a command shows now ("&Uncloak Project" for a cloaked project).
+    std::string CommandMenuText(int command) const;
     // Whether the command has its work yet.
     bool HasHandler(int command) const { return m_handlers.count(command) != 0; }
     bool IsCommandChecked(int command) const;
@@ -282,6 +284,8 @@ private:
     void OnInvertSelection();
     void OnExploreWorkingFolder();
     void OnOptions();
+    void OnCloakProject();
+    void OnWebDeploy();
     // The temporary folder setting checked and handed to the engine; the box and the
     // emptied setting when it cannot be used.
     void ApplyTempFolderSetting();

@@ -9,6 +9,7 @@
 #include "client/engine/ToolLaunch.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
+#include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/StatusCodes.h"
 #include "client/foundation/ui/FolderBrowser.h"
@@ -63,6 +64,8 @@ void CMainFrame::InstallOperationCommands() {
     AddHandler(cmd::kExploreWorkingFolder, [this] { OnExploreWorkingFolder(); });
     AddHandler(cmd::kOptions, [this] { OnOptions(); });
     AddHandler(cmd::kViewFile, [this] { ViewOrEditFile(true, false); });
+    AddHandler(cmd::kCloakProject, [this] { OnCloakProject(); });
+    AddHandler(cmd::kWebDeploy, [this] { OnWebDeploy(); });
     AddHandler(cmd::kEditFile, [this] { ViewOrEditFile(false, false); });
     Bind(EVT_QST_GO_TO_LOCATION, [this](wxCommandEvent&) { GoToLocation(); });
     if (!m_workingFolderChooser) {
@@ -128,10 +131,8 @@ CommandSelection CMainFrame::CollectCommandSelection() const {
 // ---- Working folder -------------------------------------------------------------------------
 
 void CMainFrame::StoreWorkingFolder(const std::string& project, const std::string& folder) {
-    std::string message;
-    m_engine->LockAndReloadCache(message);
-    m_engine->GetProjectTreeCache().SetWorkingFolder(project, folder);
-    m_engine->SaveAndCloseCacheFile(message);
+    SetWorkingFolderInCache(m_engine->GetProjectTreeCache(), project, folder,
+                            [this](const std::string& text) { AppendOutput(text, 0); });
 }
 
 std::string CMainFrame::WorkingFolderFor(const std::string& project, bool& newlySet) {
@@ -224,6 +225,63 @@ void CMainFrame::RewriteFileListRows(const std::vector<int>& rows) {
     }
     CClientUiTools::PopulateFileListItems(m_engine->GetProjectTreeCache(), list->View(), rows,
                                           LoggedInUser(), CClientUiTools::GetLocalComputerName());
+}
+
+// ---- Cloak Project
+// -------------------------------------------------------------------------------
+
+void CMainFrame::OnCloakProject() {
+    if (!m_engine || m_fileListActive) {
+        return;
+    }
+    CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    const std::string project = cache.GetCurrentProject();
+    const auto failure = [this](const std::string& text) { AppendOutput(text, 0); };
+    // Only the local cache changes: a cloaked project is left out of the recursive
+    // operations here, the server knows nothing of it.
+    if (cache.GetProjectInfo(project).cloaked) {
+        UncloakProjectInCache(cache, project, failure);
+    } else {
+        CloakProjectInCache(cache, project, failure);
+    }
+    RebuildProjectItem(project);
+    RefillFileList();
+}
+
+// ---- Web Deploy
+// ----------------------------------------------------------------------------------
+
+void CMainFrame::OnWebDeploy() {
+    if (!m_engine || m_fileListActive) {
+        return;
+    }
+    const std::string project = m_engine->GetProjectTreeCache().GetCurrentProject();
+    std::vector<std::string> projects;
+    std::vector<std::string> folders;
+    std::string message;
+    m_lastCommandStatus =
+        RunOperation([&] { return m_engine->ListWebProjects(projects, folders, message); });
+    if (m_lastCommandStatus != 0) {
+        AppendOutput(DeployingWebProjectText(project), 1);
+        AppendOutput(message, 0);
+        return;
+    }
+    const CommandSettings settings = CommandSettings::From(LoadedSettings());
+    int makeWritable = 0;
+    if (settings.tree.deploy != 0 || wxGetKeyState(WXK_SHIFT)) {
+        CDialogDeployWebProject dialog(this, project,
+                                       DeploymentFolderOf(project, projects, folders));
+        if (dialog.ShowModal() != wxID_OK) {
+            return;
+        }
+        makeWritable = dialog.GetMakeWritable();
+    }
+    AppendOutput(DeployingWebProjectText(project), 1);
+    bool cancelled = false;
+    message.clear();
+    m_lastCommandStatus = RunOperation(
+        [&] { return m_engine->DeployWebProject(project, makeWritable != 0, cancelled, message); });
+    AppendOutput(message, m_lastCommandStatus == 0 ? 1 : 0);
 }
 
 // ---- View File and Edit File --------------------------------------------------------------------

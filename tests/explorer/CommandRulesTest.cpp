@@ -13,6 +13,7 @@
 #include "client/foundation/ProjectTreeCache.h"
 #include "explorer/engine/ExplorerSession.h"
 #include "explorer/shell/rules/FrameState.h"
+#include "explorer/shell/rules/ItemCommands.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "tests/support/TempDir.h"
@@ -410,6 +411,142 @@ TEST(OperationCommands, AJumpAddsEveryProjectFromTheRootDown) {
     EXPECT_EQ(ProjectChainBelowRoot("$/"), Strings{});
     EXPECT_EQ(CannotFindLocationText("$/Nope"),
               "Cannot find '$/Nope'.Make sure the server path is correct.");
+}
+
+// ---- Item commands, history, differences, searches ----------------------------------------------
+
+TEST(ItemCommands, ItemDialogPresetsForTheSelection) {
+    struct Case {
+        ItemDialog dialog;
+        bool list;
+        Strings names;
+        ItemDialogPreset expected;
+    };
+    const Case cases[] = {
+        {ItemDialog::label, false, {}, {true, {}, true, ""}},
+        {ItemDialog::label, true, {}, {false, {}, false, ""}},
+        {ItemDialog::label, true, {"a", "b"}, {true, {"a", "b"}, false, ""}},
+        {ItemDialog::deleteItems, true, {"a"}, {true, {"a"}, false, ""}},
+        {ItemDialog::deleteItems, false, {}, {true, {}, true, ""}},
+        {ItemDialog::move, true, {"a", "b"}, {true, {"$/P/a", "$/P/b"}, false, ""}},
+        {ItemDialog::move, true, {}, {false, {}, false, ""}},
+        {ItemDialog::move, false, {}, {true, {}, true, ""}},
+        {ItemDialog::addFiles, false, {}, {true, {}, true, "$/P"}},
+        {ItemDialog::rename, true, {"a"}, {true, {}, false, "a"}},
+        // Two files: the dialog opens with no name.
+        {ItemDialog::rename, true, {"a", "b"}, {true, {}, true, ""}},
+        {ItemDialog::rename, false, {}, {true, {}, true, ""}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PresetFor(c.dialog, c.list, "$/P", c.names), c.expected)
+            << static_cast<int>(c.dialog) << " list " << c.list << " " << c.names.size();
+    }
+    EXPECT_EQ(BranchCandidates("$/P", {"a", "b", "c", "d"}, {0, 2, 3, 7}),
+              (Strings{"$/P/b", "$/P/d"}));
+    EXPECT_TRUE(BranchCandidates("$/P", {"a"}, {1}).empty());
+}
+
+TEST(ItemCommands, PropertiesHistoryAndDifferencesActOnTheSelection) {
+    EXPECT_EQ(TargetOf(false, "$/P", {}), (ItemTarget{ItemTarget::project, "$/P"}));
+    EXPECT_EQ(TargetOf(true, "$/", {"a.txt"}), (ItemTarget{ItemTarget::file, "$/a.txt"}));
+    EXPECT_EQ(TargetOf(true, "$/P", {"a", "b"}).kind, ItemTarget::none);
+    EXPECT_EQ(GettingPropertiesText("$/P/a"), "Getting $/P/a properties...");
+    EXPECT_EQ(GettingHistoryText({ItemTarget::file, "$/P/a"}), "Getting file $/P/a history...");
+    EXPECT_EQ(GettingHistoryText({ItemTarget::project, "$/P"}), "Getting project $/P history...");
+    EXPECT_EQ(DifferenceKindOf(false, 3), DifferenceKind::project);
+    EXPECT_EQ(DifferenceKindOf(true, 1), DifferenceKind::oneFile);
+    EXPECT_EQ(DifferenceKindOf(true, 2), DifferenceKind::twoFiles);
+    EXPECT_EQ(DifferenceKindOf(true, 3), DifferenceKind::none);
+}
+
+// Letters match in either case; no other characters fold, so '1' never matches 'Q'.
+TEST(ItemCommands, TheWildcardTable) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.C", "main.c", true},
+        {"*.C", "MAIN.C", true},
+        {"*.c", "main.cpp", false},
+        {"a?c", "abc", true},
+        {"a?c", "ABC", true},
+        {"a?c", "ac", false},
+        {"*", "", true},
+        {"*", "anything", true},
+        {"", "", true},
+        {"", "a", false},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"*b", "abab", true},
+        {"a**", "a", true},
+        {"1", "Q", false},
+        {"Q", "1", false},
+        {"@", "`", false},
+        {"[", "{", false},
+        {"\xc3\xa9", "\xe3\xa9", false},
+        {"\xc3\xa9", "\xc3\xa9", true},
+        {"read?e.txt", "README.TXT", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    }
+}
+
+TEST(ItemCommands, SearchesWalkTheCacheFromTheArea) {
+    CProjectTreeCache cache;
+    cache.Reset();
+    ASSERT_EQ(cache.AddProject("$/", "P"), 1);
+    ASSERT_EQ(cache.AddProject("$/P", "zeta"), 1);
+    ASSERT_EQ(cache.AddProject("$/P", "Alpha"), 1);
+    struct File {
+        const char* project;
+        const char* name;
+        int code;
+        const char* users;
+    };
+    const File files[] = {
+        {"$/P", "main.c", kIconCheckedOut, "Admin"},
+        {"$/P", "notes.txt", kIconNotCheckedOut, ""},
+        {"$/P/zeta", "z.C", kIconCheckedOutBySeveral, "bob,admin"},
+        {"$/P/Alpha", "a.c", kIconSharedCheckedOutBySeveral, "bob, admin"},
+        {"$/P/Alpha", "b.h", kIconSharedCheckedOut, "carol"},
+    };
+    for (const File& f : files) {
+        CFileItemInfo item;
+        item.name = f.name;
+        item.iconCode = f.code;
+        item.checkedOutUsers = f.users;
+        ASSERT_EQ(cache.AddItemFromFile(f.project, item), 1) << f.name;
+    }
+    auto paths = [](const CSearchResultItemArray& rows) {
+        Strings out;
+        for (const CSearchResultItem& row : rows) {
+            out.push_back(row.path);
+        }
+        return out;
+    };
+    CSearchResultItemArray rows;
+    CollectWildcardMatches(cache, "$/P", "*.c", false, rows);
+    EXPECT_EQ(paths(rows), Strings{"$/P/main.c"});
+    rows.clear();
+    // Sub-projects by name without regard to case, depth first.
+    CollectWildcardMatches(cache, SearchStartProject("$/P", kSearchAllProjects), "*.c", true, rows);
+    EXPECT_EQ(paths(rows), (Strings{"$/P/main.c", "$/P/Alpha/a.c", "$/P/zeta/z.C"}));
+    EXPECT_EQ(rows.front().checkedOutUsers, "Admin");
+    EXPECT_EQ(rows.front().stateCode, kIconCheckedOut);
+
+    rows.clear();
+    CollectCheckedOutFiles(cache, "$/P", " admin ", true, rows);
+    // "bob, admin" keeps the blank after its comma: not admin's.
+    EXPECT_EQ(paths(rows), (Strings{"$/P/main.c", "$/P/zeta/z.C"}));
+    rows.clear();
+    CollectCheckedOutFiles(cache, "$/P", "", true, rows);
+    EXPECT_EQ(rows.size(), 4u);
+    CFileItemInfo notOut;
+    notOut.checkedOutUsers = "admin";
+    EXPECT_FALSE(IsFileCheckedOutByUser(notOut, "admin"));
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ namespace fs = std::filesystem;
 
 constexpr char kFixture[] = R"({"users": {"admin": "admin"},
   "databases": {"Main": {"projects": ["$/P", "$/Q/R/S"],
-                         "files": {"$/P/a.txt": "alpha\n", "$/P/b.txt": "beta\n"}},
+                         "files": {"$/P/a.txt": "alpha\n", "$/P/b.txt": "beta\n"},
+                         "web_projects": {"$/P": "/srv/www/p"}},
                 "Archive": {"projects": ["$/Old"]}}})";
 
 // The Yes buttons of the question dialogs (the compact one has Yes to All only).
@@ -262,6 +263,32 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     frame->GetItemCheckOutState("$/P/a.txt", checkedOut, mine);
     EXPECT_FALSE(checkedOut);
     EXPECT_EQ(ReadFile(a), "alpha\nchanged\n");
+
+    // Cloak Project changes the cache only, and its menu text follows.
+    frame->SetFileListActive(false);
+    EXPECT_EQ(frame->CommandMenuText(cmd::kCloakProject), "&Cloak Project");
+    frame->RunCommand(cmd::kCloakProject);
+    EXPECT_TRUE(Cache().GetProjectInfo("$/P").cloaked);
+    EXPECT_EQ(frame->CommandMenuText(cmd::kCloakProject), "&Uncloak Project");
+    frame->RunCommand(cmd::kCloakProject);
+    EXPECT_FALSE(Cache().GetProjectInfo("$/P").cloaked);
+
+    // Web Deploy of a web project: the dialog shows the project's deployment folder.
+    ASSERT_TRUE(frame->IsCommandEnabled(cmd::kWebDeploy));
+    {
+        test::CModalAnswerer hook([](wxDialog& dialog) -> int {
+            if (auto* deploy = dynamic_cast<CDialogDeployWebProject*>(&dialog)) {
+                deploy->CallAfter([deploy] { Press(deploy->FindWindow(wxID_OK)); });
+                return wxID_NONE;
+            }
+            return wxID_CANCEL;
+        });
+        frame->RunCommand(cmd::kWebDeploy);
+        EXPECT_EQ(hook.titles.size(), 1u);
+    }
+    EXPECT_EQ(frame->LastCommandStatus(), 0) << OutputText();
+    EXPECT_NE(OutputText().find("Deploying web project $/P..."), std::string::npos);
+    frame->SetFileListActive(true);
 
     // With no file selected the list's commands do nothing.
     frame->GetFileListCtrl()->SelectRow(0, false);

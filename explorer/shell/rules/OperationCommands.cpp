@@ -7,6 +7,7 @@
 #include "client/foundation/TextNumbers.h"
 #include "explorer/engine/OperationEngine.h"
 #include "explorer/shell/rules/FrameState.h"
+#include "platform/AsciiCase.h"
 
 namespace qst {
 namespace {
@@ -277,6 +278,25 @@ int RunEverydayCall(CQSTOperationEngine& engine, const EverydayCall& call, std::
                                        call.endOfLine, message);
     }
     return 0;
+}
+
+std::string CloakCommandText(bool cloaked) {
+    return cloaked ? "&Uncloak Project" : "&Cloak Project";
+}
+
+std::string DeployingWebProjectText(const std::string& project) {
+    return "Deploying web project " + project + "...";
+}
+
+std::string DeploymentFolderOf(const std::string& project,
+                               const std::vector<std::string>& webProjects,
+                               const std::vector<std::string>& folders) {
+    for (std::size_t index = 0; index < webProjects.size() && index < folders.size(); ++index) {
+        if (platform::EqualsNoCaseAscii(webProjects[index], project)) {
+            return folders[index];
+        }
+    }
+    return {};
 }
 
 bool ShowsViewEditChoice(bool alwaysAsk, const CommandSettings& settings, bool shiftDown) {

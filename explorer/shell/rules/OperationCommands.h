@@ -118,6 +118,19 @@ EverydayCall AssembleEverydayCall(EverydayCommand command, const CommandSelectio
 // Runs the call's engine entry: its status, the text in message.
 int RunEverydayCall(CQSTOperationEngine& engine, const EverydayCall& call, std::string& message);
 
+// ---- Project commands
+// ----------------------------------------------------------------------------
+
+// The Cloak Project command's menu text for the current project.
+std::string CloakCommandText(bool cloaked);
+// "Deploying web project <project>..."
+std::string DeployingWebProjectText(const std::string& project);
+// The deployment folder of the first web project that is the project (ASCII case
+// ignored); empty when none is.
+std::string DeploymentFolderOf(const std::string& project,
+                               const std::vector<std::string>& webProjects,
+                               const std::vector<std::string>& folders);
+
 // ---- View File and Edit File ------------------------------------------------------------------
 
 inline constexpr char kTextErrorOpeningFile[] = "Error opening file ";
