@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "client/engine/DialogAnswers.h"
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/UserKeyStore.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/shell/MainFrame.h"
@@ -35,6 +37,28 @@ private:
 };
 
 }  // namespace
+
+int ImportUserKeyFile(const std::string& path, std::string& message) {
+    CClientSettings settings;
+    std::string loadMessage;
+    settings.LoadFromRegistry(loadMessage);
+    return CUserKeyStore(0, settings.GetKeyDatabaseKey()).ReadKeyFile(path, message);
+}
+
+int RunImportUserKey(CMainFrame& frame) {
+    const std::string path = frame.ChooseFileToOpen(kUserKeyFileFilter);
+    if (path.empty()) {
+        return 0;
+    }
+    std::string message;
+    if (ImportUserKeyFile(path, message) == 0) {
+        CHelpMessageBox::Show(&frame, message, MessageBoxIcon::warning, MessageBoxButtons::ok);
+        return 0;
+    }
+    CHelpMessageBox::Show(&frame, kTextUserKeyImported, MessageBoxIcon::information,
+                          MessageBoxButtons::ok);
+    return 1;
+}
 
 int RunChangePassword(CMainFrame& frame) {
     CQSTExplorerSession* engine = frame.GetEngine();

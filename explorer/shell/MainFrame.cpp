@@ -270,6 +270,7 @@ void CMainFrame::InstallHandlers() {
     AddHandler(cmd::kSetSleepTime, [this] { CDialogSetSleepTime(this).ShowModal(); });
     AddHandler(cmd::kConnectToServer, [this] { RunConnectToServer(*this); });
     AddHandler(cmd::kChangePassword, [this] { RunChangePassword(*this); });
+    AddHandler(cmd::kImportUserKey, [this] { RunImportUserKey(*this); });
     AddHandler(cmd::kHelpContents, [this] { m_help->ShowContents(this); });
     AddHandler(cmd::kHelpIndex, [this] { m_help->ShowIndex(this); });
     AddHandler(cmd::kHelpSearch, [this] { m_help->ShowSearch(this); });

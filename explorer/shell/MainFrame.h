@@ -217,6 +217,12 @@ public:
     void SetWorkingFolderChooser(WorkingFolderChooser chooser) {
         m_workingFolderChooser = std::move(chooser);
     }
+    // A file chosen with the file-open dialog over this window (wx filter text); empty when
+    // the user cancelled. Tests choose through SetFileChooser instead.
+    std::string ChooseFileToOpen(const std::string& filter);
+    void SetFileChooser(std::function<std::string(const std::string& filter)> chooser) {
+        m_fileChooser = std::move(chooser);
+    }
     // Sets a project's working folder in the cache and its file (the cache cycle).
     void StoreWorkingFolder(const std::string& project, const std::string& folder);
     // The cache's current project read again from the server, the views following it.
@@ -326,6 +332,7 @@ private:
     bool m_lastCheckOutNoLocalCopy = false;
     std::string m_viewerArguments;
     WorkingFolderChooser m_workingFolderChooser;
+    std::function<std::string(const std::string&)> m_fileChooser;
     std::string m_tempFolder;
     platform::IProcessLauncher* m_launcher = nullptr;
     int m_lastCommandStatus = 0;

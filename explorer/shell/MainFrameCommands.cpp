@@ -3,6 +3,7 @@
 // hands the engine), Stop, Refresh, the jump to a typed server path, Delta Transfer, the
 // selection commands and Explore Working Folder.
 
+#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/utils.h>
 
@@ -126,6 +127,15 @@ CommandSelection CMainFrame::CollectCommandSelection() const {
         }
     }
     return selection;
+}
+
+std::string CMainFrame::ChooseFileToOpen(const std::string& filter) {
+    if (m_fileChooser) {
+        return m_fileChooser(filter);
+    }
+    wxFileDialog dialog(this, "Open", wxEmptyString, wxEmptyString, wxString::FromUTF8(filter),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
 }
 
 // ---- Working folder -------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
@@ -20,11 +21,13 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/StatusCodes.h"
+#include "client/foundation/UserKeyStore.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/QuestionDialogs.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
+#include "explorer/shell/LoginCommands.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
@@ -66,6 +69,18 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+// Every static text of a window.
+std::string OutputTextOf(wxWindow& window) {
+    std::string texts;
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+            texts += label->GetLabel().utf8_string() + " ";
+        }
+        texts += OutputTextOf(*child);
+    }
+    return texts;
 }
 
 bool IsWritable(const std::string& path) {
@@ -410,6 +425,42 @@ TEST_F(CCommandsTest, ViewFileFetchesAPrivateCopyAndEditFileChecksOutFirst) {
     EXPECT_EQ(launcher.files[2], work.Path() + "/a.txt");
     EXPECT_TRUE(IsWritable(work.Path() + "/a.txt"));
     frame->SetProcessLauncher(nullptr);
+}
+
+// Import Blowfish User Key: the chosen file's key lands in the store the login reads; a
+// file that is no key file is refused with the store's reason.
+TEST_F(CCommandsTest, ImportUserKeyFromTheChosenFile) {
+    frame = new CMainFrame();
+    wxTheApp->SetTopWindow(frame);
+    frame->Show();
+    test::RunEventsFor(30ms);
+    EXPECT_TRUE(frame->IsCommandEnabled(cmd::kImportUserKey));
+    const std::string keyFile = work.Path() + "/alice-server.sek";
+    fs::copy_file(std::string(QST_TEST_DATA_DIR) + "/keys/alice-server.sek", keyFile);
+    const std::string notAKey = data.WriteFile("not-a-key.sek", "nothing here\n");
+    for (const std::string& chosen : {keyFile, notAKey}) {
+        std::vector<std::string> boxes;
+        std::string filter;
+        frame->SetFileChooser([&](const std::string& asked) {
+            filter = asked;
+            return chosen;
+        });
+        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+            boxes.push_back(OutputTextOf(dialog));
+            return wxID_OK;
+        });
+        frame->RunCommand(cmd::kImportUserKey);
+        ASSERT_EQ(boxes.size(), 1u) << chosen;
+        EXPECT_EQ(filter, kUserKeyFileFilter);
+        if (chosen == keyFile) {
+            EXPECT_NE(boxes[0].find(kTextUserKeyImported), std::string::npos) << boxes[0];
+        } else {
+            EXPECT_EQ(boxes[0].find(kTextUserKeyImported), std::string::npos) << boxes[0];
+        }
+    }
+    const std::string database =
+        platform::AppDataFolder() + "/Orvanta/Quillstone for VSS/" + kKeyDatabaseFileName;
+    EXPECT_NE(ReadFile(database).find("alice"), std::string::npos);
 }
 
 // A reconnect whose login is cancelled leaves the explorer logged out with its views
