@@ -305,6 +305,29 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     EXPECT_NE(OutputText().find("Deploying web project $/P..."), std::string::npos);
     frame->SetFileListActive(true);
 
+    // Select All and Invert Selection, and where the focus goes.
+    frame->RunCommand(cmd::kSelectAll);
+    EXPECT_EQ(frame->GetFileListCtrl()->SelectedRows().size(), 2u);
+    EXPECT_TRUE(frame->IsFileListActive());
+    frame->RunCommand(cmd::kInvertSelection);
+    EXPECT_TRUE(frame->GetFileListCtrl()->SelectedRows().empty());
+    EXPECT_FALSE(frame->IsFileListActive());
+    frame->GetFileListCtrl()->SelectRow(0, true);
+    frame->RunCommand(cmd::kInvertSelection);
+    EXPECT_EQ(frame->GetFileListCtrl()->SelectedRows(), std::vector<int>{1});
+    EXPECT_TRUE(frame->IsFileListActive());
+
+    // Delta Transfer flips its check mark and the setting.
+    const bool delta = frame->IsCommandChecked(cmd::kDeltaTransfer);
+    frame->RunCommand(cmd::kDeltaTransfer);
+    EXPECT_NE(frame->IsCommandChecked(cmd::kDeltaTransfer), delta);
+    {
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        EXPECT_EQ(settings.GetDeltaTransfer() != 0, !delta);
+    }
+
     // With no file selected the list's commands do nothing.
     frame->GetFileListCtrl()->SelectRow(0, false);
     frame->GetFileListCtrl()->SelectRow(1, false);
