@@ -402,8 +402,7 @@ void CMainFrame::RefreshCurrentProject() {
         RunOperation([&] { return m_engine->RefreshProject(project, cancelled, message); });
     RefillFileList();
     if (status == 0) {
-        std::string webMessage;
-        RunOperation([&] { return m_engine->GetWebProjects(webMessage); });
+        // The refresh has read the web projects again with it.
         RebuildProjectItem(project);
         FillTreeAt(cache.GetCurrentProject(), false);
     }
