@@ -31,6 +31,7 @@
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/FrameState.h"
 #include "explorer/shell/rules/FrameStyle.h"
+#include "explorer/shell/rules/ItemCommands.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ProjectTree.h"
 #include "platform/Process.h"
@@ -249,6 +250,15 @@ public:
     // What starts the viewer and the editor (tests record the starts); null: the system's.
     void SetProcessLauncher(platform::IProcessLauncher* launcher) { m_launcher = launcher; }
 
+    // The searches the search dialogs run (their windows show the rows): the area's files
+    // read again from the server first when refresh is set (the views following), then the
+    // cache walked from the area's project. False, with the engine's lines written, when
+    // that refresh failed or was cancelled.
+    bool SearchWildcard(const std::string& project, const std::string& pattern, int area,
+                        bool refresh, CSearchResultItemArray& rows);
+    bool SearchCheckedOutFiles(const std::string& project, bool allUsers, const std::string& user,
+                               bool refresh, int area, CSearchResultItemArray& rows);
+
     // The status of the engine call of the last operation command (0 when it made none).
     int LastCommandStatus() const { return m_lastCommandStatus; }
 
@@ -284,6 +294,9 @@ private:
     std::string WorkingFolderFor(const std::string& project, bool& newlySet);
     void RunEverydayCommand(EverydayCommand command);
     void RefreshViewsAfterProjectOperation(const std::string& project);
+    // The refresh before a search: the project's file list (area 0) or everything below it
+    // (its checked-out files only for a status search); false when it failed.
+    bool RefreshBeforeSearch(const std::string& project, int area, bool checkedOutOnly);
     void RewriteFileListRows(const std::vector<int>& rows);
     void OnDeltaTransfer();
     void OnSelectAll();

@@ -388,6 +388,60 @@ void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
     }
 }
 
+// ---- Searches
+// --------------------------------------------------------------------------------------
+
+bool CMainFrame::RefreshBeforeSearch(const std::string& project, int area, bool checkedOutOnly) {
+    bool cancelled = false;
+    std::string message;
+    const bool whole = area != kSearchCurrentProject;
+    const int status = RunOperation([&] {
+        if (checkedOutOnly) {
+            return m_engine->GetCheckedOutItems(project, whole, cancelled, message);
+        }
+        return whole ? m_engine->GetSubItemsInfo(project, cancelled, message)
+                     : m_engine->RefreshFileList(project, cancelled, message);
+    });
+    if (status != 0 || cancelled) {
+        return false;
+    }
+    RefillFileList();
+    if (whole) {
+        RebuildProjectItem(project);
+        FillTreeAt(m_engine->GetProjectTreeCache().GetCurrentProject(), false);
+    }
+    return true;
+}
+
+bool CMainFrame::SearchWildcard(const std::string& project, const std::string& pattern, int area,
+                                bool refresh, CSearchResultItemArray& rows) {
+    const std::string start = SearchStartProject(project, area);
+    if (refresh && !RefreshBeforeSearch(start, area, false)) {
+        return false;
+    }
+    if (start == m_engine->GetProjectTreeCache().GetCurrentProject()) {
+        RefillFileList();
+    }
+    CollectWildcardMatches(m_engine->GetProjectTreeCache(), start, pattern,
+                           area != kSearchCurrentProject, rows);
+    return true;
+}
+
+bool CMainFrame::SearchCheckedOutFiles(const std::string& project, bool allUsers,
+                                       const std::string& user, bool refresh, int area,
+                                       CSearchResultItemArray& rows) {
+    const std::string start = SearchStartProject(project, area);
+    if (refresh && !RefreshBeforeSearch(start, area, true)) {
+        return false;
+    }
+    if (start == m_engine->GetProjectTreeCache().GetCurrentProject()) {
+        RefillFileList();
+    }
+    CollectCheckedOutFiles(m_engine->GetProjectTreeCache(), start, allUsers ? std::string() : user,
+                           area != kSearchCurrentProject, rows);
+    return true;
+}
+
 // ---- Refresh and navigation -----------------------------------------------------------------
 
 void CMainFrame::RefreshCurrentProject() {

@@ -450,6 +450,38 @@ TEST_F(CCommandsTest, ViewFileFetchesAPrivateCopyAndEditFileChecksOutFirst) {
     frame->SetProcessLauncher(nullptr);
 }
 
+// The searches the search dialogs will run: refreshed from the server first when asked,
+// then over the cache from the area's project.
+TEST_F(CCommandsTest, SearchesOverTheCacheAfterTheirRefresh) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    frame->RunCommand(cmd::kRefresh);
+    GoTo("$/P");
+    frame->StoreWorkingFolder("$/P", work.Path());
+    frame->RunCommand(cmd::kRefresh);
+    SelectFile("b.txt");
+    RunConfirmed(cmd::kCheckOut);
+
+    CSearchResultItemArray rows;
+    EXPECT_TRUE(frame->SearchWildcard("$/P", "A.*", kSearchCurrentProject, true, rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].path, "$/P/a.txt");
+    rows.clear();
+    // Every project, read again from the server: nothing but $/P's files match.
+    EXPECT_TRUE(frame->SearchWildcard("$/P", "*.txt", kSearchAllProjects, true, rows));
+    EXPECT_EQ(rows.size(), 2u);
+    rows.clear();
+    EXPECT_TRUE(
+        frame->SearchCheckedOutFiles("$/P", false, "ADMIN", true, kSearchAllProjects, rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].path, "$/P/b.txt");
+    EXPECT_EQ(rows[0].checkedOutUsers, "admin");
+    rows.clear();
+    EXPECT_TRUE(
+        frame->SearchCheckedOutFiles("$/P", false, "bob", false, kSearchCurrentProject, rows));
+    EXPECT_TRUE(rows.empty());
+}
+
 // Import Blowfish User Key: the chosen file's key lands in the store the login reads; a
 // file that is no key file is refused with the store's reason.
 TEST_F(CCommandsTest, ImportUserKeyFromTheChosenFile) {
