@@ -259,6 +259,16 @@ public:
     bool SearchCheckedOutFiles(const std::string& project, bool allUsers, const std::string& user,
                                bool refresh, int area, CSearchResultItemArray& rows);
 
+    // What the property dialogs show, read from the server with the output lines of
+    // Properties ("Getting <path> properties...", each failure, "Completed"); false when a
+    // request failed (no dialog then).
+    bool LoadFileProperties(const std::string& path, FilePropertiesData& data);
+    bool LoadProjectProperties(const std::string& path, ProjectPropertiesData& data);
+    // The entries a history window shows, with the lines of Show History; false when the
+    // request failed (no window then).
+    bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries);
+    bool LoadProjectHistory(const HistoryQuery& query, CProjectHistoryEntryArray& entries);
+
     // The status of the engine call of the last operation command (0 when it made none).
     int LastCommandStatus() const { return m_lastCommandStatus; }
 

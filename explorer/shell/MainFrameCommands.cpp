@@ -442,6 +442,88 @@ bool CMainFrame::SearchCheckedOutFiles(const std::string& project, bool allUsers
     return true;
 }
 
+// ---- Properties and history
+// ----------------------------------------------------------------------
+
+bool CMainFrame::LoadFileProperties(const std::string& path, FilePropertiesData& data) {
+    data = {};
+    data.path = path;
+    AppendOutput(GettingPropertiesText(path), 1);
+    bool cancelled = false;
+    std::string message;
+    std::string parent;
+    std::string name;
+    SplitItemPath(path, parent, name);
+    int number = 0;
+    const int status = RunOperation([&] {
+        int result = m_engine->GetFileProperties(path, data.properties, cancelled, message);
+        if (result == 0) {
+            result = m_engine->GetCheckOutStatus(path, data.checkOuts, number, cancelled, message);
+        }
+        if (result == 0) {
+            result = m_engine->GetSharingProjects(path, data.sharingProjects, cancelled, message);
+        }
+        return result;
+    });
+    if (status != 0) {
+        AppendOutput(message, 0);
+        return false;
+    }
+    data.sharingLabel = "Projects sharing " + name;
+    AppendOutput(kTextCompleted, 1);
+    return true;
+}
+
+bool CMainFrame::LoadProjectProperties(const std::string& path, ProjectPropertiesData& data) {
+    data = {};
+    data.path = path;
+    data.cloaked = m_engine->GetProjectTreeCache().GetProjectInfo(path).cloaked;
+    AppendOutput(GettingPropertiesText(path), 1);
+    bool cancelled = false;
+    std::string message;
+    const int status = RunOperation([&] {
+        const int result =
+            m_engine->GetProjectProperties(path, data.properties, cancelled, message);
+        if (result != 0) {
+            return result;
+        }
+        return m_engine->GetDeletedItems(path, data.deletedNames, data.deletedKinds, cancelled,
+                                         message);
+    });
+    if (status != 0) {
+        AppendOutput(message, 0);
+        return false;
+    }
+    AppendOutput(kTextCompleted, 1);
+    return true;
+}
+
+bool CMainFrame::LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries) {
+    AppendOutput(GettingHistoryText(query.target), 1);
+    bool flag = false;
+    bool cancelled = false;
+    std::string message;
+    const int status = RunOperation([&] {
+        return m_engine->GetFileHistory(query.target.path, flag, entries, cancelled, message,
+                                        query.user, query.from, query.to);
+    });
+    AppendOutput(message, status == 0 ? 1 : 0);
+    return status == 0;
+}
+
+bool CMainFrame::LoadProjectHistory(const HistoryQuery& query, CProjectHistoryEntryArray& entries) {
+    AppendOutput(GettingHistoryText(query.target), 1);
+    bool cancelled = false;
+    std::string message;
+    const int status = RunOperation([&] {
+        return m_engine->GetProjectHistory(query.target.path, query.includeFileHistory,
+                                           query.recursive, entries, cancelled, message, query.user,
+                                           query.from, query.to);
+    });
+    AppendOutput(message, status == 0 ? 1 : 0);
+    return status == 0;
+}
+
 // ---- Refresh and navigation -----------------------------------------------------------------
 
 void CMainFrame::RefreshCurrentProject() {

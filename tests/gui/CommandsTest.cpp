@@ -482,6 +482,42 @@ TEST_F(CCommandsTest, SearchesOverTheCacheAfterTheirRefresh) {
     EXPECT_TRUE(rows.empty());
 }
 
+// What the property dialogs and history windows will show, read with their output lines.
+TEST_F(CCommandsTest, PropertiesAndHistoriesReadForTheirWindows) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    frame->RunCommand(cmd::kRefresh);
+    GoTo("$/P");
+    frame->StoreWorkingFolder("$/P", work.Path());
+    frame->RunCommand(cmd::kRefresh);
+    SelectFile("a.txt");
+    RunConfirmed(cmd::kCheckOut);
+
+    FilePropertiesData file;
+    ASSERT_TRUE(frame->LoadFileProperties("$/P/a.txt", file)) << OutputText();
+    EXPECT_EQ(file.sharingLabel, "Projects sharing a.txt");
+    ASSERT_EQ(file.checkOuts.size(), 1u);
+    EXPECT_NE(OutputText().find("Getting $/P/a.txt properties..."), std::string::npos);
+    ProjectPropertiesData project;
+    ASSERT_TRUE(frame->LoadProjectProperties("$/P", project)) << OutputText();
+    EXPECT_EQ(project.properties.files, 2);
+    EXPECT_FALSE(project.cloaked);
+    // A file the server does not have: its failure line, and nothing to show.
+    EXPECT_FALSE(frame->LoadFileProperties("$/P/none.txt", file));
+
+    HistoryQuery query;
+    query.target = TargetOf(true, "$/P", {"a.txt"});
+    CFileHistoryEntryArray fileHistory;
+    EXPECT_TRUE(frame->LoadFileHistory(query, fileHistory)) << OutputText();
+    EXPECT_FALSE(fileHistory.empty());
+    EXPECT_NE(OutputText().find("Getting file $/P/a.txt history..."), std::string::npos);
+    query.target = TargetOf(false, "$/P", {});
+    query.recursive = true;
+    CProjectHistoryEntryArray projectHistory;
+    EXPECT_TRUE(frame->LoadProjectHistory(query, projectHistory)) << OutputText();
+    EXPECT_FALSE(projectHistory.empty());
+}
+
 // Import Blowfish User Key: the chosen file's key lands in the store the login reads; a
 // file that is no key file is refused with the store's reason.
 TEST_F(CCommandsTest, ImportUserKeyFromTheChosenFile) {

@@ -109,6 +109,10 @@ std::string GettingHistoryText(const ItemTarget& target) {
            target.path + " history...";
 }
 
+std::string CloakStateText(bool cloaked) {
+    return cloaked ? "This Project is cloaked." : "This Project is not cloaked.";
+}
+
 DifferenceKind DifferenceKindOf(bool listMode, int selectedFiles) {
     if (!listMode) {
         return DifferenceKind::project;

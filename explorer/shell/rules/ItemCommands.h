@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "client/net/ListingRecords.h"
 #include "client/records/FileItem.h"
+#include "client/records/HistoryRecords.h"
+#include "client/records/ProjectRecords.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
@@ -62,6 +65,36 @@ ItemTarget TargetOf(bool listMode, const std::string& project,
 // history..."
 std::string GettingPropertiesText(const std::string& path);
 std::string GettingHistoryText(const ItemTarget& target);
+
+// What the property dialogs show, as the requests gave it.
+struct FilePropertiesData {
+    std::string path;
+    CFileProperties properties;
+    CCheckOutStatusEntryArray checkOuts;
+    // "Projects sharing " and the file's name.
+    std::string sharingLabel;
+    std::vector<std::string> sharingProjects;
+};
+struct ProjectPropertiesData {
+    std::string path;
+    bool cloaked = false;
+    CProjectProperties properties;
+    std::vector<std::string> deletedNames;
+    std::vector<std::uint8_t> deletedKinds;
+};
+// "This Project is cloaked." or "This Project is not cloaked."
+std::string CloakStateText(bool cloaked);
+
+// What a history window shows, with the options its dialog gave.
+struct HistoryQuery {
+    ItemTarget target;
+    std::string user;
+    platform::COleDateTime from;
+    platform::COleDateTime to;
+    // Project history only.
+    bool recursive = false;
+    bool includeFileHistory = false;
+};
 
 // ---- Differences
 // -----------------------------------------------------------------------------------
