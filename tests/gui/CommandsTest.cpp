@@ -208,7 +208,15 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     EXPECT_EQ(frame->GetTitle().utf8_string(), "Orvanta Quillstone for VSS - 127.0.0.1:" +
                                                    std::to_string(server->Port()) + " -- Main");
 
-    // The tree loads below the root.
+    // A new cache: the login reads the tree from the server, and the status bar shows the
+    // user and the connection's encryption.
+    EXPECT_TRUE(Cache().HasProject("$/P"));
+    EXPECT_TRUE(frame->GetProjectTreeView()->GetTreeCtrl()->GetRootItem().IsOk());
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kUserPane).utf8_string(), "admin");
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kEncryptionPane).utf8_string(), "Unencrypted");
+    EXPECT_FALSE(frame->GetEngine()->GetTempFolder().empty());
+
+    // Refresh reads the current project again.
     frame->RunCommand(cmd::kRefresh);
     EXPECT_TRUE(Cache().HasProject("$/P"));
     EXPECT_TRUE(Cache().HasProject("$/Q"));
