@@ -81,8 +81,11 @@ void BrowseProgram(wxWindow* owner, wxTextCtrl* edit) {
 }  // namespace
 
 CPropertySheetQSTOption::CPropertySheetQSTOption(wxWindow* parent, const OptionsSheetValues& values,
-                                                 std::string privateTempFolder)
-    : m_values(values), m_privateTempFolder(std::move(privateTempFolder)) {
+                                                 std::string privateTempFolder,
+                                                 std::string sessionTempFolder)
+    : m_values(values),
+      m_privateTempFolder(std::move(privateTempFolder)),
+      m_sessionTempFolder(std::move(sessionTempFolder)) {
     // No close box: the sheet ends through its buttons.
     Create(parent, wxID_ANY, kOptionsSheetCaption, wxDefaultPosition, wxDefaultSize,
            wxCAPTION | wxRESIZE_BORDER);
@@ -202,11 +205,7 @@ wxWindow* CPropertySheetQSTOption::BuildGeneral(wxWindow* book) {
     m_deleteTemp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         if (CHelpMessageBox::Show(this, kTextDeleteAllTemporaryFiles, MessageBoxIcon::question,
                                   MessageBoxButtons::yesNo) == MessageBoxResult::yes) {
-            std::string configured = TrimBlanks(TextOf(m_tempFolder));
-            if (ValidateTempFolder(configured, nullptr) == 0) {
-                configured.clear();
-            }
-            DeleteOwnTemporaryFiles(configured, m_privateTempFolder);
+            DeleteOwnTemporaryFiles(m_sessionTempFolder, m_privateTempFolder);
         }
     });
     return page;
@@ -618,12 +617,13 @@ bool CPropertySheetQSTOption::OnOk() {
     return true;
 }
 
-bool ShowOptionsSheet(wxWindow* parent, const std::string& privateTempFolder) {
+bool ShowOptionsSheet(wxWindow* parent, const std::string& privateTempFolder,
+                      const std::string& sessionTempFolder) {
     CClientSettings settings;
     std::string message;
     settings.LoadFromRegistry(message);
     CPropertySheetQSTOption sheet(parent, LoadOptionsSheet(settings, IsDefaultSccProvider()),
-                                  privateTempFolder);
+                                  privateTempFolder, sessionTempFolder);
     if (sheet.ShowModal() != wxID_OK) {
         return false;
     }

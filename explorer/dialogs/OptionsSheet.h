@@ -25,9 +25,10 @@ namespace qst {
 
 class CPropertySheetQSTOption final : public wxPropertySheetDialog {
 public:
-    // privateTempFolder: the engine's own folder, which "Delete all temporary files" empties.
+    // "Delete all temporary files" empties privateTempFolder (the engine's own folder) and
+    // takes the program's "~_~" files out of sessionTempFolder (the folder it sits in).
     CPropertySheetQSTOption(wxWindow* parent, const OptionsSheetValues& values,
-                            std::string privateTempFolder);
+                            std::string privateTempFolder, std::string sessionTempFolder = {});
     ~CPropertySheetQSTOption() override;
 
     // The pages' values now.
@@ -78,6 +79,7 @@ private:
 
     OptionsSheetValues m_values;
     std::string m_privateTempFolder;
+    std::string m_sessionTempFolder;
     std::unique_ptr<CProxyTypeFields> m_proxy;
     std::unique_ptr<CFileTypesEditor> m_fileTypes;
     std::string m_lastGoodLines;
@@ -132,6 +134,7 @@ private:
 
 // Runs the sheet over parent for the settings now; saves them when the user confirms.
 // True when saved.
-bool ShowOptionsSheet(wxWindow* parent, const std::string& privateTempFolder);
+bool ShowOptionsSheet(wxWindow* parent, const std::string& privateTempFolder,
+                      const std::string& sessionTempFolder);
 
 }  // namespace qst

@@ -666,7 +666,7 @@ void CMainFrame::OnExploreWorkingFolder() {
 // ---- Options ---------------------------------------------------------------------------------
 
 void CMainFrame::OnOptions() {
-    ShowOptionsSheet(this, m_engine ? m_engine->GetTempFolder() : std::string());
+    ShowOptionsSheet(this, m_engine ? m_engine->GetTempFolder() : std::string(), m_tempFolder);
     // The settings as they are now, whether the sheet saved them or not.
     const CClientSettings settings = LoadedSettings();
     if (m_outputView != nullptr) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -24,6 +25,7 @@
 #include "client/foundation/UserKeyStore.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/dialogs/OptionsSheet.h"
 #include "explorer/dialogs/QuestionDialogs.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
@@ -335,6 +337,23 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
         settings.LoadFromRegistry(message);
         EXPECT_EQ(settings.GetDeltaTransfer() != 0, !delta);
     }
+
+    // Tools, Options: what the sheet saved applies at once.
+    {
+        test::CModalAnswerer hook([](wxDialog& dialog) -> int {
+            if (auto* sheet = dynamic_cast<CPropertySheetQSTOption*>(&dialog)) {
+                sheet->CallAfter([sheet] {
+                    sheet->DeltaBox()->SetValue(!sheet->DeltaBox()->GetValue());
+                    sheet->OnOk();
+                });
+                return wxID_NONE;
+            }
+            return wxID_OK;
+        });
+        frame->RunCommand(cmd::kOptions);
+        EXPECT_EQ(hook.titles.size(), 1u);
+    }
+    EXPECT_EQ(frame->IsCommandChecked(cmd::kDeltaTransfer), delta);
 
     // With no file selected the list's commands do nothing.
     frame->GetFileListCtrl()->SelectRow(0, false);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 
 #include "explorer/dialogs/OptionsSheet.h"
 #include "explorer/dialogs/SmallDialogs.h"
@@ -119,7 +120,7 @@ TEST_F(COptionsSheetTest, ChecksOnOkAndOnLeavingAPageAndTheFileTypesThroughTheir
         messages.push_back(text);
         return wxID_OK;
     });
-    EXPECT_TRUE(ShowOptionsSheet(nullptr, ""));
+    EXPECT_TRUE(ShowOptionsSheet(nullptr, "", ""));
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_NE(messages[0].find("Please enter an integer between 0 and 500000"), std::string::npos);
     EXPECT_NE(messages[1].find("The value will not be saved"), std::string::npos);
@@ -137,7 +138,7 @@ TEST_F(COptionsSheetTest, ChecksOnOkAndOnLeavingAPageAndTheFileTypesThroughTheir
     EXPECT_EQ(CFileTypesEditor::SplitPatterns(patterns), std::vector<std::string>{"*.html"});
 }
 
-TEST_F(COptionsSheetTest, CancelWritesNothingAndTheFramesCommandAppliesTheSettings) {
+TEST_F(COptionsSheetTest, CancelWritesNothingAndOptionsNeedALogin) {
     std::string error;
     ASSERT_TRUE(CFrameProfile().SaveCommandBarLayout(kClassicBarsSection, "", error)) << error;
     auto* frame = new CMainFrame();
@@ -158,11 +159,33 @@ TEST_F(COptionsSheetTest, CancelWritesNothingAndTheFramesCommandAppliesTheSettin
         return wxID_OK;
     });
     const int deltaBefore = Loaded().GetDeltaTransfer();
-    EXPECT_FALSE(ShowOptionsSheet(frame, ""));
+    EXPECT_FALSE(ShowOptionsSheet(frame, "", ""));
     EXPECT_EQ(Loaded().GetDeltaTransfer(), deltaBefore);
     frame->Close();
     test::RunEventsFor(20ms);
     wxTheApp->SetTopWindow(nullptr);
+}
+
+// "Delete all temporary files" asks, then empties the engine's own folder and takes the
+// program's "~_~" files out of the folder it sits in, leaving everything else there.
+TEST_F(COptionsSheetTest, DeleteAllTemporaryFilesTakesOnlyTheProgramsOwn) {
+    test::TempDir session;
+    const std::string own = session.Path() + "/~_~0918KX1-own";
+    std::filesystem::create_directories(own);
+    std::ofstream(own + "/fetched.txt") << "x";
+    std::ofstream(session.Path() + "/~_~0918KX2-buffer") << "x";
+    std::ofstream(session.Path() + "/mine.txt") << "x";
+    CClientSettings settings;
+    CPropertySheetQSTOption sheet(nullptr, LoadOptionsSheet(settings, false), own, session.Path());
+    for (const int answer : {wxID_NO, wxID_YES}) {
+        test::CModalAnswerer hook([answer](wxDialog&) { return answer; });
+        Press(sheet.DeleteTempButton());
+        EXPECT_EQ(hook.titles.size(), 1u);
+        EXPECT_EQ(std::filesystem::exists(own + "/fetched.txt"), answer == wxID_NO);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(own));
+    EXPECT_FALSE(std::filesystem::exists(session.Path() + "/~_~0918KX2-buffer"));
+    EXPECT_TRUE(std::filesystem::exists(session.Path() + "/mine.txt"));
 }
 
 TEST_F(COptionsSheetTest, GalleryOfTheOptionsPages) {
