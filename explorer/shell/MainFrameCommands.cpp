@@ -1,7 +1,10 @@
 // The main frame's operation and view commands: Get Latest Version, Check Out, Check In and
 // Undo Check Out over their option dialogs (rules/OperationCommands.h assembles what each
-// hands the engine), Stop, Refresh, the jump to a typed server path, Delta Transfer, the
-// selection commands and Explore Working Folder.
+// hands the engine), Refresh, the jump to a typed server path, Delta Transfer, the selection
+// commands, Explore Working Folder, Cloak Project, Web Deploy, View File and Edit File, Tools
+// Options; the login's set-up of the frame and the engine; and, for the dialogs and windows
+// still to come, the searches and what the property and history windows show
+// (rules/ItemCommands.h).
 
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
