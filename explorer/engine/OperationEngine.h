@@ -48,6 +48,10 @@
 
 namespace qst {
 
+inline constexpr char kTextNoFolderForViewing[] =
+    "There is no temporary folder for the copy to view. Please set a valid temp folder in "
+    "options.";
+
 class CQSTOperationEngine : public CQSTClientSession {
 public:
     // No progress window, no connection, no login, a cache holding only "$/", no temporary
@@ -355,6 +359,13 @@ public:
     // The folder where the file is checked out on this computer, from the cache; empty when
     // the file is not cached, has none, or the folder is another computer's.
     std::string GetLocalCheckOutFolder(const std::string& filePath) const;
+
+    // The latest version of a file for a viewer: fetched into a fresh folder inside the
+    // private temporary folder, read-only, under the file's own name. No working folder, no
+    // project file and no cache record is touched. copyPath receives the copy's path on
+    // success; 30015 when there is no private temporary folder.
+    int FetchFileForViewing(const std::string& serverPath, int endOfLine, int fileTimeMode,
+                            std::string& copyPath, std::string& message);
 
     // ---- Get a project at a date ----------------------------------------------------------
 

@@ -2,9 +2,12 @@
 // file at a version and a project at a date, each the get unit of client/engine under the
 // explorer's rules.
 
+#include <stdlib.h>
+
 #include "client/engine/EngineHelpers.h"
 #include "client/engine/GetLatestUnit.h"
 #include "client/engine/GetVersionUnit.h"
+#include "client/net/ServerTreeWalk.h"
 #include "explorer/engine/ExplorerTools.h"
 #include "explorer/engine/OperationEngine.h"
 
@@ -100,6 +103,51 @@ int CQSTOperationEngine::GetVersion(const std::string& project, const std::strin
                    return RunGetProjectAtDate(
                        Core(), selection, date,
                        GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode));
+               },
+               message)
+        .status;
+}
+
+int CQSTOperationEngine::FetchFileForViewing(const std::string& serverPath, int endOfLine,
+                                             int fileTimeMode, std::string& copyPath,
+                                             std::string& message) {
+    copyPath.clear();
+    return RunFileOperation(
+               [&] {
+                   COperationResult result;
+                   const std::string& folder = GetTempFolder();
+                   if (folder.empty()) {
+                       result.status = kStatusTempFolderUnavailable;
+                       result.message = kTextNoFolderForViewing;
+                       ReportStatus({}, result.message, 0);
+                       return result;
+                   }
+                   // A folder of its own for each copy: a viewer may still hold the last one,
+                   // and the copy keeps the file's name for the viewer to go by.
+                   std::string fresh = folder + "/view-XXXXXX";
+                   if (::mkdtemp(fresh.data()) == nullptr) {
+                       result.status = kStatusTempFolderUnavailable;
+                       result.message = kTextNoFolderForViewing;
+                       ReportStatus({}, result.message, 0);
+                       return result;
+                   }
+                   std::string project;
+                   std::string name;
+                   SplitProjectPath(serverPath, project, name);
+                   std::string path;
+                   if (const int status = JoinLocalItemPath(fresh, name, path, result.message);
+                       status != kStatusSuccess) {
+                       result.status = status;
+                       ReportStatus({}, result.message, 0);
+                       return result;
+                   }
+                   result = FetchFileVersion(Core(), serverPath, 0, path,
+                                             static_cast<EndOfLine>(endOfLine),
+                                             static_cast<FileTimeMode>(fileTimeMode));
+                   if (result.status == kStatusSuccess) {
+                       copyPath = path;
+                   }
+                   return result;
                },
                message)
         .status;

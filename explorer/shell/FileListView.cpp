@@ -414,12 +414,7 @@ std::unique_ptr<wxMenu> CListFormView::BuildContextMenu() {
     CQSTOperationEngine* engine = m_frame.GetEngine();
     // While an operation runs its worker owns the cache; the menu is all grey then anyway.
     if (engine != nullptr && !state.operationRunning) {
-        const CProjectTreeCache& cache = engine->GetProjectTreeCache();
-        for (const std::string& name : selection.fileNames) {
-            const CFileItemInfo item = cache.GetItem(cache.GetCurrentProject(), name);
-            state.files.push_back(
-                {IsCheckedOutCode(item.iconCode), HoldsCheckOut(item, engine->GetUserName())});
-        }
+        state.files = m_frame.SelectedFileFactsNow();
     }
     auto menu = std::make_unique<wxMenu>();
     for (const ContextMenuEntry& entry : files ? FileListContextMenu() : ProjectTreeContextMenu()) {

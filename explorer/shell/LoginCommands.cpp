@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "client/engine/DialogAnswers.h"
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/UserKeyStore.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/shell/MainFrame.h"
@@ -36,6 +38,28 @@ private:
 
 }  // namespace
 
+int ImportUserKeyFile(const std::string& path, std::string& message) {
+    CClientSettings settings;
+    std::string loadMessage;
+    settings.LoadFromRegistry(loadMessage);
+    return CUserKeyStore(0, settings.GetKeyDatabaseKey()).ReadKeyFile(path, message);
+}
+
+int RunImportUserKey(CMainFrame& frame) {
+    const std::string path = frame.ChooseFileToOpen(kUserKeyFileFilter);
+    if (path.empty()) {
+        return 0;
+    }
+    std::string message;
+    if (ImportUserKeyFile(path, message) == 0) {
+        CHelpMessageBox::Show(&frame, message, MessageBoxIcon::warning, MessageBoxButtons::ok);
+        return 0;
+    }
+    CHelpMessageBox::Show(&frame, kTextUserKeyImported, MessageBoxIcon::information,
+                          MessageBoxButtons::ok);
+    return 1;
+}
+
 int RunChangePassword(CMainFrame& frame) {
     CQSTExplorerSession* engine = frame.GetEngine();
     if (engine == nullptr) {
@@ -51,12 +75,20 @@ int RunConnectToServer(CMainFrame& frame) {
     if (engine == nullptr) {
         return 0;
     }
+    // A reconnect first writes what the cache of the login so far holds.
+    if (frame.IsConnected()) {
+        frame.SyncCacheFile();
+    }
     CFrameLoginHost host(frame);
     LoginTarget target;
     {
         CDialogConnectServer connect(&frame, *engine, host);
         if (connect.ShowModal() != wxID_OK) {
-            return frame.IsConnected() ? 1 : 0;
+            if (!frame.IsConnected()) {
+                frame.ShowLoggedOut();
+                return 0;
+            }
+            return 1;
         }
         target.encryptionStatus = GetEncryptionModeName(connect.GetEncryptionMode());
         target.host = connect.GetServerText();
@@ -69,13 +101,18 @@ int RunConnectToServer(CMainFrame& frame) {
     const int status = engine->GetDatabaseAlias(target.databaseAliases, cancelled, message);
     frame.SetOperationRunning(false);
     if (status != 0) {
+        frame.ShowLoggedOut();
         return 0;
     }
     const std::string host_ = target.host;
     const int port = target.port;
+    const std::string encryptionName = target.encryptionStatus;
     CDialogLogin login(&frame, *engine, std::move(target));
     if (login.ShowModal() != wxID_OK) {
-        return frame.IsConnected() ? 1 : 0;
+        // The connection is a new one now: the login before it, its database and cache, no
+        // longer stand. The explorer is logged out until the user logs in again.
+        frame.ShowLoggedOut();
+        return 0;
     }
     CMainFrame::ConnectionTexts texts;
     texts.userName = login.GetUserName();
@@ -101,9 +138,7 @@ int RunConnectToServer(CMainFrame& frame) {
             RunChangePassword(frame);
         }
     }
-    frame.SetTitle(wxString::FromUTF8(std::string(kMainWindowTitle) + " - " + host_ + ":" +
-                                      std::to_string(port) + " -- " + texts.database));
-    frame.FillViewsAfterLogin();
+    frame.SetUpLogin(host_ + ":" + std::to_string(port), encryptionName);
     return 1;
 }
 

@@ -102,6 +102,7 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::ChooseStyle() {
     CClientSettings settings = LoadSettings();
     m_deltaTransferAtStart = settings.GetDeltaTransfer() != 0;
+    m_deltaTransfer = m_deltaTransferAtStart;
     const FrameStyle saved = StyleFromSettings(settings.GetStyle(), settings.GetUseRibbon());
     if (IsFirstRun(m_profile.HasCommandBarLayout(kClassicBarsSection),
                    m_profile.HasCommandBarLayout(kRibbonBarsSection))) {
@@ -269,6 +270,7 @@ void CMainFrame::InstallHandlers() {
     AddHandler(cmd::kSetSleepTime, [this] { CDialogSetSleepTime(this).ShowModal(); });
     AddHandler(cmd::kConnectToServer, [this] { RunConnectToServer(*this); });
     AddHandler(cmd::kChangePassword, [this] { RunChangePassword(*this); });
+    AddHandler(cmd::kImportUserKey, [this] { RunImportUserKey(*this); });
     AddHandler(cmd::kHelpContents, [this] { m_help->ShowContents(this); });
     AddHandler(cmd::kHelpIndex, [this] { m_help->ShowIndex(this); });
     AddHandler(cmd::kHelpSearch, [this] { m_help->ShowSearch(this); });
@@ -287,6 +289,7 @@ void CMainFrame::InstallHandlers() {
         AddHandler(colour, [this, colour] { OnStyleColour(colour); });
     }
     AddHandler(cmd::kRightToLeft, [this] { OnRightToLeft(); });
+    InstallOperationCommands();
 }
 
 void CMainFrame::RunCommand(int command) {
@@ -317,6 +320,8 @@ bool CMainFrame::IsCommandChecked(int command) const {
     switch (command) {
         case cmd::kRightToLeft:
             return GetLayoutDirection() == wxLayout_RightToLeft;
+        case cmd::kDeltaTransfer:
+            return m_deltaTransfer;
         case cmd::kViewProjectTree:
             return m_panes->GetPane(kProjectTreePaneName).IsShown();
         case cmd::kViewOutput:
@@ -326,9 +331,24 @@ bool CMainFrame::IsCommandChecked(int command) const {
     }
 }
 
+std::string CMainFrame::CommandMenuText(int command) const {
+    const CommandInfo* info = FindCommand(command);
+    if (info == nullptr) {
+        return {};
+    }
+    if (command == cmd::kCloakProject && m_engine && !m_operationRunning) {
+        const CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+        return CloakCommandText(cache.GetProjectInfo(cache.GetCurrentProject()).cloaked);
+    }
+    return info->menuText;
+}
+
 void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     const int command = CommandOfWxId(event.GetId());
     event.Enable(IsCommandEnabled(command));
+    if (command == cmd::kCloakProject && m_connected && m_ribbon == nullptr) {
+        event.SetText(wxString::FromUTF8(CommandMenuText(command)));
+    }
     const CommandInfo* info = FindCommand(command);
     if (info != nullptr && info->kind != CommandKind::normal) {
         event.Check(IsCommandChecked(command));

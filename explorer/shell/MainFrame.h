@@ -31,7 +31,10 @@
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/FrameState.h"
 #include "explorer/shell/rules/FrameStyle.h"
+#include "explorer/shell/rules/ItemCommands.h"
+#include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ProjectTree.h"
+#include "platform/Process.h"
 
 class wxAuiManager;
 class wxPanel;
@@ -193,9 +196,81 @@ public:
     void RunCommand(int command);
     // Whether a command is enabled now, and checked.
     bool IsCommandEnabled(int command) const;
+    // The menu text a command shows now ("&Uncloak Project" for a cloaked project).
+    std::string CommandMenuText(int command) const;
     // Whether the command has its work yet.
     bool HasHandler(int command) const { return m_handlers.count(command) != 0; }
     bool IsCommandChecked(int command) const;
+
+    // ---- Operation and view commands (MainFrameCommands.cpp) -------------------------
+
+    // A file's check-out state as the cache holds it, for the logged-in user.
+    void GetItemCheckOutState(const std::string& serverPath, bool& checkedOut,
+                              bool& checkedOutByMe) const;
+    // Whether the cached file is shared or pinned shared (a candidate for Branch).
+    bool IsSharedFileState(const std::string& serverPath) const;
+    // The file list's selected files as their cached records say.
+    std::vector<SelectedFileFacts> SelectedFileFactsNow() const;
+    // What OK in the working-folder question opens: it sets the project's working folder in
+    // the cache and tells whether it did. Until the Set Working Folder dialog comes, a folder
+    // browser picks the folder.
+    using WorkingFolderChooser = std::function<bool(const std::string& project)>;
+    void SetWorkingFolderChooser(WorkingFolderChooser chooser) {
+        m_workingFolderChooser = std::move(chooser);
+    }
+    // A file chosen with the file-open dialog over this window (wx filter text); empty when
+    // the user cancelled. Tests choose through SetFileChooser instead.
+    std::string ChooseFileToOpen(const std::string& filter);
+    void SetFileChooser(std::function<std::string(const std::string& filter)> chooser) {
+        m_fileChooser = std::move(chooser);
+    }
+    // Sets a project's working folder in the cache and its file (the cache cycle).
+    void StoreWorkingFolder(const std::string& project, const std::string& folder);
+    // The cache's current project read again from the server, the views following it.
+    void RefreshCurrentProject();
+    // Goes to the server path typed in the location bar, adding the projects the cache lacks.
+    void GoToLocation();
+    // ---- The login (LoginCommands.cpp runs the dialogs) ------------------------------
+
+    // Writes the cache of the login so far to its file.
+    void SyncCacheFile();
+    // A new login at address ("host:port"): the title, the status panes, the engine's
+    // switches from the settings, the temporary folder, and the views filled from the
+    // cache (the whole tree read first when the cache is new).
+    void SetUpLogin(const std::string& address, const std::string& encryptionName);
+    // No login: the plain title, empty panes and views.
+    void ShowLoggedOut();
+    // The temporary folder the last login or options check gave (the engine keeps its
+    // private folder inside it).
+    const std::string& GetTempFolder() const { return m_tempFolder; }
+
+    // View File (view) or Edit File of the selected file; alwaysAsk shows the View/Edit
+    // choice whatever the settings say (a double click that asks).
+    void ViewOrEditFile(bool view, bool alwaysAsk);
+    // What starts the viewer and the editor (tests record the starts); null: the system's.
+    void SetProcessLauncher(platform::IProcessLauncher* launcher) { m_launcher = launcher; }
+
+    // The searches the search dialogs run (their windows show the rows): the area's files
+    // read again from the server first when refresh is set (the views following), then the
+    // cache walked from the area's project. False, with the engine's lines written, when
+    // that refresh failed or was cancelled.
+    bool SearchWildcard(const std::string& project, const std::string& pattern, int area,
+                        bool refresh, CSearchResultItemArray& rows);
+    bool SearchCheckedOutFiles(const std::string& project, bool allUsers, const std::string& user,
+                               bool refresh, int area, CSearchResultItemArray& rows);
+
+    // What the property dialogs show, read from the server with the output lines of
+    // Properties ("Getting <path> properties...", each failure, "Completed"); false when a
+    // request failed (no dialog then).
+    bool LoadFileProperties(const std::string& path, FilePropertiesData& data);
+    bool LoadProjectProperties(const std::string& path, ProjectPropertiesData& data);
+    // The entries a history window shows, with the lines of Show History; false when the
+    // request failed (no window then).
+    bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries);
+    bool LoadProjectHistory(const HistoryQuery& query, CProjectHistoryEntryArray& entries);
+
+    // The status of the engine call of the last operation command (0 when it made none).
+    int LastCommandStatus() const { return m_lastCommandStatus; }
 
     // The engine's last progress position (0 to 100) and whether an operation's progress
     // shows.
@@ -221,6 +296,29 @@ private:
 
     FrameCommandState CommandState(int command) const;
 
+    // The commands of MainFrameCommands.cpp.
+    void InstallOperationCommands();
+    CommandSelection CollectCommandSelection() const;
+    // The project's working folder, asked for when it has none; empty when the user gave
+    // none.
+    std::string WorkingFolderFor(const std::string& project, bool& newlySet);
+    void RunEverydayCommand(EverydayCommand command);
+    void RefreshViewsAfterProjectOperation(const std::string& project);
+    // The refresh before a search: the project's file list (area 0) or everything below it
+    // (its checked-out files only for a status search); false when it failed.
+    bool RefreshBeforeSearch(const std::string& project, int area, bool checkedOutOnly);
+    void RewriteFileListRows(const std::vector<int>& rows);
+    void OnDeltaTransfer();
+    void OnSelectAll();
+    void OnInvertSelection();
+    void OnExploreWorkingFolder();
+    void OnOptions();
+    void OnCloakProject();
+    void OnWebDeploy();
+    // The temporary folder setting checked and handed to the engine; the box and the
+    // emptied setting when it cannot be used.
+    void ApplyTempFolderSetting();
+
     void ChooseStyle();
     void CreateStatusPanes();
     void CreateClassicBars();
@@ -245,6 +343,8 @@ private:
     bool m_ribbonAtCreation = false;
     FramePlacement m_placement;
     bool m_deltaTransferAtStart = false;
+    // The Delta Transfer command's check mark.
+    bool m_deltaTransfer = false;
 
     // State.
     bool m_connected = false;
@@ -254,6 +354,11 @@ private:
     ConnectionTexts m_connection;
     bool m_lastCheckOutNoLocalCopy = false;
     std::string m_viewerArguments;
+    WorkingFolderChooser m_workingFolderChooser;
+    std::function<std::string(const std::string&)> m_fileChooser;
+    std::string m_tempFolder;
+    platform::IProcessLauncher* m_launcher = nullptr;
+    int m_lastCommandStatus = 0;
     int m_progress = 0;
     bool m_progressShown = false;
 

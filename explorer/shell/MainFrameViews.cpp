@@ -93,9 +93,30 @@ FrameCommandState CMainFrame::CommandState(int command) const {
         const CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
         state.currentProjectIsRoot = ProjectNamesEqual(cache.GetCurrentProject(), kRootProjectPath);
         // Only the one command that needs it looks at the disk.
-        if (command == cmd::kExploreWorkingFolder) {
-            const std::string folder = cache.GetWorkingFolder(cache.GetCurrentProject());
-            state.workingFolderExists = !folder.empty() && FolderExists(folder);
+        switch (command) {
+            case cmd::kExploreWorkingFolder: {
+                const std::string folder = cache.GetWorkingFolder(cache.GetCurrentProject());
+                state.workingFolderExists = !folder.empty() && FolderExists(folder);
+                break;
+            }
+            case cmd::kCheckOut:
+            case cmd::kCheckIn:
+            case cmd::kUndoCheckOut:
+            case cmd::kRename:
+            case cmd::kBranch:
+                if (m_fileListActive) {
+                    state.selectedFileFacts = SelectedFileFactsNow();
+                }
+                break;
+            case cmd::kCloakProject:
+            case cmd::kWebDeploy: {
+                const CProjectInfo info = cache.GetProjectInfo(cache.GetCurrentProject());
+                state.currentProjectCloaked = info.cloaked;
+                state.currentProjectIsWeb = info.webProject;
+                break;
+            }
+            default:
+                break;
         }
     }
     return state;
@@ -221,8 +242,9 @@ void CMainFrame::OnFileDoubleClick() {
             RunCommand(cmd::kEditFile);
             break;
         case FileDoubleClick::askViewOrEdit:
-            // The choice between viewing and editing is a dialog of the View File command;
-            // until that command has its work a double click asks nothing.
+            if (IsCommandEnabled(cmd::kViewFile)) {
+                ViewOrEditFile(true, true);
+            }
             break;
     }
 }

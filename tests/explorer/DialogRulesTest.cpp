@@ -451,12 +451,17 @@ protected:
         m_cache.AddProject("$/Web", "Site");
         m_cache.SetWorkingFolder("$/Web", m_dir.Path() + "/work");
         std::filesystem::create_directories(m_dir.Path() + "/work/Site/pages");
-        for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {
             m_cache.AddItem("$/Web/Site", name);
         }
         SetCheckOutFolder("a.txt", "/co/one");
         SetCheckOutFolder("b.txt", "/co/one");
         SetCheckOutFolder("c.txt", "/co/two");
+        // Checked out on another computer: its folder names nothing here.
+        SetCheckOutFolder("e.txt", "/mnt/other/co");
+        CFileItemInfo other = m_cache.GetItem("$/Web/Site", "e.txt");
+        other.checkOutComputer = "another-pc-name";
+        m_cache.UpdateItem("$/Web/Site", "e.txt", other);
     }
     void SetCheckOutFolder(const std::string& name, const std::string& folder) {
         CFileItemInfo item = m_cache.GetItem("$/Web/Site", name);
@@ -511,6 +516,12 @@ TEST_F(OptionRulesTest, CaptionsAndPathsForTheTreeAndForZeroOneOrSeveralFiles) {
          {"d.txt"},
          "Check in d.txt",
          w + "/d.txt"},
+        {"check in one checked out on another computer",
+         OptionDialogKind::checkIn,
+         true,
+         {"e.txt"},
+         "Check in e.txt",
+         w + "/e.txt"},
         {"check in same folders",
          OptionDialogKind::checkIn,
          true,

@@ -84,12 +84,12 @@ TEST(FrameCommands, EnablingByConnectionOperationPaneAndSelection) {
         {kExploreWorkingFolder, true, false, false, 0, false, false, false},
     };
     for (const Case& c : cases) {
-        const FrameCommandState state{c.c, c.r, c.a, c.n, c.root, c.folder};
+        const FrameCommandState state{c.c, c.r, c.a, c.n, c.root, c.folder, {}, false, false};
         EXPECT_EQ(FrameCommandEnabled(c.command, state), c.enabled)
             << c.command << " C" << c.c << " R" << c.r << " A" << c.a << " n" << c.n;
     }
-    // The operation commands and the styles decide elsewhere.
-    EXPECT_FALSE(FrameCommandEnabled(kCheckOut, {}).has_value());
+    // The styles decide elsewhere; the operation commands here (CommandRulesTest.cpp).
+    EXPECT_TRUE(FrameCommandEnabled(kCheckOut, {}).has_value());
     EXPECT_FALSE(FrameCommandEnabled(kStyleWinXP, {}).has_value());
 }
 

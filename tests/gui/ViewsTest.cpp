@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -360,14 +361,16 @@ TEST_F(ViewsTest, ContextMenusShowTheirCommandsGreyedUntilTheCommandsHaveTheirWo
     for (const auto& [label, enabled] : entries) {
         EXPECT_FALSE(enabled) << label;
     }
-    // Files selected: the file menu; its commands come with their own work, until then
-    // greyed rather than doing nothing.
+    // Files selected: the file menu; the everyday commands have their work, the others
+    // come with their own and are greyed until then rather than doing nothing.
     list().SelectRow(0, true);
     menu = frame->GetListFormView()->BuildContextMenu();
     entries = Entries(*menu);
     EXPECT_EQ(entries.front().first, "View...");
+    const std::set<std::string> working = {"Get Latest Version", "Check Out", "Check In...",
+                                           "Undo Check Out"};
     for (const auto& [label, enabled] : entries) {
-        EXPECT_FALSE(enabled) << label;
+        EXPECT_EQ(enabled, working.count(label) != 0) << label;
     }
     menu = tree().BuildContextMenu();
     ASSERT_NE(menu, nullptr);

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <utility>
 
+#include "client/engine/EngineHelpers.h"
 #include "client/foundation/ClientSettings.h"
+#include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/TextNumbers.h"
@@ -39,6 +41,12 @@ std::string TrimSlashes(std::string text) {
     }
     const std::size_t last = text.find_last_not_of('/');
     return text.substr(first, last - first + 1);
+}
+
+// The folder where the file is checked out on this computer: a folder recorded for another
+// computer names nothing here.
+std::string CheckOutFolderHere(const CFileItemInfo& item) {
+    return LocalCheckOutFolder(item, CClientUiTools::GetLocalComputerName());
 }
 
 }  // namespace
@@ -146,7 +154,7 @@ OptionDialogView COperationOptionsRules::Open() {
                 if (m_input.singleFile) {
                     view.caption = "Check in " + name;
                     const std::string folder =
-                        m_cache.GetItem(m_input.itemPath, name).checkOutFolder;
+                        CheckOutFolderHere(m_cache.GetItem(m_input.itemPath, name));
                     if (!folder.empty()) {
                         view.path = JoinFolderAndName(folder, name);
                     } else if (!m_workingFolder.empty()) {
@@ -157,7 +165,7 @@ OptionDialogView COperationOptionsRules::Open() {
                     std::vector<std::string> folders;
                     for (const std::string& selected : m_input.selectedNames) {
                         folders.push_back(
-                            m_cache.GetItem(m_input.itemPath, selected).checkOutFolder);
+                            CheckOutFolderHere(m_cache.GetItem(m_input.itemPath, selected)));
                     }
                     const bool allEqual =
                         std::adjacent_find(folders.begin(), folders.end(), std::not_equal_to<>()) ==

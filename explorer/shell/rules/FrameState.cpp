@@ -134,6 +134,27 @@ std::optional<bool> FrameCommandEnabled(int command, const FrameCommandState& st
             return ready && (list ? files >= 1 : !state.currentProjectIsRoot);
         case cmd::kExploreWorkingFolder:
             return ready && state.workingFolderExists;
+        case cmd::kCheckOut:
+            return ready && (!list || (files >= 1 &&
+                                       CountIf(state.selectedFileFacts,
+                                               &SelectedFileFacts::checkedOutByMe, false) > 0));
+        case cmd::kCheckIn:
+            return ready && (!list || CountIf(state.selectedFileFacts,
+                                              &SelectedFileFacts::checkedOutByMe, true) > 0);
+        case cmd::kUndoCheckOut:
+            return ready && (!list || CountIf(state.selectedFileFacts,
+                                              &SelectedFileFacts::checkedOut, true) > 0);
+        case cmd::kRename:
+            return ready && (list ? files == 1 && state.selectedFileFacts.size() == 1 &&
+                                        !state.selectedFileFacts.front().checkedOut
+                                  : !state.currentProjectIsRoot);
+        case cmd::kBranch:
+            return ready && list &&
+                   CountIf(state.selectedFileFacts, &SelectedFileFacts::shared, true) > 0;
+        case cmd::kCloakProject:
+            return ready && !list;
+        case cmd::kWebDeploy:
+            return ready && !list && state.currentProjectIsWeb;
         default:
             return std::nullopt;
     }

@@ -41,6 +41,8 @@ FrameHistoryOptions DefaultHistoryOptions(const platform::COleDateTime& now);
 
 // ---- Status-bar panes --------------------------------------------------------------------
 
+inline constexpr int kUserPane = 1;
+inline constexpr int kEncryptionPane = 2;
 inline constexpr int kSortPane = 3;
 inline constexpr int kItemCountPane = 4;
 
@@ -54,6 +56,14 @@ bool IsCheckedOutCode(int iconCode);
 
 // ---- Command enabling --------------------------------------------------------------------
 
+// A selected file as the file list's menu sees it (from its cached record).
+struct SelectedFileFacts {
+    bool checkedOut = false;
+    bool checkedOutByMe = false;
+    // Shared or pinned shared: a candidate for Branch.
+    bool shared = false;
+};
+
 // What the enabling of the frame's commands looks at.
 struct FrameCommandState {
     bool connected = false;
@@ -66,10 +76,16 @@ struct FrameCommandState {
     bool currentProjectIsRoot = true;
     // The current project's working folder is a folder on disk.
     bool workingFolderExists = false;
+    // The selected files as their cached records say (filled for the commands that look).
+    std::vector<SelectedFileFacts> selectedFileFacts;
+    // The current project's cached record is cloaked, or marked as a web project.
+    bool currentProjectCloaked = false;
+    bool currentProjectIsWeb = false;
 };
 
 // Whether the command is enabled in the state; none for the commands whose enabling is
-// decided elsewhere (the operation commands, the styles and the panes).
+// decided elsewhere (the styles and the panes). Check Out, Check In, Undo Check Out, Rename
+// and Branch in the file list look at the selected files' facts.
 std::optional<bool> FrameCommandEnabled(int command, const FrameCommandState& state);
 
 // ---- Context menus -----------------------------------------------------------------------
@@ -91,12 +107,6 @@ const std::vector<ContextMenuEntry>& FileListContextMenu();
 const std::vector<ContextMenuEntry>& ProjectTreeContextMenu();
 // The frame's command of a context-menu id of either menu; 0 for none.
 int FrameCommandOfContextEntry(int id);
-
-// A selected file as the file list's menu sees it (from its cached record).
-struct SelectedFileFacts {
-    bool checkedOut = false;
-    bool checkedOutByMe = false;
-};
 
 struct FileListMenuState {
     bool connected = false;

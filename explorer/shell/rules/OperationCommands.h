@@ -1,0 +1,181 @@
+#pragma once
+
+// The frame of the explorer's operation commands, apart from its windows: which selection a
+// command acts on, when its option dialog shows, the values it hands the engine when the
+// dialog is skipped, the server and local paths of the files it acts on, the folder it
+// makes first, and the engine entry that runs. The main frame gathers the selection and the
+// dialog's answer and runs the call this file assembles (MainFrameCommands.cpp).
+//
+// Local paths are POSIX paths joined with "/"; a file's server path is its project's path
+// joined with its name ("$/" takes no second "/").
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/records/FileItem.h"
+#include "explorer/dialogs/rules/OperationDialogs.h"
+
+namespace qst {
+
+class CQSTOperationEngine;
+
+// The four everyday commands of the SourceSafe menu.
+enum class EverydayCommand { getLatest, checkOut, checkIn, undoCheckOut };
+
+inline constexpr char kTextErrorCreatingLocalFolder[] = "Error creating local folder ";
+inline constexpr char kWorkingFolderQuestion[] =
+    "This command cannot complete without a specified working folder.\nClick OK to set a "
+    "working folder now, or Cancel to abort the operation.";
+
+// What a command acts on: the cache's current project, and in list mode the selected files
+// with their rows.
+struct CommandSelection {
+    std::string project;
+    bool listMode = false;
+    std::vector<std::string> names;
+    std::vector<int> rows;
+};
+
+// The client settings the commands read at the moment of the call.
+struct CommandSettings {
+    TreeCommandDialogFlags tree;
+    ListCommandDialogFlags list;
+    int recursive = 0;
+    int endOfLine = 2;
+    int fileTimeMode = 0;
+    int readOnlyForNotCheckedOut = 1;
+    int checkInUnchangedFiles = 1;
+    int undoCheckOutChangedFile = 0;
+
+    static CommandSettings From(const CClientSettings& settings);
+};
+
+// The server path of a file of a project.
+std::string ServerPathOfFile(const std::string& project, const std::string& name);
+
+// Whether a file list selection is needed and there is none: the command does nothing.
+bool HasNothingToActOn(const CommandSelection& selection);
+// Get Latest, Check Out and Undo Check Out need the project's working folder first.
+bool NeedsWorkingFolder(EverydayCommand command);
+// Whether the option dialog shows: always for Check In; else when the command's flag of
+// the tree or list set is 1, or Shift is down.
+bool ShowsOptionDialog(EverydayCommand command, bool listMode, const CommandSettings& settings,
+                       bool shiftDown);
+OptionDialogKind DialogKindOf(EverydayCommand command);
+// What the option dialog is handed before it opens.
+OptionDialogInput OptionDialogInputFor(EverydayCommand command, const CommandSelection& selection,
+                                       const CommandSettings& settings);
+// The dialog's values when it is skipped (Check In has no such case and gets its
+// dialog's defaults).
+OptionDialogResult SkippedDialogOptions(EverydayCommand command, const CommandSelection& selection,
+                                        const std::string& workingFolder,
+                                        const CommandSettings& settings);
+
+// One engine call of an everyday command, with everything it is given.
+struct EverydayCall {
+    EverydayCommand command = EverydayCommand::getLatest;
+    bool listMode = false;
+    std::string project;
+    // Tree mode: the target (Get Latest, Check Out), "From" (Check In) or working folder
+    // (Undo Check Out).
+    std::string folder;
+    // Made before the call when missing; a failure ends the command with its line.
+    std::string folderToCreate;
+    // List mode: parallel lists.
+    std::vector<std::string> serverPaths;
+    std::vector<std::string> localPaths;
+    std::string comment;
+    bool recursive = false;
+    // Build tree, or override working folders.
+    bool buildTree = false;
+    bool makeWritable = false;
+    bool dontGetLocalCopy = false;
+    bool keepCheckedOut = false;
+    bool removeLocalCopy = false;
+    bool readOnly = true;
+    int replaceWritable = 1;
+    int endOfLine = 2;
+    int fileTimeMode = 0;
+    int unchangedFile = 1;
+    int localCopy = 1;
+    int changedFile = 2;
+
+    bool operator==(const EverydayCall&) const = default;
+};
+
+// The folder where a file is checked out on this computer (empty for none, or another
+// computer's).
+using CheckOutFolderLookup = std::function<std::string(const std::string& serverPath)>;
+
+// The call from the selection and the dialog's (or the skipped dialog's) values.
+EverydayCall AssembleEverydayCall(EverydayCommand command, const CommandSelection& selection,
+                                  const OptionDialogResult& options,
+                                  const std::string& workingFolder, const CommandSettings& settings,
+                                  const CheckOutFolderLookup& localCheckOutFolder);
+
+// Runs the call's engine entry: its status, the text in message.
+int RunEverydayCall(CQSTOperationEngine& engine, const EverydayCall& call, std::string& message);
+
+// ---- Project commands
+// ----------------------------------------------------------------------------
+
+// The Cloak Project command's menu text for the current project.
+std::string CloakCommandText(bool cloaked);
+// "Deploying web project <project>..."
+std::string DeployingWebProjectText(const std::string& project);
+// The deployment folder of the first web project that is the project (ASCII case
+// ignored); empty when none is.
+std::string DeploymentFolderOf(const std::string& project,
+                               const std::vector<std::string>& webProjects,
+                               const std::vector<std::string>& folders);
+
+// ---- View File and Edit File ------------------------------------------------------------------
+
+inline constexpr char kTextErrorOpeningFile[] = "Error opening file ";
+
+// Whether the View/Edit choice shows: always when asked to, else by "Command On List Edit
+// And View" or the Shift key.
+bool ShowsViewEditChoice(bool alwaysAsk, const CommandSettings& settings, bool shiftDown);
+
+// The local copy Edit File opens: in the file's check-out folder on this computer, else in
+// its project's working folder (both trimmed of blanks). path is empty, with the failure
+// line, when there is no folder, no such file, or a folder in its place.
+struct FileToEdit {
+    std::string path;
+    std::string failure;
+};
+FileToEdit LocateFileToEdit(const std::string& localCheckOutFolder,
+                            const std::string& workingFolder, const std::string& name);
+
+// ---- Navigation -----------------------------------------------------------------------------
+
+// Whether a location bar text (trimmed) names a server path to go to: it begins with "$/".
+bool IsGoToLocationText(const std::string& text);
+// The projects from the root's child down to the path, trailing "/" removed: "$/A/B/" gives
+// "$/A" and "$/A/B"; "$/" gives none.
+std::vector<std::string> ProjectChainBelowRoot(const std::string& path);
+// "Cannot find '<path>'.Make sure the server path is correct."
+std::string CannotFindLocationText(const std::string& path);
+
+// ---- After a login ---------------------------------------------------------------------------
+
+// "The folder <folder> for temp files is not available. Please set a valid temp folder in
+// options."
+std::string TempFolderNotAvailableText(const std::string& folder);
+// The window title of a login: the product, the server's "host:port" and the database.
+std::string LoginTitle(const std::string& address, const std::string& database);
+
+// ---- The shared lookups of the commands and views ----------------------------------------
+
+struct ItemCheckOutState {
+    bool checkedOut = false;
+    bool checkedOutByMe = false;
+};
+// From a cached file record (an unknown file's empty record is not checked out).
+ItemCheckOutState CheckOutStateOf(const CFileItemInfo& item, const std::string& loggedInUser);
+// Whether a state code makes a file a candidate for Branch (shared or pinned shared).
+bool IsSharedFileStateCode(int iconCode);
+
+}  // namespace qst

@@ -1,0 +1,553 @@
+// The explorer's operation commands apart from their windows: when the option dialog shows,
+// what each command hands the engine with and without its dialog, the folder it makes
+// first, the enabling of the commands that look at the selected files, and the projects a
+// jump to a typed server path adds.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "client/foundation/ProjectTreeCache.h"
+#include "explorer/engine/ExplorerSession.h"
+#include "explorer/shell/rules/FrameState.h"
+#include "explorer/shell/rules/ItemCommands.h"
+#include "explorer/shell/rules/OperationCommands.h"
+#include "explorer/shell/rules/ShellCommands.h"
+#include "tests/support/TempDir.h"
+
+namespace qst {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+CommandSelection Tree(const std::string& project) {
+    return {project, false, {}, {}};
+}
+
+CommandSelection List(const std::string& project, Strings names) {
+    std::vector<int> rows;
+    for (int row = 0; row < static_cast<int>(names.size()); ++row) {
+        rows.push_back(row);
+    }
+    return {project, true, std::move(names), std::move(rows)};
+}
+
+CommandSettings Settings() {
+    CommandSettings settings;
+    settings.recursive = 1;
+    settings.endOfLine = 1;
+    settings.fileTimeMode = 2;
+    settings.readOnlyForNotCheckedOut = 1;
+    settings.checkInUnchangedFiles = 3;
+    settings.undoCheckOutChangedFile = 0;
+    return settings;
+}
+
+std::string NoFolder(const std::string&) {
+    return {};
+}
+
+TEST(OperationCommands, TheDialogShowsByItsFlagOrWithShift) {
+    CommandSettings settings;
+    settings.tree = {1, 0, 1, 1};
+    settings.list = {0, 1, 0, 1};
+    struct Case {
+        EverydayCommand command;
+        bool list;
+        bool shift;
+        bool shown;
+    };
+    const Case cases[] = {
+        {EverydayCommand::getLatest, false, false, true},
+        {EverydayCommand::getLatest, true, false, false},
+        {EverydayCommand::getLatest, true, true, true},
+        {EverydayCommand::checkOut, false, false, false},
+        {EverydayCommand::checkOut, false, true, true},
+        {EverydayCommand::checkOut, true, false, true},
+        {EverydayCommand::undoCheckOut, true, false, false},
+        {EverydayCommand::undoCheckOut, false, false, true},
+        // Check In always asks.
+        {EverydayCommand::checkIn, true, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShowsOptionDialog(c.command, c.list, settings, c.shift), c.shown)
+            << static_cast<int>(c.command) << " list " << c.list << " shift " << c.shift;
+    }
+}
+
+TEST(OperationCommands, ServerPathsTakeNoSecondSlashAfterTheRoot) {
+    EXPECT_EQ(ServerPathOfFile("$/", "a.txt"), "$/a.txt");
+    EXPECT_EQ(ServerPathOfFile("$/P", "a.txt"), "$/P/a.txt");
+    EXPECT_EQ(ServerPathOfFile("$/P/", "a.txt"), "$/P/a.txt");
+}
+
+TEST(OperationCommands, AFileCommandWithNoFileSelectedDoesNothing) {
+    EXPECT_TRUE(HasNothingToActOn(List("$/P", {})));
+    EXPECT_FALSE(HasNothingToActOn(Tree("$/P")));
+    EXPECT_FALSE(HasNothingToActOn(List("$/P", {"a"})));
+    EXPECT_TRUE(NeedsWorkingFolder(EverydayCommand::undoCheckOut));
+    EXPECT_FALSE(NeedsWorkingFolder(EverydayCommand::checkIn));
+}
+
+// The engine call of each command when its dialog is skipped.
+TEST(OperationCommands, SkippedDialogsHandTheEngineTheDefaults) {
+    const CommandSettings settings = Settings();
+    const std::string work = "/home/u/work";
+    struct Case {
+        const char* name;
+        EverydayCommand command;
+        CommandSelection selection;
+        EverydayCall expected;
+    };
+    auto call = [](EverydayCommand command, bool list) {
+        EverydayCall c;
+        c.command = command;
+        c.listMode = list;
+        c.project = "$/P";
+        c.readOnly = true;
+        c.unchangedFile = 3;
+        c.changedFile = 2;
+        c.endOfLine = 1;
+        c.fileTimeMode = 2;
+        c.replaceWritable = 1;
+        return c;
+    };
+    std::vector<Case> cases;
+    {
+        EverydayCall c = call(EverydayCommand::getLatest, false);
+        c.folder = work;
+        c.folderToCreate = work;
+        c.recursive = true;
+        cases.push_back({"get tree", EverydayCommand::getLatest, Tree("$/P"), c});
+    }
+    {
+        EverydayCall c = call(EverydayCommand::getLatest, true);
+        c.folderToCreate = work;
+        c.recursive = true;
+        c.serverPaths = {"$/P/a.txt"};
+        c.localPaths = {work + "/a.txt"};
+        cases.push_back({"get one", EverydayCommand::getLatest, List("$/P", {"a.txt"}), c});
+    }
+    {
+        EverydayCall c = call(EverydayCommand::getLatest, true);
+        c.folderToCreate = work;
+        c.recursive = true;
+        c.serverPaths = {"$/P/a.txt", "$/P/b.txt"};
+        c.localPaths = {work + "/a.txt", work + "/b.txt"};
+        cases.push_back(
+            {"get several", EverydayCommand::getLatest, List("$/P", {"a.txt", "b.txt"}), c});
+    }
+    {
+        EverydayCall c = call(EverydayCommand::checkOut, false);
+        c.folder = work;
+        c.folderToCreate = work;
+        c.recursive = true;
+        cases.push_back({"check out tree", EverydayCommand::checkOut, Tree("$/P"), c});
+    }
+    {
+        // One file: not recursive.
+        EverydayCall c = call(EverydayCommand::checkOut, true);
+        c.folderToCreate = work;
+        c.serverPaths = {"$/P/a.txt"};
+        c.localPaths = {work + "/a.txt"};
+        cases.push_back({"check out one", EverydayCommand::checkOut, List("$/P", {"a.txt"}), c});
+    }
+    {
+        EverydayCall c = call(EverydayCommand::undoCheckOut, false);
+        c.folder = work;
+        c.recursive = true;
+        c.localCopy = 1;
+        c.fileTimeMode = 0;
+        cases.push_back({"undo tree", EverydayCommand::undoCheckOut, Tree("$/P"), c});
+    }
+    {
+        EverydayCall c = call(EverydayCommand::undoCheckOut, true);
+        c.recursive = true;
+        c.localCopy = 1;
+        c.fileTimeMode = 0;
+        c.serverPaths = {"$/P/a.txt"};
+        c.localPaths = {work + "/a.txt"};
+        cases.push_back({"undo one", EverydayCommand::undoCheckOut, List("$/P", {"a.txt"}), c});
+    }
+    for (const Case& c : cases) {
+        const OptionDialogResult options =
+            SkippedDialogOptions(c.command, c.selection, work, settings);
+        EXPECT_EQ(AssembleEverydayCall(c.command, c.selection, options, work, settings, NoFolder),
+                  c.expected)
+            << c.name;
+    }
+}
+
+// The values a confirmed dialog gave, carried to the engine.
+TEST(OperationCommands, DialogValuesReachTheEngineCall) {
+    const CommandSettings settings = Settings();
+    OptionDialogResult options;
+    options.path = "/data/out";
+    options.comment = "why";
+    options.recursive = 1;
+    options.secondBox = 1;
+    options.makeWritable = 1;
+    options.replaceWritable = 4;
+    options.endOfLine = 0;
+    options.fileTime = 1;
+    options.dontGetLocalCopy = 1;
+    options.keepCheckedOut = 1;
+    options.removeLocalCopy = 0;
+    options.localCopyAction = 2;
+
+    const EverydayCall get = AssembleEverydayCall(EverydayCommand::getLatest, Tree("$/P"), options,
+                                                  "/w", settings, NoFolder);
+    EXPECT_EQ(get.folder, "/data/out");
+    EXPECT_TRUE(get.recursive && get.buildTree && get.makeWritable);
+    EXPECT_EQ(get.replaceWritable, 4);
+    EXPECT_EQ(get.endOfLine, 0);
+    EXPECT_EQ(get.fileTimeMode, 1);
+
+    // Check Out of several files makes the target whatever "Don't get local copy" says;
+    // of one file or a project it does not.
+    const EverydayCall several = AssembleEverydayCall(
+        EverydayCommand::checkOut, List("$/P", {"a", "b"}), options, "/w", settings, NoFolder);
+    EXPECT_EQ(several.folderToCreate, "/data/out");
+    EXPECT_EQ(several.comment, "why");
+    EXPECT_TRUE(several.dontGetLocalCopy);
+    OptionDialogResult oneFile = options;
+    oneFile.path = "/data/out/a";
+    EXPECT_EQ(AssembleEverydayCall(EverydayCommand::checkOut, List("$/P", {"a"}), oneFile, "/w",
+                                   settings, NoFolder)
+                  .folderToCreate,
+              "");
+    EXPECT_EQ(AssembleEverydayCall(EverydayCommand::checkOut, Tree("$/P"), options, "/w", settings,
+                                   NoFolder)
+                  .folderToCreate,
+              "");
+
+    // Check In of one file hands the "From" text over as that file's path unchanged; its
+    // end of line and the unchanged-file answer are the settings'.
+    OptionDialogResult from = options;
+    from.path = "/else/where/renamed.txt";
+    const EverydayCall checkIn = AssembleEverydayCall(
+        EverydayCommand::checkIn, List("$/", {"a.txt"}), from, "/w", settings, NoFolder);
+    EXPECT_EQ(checkIn.serverPaths, Strings{"$/a.txt"});
+    EXPECT_EQ(checkIn.localPaths, Strings{"/else/where/renamed.txt"});
+    EXPECT_EQ(checkIn.folderToCreate, "");
+    EXPECT_EQ(checkIn.endOfLine, 1);
+    EXPECT_EQ(checkIn.unchangedFile, 3);
+    EXPECT_TRUE(checkIn.keepCheckedOut);
+    const EverydayCall checkInMany = AssembleEverydayCall(
+        EverydayCommand::checkIn, List("$/P", {"a", "b"}), options, "/w", settings, NoFolder);
+    EXPECT_EQ(checkInMany.localPaths, (Strings{"/data/out/a", "/data/out/b"}));
+
+    CommandSettings undoSettings = settings;
+    undoSettings.undoCheckOutChangedFile = 1;
+    const EverydayCall undo = AssembleEverydayCall(EverydayCommand::undoCheckOut, Tree("$/P"),
+                                                   options, "/w", undoSettings, NoFolder);
+    EXPECT_EQ(undo.localCopy, 2);
+    EXPECT_EQ(undo.changedFile, 1);
+    // Undo works in the working folder, whatever path a dialog carried.
+    EXPECT_EQ(undo.folder, "/w");
+}
+
+// Undo of listed files uses each file's check-out folder on this computer; a folder the
+// cache records for another computer is never used.
+TEST(OperationCommands, UndoUsesTheCheckOutFolderOfThisComputerOnly) {
+    CQSTExplorerSession engine;
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    ASSERT_EQ(cache.AddProject("$/", "P"), 1);
+    for (const char* name : {"here.txt", "there.txt", "plain.txt"}) {
+        ASSERT_EQ(cache.AddItem("$/P", name), 1);
+    }
+    engine.SetCachedCheckOutFolder("$/P/here.txt", "/home/u/elsewhere");
+    CFileItemInfo there = cache.GetItemByPath("$/P/there.txt");
+    there.checkOutFolder = "/mnt/other-pc/work";
+    there.checkOutComputer = "other-pc";
+    cache.UpdateItemByPath("$/P/there.txt", there);
+
+    const CommandSettings settings = Settings();
+    const CommandSelection selection = List("$/P", {"here.txt", "there.txt", "plain.txt"});
+    const EverydayCall call = AssembleEverydayCall(
+        EverydayCommand::undoCheckOut, selection,
+        SkippedDialogOptions(EverydayCommand::undoCheckOut, selection, "/w", settings), "/w",
+        settings, [&](const std::string& path) { return engine.GetLocalCheckOutFolder(path); });
+    EXPECT_EQ(call.localPaths,
+              (Strings{"/home/u/elsewhere/here.txt", "/w/there.txt", "/w/plain.txt"}));
+}
+
+TEST(OperationCommands, TheDialogIsHandedTheSelection) {
+    const CommandSettings settings = Settings();
+    const OptionDialogInput one =
+        OptionDialogInputFor(EverydayCommand::checkOut, List("$/P", {"a"}), settings);
+    EXPECT_TRUE(one.listMode && one.singleFile);
+    EXPECT_EQ(one.fileName, "a");
+    EXPECT_EQ(one.defaultEndOfLine, 1);
+    const OptionDialogInput get =
+        OptionDialogInputFor(EverydayCommand::getLatest, List("$/P", {"a"}), settings);
+    EXPECT_FALSE(get.singleFile);
+    EXPECT_EQ(get.selectedNames, Strings{"a"});
+    EXPECT_EQ(OptionDialogInputFor(EverydayCommand::checkIn, Tree("$/P"), settings).itemPath,
+              "$/P");
+}
+
+TEST(OperationCommands, CheckOutStateOfACachedFile) {
+    struct Case {
+        int code;
+        const char* users;
+        bool checkedOut;
+        bool mine;
+    };
+    const Case cases[] = {
+        {kIconNotCheckedOut, "", false, false},
+        {kIconCheckedOut, "ADMIN", true, true},
+        {kIconSharedCheckedOut, "bob", true, false},
+        {kIconCheckedOutBySeveral, "bob,Admin", true, true},
+        {kIconSharedCheckedOutBySeveral, "bob,carol", true, false},
+        // A single user's code compares the whole text.
+        {kIconCheckedOut, "bob,admin", true, false},
+        {kIconPinned, "admin", false, false},
+    };
+    for (const Case& c : cases) {
+        CFileItemInfo item;
+        item.iconCode = c.code;
+        item.checkedOutUsers = c.users;
+        const ItemCheckOutState state = CheckOutStateOf(item, "admin");
+        EXPECT_EQ(state.checkedOut, c.checkedOut) << c.code << " " << c.users;
+        EXPECT_EQ(state.checkedOutByMe, c.mine) << c.code << " " << c.users;
+    }
+    for (const int code : {2, 4, 6, 7}) {
+        EXPECT_TRUE(IsSharedFileStateCode(code)) << code;
+    }
+    for (const int code : {0, 1, 3, 5}) {
+        EXPECT_FALSE(IsSharedFileStateCode(code)) << code;
+    }
+}
+
+TEST(OperationCommands, EnablingOfTheCommandsThatLookAtTheSelectedFiles) {
+    FrameCommandState state;
+    state.connected = true;
+    state.currentProjectIsRoot = false;
+    // The tree: the project commands.
+    EXPECT_TRUE(*FrameCommandEnabled(cmd::kCheckOut, state));
+    EXPECT_TRUE(*FrameCommandEnabled(cmd::kRename, state));
+    EXPECT_FALSE(*FrameCommandEnabled(cmd::kBranch, state));
+    EXPECT_TRUE(*FrameCommandEnabled(cmd::kCloakProject, state));
+    EXPECT_FALSE(*FrameCommandEnabled(cmd::kWebDeploy, state));
+    state.currentProjectIsWeb = true;
+    EXPECT_TRUE(*FrameCommandEnabled(cmd::kWebDeploy, state));
+    state.currentProjectIsRoot = true;
+    EXPECT_FALSE(*FrameCommandEnabled(cmd::kRename, state));
+
+    // The list.
+    state.fileListActive = true;
+    EXPECT_FALSE(*FrameCommandEnabled(cmd::kCheckOut, state));
+    EXPECT_FALSE(*FrameCommandEnabled(cmd::kCloakProject, state));
+    EXPECT_FALSE(*FrameCommandEnabled(cmd::kWebDeploy, state));
+    state.selectedFiles = 2;
+    state.selectedFileFacts = {{true, true, false}, {false, false, true}};
+    EXPECT_TRUE(*FrameCommandEnabled(cmd::kCheckOut, state));
+    EXPECT_TRUE(*FrameCommandEnabled(cmd::kCheckIn, state));
+    EXPECT_TRUE(*FrameCommandEnabled(cmd::kUndoCheckOut, state));
+    EXPECT_TRUE(*FrameCommandEnabled(cmd::kBranch, state));
+    EXPECT_FALSE(*FrameCommandEnabled(cmd::kRename, state));
+    state.selectedFiles = 1;
+    state.selectedFileFacts = {{true, true, false}};
+    EXPECT_FALSE(*FrameCommandEnabled(cmd::kCheckOut, state));
+    EXPECT_FALSE(*FrameCommandEnabled(cmd::kRename, state));
+    EXPECT_FALSE(*FrameCommandEnabled(cmd::kBranch, state));
+    state.selectedFileFacts = {{false, false, false}};
+    EXPECT_FALSE(*FrameCommandEnabled(cmd::kCheckIn, state));
+    EXPECT_FALSE(*FrameCommandEnabled(cmd::kUndoCheckOut, state));
+    EXPECT_TRUE(*FrameCommandEnabled(cmd::kRename, state));
+    // Nothing while an operation runs.
+    state.operationRunning = true;
+    EXPECT_FALSE(*FrameCommandEnabled(cmd::kCheckOut, state));
+    EXPECT_TRUE(*FrameCommandEnabled(cmd::kStopOperation, state));
+}
+
+TEST(OperationCommands, TheFileEditFileOpens) {
+    test::TempDir root;
+    const std::string checkOut = root.Path() + "/checkout";
+    const std::string work = root.Path() + "/work";
+    std::filesystem::create_directories(checkOut);
+    std::filesystem::create_directories(work + "/dir.txt");
+    std::ofstream(checkOut + "/a.txt") << "a";
+    std::ofstream(work + "/a.txt") << "a";
+    struct Case {
+        std::string checkOutFolder;
+        std::string workingFolder;
+        std::string name;
+        std::string path;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {" " + checkOut + " ", work, "a.txt", checkOut + "/a.txt", ""},
+        {"", " " + work, "a.txt", work + "/a.txt", ""},
+        {"", "", "a.txt", "", "Local file  not found"},
+        {"", work, "b.txt", "", "Local file " + work + "/b.txt not found"},
+        {"", work, "dir.txt", "",
+         "A directory with the same name \"" + work + "/dir.txt\" exists already."},
+    };
+    for (const Case& c : cases) {
+        const FileToEdit target = LocateFileToEdit(c.checkOutFolder, c.workingFolder, c.name);
+        EXPECT_EQ(target.path, c.path) << c.name;
+        EXPECT_EQ(target.failure, c.failure) << c.name;
+    }
+    CommandSettings settings;
+    settings.list.editAndView = 0;
+    EXPECT_FALSE(ShowsViewEditChoice(false, settings, false));
+    EXPECT_TRUE(ShowsViewEditChoice(false, settings, true));
+    EXPECT_TRUE(ShowsViewEditChoice(true, settings, false));
+}
+
+TEST(OperationCommands, AJumpAddsEveryProjectFromTheRootDown) {
+    EXPECT_TRUE(IsGoToLocationText("$/A/B/"));
+    EXPECT_TRUE(IsGoToLocationText("$/"));
+    EXPECT_FALSE(IsGoToLocationText("A/B"));
+    EXPECT_FALSE(IsGoToLocationText("x$/A"));
+    EXPECT_FALSE(IsGoToLocationText(""));
+    EXPECT_EQ(ProjectChainBelowRoot("$/A/B/"), (Strings{"$/A", "$/A/B"}));
+    EXPECT_EQ(ProjectChainBelowRoot("$/A"), Strings{"$/A"});
+    EXPECT_EQ(ProjectChainBelowRoot("$/"), Strings{});
+    EXPECT_EQ(CannotFindLocationText("$/Nope"),
+              "Cannot find '$/Nope'.Make sure the server path is correct.");
+}
+
+// ---- Item commands, history, differences, searches ----------------------------------------------
+
+TEST(ItemCommands, ItemDialogPresetsForTheSelection) {
+    struct Case {
+        ItemDialog dialog;
+        bool list;
+        Strings names;
+        ItemDialogPreset expected;
+    };
+    const Case cases[] = {
+        {ItemDialog::label, false, {}, {true, {}, true, ""}},
+        {ItemDialog::label, true, {}, {false, {}, false, ""}},
+        {ItemDialog::label, true, {"a", "b"}, {true, {"a", "b"}, false, ""}},
+        {ItemDialog::deleteItems, true, {"a"}, {true, {"a"}, false, ""}},
+        {ItemDialog::deleteItems, false, {}, {true, {}, true, ""}},
+        {ItemDialog::move, true, {"a", "b"}, {true, {"$/P/a", "$/P/b"}, false, ""}},
+        {ItemDialog::move, true, {}, {false, {}, false, ""}},
+        {ItemDialog::move, false, {}, {true, {}, true, ""}},
+        {ItemDialog::addFiles, false, {}, {true, {}, true, "$/P"}},
+        {ItemDialog::rename, true, {"a"}, {true, {}, false, "a"}},
+        // Two files: the dialog opens with no name.
+        {ItemDialog::rename, true, {"a", "b"}, {true, {}, true, ""}},
+        {ItemDialog::rename, false, {}, {true, {}, true, ""}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PresetFor(c.dialog, c.list, "$/P", c.names), c.expected)
+            << static_cast<int>(c.dialog) << " list " << c.list << " " << c.names.size();
+    }
+    EXPECT_EQ(BranchCandidates("$/P", {"a", "b", "c", "d"}, {0, 2, 3, 7}),
+              (Strings{"$/P/b", "$/P/d"}));
+    EXPECT_TRUE(BranchCandidates("$/P", {"a"}, {1}).empty());
+}
+
+TEST(ItemCommands, PropertiesHistoryAndDifferencesActOnTheSelection) {
+    EXPECT_EQ(TargetOf(false, "$/P", {}), (ItemTarget{ItemTarget::project, "$/P"}));
+    EXPECT_EQ(TargetOf(true, "$/", {"a.txt"}), (ItemTarget{ItemTarget::file, "$/a.txt"}));
+    EXPECT_EQ(TargetOf(true, "$/P", {"a", "b"}).kind, ItemTarget::none);
+    EXPECT_EQ(GettingPropertiesText("$/P/a"), "Getting $/P/a properties...");
+    EXPECT_EQ(GettingHistoryText({ItemTarget::file, "$/P/a"}), "Getting file $/P/a history...");
+    EXPECT_EQ(GettingHistoryText({ItemTarget::project, "$/P"}), "Getting project $/P history...");
+    EXPECT_EQ(DifferenceKindOf(false, 3), DifferenceKind::project);
+    EXPECT_EQ(DifferenceKindOf(true, 1), DifferenceKind::oneFile);
+    EXPECT_EQ(DifferenceKindOf(true, 2), DifferenceKind::twoFiles);
+    EXPECT_EQ(DifferenceKindOf(true, 3), DifferenceKind::none);
+}
+
+// Letters match in either case; no other characters fold, so '1' never matches 'Q'.
+TEST(ItemCommands, TheWildcardTable) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.C", "main.c", true},
+        {"*.C", "MAIN.C", true},
+        {"*.c", "main.cpp", false},
+        {"a?c", "abc", true},
+        {"a?c", "ABC", true},
+        {"a?c", "ac", false},
+        {"*", "", true},
+        {"*", "anything", true},
+        {"", "", true},
+        {"", "a", false},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"*b", "abab", true},
+        {"a**", "a", true},
+        {"1", "Q", false},
+        {"Q", "1", false},
+        {"@", "`", false},
+        {"[", "{", false},
+        {"\xc3\xa9", "\xe3\xa9", false},
+        {"\xc3\xa9", "\xc3\xa9", true},
+        {"read?e.txt", "README.TXT", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    }
+}
+
+TEST(ItemCommands, SearchesWalkTheCacheFromTheArea) {
+    CProjectTreeCache cache;
+    cache.Reset();
+    ASSERT_EQ(cache.AddProject("$/", "P"), 1);
+    ASSERT_EQ(cache.AddProject("$/P", "zeta"), 1);
+    ASSERT_EQ(cache.AddProject("$/P", "Alpha"), 1);
+    struct File {
+        const char* project;
+        const char* name;
+        int code;
+        const char* users;
+    };
+    const File files[] = {
+        {"$/P", "main.c", kIconCheckedOut, "Admin"},
+        {"$/P", "notes.txt", kIconNotCheckedOut, ""},
+        {"$/P/zeta", "z.C", kIconCheckedOutBySeveral, "bob,admin"},
+        {"$/P/Alpha", "a.c", kIconSharedCheckedOutBySeveral, "bob, admin"},
+        {"$/P/Alpha", "b.h", kIconSharedCheckedOut, "carol"},
+    };
+    for (const File& f : files) {
+        CFileItemInfo item;
+        item.name = f.name;
+        item.iconCode = f.code;
+        item.checkedOutUsers = f.users;
+        ASSERT_EQ(cache.AddItemFromFile(f.project, item), 1) << f.name;
+    }
+    auto paths = [](const CSearchResultItemArray& rows) {
+        Strings out;
+        for (const CSearchResultItem& row : rows) {
+            out.push_back(row.path);
+        }
+        return out;
+    };
+    CSearchResultItemArray rows;
+    CollectWildcardMatches(cache, "$/P", "*.c", false, rows);
+    EXPECT_EQ(paths(rows), Strings{"$/P/main.c"});
+    rows.clear();
+    // Sub-projects by name without regard to case, depth first.
+    CollectWildcardMatches(cache, SearchStartProject("$/P", kSearchAllProjects), "*.c", true, rows);
+    EXPECT_EQ(paths(rows), (Strings{"$/P/main.c", "$/P/Alpha/a.c", "$/P/zeta/z.C"}));
+    EXPECT_EQ(rows.front().checkedOutUsers, "Admin");
+    EXPECT_EQ(rows.front().stateCode, kIconCheckedOut);
+
+    rows.clear();
+    CollectCheckedOutFiles(cache, "$/P", " admin ", true, rows);
+    // "bob, admin" keeps the blank after its comma: not admin's.
+    EXPECT_EQ(paths(rows), (Strings{"$/P/main.c", "$/P/zeta/z.C"}));
+    rows.clear();
+    CollectCheckedOutFiles(cache, "$/P", "", true, rows);
+    EXPECT_EQ(rows.size(), 4u);
+    CFileItemInfo notOut;
+    notOut.checkedOutUsers = "admin";
+    EXPECT_FALSE(IsFileCheckedOutByUser(notOut, "admin"));
+}
+
+}  // namespace
+}  // namespace qst
