@@ -62,6 +62,8 @@ public:
     // A request ended: true when the window is to close as cancelled now.
     bool OnResult(int status, bool cancelled);
     int Refusals() const { return m_refusals; }
+    // The refusals are used up: the window closes as cancelled.
+    bool Exhausted() const { return m_refusals >= kMaxRefusals; }
 
 private:
     int m_refusals = 0;

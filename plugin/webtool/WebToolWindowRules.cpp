@@ -602,11 +602,11 @@ int COptionsPagesRules::LoadProxy() {
     return m_storedProxyType;
 }
 
-ProxyFields COptionsPagesRules::ShownProxyFields(int type) const {
+ProxyTypeFields COptionsPagesRules::ShownProxyFields(int type) const {
     if (type <= 0) {
         return {};
     }
-    ProxyFields fields{m_storedProxy.host, m_storedProxy.port, {}, {}};
+    ProxyTypeFields fields{m_storedProxy.host, m_storedProxy.port, {}, {}};
     if (type >= 2) {
         fields.user = m_storedProxy.user;
         fields.password = m_storedProxy.password;
@@ -614,7 +614,7 @@ ProxyFields COptionsPagesRules::ShownProxyFields(int type) const {
     return fields;
 }
 
-void COptionsPagesRules::SaveProxy(int type, const ProxyFields& fields) {
+void COptionsPagesRules::SaveProxy(int type, const ProxyTypeFields& fields) {
     CClientSettings settings = LoadedSettings(false);
     const int chosen = type >= 0 && type <= 3 ? type : m_storedProxyType;
     settings.SetProxyType(chosen);

@@ -225,7 +225,7 @@ TEST_F(SccWindowsTest, AWorkersQuestionIsAnsweredInADialogOnTheWindowThread) {
     {
         CDialogDriver driver([](wxDialog& dialog) {
             auto& question = dynamic_cast<scc::CDialogSccYesNoAll&>(dialog);
-            Press(question.Button(YesNoAllButton::noAll));
+            Press(question.Button(YesNoAllPress::noAll));
         });
         int choice = kAnswerAsk;
         int applyToAll = 0;

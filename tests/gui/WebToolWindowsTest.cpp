@@ -197,7 +197,7 @@ TEST_F(WebToolWindows, AWorkersQuestionIsAnsweredOverProcessingAndItsAnswerKept)
     }
     {
         CDialogDriver driver([](wxDialog& dialog) {
-            Press(dynamic_cast<CYesNoAllWebDialog&>(dialog).Button(YesNoAllButton::noAll));
+            Press(dynamic_cast<CYesNoAllWebDialog&>(dialog).Button(YesNoAllPress::noAll));
         });
         int choice = kAnswerAsk;
         int applyToAll = 0;

@@ -156,13 +156,13 @@ void CDialogConnectToServer::ToggleProxyPart() {
     Layout();
 }
 
-ProxyFields CDialogConnectToServer::ReadProxyFields() const {
+ProxyTypeFields CDialogConnectToServer::ReadProxyFields() const {
     return {TextOf(m_proxyHost), TextOf(m_proxyPort), TextOf(m_proxyUser), TextOf(m_proxyPassword)};
 }
 
 void CDialogConnectToServer::ShowProxyFields() {
     m_filling = true;
-    const ProxyFields shown = m_proxy.Shown();
+    const ProxyTypeFields shown = m_proxy.Shown();
     m_proxyType->SetSelection(m_proxy.Type());
     m_proxyHost->ChangeValue(Utf8(shown.host));
     m_proxyPort->ChangeValue(Utf8(shown.port));
@@ -191,7 +191,7 @@ void CDialogConnectToServer::OnConnect() {
     form.server = m_server->GetValue().utf8_string();
     form.port = m_port->GetValue().utf8_string();
     form.proxyType = m_proxy.Type();
-    const ProxyFields proxy = m_proxy.Shown();
+    const ProxyTypeFields proxy = m_proxy.Shown();
     form.proxyHost = proxy.host;
     form.proxyPort = proxy.port;
     form.proxyUser = proxy.user;

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "plugin/common/ProxyFieldsRules.h"
+#include "client/engine/DialogAnswers.h"
 #include "plugin/scc/ProviderConnection.h"
 #include "plugin/scc/SccUserInterface.h"
 
@@ -46,12 +46,12 @@ public:
     void ChooseProxyType(int type);
 
 private:
-    ProxyFields ReadProxyFields() const;
+    ProxyTypeFields ReadProxyFields() const;
     void ShowProxyFields();
     void OnProxyEdited();
 
     CConnectToServerRules& m_rules;
-    CProxyFieldsRules m_proxy;
+    CProxyTypeFields m_proxy;
     bool m_proxyShown = false;
     bool m_filling = false;
     wxComboBox* m_server = nullptr;

@@ -132,7 +132,7 @@ OptionsGeneralValues CPageOptionsGeneral::Values() const {
 // ---- Options: Proxy ------------------------------------------------------------------------
 
 CPageOptionsProxyServer::CPageOptionsProxyServer(wxWindow* parent, int type,
-                                                 const ProxyFields& fields)
+                                                 const ProxyTypeFields& fields)
     : wxPanel(parent), m_proxy(type, fields) {
     auto* grid = MakeGrid();
     m_type = MakeChoice(this, {"None", "Socks4", "Socks5", "Http"}, m_proxy.Type());
@@ -166,7 +166,7 @@ CPageOptionsProxyServer::CPageOptionsProxyServer(wxWindow* parent, int type,
 
 void CPageOptionsProxyServer::ShowFields() {
     m_filling = true;
-    const ProxyFields shown = m_proxy.Shown();
+    const ProxyTypeFields shown = m_proxy.Shown();
     m_type->SetSelection(m_proxy.Type());
     m_server->ChangeValue(Utf8(shown.host));
     m_port->ChangeValue(Utf8(shown.port));

@@ -200,7 +200,7 @@ bool CWxSccUi::AskQuestion(SccQuestion question, const std::string& text, int& c
     return OnWindowThread(
         [&] {
             wxWindow* owner = WindowOfView(parent);
-            QuestionAnswer answer;
+            DialogAnswer answer;
             switch (question) {
                 case SccQuestion::unchangedFile:
                 case SccQuestion::checkedOutFile: {
@@ -210,7 +210,7 @@ bool CWxSccUi::AskQuestion(SccQuestion question, const std::string& text, int& c
                     if (dialog.ShowModal() != wxID_OK) {
                         return false;
                     }
-                    answer = EngineAnswerOf(dialog.Result());
+                    answer = dialog.Answer();
                     break;
                 }
                 case SccQuestion::changedFile: {
@@ -218,7 +218,7 @@ bool CWxSccUi::AskQuestion(SccQuestion question, const std::string& text, int& c
                     if (dialog.ShowModal() != wxID_OK) {
                         return false;
                     }
-                    answer = EngineAnswerOf(dialog.Result());
+                    answer = dialog.Answer();
                     break;
                 }
                 case SccQuestion::deletedCopy: {

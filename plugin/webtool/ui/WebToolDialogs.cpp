@@ -260,7 +260,7 @@ void CDialogConnectToServer::ChooseProxyType(int type) {
 
 void CDialogConnectToServer::ShowProxyFields() {
     m_filling = true;
-    const ProxyFields fields = m_proxy.Shown();
+    const ProxyTypeFields fields = m_proxy.Shown();
     m_proxyType->SetSelection(m_proxy.Type());
     m_proxyHost->ChangeValue(Utf8(fields.host));
     m_proxyPort->ChangeValue(Utf8(fields.port));
@@ -286,7 +286,7 @@ CConnectForm CDialogConnectToServer::Form() const {
     form.server = m_server->GetValue().utf8_string();
     form.port = m_port->GetValue().utf8_string();
     form.proxyType = m_proxy.Type();
-    const ProxyFields fields = m_proxy.Shown();
+    const ProxyTypeFields fields = m_proxy.Shown();
     form.proxyServer = fields.host;
     form.proxyPort = fields.port;
     form.proxyUser = fields.user;

@@ -386,7 +386,7 @@ void COptionsSheet::LoadPage(int page) {
 void COptionsSheet::ChooseProxyType(int type) {
     const int shown = type < 0 ? 0 : type;
     Select(m_proxyType, shown);
-    const ProxyFields fields = m_rules.ShownProxyFields(shown);
+    const ProxyTypeFields fields = m_rules.ShownProxyFields(shown);
     m_proxyHost->ChangeValue(Utf8(fields.host));
     m_proxyPort->ChangeValue(Utf8(fields.port));
     m_proxyUser->ChangeValue(Utf8(fields.user));

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/common/ProxyFieldsRules.h"
+#include "client/engine/DialogAnswers.h"
 #include "plugin/common/ui/PluginProgressDialog.h"
 #include "plugin/common/ui/QuestionDialogs.h"
 #include "plugin/webtool/ConnectDialogs.h"
@@ -96,7 +96,7 @@ private:
     void OnServerText();
 
     CConnectToServerRules& m_rules;
-    CProxyFieldsRules m_proxy;
+    CProxyTypeFields m_proxy;
     bool m_proxyShown = false;
     bool m_filling = false;
     wxComboBox* m_server = nullptr;

@@ -168,7 +168,7 @@ CQuestionReply CWxWebToolUi::AskQuestion(WebToolQuestion question, const std::st
                     if (dialog.ShowModal() != wxID_OK) {
                         return reply;
                     }
-                    const QuestionAnswer answer = EngineAnswerOf(dialog.Result());
+                    const DialogAnswer answer = dialog.Answer();
                     reply.answered = true;
                     reply.choice = answer.choice;
                     reply.applyToAll = answer.applyToAll;
