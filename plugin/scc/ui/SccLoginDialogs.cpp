@@ -119,7 +119,7 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
     }
     m_server->SetValue(Utf8(m_rules.InitialForm().server));
     m_port->SetValue(Utf8(m_rules.InitialForm().port));
-    ShowProxyFields();
+    m_proxy.Attach({m_proxyType, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword});
     // The proxy part starts collapsed.
     m_proxyBox->ShowItems(false);
     top->Hide(m_proxyBox);
@@ -133,11 +133,6 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
             m_port->SetSelection(index);
         }
     });
-    m_proxyType->Bind(wxEVT_CHOICE,
-                      [this](wxCommandEvent&) { ChooseProxyType(m_proxyType->GetSelection()); });
-    for (wxTextCtrl* edit : {m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword}) {
-        edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnProxyEdited(); });
-    }
     m_option->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ToggleProxyPart(); });
     connect->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnect(); });
     BindHelp(this, [this] { return HelpId(); });
@@ -151,39 +146,13 @@ void CDialogConnectToServer::ToggleProxyPart() {
     m_proxyShown = !m_proxyShown;
     GetSizer()->Show(m_proxyBox, m_proxyShown, true);
     m_option->SetLabel(m_proxyShown ? "&Option <<" : "&Option >>");
-    ShowProxyFields();
+    m_proxy.Show();
     GetSizer()->SetSizeHints(this);
     Layout();
 }
 
-ProxyTypeFields CDialogConnectToServer::ReadProxyFields() const {
-    return {TextOf(m_proxyHost), TextOf(m_proxyPort), TextOf(m_proxyUser), TextOf(m_proxyPassword)};
-}
-
-void CDialogConnectToServer::ShowProxyFields() {
-    m_filling = true;
-    const ProxyTypeFields shown = m_proxy.Shown();
-    m_proxyType->SetSelection(m_proxy.Type());
-    m_proxyHost->ChangeValue(Utf8(shown.host));
-    m_proxyPort->ChangeValue(Utf8(shown.port));
-    m_proxyUser->ChangeValue(Utf8(shown.user));
-    m_proxyPassword->ChangeValue(Utf8(shown.password));
-    m_proxyHost->Enable(m_proxy.HostAndPortEnabled());
-    m_proxyPort->Enable(m_proxy.HostAndPortEnabled());
-    m_proxyUser->Enable(m_proxy.UserAndPasswordEnabled());
-    m_proxyPassword->Enable(m_proxy.UserAndPasswordEnabled());
-    m_filling = false;
-}
-
 void CDialogConnectToServer::ChooseProxyType(int type) {
     m_proxy.ChooseType(type);
-    ShowProxyFields();
-}
-
-void CDialogConnectToServer::OnProxyEdited() {
-    if (!m_filling) {
-        m_proxy.OnEdit(ReadProxyFields());
-    }
 }
 
 void CDialogConnectToServer::OnConnect() {
@@ -200,7 +169,7 @@ void CDialogConnectToServer::OnConnect() {
         EndModal(wxID_OK);
         return;
     }
-    ShowProxyFields();
+    m_proxy.Show();
 }
 
 // ---- Login -------------------------------------------------------------------------------

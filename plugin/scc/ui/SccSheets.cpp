@@ -151,37 +151,11 @@ CPageOptionsProxyServer::CPageOptionsProxyServer(wxWindow* parent, int type,
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(grid, 0, wxEXPAND | wxALL, 12);
     SetSizer(outer);
-    ShowFields();
-
-    m_type->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { ChooseType(m_type->GetSelection()); });
-    for (wxTextCtrl* edit : {m_server, m_port, m_user, m_password}) {
-        edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-            if (!m_filling) {
-                m_proxy.OnEdit(
-                    {TextOf(m_server), TextOf(m_port), TextOf(m_user), TextOf(m_password)});
-            }
-        });
-    }
-}
-
-void CPageOptionsProxyServer::ShowFields() {
-    m_filling = true;
-    const ProxyTypeFields shown = m_proxy.Shown();
-    m_type->SetSelection(m_proxy.Type());
-    m_server->ChangeValue(Utf8(shown.host));
-    m_port->ChangeValue(Utf8(shown.port));
-    m_user->ChangeValue(Utf8(shown.user));
-    m_password->ChangeValue(Utf8(shown.password));
-    m_server->Enable(m_proxy.HostAndPortEnabled());
-    m_port->Enable(m_proxy.HostAndPortEnabled());
-    m_user->Enable(m_proxy.UserAndPasswordEnabled());
-    m_password->Enable(m_proxy.UserAndPasswordEnabled());
-    m_filling = false;
+    m_proxy.Attach({m_type, m_server, m_port, m_user, m_password});
 }
 
 void CPageOptionsProxyServer::ChooseType(int type) {
     m_proxy.ChooseType(type);
-    ShowFields();
 }
 
 // ---- Options: External ---------------------------------------------------------------------

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "client/engine/DialogAnswers.h"
+#include "plugin/common/ui/ProxyFieldControls.h"
 #include "plugin/scc/FileDetails.h"
 #include "plugin/scc/OptionsSheet.h"
 
@@ -66,10 +66,7 @@ public:
     wxTextCtrl* PasswordEdit() const { return m_password; }
 
 private:
-    void ShowFields();
-
-    CProxyTypeFields m_proxy;
-    bool m_filling = false;
+    CProxyFieldControls m_proxy;
     wxChoice* m_type = nullptr;
     wxTextCtrl* m_server = nullptr;
     wxTextCtrl* m_port = nullptr;

@@ -186,7 +186,7 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
     m_server->SetValue(Utf8(initial.server));
     m_port->SetValue(Utf8(initial.port));
     m_filling = false;
-    ShowProxyFields();
+    m_proxy.Attach({m_proxyType, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword});
     m_proxyBox->ShowItems(false);
     top->Hide(m_proxyBox);
     m_connect->Enable(!initial.server.empty());
@@ -208,11 +208,6 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
         m_connect->Enable(index != wxNOT_FOUND);
     });
     m_server->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnServerText(); });
-    m_proxyType->Bind(wxEVT_CHOICE,
-                      [this](wxCommandEvent&) { ChooseProxyType(m_proxyType->GetSelection()); });
-    for (wxTextCtrl* edit : {m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword}) {
-        edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnProxyEdited(); });
-    }
     m_connect->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnect(); });
     m_option->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ToggleProxyPart(); });
     const auto help = [this] {
@@ -247,7 +242,7 @@ void CDialogConnectToServer::ToggleProxyPart() {
     GetSizer()->Show(m_proxyBox, m_proxyShown);
     m_option->SetLabel(m_proxyShown ? "&Option <<" : "&Option >>");
     if (m_proxyShown) {
-        ShowProxyFields();
+        m_proxy.Show();
     }
     GetSizer()->SetSizeHints(this);
     Layout();
@@ -255,30 +250,6 @@ void CDialogConnectToServer::ToggleProxyPart() {
 
 void CDialogConnectToServer::ChooseProxyType(int type) {
     m_proxy.ChooseType(type);
-    ShowProxyFields();
-}
-
-void CDialogConnectToServer::ShowProxyFields() {
-    m_filling = true;
-    const ProxyTypeFields fields = m_proxy.Shown();
-    m_proxyType->SetSelection(m_proxy.Type());
-    m_proxyHost->ChangeValue(Utf8(fields.host));
-    m_proxyPort->ChangeValue(Utf8(fields.port));
-    m_proxyUser->ChangeValue(Utf8(fields.user));
-    m_proxyPassword->ChangeValue(Utf8(fields.password));
-    m_proxyHost->Enable(m_proxy.HostAndPortEnabled());
-    m_proxyPort->Enable(m_proxy.HostAndPortEnabled());
-    m_proxyUser->Enable(m_proxy.UserAndPasswordEnabled());
-    m_proxyPassword->Enable(m_proxy.UserAndPasswordEnabled());
-    m_filling = false;
-}
-
-void CDialogConnectToServer::OnProxyEdited() {
-    if (m_filling) {
-        return;
-    }
-    m_proxy.OnEdit(
-        {TextOf(m_proxyHost), TextOf(m_proxyPort), TextOf(m_proxyUser), TextOf(m_proxyPassword)});
 }
 
 CConnectForm CDialogConnectToServer::Form() const {
@@ -302,7 +273,7 @@ void CDialogConnectToServer::OnConnect() {
         EndModal(wxID_OK);
         return;
     }
-    ShowProxyFields();
+    m_proxy.Show();
 }
 
 // ---- Database Settings ------------------------------------------------------------------
