@@ -3,15 +3,9 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
+#include "plugin/common/ui/PluginWindows.h"
+
 namespace qst {
-namespace {
-
-std::string TextOf(const wxTextCtrl* edit) {
-    return edit->GetValue().utf8_string();
-}
-
-}  // namespace
-
 void CProxyFieldControls::Attach(const Controls& controls) {
     m_controls = controls;
     Show();

@@ -12,14 +12,6 @@
 #include "plugin/common/ui/PluginWindows.h"
 
 namespace qst {
-namespace {
-
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-}  // namespace
-
 CQuestionDialogBase::CQuestionDialogBase(wxWindow* parent, const std::string& caption,
                                          const std::string& question, QuestionHelp help)
     : wxDialog(parent, wxID_ANY, Utf8(caption)),

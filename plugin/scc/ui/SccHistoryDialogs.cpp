@@ -26,17 +26,6 @@
 namespace qst::scc {
 namespace {
 
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-void BindHelp(wxDialog* dialog, unsigned id) {
-    const auto help = [dialog, id] { ShowHelpTopicForDialog(id, HostWindowOf(dialog)); };
-    dialog->Bind(
-        wxEVT_BUTTON, [help](wxCommandEvent&) { help(); }, wxID_HELP);
-    BindHelpKey(dialog, help);
-}
-
 wxDateTime ToWx(const platform::COleDateTime& date) {
     if (!date.IsValid()) {
         return wxDateTime::Today();
@@ -116,7 +105,7 @@ CDialogSccHistoryOptions::CDialogSccHistoryOptions(wxWindow* parent, CSccHistory
     SetSizerAndFit(top);
     CentreOnParent();
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
-    BindHelp(this, kHistoryOptionsHelpId);
+    BindDialogHelp(this, kHistoryOptionsHelpId);
 }
 
 void CDialogSccHistoryOptions::OnOk() {
@@ -202,7 +191,7 @@ CDialogSccFileHistory::CDialogSccFileHistory(wxWindow* parent, CSccFileHistoryRu
     m_pin->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPin(); });
     m_diff->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDiff(); });
     m_export->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); });
-    BindHelp(this, kFileHistoryHelpId);
+    BindDialogHelp(this, kFileHistoryHelpId);
 }
 
 CDialogSccFileHistory::~CDialogSccFileHistory() {
@@ -414,7 +403,7 @@ CDialogFileDetails::CDialogFileDetails(wxWindow* parent, CFileDetailsRules& rule
     ShowEntry();
     m_next->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnNext(); });
     m_previous->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPrevious(); });
-    BindHelp(this, kFileDetailsHelpId);
+    BindDialogHelp(this, kFileDetailsHelpId);
 }
 
 void CDialogFileDetails::ShowEntry() {

@@ -16,50 +16,6 @@
 #include "plugin/scc/ui/SccPromptDialogs.h"
 
 namespace qst::scc {
-namespace {
-
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-std::string TextOf(const wxTextCtrl* edit) {
-    return edit->GetValue().utf8_string();
-}
-
-// A label and its control in a two-column grid.
-void AddRow(wxFlexGridSizer* grid, wxWindow* parent, const char* label, wxWindow* control) {
-    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(control, 1, wxEXPAND);
-}
-
-wxFlexGridSizer* MakeGrid() {
-    auto* grid = new wxFlexGridSizer(2, 6, 8);
-    grid->AddGrowableCol(1, 1);
-    return grid;
-}
-
-// The band across the top of the connect dialog.
-wxWindow* MakeBanner(wxWindow* parent) {
-    auto* banner = new wxPanel(parent);
-    banner->SetBackgroundColour(wxColour(44, 84, 140));
-    auto* title = new wxStaticText(banner, wxID_ANY, kProductCaption);
-    title->SetForegroundColour(*wxWHITE);
-    title->SetFont(title->GetFont().Larger().Bold());
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(title, 0, wxALL, 12);
-    banner->SetSizer(sizer);
-    return banner;
-}
-
-void BindHelp(wxDialog* dialog, std::function<unsigned()> id) {
-    const auto help = [dialog, id] { ShowHelpTopicForDialog(id(), HostWindowOf(dialog)); };
-    dialog->Bind(
-        wxEVT_BUTTON, [help](wxCommandEvent&) { help(); }, wxID_HELP);
-    BindHelpKey(dialog, help);
-}
-
-}  // namespace
-
 // ---- Connect To Server -----------------------------------------------------------------
 
 CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules)
@@ -70,7 +26,7 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
                rules.InitialForm().proxyUser, rules.InitialForm().proxyPassword}) {
     m_rules.SetWindow(HostWindowOf(this));
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(MakeBanner(this), 0, wxEXPAND);
+    top->Add(MakeBanner(this, kProductCaption), 0, wxEXPAND);
 
     auto* grid = MakeGrid();
     m_server =
@@ -135,7 +91,7 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
     });
     m_option->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ToggleProxyPart(); });
     connect->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnect(); });
-    BindHelp(this, [this] { return HelpId(); });
+    BindDialogHelp(this, [this] { return HelpId(); });
 }
 
 unsigned CDialogConnectToServer::HelpId() const {
@@ -225,7 +181,7 @@ CDialogSccLogin::CDialogSccLogin(wxWindow* parent, CSccLoginRules& rules)
         m_end = LoginDialogEnd::changeServer;
         EndModal(wxID_CANCEL);
     });
-    BindHelp(this, [] { return kLoginDialogHelpId; });
+    BindDialogHelp(this, kLoginDialogHelpId);
 }
 
 void CDialogSccLogin::OnLogin() {
@@ -320,7 +276,7 @@ CDialogCheckOutOptions::CDialogCheckOutOptions(wxWindow* parent, int writableEnt
         m_dontGet = m_dontGetBox->GetValue() ? 1 : 0;
         EndModal(wxID_OK);
     });
-    BindHelp(this, [] { return kHelpId; });
+    BindDialogHelp(this, kHelpId);
 }
 
 }  // namespace qst::scc

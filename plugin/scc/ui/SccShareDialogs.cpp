@@ -14,21 +14,6 @@
 #include "plugin/common/ui/ProjectTreeCtrl.h"
 
 namespace qst::scc {
-namespace {
-
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-void BindHelp(wxDialog* dialog, unsigned id) {
-    const auto help = [dialog, id] { ShowHelpTopicForDialog(id, HostWindowOf(dialog)); };
-    dialog->Bind(
-        wxEVT_BUTTON, [help](wxCommandEvent&) { help(); }, wxID_HELP);
-    BindHelpKey(dialog, help);
-}
-
-}  // namespace
-
 // ---- Share ---------------------------------------------------------------------------------
 
 CDialogShare::CDialogShare(wxWindow* parent, CShareDialogRules& rules)
@@ -116,7 +101,7 @@ CDialogShare::CDialogShare(wxWindow* parent, CShareDialogRules& rules)
         m_rules.OnRefresh([this](const std::string& path) { Refill(path); });
     });
     share->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnShare(); });
-    BindHelp(this, kShareHelpId);
+    BindDialogHelp(this, kShareHelpId);
 }
 
 void CDialogShare::Refill(const std::string& path) {
@@ -224,7 +209,7 @@ CDialogShareNewName::CDialogShareNewName(wxWindow* parent, CShareNewNameRules& r
     m_name->SetFocus();
     m_name->SelectAll();
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
-    BindHelp(this, kShareNewNameHelpId);
+    BindDialogHelp(this, kShareNewNameHelpId);
 }
 
 void CDialogShareNewName::OnOk() {

@@ -19,26 +19,6 @@
 namespace qst::scc {
 namespace {
 
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-std::string TextOf(const wxTextCtrl* edit) {
-    return edit->GetValue().utf8_string();
-}
-
-wxFlexGridSizer* MakeGrid() {
-    auto* grid = new wxFlexGridSizer(2, 6, 8);
-    grid->AddGrowableCol(1, 1);
-    return grid;
-}
-
-void AddRow(wxFlexGridSizer* grid, wxWindow* parent, const char* label, wxWindow* control,
-            int flags = wxEXPAND) {
-    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(control, 1, flags);
-}
-
 wxChoice* MakeChoice(wxWindow* parent, std::initializer_list<const char*> items, int selected) {
     auto* choice = new wxChoice(parent, wxID_ANY);
     for (const char* item : items) {

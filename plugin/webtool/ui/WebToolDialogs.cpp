@@ -27,37 +27,6 @@ constexpr unsigned kDatabaseSettingsId = 1001;
 constexpr unsigned kSelectProjectId = 6001;
 constexpr unsigned kErrorReportLinkId = 56222;
 
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-std::string TextOf(const wxTextCtrl* edit) {
-    return edit->GetValue().utf8_string();
-}
-
-void AddRow(wxFlexGridSizer* grid, wxWindow* parent, const char* label, wxWindow* control) {
-    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(control, 1, wxEXPAND);
-}
-
-wxFlexGridSizer* MakeGrid() {
-    auto* grid = new wxFlexGridSizer(2, 6, 8);
-    grid->AddGrowableCol(1, 1);
-    return grid;
-}
-
-wxWindow* MakeBanner(wxWindow* parent) {
-    auto* banner = new wxPanel(parent);
-    banner->SetBackgroundColour(wxColour(44, 84, 140));
-    auto* title = new wxStaticText(banner, wxID_ANY, kCaption);
-    title->SetForegroundColour(*wxWHITE);
-    title->SetFont(title->GetFont().Larger().Bold());
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(title, 0, wxALL, 12);
-    banner->SetSizer(sizer);
-    return banner;
-}
-
 QuestionHelp F1Help(wxWindow* window, unsigned id) {
     return {false, true, [window, id] { ShowHelpTopic(HostWindowOf(window), id); }};
 }
@@ -136,7 +105,7 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
                rules.InitialForm().proxyUser, rules.InitialForm().proxyPassword}) {
     const CConnectForm initial = m_rules.InitialForm();
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(MakeBanner(this), 0, wxEXPAND);
+    top->Add(MakeBanner(this, kCaption), 0, wxEXPAND);
 
     auto* grid = MakeGrid();
     m_server =

@@ -20,14 +20,6 @@
 namespace qst::webtool {
 namespace {
 
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-std::string TextOf(const wxTextCtrl* edit) {
-    return edit->GetValue().utf8_string();
-}
-
 wxDateTime ToWx(const platform::COleDateTime& date) {
     if (!date.IsValid()) {
         return wxDateTime::Now();

@@ -26,14 +26,6 @@
 namespace qst::webtool {
 namespace {
 
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-std::string TextOf(const wxTextCtrl* edit) {
-    return edit->GetValue().utf8_string();
-}
-
 // A read-only edit with its label in a two-column grid.
 wxTextCtrl* AddField(wxFlexGridSizer* grid, wxWindow* parent, const char* label,
                      const std::string& value, bool multiLine = false) {
@@ -43,12 +35,6 @@ wxTextCtrl* AddField(wxFlexGridSizer* grid, wxWindow* parent, const char* label,
     grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_TOP);
     grid->Add(edit, 1, wxEXPAND);
     return edit;
-}
-
-wxFlexGridSizer* MakeGrid() {
-    auto* grid = new wxFlexGridSizer(2, 6, 8);
-    grid->AddGrowableCol(1, 1);
-    return grid;
 }
 
 wxChoice* MakeChoice(wxWindow* parent, std::initializer_list<const char*> items) {
