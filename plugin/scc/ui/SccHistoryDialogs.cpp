@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/ListSelection.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/ui/PluginWindows.h"
 
@@ -236,24 +237,14 @@ void CDialogSccFileHistory::FillRows(bool labelledByAction) {
 
 std::vector<std::size_t> CDialogSccFileHistory::SelectedRows() const {
     std::vector<std::size_t> rows;
-    for (long item = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
-         item = m_list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+    for (const long item : SelectedItems(*m_list)) {
         rows.push_back(static_cast<std::size_t>(item));
     }
     return rows;
 }
 
 void CDialogSccFileHistory::SelectRows(const std::vector<std::size_t>& rows) {
-    for (long item = 0; item < m_list->GetItemCount(); ++item) {
-        m_list->SetItemState(item, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-    }
-    for (const std::size_t row : rows) {
-        if (row < static_cast<std::size_t>(m_list->GetItemCount())) {
-            m_list->SetItemState(static_cast<long>(row),
-                                 wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                                 wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-        }
-    }
+    SelectOnlyItems(*m_list, rows);
     UpdateButtons();
 }
 

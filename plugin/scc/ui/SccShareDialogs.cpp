@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "client/foundation/ui/ListSelection.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/ui/PluginWindows.h"
 #include "plugin/common/ui/ProjectTreeCtrl.h"
@@ -151,8 +152,7 @@ void CDialogShare::FillFileList() {
 
 std::vector<std::string> CDialogShare::SelectedNames() const {
     std::vector<std::string> names;
-    for (long item = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
-         item = m_list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+    for (const long item : SelectedItems(*m_list)) {
         names.push_back(m_list->GetItemText(item).utf8_string());
     }
     return names;

@@ -18,6 +18,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "client/foundation/ui/ListSelection.h"
 #include "plugin/common/ui/PluginWindows.h"
 #include "plugin/common/ui/ProjectTreeCtrl.h"
 #include "plugin/webtool/WebToolHelpers.h"
@@ -226,8 +227,7 @@ void CItemPropertySheet::UpdateDeletedButtons() {
 
 void CItemPropertySheet::OnRecoverOrPurge(bool recover) {
     std::vector<std::string> names;
-    for (long item = m_deleted->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
-         item = m_deleted->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+    for (const long item : SelectedItems(*m_deleted)) {
         names.push_back(m_deleted->GetItemText(item).utf8_string());
     }
     wxWindow* page = m_deleted->GetParent();
@@ -565,13 +565,9 @@ void CSelectFileDialog::FillFiles() {
 }
 
 void CSelectFileDialog::OnFileSelection() {
-    long last = -1;
-    for (long item = m_files->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
-         item = m_files->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-        last = item;
-    }
-    if (last != -1) {
-        m_fileName = m_files->GetItemText(last).utf8_string();
+    const std::vector<long> selected = SelectedItems(*m_files);
+    if (!selected.empty()) {
+        m_fileName = m_files->GetItemText(selected.back()).utf8_string();
     }
     m_ok->Enable(
         CSelectTreeRules::FileOkEnabled(static_cast<std::size_t>(m_files->GetSelectedItemCount())));
