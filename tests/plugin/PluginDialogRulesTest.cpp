@@ -14,6 +14,7 @@
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/PluginDialogRules.h"
 #include "plugin/common/ProjectTreeLookup.h"
+#include "tests/plugin/MemoryTreeNodes.h"
 
 namespace qst {
 namespace {
@@ -116,36 +117,8 @@ TEST(ProxyTypeFields, EachTypeKeepsItsOwnValuesAndNoneEmptiesEverything) {
 }
 
 // A tree control kept in memory, as the helper fills a window's tree.
-class MemoryFillTree : public IProjectTreeFillTarget {
+class MemoryFillTree : public test::MemoryTreeNodes<IProjectTreeFillTarget> {
 public:
-    struct Node {
-        std::string text;
-        Node* parent = nullptr;
-        bool expanded = false;
-        bool mayHaveChildren = false;
-        std::vector<std::unique_ptr<Node>> children;
-    };
-
-    TreeControlItemId GetFirstChild(TreeControlItemId item) const override {
-        const Node* node = static_cast<const Node*>(item);
-        return node->children.empty() ? nullptr : node->children.front().get();
-    }
-    TreeControlItemId GetNextSibling(TreeControlItemId item) const override {
-        const Node* node = static_cast<const Node*>(item);
-        if (node->parent == nullptr) {
-            return nullptr;
-        }
-        const auto& siblings = node->parent->children;
-        for (std::size_t i = 0; i + 1 < siblings.size(); ++i) {
-            if (siblings[i].get() == node) {
-                return siblings[i + 1].get();
-            }
-        }
-        return nullptr;
-    }
-    std::string GetItemText(TreeControlItemId item) const override {
-        return static_cast<const Node*>(item)->text;
-    }
     void DeleteAllItems() override {
         m_root.reset();
         m_selected = nullptr;
