@@ -64,6 +64,23 @@ void BindSheetHelp(wxPropertySheetDialog* sheet, std::vector<unsigned> pageIds) 
     BindHelpKey(sheet, help);
 }
 
+// A project expanded in the tree goes to the rules (not forced) and the tree is filled again
+// down to it when they say so; one at a time.
+void BindFetchOnExpand(CPluginProjectTreeCtrl* tree, CSelectTreeRules& rules, bool& busy,
+                       std::function<void(const std::string&)> fill) {
+    tree->Bind(wxEVT_TREE_ITEM_EXPANDED, [tree, &rules, &busy, fill](wxTreeEvent& event) {
+        if (tree->IsFilling() || busy) {
+            return;
+        }
+        const std::string path = tree->PathOf(event.GetItem());
+        busy = true;
+        if (rules.Refresh(path, false)) {
+            fill(path);
+        }
+        busy = false;
+    });
+}
+
 }  // namespace
 
 // ---- Property sheet -----------------------------------------------------------------------
@@ -442,17 +459,7 @@ CSelectProjectDialog::CSelectProjectDialog(wxWindow* parent, CSelectTreeRules& r
             m_path->ChangeValue(Utf8(m_project));
         }
     });
-    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& event) {
-        if (m_tree->IsFilling() || m_busy) {
-            return;
-        }
-        const std::string path = m_tree->PathOf(event.GetItem());
-        m_busy = true;
-        if (m_rules.Refresh(path, false)) {
-            FillTree(path);
-        }
-        m_busy = false;
-    });
+    BindFetchOnExpand(m_tree, m_rules, m_busy, [this](const std::string& path) { FillTree(path); });
     refresh->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRefresh(); });
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         m_project = TextOf(m_path);
@@ -523,17 +530,7 @@ CSelectFileDialog::CSelectFileDialog(wxWindow* parent, CSelectTreeRules& rules,
             FillFiles();
         }
     });
-    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& event) {
-        if (m_tree->IsFilling() || m_busy) {
-            return;
-        }
-        const std::string path = m_tree->PathOf(event.GetItem());
-        m_busy = true;
-        if (m_rules.Refresh(path, false)) {
-            FillTree(path);
-        }
-        m_busy = false;
-    });
+    BindFetchOnExpand(m_tree, m_rules, m_busy, [this](const std::string& path) { FillTree(path); });
     m_files->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnFileSelection(); });
     m_files->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { OnFileSelection(); });
     refresh->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRefresh(); });
