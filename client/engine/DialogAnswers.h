@@ -10,6 +10,8 @@
 #include <array>
 #include <string>
 
+#include "client/foundation/StatusCodes.h"
+
 namespace qst {
 
 // ---- Questions ----------------------------------------------------------------------------
@@ -37,9 +39,6 @@ inline DialogAnswer CancelledAnswer() {
 }
 
 // ---- Login and password ------------------------------------------------------------------
-
-// The login failure the server pairs with a help topic on failed logins.
-inline constexpr int kStatusLoginHelpLink = 16000;
 
 inline constexpr char kTextInvalidOldPassword[] = "Invalid old password";
 inline constexpr char kTextNewPasswordMismatch[] = "The passwords don't match";
