@@ -17,8 +17,7 @@ namespace {
 
 constexpr char kProgramKind[] = " Command Line Client ";
 
-// The status of a login whose database the server could not open.
-constexpr int kStatusDatabaseOpenFailed = 16000;
+// What follows a login refused because the server could not open the database.
 constexpr char kTextDatabaseOpenHelp[] =
     "The server could not open the database. The Orvanta Quillstone for VSS online help "
     "explains the errors of opening a database and what to do about them.";
@@ -242,7 +241,7 @@ int CCmdDrivers::ConnectAndLogin(CCmdLineParams& params) {
     NoteCancel(params, cancelled);
     params.PrintResult(params.ResultMessage());
     if (status != 0) {
-        if (status == kStatusDatabaseOpenFailed) {
+        if (status == kStatusLoginHelpLink) {
             params.Out() << kTextDatabaseOpenHelp << "\n";
         }
         return 0;

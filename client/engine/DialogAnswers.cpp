@@ -58,7 +58,7 @@ bool CPasswordChangeTries::OnResult(int status, bool cancelled) {
         return false;
     }
     ++m_refusals;
-    return m_refusals >= kMaxRefusals;
+    return Exhausted();
 }
 
 CProxyTypeFields::CProxyTypeFields(int type, const ProxyTypeFields& fields)

@@ -10,6 +10,8 @@
 #include <array>
 #include <string>
 
+#include "client/foundation/StatusCodes.h"
+
 namespace qst {
 
 // ---- Questions ----------------------------------------------------------------------------
@@ -38,9 +40,6 @@ inline DialogAnswer CancelledAnswer() {
 
 // ---- Login and password ------------------------------------------------------------------
 
-// The login failure the server pairs with a help topic on failed logins.
-inline constexpr int kStatusLoginHelpLink = 16000;
-
 inline constexpr char kTextInvalidOldPassword[] = "Invalid old password";
 inline constexpr char kTextNewPasswordMismatch[] = "The passwords don't match";
 inline constexpr char kTextNoPasswordWarning[] =
@@ -62,6 +61,8 @@ public:
     // A request ended: true when the window is to close as cancelled now.
     bool OnResult(int status, bool cancelled);
     int Refusals() const { return m_refusals; }
+    // The refusals are used up: the window closes as cancelled.
+    bool Exhausted() const { return m_refusals >= kMaxRefusals; }
 
 private:
     int m_refusals = 0;

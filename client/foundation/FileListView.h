@@ -4,8 +4,12 @@
 // icon, name, check-out users, dates, versions, local status and folder. The explorer's
 // list control implements this interface; tests use a plain in-memory list.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/OleDateTime.h"
 
@@ -52,6 +56,37 @@ public:
     // Selects again the rows that were selected before the list was refilled.
     virtual void RestoreSelection() = 0;
     virtual void Redraw() = 0;
+};
+
+// Rows of texts that are no file list (a history, say) as a list to read: what the export
+// of a list writes. Nothing is added, sorted or selected.
+class CTextRowsView final : public IFileListView {
+public:
+    CTextRowsView(std::size_t rows, int columns,
+                  std::function<std::vector<std::string>(std::size_t)> texts)
+        : m_rows(rows), m_columns(columns), m_texts(std::move(texts)) {}
+
+    void LoadProjectFileItems(CProjectTreeCache&) override {}
+    void RemoveAllItems() override {}
+    void AddFileItem(const FileListRow&) override {}
+    void UpdateFileItem(int, const FileListRow&) override {}
+    int GetItemCount() const override { return static_cast<int>(m_rows); }
+    int GetColumnCount() const override { return m_columns; }
+    // A cell past a row's texts is empty.
+    std::string GetItemText(int row, int column) const override {
+        const std::vector<std::string> texts = m_texts(static_cast<std::size_t>(row));
+        return static_cast<std::size_t>(column) < texts.size() ? texts[column] : std::string();
+    }
+    int GetSortColumn() const override { return 0; }
+    bool IsSortAscending() const override { return true; }
+    void SortItems(int, bool) override {}
+    void RestoreSelection() override {}
+    void Redraw() override {}
+
+private:
+    std::size_t m_rows;
+    int m_columns;
+    std::function<std::vector<std::string>(std::size_t)> m_texts;
 };
 
 }  // namespace qst

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/foundation/ClientSettings.h"
+#include "client/foundation/LocalCache.h"
 #include "client/foundation/StatusCodes.h"
 #include "client/foundation/UserKeyStore.h"
 #include "platform/Folders.h"
@@ -24,11 +25,6 @@ constexpr mode_t kFolderMode = 0777;
 constexpr int kProjectImage = 0;
 constexpr int kProjectSelectedImage = 1;
 
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // Makes every missing folder along the path; true when the whole path is a folder then.
 bool MakeFolderTree(const std::string& path, mode_t mode) {
     if (path.empty()) {
@@ -39,7 +35,7 @@ bool MakeFolderTree(const std::string& path, mode_t mode) {
         mkdir(path.substr(0, slash).c_str(), mode);
     }
     mkdir(path.c_str(), mode);
-    return IsFolder(path);
+    return FolderExists(path);
 }
 
 std::string WithoutTrailingSlashes(std::string path) {
@@ -222,7 +218,7 @@ int ValidateTempFolder(std::string& folder, IMessageBoxPrompt* prompt) {
     }
     const std::string fallback = WithoutTrailingSlashes(appData) + (appData == "/" ? "" : "/") +
                                  kMakerFolderName + "/" + kProductFolderName + "/temp";
-    if (!IsFolder(fallback)) {
+    if (!FolderExists(fallback)) {
         struct stat info {};
         if (stat(fallback.c_str(), &info) == 0 || !MakeFolderTree(fallback, kPrivateFolderMode)) {
             return 0;

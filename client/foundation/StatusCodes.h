@@ -67,6 +67,9 @@ inline constexpr int kStatusPackageShort = 12005;
 inline constexpr int kStatusBusy = 12006;
 inline constexpr int kStatusTransferCanceled = 12007;
 inline constexpr int kStatusThreadOrBufferError = 12008;
+// A login the server refused because the database could not be opened; the clients point
+// the user to the help topic of that failure.
+inline constexpr int kStatusLoginHelpLink = 16000;
 inline constexpr int kStatusFileNotArrived = 19000;
 inline constexpr int kStatusCertificateWriteFailed = 19001;
 

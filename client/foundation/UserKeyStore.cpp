@@ -10,6 +10,7 @@
 
 #include "client/foundation/Blowfish.h"
 #include "client/foundation/Digests.h"
+#include "client/foundation/LocalCache.h"
 #include "client/foundation/StatusCodes.h"
 #include "client/foundation/TextNumbers.h"
 #include "platform/DiskFile.h"
@@ -52,11 +53,6 @@ constexpr char kTextStoredHashMismatch[] =
     "Unable to verify hash checksum while importing Blowfish user key";
 
 constexpr mode_t kPrivateFolderMode = 0700;
-
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // Makes a folder that we own private; other folders are left alone.
 void MakeFolderPrivate(const std::string& folder) {
@@ -311,7 +307,7 @@ int CUserKeyStore::CreateFolderTree(const std::string& folder) {
     if (folder.empty()) {
         return 0;
     }
-    if (IsFolder(folder)) {
+    if (FolderExists(folder)) {
         return 1;
     }
     // Every prefix that ends before a "/", then the whole path; failures show in the
@@ -321,7 +317,7 @@ int CUserKeyStore::CreateFolderTree(const std::string& folder) {
         mkdir(folder.substr(0, slash).c_str(), kPrivateFolderMode);
     }
     mkdir(folder.c_str(), kPrivateFolderMode);
-    return IsFolder(folder) ? 1 : 0;
+    return FolderExists(folder) ? 1 : 0;
 }
 
 int CUserKeyStore::ParseExpiryDate(const std::string& text, COleDateTime& date) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/ui/ListSelection.h"
 #include "explorer/dialogs/rules/ListControls.h"
 #include "explorer/shell/rules/ShellControls.h"
 
@@ -112,8 +113,7 @@ void CAddFileListCtrl::ShowFolder(const std::string& folder) {
 
 std::vector<std::string> CAddFileListCtrl::GetSelectedPaths() const {
     std::vector<std::string> paths;
-    for (long item = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
-         item = GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+    for (const long item : SelectedItems(*this)) {
         paths.push_back(m_folder + "/" + GetItemText(item).utf8_string());
     }
     return paths;

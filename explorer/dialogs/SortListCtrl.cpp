@@ -1,5 +1,7 @@
 #include "explorer/dialogs/SortListCtrl.h"
 
+#include "client/foundation/ui/ListSelection.h"
+
 namespace qst {
 
 wxDEFINE_EVENT(EVT_QST_SORT_LIST_RIGHT_CLICK, wxCommandEvent);
@@ -136,8 +138,7 @@ void CSortListCtrl::OnColumnClick(wxListEvent& event) {
 
 void CSortListCtrl::AfterClick(bool right) {
     std::vector<int> selected;
-    for (long item = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
-         item = GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+    for (const long item : SelectedItems(*this)) {
         selected.push_back(m_rows[static_cast<std::size_t>(RowOfItem(item))].position);
     }
     for (const int position : m_memory.AfterClick(selected, GetItemCount())) {

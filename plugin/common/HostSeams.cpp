@@ -71,10 +71,12 @@ std::vector<std::string> CAnswerFile::Take(const char* onlyWord) {
     if (stat(m_path.c_str(), &info) != 0) {
         return {};
     }
-    if (info.st_ino != m_inode || info.st_dev != m_device) {
+    if (info.st_ino != m_inode || info.st_dev != m_device ||
+        info.st_ctim.tv_sec != m_changed.tv_sec || info.st_ctim.tv_nsec != m_changed.tv_nsec) {
         // A new file starts again at its first line.
         m_inode = info.st_ino;
         m_device = info.st_dev;
+        m_changed = info.st_ctim;
         m_used = 0;
     }
     std::ifstream file(m_path);

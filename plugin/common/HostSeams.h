@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ std::vector<std::string> SplitAnswerWords(const std::string& line);
 
 // The answers of a test host, one line per question. Blank lines and lines beginning with
 // "#" are skipped. The file is read afresh for every answer, from the line after the last
-// one used; a file replaced by a new one (another inode) starts again at its first line.
+// one used; a file replaced by a new one starts again at its first line. A new file may get
+// the inode of one deleted a moment ago, so its change time tells it apart as well.
 class CAnswerFile {
 public:
     // An empty path gives no answers.
@@ -44,6 +46,7 @@ private:
     std::size_t m_used = 0;
     ino_t m_inode = 0;
     dev_t m_device = 0;
+    timespec m_changed{};
 };
 
 // Appends "kind: text" lines to a record file, line breaks inside a text written as \n and

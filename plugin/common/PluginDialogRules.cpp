@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "client/engine/OperationTypes.h"
-
 namespace qst {
 
 void CProgressDialogState::OnPercent(int percent) {
@@ -21,26 +19,8 @@ bool CProgressDialogState::OnStatusText(const std::string& text) {
     return m_look.forwardsText;
 }
 
-QuestionAnswer CRadioQuestionRules::OnOk(int option, bool applyToAll) const {
-    return {option == 1 ? m_secondChoice : m_firstChoice, applyToAll ? 1 : 0};
-}
-
-YesNoAllResult YesNoAllResultOf(YesNoAllButton button) {
-    switch (button) {
-        case YesNoAllButton::yes:
-            return {1, 0};
-        case YesNoAllButton::yesAll:
-            return {1, 1};
-        case YesNoAllButton::no:
-            return {0, 0};
-        case YesNoAllButton::noAll:
-            return {0, 1};
-    }
-    return {};
-}
-
-QuestionAnswer EngineAnswerOf(const YesNoAllResult& result) {
-    return {result.answer == 1 ? kAnswerYes : kAnswerNo, result.applyToAll};
+DialogAnswer CRadioQuestionRules::OnOk(int option, bool applyToAll) const {
+    return AnswerOfRadioPair(option == 1 ? 1 : 0, m_firstChoice, m_secondChoice, applyToAll);
 }
 
 }  // namespace qst

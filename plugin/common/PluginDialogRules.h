@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "client/engine/DialogAnswers.h"
+
 namespace qst {
 
 // ---- The progress dialog ------------------------------------------------------------------
@@ -55,13 +57,8 @@ private:
 
 // ---- Question dialogs ---------------------------------------------------------------------
 
-// One answer of a question dialog: the engine's choice (kAnswerYes ... kAnswerMerge of the
-// engine's answers) and the apply-to-all flag; a cancelled dialog gives no answer.
-struct QuestionAnswer {
-    int choice = 0;
-    int applyToAll = 0;
-    bool operator==(const QuestionAnswer&) const = default;
-};
+// The answers themselves are DialogAnswers.h's, the same for every client; what is the
+// plug-ins' own is how their windows open.
 
 // Two radio options and OK. The first option is selected and apply-to-all cleared when the
 // dialog opens, whatever the caller preset; OK gives the chosen option's choice.
@@ -75,26 +72,12 @@ public:
     int InitialApplyToAll() const { return 0; }
     // OK with the selected option (0 or 1; -1 for none, which answers the first
     // option's choice, as the dialog opens with it selected) and the box.
-    QuestionAnswer OnOk(int option, bool applyToAll) const;
+    DialogAnswer OnOk(int option, bool applyToAll) const;
 
 private:
     int m_firstChoice;
     int m_secondChoice;
 };
-
-// The four buttons of a yes/no-to-all dialog.
-enum class YesNoAllButton { yes, yesAll, no, noAll };
-
-// The dialog's own answer: 1 after Yes or Yes All, 0 after No or No All, with apply-to-all
-// set by the two "All" buttons.
-struct YesNoAllResult {
-    int answer = 0;
-    int applyToAll = 0;
-    bool operator==(const YesNoAllResult&) const = default;
-};
-YesNoAllResult YesNoAllResultOf(YesNoAllButton button);
-// The engine's choice of that answer: 1 becomes kAnswerYes, 0 kAnswerNo.
-QuestionAnswer EngineAnswerOf(const YesNoAllResult& result);
 
 // A row of choice buttons (replace, merge, leave...) beside an apply-to-all box whose state
 // each button takes with it. The box starts as the caller preset it.
@@ -102,8 +85,8 @@ class CChoiceButtonsRules {
 public:
     explicit CChoiceButtonsRules(int presetApplyToAll = 0) : m_preset(presetApplyToAll) {}
     int InitialApplyToAll() const { return m_preset; }
-    QuestionAnswer OnButton(int choice, bool applyToAll) const {
-        return {choice, applyToAll ? 1 : 0};
+    DialogAnswer OnButton(int choice, bool applyToAll) const {
+        return AnswerOfChoiceButton(choice, applyToAll);
     }
 
 private:

@@ -50,30 +50,6 @@ bool IsLabelAction(const std::string& action) {
     return platform::EqualsNoCaseAscii(action.substr(0, 7), "Labeled");
 }
 
-// The history rows as a list the shared export writes.
-class CHistoryRowsView final : public IFileListView {
-public:
-    explicit CHistoryRowsView(const CSccFileHistoryRules& rules) : m_rules(rules) {}
-    void LoadProjectFileItems(CProjectTreeCache&) override {}
-    void RemoveAllItems() override {}
-    void AddFileItem(const FileListRow&) override {}
-    void UpdateFileItem(int, const FileListRow&) override {}
-    int GetItemCount() const override { return static_cast<int>(m_rules.Entries().size()); }
-    int GetColumnCount() const override { return static_cast<int>(kHistoryColumns); }
-    std::string GetItemText(int row, int column) const override {
-        const std::vector<std::string> texts = m_rules.RowTexts(static_cast<std::size_t>(row));
-        return static_cast<std::size_t>(column) < texts.size() ? texts[column] : std::string();
-    }
-    int GetSortColumn() const override { return 0; }
-    bool IsSortAscending() const override { return true; }
-    void SortItems(int, bool) override {}
-    void RestoreSelection() override {}
-    void Redraw() override {}
-
-private:
-    const CSccFileHistoryRules& m_rules;
-};
-
 // The first name of the IDE's list, or empty.
 std::string FirstFile(long count, const char** files) {
     return count > 0 && files != nullptr && files[0] != nullptr ? files[0] : "";
@@ -272,7 +248,8 @@ bool CSccFileHistoryRules::OnView(std::size_t row, const std::string& applicatio
 }
 
 bool CSccFileHistoryRules::OnExport(const std::string& path, std::string& message) const {
-    const CHistoryRowsView rows(*this);
+    const CTextRowsView rows(Entries().size(), static_cast<int>(kHistoryColumns),
+                             [this](std::size_t row) { return RowTexts(row); });
     return CClientUiTools::ExportListCtrlToFile(rows, path, message);
 }
 

@@ -101,7 +101,7 @@ void COptionsSheetRules::OnOk(const OptionsValues& values) {
     settings.SetIdeFileStatusExpiredTime(minutes);
     SetStatusCacheTimeout(minutes);
     const int type = values.proxyType >= 0 && values.proxyType <= 3 ? values.proxyType : 0;
-    const ProxyFields proxy = type == 0 ? ProxyFields{} : values.proxy;
+    const ProxyTypeFields proxy = type == 0 ? ProxyTypeFields{} : values.proxy;
     settings.SetProxyServer(proxy.host);
     settings.SetProxyPassword(proxy.password);
     settings.SetProxyPort(static_cast<std::uint32_t>(PortNumberOf(proxy.port)));

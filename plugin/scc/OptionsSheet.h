@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "plugin/common/ProxyFieldsRules.h"
+#include "client/engine/DialogAnswers.h"
 #include "plugin/scc/ProviderCore.h"
 
 namespace qst {
@@ -38,7 +38,7 @@ struct OptionsGeneralValues {
 struct OptionsValues {
     OptionsGeneralValues general;
     int proxyType = 0;
-    ProxyFields proxy;
+    ProxyTypeFields proxy;
     std::string compareTool;
     bool operator==(const OptionsValues&) const = default;
 };

@@ -114,7 +114,7 @@ bool AfterLogin(CQSTSccProviderState& state, HostWindow window, bool mustChangeP
 }
 
 void ShowLoginFailure(int status, const std::string& message) {
-    if (status == kStatusFaqAnswer) {
+    if (status == kStatusLoginHelpLink) {
         SccUi().ShowFaqMessage(message);
     } else {
         ShowError(message);
@@ -302,26 +302,31 @@ CSccChangePasswordRules::CSccChangePasswordRules(CQSTSccEngine& engine, HostWind
 
 bool CSccChangePasswordRules::OnOk(const std::string& newPassword,
                                    const std::string& verification) {
-    if (newPassword != verification) {
-        SccUi().ShowMessageBox(kTextPasswordsDontMatch, MessageBoxIcon::information,
-                               MessageBoxButtons::ok);
-        return false;
-    }
-    if (newPassword.empty() &&
-        SccUi().ShowMessageBox(kTextEmptyPasswordWarning, MessageBoxIcon::warning,
-                               MessageBoxButtons::okCancel) != MessageBoxResult::ok) {
-        return false;
+    switch (CheckNewPassword(newPassword, verification)) {
+        case NewPasswordCheck::mismatch:
+            SccUi().ShowMessageBox(kTextNewPasswordMismatch, MessageBoxIcon::information,
+                                   MessageBoxButtons::ok);
+            return false;
+        case NewPasswordCheck::confirmEmpty:
+            if (SccUi().ShowMessageBox(kTextNoPasswordWarning, MessageBoxIcon::warning,
+                                       MessageBoxButtons::okCancel) != MessageBoxResult::ok) {
+                return false;
+            }
+            break;
+        case NewPasswordCheck::send:
+            break;
     }
     bool cancelled = false;
     std::string message;
     m_engine.SetParentWindow(m_window);
     const int status = m_engine.RunChangePassword(newPassword, cancelled, message);
+    // A refusal counts towards ShouldClose; a cancelled request does not.
+    m_tries.OnResult(status, cancelled);
     if (cancelled) {
         return false;
     }
     if (status != kStatusSuccess) {
         ShowError(message);
-        ++m_failures;
         return false;
     }
     SccUi().ShowMessageBox(message, MessageBoxIcon::none, MessageBoxButtons::ok);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/engine/DialogAnswers.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/scc/ProviderCore.h"
 
@@ -19,11 +20,6 @@ namespace qst {
 
 inline constexpr char kTextInvalidServerPort[] =
     "Invalid Server Port. The port should be between 1 and 65535.";
-inline constexpr char kTextPasswordsDontMatch[] = "The passwords don't match";
-inline constexpr char kTextEmptyPasswordWarning[] =
-    "WARNING: If you do not use a password, others will be able to log into this SourceSafe "
-    "account.\n Proceed with no password?";
-inline constexpr int kStatusFaqAnswer = 16000;
 
 // The decimal value of the leading digits of a text (blanks around ignored); 0 without any,
 // and for a value past 65535.
@@ -125,12 +121,12 @@ public:
     // "OK": true after a change the server accepted; false keeps the dialog open.
     bool OnOk(const std::string& newPassword, const std::string& verification);
     // True after the sixth refusal in a row: the dialog closes as cancelled.
-    bool ShouldClose() const { return m_failures >= 6; }
+    bool ShouldClose() const { return m_tries.Exhausted(); }
 
 private:
     CQSTSccEngine& m_engine;
     HostWindow m_window;
-    int m_failures = 0;
+    CPasswordChangeTries m_tries;
 };
 
 // "host:port", the server a remembered login belongs to.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/foundation/LocalCache.h"
 #include "platform/DiskFile.h"
 #include "platform/Folders.h"
 #include "plugin/webtool/SiteSettings.h"
@@ -47,11 +48,6 @@ bool WriteBeside(const std::string& path, const std::string& bytes) {
 bool Exists(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0;
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -127,7 +123,7 @@ void PatchHostMenusOf(const CSitePaths& paths) {
     const std::string installed = paths.hostProgramFolder + "/Configuration/Menus/menus.xml";
     const std::string folder = paths.hostConfigFolder + "/Configuration/Menus";
     platform::MakeFolderPath(folder, kFolderMode);
-    if (!IsFolder(folder) || !Exists(installed)) {
+    if (!FolderExists(folder) || !Exists(installed)) {
         return;
     }
     const std::string own = folder + "/menus.xml";

@@ -34,7 +34,6 @@ inline constexpr char kTextNoConnectionInfo[] = "Failed to find connection info!
 inline constexpr char kTextNoConnectionInfoOrFolder[] =
     "Failed to find connection info or invalid folder!";
 inline constexpr char kTextLoginSucceeded[] = "Login successfully";
-inline constexpr int kStatusDatabaseNotOpened = 16000;
 
 // The paths of a host list: count slots, each read up to its NUL or its end.
 std::vector<std::string> ReadPathSlots(const char* list, int count);

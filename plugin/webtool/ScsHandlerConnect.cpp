@@ -160,7 +160,7 @@ bool CSCSHandler::LoginToDatabase() {
                                                   passwordDaysLeft, cancelled, m_errorText);
     if (status != kStatusSuccess) {
         ShowStatusText(m_errorText);
-        if (status == kStatusDatabaseNotOpened) {
+        if (status == kStatusLoginHelpLink) {
             WebToolUi().ShowErrorReport(m_errorText, GetDialogParent());
             m_errorText.clear();
         }

@@ -1,6 +1,5 @@
 #include "plugin/webtool/SiteSettings.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "client/foundation/Blowfish.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ExplorerState.h"
+#include "client/foundation/LocalCache.h"
 #include "client/foundation/RegistryKey.h"
 #include "platform/AsciiCase.h"
 #include "platform/Folders.h"
@@ -53,11 +53,6 @@ std::string WithoutTrailingSlashes(std::string path) {
         path.pop_back();
     }
     return path;
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 int DecimalOr(const std::string& text, int fallback) {
@@ -163,7 +158,7 @@ bool WorkOutSitePaths(const std::string& programPath, const std::string& appData
     } else {
         sourceControlFolder = appData;
     }
-    if (IsFolder(sourceControlFolder)) {
+    if (FolderExists(sourceControlFolder)) {
         const std::string folder = sourceControlFolder + "/" + kPluginFolder;
         if (!platform::MakeFolderPath(folder, kPrivateFolderMode)) {
             return false;

@@ -23,6 +23,8 @@ namespace {
 
 constexpr char kProjectNameForbidden[] = "\\/:*?\"<>|.$";
 constexpr double kDaysPerYear = 365.0;
+// The four columns of a history row (version or item, user, date, action), as exported.
+constexpr int kHistoryExportColumns = 4;
 
 std::atomic<bool> g_alwaysShowGetOptions{true};
 
@@ -96,32 +98,6 @@ int IndexIn(int value, int count) {
 std::string DateText(const platform::COleDateTime& date) {
     return date.IsValid() ? date.Format() : std::string();
 }
-
-// Rows of a history list for the shared export.
-class CRowsView final : public IFileListView {
-public:
-    CRowsView(std::size_t rows, std::function<std::vector<std::string>(std::size_t)> texts)
-        : m_rows(rows), m_texts(std::move(texts)) {}
-    void LoadProjectFileItems(CProjectTreeCache&) override {}
-    void RemoveAllItems() override {}
-    void AddFileItem(const FileListRow&) override {}
-    void UpdateFileItem(int, const FileListRow&) override {}
-    int GetItemCount() const override { return static_cast<int>(m_rows); }
-    int GetColumnCount() const override { return 4; }
-    std::string GetItemText(int row, int column) const override {
-        const std::vector<std::string> texts = m_texts(static_cast<std::size_t>(row));
-        return static_cast<std::size_t>(column) < texts.size() ? texts[column] : std::string();
-    }
-    int GetSortColumn() const override { return 0; }
-    bool IsSortAscending() const override { return true; }
-    void SortItems(int, bool) override {}
-    void RestoreSelection() override {}
-    void Redraw() override {}
-
-private:
-    std::size_t m_rows;
-    std::function<std::vector<std::string>(std::size_t)> m_texts;
-};
 
 std::string HeadingOf(std::size_t count) {
     char text[64];
@@ -410,7 +386,8 @@ void CFileHistoryRules::OnDiff(const std::vector<std::size_t>& rows, HostWindow 
 }
 
 bool CFileHistoryRules::OnExport(const std::string& path, std::string& message) const {
-    const CRowsView rows(m_data.entries.size(), [this](std::size_t row) { return RowTexts(row); });
+    const CTextRowsView rows(m_data.entries.size(), kHistoryExportColumns,
+                             [this](std::size_t row) { return RowTexts(row); });
     return CClientUiTools::ExportListCtrlToFile(rows, path, message);
 }
 
@@ -489,7 +466,8 @@ bool CProjectHistoryRules::OnGet(std::size_t row, const CGetOptionsRules& option
 }
 
 bool CProjectHistoryRules::OnExport(const std::string& path, std::string& message) const {
-    const CRowsView rows(m_data.entries.size(), [this](std::size_t row) { return RowTexts(row); });
+    const CTextRowsView rows(m_data.entries.size(), kHistoryExportColumns,
+                             [this](std::size_t row) { return RowTexts(row); });
     return CClientUiTools::ExportListCtrlToFile(rows, path, message);
 }
 
@@ -602,11 +580,11 @@ int COptionsPagesRules::LoadProxy() {
     return m_storedProxyType;
 }
 
-ProxyFields COptionsPagesRules::ShownProxyFields(int type) const {
+ProxyTypeFields COptionsPagesRules::ShownProxyFields(int type) const {
     if (type <= 0) {
         return {};
     }
-    ProxyFields fields{m_storedProxy.host, m_storedProxy.port, {}, {}};
+    ProxyTypeFields fields{m_storedProxy.host, m_storedProxy.port, {}, {}};
     if (type >= 2) {
         fields.user = m_storedProxy.user;
         fields.password = m_storedProxy.password;
@@ -614,7 +592,7 @@ ProxyFields COptionsPagesRules::ShownProxyFields(int type) const {
     return fields;
 }
 
-void COptionsPagesRules::SaveProxy(int type, const ProxyFields& fields) {
+void COptionsPagesRules::SaveProxy(int type, const ProxyTypeFields& fields) {
     CClientSettings settings = LoadedSettings(false);
     const int chosen = type >= 0 && type <= 3 ? type : m_storedProxyType;
     settings.SetProxyType(chosen);

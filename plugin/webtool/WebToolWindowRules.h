@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "client/engine/DialogAnswers.h"
 #include "plugin/common/DialogSupport.h"
-#include "plugin/common/ProxyFieldsRules.h"
 #include "plugin/webtool/WebToolDialogData.h"
 
 namespace qst {
@@ -270,10 +270,10 @@ public:
     // The stored proxy type (0-3) as the page opens.
     int LoadProxy();
     // The fields shown for a type: the stored values, never the typed ones.
-    ProxyFields ShownProxyFields(int type) const;
+    ProxyTypeFields ShownProxyFields(int type) const;
     static bool ProxyHostEnabled(int type) { return type > 0; }
     static bool ProxyUserEnabled(int type) { return type >= 2; }
-    void SaveProxy(int type, const ProxyFields& fields);
+    void SaveProxy(int type, const ProxyTypeFields& fields);
 
     std::string LoadExternal();
     void SaveExternal(const std::string& compareTool);
@@ -281,7 +281,7 @@ public:
 private:
     CQSTIDEShowLevel* m_engine;
     int m_storedProxyType = 0;
-    ProxyFields m_storedProxy;
+    ProxyTypeFields m_storedProxy;
 };
 
 // ---- Project and file selection -----------------------------------------------------------

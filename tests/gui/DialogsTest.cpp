@@ -45,12 +45,6 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
   "databases": {"Main": {"projects": ["$/P"], "files": {"$/P/a.txt": "a\n"}},
                 "Archive": {"projects": ["$/Old"]}}})";
 
-void Press(wxWindow* button) {
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
 // A control's own event, as a click on it sends it.
 void Send(wxWindow* control, wxEventType type) {
     wxCommandEvent event(type, control->GetId());
@@ -144,7 +138,7 @@ TEST_F(CDialogsTest, ConnectLoginAndChangePasswordThroughTheirControls) {
     CDialogConnectServer connect(nullptr, engine, host);
     int result = run.Run(connect, [&] {
         EXPECT_FALSE(connect.ProxyShown());
-        Press(connect.OptionButton());
+        test::PressButton(connect.OptionButton());
         EXPECT_TRUE(connect.ProxyShown());
         EXPECT_EQ(connect.OptionButton()->GetLabel(), "Option <<");
         connect.ProxyTypeBox()->SetSelection(1);
@@ -154,14 +148,14 @@ TEST_F(CDialogsTest, ConnectLoginAndChangePasswordThroughTheirControls) {
         connect.ProxyTypeBox()->SetSelection(0);
         connect.OnProxyTypeChanged();
         EXPECT_FALSE(connect.ProxyEdit(0)->IsEnabled());
-        Press(connect.OptionButton());
+        test::PressButton(connect.OptionButton());
         // A refused port first: the message, and the dialog stays.
         connect.ServerBox()->SetValue(" 127.0.0.1 ");
         connect.PortBox()->SetValue("70000");
-        Press(connect.ConnectButton());
+        test::PressButton(connect.ConnectButton());
         EXPECT_TRUE(connect.IsModal());
         connect.PortBox()->SetValue(std::to_string(server->Port()));
-        Press(connect.ConnectButton());
+        test::PressButton(connect.ConnectButton());
     });
     ASSERT_EQ(result, wxID_OK) << (run.messages.empty() ? "" : run.messages.back());
     ASSERT_EQ(run.messages.size(), 1u);
@@ -193,12 +187,12 @@ TEST_F(CDialogsTest, ConnectLoginAndChangePasswordThroughTheirControls) {
         login.DatabaseBox()->SetStringSelection("Main");
         login.RememberBox()->SetValue(true);
         login.PasswordEdit()->SetValue("wrong");
-        Press(login.OkButton());
+        test::PressButton(login.OkButton());
         // Refused: the message shown, the password box emptied, the dialog still up.
         EXPECT_TRUE(login.IsModal());
         EXPECT_EQ(login.PasswordEdit()->GetValue(), "");
         login.PasswordEdit()->SetValue("admin");
-        Press(login.OkButton());
+        test::PressButton(login.OkButton());
     });
     ASSERT_EQ(result, wxID_OK);
     ASSERT_EQ(run.messages.size(), 1u);
@@ -243,10 +237,10 @@ TEST_F(CDialogsTest, ATlsServerWhoseCaChangedIsRefusedInTheConnectDialog) {
     const int result = run.Run(connect, [&] {
         connect.ServerBox()->SetValue("localhost");
         connect.PortBox()->SetValue(std::to_string(server.Port()));
-        Press(connect.ConnectButton());
+        test::PressButton(connect.ConnectButton());
         EXPECT_TRUE(connect.IsModal());
         EXPECT_FALSE(connect.IsBusy());
-        Press(connect.FindWindow(1135));
+        test::PressButton(connect.FindWindow(1135));
     });
     EXPECT_EQ(result, wxID_CANCEL);
     ASSERT_EQ(run.messages.size(), 1u);
@@ -284,13 +278,13 @@ TEST_F(CDialogsTest, ALoginUnderWayIsCancelledWithItsCloseButtonAndShowsNothing)
             EXPECT_FALSE(login.UserEdit()->IsEnabled());
             EXPECT_FALSE(login.OkButton()->IsEnabled());
             EXPECT_FALSE(login.Close());  // the close box is refused while busy
-            Press(close);
+            test::PressButton(close);
         });
-        Press(login.OkButton());
+        test::PressButton(login.OkButton());
         EXPECT_TRUE(login.IsModal());
         EXPECT_FALSE(login.IsBusy());
         EXPECT_EQ(close->GetLabel(), "Close");
-        Press(close);
+        test::PressButton(close);
     });
     EXPECT_TRUE(sawBusy);
     EXPECT_EQ(result, wxID_CANCEL);
@@ -344,7 +338,7 @@ TEST_F(CDialogsTest, EachQuestionDialogThroughItsButtonsAndEscape) {
             if (c.button == 0) {
                 PressEscape(dialog);
             } else {
-                Press(dialog.FindWindow(c.button));
+                test::PressButton(dialog.FindWindow(c.button));
             }
         });
         const CQuestionAnswer answer =
@@ -375,7 +369,7 @@ TEST_F(CDialogsTest, AWorkerAsksAQuestionAndResumesWithTheAnswer) {
         if (question == nullptr) {
             return wxID_CANCEL;
         }
-        question->CallAfter([question] { Press(question->FindWindow(1147)); });
+        question->CallAfter([question] { test::PressButton(question->FindWindow(1147)); });
         return wxID_NONE;
     });
     int choice = -1;
@@ -421,10 +415,10 @@ TEST_F(CDialogsTest, OptionDialogsThroughTheirControls) {
         EXPECT_FALSE(checkIn.RemoveLocalBox()->GetValue());
         checkIn.CommentEdit()->SetValue("fixed");
         checkIn.PathEdit()->SetValue("/no|pipes");
-        Press(checkIn.FindWindow(wxID_OK));
+        test::PressButton(checkIn.FindWindow(wxID_OK));
         EXPECT_TRUE(checkIn.IsModal());
         checkIn.PathEdit()->SetValue("");
-        Press(checkIn.FindWindow(wxID_OK));
+        test::PressButton(checkIn.FindWindow(wxID_OK));
     });
     ASSERT_EQ(result, wxID_OK);
     ASSERT_EQ(run.messages.size(), 1u);
@@ -446,7 +440,7 @@ TEST_F(CDialogsTest, OptionDialogsThroughTheirControls) {
         get.ReplaceWritableBox()->SetSelection(3);
         get.ShiftOnlyBox()->SetValue(true);
         get.PathEdit()->SetValue("sub");
-        Press(get.FindWindow(wxID_OK));
+        test::PressButton(get.FindWindow(wxID_OK));
     });
     ASSERT_EQ(result, wxID_OK);
     EXPECT_EQ(get.Result().path, work.Path() + "/sub");
@@ -458,7 +452,7 @@ TEST_F(CDialogsTest, OptionDialogsThroughTheirControls) {
     result = run.Run(undo, [&] {
         EXPECT_EQ(undo.LocalCopyBox()->GetSelection(), 0);
         undo.LocalCopyBox()->SetSelection(1);
-        Press(undo.FindWindow(wxID_OK));
+        test::PressButton(undo.FindWindow(wxID_OK));
     });
     ASSERT_EQ(result, wxID_OK);
     EXPECT_EQ(undo.Result().localCopyAction, 0);
@@ -473,7 +467,7 @@ TEST_F(CDialogsTest, NewFolderDeployAndViewEditThroughTheirControls) {
         EXPECT_FALSE(folder.OkButton()->IsEnabled());
         folder.NameEdit()->SetValue(" docs");
         EXPECT_TRUE(folder.OkButton()->IsEnabled());
-        Press(folder.OkButton());
+        test::PressButton(folder.OkButton());
     });
     ASSERT_EQ(result, wxID_OK);
     EXPECT_EQ(folder.GetFolderName(), " docs");
@@ -483,7 +477,7 @@ TEST_F(CDialogsTest, NewFolderDeployAndViewEditThroughTheirControls) {
     result = run.Run(deploy, [&] {
         deploy.MakeWritableBox()->SetValue(true);
         deploy.ShiftOnlyBox()->SetValue(true);
-        Press(deploy.FindWindow(wxID_OK));
+        test::PressButton(deploy.FindWindow(wxID_OK));
     });
     ASSERT_EQ(result, wxID_OK);
     EXPECT_EQ(deploy.GetMakeWritable(), 1);
@@ -499,7 +493,7 @@ TEST_F(CDialogsTest, NewFolderDeployAndViewEditThroughTheirControls) {
         Send(viewEdit.ApplicationRadio(), wxEVT_RADIOBUTTON);
         EXPECT_TRUE(viewEdit.ApplicationEdit()->IsEnabled());
         viewEdit.ApplicationEdit()->SetValue("/usr/bin/less");
-        Press(viewEdit.FindWindow(wxID_OK));
+        test::PressButton(viewEdit.FindWindow(wxID_OK));
     });
     ASSERT_EQ(result, wxID_OK);
     EXPECT_EQ(viewEdit.GetOptions().application, "/usr/bin/less");
@@ -523,7 +517,7 @@ TEST_F(CDialogsTest, TheMainFramesConnectCommandConnectsAndLogsInThroughTheDialo
             connect->CallAfter([connect, port] {
                 connect->ServerBox()->SetValue("127.0.0.1");
                 connect->PortBox()->SetValue(port);
-                Press(connect->ConnectButton());
+                test::PressButton(connect->ConnectButton());
             });
             return wxID_NONE;
         }
@@ -532,7 +526,7 @@ TEST_F(CDialogsTest, TheMainFramesConnectCommandConnectsAndLogsInThroughTheDialo
                 login->UserEdit()->SetValue("admin");
                 login->PasswordEdit()->SetValue("admin");
                 login->DatabaseBox()->SetStringSelection("Main");
-                Press(login->OkButton());
+                test::PressButton(login->OkButton());
             });
             return wxID_NONE;
         }
@@ -572,13 +566,7 @@ void ExpectPicture(wxDialog& dialog, const std::string& name) {
     test::RunEventsFor(60ms);
     std::filesystem::create_directories(QST_GALLERY_DIR);
     const std::string path = std::string(QST_GALLERY_DIR) + "/" + name + ".png";
-    ASSERT_TRUE(test::SaveWindowPicture(&dialog, path)) << name;
-    const test::PictureFacts facts = test::ReadPictureFacts(path);
-    EXPECT_GE(facts.width, 40) << name;
-    EXPECT_GE(facts.height, 30) << name;
-    EXPECT_LE(facts.width, 4000) << name;
-    EXPECT_LE(facts.height, 4000) << name;
-    EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+    test::ExpectWindowPicture(&dialog, path, name);
     dialog.Hide();
 }
 

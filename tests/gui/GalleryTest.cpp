@@ -41,13 +41,7 @@ void ExpectPicture(wxWindow* window, const std::string& name) {
     // Pictures are taken once the window has been on screen for a while.
     test::RunEventsFor(60ms);
     const std::string path = PicturePath(name);
-    ASSERT_TRUE(test::SaveWindowPicture(window, path)) << name;
-    const test::PictureFacts facts = test::ReadPictureFacts(path);
-    EXPECT_GE(facts.width, 40) << name;
-    EXPECT_GE(facts.height, 30) << name;
-    EXPECT_LE(facts.width, 4000) << name;
-    EXPECT_LE(facts.height, 4000) << name;
-    EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+    test::ExpectWindowPicture(window, path, name);
 }
 
 void ExpectDialogPicture(wxDialog& dialog, const std::string& name) {

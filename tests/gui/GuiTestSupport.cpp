@@ -1,5 +1,8 @@
 #include "tests/gui/GuiTestSupport.h"
 
+// Before X11, whose macros (None, Bool) break it.
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -264,6 +267,22 @@ bool PopupMenuShown() {
         XFree(children);
     }
     return shown;
+}
+
+void ExpectWindowPicture(wxWindow* window, const std::string& path, const std::string& name) {
+    ASSERT_TRUE(SaveWindowPicture(window, path)) << name;
+    const PictureFacts facts = ReadPictureFacts(path);
+    EXPECT_GE(facts.width, 40) << name;
+    EXPECT_GE(facts.height, 30) << name;
+    EXPECT_LE(facts.width, 4000) << name;
+    EXPECT_LE(facts.height, 4000) << name;
+    EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+}
+
+void PressButton(wxWindow* button) {
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
 }
 
 }  // namespace qst::test

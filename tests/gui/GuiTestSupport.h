@@ -49,6 +49,12 @@ struct PictureFacts {
 };
 // Reads a PNG back; zero sizes when it cannot be read.
 PictureFacts ReadPictureFacts(const std::string& path);
+// Saves the window's picture to path and expects it to look like a window: a sensible size,
+// and more than a blank fill. name tells a failure apart.
+void ExpectWindowPicture(wxWindow* window, const std::string& path, const std::string& name);
+
+// A button pressed as a click presses it: its button event, handled at once.
+void PressButton(wxWindow* button);
 
 // The X display's shown windows whose title is the given text and that belong to the
 // process (its _NET_WM_PID), so tests running side by side on one display never take each

@@ -35,13 +35,7 @@ void ExpectPicture(wxWindow* window, const std::string& name) {
     test::RunEventsFor(60ms);
     std::filesystem::create_directories(QST_GALLERY_DIR);
     const std::string path = std::string(QST_GALLERY_DIR) + "/scc-" + name + ".png";
-    ASSERT_TRUE(test::SaveWindowPicture(window, path)) << name;
-    const test::PictureFacts facts = test::ReadPictureFacts(path);
-    EXPECT_GE(facts.width, 40) << name;
-    EXPECT_GE(facts.height, 30) << name;
-    EXPECT_LE(facts.width, 4000) << name;
-    EXPECT_LE(facts.height, 4000) << name;
-    EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+    test::ExpectWindowPicture(window, path, name);
     window->Hide();
 }
 

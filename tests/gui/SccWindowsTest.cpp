@@ -66,17 +66,10 @@ protected:
     scc::CWxSccUi m_ui;
 };
 
-// Presses a button of a window as a click does.
-void Press(wxWindow* button) {
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
-}
-
 void PressId(wxWindow* window, wxWindowID id) {
     wxWindow* button = window->FindWindow(id);
     ASSERT_NE(button, nullptr) << id;
-    Press(button);
+    test::PressButton(button);
 }
 
 // Texts of the static texts of a window, to find what a message box said.
@@ -147,8 +140,8 @@ TEST_F(SccWindowsTest, TheProgressDialogShowsTheNewestTextOnlyTheWorkerEndsIt) {
         dialog->GetEventHandler()->ProcessEvent(escape);
         EXPECT_TRUE(dialog->IsModal());
         // Cancel asks the operation to stop (twice changes nothing) and stays.
-        Press(dialog->CancelButton());
-        Press(dialog->CancelButton());
+        test::PressButton(dialog->CancelButton());
+        test::PressButton(dialog->CancelButton());
         EXPECT_TRUE(dialog->IsModal());
         inspected = true;
     };
@@ -198,7 +191,7 @@ TEST_F(SccWindowsTest, AWorkersQuestionIsAnsweredInADialogOnTheWindowThread) {
             EXPECT_FALSE(question.ApplyToAllBox()->GetValue());
             question.SecondOption()->SetValue(true);
             question.ApplyToAllBox()->SetValue(true);
-            Press(question.OkButton());
+            test::PressButton(question.OkButton());
         });
         int choice = kAnswerAsk;
         int applyToAll = 0;
@@ -214,7 +207,7 @@ TEST_F(SccWindowsTest, AWorkersQuestionIsAnsweredInADialogOnTheWindowThread) {
         CDialogDriver driver([](wxDialog& dialog) {
             auto& question = dynamic_cast<scc::CDialogHandleThreeWayMerge&>(dialog);
             EXPECT_TRUE(question.ApplyToAllBox()->GetValue());
-            Press(question.ChoiceButtonAt(1));
+            test::PressButton(question.ChoiceButtonAt(1));
         });
         int choice = kAnswerAsk;
         int applyToAll = 1;
@@ -225,7 +218,7 @@ TEST_F(SccWindowsTest, AWorkersQuestionIsAnsweredInADialogOnTheWindowThread) {
     {
         CDialogDriver driver([](wxDialog& dialog) {
             auto& question = dynamic_cast<scc::CDialogSccYesNoAll&>(dialog);
-            Press(question.Button(YesNoAllButton::noAll));
+            test::PressButton(question.Button(YesNoAllPress::noAll));
         });
         int choice = kAnswerAsk;
         int applyToAll = 0;

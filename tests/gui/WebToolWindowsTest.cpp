@@ -42,13 +42,7 @@ void ExpectPicture(wxWindow* window, const std::string& name) {
     test::RunEventsFor(60ms);
     std::filesystem::create_directories(QST_GALLERY_DIR);
     const std::string path = std::string(QST_GALLERY_DIR) + "/webtool-" + name + ".png";
-    ASSERT_TRUE(test::SaveWindowPicture(window, path)) << name;
-    const test::PictureFacts facts = test::ReadPictureFacts(path);
-    EXPECT_GE(facts.width, 40) << name;
-    EXPECT_GE(facts.height, 30) << name;
-    EXPECT_LE(facts.width, 4000) << name;
-    EXPECT_LE(facts.height, 4000) << name;
-    EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+    test::ExpectWindowPicture(window, path, name);
     window->Hide();
 }
 
@@ -69,12 +63,6 @@ CFileHistoryEntry Entry(int version, const std::string& label = "", bool pinned 
     entry.pinned = pinned;
     entry.comment = "Version " + std::to_string(version);
     return entry;
-}
-
-void Press(wxWindow* button) {
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
 }
 
 void PressF1(wxWindow* window) {
@@ -167,7 +155,7 @@ TEST_F(WebToolWindows, AWorkersQuestionIsAnsweredOverProcessingAndItsAnswerKept)
             EXPECT_TRUE(question.FirstOption()->GetValue());
             question.SecondOption()->SetValue(true);
             question.ApplyToAllBox()->SetValue(true);
-            Press(question.OkButton());
+            test::PressButton(question.OkButton());
         });
         int choice = kAnswerAsk;
         int applyToAll = 0;
@@ -197,7 +185,8 @@ TEST_F(WebToolWindows, AWorkersQuestionIsAnsweredOverProcessingAndItsAnswerKept)
     }
     {
         CDialogDriver driver([](wxDialog& dialog) {
-            Press(dynamic_cast<CYesNoAllWebDialog&>(dialog).Button(YesNoAllButton::noAll));
+            test::PressButton(
+                dynamic_cast<CYesNoAllWebDialog&>(dialog).Button(YesNoAllPress::noAll));
         });
         int choice = kAnswerAsk;
         int applyToAll = 0;

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "client/engine/DialogAnswers.h"
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/PluginDialogRules.h"
 #include "plugin/common/ProjectTreeLookup.h"
-#include "plugin/common/ProxyFieldsRules.h"
+#include "tests/plugin/MemoryTreeNodes.h"
 
 namespace qst {
 namespace {
@@ -55,13 +56,13 @@ TEST(QuestionDialogRules, ButtonsAndOptionsGiveTheEnginesChoices) {
         const CRadioQuestionRules* rules;
         int option;
         bool all;
-        QuestionAnswer answer;
+        DialogAnswer answer;
     };
-    for (const RadioCase& c : {RadioCase{&writable, 0, false, {kAnswerNo, 0}},
-                               RadioCase{&writable, 1, true, {kAnswerYes, 1}},
-                               RadioCase{&writable, -1, false, {kAnswerNo, 0}},
-                               RadioCase{&deleted, 0, false, {kAnswerYes, 0}},
-                               RadioCase{&deleted, 1, true, {kAnswerNo, 1}}}) {
+    for (const RadioCase& c : {RadioCase{&writable, 0, false, {kAnswerNo, 0, false}},
+                               RadioCase{&writable, 1, true, {kAnswerYes, 1, false}},
+                               RadioCase{&writable, -1, false, {kAnswerNo, 0, false}},
+                               RadioCase{&deleted, 0, false, {kAnswerYes, 0, false}},
+                               RadioCase{&deleted, 1, true, {kAnswerNo, 1, false}}}) {
         EXPECT_EQ(c.rules->OnOk(c.option, c.all), c.answer) << c.option;
     }
     // Whatever the caller preset, the dialog opens on the first option with the box clear.
@@ -69,85 +70,55 @@ TEST(QuestionDialogRules, ButtonsAndOptionsGiveTheEnginesChoices) {
     EXPECT_EQ(writable.InitialApplyToAll(), 0);
 
     struct YesNoCase {
-        YesNoAllButton button;
-        YesNoAllResult result;
-        QuestionAnswer answer;
+        YesNoAllPress button;
+        DialogAnswer answer;
     };
-    for (const YesNoCase& c : {YesNoCase{YesNoAllButton::yes, {1, 0}, {kAnswerYes, 0}},
-                               YesNoCase{YesNoAllButton::yesAll, {1, 1}, {kAnswerYes, 1}},
-                               YesNoCase{YesNoAllButton::no, {0, 0}, {kAnswerNo, 0}},
-                               YesNoCase{YesNoAllButton::noAll, {0, 1}, {kAnswerNo, 1}}}) {
-        EXPECT_EQ(YesNoAllResultOf(c.button), c.result);
-        EXPECT_EQ(EngineAnswerOf(c.result), c.answer);
+    for (const YesNoCase& c : {YesNoCase{YesNoAllPress::yes, {kAnswerYes, 0, false}},
+                               YesNoCase{YesNoAllPress::yesAll, {kAnswerYes, 1, false}},
+                               YesNoCase{YesNoAllPress::no, {kAnswerNo, 0, false}},
+                               YesNoCase{YesNoAllPress::noAll, {kAnswerNo, 1, false}}}) {
+        EXPECT_EQ(AnswerOfYesNoAll(c.button), c.answer);
     }
 
     // The merge dialog keeps a preset box and takes the box's state with each button.
     const CChoiceButtonsRules merge(1);
     EXPECT_EQ(merge.InitialApplyToAll(), 1);
-    EXPECT_EQ(merge.OnButton(kAnswerMerge, true), (QuestionAnswer{kAnswerMerge, 1}));
-    EXPECT_EQ(merge.OnButton(kAnswerNo, false), (QuestionAnswer{kAnswerNo, 0}));
+    EXPECT_EQ(merge.OnButton(kAnswerMerge, true), (DialogAnswer{kAnswerMerge, 1, false}));
+    EXPECT_EQ(merge.OnButton(kAnswerNo, false), (DialogAnswer{kAnswerNo, 0, false}));
 }
 
-TEST(ProxyFieldsRules, EachTypeKeepsItsOwnValuesAndNoneEmptiesEverything) {
-    CProxyFieldsRules proxy(2, {"socks.example", "1080", "sam", "pw"});
-    EXPECT_EQ(proxy.Shown(), (ProxyFields{"socks.example", "1080", "sam", "pw"}));
+TEST(ProxyTypeFields, EachTypeKeepsItsOwnValuesAndNoneEmptiesEverything) {
+    CProxyTypeFields proxy(2, {"socks.example", "1080", "sam", "pw"});
+    EXPECT_EQ(proxy.Shown(), (ProxyTypeFields{"socks.example", "1080", "sam", "pw"}));
     EXPECT_TRUE(proxy.UserAndPasswordEnabled());
 
     proxy.ChooseType(3);
-    EXPECT_EQ(proxy.Shown(), ProxyFields{});
+    EXPECT_EQ(proxy.Shown(), ProxyTypeFields{});
     proxy.OnEdit({"http.example", "3128", "hal", "pw2"});
     proxy.ChooseType(2);
-    EXPECT_EQ(proxy.Shown(), (ProxyFields{"socks.example", "1080", "sam", "pw"}));
+    EXPECT_EQ(proxy.Shown(), (ProxyTypeFields{"socks.example", "1080", "sam", "pw"}));
     proxy.ChooseType(3);
-    EXPECT_EQ(proxy.Shown(), (ProxyFields{"http.example", "3128", "hal", "pw2"}));
+    EXPECT_EQ(proxy.Shown(), (ProxyTypeFields{"http.example", "3128", "hal", "pw2"}));
 
     proxy.ChooseType(1);
     EXPECT_TRUE(proxy.HostAndPortEnabled());
     EXPECT_FALSE(proxy.UserAndPasswordEnabled());
     proxy.ChooseType(0);
-    EXPECT_EQ(proxy.Shown(), ProxyFields{});
+    EXPECT_EQ(proxy.Shown(), ProxyTypeFields{});
     EXPECT_FALSE(proxy.HostAndPortEnabled());
     // Typing while None is chosen keeps nothing.
     proxy.OnEdit({"x", "1", "y", "z"});
-    EXPECT_EQ(proxy.Shown(), ProxyFields{});
+    EXPECT_EQ(proxy.Shown(), ProxyTypeFields{});
     proxy.ChooseType(9);
     EXPECT_EQ(proxy.Type(), 0);
 
     // A stored type outside the list opens as None.
-    EXPECT_EQ(CProxyFieldsRules(7, {"h", "1", "", ""}).Type(), 0);
+    EXPECT_EQ(CProxyTypeFields(7, {"h", "1", "", ""}).Type(), 0);
 }
 
 // A tree control kept in memory, as the helper fills a window's tree.
-class MemoryFillTree : public IProjectTreeFillTarget {
+class MemoryFillTree : public test::MemoryTreeNodes<IProjectTreeFillTarget> {
 public:
-    struct Node {
-        std::string text;
-        Node* parent = nullptr;
-        bool expanded = false;
-        bool mayHaveChildren = false;
-        std::vector<std::unique_ptr<Node>> children;
-    };
-
-    TreeControlItemId GetFirstChild(TreeControlItemId item) const override {
-        const Node* node = static_cast<const Node*>(item);
-        return node->children.empty() ? nullptr : node->children.front().get();
-    }
-    TreeControlItemId GetNextSibling(TreeControlItemId item) const override {
-        const Node* node = static_cast<const Node*>(item);
-        if (node->parent == nullptr) {
-            return nullptr;
-        }
-        const auto& siblings = node->parent->children;
-        for (std::size_t i = 0; i + 1 < siblings.size(); ++i) {
-            if (siblings[i].get() == node) {
-                return siblings[i + 1].get();
-            }
-        }
-        return nullptr;
-    }
-    std::string GetItemText(TreeControlItemId item) const override {
-        return static_cast<const Node*>(item)->text;
-    }
     void DeleteAllItems() override {
         m_root.reset();
         m_selected = nullptr;

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "client/engine/ToolLaunch.h"
 #include "client/foundation/SccFile.h"
 #include "client/foundation/StatusCodes.h"
 #include "platform/RegistryStore.h"
 #include "plugin/common/PluginChecks.h"
-#include "client/engine/ToolLaunch.h"
 #include "plugin/common/ToolSettings.h"
 #include "tests/plugin/PluginEngineTestHelpers.h"
 #include "tests/plugin/PluginServerTestHelpers.h"

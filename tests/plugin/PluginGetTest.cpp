@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "client/engine/EngineHelpers.h"
+#include "client/engine/ToolLaunch.h"
 #include "client/foundation/Digests.h"
 #include "client/foundation/StatusCodes.h"
 #include "platform/OleDateTime.h"
-#include "client/engine/ToolLaunch.h"
 #include "plugin/common/ToolSettings.h"
 #include "tests/plugin/PluginEngineTestHelpers.h"
 #include "tests/support/TempDir.h"

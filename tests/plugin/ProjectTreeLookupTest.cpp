@@ -8,45 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "tests/plugin/MemoryTreeNodes.h"
+
 namespace qst {
 namespace {
 
 // A tree of named nodes; a node's address is its item id.
-class MemoryTree : public IProjectTreeControl {
+class MemoryTree : public test::MemoryTreeNodes<IProjectTreeControl> {
 public:
-    struct Node {
-        std::string text;
-        Node* parent = nullptr;
-        std::vector<std::unique_ptr<Node>> children;
-    };
-
     MemoryTree() { m_root.text = "$/"; }
 
     Node* Root() { return &m_root; }
     Node* Add(Node* parent, const std::string& text) {
-        parent->children.push_back(std::make_unique<Node>(Node{text, parent, {}}));
+        auto node = std::make_unique<Node>();
+        node->text = text;
+        node->parent = parent;
+        parent->children.push_back(std::move(node));
         return parent->children.back().get();
-    }
-
-    TreeControlItemId GetFirstChild(TreeControlItemId item) const override {
-        const Node* node = static_cast<const Node*>(item);
-        return node->children.empty() ? nullptr : node->children.front().get();
-    }
-    TreeControlItemId GetNextSibling(TreeControlItemId item) const override {
-        const Node* node = static_cast<const Node*>(item);
-        if (node->parent == nullptr) {
-            return nullptr;
-        }
-        const auto& siblings = node->parent->children;
-        for (std::size_t i = 0; i + 1 < siblings.size(); ++i) {
-            if (siblings[i].get() == node) {
-                return siblings[i + 1].get();
-            }
-        }
-        return nullptr;
-    }
-    std::string GetItemText(TreeControlItemId item) const override {
-        return static_cast<const Node*>(item)->text;
     }
 
 private:

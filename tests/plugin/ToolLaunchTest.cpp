@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "client/engine/ToolLaunch.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/StatusCodes.h"
 #include "platform/RegistryStore.h"
 #include "plugin/common/PluginChecks.h"
-#include "client/engine/ToolLaunch.h"
 #include "plugin/common/ToolSettings.h"
 #include "tests/support/TempDir.h"
 

@@ -87,7 +87,7 @@ TEST(OptionsSheetRules, StoredValuesMapToTheListsAndBack) {
     EXPECT_EQ(shown.general.endOfLineIndex, 1);
     EXPECT_EQ(shown.general.duration, "5");
     EXPECT_EQ(shown.proxyType, 2);
-    EXPECT_EQ(shown.proxy, (ProxyFields{"socks.example", "1080", "sam", "proxy-secret-1"}));
+    EXPECT_EQ(shown.proxy, (ProxyTypeFields{"socks.example", "1080", "sam", "proxy-secret-1"}));
     EXPECT_TRUE(rules.DurationEnabled());
     EXPECT_EQ(COptionsSheetRules::HelpIdOfPage(0), 1009U);
     EXPECT_EQ(COptionsSheetRules::HelpIdOfPage(1), 1011U);
@@ -431,7 +431,7 @@ TEST(ChangePasswordRules, TheSixthRefusalInARowClosesTheDialog) {
     CSccChangePasswordRules rules(engine, nullptr);
     // Texts that differ are refused before any request and are no failure.
     EXPECT_FALSE(rules.OnOk("a", "b"));
-    EXPECT_EQ(ui.Lines("box: ").back(), kTextPasswordsDontMatch);
+    EXPECT_EQ(ui.Lines("box: ").back(), kTextNewPasswordMismatch);
     for (int attempt = 1; attempt <= 6; ++attempt) {
         EXPECT_FALSE(rules.OnOk("new", "new"));
         EXPECT_EQ(rules.ShouldClose(), attempt == 6) << attempt;

@@ -216,8 +216,8 @@ TEST_F(ScriptedWindows, OptionsPagesReloadBeforeTheySaveAndTheProxyPageShowsStor
     // A stored Cancel shows as Ask.
     EXPECT_EQ(general.unchangedIndex, 0);
     EXPECT_EQ(rules.LoadProxy(), 3);
-    EXPECT_EQ(rules.ShownProxyFields(0), ProxyFields{});
-    EXPECT_EQ(rules.ShownProxyFields(1), (ProxyFields{"stored-proxy", "3128", "", ""}));
+    EXPECT_EQ(rules.ShownProxyFields(0), ProxyTypeFields{});
+    EXPECT_EQ(rules.ShownProxyFields(1), (ProxyTypeFields{"stored-proxy", "3128", "", ""}));
     EXPECT_EQ(rules.ShownProxyFields(3).user, "pu");
     rules.LoadExternal();
 

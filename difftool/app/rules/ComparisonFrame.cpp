@@ -228,7 +228,7 @@ void CComparisonFrameRules::AfterFailedRun() {
     SyncViews();
 }
 
-bool CComparisonFrameRules::RunMerge() {
+void CComparisonFrameRules::ResetComparison() {
     // The views leave the buffers before the application empties them.
     m_left->DetachFromBuffer();
     m_right->DetachFromBuffer();
@@ -239,6 +239,10 @@ bool CComparisonFrameRules::RunMerge() {
         m_location->ClearMarker();
     }
     m_app.ResetComparison();
+}
+
+bool CComparisonFrameRules::RunMerge() {
+    ResetComparison();
     if (!m_firstFile) {
         m_app.SetModeBits(m_app.ModeBits() | kModeThreeWayMerge);
     }
@@ -252,15 +256,7 @@ bool CComparisonFrameRules::RunMerge() {
 }
 
 bool CComparisonFrameRules::RunDiff() {
-    m_left->DetachFromBuffer();
-    m_right->DetachFromBuffer();
-    if (m_merged != nullptr) {
-        m_merged->DetachFromBuffer();
-    }
-    if (m_location != nullptr) {
-        m_location->ClearMarker();
-    }
-    m_app.ResetComparison();
+    ResetComparison();
     PrepareViews(false);
     if (!m_app.RunFileCompare(nullptr)) {
         AfterFailedRun();

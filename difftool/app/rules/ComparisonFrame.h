@@ -139,6 +139,8 @@ private:
     bool OpenMerge(bool threeWay, bool keepCurrent);
     bool RunMerge();
     bool RunDiff();
+    // Detaches the views and empties the application's comparison, before a new run.
+    void ResetComparison();
     void PrepareViews(bool withMergedView);
     void AttachViews(bool withMergedView);
     void AfterFailedRun();

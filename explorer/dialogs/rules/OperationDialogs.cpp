@@ -1,7 +1,5 @@
 #include "explorer/dialogs/rules/OperationDialogs.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <functional>
 #include <string_view>
@@ -10,6 +8,7 @@
 #include "client/engine/EngineHelpers.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
+#include "client/foundation/LocalCache.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/TextNumbers.h"
@@ -27,11 +26,6 @@ CClientSettings LoadedSettings() {
 std::string LastComponent(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string TrimSlashes(std::string text) {
@@ -224,7 +218,7 @@ std::string COperationOptionsRules::CompletePath(const std::string& typed) const
     } else if (path.size() > 1) {
         path = "/" + TrimSlashes(path);
     }
-    if (!name.empty() && IsFolder(path)) {
+    if (!name.empty() && FolderExists(path)) {
         path = JoinFolderAndName(path, name);
     }
     return path;

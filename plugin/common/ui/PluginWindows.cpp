@@ -3,8 +3,11 @@
 #include <wx/artprov.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/imaglist.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/tooltip.h>
 #include <wx/toplevel.h>
 
@@ -172,6 +175,41 @@ void CPluginHelpViewer::OpenHelpTopic(const std::string& helpFile, int topic, Ho
         }
         viewer->ShowTopic(OwnerFor(owner), topic);
     });
+}
+
+void BindDialogHelp(wxDialog* dialog, unsigned id) {
+    BindDialogHelp(dialog, [id] { return id; });
+}
+
+void BindDialogHelp(wxDialog* dialog, std::function<unsigned()> id) {
+    const auto help = [dialog, id] { ShowHelpTopicForDialog(id(), HostWindowOf(dialog)); };
+    dialog->Bind(
+        wxEVT_BUTTON, [help](wxCommandEvent&) { help(); }, wxID_HELP);
+    BindHelpKey(dialog, help);
+}
+
+wxFlexGridSizer* MakeGrid() {
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    grid->AddGrowableCol(1, 1);
+    return grid;
+}
+
+void AddRow(wxFlexGridSizer* grid, wxWindow* parent, const char* label, wxWindow* control,
+            int flags) {
+    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(control, 1, flags);
+}
+
+wxWindow* MakeBanner(wxWindow* parent, const char* caption) {
+    auto* banner = new wxPanel(parent);
+    banner->SetBackgroundColour(wxColour(44, 84, 140));
+    auto* title = new wxStaticText(banner, wxID_ANY, caption);
+    title->SetForegroundColour(*wxWHITE);
+    title->SetFont(title->GetFont().Larger().Bold());
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(title, 0, wxALL, 12);
+    banner->SetSizer(sizer);
+    return banner;
 }
 
 }  // namespace qst

@@ -13,6 +13,8 @@
 
 #include "plugin/common/DialogSupport.h"
 
+class wxDialog;
+class wxFlexGridSizer;
 class wxImageList;
 class wxWindow;
 
@@ -34,6 +36,26 @@ wxWindow* OwnerFor(HostWindow window);
 
 // F1 anywhere in the window calls help, as the window's Help button does.
 void BindHelpKey(wxWindow* window, std::function<void()> help);
+// The dialog's Help button (wxID_HELP) and F1 open its help topic: id, or the one id()
+// gives at the time.
+void BindDialogHelp(wxDialog* dialog, unsigned id);
+void BindDialogHelp(wxDialog* dialog, std::function<unsigned()> id);
+
+// ---- Laying out a dialog ------------------------------------------------------------------
+
+inline wxString Utf8(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+inline std::string TextOf(const wxTextCtrl* edit) {
+    return edit->GetValue().utf8_string();
+}
+// Two columns, labels and their controls; the controls' column grows.
+wxFlexGridSizer* MakeGrid();
+// A label and its control in such a grid.
+void AddRow(wxFlexGridSizer* grid, wxWindow* parent, const char* label, wxWindow* control,
+            int flags = wxEXPAND);
+// The band across the top of a connect dialog, with the product's name.
+wxWindow* MakeBanner(wxWindow* parent, const char* caption);
 
 // The 16 x 16 images of a file list, one per check-out code of the file records (0 not
 // checked out, 1 pinned, 2 shared, 3 checked out, 4 shared and checked out, 5 checked out

@@ -12,14 +12,6 @@
 #include "plugin/common/ui/PluginWindows.h"
 
 namespace qst {
-namespace {
-
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-}  // namespace
-
 CQuestionDialogBase::CQuestionDialogBase(wxWindow* parent, const std::string& caption,
                                          const std::string& question, QuestionHelp help)
     : wxDialog(parent, wxID_ANY, Utf8(caption)),
@@ -103,20 +95,20 @@ CYesNoAllDialog::CYesNoAllDialog(wxWindow* parent, const std::string& caption,
                                  const std::string& question, bool yesIsDefault, QuestionHelp help)
     : CQuestionDialogBase(parent, caption, question, std::move(help)) {
     struct ButtonRow {
-        YesNoAllButton button;
+        YesNoAllPress button;
         const char* label;
     };
-    static constexpr ButtonRow kRows[] = {{YesNoAllButton::yes, "&Yes"},
-                                          {YesNoAllButton::yesAll, "Yes &All"},
-                                          {YesNoAllButton::no, "&No"},
-                                          {YesNoAllButton::noAll, "N&o All"}};
+    static constexpr ButtonRow kRows[] = {{YesNoAllPress::yes, "&Yes"},
+                                          {YesNoAllPress::yesAll, "Yes &All"},
+                                          {YesNoAllPress::no, "&No"},
+                                          {YesNoAllPress::noAll, "N&o All"}};
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     for (const ButtonRow& row : kRows) {
         auto* button = new wxButton(this, wxID_ANY, row.label);
         buttons->Add(button, 0, wxLEFT, 6);
         m_buttons[static_cast<int>(row.button)] = button;
         button->Bind(wxEVT_BUTTON, [this, which = row.button](wxCommandEvent&) {
-            m_result = YesNoAllResultOf(which);
+            m_answer = AnswerOfYesNoAll(which);
             EndWith(wxID_OK);
         });
     }
@@ -128,7 +120,7 @@ CYesNoAllDialog::CYesNoAllDialog(wxWindow* parent, const std::string& caption,
     }
 }
 
-wxButton* CYesNoAllDialog::Button(YesNoAllButton button) const {
+wxButton* CYesNoAllDialog::Button(YesNoAllPress button) const {
     return m_buttons[static_cast<int>(button)];
 }
 

@@ -6,8 +6,8 @@
 // - CYesNoAllDialog: Yes, Yes All, No, No All and Cancel;
 // - CChoiceButtonsDialog: a row of choice buttons (replace, merge, leave...) beside an
 //   apply-to-all box, and Cancel.
-// Each plug-in gives the caption, the labels, the choices and what Help does. The decisions are the
-// rules of PluginDialogRules.h.
+// Each plug-in gives the caption, the labels, the choices and what Help does. The answers are
+// DialogAnswers.h's, the windows' opening rules PluginDialogRules.h's.
 
 #include <wx/dialog.h>
 
@@ -69,7 +69,7 @@ public:
                          const RadioQuestionLabels& labels, const CRadioQuestionRules& rules,
                          QuestionHelp help);
     // After wxID_OK.
-    const QuestionAnswer& Answer() const { return m_answer; }
+    const DialogAnswer& Answer() const { return m_answer; }
 
     wxRadioButton* FirstOption() const { return m_first; }
     wxRadioButton* SecondOption() const { return m_second; }
@@ -78,7 +78,7 @@ public:
 
 private:
     CRadioQuestionRules m_rules;
-    QuestionAnswer m_answer;
+    DialogAnswer m_answer;
     wxRadioButton* m_first = nullptr;
     wxRadioButton* m_second = nullptr;
     wxCheckBox* m_all = nullptr;
@@ -90,12 +90,12 @@ public:
     // yesIsDefault: Return presses Yes.
     CYesNoAllDialog(wxWindow* parent, const std::string& caption, const std::string& question,
                     bool yesIsDefault, QuestionHelp help);
-    // After wxID_OK: the dialog's answer (1 yes, 0 no) and apply-to-all.
-    const YesNoAllResult& Result() const { return m_result; }
-    wxButton* Button(YesNoAllButton button) const;
+    // After wxID_OK.
+    const DialogAnswer& Answer() const { return m_answer; }
+    wxButton* Button(YesNoAllPress button) const;
 
 private:
-    YesNoAllResult m_result;
+    DialogAnswer m_answer;
     wxButton* m_buttons[4] = {};
 };
 
@@ -112,13 +112,13 @@ public:
                          const std::string& applyToAllLabel, const CChoiceButtonsRules& rules,
                          QuestionHelp help);
     // After wxID_OK.
-    const QuestionAnswer& Answer() const { return m_answer; }
+    const DialogAnswer& Answer() const { return m_answer; }
     wxButton* ChoiceButtonAt(std::size_t index) const { return m_choiceButtons.at(index); }
     wxCheckBox* ApplyToAllBox() const { return m_all; }
 
 private:
     CChoiceButtonsRules m_rules;
-    QuestionAnswer m_answer;
+    DialogAnswer m_answer;
     std::vector<wxButton*> m_choiceButtons;
     wxCheckBox* m_all = nullptr;
 };

@@ -20,22 +20,12 @@
 #include <algorithm>
 
 #include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/ListSelection.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/ui/PluginWindows.h"
 
 namespace qst::scc {
 namespace {
-
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-void BindHelp(wxDialog* dialog, unsigned id) {
-    const auto help = [dialog, id] { ShowHelpTopicForDialog(id, HostWindowOf(dialog)); };
-    dialog->Bind(
-        wxEVT_BUTTON, [help](wxCommandEvent&) { help(); }, wxID_HELP);
-    BindHelpKey(dialog, help);
-}
 
 wxDateTime ToWx(const platform::COleDateTime& date) {
     if (!date.IsValid()) {
@@ -116,7 +106,7 @@ CDialogSccHistoryOptions::CDialogSccHistoryOptions(wxWindow* parent, CSccHistory
     SetSizerAndFit(top);
     CentreOnParent();
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
-    BindHelp(this, kHistoryOptionsHelpId);
+    BindDialogHelp(this, kHistoryOptionsHelpId);
 }
 
 void CDialogSccHistoryOptions::OnOk() {
@@ -202,7 +192,7 @@ CDialogSccFileHistory::CDialogSccFileHistory(wxWindow* parent, CSccFileHistoryRu
     m_pin->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPin(); });
     m_diff->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDiff(); });
     m_export->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); });
-    BindHelp(this, kFileHistoryHelpId);
+    BindDialogHelp(this, kFileHistoryHelpId);
 }
 
 CDialogSccFileHistory::~CDialogSccFileHistory() {
@@ -247,24 +237,14 @@ void CDialogSccFileHistory::FillRows(bool labelledByAction) {
 
 std::vector<std::size_t> CDialogSccFileHistory::SelectedRows() const {
     std::vector<std::size_t> rows;
-    for (long item = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
-         item = m_list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+    for (const long item : SelectedItems(*m_list)) {
         rows.push_back(static_cast<std::size_t>(item));
     }
     return rows;
 }
 
 void CDialogSccFileHistory::SelectRows(const std::vector<std::size_t>& rows) {
-    for (long item = 0; item < m_list->GetItemCount(); ++item) {
-        m_list->SetItemState(item, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-    }
-    for (const std::size_t row : rows) {
-        if (row < static_cast<std::size_t>(m_list->GetItemCount())) {
-            m_list->SetItemState(static_cast<long>(row),
-                                 wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                                 wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-        }
-    }
+    SelectOnlyItems(*m_list, rows);
     UpdateButtons();
 }
 
@@ -414,7 +394,7 @@ CDialogFileDetails::CDialogFileDetails(wxWindow* parent, CFileDetailsRules& rule
     ShowEntry();
     m_next->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnNext(); });
     m_previous->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPrevious(); });
-    BindHelp(this, kFileDetailsHelpId);
+    BindDialogHelp(this, kFileDetailsHelpId);
 }
 
 void CDialogFileDetails::ShowEntry() {

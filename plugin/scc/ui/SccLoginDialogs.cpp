@@ -16,50 +16,6 @@
 #include "plugin/scc/ui/SccPromptDialogs.h"
 
 namespace qst::scc {
-namespace {
-
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-std::string TextOf(const wxTextCtrl* edit) {
-    return edit->GetValue().utf8_string();
-}
-
-// A label and its control in a two-column grid.
-void AddRow(wxFlexGridSizer* grid, wxWindow* parent, const char* label, wxWindow* control) {
-    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(control, 1, wxEXPAND);
-}
-
-wxFlexGridSizer* MakeGrid() {
-    auto* grid = new wxFlexGridSizer(2, 6, 8);
-    grid->AddGrowableCol(1, 1);
-    return grid;
-}
-
-// The band across the top of the connect dialog.
-wxWindow* MakeBanner(wxWindow* parent) {
-    auto* banner = new wxPanel(parent);
-    banner->SetBackgroundColour(wxColour(44, 84, 140));
-    auto* title = new wxStaticText(banner, wxID_ANY, kProductCaption);
-    title->SetForegroundColour(*wxWHITE);
-    title->SetFont(title->GetFont().Larger().Bold());
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(title, 0, wxALL, 12);
-    banner->SetSizer(sizer);
-    return banner;
-}
-
-void BindHelp(wxDialog* dialog, std::function<unsigned()> id) {
-    const auto help = [dialog, id] { ShowHelpTopicForDialog(id(), HostWindowOf(dialog)); };
-    dialog->Bind(
-        wxEVT_BUTTON, [help](wxCommandEvent&) { help(); }, wxID_HELP);
-    BindHelpKey(dialog, help);
-}
-
-}  // namespace
-
 // ---- Connect To Server -----------------------------------------------------------------
 
 CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules)
@@ -70,7 +26,7 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
                rules.InitialForm().proxyUser, rules.InitialForm().proxyPassword}) {
     m_rules.SetWindow(HostWindowOf(this));
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(MakeBanner(this), 0, wxEXPAND);
+    top->Add(MakeBanner(this, kProductCaption), 0, wxEXPAND);
 
     auto* grid = MakeGrid();
     m_server =
@@ -119,7 +75,7 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
     }
     m_server->SetValue(Utf8(m_rules.InitialForm().server));
     m_port->SetValue(Utf8(m_rules.InitialForm().port));
-    ShowProxyFields();
+    m_proxy.Attach({m_proxyType, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword});
     // The proxy part starts collapsed.
     m_proxyBox->ShowItems(false);
     top->Hide(m_proxyBox);
@@ -133,14 +89,9 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
             m_port->SetSelection(index);
         }
     });
-    m_proxyType->Bind(wxEVT_CHOICE,
-                      [this](wxCommandEvent&) { ChooseProxyType(m_proxyType->GetSelection()); });
-    for (wxTextCtrl* edit : {m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword}) {
-        edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnProxyEdited(); });
-    }
     m_option->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ToggleProxyPart(); });
     connect->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnect(); });
-    BindHelp(this, [this] { return HelpId(); });
+    BindDialogHelp(this, [this] { return HelpId(); });
 }
 
 unsigned CDialogConnectToServer::HelpId() const {
@@ -151,39 +102,13 @@ void CDialogConnectToServer::ToggleProxyPart() {
     m_proxyShown = !m_proxyShown;
     GetSizer()->Show(m_proxyBox, m_proxyShown, true);
     m_option->SetLabel(m_proxyShown ? "&Option <<" : "&Option >>");
-    ShowProxyFields();
+    m_proxy.Show();
     GetSizer()->SetSizeHints(this);
     Layout();
 }
 
-ProxyFields CDialogConnectToServer::ReadProxyFields() const {
-    return {TextOf(m_proxyHost), TextOf(m_proxyPort), TextOf(m_proxyUser), TextOf(m_proxyPassword)};
-}
-
-void CDialogConnectToServer::ShowProxyFields() {
-    m_filling = true;
-    const ProxyFields shown = m_proxy.Shown();
-    m_proxyType->SetSelection(m_proxy.Type());
-    m_proxyHost->ChangeValue(Utf8(shown.host));
-    m_proxyPort->ChangeValue(Utf8(shown.port));
-    m_proxyUser->ChangeValue(Utf8(shown.user));
-    m_proxyPassword->ChangeValue(Utf8(shown.password));
-    m_proxyHost->Enable(m_proxy.HostAndPortEnabled());
-    m_proxyPort->Enable(m_proxy.HostAndPortEnabled());
-    m_proxyUser->Enable(m_proxy.UserAndPasswordEnabled());
-    m_proxyPassword->Enable(m_proxy.UserAndPasswordEnabled());
-    m_filling = false;
-}
-
 void CDialogConnectToServer::ChooseProxyType(int type) {
     m_proxy.ChooseType(type);
-    ShowProxyFields();
-}
-
-void CDialogConnectToServer::OnProxyEdited() {
-    if (!m_filling) {
-        m_proxy.OnEdit(ReadProxyFields());
-    }
 }
 
 void CDialogConnectToServer::OnConnect() {
@@ -191,7 +116,7 @@ void CDialogConnectToServer::OnConnect() {
     form.server = m_server->GetValue().utf8_string();
     form.port = m_port->GetValue().utf8_string();
     form.proxyType = m_proxy.Type();
-    const ProxyFields proxy = m_proxy.Shown();
+    const ProxyTypeFields proxy = m_proxy.Shown();
     form.proxyHost = proxy.host;
     form.proxyPort = proxy.port;
     form.proxyUser = proxy.user;
@@ -200,7 +125,7 @@ void CDialogConnectToServer::OnConnect() {
         EndModal(wxID_OK);
         return;
     }
-    ShowProxyFields();
+    m_proxy.Show();
 }
 
 // ---- Login -------------------------------------------------------------------------------
@@ -256,7 +181,7 @@ CDialogSccLogin::CDialogSccLogin(wxWindow* parent, CSccLoginRules& rules)
         m_end = LoginDialogEnd::changeServer;
         EndModal(wxID_CANCEL);
     });
-    BindHelp(this, [] { return kLoginDialogHelpId; });
+    BindDialogHelp(this, kLoginDialogHelpId);
 }
 
 void CDialogSccLogin::OnLogin() {
@@ -351,7 +276,7 @@ CDialogCheckOutOptions::CDialogCheckOutOptions(wxWindow* parent, int writableEnt
         m_dontGet = m_dontGetBox->GetValue() ? 1 : 0;
         EndModal(wxID_OK);
     });
-    BindHelp(this, [] { return kHelpId; });
+    BindDialogHelp(this, kHelpId);
 }
 
 }  // namespace qst::scc

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "plugin/common/ProxyFieldsRules.h"
+#include "plugin/common/ui/ProxyFieldControls.h"
 #include "plugin/scc/ProviderConnection.h"
 #include "plugin/scc/SccUserInterface.h"
 
@@ -46,14 +46,9 @@ public:
     void ChooseProxyType(int type);
 
 private:
-    ProxyFields ReadProxyFields() const;
-    void ShowProxyFields();
-    void OnProxyEdited();
-
     CConnectToServerRules& m_rules;
-    CProxyFieldsRules m_proxy;
+    CProxyFieldControls m_proxy;
     bool m_proxyShown = false;
-    bool m_filling = false;
     wxComboBox* m_server = nullptr;
     wxComboBox* m_port = nullptr;
     wxButton* m_option = nullptr;

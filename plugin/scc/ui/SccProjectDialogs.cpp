@@ -12,10 +12,6 @@
 namespace qst::scc {
 namespace {
 
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
 wxButton* AddButton(wxBoxSizer* column, wxWindow* parent, wxWindowID id, const char* label) {
     auto* button = new wxButton(parent, id, label);
     column->Add(button, 0, wxEXPAND | wxBOTTOM, 6);

@@ -9,26 +9,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "client/foundation/ui/ListSelection.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/ui/PluginWindows.h"
 #include "plugin/common/ui/ProjectTreeCtrl.h"
 
 namespace qst::scc {
-namespace {
-
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-void BindHelp(wxDialog* dialog, unsigned id) {
-    const auto help = [dialog, id] { ShowHelpTopicForDialog(id, HostWindowOf(dialog)); };
-    dialog->Bind(
-        wxEVT_BUTTON, [help](wxCommandEvent&) { help(); }, wxID_HELP);
-    BindHelpKey(dialog, help);
-}
-
-}  // namespace
-
 // ---- Share ---------------------------------------------------------------------------------
 
 CDialogShare::CDialogShare(wxWindow* parent, CShareDialogRules& rules)
@@ -116,7 +102,7 @@ CDialogShare::CDialogShare(wxWindow* parent, CShareDialogRules& rules)
         m_rules.OnRefresh([this](const std::string& path) { Refill(path); });
     });
     share->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnShare(); });
-    BindHelp(this, kShareHelpId);
+    BindDialogHelp(this, kShareHelpId);
 }
 
 void CDialogShare::Refill(const std::string& path) {
@@ -166,8 +152,7 @@ void CDialogShare::FillFileList() {
 
 std::vector<std::string> CDialogShare::SelectedNames() const {
     std::vector<std::string> names;
-    for (long item = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
-         item = m_list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+    for (const long item : SelectedItems(*m_list)) {
         names.push_back(m_list->GetItemText(item).utf8_string());
     }
     return names;
@@ -224,7 +209,7 @@ CDialogShareNewName::CDialogShareNewName(wxWindow* parent, CShareNewNameRules& r
     m_name->SetFocus();
     m_name->SelectAll();
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
-    BindHelp(this, kShareNewNameHelpId);
+    BindDialogHelp(this, kShareNewNameHelpId);
 }
 
 void CDialogShareNewName::OnOk() {

@@ -19,26 +19,6 @@
 namespace qst::scc {
 namespace {
 
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-std::string TextOf(const wxTextCtrl* edit) {
-    return edit->GetValue().utf8_string();
-}
-
-wxFlexGridSizer* MakeGrid() {
-    auto* grid = new wxFlexGridSizer(2, 6, 8);
-    grid->AddGrowableCol(1, 1);
-    return grid;
-}
-
-void AddRow(wxFlexGridSizer* grid, wxWindow* parent, const char* label, wxWindow* control,
-            int flags = wxEXPAND) {
-    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(control, 1, flags);
-}
-
 wxChoice* MakeChoice(wxWindow* parent, std::initializer_list<const char*> items, int selected) {
     auto* choice = new wxChoice(parent, wxID_ANY);
     for (const char* item : items) {
@@ -132,7 +112,7 @@ OptionsGeneralValues CPageOptionsGeneral::Values() const {
 // ---- Options: Proxy ------------------------------------------------------------------------
 
 CPageOptionsProxyServer::CPageOptionsProxyServer(wxWindow* parent, int type,
-                                                 const ProxyFields& fields)
+                                                 const ProxyTypeFields& fields)
     : wxPanel(parent), m_proxy(type, fields) {
     auto* grid = MakeGrid();
     m_type = MakeChoice(this, {"None", "Socks4", "Socks5", "Http"}, m_proxy.Type());
@@ -151,37 +131,11 @@ CPageOptionsProxyServer::CPageOptionsProxyServer(wxWindow* parent, int type,
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(grid, 0, wxEXPAND | wxALL, 12);
     SetSizer(outer);
-    ShowFields();
-
-    m_type->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { ChooseType(m_type->GetSelection()); });
-    for (wxTextCtrl* edit : {m_server, m_port, m_user, m_password}) {
-        edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-            if (!m_filling) {
-                m_proxy.OnEdit(
-                    {TextOf(m_server), TextOf(m_port), TextOf(m_user), TextOf(m_password)});
-            }
-        });
-    }
-}
-
-void CPageOptionsProxyServer::ShowFields() {
-    m_filling = true;
-    const ProxyFields shown = m_proxy.Shown();
-    m_type->SetSelection(m_proxy.Type());
-    m_server->ChangeValue(Utf8(shown.host));
-    m_port->ChangeValue(Utf8(shown.port));
-    m_user->ChangeValue(Utf8(shown.user));
-    m_password->ChangeValue(Utf8(shown.password));
-    m_server->Enable(m_proxy.HostAndPortEnabled());
-    m_port->Enable(m_proxy.HostAndPortEnabled());
-    m_user->Enable(m_proxy.UserAndPasswordEnabled());
-    m_password->Enable(m_proxy.UserAndPasswordEnabled());
-    m_filling = false;
+    m_proxy.Attach({m_type, m_server, m_port, m_user, m_password});
 }
 
 void CPageOptionsProxyServer::ChooseType(int type) {
     m_proxy.ChooseType(type);
-    ShowFields();
 }
 
 // ---- Options: External ---------------------------------------------------------------------

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "plugin/common/ProxyFieldsRules.h"
+#include "plugin/common/ui/ProxyFieldControls.h"
 #include "plugin/scc/FileDetails.h"
 #include "plugin/scc/OptionsSheet.h"
 
@@ -53,9 +53,9 @@ private:
 
 class CPageOptionsProxyServer final : public wxPanel {
 public:
-    CPageOptionsProxyServer(wxWindow* parent, int type, const ProxyFields& fields);
+    CPageOptionsProxyServer(wxWindow* parent, int type, const ProxyTypeFields& fields);
     int ProxyType() const { return m_proxy.Type(); }
-    ProxyFields Fields() const { return m_proxy.Shown(); }
+    ProxyTypeFields Fields() const { return m_proxy.Shown(); }
     // A type chosen in the list, as its selection event does.
     void ChooseType(int type);
 
@@ -66,10 +66,7 @@ public:
     wxTextCtrl* PasswordEdit() const { return m_password; }
 
 private:
-    void ShowFields();
-
-    CProxyFieldsRules m_proxy;
-    bool m_filling = false;
+    CProxyFieldControls m_proxy;
     wxChoice* m_type = nullptr;
     wxTextCtrl* m_server = nullptr;
     wxTextCtrl* m_port = nullptr;

@@ -7,6 +7,7 @@
 #include "client/foundation/ui/UiThread.h"
 #include "plugin/common/QueuedProgressView.h"
 #include "plugin/common/ui/HostToolkit.h"
+#include "plugin/common/ui/WindowThread.h"
 #include "plugin/scc/FileDetails.h"
 #include "plugin/scc/OptionsSheet.h"
 #include "plugin/scc/ProjectBinding.h"
@@ -20,50 +21,10 @@
 #include "plugin/scc/ui/SccSheets.h"
 
 namespace qst::scc {
-namespace {
-
-// Runs show on the window thread and returns its result: at once on that thread (starting
-// the toolkit on first need), handed over from an operation's worker while the window
-// thread runs a modal loop, and fallback when no window can be shown.
-template <typename Result, typename Show>
-Result OnWindowThread(Show show, Result fallback) {
-    if (wxTheApp != nullptr && !CHostToolkit::IsToolkitThread()) {
-        return CallOnUiThread([&] { return show(); });
-    }
-    if (!CHostToolkit::Ensure()) {
-        return fallback;
-    }
-    return show();
-}
-
-void OnWindowThread(const std::function<void()>& show) {
-    OnWindowThread<bool>(
-        [&] {
-            show();
-            return true;
-        },
-        false);
-}
-
-// The window of a running operation's progress view: the owner of its questions.
-wxWindow* WindowOfView(IOperationProgressView* view) {
-    if (auto* own = dynamic_cast<CPluginProgressView*>(view)) {
-        if (CPluginProgressDialog* dialog = own->Dialog()) {
-            return dialog;
-        }
-    }
-    return ActiveOwnWindow();
-}
-
-}  // namespace
 
 MessageBoxResult CWxSccUi::ShowMessageBox(const std::string& text, MessageBoxIcon icon,
                                           MessageBoxButtons buttons) {
-    const MessageBoxResult closed = buttons == MessageBoxButtons::yesNo ? MessageBoxResult::no
-                                    : buttons == MessageBoxButtons::ok  ? MessageBoxResult::ok
-                                                                        : MessageBoxResult::cancel;
-    return OnWindowThread(
-        [&] { return CHelpMessageBox::Show(ActiveOwnWindow(), text, icon, buttons); }, closed);
+    return ShowOwnMessageBox(text, icon, buttons);
 }
 
 void CWxSccUi::OpenHelpTopic(const std::string& helpFile, int topic, HostWindow owner) {
@@ -200,7 +161,7 @@ bool CWxSccUi::AskQuestion(SccQuestion question, const std::string& text, int& c
     return OnWindowThread(
         [&] {
             wxWindow* owner = WindowOfView(parent);
-            QuestionAnswer answer;
+            DialogAnswer answer;
             switch (question) {
                 case SccQuestion::unchangedFile:
                 case SccQuestion::checkedOutFile: {
@@ -210,7 +171,7 @@ bool CWxSccUi::AskQuestion(SccQuestion question, const std::string& text, int& c
                     if (dialog.ShowModal() != wxID_OK) {
                         return false;
                     }
-                    answer = EngineAnswerOf(dialog.Result());
+                    answer = dialog.Answer();
                     break;
                 }
                 case SccQuestion::changedFile: {
@@ -218,7 +179,7 @@ bool CWxSccUi::AskQuestion(SccQuestion question, const std::string& text, int& c
                     if (dialog.ShowModal() != wxID_OK) {
                         return false;
                     }
-                    answer = EngineAnswerOf(dialog.Result());
+                    answer = dialog.Answer();
                     break;
                 }
                 case SccQuestion::deletedCopy: {

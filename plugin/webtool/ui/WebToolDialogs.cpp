@@ -27,37 +27,6 @@ constexpr unsigned kDatabaseSettingsId = 1001;
 constexpr unsigned kSelectProjectId = 6001;
 constexpr unsigned kErrorReportLinkId = 56222;
 
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-std::string TextOf(const wxTextCtrl* edit) {
-    return edit->GetValue().utf8_string();
-}
-
-void AddRow(wxFlexGridSizer* grid, wxWindow* parent, const char* label, wxWindow* control) {
-    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(control, 1, wxEXPAND);
-}
-
-wxFlexGridSizer* MakeGrid() {
-    auto* grid = new wxFlexGridSizer(2, 6, 8);
-    grid->AddGrowableCol(1, 1);
-    return grid;
-}
-
-wxWindow* MakeBanner(wxWindow* parent) {
-    auto* banner = new wxPanel(parent);
-    banner->SetBackgroundColour(wxColour(44, 84, 140));
-    auto* title = new wxStaticText(banner, wxID_ANY, kCaption);
-    title->SetForegroundColour(*wxWHITE);
-    title->SetFont(title->GetFont().Larger().Bold());
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(title, 0, wxALL, 12);
-    banner->SetSizer(sizer);
-    return banner;
-}
-
 QuestionHelp F1Help(wxWindow* window, unsigned id) {
     return {false, true, [window, id] { ShowHelpTopic(HostWindowOf(window), id); }};
 }
@@ -136,7 +105,7 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
                rules.InitialForm().proxyUser, rules.InitialForm().proxyPassword}) {
     const CConnectForm initial = m_rules.InitialForm();
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(MakeBanner(this), 0, wxEXPAND);
+    top->Add(MakeBanner(this, kCaption), 0, wxEXPAND);
 
     auto* grid = MakeGrid();
     m_server =
@@ -186,7 +155,7 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
     m_server->SetValue(Utf8(initial.server));
     m_port->SetValue(Utf8(initial.port));
     m_filling = false;
-    ShowProxyFields();
+    m_proxy.Attach({m_proxyType, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword});
     m_proxyBox->ShowItems(false);
     top->Hide(m_proxyBox);
     m_connect->Enable(!initial.server.empty());
@@ -208,11 +177,6 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
         m_connect->Enable(index != wxNOT_FOUND);
     });
     m_server->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnServerText(); });
-    m_proxyType->Bind(wxEVT_CHOICE,
-                      [this](wxCommandEvent&) { ChooseProxyType(m_proxyType->GetSelection()); });
-    for (wxTextCtrl* edit : {m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword}) {
-        edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnProxyEdited(); });
-    }
     m_connect->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnect(); });
     m_option->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ToggleProxyPart(); });
     const auto help = [this] {
@@ -247,7 +211,7 @@ void CDialogConnectToServer::ToggleProxyPart() {
     GetSizer()->Show(m_proxyBox, m_proxyShown);
     m_option->SetLabel(m_proxyShown ? "&Option <<" : "&Option >>");
     if (m_proxyShown) {
-        ShowProxyFields();
+        m_proxy.Show();
     }
     GetSizer()->SetSizeHints(this);
     Layout();
@@ -255,30 +219,6 @@ void CDialogConnectToServer::ToggleProxyPart() {
 
 void CDialogConnectToServer::ChooseProxyType(int type) {
     m_proxy.ChooseType(type);
-    ShowProxyFields();
-}
-
-void CDialogConnectToServer::ShowProxyFields() {
-    m_filling = true;
-    const ProxyFields fields = m_proxy.Shown();
-    m_proxyType->SetSelection(m_proxy.Type());
-    m_proxyHost->ChangeValue(Utf8(fields.host));
-    m_proxyPort->ChangeValue(Utf8(fields.port));
-    m_proxyUser->ChangeValue(Utf8(fields.user));
-    m_proxyPassword->ChangeValue(Utf8(fields.password));
-    m_proxyHost->Enable(m_proxy.HostAndPortEnabled());
-    m_proxyPort->Enable(m_proxy.HostAndPortEnabled());
-    m_proxyUser->Enable(m_proxy.UserAndPasswordEnabled());
-    m_proxyPassword->Enable(m_proxy.UserAndPasswordEnabled());
-    m_filling = false;
-}
-
-void CDialogConnectToServer::OnProxyEdited() {
-    if (m_filling) {
-        return;
-    }
-    m_proxy.OnEdit(
-        {TextOf(m_proxyHost), TextOf(m_proxyPort), TextOf(m_proxyUser), TextOf(m_proxyPassword)});
 }
 
 CConnectForm CDialogConnectToServer::Form() const {
@@ -286,7 +226,7 @@ CConnectForm CDialogConnectToServer::Form() const {
     form.server = m_server->GetValue().utf8_string();
     form.port = m_port->GetValue().utf8_string();
     form.proxyType = m_proxy.Type();
-    const ProxyFields fields = m_proxy.Shown();
+    const ProxyTypeFields fields = m_proxy.Shown();
     form.proxyServer = fields.host;
     form.proxyPort = fields.port;
     form.proxyUser = fields.user;
@@ -302,7 +242,7 @@ void CDialogConnectToServer::OnConnect() {
         EndModal(wxID_OK);
         return;
     }
-    ShowProxyFields();
+    m_proxy.Show();
 }
 
 // ---- Database Settings ------------------------------------------------------------------

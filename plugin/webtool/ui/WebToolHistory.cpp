@@ -13,20 +13,13 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "client/foundation/ui/ListSelection.h"
 #include "plugin/common/ui/PluginWindows.h"
 #include "plugin/webtool/WebToolHelpers.h"
 #include "plugin/webtool/ui/WebToolWindows.h"
 
 namespace qst::webtool {
 namespace {
-
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-std::string TextOf(const wxTextCtrl* edit) {
-    return edit->GetValue().utf8_string();
-}
 
 wxDateTime ToWx(const platform::COleDateTime& date) {
     if (!date.IsValid()) {
@@ -273,20 +266,14 @@ void CHistoryDialogBase::FillRows() {
 
 std::vector<std::size_t> CHistoryDialogBase::SelectedRows() const {
     std::vector<std::size_t> rows;
-    for (long item = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
-         item = m_list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+    for (const long item : SelectedItems(*m_list)) {
         rows.push_back(static_cast<std::size_t>(item));
     }
     return rows;
 }
 
 void CHistoryDialogBase::SelectRows(const std::vector<std::size_t>& rows) {
-    for (long item = 0; item < m_list->GetItemCount(); ++item) {
-        const bool selected =
-            std::find(rows.begin(), rows.end(), static_cast<std::size_t>(item)) != rows.end();
-        m_list->SetItemState(item, selected ? wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED : 0,
-                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-    }
+    SelectOnlyItems(*m_list, rows);
     UpdateButtons();
 }
 

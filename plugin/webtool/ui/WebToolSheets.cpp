@@ -18,6 +18,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "client/foundation/ui/ListSelection.h"
 #include "plugin/common/ui/PluginWindows.h"
 #include "plugin/common/ui/ProjectTreeCtrl.h"
 #include "plugin/webtool/WebToolHelpers.h"
@@ -25,14 +26,6 @@
 
 namespace qst::webtool {
 namespace {
-
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-std::string TextOf(const wxTextCtrl* edit) {
-    return edit->GetValue().utf8_string();
-}
 
 // A read-only edit with its label in a two-column grid.
 wxTextCtrl* AddField(wxFlexGridSizer* grid, wxWindow* parent, const char* label,
@@ -43,12 +36,6 @@ wxTextCtrl* AddField(wxFlexGridSizer* grid, wxWindow* parent, const char* label,
     grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_TOP);
     grid->Add(edit, 1, wxEXPAND);
     return edit;
-}
-
-wxFlexGridSizer* MakeGrid() {
-    auto* grid = new wxFlexGridSizer(2, 6, 8);
-    grid->AddGrowableCol(1, 1);
-    return grid;
 }
 
 wxChoice* MakeChoice(wxWindow* parent, std::initializer_list<const char*> items) {
@@ -75,6 +62,23 @@ void BindSheetHelp(wxPropertySheetDialog* sheet, std::vector<unsigned> pageIds) 
     sheet->Bind(
         wxEVT_BUTTON, [help](wxCommandEvent&) { help(); }, wxID_HELP);
     BindHelpKey(sheet, help);
+}
+
+// A project expanded in the tree goes to the rules (not forced) and the tree is filled again
+// down to it when they say so; one at a time.
+void BindFetchOnExpand(CPluginProjectTreeCtrl* tree, CSelectTreeRules& rules, bool& busy,
+                       std::function<void(const std::string&)> fill) {
+    tree->Bind(wxEVT_TREE_ITEM_EXPANDED, [tree, &rules, &busy, fill](wxTreeEvent& event) {
+        if (tree->IsFilling() || busy) {
+            return;
+        }
+        const std::string path = tree->PathOf(event.GetItem());
+        busy = true;
+        if (rules.Refresh(path, false)) {
+            fill(path);
+        }
+        busy = false;
+    });
 }
 
 }  // namespace
@@ -240,8 +244,7 @@ void CItemPropertySheet::UpdateDeletedButtons() {
 
 void CItemPropertySheet::OnRecoverOrPurge(bool recover) {
     std::vector<std::string> names;
-    for (long item = m_deleted->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
-         item = m_deleted->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+    for (const long item : SelectedItems(*m_deleted)) {
         names.push_back(m_deleted->GetItemText(item).utf8_string());
     }
     wxWindow* page = m_deleted->GetParent();
@@ -386,7 +389,7 @@ void COptionsSheet::LoadPage(int page) {
 void COptionsSheet::ChooseProxyType(int type) {
     const int shown = type < 0 ? 0 : type;
     Select(m_proxyType, shown);
-    const ProxyFields fields = m_rules.ShownProxyFields(shown);
+    const ProxyTypeFields fields = m_rules.ShownProxyFields(shown);
     m_proxyHost->ChangeValue(Utf8(fields.host));
     m_proxyPort->ChangeValue(Utf8(fields.port));
     m_proxyUser->ChangeValue(Utf8(fields.user));
@@ -456,17 +459,7 @@ CSelectProjectDialog::CSelectProjectDialog(wxWindow* parent, CSelectTreeRules& r
             m_path->ChangeValue(Utf8(m_project));
         }
     });
-    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& event) {
-        if (m_tree->IsFilling() || m_busy) {
-            return;
-        }
-        const std::string path = m_tree->PathOf(event.GetItem());
-        m_busy = true;
-        if (m_rules.Refresh(path, false)) {
-            FillTree(path);
-        }
-        m_busy = false;
-    });
+    BindFetchOnExpand(m_tree, m_rules, m_busy, [this](const std::string& path) { FillTree(path); });
     refresh->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRefresh(); });
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         m_project = TextOf(m_path);
@@ -537,17 +530,7 @@ CSelectFileDialog::CSelectFileDialog(wxWindow* parent, CSelectTreeRules& rules,
             FillFiles();
         }
     });
-    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& event) {
-        if (m_tree->IsFilling() || m_busy) {
-            return;
-        }
-        const std::string path = m_tree->PathOf(event.GetItem());
-        m_busy = true;
-        if (m_rules.Refresh(path, false)) {
-            FillTree(path);
-        }
-        m_busy = false;
-    });
+    BindFetchOnExpand(m_tree, m_rules, m_busy, [this](const std::string& path) { FillTree(path); });
     m_files->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnFileSelection(); });
     m_files->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { OnFileSelection(); });
     refresh->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRefresh(); });
@@ -579,13 +562,9 @@ void CSelectFileDialog::FillFiles() {
 }
 
 void CSelectFileDialog::OnFileSelection() {
-    long last = -1;
-    for (long item = m_files->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
-         item = m_files->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-        last = item;
-    }
-    if (last != -1) {
-        m_fileName = m_files->GetItemText(last).utf8_string();
+    const std::vector<long> selected = SelectedItems(*m_files);
+    if (!selected.empty()) {
+        m_fileName = m_files->GetItemText(selected.back()).utf8_string();
     }
     m_ok->Enable(
         CSelectTreeRules::FileOkEnabled(static_cast<std::size_t>(m_files->GetSelectedItemCount())));

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/common/ProxyFieldsRules.h"
 #include "plugin/common/ui/PluginProgressDialog.h"
+#include "plugin/common/ui/ProxyFieldControls.h"
 #include "plugin/common/ui/QuestionDialogs.h"
 #include "plugin/webtool/ConnectDialogs.h"
 #include "plugin/webtool/WebToolUi.h"
@@ -91,12 +91,10 @@ public:
     wxButton* OptionButton() const { return m_option; }
 
 private:
-    void ShowProxyFields();
-    void OnProxyEdited();
     void OnServerText();
 
     CConnectToServerRules& m_rules;
-    CProxyFieldsRules m_proxy;
+    CProxyFieldControls m_proxy;
     bool m_proxyShown = false;
     bool m_filling = false;
     wxComboBox* m_server = nullptr;

@@ -15,39 +15,11 @@
 #include "plugin/common/QueuedProgressView.h"
 #include "plugin/common/ui/HostToolkit.h"
 #include "plugin/common/ui/PluginWindows.h"
+#include "plugin/common/ui/WindowThread.h"
 #include "plugin/webtool/ui/WebToolWindows.h"
 
 namespace qst::webtool {
 namespace {
-
-template <typename Result, typename Show>
-Result OnWindowThread(Show show, Result fallback) {
-    if (wxTheApp != nullptr && !CHostToolkit::IsToolkitThread()) {
-        return CallOnUiThread([&] { return show(); });
-    }
-    if (!CHostToolkit::Ensure()) {
-        return fallback;
-    }
-    return show();
-}
-
-void OnWindowThread(const std::function<void()>& show) {
-    OnWindowThread<bool>(
-        [&] {
-            show();
-            return true;
-        },
-        false);
-}
-
-wxWindow* WindowOfView(IOperationProgressView* view) {
-    if (auto* own = dynamic_cast<CPluginProgressView*>(view)) {
-        if (CPluginProgressDialog* dialog = own->Dialog()) {
-            return dialog;
-        }
-    }
-    return ActiveOwnWindow();
-}
 
 // A status window that cannot be shown (no display): the log still grows.
 class CNoStatusWindow final : public IStatusWindow {
@@ -81,11 +53,7 @@ private:
 
 MessageBoxResult CWxWebToolUi::ShowMessageBox(const std::string& text, MessageBoxIcon icon,
                                               MessageBoxButtons buttons) {
-    const MessageBoxResult closed = buttons == MessageBoxButtons::yesNo ? MessageBoxResult::no
-                                    : buttons == MessageBoxButtons::ok  ? MessageBoxResult::ok
-                                                                        : MessageBoxResult::cancel;
-    return OnWindowThread(
-        [&] { return CHelpMessageBox::Show(ActiveOwnWindow(), text, icon, buttons); }, closed);
+    return ShowOwnMessageBox(text, icon, buttons);
 }
 
 void CWxWebToolUi::OpenHelpTopic(const std::string& helpFile, int topic, HostWindow owner) {
@@ -168,7 +136,7 @@ CQuestionReply CWxWebToolUi::AskQuestion(WebToolQuestion question, const std::st
                     if (dialog.ShowModal() != wxID_OK) {
                         return reply;
                     }
-                    const QuestionAnswer answer = EngineAnswerOf(dialog.Result());
+                    const DialogAnswer answer = dialog.Answer();
                     reply.answered = true;
                     reply.choice = answer.choice;
                     reply.applyToAll = answer.applyToAll;
