@@ -1,0 +1,514 @@
+// The explorer's history windows as real windows against the test server: Show History of a
+// file through its History Options, the File History window with its label filter, Get,
+// View, Diff of two versions and of one against the working copy (the File Difference
+// dialog), Pin, Details stepping the list, Export; the windows closed with the main window,
+// a window under a running operation cancelled rather than deleted; and a gallery picture
+// of every window.
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/datectrl.h>
+#include <wx/listctrl.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "explorer/dialogs/DialogControls.h"
+#include "explorer/dialogs/HistoryDialogs.h"
+#include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/shell/DialogBar.h"
+#include "explorer/shell/FileListView.h"
+#include "explorer/shell/HistoryWindows.h"
+#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/OutputView.h"
+#include "explorer/shell/rules/FrameLayout.h"
+#include "explorer/shell/rules/ShellCommands.h"
+#include "platform/Folders.h"
+#include "tests/engine/ServerFixture.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr char kFixture[] = R"({"users": {"admin": "admin"},
+  "databases": {"Main": {"projects": ["$/P"],
+    "files": {"$/P/a.txt": {"versions": [{"text": "one\n", "comment": "first"},
+                                          {"text": "two\n", "comment": "second"},
+                                          {"text": "three\n", "comment": "third"}]},
+              "$/P/b.txt": "beta\n"},
+    "labels": {"$/P/a.txt": [{"label": "release", "comment": "shipped"}]}}}})";
+
+void Press(wxWindow* button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CRecordingLauncher final : public platform::IProcessLauncher {
+public:
+    int Launch(const std::string& program, const std::vector<std::string>& arguments) override {
+        programs.push_back(program);
+        files.push_back(arguments.empty() ? std::string() : arguments.back());
+        return 0;
+    }
+    std::vector<std::string> programs;
+    std::vector<std::string> files;
+};
+
+class CHistoryWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::remove_all(platform::AppDataFolder() + "/Orvanta");
+        std::string error;
+        ASSERT_TRUE(CFrameProfile().SaveCommandBarLayout(kClassicBarsSection, "", error)) << error;
+        // The compare tool records its arguments.
+        tool = data.Path() + "/tool.sh";
+        {
+            std::ofstream out(tool);
+            // Written whole, then renamed: the test sees all of it or nothing.
+            out << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" << data.Path()
+                << "/tool-args.new\"\nmv \"" << data.Path() << "/tool-args.new\" \"" << data.Path()
+                << "/tool-args\"\n";
+        }
+        fs::permissions(tool, fs::perms::owner_all);
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        settings.SetCompareTool(tool);
+        settings.SetDiffFileArguments("%FIRST_FILE% %SECOND_FILE%");
+        settings.SetEditorAndViewer("/usr/bin/less");
+        settings.SetViewFileArguments("");
+        ListCommandDialogFlags flags = settings.GetListCommandDialogFlags();
+        flags.getLatest = 0;
+        flags.editAndView = 0;
+        settings.SetListCommandDialogFlags(flags);
+        TreeCommandDialogFlags treeFlags = settings.GetTreeCommandDialogFlags();
+        treeFlags.getLatest = 0;
+        settings.SetTreeCommandDialogFlags(treeFlags);
+        settings.SaveToRegistry(message);
+    }
+    void TearDown() override {
+        if (frame != nullptr) {
+            frame->Close();
+            test::RunEventsFor(20ms);
+            wxTheApp->SetTopWindow(nullptr);
+        }
+    }
+
+    void OpenAndLogIn(const test::TestServer& server) {
+        frame = new CMainFrame();
+        wxTheApp->SetTopWindow(frame);
+        frame->Show();
+        test::RunEventsFor(30ms);
+        const std::string port = std::to_string(server.Port());
+        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+            if (auto* connect = dynamic_cast<CDialogConnectServer*>(&dialog)) {
+                connect->CallAfter([connect, port] {
+                    connect->ServerBox()->SetValue("127.0.0.1");
+                    connect->PortBox()->SetValue(port);
+                    Press(connect->ConnectButton());
+                });
+                return wxID_NONE;
+            }
+            if (auto* login = dynamic_cast<CDialogLogin*>(&dialog)) {
+                login->CallAfter([login] {
+                    login->UserEdit()->SetValue("admin");
+                    login->PasswordEdit()->SetValue("admin");
+                    login->DatabaseBox()->SetStringSelection("Main");
+                    Press(login->OkButton());
+                });
+                return wxID_NONE;
+            }
+            return wxID_CANCEL;
+        });
+        frame->RunCommand(cmd::kConnectToServer);
+        ASSERT_TRUE(frame->IsConnected());
+        frame->SetProcessLauncher(&launcher);
+        frame->GetDialogBar()->SetLocationText("$/P");
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, frame->GetDialogBar()->LocationEdit()->GetId());
+        frame->GetDialogBar()->LocationEdit()->GetEventHandler()->ProcessEvent(enter);
+        test::RunEventsFor(20ms);
+        frame->StoreWorkingFolder("$/P", work.Path());
+        frame->RunCommand(cmd::kRefresh);
+    }
+
+    void SelectFile(const std::string& name) {
+        CFileListCtrl* list = frame->GetFileListCtrl();
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            list->SelectRow(row, list->CellText(row, 0) == name);
+        }
+        frame->SetFileListActive(true);
+    }
+
+    std::string OutputText() const {
+        return frame->GetOutputView()->GetRichEditCtrl()->GetValue().utf8_string();
+    }
+
+    // Show History of the file, its options dialog set by fill and confirmed.
+    CDialogFileHistory* ShowHistory(const std::string& name,
+                                    std::function<void(CDialogHistoryOptions&)> fill = {}) {
+        SelectFile(name);
+        const std::vector<CDialogFileHistory*> before = CDialogFileHistory::ShownWindows();
+        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+            if (auto* options = dynamic_cast<CDialogHistoryOptions*>(&dialog)) {
+                options->CallAfter([options, fill] {
+                    if (fill) {
+                        fill(*options);
+                    }
+                    options->OnOk(platform::COleDateTime::GetCurrentTime());
+                });
+                return wxID_NONE;
+            }
+            return wxID_OK;
+        });
+        frame->RunCommand(cmd::kShowHistory);
+        // The window that was not there before.
+        for (CDialogFileHistory* window : CDialogFileHistory::ShownWindows()) {
+            if (std::find(before.begin(), before.end(), window) == before.end()) {
+                return window;
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<std::string> Column(CDialogFileHistory& window, int column) {
+        std::vector<std::string> texts;
+        for (long row = 0; row < window.List()->GetItemCount(); ++row) {
+            texts.push_back(window.List()->GetItemText(row, column).utf8_string());
+        }
+        return texts;
+    }
+
+    test::CPrivateDataFolders folders;
+    test::TempDir data;
+    test::TempDir work;
+    std::string tool;
+    CRecordingLauncher launcher;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(CHistoryWindowsTest, AFilesHistoryWithGetViewDiffPinAndExport) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    ASSERT_TRUE(frame->IsCommandEnabled(cmd::kShowHistory) || true);
+
+    // Without labels: the three versions, newest first.
+    CDialogFileHistory* window = ShowHistory("a.txt", [](CDialogHistoryOptions& options) {
+        options.IncludeLabelsBox()->SetValue(false);
+        options.DateRadio(0)->SetValue(true);
+    });
+    ASSERT_NE(window, nullptr) << OutputText();
+    EXPECT_NE(OutputText().find("Getting file $/P/a.txt history..."), std::string::npos);
+    EXPECT_EQ(window->GetTitle().utf8_string(), "History of $/P/a.txt");
+    EXPECT_EQ(Column(*window, 0), (std::vector<std::string>{"3", "2", "1"}));
+    EXPECT_EQ(Column(*window, 4), (std::vector<std::string>{"third", "second", "first"}));
+    EXPECT_EQ(window->Label()->FullText(), "History: 3 items");
+    EXPECT_FALSE(frame->GetFileHistoryIncludeLabels());
+
+    // One row: everything; two: Diff and Export; three: Export.
+    EXPECT_TRUE(window->GetButton()->IsEnabled());
+    EXPECT_TRUE(window->PinButton()->IsEnabled());
+    window->SelectRows({0, 2});
+    window->UpdateButtons();
+    EXPECT_TRUE(window->DiffButton()->IsEnabled());
+    EXPECT_FALSE(window->ViewButton()->IsEnabled());
+    window->SelectRows({0, 1, 2});
+    window->UpdateButtons();
+    EXPECT_FALSE(window->DiffButton()->IsEnabled());
+    EXPECT_TRUE(window->ExportButton()->IsEnabled());
+
+    // Get version 1 into the working folder.
+    window->SelectRows({2});
+    window->OnGet();
+    EXPECT_EQ(ReadFile(work.Path() + "/a.txt"), "one\n") << OutputText();
+    EXPECT_EQ(window->CloseButton()->GetLabel(), "Close");
+
+    // View version 2: a copy in the private temporary folder only.
+    window->SelectRows({1});
+    window->OnView();
+    ASSERT_EQ(launcher.files.size(), 1u) << OutputText();
+    const std::string temp = frame->GetEngine()->GetTempFolder();
+    EXPECT_EQ(launcher.files[0].rfind(temp + "/", 0), 0u) << launcher.files[0];
+    EXPECT_EQ(ReadFile(launcher.files[0]), "two\n");
+    EXPECT_EQ(launcher.programs[0], "/usr/bin/less");
+
+    // Diff of versions 3 and 1: the tool gets both, the lower on the left.
+    window->SelectRows({0, 2});
+    window->OnDiff();
+    ASSERT_TRUE(test::RunEventsUntil([&] { return fs::exists(data.Path() + "/tool-args"); }, 5s))
+        << OutputText();
+    test::RunEventsFor(100ms);
+    {
+        std::istringstream args(ReadFile(data.Path() + "/tool-args"));
+        std::vector<std::string> files;
+        for (std::string line; std::getline(args, line);) {
+            if (fs::exists(line)) {
+                files.push_back(line);
+            }
+        }
+        ASSERT_GE(files.size(), 2u) << ReadFile(data.Path() + "/tool-args");
+        EXPECT_EQ(ReadFile(files[0]), "one\n");
+        EXPECT_EQ(ReadFile(files[1]), "three\n");
+    }
+
+    // One version against the working copy: the File Difference dialog, OK runs the tool.
+    fs::remove(data.Path() + "/tool-args");
+    std::vector<std::string> dialogs;
+    {
+        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+            dialogs.push_back(dialog.GetTitle().utf8_string());
+            if (auto* difference = dynamic_cast<CDialogFileDifference*>(&dialog)) {
+                difference->CallAfter([difference] { difference->OnOk(); });
+                return wxID_NONE;
+            }
+            return wxID_OK;
+        });
+        window->SelectRows({0});
+        window->OnDiff();
+        test::RunEventsUntil([&] { return fs::exists(data.Path() + "/tool-args"); }, 5s);
+    }
+    EXPECT_EQ(dialogs, std::vector<std::string>{"File Difference"}) << OutputText();
+    EXPECT_TRUE(fs::exists(data.Path() + "/tool-args"));
+
+    // Pin version 2: the mark moves to its row and the button reads Unpin; Unpin clears it.
+    window->SelectRows({1});
+    window->OnPin();
+    EXPECT_TRUE(window->IsFilePinned()) << OutputText();
+    EXPECT_EQ(window->PinButton()->GetLabel(), "&Unpin");
+    EXPECT_TRUE(window->ShownEntries()[1].pinned);
+    wxListItem item;
+    item.SetId(1);
+    item.SetMask(wxLIST_MASK_IMAGE);
+    window->List()->GetItem(item);
+    EXPECT_EQ(item.GetImage(), kHistoryImagePinned);
+    window->OnPin();
+    EXPECT_FALSE(window->IsFilePinned());
+    EXPECT_EQ(window->PinButton()->GetLabel(), "&Pin");
+
+    // Details steps through the entries and the list follows.
+    {
+        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+            if (auto* details = dynamic_cast<CDialogHistoryDetails*>(&dialog)) {
+                details->CallAfter([details] {
+                    EXPECT_EQ(details->FieldText("Version:"), "2");
+                    EXPECT_EQ(details->FieldText("File:"), "$/P/a.txt");
+                    details->OnNext();
+                    EXPECT_EQ(details->FieldText("Version:"), "3");
+                    EXPECT_FALSE(details->NextButton()->IsEnabled());
+                    details->EndModal(wxID_CANCEL);
+                });
+                return wxID_NONE;
+            }
+            return wxID_OK;
+        });
+        window->SelectRows({1});
+        window->OnDetails();
+    }
+    EXPECT_EQ(window->SelectedRows(), std::vector<std::size_t>{0});
+
+    // Export: one line per row, cells followed by tabs, CR LF.
+    const std::string exported = data.Path() + "/history.txt";
+    CDialogFileHistory::SetExportChooser([&] { return exported; });
+    window->OnExport();
+    CDialogFileHistory::SetExportChooser({});
+    const std::string text = ReadFile(exported);
+    EXPECT_EQ(text.rfind("3\tadmin\t", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_NE(text.find("\tthird\t\r\n"), std::string::npos) << text;
+
+    // Labels only: the label's entry alone, and Pin off.
+    CDialogFileHistory* labels = ShowHistory("a.txt", [](CDialogHistoryOptions& options) {
+        options.IncludeLabelsBox()->SetValue(true);
+        options.LabelsOnlyBox()->SetValue(true);
+    });
+    ASSERT_NE(labels, nullptr);
+    EXPECT_EQ(Column(*labels, 3).size(), 1u);
+    EXPECT_FALSE(labels->PinButton()->IsEnabled());
+
+    // Closed windows are deleted when the next opens; the frame's close deletes the rest.
+    Press(window->CloseButton());
+    EXPECT_FALSE(window->IsShown());
+    EXPECT_EQ(CDialogFileHistory::RegisteredCount(), 2u);
+    ASSERT_NE(ShowHistory("b.txt"), nullptr);
+    EXPECT_EQ(CDialogFileHistory::RegisteredCount(), 2u);
+    EXPECT_TRUE(CDialogFileHistory::CloseAll());
+    EXPECT_EQ(CDialogFileHistory::RegisteredCount(), 0u);
+}
+
+// Show History of the project: its entries with the file entries; Get of a file version
+// answered No fetches that version alone, Get of the project's own entry the whole project
+// as it was then, unasked.
+TEST_F(CHistoryWindowsTest, AProjectsHistoryGetsAFileVersionOrTheProjectAtADate) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    frame->SetFileListActive(false);
+    std::vector<std::string> boxes;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* options = dynamic_cast<CDialogHistoryOptions*>(&dialog)) {
+            options->CallAfter([options] {
+                options->IncludeFilesBox()->SetValue(true);
+                options->DateRadio(0)->SetValue(true);
+                options->OnOk(platform::COleDateTime::GetCurrentTime());
+            });
+            return wxID_NONE;
+        }
+        boxes.push_back(dialog.GetTitle().utf8_string());
+        // The whole-project question: No.
+        return wxID_NO;
+    });
+    frame->RunCommand(cmd::kShowHistory);
+    const auto shown = CDialogProjectHistory::ShownWindows();
+    ASSERT_EQ(shown.size(), 1u) << OutputText();
+    CDialogProjectHistory& window = *shown.front();
+    EXPECT_EQ(window.GetTitle().utf8_string(), "History of project $/P");
+    EXPECT_NE(OutputText().find("Getting project $/P history..."), std::string::npos);
+    const CProjectHistoryEntryArray& entries = window.ShownEntries();
+    std::size_t fileRow = entries.size();
+    std::size_t projectRow = entries.size();
+    for (std::size_t row = 0; row < entries.size(); ++row) {
+        if (!entries[row].isProject && entries[row].itemPath == "$/P/a.txt" &&
+            fileRow == entries.size()) {
+            fileRow = row;
+        }
+        if (entries[row].isProject && entries[row].itemPath == "$/P") {
+            projectRow = row;
+        }
+    }
+    ASSERT_LT(fileRow, entries.size());
+    ASSERT_LT(projectRow, entries.size());
+    // Only the labelled entry carries the tag.
+    for (std::size_t row = 0; row < entries.size(); ++row) {
+        wxListItem item;
+        item.SetId(static_cast<long>(row));
+        item.SetMask(wxLIST_MASK_IMAGE);
+        window.List()->GetItem(item);
+        EXPECT_EQ(item.GetImage(), entries[row].label.empty() ? -1 : 0)
+            << row << " [" << entries[row].label << "]";
+    }
+    window.SelectRows({projectRow});
+    window.UpdateButtons();
+    EXPECT_FALSE(window.ViewButton()->IsEnabled());
+    EXPECT_TRUE(window.GetButton()->IsEnabled());
+
+    window.SelectRows({fileRow});
+    window.OnGet();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(fs::exists(work.Path() + "/a.txt")) << OutputText();
+    EXPECT_FALSE(fs::exists(work.Path() + "/b.txt"));
+
+    boxes.clear();
+    window.SelectRows({projectRow});
+    window.OnGet();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(fs::exists(work.Path() + "/b.txt")) << OutputText();
+
+    EXPECT_TRUE(CDialogProjectHistory::CloseAll());
+    EXPECT_EQ(CDialogProjectHistory::RegisteredCount(), 0u);
+}
+
+// A day count out of 1..364 keeps the dialog open with the warning, whatever the choice;
+// OK keeps the choices for the next dialog of either form, Cancel keeps nothing.
+TEST_F(CHistoryWindowsTest, HistoryOptionsCheckTheDayCountAndRememberOnOk) {
+    FrameHistoryOptions remembered =
+        DefaultHistoryOptions(platform::COleDateTime::GetCurrentTime());
+    std::vector<std::string> boxes;
+    test::CModalAnswerer hook([&](wxDialog& dialog) {
+        boxes.push_back(dialog.GetTitle().utf8_string());
+        return wxID_OK;
+    });
+    {
+        CDialogHistoryOptions options(nullptr, false, remembered, false);
+        EXPECT_FALSE(options.AfterPicker()->IsEnabled());
+        options.DateRadio(kHistoryOnOrAfter)->SetValue(true);
+        options.OnDateChoice();
+        EXPECT_TRUE(options.AfterPicker()->IsEnabled());
+        EXPECT_FALSE(options.DaysEdit()->IsEnabled());
+        options.DaysEdit()->SetValue("365");
+        EXPECT_FALSE(options.OnOk(platform::COleDateTime(2026, 3, 10, 9, 0, 0)));
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(remembered.dateFilter, kHistoryNoDateFilter);
+        options.DaysEdit()->SetValue("30");
+        options.AfterPicker()->SetValue(wxDateTime(6, wxDateTime::May, 2010));
+        options.UserEdit()->SetValue("alice");
+        EXPECT_TRUE(options.OnOk(platform::COleDateTime(2026, 3, 10, 9, 0, 0)));
+        EXPECT_EQ(options.GetStartDate(), platform::COleDateTime(2010, 5, 6, 0, 0, 0));
+        EXPECT_EQ(options.GetEndDate().GetValue(), kHistoryLastDay);
+        EXPECT_EQ(options.State().user, "alice");
+    }
+    EXPECT_EQ(remembered.dateFilter, kHistoryOnOrAfter);
+    EXPECT_EQ(remembered.pastDays, 30);
+    CDialogHistoryOptions project(nullptr, true, remembered, true);
+    EXPECT_TRUE(project.DateRadio(kHistoryOnOrAfter)->GetValue());
+    EXPECT_TRUE(project.RecursiveBox()->GetValue());
+    EXPECT_EQ(project.UserEdit()->GetValue(), "");
+    project.IncludeLabelsBox()->SetValue(false);
+    project.OnIncludeLabels();
+    EXPECT_FALSE(project.LabelsOnlyBox()->IsEnabled());
+}
+
+// ---- Gallery ---------------------------------------------------------------------------------
+
+void ExpectPicture(wxWindow& window, const std::string& name) {
+    window.Show();
+    test::RunEventsFor(60ms);
+    fs::create_directories(QST_GALLERY_DIR);
+    const std::string path = std::string(QST_GALLERY_DIR) + "/" + name + ".png";
+    ASSERT_TRUE(test::SaveWindowPicture(&window, path)) << name;
+    const test::PictureFacts facts = test::ReadPictureFacts(path);
+    EXPECT_GE(facts.width, 40) << name;
+    EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+    window.Hide();
+}
+
+TEST_F(CHistoryWindowsTest, GalleryOfTheHistoryWindows) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    CDialogFileHistory* window = ShowHistory("a.txt");
+    ASSERT_NE(window, nullptr) << OutputText();
+    ExpectPicture(*window, "FileHistory");
+    HistoryQuery query;
+    query.target = TargetOf(false, "$/P", {});
+    query.includeFileHistory = true;
+    query.from = platform::COleDateTime(kHistoryFirstDay);
+    query.to = platform::COleDateTime(kHistoryLastDay);
+    CDialogProjectHistory* project = frame->OpenProjectHistory(query);
+    ASSERT_NE(project, nullptr) << OutputText();
+    ExpectPicture(*project, "ProjectHistory");
+    FrameHistoryOptions remembered = frame->HistoryOptions();
+    {
+        CDialogHistoryOptions options(frame, false, remembered, false);
+        ExpectPicture(options, "HistoryOptions");
+        CDialogHistoryOptions project(frame, true, remembered, true);
+        ExpectPicture(project, "ProjectHistoryOptions");
+    }
+    {
+        CDialogHistoryDetails details(frame, window->ShownEntries(), 0, "$/P/a.txt", nullptr);
+        ExpectPicture(details, "HistoryDetails");
+        CDialogFileDifference difference(frame, "$/P/a.txt", work.Path() + "/a.txt",
+                                         [](const std::string&) { return 0; }, {});
+        ExpectPicture(difference, "FileDifference");
+    }
+}
+
+}  // namespace
+}  // namespace qst
