@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectTreeCache.h"
@@ -36,6 +37,7 @@
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/net/SessionTestHelpers.h"
 
 namespace qst {
 namespace {
@@ -353,6 +355,52 @@ TEST_F(CHistoryWindowsTest, AFilesHistoryWithGetViewDiffPinAndExport) {
     EXPECT_EQ(CDialogFileHistory::RegisteredCount(), 2u);
     EXPECT_TRUE(CDialogFileHistory::CloseAll());
     EXPECT_EQ(CDialogFileHistory::RegisteredCount(), 0u);
+}
+
+// The main window closed while a history window's Get runs: the window is not deleted under
+// its handler; the Get is cancelled, and once it has returned the windows and the main
+// window close. The window's close box does nothing meanwhile.
+TEST_F(CHistoryWindowsTest, ClosingTheMainWindowDuringAHistoryGetCancelsItThenCloses) {
+    const auto server = test::StartFixtureServer(data, kFixture, {"delay=38:5"});
+    OpenAndLogIn(*server);
+    CDialogFileHistory* window = ShowHistory("a.txt");
+    ASSERT_NE(window, nullptr) << OutputText();
+    bool busy = false;
+    bool shownAfterCloseBox = false;
+    std::string closeLabel;
+    std::thread closer([&] {
+        if (test::WaitForLog(*server, {"\"event\": \"request\"", "\"code\": 67,"})) {
+            std::this_thread::sleep_for(200ms);
+        }
+        frame->CallAfter([&] {
+            busy = window->IsBusy();
+            closeLabel = window->CloseButton()->GetLabel().utf8_string();
+            window->Close();
+            shownAfterCloseBox = window->IsShown();
+            frame->Close();
+        });
+    });
+    const auto started = std::chrono::steady_clock::now();
+    window->SelectRows({0});
+    window->OnGet();
+    closer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(closeLabel, "Cancel");
+    EXPECT_TRUE(shownAfterCloseBox);
+    // The handler returned into a live window, hidden by the close.
+    EXPECT_FALSE(window->IsBusy());
+    EXPECT_FALSE(window->IsShown());
+    EXPECT_TRUE(test::RunEventsUntil(
+        [&] {
+            return CDialogFileHistory::RegisteredCount() == 0 && !wxTopLevelWindows.Find(frame);
+        },
+        3s));
+    if (!wxTopLevelWindows.Find(frame)) {
+        frame = nullptr;
+        wxTheApp->SetTopWindow(nullptr);
+    }
+    EXPECT_EQ(frame, nullptr);
 }
 
 // Show History of the project: its entries with the file entries; Get of a file version
