@@ -8,6 +8,7 @@
 #include "explorer/dialogs/HistoryDialogs.h"
 #include "explorer/shell/HistoryWindows.h"
 #include "explorer/shell/MainFrame.h"
+#include "explorer/shell/ProjectDiffWindows.h"
 #include "explorer/shell/rules/ItemCommands.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ShellCommands.h"
@@ -16,6 +17,7 @@ namespace qst {
 
 void CMainFrame::InstallHistoryCommands() {
     AddHandler(cmd::kShowHistory, [this] { ShowHistory(); });
+    AddHandler(cmd::kShowDifferences, [this] { ShowDifferences(); });
 }
 
 bool CMainFrame::CloseHistoryWindows() {
@@ -78,6 +80,60 @@ void CMainFrame::ShowHistory() {
     query.from = options.GetStartDate();
     query.to = options.GetEndDate();
     OpenFileHistory(selection.project, query);
+}
+
+void CMainFrame::ShowDifferences() {
+    if (!m_engine) {
+        return;
+    }
+    const CommandSelection selection = CollectCommandSelection();
+    switch (DifferenceKindOf(selection.listMode, static_cast<int>(selection.names.size()))) {
+        case DifferenceKind::project: {
+            CDialogProjectDifference dialog(this, *this);
+            dialog.SetOptions(true, selection.project, false, "");
+            dialog.ShowModal();
+            return;
+        }
+        case DifferenceKind::oneFile: {
+            // The latest version against the local copy, through File Difference for text.
+            const std::string path = ServerPathOfFile(selection.project, selection.names.front());
+            std::string message;
+            bool shown = false;
+            RunOperation([&] {
+                shown = m_engine->ShowFileDifference(path, 0, message);
+                return shown ? 0 : 1;
+            });
+            if (!shown) {
+                AppendOutput(message, 0);
+            }
+            return;
+        }
+        case DifferenceKind::twoFiles: {
+            // The two files' latest versions, the first on the left.
+            const std::string first = ServerPathOfFile(selection.project, selection.names[0]);
+            const std::string second = ServerPathOfFile(selection.project, selection.names[1]);
+            CClientSettings settings;
+            std::string message;
+            settings.LoadFromRegistry(message);
+            bool binary = false;
+            if (RunOperation([&] { return m_engine->CheckBinaryFile(first, binary, message); }) !=
+                0) {
+                return;
+            }
+            RunOperation([&] {
+                if (binary) {
+                    return m_engine->CompareBinaryFiles(first, 0, second, 0,
+                                                        settings.GetEndOfLine(), message);
+                }
+                return m_engine->ShowVersionDifference(first, 0, second, 0, settings.GetEndOfLine(),
+                                                       settings.GetLocalFileTimeMode(),
+                                                       settings.GetCompareTool(), message);
+            });
+            return;
+        }
+        case DifferenceKind::none:
+            return;
+    }
 }
 
 CDialogFileHistory* CMainFrame::OpenFileHistory(const std::string& project,

@@ -277,6 +277,9 @@ public:
     // Show History for the selection: its History Options dialog, the history read, and
     // the window that shows it.
     void ShowHistory();
+    // Show Differences for the selection: the project difference set-up for a project, the
+    // File Difference of a file, the two files' versions side by side for two.
+    void ShowDifferences();
     // The File History window of a file read with the query's options; null when the
     // request failed.
     CDialogFileHistory* OpenFileHistory(const std::string& project, const HistoryQuery& query);

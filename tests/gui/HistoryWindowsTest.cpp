@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -32,6 +33,7 @@
 #include "explorer/shell/HistoryWindows.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/OutputView.h"
+#include "explorer/shell/ProjectDiffWindows.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
@@ -50,7 +52,7 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
     "files": {"$/P/a.txt": {"versions": [{"text": "one\n", "comment": "first"},
                                           {"text": "two\n", "comment": "second"},
                                           {"text": "three\n", "comment": "third"}]},
-              "$/P/b.txt": "beta\n"},
+              "$/P/b.txt": "beta\n", "$/P/d.txt": "same\n"},
     "labels": {"$/P/a.txt": [{"label": "release", "comment": "shipped"}]}}}})";
 
 void Press(wxWindow* button) {
@@ -64,6 +66,17 @@ std::string ReadFile(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// A gallery picture of a shown window.
+void ExpectPictureOf(wxWindow& window, const std::string& name) {
+    test::RunEventsFor(60ms);
+    fs::create_directories(QST_GALLERY_DIR);
+    const std::string path = std::string(QST_GALLERY_DIR) + "/" + name + ".png";
+    ASSERT_TRUE(test::SaveWindowPicture(&window, path)) << name;
+    const test::PictureFacts facts = test::ReadPictureFacts(path);
+    EXPECT_GE(facts.width, 40) << name;
+    EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
 }
 
 class CRecordingLauncher final : public platform::IProcessLauncher {
@@ -107,6 +120,11 @@ protected:
         TreeCommandDialogFlags treeFlags = settings.GetTreeCommandDialogFlags();
         treeFlags.getLatest = 0;
         settings.SetTreeCommandDialogFlags(treeFlags);
+        settings.SetEndOfLine(1);
+        settings.SetShowFilesOnlyInCompareLocation(1);
+        settings.SetShowFilesOnlyInToLocation(1);
+        settings.SetShowFilesDiffInBothPlaces(1);
+        settings.SetShowFilesSameInBothPlaces(0);
         settings.SaveToRegistry(message);
     }
     void TearDown() override {
@@ -474,6 +492,81 @@ TEST_F(CHistoryWindowsTest, AProjectsHistoryGetsAFileVersionOrTheProjectAtADate)
     EXPECT_EQ(CDialogProjectHistory::RegisteredCount(), 0u);
 }
 
+// Show Differences of the project against its working folder: the rows line up, coloured by
+// the comparison, and a view option re-filters without comparing again.
+TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    {
+        std::ofstream(work.Path() + "/b.txt") << "changed\n";
+        std::ofstream(work.Path() + "/c.txt") << "new\n";
+        std::ofstream(work.Path() + "/d.txt") << "same\n";
+    }
+    frame->SetFileListActive(false);
+    std::map<std::string, std::pair<int, int>> states;
+    std::map<std::string, std::string> colours;
+    std::vector<std::string> sameRows;
+    std::string count;
+    bool looked = false;
+    CDialogProjectDifference::SetResultWindowHook([&](CDialogShowProjectDiff& window) {
+        looked = true;
+        const auto rows = window.LeftResults().items.size();
+        EXPECT_EQ(window.RightResults().items.size(), rows);
+        EXPECT_EQ(static_cast<std::size_t>(window.LeftList()->GetItemCount()), rows);
+        EXPECT_EQ(static_cast<std::size_t>(window.RightList()->GetItemCount()), rows);
+        for (std::size_t row = 0; row < rows; ++row) {
+            const std::string left =
+                window.LeftList()->GetItemText(static_cast<long>(row)).utf8_string();
+            const std::string right =
+                window.RightList()->GetItemText(static_cast<long>(row)).utf8_string();
+            const std::string name = left.empty() ? right : left;
+            states[name] = {window.RowState(true, row), window.RowState(false, row)};
+            colours[name] = window.LeftList()
+                                ->GetItemTextColour(static_cast<long>(row))
+                                .GetAsString(wxC2S_HTML_SYNTAX)
+                                .utf8_string();
+        }
+        count = window.StatusText(4);
+        EXPECT_EQ(window.StatusText(0), "In Compare Project");
+        EXPECT_EQ(window.StatusText(2), "In To Folder");
+        // Same files come in with the option, without a new comparison.
+        window.ToggleOption(CDialogShowProjectDiff::Option::same);
+        for (long row = 0; row < window.LeftList()->GetItemCount(); ++row) {
+            if (window.RowState(true, static_cast<std::size_t>(row)) == kDiffRowDefault) {
+                sameRows.push_back(window.LeftList()->GetItemText(row).utf8_string());
+            }
+        }
+        ExpectPictureOf(window, "ProjectDifferenceWindow");
+    });
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* setup = dynamic_cast<CDialogProjectDifference*>(&dialog)) {
+            setup->CallAfter([setup] {
+                EXPECT_EQ(setup->CompareProjectEdit()->GetValue(), "$/P");
+                setup->OnOk();
+            });
+            return wxID_NONE;
+        }
+        // The result window shows; the hook looks at it and closes it.
+        if (dynamic_cast<CDialogShowProjectDiff*>(&dialog) != nullptr) {
+            return wxID_NONE;
+        }
+        return wxID_OK;
+    });
+    frame->RunCommand(cmd::kShowDifferences);
+    CDialogProjectDifference::SetResultWindowHook({});
+    ASSERT_TRUE(looked) << OutputText();
+    const std::map<std::string, std::pair<int, int>> expected = {
+        {"a.txt", {kDiffRowOnlyInCompare, kDiffRowOnlyInCompare}},
+        {"b.txt", {kDiffRowChanged, kDiffRowChanged}},
+        {"c.txt", {kDiffRowOnlyInTo, kDiffRowOnlyInTo}},
+    };
+    EXPECT_EQ(states, expected);
+    EXPECT_EQ(colours["a.txt"], "#0000FF");
+    EXPECT_EQ(colours["b.txt"], "#FF0000");
+    EXPECT_EQ(count, "3 differences");
+    EXPECT_EQ(sameRows, std::vector<std::string>{"d.txt"});
+}
+
 // A day count out of 1..364 keeps the dialog open with the warning, whatever the choice;
 // OK keeps the choices for the next dialog of either form, Cancel keeps nothing.
 TEST_F(CHistoryWindowsTest, HistoryOptionsCheckTheDayCountAndRememberOnOk) {
@@ -555,6 +648,9 @@ TEST_F(CHistoryWindowsTest, GalleryOfTheHistoryWindows) {
         CDialogFileDifference difference(frame, "$/P/a.txt", work.Path() + "/a.txt",
                                          [](const std::string&) { return 0; }, {});
         ExpectPicture(difference, "FileDifference");
+        CDialogProjectDifference setup(frame, *frame);
+        setup.SetOptions(true, "$/P", false, "");
+        ExpectPicture(setup, "ProjectDifference");
     }
 }
 
