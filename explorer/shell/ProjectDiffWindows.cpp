@@ -3,6 +3,7 @@
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dirdlg.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -21,7 +22,9 @@
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
+#include "client/net/ServerTreeWalk.h"
 #include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/engine/ExplorerProjectCompare.h"
 #include "explorer/shell/MainFrame.h"
 
@@ -75,6 +78,11 @@ wxColour TextColourOf(int state) {
 
 std::function<void(CDialogShowProjectDiff&)>& ResultWindowHook() {
     static std::function<void(CDialogShowProjectDiff&)> hook;
+    return hook;
+}
+
+std::function<void(CDialogReconcile&)>& ReconcileHook() {
+    static std::function<void(CDialogReconcile&)> hook;
     return hook;
 }
 
@@ -361,9 +369,10 @@ void CDialogShowProjectDiff::ApplyFlags() {
     // The item commands, the report and Reconcile All come with their windows; until then
     // the toolbar offers Refresh, Help and Stop.
     for (int id : {kCmdViewFile, kCmdShowDifference, kCmdAddFiles, kCmdDelete, kCmdGet,
-                   kCmdCheckOut, kCmdCheckIn, kCmdUndoCheckOut, kCmdReconcileAll, kCmdReport}) {
+                   kCmdCheckOut, kCmdCheckIn, kCmdUndoCheckOut, kCmdReport}) {
         m_toolbar->EnableTool(id, false);
     }
+    m_toolbar->EnableTool(kCmdReconcileAll, !m_busy && m_flags.reconcileAll);
     m_toolbar->EnableTool(kCmdRefresh, !m_busy);
     m_toolbar->EnableTool(kCmdHelp, !m_busy);
     m_toolbar->EnableTool(kCmdStop, m_busy);
@@ -393,6 +402,23 @@ bool CDialogShowProjectDiff::Refresh() {
     }
     Refilter();
     return true;
+}
+
+int CDialogShowProjectDiff::ReconcileAll() {
+    if (m_busy || !m_flags.reconcileAll) {
+        return -1;
+    }
+    const int project = m_compareIsProject ? 0 : 1;
+    CDialogReconcile dialog(this, m_frame, m_results[project].items, m_results[1 - project].items,
+                            m_compareIsProject);
+    if (ReconcileHook()) {
+        dialog.CallAfter([&dialog] { ReconcileHook()(dialog); });
+    }
+    const int answer = dialog.ShowModal();
+    if (answer != wxID_CANCEL) {
+        Refresh();
+    }
+    return answer;
 }
 
 void CDialogShowProjectDiff::ShowContextMenu(int side) {
@@ -433,6 +459,10 @@ void CDialogShowProjectDiff::ShowContextMenu(int side) {
 }
 
 // ---- Set-up dialog -----------------------------------------------------------------------------
+
+void CDialogShowProjectDiff::SetReconcileHook(std::function<void(CDialogReconcile&)> hook) {
+    ReconcileHook() = std::move(hook);
+}
 
 void CDialogProjectDifference::SetResultWindowHook(
     std::function<void(CDialogShowProjectDiff&)> hook) {
@@ -635,6 +665,306 @@ bool CDialogProjectDifference::OnOk() {
         EndModal(wxID_OK);
     }
     return true;
+}
+
+// ---- Reconcile ---------------------------------------------------------------------------------
+
+CDialogReconcile::CDialogReconcile(wxWindow* parent, CMainFrame& frame,
+                                   const CCompareResultItemArray& projectSide,
+                                   const CCompareResultItemArray& folderSide, bool projectIsCompare)
+    : wxDialog(parent, wxID_ANY,
+               Utf8(kReconcileCaptionStart +
+                    (projectSide.empty() ? std::string() : projectSide[0].name))),
+      m_frame(frame),
+      m_project(projectSide),
+      m_folder(folderSide),
+      m_projectIsCompare(projectIsCompare) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    const char* labels[] = {
+        "&Files that are not in your working folder:", "Files that are not in the &project:",
+        "Files that you have &checked out:", "Files that you do &not have checked out:"};
+    const std::vector<std::vector<const char*>> items = {
+        {kAnswerGet, kAnswerIgnore},
+        {kAnswerAdd, kAnswerDelete, kAnswerIgnore},
+        {kAnswerCheckIn, kAnswerUndo, kAnswerGet, kAnswerIgnore},
+        {kAnswerGet, kAnswerIgnore}};
+    const char* groups[] = {"Reconcile files that appear in only one list...",
+                            "Reconcile files that appear in both lists..."};
+    for (int group = 0; group < 2; ++group) {
+        auto* box = new wxStaticBoxSizer(wxVERTICAL, this, groups[group]);
+        auto* grid = new wxFlexGridSizer(2, 6, 8);
+        grid->AddGrowableCol(1, 1);
+        for (int row = 0; row < 2; ++row) {
+            const int at = group * 2 + row;
+            grid->Add(new wxStaticText(this, wxID_ANY, labels[at]), 0, wxALIGN_CENTER_VERTICAL);
+            m_combos[at] = new wxChoice(this, wxID_ANY);
+            for (const char* item : items[at]) {
+                m_combos[at]->Append(item);
+            }
+            grid->Add(m_combos[at], 1, wxEXPAND);
+        }
+        box->Add(grid, 0, wxEXPAND | wxALL, 4);
+        top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+    }
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* ok = new wxButton(this, wxID_ANY, "OK");
+    auto* cancel = new wxButton(this, wxID_ANY, "Cancel");
+    auto* help = new wxButton(this, wxID_HELP, "Help");
+    buttons->Add(ok, 0, wxRIGHT, 6);
+    buttons->Add(cancel, 0, wxRIGHT, 6);
+    buttons->Add(help);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    ok->SetDefault();
+    SetSizerAndFit(top);
+    CentreOnParent();
+    SetEscapeId(wxID_NONE);
+    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
+    cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancelButton(); });
+    help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { SendHelpRequest(kReconcileHelpId, 0); });
+    BindF1ToHelpButton(*this);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (m_running && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        OnCancelButton();
+    });
+
+    const CClientSettings settings = LoadedSettings();
+    const ReconcileTexts texts = ReconcileTextsFor(
+        {settings.GetReconcileNotInWorkingFolder(), settings.GetReconcileNotInProject(),
+         settings.GetReconcileCheckedOut(), settings.GetReconcileNotCheckedOut()});
+    const std::string* values[] = {&texts.notInWorkingFolder, &texts.notInProject,
+                                   &texts.checkedOutByMe, &texts.notCheckedOutByMe};
+    for (int at = 0; at < 4; ++at) {
+        m_combos[at]->SetStringSelection(Utf8(*values[at]));
+    }
+}
+
+ReconcileTexts CDialogReconcile::ReadTexts() const {
+    ReconcileTexts texts;
+    std::string* values[] = {&texts.notInWorkingFolder, &texts.notInProject, &texts.checkedOutByMe,
+                             &texts.notCheckedOutByMe};
+    for (int at = 0; at < 4; ++at) {
+        *values[at] = m_combos[at]->GetStringSelection().utf8_string();
+    }
+    return texts;
+}
+
+void CDialogReconcile::OnCancelButton() {
+    if (m_running) {
+        m_cancelRequested = true;
+        if (CQSTExplorerSession* engine = m_frame.GetEngine()) {
+            engine->RequestCancel();
+        }
+        return;
+    }
+    if (IsModal()) {
+        EndModal(wxID_CANCEL);
+    }
+}
+
+int CDialogReconcile::OnOk() {
+    if (m_running) {
+        return -1;
+    }
+    const ReconcileAnswers answers = ReconcileAnswersFor(ReadTexts());
+    CClientSettings settings = LoadedSettings();
+    settings.SetReconcileNotInWorkingFolder(answers.notInWorkingFolder);
+    settings.SetReconcileNotInProject(answers.notInProject);
+    settings.SetReconcileCheckedOut(answers.checkedOutByMe);
+    settings.SetReconcileNotCheckedOut(answers.notCheckedOutByMe);
+    std::string message;
+    settings.SaveToRegistry(message);
+    if (AllIgnored(answers)) {
+        if (IsModal()) {
+            EndModal(wxID_CANCEL);
+        }
+        return -1;
+    }
+    const ReconcileWork work = SortReconcileItems(m_project, m_folder, m_projectIsCompare, answers,
+                                                  m_frame.LoggedInUser());
+    m_running = true;
+    m_cancelRequested = false;
+    m_deleteFailures.clear();
+    ReconcileSteps steps;
+    steps.checkIn = [&] { return CheckInStep(work); };
+    steps.add = [&] { return AddStep(work); };
+    steps.get = [&] { return GetStep(work); };
+    steps.undoCheckOut = [&] { return UndoStep(work); };
+    steps.deleteFromFolder = [&] { return DeleteStep(work); };
+    steps.cancelled = [this] { return m_cancelRequested; };
+    const int status = RunReconcileSteps(work, steps);
+    m_running = false;
+    if (!m_cancelRequested && IsModal()) {
+        EndModal(status == 0 ? wxID_OK : wxID_ABORT);
+    }
+    return status;
+}
+
+int CDialogReconcile::CheckInStep(const ReconcileWork& work) {
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    std::vector<std::string> serverPaths;
+    std::vector<std::string> localPaths;
+    for (std::size_t i : work.checkIn) {
+        serverPaths.push_back(m_project[i].fullPath);
+        localPaths.push_back(m_folder[i].fullPath);
+    }
+    const CClientSettings settings = LoadedSettings();
+    CDialogCheckIn dialog(this, engine->GetProjectTreeCache());
+    OptionDialogInput input;
+    input.itemPath = m_project[work.checkIn.front()].parentPath;
+    input.listMode = true;
+    input.fileName = m_project[work.checkIn.front()].name;
+    input.selectedNames = serverPaths;
+    dialog.SetOptions(input);
+    if (dialog.ShowModal() != wxID_OK) {
+        return 0;
+    }
+    const OptionDialogResult& result = dialog.Result();
+    std::string message;
+    return m_frame.RunOperation([&] {
+        return engine->CheckInItems(
+            serverPaths, localPaths, result.keepCheckedOut != 0, result.removeLocalCopy != 0,
+            settings.GetReadOnlyFlagForNotCheckout() != 0, settings.GetEndOfLine(),
+            settings.GetCheckInUnchangedFiles(), result.comment, message);
+    });
+}
+
+int CDialogReconcile::AddStep(const ReconcileWork& work) {
+    // The Add dialogs' comment and choices come with those dialogs; until then files and
+    // folders are added with no comment, their type detected, every version kept.
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    const CClientSettings settings = LoadedSettings();
+    const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
+    int result = 0;
+    std::string message;
+    for (const std::vector<std::size_t>& group : AddFileGroups(m_project, work.addFiles)) {
+        if (m_cancelRequested) {
+            return result;
+        }
+        std::vector<std::string> localPaths;
+        std::vector<std::string> serverPaths;
+        for (std::size_t i : group) {
+            const std::string& project = m_project[i].parentPath;
+            localPaths.push_back(m_folder[i].fullPath);
+            serverPaths.push_back(project + (project == "$/" ? "" : "/") + m_folder[i].keyText);
+        }
+        const int status = m_frame.RunOperation([&] {
+            return engine->AddFiles(localPaths, serverPaths, false, readOnly, 0,
+                                    settings.GetEndOfLine(), std::string(), message, 1);
+        });
+        result = result != 0 ? result : status;
+    }
+    for (std::size_t i : work.addFolders) {
+        if (m_cancelRequested) {
+            return result;
+        }
+        bool cancelled = false;
+        const int status = m_frame.RunOperation([&] {
+            return engine->AddFolder(m_project[i].parentPath, m_folder[i].fullPath, std::string(),
+                                     settings.GetRecursive() != 0, false, readOnly, 0,
+                                     settings.GetEndOfLine(), cancelled, message);
+        });
+        m_cancelRequested = m_cancelRequested || cancelled;
+        result = result != 0 ? result : status;
+    }
+    return result;
+}
+
+int CDialogReconcile::GetStep(const ReconcileWork& work) {
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    std::vector<std::string> serverPaths;
+    std::vector<std::string> localPaths;
+    std::vector<std::pair<std::string, std::string>> folders;
+    for (std::size_t i : work.getBoth) {
+        serverPaths.push_back(m_project[i].fullPath);
+        localPaths.push_back(m_folder[i].fullPath);
+    }
+    for (std::size_t i : work.getMissing) {
+        // The server's name becomes a local name here: it is checked.
+        std::string local;
+        std::string message;
+        if (JoinLocalItemPath(m_folder[i].parentPath, m_project[i].name, local, message) != 0) {
+            m_frame.AppendOutput(message, 0);
+            continue;
+        }
+        if (m_project[i].kind == kCompareKindFolder) {
+            folders.emplace_back(m_project[i].fullPath, local);
+        } else {
+            serverPaths.push_back(m_project[i].fullPath);
+            localPaths.push_back(local);
+        }
+    }
+    const CClientSettings settings = LoadedSettings();
+    const bool writable = settings.GetReadOnlyFlagForNotCheckout() == 0;
+    int result = 0;
+    std::string message;
+    COperationResultItemArray results;
+    if (!serverPaths.empty()) {
+        result = m_frame.RunOperation([&] {
+            return engine->GetLatestVersionOfItems(
+                serverPaths, localPaths, writable, 1, settings.GetEndOfLine(),
+                settings.GetLocalFileTimeMode(), message, results);
+        });
+    }
+    for (const auto& [server, local] : folders) {
+        if (m_cancelRequested) {
+            break;
+        }
+        const int status = m_frame.RunOperation([&] {
+            return engine->GetLatestVersion(server, local, settings.GetRecursive() != 0, true,
+                                            writable, 1, settings.GetEndOfLine(),
+                                            settings.GetLocalFileTimeMode(), message, results);
+        });
+        result = result != 0 ? result : status;
+    }
+    return result;
+}
+
+int CDialogReconcile::UndoStep(const ReconcileWork& work) {
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    std::vector<std::string> serverPaths;
+    std::vector<std::string> localPaths;
+    for (std::size_t i : work.undoCheckOut) {
+        serverPaths.push_back(m_project[i].fullPath);
+        localPaths.push_back(m_folder[i].fullPath);
+    }
+    const CClientSettings settings = LoadedSettings();
+    std::string message;
+    return m_frame.RunOperation([&] {
+        return engine->UndoCheckOutItems(
+            serverPaths, localPaths, 1, settings.GetUndoCheckOutChangedFile() != 0 ? 1 : 2,
+            settings.GetReadOnlyFlagForNotCheckout() != 0, settings.GetEndOfLine(), message);
+    });
+}
+
+int CDialogReconcile::DeleteStep(const ReconcileWork& work) {
+    std::vector<std::string> paths;
+    for (std::size_t i : work.deleteFromFolder) {
+        if (!m_folder[i].fullPath.empty()) {
+            paths.push_back(m_folder[i].fullPath);
+        }
+    }
+    if (paths.empty()) {
+        return 0;
+    }
+    // The user's own files go for good: they are listed and the user says so first.
+    if (CHelpMessageBox::Show(this, DeleteFromFolderQuestion(paths), MessageBoxIcon::question,
+                              MessageBoxButtons::yesNo) != MessageBoxResult::yes) {
+        return 0;
+    }
+    m_deleteFailures = DeleteFromFolder(paths);
+    if (m_deleteFailures.empty()) {
+        return 0;
+    }
+    std::string text = "These could not be deleted:\n";
+    for (const std::string& failure : m_deleteFailures) {
+        text += "\n" + failure;
+        m_frame.AppendOutput("Could not delete " + failure, 0);
+    }
+    CHelpMessageBox::Show(this, text, MessageBoxIcon::error, MessageBoxButtons::ok);
+    return 1;
 }
 
 }  // namespace qst

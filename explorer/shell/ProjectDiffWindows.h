@@ -16,9 +16,11 @@
 
 #include "client/records/CompareRecords.h"
 #include "explorer/shell/rules/ProjectDiffRules.h"
+#include "explorer/shell/rules/ReconcileRules.h"
 
 class wxButton;
 class wxCheckBox;
+class wxChoice;
 class wxListCtrl;
 class wxListEvent;
 class wxRadioButton;
@@ -28,6 +30,7 @@ class wxToolBar;
 
 namespace qst {
 
+class CDialogReconcile;
 class CMainFrame;
 class CProjectCompare;
 
@@ -51,6 +54,11 @@ public:
     bool OptionValue(Option option) const;
     // Compares again; false after the error box.
     bool Refresh();
+    // Reconcile All: the Reconcile window over the project's and the folder's lists, and a
+    // refresh after it ran; the window's result (-1 when not offered).
+    int ReconcileAll();
+    // The Reconcile window as it opens (tests drive it).
+    static void SetReconcileHook(std::function<void(CDialogReconcile&)> hook);
     // The selection of a list made the active one.
     void SelectRows(bool left, const std::vector<std::size_t>& rows);
 
@@ -135,6 +143,42 @@ private:
     std::array<wxCheckBox*, 5> m_checks{};
     wxButton* m_ok = nullptr;
     wxButton* m_close = nullptr;
+};
+
+// Reconcile: one answer for each of four kinds of difference between a project and its
+// folder, remembered in the settings; OK runs Check In, Add to project, Get, Undo Check Out
+// and Delete from folder in that order. Deleting lists what will go and asks first.
+class CDialogReconcile final : public wxDialog {
+public:
+    // projectSide and folderSide are the comparison's parallel lists.
+    CDialogReconcile(wxWindow* parent, CMainFrame& frame,
+                     const CCompareResultItemArray& projectSide,
+                     const CCompareResultItemArray& folderSide, bool projectIsCompare);
+
+    // OK with the combos as they stand: the steps' combined status (-1 when nothing ran).
+    int OnOk();
+    void OnCancelButton();
+
+    wxChoice* Combo(int which) const { return m_combos.at(which); }
+    // What the last run deleted could not remove (shown to the user too).
+    const std::vector<std::string>& DeleteFailures() const { return m_deleteFailures; }
+
+private:
+    ReconcileTexts ReadTexts() const;
+    int CheckInStep(const ReconcileWork& work);
+    int AddStep(const ReconcileWork& work);
+    int GetStep(const ReconcileWork& work);
+    int UndoStep(const ReconcileWork& work);
+    int DeleteStep(const ReconcileWork& work);
+
+    CMainFrame& m_frame;
+    CCompareResultItemArray m_project;
+    CCompareResultItemArray m_folder;
+    bool m_projectIsCompare;
+    bool m_running = false;
+    bool m_cancelRequested = false;
+    std::array<wxChoice*, 4> m_combos{};
+    std::vector<std::string> m_deleteFailures;
 };
 
 }  // namespace qst

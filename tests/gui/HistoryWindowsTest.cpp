@@ -35,6 +35,7 @@
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectDiffWindows.h"
 #include "explorer/shell/rules/FrameLayout.h"
+#include "explorer/shell/rules/ReconcileRules.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
@@ -502,12 +503,17 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
         std::ofstream(work.Path() + "/c.txt") << "new\n";
         std::ofstream(work.Path() + "/d.txt") << "same\n";
     }
+    // Read-only, as a copy that is not checked out: Get replaces it without asking.
+    fs::permissions(work.Path() + "/b.txt", fs::perms::owner_read);
     frame->SetFileListActive(false);
     std::map<std::string, std::pair<int, int>> states;
     std::map<std::string, std::string> colours;
     std::vector<std::string> sameRows;
     std::string count;
     bool looked = false;
+    int reconciled = -1;
+    std::string afterReconcile;
+    std::vector<std::string> questions;
     CDialogProjectDifference::SetResultWindowHook([&](CDialogShowProjectDiff& window) {
         looked = true;
         const auto rows = window.LeftResults().items.size();
@@ -537,6 +543,22 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
             }
         }
         ExpectPictureOf(window, "ProjectDifferenceWindow");
+
+        // Reconcile All: get what the folder lacks, delete what the project lacks (after the
+        // listed question), get the changed file; then the window compares again.
+        window.SelectRows(true, {0});
+        ASSERT_TRUE(window.Flags().reconcileAll);
+        CDialogShowProjectDiff::SetReconcileHook([&](CDialogReconcile& reconcile) {
+            ExpectPictureOf(reconcile, "Reconcile");
+            reconcile.Combo(0)->SetStringSelection("Get");
+            reconcile.Combo(1)->SetStringSelection("Delete from folder");
+            reconcile.Combo(2)->SetStringSelection("Ignore");
+            reconcile.Combo(3)->SetStringSelection("Get");
+            reconciled = reconcile.OnOk();
+        });
+        window.ReconcileAll();
+        CDialogShowProjectDiff::SetReconcileHook({});
+        afterReconcile = window.StatusText(4);
     });
     test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
         if (auto* setup = dynamic_cast<CDialogProjectDifference*>(&dialog)) {
@@ -546,11 +568,14 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
             });
             return wxID_NONE;
         }
-        // The result window shows; the hook looks at it and closes it.
-        if (dynamic_cast<CDialogShowProjectDiff*>(&dialog) != nullptr) {
+        // The result window and Reconcile show; the hooks drive them.
+        if (dynamic_cast<CDialogShowProjectDiff*>(&dialog) != nullptr ||
+            dynamic_cast<CDialogReconcile*>(&dialog) != nullptr) {
             return wxID_NONE;
         }
-        return wxID_OK;
+        // The question before deleting: Yes.
+        questions.push_back(dialog.GetTitle().utf8_string());
+        return wxID_YES;
     });
     frame->RunCommand(cmd::kShowDifferences);
     CDialogProjectDifference::SetResultWindowHook({});
@@ -565,6 +590,20 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     EXPECT_EQ(colours["b.txt"], "#FF0000");
     EXPECT_EQ(count, "3 differences");
     EXPECT_EQ(sameRows, std::vector<std::string>{"d.txt"});
+
+    EXPECT_EQ(reconciled, 0) << OutputText();
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(ReadFile(work.Path() + "/a.txt"), "three\n");
+    EXPECT_EQ(ReadFile(work.Path() + "/b.txt"), "beta\n");
+    EXPECT_FALSE(fs::exists(work.Path() + "/c.txt"));
+    EXPECT_EQ(ReadFile(work.Path() + "/d.txt"), "same\n");
+    EXPECT_EQ(afterReconcile, "0 differences");
+    // The answers are kept for the next time.
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    EXPECT_EQ(settings.GetReconcileNotInProject(), kReconcileDelete);
+    EXPECT_EQ(settings.GetReconcileCheckedOut(), kReconcileIgnore);
 }
 
 // A day count out of 1..364 keeps the dialog open with the warning, whatever the choice;
