@@ -5,6 +5,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
@@ -27,6 +28,7 @@
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/engine/ExplorerProjectCompare.h"
 #include "explorer/shell/MainFrame.h"
+#include "explorer/shell/rules/HistoryRules.h"
 
 namespace qst {
 namespace {
@@ -369,9 +371,10 @@ void CDialogShowProjectDiff::ApplyFlags() {
     // The item commands, the report and Reconcile All come with their windows; until then
     // the toolbar offers Refresh, Help and Stop.
     for (int id : {kCmdViewFile, kCmdShowDifference, kCmdAddFiles, kCmdDelete, kCmdGet,
-                   kCmdCheckOut, kCmdCheckIn, kCmdUndoCheckOut, kCmdReport}) {
+                   kCmdCheckOut, kCmdCheckIn, kCmdUndoCheckOut}) {
         m_toolbar->EnableTool(id, false);
     }
+    m_toolbar->EnableTool(kCmdReport, !m_busy && m_flags.report);
     m_toolbar->EnableTool(kCmdReconcileAll, !m_busy && m_flags.reconcileAll);
     m_toolbar->EnableTool(kCmdRefresh, !m_busy);
     m_toolbar->EnableTool(kCmdHelp, !m_busy);
@@ -401,6 +404,32 @@ bool CDialogShowProjectDiff::Refresh() {
         return false;
     }
     Refilter();
+    return true;
+}
+
+bool CDialogShowProjectDiff::Report(const std::string& chosenPath) {
+    if (m_busy || !m_flags.report) {
+        return false;
+    }
+    std::string path = chosenPath;
+    if (path.empty()) {
+        wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, kReportDefaultName,
+                            "Text Documents (*.txt)|*.txt|All Files (*.*)|*.*",
+                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        path = dialog.GetPath().utf8_string();
+    }
+    const std::string text =
+        ProjectDiffReportText(BuildProjectDiffReport(m_results[0], m_results[1], m_differing));
+    std::string message;
+    // Written under a temporary name and renamed: a failed write leaves no half report.
+    if (!WriteHistoryExport(path, text, message)) {
+        CHelpMessageBox::Show(this, message.substr(0, 255), MessageBoxIcon::error,
+                              MessageBoxButtons::ok);
+        return false;
+    }
     return true;
 }
 

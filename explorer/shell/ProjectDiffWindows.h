@@ -54,6 +54,9 @@ public:
     bool OptionValue(Option option) const;
     // Compares again; false after the error box.
     bool Refresh();
+    // Report: the differences written to the chosen file (a save dialog when chosenPath is
+    // empty); false when cancelled or the file could not be written (after the error box).
+    bool Report(const std::string& chosenPath = std::string());
     // Reconcile All: the Reconcile window over the project's and the folder's lists, and a
     // refresh after it ran; the window's result (-1 when not offered).
     int ReconcileAll();

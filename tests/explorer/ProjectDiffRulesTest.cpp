@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "explorer/shell/rules/ProjectDiffRules.h"
 
 namespace qst {
@@ -198,6 +201,57 @@ TEST(ProjectDiffFlags, TheReportRuleNeedsTheProjectSidesRows) {
     s.toIsProject = false;
     s.rightRows = 3;
     EXPECT_FALSE(ProjectDiffReportRule(s));
+}
+
+// ---- Report -----------------------------------------------------------------------------
+
+std::string Golden(const std::string& name) {
+    std::ifstream in(std::string(QST_TEST_DATA_DIR) + "/explorer/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+CCompareResultItem At(CompareStatus status, const std::string& path) {
+    return Item(status, path);
+}
+
+TEST(ProjectDiffReport, TheSameTextWhicheverSideTheProjectIs) {
+    CCompareResultList project{"$/web",
+                               kLocationProject,
+                               {At(kOnlyLeft, "$/web/index.html"), At(kOnlyRight, ""),
+                                At(kDifferent, "$/web/css/site.css"), At(kSame, "$/web/a.txt")}};
+    CCompareResultList folder{
+        "/home/alice/web",
+        kLocationFolder,
+        {At(kOnlyLeft, ""), At(kOnlyRight, "/home/alice/web/notes/todo.txt"),
+         At(kDifferent, "/home/alice/web/css/site.css"), At(kSame, "/home/alice/web/a.txt")}};
+    const std::vector<std::size_t> differing = {0, 1, 2};
+    const std::string golden = Golden("difference-report.txt");
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(ProjectDiffReportText(BuildProjectDiffReport(project, folder, differing)), golden);
+
+    // The project as the to location: the "only" statuses swap.
+    for (auto* list : {&project, &folder}) {
+        for (auto& item : list->items) {
+            if (item.status == kOnlyLeft) {
+                item.status = kOnlyRight;
+            } else if (item.status == kOnlyRight) {
+                item.status = kOnlyLeft;
+            }
+        }
+    }
+    EXPECT_EQ(ProjectDiffReportText(BuildProjectDiffReport(folder, project, differing)), golden);
+}
+
+TEST(ProjectDiffReport, RootsAndEmptySections) {
+    const CCompareResultList project{"$/", kLocationProject, {At(kOnlyLeft, "$/a.txt")}};
+    const CCompareResultList folder{"/", kLocationFolder, {At(kOnlyLeft, "")}};
+    EXPECT_EQ(ProjectDiffReportText(BuildProjectDiffReport(project, folder, {0})),
+              Golden("difference-report-roots.txt"));
+    EXPECT_EQ(ProjectDiffReportText(BuildProjectDiffReport(project, folder, {})),
+              "Difference Report\r\nProject: $/\r\nWorking Folder: /\r\n\r\nServer Only:\r\n\r\n"
+              "Local Only:\r\n\r\nModified:\r\n");
 }
 
 }  // namespace

@@ -512,6 +512,7 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     std::string count;
     bool looked = false;
     int reconciled = -1;
+    std::string report;
     std::string afterReconcile;
     std::vector<std::string> questions;
     CDialogProjectDifference::SetResultWindowHook([&](CDialogShowProjectDiff& window) {
@@ -543,6 +544,11 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
             }
         }
         ExpectPictureOf(window, "ProjectDifferenceWindow");
+
+        // The report of what differs, the same files as the rows.
+        window.SelectRows(true, {0});
+        ASSERT_TRUE(window.Report(data.Path() + "/report.txt"));
+        report = ReadFile(data.Path() + "/report.txt");
 
         // Reconcile All: get what the folder lacks, delete what the project lacks (after the
         // listed question), get the changed file; then the window compares again.
@@ -591,6 +597,9 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     EXPECT_EQ(count, "3 differences");
     EXPECT_EQ(sameRows, std::vector<std::string>{"d.txt"});
 
+    EXPECT_EQ(report, "Difference Report\r\nProject: $/P\r\nWorking Folder: " + work.Path() +
+                          "\r\n\r\nServer Only:\r\n\ta.txt\r\n\r\nLocal Only:\r\n\tc.txt"
+                          "\r\n\r\nModified:\r\n\tb.txt\r\n");
     EXPECT_EQ(reconciled, 0) << OutputText();
     EXPECT_EQ(questions.size(), 1u);
     EXPECT_EQ(ReadFile(work.Path() + "/a.txt"), "three\n");

@@ -222,4 +222,66 @@ ProjectDiffFlags ComputeProjectDiffFlags(const ProjectDiffSelection& s) {
     return flags;
 }
 
+// ---- Difference report --------------------------------------------------------------------
+
+namespace {
+
+// The path below its location: the location and its separator cut off the front ("$/" and
+// a root folder already end in theirs).
+std::string RelativeTo(const std::string& location, const std::string& path) {
+    std::size_t cut = location.size();
+    if (!location.empty() && location.back() != '/' && location.back() != '\\') {
+        ++cut;
+    }
+    return path.size() > cut ? path.substr(cut) : std::string();
+}
+
+}  // namespace
+
+ProjectDiffReport BuildProjectDiffReport(const CCompareResultList& left,
+                                         const CCompareResultList& right,
+                                         const std::vector<std::size_t>& differingRows) {
+    const bool projectIsLeft =
+        left.locationKind == kLocationProject && right.locationKind != kLocationProject;
+    const CCompareResultList& project = projectIsLeft ? left : right;
+    const CCompareResultList& folder = projectIsLeft ? right : left;
+    const CompareStatus onlyInProject = projectIsLeft ? CompareStatus::CompareOnlyInCompareLocation
+                                                      : CompareStatus::CompareOnlyInToLocation;
+    const CompareStatus onlyInFolder = projectIsLeft ? CompareStatus::CompareOnlyInToLocation
+                                                     : CompareStatus::CompareOnlyInCompareLocation;
+    ProjectDiffReport report;
+    report.projectPath = project.locationPath;
+    report.folderPath = folder.locationPath;
+    for (std::size_t row : differingRows) {
+        if (row >= project.items.size() || row >= folder.items.size()) {
+            continue;
+        }
+        const CCompareResultItem& server = project.items[row];
+        if (server.status == onlyInProject) {
+            report.serverOnly.push_back(RelativeTo(report.projectPath, server.fullPath));
+        } else if (server.status == onlyInFolder) {
+            report.localOnly.push_back(RelativeTo(report.folderPath, folder.items[row].fullPath));
+        } else if (server.status == CompareStatus::CompareDifferent) {
+            report.modified.push_back(RelativeTo(report.projectPath, server.fullPath));
+        }
+    }
+    return report;
+}
+
+std::string ProjectDiffReportText(const ProjectDiffReport& report) {
+    std::string text = "Difference Report\r\nProject: " + report.projectPath +
+                       "\r\nWorking Folder: " + report.folderPath;
+    const std::pair<const char*, const std::vector<std::string>*> sections[] = {
+        {"Server Only:", &report.serverOnly},
+        {"Local Only:", &report.localOnly},
+        {"Modified:", &report.modified}};
+    for (const auto& [heading, entries] : sections) {
+        text += std::string("\r\n\r\n") + heading;
+        for (const std::string& entry : *entries) {
+            text += "\r\n\t" + entry;
+        }
+    }
+    return text + "\r\n";
+}
+
 }  // namespace qst

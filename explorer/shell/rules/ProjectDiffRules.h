@@ -73,4 +73,24 @@ ProjectDiffFlags ComputeProjectDiffFlags(const ProjectDiffSelection& selection);
 // Report and Reconcile All: one side a project with rows, the other a folder.
 bool ProjectDiffReportRule(const ProjectDiffSelection& selection);
 
+// ---- Difference report --------------------------------------------------------------------
+
+inline constexpr char kReportDefaultName[] = "ProjectDifference.txt";
+
+struct ProjectDiffReport {
+    std::string projectPath;
+    std::string folderPath;
+    std::vector<std::string> serverOnly;
+    std::vector<std::string> localOnly;
+    std::vector<std::string> modified;
+    bool operator==(const ProjectDiffReport&) const = default;
+};
+// The report of the differing rows of a project and a folder, either being the compare
+// location; paths relative to their location.
+ProjectDiffReport BuildProjectDiffReport(const CCompareResultList& left,
+                                         const CCompareResultList& right,
+                                         const std::vector<std::size_t>& differingRows);
+// "Difference Report", the two locations and the three sections, lines ending in CR LF.
+std::string ProjectDiffReportText(const ProjectDiffReport& report);
+
 }  // namespace qst
