@@ -14,6 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include <memory>
 
@@ -28,7 +29,9 @@
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/engine/ExplorerProjectCompare.h"
 #include "explorer/shell/MainFrame.h"
+#include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/HistoryRules.h"
+#include "platform/Process.h"
 
 namespace qst {
 namespace {
@@ -184,6 +187,13 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, CMainFrame& fra
         };
         list->Bind(wxEVT_LIST_ITEM_SELECTED, changed);
         list->Bind(wxEVT_LIST_ITEM_DESELECTED, changed);
+        list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this, side](wxListEvent&) {
+            m_activeSide = side;
+            CollectSelection();
+            if (m_flags.viewFile) {
+                ViewFile();
+            }
+        });
         list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK,
                    [this, side](wxListEvent&) { ShowContextMenu(side); });
     }
@@ -370,10 +380,13 @@ void CDialogShowProjectDiff::CollectSelection() {
 void CDialogShowProjectDiff::ApplyFlags() {
     // The item commands, the report and Reconcile All come with their windows; until then
     // the toolbar offers Refresh, Help and Stop.
-    for (int id : {kCmdViewFile, kCmdShowDifference, kCmdAddFiles, kCmdDelete, kCmdGet,
-                   kCmdCheckOut, kCmdCheckIn, kCmdUndoCheckOut}) {
+    // Add, Delete, Get, Check Out, Check In and Undo come with their item update.
+    for (int id :
+         {kCmdAddFiles, kCmdDelete, kCmdGet, kCmdCheckOut, kCmdCheckIn, kCmdUndoCheckOut}) {
         m_toolbar->EnableTool(id, false);
     }
+    m_toolbar->EnableTool(kCmdViewFile, !m_busy && m_flags.viewFile);
+    m_toolbar->EnableTool(kCmdShowDifference, !m_busy && m_flags.showDifference);
     m_toolbar->EnableTool(kCmdReport, !m_busy && m_flags.report);
     m_toolbar->EnableTool(kCmdReconcileAll, !m_busy && m_flags.reconcileAll);
     m_toolbar->EnableTool(kCmdRefresh, !m_busy);
@@ -405,6 +418,134 @@ bool CDialogShowProjectDiff::Refresh() {
     }
     Refilter();
     return true;
+}
+
+bool CDialogShowProjectDiff::ViewFile() {
+    CollectSelection();
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    if (m_busy || !m_flags.viewFile || m_selectedRows.empty() || engine == nullptr) {
+        return false;
+    }
+    const CCompareResultItem& item = m_results[m_activeSide].items[m_selectedRows.front()];
+    const bool projectSide = (m_activeSide == 0 ? m_compareIsProject : m_toIsProject);
+    const CClientSettings settings = LoadedSettings();
+    std::string program = settings.GetEditorAndViewer();
+    std::string arguments = settings.GetViewFileArguments();
+    if (settings.GetListCommandDialogFlags().editAndView != 0 || wxGetKeyState(WXK_SHIFT)) {
+        CDialogViewEditChoice dialog(this);
+        dialog.SetOptions(item.fullPath, true, arguments, true);
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        program = dialog.GetOptions().application;
+        arguments = dialog.GetOptions().arguments;
+    }
+    if (program.size() >= kMaxViewerPathLength) {
+        CHelpMessageBox::Show(this, ViewerPathTooLongText(program), MessageBoxIcon::error,
+                              MessageBoxButtons::ok);
+        return false;
+    }
+    std::string file = item.fullPath;
+    if (projectSide) {
+        // The server's copy goes into the private temporary folder, under a checked name.
+        std::string message;
+        if (engine->GetTempFolder().empty() ||
+            JoinLocalItemPath(engine->GetTempFolder(), item.name, file, message) != 0) {
+            m_frame.AppendOutput(message.empty() ? "No temporary folder" : message, 0);
+            return false;
+        }
+        COperationResultItemArray results;
+        SetBusy(true);
+        const int status = m_frame.RunOperation([&] {
+            return engine->GetLatestVersionOfItems(
+                {item.fullPath}, {file}, false, 2, settings.GetEndOfLine(),
+                settings.GetLocalFileTimeMode(), message, results);
+        });
+        SetBusy(false);
+        if (status != 0) {
+            return false;
+        }
+    }
+    platform::CProcessLauncher systemLauncher;
+    platform::IProcessLauncher* launcher = m_frame.ProcessLauncher();
+    std::string launchMessage;
+    if (CClientUiTools::LaunchViewer(file, program, arguments,
+                                     launcher != nullptr ? *launcher : systemLauncher,
+                                     launchMessage) == 0) {
+        m_frame.AppendOutput("Error opening file " + file, 0);
+        return false;
+    }
+    return true;
+}
+
+bool CDialogShowProjectDiff::ShowDifference() {
+    CollectSelection();
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    if (m_busy || !m_flags.showDifference || m_selectedRows.empty() || engine == nullptr) {
+        return false;
+    }
+    const CClientSettings settings = LoadedSettings();
+    std::string message;
+    const auto bothLocal = [&](const std::string& first, const std::string& second) {
+        const int status = m_frame.RunOperation([&] {
+            return engine->ShowDifferences(first, second, settings.GetCompareTool(), message);
+        });
+        if (status != 0) {
+            m_frame.AppendOutput(message, 0);
+        }
+        return status == 0;
+    };
+    const auto bothServer = [&](const std::string& first, const std::string& second) {
+        bool firstBinary = false;
+        bool secondBinary = false;
+        SetBusy(true);
+        int status = m_frame.RunOperation([&] {
+            int result = engine->CheckBinaryFile(first, firstBinary, message);
+            return result != 0 ? result : engine->CheckBinaryFile(second, secondBinary, message);
+        });
+        if (status == 0) {
+            status = m_frame.RunOperation([&] {
+                if (firstBinary || secondBinary) {
+                    return engine->CompareBinaryFiles(first, 0, second, 0, settings.GetEndOfLine(),
+                                                      message);
+                }
+                return engine->ShowVersionDifference(first, 0, second, 0, settings.GetEndOfLine(),
+                                                     settings.GetLocalFileTimeMode(),
+                                                     settings.GetCompareTool(), message);
+            });
+        }
+        SetBusy(false);
+        return status == 0;
+    };
+    const CCompareResultItemArray& active = m_results[m_activeSide].items;
+    const CCompareResultItemArray& other = m_results[1 - m_activeSide].items;
+    const bool activeIsProject = (m_activeSide == 0 ? m_compareIsProject : m_toIsProject);
+    if (m_selectedRows.size() == 2) {
+        const std::string& first = active[m_selectedRows[0]].fullPath;
+        const std::string& second = active[m_selectedRows[1]].fullPath;
+        return activeIsProject ? bothServer(first, second) : bothLocal(first, second);
+    }
+    const CCompareResultItem& a = active[m_selectedRows.front()];
+    const CCompareResultItem& b = other[m_selectedRows.front()];
+    if (!m_compareIsProject && !m_toIsProject) {
+        return m_activeSide == 0 ? bothLocal(a.fullPath, b.fullPath)
+                                 : bothLocal(b.fullPath, a.fullPath);
+    }
+    if (m_compareIsProject && m_toIsProject) {
+        return m_activeSide == 0 ? bothServer(a.fullPath, b.fullPath)
+                                 : bothServer(b.fullPath, a.fullPath);
+    }
+    const CCompareResultItem& server = activeIsProject ? a : b;
+    const CCompareResultItem& local = activeIsProject ? b : a;
+    bool shown = false;
+    m_frame.RunOperation([&] {
+        shown = engine->ShowLocalFileDifference(local.fullPath, server.fullPath, message);
+        return shown ? 0 : 1;
+    });
+    if (!shown) {
+        m_frame.AppendOutput(message, 0);
+    }
+    return shown;
 }
 
 bool CDialogShowProjectDiff::Report(const std::string& chosenPath) {
@@ -470,7 +611,8 @@ void CDialogShowProjectDiff::ShowContextMenu(int side) {
         if (text == nullptr) {
             menu.AppendSeparator();
         } else {
-            menu.Append(id, text)->Enable(false);
+            menu.Append(id, text)->Enable((id == kCmdViewFile && m_flags.viewFile) ||
+                                          (id == kCmdShowDifference && m_flags.showDifference));
         }
     }
     const std::pair<int, std::pair<const char*, Option>> checks[] = {

@@ -54,6 +54,12 @@ public:
     bool OptionValue(Option option) const;
     // Compares again; false after the error box.
     bool Refresh();
+    // View File of the first selected item: a folder side's own file, or the server's latest
+    // copy fetched into the private temporary folder; false when nothing was opened.
+    bool ViewFile();
+    // Show Difference of the selection: one row against its other side, or two files of
+    // the active list; false when nothing was shown.
+    bool ShowDifference();
     // Report: the differences written to the chosen file (a save dialog when chosenPath is
     // empty); false when cancelled or the file could not be written (after the error box).
     bool Report(const std::string& chosenPath = std::string());

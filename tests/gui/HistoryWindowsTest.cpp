@@ -512,6 +512,9 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     std::string count;
     bool looked = false;
     int reconciled = -1;
+    std::string viewed;
+    bool viewedInTemp = false;
+    bool differenceShown = false;
     std::string report;
     std::string afterReconcile;
     std::vector<std::string> questions;
@@ -544,6 +547,26 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
             }
         }
         ExpectPictureOf(window, "ProjectDifferenceWindow");
+
+        // View File and Show Difference of the changed file from the project side.
+        std::size_t changed = 0;
+        for (long row = 0; row < window.LeftList()->GetItemCount(); ++row) {
+            if (window.LeftList()->GetItemText(row).utf8_string() == "b.txt") {
+                changed = static_cast<std::size_t>(row);
+            }
+        }
+        window.SelectRows(true, {changed});
+        EXPECT_TRUE(window.Flags().viewFile);
+        EXPECT_TRUE(window.Flags().showDifference);
+        EXPECT_TRUE(window.ViewFile());
+        viewed = launcher.files.empty() ? std::string() : ReadFile(launcher.files.back());
+        viewedInTemp =
+            !launcher.files.empty() &&
+            launcher.files.back().rfind(frame->GetEngine()->GetTempFolder() + "/", 0) == 0;
+        fs::remove(data.Path() + "/tool-args");
+        EXPECT_TRUE(window.ShowDifference()) << OutputText();
+        differenceShown =
+            test::RunEventsUntil([&] { return fs::exists(data.Path() + "/tool-args"); }, 5s);
 
         // The report of what differs, the same files as the rows.
         window.SelectRows(true, {0});
@@ -600,6 +623,9 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     EXPECT_EQ(report, "Difference Report\r\nProject: $/P\r\nWorking Folder: " + work.Path() +
                           "\r\n\r\nServer Only:\r\n\ta.txt\r\n\r\nLocal Only:\r\n\tc.txt"
                           "\r\n\r\nModified:\r\n\tb.txt\r\n");
+    EXPECT_EQ(viewed, "beta\n");
+    EXPECT_TRUE(viewedInTemp);
+    EXPECT_TRUE(differenceShown);
     EXPECT_EQ(reconciled, 0) << OutputText();
     EXPECT_EQ(questions.size(), 1u);
     EXPECT_EQ(ReadFile(work.Path() + "/a.txt"), "three\n");
