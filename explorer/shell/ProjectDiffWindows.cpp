@@ -21,6 +21,7 @@
 #include "client/engine/ProjectCompare.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
+#include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
@@ -31,6 +32,7 @@
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/HistoryRules.h"
+#include "explorer/shell/rules/OperationCommands.h"
 #include "platform/Process.h"
 
 namespace qst {
@@ -209,6 +211,30 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, CMainFrame& fra
             }
         },
         kCmdStop);
+    // The toolbar buttons and their context menu entries.
+    const std::pair<int, std::function<void()>> commands[] = {
+        {kCmdViewFile, [this] { ViewFile(); }},
+        {kCmdShowDifference, [this] { ShowDifference(); }},
+        {kCmdGet, [this] { RunServerCommand(EverydayCommand::getLatest); }},
+        {kCmdCheckOut, [this] { RunServerCommand(EverydayCommand::checkOut); }},
+        {kCmdCheckIn, [this] { RunServerCommand(EverydayCommand::checkIn); }},
+        {kCmdUndoCheckOut, [this] { RunServerCommand(EverydayCommand::undoCheckOut); }},
+        {kCmdReconcileAll, [this] { ReconcileAll(); }},
+        {kCmdReport, [this] { Report(); }},
+    };
+    for (const auto& [id, run] : commands) {
+        for (const auto type : {wxEVT_TOOL, wxEVT_MENU}) {
+            Bind(
+                type,
+                [this, id = id, run = run](wxCommandEvent&) {
+                    // A key or a stale menu may arrive for a command the toolbar has disabled.
+                    if (m_toolbar->GetToolEnabled(id)) {
+                        run();
+                    }
+                },
+                id);
+        }
+    }
     const std::pair<int, Option> optionCommands[] = {{kCmdOnlyInCompare, Option::onlyInCompare},
                                                      {kCmdOnlyInTo, Option::onlyInTo},
                                                      {kCmdDifferent, Option::different},
@@ -378,13 +404,15 @@ void CDialogShowProjectDiff::CollectSelection() {
 }
 
 void CDialogShowProjectDiff::ApplyFlags() {
-    // The item commands, the report and Reconcile All come with their windows; until then
-    // the toolbar offers Refresh, Help and Stop.
-    // Add, Delete, Get, Check Out, Check In and Undo come with their item update.
-    for (int id :
-         {kCmdAddFiles, kCmdDelete, kCmdGet, kCmdCheckOut, kCmdCheckIn, kCmdUndoCheckOut}) {
-        m_toolbar->EnableTool(id, false);
-    }
+    // Add and Delete come with their dialogs; Get, Check Out, Check In and Undo work on
+    // files (a whole folder's form comes with the project-level entries).
+    m_toolbar->EnableTool(kCmdAddFiles, false);
+    m_toolbar->EnableTool(kCmdDelete, false);
+    const bool files = SelectionIsFiles();
+    m_toolbar->EnableTool(kCmdGet, !m_busy && files && m_flags.get);
+    m_toolbar->EnableTool(kCmdCheckOut, !m_busy && files && m_flags.checkOut);
+    m_toolbar->EnableTool(kCmdCheckIn, !m_busy && files && m_flags.checkIn);
+    m_toolbar->EnableTool(kCmdUndoCheckOut, !m_busy && files && m_flags.undoCheckOut);
     m_toolbar->EnableTool(kCmdViewFile, !m_busy && m_flags.viewFile);
     m_toolbar->EnableTool(kCmdShowDifference, !m_busy && m_flags.showDifference);
     m_toolbar->EnableTool(kCmdReport, !m_busy && m_flags.report);
@@ -418,6 +446,123 @@ bool CDialogShowProjectDiff::Refresh() {
     }
     Refilter();
     return true;
+}
+
+bool CDialogShowProjectDiff::SelectionIsFiles() const {
+    if (m_selectedRows.empty()) {
+        return false;
+    }
+    for (std::size_t row : m_selectedRows) {
+        if (row >= m_results[m_activeSide].items.size() ||
+            m_results[m_activeSide].items[row].kind != kCompareKindFile) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
+    CollectSelection();
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    if (m_busy || !SelectionIsFiles() || engine == nullptr) {
+        return -1;
+    }
+    const int projectSide = m_compareIsProject ? 0 : 1;
+    // The server files of the rows, each fetched to or sent from its project's working
+    // folder under its own name (the name checked as a local file name).
+    std::vector<std::string> serverPaths;
+    std::vector<std::string> localPaths;
+    std::vector<std::string> names;
+    std::string firstProject;
+    for (std::size_t row : m_selectedRows) {
+        const CCompareResultItem& server = m_results[projectSide].items[row];
+        if (server.fullPath.empty()) {
+            continue;
+        }
+        std::string project;
+        std::string name;
+        SplitItemPath(server.fullPath, project, name);
+        const std::string folder = m_frame.AskWorkingFolder(project);
+        if (folder.empty()) {
+            return -1;
+        }
+        std::string local;
+        std::string message;
+        if (command == EverydayCommand::undoCheckOut) {
+            const std::string checkOutFolder = engine->GetLocalCheckOutFolder(server.fullPath);
+            if (!checkOutFolder.empty()) {
+                JoinLocalItemPath(checkOutFolder, name, local, message);
+            }
+        }
+        if (local.empty() && JoinLocalItemPath(folder, name, local, message) != 0) {
+            m_frame.AppendOutput(message, 0);
+            return -1;
+        }
+        if (firstProject.empty()) {
+            firstProject = project;
+        }
+        serverPaths.push_back(server.fullPath);
+        localPaths.push_back(local);
+        names.push_back(name);
+    }
+    if (serverPaths.empty()) {
+        return -1;
+    }
+    const CClientSettings settings = LoadedSettings();
+    OptionDialogResult options;
+    options.endOfLine = settings.GetEndOfLine();
+    options.fileTime = settings.GetLocalFileTimeMode();
+    if (ShowsOptionDialog(command, true, CommandSettings::From(settings),
+                          wxGetKeyState(WXK_SHIFT))) {
+        COperationOptionsDialog dialog(this, DialogKindOf(command), engine->GetProjectTreeCache());
+        OptionDialogInput input;
+        input.itemPath = firstProject;
+        input.listMode = true;
+        input.singleFile = names.size() == 1;
+        input.fileName = names.front();
+        input.selectedNames = names;
+        input.defaultEndOfLine = settings.GetEndOfLine();
+        // The paths are the working folders': the dialog's own location is not used.
+        input.fixedLocation = true;
+        dialog.SetOptions(input);
+        if (dialog.ShowModal() != wxID_OK) {
+            return -1;
+        }
+        options = dialog.Result();
+    }
+    const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
+    std::string message;
+    COperationResultItemArray results;
+    SetBusy(true);
+    const int status = m_frame.RunOperation([&] {
+        switch (command) {
+            case EverydayCommand::getLatest:
+                return engine->GetLatestVersionOfItems(
+                    serverPaths, localPaths, options.makeWritable != 0 || !readOnly,
+                    options.replaceWritable, options.endOfLine, options.fileTime, message, results);
+            case EverydayCommand::checkOut:
+                return engine->CheckOutItems(serverPaths, localPaths, options.comment,
+                                             options.dontGetLocalCopy != 0, options.replaceWritable,
+                                             options.endOfLine, options.fileTime, message);
+            case EverydayCommand::checkIn:
+                return engine->CheckInItems(serverPaths, localPaths, options.keepCheckedOut != 0,
+                                            options.removeLocalCopy != 0, readOnly,
+                                            options.endOfLine, settings.GetCheckInUnchangedFiles(),
+                                            options.comment, message);
+            case EverydayCommand::undoCheckOut:
+                return engine->UndoCheckOutItems(serverPaths, localPaths, 1,
+                                                 settings.GetUndoCheckOutChangedFile() != 0 ? 1 : 2,
+                                                 readOnly, options.endOfLine, message);
+        }
+        return 0;
+    });
+    SetBusy(false);
+    m_frame.RefillFileList();
+    // The rows are compared again rather than patched, so what they show is what is there.
+    if (status == 0) {
+        Refresh();
+    }
+    return status;
 }
 
 bool CDialogShowProjectDiff::ViewFile() {
@@ -611,8 +756,7 @@ void CDialogShowProjectDiff::ShowContextMenu(int side) {
         if (text == nullptr) {
             menu.AppendSeparator();
         } else {
-            menu.Append(id, text)->Enable((id == kCmdViewFile && m_flags.viewFile) ||
-                                          (id == kCmdShowDifference && m_flags.showDifference));
+            menu.Append(id, text)->Enable(m_toolbar->GetToolEnabled(id));
         }
     }
     const std::pair<int, std::pair<const char*, Option>> checks[] = {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/records/CompareRecords.h"
+#include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ProjectDiffRules.h"
 #include "explorer/shell/rules/ReconcileRules.h"
 
@@ -48,12 +49,18 @@ public:
     CDialogShowProjectDiff(wxWindow* parent, CMainFrame& frame, CProjectCompare& compare,
                            const ProjectDiffOptions& options);
 
+    // The Reconcile All toolbar command.
+    static constexpr int kReconcileAllCommand = 33023;
     // The view options' menu commands: flips the option and re-filters.
     enum class Option { onlyInCompare, onlyInTo, different, same, recursive };
     void ToggleOption(Option option);
     bool OptionValue(Option option) const;
     // Compares again; false after the error box.
     bool Refresh();
+    // Get, Check Out, Check In or Undo Check Out of the selected files (the server side's),
+    // through the command's option dialog when the settings say so, then compared again;
+    // the engine's status (-1 when nothing ran).
+    int RunServerCommand(EverydayCommand command);
     // View File of the first selected item: a folder side's own file, or the server's latest
     // copy fetched into the private temporary folder; false when nothing was opened.
     bool ViewFile();
@@ -90,6 +97,7 @@ private:
     void UpdateStatus(int count);
     void ShowContextMenu(int side);
     void SetBusy(bool busy);
+    bool SelectionIsFiles() const;
 
     CMainFrame& m_frame;
     CProjectCompare& m_compare;

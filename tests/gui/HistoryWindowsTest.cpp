@@ -35,6 +35,7 @@
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectDiffWindows.h"
 #include "explorer/shell/rules/FrameLayout.h"
+#include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ReconcileRules.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
@@ -117,6 +118,8 @@ protected:
         ListCommandDialogFlags flags = settings.GetListCommandDialogFlags();
         flags.getLatest = 0;
         flags.editAndView = 0;
+        flags.checkOut = 0;
+        flags.undoCheckOut = 0;
         settings.SetListCommandDialogFlags(flags);
         TreeCommandDialogFlags treeFlags = settings.GetTreeCommandDialogFlags();
         treeFlags.getLatest = 0;
@@ -512,6 +515,10 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     std::string count;
     bool looked = false;
     int reconciled = -1;
+    int checkedOut = -1;
+    int undone = -1;
+    bool checkedOutState = false;
+    std::string afterCheckOut;
     std::string viewed;
     bool viewedInTemp = false;
     bool differenceShown = false;
@@ -568,6 +575,22 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
         differenceShown =
             test::RunEventsUntil([&] { return fs::exists(data.Path() + "/tool-args"); }, 5s);
 
+        // Check Out of the changed file from the window, then Undo: the rows are compared
+        // again after each.
+        window.SelectRows(true, {changed});
+        checkedOut = window.RunServerCommand(EverydayCommand::checkOut);
+        bool byMe = false;
+        frame->GetItemCheckOutState("$/P/b.txt", checkedOutState, byMe);
+        checkedOutState = checkedOutState && byMe;
+        afterCheckOut = ReadFile(work.Path() + "/b.txt");
+        for (long row = 0; row < window.LeftList()->GetItemCount(); ++row) {
+            if (window.LeftList()->GetItemText(row).utf8_string() == "b.txt") {
+                changed = static_cast<std::size_t>(row);
+            }
+        }
+        window.SelectRows(true, {changed});
+        undone = window.RunServerCommand(EverydayCommand::undoCheckOut);
+
         // The report of what differs, the same files as the rows.
         window.SelectRows(true, {0});
         ASSERT_TRUE(window.Report(data.Path() + "/report.txt"));
@@ -585,7 +608,9 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
             reconcile.Combo(3)->SetStringSelection("Get");
             reconciled = reconcile.OnOk();
         });
-        window.ReconcileAll();
+        // Through the toolbar button, as the user presses it.
+        wxCommandEvent press(wxEVT_TOOL, CDialogShowProjectDiff::kReconcileAllCommand);
+        window.GetEventHandler()->ProcessEvent(press);
         CDialogShowProjectDiff::SetReconcileHook({});
         afterReconcile = window.StatusText(4);
     });
@@ -620,9 +645,14 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     EXPECT_EQ(count, "3 differences");
     EXPECT_EQ(sameRows, std::vector<std::string>{"d.txt"});
 
+    // b.txt came back as the server's with the check-out.
     EXPECT_EQ(report, "Difference Report\r\nProject: $/P\r\nWorking Folder: " + work.Path() +
                           "\r\n\r\nServer Only:\r\n\ta.txt\r\n\r\nLocal Only:\r\n\tc.txt"
-                          "\r\n\r\nModified:\r\n\tb.txt\r\n");
+                          "\r\n\r\nModified:\r\n");
+    EXPECT_EQ(checkedOut, 0) << OutputText();
+    EXPECT_TRUE(checkedOutState);
+    EXPECT_EQ(afterCheckOut, "beta\n");
+    EXPECT_EQ(undone, 0) << OutputText();
     EXPECT_EQ(viewed, "beta\n");
     EXPECT_TRUE(viewedInTemp);
     EXPECT_TRUE(differenceShown);
