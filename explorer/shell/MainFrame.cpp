@@ -185,6 +185,7 @@ void CMainFrame::RestoreLayout() {
     m_engine = std::make_unique<CQSTExplorerSession>(&m_questions);
     const CClientSettings settings = LoadSettings();
     m_engine->SetProgressWindow(m_engineSink.get());
+    m_engine->SetEngineWindows(&EngineWindows());
     m_engine->SetConnectionType(settings.GetConnectionType());
     m_help = std::make_unique<CHelpViewer>(HelpFilePath(ProgramFolder()));
 }
@@ -290,6 +291,7 @@ void CMainFrame::InstallHandlers() {
     }
     AddHandler(cmd::kRightToLeft, [this] { OnRightToLeft(); });
     InstallOperationCommands();
+    InstallHistoryCommands();
 }
 
 void CMainFrame::RunCommand(int command) {
@@ -438,6 +440,12 @@ void CMainFrame::SaveWindowState() {
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
     SaveLayouts();
+    // A history window's running operation is cancelled; the close comes again once it
+    // has returned.
+    if (!CloseHistoryWindows() && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
     if (m_operationRunning && event.CanVeto()) {
         // The window stays while an operation runs; Stop is asked for, so a second close
         // once it has ended succeeds.

@@ -44,6 +44,8 @@ class wxUpdateUIEvent;
 
 namespace qst {
 
+class CDialogFileHistory;
+class CDialogProjectHistory;
 class CFileListCtrl;
 class CHelpViewer;
 class CListFormView;
@@ -266,8 +268,29 @@ public:
     bool LoadProjectProperties(const std::string& path, ProjectPropertiesData& data);
     // The entries a history window shows, with the lines of Show History; false when the
     // request failed (no window then).
-    bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries);
+    bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries,
+                         bool* filePinned = nullptr);
     bool LoadProjectHistory(const HistoryQuery& query, CProjectHistoryEntryArray& entries);
+
+    // ---- History and difference windows (HistoryCommands.cpp, EngineWindows.cpp) -------
+
+    // Show History for the selection: its History Options dialog, the history read, and
+    // the window that shows it.
+    void ShowHistory();
+    // Show Differences for the selection: the project difference set-up for a project, the
+    // File Difference of a file, the two files' versions side by side for two.
+    void ShowDifferences();
+    // The File History window of a file read with the query's options; null when the
+    // request failed.
+    CDialogFileHistory* OpenFileHistory(const std::string& project, const HistoryQuery& query);
+    CDialogProjectHistory* OpenProjectHistory(const HistoryQuery& query);
+    // The run's remembered History Options.
+    FrameHistoryOptions& HistoryOptions() { return m_history; }
+    // The project's working folder, asked for when it has none; empty when none was given.
+    std::string AskWorkingFolder(const std::string& project);
+    platform::IProcessLauncher* ProcessLauncher() const { return m_launcher; }
+    // What the engine shows from inside an operation.
+    IExplorerEngineWindows& EngineWindows();
 
     // The status of the engine call of the last operation command (0 when it made none).
     int LastCommandStatus() const { return m_lastCommandStatus; }
@@ -298,6 +321,10 @@ private:
 
     // The commands of MainFrameCommands.cpp.
     void InstallOperationCommands();
+    // The commands of HistoryCommands.cpp.
+    void InstallHistoryCommands();
+    // CDialogFileHistory::CloseAll: false while one of them still runs an operation.
+    bool CloseHistoryWindows();
     CommandSelection CollectCommandSelection() const;
     // The project's working folder, asked for when it has none; empty when the user gave
     // none.
@@ -378,6 +405,7 @@ private:
     IShareRenameDialog* m_shareDialog = nullptr;
 
     std::map<int, std::function<void()>> m_handlers;
+    std::unique_ptr<IExplorerEngineWindows> m_engineWindows;
     CFrameProfile m_profile;
     std::unique_ptr<CHelpViewer> m_help;
     CUiThreadQuestionDialogs m_questions;

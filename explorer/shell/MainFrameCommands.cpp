@@ -501,7 +501,8 @@ bool CMainFrame::LoadProjectProperties(const std::string& path, ProjectPropertie
     return true;
 }
 
-bool CMainFrame::LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries) {
+bool CMainFrame::LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries,
+                                 bool* filePinned) {
     AppendOutput(GettingHistoryText(query.target), 1);
     bool flag = false;
     bool cancelled = false;
@@ -510,6 +511,9 @@ bool CMainFrame::LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArr
         return m_engine->GetFileHistory(query.target.path, flag, entries, cancelled, message,
                                         query.user, query.from, query.to);
     });
+    if (filePinned != nullptr) {
+        *filePinned = flag;
+    }
     AppendOutput(message, status == 0 ? 1 : 0);
     return status == 0;
 }

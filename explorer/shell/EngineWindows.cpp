@@ -1,0 +1,69 @@
+// What the explorer's engine shows from inside an operation, for the main frame: its
+// questions and messages as message boxes and the File Difference dialog, each modal over
+// the main window. The engine calls from its worker thread; each call is carried to the
+// window thread, and the worker waits for the answer.
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/UiThread.h"
+#include "explorer/dialogs/HistoryDialogs.h"
+#include "explorer/shell/MainFrame.h"
+
+namespace qst {
+namespace {
+
+class CFrameEngineWindows final : public IExplorerEngineWindows {
+public:
+    explicit CFrameEngineWindows(CMainFrame& frame) : m_frame(frame) {}
+
+    bool AskYesNo(const std::string& question) override {
+        return CallOnUiThread([&] {
+            return CHelpMessageBox::Show(&m_frame, question, MessageBoxIcon::question,
+                                         MessageBoxButtons::yesNo) == MessageBoxResult::yes;
+        });
+    }
+
+    void ShowInformation(const std::string& text) override {
+        CallOnUiThread([&] {
+            CHelpMessageBox::Show(&m_frame, text, MessageBoxIcon::information,
+                                  MessageBoxButtons::ok);
+        });
+    }
+
+    void ShowFileDifferenceDialog(const std::string& serverPath, const std::string& localFile,
+                                  int version) override {
+        CallOnUiThread([&] {
+            CQSTExplorerSession* engine = m_frame.GetEngine();
+            if (engine == nullptr) {
+                return;
+            }
+            auto compare = [&](const std::string& to) {
+                CClientSettings settings;
+                std::string message;
+                settings.LoadFromRegistry(message);
+                return m_frame.RunOperation([&] {
+                    return engine->ShowDifferencesWithVersion(
+                        to, serverPath, version, settings.GetCompareTool(), settings.GetEndOfLine(),
+                        settings.GetLocalFileTimeMode(), message);
+                });
+            };
+            CDialogFileDifference dialog(&m_frame, serverPath, localFile, compare,
+                                         [engine] { engine->RequestCancel(); });
+            dialog.ShowModal();
+        });
+    }
+
+private:
+    CMainFrame& m_frame;
+};
+
+}  // namespace
+
+IExplorerEngineWindows& CMainFrame::EngineWindows() {
+    if (!m_engineWindows) {
+        m_engineWindows = std::make_unique<CFrameEngineWindows>(*this);
+    }
+    return *m_engineWindows;
+}
+
+}  // namespace qst

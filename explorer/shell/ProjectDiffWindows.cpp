@@ -1,0 +1,1285 @@
+#include "explorer/shell/ProjectDiffWindows.h"
+
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include <memory>
+
+#include "client/engine/ProjectCompare.h"
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ClientUiTools.h"
+#include "client/foundation/ProjectPaths.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/HelpRequest.h"
+#include "client/net/ServerTreeWalk.h"
+#include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/engine/ExplorerProjectCompare.h"
+#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/rules/FileList.h"
+#include "explorer/shell/rules/HistoryRules.h"
+#include "explorer/shell/rules/OperationCommands.h"
+#include "platform/Process.h"
+
+namespace qst {
+namespace {
+
+wxString Utf8(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+
+// The window's commands.
+enum : int {
+    kCmdViewFile = 32988,
+    kCmdShowDifference = 32989,
+    kCmdAddFiles = 32990,
+    kCmdDelete = 32991,
+    kCmdGet = 32992,
+    kCmdCheckOut = 32993,
+    kCmdCheckIn = 32994,
+    kCmdUndoCheckOut = 32995,
+    kCmdProperties = 32996,
+    kCmdRecursive = 33002,
+    kCmdOnlyInCompare = 33015,
+    kCmdOnlyInTo = 33016,
+    kCmdDifferent = 33017,
+    kCmdSame = 33018,
+    kCmdRefresh = 33022,
+    kCmdReconcileAll = 33023,
+    kCmdHelp = 33024,
+    kCmdReport = 33025,
+    kCmdStop = 32920,
+};
+
+const wxColour kChangedText(255, 0, 0);
+const wxColour kOnlyInCompareText(0, 0, 255);
+const wxColour kOnlyInToText(0, 155, 0);
+const wxColour kMarkedBackground(200, 200, 200);
+
+wxColour TextColourOf(int state) {
+    switch (state) {
+        case kDiffRowChanged:
+            return kChangedText;
+        case kDiffRowOnlyInCompare:
+            return kOnlyInCompareText;
+        case kDiffRowOnlyInTo:
+            return kOnlyInToText;
+        default:
+            return wxNullColour;
+    }
+}
+
+std::function<void(CDialogShowProjectDiff&)>& ResultWindowHook() {
+    static std::function<void(CDialogShowProjectDiff&)> hook;
+    return hook;
+}
+
+std::function<void(CDialogReconcile&)>& ReconcileHook() {
+    static std::function<void(CDialogReconcile&)> hook;
+    return hook;
+}
+
+CClientSettings LoadedSettings() {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    return settings;
+}
+
+}  // namespace
+
+// ---- Result window -----------------------------------------------------------------------------
+
+CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, CMainFrame& frame,
+                                               CProjectCompare& compare,
+                                               const ProjectDiffOptions& options)
+    : wxDialog(parent, wxID_ANY, kProjectDifferenceCaption, wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
+      m_frame(frame),
+      m_compare(compare),
+      m_options(options),
+      m_compareIsProject(compare.FirstLocation().kind == kLocationProject),
+      m_toIsProject(compare.SecondLocation().kind == kLocationProject) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTB_FLAT | wxTB_HORIZONTAL);
+    const std::pair<int, std::pair<const char*, const wxArtID>> tools[] = {
+        {kCmdAddFiles, {"Add Files", wxART_NEW}},
+        {kCmdDelete, {"Delete Files/Project", wxART_DELETE}},
+        {kCmdGet, {"Get Latest Version", wxART_GO_DOWN}},
+        {kCmdCheckOut, {"Check Out Files/Project", wxART_GO_UP}},
+        {kCmdCheckIn, {"Check In Files/Project", wxART_GO_BACK}},
+        {kCmdUndoCheckOut, {"Undo Check Out", wxART_UNDO}},
+        {kCmdViewFile, {"View File", wxART_FIND}},
+        {kCmdShowDifference, {"File Difference", wxART_REPORT_VIEW}},
+        {kCmdRefresh, {"Refresh", wxART_REDO}},
+        {kCmdReconcileAll, {"Reconcile All", wxART_EXECUTABLE_FILE}},
+        {kCmdReport, {"Report", wxART_FILE_SAVE_AS}},
+        {kCmdHelp, {"Help", wxART_HELP}},
+        {kCmdStop, {"Stop Current Operation", wxART_CROSS_MARK}},
+    };
+    for (const auto& [id, tool] : tools) {
+        m_toolbar->AddTool(
+            id, tool.first,
+            wxArtProvider::GetBitmapBundle(tool.second, wxART_TOOLBAR, wxSize(16, 16)), tool.first);
+    }
+    m_toolbar->Realize();
+    top->Add(m_toolbar, 0, wxEXPAND);
+
+    auto* sides = new wxBoxSizer(wxHORIZONTAL);
+    const int base = std::max(200, wxGetClientDisplayRect().GetWidth() / 2);
+    for (int side = 0; side < 2; ++side) {
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        const CCompareLocation& location =
+            side == 0 ? compare.FirstLocation() : compare.SecondLocation();
+        column->Add(new wxTextCtrl(this, wxID_ANY, Utf8(location.path), wxDefaultPosition,
+                                   wxDefaultSize, wxTE_READONLY),
+                    0, wxEXPAND | wxBOTTOM, 2);
+        m_lists[side] = new wxListCtrl(this, wxID_ANY, wxDefaultPosition,
+                                       FromDIP(wxSize(base / 2, 360)), wxLC_REPORT);
+        if (location.kind == kLocationProject) {
+            for (const char* name : {"Name", "User", "Date-Time", "Check Out Folder"}) {
+                m_lists[side]->AppendColumn(name, wxLIST_FORMAT_LEFT, base / 4 / 2);
+            }
+        } else {
+            m_lists[side]->AppendColumn("Name", wxLIST_FORMAT_LEFT, base / 2);
+        }
+        column->Add(m_lists[side], 1, wxEXPAND);
+        sides->Add(column, 1, wxEXPAND | wxLEFT | wxRIGHT, 2);
+    }
+    top->Add(sides, 1, wxEXPAND | wxTOP, 4);
+
+    // The status bar doubles as the colour legend.
+    auto* status = new wxBoxSizer(wxHORIZONTAL);
+    const int proportions[] = {2, 1, 2, 1, 4};
+    for (int pane = 0; pane < 5; ++pane) {
+        m_panes[pane] = new wxStaticText(this, wxID_ANY, wxEmptyString);
+        status->Add(m_panes[pane], proportions[pane], wxLEFT | wxRIGHT, 4);
+    }
+    m_panes[0]->SetLabel(CompareLegendText(m_compareIsProject));
+    m_panes[0]->SetForegroundColour(kOnlyInCompareText);
+    m_panes[1]->SetLabel("Changed");
+    m_panes[1]->SetForegroundColour(kChangedText);
+    m_panes[2]->SetLabel(ToLegendText(m_toIsProject));
+    m_panes[2]->SetForegroundColour(kOnlyInToText);
+    top->Add(status, 0, wxEXPAND | wxALL, 3);
+    SetSizerAndFit(top);
+    SetEscapeId(wxID_NONE);
+
+    for (int side = 0; side < 2; ++side) {
+        wxListCtrl* list = m_lists[side];
+        const auto changed = [this, side](wxListEvent&) {
+            m_activeSide = side;
+            CollectSelection();
+            ApplyFlags();
+        };
+        list->Bind(wxEVT_LIST_ITEM_SELECTED, changed);
+        list->Bind(wxEVT_LIST_ITEM_DESELECTED, changed);
+        list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this, side](wxListEvent&) {
+            m_activeSide = side;
+            CollectSelection();
+            if (m_flags.viewFile) {
+                ViewFile();
+            }
+        });
+        list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK,
+                   [this, side](wxListEvent&) { ShowContextMenu(side); });
+    }
+    Bind(
+        wxEVT_TOOL, [this](wxCommandEvent&) { Refresh(); }, kCmdRefresh);
+    Bind(
+        wxEVT_TOOL, [](wxCommandEvent&) { SendHelpRequest(kShowProjectDiffHelpId, 0); }, kCmdHelp);
+    Bind(
+        wxEVT_TOOL,
+        [this](wxCommandEvent&) {
+            if (CQSTExplorerSession* engine = m_frame.GetEngine()) {
+                engine->RequestCancel();
+            }
+        },
+        kCmdStop);
+    // The toolbar buttons and their context menu entries.
+    const std::pair<int, std::function<void()>> commands[] = {
+        {kCmdViewFile, [this] { ViewFile(); }},
+        {kCmdShowDifference, [this] { ShowDifference(); }},
+        {kCmdGet, [this] { RunServerCommand(EverydayCommand::getLatest); }},
+        {kCmdCheckOut, [this] { RunServerCommand(EverydayCommand::checkOut); }},
+        {kCmdCheckIn, [this] { RunServerCommand(EverydayCommand::checkIn); }},
+        {kCmdUndoCheckOut, [this] { RunServerCommand(EverydayCommand::undoCheckOut); }},
+        {kCmdReconcileAll, [this] { ReconcileAll(); }},
+        {kCmdReport, [this] { Report(); }},
+    };
+    for (const auto& [id, run] : commands) {
+        for (const auto type : {wxEVT_TOOL, wxEVT_MENU}) {
+            Bind(
+                type,
+                [this, id = id, run = run](wxCommandEvent&) {
+                    // A key or a stale menu may arrive for a command the toolbar has disabled.
+                    if (m_toolbar->GetToolEnabled(id)) {
+                        run();
+                    }
+                },
+                id);
+        }
+    }
+    const std::pair<int, Option> optionCommands[] = {{kCmdOnlyInCompare, Option::onlyInCompare},
+                                                     {kCmdOnlyInTo, Option::onlyInTo},
+                                                     {kCmdDifferent, Option::different},
+                                                     {kCmdSame, Option::same},
+                                                     {kCmdRecursive, Option::recursive}};
+    for (const auto& [id, option] : optionCommands) {
+        Bind(
+            wxEVT_MENU, [this, option = option](wxCommandEvent&) { ToggleOption(option); }, id);
+    }
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (m_busy && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        EndModal(wxID_CANCEL);
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE) {
+            if (!m_busy) {
+                EndModal(wxID_CANCEL);
+            }
+            return;
+        }
+        if (event.GetKeyCode() == WXK_F5) {
+            Refresh();
+            return;
+        }
+        event.Skip();
+    });
+    Refilter();
+    CentreOnParent();
+}
+
+bool CDialogShowProjectDiff::OptionValue(Option option) const {
+    switch (option) {
+        case Option::onlyInCompare:
+            return m_options.showOnlyInCompare;
+        case Option::onlyInTo:
+            return m_options.showOnlyInTo;
+        case Option::different:
+            return m_options.showDifferent;
+        case Option::same:
+            return m_options.showSame;
+        case Option::recursive:
+            return m_options.recursive;
+    }
+    return false;
+}
+
+void CDialogShowProjectDiff::ToggleOption(Option option) {
+    switch (option) {
+        case Option::onlyInCompare:
+            m_options.showOnlyInCompare = !m_options.showOnlyInCompare;
+            m_compare.SetShowOnlyInCompare(m_options.showOnlyInCompare);
+            break;
+        case Option::onlyInTo:
+            m_options.showOnlyInTo = !m_options.showOnlyInTo;
+            m_compare.SetShowOnlyInTo(m_options.showOnlyInTo);
+            break;
+        case Option::different:
+            m_options.showDifferent = !m_options.showDifferent;
+            m_compare.SetShowDifferent(m_options.showDifferent);
+            break;
+        case Option::same:
+            m_options.showSame = !m_options.showSame;
+            m_compare.SetShowSame(m_options.showSame);
+            break;
+        case Option::recursive:
+            m_options.recursive = !m_options.recursive;
+            m_compare.SetRecursive(m_options.recursive);
+            break;
+    }
+    Refilter();
+}
+
+void CDialogShowProjectDiff::Refilter() {
+    m_compare.CollectDifferences(m_results[0], m_results[1]);
+    m_differing.clear();
+    FillList(0);
+    FillList(1);
+    UpdateStatus(m_compare.GetResultCount());
+    CollectSelection();
+    ApplyFlags();
+}
+
+void CDialogShowProjectDiff::FillList(int side) {
+    wxListCtrl* list = m_lists[side];
+    list->DeleteAllItems();
+    m_rowStates[side].clear();
+    const bool project = (side == 0 ? m_compareIsProject : m_toIsProject);
+    const CompareStatus missing = side == 0 ? CompareStatus::CompareOnlyInToLocation
+                                            : CompareStatus::CompareOnlyInCompareLocation;
+    const std::string user = m_frame.LoggedInUser();
+    const CCompareResultItemArray& items = m_results[side].items;
+    for (std::size_t row = 0; row < items.size(); ++row) {
+        const CCompareResultItem& item = items[row];
+        const long at = static_cast<long>(row);
+        if (item.status == missing) {
+            list->InsertItem(at, wxEmptyString);
+        } else {
+            list->InsertItem(at, Utf8(item.keyText));
+            if (project) {
+                list->SetItem(
+                    at, 1, Utf8(CClientUiTools::FormatCheckedOutUsers(item.checkedOutUsers, user)));
+                list->SetItem(at, 2, Utf8(item.dateText));
+                list->SetItem(at, 3, Utf8(item.checkOutFolder));
+            }
+        }
+        const int state = DiffRowColourState(item.status);
+        m_rowStates[side][row] = state;
+        if (state != kDiffRowDefault) {
+            list->SetItemTextColour(at, TextColourOf(state));
+            list->SetItemBackgroundColour(at, kMarkedBackground);
+        }
+        if (side == 0 && item.status != CompareStatus::CompareSame) {
+            m_differing.push_back(row);
+        }
+    }
+}
+
+int CDialogShowProjectDiff::RowState(bool left, std::size_t row) const {
+    const auto& states = m_rowStates[left ? 0 : 1];
+    const auto found = states.find(row);
+    return found == states.end() ? -1 : found->second;
+}
+
+std::string CDialogShowProjectDiff::StatusText(int pane) const {
+    return m_panes.at(pane)->GetLabel().utf8_string();
+}
+
+void CDialogShowProjectDiff::UpdateStatus(int count) {
+    m_panes[4]->SetLabel(Utf8(DifferenceCountText(count)));
+}
+
+void CDialogShowProjectDiff::SelectRows(bool left, const std::vector<std::size_t>& rows) {
+    wxListCtrl* list = m_lists[left ? 0 : 1];
+    for (long item = 0; item < list->GetItemCount(); ++item) {
+        const bool wanted = std::find(rows.begin(), rows.end(), item) != rows.end();
+        list->SetItemState(item, wanted ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    }
+    m_activeSide = left ? 0 : 1;
+    CollectSelection();
+    ApplyFlags();
+}
+
+void CDialogShowProjectDiff::CollectSelection() {
+    m_selectedRows.clear();
+    wxListCtrl* list = m_lists[m_activeSide];
+    long item = -1;
+    while ((item = list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) != -1) {
+        m_selectedRows.push_back(static_cast<std::size_t>(item));
+    }
+    ProjectDiffSelection selection;
+    selection.compareIsProject = m_compareIsProject;
+    selection.toIsProject = m_toIsProject;
+    selection.leftActive = m_activeSide == 0;
+    selection.leftRows = static_cast<std::size_t>(m_lists[0]->GetItemCount());
+    selection.rightRows = static_cast<std::size_t>(m_lists[1]->GetItemCount());
+    selection.loggedInUser = m_frame.LoggedInUser();
+    for (std::size_t row : m_selectedRows) {
+        if (row < m_results[m_activeSide].items.size()) {
+            selection.items.push_back(m_results[m_activeSide].items[row]);
+            selection.partners.push_back(m_results[1 - m_activeSide].items[row]);
+        }
+    }
+    m_flags = ComputeProjectDiffFlags(selection);
+}
+
+void CDialogShowProjectDiff::ApplyFlags() {
+    // Add and Delete come with their dialogs; Get, Check Out, Check In and Undo work on
+    // files (a whole folder's form comes with the project-level entries).
+    m_toolbar->EnableTool(kCmdAddFiles, false);
+    m_toolbar->EnableTool(kCmdDelete, false);
+    const bool files = SelectionIsFiles();
+    m_toolbar->EnableTool(kCmdGet, !m_busy && files && m_flags.get);
+    m_toolbar->EnableTool(kCmdCheckOut, !m_busy && files && m_flags.checkOut);
+    m_toolbar->EnableTool(kCmdCheckIn, !m_busy && files && m_flags.checkIn);
+    m_toolbar->EnableTool(kCmdUndoCheckOut, !m_busy && files && m_flags.undoCheckOut);
+    m_toolbar->EnableTool(kCmdViewFile, !m_busy && m_flags.viewFile);
+    m_toolbar->EnableTool(kCmdShowDifference, !m_busy && m_flags.showDifference);
+    m_toolbar->EnableTool(kCmdReport, !m_busy && m_flags.report);
+    m_toolbar->EnableTool(kCmdReconcileAll, !m_busy && m_flags.reconcileAll);
+    m_toolbar->EnableTool(kCmdRefresh, !m_busy);
+    m_toolbar->EnableTool(kCmdHelp, !m_busy);
+    m_toolbar->EnableTool(kCmdStop, m_busy);
+}
+
+void CDialogShowProjectDiff::SetBusy(bool busy) {
+    m_busy = busy;
+    ApplyFlags();
+}
+
+bool CDialogShowProjectDiff::Refresh() {
+    if (m_busy) {
+        return false;
+    }
+    SetBusy(true);
+    std::string message;
+    const int status = m_frame.RunOperation([&] { return m_compare.Compare(message); });
+    SetBusy(false);
+    if (status != 0) {
+        CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
+        m_lists[0]->DeleteAllItems();
+        m_lists[1]->DeleteAllItems();
+        m_compare.CollectDifferences(m_results[0], m_results[1]);
+        CollectSelection();
+        ApplyFlags();
+        return false;
+    }
+    Refilter();
+    return true;
+}
+
+bool CDialogShowProjectDiff::SelectionIsFiles() const {
+    if (m_selectedRows.empty()) {
+        return false;
+    }
+    for (std::size_t row : m_selectedRows) {
+        if (row >= m_results[m_activeSide].items.size() ||
+            m_results[m_activeSide].items[row].kind != kCompareKindFile) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
+    CollectSelection();
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    if (m_busy || !SelectionIsFiles() || engine == nullptr) {
+        return -1;
+    }
+    const int projectSide = m_compareIsProject ? 0 : 1;
+    // The server files of the rows, each fetched to or sent from its project's working
+    // folder under its own name (the name checked as a local file name).
+    std::vector<std::string> serverPaths;
+    std::vector<std::string> localPaths;
+    std::vector<std::string> names;
+    std::string firstProject;
+    for (std::size_t row : m_selectedRows) {
+        const CCompareResultItem& server = m_results[projectSide].items[row];
+        if (server.fullPath.empty()) {
+            continue;
+        }
+        std::string project;
+        std::string name;
+        SplitItemPath(server.fullPath, project, name);
+        const std::string folder = m_frame.AskWorkingFolder(project);
+        if (folder.empty()) {
+            return -1;
+        }
+        std::string local;
+        std::string message;
+        if (command == EverydayCommand::undoCheckOut) {
+            const std::string checkOutFolder = engine->GetLocalCheckOutFolder(server.fullPath);
+            if (!checkOutFolder.empty()) {
+                JoinLocalItemPath(checkOutFolder, name, local, message);
+            }
+        }
+        if (local.empty() && JoinLocalItemPath(folder, name, local, message) != 0) {
+            m_frame.AppendOutput(message, 0);
+            return -1;
+        }
+        if (firstProject.empty()) {
+            firstProject = project;
+        }
+        serverPaths.push_back(server.fullPath);
+        localPaths.push_back(local);
+        names.push_back(name);
+    }
+    if (serverPaths.empty()) {
+        return -1;
+    }
+    const CClientSettings settings = LoadedSettings();
+    OptionDialogResult options;
+    options.endOfLine = settings.GetEndOfLine();
+    options.fileTime = settings.GetLocalFileTimeMode();
+    if (ShowsOptionDialog(command, true, CommandSettings::From(settings),
+                          wxGetKeyState(WXK_SHIFT))) {
+        COperationOptionsDialog dialog(this, DialogKindOf(command), engine->GetProjectTreeCache());
+        OptionDialogInput input;
+        input.itemPath = firstProject;
+        input.listMode = true;
+        input.singleFile = names.size() == 1;
+        input.fileName = names.front();
+        input.selectedNames = names;
+        input.defaultEndOfLine = settings.GetEndOfLine();
+        // The paths are the working folders': the dialog's own location is not used.
+        input.fixedLocation = true;
+        dialog.SetOptions(input);
+        if (dialog.ShowModal() != wxID_OK) {
+            return -1;
+        }
+        options = dialog.Result();
+    }
+    const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
+    std::string message;
+    COperationResultItemArray results;
+    SetBusy(true);
+    const int status = m_frame.RunOperation([&] {
+        switch (command) {
+            case EverydayCommand::getLatest:
+                return engine->GetLatestVersionOfItems(
+                    serverPaths, localPaths, options.makeWritable != 0 || !readOnly,
+                    options.replaceWritable, options.endOfLine, options.fileTime, message, results);
+            case EverydayCommand::checkOut:
+                return engine->CheckOutItems(serverPaths, localPaths, options.comment,
+                                             options.dontGetLocalCopy != 0, options.replaceWritable,
+                                             options.endOfLine, options.fileTime, message);
+            case EverydayCommand::checkIn:
+                return engine->CheckInItems(serverPaths, localPaths, options.keepCheckedOut != 0,
+                                            options.removeLocalCopy != 0, readOnly,
+                                            options.endOfLine, settings.GetCheckInUnchangedFiles(),
+                                            options.comment, message);
+            case EverydayCommand::undoCheckOut:
+                return engine->UndoCheckOutItems(serverPaths, localPaths, 1,
+                                                 settings.GetUndoCheckOutChangedFile() != 0 ? 1 : 2,
+                                                 readOnly, options.endOfLine, message);
+        }
+        return 0;
+    });
+    SetBusy(false);
+    m_frame.RefillFileList();
+    // The rows are compared again rather than patched, so what they show is what is there.
+    if (status == 0) {
+        Refresh();
+    }
+    return status;
+}
+
+bool CDialogShowProjectDiff::ViewFile() {
+    CollectSelection();
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    if (m_busy || !m_flags.viewFile || m_selectedRows.empty() || engine == nullptr) {
+        return false;
+    }
+    const CCompareResultItem& item = m_results[m_activeSide].items[m_selectedRows.front()];
+    const bool projectSide = (m_activeSide == 0 ? m_compareIsProject : m_toIsProject);
+    const CClientSettings settings = LoadedSettings();
+    std::string program = settings.GetEditorAndViewer();
+    std::string arguments = settings.GetViewFileArguments();
+    if (settings.GetListCommandDialogFlags().editAndView != 0 || wxGetKeyState(WXK_SHIFT)) {
+        CDialogViewEditChoice dialog(this);
+        dialog.SetOptions(item.fullPath, true, arguments, true);
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        program = dialog.GetOptions().application;
+        arguments = dialog.GetOptions().arguments;
+    }
+    if (program.size() >= kMaxViewerPathLength) {
+        CHelpMessageBox::Show(this, ViewerPathTooLongText(program), MessageBoxIcon::error,
+                              MessageBoxButtons::ok);
+        return false;
+    }
+    std::string file = item.fullPath;
+    if (projectSide) {
+        // The server's copy goes into the private temporary folder, under a checked name.
+        std::string message;
+        if (engine->GetTempFolder().empty() ||
+            JoinLocalItemPath(engine->GetTempFolder(), item.name, file, message) != 0) {
+            m_frame.AppendOutput(message.empty() ? "No temporary folder" : message, 0);
+            return false;
+        }
+        COperationResultItemArray results;
+        SetBusy(true);
+        const int status = m_frame.RunOperation([&] {
+            return engine->GetLatestVersionOfItems(
+                {item.fullPath}, {file}, false, 2, settings.GetEndOfLine(),
+                settings.GetLocalFileTimeMode(), message, results);
+        });
+        SetBusy(false);
+        if (status != 0) {
+            return false;
+        }
+    }
+    platform::CProcessLauncher systemLauncher;
+    platform::IProcessLauncher* launcher = m_frame.ProcessLauncher();
+    std::string launchMessage;
+    if (CClientUiTools::LaunchViewer(file, program, arguments,
+                                     launcher != nullptr ? *launcher : systemLauncher,
+                                     launchMessage) == 0) {
+        m_frame.AppendOutput("Error opening file " + file, 0);
+        return false;
+    }
+    return true;
+}
+
+bool CDialogShowProjectDiff::ShowDifference() {
+    CollectSelection();
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    if (m_busy || !m_flags.showDifference || m_selectedRows.empty() || engine == nullptr) {
+        return false;
+    }
+    const CClientSettings settings = LoadedSettings();
+    std::string message;
+    const auto bothLocal = [&](const std::string& first, const std::string& second) {
+        const int status = m_frame.RunOperation([&] {
+            return engine->ShowDifferences(first, second, settings.GetCompareTool(), message);
+        });
+        if (status != 0) {
+            m_frame.AppendOutput(message, 0);
+        }
+        return status == 0;
+    };
+    const auto bothServer = [&](const std::string& first, const std::string& second) {
+        bool firstBinary = false;
+        bool secondBinary = false;
+        SetBusy(true);
+        int status = m_frame.RunOperation([&] {
+            int result = engine->CheckBinaryFile(first, firstBinary, message);
+            return result != 0 ? result : engine->CheckBinaryFile(second, secondBinary, message);
+        });
+        if (status == 0) {
+            status = m_frame.RunOperation([&] {
+                if (firstBinary || secondBinary) {
+                    return engine->CompareBinaryFiles(first, 0, second, 0, settings.GetEndOfLine(),
+                                                      message);
+                }
+                return engine->ShowVersionDifference(first, 0, second, 0, settings.GetEndOfLine(),
+                                                     settings.GetLocalFileTimeMode(),
+                                                     settings.GetCompareTool(), message);
+            });
+        }
+        SetBusy(false);
+        return status == 0;
+    };
+    const CCompareResultItemArray& active = m_results[m_activeSide].items;
+    const CCompareResultItemArray& other = m_results[1 - m_activeSide].items;
+    const bool activeIsProject = (m_activeSide == 0 ? m_compareIsProject : m_toIsProject);
+    if (m_selectedRows.size() == 2) {
+        const std::string& first = active[m_selectedRows[0]].fullPath;
+        const std::string& second = active[m_selectedRows[1]].fullPath;
+        return activeIsProject ? bothServer(first, second) : bothLocal(first, second);
+    }
+    const CCompareResultItem& a = active[m_selectedRows.front()];
+    const CCompareResultItem& b = other[m_selectedRows.front()];
+    if (!m_compareIsProject && !m_toIsProject) {
+        return m_activeSide == 0 ? bothLocal(a.fullPath, b.fullPath)
+                                 : bothLocal(b.fullPath, a.fullPath);
+    }
+    if (m_compareIsProject && m_toIsProject) {
+        return m_activeSide == 0 ? bothServer(a.fullPath, b.fullPath)
+                                 : bothServer(b.fullPath, a.fullPath);
+    }
+    const CCompareResultItem& server = activeIsProject ? a : b;
+    const CCompareResultItem& local = activeIsProject ? b : a;
+    bool shown = false;
+    m_frame.RunOperation([&] {
+        shown = engine->ShowLocalFileDifference(local.fullPath, server.fullPath, message);
+        return shown ? 0 : 1;
+    });
+    if (!shown) {
+        m_frame.AppendOutput(message, 0);
+    }
+    return shown;
+}
+
+bool CDialogShowProjectDiff::Report(const std::string& chosenPath) {
+    if (m_busy || !m_flags.report) {
+        return false;
+    }
+    std::string path = chosenPath;
+    if (path.empty()) {
+        wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, kReportDefaultName,
+                            "Text Documents (*.txt)|*.txt|All Files (*.*)|*.*",
+                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        path = dialog.GetPath().utf8_string();
+    }
+    const std::string text =
+        ProjectDiffReportText(BuildProjectDiffReport(m_results[0], m_results[1], m_differing));
+    std::string message;
+    // Written under a temporary name and renamed: a failed write leaves no half report.
+    if (!WriteHistoryExport(path, text, message)) {
+        CHelpMessageBox::Show(this, message.substr(0, 255), MessageBoxIcon::error,
+                              MessageBoxButtons::ok);
+        return false;
+    }
+    return true;
+}
+
+int CDialogShowProjectDiff::ReconcileAll() {
+    if (m_busy || !m_flags.reconcileAll) {
+        return -1;
+    }
+    const int project = m_compareIsProject ? 0 : 1;
+    CDialogReconcile dialog(this, m_frame, m_results[project].items, m_results[1 - project].items,
+                            m_compareIsProject);
+    if (ReconcileHook()) {
+        dialog.CallAfter([&dialog] { ReconcileHook()(dialog); });
+    }
+    const int answer = dialog.ShowModal();
+    if (answer != wxID_CANCEL) {
+        Refresh();
+    }
+    return answer;
+}
+
+void CDialogShowProjectDiff::ShowContextMenu(int side) {
+    m_activeSide = side;
+    CollectSelection();
+    wxMenu menu;
+    const std::pair<int, const char*> items[] = {{kCmdViewFile, "&View File..."},
+                                                 {kCmdShowDifference, "&Show Difference..."},
+                                                 {0, nullptr},
+                                                 {kCmdAddFiles, "&Add Files..."},
+                                                 {kCmdDelete, "Dele&te"},
+                                                 {0, nullptr},
+                                                 {kCmdGet, "&Get..."},
+                                                 {kCmdCheckOut, "&Check Out"},
+                                                 {kCmdCheckIn, "Chec&k In..."},
+                                                 {kCmdUndoCheckOut, "&Undo Check Out"},
+                                                 {0, nullptr},
+                                                 {kCmdProperties, "P&roperties..."}};
+    for (const auto& [id, text] : items) {
+        if (text == nullptr) {
+            menu.AppendSeparator();
+        } else {
+            menu.Append(id, text)->Enable(m_toolbar->GetToolEnabled(id));
+        }
+    }
+    const std::pair<int, std::pair<const char*, Option>> checks[] = {
+        {kCmdOnlyInCompare,
+         {"Show files that are only in the c&ompare location", Option::onlyInCompare}},
+        {kCmdOnlyInTo, {"Show files that are only in the to &location", Option::onlyInTo}},
+        {kCmdDifferent, {"Show files that are &different in both places", Option::different}},
+        {kCmdSame, {"Show files that are the same in both &places", Option::same}},
+        {kCmdRecursive, {"R&ecursive", Option::recursive}}};
+    for (const auto& [id, check] : checks) {
+        menu.AppendCheckItem(id, check.first)->Check(OptionValue(check.second));
+    }
+    PopupMenu(&menu);
+    ApplyFlags();
+}
+
+// ---- Set-up dialog -----------------------------------------------------------------------------
+
+void CDialogShowProjectDiff::SetReconcileHook(std::function<void(CDialogReconcile&)> hook) {
+    ReconcileHook() = std::move(hook);
+}
+
+void CDialogProjectDifference::SetResultWindowHook(
+    std::function<void(CDialogShowProjectDiff&)> hook) {
+    ResultWindowHook() = std::move(hook);
+}
+
+CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, CMainFrame& frame)
+    : wxDialog(parent, wxID_ANY, kProjectDifferenceCaption), m_frame(frame) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    const char* groups[] = {"Compare", "To"};
+    const char* radioLabels[] = {
+        "&SourceSafe Projects:", "W&indows Folders:", "SourceSafe &Projects:", "Windows &Folders:"};
+    const char* browseLabels[] = {"&Browse...", "Br&owse...", "Bro&wse...", "Brows&e..."};
+    for (int group = 0; group < 2; ++group) {
+        auto* box = new wxStaticBoxSizer(wxVERTICAL, this, groups[group]);
+        auto* grid = new wxFlexGridSizer(3, 4, 6);
+        grid->AddGrowableCol(1, 1);
+        for (int row = 0; row < 2; ++row) {
+            const int at = group * 2 + row;
+            m_radios[at] = new wxRadioButton(this, wxID_ANY, radioLabels[at], wxDefaultPosition,
+                                             wxDefaultSize, row == 0 ? wxRB_GROUP : 0);
+            m_edits[at] = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                         FromDIP(wxSize(260, -1)));
+            m_browse[at] = new wxButton(this, wxID_ANY, browseLabels[at]);
+            grid->Add(m_radios[at], 0, wxALIGN_CENTER_VERTICAL);
+            grid->Add(m_edits[at], 1, wxEXPAND);
+            grid->Add(m_browse[at], 0);
+        }
+        box->Add(grid, 0, wxEXPAND | wxALL, 4);
+        top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+    }
+    auto* view = new wxStaticBoxSizer(wxVERTICAL, this, "View Options");
+    const char* checkLabels[] = {"&Recursive", "Show files that are only in the co&mpare location",
+                                 "Show files that are only in the to loca&tion",
+                                 "Show files that are &different in both places",
+                                 "Show files that are the s&ame in both places"};
+    for (int check = 0; check < 5; ++check) {
+        m_checks[check] = new wxCheckBox(this, wxID_ANY, checkLabels[check]);
+        view->Add(m_checks[check], 0, wxALL, 3);
+    }
+    top->Add(view, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_ok = new wxButton(this, wxID_ANY, "OK");
+    m_close = new wxButton(this, wxID_ANY, "Close");
+    auto* help = new wxButton(this, wxID_HELP, "&Help");
+    buttons->Add(m_ok, 0, wxRIGHT, 6);
+    buttons->Add(m_close, 0, wxRIGHT, 6);
+    buttons->Add(help);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    m_ok->SetDefault();
+    SetSizerAndFit(top);
+    CentreOnParent();
+    help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { SendHelpRequest(kProjectDifferenceHelpId, 0); });
+    BindF1ToHelpButton(*this);
+    m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
+    // While the comparison runs, Close reads "Cancel" and cancels it; the dialog stays.
+    const auto close = [this] {
+        if (m_close->GetLabel() == "Cancel") {
+            if (CQSTExplorerSession* engine = m_frame.GetEngine()) {
+                engine->RequestCancel();
+            }
+            return;
+        }
+        EndModal(wxID_CANCEL);
+    };
+    m_close->Bind(wxEVT_BUTTON, [close](wxCommandEvent&) { close(); });
+    SetEscapeId(wxID_NONE);
+    Bind(wxEVT_CHAR_HOOK, [close](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE) {
+            close();
+            return;
+        }
+        event.Skip();
+    });
+    Bind(wxEVT_CLOSE_WINDOW, [this, close](wxCloseEvent& event) {
+        if (m_close->GetLabel() == "Cancel" && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        close();
+    });
+    for (wxRadioButton* radio : m_radios) {
+        radio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { EnableSides(); });
+    }
+    for (int at : {1, 3}) {
+        m_browse[at]->Bind(wxEVT_BUTTON, [this, at](wxCommandEvent&) {
+            wxDirDialog dialog(this, wxDirSelectorPromptStr, m_edits[at]->GetValue());
+            if (dialog.ShowModal() == wxID_OK) {
+                m_edits[at]->ChangeValue(dialog.GetPath());
+            }
+        });
+    }
+    m_edits[3]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { EnableSides(); });
+    Initialise();
+}
+
+void CDialogProjectDifference::SetOptions(bool compareIsProject, const std::string& comparePath,
+                                          bool toIsProject, const std::string& toPath) {
+    m_preset = true;
+    m_presetCompareIsProject = compareIsProject;
+    m_presetComparePath = comparePath;
+    m_presetToIsProject = toIsProject;
+    m_presetToPath = toPath;
+    Initialise();
+}
+
+void CDialogProjectDifference::Initialise() {
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    const CProjectTreeCache* cache = engine != nullptr ? &engine->GetProjectTreeCache() : nullptr;
+    const auto workingFolder = [&](const std::string& project) {
+        return cache != nullptr ? cache->GetWorkingFolder(project) : std::string();
+    };
+    for (wxTextCtrl* edit : m_edits) {
+        edit->ChangeValue(wxEmptyString);
+    }
+    if (!m_preset) {
+        const std::string current = cache != nullptr ? cache->GetCurrentProject() : std::string();
+        m_radios[0]->SetValue(true);
+        m_radios[3]->SetValue(true);
+        m_edits[0]->ChangeValue(Utf8(current));
+        m_edits[3]->ChangeValue(Utf8(workingFolder(current)));
+    } else {
+        m_radios[m_presetCompareIsProject ? 0 : 1]->SetValue(true);
+        m_edits[m_presetCompareIsProject ? 0 : 1]->ChangeValue(Utf8(m_presetComparePath));
+        if (m_presetToPath.empty()) {
+            m_radios[3]->SetValue(true);
+            if (m_presetCompareIsProject) {
+                m_edits[3]->ChangeValue(Utf8(workingFolder(m_presetComparePath)));
+            }
+        } else {
+            m_radios[m_presetToIsProject ? 2 : 3]->SetValue(true);
+            m_edits[m_presetToIsProject ? 2 : 3]->ChangeValue(Utf8(m_presetToPath));
+        }
+    }
+    const CClientSettings settings = LoadedSettings();
+    m_checks[0]->SetValue(settings.GetRecursive() != 0);
+    m_checks[1]->SetValue(settings.GetShowFilesOnlyInCompareLocation() != 0);
+    m_checks[2]->SetValue(settings.GetShowFilesOnlyInToLocation() != 0);
+    m_checks[3]->SetValue(settings.GetShowFilesDiffInBothPlaces() != 0);
+    m_checks[4]->SetValue(settings.GetShowFilesSameInBothPlaces() != 0);
+    EnableSides();
+}
+
+void CDialogProjectDifference::EnableSides() {
+    for (int at = 0; at < 4; ++at) {
+        m_edits[at]->Enable(m_radios[at]->GetValue());
+        // Projects are typed; the project browser comes with the project chooser.
+        m_browse[at]->Enable(m_radios[at]->GetValue() && (at == 1 || at == 3));
+    }
+    const int compare = m_radios[0]->GetValue() ? 0 : 1;
+    const int to = m_radios[2]->GetValue() ? 2 : 3;
+    m_ok->Enable(!m_edits[compare]->GetValue().empty() && !m_edits[to]->GetValue().empty());
+}
+
+bool CDialogProjectDifference::OnOk() {
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    if (engine == nullptr) {
+        return false;
+    }
+    const bool compareProject = m_radios[0]->GetValue();
+    const bool toProject = m_radios[2]->GetValue();
+    const CCompareLocation first{m_edits[compareProject ? 0 : 1]->GetValue().utf8_string(),
+                                 compareProject ? kLocationProject : kLocationFolder};
+    const CCompareLocation second{m_edits[toProject ? 2 : 3]->GetValue().utf8_string(),
+                                  toProject ? kLocationProject : kLocationFolder};
+    if (first.path.empty() || second.path.empty()) {
+        return false;
+    }
+    ProjectDiffOptions options;
+    options.recursive = m_checks[0]->GetValue();
+    options.showOnlyInCompare = m_checks[1]->GetValue();
+    options.showOnlyInTo = m_checks[2]->GetValue();
+    options.showDifferent = m_checks[3]->GetValue();
+    options.showSame = m_checks[4]->GetValue();
+    const CClientSettings settings = LoadedSettings();
+    CExplorerProjectCompare compare(
+        *engine, first, second, options.recursive, options.showOnlyInCompare, options.showOnlyInTo,
+        options.showDifferent, options.showSame, settings.GetEndOfLine());
+    m_ok->Disable();
+    m_close->SetLabel("Cancel");
+    std::string message;
+    const int status = m_frame.RunOperation([&] { return compare.Compare(message); });
+    m_close->SetLabel("Close");
+    EnableSides();
+    if (status != 0) {
+        CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
+        return false;
+    }
+    CDialogShowProjectDiff result(this, m_frame, compare, options);
+    if (ResultWindowHook()) {
+        result.CallAfter([&result] {
+            ResultWindowHook()(result);
+            if (result.IsModal()) {
+                result.EndModal(wxID_CANCEL);
+            }
+        });
+    }
+    result.ShowModal();
+    if (IsModal()) {
+        EndModal(wxID_OK);
+    }
+    return true;
+}
+
+// ---- Reconcile ---------------------------------------------------------------------------------
+
+CDialogReconcile::CDialogReconcile(wxWindow* parent, CMainFrame& frame,
+                                   const CCompareResultItemArray& projectSide,
+                                   const CCompareResultItemArray& folderSide, bool projectIsCompare)
+    : wxDialog(parent, wxID_ANY,
+               Utf8(kReconcileCaptionStart +
+                    (projectSide.empty() ? std::string() : projectSide[0].name))),
+      m_frame(frame),
+      m_project(projectSide),
+      m_folder(folderSide),
+      m_projectIsCompare(projectIsCompare) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    const char* labels[] = {
+        "&Files that are not in your working folder:", "Files that are not in the &project:",
+        "Files that you have &checked out:", "Files that you do &not have checked out:"};
+    const std::vector<std::vector<const char*>> items = {
+        {kAnswerGet, kAnswerIgnore},
+        {kAnswerAdd, kAnswerDelete, kAnswerIgnore},
+        {kAnswerCheckIn, kAnswerUndo, kAnswerGet, kAnswerIgnore},
+        {kAnswerGet, kAnswerIgnore}};
+    const char* groups[] = {"Reconcile files that appear in only one list...",
+                            "Reconcile files that appear in both lists..."};
+    for (int group = 0; group < 2; ++group) {
+        auto* box = new wxStaticBoxSizer(wxVERTICAL, this, groups[group]);
+        auto* grid = new wxFlexGridSizer(2, 6, 8);
+        grid->AddGrowableCol(1, 1);
+        for (int row = 0; row < 2; ++row) {
+            const int at = group * 2 + row;
+            grid->Add(new wxStaticText(this, wxID_ANY, labels[at]), 0, wxALIGN_CENTER_VERTICAL);
+            m_combos[at] = new wxChoice(this, wxID_ANY);
+            for (const char* item : items[at]) {
+                m_combos[at]->Append(item);
+            }
+            grid->Add(m_combos[at], 1, wxEXPAND);
+        }
+        box->Add(grid, 0, wxEXPAND | wxALL, 4);
+        top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+    }
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* ok = new wxButton(this, wxID_ANY, "OK");
+    auto* cancel = new wxButton(this, wxID_ANY, "Cancel");
+    auto* help = new wxButton(this, wxID_HELP, "Help");
+    buttons->Add(ok, 0, wxRIGHT, 6);
+    buttons->Add(cancel, 0, wxRIGHT, 6);
+    buttons->Add(help);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    ok->SetDefault();
+    SetSizerAndFit(top);
+    CentreOnParent();
+    SetEscapeId(wxID_NONE);
+    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
+    cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancelButton(); });
+    help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { SendHelpRequest(kReconcileHelpId, 0); });
+    BindF1ToHelpButton(*this);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (m_running && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        OnCancelButton();
+    });
+
+    const CClientSettings settings = LoadedSettings();
+    const ReconcileTexts texts = ReconcileTextsFor(
+        {settings.GetReconcileNotInWorkingFolder(), settings.GetReconcileNotInProject(),
+         settings.GetReconcileCheckedOut(), settings.GetReconcileNotCheckedOut()});
+    const std::string* values[] = {&texts.notInWorkingFolder, &texts.notInProject,
+                                   &texts.checkedOutByMe, &texts.notCheckedOutByMe};
+    for (int at = 0; at < 4; ++at) {
+        m_combos[at]->SetStringSelection(Utf8(*values[at]));
+    }
+}
+
+ReconcileTexts CDialogReconcile::ReadTexts() const {
+    ReconcileTexts texts;
+    std::string* values[] = {&texts.notInWorkingFolder, &texts.notInProject, &texts.checkedOutByMe,
+                             &texts.notCheckedOutByMe};
+    for (int at = 0; at < 4; ++at) {
+        *values[at] = m_combos[at]->GetStringSelection().utf8_string();
+    }
+    return texts;
+}
+
+void CDialogReconcile::OnCancelButton() {
+    if (m_running) {
+        m_cancelRequested = true;
+        if (CQSTExplorerSession* engine = m_frame.GetEngine()) {
+            engine->RequestCancel();
+        }
+        return;
+    }
+    if (IsModal()) {
+        EndModal(wxID_CANCEL);
+    }
+}
+
+int CDialogReconcile::OnOk() {
+    if (m_running) {
+        return -1;
+    }
+    const ReconcileAnswers answers = ReconcileAnswersFor(ReadTexts());
+    CClientSettings settings = LoadedSettings();
+    settings.SetReconcileNotInWorkingFolder(answers.notInWorkingFolder);
+    settings.SetReconcileNotInProject(answers.notInProject);
+    settings.SetReconcileCheckedOut(answers.checkedOutByMe);
+    settings.SetReconcileNotCheckedOut(answers.notCheckedOutByMe);
+    std::string message;
+    settings.SaveToRegistry(message);
+    if (AllIgnored(answers)) {
+        if (IsModal()) {
+            EndModal(wxID_CANCEL);
+        }
+        return -1;
+    }
+    const ReconcileWork work = SortReconcileItems(m_project, m_folder, m_projectIsCompare, answers,
+                                                  m_frame.LoggedInUser());
+    m_running = true;
+    m_cancelRequested = false;
+    m_deleteFailures.clear();
+    ReconcileSteps steps;
+    steps.checkIn = [&] { return CheckInStep(work); };
+    steps.add = [&] { return AddStep(work); };
+    steps.get = [&] { return GetStep(work); };
+    steps.undoCheckOut = [&] { return UndoStep(work); };
+    steps.deleteFromFolder = [&] { return DeleteStep(work); };
+    steps.cancelled = [this] { return m_cancelRequested; };
+    const int status = RunReconcileSteps(work, steps);
+    m_running = false;
+    if (!m_cancelRequested && IsModal()) {
+        EndModal(status == 0 ? wxID_OK : wxID_ABORT);
+    }
+    return status;
+}
+
+int CDialogReconcile::CheckInStep(const ReconcileWork& work) {
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    std::vector<std::string> serverPaths;
+    std::vector<std::string> localPaths;
+    for (std::size_t i : work.checkIn) {
+        serverPaths.push_back(m_project[i].fullPath);
+        localPaths.push_back(m_folder[i].fullPath);
+    }
+    const CClientSettings settings = LoadedSettings();
+    CDialogCheckIn dialog(this, engine->GetProjectTreeCache());
+    OptionDialogInput input;
+    input.itemPath = m_project[work.checkIn.front()].parentPath;
+    input.listMode = true;
+    input.fileName = m_project[work.checkIn.front()].name;
+    input.selectedNames = serverPaths;
+    dialog.SetOptions(input);
+    if (dialog.ShowModal() != wxID_OK) {
+        return 0;
+    }
+    const OptionDialogResult& result = dialog.Result();
+    std::string message;
+    return m_frame.RunOperation([&] {
+        return engine->CheckInItems(
+            serverPaths, localPaths, result.keepCheckedOut != 0, result.removeLocalCopy != 0,
+            settings.GetReadOnlyFlagForNotCheckout() != 0, settings.GetEndOfLine(),
+            settings.GetCheckInUnchangedFiles(), result.comment, message);
+    });
+}
+
+int CDialogReconcile::AddStep(const ReconcileWork& work) {
+    // The Add dialogs' comment and choices come with those dialogs; until then files and
+    // folders are added with no comment, their type detected, every version kept.
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    const CClientSettings settings = LoadedSettings();
+    const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
+    int result = 0;
+    std::string message;
+    for (const std::vector<std::size_t>& group : AddFileGroups(m_project, work.addFiles)) {
+        if (m_cancelRequested) {
+            return result;
+        }
+        std::vector<std::string> localPaths;
+        std::vector<std::string> serverPaths;
+        for (std::size_t i : group) {
+            const std::string& project = m_project[i].parentPath;
+            localPaths.push_back(m_folder[i].fullPath);
+            serverPaths.push_back(project + (project == "$/" ? "" : "/") + m_folder[i].keyText);
+        }
+        const int status = m_frame.RunOperation([&] {
+            return engine->AddFiles(localPaths, serverPaths, false, readOnly, 0,
+                                    settings.GetEndOfLine(), std::string(), message, 1);
+        });
+        result = result != 0 ? result : status;
+    }
+    for (std::size_t i : work.addFolders) {
+        if (m_cancelRequested) {
+            return result;
+        }
+        bool cancelled = false;
+        const int status = m_frame.RunOperation([&] {
+            return engine->AddFolder(m_project[i].parentPath, m_folder[i].fullPath, std::string(),
+                                     settings.GetRecursive() != 0, false, readOnly, 0,
+                                     settings.GetEndOfLine(), cancelled, message);
+        });
+        m_cancelRequested = m_cancelRequested || cancelled;
+        result = result != 0 ? result : status;
+    }
+    return result;
+}
+
+int CDialogReconcile::GetStep(const ReconcileWork& work) {
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    std::vector<std::string> serverPaths;
+    std::vector<std::string> localPaths;
+    std::vector<std::pair<std::string, std::string>> folders;
+    for (std::size_t i : work.getBoth) {
+        serverPaths.push_back(m_project[i].fullPath);
+        localPaths.push_back(m_folder[i].fullPath);
+    }
+    for (std::size_t i : work.getMissing) {
+        // The server's name becomes a local name here: it is checked.
+        std::string local;
+        std::string message;
+        if (JoinLocalItemPath(m_folder[i].parentPath, m_project[i].name, local, message) != 0) {
+            m_frame.AppendOutput(message, 0);
+            continue;
+        }
+        if (m_project[i].kind == kCompareKindFolder) {
+            folders.emplace_back(m_project[i].fullPath, local);
+        } else {
+            serverPaths.push_back(m_project[i].fullPath);
+            localPaths.push_back(local);
+        }
+    }
+    const CClientSettings settings = LoadedSettings();
+    const bool writable = settings.GetReadOnlyFlagForNotCheckout() == 0;
+    int result = 0;
+    std::string message;
+    COperationResultItemArray results;
+    if (!serverPaths.empty()) {
+        result = m_frame.RunOperation([&] {
+            return engine->GetLatestVersionOfItems(
+                serverPaths, localPaths, writable, 1, settings.GetEndOfLine(),
+                settings.GetLocalFileTimeMode(), message, results);
+        });
+    }
+    for (const auto& [server, local] : folders) {
+        if (m_cancelRequested) {
+            break;
+        }
+        const int status = m_frame.RunOperation([&] {
+            return engine->GetLatestVersion(server, local, settings.GetRecursive() != 0, true,
+                                            writable, 1, settings.GetEndOfLine(),
+                                            settings.GetLocalFileTimeMode(), message, results);
+        });
+        result = result != 0 ? result : status;
+    }
+    return result;
+}
+
+int CDialogReconcile::UndoStep(const ReconcileWork& work) {
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    std::vector<std::string> serverPaths;
+    std::vector<std::string> localPaths;
+    for (std::size_t i : work.undoCheckOut) {
+        serverPaths.push_back(m_project[i].fullPath);
+        localPaths.push_back(m_folder[i].fullPath);
+    }
+    const CClientSettings settings = LoadedSettings();
+    std::string message;
+    return m_frame.RunOperation([&] {
+        return engine->UndoCheckOutItems(
+            serverPaths, localPaths, 1, settings.GetUndoCheckOutChangedFile() != 0 ? 1 : 2,
+            settings.GetReadOnlyFlagForNotCheckout() != 0, settings.GetEndOfLine(), message);
+    });
+}
+
+int CDialogReconcile::DeleteStep(const ReconcileWork& work) {
+    std::vector<std::string> paths;
+    for (std::size_t i : work.deleteFromFolder) {
+        if (!m_folder[i].fullPath.empty()) {
+            paths.push_back(m_folder[i].fullPath);
+        }
+    }
+    if (paths.empty()) {
+        return 0;
+    }
+    // The user's own files go for good: they are listed and the user says so first.
+    if (CHelpMessageBox::Show(this, DeleteFromFolderQuestion(paths), MessageBoxIcon::question,
+                              MessageBoxButtons::yesNo) != MessageBoxResult::yes) {
+        return 0;
+    }
+    m_deleteFailures = DeleteFromFolder(paths);
+    if (m_deleteFailures.empty()) {
+        return 0;
+    }
+    std::string text = "These could not be deleted:\n";
+    for (const std::string& failure : m_deleteFailures) {
+        text += "\n" + failure;
+        m_frame.AppendOutput("Could not delete " + failure, 0);
+    }
+    CHelpMessageBox::Show(this, text, MessageBoxIcon::error, MessageBoxButtons::ok);
+    return 1;
+}
+
+}  // namespace qst

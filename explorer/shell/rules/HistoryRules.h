@@ -1,0 +1,260 @@
+#pragma once
+
+// The rules of the explorer's history windows without their windows: the History Options
+// dialogs' period and day-count check with the options the frame remembers for the run, the
+// label filter the history windows apply to what the server sent, the File History window's
+// row marks and button states, and the open-window registry shared by the history windows.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "client/records/HistoryRecords.h"
+#include "explorer/shell/rules/FrameState.h"
+#include "platform/OleDateTime.h"
+
+namespace qst {
+
+// ---- History Options ---------------------------------------------------------------------
+
+inline constexpr char kHistoryOptionsCaption[] = "History Options";
+inline constexpr char kProjectHistoryOptionsCaption[] = "Project History Options";
+inline constexpr int kHistoryOptionsHelpId = 144;
+inline constexpr int kProjectHistoryOptionsHelpId = 140;
+inline constexpr char kHistoryDayCountRefusedText[] = "Please enter a number between 1 and 364";
+inline constexpr int kHistoryMinDays = 1;
+inline constexpr int kHistoryMaxDays = 364;
+// The fixed ends of an open period: 1973-01-01 and 9999-12-31, both at 00:00.
+inline constexpr double kHistoryFirstDay = 26665;
+inline constexpr double kHistoryLastDay = 2958465;
+
+// 00:00:00 and 23:59:59 of the date's day; an invalid date stays invalid.
+platform::COleDateTime StartOfDay(const platform::COleDateTime& date);
+platform::COleDateTime EndOfDay(const platform::COleDateTime& date);
+
+// What one of the History Options dialogs holds.
+struct HistoryOptionsState {
+    std::string user;
+    bool includeLabels = false;
+    bool labelsOnly = false;
+    int dateFilter = -1;
+    platform::COleDateTime beforeDate;
+    platform::COleDateTime afterDate;
+    platform::COleDateTime fromDate;
+    platform::COleDateTime toDate;
+    int pastDays = 0;
+    // Project form only.
+    bool recursive = false;
+    bool includeFileHistory = false;
+};
+
+struct HistoryPeriod {
+    platform::COleDateTime start;
+    platform::COleDateTime end;
+    bool operator==(const HistoryPeriod&) const = default;
+};
+
+// The period a date choice asks for; now is the local time of OK. An unknown choice asks for
+// the last seven days.
+HistoryPeriod ComputeDateRange(const HistoryOptionsState& state, const platform::COleDateTime& now);
+
+// The day count as OK reads it: the leading digits of the first line (no digits: 0), and
+// none when it is outside 1..364, whatever date choice is made.
+std::optional<int> ReadHistoryDayCount(const std::string& text);
+
+// What a form starts with: the run's remembered options (the user text never), and for the
+// project form Recursive from the settings.
+HistoryOptionsState LoadHistoryOptions(const FrameHistoryOptions& remembered, bool projectForm,
+                                       bool recursiveSetting);
+// What OK keeps for the rest of the run; Recursive is not kept.
+void StoreHistoryOptions(const HistoryOptionsState& state, bool projectForm,
+                         FrameHistoryOptions& remembered);
+
+// Which date controls are enabled for a choice.
+struct HistoryDateControls {
+    bool before = false;
+    bool after = false;
+    bool fromTo = false;
+    bool pastDays = false;
+    bool operator==(const HistoryDateControls&) const = default;
+};
+HistoryDateControls DateControlsFor(int dateFilter);
+
+// ---- Label filter ------------------------------------------------------------------------
+
+// Without labels: the entries without a label; labels only: those with one; else all.
+template <typename Entry>
+std::vector<Entry> ApplyLabelFilter(const std::vector<Entry>& entries, bool includeLabels,
+                                    bool labelsOnly) {
+    std::vector<Entry> shown;
+    for (const Entry& entry : entries) {
+        const bool labelled = !entry.label.empty();
+        if (!includeLabels ? !labelled : (!labelsOnly || labelled)) {
+            shown.push_back(entry);
+        }
+    }
+    return shown;
+}
+
+// ---- File History window -----------------------------------------------------------------
+
+inline constexpr int kFileHistoryHelpId = 145;
+inline constexpr int kHistoryDetailsHelpId = 142;
+inline constexpr char kFileHistoryCaptionStart[] = "History of ";
+inline constexpr char kNoWorkingFolderText[] =
+    "This command cannot complete without a specified working folder.\nClick OK to set a "
+    "working folder now, or Cancel to abort the operation.";
+inline constexpr char kViewerPathTooLongStart[] =
+    "The length of the Viewing and Editing tool file name ";
+inline constexpr std::size_t kMaxViewerPathLength = 260;
+
+// The row images: a pinned version, a labelled entry, none.
+inline constexpr int kHistoryImagePinned = 0;
+inline constexpr int kHistoryImageLabel = 1;
+inline constexpr int kHistoryImageNone = 2;
+int FileHistoryRowImage(const CFileHistoryEntry& entry);
+
+// The row's texts: version (empty without one), user, date, action, comment.
+std::vector<std::string> FileHistoryRowTexts(const CFileHistoryEntry& entry);
+// "History: N items"
+std::string HistoryCountText(std::size_t shown);
+// "&Unpin" for a pinned file, else "&Pin".
+std::string PinButtonText(bool filePinned);
+
+struct FileHistoryButtons {
+    bool exportList = false;
+    bool diff = false;
+    bool pin = false;
+    bool details = false;
+    bool get = false;
+    bool view = false;
+    bool operator==(const FileHistoryButtons&) const = default;
+};
+// For the selected rows; cachedImage is the file's image code in the tree cache (none when
+// the cache does not hold it). A file checked out here cannot be pinned, nor can a list that
+// shows labels only.
+FileHistoryButtons FileHistoryButtonStates(std::size_t selected, bool labelsOnly,
+                                           std::optional<int> cachedImage);
+
+// The file's name inside its project as the cache keys it: the part of the server path after
+// the project path, without a leading "/".
+std::string FileNameInProject(const std::string& project, const std::string& serverPath);
+
+// The selection kept when a click leaves no row selected: the rows remembered, or the
+// selection now when there is one.
+std::vector<std::size_t> KeptSelection(std::size_t rows, const std::vector<std::size_t>& selected,
+                                       std::vector<std::size_t>& remembered);
+
+inline constexpr char kFileHistoryExportName[] = "QSTV_FileHistory.txt";
+// The export of a history list: one line per row, no header, each column's text followed by
+// a tab, lines ending in CR LF.
+std::string HistoryExportText(const std::vector<std::vector<std::string>>& rows);
+// Writes the text under a temporary name and renames it over the path; false with the
+// system's reason.
+bool WriteHistoryExport(const std::string& path, const std::string& text, std::string& message);
+
+// ---- Project History window --------------------------------------------------------------
+
+inline constexpr int kProjectHistoryHelpId = 141;
+inline constexpr char kProjectHistoryCaptionStart[] = "History of project ";
+inline constexpr char kProjectHistoryExportName[] = "QSTV_ProjectHistory.txt";
+inline constexpr char kGetEntireProjectQuestion[] =
+    "Get the entire project containing this file version?";
+inline constexpr char kProjectNotCreatedThenText[] =
+    "The entire project can not be retrieved, because the project hadn't been created then.";
+
+// A labelled entry's image (0), else none (1).
+int ProjectHistoryRowImage(const CProjectHistoryEntry& entry);
+// Name (the item path), user, date, action, comment.
+std::vector<std::string> ProjectHistoryRowTexts(const CProjectHistoryEntry& entry);
+
+struct ProjectHistoryButtons {
+    bool details = false;
+    bool get = false;
+    bool view = false;
+    bool share = false;
+    bool exportList = false;
+    bool operator==(const ProjectHistoryButtons&) const = default;
+};
+// firstIsProject: the first selected entry is a project's (it has no file to view).
+ProjectHistoryButtons ProjectHistoryButtonStates(std::size_t selected, bool firstIsProject);
+
+// Whether the whole current project can be fetched as it was at the row's date: the date must
+// be later than the current project's creation entry (the last shown entry of that path
+// whose action begins with "Created"); without one every date is.
+bool CanGetProjectAt(const CProjectHistoryEntryArray& shown, std::size_t row,
+                     const std::string& currentProject);
+
+// What Get does with a row of the project history.
+enum class ProjectHistoryGet {
+    // Ask whether to get the entire project (a file entry, or another project's entry).
+    askWholeProject,
+    // The entry is the current project's: the whole project at its date, unasked.
+    currentProject,
+};
+ProjectHistoryGet ProjectHistoryGetKind(const CProjectHistoryEntry& entry,
+                                        const std::string& currentProject);
+
+// ---- File Difference --------------------------------------------------------------------
+
+inline constexpr int kFileDifferenceHelpId = 203;
+// The text after the compare path's last ".", empty without one.
+std::string CompareExtension(const std::string& compareText);
+// The browse filter (wx form): "<EXT> Files(*.<ext>)|*.<ext>|All Files(*.*)|*.*", or only the
+// last entry without an extension.
+std::string FileDifferenceBrowseFilter(const std::string& compareText);
+
+// ---- Open-window registry ----------------------------------------------------------------
+
+// The history windows open beside the main window, which keeps none of them. The registry
+// owns them: a closed window is hidden and deleted later, never while one of its handlers
+// is still inside the engine, so a handler returning from an operation always finds its
+// window.
+template <typename Window>
+class CHistoryWindowRegistry {
+public:
+    void Register(Window* window) { m_windows[window] = true; }
+    void MarkClosed(Window* window) {
+        if (m_windows.count(window) != 0) {
+            m_windows[window] = false;
+        }
+    }
+    bool IsRegistered(Window* window) const { return m_windows.count(window) != 0; }
+    bool IsShown(Window* window) const {
+        const auto found = m_windows.find(window);
+        return found != m_windows.end() && found->second;
+    }
+    std::size_t Size() const { return m_windows.size(); }
+    std::vector<std::pair<Window*, bool>> Entries() const {
+        return {m_windows.begin(), m_windows.end()};
+    }
+    // The windows to delete now: the closed ones whose handler is not running (busy tells).
+    template <typename Busy>
+    std::vector<Window*> TakeClosed(Busy busy) {
+        std::vector<Window*> taken;
+        for (auto it = m_windows.begin(); it != m_windows.end();) {
+            if (!it->second && !busy(it->first)) {
+                taken.push_back(it->first);
+                it = m_windows.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return taken;
+    }
+    // Every window, shown first flag; the registry is emptied.
+    std::vector<std::pair<Window*, bool>> TakeAll() {
+        std::vector<std::pair<Window*, bool>> all(m_windows.begin(), m_windows.end());
+        m_windows.clear();
+        return all;
+    }
+
+private:
+    std::unordered_map<Window*, bool> m_windows;
+};
+
+}  // namespace qst

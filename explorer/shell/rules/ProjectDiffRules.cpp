@@ -1,0 +1,287 @@
+#include "explorer/shell/rules/ProjectDiffRules.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "client/foundation/ProjectPaths.h"
+
+namespace qst {
+
+namespace {
+
+bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+std::string TrimBlanks(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The statuses that say a row's item is missing on a side.
+constexpr CompareStatus kMissingOnLeft = CompareStatus::CompareOnlyInToLocation;
+constexpr CompareStatus kMissingOnRight = CompareStatus::CompareOnlyInCompareLocation;
+
+bool ExistsOn(bool left, CompareStatus status) {
+    return status != (left ? kMissingOnLeft : kMissingOnRight);
+}
+
+bool ExistsInBoth(CompareStatus status) {
+    return status == CompareStatus::CompareSame || status == CompareStatus::CompareDifferent;
+}
+
+bool IsFile(const CCompareItem& item) {
+    return item.kind == kCompareKindFile;
+}
+
+std::string ParentOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+struct ServerFlags {
+    bool checkOut = false;
+    bool checkIn = false;
+    bool undoCheckOut = false;
+};
+
+}  // namespace
+
+int DiffRowColourState(CompareStatus status) {
+    switch (status) {
+        case CompareStatus::CompareSame:
+            return kDiffRowDefault;
+        case CompareStatus::CompareDifferent:
+            return kDiffRowChanged;
+        case CompareStatus::CompareOnlyInCompareLocation:
+            return kDiffRowOnlyInCompare;
+        case CompareStatus::CompareOnlyInToLocation:
+            return kDiffRowOnlyInTo;
+    }
+    return kDiffRowDefault;
+}
+
+int ProjectSideImage(const CCompareItem& item) {
+    if (item.kind == kCompareKindFolder) {
+        return 7;
+    }
+    if (item.imageCode == 1 || item.imageCode == 7) {
+        return 1;
+    }
+    if (item.imageCode >= 2 && item.imageCode <= 6) {
+        return item.imageCode;
+    }
+    return 0;
+}
+
+int FolderSideImage(const CCompareItem& item, const CCompareItem& partner,
+                    const std::string& loggedInUser, bool anyProjectSide) {
+    if (item.kind == kCompareKindFolder) {
+        return 2;
+    }
+    if (anyProjectSide && IsUserAmongCheckedOut(partner.checkedOutUsers, loggedInUser) &&
+        SameTextIgnoringCase(partner.checkOutFolder, ParentOf(item.fullPath))) {
+        return 1;
+    }
+    return 0;
+}
+
+std::string DifferenceCountText(int count) {
+    return std::to_string(count) + " differences";
+}
+
+std::string CompareLegendText(bool compareIsProject) {
+    return compareIsProject ? "In Compare Project" : "In Compare Folder";
+}
+
+std::string ToLegendText(bool toIsProject) {
+    return toIsProject ? "In To Project" : "In To Folder";
+}
+
+bool IsUserAmongCheckedOut(const std::string& users, const std::string& user) {
+    return !user.empty() && ListContainsName(users, user) != 0;
+}
+
+bool ProjectDiffReportRule(const ProjectDiffSelection& s) {
+    return (s.compareIsProject && !s.toIsProject && s.leftRows > 0) ||
+           (!s.compareIsProject && s.toIsProject && s.rightRows > 0);
+}
+
+ProjectDiffFlags ComputeProjectDiffFlags(const ProjectDiffSelection& s) {
+    ProjectDiffFlags flags;
+    flags.report = flags.reconcileAll = ProjectDiffReportRule(s);
+    const std::size_t count = s.items.size();
+    const bool left = s.leftActive;
+
+    if (!s.compareIsProject && !s.toIsProject) {
+        std::size_t filesOnActive = 0;
+        for (const auto& item : s.items) {
+            filesOnActive += IsFile(item) && ExistsOn(left, item.status) ? 1 : 0;
+        }
+        flags.viewFile = count == 1 && filesOnActive == 1;
+        flags.showDifference =
+            (count == 1 && IsFile(s.items[0]) && ExistsInBoth(s.items[0].status)) ||
+            (count == 2 && filesOnActive == 2);
+        return flags;
+    }
+    if (s.compareIsProject && s.toIsProject) {
+        flags.viewFile = count == 1 && IsFile(s.items[0]);
+        flags.properties = count == 1;
+        const bool twoFiles = count == 2 && IsFile(s.items[0]) && IsFile(s.items[1]);
+        flags.showDifference =
+            (count == 1 && IsFile(s.items[0]) && ExistsInBoth(s.items[0].status)) || twoFiles;
+        return flags;
+    }
+
+    // One project and one folder.
+    const bool projectIsLeft = s.compareIsProject;
+    const bool activeIsProject = left == projectIsLeft;
+    const auto onlyOnFolderSide = [&](CompareStatus status) {
+        return status == (projectIsLeft ? kMissingOnLeft : kMissingOnRight);
+    };
+    const auto singleItemRule = [&](std::size_t i) {
+        ServerFlags server;
+        const CCompareResultItem& item = s.items[i];
+        if (onlyOnFolderSide(item.status)) {
+            return server;
+        }
+        if (item.kind == kCompareKindFolder) {
+            return ServerFlags{true, true, true};
+        }
+        const CCompareItem& serverItem = activeIsProject ? s.items[i] : s.partners[i];
+        if (TrimBlanks(serverItem.checkedOutUsers).empty()) {
+            server.checkOut = true;
+        } else if (IsUserAmongCheckedOut(serverItem.checkedOutUsers, s.loggedInUser)) {
+            server.checkIn = server.undoCheckOut = true;
+        } else {
+            server.checkOut = true;
+            server.undoCheckOut = serverItem.imageCode == 7 || serverItem.imageCode == 8;
+        }
+        return server;
+    };
+    if (count == 0) {
+        return flags;
+    }
+    if (count == 1) {
+        const CCompareResultItem& item = s.items[0];
+        const bool file = IsFile(item);
+        flags.viewFile = file && ExistsOn(left, item.status);
+        flags.showDifference = file && ExistsInBoth(item.status);
+        flags.addFiles = onlyOnFolderSide(item.status);
+        flags.deleteItems = ExistsOn(left, item.status);
+        flags.get = ExistsOn(projectIsLeft, item.status);
+        const ServerFlags server = singleItemRule(0);
+        flags.checkOut = server.checkOut;
+        flags.checkIn = server.checkIn;
+        flags.undoCheckOut = server.undoCheckOut;
+        flags.properties = activeIsProject && ExistsOn(left, item.status);
+        return flags;
+    }
+    if (std::any_of(s.items.begin(), s.items.end(),
+                    [](const CCompareResultItem& item) { return !IsFile(item); })) {
+        return flags;
+    }
+    flags.showDifference =
+        count == 2 && ExistsOn(left, s.items[0].status) && ExistsOn(left, s.items[1].status);
+    flags.addFiles = true;
+    flags.deleteItems = true;
+    const std::string firstParent = ParentOf(s.items[0].fullPath);
+    bool serverOff = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const CCompareResultItem& item = s.items[i];
+        flags.addFiles = flags.addFiles && onlyOnFolderSide(item.status);
+        flags.deleteItems = flags.deleteItems && ExistsOn(left, item.status) &&
+                            SameTextIgnoringCase(ParentOf(item.fullPath), firstParent);
+        if (!activeIsProject && onlyOnFolderSide(item.status)) {
+            serverOff = true;
+            flags.get = flags.checkOut = flags.checkIn = flags.undoCheckOut = false;
+            if (!flags.addFiles && !flags.deleteItems) {
+                break;
+            }
+            continue;
+        }
+        if (serverOff) {
+            continue;
+        }
+        flags.get = flags.get || ExistsOn(projectIsLeft, item.status);
+        const ServerFlags server = singleItemRule(i);
+        flags.checkOut = flags.checkOut || server.checkOut;
+        flags.checkIn = flags.checkIn || server.checkIn;
+        flags.undoCheckOut = flags.undoCheckOut || server.undoCheckOut;
+        if (!flags.addFiles && !flags.deleteItems && flags.get && flags.checkOut && flags.checkIn &&
+            flags.undoCheckOut) {
+            break;
+        }
+    }
+    return flags;
+}
+
+// ---- Difference report --------------------------------------------------------------------
+
+namespace {
+
+// The path below its location: the location and its separator cut off the front ("$/" and
+// a root folder already end in theirs).
+std::string RelativeTo(const std::string& location, const std::string& path) {
+    std::size_t cut = location.size();
+    if (!location.empty() && location.back() != '/' && location.back() != '\\') {
+        ++cut;
+    }
+    return path.size() > cut ? path.substr(cut) : std::string();
+}
+
+}  // namespace
+
+ProjectDiffReport BuildProjectDiffReport(const CCompareResultList& left,
+                                         const CCompareResultList& right,
+                                         const std::vector<std::size_t>& differingRows) {
+    const bool projectIsLeft =
+        left.locationKind == kLocationProject && right.locationKind != kLocationProject;
+    const CCompareResultList& project = projectIsLeft ? left : right;
+    const CCompareResultList& folder = projectIsLeft ? right : left;
+    const CompareStatus onlyInProject = projectIsLeft ? CompareStatus::CompareOnlyInCompareLocation
+                                                      : CompareStatus::CompareOnlyInToLocation;
+    const CompareStatus onlyInFolder = projectIsLeft ? CompareStatus::CompareOnlyInToLocation
+                                                     : CompareStatus::CompareOnlyInCompareLocation;
+    ProjectDiffReport report;
+    report.projectPath = project.locationPath;
+    report.folderPath = folder.locationPath;
+    for (std::size_t row : differingRows) {
+        if (row >= project.items.size() || row >= folder.items.size()) {
+            continue;
+        }
+        const CCompareResultItem& server = project.items[row];
+        if (server.status == onlyInProject) {
+            report.serverOnly.push_back(RelativeTo(report.projectPath, server.fullPath));
+        } else if (server.status == onlyInFolder) {
+            report.localOnly.push_back(RelativeTo(report.folderPath, folder.items[row].fullPath));
+        } else if (server.status == CompareStatus::CompareDifferent) {
+            report.modified.push_back(RelativeTo(report.projectPath, server.fullPath));
+        }
+    }
+    return report;
+}
+
+std::string ProjectDiffReportText(const ProjectDiffReport& report) {
+    std::string text = "Difference Report\r\nProject: " + report.projectPath +
+                       "\r\nWorking Folder: " + report.folderPath;
+    const std::pair<const char*, const std::vector<std::string>*> sections[] = {
+        {"Server Only:", &report.serverOnly},
+        {"Local Only:", &report.localOnly},
+        {"Modified:", &report.modified}};
+    for (const auto& [heading, entries] : sections) {
+        text += std::string("\r\n\r\n") + heading;
+        for (const std::string& entry : *entries) {
+            text += "\r\n\t" + entry;
+        }
+    }
+    return text + "\r\n";
+}
+
+}  // namespace qst

@@ -1,0 +1,96 @@
+#pragma once
+
+// The rules of the project difference window without its window: the colour state of a row
+// by its comparison status, the row images, the command flags for the selection (two
+// folders, two projects, or a project and a folder), the single-item check-out rule, the
+// report rule and the difference count.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "client/records/CompareRecords.h"
+
+namespace qst {
+
+inline constexpr char kProjectDifferenceCaption[] = "Project Difference";
+inline constexpr int kProjectDifferenceHelpId = 314;
+inline constexpr int kShowProjectDiffHelpId = 323;
+
+// Row colour states: default, red (changed), blue (only in compare), green (only in to).
+inline constexpr int kDiffRowDefault = 0;
+inline constexpr int kDiffRowChanged = 1;
+inline constexpr int kDiffRowOnlyInCompare = 2;
+inline constexpr int kDiffRowOnlyInTo = 3;
+int DiffRowColourState(CompareStatus status);
+
+// The image of a project-side row: codes 1 and 7 image 1, 2 to 6 their own, others 0; a
+// folder 7.
+int ProjectSideImage(const CCompareItem& item);
+// A folder-side row: 2 a folder; 1 a file checked out by the user into this very folder
+// (its partner on the project side says so), else 0.
+int FolderSideImage(const CCompareItem& item, const CCompareItem& partner,
+                    const std::string& loggedInUser, bool anyProjectSide);
+
+// "%d differences"
+std::string DifferenceCountText(int count);
+// The status bar legend's first and third panes.
+std::string CompareLegendText(bool compareIsProject);
+std::string ToLegendText(bool toIsProject);
+
+// Whether the user is among a checked-out users text (ListContainsName).
+bool IsUserAmongCheckedOut(const std::string& users, const std::string& user);
+
+struct ProjectDiffFlags {
+    bool viewFile = false;
+    bool showDifference = false;
+    bool addFiles = false;
+    bool deleteItems = false;
+    bool get = false;
+    bool checkOut = false;
+    bool checkIn = false;
+    bool undoCheckOut = false;
+    bool properties = false;
+    bool report = false;
+    bool reconcileAll = false;
+    bool operator==(const ProjectDiffFlags&) const = default;
+};
+
+// What the flags are computed from: the two locations' kinds, which list is active, the
+// selected rows' items on the active side and their partners, both lists' row counts.
+struct ProjectDiffSelection {
+    bool compareIsProject = false;
+    bool toIsProject = false;
+    bool leftActive = true;
+    std::vector<CCompareResultItem> items;
+    std::vector<CCompareResultItem> partners;
+    std::size_t leftRows = 0;
+    std::size_t rightRows = 0;
+    std::string loggedInUser;
+};
+ProjectDiffFlags ComputeProjectDiffFlags(const ProjectDiffSelection& selection);
+
+// Report and Reconcile All: one side a project with rows, the other a folder.
+bool ProjectDiffReportRule(const ProjectDiffSelection& selection);
+
+// ---- Difference report --------------------------------------------------------------------
+
+inline constexpr char kReportDefaultName[] = "ProjectDifference.txt";
+
+struct ProjectDiffReport {
+    std::string projectPath;
+    std::string folderPath;
+    std::vector<std::string> serverOnly;
+    std::vector<std::string> localOnly;
+    std::vector<std::string> modified;
+    bool operator==(const ProjectDiffReport&) const = default;
+};
+// The report of the differing rows of a project and a folder, either being the compare
+// location; paths relative to their location.
+ProjectDiffReport BuildProjectDiffReport(const CCompareResultList& left,
+                                         const CCompareResultList& right,
+                                         const std::vector<std::size_t>& differingRows);
+// "Difference Report", the two locations and the three sections, lines ending in CR LF.
+std::string ProjectDiffReportText(const ProjectDiffReport& report);
+
+}  // namespace qst

@@ -1,0 +1,225 @@
+#include "explorer/shell/rules/ReconcileRules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace qst {
+
+namespace {
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+// Checked out by the user: a piece of the users text between "," equals the name, case
+// ignored, untrimmed.
+bool IsCheckedOutBy(const std::string& users, const std::string& user) {
+    if (users.empty()) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = users.find(',', start);
+        if (SameIgnoringCase(
+                users.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
+                user)) {
+            return true;
+        }
+        if (comma == std::string::npos) {
+            return false;
+        }
+        start = comma + 1;
+    }
+}
+
+}  // namespace
+
+ReconcileTexts ReconcileTextsFor(const ReconcileAnswers& stored) {
+    ReconcileTexts texts;
+    texts.notInWorkingFolder = stored.notInWorkingFolder != 0 ? kAnswerGet : kAnswerIgnore;
+    switch (stored.notInProject) {
+        case kReconcileAdd:
+            texts.notInProject = kAnswerAdd;
+            break;
+        case kReconcileDelete:
+            texts.notInProject = kAnswerDelete;
+            break;
+        default:
+            // Ignore, and whatever this version does not know: deleting is never guessed.
+            texts.notInProject = kAnswerIgnore;
+            break;
+    }
+    switch (stored.checkedOutByMe) {
+        case kReconcileIgnore:
+            texts.checkedOutByMe = kAnswerIgnore;
+            break;
+        case kReconcileUndo:
+            texts.checkedOutByMe = kAnswerUndo;
+            break;
+        case kReconcileGet:
+            texts.checkedOutByMe = kAnswerGet;
+            break;
+        default:
+            texts.checkedOutByMe = kAnswerCheckIn;
+            break;
+    }
+    texts.notCheckedOutByMe = stored.notCheckedOutByMe != 0 ? kAnswerGet : kAnswerIgnore;
+    return texts;
+}
+
+ReconcileAnswers ReconcileAnswersFor(const ReconcileTexts& texts) {
+    ReconcileAnswers answers;
+    answers.notInWorkingFolder =
+        texts.notInWorkingFolder == kAnswerGet ? kReconcileGet : kReconcileIgnore;
+    if (texts.notInProject == kAnswerAdd) {
+        answers.notInProject = kReconcileAdd;
+    } else if (texts.notInProject == kAnswerDelete) {
+        answers.notInProject = kReconcileDelete;
+    } else {
+        answers.notInProject = kReconcileIgnore;
+    }
+    if (texts.checkedOutByMe == kAnswerCheckIn) {
+        answers.checkedOutByMe = kReconcileCheckIn;
+    } else if (texts.checkedOutByMe == kAnswerUndo) {
+        answers.checkedOutByMe = kReconcileUndo;
+    } else if (texts.checkedOutByMe == kAnswerGet) {
+        answers.checkedOutByMe = kReconcileGet;
+    } else {
+        answers.checkedOutByMe = kReconcileIgnore;
+    }
+    answers.notCheckedOutByMe =
+        texts.notCheckedOutByMe == kAnswerGet ? kReconcileGet : kReconcileIgnore;
+    return answers;
+}
+
+bool AllIgnored(const ReconcileAnswers& a) {
+    return a.notInWorkingFolder == kReconcileIgnore && a.notInProject == kReconcileIgnore &&
+           a.checkedOutByMe == kReconcileIgnore && a.notCheckedOutByMe == kReconcileIgnore;
+}
+
+ReconcileWork SortReconcileItems(const CCompareResultItemArray& projectSide,
+                                 const CCompareResultItemArray& folderSide, bool projectIsCompare,
+                                 const ReconcileAnswers& answers, const std::string& user) {
+    ReconcileWork work;
+    const CompareStatus onlyInProject = projectIsCompare
+                                            ? CompareStatus::CompareOnlyInCompareLocation
+                                            : CompareStatus::CompareOnlyInToLocation;
+    const CompareStatus onlyInFolder = projectIsCompare
+                                           ? CompareStatus::CompareOnlyInToLocation
+                                           : CompareStatus::CompareOnlyInCompareLocation;
+    const std::size_t count = std::min(projectSide.size(), folderSide.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const CCompareResultItem& item = projectSide[i];
+        const bool folder = item.kind == kCompareKindFolder;
+        if (item.status == onlyInProject) {
+            if (answers.notInWorkingFolder == kReconcileGet) {
+                work.getMissing.push_back(i);
+            }
+        } else if (item.status == onlyInFolder) {
+            if (answers.notInProject == kReconcileAdd) {
+                (folder ? work.addFolders : work.addFiles).push_back(i);
+            } else if (answers.notInProject == kReconcileDelete) {
+                work.deleteFromFolder.push_back(i);
+            }
+        } else if (!folder) {
+            if (IsCheckedOutBy(item.checkedOutUsers, user)) {
+                switch (answers.checkedOutByMe) {
+                    case kReconcileGet:
+                        work.getBoth.push_back(i);
+                        break;
+                    case kReconcileCheckIn:
+                        work.checkIn.push_back(i);
+                        break;
+                    case kReconcileUndo:
+                        work.undoCheckOut.push_back(i);
+                        break;
+                    default:
+                        break;
+                }
+            } else if (answers.notCheckedOutByMe == kReconcileGet) {
+                work.getBoth.push_back(i);
+            }
+        }
+    }
+    return work;
+}
+
+std::vector<std::vector<std::size_t>> AddFileGroups(const CCompareResultItemArray& projectSide,
+                                                    const std::vector<std::size_t>& files) {
+    std::vector<std::vector<std::size_t>> groups;
+    std::string project;
+    for (std::size_t index : files) {
+        const std::string& target = projectSide.at(index).parentPath;
+        if (groups.empty() || !SameIgnoringCase(target, project)) {
+            groups.emplace_back();
+            project = target;
+        }
+        groups.back().push_back(index);
+    }
+    return groups;
+}
+
+std::string DeleteFromFolderQuestion(const std::vector<std::string>& paths) {
+    std::string text =
+        "These files and folders are not in the project and will be deleted "
+        "from the working folder:\n";
+    constexpr std::size_t kListed = 20;
+    for (std::size_t i = 0; i < paths.size() && i < kListed; ++i) {
+        text += "\n" + paths[i];
+    }
+    if (paths.size() > kListed) {
+        text += "\n... and " + std::to_string(paths.size() - kListed) + " more";
+    }
+    return text + "\n\nDelete them?";
+}
+
+std::vector<std::string> DeleteFromFolder(const std::vector<std::string>& paths) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> failures;
+    for (const std::string& path : paths) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(path, error);
+        if (error) {
+            failures.push_back(path + ": " + error.message());
+            continue;
+        }
+        if (fs::is_directory(status)) {
+            fs::remove_all(path, error);
+        } else {
+            // A read-only copy is made writable first, as the user would.
+            fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, error);
+            error.clear();
+            fs::remove(path, error);
+        }
+        if (error) {
+            failures.push_back(path + ": " + error.message());
+        }
+    }
+    return failures;
+}
+
+int RunReconcileSteps(const ReconcileWork& work, const ReconcileSteps& steps) {
+    int result = 0;
+    const auto run = [&](bool hasWork, const std::function<int()>& step) {
+        if (!hasWork || !step || (steps.cancelled && steps.cancelled())) {
+            return;
+        }
+        const int status = step();
+        if (status != 0 && result == 0) {
+            result = status;
+        }
+    };
+    run(!work.checkIn.empty(), steps.checkIn);
+    run(!work.addFiles.empty() || !work.addFolders.empty(), steps.add);
+    run(!work.getBoth.empty() || !work.getMissing.empty(), steps.get);
+    run(!work.undoCheckOut.empty(), steps.undoCheckOut);
+    run(!work.deleteFromFolder.empty(), steps.deleteFromFolder);
+    return result;
+}
+
+}  // namespace qst

@@ -1,0 +1,103 @@
+#pragma once
+
+// The rules of Reconcile without its window: the four remembered answers and their combo
+// texts, the sort of a project-to-folder comparison into work lists, the Add step's groups
+// of files by target project, and the five steps run in their fixed order (Check In, Add to
+// project, Get, Undo Check Out, Delete from folder) with a result that reflects them.
+//
+// Deleting from the working folder destroys the user's files: the files and folders it will
+// remove are listed and the user is asked first; what could not be removed is reported; and
+// a remembered answer this version does not know reads as Ignore, never as Delete.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/records/CompareRecords.h"
+
+namespace qst {
+
+inline constexpr int kReconcileHelpId = 488;
+inline constexpr char kReconcileCaptionStart[] = "Reconcile all differences for ";
+
+enum ReconcileAnswer : int {
+    kReconcileIgnore = 0,
+    kReconcileAdd = 1,
+    kReconcileDelete = 2,
+    kReconcileGet = 3,
+    kReconcileCheckIn = 4,
+    kReconcileUndo = 5,
+};
+
+inline constexpr char kAnswerIgnore[] = "Ignore";
+inline constexpr char kAnswerAdd[] = "Add to project";
+inline constexpr char kAnswerDelete[] = "Delete from folder";
+inline constexpr char kAnswerGet[] = "Get";
+inline constexpr char kAnswerCheckIn[] = "Check In";
+inline constexpr char kAnswerUndo[] = "Undo Check Out";
+
+// The four answers as codes: not in the working folder, not in the project, checked out by
+// me, not checked out by me.
+struct ReconcileAnswers {
+    int notInWorkingFolder = kReconcileGet;
+    int notInProject = kReconcileIgnore;
+    int checkedOutByMe = kReconcileCheckIn;
+    int notCheckedOutByMe = kReconcileGet;
+    bool operator==(const ReconcileAnswers&) const = default;
+};
+
+// The combo texts a stored code presets, and the code a combo text is stored as. An
+// unknown code or text never becomes Delete from folder.
+struct ReconcileTexts {
+    std::string notInWorkingFolder;
+    std::string notInProject;
+    std::string checkedOutByMe;
+    std::string notCheckedOutByMe;
+    bool operator==(const ReconcileTexts&) const = default;
+};
+ReconcileTexts ReconcileTextsFor(const ReconcileAnswers& stored);
+ReconcileAnswers ReconcileAnswersFor(const ReconcileTexts& texts);
+bool AllIgnored(const ReconcileAnswers& answers);
+
+// Indices into the two parallel lists.
+struct ReconcileWork {
+    std::vector<std::size_t> getMissing;
+    std::vector<std::size_t> getBoth;
+    std::vector<std::size_t> addFiles;
+    std::vector<std::size_t> addFolders;
+    std::vector<std::size_t> deleteFromFolder;
+    std::vector<std::size_t> checkIn;
+    std::vector<std::size_t> undoCheckOut;
+    bool operator==(const ReconcileWork&) const = default;
+};
+// projectIsCompare: the project was the compare location (status 1 then means only in the
+// project). A folder on both sides is never acted on.
+ReconcileWork SortReconcileItems(const CCompareResultItemArray& projectSide,
+                                 const CCompareResultItemArray& folderSide, bool projectIsCompare,
+                                 const ReconcileAnswers& answers, const std::string& user);
+
+// Runs of consecutive files with one target project (ASCII case ignored): A, B, A is three.
+std::vector<std::vector<std::size_t>> AddFileGroups(const CCompareResultItemArray& projectSide,
+                                                    const std::vector<std::size_t>& files);
+
+// The text of the question before the folder's copies are deleted, listing them.
+std::string DeleteFromFolderQuestion(const std::vector<std::string>& paths);
+// Deletes the files and folders; the paths that could not be removed, with the reason.
+std::vector<std::string> DeleteFromFolder(const std::vector<std::string>& paths);
+
+// The five steps in their order; each gives its status (0 success). A step with nothing to
+// do is not called; once cancelled() says so, the later steps are not called either.
+struct ReconcileSteps {
+    std::function<int()> checkIn;
+    std::function<int()> add;
+    std::function<int()> get;
+    std::function<int()> undoCheckOut;
+    std::function<int()> deleteFromFolder;
+    std::function<bool()> cancelled;
+};
+// 0 when every step that ran succeeded, else the first failed step's status; a failure does
+// not stop the next step.
+int RunReconcileSteps(const ReconcileWork& work, const ReconcileSteps& steps);
+
+}  // namespace qst

@@ -1,0 +1,258 @@
+// The project difference window's rules without a display: the row colours and images, and
+// the command flags for two folders, two projects and a project with a folder, with the
+// single-item check-out rule and the report rule.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "explorer/shell/rules/ProjectDiffRules.h"
+
+namespace qst {
+namespace {
+
+constexpr auto kSame = CompareStatus::CompareSame;
+constexpr auto kOnlyLeft = CompareStatus::CompareOnlyInCompareLocation;
+constexpr auto kOnlyRight = CompareStatus::CompareOnlyInToLocation;
+constexpr auto kDifferent = CompareStatus::CompareDifferent;
+
+CCompareResultItem Item(CompareStatus status, const std::string& path = "/w/a.txt",
+                        bool folder = false, const std::string& users = "", int image = 0) {
+    CCompareResultItem item;
+    item.status = status;
+    item.fullPath = path;
+    item.kind = folder ? kCompareKindFolder : kCompareKindFile;
+    item.checkedOutUsers = users;
+    item.imageCode = image;
+    return item;
+}
+
+TEST(ProjectDiffRows, ColourStatesAndImages) {
+    EXPECT_EQ(DiffRowColourState(kSame), kDiffRowDefault);
+    EXPECT_EQ(DiffRowColourState(kDifferent), kDiffRowChanged);
+    EXPECT_EQ(DiffRowColourState(kOnlyLeft), kDiffRowOnlyInCompare);
+    EXPECT_EQ(DiffRowColourState(kOnlyRight), kDiffRowOnlyInTo);
+    const std::pair<int, int> codes[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {6, 6}, {7, 1}, {8, 0}};
+    for (const auto& [code, image] : codes) {
+        EXPECT_EQ(ProjectSideImage(Item(kSame, "$/P/a", false, "", code)), image) << code;
+    }
+    EXPECT_EQ(ProjectSideImage(Item(kSame, "$/P/S", true)), 7);
+    CCompareItem partner = Item(kSame, "$/P/a.txt", false, "bob,Alice");
+    partner.checkOutFolder = "/W";
+    EXPECT_EQ(FolderSideImage(Item(kSame, "/w/a.txt"), partner, "alice", true), 1);
+    EXPECT_EQ(FolderSideImage(Item(kSame, "/w/a.txt"), partner, "alice", false), 0);
+    EXPECT_EQ(FolderSideImage(Item(kSame, "/x/a.txt"), partner, "alice", true), 0);
+    EXPECT_EQ(FolderSideImage(Item(kSame, "/w/a.txt"), partner, "carol", true), 0);
+    EXPECT_EQ(FolderSideImage(Item(kSame, "/w/S", true), partner, "alice", true), 2);
+    EXPECT_EQ(DifferenceCountText(3), "3 differences");
+    EXPECT_EQ(CompareLegendText(true), "In Compare Project");
+    EXPECT_EQ(ToLegendText(false), "In To Folder");
+}
+
+// Flags written as a string: V view, D difference, A add, X delete, G get, O check out,
+// I check in, U undo, P properties, R report and reconcile all.
+std::string Letters(const ProjectDiffFlags& f) {
+    std::string text;
+    const std::pair<bool, char> all[] = {{f.viewFile, 'V'},   {f.showDifference, 'D'},
+                                         {f.addFiles, 'A'},   {f.deleteItems, 'X'},
+                                         {f.get, 'G'},        {f.checkOut, 'O'},
+                                         {f.checkIn, 'I'},    {f.undoCheckOut, 'U'},
+                                         {f.properties, 'P'}, {f.report && f.reconcileAll, 'R'}};
+    for (const auto& [on, letter] : all) {
+        if (on) {
+            text += letter;
+        }
+    }
+    return text;
+}
+
+ProjectDiffSelection Selection(bool compareProject, bool toProject, bool leftActive,
+                               std::vector<CCompareResultItem> items,
+                               std::vector<CCompareResultItem> partners = {}) {
+    ProjectDiffSelection s;
+    s.compareIsProject = compareProject;
+    s.toIsProject = toProject;
+    s.leftActive = leftActive;
+    if (partners.empty()) {
+        partners = items;
+    }
+    s.items = std::move(items);
+    s.partners = std::move(partners);
+    s.leftRows = s.rightRows = 4;
+    s.loggedInUser = "alice";
+    return s;
+}
+
+TEST(ProjectDiffFlags, TwoFoldersOrTwoProjects) {
+    struct Case {
+        bool projects;
+        bool left;
+        std::vector<CCompareResultItem> items;
+        const char* flags;
+    };
+    const Case cases[] = {
+        {false, true, {}, ""},
+        {false, true, {Item(kDifferent)}, "VD"},
+        {false, true, {Item(kOnlyLeft)}, "V"},
+        {false, true, {Item(kOnlyRight)}, ""},
+        {false, false, {Item(kOnlyRight)}, "V"},
+        {false, true, {Item(kSame, "/w/S", true)}, ""},
+        {false, true, {Item(kOnlyLeft), Item(kDifferent)}, "D"},
+        {false, true, {Item(kOnlyLeft), Item(kOnlyRight)}, ""},
+        {false, true, {Item(kSame), Item(kSame), Item(kSame)}, ""},
+        {true, true, {Item(kSame)}, "VDP"},
+        {true, true, {Item(kOnlyRight)}, "VP"},
+        {true, true, {Item(kSame, "$/P/S", true)}, "P"},
+        {true, true, {Item(kOnlyLeft), Item(kOnlyRight)}, "D"},
+        {true, true, {Item(kSame), Item(kSame, "$/P/S", true)}, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            Letters(ComputeProjectDiffFlags(Selection(c.projects, c.projects, c.left, c.items))),
+            c.flags)
+            << c.projects << " " << c.items.size();
+    }
+}
+
+TEST(ProjectDiffFlags, AProjectAndAFolder) {
+    // The compare location is the project (left), the to location the folder (right).
+    struct Case {
+        const char* what;
+        bool left;
+        std::vector<CCompareResultItem> items;
+        std::vector<CCompareResultItem> partners;
+        const char* flags;
+    };
+    const auto mine = Item(kDifferent, "$/P/a.txt", false, "Alice");
+    const auto others = Item(kDifferent, "$/P/a.txt", false, "bob", 3);
+    const auto othersShared = Item(kDifferent, "$/P/a.txt", false, "bob", 7);
+    const Case cases[] = {
+        {"nothing", true, {}, {}, "R"},
+        {"a changed file on the project side",
+         true,
+         {Item(kDifferent, "$/P/a.txt")},
+         {},
+         "VDXGOPR"},
+        {"checked out by me", true, {mine}, {}, "VDXGIUPR"},
+        {"checked out by another", true, {others}, {}, "VDXGOPR"},
+        {"checked out by another, shared", true, {othersShared}, {}, "VDXGOUPR"},
+        {"only in the project, on the project side",
+         true,
+         {Item(kOnlyLeft, "$/P/a.txt")},
+         {},
+         "VXGOPR"},
+        {"only in the folder, on the folder side",
+         false,
+         {Item(kOnlyRight, "/w/n.txt")},
+         {},
+         "VAXR"},
+        {"the folder copy of a file checked out by me",
+         false,
+         {Item(kDifferent, "/w/a.txt")},
+         {mine},
+         "VDXGIUR"},
+        {"a folder", true, {Item(kSame, "$/P/S", true)}, {}, "XGOIUPR"},
+        {"a folder only in the folder", false, {Item(kOnlyRight, "/w/S", true)}, {}, "AXR"},
+        {"two files of one folder",
+         false,
+         {Item(kSame, "/w/a.txt"), Item(kDifferent, "/W/b.txt")},
+         {},
+         "DXGOR"},
+        {"two files of two folders",
+         false,
+         {Item(kSame, "/w/a.txt"), Item(kSame, "/v/b.txt")},
+         {},
+         "DGOR"},
+        {"new files only in the folder",
+         false,
+         {Item(kOnlyRight, "/w/a.txt"), Item(kOnlyRight, "/w/b.txt"), Item(kOnlyRight, "/w/c.txt")},
+         {},
+         "AXR"},
+        {"a new file turns the server commands off for good",
+         false,
+         {Item(kOnlyRight, "/w/a.txt"), Item(kSame, "/w/b.txt")},
+         {},
+         "DXR"},
+        {"a folder among files",
+         true,
+         {Item(kSame, "$/P/a.txt"), Item(kSame, "$/P/S", true)},
+         {},
+         "R"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            Letters(ComputeProjectDiffFlags(Selection(true, false, c.left, c.items, c.partners))),
+            c.flags)
+            << c.what;
+    }
+}
+
+TEST(ProjectDiffFlags, TheReportRuleNeedsTheProjectSidesRows) {
+    ProjectDiffSelection s = Selection(true, false, true, {});
+    s.leftRows = 0;
+    EXPECT_FALSE(ProjectDiffReportRule(s));
+    s.leftRows = 1;
+    EXPECT_TRUE(ProjectDiffReportRule(s));
+    s.compareIsProject = false;
+    s.toIsProject = true;
+    s.rightRows = 0;
+    EXPECT_FALSE(ProjectDiffReportRule(s));
+    s.toIsProject = false;
+    s.rightRows = 3;
+    EXPECT_FALSE(ProjectDiffReportRule(s));
+}
+
+// ---- Report -----------------------------------------------------------------------------
+
+std::string Golden(const std::string& name) {
+    std::ifstream in(std::string(QST_TEST_DATA_DIR) + "/explorer/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+CCompareResultItem At(CompareStatus status, const std::string& path) {
+    return Item(status, path);
+}
+
+TEST(ProjectDiffReport, TheSameTextWhicheverSideTheProjectIs) {
+    CCompareResultList project{"$/web",
+                               kLocationProject,
+                               {At(kOnlyLeft, "$/web/index.html"), At(kOnlyRight, ""),
+                                At(kDifferent, "$/web/css/site.css"), At(kSame, "$/web/a.txt")}};
+    CCompareResultList folder{
+        "/home/alice/web",
+        kLocationFolder,
+        {At(kOnlyLeft, ""), At(kOnlyRight, "/home/alice/web/notes/todo.txt"),
+         At(kDifferent, "/home/alice/web/css/site.css"), At(kSame, "/home/alice/web/a.txt")}};
+    const std::vector<std::size_t> differing = {0, 1, 2};
+    const std::string golden = Golden("difference-report.txt");
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(ProjectDiffReportText(BuildProjectDiffReport(project, folder, differing)), golden);
+
+    // The project as the to location: the "only" statuses swap.
+    for (auto* list : {&project, &folder}) {
+        for (auto& item : list->items) {
+            if (item.status == kOnlyLeft) {
+                item.status = kOnlyRight;
+            } else if (item.status == kOnlyRight) {
+                item.status = kOnlyLeft;
+            }
+        }
+    }
+    EXPECT_EQ(ProjectDiffReportText(BuildProjectDiffReport(folder, project, differing)), golden);
+}
+
+TEST(ProjectDiffReport, RootsAndEmptySections) {
+    const CCompareResultList project{"$/", kLocationProject, {At(kOnlyLeft, "$/a.txt")}};
+    const CCompareResultList folder{"/", kLocationFolder, {At(kOnlyLeft, "")}};
+    EXPECT_EQ(ProjectDiffReportText(BuildProjectDiffReport(project, folder, {0})),
+              Golden("difference-report-roots.txt"));
+    EXPECT_EQ(ProjectDiffReportText(BuildProjectDiffReport(project, folder, {})),
+              "Difference Report\r\nProject: $/\r\nWorking Folder: /\r\n\r\nServer Only:\r\n\r\n"
+              "Local Only:\r\n\r\nModified:\r\n");
+}
+
+}  // namespace
+}  // namespace qst

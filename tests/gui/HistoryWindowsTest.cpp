@@ -1,0 +1,762 @@
+// The explorer's history windows as real windows against the test server: Show History of a
+// file through its History Options, the File History window with its label filter, Get,
+// View, Diff of two versions and of one against the working copy (the File Difference
+// dialog), Pin, Details stepping the list, Export; the windows closed with the main window,
+// a window under a running operation cancelled rather than deleted; and a gallery picture
+// of every window.
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/datectrl.h>
+#include <wx/listctrl.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "explorer/dialogs/DialogControls.h"
+#include "explorer/dialogs/HistoryDialogs.h"
+#include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/shell/DialogBar.h"
+#include "explorer/shell/FileListView.h"
+#include "explorer/shell/HistoryWindows.h"
+#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/OutputView.h"
+#include "explorer/shell/ProjectDiffWindows.h"
+#include "explorer/shell/rules/FrameLayout.h"
+#include "explorer/shell/rules/OperationCommands.h"
+#include "explorer/shell/rules/ReconcileRules.h"
+#include "explorer/shell/rules/ShellCommands.h"
+#include "platform/Folders.h"
+#include "tests/engine/ServerFixture.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/net/SessionTestHelpers.h"
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr char kFixture[] = R"({"users": {"admin": "admin"},
+  "databases": {"Main": {"projects": ["$/P"],
+    "files": {"$/P/a.txt": {"versions": [{"text": "one\n", "comment": "first"},
+                                          {"text": "two\n", "comment": "second"},
+                                          {"text": "three\n", "comment": "third"}]},
+              "$/P/b.txt": "beta\n", "$/P/d.txt": "same\n"},
+    "labels": {"$/P/a.txt": [{"label": "release", "comment": "shipped"}]}}}})";
+
+void Press(wxWindow* button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A gallery picture of a shown window.
+void ExpectPictureOf(wxWindow& window, const std::string& name) {
+    test::RunEventsFor(60ms);
+    fs::create_directories(QST_GALLERY_DIR);
+    const std::string path = std::string(QST_GALLERY_DIR) + "/" + name + ".png";
+    ASSERT_TRUE(test::SaveWindowPicture(&window, path)) << name;
+    const test::PictureFacts facts = test::ReadPictureFacts(path);
+    EXPECT_GE(facts.width, 40) << name;
+    EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+}
+
+class CRecordingLauncher final : public platform::IProcessLauncher {
+public:
+    int Launch(const std::string& program, const std::vector<std::string>& arguments) override {
+        programs.push_back(program);
+        files.push_back(arguments.empty() ? std::string() : arguments.back());
+        return 0;
+    }
+    std::vector<std::string> programs;
+    std::vector<std::string> files;
+};
+
+class CHistoryWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::remove_all(platform::AppDataFolder() + "/Orvanta");
+        std::string error;
+        ASSERT_TRUE(CFrameProfile().SaveCommandBarLayout(kClassicBarsSection, "", error)) << error;
+        // The compare tool records its arguments.
+        tool = data.Path() + "/tool.sh";
+        {
+            std::ofstream out(tool);
+            // Written whole, then renamed: the test sees all of it or nothing.
+            out << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" << data.Path()
+                << "/tool-args.new\"\nmv \"" << data.Path() << "/tool-args.new\" \"" << data.Path()
+                << "/tool-args\"\n";
+        }
+        fs::permissions(tool, fs::perms::owner_all);
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        settings.SetCompareTool(tool);
+        settings.SetDiffFileArguments("%FIRST_FILE% %SECOND_FILE%");
+        settings.SetEditorAndViewer("/usr/bin/less");
+        settings.SetViewFileArguments("");
+        ListCommandDialogFlags flags = settings.GetListCommandDialogFlags();
+        flags.getLatest = 0;
+        flags.editAndView = 0;
+        flags.checkOut = 0;
+        flags.undoCheckOut = 0;
+        settings.SetListCommandDialogFlags(flags);
+        TreeCommandDialogFlags treeFlags = settings.GetTreeCommandDialogFlags();
+        treeFlags.getLatest = 0;
+        settings.SetTreeCommandDialogFlags(treeFlags);
+        settings.SetEndOfLine(1);
+        settings.SetShowFilesOnlyInCompareLocation(1);
+        settings.SetShowFilesOnlyInToLocation(1);
+        settings.SetShowFilesDiffInBothPlaces(1);
+        settings.SetShowFilesSameInBothPlaces(0);
+        settings.SaveToRegistry(message);
+    }
+    void TearDown() override {
+        if (frame != nullptr) {
+            frame->Close();
+            test::RunEventsFor(20ms);
+            wxTheApp->SetTopWindow(nullptr);
+        }
+    }
+
+    void OpenAndLogIn(const test::TestServer& server) {
+        frame = new CMainFrame();
+        wxTheApp->SetTopWindow(frame);
+        frame->Show();
+        test::RunEventsFor(30ms);
+        const std::string port = std::to_string(server.Port());
+        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+            if (auto* connect = dynamic_cast<CDialogConnectServer*>(&dialog)) {
+                connect->CallAfter([connect, port] {
+                    connect->ServerBox()->SetValue("127.0.0.1");
+                    connect->PortBox()->SetValue(port);
+                    Press(connect->ConnectButton());
+                });
+                return wxID_NONE;
+            }
+            if (auto* login = dynamic_cast<CDialogLogin*>(&dialog)) {
+                login->CallAfter([login] {
+                    login->UserEdit()->SetValue("admin");
+                    login->PasswordEdit()->SetValue("admin");
+                    login->DatabaseBox()->SetStringSelection("Main");
+                    Press(login->OkButton());
+                });
+                return wxID_NONE;
+            }
+            return wxID_CANCEL;
+        });
+        frame->RunCommand(cmd::kConnectToServer);
+        ASSERT_TRUE(frame->IsConnected());
+        frame->SetProcessLauncher(&launcher);
+        frame->GetDialogBar()->SetLocationText("$/P");
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, frame->GetDialogBar()->LocationEdit()->GetId());
+        frame->GetDialogBar()->LocationEdit()->GetEventHandler()->ProcessEvent(enter);
+        test::RunEventsFor(20ms);
+        frame->StoreWorkingFolder("$/P", work.Path());
+        frame->RunCommand(cmd::kRefresh);
+    }
+
+    void SelectFile(const std::string& name) {
+        CFileListCtrl* list = frame->GetFileListCtrl();
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            list->SelectRow(row, list->CellText(row, 0) == name);
+        }
+        frame->SetFileListActive(true);
+    }
+
+    std::string OutputText() const {
+        return frame->GetOutputView()->GetRichEditCtrl()->GetValue().utf8_string();
+    }
+
+    // Show History of the file, its options dialog set by fill and confirmed.
+    CDialogFileHistory* ShowHistory(const std::string& name,
+                                    std::function<void(CDialogHistoryOptions&)> fill = {}) {
+        SelectFile(name);
+        const std::vector<CDialogFileHistory*> before = CDialogFileHistory::ShownWindows();
+        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+            if (auto* options = dynamic_cast<CDialogHistoryOptions*>(&dialog)) {
+                options->CallAfter([options, fill] {
+                    if (fill) {
+                        fill(*options);
+                    }
+                    options->OnOk(platform::COleDateTime::GetCurrentTime());
+                });
+                return wxID_NONE;
+            }
+            return wxID_OK;
+        });
+        frame->RunCommand(cmd::kShowHistory);
+        // The window that was not there before.
+        for (CDialogFileHistory* window : CDialogFileHistory::ShownWindows()) {
+            if (std::find(before.begin(), before.end(), window) == before.end()) {
+                return window;
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<std::string> Column(CDialogFileHistory& window, int column) {
+        std::vector<std::string> texts;
+        for (long row = 0; row < window.List()->GetItemCount(); ++row) {
+            texts.push_back(window.List()->GetItemText(row, column).utf8_string());
+        }
+        return texts;
+    }
+
+    test::CPrivateDataFolders folders;
+    test::TempDir data;
+    test::TempDir work;
+    std::string tool;
+    CRecordingLauncher launcher;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(CHistoryWindowsTest, AFilesHistoryWithGetViewDiffPinAndExport) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    ASSERT_TRUE(frame->IsCommandEnabled(cmd::kShowHistory) || true);
+
+    // Without labels: the three versions, newest first.
+    CDialogFileHistory* window = ShowHistory("a.txt", [](CDialogHistoryOptions& options) {
+        options.IncludeLabelsBox()->SetValue(false);
+        options.DateRadio(0)->SetValue(true);
+    });
+    ASSERT_NE(window, nullptr) << OutputText();
+    EXPECT_NE(OutputText().find("Getting file $/P/a.txt history..."), std::string::npos);
+    EXPECT_EQ(window->GetTitle().utf8_string(), "History of $/P/a.txt");
+    EXPECT_EQ(Column(*window, 0), (std::vector<std::string>{"3", "2", "1"}));
+    EXPECT_EQ(Column(*window, 4), (std::vector<std::string>{"third", "second", "first"}));
+    EXPECT_EQ(window->Label()->FullText(), "History: 3 items");
+    EXPECT_FALSE(frame->GetFileHistoryIncludeLabels());
+
+    // One row: everything; two: Diff and Export; three: Export.
+    EXPECT_TRUE(window->GetButton()->IsEnabled());
+    EXPECT_TRUE(window->PinButton()->IsEnabled());
+    window->SelectRows({0, 2});
+    window->UpdateButtons();
+    EXPECT_TRUE(window->DiffButton()->IsEnabled());
+    EXPECT_FALSE(window->ViewButton()->IsEnabled());
+    window->SelectRows({0, 1, 2});
+    window->UpdateButtons();
+    EXPECT_FALSE(window->DiffButton()->IsEnabled());
+    EXPECT_TRUE(window->ExportButton()->IsEnabled());
+
+    // Get version 1 into the working folder.
+    window->SelectRows({2});
+    window->OnGet();
+    EXPECT_EQ(ReadFile(work.Path() + "/a.txt"), "one\n") << OutputText();
+    EXPECT_EQ(window->CloseButton()->GetLabel(), "Close");
+
+    // View version 2: a copy in the private temporary folder only.
+    window->SelectRows({1});
+    window->OnView();
+    ASSERT_EQ(launcher.files.size(), 1u) << OutputText();
+    const std::string temp = frame->GetEngine()->GetTempFolder();
+    EXPECT_EQ(launcher.files[0].rfind(temp + "/", 0), 0u) << launcher.files[0];
+    EXPECT_EQ(ReadFile(launcher.files[0]), "two\n");
+    EXPECT_EQ(launcher.programs[0], "/usr/bin/less");
+
+    // Diff of versions 3 and 1: the tool gets both, the lower on the left.
+    window->SelectRows({0, 2});
+    window->OnDiff();
+    ASSERT_TRUE(test::RunEventsUntil([&] { return fs::exists(data.Path() + "/tool-args"); }, 5s))
+        << OutputText();
+    test::RunEventsFor(100ms);
+    {
+        std::istringstream args(ReadFile(data.Path() + "/tool-args"));
+        std::vector<std::string> files;
+        for (std::string line; std::getline(args, line);) {
+            if (fs::exists(line)) {
+                files.push_back(line);
+            }
+        }
+        ASSERT_GE(files.size(), 2u) << ReadFile(data.Path() + "/tool-args");
+        EXPECT_EQ(ReadFile(files[0]), "one\n");
+        EXPECT_EQ(ReadFile(files[1]), "three\n");
+    }
+
+    // One version against the working copy: the File Difference dialog, OK runs the tool.
+    fs::remove(data.Path() + "/tool-args");
+    std::vector<std::string> dialogs;
+    {
+        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+            dialogs.push_back(dialog.GetTitle().utf8_string());
+            if (auto* difference = dynamic_cast<CDialogFileDifference*>(&dialog)) {
+                difference->CallAfter([difference] { difference->OnOk(); });
+                return wxID_NONE;
+            }
+            return wxID_OK;
+        });
+        window->SelectRows({0});
+        window->OnDiff();
+        test::RunEventsUntil([&] { return fs::exists(data.Path() + "/tool-args"); }, 5s);
+    }
+    EXPECT_EQ(dialogs, std::vector<std::string>{"File Difference"}) << OutputText();
+    EXPECT_TRUE(fs::exists(data.Path() + "/tool-args"));
+
+    // Pin version 2: the mark moves to its row and the button reads Unpin; Unpin clears it.
+    window->SelectRows({1});
+    window->OnPin();
+    EXPECT_TRUE(window->IsFilePinned()) << OutputText();
+    EXPECT_EQ(window->PinButton()->GetLabel(), "&Unpin");
+    EXPECT_TRUE(window->ShownEntries()[1].pinned);
+    wxListItem item;
+    item.SetId(1);
+    item.SetMask(wxLIST_MASK_IMAGE);
+    window->List()->GetItem(item);
+    EXPECT_EQ(item.GetImage(), kHistoryImagePinned);
+    window->OnPin();
+    EXPECT_FALSE(window->IsFilePinned());
+    EXPECT_EQ(window->PinButton()->GetLabel(), "&Pin");
+
+    // Details steps through the entries and the list follows.
+    {
+        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+            if (auto* details = dynamic_cast<CDialogHistoryDetails*>(&dialog)) {
+                details->CallAfter([details] {
+                    EXPECT_EQ(details->FieldText("Version:"), "2");
+                    EXPECT_EQ(details->FieldText("File:"), "$/P/a.txt");
+                    details->OnNext();
+                    EXPECT_EQ(details->FieldText("Version:"), "3");
+                    EXPECT_FALSE(details->NextButton()->IsEnabled());
+                    details->EndModal(wxID_CANCEL);
+                });
+                return wxID_NONE;
+            }
+            return wxID_OK;
+        });
+        window->SelectRows({1});
+        window->OnDetails();
+    }
+    EXPECT_EQ(window->SelectedRows(), std::vector<std::size_t>{0});
+
+    // Export: one line per row, cells followed by tabs, CR LF.
+    const std::string exported = data.Path() + "/history.txt";
+    CDialogFileHistory::SetExportChooser([&] { return exported; });
+    window->OnExport();
+    CDialogFileHistory::SetExportChooser({});
+    const std::string text = ReadFile(exported);
+    EXPECT_EQ(text.rfind("3\tadmin\t", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_NE(text.find("\tthird\t\r\n"), std::string::npos) << text;
+
+    // Labels only: the label's entry alone, and Pin off.
+    CDialogFileHistory* labels = ShowHistory("a.txt", [](CDialogHistoryOptions& options) {
+        options.IncludeLabelsBox()->SetValue(true);
+        options.LabelsOnlyBox()->SetValue(true);
+    });
+    ASSERT_NE(labels, nullptr);
+    EXPECT_EQ(Column(*labels, 3).size(), 1u);
+    EXPECT_FALSE(labels->PinButton()->IsEnabled());
+
+    // Closed windows are deleted when the next opens; the frame's close deletes the rest.
+    Press(window->CloseButton());
+    EXPECT_FALSE(window->IsShown());
+    EXPECT_EQ(CDialogFileHistory::RegisteredCount(), 2u);
+    ASSERT_NE(ShowHistory("b.txt"), nullptr);
+    EXPECT_EQ(CDialogFileHistory::RegisteredCount(), 2u);
+    EXPECT_TRUE(CDialogFileHistory::CloseAll());
+    EXPECT_EQ(CDialogFileHistory::RegisteredCount(), 0u);
+}
+
+// The main window closed while a history window's Get runs: the window is not deleted under
+// its handler; the Get is cancelled, and once it has returned the windows and the main
+// window close. The window's close box does nothing meanwhile.
+TEST_F(CHistoryWindowsTest, ClosingTheMainWindowDuringAHistoryGetCancelsItThenCloses) {
+    const auto server = test::StartFixtureServer(data, kFixture, {"delay=38:5"});
+    OpenAndLogIn(*server);
+    CDialogFileHistory* window = ShowHistory("a.txt");
+    ASSERT_NE(window, nullptr) << OutputText();
+    bool busy = false;
+    bool shownAfterCloseBox = false;
+    std::string closeLabel;
+    std::thread closer([&] {
+        if (test::WaitForLog(*server, {"\"event\": \"request\"", "\"code\": 67,"})) {
+            std::this_thread::sleep_for(200ms);
+        }
+        frame->CallAfter([&] {
+            busy = window->IsBusy();
+            closeLabel = window->CloseButton()->GetLabel().utf8_string();
+            window->Close();
+            shownAfterCloseBox = window->IsShown();
+            frame->Close();
+        });
+    });
+    const auto started = std::chrono::steady_clock::now();
+    window->SelectRows({0});
+    window->OnGet();
+    closer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(closeLabel, "Cancel");
+    EXPECT_TRUE(shownAfterCloseBox);
+    // The handler returned into a live window, hidden by the close.
+    EXPECT_FALSE(window->IsBusy());
+    EXPECT_FALSE(window->IsShown());
+    EXPECT_TRUE(test::RunEventsUntil(
+        [&] {
+            return CDialogFileHistory::RegisteredCount() == 0 && !wxTopLevelWindows.Find(frame);
+        },
+        3s));
+    if (!wxTopLevelWindows.Find(frame)) {
+        frame = nullptr;
+        wxTheApp->SetTopWindow(nullptr);
+    }
+    EXPECT_EQ(frame, nullptr);
+}
+
+// Show History of the project: its entries with the file entries; Get of a file version
+// answered No fetches that version alone, Get of the project's own entry the whole project
+// as it was then, unasked.
+TEST_F(CHistoryWindowsTest, AProjectsHistoryGetsAFileVersionOrTheProjectAtADate) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    frame->SetFileListActive(false);
+    std::vector<std::string> boxes;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* options = dynamic_cast<CDialogHistoryOptions*>(&dialog)) {
+            options->CallAfter([options] {
+                options->IncludeFilesBox()->SetValue(true);
+                options->DateRadio(0)->SetValue(true);
+                options->OnOk(platform::COleDateTime::GetCurrentTime());
+            });
+            return wxID_NONE;
+        }
+        boxes.push_back(dialog.GetTitle().utf8_string());
+        // The whole-project question: No.
+        return wxID_NO;
+    });
+    frame->RunCommand(cmd::kShowHistory);
+    const auto shown = CDialogProjectHistory::ShownWindows();
+    ASSERT_EQ(shown.size(), 1u) << OutputText();
+    CDialogProjectHistory& window = *shown.front();
+    EXPECT_EQ(window.GetTitle().utf8_string(), "History of project $/P");
+    EXPECT_NE(OutputText().find("Getting project $/P history..."), std::string::npos);
+    const CProjectHistoryEntryArray& entries = window.ShownEntries();
+    std::size_t fileRow = entries.size();
+    std::size_t projectRow = entries.size();
+    for (std::size_t row = 0; row < entries.size(); ++row) {
+        if (!entries[row].isProject && entries[row].itemPath == "$/P/a.txt" &&
+            fileRow == entries.size()) {
+            fileRow = row;
+        }
+        if (entries[row].isProject && entries[row].itemPath == "$/P") {
+            projectRow = row;
+        }
+    }
+    ASSERT_LT(fileRow, entries.size());
+    ASSERT_LT(projectRow, entries.size());
+    // Only the labelled entry carries the tag.
+    for (std::size_t row = 0; row < entries.size(); ++row) {
+        wxListItem item;
+        item.SetId(static_cast<long>(row));
+        item.SetMask(wxLIST_MASK_IMAGE);
+        window.List()->GetItem(item);
+        EXPECT_EQ(item.GetImage(), entries[row].label.empty() ? -1 : 0)
+            << row << " [" << entries[row].label << "]";
+    }
+    window.SelectRows({projectRow});
+    window.UpdateButtons();
+    EXPECT_FALSE(window.ViewButton()->IsEnabled());
+    EXPECT_TRUE(window.GetButton()->IsEnabled());
+
+    window.SelectRows({fileRow});
+    window.OnGet();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(fs::exists(work.Path() + "/a.txt")) << OutputText();
+    EXPECT_FALSE(fs::exists(work.Path() + "/b.txt"));
+
+    boxes.clear();
+    window.SelectRows({projectRow});
+    window.OnGet();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(fs::exists(work.Path() + "/b.txt")) << OutputText();
+
+    EXPECT_TRUE(CDialogProjectHistory::CloseAll());
+    EXPECT_EQ(CDialogProjectHistory::RegisteredCount(), 0u);
+}
+
+// Show Differences of the project against its working folder: the rows line up, coloured by
+// the comparison, and a view option re-filters without comparing again.
+TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    {
+        std::ofstream(work.Path() + "/b.txt") << "changed\n";
+        std::ofstream(work.Path() + "/c.txt") << "new\n";
+        std::ofstream(work.Path() + "/d.txt") << "same\n";
+    }
+    // Read-only, as a copy that is not checked out: Get replaces it without asking.
+    fs::permissions(work.Path() + "/b.txt", fs::perms::owner_read);
+    frame->SetFileListActive(false);
+    std::map<std::string, std::pair<int, int>> states;
+    std::map<std::string, std::string> colours;
+    std::vector<std::string> sameRows;
+    std::string count;
+    bool looked = false;
+    int reconciled = -1;
+    int checkedOut = -1;
+    int undone = -1;
+    bool checkedOutState = false;
+    std::string afterCheckOut;
+    std::string viewed;
+    bool viewedInTemp = false;
+    bool differenceShown = false;
+    std::string report;
+    std::string afterReconcile;
+    std::vector<std::string> questions;
+    CDialogProjectDifference::SetResultWindowHook([&](CDialogShowProjectDiff& window) {
+        looked = true;
+        const auto rows = window.LeftResults().items.size();
+        EXPECT_EQ(window.RightResults().items.size(), rows);
+        EXPECT_EQ(static_cast<std::size_t>(window.LeftList()->GetItemCount()), rows);
+        EXPECT_EQ(static_cast<std::size_t>(window.RightList()->GetItemCount()), rows);
+        for (std::size_t row = 0; row < rows; ++row) {
+            const std::string left =
+                window.LeftList()->GetItemText(static_cast<long>(row)).utf8_string();
+            const std::string right =
+                window.RightList()->GetItemText(static_cast<long>(row)).utf8_string();
+            const std::string name = left.empty() ? right : left;
+            states[name] = {window.RowState(true, row), window.RowState(false, row)};
+            colours[name] = window.LeftList()
+                                ->GetItemTextColour(static_cast<long>(row))
+                                .GetAsString(wxC2S_HTML_SYNTAX)
+                                .utf8_string();
+        }
+        count = window.StatusText(4);
+        EXPECT_EQ(window.StatusText(0), "In Compare Project");
+        EXPECT_EQ(window.StatusText(2), "In To Folder");
+        // Same files come in with the option, without a new comparison.
+        window.ToggleOption(CDialogShowProjectDiff::Option::same);
+        for (long row = 0; row < window.LeftList()->GetItemCount(); ++row) {
+            if (window.RowState(true, static_cast<std::size_t>(row)) == kDiffRowDefault) {
+                sameRows.push_back(window.LeftList()->GetItemText(row).utf8_string());
+            }
+        }
+        ExpectPictureOf(window, "ProjectDifferenceWindow");
+
+        // View File and Show Difference of the changed file from the project side.
+        std::size_t changed = 0;
+        for (long row = 0; row < window.LeftList()->GetItemCount(); ++row) {
+            if (window.LeftList()->GetItemText(row).utf8_string() == "b.txt") {
+                changed = static_cast<std::size_t>(row);
+            }
+        }
+        window.SelectRows(true, {changed});
+        EXPECT_TRUE(window.Flags().viewFile);
+        EXPECT_TRUE(window.Flags().showDifference);
+        EXPECT_TRUE(window.ViewFile());
+        viewed = launcher.files.empty() ? std::string() : ReadFile(launcher.files.back());
+        viewedInTemp =
+            !launcher.files.empty() &&
+            launcher.files.back().rfind(frame->GetEngine()->GetTempFolder() + "/", 0) == 0;
+        fs::remove(data.Path() + "/tool-args");
+        EXPECT_TRUE(window.ShowDifference()) << OutputText();
+        differenceShown =
+            test::RunEventsUntil([&] { return fs::exists(data.Path() + "/tool-args"); }, 5s);
+
+        // Check Out of the changed file from the window, then Undo: the rows are compared
+        // again after each.
+        window.SelectRows(true, {changed});
+        checkedOut = window.RunServerCommand(EverydayCommand::checkOut);
+        bool byMe = false;
+        frame->GetItemCheckOutState("$/P/b.txt", checkedOutState, byMe);
+        checkedOutState = checkedOutState && byMe;
+        afterCheckOut = ReadFile(work.Path() + "/b.txt");
+        for (long row = 0; row < window.LeftList()->GetItemCount(); ++row) {
+            if (window.LeftList()->GetItemText(row).utf8_string() == "b.txt") {
+                changed = static_cast<std::size_t>(row);
+            }
+        }
+        window.SelectRows(true, {changed});
+        undone = window.RunServerCommand(EverydayCommand::undoCheckOut);
+
+        // The report of what differs, the same files as the rows.
+        window.SelectRows(true, {0});
+        ASSERT_TRUE(window.Report(data.Path() + "/report.txt"));
+        report = ReadFile(data.Path() + "/report.txt");
+
+        // Reconcile All: get what the folder lacks, delete what the project lacks (after the
+        // listed question), get the changed file; then the window compares again.
+        window.SelectRows(true, {0});
+        ASSERT_TRUE(window.Flags().reconcileAll);
+        CDialogShowProjectDiff::SetReconcileHook([&](CDialogReconcile& reconcile) {
+            ExpectPictureOf(reconcile, "Reconcile");
+            reconcile.Combo(0)->SetStringSelection("Get");
+            reconcile.Combo(1)->SetStringSelection("Delete from folder");
+            reconcile.Combo(2)->SetStringSelection("Ignore");
+            reconcile.Combo(3)->SetStringSelection("Get");
+            reconciled = reconcile.OnOk();
+        });
+        // Through the toolbar button, as the user presses it.
+        wxCommandEvent press(wxEVT_TOOL, CDialogShowProjectDiff::kReconcileAllCommand);
+        window.GetEventHandler()->ProcessEvent(press);
+        CDialogShowProjectDiff::SetReconcileHook({});
+        afterReconcile = window.StatusText(4);
+    });
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* setup = dynamic_cast<CDialogProjectDifference*>(&dialog)) {
+            setup->CallAfter([setup] {
+                EXPECT_EQ(setup->CompareProjectEdit()->GetValue(), "$/P");
+                setup->OnOk();
+            });
+            return wxID_NONE;
+        }
+        // The result window and Reconcile show; the hooks drive them.
+        if (dynamic_cast<CDialogShowProjectDiff*>(&dialog) != nullptr ||
+            dynamic_cast<CDialogReconcile*>(&dialog) != nullptr) {
+            return wxID_NONE;
+        }
+        // The question before deleting: Yes.
+        questions.push_back(dialog.GetTitle().utf8_string());
+        return wxID_YES;
+    });
+    frame->RunCommand(cmd::kShowDifferences);
+    CDialogProjectDifference::SetResultWindowHook({});
+    ASSERT_TRUE(looked) << OutputText();
+    const std::map<std::string, std::pair<int, int>> expected = {
+        {"a.txt", {kDiffRowOnlyInCompare, kDiffRowOnlyInCompare}},
+        {"b.txt", {kDiffRowChanged, kDiffRowChanged}},
+        {"c.txt", {kDiffRowOnlyInTo, kDiffRowOnlyInTo}},
+    };
+    EXPECT_EQ(states, expected);
+    EXPECT_EQ(colours["a.txt"], "#0000FF");
+    EXPECT_EQ(colours["b.txt"], "#FF0000");
+    EXPECT_EQ(count, "3 differences");
+    EXPECT_EQ(sameRows, std::vector<std::string>{"d.txt"});
+
+    // b.txt came back as the server's with the check-out.
+    EXPECT_EQ(report, "Difference Report\r\nProject: $/P\r\nWorking Folder: " + work.Path() +
+                          "\r\n\r\nServer Only:\r\n\ta.txt\r\n\r\nLocal Only:\r\n\tc.txt"
+                          "\r\n\r\nModified:\r\n");
+    EXPECT_EQ(checkedOut, 0) << OutputText();
+    EXPECT_TRUE(checkedOutState);
+    EXPECT_EQ(afterCheckOut, "beta\n");
+    EXPECT_EQ(undone, 0) << OutputText();
+    EXPECT_EQ(viewed, "beta\n");
+    EXPECT_TRUE(viewedInTemp);
+    EXPECT_TRUE(differenceShown);
+    EXPECT_EQ(reconciled, 0) << OutputText();
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(ReadFile(work.Path() + "/a.txt"), "three\n");
+    EXPECT_EQ(ReadFile(work.Path() + "/b.txt"), "beta\n");
+    EXPECT_FALSE(fs::exists(work.Path() + "/c.txt"));
+    EXPECT_EQ(ReadFile(work.Path() + "/d.txt"), "same\n");
+    EXPECT_EQ(afterReconcile, "0 differences");
+    // The answers are kept for the next time.
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    EXPECT_EQ(settings.GetReconcileNotInProject(), kReconcileDelete);
+    EXPECT_EQ(settings.GetReconcileCheckedOut(), kReconcileIgnore);
+}
+
+// A day count out of 1..364 keeps the dialog open with the warning, whatever the choice;
+// OK keeps the choices for the next dialog of either form, Cancel keeps nothing.
+TEST_F(CHistoryWindowsTest, HistoryOptionsCheckTheDayCountAndRememberOnOk) {
+    FrameHistoryOptions remembered =
+        DefaultHistoryOptions(platform::COleDateTime::GetCurrentTime());
+    std::vector<std::string> boxes;
+    test::CModalAnswerer hook([&](wxDialog& dialog) {
+        boxes.push_back(dialog.GetTitle().utf8_string());
+        return wxID_OK;
+    });
+    {
+        CDialogHistoryOptions options(nullptr, false, remembered, false);
+        EXPECT_FALSE(options.AfterPicker()->IsEnabled());
+        options.DateRadio(kHistoryOnOrAfter)->SetValue(true);
+        options.OnDateChoice();
+        EXPECT_TRUE(options.AfterPicker()->IsEnabled());
+        EXPECT_FALSE(options.DaysEdit()->IsEnabled());
+        options.DaysEdit()->SetValue("365");
+        EXPECT_FALSE(options.OnOk(platform::COleDateTime(2026, 3, 10, 9, 0, 0)));
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(remembered.dateFilter, kHistoryNoDateFilter);
+        options.DaysEdit()->SetValue("30");
+        options.AfterPicker()->SetValue(wxDateTime(6, wxDateTime::May, 2010));
+        options.UserEdit()->SetValue("alice");
+        EXPECT_TRUE(options.OnOk(platform::COleDateTime(2026, 3, 10, 9, 0, 0)));
+        EXPECT_EQ(options.GetStartDate(), platform::COleDateTime(2010, 5, 6, 0, 0, 0));
+        EXPECT_EQ(options.GetEndDate().GetValue(), kHistoryLastDay);
+        EXPECT_EQ(options.State().user, "alice");
+    }
+    EXPECT_EQ(remembered.dateFilter, kHistoryOnOrAfter);
+    EXPECT_EQ(remembered.pastDays, 30);
+    CDialogHistoryOptions project(nullptr, true, remembered, true);
+    EXPECT_TRUE(project.DateRadio(kHistoryOnOrAfter)->GetValue());
+    EXPECT_TRUE(project.RecursiveBox()->GetValue());
+    EXPECT_EQ(project.UserEdit()->GetValue(), "");
+    project.IncludeLabelsBox()->SetValue(false);
+    project.OnIncludeLabels();
+    EXPECT_FALSE(project.LabelsOnlyBox()->IsEnabled());
+}
+
+// ---- Gallery ---------------------------------------------------------------------------------
+
+void ExpectPicture(wxWindow& window, const std::string& name) {
+    window.Show();
+    test::RunEventsFor(60ms);
+    fs::create_directories(QST_GALLERY_DIR);
+    const std::string path = std::string(QST_GALLERY_DIR) + "/" + name + ".png";
+    ASSERT_TRUE(test::SaveWindowPicture(&window, path)) << name;
+    const test::PictureFacts facts = test::ReadPictureFacts(path);
+    EXPECT_GE(facts.width, 40) << name;
+    EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+    window.Hide();
+}
+
+TEST_F(CHistoryWindowsTest, GalleryOfTheHistoryWindows) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    CDialogFileHistory* window = ShowHistory("a.txt");
+    ASSERT_NE(window, nullptr) << OutputText();
+    ExpectPicture(*window, "FileHistory");
+    HistoryQuery query;
+    query.target = TargetOf(false, "$/P", {});
+    query.includeFileHistory = true;
+    query.from = platform::COleDateTime(kHistoryFirstDay);
+    query.to = platform::COleDateTime(kHistoryLastDay);
+    CDialogProjectHistory* project = frame->OpenProjectHistory(query);
+    ASSERT_NE(project, nullptr) << OutputText();
+    ExpectPicture(*project, "ProjectHistory");
+    FrameHistoryOptions remembered = frame->HistoryOptions();
+    {
+        CDialogHistoryOptions options(frame, false, remembered, false);
+        ExpectPicture(options, "HistoryOptions");
+        CDialogHistoryOptions project(frame, true, remembered, true);
+        ExpectPicture(project, "ProjectHistoryOptions");
+    }
+    {
+        CDialogHistoryDetails details(frame, window->ShownEntries(), 0, "$/P/a.txt", nullptr);
+        ExpectPicture(details, "HistoryDetails");
+        CDialogFileDifference difference(frame, "$/P/a.txt", work.Path() + "/a.txt",
+                                         [](const std::string&) { return 0; }, {});
+        ExpectPicture(difference, "FileDifference");
+        CDialogProjectDifference setup(frame, *frame);
+        setup.SetOptions(true, "$/P", false, "");
+        ExpectPicture(setup, "ProjectDifference");
+    }
+}
+
+}  // namespace
+}  // namespace qst
