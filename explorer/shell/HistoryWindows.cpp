@@ -700,9 +700,10 @@ CDialogProjectHistory::CDialogProjectHistory(CMainFrame& frame, const std::strin
 
     for (std::size_t row = 0; row < m_shown.size(); ++row) {
         const std::vector<std::string> texts = ProjectHistoryRowTexts(m_shown[row]);
+        // An unlabelled row shows the blank image: with no image at all the list control
+        // draws the first one.
         const long item = m_list->InsertItem(static_cast<long>(row), Utf8(texts[0]),
-                                             // The empty slot as no image at all.
-                                             ProjectHistoryRowImage(m_shown[row]) == 0 ? 0 : -1);
+                                             ProjectHistoryRowImage(m_shown[row]));
         for (std::size_t column = 1; column < texts.size(); ++column) {
             m_list->SetItem(item, static_cast<int>(column), Utf8(texts[column]));
         }

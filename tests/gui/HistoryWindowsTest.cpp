@@ -6,6 +6,7 @@
 // of every window.
 
 #include <gtest/gtest.h>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -15,6 +16,7 @@
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -467,12 +469,15 @@ TEST_F(CHistoryWindowsTest, AProjectsHistoryGetsAFileVersionOrTheProjectAtADate)
     ASSERT_LT(fileRow, entries.size());
     ASSERT_LT(projectRow, entries.size());
     // Only the labelled entry carries the tag.
+    const auto labelled = std::count_if(entries.begin(), entries.end(),
+                                        [](const auto& entry) { return !entry.label.empty(); });
+    EXPECT_EQ(labelled, 1);
     for (std::size_t row = 0; row < entries.size(); ++row) {
         wxListItem item;
         item.SetId(static_cast<long>(row));
         item.SetMask(wxLIST_MASK_IMAGE);
         window.List()->GetItem(item);
-        EXPECT_EQ(item.GetImage(), entries[row].label.empty() ? -1 : 0)
+        EXPECT_EQ(item.GetImage(), entries[row].label.empty() ? 1 : 0)
             << row << " [" << entries[row].label << "]";
     }
     window.SelectRows({projectRow});

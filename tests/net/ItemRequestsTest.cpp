@@ -503,16 +503,15 @@ TEST_F(ItemSession, EveryCommandSendsItsBytesAndDecodesItsReply) {
                  bool isProject;
                  int version;
                  const char* action;
-                 const char* icon;
                  const char* comment;
                  COleDateTime date;
              };
              // Newest first; the project's entry for the added file comes after the
-             // file's own.
+             // file's own. None is a label entry, so none carries a label.
              const Expected expected[] = {
-                 {"$/Hist", true, 2, "k.txt added", "project", "kay", local(2024, 1, 6)},
-                 {"$/Hist/k.txt", false, 1, "Created", "file", "kay", local(2024, 1, 6)},
-                 {"$/Hist", true, 1, "Created", "project", "made", local(2024, 1, 5)},
+                 {"$/Hist", true, 2, "k.txt added", "kay", local(2024, 1, 6)},
+                 {"$/Hist/k.txt", false, 1, "Created", "kay", local(2024, 1, 6)},
+                 {"$/Hist", true, 1, "Created", "made", local(2024, 1, 5)},
              };
              for (std::size_t i = 0; i < 3; ++i) {
                  SCOPED_TRACE(i);
@@ -522,7 +521,7 @@ TEST_F(ItemSession, EveryCommandSendsItsBytesAndDecodesItsReply) {
                  EXPECT_EQ(entries[i].user, "alice");
                  ExpectMoment(entries[i].date, expected[i].date, "entry date");
                  EXPECT_EQ(entries[i].action, expected[i].action);
-                 EXPECT_EQ(entries[i].label, expected[i].icon);
+                 EXPECT_EQ(entries[i].label, "");
                  EXPECT_EQ(entries[i].comment, expected[i].comment);
                  EXPECT_EQ(entries[i].labelComment, "");
              }

@@ -450,7 +450,7 @@ class HistoryTest(CommandTestCase):
 
         own = history(0, 0)
         self.assertEqual(own[0], ("$/Proj", True, 6, "admin", ole("2024-01-10T00:00:00"),
-                                  "Labeled Beta", "label", "first beta", "Beta"))
+                                  "Labeled Beta", "Beta", "", "first beta"))
         self.assertEqual([(r[2], r[5]) for r in own[1:]], [
             (6, "old.txt deleted"), (5, "old.txt added"), (4, "b.bin added"),
             (3, "a.txt added"), (2, "Sub added"), (1, "Created")])

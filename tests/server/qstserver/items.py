@@ -15,8 +15,9 @@ Meanings this server gives to fields the clients only pass on:
 - file history (34): the leading flag tells that the file is pinned at some version; per
   entry flag 1 marks the entry of the version it is pinned at, flag 2 an entry without a
   version of its own (a label), which never carries the pinned mark;
-- project history (35): flag marks a project entry; the icon text is "project", "file"
-  or "label"; the last text is the label's text on label entries.
+- project history (35): flag marks a project entry; a label entry carries the label's
+  text (empty on every other entry, which is what shows the label mark) and its comment
+  as the last text.
 History lists come newest first; a zero date leaves that end of the range open, an empty
 user filter takes every user.
 """
@@ -368,19 +369,18 @@ class GetFileHistory:
 
 PROJECT_HISTORY = (("item", "string"), ("is_project", "bool"), ("version", "int32"),
                    ("user", "string"), ("date", "date"), ("action", "string"),
-                   ("icon", "string"), ("comment", "string"), ("more", "string"))
+                   ("label", "string"), ("comment", "string"), ("label_comment", "string"))
 
 
 def _item_entries(item) -> list[_Entry]:
-    kind = "project" if item.is_project else "file"
     entries = [_Entry(v.stamp, {
         "item": item.path, "is_project": item.is_project, "version": v.number,
-        "user": v.user, "date": v.date, "action": v.action, "icon": kind,
-        "comment": v.comment, "more": ""}, v.user, v.date) for v in item.versions]
+        "user": v.user, "date": v.date, "action": v.action, "label": "",
+        "comment": v.comment, "label_comment": ""}, v.user, v.date) for v in item.versions]
     entries += [_Entry(label.stamp, {
         "item": item.path, "is_project": item.is_project, "version": label.version,
         "user": label.user, "date": label.date, "action": f"Labeled {label.text}",
-        "icon": "label", "comment": label.comment, "more": label.text},
+        "label": label.text, "comment": "", "label_comment": label.comment},
         label.user, label.date) for label in item.labels]
     return entries
 
@@ -389,8 +389,8 @@ def _item_entries(item) -> list[_Entry]:
 class GetProjectHistory:
     """string project path; bool include file history; bool recursive; string user
     filter; date from; date to. Counted: (string item path; bool is project; int32
-    version; string user; date; string action; string icon text; string comment; string
-    label text)."""
+    version; string user; date; string action; string label (empty unless a label entry);
+    string comment; string label comment)."""
 
     @staticmethod
     def decode(r):
