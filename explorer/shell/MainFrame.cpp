@@ -290,6 +290,7 @@ void CMainFrame::InstallHandlers() {
     }
     AddHandler(cmd::kRightToLeft, [this] { OnRightToLeft(); });
     InstallOperationCommands();
+    InstallItemDialogCommands();
 }
 
 void CMainFrame::RunCommand(int command) {

@@ -298,6 +298,8 @@ private:
 
     // The commands of MainFrameCommands.cpp.
     void InstallOperationCommands();
+    // The commands of ItemDialogCommands.cpp.
+    void InstallItemDialogCommands();
     CommandSelection CollectCommandSelection() const;
     // The project's working folder, asked for when it has none; empty when the user gave
     // none.

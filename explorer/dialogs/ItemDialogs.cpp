@@ -1,0 +1,710 @@
+#include "explorer/dialogs/ItemDialogs.h"
+
+#include <sys/stat.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dirctrl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ClientUiTools.h"
+#include "client/foundation/ExplorerTreeRoutines.h"
+#include "client/foundation/ProjectPaths.h"
+#include "client/foundation/TextNumbers.h"
+#include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/HelpRequest.h"
+#include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/shell/rules/ViewHost.h"
+
+namespace qst {
+namespace {
+
+wxString Utf8(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+
+std::string Text(const wxTextCtrl* edit) {
+    return edit->GetValue().utf8_string();
+}
+
+wxTextCtrl* CommentBox(wxWindow* parent, int id) {
+    auto* edit = new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition,
+                                parent->FromDIP(wxSize(340, 80)), wxTE_MULTILINE);
+    return edit;
+}
+
+// A multi-line box has no length limit of the toolkit: the comment is cut when it is read.
+std::string Comment(const wxTextCtrl* edit) {
+    return edit->GetValue().Left(kAddCommentMaxLength).utf8_string();
+}
+
+wxChoice* FileTypeChoice(wxWindow* parent) {
+    auto* choice = new wxChoice(parent, 1174);
+    for (const char* item : kFileTypeChoices) {
+        choice->Append(item);
+    }
+    choice->SetSelection(0);
+    return choice;
+}
+
+void AddCollectButtons(wxDialog* dialog, wxSizer* top, int helpId) {
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* ok = new wxButton(dialog, wxID_OK, "OK");
+    buttons->Add(ok, 0, wxRIGHT, 6);
+    buttons->Add(new wxButton(dialog, wxID_CANCEL, "Cancel"), 0, wxRIGHT, 6);
+    auto* help = new wxButton(dialog, wxID_HELP, "&Help");
+    help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
+    buttons->Add(help, 0);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    ok->SetDefault();
+    BindF1ToHelpButton(*dialog);
+}
+
+void ShowError(wxWindow* owner, const std::string& text) {
+    CHelpMessageBox::Show(owner, text, MessageBoxIcon::error, MessageBoxButtons::ok);
+}
+
+}  // namespace
+
+// ---- Add File comment -----------------------------------------------------------------------
+
+CDialogAddFileComment::CDialogAddFileComment(wxWindow* parent, const std::string& fileName,
+                                             const std::string& firstServerPath, bool singleFile)
+    : wxDialog(parent, wxID_ANY, Utf8(AddFileCommentCaption(fileName, singleFile))) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_label = new wxStaticText(this, 1188, Utf8(AddFileCommentLabel(firstServerPath)));
+    top->Add(m_label, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    m_commentEdit = CommentBox(this, 1085);
+    top->Add(m_commentEdit, 1, wxEXPAND | wxALL, 10);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    m_latestBox = new wxCheckBox(this, 1263, "&Store only latest version");
+    row->Add(m_latestBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+    row->Add(new wxStaticText(this, wxID_ANY, "File &type:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+             6);
+    m_typeBox = FileTypeChoice(this);
+    row->Add(m_typeBox, 0);
+    top->Add(row, 0, wxLEFT | wxRIGHT, 10);
+    AddCollectButtons(this, top, 147);
+    SetSizerAndFit(top);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            m_comment = Comment(m_commentEdit);
+            m_storeOnlyLatest = m_latestBox->GetValue();
+            m_fileType = std::max(0, m_typeBox->GetSelection());
+            EndModal(wxID_OK);
+        },
+        wxID_OK);
+    m_commentEdit->SetFocus();
+    CentreOnParent();
+}
+
+// ---- Add Folder -----------------------------------------------------------------------------
+
+CDialogAddFolder::CDialogAddFolder(wxWindow* parent, const std::string& folder,
+                                   const std::string& project, bool plainCaption)
+    : wxDialog(parent, wxID_ANY, wxEmptyString),
+      m_texts(AddFolderTextsFor(folder, project, plainCaption)) {
+    SetTitle(Utf8(m_texts.caption));
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_label = new wxStaticText(this, 1189, Utf8(m_texts.label));
+    top->Add(m_label, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    m_commentEdit = CommentBox(this, 1190);
+    top->Add(m_commentEdit, 1, wxEXPAND | wxALL, 10);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    m_recursiveBox = new wxCheckBox(this, 1043, "&Recursive");
+    row->Add(m_recursiveBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+    m_latestBox = new wxCheckBox(this, 1268, "&Store only latest version");
+    row->Add(m_latestBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+    row->Add(new wxStaticText(this, wxID_ANY, "File &type:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+             6);
+    m_typeBox = FileTypeChoice(this);
+    row->Add(m_typeBox, 0);
+    top->Add(row, 0, wxLEFT | wxRIGHT, 10);
+    AddCollectButtons(this, top, 148);
+    SetSizerAndFit(top);
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    m_recursiveBox->SetValue(settings.GetRecursive() != 0);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            m_recursive = m_recursiveBox->GetValue();
+            m_comment = Comment(m_commentEdit);
+            m_storeOnlyLatest = m_latestBox->GetValue();
+            m_fileType = std::max(0, m_typeBox->GetSelection());
+            EndModal(wxID_OK);
+        },
+        wxID_OK);
+    m_commentEdit->SetFocus();
+    CentreOnParent();
+}
+
+// ---- The dialogs that run their operation ---------------------------------------------------
+
+CItemOperationDialog::CItemOperationDialog(wxWindow* parent, IViewHost& host,
+                                           const std::string& caption, int helpId)
+    : wxDialog(parent, wxID_ANY, Utf8(caption)), m_host(host), m_helpId(helpId) {
+    // Closing the window while the operation runs would end the dialog under the engine.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (m_running && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        EndModal(wxID_CANCEL);
+    });
+}
+
+void CItemOperationDialog::FinishLayout(wxSizer* top, int okId, int closeId) {
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_ok = new wxButton(this, okId, "OK");
+    m_close = new wxButton(this, closeId, "Close");
+    m_help = new wxButton(this, wxID_HELP, "&Help");
+    buttons->Add(m_ok, 0, wxRIGHT, 6);
+    buttons->Add(m_close, 0, wxRIGHT, 6);
+    buttons->Add(m_help, 0);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    m_ok->SetDefault();
+    SetEscapeId(closeId);
+    const int helpId = m_helpId;
+    m_help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
+    BindF1ToHelpButton(*this);
+    m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (!m_running) {
+            OnOk();
+        }
+    });
+    m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (m_running) {
+            m_host.Engine().RequestCancel();
+        } else {
+            EndModal(wxID_CANCEL);
+        }
+    });
+    SetSizerAndFit(top);
+    CentreOnParent();
+}
+
+int CItemOperationDialog::RunWhileOpen(const std::vector<wxWindow*>& controls,
+                                       const std::function<int()>& work) {
+    std::vector<std::pair<wxWindow*, bool>> before;
+    for (wxWindow* control : controls) {
+        before.emplace_back(control, control->IsEnabled());
+        control->Disable();
+    }
+    m_close->SetLabel("Cancel");
+    m_running = true;
+    const int status = m_host.RunEngine(work);
+    m_running = false;
+    m_close->SetLabel("Close");
+    for (const auto& [control, enabled] : before) {
+        control->Enable(enabled);
+    }
+    return status;
+}
+
+// ---- Create Project -------------------------------------------------------------------------
+
+CDialogCreateProject::CDialogCreateProject(wxWindow* parent, IViewHost& host,
+                                           const std::string& parentProject)
+    : CItemOperationDialog(parent, host, "Create Project", 156), m_parent(parentProject) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    grid->AddGrowableCol(1);
+    grid->Add(new wxStaticText(this, wxID_ANY, "&Name:"), 0, wxALIGN_CENTER_VERTICAL);
+    m_name = new wxTextCtrl(this, 1124);
+    m_name->SetMaxLength(kItemNameMaxLength);
+    grid->Add(m_name, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Co&mment:"), 0, wxTOP);
+    m_comment = CommentBox(this, 1125);
+    grid->Add(m_comment, 1, wxEXPAND);
+    top->Add(grid, 1, wxEXPAND | wxALL, 10);
+    FinishLayout(top, 1273, 1274);
+    m_ok->Disable();
+    m_name->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (!m_running) {
+            m_ok->Enable(!m_name->IsEmpty());
+        }
+    });
+    m_name->SetFocus();
+}
+
+void CDialogCreateProject::OnOk() {
+    const std::string name = TrimBlanks(Text(m_name));
+    std::string message;
+    if (!CClientUiTools::IsValidProjectName(name, message)) {
+        ShowError(this, message);
+        return;
+    }
+    CQSTOperationEngine& engine = m_host.Engine();
+    const std::string parent =
+        m_parent.empty() ? engine.GetProjectTreeCache().GetCurrentProject() : m_parent;
+    const std::string path = JoinServerPath(parent, name);
+    if (IsServerPathTooLong(path)) {
+        m_host.ShowFailureLine(CreateProjectTooLongText(path));
+        return;
+    }
+    const std::string comment = Comment(m_comment);
+    const int status = RunWhileOpen({m_name, m_ok, m_help, m_comment}, [&] {
+        bool cancelled = false;
+        std::string result;
+        return engine.CreateProject(parent, name, comment, cancelled, result);
+    });
+    if (status == 0) {
+        m_created = path;
+        EndModal(wxID_OK);
+    }
+}
+
+// ---- Rename ---------------------------------------------------------------------------------
+
+CDialogRename::CDialogRename(wxWindow* parent, IViewHost& host, bool listMode,
+                             const std::string& oldName, bool itemIsProject)
+    : CItemOperationDialog(parent, host, "Rename ", 155),
+      m_listMode(listMode),
+      m_oldName(oldName),
+      m_itemIsProject(itemIsProject) {
+    m_project = host.Engine().GetProjectTreeCache().GetCurrentProject();
+    SplitItemPath(m_project, m_parent, m_ownName);
+    const std::string start = oldName.empty() ? m_ownName : oldName;
+    SetTitle(Utf8(RenameCaption(start)));
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(this, wxID_ANY, "&To:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    m_name = new wxTextCtrl(this, 1171, Utf8(start));
+    m_name->SetMaxLength(kItemNameMaxLength);
+    m_name->SetMinSize(FromDIP(wxSize(300, -1)));
+    row->Add(m_name, 1, wxEXPAND);
+    top->Add(row, 0, wxEXPAND | wxALL, 10);
+    FinishLayout(top, 1273, 1274);
+    m_ok->Enable(!start.empty());
+    m_name->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (!m_running) {
+            m_ok->Enable(!m_name->IsEmpty());
+        }
+    });
+    m_name->SetFocus();
+}
+
+void CDialogRename::OnOk() {
+    const std::string name = TrimBlanks(Text(m_name));
+    CQSTOperationEngine& engine = m_host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    if (m_listMode) {
+        const std::string path = JoinServerPath(m_project, name);
+        if (IsServerPathTooLong(path)) {
+            m_host.ShowFailureLine(RenameTooLongText(path));
+            return;
+        }
+        std::string message;
+        if (!CheckNewFileName(name, message)) {
+            ShowError(this, message);
+            m_name->SetFocus();
+            return;
+        }
+        const int status = RunWhileOpen({m_ok, m_help, m_name}, [&] {
+            std::string result;
+            return m_itemIsProject ? engine.RenameProject(m_project, m_oldName, name, result)
+                                   : engine.RenameItem(m_project, m_oldName, name, result);
+        });
+        if (status == 0 && m_itemIsProject) {
+            m_host.RebuildProjectItem(m_project);
+        }
+        m_host.RefillFileList();
+        EndModal(wxID_OK);
+        return;
+    }
+    const std::string path = JoinServerPath(m_parent, name);
+    if (IsServerPathTooLong(path)) {
+        m_host.ShowFailureLine(RenameTooLongText(path));
+        return;
+    }
+    std::string message;
+    if (!CClientUiTools::IsValidProjectName(name, message)) {
+        ShowError(this, message);
+        m_name->SetFocus();
+        return;
+    }
+    const int status = RunWhileOpen({m_ok, m_help, m_name}, [&] {
+        std::string result;
+        return engine.RenameProject(m_parent, m_ownName, name, result);
+    });
+    if (status == 0) {
+        cache.SetCurrentProject(path);
+        m_host.RebuildProjectItem(m_parent);
+        m_host.FillTreeAt(path, true);
+        m_host.RefillFileList();
+    }
+    EndModal(wxID_OK);
+}
+
+// ---- Delete ---------------------------------------------------------------------------------
+
+CDialogDelete::CDialogDelete(wxWindow* parent, IViewHost& host,
+                             const std::vector<std::string>& names, bool itemsAreProjects,
+                             const std::string& project)
+    : CItemOperationDialog(parent, host, "Delete", 138),
+      m_names(names),
+      m_projects(itemsAreProjects),
+      m_project(project) {
+    const std::string current = host.Engine().GetProjectTreeCache().GetCurrentProject();
+    const std::string text = names.empty() ? current : DeleteItemText(names);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(this, wxID_ANY, "Item:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    m_item =
+        new wxTextCtrl(this, 1041, Utf8(text), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    m_item->SetMinSize(FromDIP(wxSize(340, -1)));
+    row->Add(m_item, 1, wxEXPAND);
+    top->Add(row, 0, wxEXPAND | wxALL, 10);
+    m_destroy = new wxCheckBox(this, 1040, "&Destroy Permanently");
+    top->Add(m_destroy, 0, wxLEFT | wxRIGHT, 10);
+    FinishLayout(top, wxID_OK, 1135);
+    m_ok->Enable(!TrimBlanks(text).empty());
+    m_item->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (!m_running) {
+            m_ok->Enable(!TrimBlanks(Text(m_item)).empty());
+        }
+    });
+    m_item->SetFocus();
+}
+
+void CDialogDelete::OnOk() {
+    const bool destroy = m_destroy->GetValue();
+    if (CHelpMessageBox::Show(this, destroy ? kDestroyQuestion : kDeleteQuestion,
+                              MessageBoxIcon::question,
+                              MessageBoxButtons::yesNo) != MessageBoxResult::yes) {
+        return;
+    }
+    const std::string text = TrimBlanks(Text(m_item));
+    CQSTOperationEngine& engine = m_host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    if (m_names.empty()) {
+        if (!IsDeletableProjectText(text)) {
+            return;
+        }
+        // The views leave the project before it goes.
+        const std::string parent = GetParentProjectPath(text);
+        cache.SetCurrentProject(parent);
+        m_host.FillTreeAt(parent, true);
+        m_deleted = {text};
+        const int status = RunWhileOpen({m_ok, m_help}, [&] {
+            std::string result;
+            return engine.DeleteProject(m_deleted, destroy, result);
+        });
+        if (status == 0) {
+            m_host.RebuildProjectItem(parent);
+            m_host.RefillFileList();
+        }
+        EndModal(wxID_OK);
+        return;
+    }
+    const std::string base = m_project.empty() ? cache.GetCurrentProject() : m_project;
+    m_deleted = ParseDeleteItemText(text, base);
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    const bool removeLocal = settings.GetRemoveLocalAfterDelete() != 0;
+    const int status = RunWhileOpen({m_ok, m_help}, [&] {
+        std::string result;
+        return m_projects ? engine.DeleteProject(m_deleted, destroy, result)
+                          : engine.DeleteItems(m_deleted, destroy, removeLocal, result);
+    });
+    if (m_projects && status == 0) {
+        // The root's item is "$/", whichever way the base was written.
+        m_host.RebuildProjectItem(base == "$" ? "$/" : base);
+    }
+    if (!m_projects || status == 0) {
+        m_host.RefillFileList();
+    }
+    EndModal(wxID_OK);
+}
+
+// ---- Label ----------------------------------------------------------------------------------
+
+CDialogLabel::CDialogLabel(wxWindow* parent, IViewHost& host, const std::vector<std::string>& names,
+                           bool itemsAreProjects)
+    : CItemOperationDialog(
+          parent, host,
+          LabelCaption(host.Engine().GetProjectTreeCache().GetCurrentProject(), names), 158),
+      m_names(names),
+      m_projects(itemsAreProjects) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    grid->AddGrowableCol(1);
+    grid->Add(new wxStaticText(this, wxID_ANY, "&Label:"), 0, wxALIGN_CENTER_VERTICAL);
+    m_label = new wxTextCtrl(this, 1128);
+    m_label->SetMaxLength(kLabelMaxLength);
+    grid->Add(m_label, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Co&mment:"), 0, wxTOP);
+    m_comment = CommentBox(this, 1157);
+    grid->Add(m_comment, 1, wxEXPAND);
+    top->Add(grid, 1, wxEXPAND | wxALL, 10);
+    FinishLayout(top, 1273, 1274);
+    m_ok->Disable();
+    m_label->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (!m_running) {
+            m_ok->Enable(!m_label->IsEmpty());
+        }
+    });
+    m_label->SetFocus();
+}
+
+void CDialogLabel::OnOk() {
+    // The label goes as typed; the server has the last word on label names.
+    const std::string label = Text(m_label);
+    if (label.empty()) {
+        return;
+    }
+    const std::string comment = Comment(m_comment);
+    CQSTOperationEngine& engine = m_host.Engine();
+    const std::string project = engine.GetProjectTreeCache().GetCurrentProject();
+    std::vector<std::string> paths;
+    for (const std::string& name : m_names) {
+        paths.push_back(JoinServerPath(project, name));
+    }
+    const int status = RunWhileOpen({m_ok, m_help, m_label, m_comment}, [&] {
+        bool cancelled = false;
+        std::string result;
+        if (paths.empty()) {
+            return engine.LabelItem(project, label, comment, cancelled, result);
+        }
+        return m_projects ? engine.LabelItem(paths.front(), label, comment, cancelled, result)
+                          : engine.LabelItems(paths, label, comment, cancelled, result);
+    });
+    if (status == 0 && !paths.empty()) {
+        m_host.RefillFileList();
+    }
+    EndModal(wxID_OK);
+}
+
+// ---- Branch ---------------------------------------------------------------------------------
+
+CDialogBranch::CDialogBranch(wxWindow* parent, IViewHost& host)
+    : CItemOperationDialog(parent, host, "Branch", 137) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, "Co&mment:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    m_comment = CommentBox(this, 1157);
+    top->Add(m_comment, 1, wxEXPAND | wxALL, 10);
+    FinishLayout(top, wxID_OK, 1135);
+    m_comment->SetFocus();
+}
+
+void CDialogBranch::SetItems(const std::vector<std::string>& paths, const std::string& project) {
+    m_paths = paths;
+    m_project = project;
+}
+
+void CDialogBranch::OnOk() {
+    const std::string comment = Comment(m_comment);
+    CQSTOperationEngine& engine = m_host.Engine();
+    bool allBranched = false;
+    RunWhileOpen({m_comment, m_help, m_ok}, [&] {
+        allBranched = BranchInOrder(m_paths, [&](const std::string& path, bool& cancelled) {
+            std::string result;
+            return engine.BranchItem(path, comment, cancelled, result);
+        });
+        return allBranched ? 0 : 1;
+    });
+    if (allBranched) {
+        RunWhileOpen({m_comment, m_help, m_ok}, [&] {
+            bool cancelled = false;
+            std::string result;
+            return engine.RefreshFileList(m_project, cancelled, result);
+        });
+        m_host.RefillFileList();
+    }
+    EndModal(wxID_OK);
+}
+
+// ---- Share under a new name ----------------------------------------------------------------
+
+CDialogShareNewName::CDialogShareNewName(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Share") {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    grid->AddGrowableCol(1);
+    grid->Add(new wxStaticText(this, wxID_ANY, "New &name:"), 0, wxALIGN_CENTER_VERTICAL);
+    m_nameEdit = new wxTextCtrl(this, 1171);
+    m_nameEdit->SetMaxLength(kItemNameMaxLength);
+    grid->Add(m_nameEdit, 1, wxEXPAND);
+    grid->AddSpacer(0);
+    m_recursiveBox = new wxCheckBox(this, 1043, "&Recursive");
+    grid->Add(m_recursiveBox, 0);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Co&mment:"), 0, wxTOP);
+    m_commentEdit = CommentBox(this, 1157);
+    grid->Add(m_commentEdit, 1, wxEXPAND);
+    top->Add(grid, 1, wxEXPAND | wxALL, 10);
+    AddCollectButtons(this, top, 136);
+    SetSizerAndFit(top);
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    m_recursiveBox->SetValue(settings.GetRecursive() != 0);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            const std::string name = TrimBlanks(Text(m_nameEdit));
+            std::string refusal;
+            if (!CClientUiTools::IsValidProjectName(name, refusal)) {
+                ShowError(this, refusal);
+                return;
+            }
+            m_name = name;
+            m_comment = Comment(m_commentEdit);
+            m_recursive = m_recursiveBox->GetValue();
+            m_nameEdit->ChangeValue(Utf8(name));
+            EndModal(wxID_OK);
+        },
+        wxID_OK);
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        if (event.IsShown()) {
+            m_nameEdit->SetFocus();
+            m_nameEdit->SelectAll();
+        }
+        event.Skip();
+    });
+    CentreOnParent();
+}
+
+void CDialogShareNewName::SetNewName(const std::string& name) {
+    m_nameEdit->ChangeValue(Utf8(name));
+}
+
+// ---- Set Working Folder ---------------------------------------------------------------------
+
+CDialogSetWorkingFolder::CDialogSetWorkingFolder(wxWindow* parent, IViewHost& host)
+    : wxDialog(parent, wxID_ANY, "Set Working Folder", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_host(host) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    grid->AddGrowableCol(1);
+    grid->AddGrowableRow(2);
+    grid->Add(new wxStaticText(this, wxID_ANY, "N&ame:"), 0, wxALIGN_CENTER_VERTICAL);
+    m_name = new wxTextCtrl(this, 1172);
+    m_name->SetMinSize(FromDIP(wxSize(340, -1)));
+    grid->Add(m_name, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Folder:"), 0, wxALIGN_CENTER_VERTICAL);
+    m_folder = new wxStaticText(this, 1187, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxST_ELLIPSIZE_MIDDLE);
+    grid->Add(m_folder, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "&Folders:"), 0, wxTOP);
+    m_tree = new wxGenericDirCtrl(this, 1083, wxDirDialogDefaultFolderStr, wxDefaultPosition,
+                                  FromDIP(wxSize(340, 260)), wxDIRCTRL_DIR_ONLY);
+    grid->Add(m_tree, 1, wxEXPAND);
+    top->Add(grid, 1, wxEXPAND | wxALL, 10);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_ok = new wxButton(this, 1273, "OK");
+    auto* close = new wxButton(this, 1135, "Close");
+    m_newFolder = new wxButton(this, 1201, "&New Folder");
+    auto* help = new wxButton(this, wxID_HELP, "&Help");
+    for (wxButton* button : {m_ok, close, m_newFolder, help}) {
+        buttons->Add(button, 0, wxRIGHT, 6);
+    }
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    m_ok->SetDefault();
+    SetEscapeId(1135);
+    help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { SendHelpRequest(157, 0); });
+    BindF1ToHelpButton(*this);
+    m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
+    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); });
+    m_newFolder->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnNewFolder(); });
+    m_tree->Bind(wxEVT_DIRCTRL_SELECTIONCHANGED, [this](wxTreeEvent&) {
+        if (m_showingFolder) {
+            return;
+        }
+        const std::string folder = m_tree->GetPath().utf8_string();
+        m_folder->SetLabel(Utf8(folder));
+        m_folder->SetToolTip(Utf8(folder));
+        m_name->ChangeValue(Utf8(folder));
+    });
+    SetSizerAndFit(top);
+    CentreOnParent();
+}
+
+void CDialogSetWorkingFolder::ShowFolder(const std::string& folder) {
+    m_showingFolder = true;
+    m_tree->ExpandPath(Utf8(folder));
+    m_tree->SelectPath(Utf8(folder));
+    m_showingFolder = false;
+    m_folder->SetLabel(Utf8(folder));
+    m_folder->SetToolTip(Utf8(folder));
+}
+
+void CDialogSetWorkingFolder::SetProjectPath(const std::string& project) {
+    m_project = project;
+    const CProjectTreeCache& cache = m_host.Engine().GetProjectTreeCache();
+    if (project != "$/") {
+        std::string parent;
+        std::string name;
+        SplitItemPath(project, parent, name);
+        if (!cache.HasSubProject(parent, name)) {
+            ShowError(this, "Project " + project + " not found.");
+            return;
+        }
+    }
+    std::string folder = cache.GetWorkingFolder(project);
+    if (folder.empty()) {
+        std::string programName;
+        GetModuleFolderAndName(folder, programName);
+    }
+    m_name->ChangeValue(Utf8(folder));
+    ShowFolder(folder);
+}
+
+void CDialogSetWorkingFolder::OnNewFolder() {
+    CDialogNewFolder dialog(this);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    const std::string name = TrimBlanks(dialog.GetFolderName());
+    const std::string refusal = CheckNewFolderName(name);
+    if (!refusal.empty()) {
+        ShowError(this, refusal);
+        return;
+    }
+    const std::string folder = m_tree->GetPath().utf8_string();
+    const std::string path = folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + name;
+    if (::mkdir(path.c_str(), 0777) != 0) {
+        ShowError(this, "Error creating local directory.");
+        return;
+    }
+    m_tree->ReCreateTree();
+    ShowFolder(path);
+    m_name->ChangeValue(Utf8(path));
+}
+
+void CDialogSetWorkingFolder::OnOk() {
+    const WorkingFolderCheck check = CheckWorkingFolderName(
+        Text(m_name), m_folder->GetLabel().utf8_string(), [this](const std::string& question) {
+            return CHelpMessageBox::Show(this, question, MessageBoxIcon::question,
+                                         MessageBoxButtons::yesNo) == MessageBoxResult::yes;
+        });
+    if (!check.accepted) {
+        if (!check.message.empty()) {
+            ShowError(this, check.message);
+        }
+        return;
+    }
+    CProjectTreeCache& cache = m_host.Engine().GetProjectTreeCache();
+    if (m_project != "$/") {
+        std::string parent;
+        std::string name;
+        SplitItemPath(m_project, parent, name);
+        if (!cache.HasSubProject(parent, name)) {
+            ShowError(this, "Project " + m_project + " not found");
+            return;
+        }
+    }
+    SetWorkingFolderInCache(cache, m_project, check.path,
+                            [this](const std::string& text) { m_host.ShowFailureLine(text); });
+    m_host.RefillFileList();
+    EndModal(wxID_OK);
+}
+
+}  // namespace qst

@@ -1,0 +1,198 @@
+#include "explorer/dialogs/rules/ItemDialogs.h"
+
+#include "client/foundation/TextNumbers.h"
+
+namespace qst {
+
+std::string AddFileCommentCaption(const std::string& fileName, bool singleFile) {
+    return singleFile ? "Add File " + fileName : std::string("Add Files");
+}
+
+std::string AddFileCommentLabel(const std::string& firstServerPath) {
+    return "Co&mment\t" + firstServerPath;
+}
+
+AddFolderTexts AddFolderTextsFor(const std::string& folder, const std::string& project,
+                                 bool plainCaption) {
+    AddFolderTexts texts;
+    if (plainCaption) {
+        texts.caption = "Add Folder";
+        texts.label = "Co&mment";
+        texts.targetProject = project;
+        return texts;
+    }
+    const std::size_t slash = folder.find_last_of('/');
+    const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    texts.caption = "Add Folder " + folder;
+    texts.targetProject = JoinServerPath(project, name);
+    texts.label = "Co&mment   " + texts.targetProject;
+    return texts;
+}
+
+std::string JoinServerPath(const std::string& parent, const std::string& name) {
+    if (parent == "$/" || parent == "$") {
+        return "$/" + name;
+    }
+    return parent + "/" + name;
+}
+
+bool IsServerPathTooLong(const std::string& path) {
+    return path.size() >= kServerPathLimit;
+}
+
+std::string CreateProjectTooLongText(const std::string& path) {
+    return "Creating project: the full path of project " + path +
+           " is too long. It should be less than 259 characters.";
+}
+
+std::string RenameTooLongText(const std::string& path) {
+    return "Renaming: the new full path " + path +
+           " is too long. It should be less than 259 characters.";
+}
+
+bool CheckNewFileName(const std::string& rawName, std::string& message) {
+    const std::string name = TrimBlanks(rawName);
+    if (name.empty() || name == ".") {
+        message = "Invalid file name : ";
+        return false;
+    }
+    const bool twoOrMore = name.size() >= 2;
+    if (name.front() == '$' || (twoOrMore && name.compare(0, 2, "..") == 0) ||
+        (twoOrMore && name.back() == '.' && name[name.size() - 2] != '.')) {
+        message = "Invalid file name: " + name;
+        return false;
+    }
+    if (name.find_first_of("\\/:;*?\"<>|") != std::string::npos) {
+        message = "Invalid character:\\ / : ; * ? \" < > |";
+        return false;
+    }
+    message = "Completed";
+    return true;
+}
+
+std::string RenameCaption(const std::string& name) {
+    return "Rename  " + name;
+}
+
+std::string DeleteItemText(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += '"' + name + '"';
+    }
+    return text;
+}
+
+std::vector<std::string> ParseDeleteItemText(const std::string& itemText, const std::string& base) {
+    std::vector<std::string> paths;
+    std::string text = TrimBlanks(itemText);
+    while (!text.empty()) {
+        const std::size_t close = text.find('"', 1);
+        const std::string name =
+            text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        paths.push_back(JoinServerPath(base, name));
+        if (close == std::string::npos) {
+            break;
+        }
+        text = TrimBlanks(text.substr(close + 1));
+    }
+    return paths;
+}
+
+bool IsDeletableProjectText(const std::string& trimmedText) {
+    return trimmedText.size() >= 3 && trimmedText.compare(0, 2, "$/") == 0;
+}
+
+std::string LabelCaption(const std::string& project, const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return "Label " + project;
+    }
+    if (names.size() > 1) {
+        return "Label Multiple";
+    }
+    const bool endsWithSlash = !project.empty() && project.back() == '/';
+    return "Label " + project + (endsWithSlash ? "" : "/") + names.front();
+}
+
+bool BranchInOrder(const std::vector<std::string>& paths, const BranchOne& branch) {
+    for (const std::string& path : paths) {
+        bool cancelled = false;
+        if (branch(path, cancelled) != 0 || cancelled) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace qst
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "client/foundation/ProjectPaths.h"
+
+namespace qst {
+
+WorkingFolderCheck CheckWorkingFolderName(
+    const std::string& rawName, const std::string& folder,
+    const std::function<bool(const std::string&)>& askCreate) {
+    WorkingFolderCheck check;
+    if (rawName.size() >= kWorkingFolderNameLimit) {
+        check.message = "The length of path \"" + rawName + "\" is too long.";
+        return check;
+    }
+    std::string path = TrimBlanks(rawName);
+    if (path.empty()) {
+        check.accepted = true;
+        return check;
+    }
+    if (path.front() != '/') {
+        const std::size_t first = path.find_first_not_of('/');
+        const std::size_t last = path.find_last_not_of('/');
+        path = first == std::string::npos ? std::string() : path.substr(first, last - first + 1);
+        path = folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + path;
+    }
+    if (path.front() != '/' || path.find_first_of("*?\"<>|") != std::string::npos ||
+        path.find("//") != std::string::npos) {
+        check.message = "Invalid path: " + path;
+        return check;
+    }
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (!askCreate("The folder " + path + " does not exist,create it?")) {
+            return check;
+        }
+        if (EnsureFolderPath(path) != 1) {
+            check.message = "Error creating directory " + path + ".";
+            return check;
+        }
+    } else if (!S_ISDIR(info.st_mode)) {
+        check.message = "A file with the same name \"" + path + "\" exists already.";
+        return check;
+    }
+    // The folder must be enterable and readable, as a working folder is used.
+    DIR* probe = ::access(path.c_str(), X_OK) == 0 ? ::opendir(path.c_str()) : nullptr;
+    if (probe == nullptr) {
+        check.message = "Access to the folder " + path + " denied";
+        return check;
+    }
+    ::closedir(probe);
+    check.accepted = true;
+    check.path = path;
+    return check;
+}
+
+std::string CheckNewFolderName(const std::string& name) {
+    if (name.find_first_of("\\/:*?\"<>|") != std::string::npos) {
+        return "Invalid folder name " + name;
+    }
+    return {};
+}
+
+}  // namespace qst

@@ -1,0 +1,308 @@
+// The item dialogs through their controls against the test server, opened by the main
+// frame's commands: Create Project, Rename, Label and Delete of a project in the tree;
+// Rename, Label, Branch and Delete of files in the list; Add File's comment and Add Folder;
+// and their gallery pictures.
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+
+#include "client/foundation/ClientSettings.h"
+#include "explorer/dialogs/ItemDialogs.h"
+#include "explorer/shell/OutputView.h"
+#include "explorer/shell/rules/ShellCommands.h"
+#include "tests/gui/ViewsTestFixture.h"
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kFixture[] = R"({"users": {"admin": "admin"},
+  "databases": {"Main": {
+    "projects": ["$/P", "$/Q"],
+    "files": {"$/P/a.txt": "a\n", "$/P/b.txt": "b\n", "$/P/c.txt": "c\n", "$/Q/s.txt": "s\n"},
+    "shares": {"$/P/s.txt": "$/Q/s.txt"}}}})";
+
+void Press(wxWindow* button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+class CItemDialogsTest : public test::CViewsTest {
+protected:
+    void LogInTo(const char* fixture) {
+        server = test::StartFixtureServer(data, fixture);
+        const auto address = test::AddressOf(*server);
+        std::string message;
+        ASSERT_EQ(frame->RunOperation([&] {
+            CQSTExplorerSession& engine = *frame->GetEngine();
+            int mode = 0;
+            ServerValue value{};
+            bool cancelled = false;
+            int result = engine.ConnectToServer(address, mode, value, cancelled, message);
+            if (result == 0) {
+                bool mustChange = false;
+                int daysLeft = 0;
+                result = engine.LoginDatabase("admin", "admin", "Main", test::DefaultTestUserKey(),
+                                              mustChange, daysLeft, cancelled, message);
+            }
+            return result;
+        }),
+                  0)
+            << message;
+        frame->SetConnected(true);
+        RefreshWholeTree();
+        frame->FillViewsAfterLogin();
+    }
+
+    // Shows the project in both views with the tree or the list active.
+    void ShowProject(const std::string& project, bool listActive) {
+        cache().SetCurrentProject(project);
+        frame->FillTreeAt(project, true);
+        frame->RefillFileList();
+        frame->SetFileListActive(listActive);
+    }
+    void SelectFiles(const std::vector<std::string>& names) {
+        for (int row = 0; row < list().GetItemCount(); ++row) {
+            const std::string name = list().CellText(row, kFileListNameColumn);
+            list().SelectRow(row, std::find(names.begin(), names.end(), name) != names.end());
+        }
+    }
+
+    // Runs a command whose item dialog of type Dialog is filled and confirmed by act; message
+    // boxes are answered with boxAnswer. The titles of what was shown.
+    template <typename Dialog>
+    std::vector<std::string> RunWith(int command, std::function<void(Dialog&)> act,
+                                     int boxAnswer = wxID_OK) {
+        bool opened = false;
+        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+            if (auto* item = dynamic_cast<Dialog*>(&dialog)) {
+                opened = true;
+                item->CallAfter([item, act] { act(*item); });
+                return wxID_NONE;
+            }
+            return boxAnswer;
+        });
+        EXPECT_TRUE(frame->IsCommandEnabled(command)) << command;
+        frame->RunCommand(command);
+        EXPECT_TRUE(opened) << command;
+        return hook.titles;
+    }
+
+    bool Logged(const std::vector<std::string>& texts) {
+        std::vector<std::string> all = {"\"event\": \"request\""};
+        all.insert(all.end(), texts.begin(), texts.end());
+        return !server->FindLogLines(all).empty();
+    }
+    std::string OutputText() const {
+        return frame->GetOutputView()->GetRichEditCtrl()->GetValue().utf8_string();
+    }
+};
+
+TEST_F(CItemDialogsTest, AProjectCreatedRenamedLabelledAndDeletedFromTheTree) {
+    LogInTo(kFixture);
+    ShowProject("$/", false);
+
+    // A refused name keeps the dialog open with its message; a good one creates the project.
+    std::vector<std::string> shown =
+        RunWith<CDialogCreateProject>(cmd::kCreateProject, [](CDialogCreateProject& dialog) {
+            EXPECT_FALSE(dialog.OkButton()->IsEnabled());
+            dialog.NameEdit()->SetValue("a/b");
+            EXPECT_TRUE(dialog.OkButton()->IsEnabled());
+            Press(dialog.OkButton());
+            EXPECT_TRUE(dialog.IsModal());
+            dialog.NameEdit()->SetValue("  New ");
+            dialog.CommentEdit()->SetValue("made here");
+            Press(dialog.OkButton());
+        });
+    EXPECT_EQ(shown.size(), 2u) << "the dialog and the refusal";
+    EXPECT_TRUE(cache().HasProject("$/New"));
+    EXPECT_TRUE(Logged({"made here"}));
+
+    // Rename in the tree: the current project follows the new name.
+    ShowProject("$/New", false);
+    RunWith<CDialogRename>(cmd::kRename, [](CDialogRename& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Rename  New");
+        EXPECT_EQ(dialog.NameEdit()->GetValue(), "New");
+        dialog.NameEdit()->SetValue("Renamed");
+        Press(dialog.OkButton());
+    });
+    EXPECT_FALSE(cache().HasProject("$/New"));
+    EXPECT_TRUE(cache().HasProject("$/Renamed"));
+    EXPECT_EQ(cache().GetCurrentProject(), "$/Renamed");
+
+    // Label the project; OK waits for a label and the edit takes 31 characters.
+    RunWith<CDialogLabel>(cmd::kLabel, [](CDialogLabel& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Label $/Renamed");
+        EXPECT_FALSE(dialog.OkButton()->IsEnabled());
+        dialog.LabelEdit()->SetValue("Release 1");
+        dialog.CommentEdit()->SetValue("first cut");
+        Press(dialog.OkButton());
+    });
+    EXPECT_TRUE(Logged({"Release 1", "first cut", "\"status\": 0"}));
+
+    // Delete offers the current project; a No leaves everything, a Yes deletes it and the
+    // views move to its parent.
+    RunWith<CDialogDelete>(
+        cmd::kDelete,
+        [](CDialogDelete& dialog) {
+            EXPECT_EQ(dialog.ItemEdit()->GetValue(), "$/Renamed");
+            Press(dialog.OkButton());
+            EXPECT_TRUE(dialog.IsModal());
+            Press(dialog.CloseButton());
+        },
+        wxID_NO);
+    EXPECT_TRUE(cache().HasProject("$/Renamed"));
+    RunWith<CDialogDelete>(
+        cmd::kDelete, [](CDialogDelete& dialog) { Press(dialog.OkButton()); }, wxID_YES);
+    EXPECT_FALSE(cache().HasProject("$/Renamed"));
+    EXPECT_EQ(cache().GetCurrentProject(), "$/");
+    EXPECT_FALSE(frame->IsOperationRunning());
+}
+
+TEST_F(CItemDialogsTest, FilesRenamedLabelledBranchedAndDeletedFromTheList) {
+    LogInTo(kFixture);
+    ShowProject("$/P", true);
+
+    // Rename: a name ending in one dot is refused and the dialog stays; then the rename.
+    SelectFiles({"a.txt"});
+    std::vector<std::string> shown =
+        RunWith<CDialogRename>(cmd::kRename, [](CDialogRename& dialog) {
+            EXPECT_EQ(dialog.NameEdit()->GetValue(), "a.txt");
+            dialog.NameEdit()->SetValue("b.");
+            Press(dialog.OkButton());
+            EXPECT_TRUE(dialog.IsModal());
+            dialog.NameEdit()->SetValue("a2.txt");
+            Press(dialog.OkButton());
+        });
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(cache().HasItemByPath("$/P/a2.txt"));
+    EXPECT_FALSE(cache().HasItemByPath("$/P/a.txt"));
+    const std::vector<std::string> names = ListNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "a2.txt"), names.end());
+
+    // Label two files with one request run.
+    SelectFiles({"a2.txt", "b.txt"});
+    RunWith<CDialogLabel>(cmd::kLabel, [](CDialogLabel& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Label Multiple");
+        // A 32nd character typed has no effect.
+        dialog.LabelEdit()->WriteText(std::string(31, 'L'));
+        dialog.LabelEdit()->WriteText("M");
+        EXPECT_EQ(dialog.LabelEdit()->GetValue(), std::string(31, 'L'));
+        dialog.LabelEdit()->SetValue("Both");
+        Press(dialog.OkButton());
+    });
+    EXPECT_TRUE(Logged({"Both", "a2.txt", "\"status\": 0"}));
+    EXPECT_TRUE(Logged({"Both", "b.txt", "\"status\": 0"}));
+
+    // Branch the shared file: it is no longer shared.
+    SelectFiles({"s.txt", "c.txt"});
+    ASSERT_TRUE(frame->IsSharedFileState("$/P/s.txt"));
+    RunWith<CDialogBranch>(cmd::kBranch, [](CDialogBranch& dialog) {
+        dialog.CommentEdit()->SetValue("on its own");
+        Press(dialog.OkButton());
+    });
+    EXPECT_FALSE(frame->IsSharedFileState("$/P/s.txt")) << OutputText();
+
+    // Delete two files: their quoted names, and the files gone from the cache and the list.
+    SelectFiles({"b.txt", "c.txt"});
+    RunWith<CDialogDelete>(
+        cmd::kDelete,
+        [](CDialogDelete& dialog) {
+            EXPECT_EQ(dialog.ItemEdit()->GetValue(), "\"b.txt\" \"c.txt\"");
+            Press(dialog.OkButton());
+        },
+        wxID_YES);
+    EXPECT_FALSE(cache().HasItemByPath("$/P/b.txt"));
+    EXPECT_FALSE(cache().HasItemByPath("$/P/c.txt"));
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"a2.txt", "s.txt"}));
+}
+
+TEST_F(CItemDialogsTest, AddCommentAndAddFolderCollectTheirValues) {
+    {
+        CDialogAddFileComment dialog(frame, "b.txt", "$/P/a.txt", false);
+        EXPECT_EQ(dialog.GetTitle(), "Add Files");
+        EXPECT_EQ(dialog.CommentLabel()->GetLabel(), "Co&mment\t$/P/a.txt");
+        EXPECT_EQ(dialog.FileTypeBox()->GetSelection(), 0);
+        test::CModalAnswerer hook([](wxDialog& shown) {
+            auto& add = static_cast<CDialogAddFileComment&>(shown);
+            add.CallAfter([&add] {
+                add.CommentEdit()->SetValue(std::string(5000, 'c'));
+                add.StoreOnlyLatestBox()->SetValue(true);
+                add.FileTypeBox()->SetSelection(2);
+                Press(add.FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        });
+        ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_EQ(dialog.GetComment().size(), 4096u);
+        EXPECT_TRUE(dialog.GetStoreOnlyLatest());
+        EXPECT_EQ(dialog.GetFileType(), 2);
+    }
+    {
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        settings.SetRecursive(1);
+        settings.SaveToRegistry(message);
+        CDialogAddFolder dialog(frame, work.Path() + "/src", "$/", false);
+        EXPECT_EQ(dialog.GetTitle(), "Add Folder " + work.Path() + "/src");
+        EXPECT_EQ(dialog.CommentLabel()->GetLabel(), "Co&mment   $/src");
+        EXPECT_TRUE(dialog.RecursiveBox()->GetValue());
+        test::CModalAnswerer hook([](wxDialog& shown) {
+            auto& add = static_cast<CDialogAddFolder&>(shown);
+            add.CallAfter([&add] {
+                add.RecursiveBox()->SetValue(false);
+                add.CommentEdit()->SetValue("folder");
+                Press(add.FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        });
+        ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_FALSE(dialog.GetRecursive());
+        EXPECT_EQ(dialog.GetComment(), "folder");
+        EXPECT_EQ(dialog.GetTargetProject(), "$/src");
+    }
+}
+
+TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
+    LogInTo(kFixture);
+    ShowProject("$/P", true);
+    const auto picture = [](wxDialog& dialog, const std::string& name) {
+        std::filesystem::create_directories(QST_GALLERY_DIR);
+        dialog.Show();
+        test::RunEventsFor(60ms);
+        const std::string path = std::string(QST_GALLERY_DIR) + "/" + name + ".png";
+        ASSERT_TRUE(test::SaveWindowPicture(&dialog, path)) << name;
+        const test::PictureFacts facts = test::ReadPictureFacts(path);
+        EXPECT_GE(facts.width, 40) << name;
+        EXPECT_GE(facts.height, 30) << name;
+        EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+        dialog.Hide();
+    };
+    CDialogAddFileComment comment(frame, "a.txt", "$/P/a.txt", true);
+    picture(comment, "AddFileComment");
+    CDialogAddFolder folder(frame, "/home/user/src", "$/P");
+    picture(folder, "AddFolder");
+    CDialogCreateProject create(frame, frame->ViewHost(), {});
+    picture(create, "CreateProject");
+    CDialogRename rename(frame, frame->ViewHost(), true, "a.txt", false);
+    picture(rename, "Rename");
+    CDialogDelete remove(frame, frame->ViewHost(), {"a.txt", "b.txt"}, false);
+    picture(remove, "Delete");
+    CDialogLabel label(frame, frame->ViewHost(), {"a.txt"}, false);
+    picture(label, "Label");
+    CDialogBranch branch(frame, frame->ViewHost());
+    branch.SetItems({"$/P/s.txt"}, "$/P");
+    picture(branch, "Branch");
+}
+
+}  // namespace
+}  // namespace qst
