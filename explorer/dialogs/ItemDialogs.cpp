@@ -1,13 +1,15 @@
 #include "explorer/dialogs/ItemDialogs.h"
 
+#include <dirent.h>
+
 #include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/dirctrl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <algorithm>
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
@@ -244,7 +246,7 @@ void CDialogCreateProject::OnOk() {
     CQSTOperationEngine& engine = m_host.Engine();
     const std::string parent =
         m_parent.empty() ? engine.GetProjectTreeCache().GetCurrentProject() : m_parent;
-    const std::string path = JoinServerPath(parent, name);
+    const std::string path = ChildServerPath(parent, name);
     if (IsServerPathTooLong(path)) {
         m_host.ShowFailureLine(CreateProjectTooLongText(path));
         return;
@@ -296,7 +298,7 @@ void CDialogRename::OnOk() {
     CQSTOperationEngine& engine = m_host.Engine();
     CProjectTreeCache& cache = engine.GetProjectTreeCache();
     if (m_listMode) {
-        const std::string path = JoinServerPath(m_project, name);
+        const std::string path = ChildServerPath(m_project, name);
         if (IsServerPathTooLong(path)) {
             m_host.ShowFailureLine(RenameTooLongText(path));
             return;
@@ -319,7 +321,7 @@ void CDialogRename::OnOk() {
         EndModal(wxID_OK);
         return;
     }
-    const std::string path = JoinServerPath(m_parent, name);
+    const std::string path = ChildServerPath(m_parent, name);
     if (IsServerPathTooLong(path)) {
         m_host.ShowFailureLine(RenameTooLongText(path));
         return;
@@ -466,7 +468,7 @@ void CDialogLabel::OnOk() {
     const std::string project = engine.GetProjectTreeCache().GetCurrentProject();
     std::vector<std::string> paths;
     for (const std::string& name : m_names) {
-        paths.push_back(JoinServerPath(project, name));
+        paths.push_back(ChildServerPath(project, name));
     }
     const int status = RunWhileOpen({m_ok, m_help, m_label, m_comment}, [&] {
         bool cancelled = false;
@@ -575,6 +577,110 @@ void CDialogShareNewName::SetNewName(const std::string& name) {
     m_nameEdit->ChangeValue(Utf8(name));
 }
 
+// ---- The local folder tree -------------------------------------------------------------------
+
+namespace {
+
+class CFolderPath final : public wxTreeItemData {
+public:
+    explicit CFolderPath(std::string path) : path(std::move(path)) {}
+    std::string path;
+    bool read = false;
+};
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string ChildPath(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+}  // namespace
+
+CLocalFolderTree::CLocalFolderTree(wxWindow* parent, wxWindowID id, const wxSize& size)
+    : wxTreeCtrl(parent, id, wxDefaultPosition, size,
+                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE) {
+    const wxTreeItemId root = AddRoot("/", -1, -1, new CFolderPath("/"));
+    SetItemHasChildren(root, true);
+    Bind(wxEVT_TREE_ITEM_EXPANDING, [this](wxTreeEvent& event) {
+        const auto* data = static_cast<CFolderPath*>(GetItemData(event.GetItem()));
+        if (data != nullptr && !data->read) {
+            FillChildren(event.GetItem());
+        }
+        event.Skip();
+    });
+}
+
+std::string CLocalFolderTree::PathOf(const wxTreeItemId& item) const {
+    const auto* data = item.IsOk() ? static_cast<CFolderPath*>(GetItemData(item)) : nullptr;
+    return data != nullptr ? data->path : std::string();
+}
+
+void CLocalFolderTree::FillChildren(const wxTreeItemId& item) {
+    const std::string folder = PathOf(item);
+    if (auto* data = static_cast<CFolderPath*>(GetItemData(item))) {
+        data->read = true;
+    }
+    DeleteChildren(item);
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == ".." || !IsFolder(ChildPath(folder, name))) {
+                continue;
+            }
+            if (wxString::FromUTF8(name).empty()) {
+                continue;
+            }
+            names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const wxTreeItemId child = AppendItem(item, wxString::FromUTF8(name), -1, -1,
+                                              new CFolderPath(ChildPath(folder, name)));
+        SetItemHasChildren(child, true);
+    }
+    SetItemHasChildren(item, !names.empty());
+}
+
+void CLocalFolderTree::SelectPath(const std::string& path) {
+    wxTreeItemId item = GetRootItem();
+    std::size_t start = 1;
+    while (start < path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string next = path.substr(0, end);
+        start = end + 1;
+        if (next.size() == 1 || next.back() == '/') {
+            continue;
+        }
+        FillChildren(item);
+        wxTreeItemIdValue cookie;
+        wxTreeItemId found;
+        for (wxTreeItemId child = GetFirstChild(item, cookie); child.IsOk();
+             child = GetNextChild(item, cookie)) {
+            if (PathOf(child) == next) {
+                found = child;
+                break;
+            }
+        }
+        if (!found.IsOk()) {
+            break;
+        }
+        Expand(item);
+        item = found;
+    }
+    SelectItem(item);
+    EnsureVisible(item);
+}
+
+std::string CLocalFolderTree::GetPath() const {
+    return PathOf(GetSelection());
+}
+
 // ---- Set Working Folder ---------------------------------------------------------------------
 
 CDialogSetWorkingFolder::CDialogSetWorkingFolder(wxWindow* parent, IViewHost& host)
@@ -594,8 +700,7 @@ CDialogSetWorkingFolder::CDialogSetWorkingFolder(wxWindow* parent, IViewHost& ho
                                 wxST_ELLIPSIZE_MIDDLE);
     grid->Add(m_folder, 1, wxEXPAND);
     grid->Add(new wxStaticText(this, wxID_ANY, "&Folders:"), 0, wxTOP);
-    m_tree = new wxGenericDirCtrl(this, 1083, wxDirDialogDefaultFolderStr, wxDefaultPosition,
-                                  FromDIP(wxSize(340, 260)), wxDIRCTRL_DIR_ONLY);
+    m_tree = new CLocalFolderTree(this, 1083, FromDIP(wxSize(340, 260)));
     grid->Add(m_tree, 1, wxEXPAND);
     top->Add(grid, 1, wxEXPAND | wxALL, 10);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -614,11 +719,11 @@ CDialogSetWorkingFolder::CDialogSetWorkingFolder(wxWindow* parent, IViewHost& ho
     m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
     close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); });
     m_newFolder->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnNewFolder(); });
-    m_tree->Bind(wxEVT_DIRCTRL_SELECTIONCHANGED, [this](wxTreeEvent&) {
+    m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent&) {
         if (m_showingFolder) {
             return;
         }
-        const std::string folder = m_tree->GetPath().utf8_string();
+        const std::string folder = m_tree->GetPath();
         m_folder->SetLabel(Utf8(folder));
         m_folder->SetToolTip(Utf8(folder));
         m_name->ChangeValue(Utf8(folder));
@@ -629,8 +734,7 @@ CDialogSetWorkingFolder::CDialogSetWorkingFolder(wxWindow* parent, IViewHost& ho
 
 void CDialogSetWorkingFolder::ShowFolder(const std::string& folder) {
     m_showingFolder = true;
-    m_tree->ExpandPath(Utf8(folder));
-    m_tree->SelectPath(Utf8(folder));
+    m_tree->SelectPath(folder);
     m_showingFolder = false;
     m_folder->SetLabel(Utf8(folder));
     m_folder->SetToolTip(Utf8(folder));
@@ -668,13 +772,12 @@ void CDialogSetWorkingFolder::OnNewFolder() {
         ShowError(this, refusal);
         return;
     }
-    const std::string folder = m_tree->GetPath().utf8_string();
+    const std::string folder = m_tree->GetPath();
     const std::string path = folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + name;
     if (::mkdir(path.c_str(), 0777) != 0) {
         ShowError(this, "Error creating local directory.");
         return;
     }
-    m_tree->ReCreateTree();
     ShowFolder(path);
     m_name->ChangeValue(Utf8(path));
 }

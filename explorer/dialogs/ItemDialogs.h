@@ -8,6 +8,7 @@
 // thread (IViewHost::RunEngine).
 
 #include <wx/dialog.h>
+#include <wx/treectrl.h>
 
 #include <string>
 #include <vector>
@@ -16,7 +17,6 @@
 
 class wxButton;
 class wxCheckBox;
-class wxGenericDirCtrl;
 class wxChoice;
 class wxStaticText;
 class wxTextCtrl;
@@ -241,6 +241,22 @@ private:
 
 // ---- Set Working Folder ---------------------------------------------------------------------
 
+// The folders of the local disk from "/", read as they are expanded. Names that are not
+// UTF-8 are left out: a working folder is a path the settings and the cache store as text.
+class CLocalFolderTree final : public wxTreeCtrl {
+public:
+    CLocalFolderTree(wxWindow* parent, wxWindowID id, const wxSize& size);
+    // Expands the folders down to the path and selects the deepest one that exists; a
+    // folder made since its parent was read is read again.
+    void SelectPath(const std::string& path);
+    // The selected folder's path; empty for none.
+    std::string GetPath() const;
+
+private:
+    void FillChildren(const wxTreeItemId& item);
+    std::string PathOf(const wxTreeItemId& item) const;
+};
+
 class CDialogSetWorkingFolder final : public wxDialog {
 public:
     CDialogSetWorkingFolder(wxWindow* parent, IViewHost& host);
@@ -250,7 +266,7 @@ public:
 
     wxTextCtrl* NameEdit() const { return m_name; }
     wxStaticText* FolderLabel() const { return m_folder; }
-    wxGenericDirCtrl* FolderTree() const { return m_tree; }
+    CLocalFolderTree* FolderTree() const { return m_tree; }
     wxButton* OkButton() const { return m_ok; }
     wxButton* NewFolderButton() const { return m_newFolder; }
 
@@ -265,7 +281,7 @@ private:
     std::string m_project;
     wxTextCtrl* m_name = nullptr;
     wxStaticText* m_folder = nullptr;
-    wxGenericDirCtrl* m_tree = nullptr;
+    CLocalFolderTree* m_tree = nullptr;
     wxButton* m_ok = nullptr;
     wxButton* m_newFolder = nullptr;
     bool m_showingFolder = false;

@@ -1,15 +1,71 @@
 // The main frame's commands that open the item dialogs (explorer/dialogs/ItemDialogs.h):
-// Create Project, Rename, Delete, Label and Branch. Each gathers what its dialog opens with
-// from the selection; the dialog runs the operation and brings the views up to date.
+// Create Project, Rename, Delete, Label, Branch and Set Working Folder. Each gathers what its
+// dialog opens with from the selection; the dialog runs the operation and brings the views
+// up to date. The same dialogs answer the views' drops (Add Folder, Add File's comment,
+// Check In), their project drags (Share under a new name) and the working-folder question
+// of the operation commands.
 
 #include "client/foundation/ProjectPaths.h"
 #include "explorer/dialogs/ItemDialogs.h"
+#include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
 namespace {
+
+class CFrameItemDialogs final : public IFileDropDialogs, public IShareRenameDialog {
+public:
+    explicit CFrameItemDialogs(CMainFrame& frame) : m_frame(frame) {}
+
+    std::optional<AddFolderChoices> AskAddFolder(const std::string& folder,
+                                                 const std::string& project) override {
+        CDialogAddFolder dialog(&m_frame, folder, project);
+        if (dialog.ShowModal() != wxID_OK) {
+            return std::nullopt;
+        }
+        return AddFolderChoices{dialog.GetComment(), dialog.GetRecursive(),
+                                dialog.GetStoreOnlyLatest(), dialog.GetFileType()};
+    }
+    std::optional<AddFilesChoices> AskAddFiles(const std::string& lastFileName,
+                                               const std::string& firstServerPath,
+                                               bool singleFile) override {
+        CDialogAddFileComment dialog(&m_frame, lastFileName, firstServerPath, singleFile);
+        if (dialog.ShowModal() != wxID_OK) {
+            return std::nullopt;
+        }
+        return AddFilesChoices{dialog.GetComment(), dialog.GetStoreOnlyLatest(),
+                               dialog.GetFileType()};
+    }
+    std::optional<CheckInChoices> AskCheckIn(const std::string& project,
+                                             const std::string& /*folder*/) override {
+        CDialogCheckIn dialog(&m_frame, m_frame.GetEngine()->GetProjectTreeCache());
+        OptionDialogInput input;
+        input.itemPath = project;
+        input.listMode = true;
+        // The dropped files come from where they lie.
+        input.fixedLocation = true;
+        dialog.SetOptions(input);
+        if (dialog.ShowModal() != wxID_OK) {
+            return std::nullopt;
+        }
+        const OptionDialogResult& result = dialog.Result();
+        return CheckInChoices{result.comment, result.keepCheckedOut != 0,
+                              result.removeLocalCopy != 0};
+    }
+    std::optional<ShareRenameChoices> AskShareRename(const std::string& proposedName) override {
+        CDialogShareNewName dialog(&m_frame);
+        dialog.SetNewName(proposedName);
+        if (dialog.ShowModal() != wxID_OK) {
+            return std::nullopt;
+        }
+        return ShareRenameChoices{dialog.GetNewName(), dialog.GetComment(), dialog.GetRecursive()};
+    }
+
+private:
+    CMainFrame& m_frame;
+};
 
 // The list's selection as the item dialogs take it: the selected files, or else the one
 // selected sub-project.
@@ -89,9 +145,25 @@ void OnBranch(CMainFrame& frame) {
     dialog.ShowModal();
 }
 
+bool ChooseWorkingFolder(CMainFrame& frame, const std::string& project) {
+    CDialogSetWorkingFolder dialog(&frame, frame.ViewHost());
+    dialog.SetProjectPath(project);
+    return dialog.ShowModal() == wxID_OK;
+}
+
 }  // namespace
 
 void CMainFrame::InstallItemDialogCommands() {
+    auto dialogs = std::make_shared<CFrameItemDialogs>(*this);
+    m_dropDialogs = dialogs.get();
+    m_shareDialog = dialogs.get();
+    m_itemDialogs = dialogs;
+    m_workingFolderChooser = [this](const std::string& project) {
+        return ChooseWorkingFolder(*this, project);
+    };
+    AddHandler(cmd::kSetWorkingFolder, [this] {
+        ChooseWorkingFolder(*this, m_engine->GetProjectTreeCache().GetCurrentProject());
+    });
     AddHandler(cmd::kCreateProject, [this] { OnCreateProject(*this); });
     AddHandler(cmd::kRename, [this] { OnRename(*this); });
     AddHandler(cmd::kDelete, [this] { OnDelete(*this); });

@@ -47,12 +47,12 @@ TEST(ItemDialogRulesTest, TheFileNameCheckOfRename) {
 }
 
 TEST(ItemDialogRulesTest, NewPathsAndTheLengthLimit) {
-    EXPECT_EQ(JoinServerPath("$/", "New"), "$/New");
-    EXPECT_EQ(JoinServerPath("$/a", "New"), "$/a/New");
+    EXPECT_EQ(ChildServerPath("$/", "New"), "$/New");
+    EXPECT_EQ(ChildServerPath("$/a", "New"), "$/a/New");
     // 250 + "/" + 9 = 260 characters; 258 is the longest taken.
     const std::string parent = "$/" + std::string(248, 'p');
     ASSERT_EQ(parent.size(), 250u);
-    const std::string path = JoinServerPath(parent, "123456789");
+    const std::string path = ChildServerPath(parent, "123456789");
     EXPECT_TRUE(IsServerPathTooLong(path));
     EXPECT_EQ(CreateProjectTooLongText(path),
               "Creating project: the full path of project " + path +

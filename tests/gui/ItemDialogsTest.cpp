@@ -14,7 +14,9 @@
 
 #include "client/foundation/ClientSettings.h"
 #include "explorer/dialogs/ItemDialogs.h"
+#include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/shell/OutputView.h"
+#include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "tests/gui/ViewsTestFixture.h"
 
@@ -272,6 +274,92 @@ TEST_F(CItemDialogsTest, AddCommentAndAddFolderCollectTheirValues) {
     }
 }
 
+TEST_F(CItemDialogsTest, SetWorkingFolderCreatesAndStoresTheFolder) {
+    LogInTo(kFixture);
+    ShowProject("$/P", false);
+    const std::string folder = work.Path() + "/wf";
+    // A missing folder is offered for creation; No keeps the dialog open, Yes makes it.
+    std::vector<std::string> shown = RunWith<CDialogSetWorkingFolder>(
+        cmd::kSetWorkingFolder,
+        [folder](CDialogSetWorkingFolder& dialog) {
+            dialog.NameEdit()->SetValue(folder);
+            dialog.OnOk();
+            EXPECT_TRUE(dialog.IsModal());
+            EXPECT_FALSE(std::filesystem::exists(folder));
+            dialog.EndModal(wxID_CANCEL);
+        },
+        wxID_NO);
+    EXPECT_EQ(cache().GetWorkingFolder("$/P"), "");
+    RunWith<CDialogSetWorkingFolder>(
+        cmd::kSetWorkingFolder,
+        [folder](CDialogSetWorkingFolder& dialog) {
+            dialog.NameEdit()->SetValue(folder + "/");
+            Press(dialog.OkButton());
+        },
+        wxID_YES);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(cache().GetWorkingFolder("$/P"), folder);
+
+    // The dialog opens at the stored folder; New Folder makes a folder below it and a name
+    // relative to it completes it.
+    bool opened = false;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* set = dynamic_cast<CDialogSetWorkingFolder*>(&dialog)) {
+            opened = true;
+            set->CallAfter([set, folder] {
+                EXPECT_EQ(set->NameEdit()->GetValue().utf8_string(), folder);
+                EXPECT_EQ(set->FolderLabel()->GetLabel().utf8_string(), folder);
+                set->OnNewFolder();
+                EXPECT_TRUE(std::filesystem::is_directory(folder + "/made"));
+                set->NameEdit()->SetValue("made");
+                set->FolderLabel()->SetLabel(folder);
+                set->OnOk();
+            });
+            return wxID_NONE;
+        }
+        if (auto* name = dynamic_cast<CDialogNewFolder*>(&dialog)) {
+            name->CallAfter([name] {
+                name->NameEdit()->SetValue("  made ");
+                Press(name->OkButton());
+            });
+            return wxID_NONE;
+        }
+        return wxID_OK;
+    });
+    frame->RunCommand(cmd::kSetWorkingFolder);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(cache().GetWorkingFolder("$/P"), folder + "/made");
+}
+
+TEST_F(CItemDialogsTest, AProjectDraggedOntoAnotherIsSharedUnderTheNameGiven) {
+    LogInTo(kFixture);
+    ShowProject("$/", false);
+    bool asked = false;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* share = dynamic_cast<CDialogShareNewName*>(&dialog)) {
+            asked = true;
+            share->CallAfter([share] {
+                EXPECT_EQ(share->NameEdit()->GetValue(), "Q");
+                // An empty name is refused and the dialog stays.
+                share->NameEdit()->SetValue("   ");
+                Press(share->FindWindow(wxID_OK));
+                EXPECT_TRUE(share->IsModal());
+                share->NameEdit()->SetValue("  Q2 ");
+                share->RecursiveBox()->SetValue(false);
+                share->CommentEdit()->SetValue("shared by drag");
+                Press(share->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        return wxID_OK;
+    });
+    EXPECT_EQ(frame->GetProjectTreeView()->GetTreeCtrl()->DropProjectOn("$/Q", "$/P"), 0)
+        << OutputText();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(cache().HasProject("$/P/Q2"));
+    EXPECT_TRUE(Logged({"shared by drag"}));
+}
+
 TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     LogInTo(kFixture);
     ShowProject("$/P", true);
@@ -302,6 +390,12 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     CDialogBranch branch(frame, frame->ViewHost());
     branch.SetItems({"$/P/s.txt"}, "$/P");
     picture(branch, "Branch");
+    CDialogShareNewName share(frame);
+    share.SetNewName("Q");
+    picture(share, "ShareNewName");
+    CDialogSetWorkingFolder folderDialog(frame, frame->ViewHost());
+    folderDialog.SetProjectPath("$/P");
+    picture(folderDialog, "SetWorkingFolder");
 }
 
 }  // namespace

@@ -24,12 +24,12 @@ AddFolderTexts AddFolderTextsFor(const std::string& folder, const std::string& p
     const std::size_t slash = folder.find_last_of('/');
     const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
     texts.caption = "Add Folder " + folder;
-    texts.targetProject = JoinServerPath(project, name);
+    texts.targetProject = ChildServerPath(project, name);
     texts.label = "Co&mment   " + texts.targetProject;
     return texts;
 }
 
-std::string JoinServerPath(const std::string& parent, const std::string& name) {
+std::string ChildServerPath(const std::string& parent, const std::string& name) {
     if (parent == "$/" || parent == "$") {
         return "$/" + name;
     }
@@ -92,7 +92,7 @@ std::vector<std::string> ParseDeleteItemText(const std::string& itemText, const 
         const std::size_t close = text.find('"', 1);
         const std::string name =
             text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-        paths.push_back(JoinServerPath(base, name));
+        paths.push_back(ChildServerPath(base, name));
         if (close == std::string::npos) {
             break;
         }

@@ -39,7 +39,7 @@ inline constexpr int kItemNameMaxLength = 255;
 inline constexpr std::size_t kServerPathLimit = 259;
 
 // parent/name ("$/" takes no second "/").
-std::string JoinServerPath(const std::string& parent, const std::string& name);
+std::string ChildServerPath(const std::string& parent, const std::string& name);
 bool IsServerPathTooLong(const std::string& path);
 std::string CreateProjectTooLongText(const std::string& path);
 std::string RenameTooLongText(const std::string& path);
