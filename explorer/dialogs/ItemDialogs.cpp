@@ -16,10 +16,12 @@
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/TextNumbers.h"
+#include "client/foundation/ui/ExplorerImages.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/shell/rules/ProjectTree.h"
 #include "explorer/shell/rules/ViewHost.h"
 
 namespace qst {
@@ -807,6 +809,260 @@ void CDialogSetWorkingFolder::OnOk() {
     SetWorkingFolderInCache(cache, m_project, check.path,
                             [this](const std::string& text) { m_host.ShowFailureLine(text); });
     m_host.RefillFileList();
+    EndModal(wxID_OK);
+}
+
+// ---- The server project tree ---------------------------------------------------------------
+
+namespace {
+
+TreeItemId ToItem(const wxTreeItemId& id) {
+    return reinterpret_cast<TreeItemId>(id.GetID());
+}
+
+wxTreeItemId ToWx(TreeItemId item) {
+    return wxTreeItemId(reinterpret_cast<void*>(item));
+}
+
+int AutoRefreshOption() {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    return settings.GetAutoRefreshOption();
+}
+
+}  // namespace
+
+class CServerProjectTree::CItemsAdapter final : public IEditableProjectTree {
+public:
+    CItemsAdapter(CServerProjectTree& tree, const CProjectTreeCache& cache)
+        : m_tree(tree), m_cache(cache) {}
+
+    TreeItemId GetRootItem() const override { return ToItem(m_tree.GetRootItem()); }
+    TreeItemId GetParentItem(TreeItemId item) const override {
+        return item == kNoTreeItem ? kNoTreeItem : ToItem(m_tree.GetItemParent(ToWx(item)));
+    }
+    TreeItemId GetChildItem(TreeItemId item) const override {
+        if (item == kNoTreeItem) {
+            return kNoTreeItem;
+        }
+        wxTreeItemIdValue cookie;
+        return ToItem(m_tree.GetFirstChild(ToWx(item), cookie));
+    }
+    TreeItemId GetNextSiblingItem(TreeItemId item) const override {
+        return item == kNoTreeItem ? kNoTreeItem : ToItem(m_tree.GetNextSibling(ToWx(item)));
+    }
+    std::string GetItemText(TreeItemId item) const override {
+        return item == kNoTreeItem ? std::string() : m_tree.GetItemText(ToWx(item)).utf8_string();
+    }
+    TreeItemId InsertItem(TreeItemId parent, const std::string& text, int image,
+                          int selectedImage) override {
+        if (parent == kNoTreeItem) {
+            return kNoTreeItem;
+        }
+        const wxTreeItemId item = m_tree.AppendItem(ToWx(parent), Utf8(text), image, selectedImage);
+        if (item.IsOk()) {
+            const CProjectInfo project = m_cache.GetProjectInfo(m_tree.ProjectPathOf(item));
+            m_tree.SetItemHasChildren(item, ShowsExpander(false, project.subProjectsFetched));
+        }
+        return ToItem(item);
+    }
+    void Expand(TreeItemId item) override {
+        if (item != kNoTreeItem) {
+            m_tree.Expand(ToWx(item));
+        }
+    }
+    void SelectItem(TreeItemId item) override {
+        if (item != kNoTreeItem) {
+            m_tree.SelectItem(ToWx(item));
+            m_tree.EnsureVisible(ToWx(item));
+        }
+    }
+    void DeleteItem(TreeItemId item) override {
+        if (item != kNoTreeItem) {
+            m_tree.Delete(ToWx(item));
+        }
+    }
+    void SetItemImages(TreeItemId item, int image, int selectedImage) override {
+        if (item != kNoTreeItem) {
+            m_tree.SetItemImage(ToWx(item), image, wxTreeItemIcon_Normal);
+            m_tree.SetItemImage(ToWx(item), selectedImage, wxTreeItemIcon_Selected);
+        }
+    }
+
+private:
+    CServerProjectTree& m_tree;
+    const CProjectTreeCache& m_cache;
+};
+
+CServerProjectTree::CServerProjectTree(wxWindow* parent, wxWindowID id,
+                                       const CProjectTreeCache& cache)
+    : wxTreeCtrl(parent, id, wxDefaultPosition, parent->FromDIP(wxSize(300, 280)),
+                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE),
+      m_items(std::make_unique<CItemsAdapter>(*this, cache)) {
+    InitProjectTreeImageList(*this);
+}
+
+CServerProjectTree::~CServerProjectTree() {
+    // The adapter's items go before the adapter.
+    DeleteAllItems();
+}
+
+IEditableProjectTree& CServerProjectTree::Items() {
+    return *m_items;
+}
+
+std::string CServerProjectTree::ProjectPathOf(const wxTreeItemId& item) const {
+    return GetProjectPathOfTreeItem(*m_items, ToItem(item));
+}
+
+void CServerProjectTree::FillFromCache(CProjectTreeCache& cache) {
+    m_filling = true;
+    DeleteAllItems();
+    AddRoot("$/", 0, 1);
+    RefreshProjectTreeItem(*m_items, cache, "$/");
+    FillProjectTreeCtrl(cache, *m_items, false);
+    m_filling = false;
+}
+
+void CServerProjectTree::SelectProject(CProjectTreeCache& cache, const std::string& path) {
+    m_filling = true;
+    FillProjectTreeCtrlAt(cache, *m_items, path, false);
+    const TreeItemId item = FindProjectTreeItem(path, ToItem(GetRootItem()), *m_items);
+    UnselectAll();
+    m_filling = false;
+    if (item != kNoTreeItem) {
+        SelectItem(ToWx(item));
+    }
+}
+
+// ---- Move ----------------------------------------------------------------------------------
+
+CDialogMove::CDialogMove(wxWindow* parent, IViewHost& host, const std::vector<std::string>& items,
+                         bool projectMode)
+    : CItemOperationDialog(
+          parent, host, MoveCaption(host.Engine().GetProjectTreeCache().GetCurrentProject(), items),
+          159),
+      m_items(items),
+      m_projectMode(projectMode) {
+    CProjectTreeCache& cache = host.Engine().GetProjectTreeCache();
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, "&To:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    m_tree = new CServerProjectTree(this, 1170, cache);
+    top->Add(m_tree, 1, wxEXPAND | wxALL, 10);
+    FinishLayout(top, wxID_OK, 1135);
+    m_ok->Disable();
+    m_tree->FillFromCache(cache);
+    // A request under way owns the cache: the tree stays as it is meanwhile.
+    const auto refuseWhileBusy = [this](wxTreeEvent& event) {
+        if (m_running) {
+            event.Veto();
+        } else {
+            event.Skip();
+        }
+    };
+    m_tree->Bind(wxEVT_TREE_SEL_CHANGING, refuseWhileBusy);
+    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDING, refuseWhileBusy);
+    m_tree->Bind(wxEVT_TREE_ITEM_COLLAPSING, refuseWhileBusy);
+    m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
+        if (m_running || m_tree->IsFilling()) {
+            return;
+        }
+        const std::string path = m_tree->ProjectPathOf(event.GetItem());
+        if (path.empty()) {
+            return;
+        }
+        m_destination = path;
+        LoadProject(m_destination, false);
+        UpdateOk();
+    });
+    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& event) {
+        if (m_running || m_tree->IsFilling()) {
+            return;
+        }
+        LoadProject(m_tree->ProjectPathOf(event.GetItem()), true);
+        UpdateOk();
+    });
+}
+
+void CDialogMove::UpdateOk() {
+    const std::string current = m_host.Engine().GetProjectTreeCache().GetCurrentProject();
+    m_ok->Enable(!m_destination.empty() && IsMoveDestinationAllowed(current, m_destination));
+}
+
+void CDialogMove::LoadProject(const std::string& path, bool expanded) {
+    CQSTOperationEngine& engine = m_host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    // The option is read once and decides this load: nothing is written to the settings.
+    const int option = AutoRefreshOption();
+    const bool fetched = expanded ? cache.IsProjectTreeLoaded(path) != 0
+                                  : cache.GetProjectInfo(path).subProjectsFetched;
+    if (!ShouldFetchProject(option, fetched)) {
+        if (option == kAutoRefreshNever) {
+            RefreshProjectTreeItem(m_tree->Items(), cache, path);
+        }
+        return;
+    }
+    const int status = RunWhileOpen({m_ok, m_help}, [&] {
+        bool cancelled = false;
+        std::string result;
+        return engine.RefreshProject(path, cancelled, result);
+    });
+    if (status == 0 || !expanded) {
+        RefreshProjectTreeItem(m_tree->Items(), cache, path);
+        m_host.RebuildProjectItem(path);
+        m_host.FillTreeAt(cache.GetCurrentProject(), false);
+    }
+}
+
+void CDialogMove::OnOk() {
+    CQSTOperationEngine& engine = m_host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    const std::string current = cache.GetCurrentProject();
+    const std::string destination = m_destination;
+    if (!m_items.empty()) {
+        RunWhileOpen({m_ok, m_help}, [&] {
+            for (const std::string& item : m_items) {
+                bool cancelled = false;
+                std::string result;
+                const int status = m_projectMode
+                                       ? engine.MoveProject(item, destination, cancelled, result)
+                                       : engine.MoveFile(item, destination, cancelled, result);
+                // A failed move leaves the others to go, unless the user cancelled.
+                if (status != 0 && cancelled) {
+                    break;
+                }
+            }
+            return 0;
+        });
+        if (m_projectMode) {
+            m_host.RebuildProjectItem(current);
+            m_host.RebuildProjectItem(destination);
+            cache.SetCurrentProject(destination);
+            m_host.FillTreeAt(destination, true);
+        }
+        cache.ClearProjectTreeLoaded(destination);
+        RunWhileOpen({m_ok, m_help}, [&] {
+            bool cancelled = false;
+            std::string result;
+            return engine.RefreshFileList(current, cancelled, result);
+        });
+        m_host.RefillFileList();
+        EndModal(wxID_OK);
+        return;
+    }
+    const int status = RunWhileOpen({m_ok, m_help}, [&] {
+        bool cancelled = false;
+        std::string result;
+        return engine.MoveProject(current, destination, cancelled, result);
+    });
+    if (status == 0) {
+        m_host.RebuildProjectItem(GetParentProjectPath(current));
+        m_host.RebuildProjectItem(destination);
+        cache.SetCurrentProject(destination);
+        m_host.FillTreeAt(destination, true);
+        m_host.RefillFileList();
+    }
     EndModal(wxID_OK);
 }
 

@@ -10,9 +10,11 @@
 #include <wx/dialog.h>
 #include <wx/treectrl.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "client/foundation/TreeView.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 
 class wxButton;
@@ -23,6 +25,7 @@ class wxTextCtrl;
 
 namespace qst {
 
+class CProjectTreeCache;
 class IViewHost;
 
 // ---- Add File comment and Add Folder --------------------------------------------------------
@@ -285,6 +288,53 @@ private:
     wxButton* m_ok = nullptr;
     wxButton* m_newFolder = nullptr;
     bool m_showingFolder = false;
+};
+
+// ---- Move ----------------------------------------------------------------------------------
+
+// The server's projects as the project-tree cache holds them, in a dialog. A project whose
+// sub-projects were never read shows an expander.
+class CServerProjectTree final : public wxTreeCtrl {
+public:
+    CServerProjectTree(wxWindow* parent, wxWindowID id, const CProjectTreeCache& cache);
+    ~CServerProjectTree() override;
+
+    IEditableProjectTree& Items();
+    std::string ProjectPathOf(const wxTreeItemId& item) const;
+    // "$/" with the cached tree below it.
+    void FillFromCache(CProjectTreeCache& cache);
+    // Expands down to the project and selects it (the selection event follows).
+    void SelectProject(CProjectTreeCache& cache, const std::string& path);
+    // True while the tree is filled from the cache: its expansions are no user's.
+    bool IsFilling() const { return m_filling; }
+
+private:
+    class CItemsAdapter;
+    std::unique_ptr<CItemsAdapter> m_items;
+    bool m_filling = false;
+};
+
+class CDialogMove final : public CItemOperationDialog {
+public:
+    // items: server paths of the files, or of the one sub-project with projectMode; none
+    // moves the current project.
+    CDialogMove(wxWindow* parent, IViewHost& host, const std::vector<std::string>& items,
+                bool projectMode);
+
+    CServerProjectTree* Tree() const { return m_tree; }
+    const std::string& Destination() const { return m_destination; }
+
+private:
+    void OnOk() override;
+    // Reads the project from the server when the "Auto Refresh Option" asks for it; the
+    // dialog's and the explorer's trees follow.
+    void LoadProject(const std::string& path, bool expanded);
+    void UpdateOk();
+
+    std::vector<std::string> m_items;
+    bool m_projectMode;
+    std::string m_destination;
+    CServerProjectTree* m_tree = nullptr;
 };
 
 }  // namespace qst

@@ -1,5 +1,5 @@
 // The main frame's commands that open the item dialogs (explorer/dialogs/ItemDialogs.h):
-// Create Project, Rename, Delete, Label, Branch and Set Working Folder. Each gathers what its
+// Create Project, Rename, Delete, Label, Branch, Move and Set Working Folder. Each gathers what its
 // dialog opens with from the selection; the dialog runs the operation and brings the views
 // up to date. The same dialogs answer the views' drops (Add Folder, Add File's comment,
 // Check In), their project drags (Share under a new name) and the working-folder question
@@ -145,6 +145,20 @@ void OnBranch(CMainFrame& frame) {
     dialog.ShowModal();
 }
 
+void OnMove(CMainFrame& frame) {
+    const ListItems items = SelectedListItems(frame);
+    if (frame.IsFileListActive() && items.names.empty()) {
+        return;
+    }
+    const std::string project = frame.GetEngine()->GetProjectTreeCache().GetCurrentProject();
+    std::vector<std::string> paths;
+    for (const std::string& name : items.names) {
+        paths.push_back(ServerPathOfFile(project, name));
+    }
+    CDialogMove dialog(&frame, frame.ViewHost(), paths, items.projects);
+    dialog.ShowModal();
+}
+
 bool ChooseWorkingFolder(CMainFrame& frame, const std::string& project) {
     CDialogSetWorkingFolder dialog(&frame, frame.ViewHost());
     dialog.SetProjectPath(project);
@@ -169,6 +183,7 @@ void CMainFrame::InstallItemDialogCommands() {
     AddHandler(cmd::kDelete, [this] { OnDelete(*this); });
     AddHandler(cmd::kLabel, [this] { OnLabel(*this); });
     AddHandler(cmd::kBranch, [this] { OnBranch(*this); });
+    AddHandler(cmd::kMove, [this] { OnMove(*this); });
 }
 
 }  // namespace qst

@@ -253,3 +253,109 @@ TEST_F(CWorkingFolderStepsTest, AMissingFolderIsOfferedAFileRefusedAndALockedFol
 
 }  // namespace
 }  // namespace qst
+
+namespace qst {
+namespace {
+
+TEST(ItemDialogRulesTest, TheFetchDecisionsOfTheDialogTrees) {
+    struct Case {
+        int option;
+        bool fetched;
+        bool fetch;
+    };
+    const Case cases[] = {
+        // Only the first time, every time, never.
+        {0, false, true}, {0, true, false},  {1, false, true},
+        {1, true, true},  {2, false, false}, {2, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShouldFetchProject(c.option, c.fetched), c.fetch) << c.option << c.fetched;
+    }
+    // Select project: only what was never read, and never while a fetch runs.
+    EXPECT_TRUE(SelectProjectFetches(false, false));
+    EXPECT_FALSE(SelectProjectFetches(true, false));
+    EXPECT_FALSE(SelectProjectFetches(false, true));
+}
+
+TEST(ItemDialogRulesTest, TheDescendantRuleOfShare) {
+    struct Case {
+        const char* source;
+        const char* target;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"$/", "$/a", true},       // the root
+        {"$/a", "$/a", true},      // equal
+        {"$/a", "$/a/b", true},    // child
+        {"$/a", "$/a/b/c", true},  // grandchild
+        {"$/a", "$/ab", false},    // a sibling sharing a prefix
+        {"$/a", "$/b/a", false},   // elsewhere
+        {"$/a/b", "$/a", false},   // the parent
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsShareUnderDescendantPath(c.source, c.target), c.refused)
+            << c.source << " -> " << c.target;
+    }
+}
+
+TEST(ItemDialogRulesTest, MovesOkRuleAndCaption) {
+    struct Case {
+        const char* current;
+        const char* destination;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"$/", "$/b", false},     // the root never moves, nor do its files here
+        {"$/a", "$/a", false},    // itself
+        {"$/a", "$/a/b", false},  // below itself
+        {"$/a/b", "$/a", false},  // its parent
+        {"$/a/b", "$/A", false},  // its parent in another case
+        {"$/a", "$/", false},     // a top-level project's parent
+        {"$/a", "$/ab", true},    // only a prefix of the name
+        {"$/a/b", "$/c", true},  {"$/a/b", "$/", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsMoveDestinationAllowed(c.current, c.destination), c.allowed)
+            << c.current << " -> " << c.destination;
+    }
+    EXPECT_EQ(MoveCaption("$/p", {}), "Move  $/p");
+    EXPECT_EQ(MoveCaption("$/p", {"$/p/a.txt"}), "Move  $/p/a.txt");
+    EXPECT_EQ(MoveCaption("$/p", {"$/p/a.txt", "$/p/b.txt"}), "Move  Multiple");
+}
+
+TEST(ItemDialogRulesTest, RecoverAndPurgePruneExactlyTheirEntries) {
+    EXPECT_EQ(DeletedEntryText("x", true), "$x");
+    EXPECT_EQ(DeletedEntryText("x", false), "x");
+    const DeletedEntryTarget project = DeletedEntryTargetOf("$/p", "$x");
+    EXPECT_EQ(project.path, "$/p/x");
+    EXPECT_TRUE(project.project);
+    const DeletedEntryTarget rootFile = DeletedEntryTargetOf("$/", "x");
+    EXPECT_EQ(rootFile.path, "$/x");
+    EXPECT_FALSE(rootFile.project);
+
+    struct Case {
+        std::vector<std::string> entries;
+        std::vector<DeletedEntryTarget> targets;
+        std::vector<std::string> done;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        // A file x never takes the project entry "$x", nor the other way round.
+        {{"$x", "x"}, {{"$/p/x", false}}, {"$/p/x"}, {"$x"}},
+        {{"$x", "x"}, {{"$/p/x", true}}, {"$/p/x"}, {"x"}},
+        {{"$x", "x"}, {{"$/p/x", false}, {"$/p/x", true}}, {"$/p/x"}, {"$x"}},
+        {{"$x", "x", "y"}, {{"$/p/x", false}, {"$/p/x", true}}, {"$/p/x", "$/p/x"}, {"y"}},
+        // Only what the server acted on goes; case does not matter.
+        {{"a", "b", "$c"}, {{"$/p/a", false}, {"$/p/C", true}}, {"$/p/C"}, {"a", "b"}},
+        {{"a", "b"}, {{"$/p/a", false}, {"$/p/b", false}}, {}, {"a", "b"}},
+        {{"a", "b"}, {{"$/p/a", false}, {"$/p/b", false}}, {"$/p/a", "$/p/b"}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> entries = c.entries;
+        PruneDeletedEntries(entries, c.targets, c.done);
+        EXPECT_EQ(entries, c.left);
+    }
+}
+
+}  // namespace
+}  // namespace qst

@@ -360,6 +360,45 @@ TEST_F(CItemDialogsTest, AProjectDraggedOntoAnotherIsSharedUnderTheNameGiven) {
     EXPECT_TRUE(Logged({"shared by drag"}));
 }
 
+TEST_F(CItemDialogsTest, FilesAndTheCurrentProjectMovedThroughTheTree) {
+    LogInTo(kFixture);
+    ShowProject("$/P", true);
+    SelectFiles({"b.txt", "c.txt"});
+    RunWith<CDialogMove>(cmd::kMove, [this](CDialogMove& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Move  Multiple");
+        EXPECT_FALSE(dialog.OkButton()->IsEnabled());
+        // Its own project and its parent are no destination.
+        dialog.Tree()->SelectProject(cache(), "$/P");
+        EXPECT_FALSE(dialog.OkButton()->IsEnabled());
+        dialog.Tree()->SelectProject(cache(), "$/");
+        EXPECT_FALSE(dialog.OkButton()->IsEnabled());
+        dialog.Tree()->SelectProject(cache(), "$/Q");
+        EXPECT_EQ(dialog.Destination(), "$/Q");
+        EXPECT_TRUE(dialog.OkButton()->IsEnabled());
+        Press(dialog.OkButton());
+        if (dialog.IsModal()) {
+            dialog.EndModal(wxID_CANCEL);
+        }
+    });
+    EXPECT_FALSE(cache().HasItemByPath("$/P/b.txt"));
+    // The destination is read again when next shown.
+    EXPECT_FALSE(cache().IsProjectTreeLoaded("$/Q"));
+    EXPECT_TRUE(Logged({"b.txt", "$/Q", "\"status\": 0"})) << OutputText();
+    EXPECT_TRUE(Logged({"c.txt", "$/Q", "\"status\": 0"}));
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"a.txt", "s.txt"}));
+
+    // The tree active: the current project goes below the destination.
+    ShowProject("$/P", false);
+    RunWith<CDialogMove>(cmd::kMove, [this](CDialogMove& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Move  $/P");
+        dialog.Tree()->SelectProject(cache(), "$/Q");
+        Press(dialog.OkButton());
+    });
+    EXPECT_TRUE(cache().HasProject("$/Q/P"));
+    EXPECT_FALSE(cache().HasProject("$/P"));
+    EXPECT_EQ(cache().GetCurrentProject(), "$/Q");
+}
+
 TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     LogInTo(kFixture);
     ShowProject("$/P", true);
@@ -396,6 +435,8 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     CDialogSetWorkingFolder folderDialog(frame, frame->ViewHost());
     folderDialog.SetProjectPath("$/P");
     picture(folderDialog, "SetWorkingFolder");
+    CDialogMove move(frame, frame->ViewHost(), {"$/P/a.txt"}, false);
+    picture(move, "Move");
 }
 
 }  // namespace

@@ -196,3 +196,90 @@ std::string CheckNewFolderName(const std::string& name) {
 }
 
 }  // namespace qst
+
+#include "platform/AsciiCase.h"
+
+namespace qst {
+
+bool ShouldFetchProject(int autoRefreshOption, bool subProjectsFetched) {
+    switch (autoRefreshOption) {
+        case 1:
+            return true;
+        case 2:
+            return false;
+        default:
+            return !subProjectsFetched;
+    }
+}
+
+bool SelectProjectFetches(bool subProjectsFetched, bool fetchRunning) {
+    return !subProjectsFetched && !fetchRunning;
+}
+
+bool IsShareUnderDescendantPath(const std::string& source, const std::string& target) {
+    if (source == "$/" || target == source) {
+        return true;
+    }
+    return target.size() > source.size() && target.compare(0, source.size(), source) == 0 &&
+           target[source.size()] == '/';
+}
+
+std::string MoveCaption(const std::string& currentProject, const std::vector<std::string>& items) {
+    if (items.empty()) {
+        return "Move  " + currentProject;
+    }
+    return items.size() == 1 ? "Move  " + items.front() : std::string("Move  Multiple");
+}
+
+bool IsMoveDestinationAllowed(const std::string& current, const std::string& destination) {
+    if (current == "$/" || destination == current ||
+        IsShareUnderDescendantPath(current, destination)) {
+        return false;
+    }
+    std::string parent = "$/";
+    const std::size_t slash = current.find_last_of('/');
+    if (current.compare(0, 2, "$/") == 0 && slash != std::string::npos && slash > 1) {
+        parent = current.substr(0, slash);
+    }
+    return !platform::EqualsNoCaseAscii(destination, parent);
+}
+
+std::string DeletedEntryText(const std::string& name, bool project) {
+    return project ? "$" + name : name;
+}
+
+DeletedEntryTarget DeletedEntryTargetOf(const std::string& project, const std::string& entry) {
+    const bool isProject = !entry.empty() && entry.front() == '$';
+    const std::string name = isProject ? entry.substr(1) : entry;
+    const bool endsWithSlash = !project.empty() && project.back() == '/';
+    return {project + (endsWithSlash ? "" : "/") + name, isProject};
+}
+
+void PruneDeletedEntries(std::vector<std::string>& entries,
+                         const std::vector<DeletedEntryTarget>& targets,
+                         const std::vector<std::string>& done) {
+    // Each target answers for one path the server acted on: a file x and a project $x asked
+    // for together are both found.
+    std::vector<DeletedEntryTarget> open = targets;
+    for (const std::string& path : done) {
+        bool project = false;
+        for (auto target = open.begin(); target != open.end(); ++target) {
+            if (platform::EqualsNoCaseAscii(target->path, path)) {
+                project = target->project;
+                open.erase(target);
+                break;
+            }
+        }
+        const std::size_t slash = path.find_last_of('/');
+        const std::string entry =
+            DeletedEntryText(slash == std::string::npos ? path : path.substr(slash + 1), project);
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            if (platform::EqualsNoCaseAscii(*it, entry)) {
+                entries.erase(std::next(it).base());
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace qst

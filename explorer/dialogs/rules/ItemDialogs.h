@@ -3,7 +3,9 @@
 // The rules of the explorer's item dialogs, apart from their windows: the captions and
 // labels of Add File's comment and Add Folder, the name checks and new paths of Create
 // Project and Rename, Delete's quoted item text and the paths parsed back from it, Label's
-// caption and the order in which Branch stops.
+// caption and the order in which Branch stops, the checks of Set Working Folder, when the
+// dialogs' server trees read a project again, Share's descendant rule, Move's destination
+// rule, and the deleted-item list of Project Properties.
 
 #include <functional>
 #include <string>
@@ -105,5 +107,49 @@ WorkingFolderCheck CheckWorkingFolderName(const std::string& name, const std::st
                                           const std::function<bool(const std::string&)>& askCreate);
 // "Invalid folder name <name>" for a New Folder name with \ / : * ? " < > |; none when good.
 std::string CheckNewFolderName(const std::string& name);
+
+}  // namespace qst
+
+namespace qst {
+
+// ---- Loading a project in the dialogs' server trees ---------------------------------------
+
+// Whether a project shown in a dialog's tree is read from the server again, by the "Auto
+// Refresh Option": every time (1), never (2), or while its sub-projects were never read (0).
+bool ShouldFetchProject(int autoRefreshOption, bool subProjectsFetched);
+// Select project reads a project only while its sub-projects were never read.
+bool SelectProjectFetches(bool subProjectsFetched, bool fetchRunning);
+
+// ---- Share ---------------------------------------------------------------------------------
+
+// A recursive share of source into target is refused when the source is the root, the
+// target is the source, or the target lies below it ("/" right after the source's path).
+bool IsShareUnderDescendantPath(const std::string& source, const std::string& target);
+
+// ---- Move ----------------------------------------------------------------------------------
+
+// "Move  <current project>", "Move  <item>" or "Move  Multiple".
+std::string MoveCaption(const std::string& currentProject, const std::vector<std::string>& items);
+// OK is enabled for a destination that is not the root's current project, the current
+// project itself, below it, or its parent (where it already is).
+bool IsMoveDestinationAllowed(const std::string& currentProject, const std::string& destination);
+
+// ---- Project Properties' deleted items -------------------------------------------------------
+
+// A deleted item's entry: "$" and the name for a project, the name for a file.
+std::string DeletedEntryText(const std::string& name, bool project);
+// The server path and kind of a list entry below the project.
+struct DeletedEntryTarget {
+    std::string path;
+    bool project = false;
+};
+DeletedEntryTarget DeletedEntryTargetOf(const std::string& project, const std::string& entry);
+// Removes the entry of each item the server recovered or purged: the entry of that item's
+// name and kind (so a recovered file x never takes the project entry "$x"), the last such
+// entry first, names compared without regard to ASCII case. targets are what was asked for,
+// done the paths the server acted on.
+void PruneDeletedEntries(std::vector<std::string>& entries,
+                         const std::vector<DeletedEntryTarget>& targets,
+                         const std::vector<std::string>& done);
 
 }  // namespace qst
