@@ -1,13 +1,14 @@
 // The main frame's commands that open the item dialogs (explorer/dialogs/ItemDialogs.h):
-// Create Project, Rename, Delete, Label, Branch, Move and Set Working Folder. Each gathers what its
-// dialog opens with from the selection; the dialog runs the operation and brings the views
-// up to date. The same dialogs answer the views' drops (Add Folder, Add File's comment,
+// Create Project, Rename, Delete, Label, Branch, Move, Properties and Set Working Folder. Each
+// gathers what its dialog opens with from the selection; the dialog runs the operation and brings
+// the views up to date. The same dialogs answer the views' drops (Add Folder, Add File's comment,
 // Check In), their project drags (Share under a new name) and the working-folder question
 // of the operation commands.
 
 #include "client/foundation/ProjectPaths.h"
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/dialogs/PropertyDialogs.h"
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/rules/ShellCommands.h"
@@ -159,6 +160,29 @@ void OnMove(CMainFrame& frame) {
     dialog.ShowModal();
 }
 
+// The current project (tree), the one selected file, or the one selected sub-project.
+void OnProperties(CMainFrame& frame) {
+    CProjectTreeCache& cache = frame.GetEngine()->GetProjectTreeCache();
+    const std::string project = cache.GetCurrentProject();
+    const ListItems items = SelectedListItems(frame);
+    if (frame.IsFileListActive() && items.names.size() != 1) {
+        return;
+    }
+    if (frame.IsFileListActive() && !items.projects) {
+        FilePropertiesData data;
+        if (frame.LoadFileProperties(ServerPathOfFile(project, items.names.front()), data)) {
+            CDialogFileProperties(&frame, data, project).ShowModal();
+        }
+        return;
+    }
+    const std::string path =
+        frame.IsFileListActive() ? ServerPathOfFile(project, items.names.front()) : project;
+    ProjectPropertiesData data;
+    if (frame.LoadProjectProperties(path, data)) {
+        CDialogProjectProperties(&frame, frame.ViewHost(), data).ShowModal();
+    }
+}
+
 bool ChooseWorkingFolder(CMainFrame& frame, const std::string& project) {
     CDialogSetWorkingFolder dialog(&frame, frame.ViewHost());
     dialog.SetProjectPath(project);
@@ -184,6 +208,7 @@ void CMainFrame::InstallItemDialogCommands() {
     AddHandler(cmd::kLabel, [this] { OnLabel(*this); });
     AddHandler(cmd::kBranch, [this] { OnBranch(*this); });
     AddHandler(cmd::kMove, [this] { OnMove(*this); });
+    AddHandler(cmd::kProperties, [this] { OnProperties(*this); });
 }
 
 }  // namespace qst

@@ -359,3 +359,17 @@ TEST(ItemDialogRulesTest, RecoverAndPurgePruneExactlyTheirEntries) {
 
 }  // namespace
 }  // namespace qst
+
+namespace qst {
+namespace {
+
+TEST(ItemDialogRulesTest, FilePropertiesTexts) {
+    EXPECT_EQ(FileSizeText(0), "0 bytes");
+    EXPECT_EQ(FileSizeText(1234), "1234 bytes");
+    EXPECT_EQ(SharingProjectSelection({"$/a", "$/P/Q", "$/p/q"}, "$/p/Q"), 1);
+    EXPECT_EQ(SharingProjectSelection({"$/a"}, "$/b"), -1);
+    EXPECT_EQ(SharingProjectSelection({}, "$/b"), -1);
+}
+
+}  // namespace
+}  // namespace qst

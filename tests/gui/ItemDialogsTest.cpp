@@ -7,14 +7,18 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/notebook.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <filesystem>
 
 #include "client/foundation/ClientSettings.h"
+#include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/dialogs/PropertyDialogs.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/ShellCommands.h"
@@ -399,6 +403,88 @@ TEST_F(CItemDialogsTest, FilesAndTheCurrentProjectMovedThroughTheTree) {
     EXPECT_EQ(cache().GetCurrentProject(), "$/Q");
 }
 
+TEST_F(CItemDialogsTest, FilePropertiesShowWhatTheServerSaid) {
+    LogInTo(R"({"users": {"admin": "admin", "bob": "b"},
+      "databases": {"Main": {
+        "projects": ["$/P", "$/Q"],
+        "files": {"$/P/d.txt": {"versions": [{"text": "d1"}, {"text": "d22", "comment": "second"}],
+                                "checkouts": [{"user": "admin", "comment": "mine", "version": 1},
+                                              {"user": "bob", "comment": "his", "version": 2,
+                                               "project": "$/Q"}]},
+                  "$/P/e.txt": "e"},
+        "shares": {"$/Q/d.txt": "$/P/d.txt"},
+        "multiple_checkouts": true}}})");
+    FilePropertiesData data;
+    ASSERT_TRUE(frame->LoadFileProperties("$/P/d.txt", data)) << OutputText();
+    CDialogFileProperties dialog(frame, data, "$/q");
+    EXPECT_EQ(dialog.GetTitle(), "Properties of $/P/d.txt");
+    ASSERT_EQ(dialog.UsersList()->GetCount(), 2u);
+    EXPECT_EQ(dialog.UsersList()->GetString(1), "bob");
+    EXPECT_EQ(dialog.CheckOutVersionText()->GetLabel(), "1");
+    EXPECT_FALSE(dialog.NotCheckedOutText()->IsShown());
+    dialog.UsersList()->SetSelection(1);
+    dialog.ShowCheckOut(1);
+    EXPECT_EQ(dialog.CheckOutVersionText()->GetLabel(), "2");
+    EXPECT_EQ(dialog.CheckOutProjectText()->FullText(), "$/Q");
+    EXPECT_EQ(dialog.CheckOutCommentEdit()->GetValue(), "his");
+    // The current project is preselected among the sharing projects, whatever its case.
+    ASSERT_GE(dialog.SharingList()->GetSelection(), 0);
+    EXPECT_EQ(dialog.SharingList()->GetStringSelection(), "$/Q");
+
+    FilePropertiesData plain;
+    ASSERT_TRUE(frame->LoadFileProperties("$/P/e.txt", plain));
+    CDialogFileProperties none(frame, plain, "$/P");
+    EXPECT_TRUE(none.NotCheckedOutText()->IsShown());
+    EXPECT_FALSE(none.UsersList()->IsShown());
+    none.Tabs()->SetSelection(1);
+    std::filesystem::create_directories(QST_GALLERY_DIR);
+    dialog.Tabs()->SetSelection(1);
+    dialog.Show();
+    test::RunEventsFor(60ms);
+    EXPECT_TRUE(
+        test::SaveWindowPicture(&dialog, std::string(QST_GALLERY_DIR) + "/FileProperties.png"));
+}
+
+TEST_F(CItemDialogsTest, ProjectPropertiesRecoverAndPurgeTheirEntries) {
+    LogInTo(R"({"users": {"admin": "admin"},
+      "databases": {"Main": {
+        "projects": ["$/P/Gone", "$/P/Kept"],
+        "files": {"$/P/old.txt": "old", "$/P/a.txt": "a"},
+        "deleted": ["$/P/old.txt", "$/P/Gone"]}}})");
+    ShowProject("$/P", false);
+    bool opened = false;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        auto* properties = dynamic_cast<CDialogProjectProperties*>(&dialog);
+        if (properties == nullptr) {
+            return wxID_YES;  // the purge question
+        }
+        opened = true;
+        properties->CallAfter([this, properties] {
+            EXPECT_EQ(properties->GetTitle(), "Properties of $/P");
+            EXPECT_EQ(properties->Entries(), (std::vector<std::string>{"$Gone", "old.txt"}));
+            properties->Tabs()->SetSelection(1);
+            // Recover the project: it is back in the cache, the file's entry stays.
+            properties->DeletedList()->DeselectAll();
+            properties->DeletedList()->SetSelection(0);
+            properties->OnRecover();
+            EXPECT_EQ(properties->Entries(), (std::vector<std::string>{"old.txt"}));
+            EXPECT_TRUE(cache().HasProject("$/P/Gone"));
+            // Purge the file: nothing is left, and the buttons go.
+            properties->DeletedList()->SetSelection(0);
+            properties->OnPurge();
+            EXPECT_TRUE(properties->Entries().empty());
+            EXPECT_TRUE(properties->NoDeletedItemsText()->IsShown());
+            EXPECT_FALSE(properties->RecoverButton()->IsEnabled());
+            properties->EndModal(wxID_CANCEL);
+        });
+        return wxID_NONE;
+    });
+    ASSERT_TRUE(frame->IsCommandEnabled(cmd::kProperties));
+    frame->RunCommand(cmd::kProperties);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(Logged({"old.txt", "\"status\": 0"}));
+}
+
 TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     LogInTo(kFixture);
     ShowProject("$/P", true);
@@ -437,6 +523,12 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     picture(folderDialog, "SetWorkingFolder");
     CDialogMove move(frame, frame->ViewHost(), {"$/P/a.txt"}, false);
     picture(move, "Move");
+    ProjectPropertiesData data;
+    ASSERT_TRUE(frame->LoadProjectProperties("$/P", data));
+    data.deletedNames = {"old.txt", "Gone"};
+    data.deletedKinds = {0, 1};
+    CDialogProjectProperties properties(frame, frame->ViewHost(), data);
+    picture(properties, "ProjectProperties");
 }
 
 }  // namespace

@@ -283,3 +283,20 @@ void PruneDeletedEntries(std::vector<std::string>& entries,
 }
 
 }  // namespace qst
+
+namespace qst {
+
+std::string FileSizeText(int size) {
+    return std::to_string(size) + " bytes";
+}
+
+int SharingProjectSelection(const std::vector<std::string>& projects, const std::string& current) {
+    for (std::size_t index = 0; index < projects.size(); ++index) {
+        if (platform::EqualsNoCaseAscii(projects[index], current)) {
+            return static_cast<int>(index);
+        }
+    }
+    return -1;
+}
+
+}  // namespace qst

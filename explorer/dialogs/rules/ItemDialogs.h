@@ -153,3 +153,17 @@ void PruneDeletedEntries(std::vector<std::string>& entries,
                          const std::vector<std::string>& done);
 
 }  // namespace qst
+
+namespace qst {
+
+// ---- File Properties -----------------------------------------------------------------------
+
+inline constexpr char kNotCheckedOutText[] = "Not checked out";
+
+// "<size> bytes".
+std::string FileSizeText(int size);
+// The sharing project selected at first: the first that is the current project, ASCII case
+// ignored; -1 for none.
+int SharingProjectSelection(const std::vector<std::string>& projects, const std::string& current);
+
+}  // namespace qst
