@@ -1066,4 +1066,105 @@ void CDialogMove::OnOk() {
     EndModal(wxID_OK);
 }
 
+// ---- Select project ----------------------------------------------------------------------
+
+CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IViewHost& host)
+    : wxDialog(parent, wxID_ANY, "Please select a project"), m_host(host) {
+    CProjectTreeCache& cache = host.Engine().GetProjectTreeCache();
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, "SoruceSafe project to use:"), 0,
+             wxLEFT | wxRIGHT | wxTOP, 10);
+    m_path =
+        new wxTextCtrl(this, 1010, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    top->Add(m_path, 0, wxEXPAND | wxALL, 10);
+    m_tree = new CServerProjectTree(this, 1031, cache);
+    top->Add(m_tree, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_ok = new wxButton(this, wxID_OK, "OK");
+    auto* cancel = new wxButton(this, 1135, "Cancel");
+    // The help button has no topic of its own: it stays hidden.
+    m_help = new wxButton(this, wxID_HELP, "&Help");
+    m_help->Hide();
+    buttons->Add(m_ok, 0, wxRIGHT, 6);
+    buttons->Add(cancel, 0);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    m_ok->SetDefault();
+    SetEscapeId(1135);
+    m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        m_selected = Text(m_path);
+        EndModal(wxID_OK);
+    });
+    cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (m_fetching) {
+            m_host.Engine().RequestCancel();
+        } else {
+            EndModal(wxID_CANCEL);
+        }
+    });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (m_fetching && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        EndModal(wxID_CANCEL);
+    });
+    const auto refuseWhileFetching = [this](wxTreeEvent& event) {
+        if (m_fetching) {
+            event.Veto();
+        } else {
+            event.Skip();
+        }
+    };
+    m_tree->Bind(wxEVT_TREE_SEL_CHANGING, refuseWhileFetching);
+    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDING, refuseWhileFetching);
+    m_tree->Bind(wxEVT_TREE_ITEM_COLLAPSING, refuseWhileFetching);
+    m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
+        if (m_tree->IsFilling()) {
+            return;
+        }
+        const std::string path = m_tree->ProjectPathOf(event.GetItem());
+        if (path.empty()) {
+            return;
+        }
+        m_path->ChangeValue(Utf8(path));
+        Fetch(path, false);
+    });
+    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& event) {
+        if (!m_tree->IsFilling()) {
+            Fetch(m_tree->ProjectPathOf(event.GetItem()), true);
+        }
+    });
+    m_tree->FillFromCache(cache);
+    SetSizerAndFit(top);
+    CentreOnParent();
+}
+
+void CDialogSelectProject::Fetch(const std::string& path, bool expanded) {
+    CQSTOperationEngine& engine = m_host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    const bool fetched = expanded ? cache.IsProjectTreeLoaded(path) != 0
+                                  : cache.GetProjectInfo(path).subProjectsFetched;
+    if (!SelectProjectFetches(fetched, m_fetching)) {
+        return;
+    }
+    m_fetching = true;
+    m_ok->Disable();
+    m_help->Disable();
+    const int status = m_host.RunEngine([&] {
+        bool cancelled = false;
+        std::string message;
+        return engine.RefreshProject(path, cancelled, message);
+    });
+    // After a selection the items follow the cache whatever the fetch gave; after an
+    // expansion only a fetch that succeeded changes them.
+    if (!expanded || status == 0) {
+        RefreshProjectTreeItem(m_tree->Items(), cache, path);
+        m_host.RebuildProjectItem(path);
+        m_host.FillTreeAt(cache.GetCurrentProject(), false);
+    }
+    m_fetching = false;
+    m_ok->Enable();
+    m_help->Enable();
+}
+
 }  // namespace qst

@@ -337,4 +337,31 @@ private:
     CServerProjectTree* m_tree = nullptr;
 };
 
+// ---- Select project ----------------------------------------------------------------------
+
+class CDialogSelectProject final : public wxDialog {
+public:
+    CDialogSelectProject(wxWindow* parent, IViewHost& host);
+
+    // After OK: the selected project's path; empty when none was selected.
+    const std::string& GetSelectedProject() const { return m_selected; }
+
+    CServerProjectTree* Tree() const { return m_tree; }
+    wxTextCtrl* PathEdit() const { return m_path; }
+    wxButton* OkButton() const { return m_ok; }
+    bool IsFetching() const { return m_fetching; }
+
+private:
+    // Reads a project whose sub-projects were never read; both trees follow.
+    void Fetch(const std::string& path, bool expanded);
+
+    IViewHost& m_host;
+    std::string m_selected;
+    bool m_fetching = false;
+    CServerProjectTree* m_tree = nullptr;
+    wxTextCtrl* m_path = nullptr;
+    wxButton* m_ok = nullptr;
+    wxButton* m_help = nullptr;
+};
+
 }  // namespace qst

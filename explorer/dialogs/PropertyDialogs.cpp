@@ -25,6 +25,11 @@ wxString Utf8(const std::string& text) {
     return wxString::FromUTF8(text);
 }
 
+void ShowTipText(CTipStatic* label, const std::string& text) {
+    label->SetLabel(Utf8(text));
+    label->SetTextWithTip(text);
+}
+
 wxStaticText* AddRow(wxWindow* page, wxFlexGridSizer* grid, const char* label,
                      const std::string& value) {
     grid->Add(new wxStaticText(page, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
@@ -54,7 +59,7 @@ CDialogFileProperties::CDialogFileProperties(wxWindow* parent, const FilePropert
     nameRow->Add(new wxStaticText(general, 1200, "Name:"), 0, wxALIGN_CENTER_VERTICAL);
     auto* name = new CTipStatic(general, 1217);
     name->SetMinSize(FromDIP(wxSize(300, -1)));
-    name->SetTextWithTip(data.path);
+    ShowTipText(name, data.path);
     nameRow->Add(name, 1, wxEXPAND);
     AddRow(general, nameRow, "Type:", data.properties.fileType);
     generalSizer->Add(nameRow, 0, wxEXPAND | wxALL, 8);
@@ -110,7 +115,7 @@ CDialogFileProperties::CDialogFileProperties(wxWindow* parent, const FilePropert
     auto* links = new wxPanel(m_tabs);
     auto* linksSizer = new wxBoxSizer(wxVERTICAL);
     auto* title = new CTipStatic(links, 1219);
-    title->SetTextWithTip(data.sharingLabel);
+    ShowTipText(title, data.sharingLabel);
     linksSizer->Add(title, 0, wxEXPAND | wxALL, 8);
     m_sharing = new wxListBox(links, 1028, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                               wxLB_SINGLE | wxLB_HSCROLL);
@@ -150,7 +155,7 @@ void CDialogFileProperties::ShowCheckOut(int index) {
     const CCheckOutStatusEntry& entry = m_data.checkOuts[index];
     m_version->SetLabel(std::to_string(entry.version));
     m_date->SetLabel(Utf8(entry.date.Format()));
-    m_project->SetTextWithTip(entry.project);
+    ShowTipText(m_project, entry.project);
     m_comment->ChangeValue(Utf8(entry.comment));
 }
 
@@ -170,7 +175,7 @@ CDialogProjectProperties::CDialogProjectProperties(wxWindow* parent, IViewHost& 
     nameRow->Add(new wxStaticText(general, 1200, "Name:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     auto* path = new CTipStatic(general, 1206);
     path->SetMinSize(FromDIP(wxSize(300, -1)));
-    path->SetTextWithTip(data.path);
+    ShowTipText(path, data.path);
     nameRow->Add(path, 1, wxEXPAND);
     generalSizer->Add(nameRow, 0, wxEXPAND | wxALL, 8);
     generalSizer->Add(new wxStaticText(general, 1207, CloakStateText(data.cloaked)), 0,

@@ -485,6 +485,39 @@ TEST_F(CItemDialogsTest, ProjectPropertiesRecoverAndPurgeTheirEntries) {
     EXPECT_TRUE(Logged({"old.txt", "\"status\": 0"}));
 }
 
+TEST_F(CItemDialogsTest, SelectProjectReadsOnlyWhatWasNeverRead) {
+    LogInTo(R"({"users": {"admin": "admin"},
+      "databases": {"Main": {"projects": ["$/A/B/C", "$/D"]}}})");
+    CDialogSelectProject dialog(frame, frame->ViewHost());
+    EXPECT_EQ(dialog.GetTitle(), "Please select a project");
+    // Everything read and marked so: selecting asks the server nothing.
+    std::string message;
+    ASSERT_EQ(frame->RunOperation([&] {
+        bool cancelled = false;
+        return frame->GetEngine()->GetSubItemsInfo("$/", cancelled, message);
+    }),
+              0)
+        << message;
+    const std::size_t before = server->LogLines().size();
+    dialog.Tree()->SelectProject(cache(), "$/A/B");
+    EXPECT_EQ(dialog.PathEdit()->GetValue(), "$/A/B");
+    EXPECT_EQ(server->LogLines().size(), before);
+    // A project never read is read when selected.
+    cache().ClearProjectTreeLoaded("$/D");
+    ASSERT_FALSE(cache().IsProjectTreeLoaded("$/D"));
+    dialog.Tree()->SelectProject(cache(), "$/D");
+    EXPECT_EQ(dialog.PathEdit()->GetValue(), "$/D");
+    EXPECT_GT(server->LogLines().size(), before);
+    EXPECT_FALSE(dialog.IsFetching());
+    EXPECT_TRUE(dialog.OkButton()->IsEnabled());
+    test::CModalAnswerer hook([](wxDialog& shown) {
+        shown.CallAfter([&shown] { Press(shown.FindWindow(wxID_OK)); });
+        return wxID_NONE;
+    });
+    ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_EQ(dialog.GetSelectedProject(), "$/D");
+}
+
 TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     LogInTo(kFixture);
     ShowProject("$/P", true);
@@ -529,6 +562,8 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     data.deletedKinds = {0, 1};
     CDialogProjectProperties properties(frame, frame->ViewHost(), data);
     picture(properties, "ProjectProperties");
+    CDialogSelectProject select(frame, frame->ViewHost());
+    picture(select, "SelectProject");
 }
 
 }  // namespace
