@@ -391,11 +391,19 @@ TEST_F(CItemDialogsTest, FilesAndTheCurrentProjectMovedThroughTheTree) {
     EXPECT_TRUE(Logged({"c.txt", "$/Q", "\"status\": 0"}));
     EXPECT_EQ(ListNames(), (std::vector<std::string>{"a.txt", "s.txt"}));
 
-    // The tree active: the current project goes below the destination.
+    // The tree active: the current project goes below the destination. "Every time" reads
+    // the chosen project again, and the setting is never written meanwhile.
+    test::SetAutoRefreshOption(1);
     ShowProject("$/P", false);
     RunWith<CDialogMove>(cmd::kMove, [this](CDialogMove& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "Move  $/P");
+        const std::size_t before = server->LogLines().size();
         dialog.Tree()->SelectProject(cache(), "$/Q");
+        EXPECT_GT(server->LogLines().size(), before);
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        EXPECT_EQ(settings.GetAutoRefreshOption(), 1);
         Press(dialog.OkButton());
     });
     EXPECT_TRUE(cache().HasProject("$/Q/P"));
