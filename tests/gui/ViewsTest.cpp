@@ -369,7 +369,7 @@ TEST_F(ViewsTest, ContextMenusShowTheirCommandsGreyedUntilTheCommandsHaveTheirWo
     entries = Entries(*menu);
     EXPECT_EQ(entries.front().first, "View...");
     const std::set<std::string> working = {"Get Latest Version", "Check Out", "Check In...",
-                                           "Undo Check Out", "Label...", "Delete",
+                                           "Undo Check Out",     "Label...",  "Delete",
                                            "Properties..."};
     for (const auto& [label, enabled] : entries) {
         EXPECT_EQ(enabled, working.count(label) != 0) << label;
