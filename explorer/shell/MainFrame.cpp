@@ -292,6 +292,7 @@ void CMainFrame::InstallHandlers() {
     AddHandler(cmd::kRightToLeft, [this] { OnRightToLeft(); });
     InstallOperationCommands();
     InstallHistoryCommands();
+    InstallItemDialogCommands();
 }
 
 void CMainFrame::RunCommand(int command) {

@@ -214,8 +214,8 @@ public:
     // The file list's selected files as their cached records say.
     std::vector<SelectedFileFacts> SelectedFileFactsNow() const;
     // What OK in the working-folder question opens: it sets the project's working folder in
-    // the cache and tells whether it did. Until the Set Working Folder dialog comes, a folder
-    // browser picks the folder.
+    // the cache and tells whether it did. The Set Working Folder dialog, unless a test
+    // chooses instead.
     using WorkingFolderChooser = std::function<bool(const std::string& project)>;
     void SetWorkingFolderChooser(WorkingFolderChooser chooser) {
         m_workingFolderChooser = std::move(chooser);
@@ -325,6 +325,8 @@ private:
     void InstallHistoryCommands();
     // CDialogFileHistory::CloseAll: false while one of them still runs an operation.
     bool CloseHistoryWindows();
+    // The commands of ItemDialogCommands.cpp.
+    void InstallItemDialogCommands();
     CommandSelection CollectCommandSelection() const;
     // The project's working folder, asked for when it has none; empty when the user gave
     // none.
@@ -403,6 +405,8 @@ private:
     std::unique_ptr<wxAuiManager> m_panes;
     IFileDropDialogs* m_dropDialogs = nullptr;
     IShareRenameDialog* m_shareDialog = nullptr;
+    // The item dialogs behind the two pointers above (ItemDialogCommands.cpp).
+    std::shared_ptr<IFileDropDialogs> m_itemDialogs;
 
     std::map<int, std::function<void()>> m_handlers;
     std::unique_ptr<IExplorerEngineWindows> m_engineWindows;

@@ -16,7 +16,6 @@
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/StatusCodes.h"
-#include "client/foundation/ui/FolderBrowser.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/OptionsSheet.h"
@@ -72,18 +71,6 @@ void CMainFrame::InstallOperationCommands() {
     AddHandler(cmd::kWebDeploy, [this] { OnWebDeploy(); });
     AddHandler(cmd::kEditFile, [this] { ViewOrEditFile(false, false); });
     Bind(EVT_QST_GO_TO_LOCATION, [this](wxCommandEvent&) { GoToLocation(); });
-    if (!m_workingFolderChooser) {
-        m_workingFolderChooser = [this](const std::string& project) {
-            const std::string start = m_engine->GetProjectTreeCache().GetWorkingFolder(project);
-            std::string folder;
-            if (!BrowseForFolder(this, CClientUiTools::BrowseStartFolder(start), folder) ||
-                folder.empty()) {
-                return false;
-            }
-            StoreWorkingFolder(project, folder);
-            return true;
-        };
-    }
 }
 
 // ---- Lookups -------------------------------------------------------------------------------

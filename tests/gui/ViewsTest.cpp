@@ -278,6 +278,7 @@ TEST_F(ViewsTest, FilesDroppedOnTheListAreCheckedInOrAdded) {
     for (const std::string& path : paths) {
         names.Add(wxString::FromUTF8(path));
     }
+    frame->SetDropDialogs(nullptr);
     EXPECT_FALSE(target->OnDropFiles(5, 5, names));
     frame->SetDropDialogs(&dialogs);
     frame->SetConnected(false);
@@ -361,14 +362,16 @@ TEST_F(ViewsTest, ContextMenusShowTheirCommandsGreyedUntilTheCommandsHaveTheirWo
     for (const auto& [label, enabled] : entries) {
         EXPECT_FALSE(enabled) << label;
     }
-    // Files selected: the file menu; the everyday commands have their work, the others
-    // come with their own and are greyed until then rather than doing nothing.
+    // Files selected: the file menu; the everyday and item commands have their work, the
+    // others come with their own and are greyed until then rather than doing nothing.
     list().SelectRow(0, true);
     menu = frame->GetListFormView()->BuildContextMenu();
     entries = Entries(*menu);
     EXPECT_EQ(entries.front().first, "View...");
     const std::set<std::string> working = {"Get Latest Version", "Check Out", "Check In...",
-                                           "Undo Check Out", "Show Differences..."};
+                                           "Undo Check Out",     "Show Differences...",
+                                           "Label...",           "Delete",
+                                           "Properties..."};
     for (const auto& [label, enabled] : entries) {
         EXPECT_EQ(enabled, working.count(label) != 0) << label;
     }

@@ -1,0 +1,1170 @@
+#include "explorer/dialogs/ItemDialogs.h"
+
+#include <dirent.h>
+
+#include <sys/stat.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <algorithm>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ClientUiTools.h"
+#include "client/foundation/ExplorerTreeRoutines.h"
+#include "client/foundation/ProjectPaths.h"
+#include "client/foundation/TextNumbers.h"
+#include "client/foundation/ui/ExplorerImages.h"
+#include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/HelpRequest.h"
+#include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/shell/rules/ProjectTree.h"
+#include "explorer/shell/rules/ViewHost.h"
+
+namespace qst {
+namespace {
+
+wxString Utf8(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+
+std::string Text(const wxTextCtrl* edit) {
+    return edit->GetValue().utf8_string();
+}
+
+wxTextCtrl* CommentBox(wxWindow* parent, int id) {
+    auto* edit = new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition,
+                                parent->FromDIP(wxSize(340, 80)), wxTE_MULTILINE);
+    return edit;
+}
+
+// A multi-line box has no length limit of the toolkit: the comment is cut when it is read.
+std::string Comment(const wxTextCtrl* edit) {
+    return edit->GetValue().Left(kAddCommentMaxLength).utf8_string();
+}
+
+wxChoice* FileTypeChoice(wxWindow* parent) {
+    auto* choice = new wxChoice(parent, 1174);
+    for (const char* item : kFileTypeChoices) {
+        choice->Append(item);
+    }
+    choice->SetSelection(0);
+    return choice;
+}
+
+void AddCollectButtons(wxDialog* dialog, wxSizer* top, int helpId) {
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* ok = new wxButton(dialog, wxID_OK, "OK");
+    buttons->Add(ok, 0, wxRIGHT, 6);
+    buttons->Add(new wxButton(dialog, wxID_CANCEL, "Cancel"), 0, wxRIGHT, 6);
+    auto* help = new wxButton(dialog, wxID_HELP, "&Help");
+    help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
+    buttons->Add(help, 0);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    ok->SetDefault();
+    BindF1ToHelpButton(*dialog);
+}
+
+void ShowError(wxWindow* owner, const std::string& text) {
+    CHelpMessageBox::Show(owner, text, MessageBoxIcon::error, MessageBoxButtons::ok);
+}
+
+}  // namespace
+
+// ---- Add File comment -----------------------------------------------------------------------
+
+CDialogAddFileComment::CDialogAddFileComment(wxWindow* parent, const std::string& fileName,
+                                             const std::string& firstServerPath, bool singleFile)
+    : wxDialog(parent, wxID_ANY, Utf8(AddFileCommentCaption(fileName, singleFile))) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_label = new wxStaticText(this, 1188, Utf8(AddFileCommentLabel(firstServerPath)));
+    top->Add(m_label, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    m_commentEdit = CommentBox(this, 1085);
+    top->Add(m_commentEdit, 1, wxEXPAND | wxALL, 10);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    m_latestBox = new wxCheckBox(this, 1263, "&Store only latest version");
+    row->Add(m_latestBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+    row->Add(new wxStaticText(this, wxID_ANY, "File &type:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+             6);
+    m_typeBox = FileTypeChoice(this);
+    row->Add(m_typeBox, 0);
+    top->Add(row, 0, wxLEFT | wxRIGHT, 10);
+    AddCollectButtons(this, top, 147);
+    SetSizerAndFit(top);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            m_comment = Comment(m_commentEdit);
+            m_storeOnlyLatest = m_latestBox->GetValue();
+            m_fileType = std::max(0, m_typeBox->GetSelection());
+            EndModal(wxID_OK);
+        },
+        wxID_OK);
+    m_commentEdit->SetFocus();
+    CentreOnParent();
+}
+
+// ---- Add Folder -----------------------------------------------------------------------------
+
+CDialogAddFolder::CDialogAddFolder(wxWindow* parent, const std::string& folder,
+                                   const std::string& project, bool plainCaption)
+    : wxDialog(parent, wxID_ANY, wxEmptyString),
+      m_texts(AddFolderTextsFor(folder, project, plainCaption)) {
+    SetTitle(Utf8(m_texts.caption));
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_label = new wxStaticText(this, 1189, Utf8(m_texts.label));
+    top->Add(m_label, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    m_commentEdit = CommentBox(this, 1190);
+    top->Add(m_commentEdit, 1, wxEXPAND | wxALL, 10);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    m_recursiveBox = new wxCheckBox(this, 1043, "&Recursive");
+    row->Add(m_recursiveBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+    m_latestBox = new wxCheckBox(this, 1268, "&Store only latest version");
+    row->Add(m_latestBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+    row->Add(new wxStaticText(this, wxID_ANY, "File &type:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+             6);
+    m_typeBox = FileTypeChoice(this);
+    row->Add(m_typeBox, 0);
+    top->Add(row, 0, wxLEFT | wxRIGHT, 10);
+    AddCollectButtons(this, top, 148);
+    SetSizerAndFit(top);
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    m_recursiveBox->SetValue(settings.GetRecursive() != 0);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            m_recursive = m_recursiveBox->GetValue();
+            m_comment = Comment(m_commentEdit);
+            m_storeOnlyLatest = m_latestBox->GetValue();
+            m_fileType = std::max(0, m_typeBox->GetSelection());
+            EndModal(wxID_OK);
+        },
+        wxID_OK);
+    m_commentEdit->SetFocus();
+    CentreOnParent();
+}
+
+// ---- The dialogs that run their operation ---------------------------------------------------
+
+CItemOperationDialog::CItemOperationDialog(wxWindow* parent, IViewHost& host,
+                                           const std::string& caption, int helpId)
+    : wxDialog(parent, wxID_ANY, Utf8(caption)), m_host(host), m_helpId(helpId) {
+    // Closing the window while the operation runs would end the dialog under the engine.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (m_running && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        EndModal(wxID_CANCEL);
+    });
+}
+
+void CItemOperationDialog::FinishLayout(wxSizer* top, int okId, int closeId) {
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_ok = new wxButton(this, okId, "OK");
+    m_close = new wxButton(this, closeId, "Close");
+    m_help = new wxButton(this, wxID_HELP, "&Help");
+    buttons->Add(m_ok, 0, wxRIGHT, 6);
+    buttons->Add(m_close, 0, wxRIGHT, 6);
+    buttons->Add(m_help, 0);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    m_ok->SetDefault();
+    SetEscapeId(closeId);
+    const int helpId = m_helpId;
+    m_help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
+    BindF1ToHelpButton(*this);
+    m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (!m_running) {
+            OnOk();
+        }
+    });
+    m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (m_running) {
+            m_host.Engine().RequestCancel();
+        } else {
+            EndModal(wxID_CANCEL);
+        }
+    });
+    SetSizerAndFit(top);
+    CentreOnParent();
+}
+
+int CItemOperationDialog::RunWhileOpen(const std::vector<wxWindow*>& controls,
+                                       const std::function<int()>& work) {
+    std::vector<std::pair<wxWindow*, bool>> before;
+    for (wxWindow* control : controls) {
+        before.emplace_back(control, control->IsEnabled());
+        control->Disable();
+    }
+    m_close->SetLabel("Cancel");
+    m_running = true;
+    const int status = m_host.RunEngine(work);
+    m_running = false;
+    m_close->SetLabel("Close");
+    for (const auto& [control, enabled] : before) {
+        control->Enable(enabled);
+    }
+    return status;
+}
+
+// ---- Create Project -------------------------------------------------------------------------
+
+CDialogCreateProject::CDialogCreateProject(wxWindow* parent, IViewHost& host,
+                                           const std::string& parentProject)
+    : CItemOperationDialog(parent, host, "Create Project", 156), m_parent(parentProject) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    grid->AddGrowableCol(1);
+    grid->Add(new wxStaticText(this, wxID_ANY, "&Name:"), 0, wxALIGN_CENTER_VERTICAL);
+    m_name = new wxTextCtrl(this, 1124);
+    m_name->SetMaxLength(kItemNameMaxLength);
+    grid->Add(m_name, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Co&mment:"), 0, wxTOP);
+    m_comment = CommentBox(this, 1125);
+    grid->Add(m_comment, 1, wxEXPAND);
+    top->Add(grid, 1, wxEXPAND | wxALL, 10);
+    FinishLayout(top, 1273, 1274);
+    m_ok->Disable();
+    m_name->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (!m_running) {
+            m_ok->Enable(!m_name->IsEmpty());
+        }
+    });
+    m_name->SetFocus();
+}
+
+void CDialogCreateProject::OnOk() {
+    const std::string name = TrimBlanks(Text(m_name));
+    std::string message;
+    if (!CClientUiTools::IsValidProjectName(name, message)) {
+        ShowError(this, message);
+        return;
+    }
+    CQSTOperationEngine& engine = m_host.Engine();
+    const std::string parent =
+        m_parent.empty() ? engine.GetProjectTreeCache().GetCurrentProject() : m_parent;
+    const std::string path = ChildServerPath(parent, name);
+    if (IsServerPathTooLong(path)) {
+        m_host.ShowFailureLine(CreateProjectTooLongText(path));
+        return;
+    }
+    const std::string comment = Comment(m_comment);
+    const int status = RunWhileOpen({m_name, m_ok, m_help, m_comment}, [&] {
+        bool cancelled = false;
+        std::string result;
+        return engine.CreateProject(parent, name, comment, cancelled, result);
+    });
+    if (status == 0) {
+        m_created = path;
+        EndModal(wxID_OK);
+    }
+}
+
+// ---- Rename ---------------------------------------------------------------------------------
+
+CDialogRename::CDialogRename(wxWindow* parent, IViewHost& host, bool listMode,
+                             const std::string& oldName, bool itemIsProject)
+    : CItemOperationDialog(parent, host, "Rename ", 155),
+      m_listMode(listMode),
+      m_oldName(oldName),
+      m_itemIsProject(itemIsProject) {
+    m_project = host.Engine().GetProjectTreeCache().GetCurrentProject();
+    SplitItemPath(m_project, m_parent, m_ownName);
+    const std::string start = oldName.empty() ? m_ownName : oldName;
+    SetTitle(Utf8(RenameCaption(start)));
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(this, wxID_ANY, "&To:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    m_name = new wxTextCtrl(this, 1171, Utf8(start));
+    m_name->SetMaxLength(kItemNameMaxLength);
+    m_name->SetMinSize(FromDIP(wxSize(300, -1)));
+    row->Add(m_name, 1, wxEXPAND);
+    top->Add(row, 0, wxEXPAND | wxALL, 10);
+    FinishLayout(top, 1273, 1274);
+    m_ok->Enable(!start.empty());
+    m_name->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (!m_running) {
+            m_ok->Enable(!m_name->IsEmpty());
+        }
+    });
+    m_name->SetFocus();
+}
+
+void CDialogRename::OnOk() {
+    const std::string name = TrimBlanks(Text(m_name));
+    CQSTOperationEngine& engine = m_host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    if (m_listMode) {
+        const std::string path = ChildServerPath(m_project, name);
+        if (IsServerPathTooLong(path)) {
+            m_host.ShowFailureLine(RenameTooLongText(path));
+            return;
+        }
+        std::string message;
+        if (!CheckNewFileName(name, message)) {
+            ShowError(this, message);
+            m_name->SetFocus();
+            return;
+        }
+        const int status = RunWhileOpen({m_ok, m_help, m_name}, [&] {
+            std::string result;
+            return m_itemIsProject ? engine.RenameProject(m_project, m_oldName, name, result)
+                                   : engine.RenameItem(m_project, m_oldName, name, result);
+        });
+        if (status == 0 && m_itemIsProject) {
+            m_host.RebuildProjectItem(m_project);
+        }
+        m_host.RefillFileList();
+        EndModal(wxID_OK);
+        return;
+    }
+    const std::string path = ChildServerPath(m_parent, name);
+    if (IsServerPathTooLong(path)) {
+        m_host.ShowFailureLine(RenameTooLongText(path));
+        return;
+    }
+    std::string message;
+    if (!CClientUiTools::IsValidProjectName(name, message)) {
+        ShowError(this, message);
+        m_name->SetFocus();
+        return;
+    }
+    const int status = RunWhileOpen({m_ok, m_help, m_name}, [&] {
+        std::string result;
+        return engine.RenameProject(m_parent, m_ownName, name, result);
+    });
+    if (status == 0) {
+        cache.SetCurrentProject(path);
+        m_host.RebuildProjectItem(m_parent);
+        m_host.FillTreeAt(path, true);
+        m_host.RefillFileList();
+    }
+    EndModal(wxID_OK);
+}
+
+// ---- Delete ---------------------------------------------------------------------------------
+
+CDialogDelete::CDialogDelete(wxWindow* parent, IViewHost& host,
+                             const std::vector<std::string>& names, bool itemsAreProjects,
+                             const std::string& project)
+    : CItemOperationDialog(parent, host, "Delete", 138),
+      m_names(names),
+      m_projects(itemsAreProjects),
+      m_project(project) {
+    const std::string current = host.Engine().GetProjectTreeCache().GetCurrentProject();
+    const std::string text = names.empty() ? current : DeleteItemText(names);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(this, wxID_ANY, "Item:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    m_item =
+        new wxTextCtrl(this, 1041, Utf8(text), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    m_item->SetMinSize(FromDIP(wxSize(340, -1)));
+    row->Add(m_item, 1, wxEXPAND);
+    top->Add(row, 0, wxEXPAND | wxALL, 10);
+    m_destroy = new wxCheckBox(this, 1040, "&Destroy Permanently");
+    top->Add(m_destroy, 0, wxLEFT | wxRIGHT, 10);
+    FinishLayout(top, wxID_OK, 1135);
+    m_ok->Enable(!TrimBlanks(text).empty());
+    m_item->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (!m_running) {
+            m_ok->Enable(!TrimBlanks(Text(m_item)).empty());
+        }
+    });
+    m_item->SetFocus();
+}
+
+void CDialogDelete::OnOk() {
+    const bool destroy = m_destroy->GetValue();
+    if (CHelpMessageBox::Show(this, destroy ? kDestroyQuestion : kDeleteQuestion,
+                              MessageBoxIcon::question,
+                              MessageBoxButtons::yesNo) != MessageBoxResult::yes) {
+        return;
+    }
+    const std::string text = TrimBlanks(Text(m_item));
+    CQSTOperationEngine& engine = m_host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    if (m_names.empty()) {
+        if (!IsDeletableProjectText(text)) {
+            return;
+        }
+        // The views leave the project before it goes.
+        const std::string parent = GetParentProjectPath(text);
+        cache.SetCurrentProject(parent);
+        m_host.FillTreeAt(parent, true);
+        m_deleted = {text};
+        const int status = RunWhileOpen({m_ok, m_help}, [&] {
+            std::string result;
+            return engine.DeleteProject(m_deleted, destroy, result);
+        });
+        if (status == 0) {
+            m_host.RebuildProjectItem(parent);
+            m_host.RefillFileList();
+        }
+        EndModal(wxID_OK);
+        return;
+    }
+    const std::string base = m_project.empty() ? cache.GetCurrentProject() : m_project;
+    m_deleted = ParseDeleteItemText(text, base);
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    const bool removeLocal = settings.GetRemoveLocalAfterDelete() != 0;
+    const int status = RunWhileOpen({m_ok, m_help}, [&] {
+        std::string result;
+        return m_projects ? engine.DeleteProject(m_deleted, destroy, result)
+                          : engine.DeleteItems(m_deleted, destroy, removeLocal, result);
+    });
+    if (m_projects && status == 0) {
+        // The root's item is "$/", whichever way the base was written.
+        m_host.RebuildProjectItem(base == "$" ? "$/" : base);
+    }
+    if (!m_projects || status == 0) {
+        m_host.RefillFileList();
+    }
+    EndModal(wxID_OK);
+}
+
+// ---- Label ----------------------------------------------------------------------------------
+
+CDialogLabel::CDialogLabel(wxWindow* parent, IViewHost& host, const std::vector<std::string>& names,
+                           bool itemsAreProjects)
+    : CItemOperationDialog(
+          parent, host,
+          LabelCaption(host.Engine().GetProjectTreeCache().GetCurrentProject(), names), 158),
+      m_names(names),
+      m_projects(itemsAreProjects) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    grid->AddGrowableCol(1);
+    grid->Add(new wxStaticText(this, wxID_ANY, "&Label:"), 0, wxALIGN_CENTER_VERTICAL);
+    m_label = new wxTextCtrl(this, 1128);
+    m_label->SetMaxLength(kLabelMaxLength);
+    grid->Add(m_label, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Co&mment:"), 0, wxTOP);
+    m_comment = CommentBox(this, 1157);
+    grid->Add(m_comment, 1, wxEXPAND);
+    top->Add(grid, 1, wxEXPAND | wxALL, 10);
+    FinishLayout(top, 1273, 1274);
+    m_ok->Disable();
+    m_label->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (!m_running) {
+            m_ok->Enable(!m_label->IsEmpty());
+        }
+    });
+    m_label->SetFocus();
+}
+
+void CDialogLabel::OnOk() {
+    // The label goes as typed; the server has the last word on label names.
+    const std::string label = Text(m_label);
+    if (label.empty()) {
+        return;
+    }
+    const std::string comment = Comment(m_comment);
+    CQSTOperationEngine& engine = m_host.Engine();
+    const std::string project = engine.GetProjectTreeCache().GetCurrentProject();
+    std::vector<std::string> paths;
+    for (const std::string& name : m_names) {
+        paths.push_back(ChildServerPath(project, name));
+    }
+    const int status = RunWhileOpen({m_ok, m_help, m_label, m_comment}, [&] {
+        bool cancelled = false;
+        std::string result;
+        if (paths.empty()) {
+            return engine.LabelItem(project, label, comment, cancelled, result);
+        }
+        return m_projects ? engine.LabelItem(paths.front(), label, comment, cancelled, result)
+                          : engine.LabelItems(paths, label, comment, cancelled, result);
+    });
+    if (status == 0 && !paths.empty()) {
+        m_host.RefillFileList();
+    }
+    EndModal(wxID_OK);
+}
+
+// ---- Branch ---------------------------------------------------------------------------------
+
+CDialogBranch::CDialogBranch(wxWindow* parent, IViewHost& host)
+    : CItemOperationDialog(parent, host, "Branch", 137) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, "Co&mment:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    m_comment = CommentBox(this, 1157);
+    top->Add(m_comment, 1, wxEXPAND | wxALL, 10);
+    FinishLayout(top, wxID_OK, 1135);
+    m_comment->SetFocus();
+}
+
+void CDialogBranch::SetItems(const std::vector<std::string>& paths, const std::string& project) {
+    m_paths = paths;
+    m_project = project;
+}
+
+void CDialogBranch::OnOk() {
+    const std::string comment = Comment(m_comment);
+    CQSTOperationEngine& engine = m_host.Engine();
+    bool allBranched = false;
+    RunWhileOpen({m_comment, m_help, m_ok}, [&] {
+        allBranched = BranchInOrder(m_paths, [&](const std::string& path, bool& cancelled) {
+            std::string result;
+            return engine.BranchItem(path, comment, cancelled, result);
+        });
+        return allBranched ? 0 : 1;
+    });
+    if (allBranched) {
+        RunWhileOpen({m_comment, m_help, m_ok}, [&] {
+            bool cancelled = false;
+            std::string result;
+            return engine.RefreshFileList(m_project, cancelled, result);
+        });
+        m_host.RefillFileList();
+    }
+    EndModal(wxID_OK);
+}
+
+// ---- Share under a new name ----------------------------------------------------------------
+
+CDialogShareNewName::CDialogShareNewName(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Share") {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    grid->AddGrowableCol(1);
+    grid->Add(new wxStaticText(this, wxID_ANY, "New &name:"), 0, wxALIGN_CENTER_VERTICAL);
+    m_nameEdit = new wxTextCtrl(this, 1171);
+    m_nameEdit->SetMaxLength(kItemNameMaxLength);
+    grid->Add(m_nameEdit, 1, wxEXPAND);
+    grid->AddSpacer(0);
+    m_recursiveBox = new wxCheckBox(this, 1043, "&Recursive");
+    grid->Add(m_recursiveBox, 0);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Co&mment:"), 0, wxTOP);
+    m_commentEdit = CommentBox(this, 1157);
+    grid->Add(m_commentEdit, 1, wxEXPAND);
+    top->Add(grid, 1, wxEXPAND | wxALL, 10);
+    AddCollectButtons(this, top, 136);
+    SetSizerAndFit(top);
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    m_recursiveBox->SetValue(settings.GetRecursive() != 0);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            const std::string name = TrimBlanks(Text(m_nameEdit));
+            std::string refusal;
+            if (!CClientUiTools::IsValidProjectName(name, refusal)) {
+                ShowError(this, refusal);
+                return;
+            }
+            m_name = name;
+            m_comment = Comment(m_commentEdit);
+            m_recursive = m_recursiveBox->GetValue();
+            m_nameEdit->ChangeValue(Utf8(name));
+            EndModal(wxID_OK);
+        },
+        wxID_OK);
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        if (event.IsShown()) {
+            m_nameEdit->SetFocus();
+            m_nameEdit->SelectAll();
+        }
+        event.Skip();
+    });
+    CentreOnParent();
+}
+
+void CDialogShareNewName::SetNewName(const std::string& name) {
+    m_nameEdit->ChangeValue(Utf8(name));
+}
+
+// ---- The local folder tree -------------------------------------------------------------------
+
+namespace {
+
+class CFolderPath final : public wxTreeItemData {
+public:
+    explicit CFolderPath(std::string path) : path(std::move(path)) {}
+    std::string path;
+    bool read = false;
+};
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string ChildPath(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+}  // namespace
+
+CLocalFolderTree::CLocalFolderTree(wxWindow* parent, wxWindowID id, const wxSize& size)
+    : wxTreeCtrl(parent, id, wxDefaultPosition, size,
+                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE) {
+    const wxTreeItemId root = AddRoot("/", -1, -1, new CFolderPath("/"));
+    SetItemHasChildren(root, true);
+    Bind(wxEVT_TREE_ITEM_EXPANDING, [this](wxTreeEvent& event) {
+        const auto* data = static_cast<CFolderPath*>(GetItemData(event.GetItem()));
+        if (data != nullptr && !data->read) {
+            FillChildren(event.GetItem());
+        }
+        event.Skip();
+    });
+}
+
+std::string CLocalFolderTree::PathOf(const wxTreeItemId& item) const {
+    const auto* data = item.IsOk() ? static_cast<CFolderPath*>(GetItemData(item)) : nullptr;
+    return data != nullptr ? data->path : std::string();
+}
+
+void CLocalFolderTree::FillChildren(const wxTreeItemId& item) {
+    const std::string folder = PathOf(item);
+    if (auto* data = static_cast<CFolderPath*>(GetItemData(item))) {
+        data->read = true;
+    }
+    DeleteChildren(item);
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == ".." || !IsFolder(ChildPath(folder, name))) {
+                continue;
+            }
+            if (wxString::FromUTF8(name).empty()) {
+                continue;
+            }
+            names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const wxTreeItemId child = AppendItem(item, wxString::FromUTF8(name), -1, -1,
+                                              new CFolderPath(ChildPath(folder, name)));
+        SetItemHasChildren(child, true);
+    }
+    SetItemHasChildren(item, !names.empty());
+}
+
+void CLocalFolderTree::SelectPath(const std::string& path) {
+    wxTreeItemId item = GetRootItem();
+    std::size_t start = 1;
+    while (start < path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string next = path.substr(0, end);
+        start = end + 1;
+        if (next.size() == 1 || next.back() == '/') {
+            continue;
+        }
+        FillChildren(item);
+        wxTreeItemIdValue cookie;
+        wxTreeItemId found;
+        for (wxTreeItemId child = GetFirstChild(item, cookie); child.IsOk();
+             child = GetNextChild(item, cookie)) {
+            if (PathOf(child) == next) {
+                found = child;
+                break;
+            }
+        }
+        if (!found.IsOk()) {
+            break;
+        }
+        Expand(item);
+        item = found;
+    }
+    SelectItem(item);
+    EnsureVisible(item);
+}
+
+std::string CLocalFolderTree::GetPath() const {
+    return PathOf(GetSelection());
+}
+
+// ---- Set Working Folder ---------------------------------------------------------------------
+
+CDialogSetWorkingFolder::CDialogSetWorkingFolder(wxWindow* parent, IViewHost& host)
+    : wxDialog(parent, wxID_ANY, "Set Working Folder", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_host(host) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    grid->AddGrowableCol(1);
+    grid->AddGrowableRow(2);
+    grid->Add(new wxStaticText(this, wxID_ANY, "N&ame:"), 0, wxALIGN_CENTER_VERTICAL);
+    m_name = new wxTextCtrl(this, 1172);
+    m_name->SetMinSize(FromDIP(wxSize(340, -1)));
+    grid->Add(m_name, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Folder:"), 0, wxALIGN_CENTER_VERTICAL);
+    m_folder = new wxStaticText(this, 1187, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxST_ELLIPSIZE_MIDDLE);
+    grid->Add(m_folder, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "&Folders:"), 0, wxTOP);
+    m_tree = new CLocalFolderTree(this, 1083, FromDIP(wxSize(340, 260)));
+    grid->Add(m_tree, 1, wxEXPAND);
+    top->Add(grid, 1, wxEXPAND | wxALL, 10);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_ok = new wxButton(this, 1273, "OK");
+    auto* close = new wxButton(this, 1135, "Close");
+    m_newFolder = new wxButton(this, 1201, "&New Folder");
+    auto* help = new wxButton(this, wxID_HELP, "&Help");
+    for (wxButton* button : {m_ok, close, m_newFolder, help}) {
+        buttons->Add(button, 0, wxRIGHT, 6);
+    }
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    m_ok->SetDefault();
+    SetEscapeId(1135);
+    help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { SendHelpRequest(157, 0); });
+    BindF1ToHelpButton(*this);
+    m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
+    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); });
+    m_newFolder->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnNewFolder(); });
+    m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent&) {
+        if (m_showingFolder) {
+            return;
+        }
+        const std::string folder = m_tree->GetPath();
+        m_folder->SetLabel(Utf8(folder));
+        m_folder->SetToolTip(Utf8(folder));
+        m_name->ChangeValue(Utf8(folder));
+    });
+    SetSizerAndFit(top);
+    CentreOnParent();
+}
+
+void CDialogSetWorkingFolder::ShowFolder(const std::string& folder) {
+    m_showingFolder = true;
+    m_tree->SelectPath(folder);
+    m_showingFolder = false;
+    m_folder->SetLabel(Utf8(folder));
+    m_folder->SetToolTip(Utf8(folder));
+}
+
+void CDialogSetWorkingFolder::SetProjectPath(const std::string& project) {
+    m_project = project;
+    const CProjectTreeCache& cache = m_host.Engine().GetProjectTreeCache();
+    if (project != "$/") {
+        std::string parent;
+        std::string name;
+        SplitItemPath(project, parent, name);
+        if (!cache.HasSubProject(parent, name)) {
+            ShowError(this, "Project " + project + " not found.");
+            return;
+        }
+    }
+    std::string folder = cache.GetWorkingFolder(project);
+    if (folder.empty()) {
+        std::string programName;
+        GetModuleFolderAndName(folder, programName);
+    }
+    m_name->ChangeValue(Utf8(folder));
+    ShowFolder(folder);
+}
+
+void CDialogSetWorkingFolder::OnNewFolder() {
+    CDialogNewFolder dialog(this);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    const std::string name = TrimBlanks(dialog.GetFolderName());
+    const std::string refusal = CheckNewFolderName(name);
+    if (!refusal.empty()) {
+        ShowError(this, refusal);
+        return;
+    }
+    const std::string folder = m_tree->GetPath();
+    const std::string path = folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + name;
+    if (::mkdir(path.c_str(), 0777) != 0) {
+        ShowError(this, "Error creating local directory.");
+        return;
+    }
+    ShowFolder(path);
+    m_name->ChangeValue(Utf8(path));
+}
+
+void CDialogSetWorkingFolder::OnOk() {
+    const WorkingFolderCheck check = CheckWorkingFolderName(
+        Text(m_name), m_folder->GetLabel().utf8_string(), [this](const std::string& question) {
+            return CHelpMessageBox::Show(this, question, MessageBoxIcon::question,
+                                         MessageBoxButtons::yesNo) == MessageBoxResult::yes;
+        });
+    if (!check.accepted) {
+        if (!check.message.empty()) {
+            ShowError(this, check.message);
+        }
+        return;
+    }
+    CProjectTreeCache& cache = m_host.Engine().GetProjectTreeCache();
+    if (m_project != "$/") {
+        std::string parent;
+        std::string name;
+        SplitItemPath(m_project, parent, name);
+        if (!cache.HasSubProject(parent, name)) {
+            ShowError(this, "Project " + m_project + " not found");
+            return;
+        }
+    }
+    SetWorkingFolderInCache(cache, m_project, check.path,
+                            [this](const std::string& text) { m_host.ShowFailureLine(text); });
+    m_host.RefillFileList();
+    EndModal(wxID_OK);
+}
+
+// ---- The server project tree ---------------------------------------------------------------
+
+namespace {
+
+TreeItemId ToItem(const wxTreeItemId& id) {
+    return reinterpret_cast<TreeItemId>(id.GetID());
+}
+
+wxTreeItemId ToWx(TreeItemId item) {
+    return wxTreeItemId(reinterpret_cast<void*>(item));
+}
+
+int AutoRefreshOption() {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    return settings.GetAutoRefreshOption();
+}
+
+}  // namespace
+
+class CServerProjectTree::CItemsAdapter final : public IEditableProjectTree {
+public:
+    CItemsAdapter(CServerProjectTree& tree, const CProjectTreeCache& cache)
+        : m_tree(tree), m_cache(cache) {}
+
+    TreeItemId GetRootItem() const override { return ToItem(m_tree.GetRootItem()); }
+    TreeItemId GetParentItem(TreeItemId item) const override {
+        return item == kNoTreeItem ? kNoTreeItem : ToItem(m_tree.GetItemParent(ToWx(item)));
+    }
+    TreeItemId GetChildItem(TreeItemId item) const override {
+        if (item == kNoTreeItem) {
+            return kNoTreeItem;
+        }
+        wxTreeItemIdValue cookie;
+        return ToItem(m_tree.GetFirstChild(ToWx(item), cookie));
+    }
+    TreeItemId GetNextSiblingItem(TreeItemId item) const override {
+        return item == kNoTreeItem ? kNoTreeItem : ToItem(m_tree.GetNextSibling(ToWx(item)));
+    }
+    std::string GetItemText(TreeItemId item) const override {
+        return item == kNoTreeItem ? std::string() : m_tree.GetItemText(ToWx(item)).utf8_string();
+    }
+    TreeItemId InsertItem(TreeItemId parent, const std::string& text, int image,
+                          int selectedImage) override {
+        if (parent == kNoTreeItem) {
+            return kNoTreeItem;
+        }
+        const wxTreeItemId item = m_tree.AppendItem(ToWx(parent), Utf8(text), image, selectedImage);
+        if (item.IsOk()) {
+            const CProjectInfo project = m_cache.GetProjectInfo(m_tree.ProjectPathOf(item));
+            m_tree.SetItemHasChildren(item, ShowsExpander(false, project.subProjectsFetched));
+        }
+        return ToItem(item);
+    }
+    void Expand(TreeItemId item) override {
+        if (item != kNoTreeItem) {
+            m_tree.Expand(ToWx(item));
+        }
+    }
+    void SelectItem(TreeItemId item) override {
+        if (item != kNoTreeItem) {
+            m_tree.SelectItem(ToWx(item));
+            m_tree.EnsureVisible(ToWx(item));
+        }
+    }
+    void DeleteItem(TreeItemId item) override {
+        if (item != kNoTreeItem) {
+            m_tree.Delete(ToWx(item));
+        }
+    }
+    void SetItemImages(TreeItemId item, int image, int selectedImage) override {
+        if (item != kNoTreeItem) {
+            m_tree.SetItemImage(ToWx(item), image, wxTreeItemIcon_Normal);
+            m_tree.SetItemImage(ToWx(item), selectedImage, wxTreeItemIcon_Selected);
+        }
+    }
+
+private:
+    CServerProjectTree& m_tree;
+    const CProjectTreeCache& m_cache;
+};
+
+CServerProjectTree::CServerProjectTree(wxWindow* parent, wxWindowID id,
+                                       const CProjectTreeCache& cache)
+    : wxTreeCtrl(parent, id, wxDefaultPosition, parent->FromDIP(wxSize(300, 280)),
+                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE),
+      m_items(std::make_unique<CItemsAdapter>(*this, cache)) {
+    InitProjectTreeImageList(*this);
+}
+
+CServerProjectTree::~CServerProjectTree() {
+    // The adapter's items go before the adapter.
+    DeleteAllItems();
+}
+
+IEditableProjectTree& CServerProjectTree::Items() {
+    return *m_items;
+}
+
+std::string CServerProjectTree::ProjectPathOf(const wxTreeItemId& item) const {
+    return GetProjectPathOfTreeItem(*m_items, ToItem(item));
+}
+
+void CServerProjectTree::FillFromCache(CProjectTreeCache& cache) {
+    m_filling = true;
+    DeleteAllItems();
+    AddRoot("$/", 0, 1);
+    RefreshProjectTreeItem(*m_items, cache, "$/");
+    FillProjectTreeCtrl(cache, *m_items, false);
+    m_filling = false;
+}
+
+void CServerProjectTree::SelectProject(CProjectTreeCache& cache, const std::string& path) {
+    m_filling = true;
+    FillProjectTreeCtrlAt(cache, *m_items, path, false);
+    const TreeItemId item = FindProjectTreeItem(path, ToItem(GetRootItem()), *m_items);
+    UnselectAll();
+    m_filling = false;
+    if (item != kNoTreeItem) {
+        SelectItem(ToWx(item));
+    }
+}
+
+// ---- Move ----------------------------------------------------------------------------------
+
+CDialogMove::CDialogMove(wxWindow* parent, IViewHost& host, const std::vector<std::string>& items,
+                         bool projectMode)
+    : CItemOperationDialog(
+          parent, host, MoveCaption(host.Engine().GetProjectTreeCache().GetCurrentProject(), items),
+          159),
+      m_items(items),
+      m_projectMode(projectMode) {
+    CProjectTreeCache& cache = host.Engine().GetProjectTreeCache();
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, "&To:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    m_tree = new CServerProjectTree(this, 1170, cache);
+    top->Add(m_tree, 1, wxEXPAND | wxALL, 10);
+    FinishLayout(top, wxID_OK, 1135);
+    m_ok->Disable();
+    m_tree->FillFromCache(cache);
+    // A request under way owns the cache: the tree stays as it is meanwhile.
+    const auto refuseWhileBusy = [this](wxTreeEvent& event) {
+        if (m_running) {
+            event.Veto();
+        } else {
+            event.Skip();
+        }
+    };
+    m_tree->Bind(wxEVT_TREE_SEL_CHANGING, refuseWhileBusy);
+    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDING, refuseWhileBusy);
+    m_tree->Bind(wxEVT_TREE_ITEM_COLLAPSING, refuseWhileBusy);
+    m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
+        if (m_running || m_tree->IsFilling()) {
+            return;
+        }
+        const std::string path = m_tree->ProjectPathOf(event.GetItem());
+        if (path.empty()) {
+            return;
+        }
+        m_destination = path;
+        LoadProject(m_destination, false);
+        UpdateOk();
+    });
+    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& event) {
+        if (m_running || m_tree->IsFilling()) {
+            return;
+        }
+        LoadProject(m_tree->ProjectPathOf(event.GetItem()), true);
+        UpdateOk();
+    });
+}
+
+void CDialogMove::UpdateOk() {
+    const std::string current = m_host.Engine().GetProjectTreeCache().GetCurrentProject();
+    m_ok->Enable(!m_destination.empty() && IsMoveDestinationAllowed(current, m_destination));
+}
+
+void CDialogMove::LoadProject(const std::string& path, bool expanded) {
+    CQSTOperationEngine& engine = m_host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    // The option is read once and decides this load: nothing is written to the settings.
+    const int option = AutoRefreshOption();
+    const bool fetched = expanded ? cache.IsProjectTreeLoaded(path) != 0
+                                  : cache.GetProjectInfo(path).subProjectsFetched;
+    if (!ShouldFetchProject(option, fetched)) {
+        if (option == kAutoRefreshNever) {
+            RefreshProjectTreeItem(m_tree->Items(), cache, path);
+        }
+        return;
+    }
+    const int status = RunWhileOpen({m_ok, m_help}, [&] {
+        bool cancelled = false;
+        std::string result;
+        return engine.RefreshProject(path, cancelled, result);
+    });
+    if (status == 0 || !expanded) {
+        RefreshProjectTreeItem(m_tree->Items(), cache, path);
+        m_host.RebuildProjectItem(path);
+        m_host.FillTreeAt(cache.GetCurrentProject(), false);
+    }
+}
+
+void CDialogMove::OnOk() {
+    CQSTOperationEngine& engine = m_host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    const std::string current = cache.GetCurrentProject();
+    const std::string destination = m_destination;
+    if (!m_items.empty()) {
+        RunWhileOpen({m_ok, m_help}, [&] {
+            for (const std::string& item : m_items) {
+                bool cancelled = false;
+                std::string result;
+                const int status = m_projectMode
+                                       ? engine.MoveProject(item, destination, cancelled, result)
+                                       : engine.MoveFile(item, destination, cancelled, result);
+                // A failed move leaves the others to go, unless the user cancelled.
+                if (status != 0 && cancelled) {
+                    break;
+                }
+            }
+            return 0;
+        });
+        if (m_projectMode) {
+            m_host.RebuildProjectItem(current);
+            m_host.RebuildProjectItem(destination);
+            cache.SetCurrentProject(destination);
+            m_host.FillTreeAt(destination, true);
+        }
+        cache.ClearProjectTreeLoaded(destination);
+        RunWhileOpen({m_ok, m_help}, [&] {
+            bool cancelled = false;
+            std::string result;
+            return engine.RefreshFileList(current, cancelled, result);
+        });
+        m_host.RefillFileList();
+        EndModal(wxID_OK);
+        return;
+    }
+    const int status = RunWhileOpen({m_ok, m_help}, [&] {
+        bool cancelled = false;
+        std::string result;
+        return engine.MoveProject(current, destination, cancelled, result);
+    });
+    if (status == 0) {
+        m_host.RebuildProjectItem(GetParentProjectPath(current));
+        m_host.RebuildProjectItem(destination);
+        cache.SetCurrentProject(destination);
+        m_host.FillTreeAt(destination, true);
+        m_host.RefillFileList();
+    }
+    EndModal(wxID_OK);
+}
+
+// ---- Select project ----------------------------------------------------------------------
+
+CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IViewHost& host)
+    : wxDialog(parent, wxID_ANY, "Please select a project"), m_host(host) {
+    CProjectTreeCache& cache = host.Engine().GetProjectTreeCache();
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, "SoruceSafe project to use:"), 0,
+             wxLEFT | wxRIGHT | wxTOP, 10);
+    m_path =
+        new wxTextCtrl(this, 1010, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    top->Add(m_path, 0, wxEXPAND | wxALL, 10);
+    m_tree = new CServerProjectTree(this, 1031, cache);
+    top->Add(m_tree, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_ok = new wxButton(this, wxID_OK, "OK");
+    auto* cancel = new wxButton(this, 1135, "Cancel");
+    // The help button has no topic of its own: it stays hidden.
+    m_help = new wxButton(this, wxID_HELP, "&Help");
+    m_help->Hide();
+    buttons->Add(m_ok, 0, wxRIGHT, 6);
+    buttons->Add(cancel, 0);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    m_ok->SetDefault();
+    SetEscapeId(1135);
+    m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        m_selected = Text(m_path);
+        EndModal(wxID_OK);
+    });
+    cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (m_fetching) {
+            m_host.Engine().RequestCancel();
+        } else {
+            EndModal(wxID_CANCEL);
+        }
+    });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (m_fetching && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        EndModal(wxID_CANCEL);
+    });
+    const auto refuseWhileFetching = [this](wxTreeEvent& event) {
+        if (m_fetching) {
+            event.Veto();
+        } else {
+            event.Skip();
+        }
+    };
+    m_tree->Bind(wxEVT_TREE_SEL_CHANGING, refuseWhileFetching);
+    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDING, refuseWhileFetching);
+    m_tree->Bind(wxEVT_TREE_ITEM_COLLAPSING, refuseWhileFetching);
+    m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
+        if (m_tree->IsFilling()) {
+            return;
+        }
+        const std::string path = m_tree->ProjectPathOf(event.GetItem());
+        if (path.empty()) {
+            return;
+        }
+        m_path->ChangeValue(Utf8(path));
+        Fetch(path, false);
+    });
+    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& event) {
+        if (!m_tree->IsFilling()) {
+            Fetch(m_tree->ProjectPathOf(event.GetItem()), true);
+        }
+    });
+    m_tree->FillFromCache(cache);
+    SetSizerAndFit(top);
+    CentreOnParent();
+}
+
+void CDialogSelectProject::Fetch(const std::string& path, bool expanded) {
+    CQSTOperationEngine& engine = m_host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    const bool fetched = expanded ? cache.IsProjectTreeLoaded(path) != 0
+                                  : cache.GetProjectInfo(path).subProjectsFetched;
+    if (!SelectProjectFetches(fetched, m_fetching)) {
+        return;
+    }
+    m_fetching = true;
+    m_ok->Disable();
+    m_help->Disable();
+    const int status = m_host.RunEngine([&] {
+        bool cancelled = false;
+        std::string message;
+        return engine.RefreshProject(path, cancelled, message);
+    });
+    // After a selection the items follow the cache whatever the fetch gave; after an
+    // expansion only a fetch that succeeded changes them.
+    if (!expanded || status == 0) {
+        RefreshProjectTreeItem(m_tree->Items(), cache, path);
+        m_host.RebuildProjectItem(path);
+        m_host.FillTreeAt(cache.GetCurrentProject(), false);
+    }
+    m_fetching = false;
+    m_ok->Enable();
+    m_help->Enable();
+}
+
+}  // namespace qst

@@ -1,0 +1,367 @@
+#pragma once
+
+// The explorer's item dialogs over rules/ItemDialogs.h: Add File's comment and Add Folder,
+// which only collect values, and Create Project, Rename, Delete, Label and Branch, which run
+// their operation from OK while they stay open. While one runs, its Close button reads
+// "Cancel" and stops the operation, its other buttons are disabled and closing the window is
+// ignored; the window keeps handling events, because the host runs the engine on a worker
+// thread (IViewHost::RunEngine).
+
+#include <wx/dialog.h>
+#include <wx/treectrl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/foundation/TreeView.h"
+#include "explorer/dialogs/rules/ItemDialogs.h"
+
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxStaticText;
+class wxTextCtrl;
+
+namespace qst {
+
+class CProjectTreeCache;
+class IViewHost;
+
+// ---- Add File comment and Add Folder --------------------------------------------------------
+
+class CDialogAddFileComment final : public wxDialog {
+public:
+    // The last chosen file's name, the first one's server path, and whether there is one.
+    CDialogAddFileComment(wxWindow* parent, const std::string& fileName,
+                          const std::string& firstServerPath, bool singleFile);
+
+    // After OK.
+    const std::string& GetComment() const { return m_comment; }
+    bool GetStoreOnlyLatest() const { return m_storeOnlyLatest; }
+    int GetFileType() const { return m_fileType; }
+
+    wxTextCtrl* CommentEdit() const { return m_commentEdit; }
+    wxCheckBox* StoreOnlyLatestBox() const { return m_latestBox; }
+    wxChoice* FileTypeBox() const { return m_typeBox; }
+    wxStaticText* CommentLabel() const { return m_label; }
+
+private:
+    std::string m_comment;
+    bool m_storeOnlyLatest = false;
+    int m_fileType = 0;
+    wxStaticText* m_label = nullptr;
+    wxTextCtrl* m_commentEdit = nullptr;
+    wxCheckBox* m_latestBox = nullptr;
+    wxChoice* m_typeBox = nullptr;
+};
+
+class CDialogAddFolder final : public wxDialog {
+public:
+    // The recursive box starts from the "Recursive" setting.
+    CDialogAddFolder(wxWindow* parent, const std::string& folder, const std::string& project,
+                     bool plainCaption = false);
+
+    // The project the folder becomes.
+    const std::string& GetTargetProject() const { return m_texts.targetProject; }
+    // After OK.
+    bool GetRecursive() const { return m_recursive; }
+    const std::string& GetComment() const { return m_comment; }
+    bool GetStoreOnlyLatest() const { return m_storeOnlyLatest; }
+    int GetFileType() const { return m_fileType; }
+
+    wxTextCtrl* CommentEdit() const { return m_commentEdit; }
+    wxCheckBox* RecursiveBox() const { return m_recursiveBox; }
+    wxCheckBox* StoreOnlyLatestBox() const { return m_latestBox; }
+    wxChoice* FileTypeBox() const { return m_typeBox; }
+    wxStaticText* CommentLabel() const { return m_label; }
+
+private:
+    AddFolderTexts m_texts;
+    bool m_recursive = false;
+    std::string m_comment;
+    bool m_storeOnlyLatest = false;
+    int m_fileType = 0;
+    wxStaticText* m_label = nullptr;
+    wxTextCtrl* m_commentEdit = nullptr;
+    wxCheckBox* m_recursiveBox = nullptr;
+    wxCheckBox* m_latestBox = nullptr;
+    wxChoice* m_typeBox = nullptr;
+};
+
+// ---- The dialogs that run their operation ---------------------------------------------------
+
+class CItemOperationDialog : public wxDialog {
+public:
+    bool IsRunning() const { return m_running; }
+    wxButton* OkButton() const { return m_ok; }
+    wxButton* CloseButton() const { return m_close; }
+    wxButton* HelpButton() const { return m_help; }
+
+protected:
+    CItemOperationDialog(wxWindow* parent, IViewHost& host, const std::string& caption, int helpId);
+    // OK, Close and Help under the controls; the window then takes its size.
+    void FinishLayout(wxSizer* top, int okId, int closeId);
+    // Runs engine work with the controls disabled and Close reading "Cancel"; afterwards
+    // everything is as before. The work's status.
+    int RunWhileOpen(const std::vector<wxWindow*>& controls, const std::function<int()>& work);
+    virtual void OnOk() = 0;
+
+    IViewHost& m_host;
+    bool m_running = false;
+    wxButton* m_ok = nullptr;
+    wxButton* m_close = nullptr;
+    wxButton* m_help = nullptr;
+
+private:
+    int m_helpId;
+};
+
+class CDialogCreateProject final : public CItemOperationDialog {
+public:
+    // An empty parent means the cache's current project.
+    CDialogCreateProject(wxWindow* parent, IViewHost& host, const std::string& parentProject);
+
+    wxTextCtrl* NameEdit() const { return m_name; }
+    wxTextCtrl* CommentEdit() const { return m_comment; }
+    // The project OK created.
+    const std::string& CreatedPath() const { return m_created; }
+
+private:
+    void OnOk() override;
+
+    std::string m_parent;
+    std::string m_created;
+    wxTextCtrl* m_name = nullptr;
+    wxTextCtrl* m_comment = nullptr;
+};
+
+class CDialogRename final : public CItemOperationDialog {
+public:
+    // listMode: the file list is the active pane; oldName its one selected item (a
+    // sub-project with itemIsProject), or empty.
+    CDialogRename(wxWindow* parent, IViewHost& host, bool listMode, const std::string& oldName,
+                  bool itemIsProject);
+
+    wxTextCtrl* NameEdit() const { return m_name; }
+
+private:
+    void OnOk() override;
+
+    bool m_listMode;
+    std::string m_oldName;
+    bool m_itemIsProject;
+    std::string m_project;
+    std::string m_parent;
+    std::string m_ownName;
+    wxTextCtrl* m_name = nullptr;
+};
+
+class CDialogDelete final : public CItemOperationDialog {
+public:
+    // names: the selected files, or the one selected sub-project with itemsAreProjects;
+    // none for the current project. project: where the names are (empty: the current one).
+    CDialogDelete(wxWindow* parent, IViewHost& host, const std::vector<std::string>& names,
+                  bool itemsAreProjects, const std::string& project = {});
+
+    wxTextCtrl* ItemEdit() const { return m_item; }
+    wxCheckBox* DestroyBox() const { return m_destroy; }
+    // The full paths OK handed the engine.
+    const std::vector<std::string>& DeletedPaths() const { return m_deleted; }
+
+private:
+    void OnOk() override;
+
+    std::vector<std::string> m_names;
+    bool m_projects;
+    std::string m_project;
+    std::vector<std::string> m_deleted;
+    wxTextCtrl* m_item = nullptr;
+    wxCheckBox* m_destroy = nullptr;
+};
+
+class CDialogLabel final : public CItemOperationDialog {
+public:
+    // names: the selected files, or the one selected sub-project with itemsAreProjects;
+    // none for the current project.
+    CDialogLabel(wxWindow* parent, IViewHost& host, const std::vector<std::string>& names,
+                 bool itemsAreProjects);
+
+    wxTextCtrl* LabelEdit() const { return m_label; }
+    wxTextCtrl* CommentEdit() const { return m_comment; }
+
+private:
+    void OnOk() override;
+
+    std::vector<std::string> m_names;
+    bool m_projects;
+    wxTextCtrl* m_label = nullptr;
+    wxTextCtrl* m_comment = nullptr;
+};
+
+class CDialogBranch final : public CItemOperationDialog {
+public:
+    CDialogBranch(wxWindow* parent, IViewHost& host);
+    // The full server paths of the chosen files and their project.
+    void SetItems(const std::vector<std::string>& paths, const std::string& project);
+
+    wxTextCtrl* CommentEdit() const { return m_comment; }
+
+private:
+    void OnOk() override;
+
+    std::vector<std::string> m_paths;
+    std::string m_project;
+    wxTextCtrl* m_comment = nullptr;
+};
+
+// ---- Share under a new name ----------------------------------------------------------------
+
+class CDialogShareNewName final : public wxDialog {
+public:
+    // The "Recursive" box starts from the "Recursive" setting (and is never saved back).
+    explicit CDialogShareNewName(wxWindow* parent);
+    // Before ShowModal: the proposed name.
+    void SetNewName(const std::string& name);
+
+    // After OK: the name trimmed.
+    const std::string& GetNewName() const { return m_name; }
+    const std::string& GetComment() const { return m_comment; }
+    bool GetRecursive() const { return m_recursive; }
+
+    wxTextCtrl* NameEdit() const { return m_nameEdit; }
+    wxTextCtrl* CommentEdit() const { return m_commentEdit; }
+    wxCheckBox* RecursiveBox() const { return m_recursiveBox; }
+
+private:
+    std::string m_name;
+    std::string m_comment;
+    bool m_recursive = false;
+    wxTextCtrl* m_nameEdit = nullptr;
+    wxTextCtrl* m_commentEdit = nullptr;
+    wxCheckBox* m_recursiveBox = nullptr;
+};
+
+// ---- Set Working Folder ---------------------------------------------------------------------
+
+// The folders of the local disk from "/", read as they are expanded. Names that are not
+// UTF-8 are left out: a working folder is a path the settings and the cache store as text.
+class CLocalFolderTree final : public wxTreeCtrl {
+public:
+    CLocalFolderTree(wxWindow* parent, wxWindowID id, const wxSize& size);
+    // Expands the folders down to the path and selects the deepest one that exists; a
+    // folder made since its parent was read is read again.
+    void SelectPath(const std::string& path);
+    // The selected folder's path; empty for none.
+    std::string GetPath() const;
+
+private:
+    void FillChildren(const wxTreeItemId& item);
+    std::string PathOf(const wxTreeItemId& item) const;
+};
+
+class CDialogSetWorkingFolder final : public wxDialog {
+public:
+    CDialogSetWorkingFolder(wxWindow* parent, IViewHost& host);
+    // Before ShowModal: the project; the name and the tree start at its working folder (the
+    // program's folder when it has none).
+    void SetProjectPath(const std::string& project);
+
+    wxTextCtrl* NameEdit() const { return m_name; }
+    wxStaticText* FolderLabel() const { return m_folder; }
+    CLocalFolderTree* FolderTree() const { return m_tree; }
+    wxButton* OkButton() const { return m_ok; }
+    wxButton* NewFolderButton() const { return m_newFolder; }
+
+    // OK and New Folder as their presses do them.
+    void OnOk();
+    void OnNewFolder();
+
+private:
+    void ShowFolder(const std::string& folder);
+
+    IViewHost& m_host;
+    std::string m_project;
+    wxTextCtrl* m_name = nullptr;
+    wxStaticText* m_folder = nullptr;
+    CLocalFolderTree* m_tree = nullptr;
+    wxButton* m_ok = nullptr;
+    wxButton* m_newFolder = nullptr;
+    bool m_showingFolder = false;
+};
+
+// ---- Move ----------------------------------------------------------------------------------
+
+// The server's projects as the project-tree cache holds them, in a dialog. A project whose
+// sub-projects were never read shows an expander.
+class CServerProjectTree final : public wxTreeCtrl {
+public:
+    CServerProjectTree(wxWindow* parent, wxWindowID id, const CProjectTreeCache& cache);
+    ~CServerProjectTree() override;
+
+    IEditableProjectTree& Items();
+    std::string ProjectPathOf(const wxTreeItemId& item) const;
+    // "$/" with the cached tree below it.
+    void FillFromCache(CProjectTreeCache& cache);
+    // Expands down to the project and selects it (the selection event follows).
+    void SelectProject(CProjectTreeCache& cache, const std::string& path);
+    // True while the tree is filled from the cache: its expansions are no user's.
+    bool IsFilling() const { return m_filling; }
+
+private:
+    class CItemsAdapter;
+    std::unique_ptr<CItemsAdapter> m_items;
+    bool m_filling = false;
+};
+
+class CDialogMove final : public CItemOperationDialog {
+public:
+    // items: server paths of the files, or of the one sub-project with projectMode; none
+    // moves the current project.
+    CDialogMove(wxWindow* parent, IViewHost& host, const std::vector<std::string>& items,
+                bool projectMode);
+
+    CServerProjectTree* Tree() const { return m_tree; }
+    const std::string& Destination() const { return m_destination; }
+
+private:
+    void OnOk() override;
+    // Reads the project from the server when the "Auto Refresh Option" asks for it; the
+    // dialog's and the explorer's trees follow.
+    void LoadProject(const std::string& path, bool expanded);
+    void UpdateOk();
+
+    std::vector<std::string> m_items;
+    bool m_projectMode;
+    std::string m_destination;
+    CServerProjectTree* m_tree = nullptr;
+};
+
+// ---- Select project ----------------------------------------------------------------------
+
+class CDialogSelectProject final : public wxDialog {
+public:
+    CDialogSelectProject(wxWindow* parent, IViewHost& host);
+
+    // After OK: the selected project's path; empty when none was selected.
+    const std::string& GetSelectedProject() const { return m_selected; }
+
+    CServerProjectTree* Tree() const { return m_tree; }
+    wxTextCtrl* PathEdit() const { return m_path; }
+    wxButton* OkButton() const { return m_ok; }
+    bool IsFetching() const { return m_fetching; }
+
+private:
+    // Reads a project whose sub-projects were never read; both trees follow.
+    void Fetch(const std::string& path, bool expanded);
+
+    IViewHost& m_host;
+    std::string m_selected;
+    bool m_fetching = false;
+    CServerProjectTree* m_tree = nullptr;
+    wxTextCtrl* m_path = nullptr;
+    wxButton* m_ok = nullptr;
+    wxButton* m_help = nullptr;
+};
+
+}  // namespace qst

@@ -1,0 +1,401 @@
+#include "explorer/dialogs/PropertyDialogs.h"
+
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/HelpRequest.h"
+#include "explorer/dialogs/DialogControls.h"
+#include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/dialogs/rules/ItemDialogs.h"
+#include "explorer/shell/rules/ViewHost.h"
+
+namespace qst {
+namespace {
+
+wxString Utf8(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+
+void ShowTipText(CTipStatic* label, const std::string& text) {
+    label->SetLabel(Utf8(text));
+    label->SetTextWithTip(text);
+}
+
+wxStaticText* AddRow(wxWindow* page, wxFlexGridSizer* grid, const char* label,
+                     const std::string& value) {
+    grid->Add(new wxStaticText(page, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+    auto* text = new wxStaticText(page, wxID_ANY, Utf8(value));
+    grid->Add(text, 1, wxEXPAND);
+    return text;
+}
+
+wxTextCtrl* ReadOnlyComment(wxWindow* page, int id, const std::string& text) {
+    return new wxTextCtrl(page, id, Utf8(text), wxDefaultPosition, page->FromDIP(wxSize(-1, 70)),
+                          wxTE_MULTILINE | wxTE_READONLY);
+}
+
+}  // namespace
+
+CDialogFileProperties::CDialogFileProperties(wxWindow* parent, const FilePropertiesData& data,
+                                             const std::string& currentProject)
+    : wxDialog(parent, wxID_ANY, Utf8("Properties of " + data.path)), m_data(data) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_tabs = new wxNotebook(this, 1199);
+
+    // General.
+    auto* general = new wxPanel(m_tabs);
+    auto* generalSizer = new wxBoxSizer(wxVERTICAL);
+    auto* nameRow = new wxFlexGridSizer(2, 6, 8);
+    nameRow->AddGrowableCol(1);
+    nameRow->Add(new wxStaticText(general, 1200, "Name:"), 0, wxALIGN_CENTER_VERTICAL);
+    auto* name = new CTipStatic(general, 1217);
+    name->SetMinSize(FromDIP(wxSize(300, -1)));
+    ShowTipText(name, data.path);
+    nameRow->Add(name, 1, wxEXPAND);
+    AddRow(general, nameRow, "Type:", data.properties.fileType);
+    generalSizer->Add(nameRow, 0, wxEXPAND | wxALL, 8);
+    auto* latest = new wxStaticBoxSizer(wxVERTICAL, general, "Latest in VSS database");
+    auto* latestGrid = new wxFlexGridSizer(2, 4, 8);
+    AddRow(latest->GetStaticBox(), latestGrid, "Version",
+           std::to_string(data.properties.latestVersion));
+    AddRow(latest->GetStaticBox(), latestGrid, "Date", data.properties.date.Format());
+    AddRow(latest->GetStaticBox(), latestGrid, "Size", FileSizeText(data.properties.size));
+    latest->Add(latestGrid, 0, wxALL, 6);
+    generalSizer->Add(latest, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    generalSizer->Add(new wxStaticText(general, 1242, "Comment:"), 0, wxLEFT | wxTOP, 8);
+    generalSizer->Add(ReadOnlyComment(general, 1010, data.properties.comment), 1, wxEXPAND | wxALL,
+                      8);
+    general->SetSizer(generalSizer);
+    m_tabs->AddPage(general, "General");
+
+    // Check Out Status.
+    auto* status = new wxPanel(m_tabs);
+    auto* statusSizer = new wxBoxSizer(wxVERTICAL);
+    m_notCheckedOut = new wxStaticText(status, 1267, kNotCheckedOutText);
+    statusSizer->Add(m_notCheckedOut, 0, wxALL, 8);
+    m_users = new wxListBox(status, 1234, wxDefaultPosition, FromDIP(wxSize(-1, 60)));
+    statusSizer->Add(m_users, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    auto* statusGrid = new wxFlexGridSizer(2, 4, 8);
+    statusGrid->AddGrowableCol(1);
+    m_version = AddRow(status, statusGrid, "Version", "");
+    m_date = AddRow(status, statusGrid, "Date", "");
+    statusGrid->Add(new wxStaticText(status, 1239, "Project"), 0, wxALIGN_CENTER_VERTICAL);
+    m_project = new CTipStatic(status, 1240);
+    statusGrid->Add(m_project, 1, wxEXPAND);
+    statusSizer->Add(statusGrid, 0, wxEXPAND | wxALL, 8);
+    statusSizer->Add(new wxStaticText(status, 1241, "Comment:"), 0, wxLEFT, 8);
+    m_comment = ReadOnlyComment(status, 1157, "");
+    statusSizer->Add(m_comment, 1, wxEXPAND | wxALL, 8);
+    status->SetSizer(statusSizer);
+    m_tabs->AddPage(status, "Check Out Status");
+    const bool checkedOut = !data.checkOuts.empty();
+    for (const CCheckOutStatusEntry& entry : data.checkOuts) {
+        m_users->Append(Utf8(entry.user));
+    }
+    for (wxWindow* child : status->GetChildren()) {
+        child->Show(checkedOut ? child != m_notCheckedOut : child == m_notCheckedOut);
+    }
+    if (checkedOut) {
+        m_users->SetSelection(0);
+        ShowCheckOut(0);
+    }
+    m_users->Bind(wxEVT_LISTBOX,
+                  [this](wxCommandEvent&) { ShowCheckOut(m_users->GetSelection()); });
+
+    // Links.
+    auto* links = new wxPanel(m_tabs);
+    auto* linksSizer = new wxBoxSizer(wxVERTICAL);
+    auto* title = new CTipStatic(links, 1219);
+    ShowTipText(title, data.sharingLabel);
+    linksSizer->Add(title, 0, wxEXPAND | wxALL, 8);
+    m_sharing = new wxListBox(links, 1028, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                              wxLB_SINGLE | wxLB_HSCROLL);
+    for (const std::string& project : data.sharingProjects) {
+        m_sharing->Append(Utf8(project));
+    }
+    const int selected = SharingProjectSelection(data.sharingProjects, currentProject);
+    if (selected >= 0) {
+        m_sharing->SetSelection(selected);
+    }
+    linksSizer->Add(m_sharing, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    links->SetSizer(linksSizer);
+    m_tabs->AddPage(links, "Links");
+
+    top->Add(m_tabs, 1, wxEXPAND | wxALL, 8);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* close = new wxButton(this, 1155, "Close");
+    auto* help = new wxButton(this, wxID_HELP, "&Help");
+    buttons->Add(close, 0, wxRIGHT, 6);
+    buttons->Add(help, 0);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
+    close->SetDefault();
+    SetEscapeId(1155);
+    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); });
+    // The help of the tab shown.
+    help->Bind(wxEVT_BUTTON,
+               [this](wxCommandEvent&) { SendHelpRequest(199, m_tabs->GetSelection()); });
+    BindF1ToHelpButton(*this);
+    SetSizerAndFit(top);
+    CentreOnParent();
+}
+
+void CDialogFileProperties::ShowCheckOut(int index) {
+    if (index < 0 || index >= static_cast<int>(m_data.checkOuts.size())) {
+        return;
+    }
+    const CCheckOutStatusEntry& entry = m_data.checkOuts[index];
+    m_version->SetLabel(std::to_string(entry.version));
+    m_date->SetLabel(Utf8(entry.date.Format()));
+    ShowTipText(m_project, entry.project);
+    m_comment->ChangeValue(Utf8(entry.comment));
+}
+
+// ---- Project Properties ---------------------------------------------------------------------
+
+CDialogProjectProperties::CDialogProjectProperties(wxWindow* parent, IViewHost& host,
+                                                   const ProjectPropertiesData& data)
+    : wxDialog(parent, wxID_ANY, Utf8("Properties of " + data.path)),
+      m_host(host),
+      m_project(data.path) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_tabs = new wxNotebook(this, 1204);
+
+    auto* general = new wxPanel(m_tabs);
+    auto* generalSizer = new wxBoxSizer(wxVERTICAL);
+    auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
+    nameRow->Add(new wxStaticText(general, 1200, "Name:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    auto* path = new CTipStatic(general, 1206);
+    path->SetMinSize(FromDIP(wxSize(300, -1)));
+    ShowTipText(path, data.path);
+    nameRow->Add(path, 1, wxEXPAND);
+    generalSizer->Add(nameRow, 0, wxEXPAND | wxALL, 8);
+    generalSizer->Add(new wxStaticText(general, 1207, CloakStateText(data.cloaked)), 0,
+                      wxLEFT | wxRIGHT, 8);
+    const CProjectProperties& properties = data.properties;
+    auto* contains = new wxStaticBoxSizer(wxVERTICAL, general, "Contains");
+    auto* counts = new wxFlexGridSizer(2, 4, 16);
+    wxWindow* box = contains->GetStaticBox();
+    counts->Add(new wxStaticText(box, 1203, std::to_string(properties.files) + " Files"));
+    counts->Add(
+        new wxStaticText(box, 1208, "+ " + std::to_string(properties.deletedFiles) + " Deleted"));
+    counts->Add(
+        new wxStaticText(box, 1209, std::to_string(properties.subProjects) + " Subprojects"));
+    counts->Add(new wxStaticText(
+        box, 1210, "+ " + std::to_string(properties.deletedSubProjects) + " Deleted"));
+    contains->Add(counts, 0, wxALL, 6);
+    generalSizer->Add(contains, 0, wxEXPAND | wxALL, 8);
+    auto* latest = new wxStaticBoxSizer(wxVERTICAL, general, "Latest in VSS database");
+    auto* latestGrid = new wxFlexGridSizer(2, 4, 8);
+    AddRow(latest->GetStaticBox(), latestGrid, "Version", std::to_string(properties.number));
+    AddRow(latest->GetStaticBox(), latestGrid, "Date", properties.date.Format());
+    latest->Add(latestGrid, 0, wxALL, 6);
+    generalSizer->Add(latest, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    generalSizer->Add(new wxStaticText(general, 1258, "Comment:"), 0, wxLEFT | wxTOP, 8);
+    generalSizer->Add(ReadOnlyComment(general, 1010, properties.text), 1, wxEXPAND | wxALL, 8);
+    general->SetSizer(generalSizer);
+    m_tabs->AddPage(general, "General");
+
+    auto* deleted = new wxPanel(m_tabs);
+    auto* deletedSizer = new wxBoxSizer(wxVERTICAL);
+    m_none = new wxStaticText(deleted, 1271, kNoDeletedItemsText);
+    deletedSizer->Add(m_none, 0, wxALL, 8);
+    m_list = new wxListBox(deleted, 1205, wxDefaultPosition, FromDIP(wxSize(-1, 160)), 0, nullptr,
+                           wxLB_EXTENDED | wxLB_SORT | wxLB_HSCROLL);
+    for (std::size_t index = 0; index < data.deletedNames.size(); ++index) {
+        const bool project = index < data.deletedKinds.size() && data.deletedKinds[index] == 1;
+        m_list->Append(Utf8(DeletedEntryText(data.deletedNames[index], project)));
+    }
+    deletedSizer->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    auto* actions = new wxBoxSizer(wxHORIZONTAL);
+    m_recover = new wxButton(deleted, 1201, "&Recover");
+    m_purge = new wxButton(deleted, 1202, "&Purge");
+    actions->Add(m_recover, 0, wxRIGHT, 6);
+    actions->Add(m_purge, 0);
+    deletedSizer->Add(actions, 0, wxALL, 8);
+    deleted->SetSizer(deletedSizer);
+    m_tabs->AddPage(deleted, "Deleted Items");
+
+    top->Add(m_tabs, 1, wxEXPAND | wxALL, 8);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_close = new wxButton(this, 1155, "Close");
+    m_help = new wxButton(this, wxID_HELP, "&Help");
+    buttons->Add(m_close, 0, wxRIGHT, 6);
+    buttons->Add(m_help, 0);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
+    m_close->SetDefault();
+    SetEscapeId(1155);
+    m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (m_running) {
+            m_host.Engine().RequestCancel();
+        } else {
+            EndModal(wxID_CANCEL);
+        }
+    });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (m_running && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        EndModal(wxID_CANCEL);
+    });
+    m_help->Bind(wxEVT_BUTTON,
+                 [this](wxCommandEvent&) { SendHelpRequest(198, m_tabs->GetSelection()); });
+    BindF1ToHelpButton(*this);
+    m_recover->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRecover(); });
+    m_purge->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPurge(); });
+    m_list->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
+        wxArrayInt selections;
+        const bool any = m_list->GetSelections(selections) > 0;
+        m_recover->Enable(any && !m_running);
+        m_purge->Enable(any && !m_running);
+    });
+    m_tabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this](wxBookCtrlEvent& event) {
+        if (m_running) {
+            event.Veto();
+        }
+    });
+    m_tabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+        if (event.GetSelection() == 1) {
+            ShowDeletedItems();
+        } else {
+            m_list->DeselectAll();
+            m_recover->Disable();
+            m_purge->Disable();
+        }
+    });
+    m_recover->Disable();
+    m_purge->Disable();
+    ShowDeletedItems();
+    SetSizerAndFit(top);
+    CentreOnParent();
+}
+
+std::vector<std::string> CDialogProjectProperties::Entries() const {
+    std::vector<std::string> entries;
+    for (unsigned index = 0; index < m_list->GetCount(); ++index) {
+        entries.push_back(m_list->GetString(index).utf8_string());
+    }
+    return entries;
+}
+
+void CDialogProjectProperties::ShowDeletedItems() {
+    const bool any = m_list->GetCount() > 0;
+    m_none->Show(!any);
+    m_list->Show(any);
+    m_recover->Show(any);
+    m_purge->Show(any);
+    if (any) {
+        m_list->DeselectAll();
+        m_list->SetSelection(0);
+    }
+    m_recover->Enable(any);
+    m_purge->Enable(any);
+    m_none->GetParent()->Layout();
+}
+
+std::vector<DeletedEntryTarget> CDialogProjectProperties::SelectedTargets() const {
+    std::vector<DeletedEntryTarget> targets;
+    wxArrayInt selections;
+    m_list->GetSelections(selections);
+    for (const int index : selections) {
+        targets.push_back(DeletedEntryTargetOf(m_project, m_list->GetString(index).utf8_string()));
+    }
+    return targets;
+}
+
+void CDialogProjectProperties::SetEntries(const std::vector<std::string>& entries) {
+    m_list->Clear();
+    for (const std::string& entry : entries) {
+        m_list->Append(Utf8(entry));
+    }
+    ShowDeletedItems();
+}
+
+int CDialogProjectProperties::RunWhileOpen(const std::function<int()>& work) {
+    m_recover->Disable();
+    m_purge->Disable();
+    m_help->Disable();
+    m_close->SetLabel("Cancel");
+    m_running = true;
+    const int status = m_host.RunEngine(work);
+    m_running = false;
+    m_close->SetLabel("Close");
+    m_help->Enable();
+    return status;
+}
+
+void CDialogProjectProperties::OnRecover() {
+    const std::vector<DeletedEntryTarget> targets = SelectedTargets();
+    if (targets.empty()) {
+        return;
+    }
+    std::vector<std::string> paths;
+    std::vector<bool> kinds;
+    bool anyProject = false;
+    bool anyFile = false;
+    for (const DeletedEntryTarget& target : targets) {
+        paths.push_back(target.path);
+        kinds.push_back(target.project);
+        (target.project ? anyProject : anyFile) = true;
+    }
+    CQSTOperationEngine& engine = m_host.Engine();
+    std::vector<std::string> recovered;
+    RunWhileOpen([&] {
+        bool cancelled = false;
+        std::string message;
+        return engine.RecoverItems(paths, kinds, recovered, cancelled, message);
+    });
+    std::vector<std::string> entries = Entries();
+    PruneDeletedEntries(entries, targets, recovered);
+    if (anyProject) {
+        RunWhileOpen([&] {
+            bool cancelled = false;
+            std::string message;
+            return engine.RefreshProjectTree(m_project, cancelled, message, false);
+        });
+        m_host.RebuildProjectItem(m_project);
+        m_host.FillTreeAt(engine.GetProjectTreeCache().GetCurrentProject(), false);
+    }
+    if (anyFile) {
+        RunWhileOpen([&] {
+            bool cancelled = false;
+            std::string message;
+            return engine.RefreshFileList(m_project, cancelled, message);
+        });
+        m_host.RefillFileList();
+    }
+    SetEntries(entries);
+}
+
+void CDialogProjectProperties::OnPurge() {
+    if (CHelpMessageBox::Show(this, kPurgeQuestion, MessageBoxIcon::question,
+                              MessageBoxButtons::yesNo) != MessageBoxResult::yes) {
+        return;
+    }
+    std::vector<DeletedEntryTarget> targets = SelectedTargets();
+    std::reverse(targets.begin(), targets.end());
+    std::vector<std::string> paths;
+    for (const DeletedEntryTarget& target : targets) {
+        paths.push_back(target.path);
+    }
+    std::vector<std::string> purged;
+    RunWhileOpen([&] {
+        bool cancelled = false;
+        std::string message;
+        return m_host.Engine().PurgeItems(paths, purged, cancelled, message);
+    });
+    std::vector<std::string> entries = Entries();
+    PruneDeletedEntries(entries, targets, purged);
+    SetEntries(entries);
+}
+
+}  // namespace qst

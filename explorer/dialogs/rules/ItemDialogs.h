@@ -1,0 +1,169 @@
+#pragma once
+
+// The rules of the explorer's item dialogs, apart from their windows: the captions and
+// labels of Add File's comment and Add Folder, the name checks and new paths of Create
+// Project and Rename, Delete's quoted item text and the paths parsed back from it, Label's
+// caption and the order in which Branch stops, the checks of Set Working Folder, when the
+// dialogs' server trees read a project again, Share's descendant rule, Move's destination
+// rule, and the deleted-item list of Project Properties.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qst {
+
+// ---- Add File comment and Add Folder ------------------------------------------------------
+
+inline constexpr int kAddCommentMaxLength = 4096;
+// The file-type choice: 0 auto-detect, 1 binary, 2 text.
+inline constexpr const char* kFileTypeChoices[] = {"Auto-detect", "Binary", "Text"};
+
+// "Add File <name>" for one file, else "Add Files".
+std::string AddFileCommentCaption(const std::string& fileName, bool singleFile);
+// "Co&mment\t<first server path>".
+std::string AddFileCommentLabel(const std::string& firstServerPath);
+
+// What Add Folder shows for a local folder going below a project: its caption, its comment
+// label and the project the folder becomes.
+struct AddFolderTexts {
+    std::string caption;
+    std::string label;
+    std::string targetProject;
+};
+AddFolderTexts AddFolderTextsFor(const std::string& folder, const std::string& project,
+                                 bool plainCaption);
+
+// ---- Create Project and Rename ------------------------------------------------------------
+
+inline constexpr int kItemNameMaxLength = 255;
+// Server paths this long or longer are refused.
+inline constexpr std::size_t kServerPathLimit = 259;
+
+// parent/name ("$/" takes no second "/").
+std::string ChildServerPath(const std::string& parent, const std::string& name);
+bool IsServerPathTooLong(const std::string& path);
+std::string CreateProjectTooLongText(const std::string& path);
+std::string RenameTooLongText(const std::string& path);
+
+// The check of a new file name (a sub-project's too, in the file list). The name is trimmed
+// of blanks first. True with "Completed"; false with the reason.
+bool CheckNewFileName(const std::string& name, std::string& message);
+
+// "Rename  " (two blanks) and the starting name.
+std::string RenameCaption(const std::string& name);
+
+// ---- Delete ------------------------------------------------------------------------------
+
+inline constexpr char kDestroyQuestion[] =
+    "Destroy can not be undone; information will be lost permanently! \nContinue anyway?";
+inline constexpr char kDeleteQuestion[] = "Delete all specified items?";
+
+// Each name in double quotes, one blank between them.
+std::string DeleteItemText(const std::vector<std::string>& names);
+// The full paths below base (the current project) of the names in a quoted item text.
+// Quotes are what separates names: a name runs from the character after the opening
+// quote to the next quote.
+std::vector<std::string> ParseDeleteItemText(const std::string& text, const std::string& base);
+// Whether a typed project path can be deleted: "$/" and at least one more character.
+bool IsDeletableProjectText(const std::string& trimmedText);
+
+// ---- Label and Branch -------------------------------------------------------------------
+
+inline constexpr int kLabelMaxLength = 31;
+
+// "Label <project>", "Label <project/name>" or "Label Multiple".
+std::string LabelCaption(const std::string& project, const std::vector<std::string>& names);
+
+// Branches the paths in order until one fails or the user cancelled; true when every path
+// was branched and nothing was cancelled.
+using BranchOne = std::function<int(const std::string& path, bool& cancelled)>;
+bool BranchInOrder(const std::vector<std::string>& paths, const BranchOne& branch);
+
+}  // namespace qst
+
+namespace qst {
+
+// ---- Set Working Folder -------------------------------------------------------------------
+
+inline constexpr std::size_t kWorkingFolderNameLimit = 260;
+
+// The checks of a working folder's name on OK. Local paths are POSIX paths: a full path
+// begins with "/", anything else is a name below the folder selected in the tree. The root
+// "/" is stored as it is; other paths lose their trailing "/". There are no drives and no
+// network shares here, so "//" inside a path is refused instead of the doubled backslash,
+// and a colon is an ordinary character.
+struct WorkingFolderCheck {
+    // True: store path (empty clears the working folder). False: show message, unless it is
+    // empty (the user declined to create the folder).
+    bool accepted = false;
+    std::string path;
+    std::string message;
+};
+// askCreate asks whether to create a missing folder (Yes: true). The disk is only read,
+// except for the folder the user agreed to create; the process's current folder is never
+// changed (the folder is probed with access and opendir).
+WorkingFolderCheck CheckWorkingFolderName(const std::string& name, const std::string& folder,
+                                          const std::function<bool(const std::string&)>& askCreate);
+// "Invalid folder name <name>" for a New Folder name with \ / : * ? " < > |; none when good.
+std::string CheckNewFolderName(const std::string& name);
+
+}  // namespace qst
+
+namespace qst {
+
+// ---- Loading a project in the dialogs' server trees ---------------------------------------
+
+// Whether a project shown in a dialog's tree is read from the server again, by the "Auto
+// Refresh Option": every time (1), never (2), or while its sub-projects were never read (0).
+bool ShouldFetchProject(int autoRefreshOption, bool subProjectsFetched);
+// Select project reads a project only while its sub-projects were never read.
+bool SelectProjectFetches(bool subProjectsFetched, bool fetchRunning);
+
+// ---- Share ---------------------------------------------------------------------------------
+
+// A recursive share of source into target is refused when the source is the root, the
+// target is the source, or the target lies below it ("/" right after the source's path).
+bool IsShareUnderDescendantPath(const std::string& source, const std::string& target);
+
+// ---- Move ----------------------------------------------------------------------------------
+
+// "Move  <current project>", "Move  <item>" or "Move  Multiple".
+std::string MoveCaption(const std::string& currentProject, const std::vector<std::string>& items);
+// OK is enabled for a destination that is not the root's current project, the current
+// project itself, below it, or its parent (where it already is).
+bool IsMoveDestinationAllowed(const std::string& currentProject, const std::string& destination);
+
+// ---- Project Properties' deleted items -------------------------------------------------------
+
+// A deleted item's entry: "$" and the name for a project, the name for a file.
+std::string DeletedEntryText(const std::string& name, bool project);
+// The server path and kind of a list entry below the project.
+struct DeletedEntryTarget {
+    std::string path;
+    bool project = false;
+};
+DeletedEntryTarget DeletedEntryTargetOf(const std::string& project, const std::string& entry);
+// Removes the entry of each item the server recovered or purged: the entry of that item's
+// name and kind (so a recovered file x never takes the project entry "$x"), the last such
+// entry first, names compared without regard to ASCII case. targets are what was asked for,
+// done the paths the server acted on.
+void PruneDeletedEntries(std::vector<std::string>& entries,
+                         const std::vector<DeletedEntryTarget>& targets,
+                         const std::vector<std::string>& done);
+
+}  // namespace qst
+
+namespace qst {
+
+// ---- File Properties -----------------------------------------------------------------------
+
+inline constexpr char kNotCheckedOutText[] = "Not checked out";
+
+// "<size> bytes".
+std::string FileSizeText(int size);
+// The sharing project selected at first: the first that is the current project, ASCII case
+// ignored; -1 for none.
+int SharingProjectSelection(const std::vector<std::string>& projects, const std::string& current);
+
+}  // namespace qst

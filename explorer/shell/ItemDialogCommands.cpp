@@ -1,0 +1,214 @@
+// The main frame's commands that open the item dialogs (explorer/dialogs/ItemDialogs.h):
+// Create Project, Rename, Delete, Label, Branch, Move, Properties and Set Working Folder. Each
+// gathers what its dialog opens with from the selection; the dialog runs the operation and brings
+// the views up to date. The same dialogs answer the views' drops (Add Folder, Add File's comment,
+// Check In), their project drags (Share under a new name) and the working-folder question
+// of the operation commands.
+
+#include "client/foundation/ProjectPaths.h"
+#include "explorer/dialogs/ItemDialogs.h"
+#include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/dialogs/PropertyDialogs.h"
+#include "explorer/shell/FileListView.h"
+#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/rules/ShellCommands.h"
+
+namespace qst {
+namespace {
+
+class CFrameItemDialogs final : public IFileDropDialogs, public IShareRenameDialog {
+public:
+    explicit CFrameItemDialogs(CMainFrame& frame) : m_frame(frame) {}
+
+    std::optional<AddFolderChoices> AskAddFolder(const std::string& folder,
+                                                 const std::string& project) override {
+        CDialogAddFolder dialog(&m_frame, folder, project);
+        if (dialog.ShowModal() != wxID_OK) {
+            return std::nullopt;
+        }
+        return AddFolderChoices{dialog.GetComment(), dialog.GetRecursive(),
+                                dialog.GetStoreOnlyLatest(), dialog.GetFileType()};
+    }
+    std::optional<AddFilesChoices> AskAddFiles(const std::string& lastFileName,
+                                               const std::string& firstServerPath,
+                                               bool singleFile) override {
+        CDialogAddFileComment dialog(&m_frame, lastFileName, firstServerPath, singleFile);
+        if (dialog.ShowModal() != wxID_OK) {
+            return std::nullopt;
+        }
+        return AddFilesChoices{dialog.GetComment(), dialog.GetStoreOnlyLatest(),
+                               dialog.GetFileType()};
+    }
+    std::optional<CheckInChoices> AskCheckIn(const std::string& project,
+                                             const std::string& /*folder*/) override {
+        CDialogCheckIn dialog(&m_frame, m_frame.GetEngine()->GetProjectTreeCache());
+        OptionDialogInput input;
+        input.itemPath = project;
+        input.listMode = true;
+        // The dropped files come from where they lie.
+        input.fixedLocation = true;
+        dialog.SetOptions(input);
+        if (dialog.ShowModal() != wxID_OK) {
+            return std::nullopt;
+        }
+        const OptionDialogResult& result = dialog.Result();
+        return CheckInChoices{result.comment, result.keepCheckedOut != 0,
+                              result.removeLocalCopy != 0};
+    }
+    std::optional<ShareRenameChoices> AskShareRename(const std::string& proposedName) override {
+        CDialogShareNewName dialog(&m_frame);
+        dialog.SetNewName(proposedName);
+        if (dialog.ShowModal() != wxID_OK) {
+            return std::nullopt;
+        }
+        return ShareRenameChoices{dialog.GetNewName(), dialog.GetComment(), dialog.GetRecursive()};
+    }
+
+private:
+    CMainFrame& m_frame;
+};
+
+// The list's selection as the item dialogs take it: the selected files, or else the one
+// selected sub-project.
+struct ListItems {
+    std::vector<std::string> names;
+    bool projects = false;
+};
+
+ListItems SelectedListItems(const CMainFrame& frame) {
+    ListItems items;
+    if (!frame.IsFileListActive()) {
+        return items;
+    }
+    int files = 0;
+    int projects = 0;
+    int roots = 0;
+    std::vector<std::string> projectNames;
+    frame.GetFileListSelection(files, projects, roots, items.names, projectNames);
+    if (items.names.empty() && projectNames.size() == 1) {
+        items.names = projectNames;
+        items.projects = true;
+    }
+    return items;
+}
+
+void OnCreateProject(CMainFrame& frame) {
+    CDialogCreateProject dialog(&frame, frame.ViewHost(), {});
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    const CProjectTreeCache& cache = frame.GetEngine()->GetProjectTreeCache();
+    frame.RebuildProjectItem(GetParentProjectPath(dialog.CreatedPath()));
+    frame.FillTreeAt(cache.GetCurrentProject(), false);
+    frame.RefillFileList();
+}
+
+void OnRename(CMainFrame& frame) {
+    const ListItems items = SelectedListItems(frame);
+    const bool one = items.names.size() == 1;
+    CDialogRename dialog(&frame, frame.ViewHost(), frame.IsFileListActive(),
+                         one ? items.names.front() : std::string(), one && items.projects);
+    dialog.ShowModal();
+}
+
+void OnDelete(CMainFrame& frame) {
+    const ListItems items = SelectedListItems(frame);
+    if (frame.IsFileListActive() && items.names.empty()) {
+        return;
+    }
+    CDialogDelete dialog(&frame, frame.ViewHost(), items.names, items.projects);
+    dialog.ShowModal();
+}
+
+void OnLabel(CMainFrame& frame) {
+    const ListItems items = SelectedListItems(frame);
+    if (frame.IsFileListActive() && items.names.empty()) {
+        return;
+    }
+    CDialogLabel dialog(&frame, frame.ViewHost(), items.names, items.projects);
+    dialog.ShowModal();
+}
+
+void OnBranch(CMainFrame& frame) {
+    const std::string project = frame.GetEngine()->GetProjectTreeCache().GetCurrentProject();
+    std::vector<std::string> paths;
+    for (const std::string& name : SelectedListItems(frame).names) {
+        const std::string path = ServerPathOfFile(project, name);
+        if (frame.IsSharedFileState(path)) {
+            paths.push_back(path);
+        }
+    }
+    if (paths.empty()) {
+        return;
+    }
+    CDialogBranch dialog(&frame, frame.ViewHost());
+    dialog.SetItems(paths, project);
+    dialog.ShowModal();
+}
+
+void OnMove(CMainFrame& frame) {
+    const ListItems items = SelectedListItems(frame);
+    if (frame.IsFileListActive() && items.names.empty()) {
+        return;
+    }
+    const std::string project = frame.GetEngine()->GetProjectTreeCache().GetCurrentProject();
+    std::vector<std::string> paths;
+    for (const std::string& name : items.names) {
+        paths.push_back(ServerPathOfFile(project, name));
+    }
+    CDialogMove dialog(&frame, frame.ViewHost(), paths, items.projects);
+    dialog.ShowModal();
+}
+
+// The current project (tree), the one selected file, or the one selected sub-project.
+void OnProperties(CMainFrame& frame) {
+    CProjectTreeCache& cache = frame.GetEngine()->GetProjectTreeCache();
+    const std::string project = cache.GetCurrentProject();
+    const ListItems items = SelectedListItems(frame);
+    if (frame.IsFileListActive() && items.names.size() != 1) {
+        return;
+    }
+    if (frame.IsFileListActive() && !items.projects) {
+        FilePropertiesData data;
+        if (frame.LoadFileProperties(ServerPathOfFile(project, items.names.front()), data)) {
+            CDialogFileProperties(&frame, data, project).ShowModal();
+        }
+        return;
+    }
+    const std::string path =
+        frame.IsFileListActive() ? ServerPathOfFile(project, items.names.front()) : project;
+    ProjectPropertiesData data;
+    if (frame.LoadProjectProperties(path, data)) {
+        CDialogProjectProperties(&frame, frame.ViewHost(), data).ShowModal();
+    }
+}
+
+bool ChooseWorkingFolder(CMainFrame& frame, const std::string& project) {
+    CDialogSetWorkingFolder dialog(&frame, frame.ViewHost());
+    dialog.SetProjectPath(project);
+    return dialog.ShowModal() == wxID_OK;
+}
+
+}  // namespace
+
+void CMainFrame::InstallItemDialogCommands() {
+    auto dialogs = std::make_shared<CFrameItemDialogs>(*this);
+    m_dropDialogs = dialogs.get();
+    m_shareDialog = dialogs.get();
+    m_itemDialogs = dialogs;
+    m_workingFolderChooser = [this](const std::string& project) {
+        return ChooseWorkingFolder(*this, project);
+    };
+    AddHandler(cmd::kSetWorkingFolder, [this] {
+        ChooseWorkingFolder(*this, m_engine->GetProjectTreeCache().GetCurrentProject());
+    });
+    AddHandler(cmd::kCreateProject, [this] { OnCreateProject(*this); });
+    AddHandler(cmd::kRename, [this] { OnRename(*this); });
+    AddHandler(cmd::kDelete, [this] { OnDelete(*this); });
+    AddHandler(cmd::kLabel, [this] { OnLabel(*this); });
+    AddHandler(cmd::kBranch, [this] { OnBranch(*this); });
+    AddHandler(cmd::kMove, [this] { OnMove(*this); });
+    AddHandler(cmd::kProperties, [this] { OnProperties(*this); });
+}
+
+}  // namespace qst

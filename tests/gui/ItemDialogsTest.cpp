@@ -1,0 +1,578 @@
+// The item dialogs through their controls against the test server, opened by the main
+// frame's commands: Create Project, Rename, Label and Delete of a project in the tree;
+// Rename, Label, Branch and Delete of files in the list; Add File's comment and Add Folder;
+// and their gallery pictures.
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/notebook.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+
+#include "client/foundation/ClientSettings.h"
+#include "explorer/dialogs/DialogControls.h"
+#include "explorer/dialogs/ItemDialogs.h"
+#include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/dialogs/PropertyDialogs.h"
+#include "explorer/shell/OutputView.h"
+#include "explorer/shell/ProjectTreeView.h"
+#include "explorer/shell/rules/ShellCommands.h"
+#include "tests/gui/ViewsTestFixture.h"
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kFixture[] = R"({"users": {"admin": "admin"},
+  "databases": {"Main": {
+    "projects": ["$/P", "$/Q"],
+    "files": {"$/P/a.txt": "a\n", "$/P/b.txt": "b\n", "$/P/c.txt": "c\n", "$/Q/s.txt": "s\n"},
+    "shares": {"$/P/s.txt": "$/Q/s.txt"}}}})";
+
+void Press(wxWindow* button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+class CItemDialogsTest : public test::CViewsTest {
+protected:
+    void LogInTo(const char* fixture) {
+        server = test::StartFixtureServer(data, fixture);
+        const auto address = test::AddressOf(*server);
+        std::string message;
+        ASSERT_EQ(frame->RunOperation([&] {
+            CQSTExplorerSession& engine = *frame->GetEngine();
+            int mode = 0;
+            ServerValue value{};
+            bool cancelled = false;
+            int result = engine.ConnectToServer(address, mode, value, cancelled, message);
+            if (result == 0) {
+                bool mustChange = false;
+                int daysLeft = 0;
+                result = engine.LoginDatabase("admin", "admin", "Main", test::DefaultTestUserKey(),
+                                              mustChange, daysLeft, cancelled, message);
+            }
+            return result;
+        }),
+                  0)
+            << message;
+        frame->SetConnected(true);
+        RefreshWholeTree();
+        frame->FillViewsAfterLogin();
+    }
+
+    // Shows the project in both views with the tree or the list active.
+    void ShowProject(const std::string& project, bool listActive) {
+        cache().SetCurrentProject(project);
+        frame->FillTreeAt(project, true);
+        frame->RefillFileList();
+        frame->SetFileListActive(listActive);
+    }
+    void SelectFiles(const std::vector<std::string>& names) {
+        for (int row = 0; row < list().GetItemCount(); ++row) {
+            const std::string name = list().CellText(row, kFileListNameColumn);
+            list().SelectRow(row, std::find(names.begin(), names.end(), name) != names.end());
+        }
+    }
+
+    // Runs a command whose item dialog of type Dialog is filled and confirmed by act; message
+    // boxes are answered with boxAnswer. The titles of what was shown.
+    template <typename Dialog>
+    std::vector<std::string> RunWith(int command, std::function<void(Dialog&)> act,
+                                     int boxAnswer = wxID_OK) {
+        bool opened = false;
+        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+            if (auto* item = dynamic_cast<Dialog*>(&dialog)) {
+                opened = true;
+                item->CallAfter([item, act] { act(*item); });
+                return wxID_NONE;
+            }
+            return boxAnswer;
+        });
+        EXPECT_TRUE(frame->IsCommandEnabled(command)) << command;
+        frame->RunCommand(command);
+        EXPECT_TRUE(opened) << command;
+        return hook.titles;
+    }
+
+    bool Logged(const std::vector<std::string>& texts) {
+        std::vector<std::string> all = {"\"event\": \"request\""};
+        all.insert(all.end(), texts.begin(), texts.end());
+        return !server->FindLogLines(all).empty();
+    }
+    std::string OutputText() const {
+        return frame->GetOutputView()->GetRichEditCtrl()->GetValue().utf8_string();
+    }
+};
+
+TEST_F(CItemDialogsTest, AProjectCreatedRenamedLabelledAndDeletedFromTheTree) {
+    LogInTo(kFixture);
+    ShowProject("$/", false);
+
+    // A refused name keeps the dialog open with its message; a good one creates the project.
+    std::vector<std::string> shown =
+        RunWith<CDialogCreateProject>(cmd::kCreateProject, [](CDialogCreateProject& dialog) {
+            EXPECT_FALSE(dialog.OkButton()->IsEnabled());
+            dialog.NameEdit()->SetValue("a/b");
+            EXPECT_TRUE(dialog.OkButton()->IsEnabled());
+            Press(dialog.OkButton());
+            EXPECT_TRUE(dialog.IsModal());
+            dialog.NameEdit()->SetValue("  New ");
+            dialog.CommentEdit()->SetValue("made here");
+            Press(dialog.OkButton());
+        });
+    EXPECT_EQ(shown.size(), 2u) << "the dialog and the refusal";
+    EXPECT_TRUE(cache().HasProject("$/New"));
+    EXPECT_TRUE(Logged({"made here"}));
+
+    // Rename in the tree: the current project follows the new name.
+    ShowProject("$/New", false);
+    RunWith<CDialogRename>(cmd::kRename, [](CDialogRename& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Rename  New");
+        EXPECT_EQ(dialog.NameEdit()->GetValue(), "New");
+        dialog.NameEdit()->SetValue("Renamed");
+        Press(dialog.OkButton());
+    });
+    EXPECT_FALSE(cache().HasProject("$/New"));
+    EXPECT_TRUE(cache().HasProject("$/Renamed"));
+    EXPECT_EQ(cache().GetCurrentProject(), "$/Renamed");
+
+    // Label the project; OK waits for a label and the edit takes 31 characters.
+    RunWith<CDialogLabel>(cmd::kLabel, [](CDialogLabel& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Label $/Renamed");
+        EXPECT_FALSE(dialog.OkButton()->IsEnabled());
+        dialog.LabelEdit()->SetValue("Release 1");
+        dialog.CommentEdit()->SetValue("first cut");
+        Press(dialog.OkButton());
+    });
+    EXPECT_TRUE(Logged({"Release 1", "first cut", "\"status\": 0"}));
+
+    // Delete offers the current project; a No leaves everything, a Yes deletes it and the
+    // views move to its parent.
+    RunWith<CDialogDelete>(
+        cmd::kDelete,
+        [](CDialogDelete& dialog) {
+            EXPECT_EQ(dialog.ItemEdit()->GetValue(), "$/Renamed");
+            Press(dialog.OkButton());
+            EXPECT_TRUE(dialog.IsModal());
+            Press(dialog.CloseButton());
+        },
+        wxID_NO);
+    EXPECT_TRUE(cache().HasProject("$/Renamed"));
+    RunWith<CDialogDelete>(
+        cmd::kDelete, [](CDialogDelete& dialog) { Press(dialog.OkButton()); }, wxID_YES);
+    EXPECT_FALSE(cache().HasProject("$/Renamed"));
+    EXPECT_EQ(cache().GetCurrentProject(), "$/");
+    EXPECT_FALSE(frame->IsOperationRunning());
+}
+
+TEST_F(CItemDialogsTest, FilesRenamedLabelledBranchedAndDeletedFromTheList) {
+    LogInTo(kFixture);
+    ShowProject("$/P", true);
+
+    // Rename: a name ending in one dot is refused and the dialog stays; then the rename.
+    SelectFiles({"a.txt"});
+    std::vector<std::string> shown =
+        RunWith<CDialogRename>(cmd::kRename, [](CDialogRename& dialog) {
+            EXPECT_EQ(dialog.NameEdit()->GetValue(), "a.txt");
+            dialog.NameEdit()->SetValue("b.");
+            Press(dialog.OkButton());
+            EXPECT_TRUE(dialog.IsModal());
+            dialog.NameEdit()->SetValue("a2.txt");
+            Press(dialog.OkButton());
+        });
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(cache().HasItemByPath("$/P/a2.txt"));
+    EXPECT_FALSE(cache().HasItemByPath("$/P/a.txt"));
+    const std::vector<std::string> names = ListNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "a2.txt"), names.end());
+
+    // Label two files with one request run.
+    SelectFiles({"a2.txt", "b.txt"});
+    RunWith<CDialogLabel>(cmd::kLabel, [](CDialogLabel& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Label Multiple");
+        // A 32nd character typed has no effect.
+        dialog.LabelEdit()->WriteText(std::string(31, 'L'));
+        dialog.LabelEdit()->WriteText("M");
+        EXPECT_EQ(dialog.LabelEdit()->GetValue(), std::string(31, 'L'));
+        dialog.LabelEdit()->SetValue("Both");
+        Press(dialog.OkButton());
+    });
+    EXPECT_TRUE(Logged({"Both", "a2.txt", "\"status\": 0"}));
+    EXPECT_TRUE(Logged({"Both", "b.txt", "\"status\": 0"}));
+
+    // Branch the shared file: it is no longer shared.
+    SelectFiles({"s.txt", "c.txt"});
+    ASSERT_TRUE(frame->IsSharedFileState("$/P/s.txt"));
+    RunWith<CDialogBranch>(cmd::kBranch, [](CDialogBranch& dialog) {
+        dialog.CommentEdit()->SetValue("on its own");
+        Press(dialog.OkButton());
+    });
+    EXPECT_FALSE(frame->IsSharedFileState("$/P/s.txt")) << OutputText();
+
+    // Delete two files: their quoted names, and the files gone from the cache and the list.
+    SelectFiles({"b.txt", "c.txt"});
+    RunWith<CDialogDelete>(
+        cmd::kDelete,
+        [](CDialogDelete& dialog) {
+            EXPECT_EQ(dialog.ItemEdit()->GetValue(), "\"b.txt\" \"c.txt\"");
+            Press(dialog.OkButton());
+        },
+        wxID_YES);
+    EXPECT_FALSE(cache().HasItemByPath("$/P/b.txt"));
+    EXPECT_FALSE(cache().HasItemByPath("$/P/c.txt"));
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"a2.txt", "s.txt"}));
+}
+
+TEST_F(CItemDialogsTest, AddCommentAndAddFolderCollectTheirValues) {
+    {
+        CDialogAddFileComment dialog(frame, "b.txt", "$/P/a.txt", false);
+        EXPECT_EQ(dialog.GetTitle(), "Add Files");
+        EXPECT_EQ(dialog.CommentLabel()->GetLabel(), "Co&mment\t$/P/a.txt");
+        EXPECT_EQ(dialog.FileTypeBox()->GetSelection(), 0);
+        test::CModalAnswerer hook([](wxDialog& shown) {
+            auto& add = static_cast<CDialogAddFileComment&>(shown);
+            add.CallAfter([&add] {
+                add.CommentEdit()->SetValue(std::string(5000, 'c'));
+                add.StoreOnlyLatestBox()->SetValue(true);
+                add.FileTypeBox()->SetSelection(2);
+                Press(add.FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        });
+        ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_EQ(dialog.GetComment().size(), 4096u);
+        EXPECT_TRUE(dialog.GetStoreOnlyLatest());
+        EXPECT_EQ(dialog.GetFileType(), 2);
+    }
+    {
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        settings.SetRecursive(1);
+        settings.SaveToRegistry(message);
+        CDialogAddFolder dialog(frame, work.Path() + "/src", "$/", false);
+        EXPECT_EQ(dialog.GetTitle(), "Add Folder " + work.Path() + "/src");
+        EXPECT_EQ(dialog.CommentLabel()->GetLabel(), "Co&mment   $/src");
+        EXPECT_TRUE(dialog.RecursiveBox()->GetValue());
+        test::CModalAnswerer hook([](wxDialog& shown) {
+            auto& add = static_cast<CDialogAddFolder&>(shown);
+            add.CallAfter([&add] {
+                add.RecursiveBox()->SetValue(false);
+                add.CommentEdit()->SetValue("folder");
+                Press(add.FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        });
+        ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_FALSE(dialog.GetRecursive());
+        EXPECT_EQ(dialog.GetComment(), "folder");
+        EXPECT_EQ(dialog.GetTargetProject(), "$/src");
+    }
+}
+
+TEST_F(CItemDialogsTest, SetWorkingFolderCreatesAndStoresTheFolder) {
+    LogInTo(kFixture);
+    ShowProject("$/P", false);
+    const std::string folder = work.Path() + "/wf";
+    // A missing folder is offered for creation; No keeps the dialog open, Yes makes it.
+    std::vector<std::string> shown = RunWith<CDialogSetWorkingFolder>(
+        cmd::kSetWorkingFolder,
+        [folder](CDialogSetWorkingFolder& dialog) {
+            dialog.NameEdit()->SetValue(folder);
+            dialog.OnOk();
+            EXPECT_TRUE(dialog.IsModal());
+            EXPECT_FALSE(std::filesystem::exists(folder));
+            dialog.EndModal(wxID_CANCEL);
+        },
+        wxID_NO);
+    EXPECT_EQ(cache().GetWorkingFolder("$/P"), "");
+    RunWith<CDialogSetWorkingFolder>(
+        cmd::kSetWorkingFolder,
+        [folder](CDialogSetWorkingFolder& dialog) {
+            dialog.NameEdit()->SetValue(folder + "/");
+            Press(dialog.OkButton());
+        },
+        wxID_YES);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(cache().GetWorkingFolder("$/P"), folder);
+
+    // The dialog opens at the stored folder; New Folder makes a folder below it and a name
+    // relative to it completes it.
+    bool opened = false;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* set = dynamic_cast<CDialogSetWorkingFolder*>(&dialog)) {
+            opened = true;
+            set->CallAfter([set, folder] {
+                EXPECT_EQ(set->NameEdit()->GetValue().utf8_string(), folder);
+                EXPECT_EQ(set->FolderLabel()->GetLabel().utf8_string(), folder);
+                set->OnNewFolder();
+                EXPECT_TRUE(std::filesystem::is_directory(folder + "/made"));
+                set->NameEdit()->SetValue("made");
+                set->FolderLabel()->SetLabel(folder);
+                set->OnOk();
+            });
+            return wxID_NONE;
+        }
+        if (auto* name = dynamic_cast<CDialogNewFolder*>(&dialog)) {
+            name->CallAfter([name] {
+                name->NameEdit()->SetValue("  made ");
+                Press(name->OkButton());
+            });
+            return wxID_NONE;
+        }
+        return wxID_OK;
+    });
+    frame->RunCommand(cmd::kSetWorkingFolder);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(cache().GetWorkingFolder("$/P"), folder + "/made");
+}
+
+TEST_F(CItemDialogsTest, AProjectDraggedOntoAnotherIsSharedUnderTheNameGiven) {
+    LogInTo(kFixture);
+    ShowProject("$/", false);
+    bool asked = false;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* share = dynamic_cast<CDialogShareNewName*>(&dialog)) {
+            asked = true;
+            share->CallAfter([share] {
+                EXPECT_EQ(share->NameEdit()->GetValue(), "Q");
+                // An empty name is refused and the dialog stays.
+                share->NameEdit()->SetValue("   ");
+                Press(share->FindWindow(wxID_OK));
+                EXPECT_TRUE(share->IsModal());
+                share->NameEdit()->SetValue("  Q2 ");
+                share->RecursiveBox()->SetValue(false);
+                share->CommentEdit()->SetValue("shared by drag");
+                Press(share->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        return wxID_OK;
+    });
+    EXPECT_EQ(frame->GetProjectTreeView()->GetTreeCtrl()->DropProjectOn("$/Q", "$/P"), 0)
+        << OutputText();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(cache().HasProject("$/P/Q2"));
+    EXPECT_TRUE(Logged({"shared by drag"}));
+}
+
+TEST_F(CItemDialogsTest, FilesAndTheCurrentProjectMovedThroughTheTree) {
+    LogInTo(kFixture);
+    ShowProject("$/P", true);
+    SelectFiles({"b.txt", "c.txt"});
+    RunWith<CDialogMove>(cmd::kMove, [this](CDialogMove& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Move  Multiple");
+        EXPECT_FALSE(dialog.OkButton()->IsEnabled());
+        // Its own project and its parent are no destination.
+        dialog.Tree()->SelectProject(cache(), "$/P");
+        EXPECT_FALSE(dialog.OkButton()->IsEnabled());
+        dialog.Tree()->SelectProject(cache(), "$/");
+        EXPECT_FALSE(dialog.OkButton()->IsEnabled());
+        dialog.Tree()->SelectProject(cache(), "$/Q");
+        EXPECT_EQ(dialog.Destination(), "$/Q");
+        EXPECT_TRUE(dialog.OkButton()->IsEnabled());
+        Press(dialog.OkButton());
+        if (dialog.IsModal()) {
+            dialog.EndModal(wxID_CANCEL);
+        }
+    });
+    EXPECT_FALSE(cache().HasItemByPath("$/P/b.txt"));
+    // The destination is read again when next shown.
+    EXPECT_FALSE(cache().IsProjectTreeLoaded("$/Q"));
+    EXPECT_TRUE(Logged({"b.txt", "$/Q", "\"status\": 0"})) << OutputText();
+    EXPECT_TRUE(Logged({"c.txt", "$/Q", "\"status\": 0"}));
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"a.txt", "s.txt"}));
+
+    // The tree active: the current project goes below the destination. "Every time" reads
+    // the chosen project again, and the setting is never written meanwhile.
+    test::SetAutoRefreshOption(1);
+    ShowProject("$/P", false);
+    RunWith<CDialogMove>(cmd::kMove, [this](CDialogMove& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Move  $/P");
+        const std::size_t before = server->LogLines().size();
+        dialog.Tree()->SelectProject(cache(), "$/Q");
+        EXPECT_GT(server->LogLines().size(), before);
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        EXPECT_EQ(settings.GetAutoRefreshOption(), 1);
+        Press(dialog.OkButton());
+    });
+    EXPECT_TRUE(cache().HasProject("$/Q/P"));
+    EXPECT_FALSE(cache().HasProject("$/P"));
+    EXPECT_EQ(cache().GetCurrentProject(), "$/Q");
+}
+
+TEST_F(CItemDialogsTest, FilePropertiesShowWhatTheServerSaid) {
+    LogInTo(R"({"users": {"admin": "admin", "bob": "b"},
+      "databases": {"Main": {
+        "projects": ["$/P", "$/Q"],
+        "files": {"$/P/d.txt": {"versions": [{"text": "d1"}, {"text": "d22", "comment": "second"}],
+                                "checkouts": [{"user": "admin", "comment": "mine", "version": 1},
+                                              {"user": "bob", "comment": "his", "version": 2,
+                                               "project": "$/Q"}]},
+                  "$/P/e.txt": "e"},
+        "shares": {"$/Q/d.txt": "$/P/d.txt"},
+        "multiple_checkouts": true}}})");
+    FilePropertiesData data;
+    ASSERT_TRUE(frame->LoadFileProperties("$/P/d.txt", data)) << OutputText();
+    CDialogFileProperties dialog(frame, data, "$/q");
+    EXPECT_EQ(dialog.GetTitle(), "Properties of $/P/d.txt");
+    ASSERT_EQ(dialog.UsersList()->GetCount(), 2u);
+    EXPECT_EQ(dialog.UsersList()->GetString(1), "bob");
+    EXPECT_EQ(dialog.CheckOutVersionText()->GetLabel(), "1");
+    EXPECT_FALSE(dialog.NotCheckedOutText()->IsShown());
+    dialog.UsersList()->SetSelection(1);
+    dialog.ShowCheckOut(1);
+    EXPECT_EQ(dialog.CheckOutVersionText()->GetLabel(), "2");
+    EXPECT_EQ(dialog.CheckOutProjectText()->FullText(), "$/Q");
+    EXPECT_EQ(dialog.CheckOutCommentEdit()->GetValue(), "his");
+    // The current project is preselected among the sharing projects, whatever its case.
+    ASSERT_GE(dialog.SharingList()->GetSelection(), 0);
+    EXPECT_EQ(dialog.SharingList()->GetStringSelection(), "$/Q");
+
+    FilePropertiesData plain;
+    ASSERT_TRUE(frame->LoadFileProperties("$/P/e.txt", plain));
+    CDialogFileProperties none(frame, plain, "$/P");
+    EXPECT_TRUE(none.NotCheckedOutText()->IsShown());
+    EXPECT_FALSE(none.UsersList()->IsShown());
+    none.Tabs()->SetSelection(1);
+    std::filesystem::create_directories(QST_GALLERY_DIR);
+    dialog.Tabs()->SetSelection(1);
+    dialog.Show();
+    test::RunEventsFor(60ms);
+    EXPECT_TRUE(
+        test::SaveWindowPicture(&dialog, std::string(QST_GALLERY_DIR) + "/FileProperties.png"));
+}
+
+TEST_F(CItemDialogsTest, ProjectPropertiesRecoverAndPurgeTheirEntries) {
+    LogInTo(R"({"users": {"admin": "admin"},
+      "databases": {"Main": {
+        "projects": ["$/P/Gone", "$/P/Kept"],
+        "files": {"$/P/old.txt": "old", "$/P/a.txt": "a"},
+        "deleted": ["$/P/old.txt", "$/P/Gone"]}}})");
+    ShowProject("$/P", false);
+    bool opened = false;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        auto* properties = dynamic_cast<CDialogProjectProperties*>(&dialog);
+        if (properties == nullptr) {
+            return wxID_YES;  // the purge question
+        }
+        opened = true;
+        properties->CallAfter([this, properties] {
+            EXPECT_EQ(properties->GetTitle(), "Properties of $/P");
+            EXPECT_EQ(properties->Entries(), (std::vector<std::string>{"$Gone", "old.txt"}));
+            properties->Tabs()->SetSelection(1);
+            // Recover the project: it is back in the cache, the file's entry stays.
+            properties->DeletedList()->DeselectAll();
+            properties->DeletedList()->SetSelection(0);
+            properties->OnRecover();
+            EXPECT_EQ(properties->Entries(), (std::vector<std::string>{"old.txt"}));
+            EXPECT_TRUE(cache().HasProject("$/P/Gone"));
+            // Purge the file: nothing is left, and the buttons go.
+            properties->DeletedList()->SetSelection(0);
+            properties->OnPurge();
+            EXPECT_TRUE(properties->Entries().empty());
+            EXPECT_TRUE(properties->NoDeletedItemsText()->IsShown());
+            EXPECT_FALSE(properties->RecoverButton()->IsEnabled());
+            properties->EndModal(wxID_CANCEL);
+        });
+        return wxID_NONE;
+    });
+    ASSERT_TRUE(frame->IsCommandEnabled(cmd::kProperties));
+    frame->RunCommand(cmd::kProperties);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(Logged({"old.txt", "\"status\": 0"}));
+}
+
+TEST_F(CItemDialogsTest, SelectProjectReadsOnlyWhatWasNeverRead) {
+    LogInTo(R"({"users": {"admin": "admin"},
+      "databases": {"Main": {"projects": ["$/A/B/C", "$/D"]}}})");
+    CDialogSelectProject dialog(frame, frame->ViewHost());
+    EXPECT_EQ(dialog.GetTitle(), "Please select a project");
+    // Everything read and marked so: selecting asks the server nothing.
+    std::string message;
+    ASSERT_EQ(frame->RunOperation([&] {
+        bool cancelled = false;
+        return frame->GetEngine()->GetSubItemsInfo("$/", cancelled, message);
+    }),
+              0)
+        << message;
+    const std::size_t before = server->LogLines().size();
+    dialog.Tree()->SelectProject(cache(), "$/A/B");
+    EXPECT_EQ(dialog.PathEdit()->GetValue(), "$/A/B");
+    EXPECT_EQ(server->LogLines().size(), before);
+    // A project never read is read when selected.
+    cache().ClearProjectTreeLoaded("$/D");
+    ASSERT_FALSE(cache().IsProjectTreeLoaded("$/D"));
+    dialog.Tree()->SelectProject(cache(), "$/D");
+    EXPECT_EQ(dialog.PathEdit()->GetValue(), "$/D");
+    EXPECT_GT(server->LogLines().size(), before);
+    EXPECT_FALSE(dialog.IsFetching());
+    EXPECT_TRUE(dialog.OkButton()->IsEnabled());
+    test::CModalAnswerer hook([](wxDialog& shown) {
+        shown.CallAfter([&shown] { Press(shown.FindWindow(wxID_OK)); });
+        return wxID_NONE;
+    });
+    ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_EQ(dialog.GetSelectedProject(), "$/D");
+}
+
+TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
+    LogInTo(kFixture);
+    ShowProject("$/P", true);
+    const auto picture = [](wxDialog& dialog, const std::string& name) {
+        std::filesystem::create_directories(QST_GALLERY_DIR);
+        dialog.Show();
+        test::RunEventsFor(60ms);
+        const std::string path = std::string(QST_GALLERY_DIR) + "/" + name + ".png";
+        ASSERT_TRUE(test::SaveWindowPicture(&dialog, path)) << name;
+        const test::PictureFacts facts = test::ReadPictureFacts(path);
+        EXPECT_GE(facts.width, 40) << name;
+        EXPECT_GE(facts.height, 30) << name;
+        EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+        dialog.Hide();
+    };
+    CDialogAddFileComment comment(frame, "a.txt", "$/P/a.txt", true);
+    picture(comment, "AddFileComment");
+    CDialogAddFolder folder(frame, "/home/user/src", "$/P");
+    picture(folder, "AddFolder");
+    CDialogCreateProject create(frame, frame->ViewHost(), {});
+    picture(create, "CreateProject");
+    CDialogRename rename(frame, frame->ViewHost(), true, "a.txt", false);
+    picture(rename, "Rename");
+    CDialogDelete remove(frame, frame->ViewHost(), {"a.txt", "b.txt"}, false);
+    picture(remove, "Delete");
+    CDialogLabel label(frame, frame->ViewHost(), {"a.txt"}, false);
+    picture(label, "Label");
+    CDialogBranch branch(frame, frame->ViewHost());
+    branch.SetItems({"$/P/s.txt"}, "$/P");
+    picture(branch, "Branch");
+    CDialogShareNewName share(frame);
+    share.SetNewName("Q");
+    picture(share, "ShareNewName");
+    CDialogSetWorkingFolder folderDialog(frame, frame->ViewHost());
+    folderDialog.SetProjectPath("$/P");
+    picture(folderDialog, "SetWorkingFolder");
+    CDialogMove move(frame, frame->ViewHost(), {"$/P/a.txt"}, false);
+    picture(move, "Move");
+    ProjectPropertiesData data;
+    ASSERT_TRUE(frame->LoadProjectProperties("$/P", data));
+    data.deletedNames = {"old.txt", "Gone"};
+    data.deletedKinds = {0, 1};
+    CDialogProjectProperties properties(frame, frame->ViewHost(), data);
+    picture(properties, "ProjectProperties");
+    CDialogSelectProject select(frame, frame->ViewHost());
+    picture(select, "SelectProject");
+}
+
+}  // namespace
+}  // namespace qst
