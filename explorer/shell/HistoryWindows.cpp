@@ -111,6 +111,36 @@ wxImageList* MakeHistoryImages(wxWindow* window, bool withPin) {
 
 // ---- Registry --------------------------------------------------------------------------------
 
+template <typename Window>
+bool CloseAllWindows(CHistoryWindowRegistry<Window>& registry, bool& pending) {
+    const std::vector<std::pair<Window*, bool>> windows = registry.Entries();
+    const bool busy = std::any_of(windows.begin(), windows.end(),
+                                  [](const auto& entry) { return entry.first->IsBusy(); });
+    if (busy) {
+        // Deleting a window under its running handler would crash it: the operation is
+        // cancelled, the windows are hidden, and the main window's close comes again once
+        // the handler has returned (RunLocked).
+        pending = true;
+        for (const auto& [window, shown] : windows) {
+            if (window->IsBusy()) {
+                if (CQSTExplorerSession* engine = window->m_frame.GetEngine()) {
+                    engine->RequestCancel();
+                }
+            }
+            window->Retire();
+        }
+        return false;
+    }
+    pending = false;
+    for (auto [window, shown] : registry.TakeAll()) {
+        if (shown) {
+            window->Hide();
+        }
+        window->Destroy();
+    }
+    return true;
+}
+
 CDialogFileHistory* CDialogFileHistory::Open(CMainFrame& frame, const std::string& project,
                                              const CFileHistoryEntryArray& entries,
                                              const std::string& serverPath, bool filePinned) {
@@ -127,34 +157,7 @@ CDialogFileHistory* CDialogFileHistory::Open(CMainFrame& frame, const std::strin
 }
 
 bool CDialogFileHistory::CloseAll() {
-    const std::vector<std::pair<CDialogFileHistory*, bool>> windows = Registry().Entries();
-    bool busy = false;
-    for (const auto& [window, shown] : windows) {
-        busy = busy || window->IsBusy();
-    }
-    if (busy) {
-        // Deleting a window under its running handler would crash it: the operation is
-        // cancelled, the windows are hidden, and the main window's close comes again once
-        // the handler has returned (RunLocked).
-        CloseAllPending() = true;
-        for (const auto& [window, shown] : windows) {
-            if (window->IsBusy()) {
-                if (CQSTExplorerSession* engine = window->m_frame.GetEngine()) {
-                    engine->RequestCancel();
-                }
-            }
-            window->Retire();
-        }
-        return false;
-    }
-    CloseAllPending() = false;
-    for (auto [window, shown] : Registry().TakeAll()) {
-        if (shown) {
-            window->Hide();
-        }
-        window->Destroy();
-    }
-    return true;
+    return CloseAllWindows(Registry(), CloseAllPending());
 }
 
 std::size_t CDialogFileHistory::RegisteredCount() {
@@ -162,13 +165,7 @@ std::size_t CDialogFileHistory::RegisteredCount() {
 }
 
 std::vector<CDialogFileHistory*> CDialogFileHistory::ShownWindows() {
-    std::vector<CDialogFileHistory*> shown;
-    for (const auto& [window, isShown] : Registry().Entries()) {
-        if (isShown) {
-            shown.push_back(window);
-        }
-    }
-    return shown;
+    return Registry().Shown();
 }
 
 void CDialogFileHistory::SetExportChooser(std::function<std::string()> chooser) {
@@ -615,31 +612,7 @@ CDialogProjectHistory* CDialogProjectHistory::Open(CMainFrame& frame, const std:
 }
 
 bool CDialogProjectHistory::CloseAll() {
-    const auto windows = ProjectRegistry().Entries();
-    bool busy = false;
-    for (const auto& [window, shown] : windows) {
-        busy = busy || window->IsBusy();
-    }
-    if (busy) {
-        ProjectCloseAllPending() = true;
-        for (const auto& [window, shown] : windows) {
-            if (window->IsBusy()) {
-                if (CQSTExplorerSession* engine = window->m_frame.GetEngine()) {
-                    engine->RequestCancel();
-                }
-            }
-            window->Retire();
-        }
-        return false;
-    }
-    ProjectCloseAllPending() = false;
-    for (auto [window, shown] : ProjectRegistry().TakeAll()) {
-        if (shown) {
-            window->Hide();
-        }
-        window->Destroy();
-    }
-    return true;
+    return CloseAllWindows(ProjectRegistry(), ProjectCloseAllPending());
 }
 
 std::size_t CDialogProjectHistory::RegisteredCount() {
@@ -647,13 +620,7 @@ std::size_t CDialogProjectHistory::RegisteredCount() {
 }
 
 std::vector<CDialogProjectHistory*> CDialogProjectHistory::ShownWindows() {
-    std::vector<CDialogProjectHistory*> shown;
-    for (const auto& [window, isShown] : ProjectRegistry().Entries()) {
-        if (isShown) {
-            shown.push_back(window);
-        }
-    }
-    return shown;
+    return ProjectRegistry().Shown();
 }
 
 CDialogProjectHistory::CDialogProjectHistory(CMainFrame& frame, const std::string& project,

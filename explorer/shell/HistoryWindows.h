@@ -23,6 +23,11 @@ namespace qst {
 class CMainFrame;
 class CTipStatic;
 
+// Closes and deletes every window of the registry (true), or, while one of them runs an
+// operation, cancels it, retires them all and notes the close as pending (false).
+template <typename Window>
+bool CloseAllWindows(CHistoryWindowRegistry<Window>& registry, bool& pending);
+
 class CDialogFileHistory final : public wxDialog {
 public:
     // Made and shown beside the main window; the registry keeps it.
@@ -81,6 +86,7 @@ private:
     void OnCloseWindow(wxCloseEvent& event);
     // Hidden and marked closed; deleted later.
     void Retire();
+    friend bool CloseAllWindows<>(CHistoryWindowRegistry<CDialogFileHistory>&, bool&);
 
     CMainFrame& m_frame;
     std::string m_project;
@@ -149,6 +155,7 @@ private:
     void EnableControls(bool enable);
     int RunLocked(const std::function<int()>& work);
     void Retire();
+    friend bool CloseAllWindows<>(CHistoryWindowRegistry<CDialogProjectHistory>&, bool&);
     // A file version into the current project's working folder, or the whole project.
     void GetFileVersion(std::size_t row);
     void GetProjectAtDate(std::size_t row, bool whole);

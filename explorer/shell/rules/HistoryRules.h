@@ -246,6 +246,16 @@ public:
         }
         return taken;
     }
+    // The windows shown now (not closed).
+    std::vector<Window*> Shown() const {
+        std::vector<Window*> shown;
+        for (const auto& [window, isShown] : m_windows) {
+            if (isShown) {
+                shown.push_back(window);
+            }
+        }
+        return shown;
+    }
     // Every window, shown first flag; the registry is emptied.
     std::vector<std::pair<Window*, bool>> TakeAll() {
         std::vector<std::pair<Window*, bool>> all(m_windows.begin(), m_windows.end());
