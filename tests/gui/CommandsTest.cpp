@@ -37,6 +37,7 @@
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
+#include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace qst {
@@ -111,28 +112,7 @@ protected:
         wxTheApp->SetTopWindow(frame);
         frame->Show();
         test::RunEventsFor(30ms);
-        const std::string port = std::to_string(server.Port());
-        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
-            if (auto* connect = dynamic_cast<CDialogConnectServer*>(&dialog)) {
-                connect->CallAfter([connect, port] {
-                    connect->ServerBox()->SetValue("127.0.0.1");
-                    connect->PortBox()->SetValue(port);
-                    Press(connect->ConnectButton());
-                });
-                return wxID_NONE;
-            }
-            if (auto* login = dynamic_cast<CDialogLogin*>(&dialog)) {
-                login->CallAfter([login] {
-                    login->UserEdit()->SetValue("admin");
-                    login->PasswordEdit()->SetValue("admin");
-                    login->DatabaseBox()->SetStringSelection("Main");
-                    Press(login->OkButton());
-                });
-                return wxID_NONE;
-            }
-            return wxID_CANCEL;
-        });
-        frame->RunCommand(cmd::kConnectToServer);
+        test::ConnectAndLogInAsAdmin(*frame, server);
         ASSERT_TRUE(frame->IsConnected());
         frame->QuestionDialogs().SetDialogs(&questions);
         frame->SetWorkingFolderChooser([this](const std::string& project) {
