@@ -164,6 +164,31 @@ CItemOperationDialog::CItemOperationDialog(wxWindow* parent, IViewHost& host,
     });
 }
 
+void CItemOperationDialog::LayOutNameAndComment(const char* nameLabel, int nameId, int maxLength,
+                                                int commentId, wxTextCtrl*& name,
+                                                wxTextCtrl*& comment) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    grid->AddGrowableCol(1);
+    grid->Add(new wxStaticText(this, wxID_ANY, nameLabel), 0, wxALIGN_CENTER_VERTICAL);
+    name = new wxTextCtrl(this, nameId);
+    name->SetMaxLength(maxLength);
+    grid->Add(name, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Co&mment:"), 0, wxTOP);
+    comment = CommentBox(this, commentId);
+    grid->Add(comment, 1, wxEXPAND);
+    top->Add(grid, 1, wxEXPAND | wxALL, 10);
+    FinishLayout(top, 1273, 1274);
+    m_ok->Disable();
+    wxTextCtrl* edit = name;
+    edit->Bind(wxEVT_TEXT, [this, edit](wxCommandEvent&) {
+        if (!m_running) {
+            m_ok->Enable(!edit->IsEmpty());
+        }
+    });
+    edit->SetFocus();
+}
+
 void CItemOperationDialog::FinishLayout(wxSizer* top, int okId, int closeId) {
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_ok = new wxButton(this, okId, "OK");
@@ -217,25 +242,7 @@ int CItemOperationDialog::RunWhileOpen(const std::vector<wxWindow*>& controls,
 CDialogCreateProject::CDialogCreateProject(wxWindow* parent, IViewHost& host,
                                            const std::string& parentProject)
     : CItemOperationDialog(parent, host, "Create Project", 156), m_parent(parentProject) {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* grid = new wxFlexGridSizer(2, 6, 8);
-    grid->AddGrowableCol(1);
-    grid->Add(new wxStaticText(this, wxID_ANY, "&Name:"), 0, wxALIGN_CENTER_VERTICAL);
-    m_name = new wxTextCtrl(this, 1124);
-    m_name->SetMaxLength(kItemNameMaxLength);
-    grid->Add(m_name, 1, wxEXPAND);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Co&mment:"), 0, wxTOP);
-    m_comment = CommentBox(this, 1125);
-    grid->Add(m_comment, 1, wxEXPAND);
-    top->Add(grid, 1, wxEXPAND | wxALL, 10);
-    FinishLayout(top, 1273, 1274);
-    m_ok->Disable();
-    m_name->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        if (!m_running) {
-            m_ok->Enable(!m_name->IsEmpty());
-        }
-    });
-    m_name->SetFocus();
+    LayOutNameAndComment("&Name:", 1124, kItemNameMaxLength, 1125, m_name, m_comment);
 }
 
 void CDialogCreateProject::OnOk() {
@@ -438,25 +445,7 @@ CDialogLabel::CDialogLabel(wxWindow* parent, IViewHost& host, const std::vector<
           LabelCaption(host.Engine().GetProjectTreeCache().GetCurrentProject(), names), 158),
       m_names(names),
       m_projects(itemsAreProjects) {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* grid = new wxFlexGridSizer(2, 6, 8);
-    grid->AddGrowableCol(1);
-    grid->Add(new wxStaticText(this, wxID_ANY, "&Label:"), 0, wxALIGN_CENTER_VERTICAL);
-    m_label = new wxTextCtrl(this, 1128);
-    m_label->SetMaxLength(kLabelMaxLength);
-    grid->Add(m_label, 1, wxEXPAND);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Co&mment:"), 0, wxTOP);
-    m_comment = CommentBox(this, 1157);
-    grid->Add(m_comment, 1, wxEXPAND);
-    top->Add(grid, 1, wxEXPAND | wxALL, 10);
-    FinishLayout(top, 1273, 1274);
-    m_ok->Disable();
-    m_label->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        if (!m_running) {
-            m_ok->Enable(!m_label->IsEmpty());
-        }
-    });
-    m_label->SetFocus();
+    LayOutNameAndComment("&Label:", 1128, kLabelMaxLength, 1157, m_label, m_comment);
 }
 
 void CDialogLabel::OnOk() {

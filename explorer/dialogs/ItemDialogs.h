@@ -102,6 +102,10 @@ protected:
     CItemOperationDialog(wxWindow* parent, IViewHost& host, const std::string& caption, int helpId);
     // OK, Close and Help under the controls; the window then takes its size.
     void FinishLayout(wxSizer* top, int okId, int closeId);
+    // A name box above a comment box, then the buttons; OK is enabled while the name is not
+    // empty and no operation runs.
+    void LayOutNameAndComment(const char* nameLabel, int nameId, int maxLength, int commentId,
+                              wxTextCtrl*& name, wxTextCtrl*& comment);
     // Runs engine work with the controls disabled and Close reading "Cancel"; afterwards
     // everything is as before. The work's status.
     int RunWhileOpen(const std::vector<wxWindow*>& controls, const std::function<int()>& work);
