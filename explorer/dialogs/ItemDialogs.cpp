@@ -805,14 +805,6 @@ void CDialogSetWorkingFolder::OnOk() {
 
 namespace {
 
-TreeItemId ToItem(const wxTreeItemId& id) {
-    return reinterpret_cast<TreeItemId>(id.GetID());
-}
-
-wxTreeItemId ToWx(TreeItemId item) {
-    return wxTreeItemId(reinterpret_cast<void*>(item));
-}
-
 int AutoRefreshOption() {
     CClientSettings settings;
     std::string message;
@@ -822,73 +814,11 @@ int AutoRefreshOption() {
 
 }  // namespace
 
-class CServerProjectTree::CItemsAdapter final : public IEditableProjectTree {
-public:
-    CItemsAdapter(CServerProjectTree& tree, const CProjectTreeCache& cache)
-        : m_tree(tree), m_cache(cache) {}
-
-    TreeItemId GetRootItem() const override { return ToItem(m_tree.GetRootItem()); }
-    TreeItemId GetParentItem(TreeItemId item) const override {
-        return item == kNoTreeItem ? kNoTreeItem : ToItem(m_tree.GetItemParent(ToWx(item)));
-    }
-    TreeItemId GetChildItem(TreeItemId item) const override {
-        if (item == kNoTreeItem) {
-            return kNoTreeItem;
-        }
-        wxTreeItemIdValue cookie;
-        return ToItem(m_tree.GetFirstChild(ToWx(item), cookie));
-    }
-    TreeItemId GetNextSiblingItem(TreeItemId item) const override {
-        return item == kNoTreeItem ? kNoTreeItem : ToItem(m_tree.GetNextSibling(ToWx(item)));
-    }
-    std::string GetItemText(TreeItemId item) const override {
-        return item == kNoTreeItem ? std::string() : m_tree.GetItemText(ToWx(item)).utf8_string();
-    }
-    TreeItemId InsertItem(TreeItemId parent, const std::string& text, int image,
-                          int selectedImage) override {
-        if (parent == kNoTreeItem) {
-            return kNoTreeItem;
-        }
-        const wxTreeItemId item = m_tree.AppendItem(ToWx(parent), Utf8(text), image, selectedImage);
-        if (item.IsOk()) {
-            const CProjectInfo project = m_cache.GetProjectInfo(m_tree.ProjectPathOf(item));
-            m_tree.SetItemHasChildren(item, ShowsExpander(false, project.subProjectsFetched));
-        }
-        return ToItem(item);
-    }
-    void Expand(TreeItemId item) override {
-        if (item != kNoTreeItem) {
-            m_tree.Expand(ToWx(item));
-        }
-    }
-    void SelectItem(TreeItemId item) override {
-        if (item != kNoTreeItem) {
-            m_tree.SelectItem(ToWx(item));
-            m_tree.EnsureVisible(ToWx(item));
-        }
-    }
-    void DeleteItem(TreeItemId item) override {
-        if (item != kNoTreeItem) {
-            m_tree.Delete(ToWx(item));
-        }
-    }
-    void SetItemImages(TreeItemId item, int image, int selectedImage) override {
-        if (item != kNoTreeItem) {
-            m_tree.SetItemImage(ToWx(item), image, wxTreeItemIcon_Normal);
-            m_tree.SetItemImage(ToWx(item), selectedImage, wxTreeItemIcon_Selected);
-        }
-    }
-
-private:
-    CServerProjectTree& m_tree;
-    const CProjectTreeCache& m_cache;
-};
-
 CServerProjectTree::CServerProjectTree(wxWindow* parent, wxWindowID id,
                                        const CProjectTreeCache& cache)
     : wxTreeCtrl(parent, id, wxDefaultPosition, parent->FromDIP(wxSize(300, 280)),
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE),
-      m_items(std::make_unique<CItemsAdapter>(*this, cache)) {
+      m_items(std::make_unique<CWxProjectTreeItems>(*this, [&cache] { return &cache; })) {
     InitProjectTreeImageList(*this);
 }
 
@@ -902,7 +832,7 @@ IEditableProjectTree& CServerProjectTree::Items() {
 }
 
 std::string CServerProjectTree::ProjectPathOf(const wxTreeItemId& item) const {
-    return GetProjectPathOfTreeItem(*m_items, ToItem(item));
+    return GetProjectPathOfTreeItem(*m_items, ToTreeItem(item));
 }
 
 void CServerProjectTree::FillFromCache(CProjectTreeCache& cache) {
@@ -917,11 +847,11 @@ void CServerProjectTree::FillFromCache(CProjectTreeCache& cache) {
 void CServerProjectTree::SelectProject(CProjectTreeCache& cache, const std::string& path) {
     m_filling = true;
     FillProjectTreeCtrlAt(cache, *m_items, path, false);
-    const TreeItemId item = FindProjectTreeItem(path, ToItem(GetRootItem()), *m_items);
+    const TreeItemId item = FindProjectTreeItem(path, ToTreeItem(GetRootItem()), *m_items);
     UnselectAll();
     m_filling = false;
     if (item != kNoTreeItem) {
-        SelectItem(ToWx(item));
+        SelectItem(ToWxTreeItem(item));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/foundation/TreeView.h"
+#include "explorer/dialogs/ProjectTreeItems.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 
 class wxButton;
@@ -313,8 +314,7 @@ public:
     bool IsFilling() const { return m_filling; }
 
 private:
-    class CItemsAdapter;
-    std::unique_ptr<CItemsAdapter> m_items;
+    std::unique_ptr<CWxProjectTreeItems> m_items;
     bool m_filling = false;
 };
 

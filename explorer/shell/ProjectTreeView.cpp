@@ -20,14 +20,6 @@ namespace {
 
 constexpr wxWindowID kTreeControlId = 1001;
 
-TreeItemId ToItem(const wxTreeItemId& id) {
-    return reinterpret_cast<TreeItemId>(id.GetID());
-}
-
-wxTreeItemId ToWx(TreeItemId item) {
-    return wxTreeItemId(reinterpret_cast<void*>(item));
-}
-
 int AutoRefreshOption() {
     CClientSettings settings;
     std::string message;
@@ -36,71 +28,6 @@ int AutoRefreshOption() {
 }
 
 }  // namespace
-
-// The wx tree as the client library's tree routines see it. A project whose sub-projects
-// were never read gets an expander, so expanding it can read them.
-class CProjectTreeCtrl::CItemsAdapter final : public IEditableProjectTree {
-public:
-    CItemsAdapter(CProjectTreeCtrl& tree, CMainFrame& frame) : m_tree(tree), m_frame(frame) {}
-
-    TreeItemId GetRootItem() const override { return ToItem(m_tree.GetRootItem()); }
-    TreeItemId GetParentItem(TreeItemId item) const override {
-        return item == kNoTreeItem ? kNoTreeItem : ToItem(m_tree.GetItemParent(ToWx(item)));
-    }
-    TreeItemId GetChildItem(TreeItemId item) const override {
-        if (item == kNoTreeItem) {
-            return kNoTreeItem;
-        }
-        wxTreeItemIdValue cookie;
-        return ToItem(m_tree.GetFirstChild(ToWx(item), cookie));
-    }
-    TreeItemId GetNextSiblingItem(TreeItemId item) const override {
-        return item == kNoTreeItem ? kNoTreeItem : ToItem(m_tree.GetNextSibling(ToWx(item)));
-    }
-    std::string GetItemText(TreeItemId item) const override {
-        return item == kNoTreeItem ? std::string() : m_tree.GetItemText(ToWx(item)).utf8_string();
-    }
-    TreeItemId InsertItem(TreeItemId parent, const std::string& text, int image,
-                          int selectedImage) override {
-        if (parent == kNoTreeItem) {
-            return kNoTreeItem;
-        }
-        const wxTreeItemId item =
-            m_tree.AppendItem(ToWx(parent), wxString::FromUTF8(text), image, selectedImage);
-        if (item.IsOk() && m_frame.GetEngine() != nullptr) {
-            const CProjectInfo project = m_frame.GetEngine()->GetProjectTreeCache().GetProjectInfo(
-                m_tree.ProjectPathOf(item));
-            m_tree.SetItemHasChildren(item, ShowsExpander(false, project.subProjectsFetched));
-        }
-        return ToItem(item);
-    }
-    void Expand(TreeItemId item) override {
-        if (item != kNoTreeItem) {
-            m_tree.Expand(ToWx(item));
-        }
-    }
-    void SelectItem(TreeItemId item) override {
-        if (item != kNoTreeItem) {
-            m_tree.SelectItem(ToWx(item));
-            m_tree.EnsureVisible(ToWx(item));
-        }
-    }
-    void DeleteItem(TreeItemId item) override {
-        if (item != kNoTreeItem) {
-            m_tree.Delete(ToWx(item));
-        }
-    }
-    void SetItemImages(TreeItemId item, int image, int selectedImage) override {
-        if (item != kNoTreeItem) {
-            m_tree.SetItemImage(ToWx(item), image, wxTreeItemIcon_Normal);
-            m_tree.SetItemImage(ToWx(item), selectedImage, wxTreeItemIcon_Selected);
-        }
-    }
-
-private:
-    CProjectTreeCtrl& m_tree;
-    CMainFrame& m_frame;
-};
 
 // Local files dragged from the desktop: the project under the pointer shows as the target.
 class CProjectTreeCtrl::CDropTarget final : public wxFileDropTarget {
@@ -141,7 +68,9 @@ CProjectTreeCtrl::CProjectTreeCtrl(wxWindow* parent, wxWindowID id, CMainFrame& 
     : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_NONE),
       m_frame(frame),
-      m_items(std::make_unique<CItemsAdapter>(*this, frame)) {
+      m_items(std::make_unique<CWxProjectTreeItems>(*this, [&frame]() -> const CProjectTreeCache* {
+          return frame.GetEngine() != nullptr ? &frame.GetEngine()->GetProjectTreeCache() : nullptr;
+      })) {
     InitProjectTreeImageList(*this);
     SetDropTarget(new CDropTarget(*this));
     Bind(wxEVT_TREE_ITEM_EXPANDED, &CProjectTreeCtrl::OnExpanded, this);
@@ -195,7 +124,7 @@ IEditableProjectTree& CProjectTreeCtrl::Items() {
 }
 
 std::string CProjectTreeCtrl::ProjectPathOf(const wxTreeItemId& item) const {
-    return item.IsOk() ? GetProjectPathOfTreeItem(*m_items, ToItem(item)) : std::string();
+    return item.IsOk() ? GetProjectPathOfTreeItem(*m_items, ToTreeItem(item)) : std::string();
 }
 
 wxTreeItemId CProjectTreeCtrl::ItemOfPath(const std::string& path) const {
@@ -204,7 +133,7 @@ wxTreeItemId CProjectTreeCtrl::ItemOfPath(const std::string& path) const {
         return {};
     }
     if (ProjectNamesEqual(path, kRootProjectPath)) {
-        return ToWx(root);
+        return ToWxTreeItem(root);
     }
     // Walks down by name without inserting anything.
     TreeItemId current = root;
@@ -219,7 +148,7 @@ wxTreeItemId CProjectTreeCtrl::ItemOfPath(const std::string& path) const {
         }
         current = child;
     }
-    return current == kNoTreeItem ? wxTreeItemId() : ToWx(current);
+    return current == kNoTreeItem ? wxTreeItemId() : ToWxTreeItem(current);
 }
 
 void CProjectTreeCtrl::ResetToRoot() {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "client/foundation/TreeView.h"
+#include "explorer/dialogs/ProjectTreeItems.h"
 
 class wxMenu;
 
@@ -54,7 +55,6 @@ public:
     void ShowDropHighlight(const wxTreeItemId& item);
 
 private:
-    class CItemsAdapter;
     class CDropTarget;
 
     void OnExpanded(wxTreeEvent& event);
@@ -65,7 +65,7 @@ private:
     void EndDrag();
 
     CMainFrame& m_frame;
-    std::unique_ptr<CItemsAdapter> m_items;
+    std::unique_ptr<CWxProjectTreeItems> m_items;
     bool m_selecting = false;
     bool m_dragging = false;
     bool m_dropAllowed = true;

@@ -1,0 +1,94 @@
+#include "explorer/dialogs/ProjectTreeItems.h"
+
+#include <wx/treectrl.h>
+
+#include <utility>
+
+#include "client/foundation/ProjectPaths.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "explorer/shell/rules/ProjectTree.h"
+
+namespace qst {
+
+TreeItemId ToTreeItem(const wxTreeItemId& id) {
+    return reinterpret_cast<TreeItemId>(id.GetID());
+}
+
+wxTreeItemId ToWxTreeItem(TreeItemId item) {
+    return wxTreeItemId(reinterpret_cast<void*>(item));
+}
+
+CWxProjectTreeItems::CWxProjectTreeItems(wxTreeCtrl& tree,
+                                         std::function<const CProjectTreeCache*()> cache)
+    : m_tree(tree), m_cache(std::move(cache)) {}
+
+TreeItemId CWxProjectTreeItems::GetRootItem() const {
+    return ToTreeItem(m_tree.GetRootItem());
+}
+
+TreeItemId CWxProjectTreeItems::GetParentItem(TreeItemId item) const {
+    return item == kNoTreeItem ? kNoTreeItem : ToTreeItem(m_tree.GetItemParent(ToWxTreeItem(item)));
+}
+
+TreeItemId CWxProjectTreeItems::GetChildItem(TreeItemId item) const {
+    if (item == kNoTreeItem) {
+        return kNoTreeItem;
+    }
+    wxTreeItemIdValue cookie;
+    return ToTreeItem(m_tree.GetFirstChild(ToWxTreeItem(item), cookie));
+}
+
+TreeItemId CWxProjectTreeItems::GetNextSiblingItem(TreeItemId item) const {
+    return item == kNoTreeItem ? kNoTreeItem
+                               : ToTreeItem(m_tree.GetNextSibling(ToWxTreeItem(item)));
+}
+
+std::string CWxProjectTreeItems::GetItemText(TreeItemId item) const {
+    return item == kNoTreeItem ? std::string()
+                               : m_tree.GetItemText(ToWxTreeItem(item)).utf8_string();
+}
+
+TreeItemId CWxProjectTreeItems::InsertItem(TreeItemId parent, const std::string& text, int image,
+                                           int selectedImage) {
+    if (parent == kNoTreeItem) {
+        return kNoTreeItem;
+    }
+    const wxTreeItemId item =
+        m_tree.AppendItem(ToWxTreeItem(parent), wxString::FromUTF8(text), image, selectedImage);
+    if (item.IsOk()) {
+        if (const CProjectTreeCache* cache = m_cache()) {
+            const CProjectInfo project =
+                cache->GetProjectInfo(GetProjectPathOfTreeItem(*this, ToTreeItem(item)));
+            m_tree.SetItemHasChildren(item, ShowsExpander(false, project.subProjectsFetched));
+        }
+    }
+    return ToTreeItem(item);
+}
+
+void CWxProjectTreeItems::Expand(TreeItemId item) {
+    if (item != kNoTreeItem) {
+        m_tree.Expand(ToWxTreeItem(item));
+    }
+}
+
+void CWxProjectTreeItems::SelectItem(TreeItemId item) {
+    if (item != kNoTreeItem) {
+        m_tree.SelectItem(ToWxTreeItem(item));
+        m_tree.EnsureVisible(ToWxTreeItem(item));
+    }
+}
+
+void CWxProjectTreeItems::DeleteItem(TreeItemId item) {
+    if (item != kNoTreeItem) {
+        m_tree.Delete(ToWxTreeItem(item));
+    }
+}
+
+void CWxProjectTreeItems::SetItemImages(TreeItemId item, int image, int selectedImage) {
+    if (item != kNoTreeItem) {
+        m_tree.SetItemImage(ToWxTreeItem(item), image, wxTreeItemIcon_Normal);
+        m_tree.SetItemImage(ToWxTreeItem(item), selectedImage, wxTreeItemIcon_Selected);
+    }
+}
+
+}  // namespace qst

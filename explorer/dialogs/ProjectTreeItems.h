@@ -1,0 +1,44 @@
+#pragma once
+
+// A wx tree control as the client library's tree routines see it. A project whose
+// sub-projects were never read gets an expander, so expanding it can read them; the cache
+// that tells is asked for at each insert (none: the item gets no expander).
+
+#include <wx/treebase.h>
+
+#include <functional>
+#include <string>
+
+#include "client/foundation/TreeView.h"
+
+class wxTreeCtrl;
+
+namespace qst {
+
+class CProjectTreeCache;
+
+TreeItemId ToTreeItem(const wxTreeItemId& id);
+wxTreeItemId ToWxTreeItem(TreeItemId item);
+
+class CWxProjectTreeItems final : public IEditableProjectTree {
+public:
+    CWxProjectTreeItems(wxTreeCtrl& tree, std::function<const CProjectTreeCache*()> cache);
+
+    TreeItemId GetRootItem() const override;
+    TreeItemId GetParentItem(TreeItemId item) const override;
+    TreeItemId GetChildItem(TreeItemId item) const override;
+    TreeItemId GetNextSiblingItem(TreeItemId item) const override;
+    std::string GetItemText(TreeItemId item) const override;
+    TreeItemId InsertItem(TreeItemId parent, const std::string& text, int image,
+                          int selectedImage) override;
+    void Expand(TreeItemId item) override;
+    void SelectItem(TreeItemId item) override;
+    void DeleteItem(TreeItemId item) override;
+    void SetItemImages(TreeItemId item, int image, int selectedImage) override;
+
+private:
+    wxTreeCtrl& m_tree;
+    std::function<const CProjectTreeCache*()> m_cache;
+};
+
+}  // namespace qst
