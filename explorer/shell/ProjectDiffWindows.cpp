@@ -401,14 +401,15 @@ void CDialogShowProjectDiff::CollectSelection() {
         }
     }
     m_flags = ComputeProjectDiffFlags(selection);
+    m_selection = std::move(selection);
 }
 
 void CDialogShowProjectDiff::ApplyFlags() {
-    // Add and Delete come with their dialogs; Get, Check Out, Check In and Undo work on
-    // files (a whole folder's form comes with the project-level entries).
+    // Add and Delete come with their dialogs.
     m_toolbar->EnableTool(kCmdAddFiles, false);
     m_toolbar->EnableTool(kCmdDelete, false);
-    const bool files = SelectionIsFiles();
+    const ProjectDiffServerTarget target = ProjectDiffServerTargetOf(m_selection);
+    const bool files = target.projectForm || !target.files.empty();
     m_toolbar->EnableTool(kCmdGet, !m_busy && files && m_flags.get);
     m_toolbar->EnableTool(kCmdCheckOut, !m_busy && files && m_flags.checkOut);
     m_toolbar->EnableTool(kCmdCheckIn, !m_busy && files && m_flags.checkIn);
@@ -448,40 +449,26 @@ bool CDialogShowProjectDiff::Refresh() {
     return true;
 }
 
-bool CDialogShowProjectDiff::SelectionIsFiles() const {
-    if (m_selectedRows.empty()) {
-        return false;
-    }
-    for (std::size_t row : m_selectedRows) {
-        if (row >= m_results[m_activeSide].items.size() ||
-            m_results[m_activeSide].items[row].kind != kCompareKindFile) {
-            return false;
-        }
-    }
-    return true;
-}
-
 int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
     CollectSelection();
     CQSTExplorerSession* engine = m_frame.GetEngine();
-    if (m_busy || !SelectionIsFiles() || engine == nullptr) {
+    if (m_busy || engine == nullptr) {
         return -1;
     }
-    const int projectSide = m_compareIsProject ? 0 : 1;
+    const ProjectDiffServerTarget target = ProjectDiffServerTargetOf(m_selection);
+    if (target.projectForm) {
+        return RunProjectCommand(command, target.project);
+    }
     // The server files of the rows, each fetched to or sent from its project's working
     // folder under its own name (the name checked as a local file name).
     std::vector<std::string> serverPaths;
     std::vector<std::string> localPaths;
     std::vector<std::string> names;
     std::string firstProject;
-    for (std::size_t row : m_selectedRows) {
-        const CCompareResultItem& server = m_results[projectSide].items[row];
-        if (server.fullPath.empty()) {
-            continue;
-        }
+    for (const std::string& serverPath : target.files) {
         std::string project;
         std::string name;
-        SplitItemPath(server.fullPath, project, name);
+        SplitItemPath(serverPath, project, name);
         const std::string folder = m_frame.AskWorkingFolder(project);
         if (folder.empty()) {
             return -1;
@@ -489,7 +476,7 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
         std::string local;
         std::string message;
         if (command == EverydayCommand::undoCheckOut) {
-            const std::string checkOutFolder = engine->GetLocalCheckOutFolder(server.fullPath);
+            const std::string checkOutFolder = engine->GetLocalCheckOutFolder(serverPath);
             if (!checkOutFolder.empty()) {
                 JoinLocalItemPath(checkOutFolder, name, local, message);
             }
@@ -501,7 +488,7 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
         if (firstProject.empty()) {
             firstProject = project;
         }
-        serverPaths.push_back(server.fullPath);
+        serverPaths.push_back(serverPath);
         localPaths.push_back(local);
         names.push_back(name);
     }
@@ -559,6 +546,47 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
     SetBusy(false);
     m_frame.RefillFileList();
     // The rows are compared again rather than patched, so what they show is what is there.
+    if (status == 0) {
+        Refresh();
+    }
+    return status;
+}
+
+// A folder row's project as a whole: the engine's project entries on its working folder,
+// with the same option dialogs and defaults as the explorer's own project commands.
+int CDialogShowProjectDiff::RunProjectCommand(EverydayCommand command, const std::string& project) {
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    const std::string workingFolder = m_frame.AskWorkingFolder(project);
+    if (workingFolder.empty()) {
+        return -1;
+    }
+    CommandSelection selection;
+    selection.project = project;
+    const CommandSettings settings = CommandSettings::From(LoadedSettings());
+    OptionDialogResult options;
+    if (ShowsOptionDialog(command, true, settings, wxGetKeyState(WXK_SHIFT))) {
+        COperationOptionsDialog dialog(this, DialogKindOf(command), engine->GetProjectTreeCache());
+        dialog.SetOptions(OptionDialogInputFor(command, selection, settings));
+        if (dialog.ShowModal() != wxID_OK) {
+            return -1;
+        }
+        options = dialog.Result();
+    } else {
+        options = SkippedDialogOptions(command, selection, workingFolder, settings);
+    }
+    const EverydayCall call = AssembleEverydayCall(
+        command, selection, options, workingFolder, settings,
+        [engine](const std::string& path) { return engine->GetLocalCheckOutFolder(path); });
+    if (!call.folderToCreate.empty() && EnsureFolderPath(call.folderToCreate) == 0) {
+        m_frame.AppendOutput(kTextErrorCreatingLocalFolder + call.folderToCreate, 0);
+        return -1;
+    }
+    std::string message;
+    SetBusy(true);
+    const int status =
+        m_frame.RunOperation([&] { return RunEverydayCall(*engine, call, message); });
+    SetBusy(false);
+    m_frame.RefillFileList();
     if (status == 0) {
         Refresh();
     }

@@ -58,8 +58,9 @@ public:
     // Compares again; false after the error box.
     bool Refresh();
     // Get, Check Out, Check In or Undo Check Out of the selected files (the server side's),
-    // through the command's option dialog when the settings say so, then compared again;
-    // the engine's status (-1 when nothing ran).
+    // or of a single selected folder's project as a whole, through the command's option
+    // dialog when the settings say so, then compared again; the engine's status (-1 when
+    // nothing ran).
     int RunServerCommand(EverydayCommand command);
     // View File of the first selected item: a folder side's own file, or the server's latest
     // copy fetched into the private temporary folder; false when nothing was opened.
@@ -97,7 +98,7 @@ private:
     void UpdateStatus(int count);
     void ShowContextMenu(int side);
     void SetBusy(bool busy);
-    bool SelectionIsFiles() const;
+    int RunProjectCommand(EverydayCommand command, const std::string& project);
 
     CMainFrame& m_frame;
     CProjectCompare& m_compare;
@@ -110,6 +111,7 @@ private:
     std::vector<std::size_t> m_differing;
     int m_activeSide = 0;
     std::vector<std::size_t> m_selectedRows;
+    ProjectDiffSelection m_selection;
     ProjectDiffFlags m_flags;
     bool m_busy = false;
     wxToolBar* m_toolbar = nullptr;

@@ -676,6 +676,101 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     EXPECT_EQ(settings.GetReconcileCheckedOut(), kReconcileIgnore);
 }
 
+// A single folder row runs the project form of the commands on its sub-project as a whole,
+// in the sub-project's working folder under the project's.
+TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
+    const auto server = test::StartFixtureServer(data, R"({"users": {"admin": "admin"},
+      "databases": {"Main": {"projects": ["$/P", "$/P/S"],
+        "files": {"$/P/a.txt": "alpha\n", "$/P/S/x.txt": "ex\n", "$/P/S/y.txt": "why\n"}}}})");
+    OpenAndLogIn(*server);
+    frame->SetFileListActive(false);
+    const std::string sub = work.Path() + "/S";
+    bool looked = false;
+    int got = -1;
+    int checkedOut = -1;
+    int checkedIn = -1;
+    bool folderFlags = false;
+    bool bothCheckedOut = false;
+    bool noneCheckedOutAfter = false;
+    std::string gotX;
+    std::string gotY;
+    std::string checkInFrom;
+    const auto checkedOutByMe = [&](const std::string& path) {
+        bool out = false;
+        bool byMe = false;
+        frame->GetItemCheckOutState(path, out, byMe);
+        return out && byMe;
+    };
+    CDialogProjectDifference::SetResultWindowHook([&](CDialogShowProjectDiff& window) {
+        looked = true;
+        // Same rows stay listed, so the folder row is still there once it matches.
+        window.ToggleOption(CDialogShowProjectDiff::Option::same);
+        const auto selectFolder = [&window] {
+            for (std::size_t row = 0; row < window.LeftResults().items.size(); ++row) {
+                if (window.LeftResults().items[row].kind == kCompareKindFolder) {
+                    window.SelectRows(true, {row});
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(selectFolder());
+        folderFlags = window.Flags().get && window.Flags().checkOut && window.Flags().checkIn &&
+                      window.Flags().undoCheckOut;
+        got = window.RunServerCommand(EverydayCommand::getLatest);
+        gotX = ReadFile(sub + "/x.txt");
+        gotY = ReadFile(sub + "/y.txt");
+
+        ASSERT_TRUE(selectFolder());
+        checkedOut = window.RunServerCommand(EverydayCommand::checkOut);
+        bothCheckedOut = checkedOutByMe("$/P/S/x.txt") && checkedOutByMe("$/P/S/y.txt");
+
+        std::ofstream(sub + "/x.txt") << "ex two\n";
+        ASSERT_TRUE(selectFolder());
+        checkedIn = window.RunServerCommand(EverydayCommand::checkIn);
+        noneCheckedOutAfter = !checkedOutByMe("$/P/S/x.txt") && !checkedOutByMe("$/P/S/y.txt");
+    });
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* setup = dynamic_cast<CDialogProjectDifference*>(&dialog)) {
+            setup->CallAfter([setup] { setup->OnOk(); });
+            return wxID_NONE;
+        }
+        if (dynamic_cast<CDialogShowProjectDiff*>(&dialog) != nullptr) {
+            return wxID_NONE;
+        }
+        // Check In's comment dialog, filled for the sub-project and its folder.
+        if (auto* options = dynamic_cast<COperationOptionsDialog*>(&dialog)) {
+            options->CallAfter([options, &checkInFrom] {
+                checkInFrom = options->PathEdit()->GetValue().utf8_string();
+                options->OnOk();
+            });
+            return wxID_NONE;
+        }
+        return wxID_OK;
+    });
+    frame->RunCommand(cmd::kShowDifferences);
+    CDialogProjectDifference::SetResultWindowHook({});
+    ASSERT_TRUE(looked) << OutputText();
+    EXPECT_TRUE(folderFlags);
+    EXPECT_EQ(got, 0) << OutputText();
+    EXPECT_EQ(gotX, "ex\n");
+    EXPECT_EQ(gotY, "why\n");
+    EXPECT_EQ(checkedOut, 0) << OutputText();
+    EXPECT_TRUE(bothCheckedOut);
+    EXPECT_EQ(checkedIn, 0) << OutputText();
+    EXPECT_EQ(checkInFrom, sub);
+    EXPECT_TRUE(noneCheckedOutAfter);
+    // The new version is the server's: a fresh Get of the file brings it back.
+    fs::remove(sub + "/x.txt");
+    std::string message;
+    COperationResultItemArray results;
+    EXPECT_EQ(frame->GetEngine()->GetLatestVersionOfItems({"$/P/S/x.txt"}, {sub + "/x.txt"}, false,
+                                                          1, 1, 0, message, results),
+              0)
+        << message;
+    EXPECT_EQ(ReadFile(sub + "/x.txt"), "ex two\n");
+}
+
 // A day count out of 1..364 keeps the dialog open with the warning, whatever the choice;
 // OK keeps the choices for the next dialog of either form, Cancel keeps nothing.
 TEST_F(CHistoryWindowsTest, HistoryOptionsCheckTheDayCountAndRememberOnOk) {
