@@ -85,8 +85,9 @@ public:
     wxToolBar* ToolBar() const { return m_toolbar; }
     const CCompareResultList& LeftResults() const { return m_results[0]; }
     const CCompareResultList& RightResults() const { return m_results[1]; }
-    // The colour state of a row of a list.
+    // The colour state of a row of a list, and its image (-1 for none).
     int RowState(bool left, std::size_t row) const;
+    int RowImage(bool left, std::size_t row) const;
     std::string StatusText(int pane) const;
     const std::vector<std::size_t>& DifferingRows() const { return m_differing; }
 
@@ -98,6 +99,7 @@ private:
     void UpdateStatus(int count);
     void ShowContextMenu(int side);
     void SetBusy(bool busy);
+    void SyncScroll();
     int RunProjectCommand(EverydayCommand command, const std::string& project);
 
     CMainFrame& m_frame;
@@ -108,6 +110,8 @@ private:
     std::array<CCompareResultList, 2> m_results;
     std::array<wxListCtrl*, 2> m_lists{};
     std::array<std::map<std::size_t, int>, 2> m_rowStates;
+    // Each list's top row when the two were last brought level.
+    std::array<long, 2> m_syncedTop{0, 0};
     std::vector<std::size_t> m_differing;
     int m_activeSide = 0;
     std::vector<std::size_t> m_selectedRows;

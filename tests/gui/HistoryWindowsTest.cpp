@@ -523,6 +523,7 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     int checkedOut = -1;
     int undone = -1;
     bool checkedOutState = false;
+    std::pair<int, int> checkedOutImages;
     std::string afterCheckOut;
     std::string viewed;
     bool viewedInTemp = false;
@@ -593,6 +594,9 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
                 changed = static_cast<std::size_t>(row);
             }
         }
+        // Checked out by us into this folder: the project side's checked-out image, the
+        // folder side's checked-out file.
+        checkedOutImages = {window.RowImage(true, changed), window.RowImage(false, changed)};
         window.SelectRows(true, {changed});
         undone = window.RunServerCommand(EverydayCommand::undoCheckOut);
 
@@ -656,6 +660,7 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
                           "\r\n\r\nModified:\r\n");
     EXPECT_EQ(checkedOut, 0) << OutputText();
     EXPECT_TRUE(checkedOutState);
+    EXPECT_EQ(checkedOutImages, std::make_pair(3, 1));
     EXPECT_EQ(afterCheckOut, "beta\n");
     EXPECT_EQ(undone, 0) << OutputText();
     EXPECT_EQ(viewed, "beta\n");
@@ -695,6 +700,7 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
     std::string gotX;
     std::string gotY;
     std::string checkInFrom;
+    std::pair<int, int> folderImages;
     const auto checkedOutByMe = [&](const std::string& path) {
         bool out = false;
         bool byMe = false;
@@ -719,6 +725,12 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
                       window.Flags().undoCheckOut;
         got = window.RunServerCommand(EverydayCommand::getLatest);
         gotX = ReadFile(sub + "/x.txt");
+        ASSERT_TRUE(selectFolder());
+        for (std::size_t row = 0; row < window.LeftResults().items.size(); ++row) {
+            if (window.LeftResults().items[row].kind == kCompareKindFolder) {
+                folderImages = {window.RowImage(true, row), window.RowImage(false, row)};
+            }
+        }
         gotY = ReadFile(sub + "/y.txt");
 
         ASSERT_TRUE(selectFolder());
@@ -755,6 +767,7 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
     EXPECT_EQ(got, 0) << OutputText();
     EXPECT_EQ(gotX, "ex\n");
     EXPECT_EQ(gotY, "why\n");
+    EXPECT_EQ(folderImages, std::make_pair(7, 2));
     EXPECT_EQ(checkedOut, 0) << OutputText();
     EXPECT_TRUE(bothCheckedOut);
     EXPECT_EQ(checkedIn, 0) << OutputText();
@@ -769,6 +782,60 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
               0)
         << message;
     EXPECT_EQ(ReadFile(sub + "/x.txt"), "ex two\n");
+}
+
+// Row n of both lists is one item: scrolling either list brings the other to its top row,
+// and an empty row has no image.
+TEST_F(CHistoryWindowsTest, TheDifferenceListsScrollTogether) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    for (int file = 0; file < 80; ++file) {
+        std::ofstream(work.Path() + "/local" + std::to_string(100 + file) + ".txt") << file;
+    }
+    frame->SetFileListActive(false);
+    bool looked = false;
+    std::vector<std::pair<long, long>> tops;
+    int emptyRowImage = 0;
+    CDialogProjectDifference::SetResultWindowHook([&](CDialogShowProjectDiff& window) {
+        looked = true;
+        wxListCtrl* left = window.LeftList();
+        wxListCtrl* right = window.RightList();
+        test::RunEventsFor(30ms);
+        const auto both = [&] {
+            test::RunEventsFor(30ms);
+            tops.emplace_back(left->GetTopItem(), right->GetTopItem());
+        };
+        left->EnsureVisible(left->GetItemCount() - 1);
+        both();
+        wxRect rect;
+        ASSERT_TRUE(right->GetItemRect(0, rect));
+        right->ScrollList(0, -10 * rect.GetHeight());
+        both();
+        right->EnsureVisible(0);
+        both();
+        for (long row = 0; row < left->GetItemCount(); ++row) {
+            if (left->GetItemText(row).empty()) {
+                emptyRowImage = window.RowImage(true, static_cast<std::size_t>(row));
+            }
+        }
+    });
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* setup = dynamic_cast<CDialogProjectDifference*>(&dialog)) {
+            setup->CallAfter([setup] { setup->OnOk(); });
+            return wxID_NONE;
+        }
+        return dynamic_cast<CDialogShowProjectDiff*>(&dialog) != nullptr ? wxID_NONE : wxID_OK;
+    });
+    frame->RunCommand(cmd::kShowDifferences);
+    CDialogProjectDifference::SetResultWindowHook({});
+    ASSERT_TRUE(looked) << OutputText();
+    ASSERT_EQ(tops.size(), 3u);
+    EXPECT_GT(tops[0].first, 10);
+    EXPECT_EQ(tops[0].second, tops[0].first);
+    EXPECT_LT(tops[1].second, tops[0].second);
+    EXPECT_EQ(tops[1].first, tops[1].second);
+    EXPECT_EQ(tops[2], std::make_pair(0L, 0L));
+    EXPECT_EQ(emptyRowImage, -1);
 }
 
 // A day count out of 1..364 keeps the dialog open with the warning, whatever the choice;
