@@ -464,11 +464,11 @@ void CDialogShowProjectDiff::ApplyFlags() {
     m_toolbar->EnableTool(kCmdAddFiles, false);
     m_toolbar->EnableTool(kCmdDelete, false);
     const ProjectDiffServerTarget target = ProjectDiffServerTargetOf(m_selection);
-    const bool files = target.projectForm || !target.files.empty();
-    m_toolbar->EnableTool(kCmdGet, !m_busy && files && m_flags.get);
-    m_toolbar->EnableTool(kCmdCheckOut, !m_busy && files && m_flags.checkOut);
-    m_toolbar->EnableTool(kCmdCheckIn, !m_busy && files && m_flags.checkIn);
-    m_toolbar->EnableTool(kCmdUndoCheckOut, !m_busy && files && m_flags.undoCheckOut);
+    const bool onServer = target.projectForm || !target.files.empty();
+    m_toolbar->EnableTool(kCmdGet, !m_busy && onServer && m_flags.get);
+    m_toolbar->EnableTool(kCmdCheckOut, !m_busy && onServer && m_flags.checkOut);
+    m_toolbar->EnableTool(kCmdCheckIn, !m_busy && onServer && m_flags.checkIn);
+    m_toolbar->EnableTool(kCmdUndoCheckOut, !m_busy && onServer && m_flags.undoCheckOut);
     m_toolbar->EnableTool(kCmdViewFile, !m_busy && m_flags.viewFile);
     m_toolbar->EnableTool(kCmdShowDifference, !m_busy && m_flags.showDifference);
     m_toolbar->EnableTool(kCmdReport, !m_busy && m_flags.report);
