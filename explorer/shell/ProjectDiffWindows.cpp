@@ -23,6 +23,7 @@
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/ui/ExplorerImages.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/net/ServerTreeWalk.h"
@@ -93,6 +94,24 @@ std::function<void(CDialogReconcile&)>& ReconcileHook() {
     return hook;
 }
 
+// A project side's images: the file list's for state codes 0 to 6, then a folder; a folder
+// side's: a plain file, a file checked out here, a folder.
+wxImageList* MakeCompareImages(bool projectSide) {
+    // The file list has the eight file states first, then the plain project folder.
+    constexpr int kFileListFolder = 8;
+    const std::unique_ptr<wxImageList> fileList(CreateFileListImageList());
+    const std::vector<int> picked =
+        projectSide ? std::vector<int>{0, 1, 2, 3, 4, 5, 6, kFileListFolder}
+                    : std::vector<int>{kIconNotCheckedOut, kIconCheckedOut, kFileListFolder};
+    const wxSize size = fileList->GetSize();
+    auto* images =
+        new wxImageList(size.GetWidth(), size.GetHeight(), true, static_cast<int>(picked.size()));
+    for (const int index : picked) {
+        images->Add(fileList->GetBitmap(index));
+    }
+    return images;
+}
+
 CClientSettings LoadedSettings() {
     CClientSettings settings;
     std::string message;
@@ -151,6 +170,8 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, CMainFrame& fra
                     0, wxEXPAND | wxBOTTOM, 2);
         m_lists[side] = new wxListCtrl(this, wxID_ANY, wxDefaultPosition,
                                        FromDIP(wxSize(base / 2, 360)), wxLC_REPORT);
+        m_lists[side]->AssignImageList(MakeCompareImages(location.kind == kLocationProject),
+                                       wxIMAGE_LIST_SMALL);
         if (location.kind == kLocationProject) {
             for (const char* name : {"Name", "User", "Date-Time", "Check Out Folder"}) {
                 m_lists[side]->AppendColumn(name, wxLIST_FORMAT_LEFT, base / 4 / 2);
@@ -199,6 +220,10 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, CMainFrame& fra
         list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK,
                    [this, side](wxListEvent&) { ShowContextMenu(side); });
     }
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        SyncScroll();
+        event.Skip();
+    });
     Bind(
         wxEVT_TOOL, [this](wxCommandEvent&) { Refresh(); }, kCmdRefresh);
     Bind(
@@ -328,14 +353,18 @@ void CDialogShowProjectDiff::FillList(int side) {
     const CompareStatus missing = side == 0 ? CompareStatus::CompareOnlyInToLocation
                                             : CompareStatus::CompareOnlyInCompareLocation;
     const std::string user = m_frame.LoggedInUser();
+    const bool anyProject = m_compareIsProject || m_toIsProject;
     const CCompareResultItemArray& items = m_results[side].items;
     for (std::size_t row = 0; row < items.size(); ++row) {
         const CCompareResultItem& item = items[row];
         const long at = static_cast<long>(row);
         if (item.status == missing) {
-            list->InsertItem(at, wxEmptyString);
+            list->InsertItem(at, wxEmptyString, -1);
         } else {
-            list->InsertItem(at, Utf8(item.keyText));
+            const int image =
+                project ? ProjectSideImage(item)
+                        : FolderSideImage(item, m_results[1 - side].items[row], user, anyProject);
+            list->InsertItem(at, Utf8(item.keyText), image);
             if (project) {
                 list->SetItem(
                     at, 1, Utf8(CClientUiTools::FormatCheckedOutUsers(item.checkedOutUsers, user)));
@@ -353,6 +382,32 @@ void CDialogShowProjectDiff::FillList(int side) {
             m_differing.push_back(row);
         }
     }
+}
+
+int CDialogShowProjectDiff::RowImage(bool left, std::size_t row) const {
+    wxListItem item;
+    item.SetId(static_cast<long>(row));
+    item.SetMask(wxLIST_MASK_IMAGE);
+    return m_lists[left ? 0 : 1]->GetItem(item) ? item.GetImage() : -1;
+}
+
+// Row n of both lists stands for the same item, so the lists keep the same top row: the one
+// the user scrolled (by bar, wheel, keys or a selection) leads, the other follows. Checked
+// when the window goes idle, which every kind of scrolling ends in; the follower's own
+// move is recorded with the leader's, so it does not lead back.
+void CDialogShowProjectDiff::SyncScroll() {
+    const std::array<long, 2> tops{m_lists[0]->GetTopItem(), m_lists[1]->GetTopItem()};
+    const int leader = tops[0] != m_syncedTop[0] ? 0 : (tops[1] != m_syncedTop[1] ? 1 : -1);
+    if (leader >= 0 && tops[0] != tops[1]) {
+        wxListCtrl* follower = m_lists[1 - leader];
+        wxRect rect;
+        if (follower->GetItemCount() > 0 && follower->GetItemRect(0, rect) &&
+            rect.GetHeight() > 0) {
+            follower->ScrollList(
+                0, static_cast<int>(tops[leader] - tops[1 - leader]) * rect.GetHeight());
+        }
+    }
+    m_syncedTop = {m_lists[0]->GetTopItem(), m_lists[1]->GetTopItem()};
 }
 
 int CDialogShowProjectDiff::RowState(bool left, std::size_t row) const {
@@ -401,18 +456,19 @@ void CDialogShowProjectDiff::CollectSelection() {
         }
     }
     m_flags = ComputeProjectDiffFlags(selection);
+    m_selection = std::move(selection);
 }
 
 void CDialogShowProjectDiff::ApplyFlags() {
-    // Add and Delete come with their dialogs; Get, Check Out, Check In and Undo work on
-    // files (a whole folder's form comes with the project-level entries).
+    // Add and Delete come with their dialogs.
     m_toolbar->EnableTool(kCmdAddFiles, false);
     m_toolbar->EnableTool(kCmdDelete, false);
-    const bool files = SelectionIsFiles();
-    m_toolbar->EnableTool(kCmdGet, !m_busy && files && m_flags.get);
-    m_toolbar->EnableTool(kCmdCheckOut, !m_busy && files && m_flags.checkOut);
-    m_toolbar->EnableTool(kCmdCheckIn, !m_busy && files && m_flags.checkIn);
-    m_toolbar->EnableTool(kCmdUndoCheckOut, !m_busy && files && m_flags.undoCheckOut);
+    const ProjectDiffServerTarget target = ProjectDiffServerTargetOf(m_selection);
+    const bool onServer = target.projectForm || !target.files.empty();
+    m_toolbar->EnableTool(kCmdGet, !m_busy && onServer && m_flags.get);
+    m_toolbar->EnableTool(kCmdCheckOut, !m_busy && onServer && m_flags.checkOut);
+    m_toolbar->EnableTool(kCmdCheckIn, !m_busy && onServer && m_flags.checkIn);
+    m_toolbar->EnableTool(kCmdUndoCheckOut, !m_busy && onServer && m_flags.undoCheckOut);
     m_toolbar->EnableTool(kCmdViewFile, !m_busy && m_flags.viewFile);
     m_toolbar->EnableTool(kCmdShowDifference, !m_busy && m_flags.showDifference);
     m_toolbar->EnableTool(kCmdReport, !m_busy && m_flags.report);
@@ -448,40 +504,26 @@ bool CDialogShowProjectDiff::Refresh() {
     return true;
 }
 
-bool CDialogShowProjectDiff::SelectionIsFiles() const {
-    if (m_selectedRows.empty()) {
-        return false;
-    }
-    for (std::size_t row : m_selectedRows) {
-        if (row >= m_results[m_activeSide].items.size() ||
-            m_results[m_activeSide].items[row].kind != kCompareKindFile) {
-            return false;
-        }
-    }
-    return true;
-}
-
 int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
     CollectSelection();
     CQSTExplorerSession* engine = m_frame.GetEngine();
-    if (m_busy || !SelectionIsFiles() || engine == nullptr) {
+    if (m_busy || engine == nullptr) {
         return -1;
     }
-    const int projectSide = m_compareIsProject ? 0 : 1;
+    const ProjectDiffServerTarget target = ProjectDiffServerTargetOf(m_selection);
+    if (target.projectForm) {
+        return RunProjectCommand(command, target.project);
+    }
     // The server files of the rows, each fetched to or sent from its project's working
     // folder under its own name (the name checked as a local file name).
     std::vector<std::string> serverPaths;
     std::vector<std::string> localPaths;
     std::vector<std::string> names;
     std::string firstProject;
-    for (std::size_t row : m_selectedRows) {
-        const CCompareResultItem& server = m_results[projectSide].items[row];
-        if (server.fullPath.empty()) {
-            continue;
-        }
+    for (const std::string& serverPath : target.files) {
         std::string project;
         std::string name;
-        SplitItemPath(server.fullPath, project, name);
+        SplitItemPath(serverPath, project, name);
         const std::string folder = m_frame.AskWorkingFolder(project);
         if (folder.empty()) {
             return -1;
@@ -489,7 +531,7 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
         std::string local;
         std::string message;
         if (command == EverydayCommand::undoCheckOut) {
-            const std::string checkOutFolder = engine->GetLocalCheckOutFolder(server.fullPath);
+            const std::string checkOutFolder = engine->GetLocalCheckOutFolder(serverPath);
             if (!checkOutFolder.empty()) {
                 JoinLocalItemPath(checkOutFolder, name, local, message);
             }
@@ -501,7 +543,7 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
         if (firstProject.empty()) {
             firstProject = project;
         }
-        serverPaths.push_back(server.fullPath);
+        serverPaths.push_back(serverPath);
         localPaths.push_back(local);
         names.push_back(name);
     }
@@ -559,6 +601,47 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
     SetBusy(false);
     m_frame.RefillFileList();
     // The rows are compared again rather than patched, so what they show is what is there.
+    if (status == 0) {
+        Refresh();
+    }
+    return status;
+}
+
+// A folder row's project as a whole: the engine's project entries on its working folder,
+// with the same option dialogs and defaults as the explorer's own project commands.
+int CDialogShowProjectDiff::RunProjectCommand(EverydayCommand command, const std::string& project) {
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    const std::string workingFolder = m_frame.AskWorkingFolder(project);
+    if (workingFolder.empty()) {
+        return -1;
+    }
+    CommandSelection selection;
+    selection.project = project;
+    const CommandSettings settings = CommandSettings::From(LoadedSettings());
+    OptionDialogResult options;
+    if (ShowsOptionDialog(command, true, settings, wxGetKeyState(WXK_SHIFT))) {
+        COperationOptionsDialog dialog(this, DialogKindOf(command), engine->GetProjectTreeCache());
+        dialog.SetOptions(OptionDialogInputFor(command, selection, settings));
+        if (dialog.ShowModal() != wxID_OK) {
+            return -1;
+        }
+        options = dialog.Result();
+    } else {
+        options = SkippedDialogOptions(command, selection, workingFolder, settings);
+    }
+    const EverydayCall call = AssembleEverydayCall(
+        command, selection, options, workingFolder, settings,
+        [engine](const std::string& path) { return engine->GetLocalCheckOutFolder(path); });
+    if (!call.folderToCreate.empty() && EnsureFolderPath(call.folderToCreate) == 0) {
+        m_frame.AppendOutput(kTextErrorCreatingLocalFolder + call.folderToCreate, 0);
+        return -1;
+    }
+    std::string message;
+    SetBusy(true);
+    const int status =
+        m_frame.RunOperation([&] { return RunEverydayCall(*engine, call, message); });
+    SetBusy(false);
+    m_frame.RefillFileList();
     if (status == 0) {
         Refresh();
     }

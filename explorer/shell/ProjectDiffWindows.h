@@ -58,8 +58,9 @@ public:
     // Compares again; false after the error box.
     bool Refresh();
     // Get, Check Out, Check In or Undo Check Out of the selected files (the server side's),
-    // through the command's option dialog when the settings say so, then compared again;
-    // the engine's status (-1 when nothing ran).
+    // or of a single selected folder's project as a whole, through the command's option
+    // dialog when the settings say so, then compared again; the engine's status (-1 when
+    // nothing ran).
     int RunServerCommand(EverydayCommand command);
     // View File of the first selected item: a folder side's own file, or the server's latest
     // copy fetched into the private temporary folder; false when nothing was opened.
@@ -84,8 +85,9 @@ public:
     wxToolBar* ToolBar() const { return m_toolbar; }
     const CCompareResultList& LeftResults() const { return m_results[0]; }
     const CCompareResultList& RightResults() const { return m_results[1]; }
-    // The colour state of a row of a list.
+    // The colour state of a row of a list, and its image (-1 for none).
     int RowState(bool left, std::size_t row) const;
+    int RowImage(bool left, std::size_t row) const;
     std::string StatusText(int pane) const;
     const std::vector<std::size_t>& DifferingRows() const { return m_differing; }
 
@@ -97,7 +99,8 @@ private:
     void UpdateStatus(int count);
     void ShowContextMenu(int side);
     void SetBusy(bool busy);
-    bool SelectionIsFiles() const;
+    void SyncScroll();
+    int RunProjectCommand(EverydayCommand command, const std::string& project);
 
     CMainFrame& m_frame;
     CProjectCompare& m_compare;
@@ -107,9 +110,12 @@ private:
     std::array<CCompareResultList, 2> m_results;
     std::array<wxListCtrl*, 2> m_lists{};
     std::array<std::map<std::size_t, int>, 2> m_rowStates;
+    // Each list's top row when the two were last brought level.
+    std::array<long, 2> m_syncedTop{0, 0};
     std::vector<std::size_t> m_differing;
     int m_activeSide = 0;
     std::vector<std::size_t> m_selectedRows;
+    ProjectDiffSelection m_selection;
     ProjectDiffFlags m_flags;
     bool m_busy = false;
     wxToolBar* m_toolbar = nullptr;

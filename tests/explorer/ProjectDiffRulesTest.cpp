@@ -188,6 +188,72 @@ TEST(ProjectDiffFlags, AProjectAndAFolder) {
     }
 }
 
+TEST(ProjectDiffServerTarget, OneFolderRowIsItsProjectElseTheServerFiles) {
+    // Rows of a project (left) against a folder (right); the partners are the other side's.
+    const auto serverFile = Item(kDifferent, "$/P/a.txt");
+    const auto localFile = Item(kDifferent, "/w/a.txt");
+    const auto serverFolder = Item(kDifferent, "$/P/S", true);
+    const auto localFolder = Item(kDifferent, "/w/S", true);
+    auto missingServerFolder = Item(kOnlyRight, "", true);
+    auto missingServerFile = Item(kOnlyRight, "");
+    struct Case {
+        const char* what;
+        bool compareProject;
+        bool toProject;
+        bool left;
+        std::vector<CCompareResultItem> items;
+        std::vector<CCompareResultItem> partners;
+        ProjectDiffServerTarget target;
+    };
+    const Case cases[] = {
+        {"folder on the project side",
+         true,
+         false,
+         true,
+         {serverFolder},
+         {localFolder},
+         {true, "$/P/S", {}}},
+        {"folder on the folder side",
+         true,
+         false,
+         false,
+         {localFolder},
+         {serverFolder},
+         {true, "$/P/S", {}}},
+        {"project on the right",
+         false,
+         true,
+         true,
+         {localFolder},
+         {serverFolder},
+         {true, "$/P/S", {}}},
+        {"folder only local", true, false, false, {localFolder}, {missingServerFolder}, {}},
+        {"folder among files",
+         true,
+         false,
+         true,
+         {serverFile, serverFolder},
+         {localFile, localFolder},
+         {}},
+        {"one file", true, false, false, {localFile}, {serverFile}, {false, "", {"$/P/a.txt"}}},
+        {"files, one only local",
+         true,
+         false,
+         false,
+         {localFile, localFile},
+         {serverFile, missingServerFile},
+         {false, "", {"$/P/a.txt"}}},
+        {"two folders", false, false, true, {localFolder}, {localFolder}, {}},
+        {"two projects", true, true, true, {serverFolder}, {serverFolder}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProjectDiffServerTargetOf(
+                      Selection(c.compareProject, c.toProject, c.left, c.items, c.partners)),
+                  c.target)
+            << c.what;
+    }
+}
+
 TEST(ProjectDiffFlags, TheReportRuleNeedsTheProjectSidesRows) {
     ProjectDiffSelection s = Selection(true, false, true, {});
     s.leftRows = 0;

@@ -503,6 +503,7 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     int checkedOut = -1;
     int undone = -1;
     bool checkedOutState = false;
+    std::pair<int, int> checkedOutImages;
     std::string afterCheckOut;
     std::string viewed;
     bool viewedInTemp = false;
@@ -573,6 +574,9 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
                 changed = static_cast<std::size_t>(row);
             }
         }
+        // Checked out by us into this folder: the project side's checked-out image, the
+        // folder side's checked-out file.
+        checkedOutImages = {window.RowImage(true, changed), window.RowImage(false, changed)};
         window.SelectRows(true, {changed});
         undone = window.RunServerCommand(EverydayCommand::undoCheckOut);
 
@@ -636,6 +640,7 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
                           "\r\n\r\nModified:\r\n");
     EXPECT_EQ(checkedOut, 0) << OutputText();
     EXPECT_TRUE(checkedOutState);
+    EXPECT_EQ(checkedOutImages, std::make_pair(3, 1));
     EXPECT_EQ(afterCheckOut, "beta\n");
     EXPECT_EQ(undone, 0) << OutputText();
     EXPECT_EQ(viewed, "beta\n");
@@ -654,6 +659,163 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     settings.LoadFromRegistry(message);
     EXPECT_EQ(settings.GetReconcileNotInProject(), kReconcileDelete);
     EXPECT_EQ(settings.GetReconcileCheckedOut(), kReconcileIgnore);
+}
+
+// A single folder row runs the project form of the commands on its sub-project as a whole,
+// in the sub-project's working folder under the project's.
+TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
+    const auto server = test::StartFixtureServer(data, R"({"users": {"admin": "admin"},
+      "databases": {"Main": {"projects": ["$/P", "$/P/S"],
+        "files": {"$/P/a.txt": "alpha\n", "$/P/S/x.txt": "ex\n", "$/P/S/y.txt": "why\n"}}}})");
+    OpenAndLogIn(*server);
+    frame->SetFileListActive(false);
+    const std::string sub = work.Path() + "/S";
+    bool looked = false;
+    int got = -1;
+    int checkedOut = -1;
+    int checkedIn = -1;
+    bool folderFlags = false;
+    bool bothCheckedOut = false;
+    bool noneCheckedOutAfter = false;
+    std::string gotX;
+    std::string gotY;
+    std::string checkInFrom;
+    std::pair<int, int> folderImages;
+    const auto checkedOutByMe = [&](const std::string& path) {
+        bool out = false;
+        bool byMe = false;
+        frame->GetItemCheckOutState(path, out, byMe);
+        return out && byMe;
+    };
+    CDialogProjectDifference::SetResultWindowHook([&](CDialogShowProjectDiff& window) {
+        looked = true;
+        // Same rows stay listed, so the folder row is still there once it matches.
+        window.ToggleOption(CDialogShowProjectDiff::Option::same);
+        const auto selectFolder = [&window] {
+            for (std::size_t row = 0; row < window.LeftResults().items.size(); ++row) {
+                if (window.LeftResults().items[row].kind == kCompareKindFolder) {
+                    window.SelectRows(true, {row});
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(selectFolder());
+        folderFlags = window.Flags().get && window.Flags().checkOut && window.Flags().checkIn &&
+                      window.Flags().undoCheckOut;
+        got = window.RunServerCommand(EverydayCommand::getLatest);
+        gotX = ReadFile(sub + "/x.txt");
+        ASSERT_TRUE(selectFolder());
+        for (std::size_t row = 0; row < window.LeftResults().items.size(); ++row) {
+            if (window.LeftResults().items[row].kind == kCompareKindFolder) {
+                folderImages = {window.RowImage(true, row), window.RowImage(false, row)};
+            }
+        }
+        gotY = ReadFile(sub + "/y.txt");
+
+        ASSERT_TRUE(selectFolder());
+        checkedOut = window.RunServerCommand(EverydayCommand::checkOut);
+        bothCheckedOut = checkedOutByMe("$/P/S/x.txt") && checkedOutByMe("$/P/S/y.txt");
+
+        std::ofstream(sub + "/x.txt") << "ex two\n";
+        ASSERT_TRUE(selectFolder());
+        checkedIn = window.RunServerCommand(EverydayCommand::checkIn);
+        noneCheckedOutAfter = !checkedOutByMe("$/P/S/x.txt") && !checkedOutByMe("$/P/S/y.txt");
+    });
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* setup = dynamic_cast<CDialogProjectDifference*>(&dialog)) {
+            setup->CallAfter([setup] { setup->OnOk(); });
+            return wxID_NONE;
+        }
+        if (dynamic_cast<CDialogShowProjectDiff*>(&dialog) != nullptr) {
+            return wxID_NONE;
+        }
+        // Check In's comment dialog, filled for the sub-project and its folder.
+        if (auto* options = dynamic_cast<COperationOptionsDialog*>(&dialog)) {
+            options->CallAfter([options, &checkInFrom] {
+                checkInFrom = options->PathEdit()->GetValue().utf8_string();
+                options->OnOk();
+            });
+            return wxID_NONE;
+        }
+        return wxID_OK;
+    });
+    frame->RunCommand(cmd::kShowDifferences);
+    CDialogProjectDifference::SetResultWindowHook({});
+    ASSERT_TRUE(looked) << OutputText();
+    EXPECT_TRUE(folderFlags);
+    EXPECT_EQ(got, 0) << OutputText();
+    EXPECT_EQ(gotX, "ex\n");
+    EXPECT_EQ(gotY, "why\n");
+    EXPECT_EQ(folderImages, std::make_pair(7, 2));
+    EXPECT_EQ(checkedOut, 0) << OutputText();
+    EXPECT_TRUE(bothCheckedOut);
+    EXPECT_EQ(checkedIn, 0) << OutputText();
+    EXPECT_EQ(checkInFrom, sub);
+    EXPECT_TRUE(noneCheckedOutAfter);
+    // The new version is the server's: a fresh Get of the file brings it back.
+    fs::remove(sub + "/x.txt");
+    std::string message;
+    COperationResultItemArray results;
+    EXPECT_EQ(frame->GetEngine()->GetLatestVersionOfItems({"$/P/S/x.txt"}, {sub + "/x.txt"}, false,
+                                                          1, 1, 0, message, results),
+              0)
+        << message;
+    EXPECT_EQ(ReadFile(sub + "/x.txt"), "ex two\n");
+}
+
+// Row n of both lists is one item: scrolling either list brings the other to its top row,
+// and an empty row has no image.
+TEST_F(CHistoryWindowsTest, TheDifferenceListsScrollTogether) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    for (int file = 0; file < 80; ++file) {
+        std::ofstream(work.Path() + "/local" + std::to_string(100 + file) + ".txt") << file;
+    }
+    frame->SetFileListActive(false);
+    bool looked = false;
+    std::vector<std::pair<long, long>> tops;
+    int emptyRowImage = 0;
+    CDialogProjectDifference::SetResultWindowHook([&](CDialogShowProjectDiff& window) {
+        looked = true;
+        wxListCtrl* left = window.LeftList();
+        wxListCtrl* right = window.RightList();
+        test::RunEventsFor(30ms);
+        const auto both = [&] {
+            test::RunEventsFor(30ms);
+            tops.emplace_back(left->GetTopItem(), right->GetTopItem());
+        };
+        left->EnsureVisible(left->GetItemCount() - 1);
+        both();
+        wxRect rect;
+        ASSERT_TRUE(right->GetItemRect(0, rect));
+        right->ScrollList(0, -10 * rect.GetHeight());
+        both();
+        right->EnsureVisible(0);
+        both();
+        for (long row = 0; row < left->GetItemCount(); ++row) {
+            if (left->GetItemText(row).empty()) {
+                emptyRowImage = window.RowImage(true, static_cast<std::size_t>(row));
+            }
+        }
+    });
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* setup = dynamic_cast<CDialogProjectDifference*>(&dialog)) {
+            setup->CallAfter([setup] { setup->OnOk(); });
+            return wxID_NONE;
+        }
+        return dynamic_cast<CDialogShowProjectDiff*>(&dialog) != nullptr ? wxID_NONE : wxID_OK;
+    });
+    frame->RunCommand(cmd::kShowDifferences);
+    CDialogProjectDifference::SetResultWindowHook({});
+    ASSERT_TRUE(looked) << OutputText();
+    ASSERT_EQ(tops.size(), 3u);
+    EXPECT_GT(tops[0].first, 10);
+    EXPECT_EQ(tops[0].second, tops[0].first);
+    EXPECT_LT(tops[1].second, tops[0].second);
+    EXPECT_EQ(tops[1].first, tops[1].second);
+    EXPECT_EQ(tops[2], std::make_pair(0L, 0L));
+    EXPECT_EQ(emptyRowImage, -1);
 }
 
 // A day count out of 1..364 keeps the dialog open with the warning, whatever the choice;

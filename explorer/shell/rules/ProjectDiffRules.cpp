@@ -113,6 +113,29 @@ bool ProjectDiffReportRule(const ProjectDiffSelection& s) {
            (!s.compareIsProject && s.toIsProject && s.rightRows > 0);
 }
 
+ProjectDiffServerTarget ProjectDiffServerTargetOf(const ProjectDiffSelection& s) {
+    ProjectDiffServerTarget target;
+    if (s.compareIsProject == s.toIsProject || s.items.size() != s.partners.size()) {
+        return target;
+    }
+    const bool activeIsProject = s.leftActive ? s.compareIsProject : s.toIsProject;
+    for (std::size_t index = 0; index < s.items.size(); ++index) {
+        const CCompareResultItem& server = activeIsProject ? s.items[index] : s.partners[index];
+        if (!IsFile(s.items[index])) {
+            ProjectDiffServerTarget folder;
+            if (s.items.size() == 1 && !server.fullPath.empty()) {
+                folder.projectForm = true;
+                folder.project = server.fullPath;
+            }
+            return folder;
+        }
+        if (!server.fullPath.empty()) {
+            target.files.push_back(server.fullPath);
+        }
+    }
+    return target;
+}
+
 ProjectDiffFlags ComputeProjectDiffFlags(const ProjectDiffSelection& s) {
     ProjectDiffFlags flags;
     flags.report = flags.reconcileAll = ProjectDiffReportRule(s);

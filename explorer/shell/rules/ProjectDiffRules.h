@@ -73,6 +73,19 @@ ProjectDiffFlags ComputeProjectDiffFlags(const ProjectDiffSelection& selection);
 // Report and Reconcile All: one side a project with rows, the other a folder.
 bool ProjectDiffReportRule(const ProjectDiffSelection& selection);
 
+// What Get, Check Out, Check In and Undo Check Out act on, between a project and a folder:
+// a single selected folder row that the server has is its sub-project as a whole (the
+// engine's project entries); otherwise the server files of the selected file rows, rows the
+// server lacks left out. A folder among several rows, or two locations of one kind, give
+// nothing.
+struct ProjectDiffServerTarget {
+    bool projectForm = false;
+    std::string project;
+    std::vector<std::string> files;
+    bool operator==(const ProjectDiffServerTarget&) const = default;
+};
+ProjectDiffServerTarget ProjectDiffServerTargetOf(const ProjectDiffSelection& selection);
+
 // ---- Difference report --------------------------------------------------------------------
 
 inline constexpr char kReportDefaultName[] = "ProjectDifference.txt";
