@@ -27,6 +27,7 @@
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/net/ServerTreeWalk.h"
+#include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/engine/ExplorerProjectCompare.h"
@@ -953,6 +954,15 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, CMainFrame&
             }
         });
     }
+    for (int at : {0, 2}) {
+        m_browse[at]->Bind(wxEVT_BUTTON, [this, at](wxCommandEvent&) {
+            CDialogSelectProject dialog(this, m_frame.ViewHost());
+            if (dialog.ShowModal() == wxID_OK && !dialog.GetSelectedProject().empty()) {
+                m_edits[at]->ChangeValue(Utf8(dialog.GetSelectedProject()));
+                EnableSides();
+            }
+        });
+    }
     m_edits[3]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { EnableSides(); });
     Initialise();
 }
@@ -1007,8 +1017,7 @@ void CDialogProjectDifference::Initialise() {
 void CDialogProjectDifference::EnableSides() {
     for (int at = 0; at < 4; ++at) {
         m_edits[at]->Enable(m_radios[at]->GetValue());
-        // Projects are typed; the project browser comes with the project chooser.
-        m_browse[at]->Enable(m_radios[at]->GetValue() && (at == 1 || at == 3));
+        m_browse[at]->Enable(m_radios[at]->GetValue());
     }
     const int compare = m_radios[0]->GetValue() ? 0 : 1;
     const int to = m_radios[2]->GetValue() ? 2 : 3;

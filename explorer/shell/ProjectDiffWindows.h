@@ -144,6 +144,8 @@ public:
     wxTextCtrl* ToProjectEdit() const { return m_edits[2]; }
     wxTextCtrl* ToFolderEdit() const { return m_edits[3]; }
     wxButton* OkButton() const { return m_ok; }
+    // The Browse button beside the edit: 0 and 2 the projects, 1 and 3 the folders.
+    wxButton* BrowseButton(int side) const { return m_browse[side]; }
     wxCheckBox* ShowSameBox() const { return m_checks[4]; }
 
     // The result window as it opens (tests look at it, then close it).

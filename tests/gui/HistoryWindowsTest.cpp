@@ -28,6 +28,7 @@
 #include "client/foundation/ProjectTreeCache.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/HistoryDialogs.h"
+#include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/shell/DialogBar.h"
@@ -820,6 +821,35 @@ TEST_F(CHistoryWindowsTest, TheDifferenceListsScrollTogether) {
 
 // A day count out of 1..364 keeps the dialog open with the warning, whatever the choice;
 // OK keeps the choices for the next dialog of either form, Cancel keeps nothing.
+// The set-up's project Browse buttons choose a server project in Select Project; the folder
+// ones a local folder.
+TEST_F(CHistoryWindowsTest, TheProjectDifferenceSetUpBrowsesForAServerProject) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    CDialogProjectDifference setup(frame, *frame);
+    setup.SetOptions(false, work.Path(), true, "$/Typed");
+    EXPECT_FALSE(setup.BrowseButton(0)->IsEnabled());
+    EXPECT_TRUE(setup.BrowseButton(1)->IsEnabled());
+    EXPECT_TRUE(setup.BrowseButton(2)->IsEnabled());
+    EXPECT_FALSE(setup.BrowseButton(3)->IsEnabled());
+    bool chose = false;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* select = dynamic_cast<CDialogSelectProject*>(&dialog)) {
+            select->CallAfter([this, select, &chose] {
+                select->Tree()->SelectProject(frame->GetEngine()->GetProjectTreeCache(), "$/P");
+                test::PressButton(select->OkButton());
+                chose = true;
+            });
+            return wxID_NONE;
+        }
+        return wxID_CANCEL;
+    });
+    test::PressButton(setup.BrowseButton(2));
+    EXPECT_TRUE(chose);
+    EXPECT_EQ(setup.ToProjectEdit()->GetValue(), "$/P");
+    EXPECT_TRUE(setup.OkButton()->IsEnabled());
+}
+
 TEST_F(CHistoryWindowsTest, HistoryOptionsCheckTheDayCountAndRememberOnOk) {
     FrameHistoryOptions remembered =
         DefaultHistoryOptions(platform::COleDateTime::GetCurrentTime());
