@@ -576,39 +576,20 @@ SCS_BOOL CSCSHandler::CanRename(const char* remotePath) {
 }
 
 SCS_BOOL CSCSHandler::CanCheckout(const char* remotePaths, const char* localPaths, int numItems) {
-    m_errorText.clear();
-    ActivateHostWindow();
-    if (numItems < 1) {
-        m_errorText = kTextNumItemsInvalid;
-        return 0;
-    }
-    if (m_record == nullptr || m_busy || m_engine == nullptr) {
-        return 0;
-    }
-    return m_engine->CanCheckout(ReadPathSlots(remotePaths, numItems),
-                                 ReadPathSlots(localPaths, numItems))
-               ? 1
-               : 0;
+    return CanActOnItems(remotePaths, localPaths, numItems, &CQSTIDEShowLevel::CanCheckout);
 }
 
 SCS_BOOL CSCSHandler::CanCheckin(const char* localPaths, const char* remotePaths, int numItems) {
-    m_errorText.clear();
-    ActivateHostWindow();
-    if (numItems < 1) {
-        m_errorText = kTextNumItemsInvalid;
-        return 0;
-    }
-    if (m_record == nullptr || m_busy || m_engine == nullptr) {
-        return 0;
-    }
-    return m_engine->CanCheckin(ReadPathSlots(remotePaths, numItems),
-                                ReadPathSlots(localPaths, numItems))
-               ? 1
-               : 0;
+    return CanActOnItems(remotePaths, localPaths, numItems, &CQSTIDEShowLevel::CanCheckin);
 }
 
 SCS_BOOL CSCSHandler::CanUndoCheckout(const char* remotePaths, const char* localPaths,
                                       int numItems) {
+    return CanActOnItems(remotePaths, localPaths, numItems, &CQSTIDEShowLevel::CanUndoCheckout);
+}
+
+SCS_BOOL CSCSHandler::CanActOnItems(const char* remotePaths, const char* localPaths, int numItems,
+                                    ItemsQuestion question) {
     m_errorText.clear();
     ActivateHostWindow();
     if (numItems < 1) {
@@ -618,8 +599,8 @@ SCS_BOOL CSCSHandler::CanUndoCheckout(const char* remotePaths, const char* local
     if (m_record == nullptr || m_busy || m_engine == nullptr) {
         return 0;
     }
-    return m_engine->CanUndoCheckout(ReadPathSlots(remotePaths, numItems),
-                                     ReadPathSlots(localPaths, numItems))
+    return (m_engine->*question)(ReadPathSlots(remotePaths, numItems),
+                                 ReadPathSlots(localPaths, numItems))
                ? 1
                : 0;
 }

@@ -136,6 +136,12 @@ public:
     const CStatusLog& GetStatusLog() const { return m_statusLog; }
 
 private:
+    // The enablers of check out, check in and undo: the item count checked, then the engine
+    // asked about the items while connected and idle.
+    using ItemsQuestion = bool (CQSTIDEShowLevel::*)(const std::vector<std::string>&,
+                                                     const std::vector<std::string>&);
+    SCS_BOOL CanActOnItems(const char* remotePaths, const char* localPaths, int numItems,
+                           ItemsQuestion question);
     // Runs the engine call with the busy flag set.
     template <typename Call>
     auto RunBusy(Call&& call) {
