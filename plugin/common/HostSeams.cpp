@@ -139,4 +139,44 @@ std::uint32_t CFileClock::Ticks() const {
     return SystemTickClock().Ticks();
 }
 
+std::string AnswerWordAt(const std::vector<std::string>& words, std::size_t index) {
+    return index < words.size() ? words[index] : std::string();
+}
+
+bool AnswerHasWord(const std::vector<std::string>& words, std::size_t from, const char* word) {
+    for (std::size_t i = from; i < words.size(); ++i) {
+        if (words[i] == word) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string JoinedAnswerWords(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += word.find(' ') == std::string::npos && !word.empty() ? word : "\"" + word + "\"";
+    }
+    return text;
+}
+
+MessageBoxResult MessageBoxAnswerOf(const std::string& word, MessageBoxButtons buttons) {
+    const bool hasCancel = buttons != MessageBoxButtons::yesNo;
+    const bool yesNo =
+        buttons == MessageBoxButtons::yesNo || buttons == MessageBoxButtons::yesNoCancel;
+    if (yesNo && word == "yes") {
+        return MessageBoxResult::yes;
+    }
+    if (yesNo && word == "no") {
+        return MessageBoxResult::no;
+    }
+    if (!yesNo && word == "ok") {
+        return MessageBoxResult::ok;
+    }
+    return hasCancel ? MessageBoxResult::cancel : MessageBoxResult::no;
+}
+
 }  // namespace qst

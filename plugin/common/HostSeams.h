@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/MessageBoxPrompt.h"
 #include "plugin/common/Clocks.h"
 #include "plugin/common/SccStatusCache.h"
 
@@ -24,6 +25,15 @@ std::string EnvironmentValue(const char* name);
 
 // Splits an answer line into words: blanks separate, double quotes group (with \" and \\).
 std::vector<std::string> SplitAnswerWords(const std::string& line);
+// The word at the index of an answer line; empty past its end.
+std::string AnswerWordAt(const std::vector<std::string>& words, std::size_t index);
+// Whether the word stands in the answer line at or after the index.
+bool AnswerHasWord(const std::vector<std::string>& words, std::size_t from, const char* word);
+// The words joined for the record: a word with a blank, or an empty one, quoted.
+std::string JoinedAnswerWords(const std::vector<std::string>& words);
+// A message box's answer from the answer file's word ("yes", "no", "ok"): any other word
+// is the box's Cancel, or No where the box has no Cancel.
+MessageBoxResult MessageBoxAnswerOf(const std::string& word, MessageBoxButtons buttons);
 
 // The answers of a test host, one line per question. Blank lines and lines beginning with
 // "#" are skipped. The file is read afresh for every answer, from the line after the last

@@ -17,30 +17,6 @@ namespace {
 
 constexpr char kMaskedSecret[] = "***";
 
-std::string WordAt(const std::vector<std::string>& words, std::size_t index) {
-    return index < words.size() ? words[index] : std::string();
-}
-
-bool HasWord(const std::vector<std::string>& words, std::size_t from, const char* word) {
-    for (std::size_t i = from; i < words.size(); ++i) {
-        if (words[i] == word) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string Joined(const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& word : words) {
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += word.find(' ') == std::string::npos && !word.empty() ? word : "\"" + word + "\"";
-    }
-    return text;
-}
-
 const char* QuestionName(SccQuestion question) {
     switch (question) {
         case SccQuestion::unchangedFile:
@@ -130,21 +106,9 @@ MessageBoxResult CScriptedSccUi::ShowMessageBox(const std::string& text, Message
         return MessageBoxResult::ok;
     }
     const std::vector<std::string> answer = NextAnswer();
-    const std::string word = WordAt(answer, 0);
+    const std::string word = AnswerWordAt(answer, 0);
     Record("answer", word.empty() ? "(none)" : word);
-    const bool hasCancel = buttons != MessageBoxButtons::yesNo;
-    const bool yesNo =
-        buttons == MessageBoxButtons::yesNo || buttons == MessageBoxButtons::yesNoCancel;
-    if (yesNo && word == "yes") {
-        return MessageBoxResult::yes;
-    }
-    if (yesNo && word == "no") {
-        return MessageBoxResult::no;
-    }
-    if (!yesNo && word == "ok") {
-        return MessageBoxResult::ok;
-    }
-    return hasCancel ? MessageBoxResult::cancel : MessageBoxResult::no;
+    return MessageBoxAnswerOf(word, buttons);
 }
 
 void CScriptedSccUi::OpenHelpTopic(const std::string& /*helpFile*/, int topic,
@@ -156,25 +120,25 @@ bool CScriptedSccUi::RunConnectDialog(CConnectToServerRules& rules, HostWindow /
     Record("dialog", "Connect To Server");
     for (;;) {
         const std::vector<std::string> answer = NextAnswer();
-        if (WordAt(answer, 0) != "connect") {
-            Record("answer", answer.empty() ? "close" : Joined(answer));
+        if (AnswerWordAt(answer, 0) != "connect") {
+            Record("answer", answer.empty() ? "close" : JoinedAnswerWords(answer));
             return false;
         }
         ConnectForm form = rules.InitialForm();
-        form.server = WordAt(answer, 1);
-        form.port = WordAt(answer, 2);
+        form.server = AnswerWordAt(answer, 1);
+        form.port = AnswerWordAt(answer, 2);
         if (answer.size() > 3) {
             form.proxyType = std::atoi(answer[3].c_str());
-            form.proxyHost = WordAt(answer, 4);
-            form.proxyPort = WordAt(answer, 5);
-            form.proxyUser = WordAt(answer, 6);
-            form.proxyPassword = WordAt(answer, 7);
+            form.proxyHost = AnswerWordAt(answer, 4);
+            form.proxyPort = AnswerWordAt(answer, 5);
+            form.proxyUser = AnswerWordAt(answer, 6);
+            form.proxyPassword = AnswerWordAt(answer, 7);
         }
         std::vector<std::string> shown = answer;
         if (shown.size() > 7) {
             shown[7] = kMaskedSecret;
         }
-        Record("answer", Joined(shown));
+        Record("answer", JoinedAnswerWords(shown));
         if (rules.OnConnect(form)) {
             return true;
         }
@@ -185,25 +149,25 @@ LoginDialogEnd CScriptedSccUi::RunLoginDialog(CSccLoginRules& rules, HostWindow 
     Record("dialog", "Login");
     for (;;) {
         const std::vector<std::string> answer = NextAnswer();
-        const std::string word = WordAt(answer, 0);
+        const std::string word = AnswerWordAt(answer, 0);
         if (word == "change-server") {
             Record("answer", word);
             return LoginDialogEnd::changeServer;
         }
         if (word != "login") {
-            Record("answer", answer.empty() ? "close" : Joined(answer));
+            Record("answer", answer.empty() ? "close" : JoinedAnswerWords(answer));
             return LoginDialogEnd::closed;
         }
         LoginForm form;
-        form.user = WordAt(answer, 1);
-        form.password = WordAt(answer, 2);
-        form.database = WordAt(answer, 3);
-        form.rememberPassword = HasWord(answer, 4, "remember") ? 1 : 0;
+        form.user = AnswerWordAt(answer, 1);
+        form.password = AnswerWordAt(answer, 2);
+        form.database = AnswerWordAt(answer, 3);
+        form.rememberPassword = AnswerHasWord(answer, 4, "remember") ? 1 : 0;
         std::vector<std::string> shown = answer;
         if (shown.size() > 2) {
             shown[2] = kMaskedSecret;
         }
-        Record("answer", Joined(shown));
+        Record("answer", JoinedAnswerWords(shown));
         if (rules.OnLogin(form)) {
             return LoginDialogEnd::loggedIn;
         }
@@ -215,12 +179,12 @@ bool CScriptedSccUi::RunChangePasswordDialog(CSccChangePasswordRules& rules,
     Record("dialog", "Change Password");
     for (;;) {
         const std::vector<std::string> answer = NextAnswer();
-        if (WordAt(answer, 0) != "change-password") {
-            Record("answer", answer.empty() ? "close" : Joined(answer));
+        if (AnswerWordAt(answer, 0) != "change-password") {
+            Record("answer", answer.empty() ? "close" : JoinedAnswerWords(answer));
             return false;
         }
         Record("answer", std::string("change-password ") + kMaskedSecret + " " + kMaskedSecret);
-        if (rules.OnOk(WordAt(answer, 1), WordAt(answer, 2))) {
+        if (rules.OnOk(AnswerWordAt(answer, 1), AnswerWordAt(answer, 2))) {
             return true;
         }
         if (rules.ShouldClose()) {
@@ -233,8 +197,8 @@ bool CScriptedSccUi::RunSelectProjectDialog(CQSTSccEngine& /*engine*/, std::stri
                                             HostWindow /*parent*/) {
     Record("dialog", "Select Project from SourceSafe");
     const std::vector<std::string> answer = NextAnswer();
-    Record("answer", answer.empty() ? "close" : Joined(answer));
-    if (WordAt(answer, 0) != "select" || answer.size() < 2) {
+    Record("answer", answer.empty() ? "close" : JoinedAnswerWords(answer));
+    if (AnswerWordAt(answer, 0) != "select" || answer.size() < 2) {
         return false;
     }
     projectPath = answer[1];
@@ -246,11 +210,11 @@ bool CScriptedSccUi::RunAddToServerProjectDialog(CAddToServerProjectRules& rules
     Record("dialog", "Add to SourceSafe Project: " + rules.ProposedName());
     for (;;) {
         const std::vector<std::string> answer = NextAnswer();
-        Record("answer", answer.empty() ? "close" : Joined(answer));
-        if (WordAt(answer, 0) != "ok") {
+        Record("answer", answer.empty() ? "close" : JoinedAnswerWords(answer));
+        if (AnswerWordAt(answer, 0) != "ok") {
             return false;
         }
-        if (rules.OnOk(WordAt(answer, 1), WordAt(answer, 2))) {
+        if (rules.OnOk(AnswerWordAt(answer, 1), AnswerWordAt(answer, 2))) {
             return true;
         }
     }
@@ -261,11 +225,11 @@ bool CScriptedSccUi::RunGetProjectToLocalDialog(CGetProjectToLocalRules& rules,
     Record("dialog", "Get Project from SourceSafe to Local: " + rules.ProposedFolder());
     for (;;) {
         const std::vector<std::string> answer = NextAnswer();
-        Record("answer", answer.empty() ? "close" : Joined(answer));
-        if (WordAt(answer, 0) != "ok") {
+        Record("answer", answer.empty() ? "close" : JoinedAnswerWords(answer));
+        if (AnswerWordAt(answer, 0) != "ok") {
             return false;
         }
-        if (rules.OnOk(WordAt(answer, 1), WordAt(answer, 2))) {
+        if (rules.OnOk(AnswerWordAt(answer, 1), AnswerWordAt(answer, 2))) {
             return true;
         }
     }
@@ -274,8 +238,8 @@ bool CScriptedSccUi::RunGetProjectToLocalDialog(CGetProjectToLocalRules& rules,
 bool CScriptedSccUi::RunOptionsSheet(COptionsSheetRules& rules, HostWindow /*parent*/) {
     Record("dialog", "Options");
     const std::vector<std::string> answer = NextAnswer();
-    Record("answer", answer.empty() ? "close" : Joined(answer));
-    if (WordAt(answer, 0) != "ok") {
+    Record("answer", answer.empty() ? "close" : JoinedAnswerWords(answer));
+    if (AnswerWordAt(answer, 0) != "ok") {
         return false;
     }
     // OK with the pages as they opened.
@@ -288,8 +252,8 @@ bool CScriptedSccUi::RunCheckOutOptionsDialog(int& writableEntry, int& timeEntry
     Record("dialog", "Advanced Check Out Options: " + std::to_string(writableEntry) + " " +
                          std::to_string(timeEntry) + " " + std::to_string(dontGetLocalCopy));
     const std::vector<std::string> answer = NextAnswer();
-    Record("answer", answer.empty() ? "cancel" : Joined(answer));
-    if (WordAt(answer, 0) != "ok" || answer.size() < 3) {
+    Record("answer", answer.empty() ? "cancel" : JoinedAnswerWords(answer));
+    if (AnswerWordAt(answer, 0) != "ok" || answer.size() < 3) {
         return false;
     }
     const int writable = std::atoi(answer[1].c_str());
@@ -301,7 +265,7 @@ bool CScriptedSccUi::RunCheckOutOptionsDialog(int& writableEntry, int& timeEntry
     if (time >= 0 && time <= 2) {
         timeEntry = time;
     }
-    dontGetLocalCopy = HasWord(answer, 3, "dont-get") ? 1 : 0;
+    dontGetLocalCopy = AnswerHasWord(answer, 3, "dont-get") ? 1 : 0;
     return true;
 }
 
@@ -312,8 +276,8 @@ bool CScriptedSccUi::RunAddFromServerDialog(CQSTSccEngine& /*engine*/,
                                             HostWindow /*parent*/) {
     Record("dialog", "Share: " + startProject);
     const std::vector<std::string> answer = NextAnswer();
-    Record("answer", answer.empty() ? "close" : Joined(answer));
-    if (WordAt(answer, 0) != "ok") {
+    Record("answer", answer.empty() ? "close" : JoinedAnswerWords(answer));
+    if (AnswerWordAt(answer, 0) != "ok") {
         return false;
     }
     for (std::size_t i = 1; i + 1 < answer.size(); i += 2) {
@@ -330,9 +294,9 @@ bool CScriptedSccUi::AskQuestion(SccQuestion question, const std::string& text, 
                                  int& applyToAll, IOperationProgressView* /*parent*/) {
     Record("dialog", std::string(QuestionName(question)) + ": " + text);
     const std::vector<std::string> answer = NextAnswer();
-    const std::string word = WordAt(answer, 0);
-    Record("answer", answer.empty() ? "cancel" : Joined(answer));
-    const bool all = HasWord(answer, 1, "all");
+    const std::string word = AnswerWordAt(answer, 0);
+    Record("answer", answer.empty() ? "cancel" : JoinedAnswerWords(answer));
+    const bool all = AnswerHasWord(answer, 1, "all");
     switch (question) {
         case SccQuestion::unchangedFile:
         case SccQuestion::changedFile:
@@ -383,12 +347,12 @@ bool CScriptedSccUi::RunHistoryOptionsDialog(CSccHistoryOptionsRules& rules,
     Record("dialog", "History Options: " + rules.InitialFrom().Format("%Y-%m-%d") + " " +
                          rules.InitialTo().Format("%Y-%m-%d"));
     const std::vector<std::string> answer = NextAnswer();
-    Record("answer", answer.empty() ? "close" : Joined(answer));
-    if (WordAt(answer, 0) != "ok") {
+    Record("answer", answer.empty() ? "close" : JoinedAnswerWords(answer));
+    if (AnswerWordAt(answer, 0) != "ok") {
         return false;
     }
-    rules.OnOk(DateOfWord(WordAt(answer, 2), rules.InitialFrom()),
-               DateOfWord(WordAt(answer, 3), rules.InitialTo()), WordAt(answer, 1));
+    rules.OnOk(DateOfWord(AnswerWordAt(answer, 2), rules.InitialFrom()),
+               DateOfWord(AnswerWordAt(answer, 3), rules.InitialTo()), AnswerWordAt(answer, 1));
     return true;
 }
 
@@ -397,12 +361,12 @@ void CScriptedSccUi::RunFileHistoryDialog(CSccFileHistoryRules& rules, HostWindo
                          std::to_string(rules.Entries().size()) + " items");
     for (std::size_t row = 0; row < rules.Entries().size(); ++row) {
         const std::vector<std::string> texts = rules.RowTexts(row);
-        Record("row", Joined({texts[0], texts[1], texts[2], texts[3]}));
+        Record("row", JoinedAnswerWords({texts[0], texts[1], texts[2], texts[3]}));
     }
     for (;;) {
         const std::vector<std::string> answer = NextAnswer();
-        Record("answer", answer.empty() ? "close" : Joined(answer));
-        if (WordAt(answer, 0) != "get" || answer.size() < 2) {
+        Record("answer", answer.empty() ? "close" : JoinedAnswerWords(answer));
+        if (AnswerWordAt(answer, 0) != "get" || answer.size() < 2) {
             return;
         }
         const long row = std::atol(answer[1].c_str());
@@ -448,8 +412,8 @@ std::unique_ptr<IOperationProgressView> CScriptedSccUi::CreateProgressView(CQSTS
                                                                            HostWindow /*parent*/) {
     int cancelAfterMs = -1;
     if (const std::vector<std::string> answer = TakeAnswer(kCancelProgressWord); !answer.empty()) {
-        Record("answer", Joined(answer));
-        cancelAfterMs = std::max(0, std::atoi(WordAt(answer, 1).c_str()));
+        Record("answer", JoinedAnswerWords(answer));
+        cancelAfterMs = std::max(0, std::atoi(AnswerWordAt(answer, 1).c_str()));
     }
     return std::make_unique<CScriptedProgressView>(engine, this, cancelAfterMs);
 }

@@ -15,19 +15,6 @@ namespace {
 
 constexpr char kMaskedSecret[] = "***";
 
-std::string WordAt(const std::vector<std::string>& words, std::size_t index) {
-    return index < words.size() ? words[index] : std::string();
-}
-
-bool HasWord(const std::vector<std::string>& words, std::size_t from, const char* word) {
-    for (std::size_t i = from; i < words.size(); ++i) {
-        if (words[i] == word) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The value of a "key=value" word, when there is one.
 bool KeyedWord(const std::vector<std::string>& words, const std::string& key, std::string& value) {
     const std::string prefix = key + "=";
@@ -53,17 +40,6 @@ bool ParseDay(const std::string& text, platform::COleDateTime& date) {
     }
     date = parsed;
     return true;
-}
-
-std::string Joined(const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& word : words) {
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += word.find(' ') == std::string::npos && !word.empty() ? word : "\"" + word + "\"";
-    }
-    return text;
 }
 
 const char* QuestionName(WebToolQuestion question) {
@@ -138,7 +114,7 @@ CScriptedWebToolUi::CScriptedWebToolUi(std::string answersPath, std::string reco
     : m_answers(std::move(answersPath)), m_record(std::move(recordPath)), m_idle(idle) {}
 
 void CScriptedWebToolUi::RecordAnswer(const std::vector<std::string>& answer, const char* none) {
-    Record("answer", answer.empty() ? std::string(none) : Joined(answer));
+    Record("answer", answer.empty() ? std::string(none) : JoinedAnswerWords(answer));
 }
 
 MessageBoxResult CScriptedWebToolUi::ShowMessageBox(const std::string& text,
@@ -149,21 +125,9 @@ MessageBoxResult CScriptedWebToolUi::ShowMessageBox(const std::string& text,
         return MessageBoxResult::ok;
     }
     const std::vector<std::string> answer = NextAnswer();
-    const std::string word = WordAt(answer, 0);
+    const std::string word = AnswerWordAt(answer, 0);
     Record("answer", word.empty() ? "(none)" : word);
-    const bool hasCancel = buttons != MessageBoxButtons::yesNo;
-    const bool yesNo =
-        buttons == MessageBoxButtons::yesNo || buttons == MessageBoxButtons::yesNoCancel;
-    if (yesNo && word == "yes") {
-        return MessageBoxResult::yes;
-    }
-    if (yesNo && word == "no") {
-        return MessageBoxResult::no;
-    }
-    if (!yesNo && word == "ok") {
-        return MessageBoxResult::ok;
-    }
-    return hasCancel ? MessageBoxResult::cancel : MessageBoxResult::no;
+    return MessageBoxAnswerOf(word, buttons);
 }
 
 void CScriptedWebToolUi::OpenHelpTopic(const std::string& /*helpFile*/, int topic,
@@ -175,25 +139,25 @@ bool CScriptedWebToolUi::RunConnectDialog(CConnectToServerRules& rules, HostWind
     Record("dialog", "Connect to Server");
     for (;;) {
         const std::vector<std::string> answer = NextAnswer();
-        if (WordAt(answer, 0) != "connect") {
+        if (AnswerWordAt(answer, 0) != "connect") {
             RecordAnswer(answer, "close");
             return false;
         }
         CConnectForm form = rules.InitialForm();
-        form.server = WordAt(answer, 1);
-        form.port = WordAt(answer, 2);
+        form.server = AnswerWordAt(answer, 1);
+        form.port = AnswerWordAt(answer, 2);
         if (answer.size() > 3) {
             form.proxyType = std::atoi(answer[3].c_str());
-            form.proxyServer = WordAt(answer, 4);
-            form.proxyPort = WordAt(answer, 5);
-            form.proxyUser = WordAt(answer, 6);
-            form.proxyPassword = WordAt(answer, 7);
+            form.proxyServer = AnswerWordAt(answer, 4);
+            form.proxyPort = AnswerWordAt(answer, 5);
+            form.proxyUser = AnswerWordAt(answer, 6);
+            form.proxyPassword = AnswerWordAt(answer, 7);
         }
         std::vector<std::string> shown = answer;
         if (shown.size() > 7) {
             shown[7] = kMaskedSecret;
         }
-        Record("answer", Joined(shown));
+        Record("answer", JoinedAnswerWords(shown));
         if (rules.OnConnect(form)) {
             return true;
         }
@@ -206,7 +170,7 @@ bool CScriptedWebToolUi::RunDatabaseSettingsDialog(CDatabaseSettingsRules& rules
     std::string browsed;
     for (;;) {
         const std::vector<std::string> answer = NextAnswer();
-        const std::string word = WordAt(answer, 0);
+        const std::string word = AnswerWordAt(answer, 0);
         if (word != "ok" && word != "browse") {
             RecordAnswer(answer, "close");
             return false;
@@ -215,24 +179,24 @@ bool CScriptedWebToolUi::RunDatabaseSettingsDialog(CDatabaseSettingsRules& rules
         if (!browsed.empty()) {
             form.project = browsed;
         }
-        if (!WordAt(answer, 1).empty()) {
+        if (!AnswerWordAt(answer, 1).empty()) {
             form.database = answer[1];
         }
-        if (!WordAt(answer, 2).empty()) {
+        if (!AnswerWordAt(answer, 2).empty()) {
             form.project = answer[2];
         }
-        if (!WordAt(answer, 3).empty()) {
+        if (!AnswerWordAt(answer, 3).empty()) {
             form.user = answer[3];
         }
         if (answer.size() > 4) {
             form.password = answer[4];
         }
-        form.rememberPassword = HasWord(answer, 5, "remember") ? 1 : 0;
+        form.rememberPassword = AnswerHasWord(answer, 5, "remember") ? 1 : 0;
         std::vector<std::string> shown = answer;
         if (shown.size() > 4) {
             shown[4] = kMaskedSecret;
         }
-        Record("answer", Joined(shown));
+        Record("answer", JoinedAnswerWords(shown));
         if (word == "browse") {
             if (CDatabaseSettingsRules::CanBrowse(form) && rules.OnBrowse(form)) {
                 browsed = form.project;
@@ -251,11 +215,11 @@ bool CScriptedWebToolUi::RunAddFileDialog(std::string& comment, int& keepChecked
     Record("dialog", "Add File");
     const std::vector<std::string> answer = NextAnswer();
     RecordAnswer(answer, "cancel");
-    if (WordAt(answer, 0) != "ok") {
+    if (AnswerWordAt(answer, 0) != "ok") {
         return false;
     }
-    comment = WordAt(answer, 1);
-    keepCheckedOut = HasWord(answer, 2, "keep") ? 1 : 0;
+    comment = AnswerWordAt(answer, 1);
+    keepCheckedOut = AnswerHasWord(answer, 2, "keep") ? 1 : 0;
     return true;
 }
 
@@ -263,10 +227,10 @@ CQuestionReply CScriptedWebToolUi::AskQuestion(WebToolQuestion question, const s
                                                IOperationProgressView* /*parent*/) {
     Record("dialog", std::string(QuestionName(question)) + ": " + text);
     const std::vector<std::string> answer = NextAnswer();
-    const std::string word = WordAt(answer, 0);
+    const std::string word = AnswerWordAt(answer, 0);
     RecordAnswer(answer, "cancel");
     CQuestionReply reply;
-    reply.applyToAll = HasWord(answer, 1, "all") ? 1 : 0;
+    reply.applyToAll = AnswerHasWord(answer, 1, "all") ? 1 : 0;
     switch (question) {
         case WebToolQuestion::unchangedFile:
         case WebToolQuestion::changedFile:
@@ -314,7 +278,7 @@ bool CScriptedWebToolUi::RunHistoryOptionsDialog(bool project, CHistoryOptions& 
     Record("dialog", project ? "Project History Options" : "History Options");
     const std::vector<std::string> answer = NextAnswer();
     RecordAnswer(answer, "cancel");
-    if (WordAt(answer, 0) != "ok") {
+    if (AnswerWordAt(answer, 0) != "ok") {
         return false;
     }
     std::string value;
@@ -327,10 +291,10 @@ bool CScriptedWebToolUi::RunHistoryOptionsDialog(bool project, CHistoryOptions& 
     if (KeyedWord(answer, "to", value)) {
         ParseDay(value, options.to);
     }
-    if (HasWord(answer, 1, "files")) {
+    if (AnswerHasWord(answer, 1, "files")) {
         options.includeFileHistories = 1;
     }
-    if (HasWord(answer, 1, "recursive")) {
+    if (AnswerHasWord(answer, 1, "recursive")) {
         options.recursive = 1;
     }
     return true;
@@ -348,7 +312,7 @@ void CScriptedWebToolUi::ShowFileHistory(CFileHistoryRules& rules, HostWindow /*
     for (std::vector<std::string> answer = m_answers.Take("history"); !answer.empty();
          answer = m_answers.Take("history")) {
         RecordAnswer(answer, "close");
-        const std::string command = WordAt(answer, 1);
+        const std::string command = AnswerWordAt(answer, 1);
         std::vector<std::size_t> rows;
         for (std::size_t i = 2; i < answer.size(); ++i) {
             if (!answer[i].empty() && std::isdigit(static_cast<unsigned char>(answer[i][0]))) {
@@ -391,8 +355,9 @@ void CScriptedWebToolUi::ShowProjectHistory(CProjectHistoryRules& rules, HostWin
     for (std::vector<std::string> answer = m_answers.Take("history"); !answer.empty();
          answer = m_answers.Take("history")) {
         RecordAnswer(answer, "close");
-        const std::string command = WordAt(answer, 1);
-        const std::size_t row = static_cast<std::size_t>(std::atoi(WordAt(answer, 2).c_str()));
+        const std::string command = AnswerWordAt(answer, 1);
+        const std::size_t row =
+            static_cast<std::size_t>(std::atoi(AnswerWordAt(answer, 2).c_str()));
         if (command == "get" && row < data.entries.size() && rules.Buttons({row}).get) {
             CGetOptionsRules options = rules.MakeGetOptions();
             if (RunGetOptions(options)) {
@@ -411,7 +376,7 @@ bool CScriptedWebToolUi::RunGetOptions(CGetOptionsRules& rules) {
     Record("dialog", rules.Caption());
     const std::vector<std::string> answer = NextAnswer();
     RecordAnswer(answer, "close");
-    if (WordAt(answer, 0) != "ok") {
+    if (AnswerWordAt(answer, 0) != "ok") {
         return false;
     }
     CGetOptionsForm form = rules.Initial();
@@ -422,9 +387,9 @@ bool CScriptedWebToolUi::RunGetOptions(CGetOptionsRules& rules) {
     if (KeyedWord(answer, "browse", value)) {
         form.to = rules.OnBrowse(value);
     }
-    form.makeWritable = HasWord(answer, 1, "writable") ? 1 : 0;
-    form.shiftOnly = HasWord(answer, 1, "shift-only") ? 1 : 0;
-    form.recursive = HasWord(answer, 1, "recursive") ? 1 : form.recursive;
+    form.makeWritable = AnswerHasWord(answer, 1, "writable") ? 1 : 0;
+    form.shiftOnly = AnswerHasWord(answer, 1, "shift-only") ? 1 : 0;
+    form.recursive = AnswerHasWord(answer, 1, "recursive") ? 1 : form.recursive;
     rules.OnOk(form);
     Record("get-options", "to=" + rules.Result().to +
                               " writable-answer=" + std::to_string(rules.WritableAnswer()));
@@ -439,7 +404,7 @@ bool CScriptedWebToolUi::RunDifferenceDialog(CDifferenceDialogRules& rules, Host
                request.secondPath + " " + std::to_string(request.secondVersion));
     const std::vector<std::string> answer = NextAnswer();
     RecordAnswer(answer, "cancel");
-    if (WordAt(answer, 0) != "ok") {
+    if (AnswerWordAt(answer, 0) != "ok") {
         return false;
     }
     std::string compare = request.firstPath;
@@ -453,8 +418,8 @@ bool CScriptedWebToolUi::RunDifferenceDialog(CDifferenceDialogRules& rules, Host
         rules.OnBrowsed(false, value);
         to = request.secondPath;
     }
-    const int shiftOnly = HasWord(answer, 1, "shift-only") ? 1 : 0;
-    const int recursive = HasWord(answer, 1, "recursive") ? 1 : 0;
+    const int shiftOnly = AnswerHasWord(answer, 1, "shift-only") ? 1 : 0;
+    const int recursive = AnswerHasWord(answer, 1, "recursive") ? 1 : 0;
     rules.OnOk(compare, to, shiftOnly, rules.Folders() ? recursive : 0);
     return true;
 }
@@ -472,7 +437,7 @@ void CScriptedWebToolUi::ShowPropertySheet(CItemPropertySheetRules& rules, HostW
             RecordAnswer(answer, "close");
             const std::vector<std::string> names(
                 answer.begin() + std::min<std::size_t>(2, answer.size()), answer.end());
-            rules.OnRecoverOrPurge(WordAt(answer, 1) == "recover", names, nullptr);
+            rules.OnRecoverOrPurge(AnswerWordAt(answer, 1) == "recover", names, nullptr);
             Record("properties", "deleted=" + std::to_string(rules.Data().deletedItems.size()));
         }
         return;
@@ -495,14 +460,15 @@ bool CScriptedWebToolUi::RunOptionsSheet(COptionsPagesRules& rules, HostWindow /
     RecordAnswer(answer, "cancel");
     // The pages a word names are the pages the user opened.
     std::string value;
-    const bool general = KeyedWord(answer, "temp", value) || HasWord(answer, 1, "delete-temp");
+    const bool general =
+        KeyedWord(answer, "temp", value) || AnswerHasWord(answer, 1, "delete-temp");
     COptionsGeneralForm form;
     if (general) {
         form = rules.LoadGeneral();
         if (KeyedWord(answer, "temp", value)) {
             form.tempFolder = value;
         }
-        if (HasWord(answer, 1, "delete-temp")) {
+        if (AnswerHasWord(answer, 1, "delete-temp")) {
             rules.OnDeleteTemporaryFiles();
         }
     }
@@ -511,7 +477,7 @@ bool CScriptedWebToolUi::RunOptionsSheet(COptionsPagesRules& rules, HostWindow /
     if (external) {
         rules.LoadExternal();
     }
-    if (WordAt(answer, 0) != "ok") {
+    if (AnswerWordAt(answer, 0) != "ok") {
         return false;
     }
     if (general) {
@@ -529,18 +495,18 @@ bool CScriptedWebToolUi::RunSelectSourceSafeProjectDialog(CSelectSourceSafeProje
     for (;;) {
         const std::vector<std::string> answer = NextAnswer();
         RecordAnswer(answer, "close");
-        const std::string word = WordAt(answer, 0);
+        const std::string word = AnswerWordAt(answer, 0);
         if (word == "select") {
-            rules.Refresh(WordAt(answer, 1), false);
-            rules.OnSelect(WordAt(answer, 1));
+            rules.Refresh(AnswerWordAt(answer, 1), false);
+            rules.OnSelect(AnswerWordAt(answer, 1));
         } else if (word == "refresh") {
             rules.Refresh(rules.m_currentPath, true);
         } else if (word == "create") {
-            if (rules.OnCreate(WordAt(answer, 1))) {
+            if (rules.OnCreate(AnswerWordAt(answer, 1))) {
                 Record("project", rules.m_currentPath);
             }
         } else if (word == "ok") {
-            if (rules.OnOk(WordAt(answer, 1))) {
+            if (rules.OnOk(AnswerWordAt(answer, 1))) {
                 return true;
             }
         } else {
@@ -555,7 +521,7 @@ bool CScriptedWebToolUi::PromptForReportFile(const std::string& /*filter*/, bool
     Record("dialog", open ? "Open report" : "Save report: QSTVReport.txt");
     const std::vector<std::string> answer = NextAnswer();
     RecordAnswer(answer, "cancel");
-    if (WordAt(answer, 0) != "ok" || answer.size() < 2) {
+    if (AnswerWordAt(answer, 0) != "ok" || answer.size() < 2) {
         return false;
     }
     paths.insert(paths.end(), answer.begin() + 1, answer.end());
@@ -585,7 +551,7 @@ void CScriptedWebToolUi::NoteProgramStarted(const std::string& program,
                                             const std::vector<std::string>& arguments) {
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    Record("start", Joined(words));
+    Record("start", JoinedAnswerWords(words));
 }
 
 void CScriptedWebToolUi::OnProgress(int percent) {
