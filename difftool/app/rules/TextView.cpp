@@ -419,15 +419,15 @@ TextPosition CTextView::ClientToText(ViewPoint point) const {
     return position;
 }
 
-void CTextView::EnsureVisible(TextPosition position) {
+void CTextView::ScrollLineIntoView(int line) {
     const int rows = GetLineCount();
     const int screenLines = std::max(GetScreenLines(), 1);
     int top = m_topLine;
-    if (position.line >= top + screenLines) {
-        top = position.line - screenLines + 1;
+    if (line >= top + screenLines) {
+        top = line - screenLines + 1;
     }
-    if (position.line < top) {
-        top = position.line;
+    if (line < top) {
+        top = line;
     }
     top = std::clamp(top, 0, std::max(rows - 1, 0));
     if (top != m_topLine) {
@@ -435,6 +435,19 @@ void CTextView::EnsureVisible(TextPosition position) {
         UpdateCaret();
         UpdateSiblingScrollPos(false);
     }
+}
+
+void CTextView::ScrollToCharClamped(int offset, int screenChars) {
+    offset = std::clamp(offset, 0, std::max(screenChars + GetMaxLineLength() - 1, 0));
+    if (offset != m_offsetChar) {
+        ScrollToChar(offset);
+        UpdateCaret();
+        UpdateSiblingScrollPos(true);
+    }
+}
+
+void CTextView::EnsureVisible(TextPosition position) {
+    ScrollLineIntoView(position.line);
     if (m_wordWrap) {
         return;
     }
@@ -447,30 +460,11 @@ void CTextView::EnsureVisible(TextPosition position) {
     if (column < offset) {
         offset = column;
     }
-    offset = std::clamp(offset, 0, std::max(screenChars + GetMaxLineLength() - 1, 0));
-    if (offset != m_offsetChar) {
-        ScrollToChar(offset);
-        UpdateCaret();
-        UpdateSiblingScrollPos(true);
-    }
+    ScrollToCharClamped(offset, screenChars);
 }
 
 void CTextView::EnsureRangeVisible(TextPosition start, TextPosition end) {
-    const int rows = GetLineCount();
-    const int screenLines = std::max(GetScreenLines(), 1);
-    int top = m_topLine;
-    if (start.line >= top + screenLines) {
-        top = start.line - screenLines + 1;
-    }
-    if (start.line < top) {
-        top = start.line;
-    }
-    top = std::clamp(top, 0, std::max(rows - 1, 0));
-    if (top != m_topLine) {
-        ScrollToLine(top);
-        UpdateCaret();
-        UpdateSiblingScrollPos(false);
-    }
+    ScrollLineIntoView(start.line);
     if (m_wordWrap) {
         return;
     }
@@ -488,12 +482,7 @@ void CTextView::EnsureRangeVisible(TextPosition start, TextPosition end) {
     } else if (r - m_offsetChar > u || r < m_offsetChar) {
         offset = o - kRangeMargin;
     }
-    offset = std::clamp(offset, 0, std::max(u + GetMaxLineLength() - 1, 0));
-    if (offset != m_offsetChar) {
-        ScrollToChar(offset);
-        UpdateCaret();
-        UpdateSiblingScrollPos(true);
-    }
+    ScrollToCharClamped(offset, u);
 }
 
 // ---- Scrolling ---------------------------------------------------------------------------

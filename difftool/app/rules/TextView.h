@@ -226,6 +226,11 @@ public:
     void SetFindDialogRunner(FindDialogRunner runner) { m_findDialog = std::move(runner); }
 
 protected:
+    // Scrolls the least that shows the line; then the caret and the sibling panes follow.
+    void ScrollLineIntoView(int line);
+    // Scrolls to the first column, kept within the longest line; then the caret and the
+    // sibling panes follow.
+    void ScrollToCharClamped(int offset, int screenChars);
     // Pixels of a row.
     ViewRect RowRect(int line) const;
     void InvalidateLines(int first, int last);
