@@ -14,6 +14,7 @@
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ui/ExplorerImages.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
+#include "client/foundation/ui/ListSelection.h"
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/ProjectTreeView.h"
@@ -183,12 +184,8 @@ void CFileListCtrl::UpdateFileItem(int row, const FileListRow& values) {
 }
 
 std::vector<int> CFileListCtrl::SelectedRows() const {
-    std::vector<int> rows;
-    for (long item = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
-         item = GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-        rows.push_back(static_cast<int>(item));
-    }
-    return rows;
+    const std::vector<long> items = SelectedItems(*this);
+    return {items.begin(), items.end()};
 }
 
 void CFileListCtrl::SelectRow(int row, bool selected) {

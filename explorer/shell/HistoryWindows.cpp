@@ -17,6 +17,7 @@
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
+#include "client/foundation/ui/ListSelection.h"
 #include "client/net/ServerTreeWalk.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/HistoryDialogs.h"
@@ -290,19 +291,12 @@ void CDialogFileHistory::RefillList() {
 }
 
 std::vector<std::size_t> CDialogFileHistory::SelectedRows() const {
-    std::vector<std::size_t> rows;
-    long item = -1;
-    while ((item = m_list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) != -1) {
-        rows.push_back(static_cast<std::size_t>(item));
-    }
-    return rows;
+    const std::vector<long> items = SelectedItems(*m_list);
+    return {items.begin(), items.end()};
 }
 
 void CDialogFileHistory::SelectRows(const std::vector<std::size_t>& rows) {
-    for (long item = 0; item < m_list->GetItemCount(); ++item) {
-        const bool wanted = std::find(rows.begin(), rows.end(), item) != rows.end();
-        m_list->SetItemState(item, wanted ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
-    }
+    SelectOnlyItems(*m_list, rows);
 }
 
 void CDialogFileHistory::KeepSelection() {
@@ -712,19 +706,12 @@ CDialogProjectHistory::CDialogProjectHistory(CMainFrame& frame, const std::strin
 CDialogProjectHistory::~CDialogProjectHistory() = default;
 
 std::vector<std::size_t> CDialogProjectHistory::SelectedRows() const {
-    std::vector<std::size_t> rows;
-    long item = -1;
-    while ((item = m_list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) != -1) {
-        rows.push_back(static_cast<std::size_t>(item));
-    }
-    return rows;
+    const std::vector<long> items = SelectedItems(*m_list);
+    return {items.begin(), items.end()};
 }
 
 void CDialogProjectHistory::SelectRows(const std::vector<std::size_t>& rows) {
-    for (long item = 0; item < m_list->GetItemCount(); ++item) {
-        const bool wanted = std::find(rows.begin(), rows.end(), item) != rows.end();
-        m_list->SetItemState(item, wanted ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
-    }
+    SelectOnlyItems(*m_list, rows);
 }
 
 void CDialogProjectHistory::KeepSelection() {

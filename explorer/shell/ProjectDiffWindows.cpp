@@ -26,6 +26,7 @@
 #include "client/foundation/ui/ExplorerImages.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
+#include "client/foundation/ui/ListSelection.h"
 #include "client/net/ServerTreeWalk.h"
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/LoginDialogs.h"
@@ -426,23 +427,15 @@ void CDialogShowProjectDiff::UpdateStatus(int count) {
 }
 
 void CDialogShowProjectDiff::SelectRows(bool left, const std::vector<std::size_t>& rows) {
-    wxListCtrl* list = m_lists[left ? 0 : 1];
-    for (long item = 0; item < list->GetItemCount(); ++item) {
-        const bool wanted = std::find(rows.begin(), rows.end(), item) != rows.end();
-        list->SetItemState(item, wanted ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
-    }
+    SelectOnlyItems(*m_lists[left ? 0 : 1], rows);
     m_activeSide = left ? 0 : 1;
     CollectSelection();
     ApplyFlags();
 }
 
 void CDialogShowProjectDiff::CollectSelection() {
-    m_selectedRows.clear();
-    wxListCtrl* list = m_lists[m_activeSide];
-    long item = -1;
-    while ((item = list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) != -1) {
-        m_selectedRows.push_back(static_cast<std::size_t>(item));
-    }
+    const std::vector<long> items = SelectedItems(*m_lists[m_activeSide]);
+    m_selectedRows.assign(items.begin(), items.end());
     ProjectDiffSelection selection;
     selection.compareIsProject = m_compareIsProject;
     selection.toIsProject = m_toIsProject;
