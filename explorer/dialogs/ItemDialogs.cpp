@@ -364,7 +364,8 @@ CDialogDelete::CDialogDelete(wxWindow* parent, IViewHost& host,
       m_projects(itemsAreProjects),
       m_project(project) {
     const std::string current = host.Engine().GetProjectTreeCache().GetCurrentProject();
-    const std::string text = names.empty() ? current : DeleteItemText(names);
+    const std::string text =
+        names.empty() ? (project.empty() ? current : project) : DeleteItemText(names);
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "Item:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
@@ -399,10 +400,12 @@ void CDialogDelete::OnOk() {
         if (!IsDeletableProjectText(text)) {
             return;
         }
-        // The views leave the project before it goes.
+        // The views leave the project before it goes, when they are in it.
         const std::string parent = GetParentProjectPath(text);
-        cache.SetCurrentProject(parent);
-        m_host.FillTreeAt(parent, true);
+        if (IsProjectAtOrBelow(cache.GetCurrentProject(), text)) {
+            cache.SetCurrentProject(parent);
+            m_host.FillTreeAt(parent, true);
+        }
         m_deleted = {text};
         const int status = RunWhileOpen({m_ok, m_help}, [&] {
             std::string result;

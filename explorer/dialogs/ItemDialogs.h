@@ -165,7 +165,8 @@ private:
 class CDialogDelete final : public CItemOperationDialog {
 public:
     // names: the selected files, or the one selected sub-project with itemsAreProjects;
-    // none for the current project. project: where the names are (empty: the current one).
+    // none for a whole project. project: where the names are, or with no names the project
+    // to delete (empty: the current one).
     CDialogDelete(wxWindow* parent, IViewHost& host, const std::vector<std::string>& names,
                   bool itemsAreProjects, const std::string& project = {});
 

@@ -356,6 +356,7 @@ void CDialogProjectProperties::OnRecover() {
     });
     std::vector<std::string> entries = Entries();
     PruneDeletedEntries(entries, targets, recovered);
+    m_changed = m_changed || !recovered.empty();
     if (anyProject) {
         RunWhileOpen([&] {
             bool cancelled = false;

@@ -74,6 +74,8 @@ public:
     // Recover and Purge of the selected entries, as their buttons do them.
     void OnRecover();
     void OnPurge();
+    // Whether a Recover brought items back, so views of the project are out of date.
+    bool Changed() const { return m_changed; }
 
 private:
     void ShowDeletedItems();
@@ -84,6 +86,7 @@ private:
     IViewHost& m_host;
     std::string m_project;
     bool m_running = false;
+    bool m_changed = false;
     wxNotebook* m_tabs = nullptr;
     wxListBox* m_list = nullptr;
     wxButton* m_recover = nullptr;

@@ -31,6 +31,7 @@
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/dialogs/PropertyDialogs.h"
 #include "explorer/engine/ExplorerProjectCompare.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/rules/FileList.h"
@@ -246,6 +247,8 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, CMainFrame& fra
         {kCmdCheckOut, [this] { RunServerCommand(EverydayCommand::checkOut); }},
         {kCmdCheckIn, [this] { RunServerCommand(EverydayCommand::checkIn); }},
         {kCmdUndoCheckOut, [this] { RunServerCommand(EverydayCommand::undoCheckOut); }},
+        {kCmdDelete, [this] { DeleteItems(); }},
+        {kCmdProperties, [this] { ShowProperties(); }},
         {kCmdReconcileAll, [this] { ReconcileAll(); }},
         {kCmdReport, [this] { Report(); }},
     };
@@ -254,8 +257,8 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, CMainFrame& fra
             Bind(
                 type,
                 [this, id = id, run = run](wxCommandEvent&) {
-                    // A key or a stale menu may arrive for a command the toolbar has disabled.
-                    if (m_toolbar->GetToolEnabled(id)) {
+                    // A key or a stale menu may arrive for a command that is disabled.
+                    if (CommandEnabled(id)) {
                         run();
                     }
                 },
@@ -287,6 +290,13 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, CMainFrame& fra
         }
         if (event.GetKeyCode() == WXK_F5) {
             Refresh();
+            return;
+        }
+        if (event.GetKeyCode() == WXK_DELETE) {
+            CollectSelection();
+            if (CommandEnabled(kCmdDelete)) {
+                DeleteItems();
+            }
             return;
         }
         event.Skip();
@@ -453,23 +463,50 @@ void CDialogShowProjectDiff::CollectSelection() {
     m_selection = std::move(selection);
 }
 
-void CDialogShowProjectDiff::ApplyFlags() {
-    // Add and Delete come with their dialogs.
-    m_toolbar->EnableTool(kCmdAddFiles, false);
-    m_toolbar->EnableTool(kCmdDelete, false);
+bool CDialogShowProjectDiff::CommandEnabled(int id) const {
+    if (m_busy) {
+        return id == kCmdStop;
+    }
     const ProjectDiffServerTarget target = ProjectDiffServerTargetOf(m_selection);
     const bool onServer = target.projectForm || !target.files.empty();
-    m_toolbar->EnableTool(kCmdGet, !m_busy && onServer && m_flags.get);
-    m_toolbar->EnableTool(kCmdCheckOut, !m_busy && onServer && m_flags.checkOut);
-    m_toolbar->EnableTool(kCmdCheckIn, !m_busy && onServer && m_flags.checkIn);
-    m_toolbar->EnableTool(kCmdUndoCheckOut, !m_busy && onServer && m_flags.undoCheckOut);
-    m_toolbar->EnableTool(kCmdViewFile, !m_busy && m_flags.viewFile);
-    m_toolbar->EnableTool(kCmdShowDifference, !m_busy && m_flags.showDifference);
-    m_toolbar->EnableTool(kCmdReport, !m_busy && m_flags.report);
-    m_toolbar->EnableTool(kCmdReconcileAll, !m_busy && m_flags.reconcileAll);
-    m_toolbar->EnableTool(kCmdRefresh, !m_busy);
-    m_toolbar->EnableTool(kCmdHelp, !m_busy);
-    m_toolbar->EnableTool(kCmdStop, m_busy);
+    switch (id) {
+        case kCmdAddFiles:
+            // Add comes with its dialog.
+            return false;
+        case kCmdDelete:
+            return m_flags.deleteItems;
+        case kCmdGet:
+            return onServer && m_flags.get;
+        case kCmdCheckOut:
+            return onServer && m_flags.checkOut;
+        case kCmdCheckIn:
+            return onServer && m_flags.checkIn;
+        case kCmdUndoCheckOut:
+            return onServer && m_flags.undoCheckOut;
+        case kCmdViewFile:
+            return m_flags.viewFile;
+        case kCmdShowDifference:
+            return m_flags.showDifference;
+        case kCmdProperties:
+            return m_flags.properties;
+        case kCmdReport:
+            return m_flags.report;
+        case kCmdReconcileAll:
+            return m_flags.reconcileAll;
+        case kCmdRefresh:
+        case kCmdHelp:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CDialogShowProjectDiff::ApplyFlags() {
+    for (const int id : {kCmdAddFiles, kCmdDelete, kCmdGet, kCmdCheckOut, kCmdCheckIn,
+                         kCmdUndoCheckOut, kCmdViewFile, kCmdShowDifference, kCmdReport,
+                         kCmdReconcileAll, kCmdRefresh, kCmdHelp, kCmdStop}) {
+        m_toolbar->EnableTool(id, CommandEnabled(id));
+    }
 }
 
 void CDialogShowProjectDiff::SetBusy(bool busy) {
@@ -770,6 +807,75 @@ bool CDialogShowProjectDiff::ShowDifference() {
     return shown;
 }
 
+bool CDialogShowProjectDiff::DeleteItems() {
+    CollectSelection();
+    if (m_busy || !m_flags.deleteItems || m_selection.items.empty()) {
+        return false;
+    }
+    const bool projectSide = (m_activeSide == 0 ? m_compareIsProject : m_toIsProject);
+    const std::vector<CCompareResultItem>& items = m_selection.items;
+    if (projectSide) {
+        // One project is deleted as a whole; files by their names in their common project.
+        const bool oneProject = items.size() == 1 && items.front().kind == kCompareKindFolder;
+        std::vector<std::string> names;
+        if (!oneProject) {
+            for (const CCompareResultItem& item : items) {
+                names.push_back(item.name);
+            }
+        }
+        CDialogDelete dialog(this, m_frame.ViewHost(), names, false,
+                             oneProject ? items.front().fullPath : items.front().parentPath);
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+    } else {
+        if (CHelpMessageBox::AskDefaultNo(this, kDeleteLocalQuestion) != MessageBoxResult::yes) {
+            return false;
+        }
+        std::vector<std::string> paths;
+        for (const CCompareResultItem& item : items) {
+            paths.push_back(item.fullPath);
+        }
+        for (const std::string& failure : DeleteFromFolder(paths)) {
+            m_frame.AppendOutput(failure, 0);
+        }
+    }
+    Refresh();
+    return true;
+}
+
+bool CDialogShowProjectDiff::ShowProperties() {
+    CollectSelection();
+    const bool projectSide = (m_activeSide == 0 ? m_compareIsProject : m_toIsProject);
+    if (m_busy || !m_flags.properties || !projectSide || m_selection.items.size() != 1) {
+        return false;
+    }
+    const CCompareResultItem& item = m_selection.items.front();
+    SetBusy(true);
+    if (item.kind == kCompareKindFile) {
+        FilePropertiesData data;
+        const bool loaded = m_frame.LoadFileProperties(item.fullPath, data);
+        SetBusy(false);
+        if (!loaded) {
+            return false;
+        }
+        CDialogFileProperties(this, data, item.parentPath).ShowModal();
+        return true;
+    }
+    ProjectPropertiesData data;
+    const bool loaded = m_frame.LoadProjectProperties(item.fullPath, data);
+    SetBusy(false);
+    if (!loaded) {
+        return false;
+    }
+    CDialogProjectProperties dialog(this, m_frame.ViewHost(), data);
+    dialog.ShowModal();
+    if (dialog.Changed()) {
+        Refresh();
+    }
+    return true;
+}
+
 bool CDialogShowProjectDiff::Report(const std::string& chosenPath) {
     if (m_busy || !m_flags.report) {
         return false;
@@ -833,7 +939,7 @@ void CDialogShowProjectDiff::ShowContextMenu(int side) {
         if (text == nullptr) {
             menu.AppendSeparator();
         } else {
-            menu.Append(id, text)->Enable(m_toolbar->GetToolEnabled(id));
+            menu.Append(id, text)->Enable(CommandEnabled(id));
         }
     }
     const std::pair<int, std::pair<const char*, Option>> checks[] = {

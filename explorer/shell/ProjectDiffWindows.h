@@ -74,6 +74,17 @@ public:
     // Reconcile All: the Reconcile window over the project's and the folder's lists, and a
     // refresh after it ran; the window's result (-1 when not offered).
     int ReconcileAll();
+    // Delete of the selection: a project side's items through the Delete dialog, a folder
+    // side's files and folders after a question; then compared again. False when nothing
+    // was deleted.
+    bool DeleteItems();
+    // Properties of the one selected project-side file or project; false when no dialog
+    // showed.
+    bool ShowProperties();
+    // Whether a command of the toolbar or the context menu may run now.
+    bool CommandEnabled(int id) const;
+    static constexpr int kDeleteCommand = 32991;
+    static constexpr int kPropertiesCommand = 32996;
     // The Reconcile window as it opens (tests drive it).
     static void SetReconcileHook(std::function<void(CDialogReconcile&)> hook);
     // The selection of a list made the active one.

@@ -298,6 +298,23 @@ TEST(ItemDialogRulesTest, TheDescendantRuleOfShare) {
     }
 }
 
+// Deleting a project moves the views off it only when they are in it.
+TEST(ItemDialogRulesTest, AProjectIsAtOrBelowAnother) {
+    struct Case {
+        const char* path;
+        const char* project;
+        bool below;
+    };
+    const Case cases[] = {
+        {"$/a", "$/a", true},       {"$/A/b", "$/a", true}, {"$/a/b/c", "$/a/b", true},
+        {"$/ab", "$/a", false},     {"$/b", "$/a", false},  {"$/a", "$/a/b", false},
+        {"$/anything", "$/", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsProjectAtOrBelow(c.path, c.project), c.below) << c.path << " in " << c.project;
+    }
+}
+
 TEST(ItemDialogRulesTest, MovesOkRuleAndCaption) {
     struct Case {
         const char* current;

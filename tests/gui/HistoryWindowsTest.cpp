@@ -31,6 +31,7 @@
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/dialogs/PropertyDialogs.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/HistoryWindows.h"
@@ -763,6 +764,92 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
               0)
         << message;
     EXPECT_EQ(ReadFile(sub + "/x.txt"), "ex two\n");
+}
+
+// Delete from either side and Properties of a project-side file: a folder side's file goes
+// after the question (No preselected), a project side's through the Delete dialog; the
+// rows are compared again after each.
+TEST_F(CHistoryWindowsTest, DeleteFromEitherSideAndPropertiesOfAServerFile) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    std::ofstream(work.Path() + "/c.txt") << "new\n";
+    frame->SetFileListActive(false);
+    bool looked = false;
+    bool localDeleted = false;
+    bool serverDeleted = false;
+    bool propertiesShown = false;
+    std::vector<std::string> shown;
+    std::string deleteText;
+    std::string questionDefault;
+    const auto rowOf = [](const CCompareResultList& side, const std::string& name) {
+        for (std::size_t row = 0; row < side.items.size(); ++row) {
+            if (side.items[row].name == name) {
+                return static_cast<long>(row);
+            }
+        }
+        return -1L;
+    };
+    CDialogProjectDifference::SetResultWindowHook([&](CDialogShowProjectDiff& window) {
+        looked = true;
+        // The local-only file: Delete on the folder side, Properties off there.
+        long row = rowOf(window.RightResults(), "c.txt");
+        ASSERT_GE(row, 0);
+        window.SelectRows(false, {static_cast<std::size_t>(row)});
+        EXPECT_TRUE(window.CommandEnabled(CDialogShowProjectDiff::kDeleteCommand));
+        EXPECT_FALSE(window.CommandEnabled(CDialogShowProjectDiff::kPropertiesCommand));
+        // Through the Delete key, as the user presses it.
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = WXK_DELETE;
+        window.GetEventHandler()->ProcessEvent(key);
+        localDeleted =
+            !fs::exists(work.Path() + "/c.txt") && rowOf(window.RightResults(), "c.txt") < 0;
+
+        // A server-only file: Properties, then Delete through its dialog.
+        row = rowOf(window.LeftResults(), "a.txt");
+        ASSERT_GE(row, 0);
+        window.SelectRows(true, {static_cast<std::size_t>(row)});
+        EXPECT_TRUE(window.CommandEnabled(CDialogShowProjectDiff::kPropertiesCommand));
+        propertiesShown = window.ShowProperties();
+        window.SelectRows(true, {static_cast<std::size_t>(row)});
+        serverDeleted = window.DeleteItems() && rowOf(window.LeftResults(), "a.txt") < 0;
+    });
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* setup = dynamic_cast<CDialogProjectDifference*>(&dialog)) {
+            setup->CallAfter([setup] { setup->OnOk(); });
+            return wxID_NONE;
+        }
+        if (dynamic_cast<CDialogShowProjectDiff*>(&dialog) != nullptr) {
+            return wxID_NONE;
+        }
+        if (auto* remove = dynamic_cast<CDialogDelete*>(&dialog)) {
+            shown.push_back("Delete");
+            deleteText = remove->ItemEdit()->GetValue().utf8_string();
+            remove->CallAfter([remove] { Press(remove->OkButton()); });
+            return wxID_NONE;
+        }
+        if (dynamic_cast<CDialogFileProperties*>(&dialog) != nullptr) {
+            shown.push_back("File Properties");
+            return wxID_OK;
+        }
+        // The questions: the local one has No as its default.
+        if (auto* no = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_NO));
+            no != nullptr && deleteText.empty()) {
+            questionDefault = no->IsThisEnabled() && dialog.GetDefaultItem() == no ? "No" : "Yes";
+        }
+        shown.push_back("question");
+        return wxID_YES;
+    });
+    frame->RunCommand(cmd::kShowDifferences);
+    CDialogProjectDifference::SetResultWindowHook({});
+    ASSERT_TRUE(looked) << OutputText();
+    EXPECT_TRUE(localDeleted);
+    EXPECT_EQ(questionDefault, "No");
+    EXPECT_TRUE(propertiesShown) << OutputText();
+    EXPECT_EQ(deleteText, "\"a.txt\"");
+    EXPECT_TRUE(serverDeleted) << OutputText();
+    EXPECT_FALSE(frame->GetEngine()->GetProjectTreeCache().HasItemByPath("$/P/a.txt"));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"question", "File Properties", "Delete", "question"}));
 }
 
 // Row n of both lists is one item: scrolling either list brings the other to its top row,

@@ -36,7 +36,8 @@ wxArtID ArtOfIcon(MessageBoxIcon icon) {
 class CHelpMessageDialog final : public wxDialog {
 public:
     CHelpMessageDialog(wxWindow* owner, const std::string& text, MessageBoxIcon icon,
-                       MessageBoxButtons buttons, int helpId, std::function<void(int)> onHelp)
+                       MessageBoxButtons buttons, int helpId, std::function<void(int)> onHelp,
+                       bool defaultNo = false)
         : wxDialog(owner, wxID_ANY, kCaption), m_helpId(helpId), m_onHelp(std::move(onHelp)) {
         auto* top = new wxBoxSizer(wxVERTICAL);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -66,11 +67,16 @@ public:
                 add(wxID_OK)->SetDefault();
                 add(wxID_CANCEL);
                 break;
-            case MessageBoxButtons::yesNo:
-                add(wxID_YES)->SetDefault();
-                add(wxID_NO);
+            case MessageBoxButtons::yesNo: {
+                wxButton* yes = add(wxID_YES);
+                wxButton* no = add(wxID_NO);
+                (defaultNo ? no : yes)->SetDefault();
+                if (defaultNo) {
+                    no->SetFocus();
+                }
                 SetEscapeId(wxID_NO);
                 break;
+            }
             case MessageBoxButtons::yesNoCancel:
                 add(wxID_YES)->SetDefault();
                 add(wxID_NO);
@@ -130,6 +136,12 @@ MessageBoxResult CHelpMessageBox::Show(wxWindow* owner, const std::string& text,
                                        MessageBoxIcon icon, MessageBoxButtons buttons,
                                        int contextHelpId, std::function<void(int)> onHelp) {
     CHelpMessageDialog box(owner, text, icon, buttons, contextHelpId, std::move(onHelp));
+    return ResultOf(box.ShowModal());
+}
+
+MessageBoxResult CHelpMessageBox::AskDefaultNo(wxWindow* owner, const std::string& text) {
+    CHelpMessageDialog box(owner, text, MessageBoxIcon::question, MessageBoxButtons::yesNo,
+                           kNoHelpId, {}, true);
     return ResultOf(box.ShowModal());
 }
 

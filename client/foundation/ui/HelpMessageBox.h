@@ -28,6 +28,8 @@ public:
     static MessageBoxResult Show(wxWindow* owner, const std::string& text, MessageBoxIcon icon,
                                  MessageBoxButtons buttons, int contextHelpId,
                                  std::function<void(int)> onHelp);
+    // A Yes/No question with No preselected, for what cannot be undone.
+    static MessageBoxResult AskDefaultNo(wxWindow* owner, const std::string& text);
 };
 
 class CWxMessageBoxPrompt final : public IMessageBoxPrompt {

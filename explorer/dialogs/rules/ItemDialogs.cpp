@@ -224,6 +224,14 @@ bool IsShareUnderDescendantPath(const std::string& source, const std::string& ta
            target[source.size()] == '/';
 }
 
+bool IsProjectAtOrBelow(const std::string& path, const std::string& project) {
+    if (project == "$/" || platform::EqualsNoCaseAscii(path, project)) {
+        return true;
+    }
+    return path.size() > project.size() && path[project.size()] == '/' &&
+           platform::EqualsNoCaseAscii(std::string_view(path).substr(0, project.size()), project);
+}
+
 std::string MoveCaption(const std::string& currentProject, const std::vector<std::string>& items) {
     if (items.empty()) {
         return "Move  " + currentProject;

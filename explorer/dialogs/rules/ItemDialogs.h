@@ -125,6 +125,9 @@ bool SelectProjectFetches(bool subProjectsFetched, bool fetchRunning);
 // A recursive share of source into target is refused when the source is the root, the
 // target is the source, or the target lies below it ("/" right after the source's path).
 bool IsShareUnderDescendantPath(const std::string& source, const std::string& target);
+// Whether path is project or lies below it, letters compared without case as the server
+// does ("$/" holds every project).
+bool IsProjectAtOrBelow(const std::string& path, const std::string& project);
 
 // ---- Move ----------------------------------------------------------------------------------
 

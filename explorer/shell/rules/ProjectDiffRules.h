@@ -16,6 +16,8 @@ namespace qst {
 inline constexpr char kProjectDifferenceCaption[] = "Project Difference";
 inline constexpr int kProjectDifferenceHelpId = 314;
 inline constexpr int kShowProjectDiffHelpId = 323;
+// Asked before a folder side's files and folders are deleted.
+inline constexpr char kDeleteLocalQuestion[] = "Are you sure you want to delete?";
 
 // Row colour states: default, red (changed), blue (only in compare), green (only in to).
 inline constexpr int kDiffRowDefault = 0;
