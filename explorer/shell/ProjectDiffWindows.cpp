@@ -34,6 +34,7 @@
 #include "explorer/dialogs/PropertyDialogs.h"
 #include "explorer/engine/ExplorerProjectCompare.h"
 #include "explorer/shell/MainFrame.h"
+#include "explorer/shell/rules/FileDrop.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/OperationCommands.h"
@@ -247,6 +248,7 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, CMainFrame& fra
         {kCmdCheckOut, [this] { RunServerCommand(EverydayCommand::checkOut); }},
         {kCmdCheckIn, [this] { RunServerCommand(EverydayCommand::checkIn); }},
         {kCmdUndoCheckOut, [this] { RunServerCommand(EverydayCommand::undoCheckOut); }},
+        {kCmdAddFiles, [this] { AddFiles(); }},
         {kCmdDelete, [this] { DeleteItems(); }},
         {kCmdProperties, [this] { ShowProperties(); }},
         {kCmdReconcileAll, [this] { ReconcileAll(); }},
@@ -471,8 +473,7 @@ bool CDialogShowProjectDiff::CommandEnabled(int id) const {
     const bool onServer = target.projectForm || !target.files.empty();
     switch (id) {
         case kCmdAddFiles:
-            // Add comes with its dialog.
-            return false;
+            return m_flags.addFiles && (m_compareIsProject != m_toIsProject);
         case kCmdDelete:
             return m_flags.deleteItems;
         case kCmdGet:
@@ -805,6 +806,68 @@ bool CDialogShowProjectDiff::ShowDifference() {
         m_frame.AppendOutput(message, 0);
     }
     return shown;
+}
+
+int CDialogShowProjectDiff::AddFiles() {
+    CollectSelection();
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    IFileDropDialogs* dialogs = m_frame.GetDropDialogs();
+    if (m_busy || !CommandEnabled(kCmdAddFiles) || m_selection.items.empty() || engine == nullptr ||
+        dialogs == nullptr) {
+        return -1;
+    }
+    // Each row's local item, and the project its server placeholder would be in.
+    const bool activeIsProject = (m_activeSide == 0 ? m_compareIsProject : m_toIsProject);
+    const std::vector<CCompareResultItem>& locals =
+        activeIsProject ? m_selection.partners : m_selection.items;
+    const std::vector<CCompareResultItem>& servers =
+        activeIsProject ? m_selection.items : m_selection.partners;
+    const CClientSettings settings = LoadedSettings();
+    const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
+    int status = 0;
+    if (locals.size() == 1 && locals.front().kind == kCompareKindFolder) {
+        const std::string& project = servers.front().parentPath;
+        const std::optional<AddFolderChoices> choices =
+            dialogs->AskAddFolder(locals.front().fullPath, project);
+        if (!choices) {
+            return -1;
+        }
+        SetBusy(true);
+        status = m_frame.RunOperation([&] {
+            bool cancelled = false;
+            std::string message;
+            return engine->AddFolder(project, locals.front().fullPath, choices->comment,
+                                     choices->recursive, choices->storeLatestOnly, readOnly,
+                                     choices->fileType, settings.GetEndOfLine(), cancelled,
+                                     message);
+        });
+        SetBusy(false);
+    } else {
+        std::vector<std::string> localPaths;
+        std::vector<std::string> serverPaths;
+        for (std::size_t at = 0; at < locals.size(); ++at) {
+            localPaths.push_back(locals[at].fullPath);
+            serverPaths.push_back(ServerPathOfFile(servers[at].parentPath, locals[at].name));
+        }
+        const std::optional<AddFilesChoices> choices =
+            dialogs->AskAddFiles(locals.back().name, serverPaths.front(), locals.size() == 1);
+        if (!choices) {
+            return -1;
+        }
+        SetBusy(true);
+        status = m_frame.RunOperation([&] {
+            std::string message;
+            return engine->AddFiles(localPaths, serverPaths, choices->storeLatestOnly, readOnly,
+                                    choices->fileType, settings.GetEndOfLine(), choices->comment,
+                                    message, 1);
+        });
+        SetBusy(false);
+    }
+    m_frame.RefillFileList();
+    if (status == 0) {
+        Refresh();
+    }
+    return status;
 }
 
 bool CDialogShowProjectDiff::DeleteItems() {

@@ -74,6 +74,10 @@ public:
     // Reconcile All: the Reconcile window over the project's and the folder's lists, and a
     // refresh after it ran; the window's result (-1 when not offered).
     int ReconcileAll();
+    // Add Files of the selected folder-side rows the project lacks: files through the Add
+    // File comment dialog, a single folder through Add Folder; then compared again. The
+    // engine's status (-1 when nothing ran).
+    int AddFiles();
     // Delete of the selection: a project side's items through the Delete dialog, a folder
     // side's files and folders after a question; then compared again. False when nothing
     // was deleted.
@@ -83,6 +87,7 @@ public:
     bool ShowProperties();
     // Whether a command of the toolbar or the context menu may run now.
     bool CommandEnabled(int id) const;
+    static constexpr int kAddFilesCommand = 32990;
     static constexpr int kDeleteCommand = 32991;
     static constexpr int kPropertiesCommand = 32996;
     // The Reconcile window as it opens (tests drive it).

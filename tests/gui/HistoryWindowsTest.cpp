@@ -766,6 +766,91 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
     EXPECT_EQ(ReadFile(sub + "/x.txt"), "ex two\n");
 }
 
+// Add Files of the folder side's new files, then of a new folder with its file: each comes
+// through its dialog, and the rows are compared again (same rows are not shown).
+TEST_F(CHistoryWindowsTest, AddFilesAndAFolderFromTheFolderSide) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    std::ofstream(work.Path() + "/e.txt") << "eee\n";
+    std::ofstream(work.Path() + "/f.txt") << "fff\n";
+    fs::create_directory(work.Path() + "/N");
+    std::ofstream(work.Path() + "/N/n.txt") << "nnn\n";
+    frame->SetFileListActive(false);
+    bool looked = false;
+    int filesAdded = -1;
+    int folderAdded = -1;
+    bool offOnServerRow = true;
+    std::vector<std::string> shown;
+    std::string firstServerPath;
+    std::vector<std::string> rightRowsAfter;
+    CDialogProjectDifference::SetResultWindowHook([&](CDialogShowProjectDiff& window) {
+        looked = true;
+        const auto rowsNamed = [&window](const std::vector<std::string>& names) {
+            std::vector<std::size_t> rows;
+            for (std::size_t row = 0; row < window.RightResults().items.size(); ++row) {
+                const std::string& name = window.RightResults().items[row].name;
+                if (std::find(names.begin(), names.end(), name) != names.end()) {
+                    rows.push_back(row);
+                }
+            }
+            return rows;
+        };
+        // A server-only row cannot be added.
+        for (std::size_t row = 0; row < window.LeftResults().items.size(); ++row) {
+            if (window.LeftResults().items[row].name == "a.txt") {
+                window.SelectRows(true, {row});
+                offOnServerRow = !window.CommandEnabled(CDialogShowProjectDiff::kAddFilesCommand);
+            }
+        }
+        window.SelectRows(false, rowsNamed({"e.txt", "f.txt"}));
+        ASSERT_TRUE(window.CommandEnabled(CDialogShowProjectDiff::kAddFilesCommand));
+        filesAdded = window.AddFiles();
+        window.SelectRows(false, rowsNamed({"N"}));
+        folderAdded = window.AddFiles();
+        for (const CCompareResultItem& item : window.RightResults().items) {
+            rightRowsAfter.push_back(item.name);
+        }
+    });
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* setup = dynamic_cast<CDialogProjectDifference*>(&dialog)) {
+            setup->CallAfter([setup] { setup->OnOk(); });
+            return wxID_NONE;
+        }
+        if (dynamic_cast<CDialogShowProjectDiff*>(&dialog) != nullptr) {
+            return wxID_NONE;
+        }
+        if (auto* add = dynamic_cast<CDialogAddFileComment*>(&dialog)) {
+            shown.push_back("Add Files");
+            firstServerPath = add->CommentLabel()->GetLabel().utf8_string();
+            add->CallAfter([add] { Press(add->FindWindow(wxID_OK)); });
+            return wxID_NONE;
+        }
+        if (auto* folder = dynamic_cast<CDialogAddFolder*>(&dialog)) {
+            shown.push_back("Add Folder");
+            folder->CallAfter([folder] { Press(folder->FindWindow(wxID_OK)); });
+            return wxID_NONE;
+        }
+        shown.push_back(dialog.GetTitle().utf8_string());
+        return wxID_NO;
+    });
+    frame->RunCommand(cmd::kShowDifferences);
+    CDialogProjectDifference::SetResultWindowHook({});
+    ASSERT_TRUE(looked) << OutputText();
+    EXPECT_TRUE(offOnServerRow);
+    EXPECT_EQ(filesAdded, 0) << OutputText();
+    EXPECT_EQ(folderAdded, 0) << OutputText();
+    EXPECT_EQ(firstServerPath, "Co&mment\t$/P/e.txt");
+    const CProjectTreeCache& cache = frame->GetEngine()->GetProjectTreeCache();
+    EXPECT_TRUE(cache.HasItemByPath("$/P/e.txt"));
+    EXPECT_TRUE(cache.HasItemByPath("$/P/f.txt"));
+    EXPECT_TRUE(cache.HasProject("$/P/N"));
+    // What was added is the same on both sides now, and same rows are not listed.
+    for (const std::string& name : rightRowsAfter) {
+        EXPECT_TRUE(name != "e.txt" && name != "f.txt" && name != "N") << name;
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Add Files", "Add Folder"}));
+}
+
 // Delete from either side and Properties of a project-side file: a folder side's file goes
 // after the question (No preselected), a project side's through the Delete dialog; the
 // rows are compared again after each.
