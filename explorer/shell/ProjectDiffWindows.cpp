@@ -536,6 +536,17 @@ bool CDialogShowProjectDiff::Refresh() {
     return true;
 }
 
+// After an operation the rows are compared again rather than patched: what they show is
+// what is there, and a later change of the view options cannot bring back rows as they
+// were before the operation.
+int CDialogShowProjectDiff::CompareAgainAfter(int status) {
+    m_frame.RefillFileList();
+    if (status == 0) {
+        Refresh();
+    }
+    return status;
+}
+
 int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
     CollectSelection();
     CQSTExplorerSession* engine = m_frame.GetEngine();
@@ -631,12 +642,7 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
         return 0;
     });
     SetBusy(false);
-    m_frame.RefillFileList();
-    // The rows are compared again rather than patched, so what they show is what is there.
-    if (status == 0) {
-        Refresh();
-    }
-    return status;
+    return CompareAgainAfter(status);
 }
 
 // A folder row's project as a whole: the engine's project entries on its working folder,
@@ -673,11 +679,7 @@ int CDialogShowProjectDiff::RunProjectCommand(EverydayCommand command, const std
     const int status =
         m_frame.RunOperation([&] { return RunEverydayCall(*engine, call, message); });
     SetBusy(false);
-    m_frame.RefillFileList();
-    if (status == 0) {
-        Refresh();
-    }
-    return status;
+    return CompareAgainAfter(status);
 }
 
 bool CDialogShowProjectDiff::ViewFile() {
@@ -863,11 +865,7 @@ int CDialogShowProjectDiff::AddFiles() {
         });
         SetBusy(false);
     }
-    m_frame.RefillFileList();
-    if (status == 0) {
-        Refresh();
-    }
-    return status;
+    return CompareAgainAfter(status);
 }
 
 bool CDialogShowProjectDiff::DeleteItems() {

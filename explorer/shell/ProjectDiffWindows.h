@@ -117,6 +117,8 @@ private:
     void SetBusy(bool busy);
     void SyncScroll();
     int RunProjectCommand(EverydayCommand command, const std::string& project);
+    // The file list filled again, and on success the comparison run again; status.
+    int CompareAgainAfter(int status);
 
     CMainFrame& m_frame;
     CProjectCompare& m_compare;

@@ -144,6 +144,31 @@ protected:
         }
     }
 
+    // Show Differences of the current project against its working folder: the set-up
+    // compares at once, look runs in the result window, answer takes every other modal
+    // window. Whether the result window showed.
+    bool ShowProjectDifference(const std::function<void(CDialogShowProjectDiff&)>& look,
+                               const std::function<int(wxDialog&)>& answer) {
+        bool looked = false;
+        CDialogProjectDifference::SetResultWindowHook([&](CDialogShowProjectDiff& window) {
+            looked = true;
+            look(window);
+        });
+        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+            if (auto* setup = dynamic_cast<CDialogProjectDifference*>(&dialog)) {
+                setup->CallAfter([setup] { setup->OnOk(); });
+                return wxID_NONE;
+            }
+            if (dynamic_cast<CDialogShowProjectDiff*>(&dialog) != nullptr) {
+                return wxID_NONE;
+            }
+            return answer(dialog);
+        });
+        frame->RunCommand(cmd::kShowDifferences);
+        CDialogProjectDifference::SetResultWindowHook({});
+        return looked;
+    }
+
     void OpenAndLogIn(const test::TestServer& server) {
         frame = new CMainFrame();
         wxTheApp->SetTopWindow(frame);
@@ -672,7 +697,6 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
     OpenAndLogIn(*server);
     frame->SetFileListActive(false);
     const std::string sub = work.Path() + "/S";
-    bool looked = false;
     int got = -1;
     int checkedOut = -1;
     int checkedIn = -1;
@@ -689,8 +713,7 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
         frame->GetItemCheckOutState(path, out, byMe);
         return out && byMe;
     };
-    CDialogProjectDifference::SetResultWindowHook([&](CDialogShowProjectDiff& window) {
-        looked = true;
+    const auto look = [&](CDialogShowProjectDiff& window) {
         // Same rows stay listed, so the folder row is still there once it matches.
         window.ToggleOption(CDialogShowProjectDiff::Option::same);
         const auto selectFolder = [&window] {
@@ -723,15 +746,8 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
         ASSERT_TRUE(selectFolder());
         checkedIn = window.RunServerCommand(EverydayCommand::checkIn);
         noneCheckedOutAfter = !checkedOutByMe("$/P/S/x.txt") && !checkedOutByMe("$/P/S/y.txt");
-    });
-    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
-        if (auto* setup = dynamic_cast<CDialogProjectDifference*>(&dialog)) {
-            setup->CallAfter([setup] { setup->OnOk(); });
-            return wxID_NONE;
-        }
-        if (dynamic_cast<CDialogShowProjectDiff*>(&dialog) != nullptr) {
-            return wxID_NONE;
-        }
+    };
+    const auto answer = [&](wxDialog& dialog) -> int {
         // Check In's comment dialog, filled for the sub-project and its folder.
         if (auto* options = dynamic_cast<COperationOptionsDialog*>(&dialog)) {
             options->CallAfter([options, &checkInFrom] {
@@ -741,10 +757,8 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
             return wxID_NONE;
         }
         return wxID_OK;
-    });
-    frame->RunCommand(cmd::kShowDifferences);
-    CDialogProjectDifference::SetResultWindowHook({});
-    ASSERT_TRUE(looked) << OutputText();
+    };
+    ASSERT_TRUE(ShowProjectDifference(look, answer)) << OutputText();
     EXPECT_TRUE(folderFlags);
     EXPECT_EQ(got, 0) << OutputText();
     EXPECT_EQ(gotX, "ex\n");
@@ -776,15 +790,13 @@ TEST_F(CHistoryWindowsTest, AddFilesAndAFolderFromTheFolderSide) {
     fs::create_directory(work.Path() + "/N");
     std::ofstream(work.Path() + "/N/n.txt") << "nnn\n";
     frame->SetFileListActive(false);
-    bool looked = false;
     int filesAdded = -1;
     int folderAdded = -1;
     bool offOnServerRow = true;
     std::vector<std::string> shown;
     std::string firstServerPath;
     std::vector<std::string> rightRowsAfter;
-    CDialogProjectDifference::SetResultWindowHook([&](CDialogShowProjectDiff& window) {
-        looked = true;
+    const auto look = [&](CDialogShowProjectDiff& window) {
         const auto rowsNamed = [&window](const std::vector<std::string>& names) {
             std::vector<std::size_t> rows;
             for (std::size_t row = 0; row < window.RightResults().items.size(); ++row) {
@@ -810,15 +822,8 @@ TEST_F(CHistoryWindowsTest, AddFilesAndAFolderFromTheFolderSide) {
         for (const CCompareResultItem& item : window.RightResults().items) {
             rightRowsAfter.push_back(item.name);
         }
-    });
-    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
-        if (auto* setup = dynamic_cast<CDialogProjectDifference*>(&dialog)) {
-            setup->CallAfter([setup] { setup->OnOk(); });
-            return wxID_NONE;
-        }
-        if (dynamic_cast<CDialogShowProjectDiff*>(&dialog) != nullptr) {
-            return wxID_NONE;
-        }
+    };
+    const auto answer = [&](wxDialog& dialog) -> int {
         if (auto* add = dynamic_cast<CDialogAddFileComment*>(&dialog)) {
             shown.push_back("Add Files");
             firstServerPath = add->CommentLabel()->GetLabel().utf8_string();
@@ -832,10 +837,8 @@ TEST_F(CHistoryWindowsTest, AddFilesAndAFolderFromTheFolderSide) {
         }
         shown.push_back(dialog.GetTitle().utf8_string());
         return wxID_NO;
-    });
-    frame->RunCommand(cmd::kShowDifferences);
-    CDialogProjectDifference::SetResultWindowHook({});
-    ASSERT_TRUE(looked) << OutputText();
+    };
+    ASSERT_TRUE(ShowProjectDifference(look, answer)) << OutputText();
     EXPECT_TRUE(offOnServerRow);
     EXPECT_EQ(filesAdded, 0) << OutputText();
     EXPECT_EQ(folderAdded, 0) << OutputText();
@@ -859,7 +862,6 @@ TEST_F(CHistoryWindowsTest, DeleteFromEitherSideAndPropertiesOfAServerFile) {
     OpenAndLogIn(*server);
     std::ofstream(work.Path() + "/c.txt") << "new\n";
     frame->SetFileListActive(false);
-    bool looked = false;
     bool localDeleted = false;
     bool serverDeleted = false;
     bool propertiesShown = false;
@@ -874,8 +876,7 @@ TEST_F(CHistoryWindowsTest, DeleteFromEitherSideAndPropertiesOfAServerFile) {
         }
         return -1L;
     };
-    CDialogProjectDifference::SetResultWindowHook([&](CDialogShowProjectDiff& window) {
-        looked = true;
+    const auto look = [&](CDialogShowProjectDiff& window) {
         // The local-only file: Delete on the folder side, Properties off there.
         long row = rowOf(window.RightResults(), "c.txt");
         ASSERT_GE(row, 0);
@@ -897,15 +898,8 @@ TEST_F(CHistoryWindowsTest, DeleteFromEitherSideAndPropertiesOfAServerFile) {
         propertiesShown = window.ShowProperties();
         window.SelectRows(true, {static_cast<std::size_t>(row)});
         serverDeleted = window.DeleteItems() && rowOf(window.LeftResults(), "a.txt") < 0;
-    });
-    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
-        if (auto* setup = dynamic_cast<CDialogProjectDifference*>(&dialog)) {
-            setup->CallAfter([setup] { setup->OnOk(); });
-            return wxID_NONE;
-        }
-        if (dynamic_cast<CDialogShowProjectDiff*>(&dialog) != nullptr) {
-            return wxID_NONE;
-        }
+    };
+    const auto answer = [&](wxDialog& dialog) -> int {
         if (auto* remove = dynamic_cast<CDialogDelete*>(&dialog)) {
             shown.push_back("Delete");
             deleteText = remove->ItemEdit()->GetValue().utf8_string();
@@ -923,10 +917,8 @@ TEST_F(CHistoryWindowsTest, DeleteFromEitherSideAndPropertiesOfAServerFile) {
         }
         shown.push_back("question");
         return wxID_YES;
-    });
-    frame->RunCommand(cmd::kShowDifferences);
-    CDialogProjectDifference::SetResultWindowHook({});
-    ASSERT_TRUE(looked) << OutputText();
+    };
+    ASSERT_TRUE(ShowProjectDifference(look, answer)) << OutputText();
     EXPECT_TRUE(localDeleted);
     EXPECT_EQ(questionDefault, "No");
     EXPECT_TRUE(propertiesShown) << OutputText();
@@ -946,11 +938,9 @@ TEST_F(CHistoryWindowsTest, TheDifferenceListsScrollTogether) {
         std::ofstream(work.Path() + "/local" + std::to_string(100 + file) + ".txt") << file;
     }
     frame->SetFileListActive(false);
-    bool looked = false;
     std::vector<std::pair<long, long>> tops;
     int emptyRowImage = 0;
-    CDialogProjectDifference::SetResultWindowHook([&](CDialogShowProjectDiff& window) {
-        looked = true;
+    const auto look = [&](CDialogShowProjectDiff& window) {
         wxListCtrl* left = window.LeftList();
         wxListCtrl* right = window.RightList();
         test::RunEventsFor(30ms);
@@ -971,17 +961,9 @@ TEST_F(CHistoryWindowsTest, TheDifferenceListsScrollTogether) {
                 emptyRowImage = window.RowImage(true, static_cast<std::size_t>(row));
             }
         }
-    });
-    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
-        if (auto* setup = dynamic_cast<CDialogProjectDifference*>(&dialog)) {
-            setup->CallAfter([setup] { setup->OnOk(); });
-            return wxID_NONE;
-        }
-        return dynamic_cast<CDialogShowProjectDiff*>(&dialog) != nullptr ? wxID_NONE : wxID_OK;
-    });
-    frame->RunCommand(cmd::kShowDifferences);
-    CDialogProjectDifference::SetResultWindowHook({});
-    ASSERT_TRUE(looked) << OutputText();
+    };
+    const auto answer = [&](wxDialog& dialog) -> int { return wxID_OK; };
+    ASSERT_TRUE(ShowProjectDifference(look, answer)) << OutputText();
     ASSERT_EQ(tops.size(), 3u);
     EXPECT_GT(tops[0].first, 10);
     EXPECT_EQ(tops[0].second, tops[0].first);
