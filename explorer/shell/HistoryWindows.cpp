@@ -32,14 +32,23 @@
 namespace qst {
 namespace {
 
-CHistoryWindowRegistry<CDialogFileHistory>& Registry() {
-    static CHistoryWindowRegistry<CDialogFileHistory> registry;
+CHistoryWindow::Registry& FileRegistry() {
+    static CHistoryWindow::Registry registry;
     return registry;
 }
 
-CHistoryWindowRegistry<CDialogProjectHistory>& ProjectRegistry() {
-    static CHistoryWindowRegistry<CDialogProjectHistory> registry;
+CHistoryWindow::Registry& ProjectRegistry() {
+    static CHistoryWindow::Registry registry;
     return registry;
+}
+
+template <typename Window>
+std::vector<Window*> ShownOf(const CHistoryWindow::Registry& registry) {
+    std::vector<Window*> shown;
+    for (CHistoryWindow* window : registry.Shown()) {
+        shown.push_back(static_cast<Window*>(window));
+    }
+    return shown;
 }
 
 // Set while a close of every window waits for a running operation to return.
@@ -110,11 +119,10 @@ wxImageList* MakeHistoryImages(wxWindow* window, bool withPin) {
 
 }  // namespace
 
-// ---- Registry --------------------------------------------------------------------------------
+// ---- Shared by both windows ------------------------------------------------------------------
 
-template <typename Window>
-bool CloseAllWindows(CHistoryWindowRegistry<Window>& registry, bool& pending) {
-    const std::vector<std::pair<Window*, bool>> windows = registry.Entries();
+bool CHistoryWindow::CloseAll(Registry& registry, bool& pending) {
+    const std::vector<std::pair<CHistoryWindow*, bool>> windows = registry.Entries();
     const bool busy = std::any_of(windows.begin(), windows.end(),
                                   [](const auto& entry) { return entry.first->IsBusy(); });
     if (busy) {
@@ -142,103 +150,68 @@ bool CloseAllWindows(CHistoryWindowRegistry<Window>& registry, bool& pending) {
     return true;
 }
 
-CDialogFileHistory* CDialogFileHistory::Open(CMainFrame& frame, const std::string& project,
-                                             const CFileHistoryEntryArray& entries,
-                                             const std::string& serverPath, bool filePinned) {
-    // The windows closed before this one go now, unless one of their handlers still runs.
-    for (CDialogFileHistory* closed :
-         Registry().TakeClosed([](CDialogFileHistory* window) { return window->IsBusy(); })) {
-        closed->Destroy();
-    }
-    auto* window = new CDialogFileHistory(frame, project, entries, serverPath, filePinned);
-    Registry().Register(window);
-    window->Show();
-    window->Raise();
-    return window;
-}
-
-bool CDialogFileHistory::CloseAll() {
-    return CloseAllWindows(Registry(), CloseAllPending());
-}
-
-std::size_t CDialogFileHistory::RegisteredCount() {
-    return Registry().Size();
-}
-
-std::vector<CDialogFileHistory*> CDialogFileHistory::ShownWindows() {
-    return Registry().Shown();
-}
-
-void CDialogFileHistory::SetExportChooser(std::function<std::string()> chooser) {
+void CHistoryWindow::SetExportChooser(std::function<std::string()> chooser) {
     ExportChooser() = std::move(chooser);
 }
 
-// ---- Window ----------------------------------------------------------------------------------
+void CHistoryWindow::Present(Registry& registry, CHistoryWindow* window) {
+    // The windows closed before this one go now, unless one of their handlers still runs.
+    for (CHistoryWindow* closed :
+         registry.TakeClosed([](CHistoryWindow* shown) { return shown->IsBusy(); })) {
+        closed->Destroy();
+    }
+    registry.Register(window);
+    window->Show();
+    window->Raise();
+}
 
-CDialogFileHistory::CDialogFileHistory(CMainFrame& frame, const std::string& project,
-                                       const CFileHistoryEntryArray& entries,
-                                       const std::string& serverPath, bool filePinned)
-    : wxDialog(nullptr, wxID_ANY, Utf8(kFileHistoryCaptionStart + serverPath), wxDefaultPosition,
-               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX),
+CHistoryWindow::CHistoryWindow(CMainFrame& frame, Registry& registry, bool& closeAllPending,
+                               const std::string& caption, const std::vector<Column>& columns,
+                               int listWidth, bool pinImages)
+    : wxDialog(nullptr, wxID_ANY, Utf8(caption), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX),
       m_frame(frame),
-      m_project(project),
-      m_serverPath(serverPath),
-      m_fileName(serverPath.substr(serverPath.rfind('/') + 1)),
-      m_received(entries),
-      m_includeLabels(frame.GetFileHistoryIncludeLabels()),
-      m_labelsOnly(frame.GetFileHistoryLabelsOnly()),
-      m_filePinned(filePinned) {
-    m_shown = ApplyLabelFilter(m_received, m_includeLabels, m_labelsOnly);
-
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
+      m_registry(registry),
+      m_closeAllPending(closeAllPending) {
+    m_top = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
     m_label = new CTipStatic(this, wxID_ANY, "Histor&y: ");
     left->Add(m_label, 0, wxEXPAND | wxBOTTOM, 4);
-    m_list =
-        new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(600, 320)), wxLC_REPORT);
-    m_list->AssignImageList(MakeHistoryImages(this, true), wxIMAGE_LIST_SMALL);
+    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(listWidth, 320)),
+                            wxLC_REPORT);
+    m_list->AssignImageList(MakeHistoryImages(this, pinImages), wxIMAGE_LIST_SMALL);
     const int width = m_list->GetSize().GetWidth();
-    const std::pair<const char*, int> columns[] = {
-        {"Version", 10}, {"User", 15}, {"Date", 20}, {"Action", 25}, {"Comment", 25}};
-    for (const auto& [name, percent] : columns) {
-        m_list->AppendColumn(name, wxLIST_FORMAT_LEFT, width * percent / 100);
+    for (const Column& column : columns) {
+        m_list->AppendColumn(column.name, wxLIST_FORMAT_LEFT, width * column.percent / 100);
     }
     left->Add(m_list, 1, wxEXPAND);
-    top->Add(left, 1, wxEXPAND | wxALL, 14);
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    const auto add = [&](wxWindowID id, const char* label) {
-        auto* button = new wxButton(this, id, label);
-        buttons->Add(button, 0, wxEXPAND | wxBOTTOM, 6);
-        return button;
-    };
-    m_close = add(wxID_ANY, "Close");
-    m_view = add(wxID_ANY, "&View");
-    m_details = add(wxID_ANY, "De&tails");
-    m_get = add(wxID_ANY, "&Get");
-    m_pin = add(wxID_ANY, "&Pin");
-    m_diff = add(wxID_ANY, "&Diff");
-    m_export = add(wxID_ANY, "&Export");
-    m_help = add(wxID_HELP, "&Help");
+    m_top->Add(left, 1, wxEXPAND | wxALL, 14);
+    m_buttonColumn = new wxBoxSizer(wxVERTICAL);
+    m_close = new wxButton(this, wxID_ANY, "Close");
+    m_buttonColumn->Add(m_close, 0, wxEXPAND | wxBOTTOM, 6);
     m_close->SetDefault();
-    top->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 14);
-    SetSizerAndFit(top);
+}
+
+wxButton* CHistoryWindow::AddButton(const char* label) {
+    auto* button = new wxButton(this, wxID_ANY, label);
+    m_buttonColumn->Add(button, 0, wxEXPAND | wxBOTTOM, 6);
+    m_buttons.push_back(button);
+    return button;
+}
+
+void CHistoryWindow::FinishLayout(const char* exportName, int helpId, bool closeBoxHidesWhileBusy) {
+    m_exportName = exportName;
+    m_export = AddButton("&Export");
+    m_help = new wxButton(this, wxID_HELP, "&Help");
+    m_buttonColumn->Add(m_help, 0, wxEXPAND | wxBOTTOM, 6);
+    m_buttons.push_back(m_help);
+    m_top->Add(m_buttonColumn, 0, wxTOP | wxRIGHT | wxBOTTOM, 14);
+    SetSizerAndFit(m_top);
     SetEscapeId(wxID_NONE);
 
-    FillList();
-    if (m_list->GetItemCount() > 0) {
-        m_list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    }
-    m_pin->SetLabel(Utf8(PinButtonText(m_filePinned)));
-    UpdateButtons();
-
     m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseButton(); });
-    m_view->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnView(); });
-    m_details->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDetails(); });
-    m_get->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnGet(); });
-    m_pin->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPin(); });
-    m_diff->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDiff(); });
     m_export->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); });
-    m_help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { SendHelpRequest(kFileHistoryHelpId, 0); });
+    m_help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
     BindF1ToHelpButton(*this);
     const auto itemChanged = [this](wxListEvent&) {
         if (!m_busy) {
@@ -251,8 +224,13 @@ CDialogFileHistory::CDialogFileHistory(CMainFrame& frame, const std::string& pro
         event.Skip();
         CallAfter([this] { KeepSelection(); });
     });
-    m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnDetails(); });
-    Bind(wxEVT_CLOSE_WINDOW, &CDialogFileHistory::OnCloseWindow, this);
+    Bind(wxEVT_CLOSE_WINDOW, [this, closeBoxHidesWhileBusy](wxCloseEvent& event) {
+        if (m_busy && !closeBoxHidesWhileBusy && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        Retire();
+    });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
         if (event.GetKeyCode() == WXK_ESCAPE) {
             OnCloseButton();
@@ -262,7 +240,155 @@ CDialogFileHistory::CDialogFileHistory(CMainFrame& frame, const std::string& pro
     });
 }
 
-CDialogFileHistory::~CDialogFileHistory() = default;
+void CHistoryWindow::ShowCount(std::size_t rows) {
+    m_label->SetLabel(Utf8(HistoryCountText(rows)));
+    m_label->SetTextWithTip(HistoryCountText(rows));
+}
+
+std::vector<std::size_t> CHistoryWindow::SelectedRows() const {
+    const std::vector<long> items = SelectedItems(*m_list);
+    return {items.begin(), items.end()};
+}
+
+void CHistoryWindow::SelectRows(const std::vector<std::size_t>& rows) {
+    SelectOnlyItems(*m_list, rows);
+}
+
+void CHistoryWindow::KeepSelection() {
+    const std::vector<std::size_t> kept = KeptSelection(RowCount(), SelectedRows(), m_remembered);
+    if (kept != SelectedRows()) {
+        SelectRows(kept);
+    }
+}
+
+void CHistoryWindow::Lock(bool locked) {
+    for (wxButton* button : m_buttons) {
+        button->Enable(!locked);
+    }
+    m_close->SetLabel(locked ? "Cancel" : "Close");
+    if (!locked) {
+        UpdateButtons();
+    }
+}
+
+int CHistoryWindow::RunLocked(const std::function<int()>& work) {
+    Lock(true);
+    m_busy = true;
+    const int status = m_frame.RunOperation(work);
+    m_busy = false;
+    // A window closed meanwhile stays hidden; it is deleted once no handler runs.
+    if (m_registry.IsShown(this)) {
+        Lock(false);
+    }
+    if (m_closeAllPending) {
+        CMainFrame* frame = &m_frame;
+        frame->CallAfter([frame] { frame->Close(); });
+    }
+    return status;
+}
+
+void CHistoryWindow::OnCloseButton() {
+    if (m_busy) {
+        if (CQSTExplorerSession* engine = m_frame.GetEngine()) {
+            engine->RequestCancel();
+        }
+        return;
+    }
+    Retire();
+}
+
+void CHistoryWindow::Retire() {
+    Hide();
+    m_registry.MarkClosed(this);
+}
+
+void CHistoryWindow::OnExport() {
+    std::string path;
+    if (ExportChooser()) {
+        path = ExportChooser()();
+    } else {
+        wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, Utf8(m_exportName),
+                            "Text Documents (*.txt)|*.txt|All Files (*.*)|*.*",
+                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (dialog.ShowModal() == wxID_OK) {
+            path = dialog.GetPath().utf8_string();
+        }
+    }
+    if (path.empty()) {
+        return;
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (long item = 0; item < m_list->GetItemCount(); ++item) {
+        std::vector<std::string> texts;
+        for (int column = 0; column < m_list->GetColumnCount(); ++column) {
+            texts.push_back(m_list->GetItemText(item, column).utf8_string());
+        }
+        rows.push_back(std::move(texts));
+    }
+    std::string message;
+    if (!WriteHistoryExport(path, HistoryExportText(rows), message)) {
+        CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
+    }
+}
+
+// ---- File History ----------------------------------------------------------------------------
+
+CDialogFileHistory* CDialogFileHistory::Open(CMainFrame& frame, const std::string& project,
+                                             const CFileHistoryEntryArray& entries,
+                                             const std::string& serverPath, bool filePinned) {
+    auto* window = new CDialogFileHistory(frame, project, entries, serverPath, filePinned);
+    Present(FileRegistry(), window);
+    return window;
+}
+
+bool CDialogFileHistory::CloseAll() {
+    return CHistoryWindow::CloseAll(FileRegistry(), CloseAllPending());
+}
+
+std::size_t CDialogFileHistory::RegisteredCount() {
+    return FileRegistry().Size();
+}
+
+std::vector<CDialogFileHistory*> CDialogFileHistory::ShownWindows() {
+    return ShownOf<CDialogFileHistory>(FileRegistry());
+}
+
+CDialogFileHistory::CDialogFileHistory(CMainFrame& frame, const std::string& project,
+                                       const CFileHistoryEntryArray& entries,
+                                       const std::string& serverPath, bool filePinned)
+    : CHistoryWindow(frame, FileRegistry(), CloseAllPending(),
+                     kFileHistoryCaptionStart + serverPath,
+                     {{"Version", 10}, {"User", 15}, {"Date", 20}, {"Action", 25}, {"Comment", 25}},
+                     600, true),
+      m_project(project),
+      m_serverPath(serverPath),
+      m_fileName(serverPath.substr(serverPath.rfind('/') + 1)),
+      m_received(entries),
+      m_includeLabels(frame.GetFileHistoryIncludeLabels()),
+      m_labelsOnly(frame.GetFileHistoryLabelsOnly()),
+      m_filePinned(filePinned) {
+    m_shown = ApplyLabelFilter(m_received, m_includeLabels, m_labelsOnly);
+    m_view = AddButton("&View");
+    m_details = AddButton("De&tails");
+    m_get = AddButton("&Get");
+    m_pin = AddButton("&Pin");
+    m_diff = AddButton("&Diff");
+    FinishLayout(kFileHistoryExportName, kFileHistoryHelpId, false);
+
+    FillList();
+    if (m_list->GetItemCount() > 0) {
+        m_list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+    m_pin->SetLabel(Utf8(PinButtonText(m_filePinned)));
+    UpdateButtons();
+
+    m_view->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnView(); });
+    m_details->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDetails(); });
+    m_get->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnGet(); });
+    m_pin->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPin(); });
+    m_diff->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDiff(); });
+    m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnDetails(); });
+}
 
 void CDialogFileHistory::FillList() {
     m_list->DeleteAllItems();
@@ -274,8 +400,7 @@ void CDialogFileHistory::FillList() {
             m_list->SetItem(item, static_cast<int>(column), Utf8(texts[column]));
         }
     }
-    m_label->SetLabel(Utf8(HistoryCountText(m_shown.size())));
-    m_label->SetTextWithTip(HistoryCountText(m_shown.size()));
+    ShowCount(m_shown.size());
 }
 
 void CDialogFileHistory::RefillList() {
@@ -287,23 +412,6 @@ void CDialogFileHistory::RefillList() {
     }
     if (!m_shown.empty()) {
         SelectRows({row});
-    }
-}
-
-std::vector<std::size_t> CDialogFileHistory::SelectedRows() const {
-    const std::vector<long> items = SelectedItems(*m_list);
-    return {items.begin(), items.end()};
-}
-
-void CDialogFileHistory::SelectRows(const std::vector<std::size_t>& rows) {
-    SelectOnlyItems(*m_list, rows);
-}
-
-void CDialogFileHistory::KeepSelection() {
-    const std::vector<std::size_t> kept =
-        KeptSelection(m_shown.size(), SelectedRows(), m_remembered);
-    if (kept != SelectedRows()) {
-        SelectRows(kept);
     }
 }
 
@@ -326,55 +434,6 @@ void CDialogFileHistory::UpdateButtons() {
     m_details->Enable(buttons.details);
     m_get->Enable(buttons.get);
     m_view->Enable(buttons.view);
-}
-
-void CDialogFileHistory::EnableControls(bool enable) {
-    for (wxButton* button : {m_details, m_help, m_get, m_pin, m_diff, m_view, m_export}) {
-        button->Enable(enable);
-    }
-    m_close->SetLabel(enable ? "Close" : "Cancel");
-    if (enable) {
-        UpdateButtons();
-    }
-}
-
-int CDialogFileHistory::RunLocked(const std::function<int()>& work) {
-    EnableControls(false);
-    m_busy = true;
-    const int status = m_frame.RunOperation(work);
-    m_busy = false;
-    // A window closed meanwhile stays hidden; it is deleted once no handler runs.
-    if (Registry().IsShown(this)) {
-        EnableControls(true);
-    }
-    if (CloseAllPending()) {
-        CMainFrame* frame = &m_frame;
-        frame->CallAfter([frame] { frame->Close(); });
-    }
-    return status;
-}
-
-void CDialogFileHistory::OnCloseButton() {
-    if (m_busy) {
-        if (CQSTExplorerSession* engine = m_frame.GetEngine()) {
-            engine->RequestCancel();
-        }
-        return;
-    }
-    Retire();
-}
-
-void CDialogFileHistory::OnCloseWindow(wxCloseEvent& event) {
-    if (m_busy && event.CanVeto()) {
-        event.Veto();
-        return;
-    }
-    Retire();
-}
-
-void CDialogFileHistory::Retire() {
-    Hide();
-    Registry().MarkClosed(this);
 }
 
 // ---- Operations ------------------------------------------------------------------------------
@@ -561,52 +620,17 @@ void CDialogFileHistory::OnPin() {
     m_frame.RefillFileList();
 }
 
-void CDialogFileHistory::OnExport() {
-    std::string path;
-    if (ExportChooser()) {
-        path = ExportChooser()();
-    } else {
-        wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, kFileHistoryExportName,
-                            "Text Documents (*.txt)|*.txt|All Files (*.*)|*.*",
-                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        if (dialog.ShowModal() == wxID_OK) {
-            path = dialog.GetPath().utf8_string();
-        }
-    }
-    if (path.empty()) {
-        return;
-    }
-    std::vector<std::vector<std::string>> rows;
-    for (long item = 0; item < m_list->GetItemCount(); ++item) {
-        std::vector<std::string> texts;
-        for (int column = 0; column < m_list->GetColumnCount(); ++column) {
-            texts.push_back(m_list->GetItemText(item, column).utf8_string());
-        }
-        rows.push_back(std::move(texts));
-    }
-    std::string message;
-    if (!WriteHistoryExport(path, HistoryExportText(rows), message)) {
-        CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
-    }
-}
-
 // ---- Project History -------------------------------------------------------------------------
 
 CDialogProjectHistory* CDialogProjectHistory::Open(CMainFrame& frame, const std::string& project,
                                                    const CProjectHistoryEntryArray& entries) {
-    for (CDialogProjectHistory* closed : ProjectRegistry().TakeClosed(
-             [](CDialogProjectHistory* window) { return window->IsBusy(); })) {
-        closed->Destroy();
-    }
     auto* window = new CDialogProjectHistory(frame, project, entries);
-    ProjectRegistry().Register(window);
-    window->Show();
-    window->Raise();
+    Present(ProjectRegistry(), window);
     return window;
 }
 
 bool CDialogProjectHistory::CloseAll() {
-    return CloseAllWindows(ProjectRegistry(), ProjectCloseAllPending());
+    return CHistoryWindow::CloseAll(ProjectRegistry(), ProjectCloseAllPending());
 }
 
 std::size_t CDialogProjectHistory::RegisteredCount() {
@@ -614,50 +638,23 @@ std::size_t CDialogProjectHistory::RegisteredCount() {
 }
 
 std::vector<CDialogProjectHistory*> CDialogProjectHistory::ShownWindows() {
-    return ProjectRegistry().Shown();
+    return ShownOf<CDialogProjectHistory>(ProjectRegistry());
 }
 
 CDialogProjectHistory::CDialogProjectHistory(CMainFrame& frame, const std::string& project,
                                              const CProjectHistoryEntryArray& entries)
-    : wxDialog(nullptr, wxID_ANY, Utf8(kProjectHistoryCaptionStart + project), wxDefaultPosition,
-               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX),
-      m_frame(frame),
+    : CHistoryWindow(
+          frame, ProjectRegistry(), ProjectCloseAllPending(), kProjectHistoryCaptionStart + project,
+          {{"Name", 20}, {"User", 15}, {"Date", 20}, {"Action", 30}, {"Comment", 25}}, 640, false),
       m_project(project),
       m_received(entries) {
     m_shown = ApplyLabelFilter(m_received, frame.GetProjectHistoryIncludeLabels(),
                                frame.GetProjectHistoryLabelsOnly());
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
-    auto* left = new wxBoxSizer(wxVERTICAL);
-    m_label = new CTipStatic(this, wxID_ANY, "Histor&y: ");
-    left->Add(m_label, 0, wxEXPAND | wxBOTTOM, 4);
-    m_list =
-        new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(640, 320)), wxLC_REPORT);
-    m_list->AssignImageList(MakeHistoryImages(this, false), wxIMAGE_LIST_SMALL);
-    const int width = m_list->GetSize().GetWidth();
-    const std::pair<const char*, int> columns[] = {
-        {"Name", 20}, {"User", 15}, {"Date", 20}, {"Action", 30}, {"Comment", 25}};
-    for (const auto& [name, percent] : columns) {
-        m_list->AppendColumn(name, wxLIST_FORMAT_LEFT, width * percent / 100);
-    }
-    left->Add(m_list, 1, wxEXPAND);
-    top->Add(left, 1, wxEXPAND | wxALL, 14);
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    const auto add = [&](wxWindowID id, const char* label) {
-        auto* button = new wxButton(this, id, label);
-        buttons->Add(button, 0, wxEXPAND | wxBOTTOM, 6);
-        return button;
-    };
-    m_close = add(wxID_ANY, "Close");
-    m_view = add(wxID_ANY, "&View");
-    m_details = add(wxID_ANY, "De&tails");
-    m_get = add(wxID_ANY, "&Get");
-    m_share = add(wxID_ANY, "&Share");
-    m_export = add(wxID_ANY, "&Export");
-    m_help = add(wxID_HELP, "&Help");
-    m_close->SetDefault();
-    top->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 14);
-    SetSizerAndFit(top);
-    SetEscapeId(wxID_NONE);
+    m_view = AddButton("&View");
+    m_details = AddButton("De&tails");
+    m_get = AddButton("&Get");
+    m_share = AddButton("&Share");
+    FinishLayout(kProjectHistoryExportName, kProjectHistoryHelpId, true);
 
     for (std::size_t row = 0; row < m_shown.size(); ++row) {
         const std::vector<std::string> texts = ProjectHistoryRowTexts(m_shown[row]);
@@ -669,57 +666,16 @@ CDialogProjectHistory::CDialogProjectHistory(CMainFrame& frame, const std::strin
             m_list->SetItem(item, static_cast<int>(column), Utf8(texts[column]));
         }
     }
-    m_label->SetLabel(Utf8(HistoryCountText(m_shown.size())));
-    m_label->SetTextWithTip(HistoryCountText(m_shown.size()));
+    ShowCount(m_shown.size());
     if (!m_shown.empty()) {
         m_list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
     UpdateButtons();
 
-    m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseButton(); });
     m_view->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnView(); });
     m_details->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDetails(); });
     m_get->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnGet(); });
-    m_export->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); });
-    m_help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { SendHelpRequest(kProjectHistoryHelpId, 0); });
-    BindF1ToHelpButton(*this);
-    const auto itemChanged = [this](wxListEvent&) { UpdateButtons(); };
-    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, itemChanged);
-    m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, itemChanged);
-    m_list->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
-        event.Skip();
-        CallAfter([this] { KeepSelection(); });
-    });
     m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnDetails(); });
-    // The close box hides the window even while an operation runs; the operation goes on
-    // and the window is deleted once its handler has returned.
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Retire(); });
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE) {
-            OnCloseButton();
-            return;
-        }
-        event.Skip();
-    });
-}
-
-CDialogProjectHistory::~CDialogProjectHistory() = default;
-
-std::vector<std::size_t> CDialogProjectHistory::SelectedRows() const {
-    const std::vector<long> items = SelectedItems(*m_list);
-    return {items.begin(), items.end()};
-}
-
-void CDialogProjectHistory::SelectRows(const std::vector<std::size_t>& rows) {
-    SelectOnlyItems(*m_list, rows);
-}
-
-void CDialogProjectHistory::KeepSelection() {
-    const std::vector<std::size_t> kept =
-        KeptSelection(m_shown.size(), SelectedRows(), m_remembered);
-    if (kept != SelectedRows()) {
-        SelectRows(kept);
-    }
 }
 
 void CDialogProjectHistory::UpdateButtons() {
@@ -735,44 +691,6 @@ void CDialogProjectHistory::UpdateButtons() {
     // Sharing at a version waits for the Share dialog.
     m_share->Enable(false);
     m_export->Enable(buttons.exportList);
-}
-
-void CDialogProjectHistory::EnableControls(bool enable) {
-    for (wxButton* button : {m_help, m_details, m_get, m_view, m_export}) {
-        button->Enable(enable);
-    }
-    m_close->SetLabel(enable ? "Close" : "Cancel");
-}
-
-int CDialogProjectHistory::RunLocked(const std::function<int()>& work) {
-    EnableControls(false);
-    m_busy = true;
-    const int status = m_frame.RunOperation(work);
-    m_busy = false;
-    if (ProjectRegistry().IsShown(this)) {
-        EnableControls(true);
-        UpdateButtons();
-    }
-    if (ProjectCloseAllPending()) {
-        CMainFrame* frame = &m_frame;
-        frame->CallAfter([frame] { frame->Close(); });
-    }
-    return status;
-}
-
-void CDialogProjectHistory::OnCloseButton() {
-    if (m_close->GetLabel().Lower() == "cancel") {
-        if (CQSTExplorerSession* engine = m_frame.GetEngine()) {
-            engine->RequestCancel();
-        }
-        return;
-    }
-    Retire();
-}
-
-void CDialogProjectHistory::Retire() {
-    Hide();
-    ProjectRegistry().MarkClosed(this);
 }
 
 void CDialogProjectHistory::OnDetails() {
@@ -967,35 +885,6 @@ void CDialogProjectHistory::GetProjectAtDate(std::size_t row, bool whole) {
                                       replaceWritable, endOfLine, fileTime, message);
         }) == 0) {
         m_frame.RefillFileList();
-    }
-}
-
-void CDialogProjectHistory::OnExport() {
-    std::string path;
-    if (ExportChooser()) {
-        path = ExportChooser()();
-    } else {
-        wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, kProjectHistoryExportName,
-                            "Text Documents (*.txt)|*.txt|All Files (*.*)|*.*",
-                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        if (dialog.ShowModal() == wxID_OK) {
-            path = dialog.GetPath().utf8_string();
-        }
-    }
-    if (path.empty()) {
-        return;
-    }
-    std::vector<std::vector<std::string>> rows;
-    for (long item = 0; item < m_list->GetItemCount(); ++item) {
-        std::vector<std::string> texts;
-        for (int column = 0; column < m_list->GetColumnCount(); ++column) {
-            texts.push_back(m_list->GetItemText(item, column).utf8_string());
-        }
-        rows.push_back(std::move(texts));
-    }
-    std::string message;
-    if (!WriteHistoryExport(path, HistoryExportText(rows), message)) {
-        CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
     }
 }
 
