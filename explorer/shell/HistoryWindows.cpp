@@ -331,6 +331,78 @@ void CHistoryWindow::OnExport() {
     }
 }
 
+void CHistoryWindow::ViewVersion(const std::string& shownPath, const std::string& project,
+                                 const std::string& name, int version) {
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    std::string program;
+    std::string arguments;
+    if (engine == nullptr || !m_frame.ChooseViewer(this, shownPath, program, arguments)) {
+        return;
+    }
+    // The copy goes into the engine's private temporary folder only, under a name checked
+    // as a local file name: never beside the working copy, never through "..".
+    std::string copy;
+    std::string message;
+    if (engine->GetTempFolder().empty() ||
+        JoinLocalItemPath(engine->GetTempFolder(), name, copy, message) != 0) {
+        m_frame.AppendOutput(message.empty() ? "No temporary folder" : message, 0);
+        return;
+    }
+    const CClientSettings settings = LoadedSettings();
+    if (RunLocked([&] {
+            return engine->GetFiles(project, name, version, copy, false, 2, settings.GetEndOfLine(),
+                                    settings.GetLocalFileTimeMode(), message);
+        }) != 0) {
+        return;
+    }
+    platform::SetFileAttributes(copy, settings.GetReadOnlyFlagForNotCheckout() != 0
+                                          ? platform::kAttributeReadOnly
+                                          : platform::kAttributeNormal);
+    m_frame.OpenInViewer(copy, program, arguments);
+}
+
+void CHistoryWindow::GetVersion(const std::string& listProject, const std::string& project,
+                                const std::string& name, int version, const std::string& folder,
+                                bool historyGet) {
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    const CClientSettings settings = LoadedSettings();
+    bool makeWritable = false;
+    int replaceWritable = 1;
+    int endOfLine = settings.GetEndOfLine();
+    int fileTime = settings.GetLocalFileTimeMode();
+    std::string target;
+    std::string message;
+    if (settings.GetListCommandDialogFlags().getLatest != 0 || wxGetKeyState(WXK_SHIFT)) {
+        CDialogGetLatest dialog(this, engine->GetProjectTreeCache());
+        OptionDialogInput input;
+        input.itemPath = listProject;
+        input.listMode = true;
+        input.selectedNames = {name};
+        input.defaultEndOfLine = endOfLine;
+        input.historyGet = historyGet;
+        dialog.SetOptions(input);
+        if (dialog.ShowModal() != wxID_OK) {
+            return;
+        }
+        const OptionDialogResult& result = dialog.Result();
+        target = result.path;
+        makeWritable = result.makeWritable != 0;
+        replaceWritable = result.replaceWritable;
+        endOfLine = result.endOfLine;
+        fileTime = result.fileTime;
+    } else if (JoinLocalItemPath(folder, name, target, message) != 0) {
+        // The server's name is not one this system can take as a file name.
+        m_frame.AppendOutput(message, 0);
+        return;
+    }
+    if (RunLocked([&] {
+            return engine->GetFiles(project, name, version, target, makeWritable, replaceWritable,
+                                    endOfLine, fileTime, message);
+        }) == 0) {
+        m_frame.RefillFileList();
+    }
+}
+
 // ---- File History ----------------------------------------------------------------------------
 
 CDialogFileHistory* CDialogFileHistory::Open(CMainFrame& frame, const std::string& project,
@@ -449,103 +521,19 @@ void CDialogFileHistory::OnDetails() {
 
 void CDialogFileHistory::OnGet() {
     const std::vector<std::size_t> rows = SelectedRows();
-    CQSTExplorerSession* engine = m_frame.GetEngine();
-    if (m_busy || rows.empty() || engine == nullptr) {
+    if (m_busy || rows.empty() || m_frame.GetEngine() == nullptr) {
         return;
     }
     const std::string folder = m_frame.AskWorkingFolder(m_project);
-    if (folder.empty()) {
-        return;
-    }
-    const CClientSettings settings = LoadedSettings();
-    bool makeWritable = false;
-    int replaceWritable = 1;
-    int endOfLine = settings.GetEndOfLine();
-    int fileTime = settings.GetLocalFileTimeMode();
-    std::string target;
-    std::string message;
-    if (settings.GetListCommandDialogFlags().getLatest != 0 || wxGetKeyState(WXK_SHIFT)) {
-        CDialogGetLatest dialog(this, engine->GetProjectTreeCache());
-        OptionDialogInput input;
-        input.itemPath = m_project;
-        input.listMode = true;
-        input.selectedNames = {m_fileName};
-        input.defaultEndOfLine = endOfLine;
-        dialog.SetOptions(input);
-        if (dialog.ShowModal() != wxID_OK) {
-            return;
-        }
-        const OptionDialogResult& result = dialog.Result();
-        target = result.path;
-        makeWritable = result.makeWritable != 0;
-        replaceWritable = result.replaceWritable;
-        endOfLine = result.endOfLine;
-        fileTime = result.fileTime;
-    } else if (JoinLocalItemPath(folder, m_fileName, target, message) != 0) {
-        // The server's name is not one this system can take as a file name.
-        m_frame.AppendOutput(message, 0);
-        return;
-    }
-    const int version = m_shown[rows.front()].version;
-    const int status = RunLocked([&] {
-        return engine->GetFiles(m_project, m_fileName, version, target, makeWritable,
-                                replaceWritable, endOfLine, fileTime, message);
-    });
-    if (status == 0) {
-        m_frame.RefillFileList();
+    if (!folder.empty()) {
+        GetVersion(m_project, m_project, m_fileName, m_shown[rows.front()].version, folder, false);
     }
 }
 
 void CDialogFileHistory::OnView() {
     const std::vector<std::size_t> rows = SelectedRows();
-    CQSTExplorerSession* engine = m_frame.GetEngine();
-    if (m_busy || rows.empty() || engine == nullptr) {
-        return;
-    }
-    const CClientSettings settings = LoadedSettings();
-    std::string program = settings.GetEditorAndViewer();
-    std::string arguments = settings.GetViewFileArguments();
-    if (settings.GetListCommandDialogFlags().editAndView != 0 || wxGetKeyState(WXK_SHIFT)) {
-        CDialogViewEditChoice dialog(this);
-        dialog.SetOptions(m_serverPath, true, arguments, true);
-        if (dialog.ShowModal() != wxID_OK) {
-            return;
-        }
-        program = dialog.GetOptions().application;
-        arguments = dialog.GetOptions().arguments;
-    }
-    if (program.size() >= kMaxViewerPathLength) {
-        CHelpMessageBox::Show(this, ViewerPathTooLongText(program), MessageBoxIcon::error,
-                              MessageBoxButtons::ok);
-        return;
-    }
-    // The copy goes into the engine's private temporary folder only, under a name checked
-    // as a local file name: never beside the working copy, never through "..".
-    std::string copy;
-    std::string message;
-    if (engine->GetTempFolder().empty() ||
-        JoinLocalItemPath(engine->GetTempFolder(), m_fileName, copy, message) != 0) {
-        m_frame.AppendOutput(message.empty() ? "No temporary folder" : message, 0);
-        return;
-    }
-    const int version = m_shown[rows.front()].version;
-    const int status = RunLocked([&] {
-        return engine->GetFiles(m_project, m_fileName, version, copy, false, 2,
-                                settings.GetEndOfLine(), settings.GetLocalFileTimeMode(), message);
-    });
-    if (status != 0) {
-        return;
-    }
-    platform::SetFileAttributes(copy, settings.GetReadOnlyFlagForNotCheckout() != 0
-                                          ? platform::kAttributeReadOnly
-                                          : platform::kAttributeNormal);
-    platform::CProcessLauncher systemLauncher;
-    platform::IProcessLauncher* launcher = m_frame.ProcessLauncher();
-    std::string launchMessage;
-    if (CClientUiTools::LaunchViewer(copy, program, arguments,
-                                     launcher != nullptr ? *launcher : systemLauncher,
-                                     launchMessage) == 0) {
-        m_frame.AppendOutput(launchMessage, 0);
+    if (!m_busy && !rows.empty()) {
+        ViewVersion(m_serverPath, m_project, m_fileName, m_shown[rows.front()].version);
     }
 }
 
@@ -704,57 +692,14 @@ void CDialogProjectHistory::OnDetails() {
 
 void CDialogProjectHistory::OnView() {
     const std::vector<std::size_t> rows = SelectedRows();
-    CQSTExplorerSession* engine = m_frame.GetEngine();
-    if (m_busy || rows.empty() || engine == nullptr || m_shown[rows.front()].isProject) {
+    if (m_busy || rows.empty() || m_shown[rows.front()].isProject) {
         return;
     }
     const CProjectHistoryEntry& entry = m_shown[rows.front()];
-    const CClientSettings settings = LoadedSettings();
-    std::string program = settings.GetEditorAndViewer();
-    std::string arguments = settings.GetViewFileArguments();
-    if (settings.GetListCommandDialogFlags().editAndView != 0 || wxGetKeyState(WXK_SHIFT)) {
-        CDialogViewEditChoice dialog(this);
-        dialog.SetOptions(entry.itemPath, true, arguments, true);
-        if (dialog.ShowModal() != wxID_OK) {
-            return;
-        }
-        program = dialog.GetOptions().application;
-        arguments = dialog.GetOptions().arguments;
-    }
-    if (program.size() >= kMaxViewerPathLength) {
-        CHelpMessageBox::Show(this, ViewerPathTooLongText(program), MessageBoxIcon::error,
-                              MessageBoxButtons::ok);
-        return;
-    }
     std::string project;
     std::string name;
     SplitItemPath(entry.itemPath, project, name);
-    // As in the file history: the private temporary folder only, the name checked.
-    std::string copy;
-    std::string message;
-    if (engine->GetTempFolder().empty() ||
-        JoinLocalItemPath(engine->GetTempFolder(), name, copy, message) != 0) {
-        m_frame.AppendOutput(message.empty() ? "No temporary folder" : message, 0);
-        return;
-    }
-    const int version = entry.version;
-    if (RunLocked([&] {
-            return engine->GetFiles(project, name, version, copy, false, 2, settings.GetEndOfLine(),
-                                    settings.GetLocalFileTimeMode(), message);
-        }) != 0) {
-        return;
-    }
-    platform::SetFileAttributes(copy, settings.GetReadOnlyFlagForNotCheckout() != 0
-                                          ? platform::kAttributeReadOnly
-                                          : platform::kAttributeNormal);
-    platform::CProcessLauncher systemLauncher;
-    platform::IProcessLauncher* launcher = m_frame.ProcessLauncher();
-    std::string launchMessage;
-    if (CClientUiTools::LaunchViewer(copy, program, arguments,
-                                     launcher != nullptr ? *launcher : systemLauncher,
-                                     launchMessage) == 0) {
-        m_frame.AppendOutput(launchMessage, 0);
-    }
+    ViewVersion(entry.itemPath, project, name, entry.version);
 }
 
 void CDialogProjectHistory::OnGet() {
@@ -805,43 +750,8 @@ void CDialogProjectHistory::GetFileVersion(std::size_t row) {
     std::string name;
     SplitItemPath(entry.itemPath, project, name);
     const std::string folder = m_frame.AskWorkingFolder(current);
-    if (folder.empty()) {
-        return;
-    }
-    const CClientSettings settings = LoadedSettings();
-    bool makeWritable = false;
-    int replaceWritable = 1;
-    int endOfLine = settings.GetEndOfLine();
-    int fileTime = settings.GetLocalFileTimeMode();
-    std::string target;
-    std::string message;
-    if (settings.GetListCommandDialogFlags().getLatest != 0 || wxGetKeyState(WXK_SHIFT)) {
-        CDialogGetLatest dialog(this, engine->GetProjectTreeCache());
-        OptionDialogInput input;
-        input.itemPath = current;
-        input.listMode = true;
-        input.selectedNames = {name};
-        input.defaultEndOfLine = endOfLine;
-        input.historyGet = true;
-        dialog.SetOptions(input);
-        if (dialog.ShowModal() != wxID_OK) {
-            return;
-        }
-        const OptionDialogResult& result = dialog.Result();
-        target = result.path;
-        makeWritable = result.makeWritable != 0;
-        replaceWritable = result.replaceWritable;
-        endOfLine = result.endOfLine;
-        fileTime = result.fileTime;
-    } else if (JoinLocalItemPath(folder, name, target, message) != 0) {
-        m_frame.AppendOutput(message, 0);
-        return;
-    }
-    if (RunLocked([&] {
-            return engine->GetFiles(project, name, entry.version, target, makeWritable,
-                                    replaceWritable, endOfLine, fileTime, message);
-        }) == 0) {
-        m_frame.RefillFileList();
+    if (!folder.empty()) {
+        GetVersion(current, project, name, entry.version, folder, true);
     }
 }
 

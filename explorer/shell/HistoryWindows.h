@@ -76,6 +76,15 @@ protected:
     virtual std::size_t RowCount() const = 0;
     // Runs an engine call with the window locked and its busy flag set.
     int RunLocked(const std::function<int()>& work);
+    // View of one version of a server file: the viewer chosen, the copy fetched into the
+    // engine's private temporary folder under its checked name, then opened.
+    void ViewVersion(const std::string& shownPath, const std::string& project,
+                     const std::string& name, int version);
+    // Get of one version of a file into folder under its own name, or where the Get
+    // dialog says when the settings or Shift ask for it (listed in listProject).
+    void GetVersion(const std::string& listProject, const std::string& project,
+                    const std::string& name, int version, const std::string& folder,
+                    bool historyGet);
     // Registered and shown beside the main window, after deleting the closed windows whose
     // handlers have returned.
     static void Present(Registry& registry, CHistoryWindow* window);

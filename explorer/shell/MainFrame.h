@@ -261,6 +261,14 @@ public:
     bool SearchCheckedOutFiles(const std::string& project, bool allUsers, const std::string& user,
                                bool refresh, int area, CSearchResultItemArray& rows);
 
+    // The viewer of the windows' View commands: the configured program and arguments, or
+    // the View/Edit choice's when the settings or Shift ask for it (shownPath names the
+    // file there); false when cancelled or after the box for a program path too long.
+    bool ChooseViewer(wxWindow* owner, const std::string& shownPath, std::string& program,
+                      std::string& arguments);
+    // Opens a file in the chosen viewer; false after the failure lines.
+    bool OpenInViewer(const std::string& file, const std::string& program,
+                      const std::string& arguments);
     // What the property dialogs show, read from the server with the output lines of
     // Properties ("Getting <path> properties...", each failure, "Completed"); false when a
     // request failed (no dialog then).

@@ -435,6 +435,44 @@ bool CMainFrame::SearchCheckedOutFiles(const std::string& project, bool allUsers
 // ---- Properties and history
 // ----------------------------------------------------------------------
 
+bool CMainFrame::ChooseViewer(wxWindow* owner, const std::string& shownPath, std::string& program,
+                              std::string& arguments) {
+    const CClientSettings settings = LoadedSettings();
+    program = settings.GetEditorAndViewer();
+    arguments = settings.GetViewFileArguments();
+    if (settings.GetListCommandDialogFlags().editAndView != 0 || wxGetKeyState(WXK_SHIFT)) {
+        CDialogViewEditChoice dialog(owner);
+        dialog.SetOptions(shownPath, true, arguments, true);
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        program = dialog.GetOptions().application;
+        arguments = dialog.GetOptions().arguments;
+    }
+    if (program.size() >= kMaxToolPathLength) {
+        CHelpMessageBox::Show(owner, ViewerPathTooLongText(program), MessageBoxIcon::error,
+                              MessageBoxButtons::ok);
+        return false;
+    }
+    return true;
+}
+
+bool CMainFrame::OpenInViewer(const std::string& file, const std::string& program,
+                              const std::string& arguments) {
+    platform::CProcessLauncher systemLauncher;
+    std::string launchMessage;
+    if (CClientUiTools::LaunchViewer(file, program, arguments,
+                                     m_launcher != nullptr ? *m_launcher : systemLauncher,
+                                     launchMessage) != 0) {
+        return true;
+    }
+    AppendOutput(kTextErrorOpeningFile + file, 0);
+    if (!launchMessage.empty()) {
+        AppendOutput(launchMessage, 0);
+    }
+    return false;
+}
+
 bool CMainFrame::LoadFileProperties(const std::string& path, FilePropertiesData& data) {
     data = {};
     data.path = path;

@@ -690,23 +690,12 @@ bool CDialogShowProjectDiff::ViewFile() {
     }
     const CCompareResultItem& item = m_results[m_activeSide].items[m_selectedRows.front()];
     const bool projectSide = (m_activeSide == 0 ? m_compareIsProject : m_toIsProject);
-    const CClientSettings settings = LoadedSettings();
-    std::string program = settings.GetEditorAndViewer();
-    std::string arguments = settings.GetViewFileArguments();
-    if (settings.GetListCommandDialogFlags().editAndView != 0 || wxGetKeyState(WXK_SHIFT)) {
-        CDialogViewEditChoice dialog(this);
-        dialog.SetOptions(item.fullPath, true, arguments, true);
-        if (dialog.ShowModal() != wxID_OK) {
-            return false;
-        }
-        program = dialog.GetOptions().application;
-        arguments = dialog.GetOptions().arguments;
-    }
-    if (program.size() >= kMaxViewerPathLength) {
-        CHelpMessageBox::Show(this, ViewerPathTooLongText(program), MessageBoxIcon::error,
-                              MessageBoxButtons::ok);
+    std::string program;
+    std::string arguments;
+    if (!m_frame.ChooseViewer(this, item.fullPath, program, arguments)) {
         return false;
     }
+    const CClientSettings settings = LoadedSettings();
     std::string file = item.fullPath;
     if (projectSide) {
         // The server's copy goes into the private temporary folder, under a checked name.
@@ -728,16 +717,7 @@ bool CDialogShowProjectDiff::ViewFile() {
             return false;
         }
     }
-    platform::CProcessLauncher systemLauncher;
-    platform::IProcessLauncher* launcher = m_frame.ProcessLauncher();
-    std::string launchMessage;
-    if (CClientUiTools::LaunchViewer(file, program, arguments,
-                                     launcher != nullptr ? *launcher : systemLauncher,
-                                     launchMessage) == 0) {
-        m_frame.AppendOutput("Error opening file " + file, 0);
-        return false;
-    }
-    return true;
+    return m_frame.OpenInViewer(file, program, arguments);
 }
 
 bool CDialogShowProjectDiff::ShowDifference() {

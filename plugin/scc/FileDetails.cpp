@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "client/engine/EngineHelpers.h"
+#include "client/engine/ToolLaunch.h"
 #include "client/foundation/ClientUiTools.h"
 #include "client/net/ListingRecords.h"
 #include "client/net/ServerTreeWalk.h"
@@ -40,7 +41,6 @@ platform::COleDateTime YearBefore(const platform::COleDateTime& now) {
     return day;
 }
 
-constexpr std::size_t kMaxViewerPathLength = 260;
 constexpr std::size_t kHistoryColumns = 5;
 
 std::mutex g_placementLock;
@@ -211,7 +211,7 @@ bool CSccFileHistoryRules::OnView(std::size_t row, const std::string& applicatio
     if (row >= m_entries.size()) {
         return false;
     }
-    if (application.size() >= kMaxViewerPathLength) {
+    if (application.size() >= kMaxToolPathLength) {
         SccUi().ShowMessageBox(
             std::string(kTextViewerPathTooLongStart) + "\"" + application + "\" is too long.",
             MessageBoxIcon::error, MessageBoxButtons::ok);

@@ -962,7 +962,7 @@ TEST_F(CHistoryWindowsTest, TheDifferenceListsScrollTogether) {
             }
         }
     };
-    const auto answer = [&](wxDialog& dialog) -> int { return wxID_OK; };
+    const auto answer = [](wxDialog&) -> int { return wxID_OK; };
     ASSERT_TRUE(ShowProjectDifference(look, answer)) << OutputText();
     ASSERT_EQ(tops.size(), 3u);
     EXPECT_GT(tops[0].first, 10);

@@ -110,7 +110,6 @@ inline constexpr char kNoWorkingFolderText[] =
     "working folder now, or Cancel to abort the operation.";
 inline constexpr char kViewerPathTooLongStart[] =
     "The length of the Viewing and Editing tool file name ";
-inline constexpr std::size_t kMaxViewerPathLength = 260;
 
 // The row images: a pinned version, a labelled entry, none.
 inline constexpr int kHistoryImagePinned = 0;
