@@ -84,7 +84,7 @@ void ExpectPicture(wxWindow& window, const std::string& name) {
 
 class CRecordingLauncher final : public platform::IProcessLauncher {
 public:
-    int Launch(const std::string& program, const std::vector<std::string>& arguments) override {
+    int Launch(const std::string& /*program*/, const std::vector<std::string>& arguments) override {
         files.push_back(arguments.empty() ? std::string() : arguments.back());
         return 0;
     }
