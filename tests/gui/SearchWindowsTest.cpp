@@ -19,11 +19,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "client/foundation/ClientSettings.h"
+#include "explorer/dialogs/HistoryDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/SearchDialogs.h"
 #include "explorer/shell/DialogBar.h"
+#include "explorer/shell/HistoryWindows.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/SearchWindows.h"
@@ -34,6 +37,7 @@
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/net/SessionTestHelpers.h"
 
 namespace qst {
 namespace {
@@ -263,6 +267,36 @@ TEST_F(CSearchWindowsTest, AStatusSearchFindsTheCheckedOutFilesAndChecksInFromIt
     EXPECT_EQ(launcher.files[0].rfind(temp + "/", 0), 0u) << launcher.files[0];
     EXPECT_EQ(ReadFile(launcher.files[0]), "sea changed\n");
 
+    // Check Out and Undo of both again, without their dialogs: the rows follow.
+    window->SelectRows({0, 2});
+    window->UpdateButtons();
+    ASSERT_TRUE(window->CheckOutButton()->IsEnabled());
+    window->OnCheckOut();
+    EXPECT_EQ(Column(*window, 1), (Strings{"admin", "bob", "admin"})) << OutputText();
+    EXPECT_TRUE(window->UndoButton()->IsEnabled());
+    window->OnUndoCheckOut();
+    EXPECT_EQ(Column(*window, 1), (Strings{"", "bob", ""})) << OutputText();
+    EXPECT_EQ(ReadFile(work.Path() + "/Q/c.txt"), "sea changed\n");
+
+    // Show History of a row: the File History window of that file, after its options.
+    window->SelectRows({0});
+    window->UpdateButtons();
+    const std::size_t histories = CDialogFileHistory::ShownWindows().size();
+    {
+        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+            if (auto* options = dynamic_cast<CDialogHistoryOptions*>(&dialog)) {
+                options->CallAfter(
+                    [options] { options->OnOk(platform::COleDateTime::GetCurrentTime()); });
+                return wxID_NONE;
+            }
+            return wxID_CANCEL;
+        });
+        window->OnShowHistory();
+    }
+    ASSERT_EQ(CDialogFileHistory::ShownWindows().size(), histories + 1) << OutputText();
+    EXPECT_EQ(CDialogFileHistory::ShownWindows().back()->GetTitle(), "History of $/P/a.txt");
+    EXPECT_NE(OutputText().find("Getting file $/P/a.txt history..."), std::string::npos);
+
     // The next search remembers the area; a search for bob alone finds his file.
     CDialogStatusSearchResult* bob = Search<CDialogStatusSearchResult, CDialogStatusSearch>(
         cmd::kStatusSearch, [](CDialogStatusSearch& dialog) {
@@ -353,6 +387,58 @@ TEST_F(CSearchWindowsTest, AWildcardSearchGetsTheFilesOfOneProject) {
                   })),
               nullptr);
     EXPECT_EQ(CDialogWildcardSearchResult::RegisteredCount(), 1u);
+}
+
+// The main window closed while a result window's Get runs: the window is not deleted under
+// its handler; the Get is cancelled, and once it has returned the result windows and the
+// main window close. The window's close box does nothing meanwhile.
+TEST_F(CSearchWindowsTest, ClosingTheMainWindowDuringAResultsGetCancelsItThenCloses) {
+    const std::string fixture = Fixture(work.Path());
+    const auto server = test::StartFixtureServer(data, fixture.c_str(), {"delay=38:5"});
+    OpenAndLogIn(*server);
+    CDialogWildcardSearchResult* window =
+        Search<CDialogWildcardSearchResult, CDialogWildcardSearch>(
+            cmd::kWildcardSearch, [](CDialogWildcardSearch& dialog) {
+                dialog.AreaRadio(kSearchAllProjects)->SetValue(true);
+            });
+    ASSERT_NE(window, nullptr) << OutputText();
+    bool busy = false;
+    bool shownAfterCloseBox = false;
+    std::string closeLabel;
+    std::thread closer([&] {
+        if (test::WaitForLog(*server, {"\"event\": \"request\"", "\"code\": 67,"})) {
+            std::this_thread::sleep_for(200ms);
+        }
+        frame->CallAfter([&] {
+            busy = window->IsBusy();
+            closeLabel = window->CloseButton()->GetLabel().utf8_string();
+            window->Close();
+            shownAfterCloseBox = window->IsShown();
+            frame->Close();
+        });
+    });
+    const auto started = std::chrono::steady_clock::now();
+    window->SelectRows({0});
+    window->OnGetLatest();
+    closer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(closeLabel, "Cancel");
+    EXPECT_TRUE(shownAfterCloseBox);
+    // The handler returned into a live window, hidden by the close.
+    EXPECT_FALSE(window->IsBusy());
+    EXPECT_FALSE(window->IsShown());
+    EXPECT_TRUE(test::RunEventsUntil(
+        [&] {
+            return CDialogWildcardSearchResult::RegisteredCount() == 0 &&
+                   !wxTopLevelWindows.Find(frame);
+        },
+        3s));
+    if (!wxTopLevelWindows.Find(frame)) {
+        frame = nullptr;
+        wxTheApp->SetTopWindow(nullptr);
+    }
+    EXPECT_EQ(frame, nullptr);
 }
 
 TEST_F(CSearchWindowsTest, GalleryOfTheSearchDialogs) {
