@@ -29,8 +29,8 @@
 
 namespace qst {
 
-// The two registries, one per kind, and a close of every window that waits for a running
-// operation.
+// The two registries, one per kind (opening one kind's window frees only that kind's closed
+// windows), with the flag of a close of every window that waits for a running operation.
 struct SearchRegistryAccess {
     static CHistoryWindowRegistry<CSearchResultWindow>& Registry(SearchResultKind kind) {
         static CHistoryWindowRegistry<CSearchResultWindow> status;
