@@ -358,8 +358,12 @@ TEST(SearchOperations, SeveralProjectsTakeOneDialogOneCallAndEachProjectsFolder)
         host.dialogAnswer.comment = "why";
         if (c.command == EverydayCommand::undoCheckOut) {
             host.folders = {{"$/A", "/wa"}, {"$/B", "/wb"}};
-            host.checkOutFolders["$/B/three.txt"] = "/elsewhere";
         }
+        // Where this computer checked the file out (another computer's folder is never
+        // given): an undo and a check-in take it before the working folder.
+        host.checkOutFolders["$/B/three.txt"] = "/elsewhere";
+        const bool fromCheckOutFolder =
+            c.command == EverydayCommand::undoCheckOut || c.command == EverydayCommand::checkIn;
         const SearchOperationOutcome outcome = RunSearchOperation(c.command, paths, host);
         EXPECT_TRUE(outcome.ran);
         EXPECT_EQ(outcome.refreshRows, c.command != EverydayCommand::getLatest);
@@ -375,6 +379,9 @@ TEST(SearchOperations, SeveralProjectsTakeOneDialogOneCallAndEachProjectsFolder)
         if (c.command == EverydayCommand::undoCheckOut) {
             EXPECT_EQ(call.localPaths,
                       (Strings{"/wa/one.txt", "/wa/two.txt", "/elsewhere/three.txt"}));
+        } else if (fromCheckOutFolder) {
+            EXPECT_EQ(call.localPaths,
+                      (Strings{"/given/A/one.txt", "/given/A/two.txt", "/elsewhere/three.txt"}));
         } else {
             EXPECT_EQ(call.localPaths,
                       (Strings{"/given/A/one.txt", "/given/A/two.txt", "/given/B/three.txt"}));

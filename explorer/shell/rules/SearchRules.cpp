@@ -260,8 +260,18 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
             [&host](const std::string& path) { return host.LocalCheckOutFolder(path); });
         // The server paths as selected (a group may mix the case of its project's name).
         part.serverPaths.clear();
-        for (const CProjectItemEntry& entry : groups[index].entries) {
+        for (std::size_t file = 0; file < groups[index].entries.size(); ++file) {
+            const CProjectItemEntry& entry = groups[index].entries[file];
             part.serverPaths.push_back(entry.itemPath);
+            // Across projects no dialog names the folder: a file goes in from where it was
+            // checked out on this computer, not from a copy in the working folder that may
+            // be another.
+            if (several && command == EverydayCommand::checkIn) {
+                const std::string checkOutFolder = host.LocalCheckOutFolder(entry.itemPath);
+                if (!checkOutFolder.empty()) {
+                    part.localPaths[file] = JoinFolderAndName(checkOutFolder, entry.name);
+                }
+            }
         }
         if (part.dontGetLocalCopy) {
             part.folderToCreate.clear();

@@ -205,8 +205,9 @@ struct SearchOperationOutcome {
 
 // Get, Check Out, Check In or Undo Check Out of the selected files: per project a working
 // folder (asked for where needed), one option dialog at most, local paths in each project's
-// own folders (an undo in the file's check-out folder on this computer), the folders made,
-// one engine call for all, and the refreshes that follow.
+// own folders (an undo, and a check-in across projects, in the file's check-out folder on
+// this computer when it has one), the folders made, one engine call for all, and the
+// refreshes that follow.
 SearchOperationOutcome RunSearchOperation(EverydayCommand command,
                                           const std::vector<std::string>& selectedPaths,
                                           ISearchOperationHost& host);
