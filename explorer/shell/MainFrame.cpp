@@ -293,6 +293,7 @@ void CMainFrame::InstallHandlers() {
     InstallOperationCommands();
     InstallHistoryCommands();
     InstallItemDialogCommands();
+    InstallSearchCommands();
 }
 
 void CMainFrame::RunCommand(int command) {
@@ -441,9 +442,11 @@ void CMainFrame::SaveWindowState() {
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
     SaveLayouts();
-    // A history window's running operation is cancelled; the close comes again once it
-    // has returned.
-    if (!CloseHistoryWindows() && event.CanVeto()) {
+    // A history or search result window's running operation is cancelled; the close comes
+    // again once it has returned.
+    const bool historyClosed = CloseHistoryWindows();
+    const bool searchClosed = CloseSearchWindows();
+    if (!(historyClosed && searchClosed) && event.CanVeto()) {
         event.Veto();
         return;
     }

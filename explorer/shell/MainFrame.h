@@ -333,6 +333,12 @@ private:
     void InstallHistoryCommands();
     // CDialogFileHistory::CloseAll: false while one of them still runs an operation.
     bool CloseHistoryWindows();
+    // The commands of SearchCommands.cpp: the search dialogs, then a result window.
+    void InstallSearchCommands();
+    void OnStatusSearch();
+    void OnWildcardSearch();
+    // Both result windows' CloseAll: false while one of them still runs an operation.
+    bool CloseSearchWindows();
     // The commands of ItemDialogCommands.cpp.
     void InstallItemDialogCommands();
     CommandSelection CollectCommandSelection() const;

@@ -1,0 +1,325 @@
+#include "explorer/shell/rules/SearchRules.h"
+
+#include <iterator>
+
+#include "client/foundation/ClientUiTools.h"
+#include "client/foundation/ProjectPaths.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/TextNumbers.h"
+#include "client/records/FileItem.h"
+#include "explorer/shell/rules/FileList.h"
+#include "platform/AsciiCase.h"
+
+namespace qst {
+namespace {
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text) {
+        c = platform::AsciiToLower(c);
+    }
+    return text;
+}
+
+// A get changes no check-out, so its rows stay as they are.
+bool ChangesCheckOuts(EverydayCommand command) {
+    return command != EverydayCommand::getLatest;
+}
+
+}  // namespace
+
+// ---- Search dialogs ------------------------------------------------------------------------
+
+SearchMemory& RememberedSearchValues() {
+    static SearchMemory memory;
+    return memory;
+}
+
+StatusSearchChoice OpenStatusSearch(const StatusSearchMemory& memory,
+                                    const std::string& loggedInUser) {
+    return {memory.mode, loggedInUser, memory.refresh, memory.area};
+}
+
+void KeepStatusSearch(const StatusSearchChoice& choice, StatusSearchMemory& memory) {
+    memory.mode = choice.mode;
+    memory.area = choice.area;
+    memory.refresh = choice.refresh;
+}
+
+bool IsStatusSearchUserEnabled(int mode) {
+    return mode == kStatusSearchCheckedOutTo;
+}
+
+bool SearchesAllCheckedOut(const StatusSearchChoice& choice) {
+    return choice.mode != kStatusSearchCheckedOutTo || TrimBlanks(choice.user).empty();
+}
+
+WildcardSearchChoice OpenWildcardSearch(const WildcardSearchMemory& memory) {
+    return {"*", memory.area, memory.refresh, memory.quickSearch};
+}
+
+void KeepWildcardSearch(const WildcardSearchChoice& choice, WildcardSearchMemory& memory) {
+    memory.area = choice.area;
+    memory.refresh = choice.refresh;
+    memory.quickSearch = choice.quickSearch;
+}
+
+std::string NormaliseWildcardPattern(const std::string& text) {
+    const std::string pattern = TrimBlanks(text);
+    if (pattern.empty()) {
+        return "*";
+    }
+    if (pattern.find('*') != std::string::npos) {
+        return pattern;
+    }
+    return "*" + pattern + "*";
+}
+
+// ---- Result windows ------------------------------------------------------------------------
+
+std::vector<SearchColumn> SearchResultColumns(SearchResultKind kind) {
+    return {{"Name", 40},
+            {"User", 20},
+            {"Date-Time", 30},
+            {kind == SearchResultKind::status ? "Check out Folder" : "Check Out Folder", 80}};
+}
+
+std::vector<std::string> SearchRowTexts(const CSearchResultItem& row, SearchResultKind kind,
+                                        const std::string& loggedInUser,
+                                        const std::string& localComputer) {
+    CFileItemInfo checkOut;
+    checkOut.checkOutFolder = row.checkOutFolder;
+    checkOut.checkOutComputer = row.checkOutComputer;
+    const bool zeroDate = row.date.IsValid() && row.date.GetValue() == 0.0;
+    return {
+        row.path, CClientUiTools::FormatCheckedOutUsers(row.checkedOutUsers, loggedInUser),
+        kind == SearchResultKind::wildcard && zeroDate ? std::string() : FileListDateText(row.date),
+        CheckOutFolderText(checkOut, localComputer)};
+}
+
+std::string ProjectOfItemPath(const std::string& path) {
+    std::string project;
+    std::string name;
+    SplitItemPath(path, project, name);
+    return project;
+}
+
+void RefreshResultRows(CSearchResultItemArray& rows, const std::vector<std::string>& touched,
+                       const CProjectTreeCache& cache) {
+    for (const std::string& path : touched) {
+        if (cache.HasItemByPath(path) == 0) {
+            continue;
+        }
+        for (CSearchResultItem& row : rows) {
+            if (platform::EqualsNoCaseAscii(row.path, path)) {
+                const CFileItemInfo item = cache.GetItemByPath(path);
+                row.path = path;
+                row.checkedOutUsers = item.checkedOutUsers;
+                row.date = item.date;
+                row.checkOutFolder = item.checkOutFolder;
+                row.stateCode = item.iconCode;
+                break;
+            }
+        }
+    }
+}
+
+SearchRowFacts SearchRowFactsOf(const CProjectTreeCache& cache, const std::string& path,
+                                const std::string& loggedInUser) {
+    if (cache.HasItemByPath(path) == 0) {
+        return {};
+    }
+    const ItemCheckOutState state = CheckOutStateOf(cache.GetItemByPath(path), loggedInUser);
+    return {state.checkedOut, state.checkedOutByMe};
+}
+
+StatusSearchButtons StatusSearchButtonStates(const std::vector<SearchRowFacts>& selected) {
+    StatusSearchButtons buttons;
+    const std::size_t count = selected.size();
+    if (count == 0) {
+        return buttons;
+    }
+    buttons.view = count == 1;
+    buttons.history = count == 1;
+    buttons.difference = count <= 2;
+    buttons.get = true;
+    for (const SearchRowFacts& facts : selected) {
+        buttons.undo = buttons.undo || facts.checkedOut;
+        buttons.checkOut = buttons.checkOut || !facts.checkedOutToMe;
+        buttons.checkIn = buttons.checkIn || facts.checkedOutToMe;
+    }
+    return buttons;
+}
+
+bool AllInOneProject(const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+        return false;
+    }
+    const std::string first = ProjectOfItemPath(paths.front());
+    for (const std::string& path : paths) {
+        if (!platform::EqualsNoCaseAscii(ProjectOfItemPath(path), first)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+WildcardSearchButtons WildcardSearchButtonStates(const std::vector<std::string>& selectedPaths) {
+    WildcardSearchButtons buttons;
+    buttons.view = selectedPaths.size() == 1;
+    buttons.get = AllInOneProject(selectedPaths);
+    return buttons;
+}
+
+// ---- Operations on the selected rows -------------------------------------------------------
+
+CProjectItemMap GroupByProject(const std::vector<std::string>& paths) {
+    CProjectItemMap groups;
+    for (const std::string& path : paths) {
+        CProjectItemEntry entry;
+        entry.itemPath = path;
+        SplitItemPath(path, entry.project, entry.name);
+        const std::string key = LowerAscii(entry.project);
+        auto group = groups.begin();
+        while (group != groups.end() && group->key != key) {
+            ++group;
+        }
+        if (group == groups.end()) {
+            groups.push_back({key, {}});
+            group = std::prev(groups.end());
+        }
+        group->entries.push_back(std::move(entry));
+    }
+    return groups;
+}
+
+SearchOperationOutcome RunSearchOperation(EverydayCommand command,
+                                          const std::vector<std::string>& selectedPaths,
+                                          ISearchOperationHost& host) {
+    SearchOperationOutcome outcome;
+    const CProjectItemMap groups = GroupByProject(selectedPaths);
+    if (groups.empty()) {
+        return outcome;
+    }
+    const bool several = groups.size() > 1;
+    // Within one project a check-in takes its folder from its dialog and an undo each file's
+    // folder; across projects everything but the undo needs every project's folder first.
+    const bool askFolder =
+        several ? command != EverydayCommand::undoCheckOut
+                : command == EverydayCommand::getLatest || command == EverydayCommand::checkOut;
+    std::vector<std::string> folders;
+    std::vector<CommandSelection> selections;
+    for (const CProjectItemGroup& group : groups) {
+        CommandSelection selection;
+        selection.project = group.entries.front().project;
+        selection.listMode = true;
+        for (const CProjectItemEntry& entry : group.entries) {
+            selection.names.push_back(entry.name);
+        }
+        const std::string folder = host.WorkingFolder(selection.project, askFolder);
+        if (askFolder && folder.empty()) {
+            return outcome;
+        }
+        folders.push_back(folder);
+        selections.push_back(std::move(selection));
+    }
+
+    const CommandSettings settings = host.Settings();
+    OptionDialogResult options;
+    if (ShowsOptionDialog(command, true, settings, host.ShiftDown())) {
+        OptionDialogInput input;
+        if (several) {
+            // One dialog for every project: its location is not used, each project's
+            // working folder is.
+            input.itemPath = command == EverydayCommand::getLatest ? groups.front().key
+                                                                   : selections.front().project;
+            input.listMode = true;
+            input.defaultEndOfLine = settings.endOfLine;
+            input.fixedLocation = true;
+        } else {
+            input = OptionDialogInputFor(command, selections.front(), settings);
+        }
+        if (!host.AskOptions(command, input, options)) {
+            return outcome;
+        }
+    } else {
+        options = SkippedDialogOptions(command, selections.front(), folders.front(), settings);
+    }
+
+    EverydayCall call;
+    std::vector<std::string> foldersToCreate;
+    for (std::size_t index = 0; index < groups.size(); ++index) {
+        const CommandSelection& selection = selections[index];
+        OptionDialogResult groupOptions = options;
+        if (several) {
+            groupOptions.path = selection.names.size() == 1
+                                    ? JoinFolderAndName(folders[index], selection.names.front())
+                                    : folders[index];
+        }
+        EverydayCall part = AssembleEverydayCall(
+            command, selection, groupOptions, folders[index], settings,
+            [&host](const std::string& path) { return host.LocalCheckOutFolder(path); });
+        // The server paths as selected (a group may mix the case of its project's name).
+        part.serverPaths.clear();
+        for (std::size_t file = 0; file < groups[index].entries.size(); ++file) {
+            const CProjectItemEntry& entry = groups[index].entries[file];
+            part.serverPaths.push_back(entry.itemPath);
+            // Across projects no dialog names the folder: a file goes in from where it was
+            // checked out on this computer, not from a copy in the working folder that may
+            // be another.
+            if (several && command == EverydayCommand::checkIn) {
+                const std::string checkOutFolder = host.LocalCheckOutFolder(entry.itemPath);
+                if (!checkOutFolder.empty()) {
+                    part.localPaths[file] = JoinFolderAndName(checkOutFolder, entry.name);
+                }
+            }
+        }
+        if (part.dontGetLocalCopy) {
+            part.folderToCreate.clear();
+        }
+        if (!part.folderToCreate.empty()) {
+            foldersToCreate.push_back(part.folderToCreate);
+        }
+        if (index == 0) {
+            call = std::move(part);
+        } else {
+            call.serverPaths.insert(call.serverPaths.end(), part.serverPaths.begin(),
+                                    part.serverPaths.end());
+            call.localPaths.insert(call.localPaths.end(), part.localPaths.begin(),
+                                   part.localPaths.end());
+        }
+    }
+    call.folderToCreate.clear();
+    for (const std::string& folder : foldersToCreate) {
+        if (!host.CreateFolder(folder)) {
+            host.FailureLine(kTextErrorCreatingLocalFolder + folder);
+            return outcome;
+        }
+    }
+
+    outcome.ran = true;
+    outcome.status = host.Run(call);
+    if (!ChangesCheckOuts(command)) {
+        return outcome;
+    }
+    outcome.refreshRows = true;
+    const bool fromServer = command != EverydayCommand::undoCheckOut && outcome.status == 0;
+    if (!several) {
+        if (fromServer) {
+            host.RefreshFromServer(selections.front().project);
+        }
+        host.RefillExplorerList(selections.front().project);
+        return outcome;
+    }
+    // Across projects a failed check-out or check-in leaves the explorer's list alone.
+    if (command == EverydayCommand::undoCheckOut || fromServer) {
+        for (const CommandSelection& selection : selections) {
+            if (fromServer) {
+                host.RefreshFromServer(selection.project);
+            }
+            host.RefillExplorerList(selection.project);
+        }
+    }
+    return outcome;
+}
+
+}  // namespace qst
