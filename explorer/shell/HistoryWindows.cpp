@@ -3,7 +3,6 @@
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/dcmemory.h>
-#include <wx/filedlg.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -16,8 +15,6 @@
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/ui/HelpMessageBox.h"
-#include "client/foundation/ui/HelpRequest.h"
-#include "client/foundation/ui/ListSelection.h"
 #include "client/net/ServerTreeWalk.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/HistoryDialogs.h"
@@ -27,28 +24,18 @@
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "platform/DiskFile.h"
-#include "platform/Process.h"
 
 namespace qst {
 namespace {
 
-CHistoryWindow::Registry& FileRegistry() {
-    static CHistoryWindow::Registry registry;
+CListWindow::Registry& FileRegistry() {
+    static CListWindow::Registry registry;
     return registry;
 }
 
-CHistoryWindow::Registry& ProjectRegistry() {
-    static CHistoryWindow::Registry registry;
+CListWindow::Registry& ProjectRegistry() {
+    static CListWindow::Registry registry;
     return registry;
-}
-
-template <typename Window>
-std::vector<Window*> ShownOf(const CHistoryWindow::Registry& registry) {
-    std::vector<Window*> shown;
-    for (CHistoryWindow* window : registry.Shown()) {
-        shown.push_back(static_cast<Window*>(window));
-    }
-    return shown;
 }
 
 // Set while a close of every window waits for a running operation to return.
@@ -60,11 +47,6 @@ bool& ProjectCloseAllPending() {
 bool& CloseAllPending() {
     static bool pending = false;
     return pending;
-}
-
-std::function<std::string()>& ExportChooser() {
-    static std::function<std::string()> chooser;
-    return chooser;
 }
 
 wxString Utf8(const std::string& text) {
@@ -121,214 +103,21 @@ wxImageList* MakeHistoryImages(wxWindow* window, bool withPin) {
 
 // ---- Shared by both windows ------------------------------------------------------------------
 
-bool CHistoryWindow::CloseAll(Registry& registry, bool& pending) {
-    const std::vector<std::pair<CHistoryWindow*, bool>> windows = registry.Entries();
-    const bool busy = std::any_of(windows.begin(), windows.end(),
-                                  [](const auto& entry) { return entry.first->IsBusy(); });
-    if (busy) {
-        // Deleting a window under its running handler would crash it: the operation is
-        // cancelled, the windows are hidden, and the main window's close comes again once
-        // the handler has returned (RunLocked).
-        pending = true;
-        for (const auto& [window, shown] : windows) {
-            if (window->IsBusy()) {
-                if (CQSTExplorerSession* engine = window->m_frame.GetEngine()) {
-                    engine->RequestCancel();
-                }
-            }
-            window->Retire();
-        }
-        return false;
-    }
-    pending = false;
-    for (auto [window, shown] : registry.TakeAll()) {
-        if (shown) {
-            window->Hide();
-        }
-        window->Destroy();
-    }
-    return true;
-}
-
-void CHistoryWindow::SetExportChooser(std::function<std::string()> chooser) {
-    ExportChooser() = std::move(chooser);
-}
-
-void CHistoryWindow::Present(Registry& registry, CHistoryWindow* window) {
-    // The windows closed before this one go now, unless one of their handlers still runs.
-    for (CHistoryWindow* closed :
-         registry.TakeClosed([](CHistoryWindow* shown) { return shown->IsBusy(); })) {
-        closed->Destroy();
-    }
-    registry.Register(window);
-    window->Show();
-    window->Raise();
-}
-
 CHistoryWindow::CHistoryWindow(CMainFrame& frame, Registry& registry, bool& closeAllPending,
                                const std::string& caption, const std::vector<Column>& columns,
                                int listWidth, bool pinImages)
-    : wxDialog(nullptr, wxID_ANY, Utf8(caption), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX),
-      m_frame(frame),
-      m_registry(registry),
-      m_closeAllPending(closeAllPending) {
-    m_top = new wxBoxSizer(wxHORIZONTAL);
-    auto* left = new wxBoxSizer(wxVERTICAL);
+    : CListWindow(frame, registry, closeAllPending, caption, 0, columns, wxSize(listWidth, 320),
+                  true) {
     m_label = new CTipStatic(this, wxID_ANY, "Histor&y: ");
-    left->Add(m_label, 0, wxEXPAND | wxBOTTOM, 4);
-    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(listWidth, 320)),
-                            wxLC_REPORT);
+    m_header->Add(m_label, 0, wxEXPAND);
+    // The label comes before the list in the tab order, as the user reads them.
+    m_label->MoveBeforeInTabOrder(m_list);
     m_list->AssignImageList(MakeHistoryImages(this, pinImages), wxIMAGE_LIST_SMALL);
-    const int width = m_list->GetSize().GetWidth();
-    for (const Column& column : columns) {
-        m_list->AppendColumn(column.name, wxLIST_FORMAT_LEFT, width * column.percent / 100);
-    }
-    left->Add(m_list, 1, wxEXPAND);
-    m_top->Add(left, 1, wxEXPAND | wxALL, 14);
-    m_buttonColumn = new wxBoxSizer(wxVERTICAL);
-    m_close = new wxButton(this, wxID_ANY, "Close");
-    m_buttonColumn->Add(m_close, 0, wxEXPAND | wxBOTTOM, 6);
-    m_close->SetDefault();
-}
-
-wxButton* CHistoryWindow::AddButton(const char* label) {
-    auto* button = new wxButton(this, wxID_ANY, label);
-    m_buttonColumn->Add(button, 0, wxEXPAND | wxBOTTOM, 6);
-    m_buttons.push_back(button);
-    return button;
-}
-
-void CHistoryWindow::FinishLayout(const char* exportName, int helpId, bool closeBoxHidesWhileBusy) {
-    m_exportName = exportName;
-    m_export = AddButton("&Export");
-    m_help = new wxButton(this, wxID_HELP, "&Help");
-    m_buttonColumn->Add(m_help, 0, wxEXPAND | wxBOTTOM, 6);
-    m_buttons.push_back(m_help);
-    m_top->Add(m_buttonColumn, 0, wxTOP | wxRIGHT | wxBOTTOM, 14);
-    SetSizerAndFit(m_top);
-    SetEscapeId(wxID_NONE);
-
-    m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseButton(); });
-    m_export->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); });
-    m_help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
-    BindF1ToHelpButton(*this);
-    const auto itemChanged = [this](wxListEvent&) {
-        if (!m_busy) {
-            UpdateButtons();
-        }
-    };
-    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, itemChanged);
-    m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, itemChanged);
-    m_list->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
-        event.Skip();
-        CallAfter([this] { KeepSelection(); });
-    });
-    Bind(wxEVT_CLOSE_WINDOW, [this, closeBoxHidesWhileBusy](wxCloseEvent& event) {
-        if (m_busy && !closeBoxHidesWhileBusy && event.CanVeto()) {
-            event.Veto();
-            return;
-        }
-        Retire();
-    });
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE) {
-            OnCloseButton();
-            return;
-        }
-        event.Skip();
-    });
 }
 
 void CHistoryWindow::ShowCount(std::size_t rows) {
     m_label->SetLabel(Utf8(HistoryCountText(rows)));
     m_label->SetTextWithTip(HistoryCountText(rows));
-}
-
-std::vector<std::size_t> CHistoryWindow::SelectedRows() const {
-    const std::vector<long> items = SelectedItems(*m_list);
-    return {items.begin(), items.end()};
-}
-
-void CHistoryWindow::SelectRows(const std::vector<std::size_t>& rows) {
-    SelectOnlyItems(*m_list, rows);
-}
-
-void CHistoryWindow::KeepSelection() {
-    const std::vector<std::size_t> kept = KeptSelection(RowCount(), SelectedRows(), m_remembered);
-    if (kept != SelectedRows()) {
-        SelectRows(kept);
-    }
-}
-
-void CHistoryWindow::Lock(bool locked) {
-    for (wxButton* button : m_buttons) {
-        button->Enable(!locked);
-    }
-    m_close->SetLabel(locked ? "Cancel" : "Close");
-    if (!locked) {
-        UpdateButtons();
-    }
-}
-
-int CHistoryWindow::RunLocked(const std::function<int()>& work) {
-    Lock(true);
-    m_busy = true;
-    const int status = m_frame.RunOperation(work);
-    m_busy = false;
-    // A window closed meanwhile stays hidden; it is deleted once no handler runs.
-    if (m_registry.IsShown(this)) {
-        Lock(false);
-    }
-    if (m_closeAllPending) {
-        CMainFrame* frame = &m_frame;
-        frame->CallAfter([frame] { frame->Close(); });
-    }
-    return status;
-}
-
-void CHistoryWindow::OnCloseButton() {
-    if (m_busy) {
-        if (CQSTExplorerSession* engine = m_frame.GetEngine()) {
-            engine->RequestCancel();
-        }
-        return;
-    }
-    Retire();
-}
-
-void CHistoryWindow::Retire() {
-    Hide();
-    m_registry.MarkClosed(this);
-}
-
-void CHistoryWindow::OnExport() {
-    std::string path;
-    if (ExportChooser()) {
-        path = ExportChooser()();
-    } else {
-        wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, Utf8(m_exportName),
-                            "Text Documents (*.txt)|*.txt|All Files (*.*)|*.*",
-                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        if (dialog.ShowModal() == wxID_OK) {
-            path = dialog.GetPath().utf8_string();
-        }
-    }
-    if (path.empty()) {
-        return;
-    }
-    std::vector<std::vector<std::string>> rows;
-    for (long item = 0; item < m_list->GetItemCount(); ++item) {
-        std::vector<std::string> texts;
-        for (int column = 0; column < m_list->GetColumnCount(); ++column) {
-            texts.push_back(m_list->GetItemText(item, column).utf8_string());
-        }
-        rows.push_back(std::move(texts));
-    }
-    std::string message;
-    if (!WriteHistoryExport(path, HistoryExportText(rows), message)) {
-        CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
-    }
 }
 
 void CHistoryWindow::ViewVersion(const std::string& shownPath, const std::string& project,
@@ -414,7 +203,7 @@ CDialogFileHistory* CDialogFileHistory::Open(CMainFrame& frame, const std::strin
 }
 
 bool CDialogFileHistory::CloseAll() {
-    return CHistoryWindow::CloseAll(FileRegistry(), CloseAllPending());
+    return CListWindow::CloseAll(FileRegistry(), CloseAllPending());
 }
 
 std::size_t CDialogFileHistory::RegisteredCount() {
@@ -618,7 +407,7 @@ CDialogProjectHistory* CDialogProjectHistory::Open(CMainFrame& frame, const std:
 }
 
 bool CDialogProjectHistory::CloseAll() {
-    return CHistoryWindow::CloseAll(ProjectRegistry(), ProjectCloseAllPending());
+    return CListWindow::CloseAll(ProjectRegistry(), ProjectCloseAllPending());
 }
 
 std::size_t CDialogProjectHistory::RegisteredCount() {

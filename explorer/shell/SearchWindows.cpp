@@ -1,9 +1,7 @@
 #include "explorer/shell/SearchWindows.h"
 
 #include <wx/button.h>
-#include <wx/filedlg.h>
 #include <wx/listctrl.h>
-#include <wx/sizer.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -13,43 +11,42 @@
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/ui/ExplorerImages.h"
-#include "client/foundation/ui/HelpMessageBox.h"
-#include "client/foundation/ui/HelpRequest.h"
-#include "client/foundation/ui/ListSelection.h"
 #include "explorer/dialogs/HistoryDialogs.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
-#include "explorer/shell/HistoryWindows.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/HistoryRules.h"
 #include "platform/AsciiCase.h"
 #include "platform/DiskFile.h"
-#include "platform/Process.h"
 
 namespace qst {
 
+namespace {
+
 // The two registries, one per kind (opening one kind's window frees only that kind's closed
 // windows), with the flag of a close of every window that waits for a running operation.
-struct SearchRegistryAccess {
-    static CHistoryWindowRegistry<CSearchResultWindow>& Registry(SearchResultKind kind) {
-        static CHistoryWindowRegistry<CSearchResultWindow> status;
-        static CHistoryWindowRegistry<CSearchResultWindow> wildcard;
-        return kind == SearchResultKind::status ? status : wildcard;
+CListWindow::Registry& RegistryOf(SearchResultKind kind) {
+    static CListWindow::Registry status;
+    static CListWindow::Registry wildcard;
+    return kind == SearchResultKind::status ? status : wildcard;
+}
+
+bool& CloseAllPendingOf(SearchResultKind kind) {
+    static bool status = false;
+    static bool wildcard = false;
+    return kind == SearchResultKind::status ? status : wildcard;
+}
+
+std::vector<CListWindow::Column> ColumnsOf(SearchResultKind kind) {
+    std::vector<CListWindow::Column> columns;
+    for (const SearchColumn& column : SearchResultColumns(kind)) {
+        columns.push_back({column.header, column.percent});
     }
-    // Set while a close of every window waits for a running operation to return.
-    static bool& CloseAllPending(SearchResultKind kind) {
-        static bool status = false;
-        static bool wildcard = false;
-        return kind == SearchResultKind::status ? status : wildcard;
-    }
-    static void FreeClosed(SearchResultKind kind) {
-        for (CSearchResultWindow* closed : Registry(kind).TakeClosed(
-                 [](CSearchResultWindow* window) { return window->IsBusy(); })) {
-            closed->Destroy();
-        }
-    }
-};
+    return columns;
+}
+
+}  // namespace
 
 namespace {
 
@@ -64,132 +61,33 @@ CClientSettings LoadedSettings() {
     return settings;
 }
 
-std::function<std::string()>& ExportChooser() {
-    static std::function<std::string()> chooser;
-    return chooser;
-}
-
-template <typename Window>
-std::vector<Window*> ShownOf(SearchResultKind kind) {
-    std::vector<Window*> shown;
-    for (CSearchResultWindow* window : SearchRegistryAccess::Registry(kind).Shown()) {
-        shown.push_back(static_cast<Window*>(window));
-    }
-    return shown;
-}
-
 }  // namespace
-
-// ---- Registry --------------------------------------------------------------------------------
-
-bool CSearchResultWindow::CloseAllOf(SearchResultKind kind) {
-    auto& registry = SearchRegistryAccess::Registry(kind);
-    bool& pending = SearchRegistryAccess::CloseAllPending(kind);
-    const auto windows = registry.Entries();
-    const bool busy = std::any_of(windows.begin(), windows.end(),
-                                  [](const auto& entry) { return entry.first->IsBusy(); });
-    if (busy) {
-        // Deleting a window under its running handler would crash it: the operation is
-        // cancelled, the windows are hidden, and the main window's close comes again once
-        // the handler has returned.
-        pending = true;
-        for (const auto& [window, shown] : windows) {
-            if (window->IsBusy()) {
-                if (CQSTExplorerSession* engine = window->m_frame.GetEngine()) {
-                    engine->RequestCancel();
-                }
-            }
-            window->Retire();
-        }
-        return false;
-    }
-    pending = false;
-    for (auto [window, shown] : registry.TakeAll()) {
-        if (shown) {
-            window->Hide();
-        }
-        window->Destroy();
-    }
-    return true;
-}
-
-void CSearchResultWindow::SetExportChooser(std::function<std::string()> chooser) {
-    ExportChooser() = std::move(chooser);
-}
 
 // ---- Window ----------------------------------------------------------------------------------
 
 CSearchResultWindow::CSearchResultWindow(CMainFrame& frame, const CSearchResultItemArray& rows,
                                          SearchResultKind kind)
-    : wxDialog(nullptr, wxID_ANY, kSearchResultCaption, wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX),
-      m_frame(frame),
+    : CListWindow(frame, RegistryOf(kind), CloseAllPendingOf(kind), kSearchResultCaption,
+                  wxMAXIMIZE_BOX, ColumnsOf(kind), wxSize(620, 340), false),
       m_kind(kind),
       m_rows(rows) {
-    m_list =
-        new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(620, 340)), wxLC_REPORT);
+    // Nothing is selected until the user selects.
+    m_remembered.clear();
     InitFileListImageList(*m_list);
-    const int width = m_list->GetSize().GetWidth();
-    for (const SearchColumn& column : SearchResultColumns(kind)) {
-        m_list->AppendColumn(column.header, wxLIST_FORMAT_LEFT, width * column.percent / 100);
-    }
-    m_buttons = new wxBoxSizer(wxVERTICAL);
-    m_close = AddButton("Close");
-    m_close->SetDefault();
     m_view = AddButton("&View");
     m_get = AddButton(kind == SearchResultKind::status ? "&Get latest version" : "&Get");
 }
 
-CSearchResultWindow::~CSearchResultWindow() = default;
-
-wxButton* CSearchResultWindow::AddButton(const char* label, wxWindowID id) {
-    auto* button = new wxButton(this, id, label);
-    m_buttons->Add(button, 0, wxEXPAND | wxBOTTOM, 6);
-    return button;
-}
-
 void CSearchResultWindow::Finish() {
-    m_export = AddButton("&Export");
-    m_help = AddButton("&Help", wxID_HELP);
-    m_operationButtons.insert(m_operationButtons.end(), {m_view, m_get, m_export, m_help});
-
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(m_list, 1, wxEXPAND | wxALL, 14);
-    top->Add(m_buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 14);
-    SetSizerAndFit(top);
-    SetEscapeId(wxID_NONE);
-
+    FinishLayout(
+        m_kind == SearchResultKind::status ? kStatusSearchExportName : kWildcardSearchExportName,
+        m_kind == SearchResultKind::status ? kStatusSearchResultHelpId
+                                           : kWildcardSearchResultHelpId,
+        false);
     FillResultList();
     UpdateButtons();
-
-    const int helpId = m_kind == SearchResultKind::status ? kStatusSearchResultHelpId
-                                                          : kWildcardSearchResultHelpId;
-    m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseButton(); });
     m_view->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnView(); });
     m_get->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnGetLatest(); });
-    m_export->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); });
-    m_help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
-    BindF1ToHelpButton(*this);
-    const auto itemChanged = [this](wxListEvent&) { UpdateButtons(); };
-    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, itemChanged);
-    m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, itemChanged);
-    // Clicks of either button, single or double, only keep the selection.
-    const auto clicked = [this](wxMouseEvent& event) {
-        event.Skip();
-        CallAfter([this] { KeepSelection(); });
-    };
-    m_list->Bind(wxEVT_LEFT_UP, clicked);
-    m_list->Bind(wxEVT_RIGHT_UP, clicked);
-    m_list->Bind(wxEVT_LEFT_DCLICK, clicked);
-    m_list->Bind(wxEVT_RIGHT_DCLICK, clicked);
-    Bind(wxEVT_CLOSE_WINDOW, &CSearchResultWindow::OnCloseWindow, this);
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE) {
-            OnCloseButton();
-            return;
-        }
-        event.Skip();
-    });
 }
 
 void CSearchResultWindow::FillResultList() {
@@ -216,15 +114,6 @@ void CSearchResultWindow::FillResultList() {
     }
 }
 
-std::vector<std::size_t> CSearchResultWindow::SelectedRows() const {
-    const std::vector<long> items = SelectedItems(*m_list);
-    return {items.begin(), items.end()};
-}
-
-void CSearchResultWindow::SelectRows(const std::vector<std::size_t>& rows) {
-    SelectOnlyItems(*m_list, rows);
-}
-
 std::vector<std::string> CSearchResultWindow::SelectedPaths() const {
     std::vector<std::string> paths;
     for (const std::size_t row : SelectedRows()) {
@@ -233,70 +122,6 @@ std::vector<std::string> CSearchResultWindow::SelectedPaths() const {
         }
     }
     return paths;
-}
-
-void CSearchResultWindow::KeepSelection() {
-    if (m_rows.empty()) {
-        return;
-    }
-    const std::vector<std::size_t> kept =
-        KeptSelection(m_rows.size(), SelectedRows(), m_remembered);
-    if (kept != SelectedRows()) {
-        SelectRows(kept);
-    }
-}
-
-void CSearchResultWindow::SetOperationRunning(bool running) {
-    for (wxButton* button : m_operationButtons) {
-        button->Enable(!running);
-    }
-    m_close->SetLabel(running ? "Cancel" : "Close");
-    if (!running) {
-        UpdateButtons();
-    }
-}
-
-int CSearchResultWindow::Locked(const std::function<int()>& step) {
-    m_busy = true;
-    SetOperationRunning(true);
-    const int status = step();
-    m_busy = false;
-    // A window closed meanwhile stays hidden; it is deleted once no handler runs.
-    if (SearchRegistryAccess::Registry(m_kind).IsShown(this)) {
-        SetOperationRunning(false);
-    }
-    if (SearchRegistryAccess::CloseAllPending(m_kind)) {
-        CMainFrame* frame = &m_frame;
-        frame->CallAfter([frame] { frame->Close(); });
-    }
-    return status;
-}
-
-int CSearchResultWindow::RunLocked(const std::function<int()>& work) {
-    return Locked([&] { return m_frame.RunOperation(work); });
-}
-
-void CSearchResultWindow::OnCloseButton() {
-    if (m_busy) {
-        if (CQSTExplorerSession* engine = m_frame.GetEngine()) {
-            engine->RequestCancel();
-        }
-        return;
-    }
-    Retire();
-}
-
-void CSearchResultWindow::OnCloseWindow(wxCloseEvent& event) {
-    if (m_busy && event.CanVeto()) {
-        event.Veto();
-        return;
-    }
-    Retire();
-}
-
-void CSearchResultWindow::Retire() {
-    Hide();
-    SearchRegistryAccess::Registry(m_kind).MarkClosed(this);
 }
 
 // ---- Operations shared by both windows --------------------------------------------------------
@@ -351,39 +176,6 @@ void CSearchResultWindow::RunOnSelection(EverydayCommand command) {
     }
     if (!m_busy) {
         UpdateButtons();
-    }
-}
-
-void CSearchResultWindow::OnExport() {
-    if (m_busy) {
-        return;
-    }
-    std::string path;
-    if (ExportChooser()) {
-        path = ExportChooser()();
-    } else {
-        wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString,
-                            m_kind == SearchResultKind::status ? kStatusSearchExportName
-                                                               : kWildcardSearchExportName,
-                            kSearchExportFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        if (dialog.ShowModal() == wxID_OK) {
-            path = dialog.GetPath().utf8_string();
-        }
-    }
-    if (path.empty()) {
-        return;
-    }
-    std::vector<std::vector<std::string>> rows;
-    for (long item = 0; item < m_list->GetItemCount(); ++item) {
-        std::vector<std::string> texts;
-        for (int column = 0; column < m_list->GetColumnCount(); ++column) {
-            texts.push_back(m_list->GetItemText(item, column).utf8_string());
-        }
-        rows.push_back(std::move(texts));
-    }
-    std::string message;
-    if (!WriteHistoryExport(path, HistoryExportText(rows), message)) {
-        CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
     }
 }
 
@@ -453,24 +245,22 @@ void CSearchResultWindow::RefillExplorerList(const std::string& project) {
 
 CDialogStatusSearchResult* CDialogStatusSearchResult::Open(CMainFrame& frame,
                                                            const CSearchResultItemArray& rows) {
-    SearchRegistryAccess::FreeClosed(SearchResultKind::status);
     auto* window = new CDialogStatusSearchResult(frame, rows);
-    SearchRegistryAccess::Registry(SearchResultKind::status).Register(window);
-    window->Show();
-    window->Raise();
+    Present(RegistryOf(SearchResultKind::status), window);
     return window;
 }
 
 bool CDialogStatusSearchResult::CloseAll() {
-    return CloseAllOf(SearchResultKind::status);
+    return CListWindow::CloseAll(RegistryOf(SearchResultKind::status),
+                                 CloseAllPendingOf(SearchResultKind::status));
 }
 
 std::size_t CDialogStatusSearchResult::RegisteredCount() {
-    return SearchRegistryAccess::Registry(SearchResultKind::status).Size();
+    return RegistryOf(SearchResultKind::status).Size();
 }
 
 std::vector<CDialogStatusSearchResult*> CDialogStatusSearchResult::ShownWindows() {
-    return ShownOf<CDialogStatusSearchResult>(SearchResultKind::status);
+    return ShownOf<CDialogStatusSearchResult>(RegistryOf(SearchResultKind::status));
 }
 
 CDialogStatusSearchResult::CDialogStatusSearchResult(CMainFrame& frame,
@@ -481,7 +271,6 @@ CDialogStatusSearchResult::CDialogStatusSearchResult(CMainFrame& frame,
     m_undo = AddButton("&Undo Check out");
     m_difference = AddButton("Show &Difference");
     m_history = AddButton("Show Hi&story");
-    m_operationButtons = {m_checkOut, m_checkIn, m_undo, m_difference, m_history};
     Finish();
     m_checkOut->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCheckOut(); });
     m_checkIn->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCheckIn(); });
@@ -590,24 +379,22 @@ void CDialogStatusSearchResult::OnShowHistory() {
 
 CDialogWildcardSearchResult* CDialogWildcardSearchResult::Open(CMainFrame& frame,
                                                                const CSearchResultItemArray& rows) {
-    SearchRegistryAccess::FreeClosed(SearchResultKind::wildcard);
     auto* window = new CDialogWildcardSearchResult(frame, rows);
-    SearchRegistryAccess::Registry(SearchResultKind::wildcard).Register(window);
-    window->Show();
-    window->Raise();
+    Present(RegistryOf(SearchResultKind::wildcard), window);
     return window;
 }
 
 bool CDialogWildcardSearchResult::CloseAll() {
-    return CloseAllOf(SearchResultKind::wildcard);
+    return CListWindow::CloseAll(RegistryOf(SearchResultKind::wildcard),
+                                 CloseAllPendingOf(SearchResultKind::wildcard));
 }
 
 std::size_t CDialogWildcardSearchResult::RegisteredCount() {
-    return SearchRegistryAccess::Registry(SearchResultKind::wildcard).Size();
+    return RegistryOf(SearchResultKind::wildcard).Size();
 }
 
 std::vector<CDialogWildcardSearchResult*> CDialogWildcardSearchResult::ShownWindows() {
-    return ShownOf<CDialogWildcardSearchResult>(SearchResultKind::wildcard);
+    return ShownOf<CDialogWildcardSearchResult>(RegistryOf(SearchResultKind::wildcard));
 }
 
 CDialogWildcardSearchResult::CDialogWildcardSearchResult(CMainFrame& frame,

@@ -9,80 +9,45 @@
 // window is locked: the close box is ignored, Close reads "Cancel" and cancels, and it is
 // deleted only once no handler of it runs. Their rules are in rules/SearchRules.h.
 
-#include <wx/dialog.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "explorer/shell/ListWindow.h"
 #include "explorer/shell/rules/SearchRules.h"
 
-class wxBoxSizer;
 class wxButton;
-class wxListCtrl;
 
 namespace qst {
 
 class CMainFrame;
 
-class CSearchResultWindow : public wxDialog, private ISearchOperationHost {
+class CSearchResultWindow : public CListWindow, private ISearchOperationHost {
 public:
-    // Where Export writes (tests answer it); by default a save-file dialog.
-    static void SetExportChooser(std::function<std::string()> chooser);
-
     SearchResultKind Kind() const { return m_kind; }
     const CSearchResultItemArray& Rows() const { return m_rows; }
-    std::vector<std::size_t> SelectedRows() const;
-    void SelectRows(const std::vector<std::size_t>& rows);
     // The selected rows' server paths, in row order.
     std::vector<std::string> SelectedPaths() const;
-    virtual void UpdateButtons() = 0;
-    bool IsBusy() const { return m_busy; }
 
     void OnView();
     void OnGetLatest();
-    void OnExport();
-    void OnCloseButton();
-    // A click in the list: a click that left no row selected selects the remembered rows.
-    void KeepSelection();
 
-    wxListCtrl* List() const { return m_list; }
-    wxButton* CloseButton() const { return m_close; }
     wxButton* ViewButton() const { return m_view; }
     wxButton* GetButton() const { return m_get; }
-    wxButton* ExportButton() const { return m_export; }
-    wxButton* HelpButton() const { return m_help; }
-
-    // Closes every window of the kind (see CDialogStatusSearchResult::CloseAll).
-    static bool CloseAllOf(SearchResultKind kind);
 
 protected:
     CSearchResultWindow(CMainFrame& frame, const CSearchResultItemArray& rows,
                         SearchResultKind kind);
-    ~CSearchResultWindow() override;
 
-    // Adds a button to the column on the right.
-    wxButton* AddButton(const char* label, wxWindowID id = wxID_ANY);
-    // Lays out the list and the buttons, fills the list and binds what both windows share.
+    // Export and Help after the kind's buttons, the list filled, the shared bindings.
     void Finish();
     void FillResultList();
-    // The buttons an operation disables besides turning Close into Cancel.
-    std::vector<wxButton*> m_operationButtons;
-    // Runs engine work through the main window with this window locked; its status.
-    int RunLocked(const std::function<int()>& work);
-    // Runs a step on this thread with this window locked (a step that runs engine work).
-    int Locked(const std::function<int()>& step);
     // Get, Check Out, Check In or Undo of the selected rows, with the rows refreshed from
     // the cache after a check-out change.
     void RunOnSelection(EverydayCommand command);
 
-    CMainFrame& m_frame;
-
 private:
-    void SetOperationRunning(bool running);
-    void OnCloseWindow(wxCloseEvent& event);
-    // Hidden and marked closed; deleted later.
-    void Retire();
+    std::size_t RowCount() const override { return m_rows.size(); }
 
     // ISearchOperationHost
     std::string WorkingFolder(const std::string& project, bool ask) override;
@@ -97,20 +62,11 @@ private:
     void RefreshFromServer(const std::string& project) override;
     void RefillExplorerList(const std::string& project) override;
 
-    friend struct SearchRegistryAccess;
-
     SearchResultKind m_kind;
     CSearchResultItemArray m_rows;
-    std::vector<std::size_t> m_remembered;
-    bool m_busy = false;
 
-    wxBoxSizer* m_buttons = nullptr;
-    wxListCtrl* m_list = nullptr;
-    wxButton* m_close = nullptr;
     wxButton* m_view = nullptr;
     wxButton* m_get = nullptr;
-    wxButton* m_export = nullptr;
-    wxButton* m_help = nullptr;
 };
 
 class CDialogStatusSearchResult final : public CSearchResultWindow {

@@ -1,0 +1,248 @@
+#include "explorer/shell/ListWindow.h"
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+
+#include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/HelpRequest.h"
+#include "client/foundation/ui/ListSelection.h"
+#include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/shell/MainFrame.h"
+
+namespace qst {
+namespace {
+
+std::function<std::string()>& ExportChooser() {
+    static std::function<std::string()> chooser;
+    return chooser;
+}
+
+}  // namespace
+
+bool CListWindow::CloseAll(Registry& registry, bool& pending) {
+    const std::vector<std::pair<CListWindow*, bool>> windows = registry.Entries();
+    const bool busy = std::any_of(windows.begin(), windows.end(),
+                                  [](const auto& entry) { return entry.first->IsBusy(); });
+    if (busy) {
+        // Deleting a window under its running handler would crash it: the operation is
+        // cancelled, the windows are hidden, and the main window's close comes again once
+        // the handler has returned (Locked).
+        pending = true;
+        for (const auto& [window, shown] : windows) {
+            if (window->IsBusy()) {
+                if (CQSTExplorerSession* engine = window->m_frame.GetEngine()) {
+                    engine->RequestCancel();
+                }
+            }
+            window->Retire();
+        }
+        return false;
+    }
+    pending = false;
+    for (auto [window, shown] : registry.TakeAll()) {
+        if (shown) {
+            window->Hide();
+        }
+        window->Destroy();
+    }
+    return true;
+}
+
+void CListWindow::SetExportChooser(std::function<std::string()> chooser) {
+    ExportChooser() = std::move(chooser);
+}
+
+void CListWindow::Present(Registry& registry, CListWindow* window) {
+    // The windows closed before this one go now, unless one of their handlers still runs.
+    for (CListWindow* closed :
+         registry.TakeClosed([](CListWindow* shown) { return shown->IsBusy(); })) {
+        closed->Destroy();
+    }
+    registry.Register(window);
+    window->Show();
+    window->Raise();
+}
+
+CListWindow::CListWindow(CMainFrame& frame, Registry& registry, bool& closeAllPending,
+                         const std::string& caption, long extraStyle,
+                         const std::vector<Column>& columns, wxSize listSize, bool withHeader)
+    : wxDialog(nullptr, wxID_ANY, wxString::FromUTF8(caption), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | extraStyle),
+      m_frame(frame),
+      m_registry(registry),
+      m_closeAllPending(closeAllPending) {
+    m_top = new wxBoxSizer(wxHORIZONTAL);
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    if (withHeader) {
+        m_header = new wxBoxSizer(wxVERTICAL);
+        left->Add(m_header, 0, wxEXPAND | wxBOTTOM, 4);
+    }
+    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(listSize), wxLC_REPORT);
+    const int width = m_list->GetSize().GetWidth();
+    for (const Column& column : columns) {
+        m_list->AppendColumn(wxString::FromUTF8(column.name), wxLIST_FORMAT_LEFT,
+                             width * column.percent / 100);
+    }
+    left->Add(m_list, 1, wxEXPAND);
+    m_top->Add(left, 1, wxEXPAND | wxALL, 14);
+    m_buttonColumn = new wxBoxSizer(wxVERTICAL);
+    m_close = new wxButton(this, wxID_ANY, "Close");
+    m_buttonColumn->Add(m_close, 0, wxEXPAND | wxBOTTOM, 6);
+    m_close->SetDefault();
+}
+
+wxButton* CListWindow::AddButton(const char* label) {
+    auto* button = new wxButton(this, wxID_ANY, label);
+    m_buttonColumn->Add(button, 0, wxEXPAND | wxBOTTOM, 6);
+    m_buttons.push_back(button);
+    return button;
+}
+
+void CListWindow::FinishLayout(const std::string& exportName, int helpId,
+                               bool closeBoxHidesWhileBusy) {
+    m_exportName = exportName;
+    m_export = AddButton("&Export");
+    m_help = new wxButton(this, wxID_HELP, "&Help");
+    m_buttonColumn->Add(m_help, 0, wxEXPAND | wxBOTTOM, 6);
+    m_buttons.push_back(m_help);
+    m_top->Add(m_buttonColumn, 0, wxTOP | wxRIGHT | wxBOTTOM, 14);
+    SetSizerAndFit(m_top);
+    SetEscapeId(wxID_NONE);
+
+    m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseButton(); });
+    m_export->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); });
+    m_help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
+    BindF1ToHelpButton(*this);
+    const auto itemChanged = [this](wxListEvent&) {
+        if (!m_busy) {
+            UpdateButtons();
+        }
+    };
+    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, itemChanged);
+    m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, itemChanged);
+    // Clicks of either button, single or double, keep the selection.
+    const auto clicked = [this](wxMouseEvent& event) {
+        event.Skip();
+        CallAfter([this] { KeepSelection(); });
+    };
+    for (const auto type : {wxEVT_LEFT_UP, wxEVT_RIGHT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DCLICK}) {
+        m_list->Bind(type, clicked);
+    }
+    Bind(wxEVT_CLOSE_WINDOW, [this, closeBoxHidesWhileBusy](wxCloseEvent& event) {
+        if (m_busy && !closeBoxHidesWhileBusy && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        Retire();
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE) {
+            OnCloseButton();
+            return;
+        }
+        event.Skip();
+    });
+}
+
+std::vector<std::size_t> CListWindow::SelectedRows() const {
+    const std::vector<long> items = SelectedItems(*m_list);
+    return {items.begin(), items.end()};
+}
+
+void CListWindow::SelectRows(const std::vector<std::size_t>& rows) {
+    SelectOnlyItems(*m_list, rows);
+}
+
+void CListWindow::KeepSelection() {
+    if (RowCount() == 0) {
+        return;
+    }
+    const std::vector<std::size_t> kept = KeptSelection(RowCount(), SelectedRows(), m_remembered);
+    if (kept != SelectedRows()) {
+        SelectRows(kept);
+    }
+}
+
+void CListWindow::Lock(bool locked) {
+    for (wxButton* button : m_buttons) {
+        button->Enable(!locked);
+    }
+    m_close->SetLabel(locked ? "Cancel" : "Close");
+    if (!locked) {
+        UpdateButtons();
+    }
+}
+
+int CListWindow::Locked(const std::function<int()>& step) {
+    m_busy = true;
+    Lock(true);
+    const int status = step();
+    m_busy = false;
+    // A window closed meanwhile stays hidden; it is deleted once no handler runs.
+    if (m_registry.IsShown(this)) {
+        Lock(false);
+    }
+    if (m_closeAllPending) {
+        CMainFrame* frame = &m_frame;
+        frame->CallAfter([frame] { frame->Close(); });
+    }
+    return status;
+}
+
+int CListWindow::RunLocked(const std::function<int()>& work) {
+    return Locked([&] { return m_frame.RunOperation(work); });
+}
+
+void CListWindow::OnCloseButton() {
+    if (m_busy) {
+        if (CQSTExplorerSession* engine = m_frame.GetEngine()) {
+            engine->RequestCancel();
+        }
+        return;
+    }
+    Retire();
+}
+
+void CListWindow::Retire() {
+    Hide();
+    m_registry.MarkClosed(this);
+}
+
+void CListWindow::OnExport() {
+    if (m_busy) {
+        return;
+    }
+    std::string path;
+    if (ExportChooser()) {
+        path = ExportChooser()();
+    } else {
+        wxFileDialog dialog(
+            this, wxFileSelectorPromptStr, wxEmptyString, wxString::FromUTF8(m_exportName),
+            "Text Documents (*.txt)|*.txt|All Files (*.*)|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (dialog.ShowModal() == wxID_OK) {
+            path = dialog.GetPath().utf8_string();
+        }
+    }
+    if (path.empty()) {
+        return;
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (long item = 0; item < m_list->GetItemCount(); ++item) {
+        std::vector<std::string> texts;
+        for (int column = 0; column < m_list->GetColumnCount(); ++column) {
+            texts.push_back(m_list->GetItemText(item, column).utf8_string());
+        }
+        rows.push_back(std::move(texts));
+    }
+    // Written under a temporary name and renamed: a failed write leaves no half file.
+    std::string message;
+    if (!WriteHistoryExport(path, HistoryExportText(rows), message)) {
+        CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
+    }
+}
+
+}  // namespace qst

@@ -1,0 +1,112 @@
+#pragma once
+
+// A window of listed items beside the main window (the history and search result windows):
+// the list with a column of buttons on its right, Close first and Export and Help last;
+// the selection kept when a click leaves none; the lock while one of its operations runs in
+// the engine (the buttons off, Close reading "Cancel" and cancelling it); Export of the
+// list's texts; and the window's entry in its kind's registry, so that a closed window is
+// deleted only once none of its handlers runs, and the main window's close cancels a
+// running operation, waits for it, then closes every window.
+
+#include <wx/dialog.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "explorer/shell/rules/HistoryRules.h"
+
+class wxBoxSizer;
+class wxButton;
+class wxListCtrl;
+
+namespace qst {
+
+class CMainFrame;
+
+class CListWindow : public wxDialog {
+public:
+    using Registry = CHistoryWindowRegistry<CListWindow>;
+    struct Column {
+        std::string name;
+        int percent;
+    };
+
+    // Closes and deletes every window of the registry (true), or, while one of them runs an
+    // operation, cancels it, retires them all and notes the close as pending (false): the
+    // main window's close comes again once that operation has returned.
+    static bool CloseAll(Registry& registry, bool& pending);
+    // Where Export writes (tests answer it); by default a save-file dialog.
+    static void SetExportChooser(std::function<std::string()> chooser);
+
+    std::vector<std::size_t> SelectedRows() const;
+    void SelectRows(const std::vector<std::size_t>& rows);
+    // A click in the list: a click that left no row selected selects the remembered rows.
+    void KeepSelection();
+    virtual void UpdateButtons() = 0;
+    bool IsBusy() const { return m_busy; }
+    void OnCloseButton();
+    void OnExport();
+
+    wxListCtrl* List() const { return m_list; }
+    wxButton* CloseButton() const { return m_close; }
+    wxButton* ExportButton() const { return m_export; }
+    wxButton* HelpButton() const { return m_help; }
+
+protected:
+    // The list with its columns and the Close button; header, when given, stands above the
+    // list. The kind's own buttons follow through AddButton, then FinishLayout.
+    CListWindow(CMainFrame& frame, Registry& registry, bool& closeAllPending,
+                const std::string& caption, long extraStyle, const std::vector<Column>& columns,
+                wxSize listSize, bool withHeader);
+    ~CListWindow() override = default;
+
+    wxButton* AddButton(const char* label);
+    // Export and Help, the layout, and the shared bindings. closeBoxHidesWhileBusy: the
+    // close box hides the window during an operation, which runs to its end; otherwise the
+    // close box is ignored meanwhile.
+    void FinishLayout(const std::string& exportName, int helpId, bool closeBoxHidesWhileBusy);
+    virtual std::size_t RowCount() const = 0;
+    // Runs a step on this thread with the window locked and its busy flag set (a step that
+    // runs engine work); its status.
+    int Locked(const std::function<int()>& step);
+    // Runs engine work through the main window with the window locked; its status.
+    int RunLocked(const std::function<int()>& work);
+    // Registered and shown beside the main window, after deleting the closed windows whose
+    // handlers have returned.
+    static void Present(Registry& registry, CListWindow* window);
+    // The registry's shown windows as the kind's class.
+    template <typename Window>
+    static std::vector<Window*> ShownOf(const Registry& registry) {
+        std::vector<Window*> shown;
+        for (CListWindow* window : registry.Shown()) {
+            shown.push_back(static_cast<Window*>(window));
+        }
+        return shown;
+    }
+
+    CMainFrame& m_frame;
+    bool m_busy = false;
+    // The window above the list, when asked for: the kind places its own there.
+    wxBoxSizer* m_header = nullptr;
+    wxListCtrl* m_list = nullptr;
+    wxButton* m_close = nullptr;
+    wxButton* m_export = nullptr;
+    wxButton* m_help = nullptr;
+    // Rows a click that leaves none selected selects again.
+    std::vector<std::size_t> m_remembered{0};
+
+private:
+    void Lock(bool locked);
+    // Hidden and marked closed; deleted later.
+    void Retire();
+
+    Registry& m_registry;
+    bool& m_closeAllPending;
+    std::string m_exportName;
+    std::vector<wxButton*> m_buttons;
+    wxBoxSizer* m_top = nullptr;
+    wxBoxSizer* m_buttonColumn = nullptr;
+};
+
+}  // namespace qst
