@@ -248,6 +248,13 @@ CClientSettings::CClientSettings() {
     ClientSettingsTables::SetDefaults(*this);
 }
 
+CClientSettings CClientSettings::Loaded() {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    return settings;
+}
+
 int CClientSettings::LoadFromRegistry(std::string& message) {
     using T = ClientSettingsTables;
     CRegistryResults results(m_registry);

@@ -73,6 +73,9 @@ public:
     // 1 with "Completed" when every value and the groups loaded, else 0 with the load
     // failure text; when the store itself failed, ": " and its reason follow that text.
     int LoadFromRegistry(std::string& message);
+    // The settings as stored now, for reading them fresh; a store that cannot be read
+    // leaves the defaults, which serve as well.
+    static CClientSettings Loaded();
     // 1 with "Completed" when every value and the groups were written, else 0 with the
     // save failure text (and the store's reason as for the load). Every write is tried.
     int SaveToRegistry(std::string& message);

@@ -53,13 +53,6 @@ wxString Utf8(const std::string& text) {
     return wxString::FromUTF8(text);
 }
 
-CClientSettings LoadedSettings() {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    return settings;
-}
-
 // The row images: a pin (a pinned version; the file history's only), a tag (a labelled
 // entry), none.
 wxImageList* MakeHistoryImages(wxWindow* window, bool withPin) {
@@ -137,7 +130,7 @@ void CHistoryWindow::ViewVersion(const std::string& shownPath, const std::string
         m_frame.AppendOutput(message.empty() ? "No temporary folder" : message, 0);
         return;
     }
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     if (RunLocked([&] {
             return engine->GetFiles(project, name, version, copy, false, 2, settings.GetEndOfLine(),
                                     settings.GetLocalFileTimeMode(), message);
@@ -154,7 +147,7 @@ void CHistoryWindow::GetVersion(const std::string& listProject, const std::strin
                                 const std::string& name, int version, const std::string& folder,
                                 bool historyGet) {
     CQSTExplorerSession* engine = m_frame.GetEngine();
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     bool makeWritable = false;
     int replaceWritable = 1;
     int endOfLine = settings.GetEndOfLine();
@@ -351,7 +344,7 @@ void CDialogFileHistory::OnDiff() {
     if (RunLocked([&] { return engine->CheckBinaryFile(m_serverPath, binary, message); }) != 0) {
         return;
     }
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     RunLocked([&] {
         if (binary) {
             return engine->CompareBinaryFiles(m_serverPath, first, m_serverPath, second,
@@ -553,7 +546,7 @@ void CDialogProjectHistory::GetProjectAtDate(std::size_t row, bool whole) {
     if (folder.empty()) {
         return;
     }
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     std::string target = folder;
     bool recursive = settings.GetRecursive() != 0;
     bool makeWritable = false;

@@ -37,13 +37,6 @@ std::string ProgramFolder() {
     return folder;
 }
 
-CClientSettings LoadSettings() {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    return settings;
-}
-
 }  // namespace
 
 CMainFrame::CMainFrame()
@@ -100,7 +93,7 @@ CMainFrame::~CMainFrame() {
 // ---- Construction ----------------------------------------------------------------------
 
 void CMainFrame::ChooseStyle() {
-    CClientSettings settings = LoadSettings();
+    CClientSettings settings = CClientSettings::Loaded();
     m_deltaTransferAtStart = settings.GetDeltaTransfer() != 0;
     m_deltaTransfer = m_deltaTransferAtStart;
     const FrameStyle saved = StyleFromSettings(settings.GetStyle(), settings.GetUseRibbon());
@@ -183,7 +176,7 @@ void CMainFrame::RestoreLayout() {
 
     m_engineSink = std::make_unique<CUiOperationSink>(*this, static_cast<IOperationSink&>(*this));
     m_engine = std::make_unique<CQSTExplorerSession>(&m_questions);
-    const CClientSettings settings = LoadSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     m_engine->SetProgressWindow(m_engineSink.get());
     m_engine->SetEngineWindows(&EngineWindows());
     m_engine->SetConnectionType(settings.GetConnectionType());
@@ -364,7 +357,7 @@ void CMainFrame::OnStyle(int command) {
     if (!outcome.saveStyle && !outcome.restartNeeded) {
         return;
     }
-    CClientSettings settings = LoadSettings();
+    CClientSettings settings = CClientSettings::Loaded();
     if (outcome.restartNeeded) {
         CHelpMessageBox::Show(this, kRestartForStyleText, MessageBoxIcon::information,
                               MessageBoxButtons::ok);
@@ -380,7 +373,7 @@ void CMainFrame::OnStyle(int command) {
 
 void CMainFrame::OnStyleColour(int command) {
     if (ColourCommandChangesSetting(m_style, command)) {
-        CClientSettings settings = LoadSettings();
+        CClientSettings settings = CClientSettings::Loaded();
         settings.SetStyle(
             StyleSettingValue(static_cast<int>(settings.GetStyle() & 0xFFFF), command));
         std::string message;

@@ -31,13 +31,6 @@
 namespace qst {
 namespace {
 
-CClientSettings LoadedSettings() {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    return settings;
-}
-
 std::unique_ptr<COperationOptionsDialog> MakeOptionDialog(wxWindow* parent, EverydayCommand command,
                                                           const CProjectTreeCache& cache) {
     switch (command) {
@@ -178,7 +171,7 @@ void CMainFrame::RunEverydayCommand(EverydayCommand command) {
         }
     }
 
-    const CommandSettings settings = CommandSettings::From(LoadedSettings());
+    const CommandSettings settings = CommandSettings::From(CClientSettings::Loaded());
     OptionDialogResult options;
     if (ShowsOptionDialog(command, selection.listMode, settings, wxGetKeyState(WXK_SHIFT))) {
         const std::unique_ptr<COperationOptionsDialog> dialog =
@@ -266,7 +259,7 @@ void CMainFrame::OnWebDeploy() {
         AppendOutput(message, 0);
         return;
     }
-    const CommandSettings settings = CommandSettings::From(LoadedSettings());
+    const CommandSettings settings = CommandSettings::From(CClientSettings::Loaded());
     int makeWritable = 0;
     if (settings.tree.deploy != 0 || wxGetKeyState(WXK_SHIFT)) {
         CDialogDeployWebProject dialog(this, project,
@@ -302,7 +295,7 @@ void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
     const std::string project = cache.GetCurrentProject();
     const std::string serverPath = ServerPathOfFile(project, name);
 
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     std::string program = settings.GetEditorAndViewer();
     if (m_viewerArguments.empty()) {
         m_viewerArguments = settings.GetViewFileArguments();
@@ -437,7 +430,7 @@ bool CMainFrame::SearchCheckedOutFiles(const std::string& project, bool allUsers
 
 bool CMainFrame::ChooseViewer(wxWindow* owner, const std::string& shownPath, std::string& program,
                               std::string& arguments) {
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     program = settings.GetEditorAndViewer();
     arguments = settings.GetViewFileArguments();
     if (settings.GetListCommandDialogFlags().editAndView != 0 || wxGetKeyState(WXK_SHIFT)) {
@@ -629,7 +622,7 @@ void CMainFrame::GoToLocation() {
 // ---- Delta transfer, selection, working folder --------------------------------------------
 
 void CMainFrame::OnDeltaTransfer() {
-    CClientSettings settings = LoadedSettings();
+    CClientSettings settings = CClientSettings::Loaded();
     m_deltaTransfer = !m_deltaTransfer;
     settings.SetDeltaTransfer(m_deltaTransfer ? 1 : 0);
     if (m_engine) {
@@ -700,7 +693,7 @@ void CMainFrame::OnExploreWorkingFolder() {
 void CMainFrame::OnOptions() {
     ShowOptionsSheet(this, m_engine ? m_engine->GetTempFolder() : std::string(), m_tempFolder);
     // The settings as they are now, whether the sheet saved them or not.
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     if (m_outputView != nullptr) {
         m_outputView->GetRichEditCtrl()->SetLineLimit(
             static_cast<int>(settings.GetLinesInStatusWindow()));
@@ -716,7 +709,7 @@ void CMainFrame::OnOptions() {
 }
 
 void CMainFrame::ApplyTempFolderSetting() {
-    CClientSettings settings = LoadedSettings();
+    CClientSettings settings = CClientSettings::Loaded();
     std::string folder = settings.GetTempDirectory();
     if (ValidateTempFolder(folder, nullptr) != 0) {
         if (folder != m_tempFolder || m_engine->GetTempFolder().empty()) {
@@ -756,10 +749,10 @@ void CMainFrame::SetUpLogin(const std::string& address, const std::string& encry
     SetTitle(wxString::FromUTF8(LoginTitle(address, m_connection.database)));
     SetStatusText(wxString::FromUTF8(encryptionName), kEncryptionPane);
 
-    m_engine->SetTimeZoneOffset(LoadedSettings().GetServerTimeZoneOffset());
+    m_engine->SetTimeZoneOffset(CClientSettings::Loaded().GetServerTimeZoneOffset());
     ApplyTempFolderSetting();
 
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     m_engine->SetTransferOptions(settings.GetCompression(), settings.GetDeltaTransfer());
     m_deltaTransfer = settings.GetDeltaTransfer() != 0;
     m_engine->SetPreOperation(settings.GetSendPackageBeforeOperation());

@@ -116,13 +116,6 @@ wxImageList* MakeCompareImages(bool projectSide) {
     return images;
 }
 
-CClientSettings LoadedSettings() {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    return settings;
-}
-
 }  // namespace
 
 // ---- Result window -----------------------------------------------------------------------------
@@ -593,7 +586,7 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
     if (serverPaths.empty()) {
         return -1;
     }
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     OptionDialogResult options;
     options.endOfLine = settings.GetEndOfLine();
     options.fileTime = settings.GetLocalFileTimeMode();
@@ -655,7 +648,7 @@ int CDialogShowProjectDiff::RunProjectCommand(EverydayCommand command, const std
     }
     CommandSelection selection;
     selection.project = project;
-    const CommandSettings settings = CommandSettings::From(LoadedSettings());
+    const CommandSettings settings = CommandSettings::From(CClientSettings::Loaded());
     OptionDialogResult options;
     if (ShowsOptionDialog(command, true, settings, wxGetKeyState(WXK_SHIFT))) {
         COperationOptionsDialog dialog(this, DialogKindOf(command), engine->GetProjectTreeCache());
@@ -695,7 +688,7 @@ bool CDialogShowProjectDiff::ViewFile() {
     if (!m_frame.ChooseViewer(this, item.fullPath, program, arguments)) {
         return false;
     }
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     std::string file = item.fullPath;
     if (projectSide) {
         // The server's copy goes into the private temporary folder, under a checked name.
@@ -726,7 +719,7 @@ bool CDialogShowProjectDiff::ShowDifference() {
     if (m_busy || !m_flags.showDifference || m_selectedRows.empty() || engine == nullptr) {
         return false;
     }
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     std::string message;
     const auto bothLocal = [&](const std::string& first, const std::string& second) {
         const int status = m_frame.RunOperation([&] {
@@ -804,7 +797,7 @@ int CDialogShowProjectDiff::AddFiles() {
         activeIsProject ? m_selection.partners : m_selection.items;
     const std::vector<CCompareResultItem>& servers =
         activeIsProject ? m_selection.items : m_selection.partners;
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
     int status = 0;
     if (locals.size() == 1 && locals.front().kind == kCompareKindFolder) {
@@ -1145,7 +1138,7 @@ void CDialogProjectDifference::Initialise() {
             m_edits[m_presetToIsProject ? 2 : 3]->ChangeValue(Utf8(m_presetToPath));
         }
     }
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     m_checks[0]->SetValue(settings.GetRecursive() != 0);
     m_checks[1]->SetValue(settings.GetShowFilesOnlyInCompareLocation() != 0);
     m_checks[2]->SetValue(settings.GetShowFilesOnlyInToLocation() != 0);
@@ -1184,7 +1177,7 @@ bool CDialogProjectDifference::OnOk() {
     options.showOnlyInTo = m_checks[2]->GetValue();
     options.showDifferent = m_checks[3]->GetValue();
     options.showSame = m_checks[4]->GetValue();
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     CExplorerProjectCompare compare(
         *engine, first, second, options.recursive, options.showOnlyInCompare, options.showOnlyInTo,
         options.showDifferent, options.showSame, settings.GetEndOfLine());
@@ -1277,7 +1270,7 @@ CDialogReconcile::CDialogReconcile(wxWindow* parent, CMainFrame& frame,
         OnCancelButton();
     });
 
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     const ReconcileTexts texts = ReconcileTextsFor(
         {settings.GetReconcileNotInWorkingFolder(), settings.GetReconcileNotInProject(),
          settings.GetReconcileCheckedOut(), settings.GetReconcileNotCheckedOut()});
@@ -1316,7 +1309,7 @@ int CDialogReconcile::OnOk() {
         return -1;
     }
     const ReconcileAnswers answers = ReconcileAnswersFor(ReadTexts());
-    CClientSettings settings = LoadedSettings();
+    CClientSettings settings = CClientSettings::Loaded();
     settings.SetReconcileNotInWorkingFolder(answers.notInWorkingFolder);
     settings.SetReconcileNotInProject(answers.notInProject);
     settings.SetReconcileCheckedOut(answers.checkedOutByMe);
@@ -1357,7 +1350,7 @@ int CDialogReconcile::CheckInStep(const ReconcileWork& work) {
         serverPaths.push_back(m_project[i].fullPath);
         localPaths.push_back(m_folder[i].fullPath);
     }
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     CDialogCheckIn dialog(this, engine->GetProjectTreeCache());
     OptionDialogInput input;
     input.itemPath = m_project[work.checkIn.front()].parentPath;
@@ -1382,7 +1375,7 @@ int CDialogReconcile::AddStep(const ReconcileWork& work) {
     // The Add dialogs' comment and choices come with those dialogs; until then files and
     // folders are added with no comment, their type detected, every version kept.
     CQSTExplorerSession* engine = m_frame.GetEngine();
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
     int result = 0;
     std::string message;
@@ -1443,7 +1436,7 @@ int CDialogReconcile::GetStep(const ReconcileWork& work) {
             localPaths.push_back(local);
         }
     }
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     const bool writable = settings.GetReadOnlyFlagForNotCheckout() == 0;
     int result = 0;
     std::string message;
@@ -1477,7 +1470,7 @@ int CDialogReconcile::UndoStep(const ReconcileWork& work) {
         serverPaths.push_back(m_project[i].fullPath);
         localPaths.push_back(m_folder[i].fullPath);
     }
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     std::string message;
     return m_frame.RunOperation([&] {
         return engine->UndoCheckOutItems(

@@ -54,13 +54,6 @@ wxString Utf8(const std::string& text) {
     return wxString::FromUTF8(text);
 }
 
-CClientSettings LoadedSettings() {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    return settings;
-}
-
 }  // namespace
 
 // ---- Window ----------------------------------------------------------------------------------
@@ -138,7 +131,7 @@ void CSearchResultWindow::OnView() {
     if (!m_frame.ChooseViewer(this, path, program, arguments)) {
         return;
     }
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     // The server's copy goes to a fresh folder of the private temporary folder, never over a
     // working copy; the viewer opens it, nothing runs it.
     std::string copy;
@@ -189,7 +182,7 @@ std::string CSearchResultWindow::WorkingFolder(const std::string& project, bool 
 }
 
 CommandSettings CSearchResultWindow::Settings() {
-    return CommandSettings::From(LoadedSettings());
+    return CommandSettings::From(CClientSettings::Loaded());
 }
 
 bool CSearchResultWindow::ShiftDown() {
@@ -342,7 +335,7 @@ void CDialogStatusSearchResult::OnShowDifference() {
         RunLocked([&] { return engine->CheckBinaryFile(paths[1], binary, message); }) != 0) {
         return;
     }
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     RunLocked([&] {
         if (binary) {
             return engine->CompareBinaryFiles(paths[0], 0, paths[1], 0, settings.GetEndOfLine(),

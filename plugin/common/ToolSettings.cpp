@@ -33,14 +33,6 @@ bool IsExistingFile(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-CClientSettings LoadSettings() {
-    CClientSettings settings;
-    std::string message;
-    // A store that cannot be read leaves the defaults, which serve as well.
-    settings.LoadFromRegistry(message);
-    return settings;
-}
-
 std::string Quoted(const char* placeholder) {
     return std::string(" \"") + placeholder + "\"";
 }
@@ -79,7 +71,7 @@ std::string GetExternalDiffToolPath(std::string& path, int* isOwnTool) {
     if (isOwnTool != nullptr) {
         *isOwnTool = 0;
     }
-    path = StripTrailingSlashes(Trim(LoadSettings().GetCompareTool()));
+    path = StripTrailingSlashes(Trim(CClientSettings::Loaded().GetCompareTool()));
     if (path.empty()) {
         if (isOwnTool != nullptr) {
             *isOwnTool = 1;
@@ -97,7 +89,7 @@ std::string BuildDiffToolArguments() {
     std::string path;
     int isOwnTool = 0;
     GetExternalDiffToolPath(path, &isOwnTool);
-    const CClientSettings settings = LoadSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     if (isOwnTool == 0) {
         return settings.GetDiffFileArguments();
     }
@@ -113,14 +105,15 @@ std::string BuildCompareWithResultToolArguments() {
         return {};
     }
     return std::string("\"") + kPlaceholderFirstFile + "\"" + Quoted(kPlaceholderSecondFile) +
-           Quoted(kPlaceholderResultFile) + LabelSwitches() + OptionSwitches(LoadSettings(), true);
+           Quoted(kPlaceholderResultFile) + LabelSwitches() +
+           OptionSwitches(CClientSettings::Loaded(), true);
 }
 
 std::string BuildMergeToolArguments() {
     std::string path;
     int isOwnTool = 0;
     GetExternalDiffToolPath(path, &isOwnTool);
-    const CClientSettings settings = LoadSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     if (isOwnTool == 0) {
         return settings.GetMergeThreeFileArguments();
     }

@@ -125,7 +125,7 @@ bool CSccFileHistoryRules::OnGet(std::size_t row, HostWindow window) {
     std::string project;
     std::string name;
     SplitProjectPath(m_serverPath, project, name);
-    const CClientSettings settings = LoadSettingsSnapshot();
+    const CClientSettings settings = CClientSettings::Loaded();
     std::string tool;
     GetExternalDiffToolPath(tool);
     bool cancelled = false;
@@ -176,7 +176,7 @@ bool CSccFileHistoryRules::OnUnpin(HostWindow window) {
 }
 
 void CSccFileHistoryRules::OnDiff(const std::vector<std::size_t>& rows, HostWindow window) {
-    const CClientSettings settings = LoadSettingsSnapshot();
+    const CClientSettings settings = CClientSettings::Loaded();
     std::string program;
     GetExternalDiffToolPath(program);
     const std::string arguments = BuildDiffToolArguments();
@@ -196,11 +196,11 @@ void CSccFileHistoryRules::OnDiff(const std::vector<std::size_t>& rows, HostWind
 }
 
 bool CSccFileHistoryRules::ViewNeedsChoice(bool shiftDown) {
-    return shiftDown || LoadSettingsSnapshot().GetListCommandDialogFlags().editAndView != 0;
+    return shiftDown || CClientSettings::Loaded().GetListCommandDialogFlags().editAndView != 0;
 }
 
 void CSccFileHistoryRules::ConfiguredViewer(std::string& application, std::string& arguments) {
-    const CClientSettings settings = LoadSettingsSnapshot();
+    const CClientSettings settings = CClientSettings::Loaded();
     application = settings.GetEditorAndViewer();
     arguments = settings.GetViewFileArguments();
 }
@@ -226,7 +226,7 @@ bool CSccFileHistoryRules::OnView(std::size_t row, const std::string& applicatio
     if (folder.empty() || JoinLocalItemPath(folder, name, copy, message) != kStatusSuccess) {
         return false;
     }
-    const CClientSettings settings = LoadSettingsSnapshot();
+    const CClientSettings settings = CClientSettings::Loaded();
     bool cancelled = false;
     COperationResultItem result;
     m_engine.SetParentWindow(window);
@@ -317,7 +317,7 @@ void CFileDetailsRules::OnPrevious() {
 CViewEditChoiceRules::CViewEditChoiceRules(const std::string& fileName, bool checkOut,
                                            const std::string& arguments)
     : m_fileName(fileName), m_checkOut(checkOut), m_arguments(arguments) {
-    const CClientSettings settings = LoadSettingsSnapshot();
+    const CClientSettings settings = CClientSettings::Loaded();
     m_shiftOnly = settings.GetListCommandDialogFlags().editAndView == 0;
     m_application = settings.GetEditorAndViewer();
 }

@@ -134,13 +134,6 @@ std::vector<std::string> IdeFileList(long count, const char** files) {
     return list;
 }
 
-CClientSettings LoadSettingsSnapshot() {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    return settings;
-}
-
 bool MapLocalFileToServerPath(HostWindow window, const std::string& projectFolder,
                               const std::string& filePath, const std::string& serverProject,
                               std::string& serverPath, CQSTSccEngine& engine,
@@ -211,7 +204,7 @@ SCCRTN SccGetImpl(CQSTSccContext& context, long count, const char** files, long 
     // The get's boxes and view belong to no window of the IDE.
     const HostWindow window = nullptr;
     CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingGet);
-    const CClientSettings settings = LoadSettingsSnapshot();
+    const CClientSettings settings = CClientSettings::Loaded();
     // PowerBuilder and Visual Basic show what a get changed only when asked again.
     const bool dropsStatuses = IsCallerPowerBuilder() || IsCallerVisualBasic();
     const MergeTool tool = ConfiguredMergeTool();
@@ -282,7 +275,7 @@ SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, long count, c
         return SCC_E_INITIALIZEFAILED;
     }
     CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingCheckOut);
-    const CClientSettings settings = LoadSettingsSnapshot();
+    const CClientSettings settings = CClientSettings::Loaded();
     MappedFiles mapped;
     for (const std::string& file : IdeFileList(count, files)) {
         std::string serverPath;
@@ -332,7 +325,7 @@ SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, long count,
         return SCC_E_INITIALIZEFAILED;
     }
     CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingUndo);
-    const CClientSettings settings = LoadSettingsSnapshot();
+    const CClientSettings settings = CClientSettings::Loaded();
     MappedFiles mapped;
     for (const std::string& file : IdeFileList(count, files)) {
         std::string serverPath;
@@ -365,7 +358,7 @@ SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, long count, co
         return SCC_E_INITIALIZEFAILED;
     }
     CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingCheckIn);
-    const CClientSettings settings = LoadSettingsSnapshot();
+    const CClientSettings settings = CClientSettings::Loaded();
     // Only the option alone keeps the files: IDEs that pass more bits mean a plain check-in.
     const bool keepCheckedOut = options == SCC_KEEP_CHECKEDOUT;
     MappedFiles mapped;
@@ -399,7 +392,7 @@ SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, long count, const 
         return SCC_E_INITIALIZEFAILED;
     }
     CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingAdd);
-    const CClientSettings settings = LoadSettingsSnapshot();
+    const CClientSettings settings = CClientSettings::Loaded();
     const std::string addComment = comment != nullptr ? comment : "";
     MappedFiles mapped;
     std::vector<std::int32_t> typeCodes;
@@ -555,7 +548,7 @@ SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window, const std::string
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
     }
-    const CClientSettings settings = LoadSettingsSnapshot();
+    const CClientSettings settings = CClientSettings::Loaded();
     CQSTSccEngine& engine = BeginOperation(context, *state, nullptr);
     std::string serverPath;
     if (!MapLocalFileToServerPath(window, context.m_localProject, file, context.m_serverProject,
@@ -611,7 +604,7 @@ SCCRTN SccEnumChangedFilesImpl(CQSTSccContext& context, HostWindow window, long 
     if (mapped.Empty()) {
         return SCC_OK;
     }
-    const CClientSettings settings = LoadSettingsSnapshot();
+    const CClientSettings settings = CClientSettings::Loaded();
     std::vector<std::int32_t> sameFlags;
     bool cancelled = false;
     std::string message;

@@ -22,9 +22,6 @@ inline constexpr unsigned kUnmappedFileHelpId = 1124;
 // The IDE's list of names as texts; a null entry is an empty name.
 std::vector<std::string> IdeFileList(long count, const char** files);
 
-// The client settings as they are stored now: every operation reads them afresh.
-CClientSettings LoadSettingsSnapshot();
-
 // The server path of a local file: the server project of its folder
 // (MapLocalFolderToServerProject, which with create set makes missing sub-projects inside
 // the project folder) and its name. False when the folder does not map or the name cannot

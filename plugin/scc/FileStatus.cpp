@@ -292,7 +292,7 @@ int QueryServerFileStatus(HostWindow window, CQSTSccContext& context,
             }
         }
         if (!compared.empty()) {
-            const CClientSettings settings = LoadSettingsSnapshot();
+            const CClientSettings settings = CClientSettings::Loaded();
             std::vector<std::int32_t> same;
             bool infoCancelled = false;
             std::string infoMessage;

@@ -33,13 +33,6 @@ std::atomic<bool> g_alwaysShowFileDialog{true};
 std::atomic<bool> g_alwaysShowFolderDialog{true};
 std::atomic<unsigned> g_comparisonFolderCounter{0};
 
-CClientSettings LoadSettings() {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    return settings;
-}
-
 std::string Trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) {
@@ -175,7 +168,7 @@ bool CQSTIDEShowLevel::ShowFileDifference(const std::string& firstPath,
 bool CQSTIDEShowLevel::CompareFiles(const std::string& firstPath, int firstVersion,
                                     const std::string& secondPath, int secondVersion,
                                     HostWindow /*window*/, std::string& message) {
-    const CClientSettings settings = LoadSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     const std::string arguments = BuildDiffArguments();
     std::string tool;
     GetExternalDiffToolPath(tool);
@@ -200,7 +193,7 @@ bool CQSTIDEShowLevel::CompareFiles(const std::string& firstPath, int firstVersi
 bool CQSTIDEShowLevel::ShowProjectDifference(const std::string& firstPath,
                                              const std::string& secondPath, HostWindow window,
                                              std::string& message) {
-    const CClientSettings settings = LoadSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     std::string tool;
     GetExternalDiffToolPath(tool);
     if (tool.empty()) {

@@ -16,13 +16,6 @@
 namespace qst {
 namespace {
 
-CClientSettings LoadedSettings() {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    return settings;
-}
-
 std::string LastComponent(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -73,7 +66,7 @@ bool COperationOptionsRules::ActsOnOneListedFile() const {
 }
 
 OptionDialogView COperationOptionsRules::Open() {
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     OptionDialogView view;
     view.recursive = settings.GetRecursive() != 0;
     view.fileTime = settings.GetLocalFileTimeMode();
@@ -191,7 +184,7 @@ OptionDialogView COperationOptionsRules::Open() {
 
 bool COperationOptionsRules::SecondBoxShownFor(bool recursive) const {
     if (m_kind == OptionDialogKind::getLatest && m_input.historyGet) {
-        return !m_input.listMode && LoadedSettings().GetRecursive() != 0;
+        return !m_input.listMode && CClientSettings::Loaded().GetRecursive() != 0;
     }
     return recursive;
 }
@@ -257,7 +250,7 @@ bool COperationOptionsRules::IsAcceptablePath(const std::string& path) {
 }
 
 void COperationOptionsRules::SaveShowFlag(bool shiftOnly) const {
-    CClientSettings settings = LoadedSettings();
+    CClientSettings settings = CClientSettings::Loaded();
     const int flag = shiftOnly ? 0 : 1;
     if (m_input.listMode) {
         ListCommandDialogFlags flags = settings.GetListCommandDialogFlags();
@@ -346,11 +339,11 @@ std::string DeployCaption(const std::string& currentProject) {
 }
 
 bool DeployShiftOnlyAtOpen() {
-    return LoadedSettings().GetTreeCommandDialogFlags().deploy == 0;
+    return CClientSettings::Loaded().GetTreeCommandDialogFlags().deploy == 0;
 }
 
 void SaveDeployShiftOnly(bool shiftOnly) {
-    CClientSettings settings = LoadedSettings();
+    CClientSettings settings = CClientSettings::Loaded();
     TreeCommandDialogFlags flags = settings.GetTreeCommandDialogFlags();
     flags.deploy = shiftOnly ? 0 : 1;
     settings.SetTreeCommandDialogFlags(flags);
@@ -360,7 +353,7 @@ void SaveDeployShiftOnly(bool shiftOnly) {
 
 ViewEditView OpenViewEdit(const std::string& fileName, bool viewPreselected,
                           const std::string& arguments, bool checkOutNotOffered) {
-    const CClientSettings settings = LoadedSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     ViewEditView view;
     view.caption = "File " + fileName;
     view.shiftOnly = settings.GetListCommandDialogFlags().editAndView == 0;
@@ -374,7 +367,7 @@ ViewEditView OpenViewEdit(const std::string& fileName, bool viewPreselected,
 
 ViewEditResult OnViewEditOk(bool viewSelected, bool useApplication, const std::string& application,
                             const std::string& arguments, bool shiftOnly) {
-    CClientSettings settings = LoadedSettings();
+    CClientSettings settings = CClientSettings::Loaded();
     ListCommandDialogFlags flags = settings.GetListCommandDialogFlags();
     flags.editAndView = shiftOnly ? 0 : 1;
     settings.SetListCommandDialogFlags(flags);

@@ -10,13 +10,6 @@
 namespace qst {
 namespace {
 
-CClientSettings LoadSettings() {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    return settings;
-}
-
 std::string NameOf(const std::string& localPath) {
     std::string folder;
     std::string name;
@@ -56,7 +49,7 @@ int CFileDropHandler::AddDroppedFolders(const std::vector<std::string>& folders,
         const bool setWorkingFolder =
             engine.GetProjectTreeCache().GetWorkingFolder(project).empty() &&
             OfferWorkingFolder(folder, newProject);
-        const CClientSettings settings = LoadSettings();
+        const CClientSettings settings = CClientSettings::Loaded();
         const int status = m_host.RunEngine([&] {
             bool cancelled = false;
             std::string message;
@@ -140,7 +133,7 @@ int CFileDropHandler::CheckInDroppedFilesWithDialog(const std::string& project,
     if (!choices) {
         return 1;
     }
-    const CClientSettings settings = LoadSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     CQSTOperationEngine& engine = m_host.Engine();
     const int status = m_host.RunEngine([&] {
         std::string message;
@@ -170,7 +163,7 @@ int CFileDropHandler::AddDroppedFiles(const std::string& project, const std::str
             m_host.ShowWorkingFolder(dropFolder);
         }
     }
-    const CClientSettings settings = LoadSettings();
+    const CClientSettings settings = CClientSettings::Loaded();
     const int status = m_host.RunEngine([&] {
         std::string message;
         return engine.AddFiles(files.localPaths, files.serverPaths, choices->storeLatestOnly,
