@@ -9,6 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 #include <algorithm>
 
 #include "client/foundation/ClientSettings.h"
@@ -19,10 +20,12 @@
 #include "client/foundation/ui/ExplorerImages.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
+#include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/shell/rules/ProjectTree.h"
 #include "explorer/shell/rules/ViewHost.h"
+#include "platform/AsciiCase.h"
 
 namespace qst {
 namespace {
@@ -235,6 +238,229 @@ int CItemOperationDialog::RunWhileOpen(const std::vector<wxWindow*>& controls,
         control->Enable(enabled);
     }
     return status;
+}
+
+// ---- Add File -------------------------------------------------------------------------------
+
+namespace {
+
+// Where Add File was when it last closed, for the rest of the process; an empty rectangle
+// until then.
+struct AddFilePlacement {
+    wxRect rect;
+    bool maximized = false;
+};
+AddFilePlacement& LastAddFilePlacement() {
+    static AddFilePlacement placement;
+    return placement;
+}
+
+std::string LocalNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+CDialogAddFile::CDialogAddFile(wxWindow* parent, IViewHost& host, const std::string& project)
+    : CItemOperationDialog(parent, host, AddFileCaption(project), 190), m_project(project) {
+    SetWindowStyleFlag(GetWindowStyleFlag() | wxRESIZE_BORDER | wxMAXIMIZE_BOX);
+    CProjectTreeCache& cache = host.Engine().GetProjectTreeCache();
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* panes = new wxBoxSizer(wxHORIZONTAL);
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(new wxStaticText(this, 1272, "&Folders:"), 0, wxBOTTOM, 4);
+    m_tree = new CLocalFolderTree(this, 1031, FromDIP(wxSize(240, 300)));
+    left->Add(m_tree, 1, wxEXPAND);
+    panes->Add(left, 2, wxEXPAND | wxRIGHT, 12);
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(new wxStaticText(this, 1203, "F&iles:"), 0, wxBOTTOM, 4);
+    m_list = new CAddFileListCtrl(this, 1028);
+    m_list->SetMinSize(FromDIP(wxSize(300, 240)));
+    right->Add(m_list, 1, wxEXPAND);
+    right->Add(new wxStaticText(this, 1266, "List of file &type:"), 0, wxTOP | wxBOTTOM, 4);
+    m_types = new wxChoice(this, 1183);
+    right->Add(m_types, 0, wxEXPAND);
+    panes->Add(right, 3, wxEXPAND);
+    top->Add(panes, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 14);
+    FinishLayout(top, 1084, 1184);
+    m_ok->SetLabel("&Add");
+
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    CFileTypeGroupArray groups;
+    for (int index = 0; index < settings.GetFileTypeGroupCount(); ++index) {
+        CFileTypeGroup group;
+        settings.GetFileTypeGroup(index, group.name, group.patterns);
+        groups.push_back(group);
+    }
+    m_filters = AddFileFilterEntries(groups);
+    for (const std::string& filter : m_filters) {
+        m_types->Append(Utf8(filter));
+    }
+    m_types->SetSelection(0);
+    m_types->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnFileTypeChosen(); });
+
+    m_list->SetFilterText("*.*");
+    m_list->SetTargetProject(project, &cache);
+    m_list->SetLinkedTree(m_tree);
+    // Add acts on the pane that had the focus last: the files, or the folder.
+    m_list->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        m_listHasFocus = true;
+        event.Skip();
+    });
+    m_tree->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        m_listHasFocus = false;
+        event.Skip();
+    });
+    Bind(EVT_QST_ADD_FILE_LIST_ACTIVATED, [this](wxCommandEvent&) {
+        if (!m_running && m_list->GetSelectedItemCount() > 0) {
+            m_listHasFocus = true;
+            OnOk();
+        }
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == 'A' && event.GetModifiers() == wxMOD_CONTROL && !m_running) {
+            m_list->SetFocus();
+            m_listHasFocus = true;
+            for (long item = 0; item < m_list->GetItemCount(); ++item) {
+                m_list->SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            }
+            return;
+        }
+        event.Skip();
+    });
+
+    const std::string workingFolder = cache.GetWorkingFolder(project);
+    struct stat info {};
+    if (!workingFolder.empty() && ::stat(workingFolder.c_str(), &info) == 0 &&
+        S_ISDIR(info.st_mode)) {
+        ShowFolder(workingFolder);
+    }
+    const AddFilePlacement& placement = LastAddFilePlacement();
+    if (!placement.rect.IsEmpty()) {
+        SetSize(placement.rect);
+    }
+    if (placement.maximized) {
+        Maximize();
+    }
+    m_tree->SetFocus();
+}
+
+CDialogAddFile::~CDialogAddFile() {
+    AddFilePlacement& placement = LastAddFilePlacement();
+    placement.maximized = IsMaximized();
+    if (!placement.maximized) {
+        placement.rect = GetRect();
+    }
+}
+
+void CDialogAddFile::ShowFolder(const std::string& folder) {
+    m_tree->SelectPath(folder);
+    m_list->ShowFolder(folder);
+}
+
+void CDialogAddFile::OnFileTypeChosen() {
+    const int index = m_types->GetSelection();
+    if (index >= 0 && index < static_cast<int>(m_filters.size())) {
+        m_list->SetFilterText(m_filters[index]);
+    }
+    m_list->ShowFolder(m_list->Folder());
+}
+
+bool CDialogAddFile::OfferWorkingFolder(const std::string& folder, const std::string& project) {
+    return CHelpMessageBox::Show(this, WorkingFolderOfferText(folder, project),
+                                 MessageBoxIcon::question,
+                                 MessageBoxButtons::yesNo) == MessageBoxResult::yes;
+}
+
+void CDialogAddFile::OnOk() {
+    const std::vector<std::string> files = m_list->GetSelectedPaths();
+    if (m_listHasFocus && !files.empty()) {
+        AddFiles(files);
+    } else {
+        AddFolder(m_tree->GetPath());
+    }
+}
+
+void CDialogAddFile::AddFiles(const std::vector<std::string>& localPaths) {
+    CQSTOperationEngine& engine = m_host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    const AddFilesPlan plan = PlanAddFiles(m_project, localPaths);
+    CDialogAddFileComment comment(this, LocalNameOf(plan.localPaths.back()),
+                                  plan.serverPaths.front(), plan.localPaths.size() == 1);
+    if (comment.ShowModal() != wxID_OK) {
+        return;
+    }
+    const std::string folder = m_list->Folder();
+    if (cache.GetWorkingFolder(m_project).empty() && OfferWorkingFolder(folder, m_project)) {
+        SetWorkingFolderInCache(cache, m_project, folder,
+                                [this](const std::string& line) { m_host.ShowFailureLine(line); });
+        if (ProjectNamesEqual(m_project, cache.GetCurrentProject())) {
+            m_host.ShowWorkingFolder(folder);
+        }
+    }
+    if (!plan.tooLong.empty()) {
+        for (const std::string& path : plan.tooLong) {
+            m_host.ShowFailureLine(AddFileTooLongText(path));
+        }
+    } else {
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        wxBusyCursor wait;
+        const int status = RunWhileOpen({m_ok, m_help, m_types}, [&] {
+            std::string result;
+            return engine.AddFiles(plan.localPaths, plan.serverPaths, comment.GetStoreOnlyLatest(),
+                                   settings.GetReadOnlyFlagForNotCheckout() != 0,
+                                   comment.GetFileType(), settings.GetEndOfLine(),
+                                   comment.GetComment(), result, 1);
+        });
+        if (status == 0) {
+            // The files added are the project's now: the list leaves them out.
+            m_list->ShowFolder(m_list->Folder());
+        }
+    }
+    m_host.RefillFileList();
+}
+
+void CDialogAddFile::AddFolder(const std::string& folder) {
+    const std::string refusal = CheckAddFolder(folder);
+    if (!refusal.empty()) {
+        ShowError(this, refusal);
+        return;
+    }
+    CDialogAddFolder dialog(this, folder, m_project);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    CQSTOperationEngine& engine = m_host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    const std::string target = dialog.GetTargetProject();
+    const bool setWorkingFolder =
+        cache.GetWorkingFolder(m_project).empty() && OfferWorkingFolder(folder, target);
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    const int status = RunWhileOpen({m_ok, m_help, m_types}, [&] {
+        bool cancelled = false;
+        std::string result;
+        return engine.AddFolder(m_project, folder, dialog.GetComment(), dialog.GetRecursive(),
+                                dialog.GetStoreOnlyLatest(),
+                                settings.GetReadOnlyFlagForNotCheckout() != 0, dialog.GetFileType(),
+                                settings.GetEndOfLine(), cancelled, result);
+    });
+    if (status != 0) {
+        return;
+    }
+    if (setWorkingFolder) {
+        SetWorkingFolderInCache(cache, target, folder,
+                                [this](const std::string& line) { m_host.ShowFailureLine(line); });
+    }
+    m_host.RebuildProjectItem(m_project);
+    m_host.FillTreeAt(cache.GetCurrentProject(), false);
+    m_list->ShowFolder(m_list->Folder());
 }
 
 // ---- Create Project -------------------------------------------------------------------------

@@ -26,6 +26,8 @@ class wxTextCtrl;
 
 namespace qst {
 
+class CAddFileListCtrl;
+class CLocalFolderTree;
 class CProjectTreeCache;
 class IViewHost;
 
@@ -120,6 +122,41 @@ protected:
 
 private:
     int m_helpId;
+};
+
+// ---- Add File -------------------------------------------------------------------------------
+
+// The local folders on the left, the chosen folder's files that the project does not hold
+// on the right. Add takes the selected files when the file list had the focus last, else
+// the folder; the dialog stays open for the next batch. Its place and size are kept for
+// the next opening.
+class CDialogAddFile final : public CItemOperationDialog {
+public:
+    CDialogAddFile(wxWindow* parent, IViewHost& host, const std::string& project);
+    ~CDialogAddFile() override;
+
+    CLocalFolderTree* FolderTree() const { return m_tree; }
+    CAddFileListCtrl* FileList() const { return m_list; }
+    wxChoice* FileTypeBox() const { return m_types; }
+    // Which of the two panes had the keyboard focus last: true for the file list.
+    bool ListHadFocus() const { return m_listHasFocus; }
+    void SetListHadFocus(bool list) { m_listHasFocus = list; }
+    // Opens the tree at a folder and lists its files.
+    void ShowFolder(const std::string& folder);
+
+private:
+    void OnOk() override;
+    void AddFiles(const std::vector<std::string>& localPaths);
+    void AddFolder(const std::string& folder);
+    bool OfferWorkingFolder(const std::string& folder, const std::string& project);
+    void OnFileTypeChosen();
+
+    std::string m_project;
+    std::vector<std::string> m_filters;
+    bool m_listHasFocus = false;
+    CLocalFolderTree* m_tree = nullptr;
+    CAddFileListCtrl* m_list = nullptr;
+    wxChoice* m_types = nullptr;
 };
 
 class CDialogCreateProject final : public CItemOperationDialog {

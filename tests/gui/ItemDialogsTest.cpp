@@ -13,6 +13,7 @@
 #include <wx/textctrl.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "client/foundation/ClientSettings.h"
 #include "explorer/dialogs/DialogControls.h"
@@ -526,6 +527,143 @@ TEST_F(CItemDialogsTest, SelectProjectReadsOnlyWhatWasNeverRead) {
     EXPECT_EQ(dialog.GetSelectedProject(), "$/D");
 }
 
+// The texts of a message box (any dialog made of labels and buttons).
+std::string LabelsOf(wxWindow& window) {
+    std::string text;
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+            text += label->GetLabel().utf8_string();
+        }
+        text += LabelsOf(*child);
+    }
+    return text;
+}
+
+std::vector<std::string> ListedFiles(const CDialogAddFile& dialog) {
+    std::vector<std::string> names;
+    for (int row = 0; row < dialog.FileList()->GetItemCount(); ++row) {
+        names.push_back(dialog.FileList()->GetItemText(row).utf8_string());
+    }
+    return names;
+}
+
+void SelectListed(CDialogAddFile& dialog, const std::vector<std::string>& names) {
+    CAddFileListCtrl& files = *dialog.FileList();
+    for (int row = 0; row < files.GetItemCount(); ++row) {
+        const bool chosen = std::find(names.begin(), names.end(),
+                                      files.GetItemText(row).utf8_string()) != names.end();
+        files.SetItemState(row, chosen ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    }
+    dialog.SetListHadFocus(true);
+}
+
+TEST_F(CItemDialogsTest, AddFilesAddsFilesAndFoldersUntilClosed) {
+    LogInTo(kFixture);
+    ShowProject("$/P", false);
+    {
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        settings.RemoveAllFileTypeGroups();
+        settings.SetFileTypeGroup("All Files", "*.*");
+        settings.SetFileTypeGroup("Text", "*.txt;");
+        settings.SaveToRegistry(message);
+    }
+    const std::string folder = work.Path() + "/add";
+    std::filesystem::create_directories(folder + "/sub");
+    for (const char* name : {"new1.txt", "new2.cpp", "a.txt", "vssver.scc", "sub/inner.txt"}) {
+        std::ofstream(folder + "/" + name) << name;
+    }
+    // 255 characters, the longest name the disk takes: "$/P/" and it are 259.
+    const std::string longName(255, 'z');
+    std::ofstream(folder + "/" + longName) << "long";
+
+    std::vector<std::string> boxes;
+    std::string comment = "two files";
+    bool opened = false;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* add = dynamic_cast<CDialogAddFile*>(&dialog)) {
+            opened = true;
+            add->CallAfter([&, add] {
+                EXPECT_EQ(add->GetTitle(), "Add Files to $/P");
+                EXPECT_EQ(add->OkButton()->GetLabel(), "&Add");
+                add->ShowFolder(folder);
+                // Not the project's a.txt, the source-control file or the sub-folder.
+                EXPECT_EQ(ListedFiles(*add),
+                          (std::vector<std::string>{"new1.txt", "new2.cpp", longName}));
+                ASSERT_EQ(add->FileTypeBox()->GetCount(), 2u);
+                EXPECT_EQ(add->FileTypeBox()->GetString(1), "Text (*.txt)");
+                add->FileTypeBox()->SetSelection(1);
+                wxCommandEvent chosen(wxEVT_CHOICE, add->FileTypeBox()->GetId());
+                chosen.SetInt(1);
+                add->FileTypeBox()->GetEventHandler()->ProcessEvent(chosen);
+                EXPECT_EQ(ListedFiles(*add), std::vector<std::string>{"new1.txt"});
+                add->FileTypeBox()->SetSelection(0);
+                chosen.SetInt(0);
+                add->FileTypeBox()->GetEventHandler()->ProcessEvent(chosen);
+
+                // One name too long stops the whole add, wherever it is in the selection.
+                SelectListed(*add, {"new1.txt", longName});
+                Press(add->OkButton());
+                EXPECT_NE(
+                    OutputText().find("Adding $/P/" + longName + " : the file path is too long."),
+                    std::string::npos);
+                EXPECT_FALSE(cache().HasItemByPath("$/P/new1.txt"));
+
+                SelectListed(*add, {"new1.txt", "new2.cpp"});
+                Press(add->OkButton());
+                EXPECT_TRUE(cache().HasItemByPath("$/P/new1.txt")) << OutputText();
+                EXPECT_TRUE(cache().HasItemByPath("$/P/new2.cpp"));
+                EXPECT_EQ(ListedFiles(*add), std::vector<std::string>{longName});
+                EXPECT_TRUE(add->IsModal());
+
+                // The focus last in the tree: the folder, whatever the list selects.
+                add->ShowFolder(folder + "/sub");
+                SelectListed(*add, {"inner.txt"});
+                add->SetListHadFocus(false);
+                comment = "a folder";
+                Press(add->OkButton());
+                EXPECT_TRUE(cache().HasProject("$/P/sub")) << OutputText();
+
+                boxes.clear();
+                add->ShowFolder("/");
+                add->SetListHadFocus(false);
+                Press(add->OkButton());
+                EXPECT_EQ(boxes, std::vector<std::string>{"You can not add the root folder:/"});
+                Press(add->CloseButton());
+            });
+            return wxID_NONE;
+        }
+        if (auto* files = dynamic_cast<CDialogAddFileComment*>(&dialog)) {
+            files->CallAfter([files, &comment] {
+                files->CommentEdit()->SetValue(comment);
+                Press(files->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        if (auto* added = dynamic_cast<CDialogAddFolder*>(&dialog)) {
+            added->CallAfter([added, &comment] {
+                EXPECT_EQ(added->GetTargetProject(), "$/P/sub");
+                added->CommentEdit()->SetValue(comment);
+                Press(added->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        boxes.push_back(LabelsOf(dialog));
+        return wxID_NO;
+    });
+    ASSERT_TRUE(frame->IsCommandEnabled(cmd::kAddFiles));
+    frame->RunCommand(cmd::kAddFiles);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(Logged({"two files"}));
+    EXPECT_TRUE(Logged({"a folder"}));
+    // The working folder was offered and declined each time.
+    EXPECT_EQ(cache().GetWorkingFolder("$/P"), "");
+    // The explorer's list shows what was added.
+    const std::vector<std::string> names = ListNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "new1.txt"), names.end());
+}
+
 TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     LogInTo(kFixture);
     ShowProject("$/P", true);
@@ -572,6 +710,16 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     picture(properties, "ProjectProperties");
     CDialogSelectProject select(frame, frame->ViewHost());
     picture(select, "SelectProject");
+    {
+        const std::string folder = work.Path() + "/gallery";
+        std::filesystem::create_directories(folder);
+        for (const char* name : {"main.cpp", "util.h", "notes.txt", "a.txt"}) {
+            std::ofstream(folder + "/" + name) << name;
+        }
+        CDialogAddFile add(frame, frame->ViewHost(), "$/P");
+        add.ShowFolder(folder);
+        picture(add, "AddFile");
+    }
 }
 
 }  // namespace
