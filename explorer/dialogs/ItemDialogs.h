@@ -17,6 +17,7 @@
 #include "client/foundation/TreeView.h"
 #include "explorer/dialogs/ProjectTreeItems.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
+#include "platform/OleDateTime.h"
 
 class wxButton;
 class wxCheckBox;
@@ -29,6 +30,7 @@ namespace qst {
 class CAddFileListCtrl;
 class CLocalFolderTree;
 class CProjectTreeCache;
+class CSortListCtrl;
 class IViewHost;
 
 // ---- Add File comment and Add Folder --------------------------------------------------------
@@ -403,6 +405,63 @@ private:
     wxTextCtrl* m_path = nullptr;
     wxButton* m_ok = nullptr;
     wxButton* m_help = nullptr;
+};
+
+// ---- Share ---------------------------------------------------------------------------------
+
+// A project as it was at a version (byVersion) or at a date, shared from its history.
+struct ShareVersionSource {
+    std::string project;
+    bool byVersion = true;
+    int version = 0;
+    platform::COleDateTime date;
+};
+
+// The server's projects on the left; in the normal mode the files of the project chosen there
+// on the right, less those the target holds. Share shares the files selected in the list when
+// the list was used last, else the chosen project under a name asked for; the dialog stays
+// open after each share. In share-by-version mode there is no list: the project of the
+// history goes into the project chosen in the tree.
+class CDialogShare final : public CItemOperationDialog {
+public:
+    // Into target (the explorer's current project).
+    CDialogShare(wxWindow* parent, IViewHost& host, const std::string& target);
+    // The source as it was, into the project chosen in the dialog's tree.
+    CDialogShare(wxWindow* parent, IViewHost& host, const ShareVersionSource& source);
+    ~CDialogShare() override;
+
+    CServerProjectTree* Tree() const { return m_tree; }
+    CSortListCtrl* FileList() const { return m_list; }
+    wxChoice* FileTypeBox() const { return m_types; }
+    wxCheckBox* BranchBox() const { return m_branch; }
+    // The project chosen in the tree ("$/" at first).
+    const std::string& ChosenProject() const { return m_chosen; }
+    bool IsFilesMode() const { return m_filesMode; }
+    // The names the list offers, in its order.
+    std::vector<std::string> ListedNames() const;
+    // Selects the listed files of those names, as a click would (files mode with any).
+    void SelectFiles(const std::vector<std::string>& names);
+
+private:
+    void Build();
+    void OnOk() override;
+    void FillFileList();
+    void ShareFiles();
+    void ShareProject();
+    void LoadProject(const std::string& path, bool expanded);
+    std::vector<wxWindow*> Controls() const;
+
+    std::string m_target;
+    ShareVersionSource m_version;
+    bool m_versionMode = false;
+    std::string m_chosen = "$/";
+    bool m_filesMode = false;
+    std::vector<std::string> m_filters;
+    wxStaticText* m_chosenLabel = nullptr;
+    CServerProjectTree* m_tree = nullptr;
+    CSortListCtrl* m_list = nullptr;
+    wxChoice* m_types = nullptr;
+    wxCheckBox* m_branch = nullptr;
 };
 
 }  // namespace qst

@@ -190,6 +190,13 @@ void OnProperties(CMainFrame& frame) {
     }
 }
 
+// Into the current project, from the project or the files chosen in the dialog.
+void OnShare(CMainFrame& frame) {
+    CDialogShare dialog(&frame, frame.ViewHost(),
+                        frame.GetEngine()->GetProjectTreeCache().GetCurrentProject());
+    dialog.ShowModal();
+}
+
 bool ChooseWorkingFolder(CMainFrame& frame, const std::string& project) {
     CDialogSetWorkingFolder dialog(&frame, frame.ViewHost());
     dialog.SetProjectPath(project);
@@ -217,6 +224,7 @@ void CMainFrame::InstallItemDialogCommands() {
     AddHandler(cmd::kBranch, [this] { OnBranch(*this); });
     AddHandler(cmd::kMove, [this] { OnMove(*this); });
     AddHandler(cmd::kProperties, [this] { OnProperties(*this); });
+    AddHandler(cmd::kShare, [this] { OnShare(*this); });
 }
 
 }  // namespace qst

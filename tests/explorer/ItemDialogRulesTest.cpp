@@ -180,7 +180,7 @@ TEST(ItemDialogRulesTest, AddFileFiltersAndTheFilesItLeavesOut) {
     };
     const ListCase listCases[] = {
         {"All Files (*.*)", "main.cpp", false, false, false},
-        {"All Files (*.*)", "README", false, false, false},      // no extension: only "*"
+        {"All Files (*.*)", "README", false, false, false},  // no extension: only "*"
         {"Sources (*.cpp;*.h)", "README", false, false, true},
         {"Sources (*.cpp;*.h)", "util.H", false, false, false},  // extension, any case
         {"Sources (*.cpp;*.h)", "notes.txt", false, false, true},
@@ -381,6 +381,45 @@ TEST(ItemDialogRulesTest, TheDescendantRuleOfShare) {
         EXPECT_EQ(IsShareUnderDescendantPath(c.source, c.target), c.refused)
             << c.source << " -> " << c.target;
     }
+}
+
+TEST(ItemDialogRulesTest, WhatLoadingAProjectInShareDoes) {
+    struct Case {
+        int option;
+        bool fetched;
+        bool expanded;
+        bool running;
+        // fetch, only after success, dialog item, main item, main tree, main list
+        ShareTreeLoad load;
+    };
+    const Case cases[] = {
+        // Nothing to read: "never" shows the cache, "first time" has shown it already.
+        {2, false, true, false, {false, false, true, false, false, false}},
+        {2, true, false, false, {false, false, true, false, false, false}},
+        {0, true, true, false, {false, false, false, false, false, false}},
+        {0, true, false, false, {false, false, false, false, false, false}},
+        // An expansion follows a read that succeeded; "every time" also refills the tree.
+        {1, true, true, false, {true, true, true, true, true, false}},
+        {0, false, true, false, {true, true, true, true, false, false}},
+        // A selection follows whatever the read gave, the explorer's list too.
+        {1, true, false, false, {true, false, true, true, true, true}},
+        {0, false, false, false, {true, false, true, true, true, true}},
+        // Nothing starts while the dialog's own request runs.
+        {1, false, false, true, {false, false, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        const ShareTreeLoad load = ShareTreeLoadFor(c.option, c.fetched, c.expanded, c.running);
+        const auto facts = [](const ShareTreeLoad& l) {
+            return std::vector<bool>{l.fetch,           l.onlyAfterSuccess, l.rebuildDialogItem,
+                                     l.rebuildMainItem, l.refillMainTree,   l.refillMainList};
+        };
+        EXPECT_EQ(facts(load), facts(c.load))
+            << c.option << " fetched " << c.fetched << " expanded " << c.expanded;
+    }
+    EXPECT_EQ(ShareProposedName("$/a/Lib"), "Lib");
+    EXPECT_EQ(ShareProposedName("$/"), "$/");
+    EXPECT_EQ(ShareCaption("$/Q", ""), "Share With $/Q");
+    EXPECT_EQ(ShareCaption("$/Q", "$/P"), "Share from $/P");
 }
 
 TEST(ItemDialogRulesTest, MovesOkRuleAndCaption) {

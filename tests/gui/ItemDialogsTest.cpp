@@ -20,6 +20,7 @@
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/PropertyDialogs.h"
+#include "explorer/dialogs/SortListCtrl.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/ShellCommands.h"
@@ -664,6 +665,140 @@ TEST_F(CItemDialogsTest, AddFilesAddsFilesAndFoldersUntilClosed) {
     EXPECT_NE(std::find(names.begin(), names.end(), "new1.txt"), names.end());
 }
 
+void ChooseFileType(wxChoice* types, int index) {
+    types->SetSelection(index);
+    wxCommandEvent chosen(wxEVT_CHOICE, types->GetId());
+    chosen.SetInt(index);
+    types->GetEventHandler()->ProcessEvent(chosen);
+}
+
+int StoredAutoRefreshOption() {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    return settings.GetAutoRefreshOption();
+}
+
+TEST_F(CItemDialogsTest, ShareSharesFilesAndProjectsIntoTheCurrentProject) {
+    LogInTo(R"({"users": {"admin": "admin"},
+      "databases": {"Main": {
+        "projects": ["$/P", "$/Q"],
+        "files": {"$/P/a.txt": "a\n", "$/P/b.dat": "b\n", "$/P/c.txt": "c\n",
+                  "$/Q/s.txt": "s\n"},
+        "shares": {"$/P/S.TXT": "$/Q/s.txt"}}}})");
+    {
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        settings.RemoveAllFileTypeGroups();
+        settings.SetFileTypeGroup("All Files", "*.*");
+        settings.SetFileTypeGroup("Text", "*.txt");
+        settings.SaveToRegistry(message);
+    }
+    // "Every time": choosing a project reads it, and the setting is never written meanwhile.
+    test::SetAutoRefreshOption(1);
+    ShowProject("$/Q", false);
+    std::string newName = "P2";
+    bool recursive = false;
+    bool opened = false;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* share = dynamic_cast<CDialogShare*>(&dialog)) {
+            opened = true;
+            share->CallAfter([&, share] {
+                EXPECT_EQ(share->GetTitle(), "Share With $/Q");
+                EXPECT_EQ(share->OkButton()->GetLabel(), "&Share");
+                const std::size_t before = server->LogLines().size();
+                share->Tree()->SelectProject(cache(), "$/P");
+                EXPECT_GT(server->LogLines().size(), before);
+                EXPECT_EQ(StoredAutoRefreshOption(), 1);
+                EXPECT_EQ(share->ChosenProject(), "$/P");
+                // What the target holds already, in any case, is not offered.
+                EXPECT_EQ(share->ListedNames(),
+                          (std::vector<std::string>{"a.txt", "b.dat", "c.txt"}));
+                ChooseFileType(share->FileTypeBox(), 1);
+                EXPECT_EQ(share->ListedNames(), (std::vector<std::string>{"a.txt", "c.txt"}));
+                ChooseFileType(share->FileTypeBox(), 0);
+
+                share->SelectFiles({"a.txt", "c.txt"});
+                EXPECT_TRUE(share->IsFilesMode());
+                Press(share->OkButton());
+                EXPECT_TRUE(cache().HasItemByPath("$/Q/a.txt")) << OutputText();
+                EXPECT_TRUE(cache().HasItemByPath("$/Q/c.txt"));
+                EXPECT_EQ(share->ListedNames(), std::vector<std::string>{"b.dat"});
+                EXPECT_FALSE(share->IsFilesMode());
+
+                // No file chosen: the project itself, under the name given.
+                Press(share->OkButton());
+                EXPECT_TRUE(cache().HasProject("$/Q/P2")) << OutputText();
+
+                // Recursively into itself: refused before the server is asked.
+                share->Tree()->SelectProject(cache(), "$/Q");
+                newName = "Q3";
+                recursive = true;
+                const std::size_t lines = server->LogLines().size();
+                Press(share->OkButton());
+                EXPECT_EQ(server->LogLines().size(), lines);
+                EXPECT_NE(OutputText().find("A project cannot be shared under a descendant"),
+                          std::string::npos);
+                Press(share->CloseButton());
+            });
+            return wxID_NONE;
+        }
+        if (auto* name = dynamic_cast<CDialogShareNewName*>(&dialog)) {
+            name->CallAfter([name, &newName, &recursive] {
+                name->NameEdit()->SetValue(newName);
+                name->RecursiveBox()->SetValue(recursive);
+                Press(name->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        return wxID_OK;
+    });
+    ASSERT_TRUE(frame->IsCommandEnabled(cmd::kShare));
+    frame->RunCommand(cmd::kShare);
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(cache().HasProject("$/Q/Q3"));
+    EXPECT_EQ(StoredAutoRefreshOption(), 1);
+}
+
+TEST_F(CItemDialogsTest, ShareByVersionSharesTheHistorysProjectIntoTheChosenOne) {
+    LogInTo(kFixture);
+    ShowProject("$/P", false);
+    CDialogShare dialog(frame, frame->ViewHost(), ShareVersionSource{"$/P", true, 1, {}});
+    EXPECT_EQ(dialog.GetTitle(), "Share from $/P");
+    EXPECT_FALSE(dialog.FileList()->IsShown());
+    // The tree opens at the explorer's project, and that is the target it shows.
+    EXPECT_EQ(dialog.ChosenProject(), "$/P");
+    EXPECT_EQ(dialog.Tree()->ProjectPathOf(dialog.Tree()->GetSelection()), "$/P");
+    bool asked = false;
+    test::CModalAnswerer hook([&](wxDialog& shown) -> int {
+        if (&shown == &dialog) {
+            dialog.CallAfter([&] {
+                dialog.Tree()->SelectProject(cache(), "$/Q");
+                // Whatever the list did, by version shares the project.
+                Press(dialog.OkButton());
+                EXPECT_TRUE(cache().HasProject("$/Q/Old")) << OutputText();
+                Press(dialog.CloseButton());
+            });
+            return wxID_NONE;
+        }
+        if (auto* name = dynamic_cast<CDialogShareNewName*>(&shown)) {
+            asked = true;
+            name->CallAfter([name] {
+                EXPECT_EQ(name->NameEdit()->GetValue(), "P");
+                name->NameEdit()->SetValue("Old");
+                name->RecursiveBox()->SetValue(true);
+                Press(name->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        return wxID_OK;
+    });
+    dialog.ShowModal();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(Logged({"ShareProjectByVersion"})) << OutputText();
+}
+
 TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     LogInTo(kFixture);
     ShowProject("$/P", true);
@@ -720,6 +855,12 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
         add.ShowFolder(folder);
         picture(add, "AddFile");
     }
+    CDialogShare shareFiles(frame, frame->ViewHost(), "$/Q");
+    shareFiles.Tree()->SelectProject(cache(), "$/P");
+    shareFiles.SelectFiles({"b.txt"});
+    picture(shareFiles, "Share");
+    CDialogShare shareVersion(frame, frame->ViewHost(), ShareVersionSource{"$/P", true, 2, {}});
+    picture(shareVersion, "ShareByVersion");
 }
 
 }  // namespace

@@ -278,6 +278,42 @@ bool SelectProjectFetches(bool subProjectsFetched, bool fetchRunning) {
     return !subProjectsFetched && !fetchRunning;
 }
 
+ShareTreeLoad ShareTreeLoadFor(int autoRefreshOption, bool subProjectsFetched, bool expanded,
+                               bool fetchRunning) {
+    ShareTreeLoad load;
+    if (fetchRunning) {
+        return load;
+    }
+    if (!ShouldFetchProject(autoRefreshOption, subProjectsFetched)) {
+        // "Never" still shows what the cache holds; "first time" has it shown already.
+        load.rebuildDialogItem = autoRefreshOption == 2;
+        return load;
+    }
+    load.fetch = true;
+    load.rebuildDialogItem = true;
+    load.rebuildMainItem = true;
+    if (expanded) {
+        load.onlyAfterSuccess = true;
+        load.refillMainTree = autoRefreshOption == 1;
+        return load;
+    }
+    load.refillMainTree = true;
+    load.refillMainList = true;
+    return load;
+}
+
+std::string ShareProposedName(const std::string& sourceProject) {
+    if (sourceProject == "$/" || sourceProject == "$") {
+        return "$/";
+    }
+    const std::size_t slash = sourceProject.find_last_of('/');
+    return slash == std::string::npos ? sourceProject : sourceProject.substr(slash + 1);
+}
+
+std::string ShareCaption(const std::string& target, const std::string& versionSource) {
+    return versionSource.empty() ? "Share With " + target : "Share from " + versionSource;
+}
+
 bool IsShareUnderDescendantPath(const std::string& source, const std::string& target) {
     if (source == "$/" || target == source) {
         return true;

@@ -152,6 +152,27 @@ bool SelectProjectFetches(bool subProjectsFetched, bool fetchRunning);
 
 // ---- Share ---------------------------------------------------------------------------------
 
+// What loading a project P in Share's tree does, by the "Auto Refresh Option" the event read
+// (the setting itself is never written): whether P is read from the server, and what follows
+// from the cache then.
+struct ShareTreeLoad {
+    bool fetch = false;
+    // The steps below follow only a fetch that succeeded (an expansion), or any (a selection).
+    bool onlyAfterSuccess = false;
+    bool rebuildDialogItem = false;  // P's item in Share's own tree
+    bool rebuildMainItem = false;    // P's item in the explorer's tree
+    bool refillMainTree = false;     // the explorer's tree filled again around its project
+    bool refillMainList = false;     // the explorer's file list filled again
+};
+// expanded: P's item was expanded (else selected); subProjectsFetched: P's sub-projects were
+// read before; fetchRunning: a request of the dialog is under way (nothing is started then).
+ShareTreeLoad ShareTreeLoadFor(int autoRefreshOption, bool subProjectsFetched, bool expanded,
+                               bool fetchRunning);
+// The name Share proposes for a shared project: its last component, "$/" for the root.
+std::string ShareProposedName(const std::string& sourceProject);
+// "Share With <target>", or in share-by-version mode "Share from <source>".
+std::string ShareCaption(const std::string& target, const std::string& versionSource);
+
 // A recursive share of source into target is refused when the source is the root, the
 // target is the source, or the target lies below it ("/" right after the source's path).
 bool IsShareUnderDescendantPath(const std::string& source, const std::string& target);
