@@ -1067,13 +1067,13 @@ void CServerProjectTree::FillFromCache(CProjectTreeCache& cache) {
     DeleteAllItems();
     AddRoot("$/", 0, 1);
     RefreshProjectTreeItem(*m_items, cache, "$/");
-    FillProjectTreeCtrl(cache, *m_items, false);
+    FillProjectTreeCtrl(cache, *m_items, false, kAutoRefreshFirstTime);
     m_filling = false;
 }
 
 void CServerProjectTree::SelectProject(CProjectTreeCache& cache, const std::string& path) {
     m_filling = true;
-    FillProjectTreeCtrlAt(cache, *m_items, path, false);
+    FillProjectTreeCtrlAt(cache, *m_items, path, false, kAutoRefreshFirstTime);
     const TreeItemId item = FindProjectTreeItem(path, ToTreeItem(GetRootItem()), *m_items);
     UnselectAll();
     m_filling = false;
