@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "client/engine/EngineHelpers.h"
 #include "client/engine/ProjectCompare.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
@@ -242,6 +243,7 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, CMainFrame& fra
     const std::pair<int, std::function<void()>> commands[] = {
         {kCmdViewFile, [this] { ViewFile(); }},
         {kCmdShowDifference, [this] { ShowDifference(); }},
+        {kCmdAddFiles, [this] { AddFiles(); }},
         {kCmdGet, [this] { RunServerCommand(EverydayCommand::getLatest); }},
         {kCmdCheckOut, [this] { RunServerCommand(EverydayCommand::checkOut); }},
         {kCmdCheckIn, [this] { RunServerCommand(EverydayCommand::checkIn); }},
@@ -454,8 +456,8 @@ void CDialogShowProjectDiff::CollectSelection() {
 }
 
 void CDialogShowProjectDiff::ApplyFlags() {
-    // Add and Delete come with their dialogs.
-    m_toolbar->EnableTool(kCmdAddFiles, false);
+    m_toolbar->EnableTool(kCmdAddFiles, !m_busy && m_flags.addFiles);
+    // Delete comes with its dialog.
     m_toolbar->EnableTool(kCmdDelete, false);
     const ProjectDiffServerTarget target = ProjectDiffServerTargetOf(m_selection);
     const bool onServer = target.projectForm || !target.files.empty();
@@ -593,6 +595,71 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
         return 0;
     });
     SetBusy(false);
+    m_frame.RefillFileList();
+    // The rows are compared again rather than patched, so what they show is what is there.
+    if (status == 0) {
+        Refresh();
+    }
+    return status;
+}
+
+int CDialogShowProjectDiff::AddFiles() {
+    CollectSelection();
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    if (m_busy || engine == nullptr || !m_flags.addFiles) {
+        return -1;
+    }
+    const ProjectDiffAddTarget target = ProjectDiffAddTargetOf(m_selection);
+    const CClientSettings settings = LoadedSettings();
+    const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
+    int status = -1;
+    if (target.folder) {
+        CDialogAddFolder dialog(this, target.localFolder, target.project);
+        if (dialog.ShowModal() != wxID_OK) {
+            return -1;
+        }
+        SetBusy(true);
+        status = m_frame.RunOperation([&] {
+            bool cancelled = false;
+            std::string message;
+            return engine->AddFolder(target.project, target.localFolder, dialog.GetComment(),
+                                     dialog.GetRecursive(), dialog.GetStoreOnlyLatest(), readOnly,
+                                     dialog.GetFileType(), settings.GetEndOfLine(), cancelled,
+                                     message);
+        });
+        SetBusy(false);
+    } else {
+        if (target.localPaths.empty()) {
+            return -1;
+        }
+        // One name too long anywhere stops the add before the server sees any of it.
+        bool tooLong = false;
+        for (const std::string& path : target.serverPaths) {
+            if (IsServerPathTooLong(path)) {
+                m_frame.AppendOutput(AddFileTooLongText(path), 0);
+                tooLong = true;
+            }
+        }
+        if (tooLong) {
+            return -1;
+        }
+        std::string folder;
+        std::string lastName;
+        SplitLocalPath(target.localPaths.back(), folder, lastName);
+        CDialogAddFileComment dialog(this, lastName, target.serverPaths.front(),
+                                     target.localPaths.size() == 1);
+        if (dialog.ShowModal() != wxID_OK) {
+            return -1;
+        }
+        SetBusy(true);
+        status = m_frame.RunOperation([&] {
+            std::string message;
+            return engine->AddFiles(target.localPaths, target.serverPaths,
+                                    dialog.GetStoreOnlyLatest(), readOnly, dialog.GetFileType(),
+                                    settings.GetEndOfLine(), dialog.GetComment(), message, 1);
+        });
+        SetBusy(false);
+    }
     m_frame.RefillFileList();
     // The rows are compared again rather than patched, so what they show is what is there.
     if (status == 0) {

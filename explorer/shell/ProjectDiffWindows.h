@@ -62,6 +62,10 @@ public:
     // dialog when the settings say so, then compared again; the engine's status (-1 when
     // nothing ran).
     int RunServerCommand(EverydayCommand command);
+    // Add Files of the rows only in the folder: the files through the Add File comment
+    // dialog, or a single folder through Add Folder, into the project where they are
+    // missing, then compared again; the engine's status (-1 when nothing ran).
+    int AddFiles();
     // View File of the first selected item: a folder side's own file, or the server's latest
     // copy fetched into the private temporary folder; false when nothing was opened.
     bool ViewFile();

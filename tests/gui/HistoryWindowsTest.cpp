@@ -16,11 +16,13 @@
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 #include <algorithm>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -763,6 +765,86 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
               0)
         << message;
     EXPECT_EQ(ReadFile(sub + "/x.txt"), "ex two\n");
+}
+
+// Files and a folder only in the working folder go to the project through their dialogs;
+// the rows are compared again and show the same on both sides.
+TEST_F(CHistoryWindowsTest, FilesAndAFolderOnlyInTheFolderAreAdded) {
+    const auto server = test::StartFixtureServer(data, R"({"users": {"admin": "admin"},
+      "databases": {"Main": {"projects": ["$/P"], "files": {"$/P/a.txt": "alpha\n"}}}})");
+    OpenAndLogIn(*server);
+    frame->SetFileListActive(false);
+    std::ofstream(work.Path() + "/new.txt") << "new\n";
+    fs::create_directories(work.Path() + "/T");
+    std::ofstream(work.Path() + "/T/t.txt") << "tee\n";
+    bool looked = false;
+    int filesAdded = -1;
+    int folderAdded = -1;
+    bool enabled = false;
+    bool sameAfter = false;
+    std::vector<std::string> comments;
+    CDialogProjectDifference::SetResultWindowHook([&](CDialogShowProjectDiff& window) {
+        looked = true;
+        window.ToggleOption(CDialogShowProjectDiff::Option::same);
+        const auto rowOf = [&window](const std::string& key) -> std::optional<std::size_t> {
+            const auto& items = window.RightResults().items;
+            for (std::size_t row = 0; row < items.size(); ++row) {
+                const std::string& path = items[row].fullPath;
+                if (path.size() >= key.size() &&
+                    path.compare(path.size() - key.size(), key.size(), key) == 0) {
+                    return row;
+                }
+            }
+            return std::nullopt;
+        };
+        const auto file = rowOf("/new.txt");
+        ASSERT_TRUE(file.has_value());
+        window.SelectRows(false, {*file});
+        enabled =
+            window.Flags().addFiles && window.ToolBar()->GetToolEnabled(32990 /* Add Files */);
+        filesAdded = window.AddFiles();
+        const auto again = rowOf("/new.txt");
+        sameAfter = again.has_value() &&
+                    window.RightResults().items[*again].status == CompareStatus::CompareSame;
+        const auto folder = rowOf("/T");
+        ASSERT_TRUE(folder.has_value());
+        window.SelectRows(false, {*folder});
+        folderAdded = window.AddFiles();
+    });
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* setup = dynamic_cast<CDialogProjectDifference*>(&dialog)) {
+            setup->CallAfter([setup] { setup->OnOk(); });
+            return wxID_NONE;
+        }
+        if (dynamic_cast<CDialogShowProjectDiff*>(&dialog) != nullptr) {
+            return wxID_NONE;
+        }
+        if (auto* files = dynamic_cast<CDialogAddFileComment*>(&dialog)) {
+            comments.push_back(files->GetTitle().utf8_string());
+            files->CallAfter([files] {
+                files->CommentEdit()->SetValue("added from the difference");
+                test::PressButton(files->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        if (auto* folder = dynamic_cast<CDialogAddFolder*>(&dialog)) {
+            comments.push_back(folder->GetTargetProject());
+            folder->CallAfter([folder] { test::PressButton(folder->FindWindow(wxID_OK)); });
+            return wxID_NONE;
+        }
+        return wxID_OK;
+    });
+    frame->RunCommand(cmd::kShowDifferences);
+    CDialogProjectDifference::SetResultWindowHook({});
+    ASSERT_TRUE(looked) << OutputText();
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(filesAdded, 0) << OutputText();
+    EXPECT_TRUE(sameAfter);
+    EXPECT_EQ(folderAdded, 0) << OutputText();
+    EXPECT_EQ(comments, (std::vector<std::string>{"Add File new.txt", "$/P/T"}));
+    const CProjectTreeCache& cache = frame->GetEngine()->GetProjectTreeCache();
+    EXPECT_TRUE(cache.HasItemByPath("$/P/new.txt"));
+    EXPECT_TRUE(cache.HasProject("$/P/T"));
 }
 
 // Row n of both lists is one item: scrolling either list brings the other to its top row,
