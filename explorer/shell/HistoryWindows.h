@@ -134,6 +134,8 @@ public:
     void OnView();
     void OnDetails();
     void OnGet();
+    // The Share dialog in share-by-version mode for the first selected row.
+    void OnShare();
     void OnExport();
     void OnCloseButton();
     void KeepSelection();

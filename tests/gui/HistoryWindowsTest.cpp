@@ -33,6 +33,7 @@
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/dialogs/SortListCtrl.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/HistoryWindows.h"
@@ -482,6 +483,72 @@ TEST_F(CHistoryWindowsTest, AProjectsHistoryGetsAFileVersionOrTheProjectAtADate)
 
     EXPECT_TRUE(CDialogProjectHistory::CloseAll());
     EXPECT_EQ(CDialogProjectHistory::RegisteredCount(), 0u);
+}
+
+// Share on an entry of the project itself shares the project as it was at that version,
+// into the project chosen in the Share dialog.
+TEST_F(CHistoryWindowsTest, AProjectsHistorySharesTheProjectAtAVersion) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    frame->SetFileListActive(false);
+    std::string shareTitle;
+    bool listShown = true;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* options = dynamic_cast<CDialogHistoryOptions*>(&dialog)) {
+            options->CallAfter([options] {
+                options->DateRadio(0)->SetValue(true);
+                options->OnOk(platform::COleDateTime::GetCurrentTime());
+            });
+            return wxID_NONE;
+        }
+        if (auto* share = dynamic_cast<CDialogShare*>(&dialog)) {
+            shareTitle = share->GetTitle().utf8_string();
+            listShown = share->FileList()->IsShown();
+            share->CallAfter([this, share] {
+                share->Tree()->SelectProject(frame->GetEngine()->GetProjectTreeCache(), "$/");
+                Press(share->OkButton());
+                Press(share->CloseButton());
+            });
+            return wxID_NONE;
+        }
+        if (auto* name = dynamic_cast<CDialogShareNewName*>(&dialog)) {
+            name->CallAfter([name] {
+                name->NameEdit()->SetValue("Old");
+                name->RecursiveBox()->SetValue(false);
+                Press(name->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        return wxID_OK;
+    });
+    frame->RunCommand(cmd::kShowHistory);
+    const auto shown = CDialogProjectHistory::ShownWindows();
+    ASSERT_EQ(shown.size(), 1u) << OutputText();
+    CDialogProjectHistory& window = *shown.front();
+    const CProjectHistoryEntryArray& entries = window.ShownEntries();
+    std::size_t projectRow = entries.size();
+    for (std::size_t row = 0; row < entries.size(); ++row) {
+        if (entries[row].isProject && entries[row].itemPath == "$/P") {
+            projectRow = row;
+            break;
+        }
+    }
+    ASSERT_LT(projectRow, entries.size());
+    window.SelectRows({projectRow, projectRow + 1});
+    window.UpdateButtons();
+    EXPECT_FALSE(window.ShareButton()->IsEnabled());
+    window.SelectRows({projectRow});
+    window.UpdateButtons();
+    ASSERT_TRUE(window.ShareButton()->IsEnabled());
+    Press(window.ShareButton());
+    EXPECT_EQ(shareTitle, "Share from $/P");
+    EXPECT_FALSE(listShown);
+    EXPECT_TRUE(frame->GetEngine()->GetProjectTreeCache().HasProject("$/Old")) << OutputText();
+    EXPECT_FALSE(server
+                     ->FindLogLines({"ShareProjectByVersion",
+                                     "\"version\": " + std::to_string(entries[projectRow].version)})
+                     .empty());
+    EXPECT_TRUE(CDialogProjectHistory::CloseAll());
 }
 
 // Show Differences of the project against its working folder: the rows line up, coloured by
