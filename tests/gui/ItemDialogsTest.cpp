@@ -611,8 +611,20 @@ TEST_F(CItemDialogsTest, AddFilesAddsFilesAndFoldersUntilClosed) {
                     std::string::npos);
                 EXPECT_FALSE(cache().HasItemByPath("$/P/new1.txt"));
 
+                // Ctrl+A takes the whole list.
+                add->SetListHadFocus(false);
+                wxKeyEvent key(wxEVT_CHAR_HOOK);
+                key.m_keyCode = 'A';
+                key.m_controlDown = true;
+                add->GetEventHandler()->ProcessEvent(key);
+                EXPECT_EQ(add->FileList()->GetSelectedItemCount(), 3);
+                EXPECT_TRUE(add->ListHadFocus());
+
+                // A double click in the list adds what is selected.
                 SelectListed(*add, {"new1.txt", "new2.cpp"});
-                Press(add->OkButton());
+                wxListEvent open(wxEVT_LIST_ITEM_ACTIVATED, add->FileList()->GetId());
+                open.SetEventObject(add->FileList());
+                add->FileList()->GetEventHandler()->ProcessEvent(open);
                 EXPECT_TRUE(cache().HasItemByPath("$/P/new1.txt")) << OutputText();
                 EXPECT_TRUE(cache().HasItemByPath("$/P/new2.cpp"));
                 EXPECT_EQ(ListedFiles(*add), std::vector<std::string>{longName});
