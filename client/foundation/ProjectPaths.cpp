@@ -100,20 +100,15 @@ TreeItemId FindChildItem(const IProjectTreeView& tree, TreeItemId parent, std::s
     return kNoTreeItem;
 }
 
-// Puts the fetched flags of the ancestors and the auto-refresh option back however the
-// expansion ends.
+// Puts the fetched flags of the ancestors back however the expansion ends.
 class TreeFillState {
 public:
     TreeFillState(CProjectTreeCache& cache, CStringArray ancestors)
         : m_cache(cache), m_ancestors(std::move(ancestors)) {
         CollectProjectTreeLoadedFlags(m_ancestors, m_cache, m_saved);
-        TakeAutoRefreshOption(m_option);
         MarkProjectTreesLoaded(m_ancestors, m_cache);
     }
-    ~TreeFillState() {
-        RestoreProjectTreeLoadedFlags(m_ancestors, m_cache, m_saved);
-        StoreAutoRefreshOption(m_option);
-    }
+    ~TreeFillState() { RestoreProjectTreeLoadedFlags(m_ancestors, m_cache, m_saved); }
     TreeFillState(const TreeFillState&) = delete;
     TreeFillState& operator=(const TreeFillState&) = delete;
 
@@ -121,7 +116,6 @@ private:
     CProjectTreeCache& m_cache;
     CStringArray m_ancestors;
     std::vector<int> m_saved;
-    int m_option = 0;
 };
 
 }  // namespace
@@ -310,15 +304,6 @@ int ListContainsName(const std::string& list, const std::string& name) {
     }
 }
 
-void TakeAutoRefreshOption(int& value) {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    value = settings.GetAutoRefreshOption();
-    settings.SetAutoRefreshOption(0);
-    settings.SaveToRegistry(message);
-}
-
 void StoreAutoRefreshOption(int value) {
     CClientSettings settings;
     std::string message;
@@ -418,7 +403,7 @@ std::string GetProjectPathOfTreeItem(const IProjectTreeView& tree, TreeItemId it
 }
 
 void ExpandProjectTreeToPath(const std::string& path, TreeItemId rootItem, IProjectTreeView& tree,
-                             bool includeLast) {
+                             bool includeLast, int autoRefreshOption) {
     std::string target = path;
     if (!includeLast) {
         if (path == kRootProjectPath) {
@@ -427,7 +412,7 @@ void ExpandProjectTreeToPath(const std::string& path, TreeItemId rootItem, IProj
         std::string name;
         SplitItemPath(path, target, name);
     }
-    tree.Expand(rootItem);
+    tree.Expand(rootItem, autoRefreshOption);
     std::string prefix = kRootProjectPath;
     std::size_t position = 2;
     while (prefix != target) {
@@ -438,7 +423,7 @@ void ExpandProjectTreeToPath(const std::string& path, TreeItemId rootItem, IProj
         if (item == kNoTreeItem) {
             return;
         }
-        tree.Expand(item);
+        tree.Expand(item, autoRefreshOption);
         if (slash == std::string::npos) {
             return;
         }
@@ -471,7 +456,7 @@ void MarkProjectTreesLoaded(const CStringArray& paths, CProjectTreeCache& cache)
 }
 
 void FillProjectTreeCtrlAt(CProjectTreeCache& cache, IProjectTreeView& tree,
-                           const std::string& path, bool includeTarget) {
+                           const std::string& path, bool includeTarget, int autoRefreshOption) {
     const std::string project =
         cache.HasProject(path) ? path : FindNearestCachedProject(path, cache);
     const TreeItemId root = tree.GetRootItem();
@@ -484,15 +469,17 @@ void FillProjectTreeCtrlAt(CProjectTreeCache& cache, IProjectTreeView& tree,
             std::string name;
             SplitItemPath(project, target, name);
         }
-        ExpandProjectTreeToPath(target, root, tree, cache.IsProjectTreeLoaded(target) != 0);
+        ExpandProjectTreeToPath(target, root, tree, cache.IsProjectTreeLoaded(target) != 0,
+                                autoRefreshOption);
     }
     if (const TreeItemId item = FindProjectTreeItem(project, root, tree); item != kNoTreeItem) {
         tree.SelectItem(item);
     }
 }
 
-void FillProjectTreeCtrl(CProjectTreeCache& cache, IProjectTreeView& tree, bool includeTarget) {
-    FillProjectTreeCtrlAt(cache, tree, cache.GetCurrentProject(), includeTarget);
+void FillProjectTreeCtrl(CProjectTreeCache& cache, IProjectTreeView& tree, bool includeTarget,
+                         int autoRefreshOption) {
+    FillProjectTreeCtrlAt(cache, tree, cache.GetCurrentProject(), includeTarget, autoRefreshOption);
 }
 
 int LoadProjectTreeCache(CProjectTreeCache& cache, int& newFile, std::string& message) {

@@ -75,8 +75,7 @@ int ListContainsName(const std::string& list, const std::string& name);
 
 // ---- Settings-backed switches ----
 
-// Reads the "Auto Refresh Option" setting and stores 0 in its place.
-void TakeAutoRefreshOption(int& value);
+// Stores the "Auto Refresh Option" setting.
 void StoreAutoRefreshOption(int value);
 // 1 when the option dialog of the operation is to be shown: by its "Command On Tree ..."
 // or "Command On List ..." setting, else when the Shift key is held. Edit and view from
@@ -92,9 +91,9 @@ TreeItemId FindProjectTreeItem(const std::string& path, TreeItemId rootItem,
 // The project path of an item: "" for none, "$/" for the root item.
 std::string GetProjectPathOfTreeItem(const IProjectTreeView& tree, TreeItemId item);
 // Expands the items from the root down to the path (down to its parent without
-// includeLast).
+// includeLast), each under the "Auto Refresh Option" given.
 void ExpandProjectTreeToPath(const std::string& path, TreeItemId rootItem, IProjectTreeView& tree,
-                             bool includeLast);
+                             bool includeLast, int autoRefreshOption);
 // Appends the sub-projects-fetched flag of every path.
 void CollectProjectTreeLoadedFlags(const CStringArray& paths, const CProjectTreeCache& cache,
                                    std::vector<int>& flags);
@@ -103,13 +102,16 @@ void RestoreProjectTreeLoadedFlags(const CStringArray& paths, CProjectTreeCache&
                                    const std::vector<int>& flags);
 void MarkProjectTreesLoaded(const CStringArray& paths, CProjectTreeCache& cache);
 // Expands the tree down to a project (the nearest cached ancestor when the project is not
-// cached) and selects it. While expanding, the ancestors count as fetched and the
-// auto-refresh option as 0, so expanding fills items from the cache without asking the
-// server; both are as they were afterwards.
+// cached) and selects it. The expansions run under the caller's "Auto Refresh Option" (the
+// setting is never written: a crash mid-way must not leave the user's choice changed), and
+// while they run the ancestors count as fetched, so with "only the first time" (0) they
+// fill items from the cache without asking the server; the flags are as they were
+// afterwards.
 void FillProjectTreeCtrlAt(CProjectTreeCache& cache, IProjectTreeView& tree,
-                           const std::string& path, bool includeTarget);
+                           const std::string& path, bool includeTarget, int autoRefreshOption);
 // The same for the cache's current project.
-void FillProjectTreeCtrl(CProjectTreeCache& cache, IProjectTreeView& tree, bool includeTarget);
+void FillProjectTreeCtrl(CProjectTreeCache& cache, IProjectTreeView& tree, bool includeTarget,
+                         int autoRefreshOption);
 
 // ---- First load of the cache after a login ----
 

@@ -28,9 +28,9 @@ public:
     virtual TreeItemId InsertItem(TreeItemId parent, const std::string& text, int image,
                                   int selectedImage) = 0;
     // Expands the item. The explorer's tree fills the item's children from the cache (or
-    // the server) as it expands, reading the "Auto Refresh Option" setting and the
-    // project's sub-projects-fetched flag.
-    virtual void Expand(TreeItemId item) = 0;
+    // the server) as it expands, by the given "Auto Refresh Option" (in place of the
+    // setting) and the project's sub-projects-fetched flag.
+    virtual void Expand(TreeItemId item, int autoRefreshOption) = 0;
     // Makes the item the selected caret item.
     virtual void SelectItem(TreeItemId item) = 0;
 };

@@ -2,13 +2,13 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <wx/dirctrl.h>
 #include <wx/tooltip.h>
 
 #include <algorithm>
 
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/ui/ListSelection.h"
+#include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/rules/ListControls.h"
 #include "explorer/shell/rules/ShellControls.h"
 
@@ -56,10 +56,10 @@ CAddFileListCtrl::CAddFileListCtrl(wxWindow* parent, wxWindowID id)
     });
 }
 
-void CAddFileListCtrl::SetLinkedTree(wxGenericDirCtrl* tree) {
+void CAddFileListCtrl::SetLinkedTree(CLocalFolderTree* tree) {
     m_linkedTree = tree;
     if (tree != nullptr) {
-        tree->Bind(wxEVT_DIRCTRL_SELECTIONCHANGED, [this](wxTreeEvent& event) {
+        tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
             SyncWithTree();
             event.Skip();
         });
@@ -79,7 +79,7 @@ bool CAddFileListCtrl::ProjectHolds(const std::string& name) const {
 
 void CAddFileListCtrl::SyncWithTree() {
     if (m_linkedTree != nullptr) {
-        ShowFolder(m_linkedTree->GetPath().utf8_string());
+        ShowFolder(m_linkedTree->GetPath());
     }
 }
 
@@ -93,7 +93,8 @@ void CAddFileListCtrl::ShowFolder(const std::string& folder) {
     std::vector<std::string> names;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
+        // A name that is not UTF-8 could not be shown nor found again from its text.
+        if (name == "." || name == ".." || wxString::FromUTF8(name).empty()) {
             continue;
         }
         struct stat info {};

@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-class wxGenericDirCtrl;
-
 namespace qst {
 
+class CLocalFolderTree;
 class CProjectTreeCache;
 
 class CTipStatic final : public wxStaticText {
@@ -44,7 +43,7 @@ public:
     CAddFileListCtrl(wxWindow* parent, wxWindowID id);
 
     // The folder tree whose chosen folder the list shows (null: no filtering but folders).
-    void SetLinkedTree(wxGenericDirCtrl* tree);
+    void SetLinkedTree(CLocalFolderTree* tree);
     // The file-type filter, such as "Sources (*.cpp;*.h)".
     void SetFilterText(const std::string& filter) { m_filter = filter; }
     // The project the files go to, and the cache that says which files it holds.
@@ -61,7 +60,7 @@ public:
 private:
     bool ProjectHolds(const std::string& name) const;
 
-    wxGenericDirCtrl* m_linkedTree = nullptr;
+    CLocalFolderTree* m_linkedTree = nullptr;
     std::string m_filter;
     std::string m_targetProject;
     const CProjectTreeCache* m_cache = nullptr;

@@ -9,6 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 #include <algorithm>
 
 #include "client/foundation/ClientSettings.h"
@@ -19,8 +20,11 @@
 #include "client/foundation/ui/ExplorerImages.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
+#include "client/foundation/ui/ListSelection.h"
+#include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/dialogs/SortListCtrl.h"
 #include "explorer/shell/rules/ProjectTree.h"
 #include "explorer/shell/rules/ViewHost.h"
 
@@ -235,6 +239,229 @@ int CItemOperationDialog::RunWhileOpen(const std::vector<wxWindow*>& controls,
         control->Enable(enabled);
     }
     return status;
+}
+
+// ---- Add File -------------------------------------------------------------------------------
+
+namespace {
+
+// Where Add File was when it last closed, for the rest of the process; an empty rectangle
+// until then.
+struct AddFilePlacement {
+    wxRect rect;
+    bool maximized = false;
+};
+AddFilePlacement& LastAddFilePlacement() {
+    static AddFilePlacement placement;
+    return placement;
+}
+
+std::string LocalNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+CDialogAddFile::CDialogAddFile(wxWindow* parent, IViewHost& host, const std::string& project)
+    : CItemOperationDialog(parent, host, AddFileCaption(project), 190), m_project(project) {
+    SetWindowStyleFlag(GetWindowStyleFlag() | wxRESIZE_BORDER | wxMAXIMIZE_BOX);
+    CProjectTreeCache& cache = host.Engine().GetProjectTreeCache();
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* panes = new wxBoxSizer(wxHORIZONTAL);
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(new wxStaticText(this, 1272, "&Folders:"), 0, wxBOTTOM, 4);
+    m_tree = new CLocalFolderTree(this, 1031, FromDIP(wxSize(240, 300)));
+    left->Add(m_tree, 1, wxEXPAND);
+    panes->Add(left, 2, wxEXPAND | wxRIGHT, 12);
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(new wxStaticText(this, 1203, "F&iles:"), 0, wxBOTTOM, 4);
+    m_list = new CAddFileListCtrl(this, 1028);
+    m_list->SetMinSize(FromDIP(wxSize(300, 240)));
+    right->Add(m_list, 1, wxEXPAND);
+    right->Add(new wxStaticText(this, 1266, "List of file &type:"), 0, wxTOP | wxBOTTOM, 4);
+    m_types = new wxChoice(this, 1183);
+    right->Add(m_types, 0, wxEXPAND);
+    panes->Add(right, 3, wxEXPAND);
+    top->Add(panes, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 14);
+    FinishLayout(top, 1084, 1184);
+    m_ok->SetLabel("&Add");
+
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    CFileTypeGroupArray groups;
+    for (int index = 0; index < settings.GetFileTypeGroupCount(); ++index) {
+        CFileTypeGroup group;
+        settings.GetFileTypeGroup(index, group.name, group.patterns);
+        groups.push_back(group);
+    }
+    m_filters = AddFileFilterEntries(groups);
+    for (const std::string& filter : m_filters) {
+        m_types->Append(Utf8(filter));
+    }
+    m_types->SetSelection(0);
+    m_types->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnFileTypeChosen(); });
+
+    m_list->SetFilterText("*.*");
+    m_list->SetTargetProject(project, &cache);
+    m_list->SetLinkedTree(m_tree);
+    // Add acts on the pane that had the focus last: the files, or the folder.
+    m_list->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        m_listHasFocus = true;
+        event.Skip();
+    });
+    m_tree->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        m_listHasFocus = false;
+        event.Skip();
+    });
+    Bind(EVT_QST_ADD_FILE_LIST_ACTIVATED, [this](wxCommandEvent&) {
+        if (!m_running && m_list->GetSelectedItemCount() > 0) {
+            m_listHasFocus = true;
+            OnOk();
+        }
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == 'A' && event.GetModifiers() == wxMOD_CONTROL && !m_running) {
+            m_list->SetFocus();
+            m_listHasFocus = true;
+            for (long item = 0; item < m_list->GetItemCount(); ++item) {
+                m_list->SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            }
+            return;
+        }
+        event.Skip();
+    });
+
+    const std::string workingFolder = cache.GetWorkingFolder(project);
+    struct stat info {};
+    if (!workingFolder.empty() && ::stat(workingFolder.c_str(), &info) == 0 &&
+        S_ISDIR(info.st_mode)) {
+        ShowFolder(workingFolder);
+    }
+    const AddFilePlacement& placement = LastAddFilePlacement();
+    if (!placement.rect.IsEmpty()) {
+        SetSize(placement.rect);
+    }
+    if (placement.maximized) {
+        Maximize();
+    }
+    m_tree->SetFocus();
+}
+
+CDialogAddFile::~CDialogAddFile() {
+    AddFilePlacement& placement = LastAddFilePlacement();
+    placement.maximized = IsMaximized();
+    if (!placement.maximized) {
+        placement.rect = GetRect();
+    }
+}
+
+void CDialogAddFile::ShowFolder(const std::string& folder) {
+    m_tree->SelectPath(folder);
+    m_list->ShowFolder(folder);
+}
+
+void CDialogAddFile::OnFileTypeChosen() {
+    const int index = m_types->GetSelection();
+    if (index >= 0 && index < static_cast<int>(m_filters.size())) {
+        m_list->SetFilterText(m_filters[index]);
+    }
+    m_list->ShowFolder(m_list->Folder());
+}
+
+bool CDialogAddFile::OfferWorkingFolder(const std::string& folder, const std::string& project) {
+    return CHelpMessageBox::Show(this, WorkingFolderOfferText(folder, project),
+                                 MessageBoxIcon::question,
+                                 MessageBoxButtons::yesNo) == MessageBoxResult::yes;
+}
+
+void CDialogAddFile::OnOk() {
+    const std::vector<std::string> files = m_list->GetSelectedPaths();
+    if (m_listHasFocus && !files.empty()) {
+        AddFiles(files);
+    } else {
+        AddFolder(m_tree->GetPath());
+    }
+}
+
+void CDialogAddFile::AddFiles(const std::vector<std::string>& localPaths) {
+    CQSTOperationEngine& engine = m_host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    const AddFilesPlan plan = PlanAddFiles(m_project, localPaths);
+    CDialogAddFileComment comment(this, LocalNameOf(plan.localPaths.back()),
+                                  plan.serverPaths.front(), plan.localPaths.size() == 1);
+    if (comment.ShowModal() != wxID_OK) {
+        return;
+    }
+    const std::string folder = m_list->Folder();
+    if (cache.GetWorkingFolder(m_project).empty() && OfferWorkingFolder(folder, m_project)) {
+        SetWorkingFolderInCache(cache, m_project, folder,
+                                [this](const std::string& line) { m_host.ShowFailureLine(line); });
+        if (ProjectNamesEqual(m_project, cache.GetCurrentProject())) {
+            m_host.ShowWorkingFolder(folder);
+        }
+    }
+    if (!plan.tooLong.empty()) {
+        for (const std::string& path : plan.tooLong) {
+            m_host.ShowFailureLine(AddFileTooLongText(path));
+        }
+    } else {
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        wxBusyCursor wait;
+        const int status = RunWhileOpen({m_ok, m_help, m_types}, [&] {
+            std::string result;
+            return engine.AddFiles(plan.localPaths, plan.serverPaths, comment.GetStoreOnlyLatest(),
+                                   settings.GetReadOnlyFlagForNotCheckout() != 0,
+                                   comment.GetFileType(), settings.GetEndOfLine(),
+                                   comment.GetComment(), result, 1);
+        });
+        if (status == 0) {
+            // The files added are the project's now: the list leaves them out.
+            m_list->ShowFolder(m_list->Folder());
+        }
+    }
+    m_host.RefillFileList();
+}
+
+void CDialogAddFile::AddFolder(const std::string& folder) {
+    const std::string refusal = CheckAddFolder(folder);
+    if (!refusal.empty()) {
+        ShowError(this, refusal);
+        return;
+    }
+    CDialogAddFolder dialog(this, folder, m_project);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    CQSTOperationEngine& engine = m_host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    const std::string target = dialog.GetTargetProject();
+    const bool setWorkingFolder =
+        cache.GetWorkingFolder(m_project).empty() && OfferWorkingFolder(folder, target);
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    const int status = RunWhileOpen({m_ok, m_help, m_types}, [&] {
+        bool cancelled = false;
+        std::string result;
+        return engine.AddFolder(m_project, folder, dialog.GetComment(), dialog.GetRecursive(),
+                                dialog.GetStoreOnlyLatest(),
+                                settings.GetReadOnlyFlagForNotCheckout() != 0, dialog.GetFileType(),
+                                settings.GetEndOfLine(), cancelled, result);
+    });
+    if (status != 0) {
+        return;
+    }
+    if (setWorkingFolder) {
+        SetWorkingFolderInCache(cache, target, folder,
+                                [this](const std::string& line) { m_host.ShowFailureLine(line); });
+    }
+    m_host.RebuildProjectItem(m_project);
+    m_host.FillTreeAt(cache.GetCurrentProject(), false);
+    m_list->ShowFolder(m_list->Folder());
 }
 
 // ---- Create Project -------------------------------------------------------------------------
@@ -843,13 +1070,13 @@ void CServerProjectTree::FillFromCache(CProjectTreeCache& cache) {
     DeleteAllItems();
     AddRoot("$/", 0, 1);
     RefreshProjectTreeItem(*m_items, cache, "$/");
-    FillProjectTreeCtrl(cache, *m_items, false);
+    FillProjectTreeCtrl(cache, *m_items, false, kAutoRefreshFirstTime);
     m_filling = false;
 }
 
 void CServerProjectTree::SelectProject(CProjectTreeCache& cache, const std::string& path) {
     m_filling = true;
-    FillProjectTreeCtrlAt(cache, *m_items, path, false);
+    FillProjectTreeCtrlAt(cache, *m_items, path, false, kAutoRefreshFirstTime);
     const TreeItemId item = FindProjectTreeItem(path, ToTreeItem(GetRootItem()), *m_items);
     UnselectAll();
     m_filling = false;
@@ -1087,6 +1314,326 @@ void CDialogSelectProject::Fetch(const std::string& path, bool expanded) {
     m_fetching = false;
     m_ok->Enable();
     m_help->Enable();
+}
+
+// ---- Share ---------------------------------------------------------------------------------
+
+namespace {
+
+// Where Share was when it last closed, for the rest of the process.
+struct SharePlacement {
+    wxRect rect;
+    bool maximized = false;
+};
+SharePlacement& LastSharePlacement() {
+    static SharePlacement placement;
+    return placement;
+}
+
+}  // namespace
+
+CDialogShare::CDialogShare(wxWindow* parent, IViewHost& host, const std::string& target)
+    : CItemOperationDialog(parent, host, ShareCaption(target, {}), 135), m_target(target) {
+    Build();
+}
+
+CDialogShare::CDialogShare(wxWindow* parent, IViewHost& host, const ShareVersionSource& source)
+    : CItemOperationDialog(parent, host, ShareCaption({}, source.project), 135),
+      m_version(source),
+      m_versionMode(true) {
+    Build();
+}
+
+CDialogShare::~CDialogShare() {
+    SharePlacement& placement = LastSharePlacement();
+    placement.maximized = IsMaximized();
+    if (!placement.maximized) {
+        placement.rect = GetRect();
+    }
+}
+
+std::vector<wxWindow*> CDialogShare::Controls() const {
+    return {m_ok, m_help, m_types, m_branch};
+}
+
+void CDialogShare::Build() {
+    CProjectTreeCache& cache = m_host.Engine().GetProjectTreeCache();
+    SetWindowStyleFlag(GetWindowStyleFlag() | wxRESIZE_BORDER | wxMAXIMIZE_BOX);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* panes = new wxBoxSizer(wxHORIZONTAL);
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    auto* project = new wxBoxSizer(wxHORIZONTAL);
+    project->Add(new wxStaticText(this, wxID_ANY, "&Project:"), 0, wxRIGHT, 6);
+    m_chosenLabel =
+        new wxStaticText(this, 1030, "$/", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
+    project->Add(m_chosenLabel, 1);
+    left->Add(project, 0, wxEXPAND | wxBOTTOM, 4);
+    m_tree = new CServerProjectTree(this, 1031, cache);
+    left->Add(m_tree, 1, wxEXPAND);
+    panes->Add(left, 1, wxEXPAND);
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(new wxStaticText(this, 1277, "&File to share:"), 0, wxBOTTOM, 4);
+    m_list = new CSortListCtrl(this, 1028);
+    m_list->SetMinSize(FromDIP(wxSize(220, 240)));
+    m_list->InsertColumn(0, "Name", kSortTypeText, wxLIST_FORMAT_LEFT, FromDIP(150));
+    InitFileListImageList(*m_list);
+    right->Add(m_list, 1, wxEXPAND);
+    right->Add(new wxStaticText(this, 1276, "List files of &type"), 0, wxTOP | wxBOTTOM, 4);
+    m_types = new wxChoice(this, 1174);
+    right->Add(m_types, 0, wxEXPAND);
+    panes->Add(right, 1, wxEXPAND | wxLEFT, 12);
+    top->Add(panes, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+    m_branch = new wxCheckBox(this, 1036, "&Branch after share");
+    top->Add(m_branch, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    if (m_versionMode) {
+        // The tree takes the list's room.
+        right->ShowItems(false);
+        panes->Detach(right);
+        delete right;
+    } else {
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        for (int index = 0; index < settings.GetFileTypeGroupCount(); ++index) {
+            std::string name;
+            std::string patterns;
+            settings.GetFileTypeGroup(index, name, patterns);
+            m_filters.push_back(name + " (" + patterns + ")");
+        }
+        if (m_filters.empty()) {
+            m_filters.push_back(kAllFilesFilter);
+        }
+        for (const std::string& filter : m_filters) {
+            m_types->Append(Utf8(filter));
+        }
+        m_types->SetSelection(0);
+        m_types->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { FillFileList(); });
+    }
+    FinishLayout(top, 1033, 1155);
+    m_ok->SetLabel("&Share");
+    SetMinClientSize(FromDIP(wxSize(250, 200)));
+
+    m_tree->FillFromCache(cache);
+    // The tree opens at the explorer's project: that is the one chosen until another is.
+    if (const std::string selected = m_tree->ProjectPathOf(m_tree->GetSelection());
+        !selected.empty()) {
+        m_chosen = selected;
+        m_chosenLabel->SetLabel(Utf8(selected));
+    }
+    // A request under way owns the cache: the tree stays as it is meanwhile.
+    const auto refuseWhileBusy = [this](wxTreeEvent& event) {
+        if (m_running) {
+            event.Veto();
+        } else {
+            event.Skip();
+        }
+    };
+    m_tree->Bind(wxEVT_TREE_SEL_CHANGING, refuseWhileBusy);
+    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDING, refuseWhileBusy);
+    m_tree->Bind(wxEVT_TREE_ITEM_COLLAPSING, refuseWhileBusy);
+    m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
+        if (m_running || m_tree->IsFilling()) {
+            return;
+        }
+        const std::string path = m_tree->ProjectPathOf(event.GetItem());
+        if (path.empty()) {
+            return;
+        }
+        m_chosen = path;
+        m_chosenLabel->SetLabel(Utf8(path));
+        LoadProject(path, false);
+        FillFileList();
+    });
+    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& event) {
+        if (!m_running && !m_tree->IsFilling()) {
+            LoadProject(m_tree->ProjectPathOf(event.GetItem()), true);
+        }
+    });
+    m_tree->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        m_filesMode = false;
+        event.Skip();
+    });
+    if (!m_versionMode) {
+        // Whether Share takes the list's files follows the list whenever the user works in it.
+        const auto followList = [this](auto& event) {
+            if (!m_running) {
+                m_filesMode = m_list->GetSelectedItemCount() > 0;
+            }
+            event.Skip();
+        };
+        m_list->Bind(wxEVT_SET_FOCUS, followList);
+        m_list->Bind(wxEVT_LIST_ITEM_SELECTED, followList);
+        m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, followList);
+        m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) {
+            if (!m_running && m_list->GetSelectedItemCount() > 0) {
+                m_filesMode = true;
+                OnOk();
+            }
+        });
+        FillFileList();
+    }
+    const SharePlacement& placement = LastSharePlacement();
+    if (!placement.rect.IsEmpty()) {
+        SetSize(placement.rect);
+    }
+    if (placement.maximized) {
+        Maximize();
+    }
+}
+
+std::vector<std::string> CDialogShare::ListedNames() const {
+    std::vector<std::string> names;
+    for (long item = 0; item < m_list->GetItemCount(); ++item) {
+        names.push_back(m_list->GetItemText(item).utf8_string());
+    }
+    return names;
+}
+
+void CDialogShare::SelectFiles(const std::vector<std::string>& names) {
+    std::vector<std::size_t> rows;
+    for (long item = 0; item < m_list->GetItemCount(); ++item) {
+        const std::string name = m_list->GetItemText(item).utf8_string();
+        if (std::find(names.begin(), names.end(), name) != names.end()) {
+            rows.push_back(static_cast<std::size_t>(item));
+        }
+    }
+    SelectOnlyItems(*m_list, rows);
+    m_filesMode = !rows.empty();
+}
+
+void CDialogShare::LoadProject(const std::string& path, bool expanded) {
+    CQSTOperationEngine& engine = m_host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    // The option is read once and decides this load: nothing is written to the settings.
+    const bool fetched = expanded ? cache.IsProjectTreeLoaded(path) != 0
+                                  : cache.GetProjectInfo(path).subProjectsFetched;
+    const ShareTreeLoad load = ShareTreeLoadFor(AutoRefreshOption(), fetched, expanded, m_running);
+    int status = 0;
+    if (load.fetch) {
+        status = RunWhileOpen(Controls(), [&] {
+            bool cancelled = false;
+            std::string result;
+            return engine.RefreshProject(path, cancelled, result);
+        });
+    }
+    if (load.onlyAfterSuccess && status != 0) {
+        return;
+    }
+    if (load.rebuildDialogItem) {
+        RefreshProjectTreeItem(m_tree->Items(), cache, path);
+    }
+    if (load.rebuildMainItem) {
+        m_host.RebuildProjectItem(path);
+    }
+    if (load.refillMainTree) {
+        m_host.FillTreeAt(cache.GetCurrentProject(), false);
+    }
+    if (load.refillMainList) {
+        m_host.RefillFileList();
+    }
+}
+
+void CDialogShare::FillFileList() {
+    if (m_versionMode) {
+        return;
+    }
+    const CProjectTreeCache& cache = m_host.Engine().GetProjectTreeCache();
+    CFileItemInfoArray held;
+    cache.GetProjectItems(m_target, held);
+    CFileItemInfoArray items;
+    cache.GetProjectItems(m_chosen, items);
+    const int selection = m_types->GetSelection();
+    const std::string filter = selection >= 0 && selection < static_cast<int>(m_filters.size())
+                                   ? m_filters[static_cast<std::size_t>(selection)]
+                                   : std::string(kAllFilesFilter);
+    std::vector<const CFileItemInfo*> shown;
+    for (const CFileItemInfo& item : items) {
+        const bool inTarget = std::any_of(held.begin(), held.end(), [&](const CFileItemInfo& h) {
+            return ProjectNamesEqual(h.name, item.name);
+        });
+        if (!inTarget && CClientUiTools::MatchFileTypeFilter(item.name, filter)) {
+            shown.push_back(&item);
+        }
+    }
+    m_list->DeleteAllItems();
+    m_list->SetItemCount(static_cast<int>(shown.size()));
+    for (std::size_t row = 0; row < shown.size(); ++row) {
+        m_list->SetRowSortKey(static_cast<int>(row), shown[row]->name, shown[row]->iconCode);
+    }
+    m_list->SortByColumn(-1, m_list->IsSortAscending());
+    m_filesMode = false;
+}
+
+void CDialogShare::OnOk() {
+    if (!m_versionMode && m_filesMode && m_list->GetSelectedItemCount() > 0) {
+        ShareFiles();
+    } else {
+        ShareProject();
+    }
+}
+
+void CDialogShare::ShareFiles() {
+    CQSTOperationEngine& engine = m_host.Engine();
+    std::vector<std::string> paths;
+    for (const long item : SelectedItems(*m_list)) {
+        paths.push_back(ChildServerPath(m_chosen, m_list->GetItemText(item).utf8_string()));
+    }
+    if (paths.empty()) {
+        return;
+    }
+    const bool branch = m_branch->GetValue();
+    const std::string source = m_chosen;
+    RunWhileOpen(Controls(), [&] {
+        std::string result;
+        return engine.ShareItems(m_target, paths, branch, "", result);
+    });
+    m_host.RefillFileList();
+    RunWhileOpen(Controls(), [&] {
+        bool cancelled = false;
+        std::string result;
+        return engine.RefreshFileList(source, cancelled, result);
+    });
+    // The files just shared are the target's now: the list leaves them out.
+    FillFileList();
+}
+
+void CDialogShare::ShareProject() {
+    CQSTOperationEngine& engine = m_host.Engine();
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    const std::string source = m_versionMode ? m_version.project : m_chosen;
+    const std::string target = m_versionMode ? m_chosen : m_target;
+    CDialogShareNewName dialog(this);
+    dialog.SetNewName(ShareProposedName(source));
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    const std::string newPath = ChildServerPath(target, dialog.GetNewName());
+    if (dialog.GetRecursive() && IsShareUnderDescendantPath(source, target)) {
+        m_host.ShowFailureLine(kShareUnderDescendantText);
+        return;
+    }
+    const bool branch = m_branch->GetValue();
+    const int status = RunWhileOpen(Controls(), [&] {
+        std::string result;
+        const int shared =
+            m_versionMode
+                ? engine.ShareProjectByVersion(newPath, source, m_version.byVersion,
+                                               m_version.version, m_version.date, branch,
+                                               dialog.GetRecursive(), dialog.GetComment(), result)
+                : engine.ShareProject(newPath, source, branch, dialog.GetRecursive(),
+                                      dialog.GetComment(), result);
+        if (shared == 0) {
+            bool cancelled = false;
+            std::string refresh;
+            engine.RefreshProjectTree(target, cancelled, refresh, true);
+        }
+        return shared;
+    });
+    if (status == 0) {
+        RefreshProjectTreeItem(m_tree->Items(), cache, target);
+        m_host.RebuildProjectItem(target);
+        m_host.FillTreeAt(cache.GetCurrentProject(), false);
+    }
 }
 
 }  // namespace qst

@@ -17,6 +17,7 @@
 #include "client/foundation/TreeView.h"
 #include "explorer/dialogs/ProjectTreeItems.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
+#include "platform/OleDateTime.h"
 
 class wxButton;
 class wxCheckBox;
@@ -26,7 +27,10 @@ class wxTextCtrl;
 
 namespace qst {
 
+class CAddFileListCtrl;
+class CLocalFolderTree;
 class CProjectTreeCache;
+class CSortListCtrl;
 class IViewHost;
 
 // ---- Add File comment and Add Folder --------------------------------------------------------
@@ -120,6 +124,41 @@ protected:
 
 private:
     int m_helpId;
+};
+
+// ---- Add File -------------------------------------------------------------------------------
+
+// The local folders on the left, the chosen folder's files that the project does not hold
+// on the right. Add takes the selected files when the file list had the focus last, else
+// the folder; the dialog stays open for the next batch. Its place and size are kept for
+// the next opening.
+class CDialogAddFile final : public CItemOperationDialog {
+public:
+    CDialogAddFile(wxWindow* parent, IViewHost& host, const std::string& project);
+    ~CDialogAddFile() override;
+
+    CLocalFolderTree* FolderTree() const { return m_tree; }
+    CAddFileListCtrl* FileList() const { return m_list; }
+    wxChoice* FileTypeBox() const { return m_types; }
+    // Which of the two panes had the keyboard focus last: true for the file list.
+    bool ListHadFocus() const { return m_listHasFocus; }
+    void SetListHadFocus(bool list) { m_listHasFocus = list; }
+    // Opens the tree at a folder and lists its files.
+    void ShowFolder(const std::string& folder);
+
+private:
+    void OnOk() override;
+    void AddFiles(const std::vector<std::string>& localPaths);
+    void AddFolder(const std::string& folder);
+    bool OfferWorkingFolder(const std::string& folder, const std::string& project);
+    void OnFileTypeChosen();
+
+    std::string m_project;
+    std::vector<std::string> m_filters;
+    bool m_listHasFocus = false;
+    CLocalFolderTree* m_tree = nullptr;
+    CAddFileListCtrl* m_list = nullptr;
+    wxChoice* m_types = nullptr;
 };
 
 class CDialogCreateProject final : public CItemOperationDialog {
@@ -367,6 +406,63 @@ private:
     wxTextCtrl* m_path = nullptr;
     wxButton* m_ok = nullptr;
     wxButton* m_help = nullptr;
+};
+
+// ---- Share ---------------------------------------------------------------------------------
+
+// A project as it was at a version (byVersion) or at a date, shared from its history.
+struct ShareVersionSource {
+    std::string project;
+    bool byVersion = true;
+    int version = 0;
+    platform::COleDateTime date;
+};
+
+// The server's projects on the left; in the normal mode the files of the project chosen there
+// on the right, less those the target holds. Share shares the files selected in the list when
+// the list was used last, else the chosen project under a name asked for; the dialog stays
+// open after each share. In share-by-version mode there is no list: the project of the
+// history goes into the project chosen in the tree.
+class CDialogShare final : public CItemOperationDialog {
+public:
+    // Into target (the explorer's current project).
+    CDialogShare(wxWindow* parent, IViewHost& host, const std::string& target);
+    // The source as it was, into the project chosen in the dialog's tree.
+    CDialogShare(wxWindow* parent, IViewHost& host, const ShareVersionSource& source);
+    ~CDialogShare() override;
+
+    CServerProjectTree* Tree() const { return m_tree; }
+    CSortListCtrl* FileList() const { return m_list; }
+    wxChoice* FileTypeBox() const { return m_types; }
+    wxCheckBox* BranchBox() const { return m_branch; }
+    // The project chosen in the tree ("$/" at first).
+    const std::string& ChosenProject() const { return m_chosen; }
+    bool IsFilesMode() const { return m_filesMode; }
+    // The names the list offers, in its order.
+    std::vector<std::string> ListedNames() const;
+    // Selects the listed files of those names, as a click would (files mode with any).
+    void SelectFiles(const std::vector<std::string>& names);
+
+private:
+    void Build();
+    void OnOk() override;
+    void FillFileList();
+    void ShareFiles();
+    void ShareProject();
+    void LoadProject(const std::string& path, bool expanded);
+    std::vector<wxWindow*> Controls() const;
+
+    std::string m_target;
+    ShareVersionSource m_version;
+    bool m_versionMode = false;
+    std::string m_chosen = "$/";
+    bool m_filesMode = false;
+    std::vector<std::string> m_filters;
+    wxStaticText* m_chosenLabel = nullptr;
+    CServerProjectTree* m_tree = nullptr;
+    CSortListCtrl* m_list = nullptr;
+    wxChoice* m_types = nullptr;
+    wxCheckBox* m_branch = nullptr;
 };
 
 }  // namespace qst

@@ -65,9 +65,12 @@ TreeItemId CWxProjectTreeItems::InsertItem(TreeItemId parent, const std::string&
     return ToTreeItem(item);
 }
 
-void CWxProjectTreeItems::Expand(TreeItemId item) {
+void CWxProjectTreeItems::Expand(TreeItemId item, int autoRefreshOption) {
     if (item != kNoTreeItem) {
+        const std::optional<int> outer = m_expansionOption;
+        m_expansionOption = autoRefreshOption;
         m_tree.Expand(ToWxTreeItem(item));
+        m_expansionOption = outer;
     }
 }
 

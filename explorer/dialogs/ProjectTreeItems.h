@@ -7,6 +7,7 @@
 #include <wx/treebase.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "client/foundation/TreeView.h"
@@ -31,14 +32,20 @@ public:
     std::string GetItemText(TreeItemId item) const override;
     TreeItemId InsertItem(TreeItemId parent, const std::string& text, int image,
                           int selectedImage) override;
-    void Expand(TreeItemId item) override;
+    // The tree's expansion handler reads the option through ExpansionOption meanwhile.
+    void Expand(TreeItemId item, int autoRefreshOption) override;
     void SelectItem(TreeItemId item) override;
     void DeleteItem(TreeItemId item) override;
     void SetItemImages(TreeItemId item, int image, int selectedImage) override;
 
+    // The "Auto Refresh Option" of the expansion under way through Expand; none for an
+    // expansion of the user's.
+    std::optional<int> ExpansionOption() const { return m_expansionOption; }
+
 private:
     wxTreeCtrl& m_tree;
     std::function<const CProjectTreeCache*()> m_cache;
+    std::optional<int> m_expansionOption;
 };
 
 }  // namespace qst

@@ -18,6 +18,7 @@
 #include "client/net/ServerTreeWalk.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/HistoryDialogs.h"
+#include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/shell/MainFrame.h"
@@ -445,6 +446,7 @@ CDialogProjectHistory::CDialogProjectHistory(CMainFrame& frame, const std::strin
     m_view->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnView(); });
     m_details->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDetails(); });
     m_get->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnGet(); });
+    m_share->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnShare(); });
     m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnDetails(); });
 }
 
@@ -458,9 +460,22 @@ void CDialogProjectHistory::UpdateButtons() {
     m_details->Enable(buttons.details);
     m_get->Enable(buttons.get);
     m_view->Enable(buttons.view);
-    // Sharing at a version waits for the Share dialog.
-    m_share->Enable(false);
+    m_share->Enable(buttons.share);
     m_export->Enable(buttons.exportList);
+}
+
+void CDialogProjectHistory::OnShare() {
+    const std::vector<std::size_t> rows = SelectedRows();
+    if (m_busy || rows.empty() || m_project.empty()) {
+        return;
+    }
+    // The history's own project: the explorer may show another one by now.
+    const ProjectHistoryShare share = ProjectHistoryShareOf(m_shown[rows.front()], m_project);
+    CDialogShare dialog(
+        this, m_frame.ViewHost(),
+        ShareVersionSource{share.project, share.byVersion, share.version, share.date});
+    dialog.ShowModal();
+    UpdateButtons();
 }
 
 void CDialogProjectHistory::OnDetails() {

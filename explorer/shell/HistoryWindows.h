@@ -121,6 +121,8 @@ public:
     void OnView();
     void OnDetails();
     void OnGet();
+    // The Share dialog in share-by-version mode for the first selected row.
+    void OnShare();
 
     wxButton* ViewButton() const { return m_view; }
     wxButton* DetailsButton() const { return m_details; }

@@ -1,9 +1,9 @@
 // The main frame's commands that open the item dialogs (explorer/dialogs/ItemDialogs.h):
-// Create Project, Rename, Delete, Label, Branch, Move, Properties and Set Working Folder. Each
-// gathers what its dialog opens with from the selection; the dialog runs the operation and brings
-// the views up to date. The same dialogs answer the views' drops (Add Folder, Add File's comment,
-// Check In), their project drags (Share under a new name) and the working-folder question
-// of the operation commands.
+// Add Files, Create Project, Rename, Delete, Label, Branch, Move, Share, Properties and Set
+// Working Folder. Each gathers what its dialog opens with from the selection; the dialog runs
+// the operation and brings the views up to date. The same dialogs answer the views' drops (Add
+// Folder, Add File's comment, Check In), their project drags (Share under a new name) and the
+// working-folder question of the operation commands.
 
 #include "client/foundation/ProjectPaths.h"
 #include "explorer/dialogs/ItemDialogs.h"
@@ -90,6 +90,13 @@ ListItems SelectedListItems(const CMainFrame& frame) {
         items.projects = true;
     }
     return items;
+}
+
+// Into the current project; the dialog stays open for batch after batch.
+void OnAddFiles(CMainFrame& frame) {
+    CDialogAddFile dialog(&frame, frame.ViewHost(),
+                          frame.GetEngine()->GetProjectTreeCache().GetCurrentProject());
+    dialog.ShowModal();
 }
 
 void OnCreateProject(CMainFrame& frame) {
@@ -183,6 +190,13 @@ void OnProperties(CMainFrame& frame) {
     }
 }
 
+// Into the current project, from the project or the files chosen in the dialog.
+void OnShare(CMainFrame& frame) {
+    CDialogShare dialog(&frame, frame.ViewHost(),
+                        frame.GetEngine()->GetProjectTreeCache().GetCurrentProject());
+    dialog.ShowModal();
+}
+
 bool ChooseWorkingFolder(CMainFrame& frame, const std::string& project) {
     CDialogSetWorkingFolder dialog(&frame, frame.ViewHost());
     dialog.SetProjectPath(project);
@@ -202,6 +216,7 @@ void CMainFrame::InstallItemDialogCommands() {
     AddHandler(cmd::kSetWorkingFolder, [this] {
         ChooseWorkingFolder(*this, m_engine->GetProjectTreeCache().GetCurrentProject());
     });
+    AddHandler(cmd::kAddFiles, [this] { OnAddFiles(*this); });
     AddHandler(cmd::kCreateProject, [this] { OnCreateProject(*this); });
     AddHandler(cmd::kRename, [this] { OnRename(*this); });
     AddHandler(cmd::kDelete, [this] { OnDelete(*this); });
@@ -209,6 +224,7 @@ void CMainFrame::InstallItemDialogCommands() {
     AddHandler(cmd::kBranch, [this] { OnBranch(*this); });
     AddHandler(cmd::kMove, [this] { OnMove(*this); });
     AddHandler(cmd::kProperties, [this] { OnProperties(*this); });
+    AddHandler(cmd::kShare, [this] { OnShare(*this); });
 }
 
 }  // namespace qst

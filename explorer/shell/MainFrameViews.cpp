@@ -15,6 +15,7 @@
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/FileList.h"
+#include "explorer/shell/rules/ProjectTree.h"
 #include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
@@ -179,8 +180,9 @@ void CMainFrame::FillTreeAt(const std::string& path, bool includeTarget) {
     if (!m_engine || m_treeView == nullptr || !m_treeView->GetTreeCtrl()->GetRootItem().IsOk()) {
         return;
     }
+    // Filling shows what the cache holds: the projects on the way were read already.
     FillProjectTreeCtrlAt(m_engine->GetProjectTreeCache(), m_treeView->GetTreeCtrl()->Items(), path,
-                          includeTarget);
+                          includeTarget, kAutoRefreshFirstTime);
 }
 
 void CMainFrame::ClearFileListSelection() {

@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "client/engine/EngineHelpers.h"
 #include "client/engine/ProjectCompare.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
@@ -34,7 +35,6 @@
 #include "explorer/dialogs/PropertyDialogs.h"
 #include "explorer/engine/ExplorerProjectCompare.h"
 #include "explorer/shell/MainFrame.h"
-#include "explorer/shell/rules/FileDrop.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/OperationCommands.h"
@@ -638,6 +638,66 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
     return CompareAgainAfter(status);
 }
 
+int CDialogShowProjectDiff::AddFiles() {
+    CollectSelection();
+    CQSTExplorerSession* engine = m_frame.GetEngine();
+    if (m_busy || engine == nullptr || !CommandEnabled(kCmdAddFiles)) {
+        return -1;
+    }
+    const ProjectDiffAddTarget target = ProjectDiffAddTargetOf(m_selection);
+    const CClientSettings settings = CClientSettings::Loaded();
+    const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
+    int status = -1;
+    if (target.folder) {
+        CDialogAddFolder dialog(this, target.localFolder, target.project);
+        if (dialog.ShowModal() != wxID_OK) {
+            return -1;
+        }
+        SetBusy(true);
+        status = m_frame.RunOperation([&] {
+            bool cancelled = false;
+            std::string message;
+            return engine->AddFolder(target.project, target.localFolder, dialog.GetComment(),
+                                     dialog.GetRecursive(), dialog.GetStoreOnlyLatest(), readOnly,
+                                     dialog.GetFileType(), settings.GetEndOfLine(), cancelled,
+                                     message);
+        });
+        SetBusy(false);
+    } else {
+        if (target.localPaths.empty()) {
+            return -1;
+        }
+        // One name too long anywhere stops the add before the server sees any of it.
+        bool tooLong = false;
+        for (const std::string& path : target.serverPaths) {
+            if (IsServerPathTooLong(path)) {
+                m_frame.AppendOutput(AddFileTooLongText(path), 0);
+                tooLong = true;
+            }
+        }
+        if (tooLong) {
+            return -1;
+        }
+        std::string folder;
+        std::string lastName;
+        SplitLocalPath(target.localPaths.back(), folder, lastName);
+        CDialogAddFileComment dialog(this, lastName, target.serverPaths.front(),
+                                     target.localPaths.size() == 1);
+        if (dialog.ShowModal() != wxID_OK) {
+            return -1;
+        }
+        SetBusy(true);
+        status = m_frame.RunOperation([&] {
+            std::string message;
+            return engine->AddFiles(target.localPaths, target.serverPaths,
+                                    dialog.GetStoreOnlyLatest(), readOnly, dialog.GetFileType(),
+                                    settings.GetEndOfLine(), dialog.GetComment(), message, 1);
+        });
+        SetBusy(false);
+    }
+    return CompareAgainAfter(status);
+}
+
 // A folder row's project as a whole: the engine's project entries on its working folder,
 // with the same option dialogs and defaults as the explorer's own project commands.
 int CDialogShowProjectDiff::RunProjectCommand(EverydayCommand command, const std::string& project) {
@@ -781,64 +841,6 @@ bool CDialogShowProjectDiff::ShowDifference() {
         m_frame.AppendOutput(message, 0);
     }
     return shown;
-}
-
-int CDialogShowProjectDiff::AddFiles() {
-    CollectSelection();
-    CQSTExplorerSession* engine = m_frame.GetEngine();
-    IFileDropDialogs* dialogs = m_frame.GetDropDialogs();
-    if (m_busy || !CommandEnabled(kCmdAddFiles) || m_selection.items.empty() || engine == nullptr ||
-        dialogs == nullptr) {
-        return -1;
-    }
-    // Each row's local item, and the project its server placeholder would be in.
-    const bool activeIsProject = (m_activeSide == 0 ? m_compareIsProject : m_toIsProject);
-    const std::vector<CCompareResultItem>& locals =
-        activeIsProject ? m_selection.partners : m_selection.items;
-    const std::vector<CCompareResultItem>& servers =
-        activeIsProject ? m_selection.items : m_selection.partners;
-    const CClientSettings settings = CClientSettings::Loaded();
-    const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
-    int status = 0;
-    if (locals.size() == 1 && locals.front().kind == kCompareKindFolder) {
-        const std::string& project = servers.front().parentPath;
-        const std::optional<AddFolderChoices> choices =
-            dialogs->AskAddFolder(locals.front().fullPath, project);
-        if (!choices) {
-            return -1;
-        }
-        SetBusy(true);
-        status = m_frame.RunOperation([&] {
-            bool cancelled = false;
-            std::string message;
-            return engine->AddFolder(project, locals.front().fullPath, choices->comment,
-                                     choices->recursive, choices->storeLatestOnly, readOnly,
-                                     choices->fileType, settings.GetEndOfLine(), cancelled,
-                                     message);
-        });
-        SetBusy(false);
-    } else {
-        std::vector<std::string> localPaths;
-        std::vector<std::string> serverPaths;
-        for (std::size_t at = 0; at < locals.size(); ++at) {
-            localPaths.push_back(locals[at].fullPath);
-            serverPaths.push_back(ServerPathOfFile(servers[at].parentPath, locals[at].name));
-        }
-        const std::optional<AddFilesChoices> choices =
-            dialogs->AskAddFiles(locals.back().name, serverPaths.front(), locals.size() == 1);
-        if (!choices) {
-            return -1;
-        }
-        SetBusy(true);
-        status = m_frame.RunOperation([&] {
-            std::string message;
-            return engine->AddFiles(localPaths, serverPaths, choices->storeLatestOnly, readOnly,
-                                    choices->fileType, settings.GetEndOfLine(), choices->comment,
-                                    message, 1);
-        });
-        SetBusy(false);
-    }
-    return CompareAgainAfter(status);
 }
 
 bool CDialogShowProjectDiff::DeleteItems() {

@@ -62,6 +62,10 @@ public:
     // dialog when the settings say so, then compared again; the engine's status (-1 when
     // nothing ran).
     int RunServerCommand(EverydayCommand command);
+    // Add Files of the rows only in the folder: the files through the Add File comment
+    // dialog, or a single folder through Add Folder, into the project where they are
+    // missing, then compared again; the engine's status (-1 when nothing ran).
+    int AddFiles();
     // View File of the first selected item: a folder side's own file, or the server's latest
     // copy fetched into the private temporary folder; false when nothing was opened.
     bool ViewFile();
@@ -74,10 +78,6 @@ public:
     // Reconcile All: the Reconcile window over the project's and the folder's lists, and a
     // refresh after it ran; the window's result (-1 when not offered).
     int ReconcileAll();
-    // Add Files of the selected folder-side rows the project lacks: files through the Add
-    // File comment dialog, a single folder through Add Folder; then compared again. The
-    // engine's status (-1 when nothing ran).
-    int AddFiles();
     // Delete of the selection: a project side's items through the Delete dialog, a folder
     // side's files and folders after a question; then compared again. False when nothing
     // was deleted.

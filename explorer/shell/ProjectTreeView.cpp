@@ -165,7 +165,9 @@ void CProjectTreeCtrl::OnExpanded(wxTreeEvent& event) {
     }
     const std::string path = ProjectPathOf(event.GetItem());
     if (!path.empty()) {
-        ExpandProject(m_frame.ViewHost(), path, AutoRefreshOption());
+        // An expansion made by filling the tree runs under the filler's option.
+        ExpandProject(m_frame.ViewHost(), path,
+                      m_items->ExpansionOption().value_or(AutoRefreshOption()));
     }
 }
 

@@ -349,6 +349,29 @@ TEST(ProjectHistory, GetAsksUnlessTheEntryIsTheCurrentProjects) {
               ProjectHistoryGet::askWholeProject);
 }
 
+TEST(ProjectHistory, ShareTakesTheProjectsVersionOrElseTheEntrysDate) {
+    const COleDateTime day = Day(2020, 1, 1);
+    struct Case {
+        CProjectHistoryEntry entry;
+        bool byVersion;
+        int version;
+    };
+    auto own = ProjectEntry("$/P", true, "Labeled", day);
+    own.version = 7;
+    auto file = ProjectEntry("$/P/a.txt", false, "Checked in", day);
+    file.version = 3;
+    auto sub = ProjectEntry("$/P/Sub", true, "Added", day);
+    sub.version = 2;
+    const Case cases[] = {{own, true, 7}, {file, false, 0}, {sub, false, 0}};
+    for (const Case& c : cases) {
+        const ProjectHistoryShare share = ProjectHistoryShareOf(c.entry, "$/P");
+        EXPECT_EQ(share.project, "$/P") << c.entry.itemPath;
+        EXPECT_EQ(share.byVersion, c.byVersion) << c.entry.itemPath;
+        EXPECT_EQ(share.version, c.version) << c.entry.itemPath;
+        EXPECT_EQ(share.date, day) << c.entry.itemPath;
+    }
+}
+
 TEST(FileDifference, TheBrowseFilterOffersTheComparedFilesTypeFirst) {
     EXPECT_EQ(FileDifferenceBrowseFilter("$/Web/index.htm"),
               "HTM Files(*.htm)|*.htm|All Files(*.*)|*.*");

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "explorer/dialogs/rules/ItemDialogs.h"
+#include "explorer/dialogs/rules/ListControls.h"
 #include "tests/support/TempDir.h"
 
 namespace qst {
@@ -151,6 +152,90 @@ TEST(ItemDialogRulesTest, AddCommentAndAddFolderTexts) {
     texts = AddFolderTextsFor("/home/u/src", "$/p", true);
     EXPECT_EQ(texts.caption, "Add Folder");
     EXPECT_EQ(texts.label, "Co&mment");
+}
+
+TEST(ItemDialogRulesTest, AddFileFiltersAndTheFilesItLeavesOut) {
+    // The filters offered: the configured groups only when the first is "All Files".
+    struct FilterCase {
+        CFileTypeGroupArray groups;
+        std::vector<std::string> entries;
+    };
+    const FilterCase filterCases[] = {
+        {{}, {"All Files (*.*)"}},
+        {{{"Sources", "*.cpp;*.h"}, {"All Files", "*.*"}}, {"All Files (*.*)"}},
+        {{{"all files", "*.*;;"}, {"Sources", "*.cpp;*.h;"}, {"Web", "*.htm"}},
+         {"all files (*.*)", "Sources (*.cpp;*.h)", "Web (*.htm)"}},
+    };
+    for (const FilterCase& c : filterCases) {
+        EXPECT_EQ(AddFileFilterEntries(c.groups), c.entries);
+    }
+
+    // What the list shows of a folder linked to its tree.
+    struct ListCase {
+        const char* filter;
+        const char* name;
+        bool folder;
+        bool inProject;
+        bool hidden;
+    };
+    const ListCase listCases[] = {
+        {"All Files (*.*)", "main.cpp", false, false, false},
+        {"All Files (*.*)", "README", false, false, false},  // no extension: only "*"
+        {"Sources (*.cpp;*.h)", "README", false, false, true},
+        {"Sources (*.cpp;*.h)", "util.H", false, false, false},  // extension, any case
+        {"Sources (*.cpp;*.h)", "notes.txt", false, false, true},
+        {"Archives (*.gz)", "x.tar.gz", false, false, false},  // the last extension counts
+        {"Archives (*.tar.gz)", "x.tar.gz", false, false, true},
+        {"All Files (*.*)", "src", true, false, true},          // folders never
+        {"All Files (*.*)", "vssver.scc", false, false, true},  // source-control files
+        {"All Files (*.*)", "MSSCCPRJ.scc", false, false, true},
+        {"All Files (*.*)", "VSSVER2.SCC", false, false, true},
+        {"All Files (*.*)", "qsts.scc", false, false, true},
+        {"All Files (*.*)", "other.scc", false, false, false},
+        {"All Files (*.*)", "a.txt", false, true, true},  // the project holds it already
+    };
+    for (const ListCase& c : listCases) {
+        EXPECT_EQ(IsAddFileListEntryHidden(c.name, c.folder, true, c.filter, c.inProject), c.hidden)
+            << c.filter << " " << c.name;
+    }
+}
+
+TEST(ItemDialogRulesTest, AddFileChecksEveryFilesPath) {
+    EXPECT_EQ(AddFileCaption("$/P"), "Add Files to $/P");
+    const std::string project = "$/" + std::string(245, 'p');
+    const AddFilesPlan plan = PlanAddFiles(project, {"/w/a.txt", "/w/much-longer.txt", "/w/b"});
+    EXPECT_EQ(plan.localPaths,
+              (std::vector<std::string>{"/w/a.txt", "/w/much-longer.txt", "/w/b"}));
+    EXPECT_EQ(plan.serverPaths,
+              (std::vector<std::string>{project + "/a.txt", project + "/much-longer.txt",
+                                        project + "/b"}));
+    // Only the file in the middle is too long; the last one alone would pass.
+    EXPECT_EQ(plan.tooLong, std::vector<std::string>{project + "/much-longer.txt"});
+    EXPECT_EQ(AddFileTooLongText("$/x"),
+              "Adding $/x : the file path is too long. It should be less than 259 characters.");
+    EXPECT_TRUE(PlanAddFiles("$/", {"/w/a.txt"}).tooLong.empty());
+    EXPECT_EQ(PlanAddFiles("$/", {"/w/a.txt"}).serverPaths, std::vector<std::string>{"$/a.txt"});
+    EXPECT_EQ(WorkingFolderOfferText("/w", "$/P"),
+              "Set /w as your personal working folder for the project $/P?");
+}
+
+TEST(ItemDialogRulesTest, AddFileFolderChecksLeaveTheCurrentFolderAlone) {
+    test::TempDir temp;
+    const std::string base = temp.Path();
+    const std::string before = std::filesystem::current_path().string();
+    EXPECT_EQ(CheckAddFolder(""), "Invalid path:");
+    EXPECT_EQ(CheckAddFolder("/"), "You can not add the root folder:/");
+    EXPECT_EQ(CheckAddFolder(base), "");
+    EXPECT_EQ(CheckAddFolder(base + "/missing"),
+              "Access to the folder " + base + "/missing denied");
+    std::filesystem::create_directories(base + "/locked");
+    std::filesystem::permissions(base + "/locked", std::filesystem::perms::none);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(CheckAddFolder(base + "/locked"),
+                  "Access to the folder " + base + "/locked denied");
+    }
+    std::filesystem::permissions(base + "/locked", std::filesystem::perms::owner_all);
+    EXPECT_EQ(std::filesystem::current_path().string(), before);
 }
 
 }  // namespace
@@ -313,6 +398,45 @@ TEST(ItemDialogRulesTest, AProjectIsAtOrBelowAnother) {
     for (const Case& c : cases) {
         EXPECT_EQ(IsProjectAtOrBelow(c.path, c.project), c.below) << c.path << " in " << c.project;
     }
+}
+
+TEST(ItemDialogRulesTest, WhatLoadingAProjectInShareDoes) {
+    struct Case {
+        int option;
+        bool fetched;
+        bool expanded;
+        bool running;
+        // fetch, only after success, dialog item, main item, main tree, main list
+        ShareTreeLoad load;
+    };
+    const Case cases[] = {
+        // Nothing to read: "never" shows the cache, "first time" has shown it already.
+        {2, false, true, false, {false, false, true, false, false, false}},
+        {2, true, false, false, {false, false, true, false, false, false}},
+        {0, true, true, false, {false, false, false, false, false, false}},
+        {0, true, false, false, {false, false, false, false, false, false}},
+        // An expansion follows a read that succeeded; "every time" also refills the tree.
+        {1, true, true, false, {true, true, true, true, true, false}},
+        {0, false, true, false, {true, true, true, true, false, false}},
+        // A selection follows whatever the read gave, the explorer's list too.
+        {1, true, false, false, {true, false, true, true, true, true}},
+        {0, false, false, false, {true, false, true, true, true, true}},
+        // Nothing starts while the dialog's own request runs.
+        {1, false, false, true, {false, false, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        const ShareTreeLoad load = ShareTreeLoadFor(c.option, c.fetched, c.expanded, c.running);
+        const auto facts = [](const ShareTreeLoad& l) {
+            return std::vector<bool>{l.fetch,           l.onlyAfterSuccess, l.rebuildDialogItem,
+                                     l.rebuildMainItem, l.refillMainTree,   l.refillMainList};
+        };
+        EXPECT_EQ(facts(load), facts(c.load))
+            << c.option << " fetched " << c.fetched << " expanded " << c.expanded;
+    }
+    EXPECT_EQ(ShareProposedName("$/a/Lib"), "Lib");
+    EXPECT_EQ(ShareProposedName("$/"), "$/");
+    EXPECT_EQ(ShareCaption("$/Q", ""), "Share With $/Q");
+    EXPECT_EQ(ShareCaption("$/Q", "$/P"), "Share from $/P");
 }
 
 TEST(ItemDialogRulesTest, MovesOkRuleAndCaption) {

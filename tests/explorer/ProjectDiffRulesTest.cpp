@@ -254,6 +254,67 @@ TEST(ProjectDiffServerTarget, OneFolderRowIsItsProjectElseTheServerFiles) {
     }
 }
 
+TEST(ProjectDiffAddTarget, RowsOnlyInTheFolderGoWhereTheProjectLacksThem) {
+    // A project (left) against a folder (right); placeholders know where they would be.
+    const auto placeholder = [](const std::string& parent, bool folder = false) {
+        auto item = Item(kOnlyRight, "", folder);
+        item.parentPath = parent;
+        return item;
+    };
+    const auto local = [](const std::string& path, const std::string& key, bool folder = false) {
+        auto item = Item(kOnlyRight, path, folder);
+        item.keyText = key;
+        return item;
+    };
+    const auto newFile = local("/w/new.txt", "new.txt");
+    const auto deepFile = local("/w/S/deep.txt", "deep.txt");
+    const auto newFolder = local("/w/T", "/w/T", true);
+    const auto serverFile = Item(kDifferent, "$/P/a.txt");
+    const auto localFile = Item(kDifferent, "/w/a.txt");
+    struct Case {
+        const char* what;
+        bool left;
+        std::vector<CCompareResultItem> items;
+        std::vector<CCompareResultItem> partners;
+        ProjectDiffAddTarget target;
+    };
+    const Case cases[] = {
+        {"one file from the folder side",
+         false,
+         {newFile},
+         {placeholder("$/P")},
+         {false, "", "", {"/w/new.txt"}, {"$/P/new.txt"}}},
+        {"files of two folders from the project side",
+         true,
+         {placeholder("$/P"), placeholder("$/P/S")},
+         {newFile, deepFile},
+         {false, "", "", {"/w/new.txt", "/w/S/deep.txt"}, {"$/P/new.txt", "$/P/S/deep.txt"}}},
+        {"a file the project has is left out",
+         false,
+         {newFile, localFile},
+         {placeholder("$/"), serverFile},
+         {false, "", "", {"/w/new.txt"}, {"$/new.txt"}}},
+        {"one folder",
+         false,
+         {newFolder},
+         {placeholder("$/P", true)},
+         {true, "$/P", "/w/T", {}, {}}},
+        {"a folder among files",
+         false,
+         {newFile, newFolder},
+         {placeholder("$/P"), placeholder("$/P", true)},
+         {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProjectDiffAddTargetOf(Selection(true, false, c.left, c.items, c.partners)),
+                  c.target)
+            << c.what;
+    }
+    // Two folders: nothing goes to a server.
+    EXPECT_EQ(ProjectDiffAddTargetOf(Selection(false, false, true, {newFile}, {placeholder("")})),
+              ProjectDiffAddTarget{});
+}
+
 TEST(ProjectDiffFlags, TheReportRuleNeedsTheProjectSidesRows) {
     ProjectDiffSelection s = Selection(true, false, true, {});
     s.leftRows = 0;

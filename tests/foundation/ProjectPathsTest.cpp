@@ -284,17 +284,18 @@ TEST(ProjectTreeView, ItemsAreFoundOrInsertedAlongAPath) {
     EXPECT_EQ(FindProjectTreeItem("$/Alpha/Gamma", root, tree), kNoTreeItem);
 
     tree.refuseInserts = false;
-    ExpandProjectTreeToPath("$/Alpha/Beta/Gamma", root, tree, false);
+    ExpandProjectTreeToPath("$/Alpha/Beta/Gamma", root, tree, false, 1);
     EXPECT_EQ(tree.expanded, (std::vector<std::string>{"$/", "$/Alpha", "$/Alpha/Beta"}));
+    EXPECT_EQ(tree.expandOptions, (std::vector<int>{1, 1, 1}));
     tree.expanded.clear();
-    ExpandProjectTreeToPath("$/Alpha", root, tree, true);
+    ExpandProjectTreeToPath("$/Alpha", root, tree, true, 0);
     EXPECT_EQ(tree.expanded, (std::vector<std::string>{"$/", "$/Alpha"}));
     tree.expanded.clear();
-    ExpandProjectTreeToPath("$/", root, tree, false);
+    ExpandProjectTreeToPath("$/", root, tree, false, 0);
     EXPECT_TRUE(tree.expanded.empty());
 }
 
-TEST_F(ProjectPathsTest, FillingTheTreeExpandsFromTheCacheAndRestoresTheSwitches) {
+TEST_F(ProjectPathsTest, FillingTheTreeExpandsFromTheCacheAndNeverWritesTheOption) {
     CProjectTreeCache cache;
     cache.AddProject("$/", "a");
     cache.AddProject("$/a", "b");
@@ -302,7 +303,8 @@ TEST_F(ProjectPathsTest, FillingTheTreeExpandsFromTheCacheAndRestoresTheSwitches
     cache.SetProjectTreeLoaded("$/a");
     StoreAutoRefreshOption(2);
 
-    // While the tree expands, what the explorer's expansion handler would read.
+    // While the tree expands, what the explorer's expansion handler would read: the option
+    // comes with the expansion, and the setting stays the user's throughout.
     test::MemoryProjectTree tree;
     std::vector<std::string> seen;
     tree.onExpand = [&](TreeItemId item) {
@@ -313,9 +315,10 @@ TEST_F(ProjectPathsTest, FillingTheTreeExpandsFromTheCacheAndRestoresTheSwitches
         seen.push_back(path + " fetched=" + std::to_string(cache.IsProjectTreeLoaded(path)) +
                        " option=" + std::to_string(settings.GetAutoRefreshOption()));
     };
-    FillProjectTreeCtrlAt(cache, tree, "$/a/b/c", false);
-    EXPECT_EQ(seen, (std::vector<std::string>{"$/ fetched=1 option=0", "$/a fetched=1 option=0",
-                                              "$/a/b fetched=1 option=0"}));
+    FillProjectTreeCtrlAt(cache, tree, "$/a/b/c", false, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"$/ fetched=1 option=2", "$/a fetched=1 option=2",
+                                              "$/a/b fetched=1 option=2"}));
+    EXPECT_EQ(tree.expandOptions, (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(GetProjectPathOfTreeItem(tree, tree.selected), "$/a/b/c");
     EXPECT_EQ(cache.IsProjectTreeLoaded("$/"), 0);
     EXPECT_EQ(cache.IsProjectTreeLoaded("$/a"), 1);
@@ -327,7 +330,7 @@ TEST_F(ProjectPathsTest, FillingTheTreeExpandsFromTheCacheAndRestoresTheSwitches
     seen.clear();
     cache.SetProjectTreeLoaded("$/a/b");
     cache.SetCurrentProject("$/a/b/zz/top");
-    FillProjectTreeCtrl(cache, tree, true);
+    FillProjectTreeCtrl(cache, tree, true, 0);
     EXPECT_EQ(seen.size(), 3u);
     EXPECT_EQ(GetProjectPathOfTreeItem(tree, tree.selected), "$/a/b");
     EXPECT_EQ(cache.IsProjectTreeLoaded("$/"), 0);

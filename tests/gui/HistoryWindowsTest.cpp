@@ -16,11 +16,13 @@
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 #include <algorithm>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -32,6 +34,7 @@
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/PropertyDialogs.h"
+#include "explorer/dialogs/SortListCtrl.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/HistoryWindows.h"
@@ -508,6 +511,72 @@ TEST_F(CHistoryWindowsTest, AProjectsHistoryGetsAFileVersionOrTheProjectAtADate)
     EXPECT_EQ(CDialogProjectHistory::RegisteredCount(), 0u);
 }
 
+// Share on an entry of the project itself shares the project as it was at that version,
+// into the project chosen in the Share dialog.
+TEST_F(CHistoryWindowsTest, AProjectsHistorySharesTheProjectAtAVersion) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    frame->SetFileListActive(false);
+    std::string shareTitle;
+    bool listShown = true;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* options = dynamic_cast<CDialogHistoryOptions*>(&dialog)) {
+            options->CallAfter([options] {
+                options->DateRadio(0)->SetValue(true);
+                options->OnOk(platform::COleDateTime::GetCurrentTime());
+            });
+            return wxID_NONE;
+        }
+        if (auto* share = dynamic_cast<CDialogShare*>(&dialog)) {
+            shareTitle = share->GetTitle().utf8_string();
+            listShown = share->FileList()->IsShown();
+            share->CallAfter([this, share] {
+                share->Tree()->SelectProject(frame->GetEngine()->GetProjectTreeCache(), "$/");
+                Press(share->OkButton());
+                Press(share->CloseButton());
+            });
+            return wxID_NONE;
+        }
+        if (auto* name = dynamic_cast<CDialogShareNewName*>(&dialog)) {
+            name->CallAfter([name] {
+                name->NameEdit()->SetValue("Old");
+                name->RecursiveBox()->SetValue(false);
+                Press(name->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        return wxID_OK;
+    });
+    frame->RunCommand(cmd::kShowHistory);
+    const auto shown = CDialogProjectHistory::ShownWindows();
+    ASSERT_EQ(shown.size(), 1u) << OutputText();
+    CDialogProjectHistory& window = *shown.front();
+    const CProjectHistoryEntryArray& entries = window.ShownEntries();
+    std::size_t projectRow = entries.size();
+    for (std::size_t row = 0; row < entries.size(); ++row) {
+        if (entries[row].isProject && entries[row].itemPath == "$/P") {
+            projectRow = row;
+            break;
+        }
+    }
+    ASSERT_LT(projectRow, entries.size());
+    window.SelectRows({projectRow, projectRow + 1});
+    window.UpdateButtons();
+    EXPECT_FALSE(window.ShareButton()->IsEnabled());
+    window.SelectRows({projectRow});
+    window.UpdateButtons();
+    ASSERT_TRUE(window.ShareButton()->IsEnabled());
+    Press(window.ShareButton());
+    EXPECT_EQ(shareTitle, "Share from $/P");
+    EXPECT_FALSE(listShown);
+    EXPECT_TRUE(frame->GetEngine()->GetProjectTreeCache().HasProject("$/Old")) << OutputText();
+    EXPECT_FALSE(server
+                     ->FindLogLines({"ShareProjectByVersion",
+                                     "\"version\": " + std::to_string(entries[projectRow].version)})
+                     .empty());
+    EXPECT_TRUE(CDialogProjectHistory::CloseAll());
+}
+
 // Show Differences of the project against its working folder: the rows line up, coloured by
 // the comparison, and a view option re-filters without comparing again.
 TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
@@ -927,6 +996,75 @@ TEST_F(CHistoryWindowsTest, DeleteFromEitherSideAndPropertiesOfAServerFile) {
     EXPECT_FALSE(frame->GetEngine()->GetProjectTreeCache().HasItemByPath("$/P/a.txt"));
     EXPECT_EQ(shown,
               (std::vector<std::string>{"question", "File Properties", "Delete", "question"}));
+}
+
+// Files and a folder only in the working folder go to the project through their dialogs;
+// the rows are compared again and show the same on both sides.
+TEST_F(CHistoryWindowsTest, FilesAndAFolderOnlyInTheFolderAreAdded) {
+    const auto server = test::StartFixtureServer(data, R"({"users": {"admin": "admin"},
+      "databases": {"Main": {"projects": ["$/P"], "files": {"$/P/a.txt": "alpha\n"}}}})");
+    OpenAndLogIn(*server);
+    frame->SetFileListActive(false);
+    std::ofstream(work.Path() + "/new.txt") << "new\n";
+    fs::create_directories(work.Path() + "/T");
+    std::ofstream(work.Path() + "/T/t.txt") << "tee\n";
+    int filesAdded = -1;
+    int folderAdded = -1;
+    bool enabled = false;
+    bool sameAfter = false;
+    std::vector<std::string> comments;
+    const auto look = [&](CDialogShowProjectDiff& window) {
+        window.ToggleOption(CDialogShowProjectDiff::Option::same);
+        const auto rowOf = [&window](const std::string& key) -> std::optional<std::size_t> {
+            const auto& items = window.RightResults().items;
+            for (std::size_t row = 0; row < items.size(); ++row) {
+                const std::string& path = items[row].fullPath;
+                if (path.size() >= key.size() &&
+                    path.compare(path.size() - key.size(), key.size(), key) == 0) {
+                    return row;
+                }
+            }
+            return std::nullopt;
+        };
+        const auto file = rowOf("/new.txt");
+        ASSERT_TRUE(file.has_value());
+        window.SelectRows(false, {*file});
+        enabled =
+            window.Flags().addFiles && window.ToolBar()->GetToolEnabled(32990 /* Add Files */);
+        filesAdded = window.AddFiles();
+        const auto again = rowOf("/new.txt");
+        sameAfter = again.has_value() &&
+                    window.RightResults().items[*again].status == CompareStatus::CompareSame;
+        const auto folder = rowOf("/T");
+        ASSERT_TRUE(folder.has_value());
+        window.SelectRows(false, {*folder});
+        folderAdded = window.AddFiles();
+    };
+    const auto answer = [&](wxDialog& dialog) -> int {
+        if (auto* files = dynamic_cast<CDialogAddFileComment*>(&dialog)) {
+            comments.push_back(files->GetTitle().utf8_string());
+            files->CallAfter([files] {
+                files->CommentEdit()->SetValue("added from the difference");
+                test::PressButton(files->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        if (auto* folder = dynamic_cast<CDialogAddFolder*>(&dialog)) {
+            comments.push_back(folder->GetTargetProject());
+            folder->CallAfter([folder] { test::PressButton(folder->FindWindow(wxID_OK)); });
+            return wxID_NONE;
+        }
+        return wxID_OK;
+    };
+    ASSERT_TRUE(ShowProjectDifference(look, answer)) << OutputText();
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(filesAdded, 0) << OutputText();
+    EXPECT_TRUE(sameAfter);
+    EXPECT_EQ(folderAdded, 0) << OutputText();
+    EXPECT_EQ(comments, (std::vector<std::string>{"Add File new.txt", "$/P/T"}));
+    const CProjectTreeCache& cache = frame->GetEngine()->GetProjectTreeCache();
+    EXPECT_TRUE(cache.HasItemByPath("$/P/new.txt"));
+    EXPECT_TRUE(cache.HasProject("$/P/T"));
 }
 
 // Row n of both lists is one item: scrolling either list brings the other to its top row,

@@ -13,12 +13,14 @@
 #include <wx/textctrl.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "client/foundation/ClientSettings.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/PropertyDialogs.h"
+#include "explorer/dialogs/SortListCtrl.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/ShellCommands.h"
@@ -526,6 +528,289 @@ TEST_F(CItemDialogsTest, SelectProjectReadsOnlyWhatWasNeverRead) {
     EXPECT_EQ(dialog.GetSelectedProject(), "$/D");
 }
 
+// The texts of a message box (any dialog made of labels and buttons).
+std::string LabelsOf(wxWindow& window) {
+    std::string text;
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+            text += label->GetLabel().utf8_string();
+        }
+        text += LabelsOf(*child);
+    }
+    return text;
+}
+
+std::vector<std::string> ListedFiles(const CDialogAddFile& dialog) {
+    std::vector<std::string> names;
+    for (int row = 0; row < dialog.FileList()->GetItemCount(); ++row) {
+        names.push_back(dialog.FileList()->GetItemText(row).utf8_string());
+    }
+    return names;
+}
+
+void SelectListed(CDialogAddFile& dialog, const std::vector<std::string>& names) {
+    CAddFileListCtrl& files = *dialog.FileList();
+    for (int row = 0; row < files.GetItemCount(); ++row) {
+        const bool chosen = std::find(names.begin(), names.end(),
+                                      files.GetItemText(row).utf8_string()) != names.end();
+        files.SetItemState(row, chosen ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    }
+    dialog.SetListHadFocus(true);
+}
+
+TEST_F(CItemDialogsTest, AddFilesAddsFilesAndFoldersUntilClosed) {
+    LogInTo(kFixture);
+    ShowProject("$/P", false);
+    {
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        settings.RemoveAllFileTypeGroups();
+        settings.SetFileTypeGroup("All Files", "*.*");
+        settings.SetFileTypeGroup("Text", "*.txt;");
+        settings.SaveToRegistry(message);
+    }
+    const std::string folder = work.Path() + "/add";
+    std::filesystem::create_directories(folder + "/sub");
+    for (const char* name : {"new1.txt", "new2.cpp", "a.txt", "vssver.scc", "sub/inner.txt"}) {
+        std::ofstream(folder + "/" + name) << name;
+    }
+    // 255 characters, the longest name the disk takes: "$/P/" and it are 259.
+    const std::string longName(255, 'z');
+    std::ofstream(folder + "/" + longName) << "long";
+
+    std::vector<std::string> boxes;
+    std::string comment = "two files";
+    bool opened = false;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* add = dynamic_cast<CDialogAddFile*>(&dialog)) {
+            opened = true;
+            add->CallAfter([&, add] {
+                EXPECT_EQ(add->GetTitle(), "Add Files to $/P");
+                EXPECT_EQ(add->OkButton()->GetLabel(), "&Add");
+                add->ShowFolder(folder);
+                // Not the project's a.txt, the source-control file or the sub-folder.
+                EXPECT_EQ(ListedFiles(*add),
+                          (std::vector<std::string>{"new1.txt", "new2.cpp", longName}));
+                ASSERT_EQ(add->FileTypeBox()->GetCount(), 2u);
+                EXPECT_EQ(add->FileTypeBox()->GetString(1), "Text (*.txt)");
+                add->FileTypeBox()->SetSelection(1);
+                wxCommandEvent chosen(wxEVT_CHOICE, add->FileTypeBox()->GetId());
+                chosen.SetInt(1);
+                add->FileTypeBox()->GetEventHandler()->ProcessEvent(chosen);
+                EXPECT_EQ(ListedFiles(*add), std::vector<std::string>{"new1.txt"});
+                add->FileTypeBox()->SetSelection(0);
+                chosen.SetInt(0);
+                add->FileTypeBox()->GetEventHandler()->ProcessEvent(chosen);
+
+                // One name too long stops the whole add, wherever it is in the selection.
+                SelectListed(*add, {"new1.txt", longName});
+                Press(add->OkButton());
+                EXPECT_NE(
+                    OutputText().find("Adding $/P/" + longName + " : the file path is too long."),
+                    std::string::npos);
+                EXPECT_FALSE(cache().HasItemByPath("$/P/new1.txt"));
+
+                // Ctrl+A takes the whole list.
+                add->SetListHadFocus(false);
+                wxKeyEvent key(wxEVT_CHAR_HOOK);
+                key.m_keyCode = 'A';
+                key.m_controlDown = true;
+                add->GetEventHandler()->ProcessEvent(key);
+                EXPECT_EQ(add->FileList()->GetSelectedItemCount(), 3);
+                EXPECT_TRUE(add->ListHadFocus());
+
+                // A double click in the list adds what is selected.
+                SelectListed(*add, {"new1.txt", "new2.cpp"});
+                wxListEvent open(wxEVT_LIST_ITEM_ACTIVATED, add->FileList()->GetId());
+                open.SetEventObject(add->FileList());
+                add->FileList()->GetEventHandler()->ProcessEvent(open);
+                EXPECT_TRUE(cache().HasItemByPath("$/P/new1.txt")) << OutputText();
+                EXPECT_TRUE(cache().HasItemByPath("$/P/new2.cpp"));
+                EXPECT_EQ(ListedFiles(*add), std::vector<std::string>{longName});
+                EXPECT_TRUE(add->IsModal());
+
+                // The focus last in the tree: the folder, whatever the list selects.
+                add->ShowFolder(folder + "/sub");
+                SelectListed(*add, {"inner.txt"});
+                add->SetListHadFocus(false);
+                comment = "a folder";
+                Press(add->OkButton());
+                EXPECT_TRUE(cache().HasProject("$/P/sub")) << OutputText();
+
+                boxes.clear();
+                add->ShowFolder("/");
+                add->SetListHadFocus(false);
+                Press(add->OkButton());
+                EXPECT_EQ(boxes, std::vector<std::string>{"You can not add the root folder:/"});
+                Press(add->CloseButton());
+            });
+            return wxID_NONE;
+        }
+        if (auto* files = dynamic_cast<CDialogAddFileComment*>(&dialog)) {
+            files->CallAfter([files, &comment] {
+                files->CommentEdit()->SetValue(comment);
+                Press(files->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        if (auto* added = dynamic_cast<CDialogAddFolder*>(&dialog)) {
+            added->CallAfter([added, &comment] {
+                EXPECT_EQ(added->GetTargetProject(), "$/P/sub");
+                added->CommentEdit()->SetValue(comment);
+                Press(added->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        boxes.push_back(LabelsOf(dialog));
+        return wxID_NO;
+    });
+    ASSERT_TRUE(frame->IsCommandEnabled(cmd::kAddFiles));
+    frame->RunCommand(cmd::kAddFiles);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(Logged({"two files"}));
+    EXPECT_TRUE(Logged({"a folder"}));
+    // The working folder was offered and declined each time.
+    EXPECT_EQ(cache().GetWorkingFolder("$/P"), "");
+    // The explorer's list shows what was added.
+    const std::vector<std::string> names = ListNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "new1.txt"), names.end());
+}
+
+void ChooseFileType(wxChoice* types, int index) {
+    types->SetSelection(index);
+    wxCommandEvent chosen(wxEVT_CHOICE, types->GetId());
+    chosen.SetInt(index);
+    types->GetEventHandler()->ProcessEvent(chosen);
+}
+
+int StoredAutoRefreshOption() {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    return settings.GetAutoRefreshOption();
+}
+
+TEST_F(CItemDialogsTest, ShareSharesFilesAndProjectsIntoTheCurrentProject) {
+    LogInTo(R"({"users": {"admin": "admin"},
+      "databases": {"Main": {
+        "projects": ["$/P", "$/Q"],
+        "files": {"$/P/a.txt": "a\n", "$/P/b.dat": "b\n", "$/P/c.txt": "c\n",
+                  "$/Q/s.txt": "s\n"},
+        "shares": {"$/P/S.TXT": "$/Q/s.txt"}}}})");
+    {
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        settings.RemoveAllFileTypeGroups();
+        settings.SetFileTypeGroup("All Files", "*.*");
+        settings.SetFileTypeGroup("Text", "*.txt");
+        settings.SaveToRegistry(message);
+    }
+    // "Every time": choosing a project reads it, and the setting is never written meanwhile.
+    test::SetAutoRefreshOption(1);
+    ShowProject("$/Q", false);
+    std::string newName = "P2";
+    bool recursive = false;
+    bool opened = false;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* share = dynamic_cast<CDialogShare*>(&dialog)) {
+            opened = true;
+            share->CallAfter([&, share] {
+                EXPECT_EQ(share->GetTitle(), "Share With $/Q");
+                EXPECT_EQ(share->OkButton()->GetLabel(), "&Share");
+                const std::size_t before = server->LogLines().size();
+                share->Tree()->SelectProject(cache(), "$/P");
+                EXPECT_GT(server->LogLines().size(), before);
+                EXPECT_EQ(StoredAutoRefreshOption(), 1);
+                EXPECT_EQ(share->ChosenProject(), "$/P");
+                // What the target holds already, in any case, is not offered.
+                EXPECT_EQ(share->ListedNames(),
+                          (std::vector<std::string>{"a.txt", "b.dat", "c.txt"}));
+                ChooseFileType(share->FileTypeBox(), 1);
+                EXPECT_EQ(share->ListedNames(), (std::vector<std::string>{"a.txt", "c.txt"}));
+                ChooseFileType(share->FileTypeBox(), 0);
+
+                share->SelectFiles({"a.txt", "c.txt"});
+                EXPECT_TRUE(share->IsFilesMode());
+                Press(share->OkButton());
+                EXPECT_TRUE(cache().HasItemByPath("$/Q/a.txt")) << OutputText();
+                EXPECT_TRUE(cache().HasItemByPath("$/Q/c.txt"));
+                EXPECT_EQ(share->ListedNames(), std::vector<std::string>{"b.dat"});
+                EXPECT_FALSE(share->IsFilesMode());
+
+                // No file chosen: the project itself, under the name given.
+                Press(share->OkButton());
+                EXPECT_TRUE(cache().HasProject("$/Q/P2")) << OutputText();
+
+                // Recursively into itself: refused before the server is asked.
+                share->Tree()->SelectProject(cache(), "$/Q");
+                newName = "Q3";
+                recursive = true;
+                const std::size_t lines = server->LogLines().size();
+                Press(share->OkButton());
+                EXPECT_EQ(server->LogLines().size(), lines);
+                EXPECT_NE(OutputText().find("A project cannot be shared under a descendant"),
+                          std::string::npos);
+                Press(share->CloseButton());
+            });
+            return wxID_NONE;
+        }
+        if (auto* name = dynamic_cast<CDialogShareNewName*>(&dialog)) {
+            name->CallAfter([name, &newName, &recursive] {
+                name->NameEdit()->SetValue(newName);
+                name->RecursiveBox()->SetValue(recursive);
+                Press(name->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        return wxID_OK;
+    });
+    ASSERT_TRUE(frame->IsCommandEnabled(cmd::kShare));
+    frame->RunCommand(cmd::kShare);
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(cache().HasProject("$/Q/Q3"));
+    EXPECT_EQ(StoredAutoRefreshOption(), 1);
+}
+
+TEST_F(CItemDialogsTest, ShareByVersionSharesTheHistorysProjectIntoTheChosenOne) {
+    LogInTo(kFixture);
+    ShowProject("$/P", false);
+    CDialogShare dialog(frame, frame->ViewHost(), ShareVersionSource{"$/P", true, 1, {}});
+    EXPECT_EQ(dialog.GetTitle(), "Share from $/P");
+    EXPECT_FALSE(dialog.FileList()->IsShown());
+    // The tree opens at the explorer's project, and that is the target it shows.
+    EXPECT_EQ(dialog.ChosenProject(), "$/P");
+    EXPECT_EQ(dialog.Tree()->ProjectPathOf(dialog.Tree()->GetSelection()), "$/P");
+    bool asked = false;
+    test::CModalAnswerer hook([&](wxDialog& shown) -> int {
+        if (&shown == &dialog) {
+            dialog.CallAfter([&] {
+                dialog.Tree()->SelectProject(cache(), "$/Q");
+                // Whatever the list did, by version shares the project.
+                Press(dialog.OkButton());
+                EXPECT_TRUE(cache().HasProject("$/Q/Old")) << OutputText();
+                Press(dialog.CloseButton());
+            });
+            return wxID_NONE;
+        }
+        if (auto* name = dynamic_cast<CDialogShareNewName*>(&shown)) {
+            asked = true;
+            name->CallAfter([name] {
+                EXPECT_EQ(name->NameEdit()->GetValue(), "P");
+                name->NameEdit()->SetValue("Old");
+                name->RecursiveBox()->SetValue(true);
+                Press(name->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        return wxID_OK;
+    });
+    dialog.ShowModal();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(Logged({"ShareProjectByVersion"})) << OutputText();
+}
+
 TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     LogInTo(kFixture);
     ShowProject("$/P", true);
@@ -572,6 +857,22 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     picture(properties, "ProjectProperties");
     CDialogSelectProject select(frame, frame->ViewHost());
     picture(select, "SelectProject");
+    {
+        const std::string folder = work.Path() + "/gallery";
+        std::filesystem::create_directories(folder);
+        for (const char* name : {"main.cpp", "util.h", "notes.txt", "a.txt"}) {
+            std::ofstream(folder + "/" + name) << name;
+        }
+        CDialogAddFile add(frame, frame->ViewHost(), "$/P");
+        add.ShowFolder(folder);
+        picture(add, "AddFile");
+    }
+    CDialogShare shareFiles(frame, frame->ViewHost(), "$/Q");
+    shareFiles.Tree()->SelectProject(cache(), "$/P");
+    shareFiles.SelectFiles({"b.txt"});
+    picture(shareFiles, "Share");
+    CDialogShare shareVersion(frame, frame->ViewHost(), ShareVersionSource{"$/P", true, 2, {}});
+    picture(shareVersion, "ShareByVersion");
 }
 
 }  // namespace

@@ -58,8 +58,9 @@ public:
         m_nodes.at(parent).children.push_back(id);
         return id;
     }
-    void Expand(TreeItemId item) override {
+    void Expand(TreeItemId item, int autoRefreshOption) override {
         expanded.push_back(GetProjectPathOfTreeItem(*this, item));
+        expandOptions.push_back(autoRefreshOption);
         if (onExpand) {
             onExpand(item);
         }
@@ -99,6 +100,7 @@ public:
 
     bool refuseInserts = false;
     std::vector<std::string> expanded;  // paths of the items expanded, in order
+    std::vector<int> expandOptions;     // the "Auto Refresh Option" of each expansion
     TreeItemId selected = kNoTreeItem;
     std::function<void(TreeItemId)> onExpand;
     int deleted = 0;

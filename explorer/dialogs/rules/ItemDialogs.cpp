@@ -1,6 +1,10 @@
 #include "explorer/dialogs/rules/ItemDialogs.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include "client/foundation/TextNumbers.h"
+#include "platform/AsciiCase.h"
 
 namespace qst {
 
@@ -27,6 +31,64 @@ AddFolderTexts AddFolderTextsFor(const std::string& folder, const std::string& p
     texts.targetProject = ChildServerPath(project, name);
     texts.label = "Co&mment   " + texts.targetProject;
     return texts;
+}
+
+std::string AddFileCaption(const std::string& project) {
+    return "Add Files to " + project;
+}
+
+std::vector<std::string> AddFileFilterEntries(const CFileTypeGroupArray& groups) {
+    if (groups.empty() || !platform::EqualsNoCaseAscii(groups.front().name, "All Files")) {
+        return {kAllFilesFilter};
+    }
+    std::vector<std::string> entries;
+    for (const CFileTypeGroup& group : groups) {
+        std::string patterns = group.patterns;
+        while (!patterns.empty() && patterns.back() == ';') {
+            patterns.pop_back();
+        }
+        entries.push_back(group.name + " (" + patterns + ")");
+    }
+    return entries;
+}
+
+AddFilesPlan PlanAddFiles(const std::string& project, const std::vector<std::string>& localPaths) {
+    AddFilesPlan plan;
+    for (const std::string& local : localPaths) {
+        const std::size_t slash = local.find_last_of('/');
+        const std::string name = slash == std::string::npos ? local : local.substr(slash + 1);
+        std::string server = ChildServerPath(project, name);
+        if (IsServerPathTooLong(server)) {
+            plan.tooLong.push_back(server);
+        }
+        plan.localPaths.push_back(local);
+        plan.serverPaths.push_back(std::move(server));
+    }
+    return plan;
+}
+
+std::string AddFileTooLongText(const std::string& serverPath) {
+    return "Adding " + serverPath +
+           " : the file path is too long. It should be less than 259 characters.";
+}
+
+std::string WorkingFolderOfferText(const std::string& folder, const std::string& project) {
+    return "Set " + folder + " as your personal working folder for the project " + project + "?";
+}
+
+std::string CheckAddFolder(const std::string& folder) {
+    if (folder.empty()) {
+        return "Invalid path:" + folder;
+    }
+    if (folder.find_first_not_of('/') == std::string::npos) {
+        return "You can not add the root folder:" + folder;
+    }
+    DIR* probe = ::access(folder.c_str(), R_OK | X_OK) == 0 ? ::opendir(folder.c_str()) : nullptr;
+    if (probe == nullptr) {
+        return "Access to the folder " + folder + " denied";
+    }
+    ::closedir(probe);
+    return {};
 }
 
 std::string ChildServerPath(const std::string& parent, const std::string& name) {
@@ -214,6 +276,42 @@ bool ShouldFetchProject(int autoRefreshOption, bool subProjectsFetched) {
 
 bool SelectProjectFetches(bool subProjectsFetched, bool fetchRunning) {
     return !subProjectsFetched && !fetchRunning;
+}
+
+ShareTreeLoad ShareTreeLoadFor(int autoRefreshOption, bool subProjectsFetched, bool expanded,
+                               bool fetchRunning) {
+    ShareTreeLoad load;
+    if (fetchRunning) {
+        return load;
+    }
+    if (!ShouldFetchProject(autoRefreshOption, subProjectsFetched)) {
+        // "Never" still shows what the cache holds; "first time" has it shown already.
+        load.rebuildDialogItem = autoRefreshOption == 2;
+        return load;
+    }
+    load.fetch = true;
+    load.rebuildDialogItem = true;
+    load.rebuildMainItem = true;
+    if (expanded) {
+        load.onlyAfterSuccess = true;
+        load.refillMainTree = autoRefreshOption == 1;
+        return load;
+    }
+    load.refillMainTree = true;
+    load.refillMainList = true;
+    return load;
+}
+
+std::string ShareProposedName(const std::string& sourceProject) {
+    if (sourceProject == "$/" || sourceProject == "$") {
+        return "$/";
+    }
+    const std::size_t slash = sourceProject.find_last_of('/');
+    return slash == std::string::npos ? sourceProject : sourceProject.substr(slash + 1);
+}
+
+std::string ShareCaption(const std::string& target, const std::string& versionSource) {
+    return versionSource.empty() ? "Share With " + target : "Share from " + versionSource;
 }
 
 bool IsShareUnderDescendantPath(const std::string& source, const std::string& target) {

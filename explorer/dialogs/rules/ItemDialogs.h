@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/ClientSettings.h"
+
 namespace qst {
 
 // ---- Add File comment and Add Folder ------------------------------------------------------
@@ -33,6 +35,34 @@ struct AddFolderTexts {
 };
 AddFolderTexts AddFolderTextsFor(const std::string& folder, const std::string& project,
                                  bool plainCaption);
+
+// ---- Add File ------------------------------------------------------------------------------
+
+inline constexpr char kAllFilesFilter[] = "All Files (*.*)";
+
+// "Add Files to <project>".
+std::string AddFileCaption(const std::string& project);
+// The file-type filters Add File offers: every configured group as "<name> (<patterns>)",
+// the patterns without trailing ";", when the first group is "All Files" (ASCII case
+// ignored); otherwise "All Files (*.*)" alone.
+std::vector<std::string> AddFileFilterEntries(const CFileTypeGroupArray& groups);
+
+// The files of one add: their local paths and server paths in the same order, and the
+// server paths too long to add. Every file is checked, so one long name anywhere in the
+// selection stops the add before the server sees any of it.
+struct AddFilesPlan {
+    std::vector<std::string> localPaths;
+    std::vector<std::string> serverPaths;
+    std::vector<std::string> tooLong;
+};
+AddFilesPlan PlanAddFiles(const std::string& project, const std::vector<std::string>& localPaths);
+std::string AddFileTooLongText(const std::string& serverPath);
+// "Set <folder> as your personal working folder for the project <project>?"
+std::string WorkingFolderOfferText(const std::string& folder, const std::string& project);
+// Why a local folder cannot be added as a project; empty when it can. The root "/" is
+// refused, so is an empty path, and a folder the user may not open (probed with access and
+// opendir: the process's current folder is never changed).
+std::string CheckAddFolder(const std::string& folder);
 
 // ---- Create Project and Rename ------------------------------------------------------------
 
@@ -121,6 +151,27 @@ bool ShouldFetchProject(int autoRefreshOption, bool subProjectsFetched);
 bool SelectProjectFetches(bool subProjectsFetched, bool fetchRunning);
 
 // ---- Share ---------------------------------------------------------------------------------
+
+// What loading a project P in Share's tree does, by the "Auto Refresh Option" the event read
+// (the setting itself is never written): whether P is read from the server, and what follows
+// from the cache then.
+struct ShareTreeLoad {
+    bool fetch = false;
+    // The steps below follow only a fetch that succeeded (an expansion), or any (a selection).
+    bool onlyAfterSuccess = false;
+    bool rebuildDialogItem = false;  // P's item in Share's own tree
+    bool rebuildMainItem = false;    // P's item in the explorer's tree
+    bool refillMainTree = false;     // the explorer's tree filled again around its project
+    bool refillMainList = false;     // the explorer's file list filled again
+};
+// expanded: P's item was expanded (else selected); subProjectsFetched: P's sub-projects were
+// read before; fetchRunning: a request of the dialog is under way (nothing is started then).
+ShareTreeLoad ShareTreeLoadFor(int autoRefreshOption, bool subProjectsFetched, bool expanded,
+                               bool fetchRunning);
+// The name Share proposes for a shared project: its last component, "$/" for the root.
+std::string ShareProposedName(const std::string& sourceProject);
+// "Share With <target>", or in share-by-version mode "Share from <source>".
+std::string ShareCaption(const std::string& target, const std::string& versionSource);
 
 // A recursive share of source into target is refused when the source is the root, the
 // target is the source, or the target lies below it ("/" right after the source's path).

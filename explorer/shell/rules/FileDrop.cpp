@@ -4,6 +4,7 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/records/FileItem.h"
+#include "explorer/dialogs/rules/ItemDialogs.h"
 #include "explorer/shell/rules/FrameState.h"
 #include "explorer/shell/rules/ProjectTree.h"
 
@@ -27,8 +28,7 @@ void CFileDropHandler::HandleFileDrop(const std::vector<std::string>& folders,
 }
 
 bool CFileDropHandler::OfferWorkingFolder(const std::string& folder, const std::string& project) {
-    return m_host.AskYesNo("Set " + folder + " as your personal working folder for the project " +
-                           project + "?");
+    return m_host.AskYesNo(WorkingFolderOfferText(folder, project));
 }
 
 void CFileDropHandler::RecordWorkingFolder(const std::string& project, const std::string& folder) {

@@ -258,6 +258,16 @@ ProjectHistoryGet ProjectHistoryGetKind(const CProjectHistoryEntry& entry,
                                                                : ProjectHistoryGet::askWholeProject;
 }
 
+ProjectHistoryShare ProjectHistoryShareOf(const CProjectHistoryEntry& entry,
+                                          const std::string& project) {
+    ProjectHistoryShare share;
+    share.project = project;
+    share.byVersion = ProjectHistoryGetKind(entry, project) == ProjectHistoryGet::currentProject;
+    share.version = share.byVersion ? entry.version : 0;
+    share.date = entry.date;
+    return share;
+}
+
 // ---- File Difference --------------------------------------------------------------------
 
 std::string CompareExtension(const std::string& compareText) {

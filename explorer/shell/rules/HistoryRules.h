@@ -198,6 +198,18 @@ enum class ProjectHistoryGet {
 ProjectHistoryGet ProjectHistoryGetKind(const CProjectHistoryEntry& entry,
                                         const std::string& currentProject);
 
+// What Share shares from a row: the history's project as it was at the entry. An entry of the
+// project itself gives its version; any other entry (a file's or a sub-project's, whose
+// version numbers are their own) gives its date.
+struct ProjectHistoryShare {
+    std::string project;
+    bool byVersion = false;
+    int version = 0;
+    platform::COleDateTime date;
+};
+ProjectHistoryShare ProjectHistoryShareOf(const CProjectHistoryEntry& entry,
+                                          const std::string& project);
+
 // ---- File Difference --------------------------------------------------------------------
 
 inline constexpr int kFileDifferenceHelpId = 203;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "client/foundation/ProjectPaths.h"
+#include "explorer/dialogs/rules/ItemDialogs.h"
 
 namespace qst {
 
@@ -132,6 +133,35 @@ ProjectDiffServerTarget ProjectDiffServerTargetOf(const ProjectDiffSelection& s)
         if (!server.fullPath.empty()) {
             target.files.push_back(server.fullPath);
         }
+    }
+    return target;
+}
+
+ProjectDiffAddTarget ProjectDiffAddTargetOf(const ProjectDiffSelection& s) {
+    ProjectDiffAddTarget target;
+    if (s.compareIsProject == s.toIsProject || s.items.size() != s.partners.size()) {
+        return target;
+    }
+    const bool activeIsProject = s.leftActive ? s.compareIsProject : s.toIsProject;
+    for (std::size_t index = 0; index < s.items.size(); ++index) {
+        const CCompareResultItem& server = activeIsProject ? s.items[index] : s.partners[index];
+        const CCompareResultItem& local = activeIsProject ? s.partners[index] : s.items[index];
+        // Only a row the folder has and the project lacks is added.
+        if (!server.fullPath.empty() || local.fullPath.empty()) {
+            continue;
+        }
+        if (!IsFile(local)) {
+            // A folder is added alone.
+            ProjectDiffAddTarget folder;
+            if (s.items.size() == 1) {
+                folder.folder = true;
+                folder.project = server.parentPath;
+                folder.localFolder = local.fullPath;
+            }
+            return folder;
+        }
+        target.localPaths.push_back(local.fullPath);
+        target.serverPaths.push_back(ChildServerPath(server.parentPath, local.keyText));
     }
     return target;
 }

@@ -88,6 +88,19 @@ struct ProjectDiffServerTarget {
 };
 ProjectDiffServerTarget ProjectDiffServerTargetOf(const ProjectDiffSelection& selection);
 
+// What Add Files adds, between a project and a folder: a single selected folder row as a
+// new sub-project of the project where it is missing, else the selected files, each to the
+// project where it is missing under its own name. Rows the project has are left out.
+struct ProjectDiffAddTarget {
+    bool folder = false;
+    std::string project;      // a folder's target project
+    std::string localFolder;  // the folder itself
+    std::vector<std::string> localPaths;
+    std::vector<std::string> serverPaths;
+    bool operator==(const ProjectDiffAddTarget&) const = default;
+};
+ProjectDiffAddTarget ProjectDiffAddTargetOf(const ProjectDiffSelection& selection);
+
 // ---- Difference report --------------------------------------------------------------------
 
 inline constexpr char kReportDefaultName[] = "ProjectDifference.txt";
