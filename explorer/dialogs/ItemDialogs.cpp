@@ -223,6 +223,35 @@ void CItemOperationDialog::FinishLayout(wxSizer* top, int okId, int closeId) {
     CentreOnParent();
 }
 
+void CItemOperationDialog::BindServerTree(CServerProjectTree& tree,
+                                          std::function<void(const std::string&)> onSelected,
+                                          std::function<void(const std::string&)> onExpanded) {
+    const auto refuseWhileBusy = [this](wxTreeEvent& event) {
+        if (m_running) {
+            event.Veto();
+        } else {
+            event.Skip();
+        }
+    };
+    tree.Bind(wxEVT_TREE_SEL_CHANGING, refuseWhileBusy);
+    tree.Bind(wxEVT_TREE_ITEM_EXPANDING, refuseWhileBusy);
+    tree.Bind(wxEVT_TREE_ITEM_COLLAPSING, refuseWhileBusy);
+    tree.Bind(wxEVT_TREE_SEL_CHANGED, [this, &tree, onSelected](wxTreeEvent& event) {
+        if (m_running || tree.IsFilling()) {
+            return;
+        }
+        const std::string path = tree.ProjectPathOf(event.GetItem());
+        if (!path.empty()) {
+            onSelected(path);
+        }
+    });
+    tree.Bind(wxEVT_TREE_ITEM_EXPANDED, [this, &tree, onExpanded](wxTreeEvent& event) {
+        if (!m_running && !tree.IsFilling()) {
+            onExpanded(tree.ProjectPathOf(event.GetItem()));
+        }
+    });
+}
+
 int CItemOperationDialog::RunWhileOpen(const std::vector<wxWindow*>& controls,
                                        const std::function<int()>& work) {
     std::vector<std::pair<wxWindow*, bool>> before;
@@ -1102,36 +1131,17 @@ CDialogMove::CDialogMove(wxWindow* parent, IViewHost& host, const std::vector<st
     FinishLayout(top, wxID_OK, 1135);
     m_ok->Disable();
     m_tree->FillFromCache(cache);
-    // A request under way owns the cache: the tree stays as it is meanwhile.
-    const auto refuseWhileBusy = [this](wxTreeEvent& event) {
-        if (m_running) {
-            event.Veto();
-        } else {
-            event.Skip();
-        }
-    };
-    m_tree->Bind(wxEVT_TREE_SEL_CHANGING, refuseWhileBusy);
-    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDING, refuseWhileBusy);
-    m_tree->Bind(wxEVT_TREE_ITEM_COLLAPSING, refuseWhileBusy);
-    m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
-        if (m_running || m_tree->IsFilling()) {
-            return;
-        }
-        const std::string path = m_tree->ProjectPathOf(event.GetItem());
-        if (path.empty()) {
-            return;
-        }
-        m_destination = path;
-        LoadProject(m_destination, false);
-        UpdateOk();
-    });
-    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& event) {
-        if (m_running || m_tree->IsFilling()) {
-            return;
-        }
-        LoadProject(m_tree->ProjectPathOf(event.GetItem()), true);
-        UpdateOk();
-    });
+    BindServerTree(
+        *m_tree,
+        [this](const std::string& path) {
+            m_destination = path;
+            LoadProject(m_destination, false);
+            UpdateOk();
+        },
+        [this](const std::string& path) {
+            LoadProject(path, true);
+            UpdateOk();
+        });
 }
 
 void CDialogMove::UpdateOk() {
@@ -1420,35 +1430,15 @@ void CDialogShare::Build() {
         m_chosen = selected;
         m_chosenLabel->SetLabel(Utf8(selected));
     }
-    // A request under way owns the cache: the tree stays as it is meanwhile.
-    const auto refuseWhileBusy = [this](wxTreeEvent& event) {
-        if (m_running) {
-            event.Veto();
-        } else {
-            event.Skip();
-        }
-    };
-    m_tree->Bind(wxEVT_TREE_SEL_CHANGING, refuseWhileBusy);
-    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDING, refuseWhileBusy);
-    m_tree->Bind(wxEVT_TREE_ITEM_COLLAPSING, refuseWhileBusy);
-    m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
-        if (m_running || m_tree->IsFilling()) {
-            return;
-        }
-        const std::string path = m_tree->ProjectPathOf(event.GetItem());
-        if (path.empty()) {
-            return;
-        }
-        m_chosen = path;
-        m_chosenLabel->SetLabel(Utf8(path));
-        LoadProject(path, false);
-        FillFileList();
-    });
-    m_tree->Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& event) {
-        if (!m_running && !m_tree->IsFilling()) {
-            LoadProject(m_tree->ProjectPathOf(event.GetItem()), true);
-        }
-    });
+    BindServerTree(
+        *m_tree,
+        [this](const std::string& path) {
+            m_chosen = path;
+            m_chosenLabel->SetLabel(Utf8(path));
+            LoadProject(path, false);
+            FillFileList();
+        },
+        [this](const std::string& path) { LoadProject(path, true); });
     m_tree->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         m_filesMode = false;
         event.Skip();

@@ -31,6 +31,7 @@ class CAddFileListCtrl;
 class CLocalFolderTree;
 class CProjectTreeCache;
 class CSortListCtrl;
+class CServerProjectTree;
 class IViewHost;
 
 // ---- Add File comment and Add Folder --------------------------------------------------------
@@ -114,6 +115,12 @@ protected:
     // Runs engine work with the controls disabled and Close reading "Cancel"; afterwards
     // everything is as before. The work's status.
     int RunWhileOpen(const std::vector<wxWindow*>& controls, const std::function<int()>& work);
+    // A server tree's events: selections and expansions wait while an operation runs (it
+    // owns the cache); onSelected and onExpanded get the project chosen or opened by the
+    // user, not those of a fill.
+    void BindServerTree(CServerProjectTree& tree,
+                        std::function<void(const std::string&)> onSelected,
+                        std::function<void(const std::string&)> onExpanded);
     virtual void OnOk() = 0;
 
     IViewHost& m_host;
