@@ -49,6 +49,7 @@
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/ListWindowClosing.h"
 #include "tests/net/SessionTestHelpers.h"
 
 namespace qst {
@@ -399,42 +400,9 @@ TEST_F(CHistoryWindowsTest, ClosingTheMainWindowDuringAHistoryGetCancelsItThenCl
     OpenAndLogIn(*server);
     CDialogFileHistory* window = ShowHistory("a.txt");
     ASSERT_NE(window, nullptr) << OutputText();
-    bool busy = false;
-    bool shownAfterCloseBox = false;
-    std::string closeLabel;
-    std::thread closer([&] {
-        if (test::WaitForLog(*server, {"\"event\": \"request\"", "\"code\": 67,"})) {
-            std::this_thread::sleep_for(200ms);
-        }
-        frame->CallAfter([&] {
-            busy = window->IsBusy();
-            closeLabel = window->CloseButton()->GetLabel().utf8_string();
-            window->Close();
-            shownAfterCloseBox = window->IsShown();
-            frame->Close();
-        });
-    });
-    const auto started = std::chrono::steady_clock::now();
-    window->SelectRows({0});
-    window->OnGet();
-    closer.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
-    EXPECT_TRUE(busy);
-    EXPECT_EQ(closeLabel, "Cancel");
-    EXPECT_TRUE(shownAfterCloseBox);
-    // The handler returned into a live window, hidden by the close.
-    EXPECT_FALSE(window->IsBusy());
-    EXPECT_FALSE(window->IsShown());
-    EXPECT_TRUE(test::RunEventsUntil(
-        [&] {
-            return CDialogFileHistory::RegisteredCount() == 0 && !wxTopLevelWindows.Find(frame);
-        },
-        3s));
-    if (!wxTopLevelWindows.Find(frame)) {
-        frame = nullptr;
-        wxTheApp->SetTopWindow(nullptr);
-    }
-    EXPECT_EQ(frame, nullptr);
+    test::ExpectCloseDuringGetCancelsThenCloses(
+        *server, frame, *window, [&] { window->OnGet(); },
+        [] { return CDialogFileHistory::RegisteredCount(); });
 }
 
 // Show History of the project: its entries with the file entries; Get of a file version
