@@ -51,6 +51,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ListWindowClosing.h"
 #include "tests/net/SessionTestHelpers.h"
+#include "tests/support/TempDir.h"
 
 namespace qst {
 namespace {
@@ -66,28 +67,14 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
               "$/P/b.txt": "beta\n", "$/P/d.txt": "same\n"},
     "labels": {"$/P/a.txt": [{"label": "release", "comment": "shipped"}]}}}})";
 
-void Press(wxWindow* button) {
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadFile;
 
 // A gallery picture of a shown window.
 void ExpectPictureOf(wxWindow& window, const std::string& name) {
     test::RunEventsFor(60ms);
     fs::create_directories(QST_GALLERY_DIR);
     const std::string path = std::string(QST_GALLERY_DIR) + "/" + name + ".png";
-    ASSERT_TRUE(test::SaveWindowPicture(&window, path)) << name;
-    const test::PictureFacts facts = test::ReadPictureFacts(path);
-    EXPECT_GE(facts.width, 40) << name;
-    EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+    test::ExpectWindowPicture(&window, path, name);
 }
 
 class CRecordingLauncher final : public platform::IProcessLauncher {
@@ -383,7 +370,7 @@ TEST_F(CHistoryWindowsTest, AFilesHistoryWithGetViewDiffPinAndExport) {
     EXPECT_FALSE(labels->PinButton()->IsEnabled());
 
     // Closed windows are deleted when the next opens; the frame's close deletes the rest.
-    Press(window->CloseButton());
+    test::PressButton(window->CloseButton());
     EXPECT_FALSE(window->IsShown());
     EXPECT_EQ(CDialogFileHistory::RegisteredCount(), 2u);
     ASSERT_NE(ShowHistory("b.txt"), nullptr);
@@ -500,8 +487,8 @@ TEST_F(CHistoryWindowsTest, AProjectsHistorySharesTheProjectAtAVersion) {
             listShown = share->FileList()->IsShown();
             share->CallAfter([this, share] {
                 share->Tree()->SelectProject(frame->GetEngine()->GetProjectTreeCache(), "$/");
-                Press(share->OkButton());
-                Press(share->CloseButton());
+                test::PressButton(share->OkButton());
+                test::PressButton(share->CloseButton());
             });
             return wxID_NONE;
         }
@@ -509,7 +496,7 @@ TEST_F(CHistoryWindowsTest, AProjectsHistorySharesTheProjectAtAVersion) {
             name->CallAfter([name] {
                 name->NameEdit()->SetValue("Old");
                 name->RecursiveBox()->SetValue(false);
-                Press(name->FindWindow(wxID_OK));
+                test::PressButton(name->FindWindow(wxID_OK));
             });
             return wxID_NONE;
         }
@@ -534,7 +521,7 @@ TEST_F(CHistoryWindowsTest, AProjectsHistorySharesTheProjectAtAVersion) {
     window.SelectRows({projectRow});
     window.UpdateButtons();
     ASSERT_TRUE(window.ShareButton()->IsEnabled());
-    Press(window.ShareButton());
+    test::PressButton(window.ShareButton());
     EXPECT_EQ(shareTitle, "Share from $/P");
     EXPECT_FALSE(listShown);
     EXPECT_TRUE(frame->GetEngine()->GetProjectTreeCache().HasProject("$/Old")) << OutputText();
@@ -864,12 +851,12 @@ TEST_F(CHistoryWindowsTest, AddFilesAndAFolderFromTheFolderSide) {
         if (auto* add = dynamic_cast<CDialogAddFileComment*>(&dialog)) {
             shown.push_back("Add Files");
             firstServerPath = add->CommentLabel()->GetLabel().utf8_string();
-            add->CallAfter([add] { Press(add->FindWindow(wxID_OK)); });
+            add->CallAfter([add] { test::PressButton(add->FindWindow(wxID_OK)); });
             return wxID_NONE;
         }
         if (auto* folder = dynamic_cast<CDialogAddFolder*>(&dialog)) {
             shown.push_back("Add Folder");
-            folder->CallAfter([folder] { Press(folder->FindWindow(wxID_OK)); });
+            folder->CallAfter([folder] { test::PressButton(folder->FindWindow(wxID_OK)); });
             return wxID_NONE;
         }
         shown.push_back(dialog.GetTitle().utf8_string());
@@ -940,7 +927,7 @@ TEST_F(CHistoryWindowsTest, DeleteFromEitherSideAndPropertiesOfAServerFile) {
         if (auto* remove = dynamic_cast<CDialogDelete*>(&dialog)) {
             shown.push_back("Delete");
             deleteText = remove->ItemEdit()->GetValue().utf8_string();
-            remove->CallAfter([remove] { Press(remove->OkButton()); });
+            remove->CallAfter([remove] { test::PressButton(remove->OkButton()); });
             return wxID_NONE;
         }
         if (dynamic_cast<CDialogFileProperties*>(&dialog) != nullptr) {
@@ -1180,8 +1167,8 @@ TEST_F(CHistoryWindowsTest, GalleryOfTheHistoryWindows) {
     {
         CDialogHistoryOptions options(frame, false, remembered, false);
         ExpectPicture(options, "HistoryOptions");
-        CDialogHistoryOptions project(frame, true, remembered, true);
-        ExpectPicture(project, "ProjectHistoryOptions");
+        CDialogHistoryOptions projectOptions(frame, true, remembered, true);
+        ExpectPicture(projectOptions, "ProjectHistoryOptions");
     }
     {
         CDialogHistoryDetails details(frame, window->ShownEntries(), 0, "$/P/a.txt", nullptr);

@@ -39,6 +39,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ListWindowClosing.h"
 #include "tests/net/SessionTestHelpers.h"
+#include "tests/support/TempDir.h"
 
 namespace qst {
 namespace {
@@ -63,12 +64,7 @@ std::string Fixture(const std::string& work) {
            work + R"(/Q"}]}}}}})";
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadFile;
 
 void WriteFile(const std::string& path, const std::string& text) {
     fs::create_directories(fs::path(path).parent_path());
@@ -81,10 +77,7 @@ void ExpectPicture(wxWindow& window, const std::string& name) {
     test::RunEventsFor(60ms);
     fs::create_directories(QST_GALLERY_DIR);
     const std::string path = std::string(QST_GALLERY_DIR) + "/" + name + ".png";
-    ASSERT_TRUE(test::SaveWindowPicture(&window, path)) << name;
-    const test::PictureFacts facts = test::ReadPictureFacts(path);
-    EXPECT_GE(facts.width, 40) << name;
-    EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+    test::ExpectWindowPicture(&window, path, name);
 }
 
 class CRecordingLauncher final : public platform::IProcessLauncher {
