@@ -833,7 +833,7 @@ namespace {
 
 class CFolderPath final : public wxTreeItemData {
 public:
-    explicit CFolderPath(std::string path) : path(std::move(path)) {}
+    explicit CFolderPath(std::string folder) : path(std::move(folder)) {}
     std::string path;
     bool read = false;
 };

@@ -177,17 +177,17 @@ CDialogConnectServer::CDialogConnectServer(wxWindow* parent, CQSTOperationEngine
     m_connect->Enable(m_server->GetSelection() >= 0 || !m_server->GetValue().empty());
 
     m_server->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
-        const auto box = m_rules.OnServerSelected(m_server->GetSelection());
-        m_connect->Enable(box.connectEnabled);
-        if (box.portIndex >= 0 && box.portIndex < static_cast<int>(m_port->GetCount())) {
-            m_port->SetSelection(box.portIndex);
+        const auto state = m_rules.OnServerSelected(m_server->GetSelection());
+        m_connect->Enable(state.connectEnabled);
+        if (state.portIndex >= 0 && state.portIndex < static_cast<int>(m_port->GetCount())) {
+            m_port->SetSelection(state.portIndex);
         }
     });
     m_server->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        const auto box = m_rules.OnServerEdited(m_server->GetValue().utf8_string());
-        m_connect->Enable(box.connectEnabled);
-        if (box.portIndex >= 0 && box.portIndex < static_cast<int>(m_port->GetCount())) {
-            m_port->SetSelection(box.portIndex);
+        const auto state = m_rules.OnServerEdited(m_server->GetValue().utf8_string());
+        m_connect->Enable(state.connectEnabled);
+        if (state.portIndex >= 0 && state.portIndex < static_cast<int>(m_port->GetCount())) {
+            m_port->SetSelection(state.portIndex);
         }
     });
     m_proxyType->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnProxyTypeChanged(); });

@@ -98,7 +98,7 @@ void COperationOptionsDialog::Build() {
     if (m_kind == OptionDialogKind::checkOut || m_kind == OptionDialogKind::checkIn) {
         const bool multi = m_kind == OptionDialogKind::checkIn;
         grid->Add(new wxStaticText(this, wxID_ANY, "Co&mment:"), 0,
-                  multi ? wxTOP : wxALIGN_CENTER_VERTICAL);
+                  multi ? static_cast<int>(wxTOP) : static_cast<int>(wxALIGN_CENTER_VERTICAL));
         m_comment = new wxTextCtrl(this, 1157, wxEmptyString, wxDefaultPosition,
                                    multi ? FromDIP(wxSize(-1, 80)) : wxDefaultSize,
                                    multi ? wxTE_MULTILINE : 0);

@@ -1,5 +1,7 @@
 #include "tests/gui/GuiTestSupport.h"
 
+#include <wx/listctrl.h>
+
 // Before X11, whose macros (None, Bool) break it.
 #include <gtest/gtest.h>
 
@@ -277,6 +279,14 @@ void ExpectWindowPicture(wxWindow* window, const std::string& path, const std::s
     EXPECT_LE(facts.width, 4000) << name;
     EXPECT_LE(facts.height, 4000) << name;
     EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+}
+
+std::vector<std::string> ListColumnTexts(const wxListCtrl& list, int column) {
+    std::vector<std::string> texts;
+    for (long row = 0; row < list.GetItemCount(); ++row) {
+        texts.push_back(list.GetItemText(row, column).utf8_string());
+    }
+    return texts;
 }
 
 void PressButton(wxWindow* button) {

@@ -8,6 +8,8 @@
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
 
+class wxListCtrl;
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -52,6 +54,9 @@ PictureFacts ReadPictureFacts(const std::string& path);
 // Saves the window's picture to path and expects it to look like a window: a sensible size,
 // and more than a blank fill. name tells a failure apart.
 void ExpectWindowPicture(wxWindow* window, const std::string& path, const std::string& name);
+
+// The texts of one column of a report list, top to bottom.
+std::vector<std::string> ListColumnTexts(const wxListCtrl& list, int column);
 
 // A button pressed as a click presses it: its button event, handled at once.
 void PressButton(wxWindow* button);

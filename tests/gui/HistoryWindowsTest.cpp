@@ -215,12 +215,8 @@ protected:
         return nullptr;
     }
 
-    std::vector<std::string> Column(CDialogFileHistory& window, int column) {
-        std::vector<std::string> texts;
-        for (long row = 0; row < window.List()->GetItemCount(); ++row) {
-            texts.push_back(window.List()->GetItemText(row, column).utf8_string());
-        }
-        return texts;
+    static std::vector<std::string> Column(CListWindow& window, int column) {
+        return test::ListColumnTexts(*window.List(), column);
     }
 
     test::CPrivateDataFolders folders;

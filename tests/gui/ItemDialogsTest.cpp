@@ -424,9 +424,9 @@ TEST_F(CItemDialogsTest, FilePropertiesShowWhatTheServerSaid) {
                   "$/P/e.txt": "e"},
         "shares": {"$/Q/d.txt": "$/P/d.txt"},
         "multiple_checkouts": true}}})");
-    FilePropertiesData data;
-    ASSERT_TRUE(frame->LoadFileProperties("$/P/d.txt", data)) << OutputText();
-    CDialogFileProperties dialog(frame, data, "$/q");
+    FilePropertiesData read;
+    ASSERT_TRUE(frame->LoadFileProperties("$/P/d.txt", read)) << OutputText();
+    CDialogFileProperties dialog(frame, read, "$/q");
     EXPECT_EQ(dialog.GetTitle(), "Properties of $/P/d.txt");
     ASSERT_EQ(dialog.UsersList()->GetCount(), 2u);
     EXPECT_EQ(dialog.UsersList()->GetString(1), "bob");
@@ -849,22 +849,22 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     picture(folderDialog, "SetWorkingFolder");
     CDialogMove move(frame, frame->ViewHost(), {"$/P/a.txt"}, false);
     picture(move, "Move");
-    ProjectPropertiesData data;
-    ASSERT_TRUE(frame->LoadProjectProperties("$/P", data));
-    data.deletedNames = {"old.txt", "Gone"};
-    data.deletedKinds = {0, 1};
-    CDialogProjectProperties properties(frame, frame->ViewHost(), data);
+    ProjectPropertiesData read;
+    ASSERT_TRUE(frame->LoadProjectProperties("$/P", read));
+    read.deletedNames = {"old.txt", "Gone"};
+    read.deletedKinds = {0, 1};
+    CDialogProjectProperties properties(frame, frame->ViewHost(), read);
     picture(properties, "ProjectProperties");
     CDialogSelectProject select(frame, frame->ViewHost());
     picture(select, "SelectProject");
     {
-        const std::string folder = work.Path() + "/gallery";
-        std::filesystem::create_directories(folder);
+        const std::string local = work.Path() + "/gallery";
+        std::filesystem::create_directories(local);
         for (const char* name : {"main.cpp", "util.h", "notes.txt", "a.txt"}) {
-            std::ofstream(folder + "/" + name) << name;
+            std::ofstream(local + "/" + name) << name;
         }
         CDialogAddFile add(frame, frame->ViewHost(), "$/P");
-        add.ShowFolder(folder);
+        add.ShowFolder(local);
         picture(add, "AddFile");
     }
     CDialogShare shareFiles(frame, frame->ViewHost(), "$/Q");

@@ -161,12 +161,8 @@ protected:
         return nullptr;
     }
 
-    static Strings Column(CSearchResultWindow& window, int column) {
-        Strings texts;
-        for (long row = 0; row < window.List()->GetItemCount(); ++row) {
-            texts.push_back(window.List()->GetItemText(row, column).utf8_string());
-        }
-        return texts;
+    static Strings Column(CListWindow& window, int column) {
+        return test::ListColumnTexts(*window.List(), column);
     }
 
     test::CPrivateDataFolders folders;
