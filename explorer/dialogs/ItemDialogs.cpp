@@ -400,9 +400,8 @@ void CDialogAddFile::OnFileTypeChosen() {
 }
 
 bool CDialogAddFile::OfferWorkingFolder(const std::string& folder, const std::string& project) {
-    return CHelpMessageBox::Show(this, WorkingFolderOfferText(folder, project),
-                                 MessageBoxIcon::question,
-                                 MessageBoxButtons::yesNo) == MessageBoxResult::yes;
+    return CHelpMessageBox::AskDefaultNo(this, WorkingFolderOfferText(folder, project)) ==
+           MessageBoxResult::yes;
 }
 
 void CDialogAddFile::OnOk() {
