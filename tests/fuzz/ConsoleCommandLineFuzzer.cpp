@@ -18,11 +18,7 @@ namespace {
 
 using namespace qst;
 
-void Require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using qst::fuzz::Require;
 
 std::string Lower(std::string text) {
     for (char& c : text) {

@@ -23,11 +23,7 @@ using namespace qst;
 using qst::fuzz::ReadStoreFile;
 using qst::fuzz::WriteStoreFile;
 
-void Require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using qst::fuzz::Require;
 
 struct Paths {
     std::string base = qst::fuzz::PrivatePath("delta-base");

@@ -17,11 +17,7 @@ namespace {
 
 using namespace qst::difftool;
 
-void Require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using qst::fuzz::Require;
 
 std::u16string Units(std::string_view bytes) {
     std::u16string units;

@@ -22,11 +22,7 @@ namespace {
 
 using namespace qst;
 
-void Require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using qst::fuzz::Require;
 
 void PutWord(std::string& out, std::uint32_t value) {
     out.push_back(static_cast<char>(value >> 24));

@@ -14,6 +14,13 @@
 
 namespace qst::fuzz {
 
+// A property every run must keep; a broken one stops the run where the fuzzer sees it.
+inline void Require(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
 // Takes values off the front of the input; past the end every value is zero or empty, so
 // a short input is still a valid run.
 class CFuzzInput {

@@ -27,11 +27,7 @@ namespace {
 
 using namespace qst;
 
-void Require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using qst::fuzz::Require;
 
 }  // namespace
 

@@ -17,11 +17,7 @@ namespace {
 
 using namespace qst::platform;
 
-void Require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using qst::fuzz::Require;
 
 std::string ReadAll(const std::string& path) {
     std::string bytes;

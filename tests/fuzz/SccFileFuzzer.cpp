@@ -16,11 +16,7 @@ namespace {
 
 using qst::CSccFile;
 
-void Require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using qst::fuzz::Require;
 
 }  // namespace
 

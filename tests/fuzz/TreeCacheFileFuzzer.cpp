@@ -18,11 +18,7 @@ namespace {
 
 using namespace qst;
 
-void Require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using qst::fuzz::Require;
 
 std::unique_ptr<CProjectTreeCache> Bound() {
     auto cache = std::make_unique<CProjectTreeCache>();

@@ -23,11 +23,7 @@ std::int32_t Link(std::uint8_t value) {
     return value == 0xFF ? kNoItemLink : static_cast<std::int32_t>(value);
 }
 
-void Require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using qst::fuzz::Require;
 
 template <typename Walk, typename Items>
 void CheckWalk(Walk walk, std::int32_t start, const Items& items, bool tree) {

@@ -17,11 +17,7 @@ namespace {
 
 using namespace qst;
 
-void Require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using qst::fuzz::Require;
 
 // The key text appears in no message. Only a key text that holds a byte no text of ours
 // holds (and that no field a message may name holds) can be told apart.
