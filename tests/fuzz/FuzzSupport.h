@@ -58,6 +58,8 @@ std::string PrivatePath(const std::string& name);
 // Writes the bytes to a file on disk, replacing it; aborts when that fails, since a run
 // that could not set up its input tests nothing.
 void WriteDiskFile(const std::string& path, std::string_view bytes);
+// The whole file's bytes; stops the run when the file cannot be read.
+std::string ReadDiskFile(const std::string& path);
 
 // Removes a file or folder tree if it is there.
 void RemovePath(const std::string& path);

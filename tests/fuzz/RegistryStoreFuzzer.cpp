@@ -19,19 +19,6 @@ using namespace qst::platform;
 
 using qst::fuzz::Require;
 
-std::string ReadAll(const std::string& path) {
-    std::string bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    Require(file != nullptr);
-    char buffer[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
-        bytes.append(buffer, count);
-    }
-    std::fclose(file);
-    return bytes;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RegistryValue set = RegistryValue::Text("value\n\"%\x01\xff");
     const int status = store.SetValue("SOFTWARE\\Fuzz\\Set", "Set Value", set, error);
     if (status == EBADMSG || status == EFBIG) {
-        Require(ReadAll(path) == bytes);
+        Require(qst::fuzz::ReadDiskFile(path) == bytes);
         return 0;
     }
     if (status != 0) {

@@ -27,19 +27,6 @@ std::unique_ptr<CProjectTreeCache> Bound() {
     return cache;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::string bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    Require(file != nullptr);
-    char buffer[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
-        bytes.append(buffer, count);
-    }
-    std::fclose(file);
-    return bytes;
-}
-
 // Locks, reloads, saves when the reload worked, and closes; the bytes saved, or nothing.
 bool LoadAndSave(CProjectTreeCache& cache, const std::string& path, std::string& saved) {
     std::string message;
@@ -47,7 +34,7 @@ bool LoadAndSave(CProjectTreeCache& cache, const std::string& path, std::string&
     const bool read = cache.Reload(0, message) == 1;
     if (read) {
         Require(cache.SaveCacheFile(message) == 1);
-        saved = ReadAll(path);
+        saved = qst::fuzz::ReadDiskFile(path);
     }
     cache.CloseCacheFile();
     return read;
@@ -67,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string saved;
     if (!LoadAndSave(*first, path, saved)) {
         // Nothing is written over a file that could not be read.
-        Require(ReadAll(path) == bytes);
+        Require(qst::fuzz::ReadDiskFile(path) == bytes);
         return 0;
     }
     auto second = Bound();
