@@ -13,15 +13,13 @@
 #include <wx/debug.h>
 #include <wx/init.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
 
 extern char** environ;
 
@@ -83,28 +81,13 @@ bool ListingOnly(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("TZ", "UTC", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    tzset();
-    std::setlocale(LC_ALL, "C.UTF-8");
+    qst::test::UseUtcAndUtf8();
     // No accessibility bus in a test display.
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GTK_A11Y", "none", 1);
 
     qst::test::TempDir home;
-    const std::pair<const char*, const char*> folders[] = {
-        {"HOME", ""},
-        {"XDG_DATA_HOME", "/.local/share"},
-        {"XDG_CONFIG_HOME", "/.config"},
-        {"XDG_RUNTIME_DIR", "/run"},
-        {"QST_MACHINE_CONFIG", "/etc-xdg"},
-    };
-    for (const auto& [name, suffix] : folders) {
-        std::string path = home.Path() + suffix;
-        std::filesystem::create_directories(path);
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-        setenv(name, path.c_str(), 1);
-    }
+    qst::test::UsePrivateFolders(home);
 
     // The command line and display as given, for a second start.
     std::vector<char*> originalArgv(argv, argv + argc);
