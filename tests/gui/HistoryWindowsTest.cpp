@@ -192,6 +192,7 @@ protected:
     CDialogFileHistory* ShowHistory(const std::string& name,
                                     std::function<void(CDialogHistoryOptions&)> fill = {}) {
         SelectFile(name);
+        EXPECT_TRUE(frame->IsCommandEnabled(cmd::kShowHistory)) << name;
         const std::vector<CDialogFileHistory*> before = CDialogFileHistory::ShownWindows();
         test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
             if (auto* options = dynamic_cast<CDialogHistoryOptions*>(&dialog)) {
@@ -230,7 +231,6 @@ protected:
 TEST_F(CHistoryWindowsTest, AFilesHistoryWithGetViewDiffPinAndExport) {
     const auto server = test::StartFixtureServer(data, kFixture);
     OpenAndLogIn(*server);
-    ASSERT_TRUE(frame->IsCommandEnabled(cmd::kShowHistory) || true);
 
     // Without labels: the three versions, newest first.
     CDialogFileHistory* window = ShowHistory("a.txt", [](CDialogHistoryOptions& options) {
