@@ -41,9 +41,9 @@ inline constexpr unsigned kConnectDialogHelpId = 1125;
 inline constexpr unsigned kConnectDialogWithProxyHelpId = 1126;
 inline constexpr unsigned kLoginDialogHelpId = 1001;
 
-class CConnectToServerRules {
+class CSccConnectToServerRules {
 public:
-    CConnectToServerRules(CQSTSccEngine& engine, HostWindow window);
+    CSccConnectToServerRules(CQSTSccEngine& engine, HostWindow window);
     // The dialog's own window: the parent of the connect's progress dialog.
     void SetWindow(HostWindow window) { m_window = window; }
 

@@ -116,7 +116,7 @@ void CScriptedSccUi::OpenHelpTopic(const std::string& /*helpFile*/, int topic,
     Record("help", std::to_string(topic));
 }
 
-bool CScriptedSccUi::RunConnectDialog(CConnectToServerRules& rules, HostWindow /*parent*/) {
+bool CScriptedSccUi::RunConnectDialog(CSccConnectToServerRules& rules, HostWindow /*parent*/) {
     Record("dialog", "Connect To Server");
     for (;;) {
         const std::vector<std::string> answer = NextAnswer();

@@ -268,7 +268,7 @@ TEST_F(SccWindowsTest, ConnectDialogKeepsEachProxyTypesValuesAndRefusesABadPort)
     history.AddRecentServer("new.example", "8877");
     history.SaveServerHistory();
     CQSTSccEngine engine;
-    CConnectToServerRules rules(engine, nullptr);
+    CSccConnectToServerRules rules(engine, nullptr);
     scc::CDialogConnectToServer dialog(nullptr, rules);
     // The newest server first, with its port; picking a server picks its port.
     EXPECT_EQ(dialog.ServerCombo()->GetValue(), "new.example");

@@ -18,7 +18,7 @@
 namespace qst::scc {
 // ---- Connect To Server -----------------------------------------------------------------
 
-CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules)
+CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CSccConnectToServerRules& rules)
     : wxDialog(parent, wxID_ANY, "Connect To Server"),
       m_rules(rules),
       m_proxy(rules.InitialForm().proxyType,
