@@ -66,7 +66,7 @@ CConnectToServerRules::CConnectToServerRules(CSCSHandler& handler, HostWindow pa
 
 void CConnectToServerRules::SetRecord(const SCSConnectionInfo& record) {
     m_values.proxyType = record.proxyType;
-    m_values.proxyServer = record.proxyServerName;
+    m_values.proxyHost = record.proxyServerName;
     m_values.proxyPort = record.proxyPort;
     m_values.proxyUser = record.proxyUserName;
     m_values.proxyPassword = record.proxyPassword;
@@ -86,15 +86,15 @@ std::vector<std::pair<std::string, std::string>> CConnectToServerRules::ServerHi
     return history;
 }
 
-CConnectForm CConnectToServerRules::InitialForm() const {
-    CConnectForm form = m_values;
+ConnectForm CConnectToServerRules::InitialForm() const {
+    ConnectForm form = m_values;
     if (m_proxyFromSettings == 1) {
         CClientSettings settings;
         std::string message;
         settings.LoadFromRegistry(message);
         form.proxyType = settings.GetProxyType();
         if (form.proxyType > 0) {
-            form.proxyServer = settings.GetProxyServer();
+            form.proxyHost = settings.GetProxyServer();
             form.proxyPort = std::to_string(settings.GetProxyPort());
             form.proxyUser = settings.GetProxyUser();
             form.proxyPassword = settings.GetProxyPassword();
@@ -108,8 +108,8 @@ CConnectForm CConnectToServerRules::InitialForm() const {
     return form;
 }
 
-bool CConnectToServerRules::OnConnect(const CConnectForm& form) {
-    CConnectForm values = form;
+bool CConnectToServerRules::OnConnect(const ConnectForm& form) {
+    ConnectForm values = form;
     values.server = Trimmed(values.server);
     values.port = Trimmed(values.port);
     const int port = PortValue(values.port);
@@ -137,7 +137,7 @@ bool CConnectToServerRules::OnConnect(const CConnectForm& form) {
     address.host = values.server;
     address.port = port;
     address.proxyType = std::max(values.proxyType, 0);
-    address.proxyHost = values.proxyServer;
+    address.proxyHost = values.proxyHost;
     address.proxyPort = std::max(PortValue(Trimmed(values.proxyPort)), 0);
     address.proxyAuthentication = values.proxyUser.empty() ? 0 : 1;
     address.proxyUser = values.proxyUser;
@@ -167,7 +167,7 @@ bool CConnectToServerRules::OnConnect(const CConnectForm& form) {
     proxy.LoadFromRegistry(message);
     proxy.SetProxyType(address.proxyType);
     proxy.SetProxyPort(static_cast<std::uint32_t>(address.proxyPort));
-    proxy.SetProxyServer(values.proxyServer);
+    proxy.SetProxyServer(values.proxyHost);
     proxy.SetProxyUser(values.proxyUser);
     proxy.SetProxyPassword(values.proxyPassword);
     if (proxy.SaveToRegistry(message) == 0) {

@@ -22,17 +22,6 @@ inline constexpr char kTextWrongServerPort[] =
 inline constexpr char kTextConnectingToServer[] = "Connecting to server ...";
 inline constexpr char kTextLoggingIn[] = "Logging in ...";
 
-// What Connect to Server shows and the user enters.
-struct CConnectForm {
-    std::string server;
-    std::string port;
-    int proxyType = 0;
-    std::string proxyServer;
-    std::string proxyPort;
-    std::string proxyUser;
-    std::string proxyPassword;
-};
-
 class CConnectToServerRules {
 public:
     CConnectToServerRules(CSCSHandler& handler, HostWindow parent);
@@ -42,18 +31,18 @@ public:
     void SetRecord(const SCSConnectionInfo& record);
     // The form as the dialog opens: the proxy (from the settings for a new record), and
     // the newest server of the history when there is one.
-    CConnectForm InitialForm() const;
+    ConnectForm InitialForm() const;
     // The servers of the history, newest first: (server, port).
     std::vector<std::pair<std::string, std::string>> ServerHistory() const;
     // "&Connect": true when connected with the databases listed (the dialog ends with
     // OK); false after a message box (the dialog stays open).
-    bool OnConnect(const CConnectForm& form);
+    bool OnConnect(const ConnectForm& form);
     // The window that owns the dialog's owners, which the window reports.
     void SetTopWindow(HostWindow window) { m_topWindow = window; }
     HostWindow GetTopWindow() const { return m_topWindow; }
 
     // The outcome after OnConnect returned true, or the record's values.
-    CConnectForm m_values;
+    ConnectForm m_values;
     int m_encryptionMode = 0;
     int m_serverKind = 0;
     ServerValue m_serverValue{};

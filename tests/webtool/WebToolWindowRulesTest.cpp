@@ -436,7 +436,7 @@ protected:
 TEST_F(ConnectRules, APortOutsideOneTo65535IsRefusedBeforeAnyConnection) {
     CConnectToServerRules rules(handler, nullptr);
     for (const char* port : {"0", "65536", "", "99999999999", "12a"}) {
-        CConnectForm form;
+        ConnectForm form;
         form.server = "127.0.0.1";
         form.port = port;
         EXPECT_FALSE(rules.OnConnect(form)) << port;
@@ -451,7 +451,7 @@ TEST_F(ConnectRules, APortOutsideOneTo65535IsRefusedBeforeAnyConnection) {
     // 1 and 65535 (blanks around it trimmed) go on to connect: the failure is the
     // connection's, not the port check's.
     for (const char* port : {"1", " 65535 "}) {
-        CConnectForm form;
+        ConnectForm form;
         form.server = " 127.0.0.1 ";
         form.port = port;
         EXPECT_FALSE(rules.OnConnect(form));

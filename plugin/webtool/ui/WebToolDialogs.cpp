@@ -101,9 +101,9 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
     : wxDialog(parent, wxID_ANY, "Connect to Server"),
       m_rules(rules),
       m_proxy(rules.InitialForm().proxyType,
-              {rules.InitialForm().proxyServer, rules.InitialForm().proxyPort,
+              {rules.InitialForm().proxyHost, rules.InitialForm().proxyPort,
                rules.InitialForm().proxyUser, rules.InitialForm().proxyPassword}) {
-    const CConnectForm initial = m_rules.InitialForm();
+    const ConnectForm initial = m_rules.InitialForm();
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(MakeBanner(this, kCaption), 0, wxEXPAND);
 
@@ -221,13 +221,13 @@ void CDialogConnectToServer::ChooseProxyType(int type) {
     m_proxy.ChooseType(type);
 }
 
-CConnectForm CDialogConnectToServer::Form() const {
-    CConnectForm form;
+ConnectForm CDialogConnectToServer::Form() const {
+    ConnectForm form;
     form.server = m_server->GetValue().utf8_string();
     form.port = m_port->GetValue().utf8_string();
     form.proxyType = m_proxy.Type();
     const ProxyTypeFields fields = m_proxy.Shown();
-    form.proxyServer = fields.host;
+    form.proxyHost = fields.host;
     form.proxyPort = fields.port;
     form.proxyUser = fields.user;
     form.proxyPassword = fields.password;

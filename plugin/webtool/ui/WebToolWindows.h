@@ -78,7 +78,7 @@ public:
     void ToggleProxyPart();
     void OnConnect();
     void ChooseProxyType(int type);
-    CConnectForm Form() const;
+    ConnectForm Form() const;
 
     wxComboBox* ServerCombo() const { return m_server; }
     wxComboBox* PortCombo() const { return m_port; }
