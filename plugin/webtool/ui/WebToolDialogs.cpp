@@ -100,9 +100,7 @@ void CDlgSourceControlStatus::Reveal() {
 CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules)
     : wxDialog(parent, wxID_ANY, "Connect to Server"),
       m_rules(rules),
-      m_proxy(rules.InitialForm().proxyType,
-              {rules.InitialForm().proxyHost, rules.InitialForm().proxyPort,
-               rules.InitialForm().proxyUser, rules.InitialForm().proxyPassword}) {
+      m_proxy(rules.InitialForm()) {
     const ConnectForm initial = m_rules.InitialForm();
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(MakeBanner(this, kCaption), 0, wxEXPAND);
@@ -222,16 +220,7 @@ void CDialogConnectToServer::ChooseProxyType(int type) {
 }
 
 ConnectForm CDialogConnectToServer::Form() const {
-    ConnectForm form;
-    form.server = m_server->GetValue().utf8_string();
-    form.port = m_port->GetValue().utf8_string();
-    form.proxyType = m_proxy.Type();
-    const ProxyTypeFields fields = m_proxy.Shown();
-    form.proxyHost = fields.host;
-    form.proxyPort = fields.port;
-    form.proxyUser = fields.user;
-    form.proxyPassword = fields.password;
-    return form;
+    return m_proxy.Form(m_server->GetValue().utf8_string(), m_port->GetValue().utf8_string());
 }
 
 void CDialogConnectToServer::OnConnect() {
