@@ -98,10 +98,12 @@ void CDlgSourceControlStatus::Reveal() {
 // ---- Connect to Server ----------------------------------------------------------------
 
 CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules)
-    : wxDialog(parent, wxID_ANY, "Connect to Server"),
-      m_rules(rules),
-      m_proxy(rules.InitialForm()) {
-    const ConnectForm initial = m_rules.InitialForm();
+    : CDialogConnectToServer(parent, rules, rules.InitialForm()) {}
+
+// The initial form reads the settings and the server history: once per dialog.
+CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules,
+                                               const ConnectForm& initial)
+    : wxDialog(parent, wxID_ANY, "Connect to Server"), m_rules(rules), m_proxy(initial) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(MakeBanner(this, kCaption), 0, wxEXPAND);
 

@@ -91,6 +91,8 @@ public:
     wxButton* OptionButton() const { return m_option; }
 
 private:
+    CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules,
+                           const ConnectForm& initial);
     void OnServerText();
 
     CConnectToServerRules& m_rules;
