@@ -17,15 +17,6 @@ bool IsValidPath(const char* path) {
     return path != nullptr && path[0] != '\0' && path[1] != '\0';
 }
 
-std::string TrimBlanksAndSlashes(const std::string& text) {
-    const auto skip = [](char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/';
-    };
-    const auto first = std::find_if_not(text.begin(), text.end(), skip);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), skip).base();
-    return first < last ? std::string(first, last) : std::string();
-}
-
 // The length of the longest prefix of text, at most limit bytes, that does not cut a
 // UTF-8 sequence.
 std::size_t CharacterBoundary(const std::string& text, std::size_t limit) {
