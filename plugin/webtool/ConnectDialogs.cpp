@@ -76,14 +76,25 @@ void CConnectToServerRules::SetRecord(const SCSConnectionInfo& record) {
     m_proxyFromSettings = record.proxyFromSettings;
 }
 
-std::vector<std::pair<std::string, std::string>> CConnectToServerRules::ServerHistory() const {
+CConnectToServerRules::ServerList CConnectToServerRules::ServerHistory() const {
     CExplorerState state;
     state.LoadServerHistory();
-    std::vector<std::pair<std::string, std::string>> history;
+    ServerList history;
     for (int i = state.GetRecentServerCount(); i-- > 0;) {
         history.emplace_back(state.GetRecentServer(i), state.GetRecentPort(i));
     }
     return history;
+}
+
+std::size_t CConnectToServerRules::PortRowFor(const ServerList& history,
+                                              const std::string& server) {
+    std::size_t row = 0;
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        if (history[i].first == server) {
+            row = i;
+        }
+    }
+    return row;
 }
 
 ConnectForm CConnectToServerRules::InitialForm() const {

@@ -6,7 +6,9 @@
 // logs in). A window, or the scripted answers of a test host, shows them and hands over
 // the user's presses.
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/net/ClientSession.h"
@@ -33,7 +35,13 @@ public:
     // the newest server of the history when there is one.
     ConnectForm InitialForm() const;
     // The servers of the history, newest first: (server, port).
-    std::vector<std::pair<std::string, std::string>> ServerHistory() const;
+    using ServerList = std::vector<std::pair<std::string, std::string>>;
+    ServerList ServerHistory() const;
+    // "&Connect" can be pressed once a server is entered.
+    static bool CanConnect(const std::string& server) { return !server.empty(); }
+    // The row of the history whose port goes with a server typed: that server's last row,
+    // else the first.
+    static std::size_t PortRowFor(const ServerList& history, const std::string& server);
     // "&Connect": true when connected with the databases listed (the dialog ends with
     // OK); false after a message box (the dialog stays open).
     bool OnConnect(const ConnectForm& form);

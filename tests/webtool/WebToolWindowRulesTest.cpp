@@ -433,6 +433,22 @@ protected:
     CSCSHandler handler;
 };
 
+TEST(ConnectServerHistory, ATypedServerTakesThePortOfItsLastHistoryRowElseTheFirst) {
+    const CConnectToServerRules::ServerList history = {
+        {"newest", "1003"}, {"twice", "1002"}, {"twice", "1001"}};
+    struct Case {
+        const char* server;
+        std::size_t row;
+    };
+    for (const Case c : {Case{"newest", 0}, Case{"twice", 2}, Case{"unknown", 0}, Case{"", 0},
+                         Case{"Newest", 0}}) {
+        EXPECT_EQ(CConnectToServerRules::PortRowFor(history, c.server), c.row) << c.server;
+    }
+    EXPECT_EQ(CConnectToServerRules::PortRowFor({}, "newest"), 0U);
+    EXPECT_TRUE(CConnectToServerRules::CanConnect("vss"));
+    EXPECT_FALSE(CConnectToServerRules::CanConnect(""));
+}
+
 TEST_F(ConnectRules, APortOutsideOneTo65535IsRefusedBeforeAnyConnection) {
     CConnectToServerRules rules(handler, nullptr);
     for (const char* port : {"0", "65536", "", "99999999999", "12a"}) {

@@ -97,6 +97,8 @@ private:
 
     CConnectToServerRules& m_rules;
     CProxyFieldControls m_proxy;
+    // The servers listed, newest first.
+    CConnectToServerRules::ServerList m_history;
     bool m_proxyShown = false;
     bool m_filling = false;
     wxComboBox* m_server = nullptr;
