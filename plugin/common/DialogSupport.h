@@ -1,8 +1,9 @@
 #pragma once
 
-// What the plug-in dialogs share apart from their windows: the help topic of each dialog
-// and the layer that opens it, the files below a local folder, the first working folder of
-// a project, and the one load of the project-tree cache per process.
+// What the plug-in dialogs share apart from their windows: the connect form, the help
+// topic of each dialog and the layer that opens it, the files below a local folder, the
+// first working folder of a project, and the one load of the project-tree cache per
+// process.
 
 #include <string>
 #include <vector>
@@ -14,6 +15,17 @@ class CProjectTreeCache;
 // The host's window that a view or dialog belongs to; null for none. Opaque here: only the
 // front end knows what it is.
 using HostWindow = void*;
+
+// What a Connect To Server dialog shows and the user enters.
+struct ConnectForm {
+    std::string server;
+    std::string port;
+    int proxyType = 0;
+    std::string proxyHost;
+    std::string proxyPort;
+    std::string proxyUser;
+    std::string proxyPassword;
+};
 
 // The help topic of a dialog id (sub-kind for the yes/no-to-all dialog only); 0 for an id
 // without a topic.

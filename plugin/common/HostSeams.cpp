@@ -179,4 +179,35 @@ MessageBoxResult MessageBoxAnswerOf(const std::string& word, MessageBoxButtons b
     return hasCancel ? MessageBoxResult::cancel : MessageBoxResult::no;
 }
 
+MessageBoxResult ScriptedMessageBox(CAnswerFile& answers, CEventRecord& record,
+                                    const std::string& text, MessageBoxButtons buttons) {
+    record.Write("box", text);
+    if (buttons == MessageBoxButtons::ok) {
+        return MessageBoxResult::ok;
+    }
+    const std::string word = AnswerWordAt(answers.Next(), 0);
+    record.Write("answer", word.empty() ? "(none)" : word);
+    return MessageBoxAnswerOf(word, buttons);
+}
+
+void ReadScriptedConnectAnswer(const std::vector<std::string>& answer, ConnectForm& form) {
+    form.server = AnswerWordAt(answer, 1);
+    form.port = AnswerWordAt(answer, 2);
+    if (answer.size() > 3) {
+        form.proxyType = std::atoi(answer[3].c_str());
+        form.proxyHost = AnswerWordAt(answer, 4);
+        form.proxyPort = AnswerWordAt(answer, 5);
+        form.proxyUser = AnswerWordAt(answer, 6);
+        form.proxyPassword = AnswerWordAt(answer, 7);
+    }
+}
+
+std::string RecordedConnectAnswer(const std::vector<std::string>& answer) {
+    std::vector<std::string> shown = answer;
+    if (shown.size() > 7) {
+        shown[7] = kMaskedSecret;
+    }
+    return JoinedAnswerWords(shown);
+}
+
 }  // namespace qst

@@ -16,6 +16,7 @@
 
 #include "client/foundation/MessageBoxPrompt.h"
 #include "plugin/common/Clocks.h"
+#include "plugin/common/DialogSupport.h"
 #include "plugin/common/SccStatusCache.h"
 
 namespace qst {
@@ -71,6 +72,39 @@ private:
     std::string m_path;
     std::mutex m_lock;
 };
+
+// What the record shows for a secret that an answer typed.
+inline constexpr char kMaskedSecret[] = "***";
+
+// A message box of a test host: its text recorded; an OK box counts as seen, any other
+// takes the next answer's first word ("(none)" recorded when the answers ran out).
+MessageBoxResult ScriptedMessageBox(CAnswerFile& answers, CEventRecord& record,
+                                    const std::string& text, MessageBoxButtons buttons);
+
+// Connect To Server of a test host (the caption is the plug-in's): "connect server port
+// [proxyType proxyHost proxyPort proxyUser proxyPassword]" presses Connect with those
+// values over the rules' initial form, again after each refusal; any other answer, or
+// none, closes the dialog. The proxy password is recorded masked.
+void ReadScriptedConnectAnswer(const std::vector<std::string>& answer, ConnectForm& form);
+std::string RecordedConnectAnswer(const std::vector<std::string>& answer);
+template <typename Rules>
+bool RunScriptedConnect(CAnswerFile& answers, CEventRecord& record, const char* caption,
+                        Rules& rules) {
+    record.Write("dialog", caption);
+    for (;;) {
+        const std::vector<std::string> answer = answers.Next();
+        if (AnswerWordAt(answer, 0) != "connect") {
+            record.Write("answer", answer.empty() ? "close" : JoinedAnswerWords(answer));
+            return false;
+        }
+        ConnectForm form = rules.InitialForm();
+        ReadScriptedConnectAnswer(answer, form);
+        record.Write("answer", RecordedConnectAnswer(answer));
+        if (rules.OnConnect(form)) {
+            return true;
+        }
+    }
+}
 
 // Seconds since the epoch (UTC) read from a file at every call; the system clock while
 // the file is missing or unreadable. As a tick clock it counts the file's seconds in

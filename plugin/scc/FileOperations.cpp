@@ -78,6 +78,32 @@ bool MapOrTell(CQSTSccContext& context, CQSTSccEngine& engine, HostWindow window
     return false;
 }
 
+// The IDE's files that map, each with its server path. With localCopies (a get or a check
+// out writes them), a file's folder is made first (a file whose folder cannot be made is
+// left out) and, in a project-file binding, the file's entry is recorded.
+MappedFiles MapIdeFiles(CQSTSccContext& context, const CQSTSccProviderState& state,
+                        CQSTSccEngine& engine, HostWindow window, long count, const char** files,
+                        bool localCopies) {
+    MappedFiles mapped;
+    for (const std::string& file : IdeFileList(count, files)) {
+        std::string serverPath;
+        if (!MapOrTell(context, engine, window, file, serverPath, false)) {
+            continue;
+        }
+        if (!localCopies) {
+            mapped.Add(serverPath, file);
+            continue;
+        }
+        if (EnsureFolderPathAnyLength(FolderOfFile(file))) {
+            mapped.Add(serverPath, file);
+        }
+        if (context.m_projectFile != 0) {
+            RecordProjectFileEntry(context, state, file);
+        }
+    }
+    return mapped;
+}
+
 void ForgetStatuses(CSccStatusCache& cache, const std::vector<std::string>& localPaths) {
     for (const std::string& path : localPaths) {
         cache.RemoveEntry(path);
@@ -241,19 +267,7 @@ SCCRTN SccGetImpl(CQSTSccContext& context, long count, const char** files, long 
         return SccResultOfRun(status, cancelled);
     }
 
-    MappedFiles mapped;
-    for (const std::string& file : IdeFileList(count, files)) {
-        std::string serverPath;
-        if (!MapOrTell(context, engine, window, file, serverPath, false)) {
-            continue;
-        }
-        if (EnsureFolderPathAnyLength(FolderOfFile(file))) {
-            mapped.Add(serverPath, file);
-        }
-        if (context.m_projectFile != 0) {
-            RecordProjectFileEntry(context, *state, file);
-        }
-    }
+    const MappedFiles mapped = MapIdeFiles(context, *state, engine, window, count, files, true);
     if (mapped.Empty()) {
         return SCC_OK;
     }
@@ -276,19 +290,7 @@ SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, long count, c
     }
     CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingCheckOut);
     const CClientSettings settings = CClientSettings::Loaded();
-    MappedFiles mapped;
-    for (const std::string& file : IdeFileList(count, files)) {
-        std::string serverPath;
-        if (!MapOrTell(context, engine, window, file, serverPath, false)) {
-            continue;
-        }
-        if (EnsureFolderPathAnyLength(FolderOfFile(file))) {
-            mapped.Add(serverPath, file);
-        }
-        if (context.m_projectFile != 0) {
-            RecordProjectFileEntry(context, *state, file);
-        }
-    }
+    const MappedFiles mapped = MapIdeFiles(context, *state, engine, window, count, files, true);
     ForgetStatuses(context.m_statusCache, mapped.localPaths);
     if (mapped.Empty()) {
         return SCC_OK;
@@ -326,13 +328,7 @@ SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, long count,
     }
     CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingUndo);
     const CClientSettings settings = CClientSettings::Loaded();
-    MappedFiles mapped;
-    for (const std::string& file : IdeFileList(count, files)) {
-        std::string serverPath;
-        if (MapOrTell(context, engine, window, file, serverPath, false)) {
-            mapped.Add(serverPath, file);
-        }
-    }
+    const MappedFiles mapped = MapIdeFiles(context, *state, engine, window, count, files, false);
     ForgetStatuses(context.m_statusCache, mapped.localPaths);
     if (mapped.Empty()) {
         return SCC_OK;
@@ -361,13 +357,7 @@ SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, long count, co
     const CClientSettings settings = CClientSettings::Loaded();
     // Only the option alone keeps the files: IDEs that pass more bits mean a plain check-in.
     const bool keepCheckedOut = options == SCC_KEEP_CHECKEDOUT;
-    MappedFiles mapped;
-    for (const std::string& file : IdeFileList(count, files)) {
-        std::string serverPath;
-        if (MapOrTell(context, engine, window, file, serverPath, false)) {
-            mapped.Add(serverPath, file);
-        }
-    }
+    const MappedFiles mapped = MapIdeFiles(context, *state, engine, window, count, files, false);
     ForgetStatuses(context.m_statusCache, mapped.localPaths);
     if (mapped.Empty()) {
         return SCC_OK;

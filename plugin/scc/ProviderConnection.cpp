@@ -144,7 +144,7 @@ std::string ServerKey(const std::string& host, int port) {
 
 // ---- Connect To Server ---------------------------------------------------------------
 
-CConnectToServerRules::CConnectToServerRules(CQSTSccEngine& engine, HostWindow window)
+CSccConnectToServerRules::CSccConnectToServerRules(CQSTSccEngine& engine, HostWindow window)
     : m_engine(engine), m_window(window) {
     CClientSettings settings;
     std::string message;
@@ -167,7 +167,7 @@ CConnectToServerRules::CConnectToServerRules(CQSTSccEngine& engine, HostWindow w
     }
 }
 
-bool CConnectToServerRules::OnConnect(const ConnectForm& form) {
+bool CSccConnectToServerRules::OnConnect(const ConnectForm& form) {
     const std::string server = Trimmed(form.server);
     const int port = PortNumberOf(form.port);
     if (port < 1) {
@@ -364,7 +364,7 @@ bool ConnectProvider(CQSTSccProviderState& state, const std::string& auxPath, bo
             return true;
         }
     }
-    CConnectToServerRules rules(state.m_engine, window);
+    CSccConnectToServerRules rules(state.m_engine, window);
     if (!SccUi().RunConnectDialog(rules, window)) {
         return false;
     }

@@ -25,25 +25,14 @@ inline constexpr char kTextInvalidServerPort[] =
 // and for a value past 65535.
 int PortNumberOf(const std::string& text);
 
-// What the Connect To Server dialog shows and the user enters.
-struct ConnectForm {
-    std::string server;
-    std::string port;
-    int proxyType = 0;
-    std::string proxyHost;
-    std::string proxyPort;
-    std::string proxyUser;
-    std::string proxyPassword;
-};
-
 // Help of the connect dialog with its proxy part hidden and shown.
 inline constexpr unsigned kConnectDialogHelpId = 1125;
 inline constexpr unsigned kConnectDialogWithProxyHelpId = 1126;
 inline constexpr unsigned kLoginDialogHelpId = 1001;
 
-class CConnectToServerRules {
+class CSccConnectToServerRules {
 public:
-    CConnectToServerRules(CQSTSccEngine& engine, HostWindow window);
+    CSccConnectToServerRules(CQSTSccEngine& engine, HostWindow window);
     // The dialog's own window: the parent of the connect's progress dialog.
     void SetWindow(HostWindow window) { m_window = window; }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "plugin/common/DialogSupport.h"
 #include "plugin/scc/FileDetails.h"
@@ -87,6 +88,20 @@ bool OffHostThread() {
 
 qst::CQSTSccContext* ContextOf(void* context) {
     return static_cast<qst::CQSTSccContext*>(context);
+}
+
+// An export on the IDE's context: refused off the host's thread, without a context or
+// with arguments that are not valid, else run guarded.
+template <typename Call>
+SCCRTN RunOnContext(void* context, bool argumentsValid, Call&& call) {
+    if (OffHostThread() || context == nullptr || !argumentsValid) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    return qst::RunGuarded([&] { return call(*ContextOf(context)); });
+}
+template <typename Call>
+SCCRTN RunOnContext(void* context, Call&& call) {
+    return RunOnContext(context, true, std::forward<Call>(call));
 }
 
 }  // namespace
@@ -178,14 +193,8 @@ SCCRTN SccOpenProject(void* pContext, SCC_HWND hWnd, char* lpUser, char* lpProjN
 
 SCCRTN SccGetProjPath(void* pContext, SCC_HWND hWnd, char* lpUser, char* lpProjName,
                       char* lpLocalPath, char* lpAuxProjPath, int bAllowChangePath, int* pbNew) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    return qst::RunGuarded([&] {
-        return qst::SccGetProjPathImpl(*ContextOf(pContext), hWnd, lpUser, lpProjName, lpLocalPath,
+    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+        return qst::SccGetProjPathImpl(context, hWnd, lpUser, lpProjName, lpLocalPath,
                                        lpAuxProjPath, bAllowChangePath != 0, pbNew);
     });
 }
@@ -193,43 +202,27 @@ SCCRTN SccGetProjPath(void* pContext, SCC_HWND hWnd, char* lpUser, char* lpProjN
 SCCRTN SccCreateSubProject(void* pContext, SCC_HWND hWnd, char* lpUser,
                            const char* lpParentProjPath, const char* lpSubProjName,
                            char* lpAuxProjPath, char* lpSubProjPath) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr || lpParentProjPath == nullptr || lpSubProjName == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    return qst::RunGuarded([&] {
-        return qst::SccCreateSubProjectImpl(*ContextOf(pContext), hWnd, lpUser, lpParentProjPath,
-                                            lpSubProjName, lpAuxProjPath, lpSubProjPath);
-    });
+    return RunOnContext(pContext, lpParentProjPath != nullptr && lpSubProjName != nullptr,
+                        [&](qst::CQSTSccContext& context) {
+                            return qst::SccCreateSubProjectImpl(context, hWnd, lpUser,
+                                                                lpParentProjPath, lpSubProjName,
+                                                                lpAuxProjPath, lpSubProjPath);
+                        });
 }
 
 SCCRTN SccGetParentProjectPath(void* pContext, SCC_HWND hWnd, char* lpUser, const char* lpProjPath,
                                char* lpAuxProjPath, char* lpParentProjPath) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr || lpProjPath == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    return qst::RunGuarded([&] {
-        return qst::SccGetParentProjectPathImpl(*ContextOf(pContext), hWnd, lpUser, lpProjPath,
-                                                lpAuxProjPath, lpParentProjPath);
+    return RunOnContext(pContext, lpProjPath != nullptr, [&](qst::CQSTSccContext& context) {
+        return qst::SccGetParentProjectPathImpl(context, hWnd, lpUser, lpProjPath, lpAuxProjPath,
+                                                lpParentProjPath);
     });
 }
 
 SCCRTN SccPopulateDirList(void* pContext, long nDirs, const char** lpDirPaths,
                           POPDIRLISTFUNC pfnPopulate, void* pvCallerData, long dwFlags) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    return qst::RunGuarded([&] {
-        return qst::SccPopulateDirListImpl(*ContextOf(pContext), nDirs, lpDirPaths, pfnPopulate,
-                                           pvCallerData, dwFlags);
+    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+        return qst::SccPopulateDirListImpl(context, nDirs, lpDirPaths, pfnPopulate, pvCallerData,
+                                           dwFlags);
     });
 }
 
@@ -286,117 +279,66 @@ SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, long* pnFiles, const char***
 
 SCCRTN SccGet(void* pContext, SCC_HWND /*hWnd*/, long nFiles, const char** lpFileNames,
               long fOptions, void* /*pvOptions*/) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    return qst::RunGuarded(
-        [&] { return qst::SccGetImpl(*ContextOf(pContext), nFiles, lpFileNames, fOptions); });
+    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+        return qst::SccGetImpl(context, nFiles, lpFileNames, fOptions);
+    });
 }
 
 SCCRTN SccCheckout(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
                    const char* lpComment, long /*fOptions*/, void* pvOptions) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    return qst::RunGuarded([&] {
-        return qst::SccCheckoutImpl(*ContextOf(pContext), hWnd, nFiles, lpFileNames, lpComment,
-                                    pvOptions);
+    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+        return qst::SccCheckoutImpl(context, hWnd, nFiles, lpFileNames, lpComment, pvOptions);
     });
 }
 
 SCCRTN SccUncheckout(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
                      long /*fOptions*/, void* /*pvOptions*/) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    return qst::RunGuarded(
-        [&] { return qst::SccUncheckoutImpl(*ContextOf(pContext), hWnd, nFiles, lpFileNames); });
+    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+        return qst::SccUncheckoutImpl(context, hWnd, nFiles, lpFileNames);
+    });
 }
 
 SCCRTN SccCheckin(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
                   const char* lpComment, long fOptions, void* /*pvOptions*/) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    return qst::RunGuarded([&] {
-        return qst::SccCheckinImpl(*ContextOf(pContext), hWnd, nFiles, lpFileNames, lpComment,
-                                   fOptions);
+    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+        return qst::SccCheckinImpl(context, hWnd, nFiles, lpFileNames, lpComment, fOptions);
     });
 }
 
 SCCRTN SccAdd(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
               const char* lpComment, long* pfOptions, void* /*pvOptions*/) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    return qst::RunGuarded([&] {
-        return qst::SccAddImpl(*ContextOf(pContext), hWnd, nFiles, lpFileNames, lpComment,
-                               pfOptions);
+    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+        return qst::SccAddImpl(context, hWnd, nFiles, lpFileNames, lpComment, pfOptions);
     });
 }
 
 SCCRTN SccRemove(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
                  const char* /*lpComment*/, long /*fOptions*/, void* /*pvOptions*/) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    return qst::RunGuarded(
-        [&] { return qst::SccRemoveImpl(*ContextOf(pContext), hWnd, nFiles, lpFileNames); });
+    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+        return qst::SccRemoveImpl(context, hWnd, nFiles, lpFileNames);
+    });
 }
 
 SCCRTN SccRename(void* pContext, SCC_HWND hWnd, const char* lpFileName, const char* lpNewName) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr || lpFileName == nullptr || lpNewName == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    return qst::RunGuarded(
-        [&] { return qst::SccRenameImpl(*ContextOf(pContext), hWnd, lpFileName, lpNewName); });
+    return RunOnContext(pContext, lpFileName != nullptr && lpNewName != nullptr,
+                        [&](qst::CQSTSccContext& context) {
+                            return qst::SccRenameImpl(context, hWnd, lpFileName, lpNewName);
+                        });
 }
 
 SCCRTN SccDiff(void* pContext, SCC_HWND hWnd, const char* lpFileName, long fOptions,
                void* /*pvOptions*/) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr || lpFileName == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    return qst::RunGuarded(
-        [&] { return qst::SccDiffImpl(*ContextOf(pContext), hWnd, lpFileName, fOptions); });
+    return RunOnContext(pContext, lpFileName != nullptr, [&](qst::CQSTSccContext& context) {
+        return qst::SccDiffImpl(context, hWnd, lpFileName, fOptions);
+    });
 }
 
 SCCRTN SccEnumChangedFiles(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
                            long* lpStatus) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr || (nFiles > 0 && lpStatus == nullptr)) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    return qst::RunGuarded([&] {
-        return qst::SccEnumChangedFilesImpl(*ContextOf(pContext), hWnd, nFiles, lpFileNames,
-                                            lpStatus);
-    });
+    return RunOnContext(
+        pContext, nFiles <= 0 || lpStatus != nullptr, [&](qst::CQSTSccContext& context) {
+            return qst::SccEnumChangedFilesImpl(context, hWnd, nFiles, lpFileNames, lpStatus);
+        });
 }
 
 // The history and the property sheet take no guard: their dialogs may stay open while the
@@ -431,14 +373,10 @@ SCCRTN SccProperties(void* pContext, SCC_HWND hWnd, const char* lpFileName) {
 }
 
 SCCRTN SccQueryInfo(void* pContext, long nFiles, const char** lpFileNames, long* lpStatus) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr || (nFiles > 0 && lpStatus == nullptr)) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    const SCCRTN result = qst::RunGuarded(
-        [&] { return qst::SccQueryInfoImpl(*ContextOf(pContext), nFiles, lpFileNames, lpStatus); });
+    const SCCRTN result = RunOnContext(
+        pContext, nFiles <= 0 || lpStatus != nullptr, [&](qst::CQSTSccContext& context) {
+            return qst::SccQueryInfoImpl(context, nFiles, lpFileNames, lpStatus);
+        });
     // Access asks for its database file twice in one call and wants the second answer
     // empty.
     if (result == SCC_OK && qst::IsCallerAccess() && nFiles == 2 && lpFileNames != nullptr &&
@@ -451,15 +389,9 @@ SCCRTN SccQueryInfo(void* pContext, long nFiles, const char** lpFileNames, long*
 
 SCCRTN SccPopulateList(void* pContext, long /*nCommand*/, long nFiles, const char** lpFileNames,
                        POPLISTFUNC pfnPopulate, void* pvCallerData, long* lpStatus, long fOptions) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    return qst::RunGuarded([&] {
-        return qst::SccPopulateListImpl(*ContextOf(pContext), nFiles, lpFileNames, pfnPopulate,
-                                        pvCallerData, lpStatus, fOptions);
+    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+        return qst::SccPopulateListImpl(context, nFiles, lpFileNames, pfnPopulate, pvCallerData,
+                                        lpStatus, fOptions);
     });
 }
 

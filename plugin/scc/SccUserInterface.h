@@ -16,7 +16,7 @@
 
 namespace qst {
 
-class CConnectToServerRules;
+class CSccConnectToServerRules;
 class CSccLoginRules;
 class CSccChangePasswordRules;
 class CAddToServerProjectRules;
@@ -42,7 +42,7 @@ enum class LoginDialogEnd { loggedIn, closed, changeServer };
 class ISccUserInterface : public IMessageBoxPrompt, public IHelpViewer {
 public:
     // Connect To Server: true once the rules connected (OK), false for Close.
-    virtual bool RunConnectDialog(CConnectToServerRules& rules, HostWindow parent) = 0;
+    virtual bool RunConnectDialog(CSccConnectToServerRules& rules, HostWindow parent) = 0;
     // Login: how the dialog ended.
     virtual LoginDialogEnd RunLoginDialog(CSccLoginRules& rules, HostWindow parent) = 0;
     // Change Password: true after a change the server accepted.

@@ -15,8 +15,6 @@
 namespace qst {
 namespace {
 
-constexpr char kMaskedSecret[] = "***";
-
 const char* QuestionName(SccQuestion question) {
     switch (question) {
         case SccQuestion::unchangedFile:
@@ -101,14 +99,7 @@ CScriptedSccUi::CScriptedSccUi(std::string answersPath, std::string recordPath)
 
 MessageBoxResult CScriptedSccUi::ShowMessageBox(const std::string& text, MessageBoxIcon /*icon*/,
                                                 MessageBoxButtons buttons) {
-    Record("box", text);
-    if (buttons == MessageBoxButtons::ok) {
-        return MessageBoxResult::ok;
-    }
-    const std::vector<std::string> answer = NextAnswer();
-    const std::string word = AnswerWordAt(answer, 0);
-    Record("answer", word.empty() ? "(none)" : word);
-    return MessageBoxAnswerOf(word, buttons);
+    return ScriptedMessageBox(m_answers, m_record, text, buttons);
 }
 
 void CScriptedSccUi::OpenHelpTopic(const std::string& /*helpFile*/, int topic,
@@ -116,33 +107,8 @@ void CScriptedSccUi::OpenHelpTopic(const std::string& /*helpFile*/, int topic,
     Record("help", std::to_string(topic));
 }
 
-bool CScriptedSccUi::RunConnectDialog(CConnectToServerRules& rules, HostWindow /*parent*/) {
-    Record("dialog", "Connect To Server");
-    for (;;) {
-        const std::vector<std::string> answer = NextAnswer();
-        if (AnswerWordAt(answer, 0) != "connect") {
-            Record("answer", answer.empty() ? "close" : JoinedAnswerWords(answer));
-            return false;
-        }
-        ConnectForm form = rules.InitialForm();
-        form.server = AnswerWordAt(answer, 1);
-        form.port = AnswerWordAt(answer, 2);
-        if (answer.size() > 3) {
-            form.proxyType = std::atoi(answer[3].c_str());
-            form.proxyHost = AnswerWordAt(answer, 4);
-            form.proxyPort = AnswerWordAt(answer, 5);
-            form.proxyUser = AnswerWordAt(answer, 6);
-            form.proxyPassword = AnswerWordAt(answer, 7);
-        }
-        std::vector<std::string> shown = answer;
-        if (shown.size() > 7) {
-            shown[7] = kMaskedSecret;
-        }
-        Record("answer", JoinedAnswerWords(shown));
-        if (rules.OnConnect(form)) {
-            return true;
-        }
-    }
+bool CScriptedSccUi::RunConnectDialog(CSccConnectToServerRules& rules, HostWindow /*parent*/) {
+    return RunScriptedConnect(m_answers, m_record, "Connect To Server", rules);
 }
 
 LoginDialogEnd CScriptedSccUi::RunLoginDialog(CSccLoginRules& rules, HostWindow /*parent*/) {

@@ -26,7 +26,7 @@ public:
     MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
                                     MessageBoxButtons buttons) override;
     void OpenHelpTopic(const std::string& helpFile, int topic, HostWindow owner) override;
-    bool RunConnectDialog(CConnectToServerRules& rules, HostWindow parent) override;
+    bool RunConnectDialog(CSccConnectToServerRules& rules, HostWindow parent) override;
     LoginDialogEnd RunLoginDialog(CSccLoginRules& rules, HostWindow parent) override;
     bool RunChangePasswordDialog(CSccChangePasswordRules& rules, HostWindow parent) override;
     bool RunSelectProjectDialog(CQSTSccEngine& engine, std::string& projectPath,

@@ -66,7 +66,7 @@ CConnectToServerRules::CConnectToServerRules(CSCSHandler& handler, HostWindow pa
 
 void CConnectToServerRules::SetRecord(const SCSConnectionInfo& record) {
     m_values.proxyType = record.proxyType;
-    m_values.proxyServer = record.proxyServerName;
+    m_values.proxyHost = record.proxyServerName;
     m_values.proxyPort = record.proxyPort;
     m_values.proxyUser = record.proxyUserName;
     m_values.proxyPassword = record.proxyPassword;
@@ -76,25 +76,36 @@ void CConnectToServerRules::SetRecord(const SCSConnectionInfo& record) {
     m_proxyFromSettings = record.proxyFromSettings;
 }
 
-std::vector<std::pair<std::string, std::string>> CConnectToServerRules::ServerHistory() const {
+CConnectToServerRules::ServerList CConnectToServerRules::ServerHistory() const {
     CExplorerState state;
     state.LoadServerHistory();
-    std::vector<std::pair<std::string, std::string>> history;
+    ServerList history;
     for (int i = state.GetRecentServerCount(); i-- > 0;) {
         history.emplace_back(state.GetRecentServer(i), state.GetRecentPort(i));
     }
     return history;
 }
 
-CConnectForm CConnectToServerRules::InitialForm() const {
-    CConnectForm form = m_values;
+std::size_t CConnectToServerRules::PortRowFor(const ServerList& history,
+                                              const std::string& server) {
+    std::size_t row = 0;
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        if (history[i].first == server) {
+            row = i;
+        }
+    }
+    return row;
+}
+
+ConnectForm CConnectToServerRules::InitialForm() const {
+    ConnectForm form = m_values;
     if (m_proxyFromSettings == 1) {
         CClientSettings settings;
         std::string message;
         settings.LoadFromRegistry(message);
         form.proxyType = settings.GetProxyType();
         if (form.proxyType > 0) {
-            form.proxyServer = settings.GetProxyServer();
+            form.proxyHost = settings.GetProxyServer();
             form.proxyPort = std::to_string(settings.GetProxyPort());
             form.proxyUser = settings.GetProxyUser();
             form.proxyPassword = settings.GetProxyPassword();
@@ -108,8 +119,8 @@ CConnectForm CConnectToServerRules::InitialForm() const {
     return form;
 }
 
-bool CConnectToServerRules::OnConnect(const CConnectForm& form) {
-    CConnectForm values = form;
+bool CConnectToServerRules::OnConnect(const ConnectForm& form) {
+    ConnectForm values = form;
     values.server = Trimmed(values.server);
     values.port = Trimmed(values.port);
     const int port = PortValue(values.port);
@@ -137,7 +148,7 @@ bool CConnectToServerRules::OnConnect(const CConnectForm& form) {
     address.host = values.server;
     address.port = port;
     address.proxyType = std::max(values.proxyType, 0);
-    address.proxyHost = values.proxyServer;
+    address.proxyHost = values.proxyHost;
     address.proxyPort = std::max(PortValue(Trimmed(values.proxyPort)), 0);
     address.proxyAuthentication = values.proxyUser.empty() ? 0 : 1;
     address.proxyUser = values.proxyUser;
@@ -167,7 +178,7 @@ bool CConnectToServerRules::OnConnect(const CConnectForm& form) {
     proxy.LoadFromRegistry(message);
     proxy.SetProxyType(address.proxyType);
     proxy.SetProxyPort(static_cast<std::uint32_t>(address.proxyPort));
-    proxy.SetProxyServer(values.proxyServer);
+    proxy.SetProxyServer(values.proxyHost);
     proxy.SetProxyUser(values.proxyUser);
     proxy.SetProxyPassword(values.proxyPassword);
     if (proxy.SaveToRegistry(message) == 0) {

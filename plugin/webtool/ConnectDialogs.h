@@ -6,7 +6,9 @@
 // logs in). A window, or the scripted answers of a test host, shows them and hands over
 // the user's presses.
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/net/ClientSession.h"
@@ -22,17 +24,6 @@ inline constexpr char kTextWrongServerPort[] =
 inline constexpr char kTextConnectingToServer[] = "Connecting to server ...";
 inline constexpr char kTextLoggingIn[] = "Logging in ...";
 
-// What Connect to Server shows and the user enters.
-struct CConnectForm {
-    std::string server;
-    std::string port;
-    int proxyType = 0;
-    std::string proxyServer;
-    std::string proxyPort;
-    std::string proxyUser;
-    std::string proxyPassword;
-};
-
 class CConnectToServerRules {
 public:
     CConnectToServerRules(CSCSHandler& handler, HostWindow parent);
@@ -42,18 +33,24 @@ public:
     void SetRecord(const SCSConnectionInfo& record);
     // The form as the dialog opens: the proxy (from the settings for a new record), and
     // the newest server of the history when there is one.
-    CConnectForm InitialForm() const;
+    ConnectForm InitialForm() const;
     // The servers of the history, newest first: (server, port).
-    std::vector<std::pair<std::string, std::string>> ServerHistory() const;
+    using ServerList = std::vector<std::pair<std::string, std::string>>;
+    ServerList ServerHistory() const;
+    // "&Connect" can be pressed once a server is entered.
+    static bool CanConnect(const std::string& server) { return !server.empty(); }
+    // The row of the history whose port goes with a server typed: that server's last row,
+    // else the first.
+    static std::size_t PortRowFor(const ServerList& history, const std::string& server);
     // "&Connect": true when connected with the databases listed (the dialog ends with
     // OK); false after a message box (the dialog stays open).
-    bool OnConnect(const CConnectForm& form);
+    bool OnConnect(const ConnectForm& form);
     // The window that owns the dialog's owners, which the window reports.
     void SetTopWindow(HostWindow window) { m_topWindow = window; }
     HostWindow GetTopWindow() const { return m_topWindow; }
 
     // The outcome after OnConnect returned true, or the record's values.
-    CConnectForm m_values;
+    ConnectForm m_values;
     int m_encryptionMode = 0;
     int m_serverKind = 0;
     ServerValue m_serverValue{};

@@ -13,8 +13,6 @@
 namespace qst {
 namespace {
 
-constexpr char kMaskedSecret[] = "***";
-
 // The value of a "key=value" word, when there is one.
 bool KeyedWord(const std::vector<std::string>& words, const std::string& key, std::string& value) {
     const std::string prefix = key + "=";
@@ -120,14 +118,7 @@ void CScriptedWebToolUi::RecordAnswer(const std::vector<std::string>& answer, co
 MessageBoxResult CScriptedWebToolUi::ShowMessageBox(const std::string& text,
                                                     MessageBoxIcon /*icon*/,
                                                     MessageBoxButtons buttons) {
-    Record("box", text);
-    if (buttons == MessageBoxButtons::ok) {
-        return MessageBoxResult::ok;
-    }
-    const std::vector<std::string> answer = NextAnswer();
-    const std::string word = AnswerWordAt(answer, 0);
-    Record("answer", word.empty() ? "(none)" : word);
-    return MessageBoxAnswerOf(word, buttons);
+    return ScriptedMessageBox(m_answers, m_record, text, buttons);
 }
 
 void CScriptedWebToolUi::OpenHelpTopic(const std::string& /*helpFile*/, int topic,
@@ -136,32 +127,7 @@ void CScriptedWebToolUi::OpenHelpTopic(const std::string& /*helpFile*/, int topi
 }
 
 bool CScriptedWebToolUi::RunConnectDialog(CConnectToServerRules& rules, HostWindow /*parent*/) {
-    Record("dialog", "Connect to Server");
-    for (;;) {
-        const std::vector<std::string> answer = NextAnswer();
-        if (AnswerWordAt(answer, 0) != "connect") {
-            RecordAnswer(answer, "close");
-            return false;
-        }
-        CConnectForm form = rules.InitialForm();
-        form.server = AnswerWordAt(answer, 1);
-        form.port = AnswerWordAt(answer, 2);
-        if (answer.size() > 3) {
-            form.proxyType = std::atoi(answer[3].c_str());
-            form.proxyServer = AnswerWordAt(answer, 4);
-            form.proxyPort = AnswerWordAt(answer, 5);
-            form.proxyUser = AnswerWordAt(answer, 6);
-            form.proxyPassword = AnswerWordAt(answer, 7);
-        }
-        std::vector<std::string> shown = answer;
-        if (shown.size() > 7) {
-            shown[7] = kMaskedSecret;
-        }
-        Record("answer", JoinedAnswerWords(shown));
-        if (rules.OnConnect(form)) {
-            return true;
-        }
-    }
+    return RunScriptedConnect(m_answers, m_record, "Connect to Server", rules);
 }
 
 bool CScriptedWebToolUi::RunDatabaseSettingsDialog(CDatabaseSettingsRules& rules,

@@ -17,15 +17,6 @@ bool IsValidPath(const char* path) {
     return path != nullptr && path[0] != '\0' && path[1] != '\0';
 }
 
-std::string TrimBlanksAndSlashes(const std::string& text) {
-    const auto skip = [](char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/';
-    };
-    const auto first = std::find_if_not(text.begin(), text.end(), skip);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), skip).base();
-    return first < last ? std::string(first, last) : std::string();
-}
-
 // The length of the longest prefix of text, at most limit bytes, that does not cut a
 // UTF-8 sequence.
 std::size_t CharacterBoundary(const std::string& text, std::size_t limit) {
@@ -184,19 +175,10 @@ int CSCSHandler::GetFolderListLength(const char* remotePath) {
 }
 
 SCS_BOOL CSCSHandler::ItemExists(const char* remotePath) {
-    if (m_busy) {
-        return 0;
-    }
-    m_errorText.clear();
-    if (!IsValidPath(remotePath) || m_engine == nullptr) {
-        m_errorText = kTextRemotePathInvalid;
-        return 0;
-    }
     const std::string path = ReadPath(remotePath);
-    ShowProgressText("Checking " + path + " ...");
-    const bool exists = RunBusy([&] { return m_engine->ItemExists(path, m_errorText); });
-    ActivateHostWindow();
-    return exists ? 1 : 0;
+    return RunOperation(IsValidPath(remotePath), kTextRemotePathInvalid,
+                        "Checking " + path + " ...",
+                        [&] { return m_engine->ItemExists(path, m_errorText); });
 }
 
 SCS_BOOL CSCSHandler::GetFolderList(const char* remotePath, SCS_ItemInfo* items, int numItems) {
@@ -238,72 +220,31 @@ SCS_BOOL CSCSHandler::GetFolderList(const char* remotePath, SCS_ItemInfo* items,
 // ---- File operations ----------------------------------------------------------------------
 
 SCS_BOOL CSCSHandler::Get(const char* remotePaths, const char* localPaths, int numItems) {
-    if (m_busy) {
-        return 0;
-    }
-    m_errorText.clear();
-    if (numItems < 1 || m_engine == nullptr) {
-        m_errorText = kTextNumItemsInvalid;
-        return 0;
-    }
-    ShowProgressText("Getting ...");
-    const bool done = RunBusy([&] {
+    return RunOperation(numItems >= 1, kTextNumItemsInvalid, "Getting ...", [&] {
         return m_engine->Get(ReadPathSlots(remotePaths, numItems),
                              ReadPathSlots(localPaths, numItems), m_errorText);
     });
-    ActivateHostWindow();
-    return done ? 1 : 0;
 }
 
 SCS_BOOL CSCSHandler::Put(const char* localPaths, const char* remotePaths, int numItems) {
-    if (m_busy) {
-        return 0;
-    }
-    m_errorText.clear();
-    if (numItems < 1 || m_engine == nullptr) {
-        m_errorText = kTextNumItemsInvalid;
-        return 0;
-    }
-    ShowProgressText("Putting files ...");
-    const bool done = RunBusy([&] {
+    return RunOperation(numItems >= 1, kTextNumItemsInvalid, "Putting files ...", [&] {
         return m_engine->Put(ReadPathSlots(localPaths, numItems),
                              ReadPathSlots(remotePaths, numItems), m_comment, m_keepCheckedOut != 0,
                              m_errorText);
     });
-    ActivateHostWindow();
-    return done ? 1 : 0;
 }
 
 SCS_BOOL CSCSHandler::NewFolder(const char* remotePath) {
-    if (m_busy) {
-        return 0;
-    }
-    m_errorText.clear();
-    if (!IsValidPath(remotePath) || m_engine == nullptr) {
-        m_errorText = kTextRemotePathInvalid;
-        return 0;
-    }
     const std::string path = ReadPath(remotePath);
-    ShowProgressText("Creating \"" + path + "\" ...");
-    const bool done = RunBusy([&] { return m_engine->NewFolder(path, m_errorText); });
-    ActivateHostWindow();
-    return done ? 1 : 0;
+    return RunOperation(IsValidPath(remotePath), kTextRemotePathInvalid,
+                        "Creating \"" + path + "\" ...",
+                        [&] { return m_engine->NewFolder(path, m_errorText); });
 }
 
 SCS_BOOL CSCSHandler::Delete(const char* remotePaths, int numItems) {
-    if (m_busy) {
-        return 0;
-    }
-    m_errorText.clear();
-    if (numItems < 1 || m_engine == nullptr) {
-        m_errorText = kTextNumItemsInvalid;
-        return 0;
-    }
-    ShowProgressText("Deleting ...");
-    const bool done = RunBusy(
-        [&] { return m_engine->Delete(ReadPathSlots(remotePaths, numItems), m_errorText); });
-    ActivateHostWindow();
-    return done ? 1 : 0;
+    return RunOperation(numItems >= 1, kTextNumItemsInvalid, "Deleting ...", [&] {
+        return m_engine->Delete(ReadPathSlots(remotePaths, numItems), m_errorText);
+    });
 }
 
 SCS_BOOL CSCSHandler::Rename(const char* oldRemotePath, const char* newRemotePath) {
@@ -329,68 +270,39 @@ SCS_BOOL CSCSHandler::Rename(const char* oldRemotePath, const char* newRemotePat
 
 SCS_BOOL CSCSHandler::Checkout(const char* remotePaths, const char* localPaths, SCS_BOOL* success,
                                int numItems) {
-    if (m_busy) {
-        return 0;
-    }
-    m_errorText.clear();
-    if (numItems < 1 || m_engine == nullptr) {
-        m_errorText = kTextNumItemsInvalid;
-        return 0;
-    }
-    ShowProgressText("Checking out files ...");
-    m_comment.clear();
-    std::vector<std::uint8_t> outcomes;
-    const bool done = RunBusy([&] {
-        return m_engine->Checkout(ReadPathSlots(remotePaths, numItems),
-                                  ReadPathSlots(localPaths, numItems), outcomes, m_comment,
-                                  m_errorText);
+    return RunOperation(numItems >= 1, kTextNumItemsInvalid, "Checking out files ...", [&] {
+        m_comment.clear();
+        std::vector<std::uint8_t> outcomes;
+        const bool done = m_engine->Checkout(ReadPathSlots(remotePaths, numItems),
+                                             ReadPathSlots(localPaths, numItems), outcomes,
+                                             m_comment, m_errorText);
+        WriteSuccess(outcomes, success, numItems);
+        return done;
     });
-    WriteSuccess(outcomes, success, numItems);
-    ActivateHostWindow();
-    return done ? 1 : 0;
 }
 
 SCS_BOOL CSCSHandler::Checkin(const char* localPaths, const char* remotePaths, SCS_BOOL* success,
                               int numItems) {
-    if (m_busy) {
-        return 0;
-    }
-    m_errorText.clear();
-    if (numItems < 1 || m_engine == nullptr) {
-        m_errorText = kTextNumItemsInvalid;
-        return 0;
-    }
-    ShowProgressText("Checking in files ...");
-    std::vector<std::uint8_t> outcomes;
-    const bool done = RunBusy([&] {
-        return m_engine->Checkin(ReadPathSlots(localPaths, numItems),
-                                 ReadPathSlots(remotePaths, numItems), outcomes, m_comment,
-                                 m_keepCheckedOut != 0, m_errorText);
+    return RunOperation(numItems >= 1, kTextNumItemsInvalid, "Checking in files ...", [&] {
+        std::vector<std::uint8_t> outcomes;
+        const bool done = m_engine->Checkin(ReadPathSlots(localPaths, numItems),
+                                            ReadPathSlots(remotePaths, numItems), outcomes,
+                                            m_comment, m_keepCheckedOut != 0, m_errorText);
+        WriteSuccess(outcomes, success, numItems);
+        return done;
     });
-    WriteSuccess(outcomes, success, numItems);
-    ActivateHostWindow();
-    return done ? 1 : 0;
 }
 
 SCS_BOOL CSCSHandler::UndoCheckout(const char* remotePaths, const char* localPaths,
                                    SCS_BOOL* success, int numItems) {
-    if (m_busy) {
-        return 0;
-    }
-    m_errorText.clear();
-    if (numItems < 1 || m_engine == nullptr) {
-        m_errorText = kTextNumItemsInvalid;
-        return 0;
-    }
-    ShowProgressText("Undo checking out files ...");
-    std::vector<std::uint8_t> outcomes;
-    const bool done = RunBusy([&] {
-        return m_engine->UndoCheckout(ReadPathSlots(remotePaths, numItems),
-                                      ReadPathSlots(localPaths, numItems), outcomes, m_errorText);
+    return RunOperation(numItems >= 1, kTextNumItemsInvalid, "Undo checking out files ...", [&] {
+        std::vector<std::uint8_t> outcomes;
+        const bool done =
+            m_engine->UndoCheckout(ReadPathSlots(remotePaths, numItems),
+                                   ReadPathSlots(localPaths, numItems), outcomes, m_errorText);
+        WriteSuccess(outcomes, success, numItems);
+        return done;
     });
-    WriteSuccess(outcomes, success, numItems);
-    ActivateHostWindow();
-    return done ? 1 : 0;
 }
 
 int CSCSHandler::GetNumCheckedOut(const char* remotePath) {

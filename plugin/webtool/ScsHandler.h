@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugin/webtool/ScsApi.h"
@@ -151,6 +152,25 @@ private:
             ~Clear() { busy = false; }
         } clear{m_busy};
         return call();
+    }
+    // The frame of an operation export: nothing while busy; the error text cleared, or set
+    // to invalidText when the arguments are not valid or no engine is set; otherwise the
+    // progress text shown, the call run busy and the host window brought back to the front.
+    template <typename Call>
+    SCS_BOOL RunOperation(bool argumentsValid, const char* invalidText, const std::string& progress,
+                          Call&& call) {
+        if (m_busy) {
+            return 0;
+        }
+        m_errorText.clear();
+        if (!argumentsValid || m_engine == nullptr) {
+            m_errorText = invalidText;
+            return 0;
+        }
+        ShowProgressText(progress);
+        const bool done = RunBusy(std::forward<Call>(call));
+        ActivateHostWindow();
+        return done ? 1 : 0;
     }
     void ActivateHostWindow();
     // The progress text of the next operation, with no parent (the dialog parent).

@@ -71,7 +71,7 @@ SCS_BOOL CSCSHandler::GetConnectionInfo(void** connectionData, const char* siteN
             return 0;
         }
         m_record->proxyType = connect.m_values.proxyType;
-        m_record->proxyServerName = connect.m_values.proxyServer;
+        m_record->proxyServerName = connect.m_values.proxyHost;
         m_record->proxyPort = connect.m_values.proxyPort;
         m_record->proxyUserName = connect.m_values.proxyUser;
         m_record->proxyPassword = connect.m_values.proxyPassword;

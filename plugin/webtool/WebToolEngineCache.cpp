@@ -25,15 +25,6 @@ void NameEntry(CItemCacheEntry& entry, const std::string& path) {
     SplitServerPath(entry.key, &entry.name, nullptr);
 }
 
-std::string TrimBlanksAndSlashes(const std::string& text) {
-    const auto skip = [](char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/';
-    };
-    const auto first = std::find_if_not(text.begin(), text.end(), skip);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), skip).base();
-    return first < last ? std::string(first, last) : std::string();
-}
-
 bool HasUserRecord(const CItemCacheEntry& entry, const std::string& user) {
     return std::any_of(entry.checkOuts.begin(), entry.checkOuts.end(),
                        [&](const CCheckOutStatusEntry& record) {

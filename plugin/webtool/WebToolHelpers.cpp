@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -83,6 +84,15 @@ int ShowHelpTopic(HostWindow window, unsigned dialogId, int subKind) {
     const int topic = WebToolHelpTopic(dialogId, subKind);
     WebToolUi().OpenHelpTopic(GetInstallPaths().helpFile, topic, window);
     return topic;
+}
+
+std::string TrimBlanksAndSlashes(const std::string& text) {
+    const auto skip = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/';
+    };
+    const auto first = std::find_if_not(text.begin(), text.end(), skip);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), skip).base();
+    return first < last ? std::string(first, last) : std::string();
 }
 
 int CheckFolderExists(const std::string& path, std::string& error) {

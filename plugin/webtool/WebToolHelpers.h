@@ -1,8 +1,8 @@
 #pragma once
 
 // The web-tool plug-in's own helpers: the explorer's install folder and the files in it,
-// the help topics of the plug-in's dialogs, folder checks, the temporary folder, the
-// one load of the project-tree cache per process and the report file prompt.
+// the help topics of the plug-in's dialogs, path trimming, folder checks, the temporary
+// folder, the one load of the project-tree cache per process and the report file prompt.
 
 #include <string>
 #include <vector>
@@ -29,6 +29,9 @@ std::string GetExplorerProgramPath();
 int WebToolHelpTopic(unsigned dialogId, int subKind = 0);
 // Opens the help file at the dialog's topic; returns the topic.
 int ShowHelpTopic(HostWindow window, unsigned dialogId, int subKind = 0);
+
+// The text without blanks, line breaks and "/" at either end.
+std::string TrimBlanksAndSlashes(const std::string& text);
 
 // 1 when the path exists; else 0 with "\"PATH\" REASON" in error (nothing for an empty
 // path).

@@ -113,7 +113,7 @@ TEST_F(SccGallery, ConnectLoginAndPassword) {
     history.LoadServerHistory();
     history.AddRecentServer("vss.example.com", "8877");
     history.SaveServerHistory();
-    CConnectToServerRules connectRules(engine, nullptr);
+    CSccConnectToServerRules connectRules(engine, nullptr);
     scc::CDialogConnectToServer connect(nullptr, connectRules);
     ExpectPicture(&connect, "connect");
     connect.ToggleProxyPart();

@@ -41,6 +41,7 @@
 #include "plugin/scc/ui/SccSheets.h"
 #include "plugin/scc/ui/SccWxUi.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/PluginDialogDriver.h"
 
 namespace qst {
 namespace {
@@ -156,35 +157,11 @@ TEST_F(SccWindowsTest, TheProgressDialogShowsTheNewestTextOnlyTheWorkerEndsIt) {
     EXPECT_EQ(engine.GetCurrentView(), nullptr);
 }
 
-// Answers the dialogs that open with the function, on their own loop; the progress
-// dialogs run untouched.
-class CDialogDriver {
-public:
-    explicit CDialogDriver(std::function<void(wxDialog&)> drive)
-        : m_hook([this, drive](wxDialog& dialog) {
-              if (dynamic_cast<CPluginProgressDialog*>(&dialog) == nullptr) {
-                  onWindowThread = onWindowThread && IsUiThread();
-                  overProgress.push_back(dynamic_cast<CPluginProgressDialog*>(dialog.GetParent()) !=
-                                         nullptr);
-                  dialog.CallAfter([&dialog, drive] { drive(dialog); });
-              }
-              return wxID_NONE;
-          }) {}
-
-    const std::vector<std::string>& Titles() const { return m_hook.titles; }
-    // Whether each dialog opened over an operation's progress dialog.
-    std::vector<bool> overProgress;
-    bool onWindowThread = true;
-
-private:
-    test::CModalAnswerer m_hook;
-};
-
 TEST_F(SccWindowsTest, AWorkersQuestionIsAnsweredInADialogOnTheWindowThread) {
     CTestEngine engine;
     {
         // Replace, for all files.
-        CDialogDriver driver([](wxDialog& dialog) {
+        test::CDialogDriver<> driver([](wxDialog& dialog) {
             auto& question = dynamic_cast<scc::CDialogSccWritableFile&>(dialog);
             // It opens on "Leave" with the box clear.
             EXPECT_TRUE(question.FirstOption()->GetValue());
@@ -204,7 +181,7 @@ TEST_F(SccWindowsTest, AWorkersQuestionIsAnsweredInADialogOnTheWindowThread) {
     }
     {
         // Merge, taking the box as the caller preset it.
-        CDialogDriver driver([](wxDialog& dialog) {
+        test::CDialogDriver<> driver([](wxDialog& dialog) {
             auto& question = dynamic_cast<scc::CDialogHandleThreeWayMerge&>(dialog);
             EXPECT_TRUE(question.ApplyToAllBox()->GetValue());
             test::PressButton(question.ChoiceButtonAt(1));
@@ -216,7 +193,7 @@ TEST_F(SccWindowsTest, AWorkersQuestionIsAnsweredInADialogOnTheWindowThread) {
         EXPECT_EQ(applyToAll, 1);
     }
     {
-        CDialogDriver driver([](wxDialog& dialog) {
+        test::CDialogDriver<> driver([](wxDialog& dialog) {
             auto& question = dynamic_cast<scc::CDialogSccYesNoAll&>(dialog);
             test::PressButton(question.Button(YesNoAllPress::noAll));
         });
@@ -228,7 +205,7 @@ TEST_F(SccWindowsTest, AWorkersQuestionIsAnsweredInADialogOnTheWindowThread) {
     }
     {
         // Cancel answers 0 and leaves the box's value alone.
-        CDialogDriver driver([](wxDialog& dialog) { PressId(&dialog, wxID_CANCEL); });
+        test::CDialogDriver<> driver([](wxDialog& dialog) { PressId(&dialog, wxID_CANCEL); });
         int choice = kAnswerAsk;
         int applyToAll = 7;
         engine.Run(&CTestEngine::AskUnchanged, choice, applyToAll);
@@ -268,7 +245,7 @@ TEST_F(SccWindowsTest, ConnectDialogKeepsEachProxyTypesValuesAndRefusesABadPort)
     history.AddRecentServer("new.example", "8877");
     history.SaveServerHistory();
     CQSTSccEngine engine;
-    CConnectToServerRules rules(engine, nullptr);
+    CSccConnectToServerRules rules(engine, nullptr);
     scc::CDialogConnectToServer dialog(nullptr, rules);
     // The newest server first, with its port; picking a server picks its port.
     EXPECT_EQ(dialog.ServerCombo()->GetValue(), "new.example");
@@ -449,7 +426,7 @@ TEST_F(SccWindowsTest, HistoryButtonsFollowTheSelectionAndDetailsWalkTheEntries)
         // walk the list and move its selection along.
         history.SelectRows({0});
         std::vector<std::string> versions;
-        CDialogDriver driver([&](wxDialog& dialog) {
+        test::CDialogDriver<> driver([&](wxDialog& dialog) {
             auto& details = dynamic_cast<scc::CDialogFileDetails&>(dialog);
             versions.push_back(details.FieldText("Version:"));
             EXPECT_FALSE(details.NextButton()->IsEnabled());

@@ -30,6 +30,7 @@
 #include "plugin/webtool/WebToolEngine.h"
 #include "plugin/webtool/ui/WebToolWindows.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/PluginDialogDriver.h"
 
 namespace qst {
 namespace {
@@ -125,31 +126,10 @@ protected:
     CSCSHandler handler;
 };
 
-// Answers the question dialogs that open with the function, on their own loop; the
-// "Processing..." dialogs run untouched.
-class CDialogDriver {
-public:
-    explicit CDialogDriver(std::function<void(wxDialog&)> drive)
-        : m_hook([this, drive](wxDialog& dialog) {
-              if (dynamic_cast<CPluginProgressDialog*>(&dialog) == nullptr) {
-                  onWindowThread = onWindowThread && IsUiThread();
-                  overProcessing.push_back(dynamic_cast<CProcessingDialog*>(dialog.GetParent()) !=
-                                           nullptr);
-                  dialog.CallAfter([&dialog, drive] { drive(dialog); });
-              }
-              return wxID_NONE;
-          }) {}
-    std::vector<bool> overProcessing;
-    bool onWindowThread = true;
-
-private:
-    test::CModalAnswerer m_hook;
-};
-
 TEST_F(WebToolWindows, AWorkersQuestionIsAnsweredOverProcessingAndItsAnswerKept) {
     CTestWebEngine web;
     {
-        CDialogDriver driver([](wxDialog& dialog) {
+        test::CDialogDriver<CProcessingDialog> driver([](wxDialog& dialog) {
             auto& question = dynamic_cast<CLocalWritableFileDialog&>(dialog);
             // It opens on "Leave this file?" with the box clear.
             EXPECT_TRUE(question.FirstOption()->GetValue());
@@ -164,12 +144,12 @@ TEST_F(WebToolWindows, AWorkersQuestionIsAnsweredOverProcessingAndItsAnswerKept)
         EXPECT_EQ(web.GetWritableFileAnswer(), kAnswerYes);
         EXPECT_EQ(web.GetAnswersKept(), 1);
         EXPECT_TRUE(driver.onWindowThread);
-        EXPECT_EQ(driver.overProcessing, std::vector<bool>{true});
+        EXPECT_EQ(driver.overProgress, std::vector<bool>{true});
     }
     {
         // Cancelled with the box ticked: the choice is 0, and the box still counts.
         web.ClearAnswersKept();
-        CDialogDriver driver([](wxDialog& dialog) {
+        test::CDialogDriver<CProcessingDialog> driver([](wxDialog& dialog) {
             auto& question = dynamic_cast<CDialogHandlingThreeWayMerge&>(dialog);
             EXPECT_FALSE(question.ApplyToAllBox()->GetValue());
             question.ApplyToAllBox()->SetValue(true);
@@ -184,7 +164,7 @@ TEST_F(WebToolWindows, AWorkersQuestionIsAnsweredOverProcessingAndItsAnswerKept)
         EXPECT_EQ(web.GetAnswersKept(), 1);
     }
     {
-        CDialogDriver driver([](wxDialog& dialog) {
+        test::CDialogDriver<CProcessingDialog> driver([](wxDialog& dialog) {
             test::PressButton(
                 dynamic_cast<CYesNoAllWebDialog&>(dialog).Button(YesNoAllPress::noAll));
         });

@@ -84,6 +84,37 @@ TEST_F(SccHostTest, InitializeVersionOptionsAndCapabilities) {
     EXPECT_EQ(exports.closeProject(context), SCC_OK);
 }
 
+TEST_F(SccHostTest, ExportsRefuseAMissingContextOrArgument) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    const char* files[] = {"/work/a.txt"};
+    char path[QSTVSCC_PROJECT_PATH_SIZE] = {};
+    long status = 0;
+    struct Case {
+        const char* name;
+        SCCRTN result;
+    };
+    for (const Case c : {
+             Case{"get", exports.get(nullptr, nullptr, 1, files, 0, nullptr)},
+             Case{"checkout", exports.checkout(nullptr, nullptr, 1, files, "", 0, nullptr)},
+             Case{"uncheckout", exports.uncheckout(nullptr, nullptr, 1, files, 0, nullptr)},
+             Case{"checkin", exports.checkin(nullptr, nullptr, 1, files, "", 0, nullptr)},
+             Case{"add", exports.add(nullptr, nullptr, 1, files, "", nullptr, nullptr)},
+             Case{"remove", exports.remove(nullptr, nullptr, 1, files, "", 0, nullptr)},
+             Case{"rename", exports.rename(context, nullptr, nullptr, "/work/b.txt")},
+             Case{"rename to", exports.rename(context, nullptr, files[0], nullptr)},
+             Case{"diff", exports.diff(context, nullptr, nullptr, 0, nullptr)},
+             Case{"enum changed", exports.enumChangedFiles(context, nullptr, 1, files, nullptr)},
+             Case{"query info", exports.queryInfo(context, 1, files, nullptr)},
+             Case{"query info context", exports.queryInfo(nullptr, 1, files, &status)},
+             Case{"create sub-project",
+                  exports.createSubProject(context, nullptr, nullptr, nullptr, "Sub", path, path)},
+             Case{"parent path",
+                  exports.getParentProjectPath(context, nullptr, nullptr, nullptr, path, path)},
+         }) {
+        EXPECT_EQ(c.result, SCC_E_NONSPECIFICERROR) << c.name;
+    }
+}
+
 TEST_F(SccHostTest, OpensAProjectSilentlyWithTheLoginRememberedForItsServer) {
     const auto server = StartServer(kFixture);
     ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));

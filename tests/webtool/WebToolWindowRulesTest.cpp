@@ -433,10 +433,26 @@ protected:
     CSCSHandler handler;
 };
 
+TEST(ConnectServerHistory, ATypedServerTakesThePortOfItsLastHistoryRowElseTheFirst) {
+    const CConnectToServerRules::ServerList history = {
+        {"newest", "1003"}, {"twice", "1002"}, {"twice", "1001"}};
+    struct Case {
+        const char* server;
+        std::size_t row;
+    };
+    for (const Case c : {Case{"newest", 0}, Case{"twice", 2}, Case{"unknown", 0}, Case{"", 0},
+                         Case{"Newest", 0}}) {
+        EXPECT_EQ(CConnectToServerRules::PortRowFor(history, c.server), c.row) << c.server;
+    }
+    EXPECT_EQ(CConnectToServerRules::PortRowFor({}, "newest"), 0U);
+    EXPECT_TRUE(CConnectToServerRules::CanConnect("vss"));
+    EXPECT_FALSE(CConnectToServerRules::CanConnect(""));
+}
+
 TEST_F(ConnectRules, APortOutsideOneTo65535IsRefusedBeforeAnyConnection) {
     CConnectToServerRules rules(handler, nullptr);
     for (const char* port : {"0", "65536", "", "99999999999", "12a"}) {
-        CConnectForm form;
+        ConnectForm form;
         form.server = "127.0.0.1";
         form.port = port;
         EXPECT_FALSE(rules.OnConnect(form)) << port;
@@ -451,7 +467,7 @@ TEST_F(ConnectRules, APortOutsideOneTo65535IsRefusedBeforeAnyConnection) {
     // 1 and 65535 (blanks around it trimmed) go on to connect: the failure is the
     // connection's, not the port check's.
     for (const char* port : {"1", " 65535 "}) {
-        CConnectForm form;
+        ConnectForm form;
         form.server = " 127.0.0.1 ";
         form.port = port;
         EXPECT_FALSE(rules.OnConnect(form));

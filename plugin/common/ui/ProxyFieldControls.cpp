@@ -44,4 +44,17 @@ void CProxyFieldControls::OnEdited() {
     }
 }
 
+ConnectForm CProxyFieldControls::Form(const std::string& server, const std::string& port) const {
+    ConnectForm form;
+    form.server = server;
+    form.port = port;
+    form.proxyType = Type();
+    const ProxyTypeFields fields = Shown();
+    form.proxyHost = fields.host;
+    form.proxyPort = fields.port;
+    form.proxyUser = fields.user;
+    form.proxyPassword = fields.password;
+    return form;
+}
+
 }  // namespace qst

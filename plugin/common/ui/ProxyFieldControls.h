@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/engine/DialogAnswers.h"
+#include "plugin/common/DialogSupport.h"
 
 class wxChoice;
 class wxTextCtrl;
@@ -26,6 +27,10 @@ public:
 
     // The type and fields as loaded (see CProxyTypeFields).
     CProxyFieldControls(int type, const ProxyTypeFields& fields) : m_proxy(type, fields) {}
+    // The proxy part of a connect dialog's form.
+    explicit CProxyFieldControls(const ConnectForm& form)
+        : CProxyFieldControls(form.proxyType, {form.proxyHost, form.proxyPort, form.proxyUser,
+                                               form.proxyPassword}) {}
 
     // Takes the window's controls, shows the current type's fields in them and follows the
     // user's choices and edits from now on.
@@ -37,6 +42,8 @@ public:
 
     int Type() const { return m_proxy.Type(); }
     ProxyTypeFields Shown() const { return m_proxy.Shown(); }
+    // A connect dialog's form: the server and port given, the type and fields shown.
+    ConnectForm Form(const std::string& server, const std::string& port) const;
 
 private:
     void OnEdited();

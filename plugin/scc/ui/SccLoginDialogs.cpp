@@ -18,12 +18,10 @@
 namespace qst::scc {
 // ---- Connect To Server -----------------------------------------------------------------
 
-CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules)
+CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CSccConnectToServerRules& rules)
     : wxDialog(parent, wxID_ANY, "Connect To Server"),
       m_rules(rules),
-      m_proxy(rules.InitialForm().proxyType,
-              {rules.InitialForm().proxyHost, rules.InitialForm().proxyPort,
-               rules.InitialForm().proxyUser, rules.InitialForm().proxyPassword}) {
+      m_proxy(rules.InitialForm()) {
     m_rules.SetWindow(HostWindowOf(this));
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(MakeBanner(this, kProductCaption), 0, wxEXPAND);
@@ -112,16 +110,8 @@ void CDialogConnectToServer::ChooseProxyType(int type) {
 }
 
 void CDialogConnectToServer::OnConnect() {
-    ConnectForm form;
-    form.server = m_server->GetValue().utf8_string();
-    form.port = m_port->GetValue().utf8_string();
-    form.proxyType = m_proxy.Type();
-    const ProxyTypeFields proxy = m_proxy.Shown();
-    form.proxyHost = proxy.host;
-    form.proxyPort = proxy.port;
-    form.proxyUser = proxy.user;
-    form.proxyPassword = proxy.password;
-    if (m_rules.OnConnect(form)) {
+    if (m_rules.OnConnect(
+            m_proxy.Form(m_server->GetValue().utf8_string(), m_port->GetValue().utf8_string()))) {
         EndModal(wxID_OK);
         return;
     }

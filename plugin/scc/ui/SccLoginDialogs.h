@@ -24,7 +24,7 @@ namespace qst::scc {
 
 class CDialogConnectToServer final : public wxDialog {
 public:
-    CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules);
+    CDialogConnectToServer(wxWindow* parent, CSccConnectToServerRules& rules);
 
     bool IsProxyPartShown() const { return m_proxyShown; }
     // "&Option >>" / "&Option <<".
@@ -46,7 +46,7 @@ public:
     void ChooseProxyType(int type);
 
 private:
-    CConnectToServerRules& m_rules;
+    CSccConnectToServerRules& m_rules;
     CProxyFieldControls m_proxy;
     bool m_proxyShown = false;
     wxComboBox* m_server = nullptr;

@@ -51,7 +51,7 @@ void CWxSccUi::ShowFaqMessage(const std::string& text) {
     });
 }
 
-bool CWxSccUi::RunConnectDialog(CConnectToServerRules& rules, HostWindow parent) {
+bool CWxSccUi::RunConnectDialog(CSccConnectToServerRules& rules, HostWindow parent) {
     return OnWindowThread(
         [&] {
             CDialogConnectToServer dialog(OwnerFor(parent), rules);

@@ -98,12 +98,12 @@ void CDlgSourceControlStatus::Reveal() {
 // ---- Connect to Server ----------------------------------------------------------------
 
 CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules)
-    : wxDialog(parent, wxID_ANY, "Connect to Server"),
-      m_rules(rules),
-      m_proxy(rules.InitialForm().proxyType,
-              {rules.InitialForm().proxyServer, rules.InitialForm().proxyPort,
-               rules.InitialForm().proxyUser, rules.InitialForm().proxyPassword}) {
-    const CConnectForm initial = m_rules.InitialForm();
+    : CDialogConnectToServer(parent, rules, rules.InitialForm()) {}
+
+// The initial form reads the settings and the server history: once per dialog.
+CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules,
+                                               const ConnectForm& initial)
+    : wxDialog(parent, wxID_ANY, "Connect to Server"), m_rules(rules), m_proxy(initial) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(MakeBanner(this, kCaption), 0, wxEXPAND);
 
@@ -147,7 +147,8 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 12);
     SetSizer(top);
 
-    for (const auto& [server, port] : m_rules.ServerHistory()) {
+    m_history = m_rules.ServerHistory();
+    for (const auto& [server, port] : m_history) {
         m_server->Append(Utf8(server));
         m_port->Append(Utf8(port));
     }
@@ -158,7 +159,7 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
     m_proxy.Attach({m_proxyType, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword});
     m_proxyBox->ShowItems(false);
     top->Hide(m_proxyBox);
-    m_connect->Enable(!initial.server.empty());
+    m_connect->Enable(CConnectToServerRules::CanConnect(initial.server));
     GetSizer()->SetSizeHints(this);
     CentreOnParent();
     m_server->SetFocus();
@@ -192,16 +193,10 @@ void CDialogConnectToServer::OnServerText() {
         return;
     }
     const std::string text = m_server->GetValue().utf8_string();
-    m_connect->Enable(!text.empty());
-    // The port of the last history entry of that server, else the first one.
-    int match = 0;
-    for (unsigned i = 0; i < m_server->GetCount(); ++i) {
-        if (m_server->GetString(i).utf8_string() == text) {
-            match = static_cast<int>(i);
-        }
-    }
-    if (static_cast<unsigned>(match) < m_port->GetCount()) {
-        m_port->SetSelection(match);
+    m_connect->Enable(CConnectToServerRules::CanConnect(text));
+    const std::size_t row = CConnectToServerRules::PortRowFor(m_history, text);
+    if (row < m_port->GetCount()) {
+        m_port->SetSelection(static_cast<int>(row));
     }
 }
 
@@ -221,17 +216,8 @@ void CDialogConnectToServer::ChooseProxyType(int type) {
     m_proxy.ChooseType(type);
 }
 
-CConnectForm CDialogConnectToServer::Form() const {
-    CConnectForm form;
-    form.server = m_server->GetValue().utf8_string();
-    form.port = m_port->GetValue().utf8_string();
-    form.proxyType = m_proxy.Type();
-    const ProxyTypeFields fields = m_proxy.Shown();
-    form.proxyServer = fields.host;
-    form.proxyPort = fields.port;
-    form.proxyUser = fields.user;
-    form.proxyPassword = fields.password;
-    return form;
+ConnectForm CDialogConnectToServer::Form() const {
+    return m_proxy.Form(m_server->GetValue().utf8_string(), m_port->GetValue().utf8_string());
 }
 
 void CDialogConnectToServer::OnConnect() {

@@ -33,7 +33,8 @@ wxTextCtrl* AddField(wxFlexGridSizer* grid, wxWindow* parent, const char* label,
     auto* edit = new wxTextCtrl(parent, wxID_ANY, Utf8(value), wxDefaultPosition,
                                 multiLine ? wxSize(-1, 60) : wxDefaultSize,
                                 wxTE_READONLY | (multiLine ? wxTE_MULTILINE : 0));
-    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_TOP);
+    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0,
+              multiLine ? wxALIGN_TOP : wxALIGN_CENTER_VERTICAL);
     grid->Add(edit, 1, wxEXPAND);
     return edit;
 }
@@ -110,7 +111,8 @@ wxWindow* CItemPropertySheet::FilePages() {
         auto* box = new wxStaticBoxSizer(wxVERTICAL, page, "Latest in VSS database");
         auto* grid = MakeGrid();
         wxWindow* parent = box->GetStaticBox();
-        AddField(grid, parent, "Name:", data.name);
+        // Wide enough for a server path and for the three page tabs side by side.
+        AddField(grid, parent, "Name:", data.name)->SetMinSize(FromDIP(wxSize(300, -1)));
         AddField(grid, parent, "Type:", data.typeText);
         AddField(grid, parent, "Version:", data.version);
         AddField(grid, parent, "Size:", data.size);

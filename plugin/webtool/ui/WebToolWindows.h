@@ -78,7 +78,7 @@ public:
     void ToggleProxyPart();
     void OnConnect();
     void ChooseProxyType(int type);
-    CConnectForm Form() const;
+    ConnectForm Form() const;
 
     wxComboBox* ServerCombo() const { return m_server; }
     wxComboBox* PortCombo() const { return m_port; }
@@ -91,10 +91,14 @@ public:
     wxButton* OptionButton() const { return m_option; }
 
 private:
+    CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules,
+                           const ConnectForm& initial);
     void OnServerText();
 
     CConnectToServerRules& m_rules;
     CProxyFieldControls m_proxy;
+    // The servers listed, newest first.
+    CConnectToServerRules::ServerList m_history;
     bool m_proxyShown = false;
     bool m_filling = false;
     wxComboBox* m_server = nullptr;
