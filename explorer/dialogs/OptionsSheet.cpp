@@ -113,10 +113,6 @@ CPropertySheetQSTOption::CPropertySheetQSTOption(wxWindow* parent, const Options
         LeavePage(event.GetOldSelection());
         event.Skip();
     });
-    book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
-        m_shownPage = event.GetSelection();
-        event.Skip();
-    });
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
     Bind(
@@ -149,7 +145,6 @@ void CPropertySheetQSTOption::ShowPage(int page) {
     if (page != CurrentPage()) {
         LeavePage(CurrentPage());
         GetBookCtrl()->ChangeSelection(static_cast<std::size_t>(page));
-        m_shownPage = page;
     }
 }
 

@@ -84,7 +84,6 @@ private:
     std::unique_ptr<CFileTypesEditor> m_fileTypes;
     std::string m_lastGoodLines;
     std::string m_lastGoodOffset;
-    int m_shownPage = 0;
 
     wxCheckBox* m_compression = nullptr;
     wxCheckBox* m_delta = nullptr;
