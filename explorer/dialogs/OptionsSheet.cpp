@@ -65,6 +65,14 @@ wxCheckBox* MakeBox(wxWindow* parent, wxSizer* sizer, const char* label, bool va
     return box;
 }
 
+// A page's controls with the margin every page keeps; proportion 0 leaves them at their
+// own height.
+void SetPageContent(wxWindow* page, wxSizer* content, int proportion = 1) {
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(content, proportion, wxEXPAND | wxALL, 12);
+    page->SetSizer(outer);
+}
+
 void Warn(wxWindow* owner, const std::string& text) {
     CHelpMessageBox::Show(owner, text, MessageBoxIcon::warning, MessageBoxButtons::ok);
 }
@@ -183,9 +191,7 @@ wxWindow* CPropertySheetQSTOption::BuildGeneral(wxWindow* book) {
     top->Add(row, 0, wxEXPAND | wxTOP, 4);
     m_deleteTemp = new wxButton(page, wxID_ANY, "De&lete all temporary files");
     top->Add(m_deleteTemp, 0, wxTOP, 8);
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(top, 1, wxEXPAND | wxALL, 12);
-    page->SetSizer(outer);
+    SetPageContent(page, top);
 
     m_provider->Bind(wxEVT_CHECKBOX,
                      [this](wxCommandEvent&) { SetDefaultSccProvider(m_provider->GetValue()); });
@@ -225,9 +231,7 @@ wxWindow* CPropertySheetQSTOption::BuildView(wxWindow* book) {
         m_refresh[index]->SetValue(index == m_values.view.refreshOption);
         top->Add(m_refresh[index], 0, wxBOTTOM, 6);
     }
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(top, 1, wxEXPAND | wxALL, 12);
-    page->SetSizer(outer);
+    SetPageContent(page, top);
     return page;
 }
 
@@ -255,9 +259,7 @@ wxWindow* CPropertySheetQSTOption::BuildFiles(wxWindow* book) {
     AddRow(grid, page, "&Set date/time on local files:", m_fileTime);
     AddRow(grid, page, "Server-based &time zone offset:", m_offset);
     top->Add(grid, 0, wxEXPAND | wxTOP, 6);
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(top, 1, wxEXPAND | wxALL, 12);
-    page->SetSizer(outer);
+    SetPageContent(page, top);
     return page;
 }
 
@@ -279,9 +281,7 @@ wxWindow* CPropertySheetQSTOption::BuildDifference(wxWindow* book) {
     m_difference[6] =
         MakeBox(box, project, "Show files that are &different in both places", values.different);
     top->Add(project, 0, wxEXPAND | wxTOP, 6);
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(top, 1, wxEXPAND | wxALL, 12);
-    page->SetSizer(outer);
+    SetPageContent(page, top);
     return page;
 }
 
@@ -301,9 +301,7 @@ wxWindow* CPropertySheetQSTOption::BuildProxy(wxWindow* book) {
     m_proxyLabels[1] = AddRow(grid, page, "Por&t:", m_proxyPort);
     m_proxyLabels[2] = AddRow(grid, page, "User &name:", m_proxyUser);
     m_proxyLabels[3] = AddRow(grid, page, "Pass&word:", m_proxyPassword);
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(grid, 0, wxEXPAND | wxALL, 12);
-    page->SetSizer(outer);
+    SetPageContent(page, grid, 0);
     ShowProxyFields();
 
     m_proxyType->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
@@ -366,9 +364,7 @@ wxWindow* CPropertySheetQSTOption::BuildExternal(wxWindow* book) {
             top->Add(m_external[index], 0, wxEXPAND | wxTOP, 2);
         }
     }
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(top, 1, wxEXPAND | wxALL, 12);
-    page->SetSizer(outer);
+    SetPageContent(page, top);
     return page;
 }
 
@@ -391,9 +387,7 @@ wxWindow* CPropertySheetQSTOption::BuildFileTypes(wxWindow* book) {
     };
     column("File groups:", m_groups, m_groupAdd, "&Add...", m_groupDelete, "D&elete");
     column("File types", m_types, m_typeAdd, "A&dd...", m_typeDelete, "De&lete");
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(columns, 1, wxEXPAND | wxALL, 12);
-    page->SetSizer(outer);
+    SetPageContent(page, columns);
     FillFileTypes();
 
     m_groups->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
@@ -482,9 +476,7 @@ wxWindow* CPropertySheetQSTOption::BuildCommandDialogs(wxWindow* book) {
     row->Add(files, 1, wxEXPAND | wxRIGHT, 12);
     row->Add(projects, 1, wxEXPAND);
     top->Add(row, 0, wxEXPAND);
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(top, 1, wxEXPAND | wxALL, 12);
-    page->SetSizer(outer);
+    SetPageContent(page, top);
     return page;
 }
 
