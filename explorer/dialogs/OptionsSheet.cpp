@@ -99,8 +99,10 @@ CPropertySheetQSTOption::CPropertySheetQSTOption(wxWindow* parent, const Options
            wxCAPTION | wxRESIZE_BORDER);
     m_proxy = std::make_unique<CProxyTypeFields>(values.proxy.type, values.proxy.fields);
     m_fileTypes = std::make_unique<CFileTypesEditor>(values.fileTypes);
-    m_lastGoodLines = values.view.lines;
-    m_lastGoodOffset = values.files.offset;
+    m_linesText =
+        std::make_unique<CCheckedPageText>(values.view.lines, CheckLinesOnOk, CheckLinesOnLeave);
+    m_offsetText = std::make_unique<CCheckedPageText>(values.files.offset, CheckOffsetOnOk,
+                                                      CheckOffsetOnLeave);
 
     wxBookCtrlBase* book = GetBookCtrl();
     wxWindow* pages[] = {BuildGeneral(book),    BuildView(book),          BuildFiles(book),
@@ -496,8 +498,7 @@ OptionsSheetValues CPropertySheetQSTOption::Values() const {
     general.visualMergeIndex = m_visualMerge->GetSelection();
     general.tempFolder = TextOf(m_tempFolder);
 
-    // A value the leave check refused is not taken over.
-    values.view.lines = CheckLinesOnLeave(TextOf(m_lines)) ? m_lastGoodLines : TextOf(m_lines);
+    values.view.lines = m_linesText->Kept(TextOf(m_lines));
     for (int index = 0; index < 3; ++index) {
         if (m_refresh[index]->GetValue()) {
             values.view.refreshOption = index;
@@ -513,7 +514,7 @@ OptionsSheetValues CPropertySheetQSTOption::Values() const {
     files.replaceIndex = m_replace->GetSelection();
     files.endOfLineIndex = m_endOfLine->GetSelection();
     files.fileTimeIndex = m_fileTime->GetSelection();
-    files.offset = CheckOffsetOnLeave(TextOf(m_offset)) ? m_lastGoodOffset : TextOf(m_offset);
+    files.offset = m_offsetText->Kept(TextOf(m_offset));
 
     OptionsDifferencePage& difference = values.difference;
     bool* flags[] = {&difference.ignoreCase,    &difference.ignoreEol, &difference.showIdentical,
@@ -541,59 +542,52 @@ OptionsSheetValues CPropertySheetQSTOption::Values() const {
     return values;
 }
 
+std::pair<CCheckedPageText*, wxTextCtrl*> CPropertySheetQSTOption::CheckedTextOf(int page) const {
+    switch (page) {
+        case 1:
+            return {m_linesText.get(), m_lines};
+        case 2:
+            return {m_offsetText.get(), m_offset};
+        default:
+            return {nullptr, nullptr};
+    }
+}
+
 void CPropertySheetQSTOption::LeavePage(int page) {
-    if (page == 1) {
-        if (const auto message = CheckLinesOnLeave(TextOf(m_lines))) {
-            Warn(this, *message);
-            m_lines->ChangeValue(Utf8(m_lastGoodLines));
-        } else {
-            m_lastGoodLines = TextOf(m_lines);
-        }
-    } else if (page == 2) {
-        if (const auto message = CheckOffsetOnLeave(TextOf(m_offset))) {
-            Warn(this, *message);
-            m_offset->ChangeValue(Utf8(m_lastGoodOffset));
-        } else {
-            m_lastGoodOffset = TextOf(m_offset);
-        }
+    const auto [checked, edit] = CheckedTextOf(page);
+    if (checked == nullptr) {
+        return;
+    }
+    if (const auto message = checked->Leave(TextOf(edit))) {
+        Warn(this, *message);
+        edit->ChangeValue(Utf8(checked->LastAccepted()));
     }
 }
 
 bool CPropertySheetQSTOption::CheckPageOnOk(int page) {
-    switch (page) {
-        case 0: {
-            const std::string folder = TrimBlanks(TextOf(m_tempFolder));
-            if (CheckTempFolderOnOk(folder) != TempFolderCheck::askToCreate) {
-                return true;
-            }
-            if (CHelpMessageBox::Show(this, TempFolderCreateQuestion(folder),
-                                      MessageBoxIcon::question,
-                                      MessageBoxButtons::okCancel) != MessageBoxResult::ok) {
-                return false;
-            }
-            if (EnsureFolderPath(folder) == 0) {
-                Warn(this, TempFolderCreateFailed(folder));
-                return false;
-            }
-            return true;
+    if (const auto [checked, edit] = CheckedTextOf(page); checked != nullptr) {
+        if (const auto refusal = checked->Confirm(TextOf(edit))) {
+            Warn(this, *refusal);
+            return false;
         }
-        case 1:
-            if (const auto refusal = CheckLinesOnOk(TextOf(m_lines))) {
-                Warn(this, *refusal);
-                return false;
-            }
-            m_lastGoodLines = TextOf(m_lines);
-            return true;
-        case 2:
-            if (const auto refusal = CheckOffsetOnOk(TextOf(m_offset))) {
-                Warn(this, *refusal);
-                return false;
-            }
-            m_lastGoodOffset = TextOf(m_offset);
-            return true;
-        default:
-            return true;
+        return true;
     }
+    if (page != 0) {
+        return true;
+    }
+    const std::string folder = TrimBlanks(TextOf(m_tempFolder));
+    if (CheckTempFolderOnOk(folder) != TempFolderCheck::askToCreate) {
+        return true;
+    }
+    if (CHelpMessageBox::Show(this, TempFolderCreateQuestion(folder), MessageBoxIcon::question,
+                              MessageBoxButtons::okCancel) != MessageBoxResult::ok) {
+        return false;
+    }
+    if (EnsureFolderPath(folder) == 0) {
+        Warn(this, TempFolderCreateFailed(folder));
+        return false;
+    }
+    return true;
 }
 
 bool CPropertySheetQSTOption::OnOk() {
