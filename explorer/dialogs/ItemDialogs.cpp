@@ -78,79 +78,73 @@ void ShowError(wxWindow* owner, const std::string& text) {
 
 }  // namespace
 
-// ---- Add File comment -----------------------------------------------------------------------
+// ---- Add File comment and Add Folder --------------------------------------------------------
 
-CDialogAddFileComment::CDialogAddFileComment(wxWindow* parent, const std::string& fileName,
-                                             const std::string& firstServerPath, bool singleFile)
-    : wxDialog(parent, wxID_ANY, Utf8(AddFileCommentCaption(fileName, singleFile))) {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    m_label = new wxStaticText(this, 1188, Utf8(AddFileCommentLabel(firstServerPath)));
-    top->Add(m_label, 0, wxLEFT | wxRIGHT | wxTOP, 10);
-    m_commentEdit = CommentBox(this, 1085);
-    top->Add(m_commentEdit, 1, wxEXPAND | wxALL, 10);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    m_latestBox = new wxCheckBox(this, 1263, "&Store only latest version");
-    row->Add(m_latestBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
-    row->Add(new wxStaticText(this, wxID_ANY, "File &type:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
-             6);
-    m_typeBox = FileTypeChoice(this);
-    row->Add(m_typeBox, 0);
-    top->Add(row, 0, wxLEFT | wxRIGHT, 10);
-    AddCollectButtons(this, top, 147);
-    SetSizerAndFit(top);
+CAddCommentDialog::CAddCommentDialog(wxWindow* parent, const std::string& caption)
+    : wxDialog(parent, wxID_ANY, Utf8(caption)) {
     Bind(
         wxEVT_BUTTON,
         [this](wxCommandEvent&) {
-            m_comment = Comment(m_commentEdit);
-            m_storeOnlyLatest = m_latestBox->GetValue();
-            m_fileType = std::max(0, m_typeBox->GetSelection());
+            ReadValues();
             EndModal(wxID_OK);
         },
         wxID_OK);
-    m_commentEdit->SetFocus();
-    CentreOnParent();
 }
 
-// ---- Add Folder -----------------------------------------------------------------------------
-
-CDialogAddFolder::CDialogAddFolder(wxWindow* parent, const std::string& folder,
-                                   const std::string& project, bool plainCaption)
-    : wxDialog(parent, wxID_ANY, wxEmptyString),
-      m_texts(AddFolderTextsFor(folder, project, plainCaption)) {
-    SetTitle(Utf8(m_texts.caption));
+wxCheckBox* CAddCommentDialog::LayOut(const std::string& label, int labelId, int commentId,
+                                      int latestId, int helpId, const char* leadingLabel,
+                                      int leadingId) {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    m_label = new wxStaticText(this, 1189, Utf8(m_texts.label));
+    m_label = new wxStaticText(this, labelId, Utf8(label));
     top->Add(m_label, 0, wxLEFT | wxRIGHT | wxTOP, 10);
-    m_commentEdit = CommentBox(this, 1190);
+    m_commentEdit = CommentBox(this, commentId);
     top->Add(m_commentEdit, 1, wxEXPAND | wxALL, 10);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    m_recursiveBox = new wxCheckBox(this, 1043, "&Recursive");
-    row->Add(m_recursiveBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
-    m_latestBox = new wxCheckBox(this, 1268, "&Store only latest version");
+    wxCheckBox* leading = nullptr;
+    if (leadingLabel != nullptr) {
+        leading = new wxCheckBox(this, leadingId, leadingLabel);
+        row->Add(leading, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+    }
+    m_latestBox = new wxCheckBox(this, latestId, "&Store only latest version");
     row->Add(m_latestBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
     row->Add(new wxStaticText(this, wxID_ANY, "File &type:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
              6);
     m_typeBox = FileTypeChoice(this);
     row->Add(m_typeBox, 0);
     top->Add(row, 0, wxLEFT | wxRIGHT, 10);
-    AddCollectButtons(this, top, 148);
+    AddCollectButtons(this, top, helpId);
     SetSizerAndFit(top);
+    m_commentEdit->SetFocus();
+    CentreOnParent();
+    return leading;
+}
+
+void CAddCommentDialog::ReadValues() {
+    m_comment = Comment(m_commentEdit);
+    m_storeOnlyLatest = m_latestBox->GetValue();
+    m_fileType = std::max(0, m_typeBox->GetSelection());
+}
+
+CDialogAddFileComment::CDialogAddFileComment(wxWindow* parent, const std::string& fileName,
+                                             const std::string& firstServerPath, bool singleFile)
+    : CAddCommentDialog(parent, AddFileCommentCaption(fileName, singleFile)) {
+    LayOut(AddFileCommentLabel(firstServerPath), 1188, 1085, 1263, 147);
+}
+
+CDialogAddFolder::CDialogAddFolder(wxWindow* parent, const std::string& folder,
+                                   const std::string& project, bool plainCaption)
+    : CAddCommentDialog(parent, {}), m_texts(AddFolderTextsFor(folder, project, plainCaption)) {
+    SetTitle(Utf8(m_texts.caption));
+    m_recursiveBox = LayOut(m_texts.label, 1189, 1190, 1268, 148, "&Recursive", 1043);
     CClientSettings settings;
     std::string message;
     settings.LoadFromRegistry(message);
     m_recursiveBox->SetValue(settings.GetRecursive() != 0);
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&) {
-            m_recursive = m_recursiveBox->GetValue();
-            m_comment = Comment(m_commentEdit);
-            m_storeOnlyLatest = m_latestBox->GetValue();
-            m_fileType = std::max(0, m_typeBox->GetSelection());
-            EndModal(wxID_OK);
-        },
-        wxID_OK);
-    m_commentEdit->SetFocus();
-    CentreOnParent();
+}
+
+void CDialogAddFolder::ReadValues() {
+    m_recursive = m_recursiveBox->GetValue();
+    CAddCommentDialog::ReadValues();
 }
 
 // ---- The dialogs that run their operation ---------------------------------------------------
