@@ -7,14 +7,32 @@
 #include <algorithm>
 
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/ListSelection.h"
 #include "explorer/dialogs/ItemDialogs.h"
+#include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/rules/ListControls.h"
 #include "explorer/shell/rules/ShellControls.h"
 
 namespace qst {
 
 wxDEFINE_EVENT(EVT_QST_ADD_FILE_LIST_ACTIVATED, wxCommandEvent);
+
+wxButton* AddOkCancelHelp(wxDialog* dialog, wxSizer* top, int helpId, const char* cancelLabel) {
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* ok = new wxButton(dialog, wxID_OK, "OK");
+    buttons->Add(ok, 0, wxRIGHT, 6);
+    buttons->Add(new wxButton(dialog, wxID_CANCEL, cancelLabel), 0, wxRIGHT, 6);
+    if (helpId != 0) {
+        auto* help = new wxButton(dialog, wxID_HELP, "&Help");
+        buttons->Add(help, 0);
+        help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
+        BindF1ToHelpButton(*dialog);
+    }
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    ok->SetDefault();
+    return ok;
+}
 
 CTipStatic::CTipStatic(wxWindow* parent, wxWindowID id, const wxString& label, long style)
     : wxStaticText(parent, id, label, wxDefaultPosition, wxDefaultSize, style) {

@@ -5,8 +5,12 @@
 // list of the Add File dialog, which shows the files of the folder chosen in its linked
 // folder tree, filtered by the dialog's file type, leaving out the source-control files of
 // a working folder and the files the target project already holds (rules/ListControls.h).
+// Also the OK, Cancel and Help row most dialogs end with.
 
+#include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/listctrl.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <string>
@@ -16,6 +20,12 @@ namespace qst {
 
 class CLocalFolderTree;
 class CProjectTreeCache;
+
+// OK (wxID_OK, the default button), Cancel (wxID_CANCEL, cancelLabel) and Help in a row on the
+// right under top's controls; Help and F1 ask for helpId's topic, and a helpId of 0 leaves
+// Help out. The OK button.
+wxButton* AddOkCancelHelp(wxDialog* dialog, wxSizer* top, int helpId,
+                          const char* cancelLabel = "Cancel");
 
 class CTipStatic final : public wxStaticText {
 public:

@@ -59,19 +59,6 @@ wxChoice* FileTypeChoice(wxWindow* parent) {
     return choice;
 }
 
-void AddCollectButtons(wxDialog* dialog, wxSizer* top, int helpId) {
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* ok = new wxButton(dialog, wxID_OK, "OK");
-    buttons->Add(ok, 0, wxRIGHT, 6);
-    buttons->Add(new wxButton(dialog, wxID_CANCEL, "Cancel"), 0, wxRIGHT, 6);
-    auto* help = new wxButton(dialog, wxID_HELP, "&Help");
-    help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
-    buttons->Add(help, 0);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
-    ok->SetDefault();
-    BindF1ToHelpButton(*dialog);
-}
-
 void ShowError(wxWindow* owner, const std::string& text) {
     CHelpMessageBox::Show(owner, text, MessageBoxIcon::error, MessageBoxButtons::ok);
 }
@@ -112,7 +99,7 @@ wxCheckBox* CAddCommentDialog::LayOut(const std::string& label, int labelId, int
     m_typeBox = FileTypeChoice(this);
     row->Add(m_typeBox, 0);
     top->Add(row, 0, wxLEFT | wxRIGHT, 10);
-    AddCollectButtons(this, top, helpId);
+    AddOkCancelHelp(this, top, helpId);
     SetSizerAndFit(top);
     m_commentEdit->SetFocus();
     CentreOnParent();
@@ -784,7 +771,7 @@ CDialogShareNewName::CDialogShareNewName(wxWindow* parent) : wxDialog(parent, wx
     m_commentEdit = CommentBox(this, 1157);
     grid->Add(m_commentEdit, 1, wxEXPAND);
     top->Add(grid, 1, wxEXPAND | wxALL, 10);
-    AddCollectButtons(this, top, 136);
+    AddOkCancelHelp(this, top, 136);
     SetSizerAndFit(top);
     CClientSettings settings;
     std::string message;
