@@ -138,16 +138,7 @@ void CDialogAddFolder::ReadValues() {
 
 CItemOperationDialog::CItemOperationDialog(wxWindow* parent, IViewHost& host,
                                            const std::string& caption, int helpId)
-    : wxDialog(parent, wxID_ANY, Utf8(caption)), m_host(host), m_helpId(helpId) {
-    // Closing the window while the operation runs would end the dialog under the engine.
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
-        if (m_running && event.CanVeto()) {
-            event.Veto();
-            return;
-        }
-        EndModal(wxID_CANCEL);
-    });
-}
+    : CRequestDialog(parent, caption, host.Engine()), m_host(host), m_helpId(helpId) {}
 
 void CItemOperationDialog::LayOutNameAndComment(const char* nameLabel, int nameId, int maxLength,
                                                 int commentId, wxTextCtrl*& name,
@@ -167,7 +158,7 @@ void CItemOperationDialog::LayOutNameAndComment(const char* nameLabel, int nameI
     m_ok->Disable();
     wxTextCtrl* edit = name;
     edit->Bind(wxEVT_TEXT, [this, edit](wxCommandEvent&) {
-        if (!m_running) {
+        if (!IsBusy()) {
             m_ok->Enable(!edit->IsEmpty());
         }
     });
@@ -177,27 +168,20 @@ void CItemOperationDialog::LayOutNameAndComment(const char* nameLabel, int nameI
 void CItemOperationDialog::FinishLayout(wxSizer* top, int okId, int closeId) {
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_ok = new wxButton(this, okId, "OK");
-    m_close = new wxButton(this, closeId, "Close");
+    auto* close = new wxButton(this, closeId, "Close");
     m_help = new wxButton(this, wxID_HELP, "&Help");
     buttons->Add(m_ok, 0, wxRIGHT, 6);
-    buttons->Add(m_close, 0, wxRIGHT, 6);
+    buttons->Add(close, 0, wxRIGHT, 6);
     buttons->Add(m_help, 0);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
     m_ok->SetDefault();
-    SetEscapeId(closeId);
+    SetCloseButton(close);
     const int helpId = m_helpId;
     m_help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
     BindF1ToHelpButton(*this);
     m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (!m_running) {
+        if (!IsBusy()) {
             OnOk();
-        }
-    });
-    m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (m_running) {
-            m_host.Engine().RequestCancel();
-        } else {
-            EndModal(wxID_CANCEL);
         }
     });
     SetSizerAndFit(top);
@@ -208,7 +192,7 @@ void CItemOperationDialog::BindServerTree(CServerProjectTree& tree,
                                           std::function<void(const std::string&)> onSelected,
                                           std::function<void(const std::string&)> onExpanded) {
     const auto refuseWhileBusy = [this](wxTreeEvent& event) {
-        if (m_running) {
+        if (IsBusy()) {
             event.Veto();
         } else {
             event.Skip();
@@ -218,7 +202,7 @@ void CItemOperationDialog::BindServerTree(CServerProjectTree& tree,
     tree.Bind(wxEVT_TREE_ITEM_EXPANDING, refuseWhileBusy);
     tree.Bind(wxEVT_TREE_ITEM_COLLAPSING, refuseWhileBusy);
     tree.Bind(wxEVT_TREE_SEL_CHANGED, [this, &tree, onSelected](wxTreeEvent& event) {
-        if (m_running || tree.IsFilling()) {
+        if (IsBusy() || tree.IsFilling()) {
             return;
         }
         const std::string path = tree.ProjectPathOf(event.GetItem());
@@ -227,7 +211,7 @@ void CItemOperationDialog::BindServerTree(CServerProjectTree& tree,
         }
     });
     tree.Bind(wxEVT_TREE_ITEM_EXPANDED, [this, &tree, onExpanded](wxTreeEvent& event) {
-        if (!m_running && !tree.IsFilling()) {
+        if (!IsBusy() && !tree.IsFilling()) {
             onExpanded(tree.ProjectPathOf(event.GetItem()));
         }
     });
@@ -235,20 +219,7 @@ void CItemOperationDialog::BindServerTree(CServerProjectTree& tree,
 
 int CItemOperationDialog::RunWhileOpen(const std::vector<wxWindow*>& controls,
                                        const std::function<int()>& work) {
-    std::vector<std::pair<wxWindow*, bool>> before;
-    for (wxWindow* control : controls) {
-        before.emplace_back(control, control->IsEnabled());
-        control->Disable();
-    }
-    m_close->SetLabel("Cancel");
-    m_running = true;
-    const int status = m_host.RunEngine(work);
-    m_running = false;
-    m_close->SetLabel("Close");
-    for (const auto& [control, enabled] : before) {
-        control->Enable(enabled);
-    }
-    return status;
+    return RunLocked(controls, [&] { return m_host.RunEngine(work); });
 }
 
 // ---- Add File -------------------------------------------------------------------------------
@@ -326,13 +297,13 @@ CDialogAddFile::CDialogAddFile(wxWindow* parent, IViewHost& host, const std::str
         event.Skip();
     });
     Bind(EVT_QST_ADD_FILE_LIST_ACTIVATED, [this](wxCommandEvent&) {
-        if (!m_running && m_list->GetSelectedItemCount() > 0) {
+        if (!IsBusy() && m_list->GetSelectedItemCount() > 0) {
             m_listHasFocus = true;
             OnOk();
         }
     });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == 'A' && event.GetModifiers() == wxMOD_CONTROL && !m_running) {
+        if (event.GetKeyCode() == 'A' && event.GetModifiers() == wxMOD_CONTROL && !IsBusy()) {
             m_list->SetFocus();
             m_listHasFocus = true;
             for (long item = 0; item < m_list->GetItemCount(); ++item) {
@@ -531,7 +502,7 @@ CDialogRename::CDialogRename(wxWindow* parent, IViewHost& host, bool listMode,
     FinishLayout(top, 1273, 1274);
     m_ok->Enable(!start.empty());
     m_name->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        if (!m_running) {
+        if (!IsBusy()) {
             m_ok->Enable(!m_name->IsEmpty());
         }
     });
@@ -615,7 +586,7 @@ CDialogDelete::CDialogDelete(wxWindow* parent, IViewHost& host,
     FinishLayout(top, wxID_OK, 1135);
     m_ok->Enable(!TrimBlanks(text).empty());
     m_item->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        if (!m_running) {
+        if (!IsBusy()) {
             m_ok->Enable(!TrimBlanks(Text(m_item)).empty());
         }
     });
@@ -1426,7 +1397,7 @@ void CDialogShare::Build() {
     if (!m_versionMode) {
         // Whether Share takes the list's files follows the list whenever the user works in it.
         const auto followList = [this](auto& event) {
-            if (!m_running) {
+            if (!IsBusy()) {
                 m_filesMode = m_list->GetSelectedItemCount() > 0;
             }
             event.Skip();
@@ -1435,7 +1406,7 @@ void CDialogShare::Build() {
         m_list->Bind(wxEVT_LIST_ITEM_SELECTED, followList);
         m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, followList);
         m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) {
-            if (!m_running && m_list->GetSelectedItemCount() > 0) {
+            if (!IsBusy() && m_list->GetSelectedItemCount() > 0) {
                 m_filesMode = true;
                 OnOk();
             }
@@ -1477,7 +1448,7 @@ void CDialogShare::LoadProject(const std::string& path, bool expanded) {
     // The option is read once and decides this load: nothing is written to the settings.
     const bool fetched = expanded ? cache.IsProjectTreeLoaded(path) != 0
                                   : cache.GetProjectInfo(path).subProjectsFetched;
-    const ShareTreeLoad load = ShareTreeLoadFor(AutoRefreshOption(), fetched, expanded, m_running);
+    const ShareTreeLoad load = ShareTreeLoadFor(AutoRefreshOption(), fetched, expanded, IsBusy());
     int status = 0;
     if (load.fetch) {
         status = RunWhileOpen(Controls(), [&] {

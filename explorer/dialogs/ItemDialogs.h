@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/foundation/TreeView.h"
+#include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/ProjectTreeItems.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 #include "platform/OleDateTime.h"
@@ -100,11 +101,9 @@ private:
 
 // ---- The dialogs that run their operation ---------------------------------------------------
 
-class CItemOperationDialog : public wxDialog {
+class CItemOperationDialog : public CRequestDialog {
 public:
-    bool IsRunning() const { return m_running; }
     wxButton* OkButton() const { return m_ok; }
-    wxButton* CloseButton() const { return m_close; }
     wxButton* HelpButton() const { return m_help; }
 
 protected:
@@ -127,9 +126,7 @@ protected:
     virtual void OnOk() = 0;
 
     IViewHost& m_host;
-    bool m_running = false;
     wxButton* m_ok = nullptr;
-    wxButton* m_close = nullptr;
     wxButton* m_help = nullptr;
 
 private:
