@@ -116,8 +116,13 @@ CPropertySheetQSTOption::CPropertySheetQSTOption(wxWindow* parent, const Options
         static_cast<wxButton*>(ok)->SetDefault();
     }
     LayoutDialog();
-    // Wide enough for every page's tab.
-    SetSize(wxSize(std::max(GetSize().x, FromDIP(720)), GetSize().y));
+    // Wide enough for every page's tab: tabs that do not fit would scroll, hiding the last
+    // pages behind arrows. A tab is its caption with the toolkit's padding around it.
+    int tabsWidth = FromDIP(48);
+    for (const char* caption : kOptionPageCaptions) {
+        tabsWidth += book->GetTextExtent(caption).x + FromDIP(32);
+    }
+    SetSize(wxSize(std::max(GetSize().x, tabsWidth), GetSize().y));
 
     book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGING, [this](wxBookCtrlEvent& event) {
         LeavePage(event.GetOldSelection());
