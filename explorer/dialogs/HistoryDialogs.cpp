@@ -407,7 +407,7 @@ CDialogFileDifference::CDialogFileDifference(wxWindow* parent, const std::string
     m_browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); });
     m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseButton(); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
-        if (m_close->GetLabel() != "Close" && event.CanVeto()) {
+        if (m_locked && event.CanVeto()) {
             event.Veto();
             return;
         }
@@ -420,6 +420,7 @@ void CDialogFileDifference::Lock(bool locked) {
                               static_cast<wxWindow*>(m_ok), static_cast<wxWindow*>(m_to)}) {
         control->Enable(!locked);
     }
+    m_locked = locked;
     m_close->SetLabel(locked ? "Cancel" : "Close");
 }
 
@@ -461,7 +462,7 @@ void CDialogFileDifference::OnBrowse() {
 }
 
 void CDialogFileDifference::OnCloseButton() {
-    if (m_close->GetLabel() == "Close") {
+    if (!m_locked) {
         if (IsModal()) {
             EndModal(wxID_CANCEL);
         } else {
