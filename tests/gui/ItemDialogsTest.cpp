@@ -40,28 +40,24 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
 class CItemDialogsTest : public test::CViewsTest {
 protected:
     void LogInTo(const char* fixture) {
-        server = test::StartFixtureServer(data, fixture);
-        const auto address = test::AddressOf(*server);
-        std::string message;
-        ASSERT_EQ(frame->RunOperation([&] {
-            CQSTExplorerSession& engine = *frame->GetEngine();
-            int mode = 0;
-            ServerValue value{};
-            bool cancelled = false;
-            int result = engine.ConnectToServer(address, mode, value, cancelled, message);
-            if (result == 0) {
-                bool mustChange = false;
-                int daysLeft = 0;
-                result = engine.LoginDatabase("admin", "admin", "Main", test::DefaultTestUserKey(),
-                                              mustChange, daysLeft, cancelled, message);
-            }
-            return result;
-        }),
-                  0)
-            << message;
-        frame->SetConnected(true);
+        LogIn(fixture);
+        if (HasFatalFailure()) {
+            return;
+        }
         RefreshWholeTree();
         frame->FillViewsAfterLogin();
+    }
+
+    // The settings' file-type groups replaced by these (name, patterns).
+    static void UseFileTypeGroups(const std::vector<std::pair<std::string, std::string>>& groups) {
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        settings.RemoveAllFileTypeGroups();
+        for (const auto& [name, patterns] : groups) {
+            settings.SetFileTypeGroup(name, patterns);
+        }
+        settings.SaveToRegistry(message);
     }
 
     // Shows the project in both views with the tree or the list active.
@@ -544,15 +540,7 @@ void SelectListed(CDialogAddFile& dialog, const std::vector<std::string>& names)
 TEST_F(CItemDialogsTest, AddFilesAddsFilesAndFoldersUntilClosed) {
     LogInTo(kFixture);
     ShowProject("$/P", false);
-    {
-        CClientSettings settings;
-        std::string message;
-        settings.LoadFromRegistry(message);
-        settings.RemoveAllFileTypeGroups();
-        settings.SetFileTypeGroup("All Files", "*.*");
-        settings.SetFileTypeGroup("Text", "*.txt;");
-        settings.SaveToRegistry(message);
-    }
+    UseFileTypeGroups({{"All Files", "*.*"}, {"Text", "*.txt;"}});
     const std::string folder = work.Path() + "/add";
     std::filesystem::create_directories(folder + "/sub");
     for (const char* name : {"new1.txt", "new2.cpp", "a.txt", "vssver.scc", "sub/inner.txt"}) {
@@ -681,15 +669,7 @@ TEST_F(CItemDialogsTest, ShareSharesFilesAndProjectsIntoTheCurrentProject) {
         "files": {"$/P/a.txt": "a\n", "$/P/b.dat": "b\n", "$/P/c.txt": "c\n",
                   "$/Q/s.txt": "s\n"},
         "shares": {"$/P/S.TXT": "$/Q/s.txt"}}}})");
-    {
-        CClientSettings settings;
-        std::string message;
-        settings.LoadFromRegistry(message);
-        settings.RemoveAllFileTypeGroups();
-        settings.SetFileTypeGroup("All Files", "*.*");
-        settings.SetFileTypeGroup("Text", "*.txt");
-        settings.SaveToRegistry(message);
-    }
+    UseFileTypeGroups({{"All Files", "*.*"}, {"Text", "*.txt"}});
     // "Every time": choosing a project reads it, and the setting is never written meanwhile.
     test::SetAutoRefreshOption(1);
     ShowProject("$/Q", false);
