@@ -7,14 +7,76 @@
 #include <algorithm>
 
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/ListSelection.h"
 #include "explorer/dialogs/ItemDialogs.h"
+#include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/rules/ListControls.h"
+#include "explorer/engine/OperationEngine.h"
 #include "explorer/shell/rules/ShellControls.h"
 
 namespace qst {
 
 wxDEFINE_EVENT(EVT_QST_ADD_FILE_LIST_ACTIVATED, wxCommandEvent);
+
+CRequestDialog::CRequestDialog(wxWindow* parent, const std::string& caption,
+                               CQSTOperationEngine& engine)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(caption)), m_engine(engine) {
+    // Closing the window while a request runs would end the dialog under the engine.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (m_busy && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        event.Skip();
+    });
+}
+
+void CRequestDialog::SetCloseButton(wxButton* button) {
+    m_close = button;
+    SetEscapeId(button->GetId());
+    m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (m_busy) {
+            m_engine.RequestCancel();
+        } else {
+            EndModal(wxID_CANCEL);
+        }
+    });
+}
+
+int CRequestDialog::RunLocked(const std::vector<wxWindow*>& controls,
+                              const std::function<int()>& work) {
+    std::vector<std::pair<wxWindow*, bool>> before;
+    for (wxWindow* control : controls) {
+        before.emplace_back(control, control->IsEnabled());
+        control->Disable();
+    }
+    m_busy = true;
+    m_close->SetLabel("Cancel");
+    const int status = work();
+    m_busy = false;
+    m_close->SetLabel("Close");
+    for (const auto& [control, enabled] : before) {
+        control->Enable(enabled);
+    }
+    return status;
+}
+
+wxButton* AddOkCancelHelp(wxDialog* dialog, wxSizer* top, int helpId, const char* cancelLabel) {
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* ok = new wxButton(dialog, wxID_OK, "OK");
+    buttons->Add(ok, 0, wxRIGHT, 6);
+    buttons->Add(new wxButton(dialog, wxID_CANCEL, cancelLabel), 0, wxRIGHT, 6);
+    if (helpId != 0) {
+        auto* help = new wxButton(dialog, wxID_HELP, "&Help");
+        buttons->Add(help, 0);
+        help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
+        BindF1ToHelpButton(*dialog);
+    }
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    ok->SetDefault();
+    return ok;
+}
 
 CTipStatic::CTipStatic(wxWindow* parent, wxWindowID id, const wxString& label, long style)
     : wxStaticText(parent, id, label, wxDefaultPosition, wxDefaultSize, style) {

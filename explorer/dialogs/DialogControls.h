@@ -5,10 +5,16 @@
 // list of the Add File dialog, which shows the files of the folder chosen in its linked
 // folder tree, filtered by the dialog's file type, leaving out the source-control files of
 // a working folder and the files the target project already holds (rules/ListControls.h).
+// Also the OK, Cancel and Help row most dialogs end with, and CRequestDialog, the locked
+// state of a dialog whose request runs while it stays open.
 
+#include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/listctrl.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +22,35 @@ namespace qst {
 
 class CLocalFolderTree;
 class CProjectTreeCache;
+class CQSTOperationEngine;
+
+// A dialog whose requests run while it stays open. While one runs, the controls named for it
+// are disabled, the Close button reads "Cancel" and cancels the request, and the window's
+// close box is ignored; afterwards every control is as it was.
+class CRequestDialog : public wxDialog {
+public:
+    CRequestDialog(wxWindow* parent, const std::string& caption, CQSTOperationEngine& engine);
+    bool IsBusy() const { return m_busy; }
+    wxButton* CloseButton() const { return m_close; }
+
+protected:
+    // The Close/Cancel button (made by the dialog, with its own id); Escape presses it, so
+    // it cancels a running request instead of leaving.
+    void SetCloseButton(wxButton* button);
+    // Runs work locked as above; work's status.
+    int RunLocked(const std::vector<wxWindow*>& controls, const std::function<int()>& work);
+    CQSTOperationEngine& m_engine;
+
+private:
+    bool m_busy = false;
+    wxButton* m_close = nullptr;
+};
+
+// OK (wxID_OK, the default button), Cancel (wxID_CANCEL, cancelLabel) and Help in a row on the
+// right under top's controls; Help and F1 ask for helpId's topic, and a helpId of 0 leaves
+// Help out. The OK button.
+wxButton* AddOkCancelHelp(wxDialog* dialog, wxSizer* top, int helpId,
+                          const char* cancelLabel = "Cancel");
 
 class CTipStatic final : public wxStaticText {
 public:

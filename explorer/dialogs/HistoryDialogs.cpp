@@ -17,6 +17,7 @@
 
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
+#include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/LoginDialogs.h"
 
 namespace qst {
@@ -135,14 +136,8 @@ CDialogHistoryOptions::CDialogHistoryOptions(wxWindow* parent, bool projectForm,
     userRow->Add(m_user, 1, wxLEFT, 8);
     top->Add(userRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* ok = new wxButton(this, wxID_OK, "OK");
-    buttons->Add(ok, 0, wxRIGHT, 6);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxRIGHT, 6);
-    AddHelpButton(this, buttons,
-                  projectForm ? kProjectHistoryOptionsHelpId : kHistoryOptionsHelpId);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
-    ok->SetDefault();
+    wxButton* ok = AddOkCancelHelp(
+        this, top, projectForm ? kProjectHistoryOptionsHelpId : kHistoryOptionsHelpId);
     SetSizerAndFit(top);
     CentreOnParent();
 
@@ -412,7 +407,7 @@ CDialogFileDifference::CDialogFileDifference(wxWindow* parent, const std::string
     m_browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); });
     m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseButton(); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
-        if (m_close->GetLabel() != "Close" && event.CanVeto()) {
+        if (m_locked && event.CanVeto()) {
             event.Veto();
             return;
         }
@@ -425,6 +420,7 @@ void CDialogFileDifference::Lock(bool locked) {
                               static_cast<wxWindow*>(m_ok), static_cast<wxWindow*>(m_to)}) {
         control->Enable(!locked);
     }
+    m_locked = locked;
     m_close->SetLabel(locked ? "Cancel" : "Close");
 }
 
@@ -466,7 +462,7 @@ void CDialogFileDifference::OnBrowse() {
 }
 
 void CDialogFileDifference::OnCloseButton() {
-    if (m_close->GetLabel() == "Close") {
+    if (!m_locked) {
         if (IsModal()) {
             EndModal(wxID_CANCEL);
         } else {

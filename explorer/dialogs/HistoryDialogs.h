@@ -143,6 +143,7 @@ private:
     std::function<int(const std::string&)> m_compareFunction;
     std::function<void()> m_cancel;
     std::function<std::string(const std::string&)> m_browser;
+    bool m_locked = false;
     wxTextCtrl* m_compare = nullptr;
     wxTextCtrl* m_to = nullptr;
     wxButton* m_browse = nullptr;

@@ -59,114 +59,86 @@ wxChoice* FileTypeChoice(wxWindow* parent) {
     return choice;
 }
 
-void AddCollectButtons(wxDialog* dialog, wxSizer* top, int helpId) {
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* ok = new wxButton(dialog, wxID_OK, "OK");
-    buttons->Add(ok, 0, wxRIGHT, 6);
-    buttons->Add(new wxButton(dialog, wxID_CANCEL, "Cancel"), 0, wxRIGHT, 6);
-    auto* help = new wxButton(dialog, wxID_HELP, "&Help");
-    help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
-    buttons->Add(help, 0);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
-    ok->SetDefault();
-    BindF1ToHelpButton(*dialog);
-}
-
 void ShowError(wxWindow* owner, const std::string& text) {
     CHelpMessageBox::Show(owner, text, MessageBoxIcon::error, MessageBoxButtons::ok);
 }
 
 }  // namespace
 
-// ---- Add File comment -----------------------------------------------------------------------
+// ---- Add File comment and Add Folder --------------------------------------------------------
 
-CDialogAddFileComment::CDialogAddFileComment(wxWindow* parent, const std::string& fileName,
-                                             const std::string& firstServerPath, bool singleFile)
-    : wxDialog(parent, wxID_ANY, Utf8(AddFileCommentCaption(fileName, singleFile))) {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    m_label = new wxStaticText(this, 1188, Utf8(AddFileCommentLabel(firstServerPath)));
-    top->Add(m_label, 0, wxLEFT | wxRIGHT | wxTOP, 10);
-    m_commentEdit = CommentBox(this, 1085);
-    top->Add(m_commentEdit, 1, wxEXPAND | wxALL, 10);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    m_latestBox = new wxCheckBox(this, 1263, "&Store only latest version");
-    row->Add(m_latestBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
-    row->Add(new wxStaticText(this, wxID_ANY, "File &type:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
-             6);
-    m_typeBox = FileTypeChoice(this);
-    row->Add(m_typeBox, 0);
-    top->Add(row, 0, wxLEFT | wxRIGHT, 10);
-    AddCollectButtons(this, top, 147);
-    SetSizerAndFit(top);
+CAddCommentDialog::CAddCommentDialog(wxWindow* parent, const std::string& caption)
+    : wxDialog(parent, wxID_ANY, Utf8(caption)) {
     Bind(
         wxEVT_BUTTON,
         [this](wxCommandEvent&) {
-            m_comment = Comment(m_commentEdit);
-            m_storeOnlyLatest = m_latestBox->GetValue();
-            m_fileType = std::max(0, m_typeBox->GetSelection());
+            ReadValues();
             EndModal(wxID_OK);
         },
         wxID_OK);
-    m_commentEdit->SetFocus();
-    CentreOnParent();
 }
 
-// ---- Add Folder -----------------------------------------------------------------------------
-
-CDialogAddFolder::CDialogAddFolder(wxWindow* parent, const std::string& folder,
-                                   const std::string& project, bool plainCaption)
-    : wxDialog(parent, wxID_ANY, wxEmptyString),
-      m_texts(AddFolderTextsFor(folder, project, plainCaption)) {
-    SetTitle(Utf8(m_texts.caption));
+wxCheckBox* CAddCommentDialog::LayOut(const std::string& label, int labelId, int commentId,
+                                      int latestId, int helpId, const char* leadingLabel,
+                                      int leadingId) {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    m_label = new wxStaticText(this, 1189, Utf8(m_texts.label));
+    m_label = new wxStaticText(this, labelId, Utf8(label));
     top->Add(m_label, 0, wxLEFT | wxRIGHT | wxTOP, 10);
-    m_commentEdit = CommentBox(this, 1190);
+    m_commentEdit = CommentBox(this, commentId);
     top->Add(m_commentEdit, 1, wxEXPAND | wxALL, 10);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    m_recursiveBox = new wxCheckBox(this, 1043, "&Recursive");
-    row->Add(m_recursiveBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
-    m_latestBox = new wxCheckBox(this, 1268, "&Store only latest version");
+    wxCheckBox* leading = nullptr;
+    if (leadingLabel != nullptr) {
+        leading = new wxCheckBox(this, leadingId, leadingLabel);
+        row->Add(leading, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+    }
+    m_latestBox = new wxCheckBox(this, latestId, "&Store only latest version");
     row->Add(m_latestBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
     row->Add(new wxStaticText(this, wxID_ANY, "File &type:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
              6);
     m_typeBox = FileTypeChoice(this);
     row->Add(m_typeBox, 0);
     top->Add(row, 0, wxLEFT | wxRIGHT, 10);
-    AddCollectButtons(this, top, 148);
+    AddOkCancelHelp(this, top, helpId);
     SetSizerAndFit(top);
+    m_commentEdit->SetFocus();
+    CentreOnParent();
+    return leading;
+}
+
+void CAddCommentDialog::ReadValues() {
+    m_comment = Comment(m_commentEdit);
+    m_storeOnlyLatest = m_latestBox->GetValue();
+    m_fileType = std::max(0, m_typeBox->GetSelection());
+}
+
+CDialogAddFileComment::CDialogAddFileComment(wxWindow* parent, const std::string& fileName,
+                                             const std::string& firstServerPath, bool singleFile)
+    : CAddCommentDialog(parent, AddFileCommentCaption(fileName, singleFile)) {
+    LayOut(AddFileCommentLabel(firstServerPath), 1188, 1085, 1263, 147);
+}
+
+CDialogAddFolder::CDialogAddFolder(wxWindow* parent, const std::string& folder,
+                                   const std::string& project, bool plainCaption)
+    : CAddCommentDialog(parent, {}), m_texts(AddFolderTextsFor(folder, project, plainCaption)) {
+    SetTitle(Utf8(m_texts.caption));
+    m_recursiveBox = LayOut(m_texts.label, 1189, 1190, 1268, 148, "&Recursive", 1043);
     CClientSettings settings;
     std::string message;
     settings.LoadFromRegistry(message);
     m_recursiveBox->SetValue(settings.GetRecursive() != 0);
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&) {
-            m_recursive = m_recursiveBox->GetValue();
-            m_comment = Comment(m_commentEdit);
-            m_storeOnlyLatest = m_latestBox->GetValue();
-            m_fileType = std::max(0, m_typeBox->GetSelection());
-            EndModal(wxID_OK);
-        },
-        wxID_OK);
-    m_commentEdit->SetFocus();
-    CentreOnParent();
+}
+
+void CDialogAddFolder::ReadValues() {
+    m_recursive = m_recursiveBox->GetValue();
+    CAddCommentDialog::ReadValues();
 }
 
 // ---- The dialogs that run their operation ---------------------------------------------------
 
 CItemOperationDialog::CItemOperationDialog(wxWindow* parent, IViewHost& host,
                                            const std::string& caption, int helpId)
-    : wxDialog(parent, wxID_ANY, Utf8(caption)), m_host(host), m_helpId(helpId) {
-    // Closing the window while the operation runs would end the dialog under the engine.
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
-        if (m_running && event.CanVeto()) {
-            event.Veto();
-            return;
-        }
-        EndModal(wxID_CANCEL);
-    });
-}
+    : CRequestDialog(parent, caption, host.Engine()), m_host(host), m_helpId(helpId) {}
 
 void CItemOperationDialog::LayOutNameAndComment(const char* nameLabel, int nameId, int maxLength,
                                                 int commentId, wxTextCtrl*& name,
@@ -186,7 +158,7 @@ void CItemOperationDialog::LayOutNameAndComment(const char* nameLabel, int nameI
     m_ok->Disable();
     wxTextCtrl* edit = name;
     edit->Bind(wxEVT_TEXT, [this, edit](wxCommandEvent&) {
-        if (!m_running) {
+        if (!IsBusy()) {
             m_ok->Enable(!edit->IsEmpty());
         }
     });
@@ -196,27 +168,20 @@ void CItemOperationDialog::LayOutNameAndComment(const char* nameLabel, int nameI
 void CItemOperationDialog::FinishLayout(wxSizer* top, int okId, int closeId) {
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_ok = new wxButton(this, okId, "OK");
-    m_close = new wxButton(this, closeId, "Close");
+    auto* close = new wxButton(this, closeId, "Close");
     m_help = new wxButton(this, wxID_HELP, "&Help");
     buttons->Add(m_ok, 0, wxRIGHT, 6);
-    buttons->Add(m_close, 0, wxRIGHT, 6);
+    buttons->Add(close, 0, wxRIGHT, 6);
     buttons->Add(m_help, 0);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
     m_ok->SetDefault();
-    SetEscapeId(closeId);
+    SetCloseButton(close);
     const int helpId = m_helpId;
     m_help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
     BindF1ToHelpButton(*this);
     m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (!m_running) {
+        if (!IsBusy()) {
             OnOk();
-        }
-    });
-    m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (m_running) {
-            m_host.Engine().RequestCancel();
-        } else {
-            EndModal(wxID_CANCEL);
         }
     });
     SetSizerAndFit(top);
@@ -227,7 +192,7 @@ void CItemOperationDialog::BindServerTree(CServerProjectTree& tree,
                                           std::function<void(const std::string&)> onSelected,
                                           std::function<void(const std::string&)> onExpanded) {
     const auto refuseWhileBusy = [this](wxTreeEvent& event) {
-        if (m_running) {
+        if (IsBusy()) {
             event.Veto();
         } else {
             event.Skip();
@@ -237,7 +202,7 @@ void CItemOperationDialog::BindServerTree(CServerProjectTree& tree,
     tree.Bind(wxEVT_TREE_ITEM_EXPANDING, refuseWhileBusy);
     tree.Bind(wxEVT_TREE_ITEM_COLLAPSING, refuseWhileBusy);
     tree.Bind(wxEVT_TREE_SEL_CHANGED, [this, &tree, onSelected](wxTreeEvent& event) {
-        if (m_running || tree.IsFilling()) {
+        if (IsBusy() || tree.IsFilling()) {
             return;
         }
         const std::string path = tree.ProjectPathOf(event.GetItem());
@@ -246,7 +211,7 @@ void CItemOperationDialog::BindServerTree(CServerProjectTree& tree,
         }
     });
     tree.Bind(wxEVT_TREE_ITEM_EXPANDED, [this, &tree, onExpanded](wxTreeEvent& event) {
-        if (!m_running && !tree.IsFilling()) {
+        if (!IsBusy() && !tree.IsFilling()) {
             onExpanded(tree.ProjectPathOf(event.GetItem()));
         }
     });
@@ -254,20 +219,7 @@ void CItemOperationDialog::BindServerTree(CServerProjectTree& tree,
 
 int CItemOperationDialog::RunWhileOpen(const std::vector<wxWindow*>& controls,
                                        const std::function<int()>& work) {
-    std::vector<std::pair<wxWindow*, bool>> before;
-    for (wxWindow* control : controls) {
-        before.emplace_back(control, control->IsEnabled());
-        control->Disable();
-    }
-    m_close->SetLabel("Cancel");
-    m_running = true;
-    const int status = m_host.RunEngine(work);
-    m_running = false;
-    m_close->SetLabel("Close");
-    for (const auto& [control, enabled] : before) {
-        control->Enable(enabled);
-    }
-    return status;
+    return RunLocked(controls, [&] { return m_host.RunEngine(work); });
 }
 
 // ---- Add File -------------------------------------------------------------------------------
@@ -345,13 +297,13 @@ CDialogAddFile::CDialogAddFile(wxWindow* parent, IViewHost& host, const std::str
         event.Skip();
     });
     Bind(EVT_QST_ADD_FILE_LIST_ACTIVATED, [this](wxCommandEvent&) {
-        if (!m_running && m_list->GetSelectedItemCount() > 0) {
+        if (!IsBusy() && m_list->GetSelectedItemCount() > 0) {
             m_listHasFocus = true;
             OnOk();
         }
     });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == 'A' && event.GetModifiers() == wxMOD_CONTROL && !m_running) {
+        if (event.GetKeyCode() == 'A' && event.GetModifiers() == wxMOD_CONTROL && !IsBusy()) {
             m_list->SetFocus();
             m_listHasFocus = true;
             for (long item = 0; item < m_list->GetItemCount(); ++item) {
@@ -550,7 +502,7 @@ CDialogRename::CDialogRename(wxWindow* parent, IViewHost& host, bool listMode,
     FinishLayout(top, 1273, 1274);
     m_ok->Enable(!start.empty());
     m_name->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        if (!m_running) {
+        if (!IsBusy()) {
             m_ok->Enable(!m_name->IsEmpty());
         }
     });
@@ -634,7 +586,7 @@ CDialogDelete::CDialogDelete(wxWindow* parent, IViewHost& host,
     FinishLayout(top, wxID_OK, 1135);
     m_ok->Enable(!TrimBlanks(text).empty());
     m_item->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        if (!m_running) {
+        if (!IsBusy()) {
             m_ok->Enable(!TrimBlanks(Text(m_item)).empty());
         }
     });
@@ -790,7 +742,7 @@ CDialogShareNewName::CDialogShareNewName(wxWindow* parent) : wxDialog(parent, wx
     m_commentEdit = CommentBox(this, 1157);
     grid->Add(m_commentEdit, 1, wxEXPAND);
     top->Add(grid, 1, wxEXPAND | wxALL, 10);
-    AddCollectButtons(this, top, 136);
+    AddOkCancelHelp(this, top, 136);
     SetSizerAndFit(top);
     CClientSettings settings;
     std::string message;
@@ -1445,7 +1397,7 @@ void CDialogShare::Build() {
     if (!m_versionMode) {
         // Whether Share takes the list's files follows the list whenever the user works in it.
         const auto followList = [this](auto& event) {
-            if (!m_running) {
+            if (!IsBusy()) {
                 m_filesMode = m_list->GetSelectedItemCount() > 0;
             }
             event.Skip();
@@ -1454,7 +1406,7 @@ void CDialogShare::Build() {
         m_list->Bind(wxEVT_LIST_ITEM_SELECTED, followList);
         m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, followList);
         m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) {
-            if (!m_running && m_list->GetSelectedItemCount() > 0) {
+            if (!IsBusy() && m_list->GetSelectedItemCount() > 0) {
                 m_filesMode = true;
                 OnOk();
             }
@@ -1496,7 +1448,7 @@ void CDialogShare::LoadProject(const std::string& path, bool expanded) {
     // The option is read once and decides this load: nothing is written to the settings.
     const bool fetched = expanded ? cache.IsProjectTreeLoaded(path) != 0
                                   : cache.GetProjectInfo(path).subProjectsFetched;
-    const ShareTreeLoad load = ShareTreeLoadFor(AutoRefreshOption(), fetched, expanded, m_running);
+    const ShareTreeLoad load = ShareTreeLoadFor(AutoRefreshOption(), fetched, expanded, IsBusy());
     int status = 0;
     if (load.fetch) {
         status = RunWhileOpen(Controls(), [&] {

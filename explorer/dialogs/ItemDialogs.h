@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/foundation/TreeView.h"
+#include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/ProjectTreeItems.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 #include "platform/OleDateTime.h"
@@ -36,12 +37,11 @@ class IViewHost;
 
 // ---- Add File comment and Add Folder --------------------------------------------------------
 
-class CDialogAddFileComment final : public wxDialog {
+// The label over the comment box, a row of check boxes ending with "Store only latest
+// version" and the file type, then OK, Cancel and Help. OK keeps the values and ends the
+// dialog.
+class CAddCommentDialog : public wxDialog {
 public:
-    // The last chosen file's name, the first one's server path, and whether there is one.
-    CDialogAddFileComment(wxWindow* parent, const std::string& fileName,
-                          const std::string& firstServerPath, bool singleFile);
-
     // After OK.
     const std::string& GetComment() const { return m_comment; }
     bool GetStoreOnlyLatest() const { return m_storeOnlyLatest; }
@@ -51,6 +51,15 @@ public:
     wxCheckBox* StoreOnlyLatestBox() const { return m_latestBox; }
     wxChoice* FileTypeBox() const { return m_typeBox; }
     wxStaticText* CommentLabel() const { return m_label; }
+
+protected:
+    CAddCommentDialog(wxWindow* parent, const std::string& caption);
+    // With a leadingLabel, a check box (leadingId) goes before "Store only latest version":
+    // the box, or null without one.
+    wxCheckBox* LayOut(const std::string& label, int labelId, int commentId, int latestId,
+                       int helpId, const char* leadingLabel = nullptr, int leadingId = wxID_ANY);
+    // OK: reads the controls into the values.
+    virtual void ReadValues();
 
 private:
     std::string m_comment;
@@ -62,7 +71,14 @@ private:
     wxChoice* m_typeBox = nullptr;
 };
 
-class CDialogAddFolder final : public wxDialog {
+class CDialogAddFileComment final : public CAddCommentDialog {
+public:
+    // The last chosen file's name, the first one's server path, and whether there is one.
+    CDialogAddFileComment(wxWindow* parent, const std::string& fileName,
+                          const std::string& firstServerPath, bool singleFile);
+};
+
+class CDialogAddFolder final : public CAddCommentDialog {
 public:
     // The recursive box starts from the "Recursive" setting.
     CDialogAddFolder(wxWindow* parent, const std::string& folder, const std::string& project,
@@ -72,36 +88,22 @@ public:
     const std::string& GetTargetProject() const { return m_texts.targetProject; }
     // After OK.
     bool GetRecursive() const { return m_recursive; }
-    const std::string& GetComment() const { return m_comment; }
-    bool GetStoreOnlyLatest() const { return m_storeOnlyLatest; }
-    int GetFileType() const { return m_fileType; }
 
-    wxTextCtrl* CommentEdit() const { return m_commentEdit; }
     wxCheckBox* RecursiveBox() const { return m_recursiveBox; }
-    wxCheckBox* StoreOnlyLatestBox() const { return m_latestBox; }
-    wxChoice* FileTypeBox() const { return m_typeBox; }
-    wxStaticText* CommentLabel() const { return m_label; }
 
 private:
+    void ReadValues() override;
+
     AddFolderTexts m_texts;
     bool m_recursive = false;
-    std::string m_comment;
-    bool m_storeOnlyLatest = false;
-    int m_fileType = 0;
-    wxStaticText* m_label = nullptr;
-    wxTextCtrl* m_commentEdit = nullptr;
     wxCheckBox* m_recursiveBox = nullptr;
-    wxCheckBox* m_latestBox = nullptr;
-    wxChoice* m_typeBox = nullptr;
 };
 
 // ---- The dialogs that run their operation ---------------------------------------------------
 
-class CItemOperationDialog : public wxDialog {
+class CItemOperationDialog : public CRequestDialog {
 public:
-    bool IsRunning() const { return m_running; }
     wxButton* OkButton() const { return m_ok; }
-    wxButton* CloseButton() const { return m_close; }
     wxButton* HelpButton() const { return m_help; }
 
 protected:
@@ -124,9 +126,7 @@ protected:
     virtual void OnOk() = 0;
 
     IViewHost& m_host;
-    bool m_running = false;
     wxButton* m_ok = nullptr;
-    wxButton* m_close = nullptr;
     wxButton* m_help = nullptr;
 
 private:

@@ -73,43 +73,6 @@ void ShowFailureReport(wxWindow* owner, const FailureReport& report) {
     }
 }
 
-// ---- The locked state of a running request -----------------------------------------------
-
-CRequestDialog::CRequestDialog(wxWindow* parent, const std::string& caption,
-                               CQSTOperationEngine& engine)
-    : wxDialog(parent, wxID_ANY, Utf8(caption)), m_engine(engine) {
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
-        if (m_busy && event.CanVeto()) {
-            event.Veto();
-            return;
-        }
-        event.Skip();
-    });
-    // Escape acts as the Close button, so it cancels a running request instead of leaving.
-    SetEscapeId(kIdClose);
-}
-
-void CRequestDialog::SetCloseButton(wxButton* button) {
-    m_close = button;
-    m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (m_busy) {
-            m_engine.RequestCancel();
-        } else {
-            EndModal(wxID_CANCEL);
-        }
-    });
-}
-
-void CRequestDialog::BeginBusy() {
-    m_busy = true;
-    m_close->SetLabel("Cancel");
-}
-
-void CRequestDialog::EndBusy() {
-    m_busy = false;
-    m_close->SetLabel("Close");
-}
-
 // ---- Connect to Server ------------------------------------------------------------------
 
 CDialogConnectServer::CDialogConnectServer(wxWindow* parent, CQSTOperationEngine& engine,
@@ -263,29 +226,21 @@ void CDialogConnectServer::OnConnect() {
         return;
     }
     m_host.ClearViewsBeforeConnect();
-    BeginBusy();
-    for (wxWindow* control : {static_cast<wxWindow*>(m_connect), static_cast<wxWindow*>(m_server),
-                              static_cast<wxWindow*>(m_port), static_cast<wxWindow*>(m_help),
-                              static_cast<wxWindow*>(m_option), m_proxyPanel}) {
-        control->Disable();
-    }
     bool cancelled = false;
     std::string message;
     m_serverValue = {1, 0, 0, 0};
-    int status = 0;
-    {
-        wxBusyCursor wait;
-        status =
-            m_engine.ConnectToServer(address, m_encryptionMode, m_serverValue, cancelled, message);
-    }
-    WipeSecret(address.proxyPassword);
-    m_host.SetMainServer(!IsCacheServer(m_serverValue));
-    EndBusy();
-    for (wxWindow* control : {static_cast<wxWindow*>(m_connect), static_cast<wxWindow*>(m_server),
-                              static_cast<wxWindow*>(m_port), static_cast<wxWindow*>(m_help),
-                              static_cast<wxWindow*>(m_option), m_proxyPanel}) {
-        control->Enable();
-    }
+    const int status =
+        RunLocked({m_connect, m_server, m_port, m_help, m_option, m_proxyPanel}, [&] {
+            int result = 0;
+            {
+                wxBusyCursor wait;
+                result = m_engine.ConnectToServer(address, m_encryptionMode, m_serverValue,
+                                                  cancelled, message);
+            }
+            WipeSecret(address.proxyPassword);
+            m_host.SetMainServer(!IsCacheServer(m_serverValue));
+            return result;
+        });
     if (status != 0) {
         ShowFailureReport(this, CConnectServerRules::OnConnectFailed(status, cancelled, message));
         ApplyProxyState();
@@ -367,28 +322,16 @@ void CDialogLogin::OnOk() {
         CHelpMessageBox::Show(this, step.message, step.icon, MessageBoxButtons::ok);
         return;
     }
-    BeginBusy();
-    for (wxWindow* control :
-         {static_cast<wxWindow*>(m_userEdit), static_cast<wxWindow*>(m_passwordEdit),
-          static_cast<wxWindow*>(m_databaseBox), static_cast<wxWindow*>(m_ok),
-          static_cast<wxWindow*>(m_help)}) {
-        control->Disable();
-    }
     std::string password = Text(m_passwordEdit);
     bool cancelled = false;
     std::string message;
     bool mustChange = false;
     int daysLeft = -1;
-    const int status = m_engine.LoginDatabase(step.user, password, step.database, step.key,
-                                              mustChange, daysLeft, cancelled, message);
+    const int status = RunLocked({m_userEdit, m_passwordEdit, m_databaseBox, m_ok, m_help}, [&] {
+        return m_engine.LoginDatabase(step.user, password, step.database, step.key, mustChange,
+                                      daysLeft, cancelled, message);
+    });
     step.key.fill(0);
-    EndBusy();
-    for (wxWindow* control :
-         {static_cast<wxWindow*>(m_userEdit), static_cast<wxWindow*>(m_passwordEdit),
-          static_cast<wxWindow*>(m_databaseBox), static_cast<wxWindow*>(m_ok),
-          static_cast<wxWindow*>(m_help)}) {
-        control->Enable();
-    }
     if (status != 0) {
         WipeSecret(password);
         ShowFailureReport(this, CLoginRules::OnLoginFailed(status, cancelled, message));
@@ -432,7 +375,6 @@ CDialogChangePassword::CDialogChangePassword(wxWindow* parent, CQSTOperationEngi
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
     SetSizerAndFit(top);
     SetSize(FromDIP(wxSize(320, -1)).GetWidth(), -1);
-    SetEscapeId(1274);
     SetCloseButton(close);
     m_ok->SetDefault();
     m_edits[0]->SetFocus();
@@ -481,15 +423,10 @@ void CDialogChangePassword::OnOk() {
         case CChangePasswordRules::Step::send:
             break;
     }
-    BeginBusy();
-    m_ok->Disable();
-    m_help->Disable();
     bool cancelled = false;
     std::string message;
-    const int status = m_engine.ChangePassword(newPassword, cancelled, message);
-    EndBusy();
-    m_ok->Enable();
-    m_help->Enable();
+    const int status = RunLocked(
+        {m_ok, m_help}, [&] { return m_engine.ChangePassword(newPassword, cancelled, message); });
     const auto after = m_rules.OnResult(status, cancelled);
     if (after == CChangePasswordRules::After::done) {
         m_host.SetCurrentPassword(newPassword);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/rules/LoginDialogs.h"
 
 class wxButton;
@@ -35,24 +36,6 @@ public:
     // The logged-in user's password, kept for reconnecting after an idle disconnect.
     virtual std::string CurrentPassword() const = 0;
     virtual void SetCurrentPassword(const std::string& password) = 0;
-};
-
-// A dialog whose request runs while it stays open: Close turns into Cancel.
-class CRequestDialog : public wxDialog {
-public:
-    CRequestDialog(wxWindow* parent, const std::string& caption, CQSTOperationEngine& engine);
-    bool IsBusy() const { return m_busy; }
-
-protected:
-    // The Close/Cancel button (made by the dialog, with its own id).
-    void SetCloseButton(wxButton* button);
-    void BeginBusy();
-    void EndBusy();
-    CQSTOperationEngine& m_engine;
-
-private:
-    bool m_busy = false;
-    wxButton* m_close = nullptr;
 };
 
 class CDialogConnectServer final : public CRequestDialog {

@@ -12,8 +12,7 @@
 
 #include "client/foundation/ui/FolderBrowser.h"
 #include "client/foundation/ui/HelpMessageBox.h"
-#include "client/foundation/ui/HelpRequest.h"
-#include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/dialogs/DialogControls.h"
 
 namespace qst {
 namespace {
@@ -45,27 +44,6 @@ wxChoice* LabelledChoice(wxWindow* parent, wxSizer* grid, int id, const char* la
     }
     grid->Add(choice, 1, wxEXPAND);
     return choice;
-}
-
-void AddOkCancelHelp(wxDialog* dialog, wxSizer* top, int helpId, int helpVariant,
-                     const char* cancelLabel) {
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* ok = new wxButton(dialog, wxID_OK, "OK");
-    auto* cancel = new wxButton(dialog, wxID_CANCEL, cancelLabel);
-    buttons->Add(ok, 0, wxRIGHT, 6);
-    buttons->Add(cancel, 0, wxRIGHT, 6);
-    if (helpId != 0) {
-        auto* help = new wxButton(dialog, wxID_HELP, "&Help");
-        buttons->Add(help, 0);
-        help->Bind(wxEVT_BUTTON, [helpId, helpVariant](wxCommandEvent&) {
-            SendHelpRequest(helpId, helpVariant);
-        });
-    }
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
-    ok->SetDefault();
-    if (helpId != 0) {
-        BindF1ToHelpButton(*dialog);
-    }
 }
 
 }  // namespace
@@ -162,7 +140,7 @@ void COperationOptionsDialog::Build() {
                                          : "Only show this dialog when the Shi&ft key is down");
         top->Add(m_shiftOnly, 0, wxLEFT | wxRIGHT, 10);
     }
-    AddOkCancelHelp(this, top, static_cast<int>(m_kind), 0, "Close");
+    AddOkCancelHelp(this, top, static_cast<int>(m_kind), "Close");
     SetSizer(top);
 
     m_recursive->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
@@ -277,7 +255,7 @@ CDialogNewFolder::CDialogNewFolder(wxWindow* parent)
     m_edit->SetMinSize(FromDIP(wxSize(240, -1)));
     row->Add(m_edit, 1, wxEXPAND);
     top->Add(row, 0, wxEXPAND | wxALL, 10);
-    AddOkCancelHelp(this, top, 0, 0, "Cancel");
+    AddOkCancelHelp(this, top, 0);
     SetSizerAndFit(top);
     m_ok = static_cast<wxButton*>(FindWindow(wxID_OK));
     m_edit->SetFocus();
@@ -314,7 +292,7 @@ CDialogDeployWebProject::CDialogDeployWebProject(wxWindow* parent,
     m_shiftOnly->SetValue(DeployShiftOnlyAtOpen());
     top->Add(m_writable, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     top->Add(m_shiftOnly, 0, wxLEFT | wxRIGHT, 10);
-    AddOkCancelHelp(this, top, kDeployHelpId, 0, "Cancel");
+    AddOkCancelHelp(this, top, kDeployHelpId);
     SetSizerAndFit(top);
     Bind(
         wxEVT_BUTTON,
@@ -365,7 +343,7 @@ CDialogViewEditChoice::CDialogViewEditChoice(wxWindow* parent)
     top->Add(editor, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     m_shiftOnly = new wxCheckBox(this, 1162, "Only show this dialog when the &Shift key is down");
     top->Add(m_shiftOnly, 0, wxALL, 10);
-    AddOkCancelHelp(this, top, kViewEditHelpId, 0, "Cancel");
+    AddOkCancelHelp(this, top, kViewEditHelpId);
     SetSizerAndFit(top);
     EnableApplication(false);
 

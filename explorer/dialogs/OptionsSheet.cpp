@@ -65,6 +65,14 @@ wxCheckBox* MakeBox(wxWindow* parent, wxSizer* sizer, const char* label, bool va
     return box;
 }
 
+// A page's controls with the margin every page keeps; proportion 0 leaves them at their
+// own height.
+void SetPageContent(wxWindow* page, wxSizer* content, int proportion = 1) {
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(content, proportion, wxEXPAND | wxALL, 12);
+    page->SetSizer(outer);
+}
+
 void Warn(wxWindow* owner, const std::string& text) {
     CHelpMessageBox::Show(owner, text, MessageBoxIcon::warning, MessageBoxButtons::ok);
 }
@@ -91,8 +99,10 @@ CPropertySheetQSTOption::CPropertySheetQSTOption(wxWindow* parent, const Options
            wxCAPTION | wxRESIZE_BORDER);
     m_proxy = std::make_unique<CProxyTypeFields>(values.proxy.type, values.proxy.fields);
     m_fileTypes = std::make_unique<CFileTypesEditor>(values.fileTypes);
-    m_lastGoodLines = values.view.lines;
-    m_lastGoodOffset = values.files.offset;
+    m_linesText =
+        std::make_unique<CCheckedPageText>(values.view.lines, CheckLinesOnOk, CheckLinesOnLeave);
+    m_offsetText = std::make_unique<CCheckedPageText>(values.files.offset, CheckOffsetOnOk,
+                                                      CheckOffsetOnLeave);
 
     wxBookCtrlBase* book = GetBookCtrl();
     wxWindow* pages[] = {BuildGeneral(book),    BuildView(book),          BuildFiles(book),
@@ -106,15 +116,16 @@ CPropertySheetQSTOption::CPropertySheetQSTOption(wxWindow* parent, const Options
         static_cast<wxButton*>(ok)->SetDefault();
     }
     LayoutDialog();
-    // Wide enough for every page's tab.
-    SetSize(wxSize(std::max(GetSize().x, FromDIP(720)), GetSize().y));
+    // Wide enough for every page's tab: tabs that do not fit would scroll, hiding the last
+    // pages behind arrows. A tab is its caption with the toolkit's padding around it.
+    int tabsWidth = FromDIP(48);
+    for (const char* caption : kOptionPageCaptions) {
+        tabsWidth += book->GetTextExtent(caption).x + FromDIP(32);
+    }
+    SetSize(wxSize(std::max(GetSize().x, tabsWidth), GetSize().y));
 
     book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGING, [this](wxBookCtrlEvent& event) {
         LeavePage(event.GetOldSelection());
-        event.Skip();
-    });
-    book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
-        m_shownPage = event.GetSelection();
         event.Skip();
     });
     Bind(
@@ -149,7 +160,6 @@ void CPropertySheetQSTOption::ShowPage(int page) {
     if (page != CurrentPage()) {
         LeavePage(CurrentPage());
         GetBookCtrl()->ChangeSelection(static_cast<std::size_t>(page));
-        m_shownPage = page;
     }
 }
 
@@ -188,9 +198,7 @@ wxWindow* CPropertySheetQSTOption::BuildGeneral(wxWindow* book) {
     top->Add(row, 0, wxEXPAND | wxTOP, 4);
     m_deleteTemp = new wxButton(page, wxID_ANY, "De&lete all temporary files");
     top->Add(m_deleteTemp, 0, wxTOP, 8);
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(top, 1, wxEXPAND | wxALL, 12);
-    page->SetSizer(outer);
+    SetPageContent(page, top);
 
     m_provider->Bind(wxEVT_CHECKBOX,
                      [this](wxCommandEvent&) { SetDefaultSccProvider(m_provider->GetValue()); });
@@ -230,9 +238,7 @@ wxWindow* CPropertySheetQSTOption::BuildView(wxWindow* book) {
         m_refresh[index]->SetValue(index == m_values.view.refreshOption);
         top->Add(m_refresh[index], 0, wxBOTTOM, 6);
     }
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(top, 1, wxEXPAND | wxALL, 12);
-    page->SetSizer(outer);
+    SetPageContent(page, top);
     return page;
 }
 
@@ -260,9 +266,7 @@ wxWindow* CPropertySheetQSTOption::BuildFiles(wxWindow* book) {
     AddRow(grid, page, "&Set date/time on local files:", m_fileTime);
     AddRow(grid, page, "Server-based &time zone offset:", m_offset);
     top->Add(grid, 0, wxEXPAND | wxTOP, 6);
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(top, 1, wxEXPAND | wxALL, 12);
-    page->SetSizer(outer);
+    SetPageContent(page, top);
     return page;
 }
 
@@ -284,9 +288,7 @@ wxWindow* CPropertySheetQSTOption::BuildDifference(wxWindow* book) {
     m_difference[6] =
         MakeBox(box, project, "Show files that are &different in both places", values.different);
     top->Add(project, 0, wxEXPAND | wxTOP, 6);
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(top, 1, wxEXPAND | wxALL, 12);
-    page->SetSizer(outer);
+    SetPageContent(page, top);
     return page;
 }
 
@@ -306,9 +308,7 @@ wxWindow* CPropertySheetQSTOption::BuildProxy(wxWindow* book) {
     m_proxyLabels[1] = AddRow(grid, page, "Por&t:", m_proxyPort);
     m_proxyLabels[2] = AddRow(grid, page, "User &name:", m_proxyUser);
     m_proxyLabels[3] = AddRow(grid, page, "Pass&word:", m_proxyPassword);
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(grid, 0, wxEXPAND | wxALL, 12);
-    page->SetSizer(outer);
+    SetPageContent(page, grid, 0);
     ShowProxyFields();
 
     m_proxyType->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
@@ -371,9 +371,7 @@ wxWindow* CPropertySheetQSTOption::BuildExternal(wxWindow* book) {
             top->Add(m_external[index], 0, wxEXPAND | wxTOP, 2);
         }
     }
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(top, 1, wxEXPAND | wxALL, 12);
-    page->SetSizer(outer);
+    SetPageContent(page, top);
     return page;
 }
 
@@ -396,9 +394,7 @@ wxWindow* CPropertySheetQSTOption::BuildFileTypes(wxWindow* book) {
     };
     column("File groups:", m_groups, m_groupAdd, "&Add...", m_groupDelete, "D&elete");
     column("File types", m_types, m_typeAdd, "A&dd...", m_typeDelete, "De&lete");
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(columns, 1, wxEXPAND | wxALL, 12);
-    page->SetSizer(outer);
+    SetPageContent(page, columns);
     FillFileTypes();
 
     m_groups->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
@@ -487,9 +483,7 @@ wxWindow* CPropertySheetQSTOption::BuildCommandDialogs(wxWindow* book) {
     row->Add(files, 1, wxEXPAND | wxRIGHT, 12);
     row->Add(projects, 1, wxEXPAND);
     top->Add(row, 0, wxEXPAND);
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(top, 1, wxEXPAND | wxALL, 12);
-    page->SetSizer(outer);
+    SetPageContent(page, top);
     return page;
 }
 
@@ -509,8 +503,7 @@ OptionsSheetValues CPropertySheetQSTOption::Values() const {
     general.visualMergeIndex = m_visualMerge->GetSelection();
     general.tempFolder = TextOf(m_tempFolder);
 
-    // A value the leave check refused is not taken over.
-    values.view.lines = CheckLinesOnLeave(TextOf(m_lines)) ? m_lastGoodLines : TextOf(m_lines);
+    values.view.lines = m_linesText->Kept(TextOf(m_lines));
     for (int index = 0; index < 3; ++index) {
         if (m_refresh[index]->GetValue()) {
             values.view.refreshOption = index;
@@ -526,7 +519,7 @@ OptionsSheetValues CPropertySheetQSTOption::Values() const {
     files.replaceIndex = m_replace->GetSelection();
     files.endOfLineIndex = m_endOfLine->GetSelection();
     files.fileTimeIndex = m_fileTime->GetSelection();
-    files.offset = CheckOffsetOnLeave(TextOf(m_offset)) ? m_lastGoodOffset : TextOf(m_offset);
+    files.offset = m_offsetText->Kept(TextOf(m_offset));
 
     OptionsDifferencePage& difference = values.difference;
     bool* flags[] = {&difference.ignoreCase,    &difference.ignoreEol, &difference.showIdentical,
@@ -554,59 +547,52 @@ OptionsSheetValues CPropertySheetQSTOption::Values() const {
     return values;
 }
 
+std::pair<CCheckedPageText*, wxTextCtrl*> CPropertySheetQSTOption::CheckedTextOf(int page) const {
+    switch (page) {
+        case 1:
+            return {m_linesText.get(), m_lines};
+        case 2:
+            return {m_offsetText.get(), m_offset};
+        default:
+            return {nullptr, nullptr};
+    }
+}
+
 void CPropertySheetQSTOption::LeavePage(int page) {
-    if (page == 1) {
-        if (const auto message = CheckLinesOnLeave(TextOf(m_lines))) {
-            Warn(this, *message);
-            m_lines->ChangeValue(Utf8(m_lastGoodLines));
-        } else {
-            m_lastGoodLines = TextOf(m_lines);
-        }
-    } else if (page == 2) {
-        if (const auto message = CheckOffsetOnLeave(TextOf(m_offset))) {
-            Warn(this, *message);
-            m_offset->ChangeValue(Utf8(m_lastGoodOffset));
-        } else {
-            m_lastGoodOffset = TextOf(m_offset);
-        }
+    const auto [checked, edit] = CheckedTextOf(page);
+    if (checked == nullptr) {
+        return;
+    }
+    if (const auto message = checked->Leave(TextOf(edit))) {
+        Warn(this, *message);
+        edit->ChangeValue(Utf8(checked->LastAccepted()));
     }
 }
 
 bool CPropertySheetQSTOption::CheckPageOnOk(int page) {
-    switch (page) {
-        case 0: {
-            const std::string folder = TrimBlanks(TextOf(m_tempFolder));
-            if (CheckTempFolderOnOk(folder) != TempFolderCheck::askToCreate) {
-                return true;
-            }
-            if (CHelpMessageBox::Show(this, TempFolderCreateQuestion(folder),
-                                      MessageBoxIcon::question,
-                                      MessageBoxButtons::okCancel) != MessageBoxResult::ok) {
-                return false;
-            }
-            if (EnsureFolderPath(folder) == 0) {
-                Warn(this, TempFolderCreateFailed(folder));
-                return false;
-            }
-            return true;
+    if (const auto [checked, edit] = CheckedTextOf(page); checked != nullptr) {
+        if (const auto refusal = checked->Confirm(TextOf(edit))) {
+            Warn(this, *refusal);
+            return false;
         }
-        case 1:
-            if (const auto refusal = CheckLinesOnOk(TextOf(m_lines))) {
-                Warn(this, *refusal);
-                return false;
-            }
-            m_lastGoodLines = TextOf(m_lines);
-            return true;
-        case 2:
-            if (const auto refusal = CheckOffsetOnOk(TextOf(m_offset))) {
-                Warn(this, *refusal);
-                return false;
-            }
-            m_lastGoodOffset = TextOf(m_offset);
-            return true;
-        default:
-            return true;
+        return true;
     }
+    if (page != 0) {
+        return true;
+    }
+    const std::string folder = TrimBlanks(TextOf(m_tempFolder));
+    if (CheckTempFolderOnOk(folder) != TempFolderCheck::askToCreate) {
+        return true;
+    }
+    if (CHelpMessageBox::Show(this, TempFolderCreateQuestion(folder), MessageBoxIcon::question,
+                              MessageBoxButtons::okCancel) != MessageBoxResult::ok) {
+        return false;
+    }
+    if (EnsureFolderPath(folder) == 0) {
+        Warn(this, TempFolderCreateFailed(folder));
+        return false;
+    }
+    return true;
 }
 
 bool CPropertySheetQSTOption::OnOk() {

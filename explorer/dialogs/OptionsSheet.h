@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "explorer/dialogs/rules/OptionsSheet.h"
 
@@ -74,6 +75,8 @@ private:
     // Leaving a page: the View and Files checks.
     void LeavePage(int page);
     bool CheckPageOnOk(int page);
+    // The checked text of the View or Files page with its edit; nulls for the other pages.
+    std::pair<CCheckedPageText*, wxTextCtrl*> CheckedTextOf(int page) const;
     void ShowProxyFields();
     void FillFileTypes();
 
@@ -82,9 +85,8 @@ private:
     std::string m_sessionTempFolder;
     std::unique_ptr<CProxyTypeFields> m_proxy;
     std::unique_ptr<CFileTypesEditor> m_fileTypes;
-    std::string m_lastGoodLines;
-    std::string m_lastGoodOffset;
-    int m_shownPage = 0;
+    std::unique_ptr<CCheckedPageText> m_linesText;
+    std::unique_ptr<CCheckedPageText> m_offsetText;
 
     wxCheckBox* m_compression = nullptr;
     wxCheckBox* m_delta = nullptr;

@@ -163,7 +163,7 @@ void CDialogFileProperties::ShowCheckOut(int index) {
 
 CDialogProjectProperties::CDialogProjectProperties(wxWindow* parent, IViewHost& host,
                                                    const ProjectPropertiesData& data)
-    : wxDialog(parent, wxID_ANY, Utf8("Properties of " + data.path)),
+    : CRequestDialog(parent, "Properties of " + data.path, host.Engine()),
       m_host(host),
       m_project(data.path) {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -226,27 +226,13 @@ CDialogProjectProperties::CDialogProjectProperties(wxWindow* parent, IViewHost& 
 
     top->Add(m_tabs, 1, wxEXPAND | wxALL, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_close = new wxButton(this, 1155, "Close");
+    auto* close = new wxButton(this, 1155, "Close");
     m_help = new wxButton(this, wxID_HELP, "&Help");
-    buttons->Add(m_close, 0, wxRIGHT, 6);
+    buttons->Add(close, 0, wxRIGHT, 6);
     buttons->Add(m_help, 0);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
-    m_close->SetDefault();
-    SetEscapeId(1155);
-    m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (m_running) {
-            m_host.Engine().RequestCancel();
-        } else {
-            EndModal(wxID_CANCEL);
-        }
-    });
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
-        if (m_running && event.CanVeto()) {
-            event.Veto();
-            return;
-        }
-        EndModal(wxID_CANCEL);
-    });
+    close->SetDefault();
+    SetCloseButton(close);
     m_help->Bind(wxEVT_BUTTON,
                  [this](wxCommandEvent&) { SendHelpRequest(198, m_tabs->GetSelection()); });
     BindF1ToHelpButton(*this);
@@ -255,11 +241,11 @@ CDialogProjectProperties::CDialogProjectProperties(wxWindow* parent, IViewHost& 
     m_list->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
         wxArrayInt selections;
         const bool any = m_list->GetSelections(selections) > 0;
-        m_recover->Enable(any && !m_running);
-        m_purge->Enable(any && !m_running);
+        m_recover->Enable(any && !IsBusy());
+        m_purge->Enable(any && !IsBusy());
     });
     m_tabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this](wxBookCtrlEvent& event) {
-        if (m_running) {
+        if (IsBusy()) {
             event.Veto();
         }
     });
@@ -321,16 +307,7 @@ void CDialogProjectProperties::SetEntries(const std::vector<std::string>& entrie
 }
 
 int CDialogProjectProperties::RunWhileOpen(const std::function<int()>& work) {
-    m_recover->Disable();
-    m_purge->Disable();
-    m_help->Disable();
-    m_close->SetLabel("Cancel");
-    m_running = true;
-    const int status = m_host.RunEngine(work);
-    m_running = false;
-    m_close->SetLabel("Close");
-    m_help->Enable();
-    return status;
+    return RunLocked({m_recover, m_purge, m_help}, [&] { return m_host.RunEngine(work); });
 }
 
 void CDialogProjectProperties::OnRecover() {

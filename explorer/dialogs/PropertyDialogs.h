@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 #include "explorer/shell/rules/ItemCommands.h"
 
@@ -59,7 +60,7 @@ inline constexpr char kPurgeQuestion[] =
     "Purge cannot be undone; information will be lost permanently! Continue anyway?";
 inline constexpr char kNoDeletedItemsText[] = "There are no deleted items for this project.";
 
-class CDialogProjectProperties final : public wxDialog {
+class CDialogProjectProperties final : public CRequestDialog {
 public:
     CDialogProjectProperties(wxWindow* parent, IViewHost& host, const ProjectPropertiesData& data);
 
@@ -85,13 +86,11 @@ private:
 
     IViewHost& m_host;
     std::string m_project;
-    bool m_running = false;
     bool m_changed = false;
     wxNotebook* m_tabs = nullptr;
     wxListBox* m_list = nullptr;
     wxButton* m_recover = nullptr;
     wxButton* m_purge = nullptr;
-    wxButton* m_close = nullptr;
     wxButton* m_help = nullptr;
     wxStaticText* m_none = nullptr;
 };

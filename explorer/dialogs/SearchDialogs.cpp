@@ -8,8 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "client/foundation/ui/HelpRequest.h"
-#include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/dialogs/DialogControls.h"
 
 namespace qst {
 namespace {
@@ -45,20 +44,6 @@ void ShowArea(const std::array<wxRadioButton*, 3>& areas, int chosen) {
     }
 }
 
-// OK, Cancel and Help on the right; F1 is Help.
-wxSizer* AddButtons(wxDialog* dialog, int helpId, wxButton*& ok) {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    ok = new wxButton(dialog, wxID_OK, "OK");
-    row->Add(ok, 0, wxRIGHT, 6);
-    row->Add(new wxButton(dialog, wxID_CANCEL, "Cancel"), 0, wxRIGHT, 6);
-    auto* help = new wxButton(dialog, wxID_HELP, "&Help");
-    row->Add(help, 0);
-    help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
-    BindF1ToHelpButton(*dialog);
-    ok->SetDefault();
-    return row;
-}
-
 }  // namespace
 
 // ---- Search for Status -------------------------------------------------------------------
@@ -83,8 +68,7 @@ CDialogStatusSearch::CDialogStatusSearch(wxWindow* parent, StatusSearchMemory& m
     status->Add(m_refresh, 0, wxALL, 4);
     top->Add(status, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     top->Add(AddAreaBox(this, m_areas), 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
-    wxButton* ok = nullptr;
-    top->Add(AddButtons(this, kStatusSearchHelpId, ok), 0, wxALIGN_RIGHT | wxALL, 10);
+    wxButton* ok = AddOkCancelHelp(this, top, kStatusSearchHelpId);
     SetSizerAndFit(top);
     CentreOnParent();
 
@@ -140,8 +124,7 @@ CDialogWildcardSearch::CDialogWildcardSearch(wxWindow* parent, WildcardSearchMem
     m_quickSearch = new wxCheckBox(this, wxID_ANY, "&Quick Search");
     m_quickSearch->Hide();
     m_quickSearch->Disable();
-    wxButton* ok = nullptr;
-    top->Add(AddButtons(this, kWildcardSearchHelpId, ok), 0, wxALIGN_RIGHT | wxALL, 10);
+    wxButton* ok = AddOkCancelHelp(this, top, kWildcardSearchHelpId);
     SetSizerAndFit(top);
     CentreOnParent();
 

@@ -152,6 +152,27 @@ TEST(OptionsSheet, TheNumberTestAndTheRangeChecks) {
     EXPECT_EQ(CheckTempFolderOnOk("/no/such/folder/here"), TempFolderCheck::askToCreate);
 }
 
+TEST(OptionsSheet, ACheckedPageTextKeepsTheLastAcceptedText) {
+    CCheckedPageText lines("500", CheckLinesOnOk, CheckLinesOnLeave);
+    // Refused on leaving: the message, and the sheet keeps the text accepted before.
+    EXPECT_EQ(lines.Leave("900000"), std::optional<std::string>(kTextLinesRangeNotSaved));
+    EXPECT_EQ(lines.LastAccepted(), "500");
+    EXPECT_EQ(lines.Kept("900000"), "500");
+    // Accepted on leaving, then refused on OK with the OK text.
+    EXPECT_EQ(lines.Leave("42"), std::nullopt);
+    EXPECT_EQ(lines.Kept("42"), "42");
+    EXPECT_EQ(lines.Confirm("500001"), std::optional<std::string>(kTextLinesRange));
+    EXPECT_EQ(lines.LastAccepted(), "42");
+    EXPECT_EQ(lines.Confirm("7"), std::nullopt);
+    EXPECT_EQ(lines.LastAccepted(), "7");
+
+    CCheckedPageText offset("0", CheckOffsetOnOk, CheckOffsetOnLeave);
+    EXPECT_EQ(offset.Leave("2e1"), std::optional<std::string>(kTextOffsetRangeNotSaved));
+    EXPECT_EQ(offset.Kept("2e1"), "0");
+    EXPECT_EQ(offset.Confirm("-3.5"), std::nullopt);
+    EXPECT_EQ(offset.Kept("-3.5"), "-3.5");
+}
+
 TEST(OptionsSheet, TheFileTypesEditor) {
     CFileTypesEditor editor({{"All Files", "*.*;"}, {"Sources", "*.cpp;*.h;"}});
     // Opening: the first group current, nothing to delete or add.

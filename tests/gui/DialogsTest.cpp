@@ -59,18 +59,6 @@ void PressEscape(wxDialog& dialog) {
     dialog.GetEventHandler()->ProcessEvent(key);
 }
 
-// Every static text of a window, joined by new lines.
-std::string TextsOf(wxWindow& window) {
-    std::string texts;
-    for (wxWindow* child : window.GetChildren()) {
-        if (auto* label = dynamic_cast<wxStaticText*>(child)) {
-            texts += label->GetLabel().utf8_string() + "\n";
-        }
-        texts += TextsOf(*child);
-    }
-    return texts;
-}
-
 // Runs the dialog modally; the driver works its controls once it is up. Any other modal
 // window (a message box) is answered with OK and its texts recorded.
 class CModalRun {
@@ -98,7 +86,7 @@ private:
             return wxID_NONE;
         }
         // Labels are wrapped to the box's width: the words are what counts.
-        std::string text = TextsOf(dialog);
+        std::string text = test::StaticTextsOf(dialog, " ");
         std::replace(text.begin(), text.end(), '\n', ' ');
         messages.push_back(text);
         return messageAnswer;

@@ -1,6 +1,7 @@
 #include "tests/gui/GuiTestSupport.h"
 
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
 
 // Before X11, whose macros (None, Bool) break it.
 #include <gtest/gtest.h>
@@ -293,6 +294,17 @@ void PressButton(wxWindow* button) {
     wxCommandEvent click(wxEVT_BUTTON, button->GetId());
     click.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(click);
+}
+
+std::string StaticTextsOf(wxWindow& window, const std::string& separator) {
+    std::string texts;
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+            texts += label->GetLabel().utf8_string() + separator;
+        }
+        texts += StaticTextsOf(*child, separator);
+    }
+    return texts;
 }
 
 }  // namespace qst::test

@@ -61,6 +61,9 @@ std::vector<std::string> ListColumnTexts(const wxListCtrl& list, int column);
 // A button pressed as a click presses it: its button event, handled at once.
 void PressButton(wxWindow* button);
 
+// The labels of every static text in the window and below it, each followed by separator.
+std::string StaticTextsOf(wxWindow& window, const std::string& separator);
+
 // The X display's shown windows whose title is the given text and that belong to the
 // process (its _NET_WM_PID), so tests running side by side on one display never take each
 // other's windows.

@@ -37,37 +37,27 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
     "files": {"$/P/a.txt": "a\n", "$/P/b.txt": "b\n", "$/P/c.txt": "c\n", "$/Q/s.txt": "s\n"},
     "shares": {"$/P/s.txt": "$/Q/s.txt"}}}})";
 
-void Press(wxWindow* button) {
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
 class CItemDialogsTest : public test::CViewsTest {
 protected:
     void LogInTo(const char* fixture) {
-        server = test::StartFixtureServer(data, fixture);
-        const auto address = test::AddressOf(*server);
-        std::string message;
-        ASSERT_EQ(frame->RunOperation([&] {
-            CQSTExplorerSession& engine = *frame->GetEngine();
-            int mode = 0;
-            ServerValue value{};
-            bool cancelled = false;
-            int result = engine.ConnectToServer(address, mode, value, cancelled, message);
-            if (result == 0) {
-                bool mustChange = false;
-                int daysLeft = 0;
-                result = engine.LoginDatabase("admin", "admin", "Main", test::DefaultTestUserKey(),
-                                              mustChange, daysLeft, cancelled, message);
-            }
-            return result;
-        }),
-                  0)
-            << message;
-        frame->SetConnected(true);
+        LogIn(fixture);
+        if (HasFatalFailure()) {
+            return;
+        }
         RefreshWholeTree();
         frame->FillViewsAfterLogin();
+    }
+
+    // The settings' file-type groups replaced by these (name, patterns).
+    static void UseFileTypeGroups(const std::vector<std::pair<std::string, std::string>>& groups) {
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        settings.RemoveAllFileTypeGroups();
+        for (const auto& [name, patterns] : groups) {
+            settings.SetFileTypeGroup(name, patterns);
+        }
+        settings.SaveToRegistry(message);
     }
 
     // Shows the project in both views with the tree or the list active.
@@ -124,11 +114,11 @@ TEST_F(CItemDialogsTest, AProjectCreatedRenamedLabelledAndDeletedFromTheTree) {
             EXPECT_FALSE(dialog.OkButton()->IsEnabled());
             dialog.NameEdit()->SetValue("a/b");
             EXPECT_TRUE(dialog.OkButton()->IsEnabled());
-            Press(dialog.OkButton());
+            test::PressButton(dialog.OkButton());
             EXPECT_TRUE(dialog.IsModal());
             dialog.NameEdit()->SetValue("  New ");
             dialog.CommentEdit()->SetValue("made here");
-            Press(dialog.OkButton());
+            test::PressButton(dialog.OkButton());
         });
     EXPECT_EQ(shown.size(), 2u) << "the dialog and the refusal";
     EXPECT_TRUE(cache().HasProject("$/New"));
@@ -140,7 +130,7 @@ TEST_F(CItemDialogsTest, AProjectCreatedRenamedLabelledAndDeletedFromTheTree) {
         EXPECT_EQ(dialog.GetTitle(), "Rename  New");
         EXPECT_EQ(dialog.NameEdit()->GetValue(), "New");
         dialog.NameEdit()->SetValue("Renamed");
-        Press(dialog.OkButton());
+        test::PressButton(dialog.OkButton());
     });
     EXPECT_FALSE(cache().HasProject("$/New"));
     EXPECT_TRUE(cache().HasProject("$/Renamed"));
@@ -152,7 +142,7 @@ TEST_F(CItemDialogsTest, AProjectCreatedRenamedLabelledAndDeletedFromTheTree) {
         EXPECT_FALSE(dialog.OkButton()->IsEnabled());
         dialog.LabelEdit()->SetValue("Release 1");
         dialog.CommentEdit()->SetValue("first cut");
-        Press(dialog.OkButton());
+        test::PressButton(dialog.OkButton());
     });
     EXPECT_TRUE(Logged({"Release 1", "first cut", "\"status\": 0"}));
 
@@ -162,14 +152,15 @@ TEST_F(CItemDialogsTest, AProjectCreatedRenamedLabelledAndDeletedFromTheTree) {
         cmd::kDelete,
         [](CDialogDelete& dialog) {
             EXPECT_EQ(dialog.ItemEdit()->GetValue(), "$/Renamed");
-            Press(dialog.OkButton());
+            test::PressButton(dialog.OkButton());
             EXPECT_TRUE(dialog.IsModal());
-            Press(dialog.CloseButton());
+            test::PressButton(dialog.CloseButton());
         },
         wxID_NO);
     EXPECT_TRUE(cache().HasProject("$/Renamed"));
     RunWith<CDialogDelete>(
-        cmd::kDelete, [](CDialogDelete& dialog) { Press(dialog.OkButton()); }, wxID_YES);
+        cmd::kDelete, [](CDialogDelete& dialog) { test::PressButton(dialog.OkButton()); },
+        wxID_YES);
     EXPECT_FALSE(cache().HasProject("$/Renamed"));
     EXPECT_EQ(cache().GetCurrentProject(), "$/");
     EXPECT_FALSE(frame->IsOperationRunning());
@@ -185,10 +176,10 @@ TEST_F(CItemDialogsTest, FilesRenamedLabelledBranchedAndDeletedFromTheList) {
         RunWith<CDialogRename>(cmd::kRename, [](CDialogRename& dialog) {
             EXPECT_EQ(dialog.NameEdit()->GetValue(), "a.txt");
             dialog.NameEdit()->SetValue("b.");
-            Press(dialog.OkButton());
+            test::PressButton(dialog.OkButton());
             EXPECT_TRUE(dialog.IsModal());
             dialog.NameEdit()->SetValue("a2.txt");
-            Press(dialog.OkButton());
+            test::PressButton(dialog.OkButton());
         });
     EXPECT_EQ(shown.size(), 2u);
     EXPECT_TRUE(cache().HasItemByPath("$/P/a2.txt"));
@@ -205,7 +196,7 @@ TEST_F(CItemDialogsTest, FilesRenamedLabelledBranchedAndDeletedFromTheList) {
         dialog.LabelEdit()->WriteText("M");
         EXPECT_EQ(dialog.LabelEdit()->GetValue(), std::string(31, 'L'));
         dialog.LabelEdit()->SetValue("Both");
-        Press(dialog.OkButton());
+        test::PressButton(dialog.OkButton());
     });
     EXPECT_TRUE(Logged({"Both", "a2.txt", "\"status\": 0"}));
     EXPECT_TRUE(Logged({"Both", "b.txt", "\"status\": 0"}));
@@ -215,7 +206,7 @@ TEST_F(CItemDialogsTest, FilesRenamedLabelledBranchedAndDeletedFromTheList) {
     ASSERT_TRUE(frame->IsSharedFileState("$/P/s.txt"));
     RunWith<CDialogBranch>(cmd::kBranch, [](CDialogBranch& dialog) {
         dialog.CommentEdit()->SetValue("on its own");
-        Press(dialog.OkButton());
+        test::PressButton(dialog.OkButton());
     });
     EXPECT_FALSE(frame->IsSharedFileState("$/P/s.txt")) << OutputText();
 
@@ -225,7 +216,7 @@ TEST_F(CItemDialogsTest, FilesRenamedLabelledBranchedAndDeletedFromTheList) {
         cmd::kDelete,
         [](CDialogDelete& dialog) {
             EXPECT_EQ(dialog.ItemEdit()->GetValue(), "\"b.txt\" \"c.txt\"");
-            Press(dialog.OkButton());
+            test::PressButton(dialog.OkButton());
         },
         wxID_YES);
     EXPECT_FALSE(cache().HasItemByPath("$/P/b.txt"));
@@ -245,7 +236,7 @@ TEST_F(CItemDialogsTest, AddCommentAndAddFolderCollectTheirValues) {
                 add.CommentEdit()->SetValue(std::string(5000, 'c'));
                 add.StoreOnlyLatestBox()->SetValue(true);
                 add.FileTypeBox()->SetSelection(2);
-                Press(add.FindWindow(wxID_OK));
+                test::PressButton(add.FindWindow(wxID_OK));
             });
             return wxID_NONE;
         });
@@ -269,7 +260,7 @@ TEST_F(CItemDialogsTest, AddCommentAndAddFolderCollectTheirValues) {
             add.CallAfter([&add] {
                 add.RecursiveBox()->SetValue(false);
                 add.CommentEdit()->SetValue("folder");
-                Press(add.FindWindow(wxID_OK));
+                test::PressButton(add.FindWindow(wxID_OK));
             });
             return wxID_NONE;
         });
@@ -300,7 +291,7 @@ TEST_F(CItemDialogsTest, SetWorkingFolderCreatesAndStoresTheFolder) {
         cmd::kSetWorkingFolder,
         [folder](CDialogSetWorkingFolder& dialog) {
             dialog.NameEdit()->SetValue(folder + "/");
-            Press(dialog.OkButton());
+            test::PressButton(dialog.OkButton());
         },
         wxID_YES);
     EXPECT_TRUE(std::filesystem::is_directory(folder));
@@ -326,7 +317,7 @@ TEST_F(CItemDialogsTest, SetWorkingFolderCreatesAndStoresTheFolder) {
         if (auto* name = dynamic_cast<CDialogNewFolder*>(&dialog)) {
             name->CallAfter([name] {
                 name->NameEdit()->SetValue("  made ");
-                Press(name->OkButton());
+                test::PressButton(name->OkButton());
             });
             return wxID_NONE;
         }
@@ -348,12 +339,12 @@ TEST_F(CItemDialogsTest, AProjectDraggedOntoAnotherIsSharedUnderTheNameGiven) {
                 EXPECT_EQ(share->NameEdit()->GetValue(), "Q");
                 // An empty name is refused and the dialog stays.
                 share->NameEdit()->SetValue("   ");
-                Press(share->FindWindow(wxID_OK));
+                test::PressButton(share->FindWindow(wxID_OK));
                 EXPECT_TRUE(share->IsModal());
                 share->NameEdit()->SetValue("  Q2 ");
                 share->RecursiveBox()->SetValue(false);
                 share->CommentEdit()->SetValue("shared by drag");
-                Press(share->FindWindow(wxID_OK));
+                test::PressButton(share->FindWindow(wxID_OK));
             });
             return wxID_NONE;
         }
@@ -381,7 +372,7 @@ TEST_F(CItemDialogsTest, FilesAndTheCurrentProjectMovedThroughTheTree) {
         dialog.Tree()->SelectProject(cache(), "$/Q");
         EXPECT_EQ(dialog.Destination(), "$/Q");
         EXPECT_TRUE(dialog.OkButton()->IsEnabled());
-        Press(dialog.OkButton());
+        test::PressButton(dialog.OkButton());
         if (dialog.IsModal()) {
             dialog.EndModal(wxID_CANCEL);
         }
@@ -406,7 +397,7 @@ TEST_F(CItemDialogsTest, FilesAndTheCurrentProjectMovedThroughTheTree) {
         std::string message;
         settings.LoadFromRegistry(message);
         EXPECT_EQ(settings.GetAutoRefreshOption(), 1);
-        Press(dialog.OkButton());
+        test::PressButton(dialog.OkButton());
     });
     EXPECT_TRUE(cache().HasProject("$/Q/P"));
     EXPECT_FALSE(cache().HasProject("$/P"));
@@ -451,8 +442,8 @@ TEST_F(CItemDialogsTest, FilePropertiesShowWhatTheServerSaid) {
     dialog.Tabs()->SetSelection(1);
     dialog.Show();
     test::RunEventsFor(60ms);
-    EXPECT_TRUE(
-        test::SaveWindowPicture(&dialog, std::string(QST_GALLERY_DIR) + "/FileProperties.png"));
+    test::ExpectWindowPicture(&dialog, std::string(QST_GALLERY_DIR) + "/FileProperties.png",
+                              "FileProperties");
 }
 
 TEST_F(CItemDialogsTest, ProjectPropertiesRecoverAndPurgeTheirEntries) {
@@ -521,23 +512,11 @@ TEST_F(CItemDialogsTest, SelectProjectReadsOnlyWhatWasNeverRead) {
     EXPECT_FALSE(dialog.IsFetching());
     EXPECT_TRUE(dialog.OkButton()->IsEnabled());
     test::CModalAnswerer hook([](wxDialog& shown) {
-        shown.CallAfter([&shown] { Press(shown.FindWindow(wxID_OK)); });
+        shown.CallAfter([&shown] { test::PressButton(shown.FindWindow(wxID_OK)); });
         return wxID_NONE;
     });
     ASSERT_EQ(dialog.ShowModal(), wxID_OK);
     EXPECT_EQ(dialog.GetSelectedProject(), "$/D");
-}
-
-// The texts of a message box (any dialog made of labels and buttons).
-std::string LabelsOf(wxWindow& window) {
-    std::string text;
-    for (wxWindow* child : window.GetChildren()) {
-        if (auto* label = dynamic_cast<wxStaticText*>(child)) {
-            text += label->GetLabel().utf8_string();
-        }
-        text += LabelsOf(*child);
-    }
-    return text;
 }
 
 std::vector<std::string> ListedFiles(const CDialogAddFile& dialog) {
@@ -561,15 +540,7 @@ void SelectListed(CDialogAddFile& dialog, const std::vector<std::string>& names)
 TEST_F(CItemDialogsTest, AddFilesAddsFilesAndFoldersUntilClosed) {
     LogInTo(kFixture);
     ShowProject("$/P", false);
-    {
-        CClientSettings settings;
-        std::string message;
-        settings.LoadFromRegistry(message);
-        settings.RemoveAllFileTypeGroups();
-        settings.SetFileTypeGroup("All Files", "*.*");
-        settings.SetFileTypeGroup("Text", "*.txt;");
-        settings.SaveToRegistry(message);
-    }
+    UseFileTypeGroups({{"All Files", "*.*"}, {"Text", "*.txt;"}});
     const std::string folder = work.Path() + "/add";
     std::filesystem::create_directories(folder + "/sub");
     for (const char* name : {"new1.txt", "new2.cpp", "a.txt", "vssver.scc", "sub/inner.txt"}) {
@@ -605,7 +576,7 @@ TEST_F(CItemDialogsTest, AddFilesAddsFilesAndFoldersUntilClosed) {
 
                 // One name too long stops the whole add, wherever it is in the selection.
                 SelectListed(*add, {"new1.txt", longName});
-                Press(add->OkButton());
+                test::PressButton(add->OkButton());
                 EXPECT_NE(
                     OutputText().find("Adding $/P/" + longName + " : the file path is too long."),
                     std::string::npos);
@@ -635,22 +606,22 @@ TEST_F(CItemDialogsTest, AddFilesAddsFilesAndFoldersUntilClosed) {
                 SelectListed(*add, {"inner.txt"});
                 add->SetListHadFocus(false);
                 comment = "a folder";
-                Press(add->OkButton());
+                test::PressButton(add->OkButton());
                 EXPECT_TRUE(cache().HasProject("$/P/sub")) << OutputText();
 
                 boxes.clear();
                 add->ShowFolder("/");
                 add->SetListHadFocus(false);
-                Press(add->OkButton());
+                test::PressButton(add->OkButton());
                 EXPECT_EQ(boxes, std::vector<std::string>{"You can not add the root folder:/"});
-                Press(add->CloseButton());
+                test::PressButton(add->CloseButton());
             });
             return wxID_NONE;
         }
         if (auto* files = dynamic_cast<CDialogAddFileComment*>(&dialog)) {
             files->CallAfter([files, &comment] {
                 files->CommentEdit()->SetValue(comment);
-                Press(files->FindWindow(wxID_OK));
+                test::PressButton(files->FindWindow(wxID_OK));
             });
             return wxID_NONE;
         }
@@ -658,11 +629,11 @@ TEST_F(CItemDialogsTest, AddFilesAddsFilesAndFoldersUntilClosed) {
             added->CallAfter([added, &comment] {
                 EXPECT_EQ(added->GetTargetProject(), "$/P/sub");
                 added->CommentEdit()->SetValue(comment);
-                Press(added->FindWindow(wxID_OK));
+                test::PressButton(added->FindWindow(wxID_OK));
             });
             return wxID_NONE;
         }
-        boxes.push_back(LabelsOf(dialog));
+        boxes.push_back(test::StaticTextsOf(dialog, ""));
         return wxID_NO;
     });
     ASSERT_TRUE(frame->IsCommandEnabled(cmd::kAddFiles));
@@ -698,15 +669,7 @@ TEST_F(CItemDialogsTest, ShareSharesFilesAndProjectsIntoTheCurrentProject) {
         "files": {"$/P/a.txt": "a\n", "$/P/b.dat": "b\n", "$/P/c.txt": "c\n",
                   "$/Q/s.txt": "s\n"},
         "shares": {"$/P/S.TXT": "$/Q/s.txt"}}}})");
-    {
-        CClientSettings settings;
-        std::string message;
-        settings.LoadFromRegistry(message);
-        settings.RemoveAllFileTypeGroups();
-        settings.SetFileTypeGroup("All Files", "*.*");
-        settings.SetFileTypeGroup("Text", "*.txt");
-        settings.SaveToRegistry(message);
-    }
+    UseFileTypeGroups({{"All Files", "*.*"}, {"Text", "*.txt"}});
     // "Every time": choosing a project reads it, and the setting is never written meanwhile.
     test::SetAutoRefreshOption(1);
     ShowProject("$/Q", false);
@@ -733,14 +696,14 @@ TEST_F(CItemDialogsTest, ShareSharesFilesAndProjectsIntoTheCurrentProject) {
 
                 share->SelectFiles({"a.txt", "c.txt"});
                 EXPECT_TRUE(share->IsFilesMode());
-                Press(share->OkButton());
+                test::PressButton(share->OkButton());
                 EXPECT_TRUE(cache().HasItemByPath("$/Q/a.txt")) << OutputText();
                 EXPECT_TRUE(cache().HasItemByPath("$/Q/c.txt"));
                 EXPECT_EQ(share->ListedNames(), std::vector<std::string>{"b.dat"});
                 EXPECT_FALSE(share->IsFilesMode());
 
                 // No file chosen: the project itself, under the name given.
-                Press(share->OkButton());
+                test::PressButton(share->OkButton());
                 EXPECT_TRUE(cache().HasProject("$/Q/P2")) << OutputText();
 
                 // Recursively into itself: refused before the server is asked.
@@ -748,11 +711,11 @@ TEST_F(CItemDialogsTest, ShareSharesFilesAndProjectsIntoTheCurrentProject) {
                 newName = "Q3";
                 recursive = true;
                 const std::size_t lines = server->LogLines().size();
-                Press(share->OkButton());
+                test::PressButton(share->OkButton());
                 EXPECT_EQ(server->LogLines().size(), lines);
                 EXPECT_NE(OutputText().find("A project cannot be shared under a descendant"),
                           std::string::npos);
-                Press(share->CloseButton());
+                test::PressButton(share->CloseButton());
             });
             return wxID_NONE;
         }
@@ -760,7 +723,7 @@ TEST_F(CItemDialogsTest, ShareSharesFilesAndProjectsIntoTheCurrentProject) {
             name->CallAfter([name, &newName, &recursive] {
                 name->NameEdit()->SetValue(newName);
                 name->RecursiveBox()->SetValue(recursive);
-                Press(name->FindWindow(wxID_OK));
+                test::PressButton(name->FindWindow(wxID_OK));
             });
             return wxID_NONE;
         }
@@ -788,9 +751,9 @@ TEST_F(CItemDialogsTest, ShareByVersionSharesTheHistorysProjectIntoTheChosenOne)
             dialog.CallAfter([&] {
                 dialog.Tree()->SelectProject(cache(), "$/Q");
                 // Whatever the list did, by version shares the project.
-                Press(dialog.OkButton());
+                test::PressButton(dialog.OkButton());
                 EXPECT_TRUE(cache().HasProject("$/Q/Old")) << OutputText();
-                Press(dialog.CloseButton());
+                test::PressButton(dialog.CloseButton());
             });
             return wxID_NONE;
         }
@@ -800,7 +763,7 @@ TEST_F(CItemDialogsTest, ShareByVersionSharesTheHistorysProjectIntoTheChosenOne)
                 EXPECT_EQ(name->NameEdit()->GetValue(), "P");
                 name->NameEdit()->SetValue("Old");
                 name->RecursiveBox()->SetValue(true);
-                Press(name->FindWindow(wxID_OK));
+                test::PressButton(name->FindWindow(wxID_OK));
             });
             return wxID_NONE;
         }
@@ -818,12 +781,8 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
         std::filesystem::create_directories(QST_GALLERY_DIR);
         dialog.Show();
         test::RunEventsFor(60ms);
-        const std::string path = std::string(QST_GALLERY_DIR) + "/" + name + ".png";
-        ASSERT_TRUE(test::SaveWindowPicture(&dialog, path)) << name;
-        const test::PictureFacts facts = test::ReadPictureFacts(path);
-        EXPECT_GE(facts.width, 40) << name;
-        EXPECT_GE(facts.height, 30) << name;
-        EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+        test::ExpectWindowPicture(&dialog, std::string(QST_GALLERY_DIR) + "/" + name + ".png",
+                                  name);
         dialog.Hide();
     };
     CDialogAddFileComment comment(frame, "a.txt", "$/P/a.txt", true);

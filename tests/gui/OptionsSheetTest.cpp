@@ -31,29 +31,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void Press(wxWindow* button) {
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
 void SelectIn(wxListBox* list, int index) {
     list->SetSelection(index);
     wxCommandEvent event(wxEVT_LISTBOX, list->GetId());
     event.SetEventObject(list);
     event.SetInt(index);
     list->GetEventHandler()->ProcessEvent(event);
-}
-
-std::string TextsOf(wxWindow& window) {
-    std::string texts;
-    for (wxWindow* child : window.GetChildren()) {
-        if (auto* label = dynamic_cast<wxStaticText*>(child)) {
-            texts += label->GetLabel().utf8_string() + " ";
-        }
-        texts += TextsOf(*child);
-    }
-    return texts;
 }
 
 CClientSettings Loaded() {
@@ -92,14 +75,14 @@ TEST_F(COptionsSheetTest, ChecksOnOkAndOnLeavingAPageAndTheFileTypesThroughTheir
                 SelectIn(sheet->GroupList(), 0);
                 EXPECT_FALSE(sheet->GroupDeleteButton()->IsEnabled());
                 EXPECT_FALSE(sheet->TypeAddButton()->IsEnabled());
-                Press(sheet->GroupAddButton());
+                test::PressButton(sheet->GroupAddButton());
                 EXPECT_EQ(sheet->GroupList()->GetCount(), 2u);
                 EXPECT_TRUE(sheet->TypeAddButton()->IsEnabled());
-                Press(sheet->TypeAddButton());
+                test::PressButton(sheet->TypeAddButton());
                 EXPECT_EQ(sheet->TypeList()->GetString(0), "*.html");
                 EXPECT_TRUE(sheet->TypeDeleteButton()->IsEnabled());
                 // The same type again is refused.
-                Press(sheet->TypeAddButton());
+                test::PressButton(sheet->TypeAddButton());
                 EXPECT_EQ(sheet->TypeList()->GetCount(), 1u);
                 EXPECT_EQ(messages.size(), 3u);
 
@@ -112,12 +95,11 @@ TEST_F(COptionsSheetTest, ChecksOnOkAndOnLeavingAPageAndTheFileTypesThroughTheir
         if (auto* add = dynamic_cast<CDialogAddFileGroup*>(&dialog)) {
             add->CallAfter([add, &addName] {
                 add->NameEdit()->SetValue(add->IsGroupMode() ? addName : "html");
-                Press(add->OkButton());
+                test::PressButton(add->OkButton());
             });
             return wxID_NONE;
         }
-        std::string text = TextsOf(dialog);
-        messages.push_back(text);
+        messages.push_back(test::StaticTextsOf(dialog, " "));
         return wxID_OK;
     });
     EXPECT_TRUE(ShowOptionsSheet(nullptr, "", ""));
@@ -152,7 +134,7 @@ TEST_F(COptionsSheetTest, CancelWritesNothingAndOptionsNeedALogin) {
         if (auto* sheet = dynamic_cast<CPropertySheetQSTOption*>(&dialog)) {
             sheet->CallAfter([sheet] {
                 sheet->DeltaBox()->SetValue(!sheet->DeltaBox()->GetValue());
-                Press(sheet->FindWindow(wxID_CANCEL));
+                test::PressButton(sheet->FindWindow(wxID_CANCEL));
             });
             return wxID_NONE;
         }
@@ -179,7 +161,7 @@ TEST_F(COptionsSheetTest, DeleteAllTemporaryFilesTakesOnlyTheProgramsOwn) {
     CPropertySheetQSTOption sheet(nullptr, LoadOptionsSheet(settings, false), own, session.Path());
     for (const int answer : {wxID_NO, wxID_YES}) {
         test::CModalAnswerer hook([answer](wxDialog&) { return answer; });
-        Press(sheet.DeleteTempButton());
+        test::PressButton(sheet.DeleteTempButton());
         EXPECT_EQ(hook.titles.size(), 1u);
         EXPECT_EQ(std::filesystem::exists(own + "/fetched.txt"), answer == wxID_NO);
     }
@@ -210,12 +192,11 @@ TEST_F(COptionsSheetTest, GalleryOfTheOptionsPages) {
             return c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         });
         const std::string path = std::string(QST_GALLERY_DIR) + "/options-" + name + ".png";
-        ASSERT_TRUE(test::SaveWindowPicture(&sheet, path)) << name;
+        test::ExpectWindowPicture(&sheet, path, name);
+        // A whole page with its tabs, not a collapsed sheet.
         const test::PictureFacts facts = test::ReadPictureFacts(path);
         EXPECT_GE(facts.width, 200) << name;
         EXPECT_GE(facts.height, 150) << name;
-        EXPECT_LE(facts.width, 4000) << name;
-        EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
     }
     sheet.Hide();
 }

@@ -96,9 +96,10 @@ protected:
         wxTheApp->SetTopWindow(nullptr);
     }
 
-    // Connects and logs the frame's engine in to the test server, as Connect to Server will.
-    void LogIn() {
-        server = StartFixtureServer(data, kServerFixture);
+    // Connects and logs the frame's engine in to a test server holding fixture, as Connect to
+    // Server will.
+    void LogIn(const char* fixture = kServerFixture) {
+        server = StartFixtureServer(data, fixture);
         const ServerAddress address = AddressOf(*server);
         std::string message;
         const int status = frame->RunOperation([&] {

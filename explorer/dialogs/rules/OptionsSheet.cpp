@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/RegistryKey.h"
@@ -234,6 +235,29 @@ std::optional<std::string> CheckOffsetOnLeave(const std::string& text) {
         return std::string(kTextOffsetRangeNotSaved);
     }
     return std::nullopt;
+}
+
+CCheckedPageText::CCheckedPageText(std::string initial, Check onOk, Check onLeave)
+    : m_accepted(std::move(initial)), m_onOk(onOk), m_onLeave(onLeave) {}
+
+std::optional<std::string> CCheckedPageText::Leave(const std::string& text) {
+    auto message = m_onLeave(text);
+    if (!message) {
+        m_accepted = text;
+    }
+    return message;
+}
+
+std::optional<std::string> CCheckedPageText::Confirm(const std::string& text) {
+    auto refusal = m_onOk(text);
+    if (!refusal) {
+        m_accepted = text;
+    }
+    return refusal;
+}
+
+std::string CCheckedPageText::Kept(const std::string& text) const {
+    return m_onLeave(text) ? m_accepted : text;
 }
 
 TempFolderCheck CheckTempFolderOnOk(const std::string& text) {

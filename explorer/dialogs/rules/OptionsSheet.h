@@ -133,6 +133,29 @@ std::optional<std::string> CheckOffsetOnOk(const std::string& text);
 std::optional<std::string> CheckLinesOnLeave(const std::string& text);
 std::optional<std::string> CheckOffsetOnLeave(const std::string& text);
 
+// The View page's line count or the Files page's offset, checked on OK and whenever its page
+// is left. A text the leave check refuses is not taken over: the edit goes back to the last
+// accepted text, and the sheet's values keep that one.
+class CCheckedPageText {
+public:
+    using Check = std::optional<std::string> (*)(const std::string&);
+    CCheckedPageText(std::string initial, Check onOk, Check onLeave);
+
+    // Leaving the page: the message to show (the edit then shows LastAccepted()), or none
+    // with the text accepted.
+    std::optional<std::string> Leave(const std::string& text);
+    // OK on the page: the refusal (the sheet stays open), or none with the text accepted.
+    std::optional<std::string> Confirm(const std::string& text);
+    // What the sheet's values hold while the edit shows text.
+    std::string Kept(const std::string& text) const;
+    const std::string& LastAccepted() const { return m_accepted; }
+
+private:
+    std::string m_accepted;
+    Check m_onOk;
+    Check m_onLeave;
+};
+
 // OK on the General page: what to do about the temporary folder text.
 enum class TempFolderCheck { fine, askToCreate };
 TempFolderCheck CheckTempFolderOnOk(const std::string& text);
