@@ -248,6 +248,17 @@ CClientSettings::CClientSettings() {
     ClientSettingsTables::SetDefaults(*this);
 }
 
+std::vector<std::string> FileTypeChoiceTexts(const CFileTypeGroupArray& groups) {
+    std::vector<std::string> texts;
+    for (const CFileTypeGroup& group : groups) {
+        texts.push_back(group.name + " (" + group.patterns + ")");
+    }
+    if (texts.empty()) {
+        texts.push_back("All Files (*.*)");
+    }
+    return texts;
+}
+
 CClientSettings CClientSettings::Loaded() {
     CClientSettings settings;
     std::string message;

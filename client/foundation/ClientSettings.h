@@ -65,6 +65,10 @@ struct ListCommandDialogFlags {
     int editAndView = 1;
 };
 
+// The Share dialogs' file-type choices: "name (patterns)" for each group, or "All Files
+// (*.*)" alone when there is none, so that every file can be listed.
+std::vector<std::string> FileTypeChoiceTexts(const CFileTypeGroupArray& groups);
+
 class CClientSettings {
 public:
     // Every option holds its default and there are no file-type groups until the load.
@@ -81,6 +85,7 @@ public:
     int SaveToRegistry(std::string& message);
 
     int GetFileTypeGroupCount() const { return static_cast<int>(m_fileTypeGroups.size()); }
+    const CFileTypeGroupArray& GetFileTypeGroups() const { return m_fileTypeGroups; }
     // Throws std::invalid_argument for an index outside 0 to count - 1.
     void GetFileTypeGroup(int index, std::string& name, std::string& patterns) const;
     // Replaces the patterns of the last group whose name matches without regard to case,

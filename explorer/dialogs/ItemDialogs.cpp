@@ -268,16 +268,7 @@ CDialogAddFile::CDialogAddFile(wxWindow* parent, IViewHost& host, const std::str
     FinishLayout(top, 1084, 1184);
     m_ok->SetLabel("&Add");
 
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    CFileTypeGroupArray groups;
-    for (int index = 0; index < settings.GetFileTypeGroupCount(); ++index) {
-        CFileTypeGroup group;
-        settings.GetFileTypeGroup(index, group.name, group.patterns);
-        groups.push_back(group);
-    }
-    m_filters = AddFileFilterEntries(groups);
+    m_filters = AddFileFilterEntries(CClientSettings::Loaded().GetFileTypeGroups());
     for (const std::string& filter : m_filters) {
         m_types->Append(Utf8(filter));
     }
@@ -1013,16 +1004,7 @@ void CDialogSetWorkingFolder::OnOk() {
 
 // ---- The server project tree ---------------------------------------------------------------
 
-namespace {
-
-int AutoRefreshOption() {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    return settings.GetAutoRefreshOption();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 CServerProjectTree::CServerProjectTree(wxWindow* parent, wxWindowID id,
                                        const CProjectTreeCache& cache)
@@ -1104,7 +1086,7 @@ void CDialogMove::LoadProject(const std::string& path, bool expanded) {
     CQSTOperationEngine& engine = m_host.Engine();
     CProjectTreeCache& cache = engine.GetProjectTreeCache();
     // The option is read once and decides this load: nothing is written to the settings.
-    const int option = AutoRefreshOption();
+    const int option = CClientSettings::Loaded().GetAutoRefreshOption();
     const bool fetched = expanded ? cache.IsProjectTreeLoaded(path) != 0
                                   : cache.GetProjectInfo(path).subProjectsFetched;
     if (!ShouldFetchProject(option, fetched)) {
@@ -1352,18 +1334,7 @@ void CDialogShare::Build() {
         panes->Detach(right);
         delete right;
     } else {
-        CClientSettings settings;
-        std::string message;
-        settings.LoadFromRegistry(message);
-        for (int index = 0; index < settings.GetFileTypeGroupCount(); ++index) {
-            std::string name;
-            std::string patterns;
-            settings.GetFileTypeGroup(index, name, patterns);
-            m_filters.push_back(name + " (" + patterns + ")");
-        }
-        if (m_filters.empty()) {
-            m_filters.push_back(kAllFilesFilter);
-        }
+        m_filters = FileTypeChoiceTexts(CClientSettings::Loaded().GetFileTypeGroups());
         for (const std::string& filter : m_filters) {
             m_types->Append(Utf8(filter));
         }
@@ -1448,7 +1419,8 @@ void CDialogShare::LoadProject(const std::string& path, bool expanded) {
     // The option is read once and decides this load: nothing is written to the settings.
     const bool fetched = expanded ? cache.IsProjectTreeLoaded(path) != 0
                                   : cache.GetProjectInfo(path).subProjectsFetched;
-    const ShareTreeLoad load = ShareTreeLoadFor(AutoRefreshOption(), fetched, expanded, IsBusy());
+    const ShareTreeLoad load = ShareTreeLoadFor(CClientSettings::Loaded().GetAutoRefreshOption(),
+                                                fetched, expanded, IsBusy());
     int status = 0;
     if (load.fetch) {
         status = RunWhileOpen(Controls(), [&] {

@@ -42,19 +42,7 @@ bool IsSameOrAncestor(const std::string& ancestor, const std::string& path) {
 
 CShareDialogRules::CShareDialogRules(CQSTSccEngine& engine, std::string targetProject)
     : m_engine(engine), m_target(std::move(targetProject)), m_browsed(m_target) {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    for (int i = 0; i < settings.GetFileTypeGroupCount(); ++i) {
-        std::string name;
-        std::string patterns;
-        settings.GetFileTypeGroup(i, name, patterns);
-        m_fileTypes.push_back(name + " (" + patterns + ")");
-    }
-    // Without any file type in the settings every file is listed.
-    if (m_fileTypes.empty()) {
-        m_fileTypes.push_back("All Files (*.*)");
-    }
+    m_fileTypes = FileTypeChoiceTexts(CClientSettings::Loaded().GetFileTypeGroups());
 }
 
 CProjectTreeCache& CShareDialogRules::Cache() {

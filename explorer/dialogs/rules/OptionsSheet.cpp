@@ -107,9 +107,9 @@ OptionsSheetValues LoadOptionsSheet(const CClientSettings& settings, bool defaul
 
     // "All Files" always comes first.
     values.fileTypes.push_back({kAllFilesGroup, std::string(kAllFilesPattern) + ";"});
-    for (int index = 0; index < settings.GetFileTypeGroupCount(); ++index) {
-        CFileTypeGroup group;
-        settings.GetFileTypeGroup(index, group.name, group.patterns);
+    const CFileTypeGroupArray& groups = settings.GetFileTypeGroups();
+    for (std::size_t index = 0; index < groups.size(); ++index) {
+        const CFileTypeGroup& group = groups[index];
         if (index == 0 && platform::EqualsNoCaseAscii(group.name, kAllFilesGroup)) {
             values.fileTypes.front() = group;
             continue;
