@@ -1,9 +1,8 @@
 #include "difftool/app/rules/MainFrameRules.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
+#include "client/foundation/LocalCache.h"
 #include "difftool/app/SeamwrightApp.h"
 #include "difftool/app/rules/ComparisonFrame.h"
 #include "difftool/app/rules/TextView.h"
@@ -12,11 +11,6 @@ namespace qst::difftool {
 namespace {
 
 constexpr std::size_t kDroppedNamesUsed = 3;
-
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 }  // namespace
 
@@ -169,7 +163,7 @@ DropPlan PlanDrop(CSeamwrightApp& app, const std::vector<std::string>& names) {
         return plan;
     }
     const auto folders =
-        static_cast<std::size_t>(std::count_if(plan.paths.begin(), plan.paths.end(), IsFolder));
+        static_cast<std::size_t>(std::count_if(plan.paths.begin(), plan.paths.end(), FolderExists));
     if (plan.paths.size() == 2) {
         plan.action = folders == 2   ? DropAction::compareFolders
                       : folders == 0 ? DropAction::compareFiles
