@@ -8,6 +8,7 @@
 
 #include <random>
 
+#include "difftool/app/rules/ComparisonFrame.h"
 #include "difftool/app/rules/FolderView.h"
 #include "difftool/app/rules/MainFrameRules.h"
 #include "difftool/app/rules/SelectionDialogs.h"
@@ -326,6 +327,74 @@ TEST(MainFrameRulesTest, DroppedNamesAreCheckedAndPlannedWithoutTouchingThePathL
     *OptionOfCommand(options, kCmdShowIdentical) = true;
     EXPECT_TRUE(options.ignoreCase && options.showIdenticalFiles && !options.ignoreEol);
     EXPECT_EQ(OptionOfCommand(options, kCmdAbout), nullptr);
+}
+
+TEST(MainFrameRulesTest, OptionsFilterFoldersOrCompareTheOpenFilesAgain) {
+    test::CNullFrontEnd frontEnd;
+    CSeamwrightApp app(frontEnd);
+    struct Case {
+        const char* what;
+        int command;
+        std::vector<std::string> paths;
+        bool folderMode;
+        bool comparisonOpen;
+        OptionAction action;
+    };
+    const Case cases[] = {
+        {"not an option", kCmdAbout, {"a", "b"}, false, true, OptionAction::none},
+        {"a Show option filters",
+         kCmdShowLeftOnly,
+         {"a", "b"},
+         true,
+         false,
+         OptionAction::filterFolders},
+        {"a Show option with files open filters too",
+         kCmdShowIdentical,
+         {"a", "b"},
+         false,
+         true,
+         OptionAction::filterFolders},
+        {"Ignore with files open compares again",
+         kCmdIgnoreCase,
+         {"a", "b", "c"},
+         false,
+         true,
+         OptionAction::compareAgain},
+        {"Ignore with nothing open only flips",
+         kCmdIgnoreEol,
+         {"a", "b"},
+         false,
+         false,
+         OptionAction::flip},
+        {"Ignore over a folder comparison only flips",
+         kCmdIgnoreWhiteSpace,
+         {"a", "b"},
+         true,
+         true,
+         OptionAction::flip},
+        {"Ignore with one path only flips",
+         kCmdIgnoreTabstop,
+         {"a"},
+         false,
+         true,
+         OptionAction::flip},
+    };
+    for (const Case& option : cases) {
+        SCOPED_TRACE(option.what);
+        app.Paths() = option.paths;
+        app.SetFolderMode(option.folderMode);
+        EXPECT_EQ(PlanOptionCommand(app, option.command, option.comparisonOpen), option.action);
+    }
+
+    // The main window answers for its menus and toolbar and hands the comparison its own
+    // commands; a side view's merge menu is left to the view.
+    for (const MenuEntry& entry : MainMenu()) {
+        EXPECT_TRUE(IsMainWindowCommand(entry.command)) << entry.text;
+    }
+    EXPECT_TRUE(IsMainWindowCommand(kCmdFirstDiff));
+    EXPECT_FALSE(IsMainWindowCommand(kCmdApplyBoth));
+    EXPECT_TRUE(IsComparisonCommand(kCmdSave) && IsComparisonCommand(kCmdFindNext));
+    EXPECT_FALSE(IsComparisonCommand(kCmdExit) || IsComparisonCommand(kCmdIgnoreCase));
 }
 
 TEST(SelectionDialogTest, ConfirmingChecksExistenceAndSamenessInFieldOrder) {

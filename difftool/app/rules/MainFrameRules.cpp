@@ -1,6 +1,7 @@
 #include "difftool/app/rules/MainFrameRules.h"
 
 #include <algorithm>
+#include <set>
 
 #include "client/foundation/LocalCache.h"
 #include "difftool/app/SeamwrightApp.h"
@@ -100,6 +101,43 @@ CommandHelp HelpOfCommand(int command) {
     }
 }
 
+bool IsComparisonCommand(int command) {
+    switch (command) {
+        case kCmdSave:
+        case kCmdSaveAs:
+        case kCmdNextDiff:
+        case kCmdPrevDiff:
+        case kCmdFirstDiff:
+        case kCmdLastDiff:
+        case kCmdLocationBar:
+        case kCmdMergeViewBar:
+        case kCmdNextPane:
+        case kCmdPrevPane:
+        case kCmdCopy:
+        case kCmdCut:
+        case kCmdPaste:
+        case kCmdUndo:
+        case kCmdRedo:
+        case kCmdSelectAll:
+        case kCmdFind:
+        case kCmdFindNext:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsMainWindowCommand(int command) {
+    static const std::set<int> commands = [] {
+        std::set<int> all(ToolbarCommands().begin(), ToolbarCommands().end());
+        for (const MenuEntry& entry : MainMenu()) {
+            all.insert(entry.command);
+        }
+        return all;
+    }();
+    return commands.count(command) != 0;
+}
+
 bool* OptionOfCommand(CompareOptions& options, int command) {
     switch (command) {
         case kCmdIgnoreEol:
@@ -123,14 +161,22 @@ bool* OptionOfCommand(CompareOptions& options, int command) {
     }
 }
 
-bool IsIgnoreCommand(int command) {
-    return command == kCmdIgnoreEol || command == kCmdIgnoreCase || command == kCmdIgnoreTabstop ||
-           command == kCmdIgnoreWhiteSpace;
-}
-
 bool IsShowCommand(int command) {
     return command == kCmdShowIdentical || command == kCmdShowLeftOnly ||
            command == kCmdShowRightOnly || command == kCmdShowDifferent;
+}
+
+OptionAction PlanOptionCommand(CSeamwrightApp& app, int command, bool fileComparisonOpen) {
+    if (OptionOfCommand(app.Options(), command) == nullptr) {
+        return OptionAction::none;
+    }
+    if (IsShowCommand(command)) {
+        return OptionAction::filterFolders;
+    }
+    if (!fileComparisonOpen || app.IsFolderMode() || app.Paths().size() < 2) {
+        return OptionAction::flip;
+    }
+    return OptionAction::compareAgain;
 }
 
 const std::vector<LegendPane>& LegendPanes() {
