@@ -443,8 +443,8 @@ TEST(SelectionDialogTest, ConfirmingChecksExistenceAndSamenessInFieldOrder) {
             EXPECT_EQ(check.message.substr(0, c.message.size()), c.message);
         }
     }
-    EXPECT_EQ(FolderFieldText(dir.Path() + "/"), dir.Path());
-    EXPECT_EQ(FolderFieldText("/"), "/");
+    EXPECT_EQ(FolderRoot(dir.Path() + "/"), dir.Path());
+    EXPECT_EQ(FolderRoot("/"), "/");
     std::vector<std::string> trimmed = {"  " + a + "\t", b};
     EXPECT_TRUE(ConfirmSelection(app, trimmed, false).ok);
     EXPECT_EQ(trimmed[0], a);
