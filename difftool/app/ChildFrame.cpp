@@ -16,7 +16,6 @@
 namespace qst::difftool {
 namespace {
 
-constexpr int kLayoutTimerMs = 250;
 constexpr int kLocationBarWidth = 40;
 constexpr int kMergeBarHeight = 200;
 
@@ -29,7 +28,7 @@ void CStatusPanes::SetPaneText(int pane, const std::string& text) {
 }
 
 CChildFrame::CChildFrame(wxWindow* parent, CSeamwrightApp& app, IStatusPanes* statusBar)
-    : wxPanel(parent, wxID_ANY), m_app(app), m_timer(this) {
+    : wxPanel(parent, wxID_ANY), m_app(app) {
     m_aui.SetManagedWindow(this);
 
     // The centre: the path bar, the two side views and their status line.
@@ -96,15 +95,9 @@ CChildFrame::CChildFrame(wxWindow* parent, CSeamwrightApp& app, IStatusPanes* st
             event.Skip();
         });
     }
-    Bind(wxEVT_TIMER, &CChildFrame::OnTimer, this);
-    m_timer.Start(kLayoutTimerMs);
     Bind(wxEVT_SIZE, &CChildFrame::OnSize, this);
-    // The path fields follow the columns at once when the window is laid out; the timer
-    // catches the splitter's own moves.
-    m_splitter->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        event.Skip();
-        CallAfter([this] { FollowColumns(); });
-    });
+    // The path fields follow the columns once the layout that moved them is over.
+    m_splitter->SetColumnsPlaced([this] { CallAfter([this] { FollowColumns(); }); });
 }
 
 void CChildFrame::OnSize(wxSizeEvent& event) {
@@ -133,7 +126,6 @@ void CChildFrame::OnSize(wxSizeEvent& event) {
 }
 
 CChildFrame::~CChildFrame() {
-    m_timer.Stop();
     // The views leave the application's buffers and this window's status panes before any
     // of them goes.
     m_rules.reset();
@@ -288,25 +280,21 @@ void CChildFrame::RunFindDialog(CTextView& view, const FindSetup& setup) {
 
 // ---- Layout -------------------------------------------------------------------------------
 
-void CChildFrame::LayoutPathBar() {
+bool CChildFrame::LayoutPathBar() {
     if (!IsShownOnScreen()) {
-        return;
+        return false;
     }
     const int left = std::max(m_splitter->GetColumnWidth(0), 1);
     const int right = std::max(m_splitter->GetColumnWidth(1), 1);
     m_pathBar->LayoutForColumns(left, right);
     const int widths[] = {std::max(left - 2, 1), -1};
     m_ownStatus->SetStatusWidths(2, widths);
-}
-
-void CChildFrame::OnTimer(wxTimerEvent&) {
-    FollowColumns();
+    return true;
 }
 
 void CChildFrame::FollowColumns() {
     const int left = m_splitter->GetColumnWidth(0);
-    if (left > 0 && left != m_lastLeftWidth) {
-        LayoutPathBar();
+    if (left > 0 && left != m_lastLeftWidth && LayoutPathBar()) {
         m_lastLeftWidth = left;
     }
 }

@@ -9,7 +9,6 @@
 
 #include <wx/aui/framemanager.h>
 #include <wx/panel.h>
-#include <wx/timer.h>
 
 #include <memory>
 
@@ -77,8 +76,8 @@ private:
     void ShowMergeBar(bool show) override;
     CTextView* ActiveView() override;
 
-    void LayoutPathBar();
-    void OnTimer(wxTimerEvent& event);
+    // False while the window is not on screen: nothing was laid out.
+    bool LayoutPathBar();
     void OnSize(wxSizeEvent& event);
     // Lays the path fields and the status panes over the columns when these moved.
     void FollowColumns();
@@ -87,7 +86,6 @@ private:
 
     CSeamwrightApp& m_app;
     wxAuiManager m_aui;
-    wxTimer m_timer;
     int m_lastLeftWidth = 0;
     bool m_barsFitted = false;
     CStatusPanes m_ownPanes;

@@ -1,14 +1,12 @@
 #include "difftool/app/DirFrame.h"
 
-#include <unistd.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 
-#include <climits>
-
+#include "client/foundation/ProjectPaths.h"
 #include "difftool/app/SeamwrightApp.h"
 #include "difftool/app/WxViewSupport.h"
 #include "difftool/app/rules/MergeTextView.h"
@@ -81,9 +79,13 @@ wxBitmap DrawRowImage(int image) {
 }  // namespace
 
 std::string OwnProgramPath() {
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string(kAppName);
+    std::string folder;
+    std::string name;
+    GetModuleFolderAndName(folder, name);
+    if (name.empty()) {
+        return kAppName;
+    }
+    return folder == "/" ? folder + name : folder + "/" + name;
 }
 
 // ---- The list -----------------------------------------------------------------------------

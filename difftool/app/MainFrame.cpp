@@ -11,8 +11,8 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include <functional>
 #include <map>
-#include <set>
 
 #include "difftool/app/ChildFrame.h"
 #include "difftool/app/DirFrame.h"
@@ -46,45 +46,6 @@ public:
 private:
     CMainFrame* m_frame;
 };
-
-bool IsComparisonCommand(int command) {
-    switch (command) {
-        case kCmdSave:
-        case kCmdSaveAs:
-        case kCmdNextDiff:
-        case kCmdPrevDiff:
-        case kCmdFirstDiff:
-        case kCmdLastDiff:
-        case kCmdLocationBar:
-        case kCmdMergeViewBar:
-        case kCmdNextPane:
-        case kCmdPrevPane:
-        case kCmdCopy:
-        case kCmdCut:
-        case kCmdPaste:
-        case kCmdUndo:
-        case kCmdRedo:
-        case kCmdSelectAll:
-        case kCmdFind:
-        case kCmdFindNext:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// The commands of the menu bar and the toolbar. The update events of other menus (a side
-// view's menu of merge requests) pass by: their windows decide those.
-bool IsMainWindowCommand(int command) {
-    static const std::set<int> commands = [] {
-        std::set<int> all(ToolbarCommands().begin(), ToolbarCommands().end());
-        for (const MenuEntry& entry : MainMenu()) {
-            all.insert(entry.command);
-        }
-        return all;
-    }();
-    return commands.count(command) != 0;
-}
 
 wxArtID ToolArt(int command) {
     switch (command) {
@@ -347,23 +308,27 @@ void CMainFrame::StartComparison(int command) {
         }
         paths = {dialog.OriginalPath(), dialog.DestinationPath()};
     }
+    OpenFiles(std::move(paths), [command](CComparisonFrameRules& rules) {
+        switch (command) {
+            case kCmdDiffFiles:
+                return rules.OpenDiff();
+            case kCmdMergeTwoFiles:
+                return rules.OpenTwoWayMerge();
+            default:
+                return rules.OpenThreeWayMerge();
+        }
+    });
+}
+
+void CMainFrame::OpenFiles(std::vector<std::string> paths,
+                           const std::function<bool(CComparisonFrameRules&)>& open) {
     m_app.ClearPaths();
-    m_app.Paths() = paths;
+    m_app.Paths() = std::move(paths);
     CChildFrame* comparison = OpenFileWindow();
     bool opened = false;
     {
         wxBusyCursor wait;
-        switch (command) {
-            case kCmdDiffFiles:
-                opened = comparison->Rules().OpenDiff();
-                break;
-            case kCmdMergeTwoFiles:
-                opened = comparison->Rules().OpenTwoWayMerge();
-                break;
-            default:
-                opened = comparison->Rules().OpenThreeWayMerge();
-                break;
-        }
+        opened = open(comparison->Rules());
     }
     if (!opened) {
         CloseAll();
@@ -373,41 +338,21 @@ void CMainFrame::StartComparison(int command) {
 }
 
 void CMainFrame::OnOption(int command) {
-    bool* flag = OptionOfCommand(m_app.Options(), command);
-    if (flag == nullptr) {
+    const OptionAction action = PlanOptionCommand(m_app, command, m_comparison != nullptr);
+    if (action == OptionAction::none ||
+        (action == OptionAction::compareAgain && !CanCloseComparison())) {
         return;
     }
-    if (IsShowCommand(command)) {
-        *flag = !*flag;
+    bool* flag = OptionOfCommand(m_app.Options(), command);
+    *flag = !*flag;
+    if (action == OptionAction::filterFolders) {
         if (m_app.IsFolderMode() && m_folders != nullptr) {
             m_folders->ShowResults(false);
         }
-        return;
+    } else if (action == OptionAction::compareAgain) {
+        OpenFiles({m_app.Paths().begin(), m_app.Paths().begin() + 2},
+                  [](CComparisonFrameRules& rules) { return rules.OpenDiff(); });
     }
-    // An Ignore option compares the open file comparison's first two files again, as a plain
-    // diff; with no file comparison open it only changes the flag.
-    if (m_comparison == nullptr || m_app.IsFolderMode() || m_app.Paths().size() < 2) {
-        *flag = !*flag;
-        return;
-    }
-    if (!CanCloseComparison()) {
-        return;
-    }
-    *flag = !*flag;
-    const std::vector<std::string> paths(m_app.Paths().begin(), m_app.Paths().begin() + 2);
-    m_app.ClearPaths();
-    m_app.Paths() = paths;
-    CChildFrame* comparison = OpenFileWindow();
-    bool opened = false;
-    {
-        wxBusyCursor wait;
-        opened = comparison->Rules().OpenDiff();
-    }
-    if (!opened) {
-        CloseAll();
-        return;
-    }
-    comparison->FocusView(comparison->LeftWindow());
 }
 
 void CMainFrame::DropFiles(const std::vector<std::string>& names) {
@@ -425,23 +370,12 @@ void CMainFrame::DropFiles(const std::vector<std::string>& names) {
             // Dropped folders are compared without their subfolders.
             CompareFolders(plan.paths[0], plan.paths[1], false);
             break;
-        case DropAction::compareFiles: {
-            m_app.ClearPaths();
-            m_app.Paths() = plan.paths;
-            CChildFrame* comparison = OpenFileWindow();
-            m_app.SetTwoWayMerge(false);
-            bool opened = false;
-            {
-                wxBusyCursor wait;
-                opened = comparison->Rules().OpenDroppedFiles();
-            }
-            if (!opened) {
-                CloseAll();
-            } else {
-                comparison->FocusView(comparison->LeftWindow());
-            }
+        case DropAction::compareFiles:
+            OpenFiles(plan.paths, [this](CComparisonFrameRules& rules) {
+                m_app.SetTwoWayMerge(false);
+                return rules.OpenDroppedFiles();
+            });
             break;
-        }
         default:
             m_app.ClearPaths();
             m_app.Paths() = plan.paths;

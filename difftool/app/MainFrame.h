@@ -11,6 +11,7 @@
 #include <wx/frame.h>
 #include <wx/statusbr.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class wxUpdateUIEvent;
 namespace qst::difftool {
 
 class CChildFrame;
+class CComparisonFrameRules;
 class CDirFrame;
 class CSeamwrightApp;
 
@@ -71,6 +73,10 @@ private:
     void OnOption(int command);
     void CloseAll();
     CChildFrame* OpenFileWindow();
+    // Opens a file comparison of the paths in a new comparison window: open runs it, and
+    // the window closes again when it fails.
+    void OpenFiles(std::vector<std::string> paths,
+                   const std::function<bool(CComparisonFrameRules&)>& open);
     CDirFrame* OpenFolderWindow();
     void ShowChild(wxWindow* child);
     void CompareFolders(const std::string& first, const std::string& second, bool recursive);

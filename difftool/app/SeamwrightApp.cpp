@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/foundation/LocalCache.h"
 #include "client/foundation/MemoryStore.h"
 #include "difftool/engine/TextEncoding.h"
 #include "platform/SystemError.h"
@@ -52,15 +53,10 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // Makes one folder; one made meanwhile by someone else counts as made. Anything else in
 // the way (a file) fails with EEXIST.
 bool MakeFolder(const std::string& path) {
-    return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsFolder(path));
+    return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && FolderExists(path));
 }
 
 // Whether the file can be read as text: a UCS-2 file (by its mark) holds NUL bytes as a
@@ -317,7 +313,7 @@ int CSeamwrightApp::ParseCommandLine(const std::vector<std::string>& arguments) 
 }
 
 int CSeamwrightApp::CheckArguments() {
-    if (m_paths.size() >= 2 && IsFolder(m_paths[0]) && IsFolder(m_paths[1])) {
+    if (m_paths.size() >= 2 && FolderExists(m_paths[0]) && FolderExists(m_paths[1])) {
         // A folder pair overrides -Merge and -Diff.
         m_folderMode = true;
         m_twoWayMerge = false;
@@ -389,14 +385,14 @@ bool CSeamwrightApp::CheckPathExists(const std::string& path) {
 
 bool CSeamwrightApp::CreateFolderPath(std::size_t start, const std::string& path) {
     const std::string folder = TrimTrailingSlashes(path);
-    if (IsFolder(folder)) {
+    if (FolderExists(folder)) {
         return true;
     }
     for (std::size_t at = start;;) {
         const std::size_t slash = folder.find('/', at);
         const std::string prefix = slash == std::string::npos ? folder : folder.substr(0, slash);
         // An empty prefix is the root before a leading "/", which always exists.
-        if (!prefix.empty() && !IsFolder(prefix) && !MakeFolder(prefix)) {
+        if (!prefix.empty() && !FolderExists(prefix) && !MakeFolder(prefix)) {
             return false;
         }
         if (slash == std::string::npos) {

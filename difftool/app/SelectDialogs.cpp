@@ -16,6 +16,7 @@
 #include "client/foundation/ui/HyperLinkCtrl.h"
 #include "difftool/app/SeamwrightApp.h"
 #include "difftool/app/WxViewSupport.h"
+#include "difftool/app/rules/FolderView.h"
 #include "difftool/app/rules/MainFrameRules.h"
 
 namespace qst::difftool {
@@ -230,7 +231,7 @@ void CSelectFoldersDlg::Browse(wxTextCtrl* edit) {
     wxDirDialog dialog(this, kCaptionChooseFolder, edit->GetValue(),
                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dialog.ShowModal() == wxID_OK && !dialog.GetPath().empty()) {
-        edit->SetValue(Utf8ToWx(FolderFieldText(dialog.GetPath().utf8_string())));
+        edit->SetValue(Utf8ToWx(FolderRoot(dialog.GetPath().utf8_string())));
     }
     UpdateOk();
 }

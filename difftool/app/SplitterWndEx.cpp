@@ -139,6 +139,9 @@ void CSplitterWndEx::RecalcLayout() {
         x += slot.width;
     }
     m_vertical->SetSize(std::max(size.GetWidth() - barWidth, x), 0, barWidth, paneHeight);
+    if (m_columnsPlaced) {
+        m_columnsPlaced();
+    }
 }
 
 void CSplitterWndEx::SetPaneScrollBar(CTextViewWindow& pane, ScrollOrientation orientation,

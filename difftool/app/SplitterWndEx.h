@@ -9,6 +9,7 @@
 #include <wx/scrolbar.h>
 #include <wx/window.h>
 
+#include <functional>
 #include <vector>
 
 #include "difftool/app/TextViewWindow.h"
@@ -40,8 +41,10 @@ public:
     void EnablePaneScrollBar(CTextViewWindow& pane, ScrollOrientation orientation,
                              bool enable) override;
 
-    // Places the panes, sashes and bars in the client area.
+    // Places the panes, sashes and bars in the client area, then tells the owner.
     void RecalcLayout();
+    // Called after every layout of the columns: a resize, a sash drag, a width set.
+    void SetColumnsPlaced(std::function<void()> placed) { m_columnsPlaced = std::move(placed); }
 
 private:
     struct Column {
@@ -61,6 +64,7 @@ private:
     std::vector<wxWindow*> m_sashes;
     wxScrollBar* m_vertical = nullptr;
     CPaneGroup m_panes;
+    std::function<void()> m_columnsPlaced;
     bool m_equalColumns = false;
     int m_dragSash = -1;
     int m_dragStartX = 0;

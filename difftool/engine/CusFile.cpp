@@ -351,10 +351,6 @@ bool CCusMemFile::ReadAllLines(CLargeBlock& wideStore, ILineSink& sink) {
     return DecodeAllLines(kCodePageWindows1252, wideStore, sink, invalid);
 }
 
-// The line ends are found sixteen bytes at a time, together with the bytes above 0x7F that
-// tell which lines need converting: a line without any is handed out as the file's bytes.
-// CR and LF never occur inside a UTF-8 sequence or a code-page character, so a line is
-// found on the bytes before anything is decoded.
 bool CCusMemFile::DecodeWideLine(bool utf8, std::size_t start, std::size_t stop,
                                  std::size_t endLength, CLargeBlock& wideStore,
                                  std::size_t& wideUsed, ILineSink& sink, bool& invalid) {
@@ -406,6 +402,10 @@ bool CCusMemFile::DecodeWideLine(bool utf8, std::size_t start, std::size_t stop,
     return sink.OnWideLine(first, static_cast<std::size_t>(out - first), endLength);
 }
 
+// The line ends are found in blocks of sixteen bytes, together with the bytes above 0x7F that
+// tell which lines need converting: a line without any is handed out as the file's bytes.
+// CR and LF never occur inside a UTF-8 sequence or a code-page character, so a line is
+// found on the bytes before anything is decoded.
 bool CCusMemFile::DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink& sink,
                                  bool& invalid) {
     invalid = false;

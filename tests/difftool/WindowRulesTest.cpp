@@ -8,6 +8,7 @@
 
 #include <random>
 
+#include "difftool/app/rules/ComparisonFrame.h"
 #include "difftool/app/rules/FolderView.h"
 #include "difftool/app/rules/MainFrameRules.h"
 #include "difftool/app/rules/SelectionDialogs.h"
@@ -328,6 +329,74 @@ TEST(MainFrameRulesTest, DroppedNamesAreCheckedAndPlannedWithoutTouchingThePathL
     EXPECT_EQ(OptionOfCommand(options, kCmdAbout), nullptr);
 }
 
+TEST(MainFrameRulesTest, OptionsFilterFoldersOrCompareTheOpenFilesAgain) {
+    test::CNullFrontEnd frontEnd;
+    CSeamwrightApp app(frontEnd);
+    struct Case {
+        const char* what;
+        int command;
+        std::vector<std::string> paths;
+        bool folderMode;
+        bool comparisonOpen;
+        OptionAction action;
+    };
+    const Case cases[] = {
+        {"not an option", kCmdAbout, {"a", "b"}, false, true, OptionAction::none},
+        {"a Show option filters",
+         kCmdShowLeftOnly,
+         {"a", "b"},
+         true,
+         false,
+         OptionAction::filterFolders},
+        {"a Show option with files open filters too",
+         kCmdShowIdentical,
+         {"a", "b"},
+         false,
+         true,
+         OptionAction::filterFolders},
+        {"Ignore with files open compares again",
+         kCmdIgnoreCase,
+         {"a", "b", "c"},
+         false,
+         true,
+         OptionAction::compareAgain},
+        {"Ignore with nothing open only flips",
+         kCmdIgnoreEol,
+         {"a", "b"},
+         false,
+         false,
+         OptionAction::flip},
+        {"Ignore over a folder comparison only flips",
+         kCmdIgnoreWhiteSpace,
+         {"a", "b"},
+         true,
+         true,
+         OptionAction::flip},
+        {"Ignore with one path only flips",
+         kCmdIgnoreTabstop,
+         {"a"},
+         false,
+         true,
+         OptionAction::flip},
+    };
+    for (const Case& option : cases) {
+        SCOPED_TRACE(option.what);
+        app.Paths() = option.paths;
+        app.SetFolderMode(option.folderMode);
+        EXPECT_EQ(PlanOptionCommand(app, option.command, option.comparisonOpen), option.action);
+    }
+
+    // The main window answers for its menus and toolbar and hands the comparison its own
+    // commands; a side view's merge menu is left to the view.
+    for (const MenuEntry& entry : MainMenu()) {
+        EXPECT_TRUE(IsMainWindowCommand(entry.command)) << entry.text;
+    }
+    EXPECT_TRUE(IsMainWindowCommand(kCmdFirstDiff));
+    EXPECT_FALSE(IsMainWindowCommand(kCmdApplyBoth));
+    EXPECT_TRUE(IsComparisonCommand(kCmdSave) && IsComparisonCommand(kCmdFindNext));
+    EXPECT_FALSE(IsComparisonCommand(kCmdExit) || IsComparisonCommand(kCmdIgnoreCase));
+}
+
 TEST(SelectionDialogTest, ConfirmingChecksExistenceAndSamenessInFieldOrder) {
     TempDir dir;
     const std::string a = dir.WriteFile("a.txt", "a\n");
@@ -374,8 +443,8 @@ TEST(SelectionDialogTest, ConfirmingChecksExistenceAndSamenessInFieldOrder) {
             EXPECT_EQ(check.message.substr(0, c.message.size()), c.message);
         }
     }
-    EXPECT_EQ(FolderFieldText(dir.Path() + "/"), dir.Path());
-    EXPECT_EQ(FolderFieldText("/"), "/");
+    EXPECT_EQ(FolderRoot(dir.Path() + "/"), dir.Path());
+    EXPECT_EQ(FolderRoot("/"), "/");
     std::vector<std::string> trimmed = {"  " + a + "\t", b};
     EXPECT_TRUE(ConfirmSelection(app, trimmed, false).ok);
     EXPECT_EQ(trimmed[0], a);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "client/foundation/LocalCache.h"
 #include "difftool/app/rules/TextView.h"
 
 namespace qst::difftool {
@@ -19,11 +20,6 @@ const FolderColumn kColumns[kFolderColumns] = {
 bool Exists(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0;
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Orders two optional numbers; none first.
@@ -278,7 +274,7 @@ std::optional<LaunchPlan> PlanRowOpen(const FolderRow& row, const std::string& l
         }
         return std::nullopt;
     }
-    if (IsFolder(left) && IsFolder(right)) {
+    if (FolderExists(left) && FolderExists(right)) {
         return withSwitches({left, right});
     }
     return std::nullopt;

@@ -126,7 +126,8 @@ std::vector<std::string> OptionSwitches(const CompareOptions& options);
 std::optional<LaunchPlan> PlanRowOpen(const FolderRow& row, const std::string& leftRoot,
                                       const std::string& rightRoot, const CompareOptions& options,
                                       const std::string& selfPath);
-// A root as the window keeps it: without trailing "/" (the root folder itself stays "/").
+// A folder as the windows keep it (a compared root, a folder field): without trailing "/"
+// (the root folder itself stays "/").
 std::string FolderRoot(const std::string& path);
 
 }  // namespace qst::difftool

@@ -1,9 +1,9 @@
 #include "difftool/app/rules/MainFrameRules.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <set>
 
+#include "client/foundation/LocalCache.h"
 #include "difftool/app/SeamwrightApp.h"
 #include "difftool/app/rules/ComparisonFrame.h"
 #include "difftool/app/rules/TextView.h"
@@ -12,11 +12,6 @@ namespace qst::difftool {
 namespace {
 
 constexpr std::size_t kDroppedNamesUsed = 3;
-
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 }  // namespace
 
@@ -106,6 +101,43 @@ CommandHelp HelpOfCommand(int command) {
     }
 }
 
+bool IsComparisonCommand(int command) {
+    switch (command) {
+        case kCmdSave:
+        case kCmdSaveAs:
+        case kCmdNextDiff:
+        case kCmdPrevDiff:
+        case kCmdFirstDiff:
+        case kCmdLastDiff:
+        case kCmdLocationBar:
+        case kCmdMergeViewBar:
+        case kCmdNextPane:
+        case kCmdPrevPane:
+        case kCmdCopy:
+        case kCmdCut:
+        case kCmdPaste:
+        case kCmdUndo:
+        case kCmdRedo:
+        case kCmdSelectAll:
+        case kCmdFind:
+        case kCmdFindNext:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsMainWindowCommand(int command) {
+    static const std::set<int> commands = [] {
+        std::set<int> all(ToolbarCommands().begin(), ToolbarCommands().end());
+        for (const MenuEntry& entry : MainMenu()) {
+            all.insert(entry.command);
+        }
+        return all;
+    }();
+    return commands.count(command) != 0;
+}
+
 bool* OptionOfCommand(CompareOptions& options, int command) {
     switch (command) {
         case kCmdIgnoreEol:
@@ -129,14 +161,22 @@ bool* OptionOfCommand(CompareOptions& options, int command) {
     }
 }
 
-bool IsIgnoreCommand(int command) {
-    return command == kCmdIgnoreEol || command == kCmdIgnoreCase || command == kCmdIgnoreTabstop ||
-           command == kCmdIgnoreWhiteSpace;
-}
-
 bool IsShowCommand(int command) {
     return command == kCmdShowIdentical || command == kCmdShowLeftOnly ||
            command == kCmdShowRightOnly || command == kCmdShowDifferent;
+}
+
+OptionAction PlanOptionCommand(CSeamwrightApp& app, int command, bool fileComparisonOpen) {
+    if (OptionOfCommand(app.Options(), command) == nullptr) {
+        return OptionAction::none;
+    }
+    if (IsShowCommand(command)) {
+        return OptionAction::filterFolders;
+    }
+    if (!fileComparisonOpen || app.IsFolderMode() || app.Paths().size() < 2) {
+        return OptionAction::flip;
+    }
+    return OptionAction::compareAgain;
 }
 
 const std::vector<LegendPane>& LegendPanes() {
@@ -169,7 +209,7 @@ DropPlan PlanDrop(CSeamwrightApp& app, const std::vector<std::string>& names) {
         return plan;
     }
     const auto folders =
-        static_cast<std::size_t>(std::count_if(plan.paths.begin(), plan.paths.end(), IsFolder));
+        static_cast<std::size_t>(std::count_if(plan.paths.begin(), plan.paths.end(), FolderExists));
     if (plan.paths.size() == 2) {
         plan.action = folders == 2   ? DropAction::compareFolders
                       : folders == 0 ? DropAction::compareFiles

@@ -59,12 +59,25 @@ CommandHelp HelpOfCommand(int command);
 // Keys that no menu item shows: (command, key text as in a menu, "Ctrl+Z").
 const std::vector<std::pair<int, const char*>>& ExtraKeys();
 
+// The commands the main window passes to the open file comparison.
+bool IsComparisonCommand(int command);
+// The commands of the menu bar and the toolbar. The update events of other menus (a side
+// view's menu of merge requests) pass by: their windows decide those.
+bool IsMainWindowCommand(int command);
+
 // The option a command of the Options menu flips; null for other commands.
 bool* OptionOfCommand(CompareOptions& options, int command);
-// The four Ignore options run the comparison again; the four Show options filter the
-// folder list.
-bool IsIgnoreCommand(int command);
+// The four Show options filter the folder list.
 bool IsShowCommand(int command);
+// What a command of the Options menu does besides flipping its option.
+enum class OptionAction {
+    none,           // not an option
+    filterFolders,  // a Show option: the folder list is filtered again
+    flip,           // an Ignore option with no file comparison open
+    compareAgain,   // an Ignore option: once the open comparison may close, its first two
+                    // files are compared again, as a plain diff
+};
+OptionAction PlanOptionCommand(CSeamwrightApp& app, int command, bool fileComparisonOpen);
 
 // The status bar: the message pane, the three legend panes and three panes the comparison
 // windows write.

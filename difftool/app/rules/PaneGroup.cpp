@@ -41,43 +41,25 @@ bool CPaneGroup::FindPane(const CTextView* view, int& row, int& column) const {
 }
 
 std::vector<CTextView*> CPaneGroup::OthersInRow(const CTextView* view) const {
-    std::vector<CTextView*> others;
     int row = 0;
     int column = 0;
     if (!FindPane(view, row, column)) {
-        return others;
+        return {};
     }
-    for (const Pane& pane : m_panes) {
-        if (pane.view != view && pane.row == row) {
-            others.push_back(pane.view);
-        }
-    }
-    return others;
+    return OthersWhere(view, [row](const Pane& pane) { return pane.row == row; });
 }
 
 std::vector<CTextView*> CPaneGroup::OthersInColumn(const CTextView* view) const {
-    std::vector<CTextView*> others;
     int row = 0;
     int column = 0;
     if (!FindPane(view, row, column)) {
-        return others;
+        return {};
     }
-    for (const Pane& pane : m_panes) {
-        if (pane.view != view && pane.column == column) {
-            others.push_back(pane.view);
-        }
-    }
-    return others;
+    return OthersWhere(view, [column](const Pane& pane) { return pane.column == column; });
 }
 
 std::vector<CTextView*> CPaneGroup::Others(const CTextView* view) const {
-    std::vector<CTextView*> others;
-    for (const Pane& pane : m_panes) {
-        if (pane.view != view) {
-            others.push_back(pane.view);
-        }
-    }
-    return others;
+    return OthersWhere(view, [](const Pane&) { return true; });
 }
 
 std::vector<CTextView*> CPaneGroup::All() const {

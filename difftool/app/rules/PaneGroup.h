@@ -33,6 +33,18 @@ private:
         int row;
         int column;
     };
+    // The panes but the view that the filter keeps, in the order they were added.
+    template <typename Keep>
+    std::vector<CTextView*> OthersWhere(const CTextView* view, Keep keep) const {
+        std::vector<CTextView*> others;
+        for (const Pane& pane : m_panes) {
+            if (pane.view != view && keep(pane)) {
+                others.push_back(pane.view);
+            }
+        }
+        return others;
+    }
+
     std::vector<Pane> m_panes;
 };
 

@@ -65,14 +65,6 @@ SelectionCheck ConfirmSelection(CSeamwrightApp& app, std::vector<std::string>& p
     return check;
 }
 
-std::string FolderFieldText(const std::string& chosen) {
-    std::string folder = chosen;
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.pop_back();
-    }
-    return folder;
-}
-
 // ---- Find -----------------------------------------------------------------------------------
 
 FindFields FindFieldsOf(const FindSetup& setup) {

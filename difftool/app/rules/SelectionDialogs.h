@@ -42,9 +42,6 @@ struct SelectionCheck {
     bool errorIcon = false;
 };
 SelectionCheck ConfirmSelection(CSeamwrightApp& app, std::vector<std::string>& paths, bool folders);
-// A folder the folder browser chose, as the field takes it: without a trailing "/"
-// (the root folder itself stays "/").
-std::string FolderFieldText(const std::string& chosen);
 
 // ---- Find -----------------------------------------------------------------------------------
 

@@ -44,6 +44,29 @@ int FloorDiv(int value, int divisor) {
     return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
 }
 
+// Where a scroll bar request moves a position of a view scrolled by page at a time: to
+// bottom for the far end, to thumb for a drag.
+int ScrolledPosition(ScrollCode code, int position, int page, int bottom, int thumb) {
+    switch (code) {
+        case ScrollCode::lineUp:
+            return position - 1;
+        case ScrollCode::lineDown:
+            return position + 1;
+        case ScrollCode::pageUp:
+            return position - page;
+        case ScrollCode::pageDown:
+            return position + page;
+        case ScrollCode::top:
+            return 0;
+        case ScrollCode::bottom:
+            return bottom;
+        case ScrollCode::thumbTrack:
+        case ScrollCode::thumbPosition:
+            return thumb;
+    }
+    return position;
+}
+
 }  // namespace
 
 bool PositionBefore(TextPosition a, TextPosition b) {
@@ -565,63 +588,15 @@ void CTextView::OnUpdateSibling(CTextView* source, bool horizontal) {
 
 void CTextView::OnVScroll(ScrollCode code, int thumbPosition) {
     const int rows = GetLineCount();
-    const int page = std::max(GetScreenLines() - 1, 1);
-    int top = m_topLine;
-    switch (code) {
-        case ScrollCode::lineUp:
-            --top;
-            break;
-        case ScrollCode::lineDown:
-            ++top;
-            break;
-        case ScrollCode::pageUp:
-            top -= page;
-            break;
-        case ScrollCode::pageDown:
-            top += page;
-            break;
-        case ScrollCode::top:
-            top = 0;
-            break;
-        case ScrollCode::bottom:
-            top = rows - GetScreenLines();
-            break;
-        case ScrollCode::thumbTrack:
-        case ScrollCode::thumbPosition:
-            top = thumbPosition;
-            break;
-    }
+    const int top = ScrolledPosition(code, m_topLine, std::max(GetScreenLines() - 1, 1),
+                                     rows - GetScreenLines(), thumbPosition);
     ScrollToLine(std::clamp(top, 0, std::max(rows - 1, 0)), true, true);
 }
 
 void CTextView::OnHScroll(ScrollCode code, int thumbPosition) {
     const int chars = GetScreenChars();
-    const int page = std::max(chars - 1, 1);
-    int offset = m_offsetChar;
-    switch (code) {
-        case ScrollCode::lineUp:
-            --offset;
-            break;
-        case ScrollCode::lineDown:
-            ++offset;
-            break;
-        case ScrollCode::pageUp:
-            offset -= page;
-            break;
-        case ScrollCode::pageDown:
-            offset += page;
-            break;
-        case ScrollCode::top:
-            offset = 0;
-            break;
-        case ScrollCode::bottom:
-            offset = GetMaxLineLength();
-            break;
-        case ScrollCode::thumbTrack:
-        case ScrollCode::thumbPosition:
-            offset = thumbPosition;
-            break;
-    }
+    const int offset = ScrolledPosition(code, m_offsetChar, std::max(chars - 1, 1),
+                                        GetMaxLineLength(), thumbPosition);
     ScrollToChar(std::clamp(offset, 0, std::max(chars + GetMaxLineLength() - 1, 0)), true, true);
 }
 
