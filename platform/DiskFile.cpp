@@ -15,6 +15,11 @@ constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
 }  // namespace
 
+bool FolderExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 int GetFileAttributes(const std::string& path, std::uint32_t& attributes) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {

@@ -26,6 +26,9 @@ inline constexpr std::uint32_t kAttributeArchive = 0x20;
 inline constexpr std::uint32_t kAttributeNormal = 0x80;
 inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFF;
 
+// True when the path names a folder (or a link to one).
+bool FolderExists(const std::string& path);
+
 int GetFileAttributes(const std::string& path, std::uint32_t& attributes);
 // Sets or clears the read-only state; other bits are ignored.
 int SetFileAttributes(const std::string& path, std::uint32_t attributes);

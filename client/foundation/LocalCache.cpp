@@ -65,11 +65,6 @@ void CRetryCounter::Wait() {
     --m_tries;
 }
 
-bool FolderExists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 int GetUserProfileFolder(std::string& path) {
     path = platform::UserProfileFolder();
     return path.empty() ? 0 : 1;

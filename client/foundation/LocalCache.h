@@ -60,8 +60,7 @@ private:
     RetrySleep m_sleep;
 };
 
-// True when the path names a folder (or a link to one).
-bool FolderExists(const std::string& path);
+using platform::FolderExists;
 // The user's profile folder; 1 when found.
 int GetUserProfileFolder(std::string& path);
 // 1 when the folder exists or was made (with its parents, 0700). Otherwise 0, and the

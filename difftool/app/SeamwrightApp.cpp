@@ -15,9 +15,9 @@
 #include <memory>
 #include <vector>
 
-#include "client/foundation/LocalCache.h"
 #include "client/foundation/MemoryStore.h"
 #include "difftool/engine/TextEncoding.h"
+#include "platform/DiskFile.h"
 #include "platform/SystemError.h"
 
 namespace qst::difftool {
@@ -56,7 +56,7 @@ bool Exists(const std::string& path) {
 // Makes one folder; one made meanwhile by someone else counts as made. Anything else in
 // the way (a file) fails with EEXIST.
 bool MakeFolder(const std::string& path) {
-    return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && FolderExists(path));
+    return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && platform::FolderExists(path));
 }
 
 // Whether the file can be read as text: a UCS-2 file (by its mark) holds NUL bytes as a
@@ -313,7 +313,8 @@ int CSeamwrightApp::ParseCommandLine(const std::vector<std::string>& arguments) 
 }
 
 int CSeamwrightApp::CheckArguments() {
-    if (m_paths.size() >= 2 && FolderExists(m_paths[0]) && FolderExists(m_paths[1])) {
+    if (m_paths.size() >= 2 && platform::FolderExists(m_paths[0]) &&
+        platform::FolderExists(m_paths[1])) {
         // A folder pair overrides -Merge and -Diff.
         m_folderMode = true;
         m_twoWayMerge = false;
@@ -385,14 +386,14 @@ bool CSeamwrightApp::CheckPathExists(const std::string& path) {
 
 bool CSeamwrightApp::CreateFolderPath(std::size_t start, const std::string& path) {
     const std::string folder = TrimTrailingSlashes(path);
-    if (FolderExists(folder)) {
+    if (platform::FolderExists(folder)) {
         return true;
     }
     for (std::size_t at = start;;) {
         const std::size_t slash = folder.find('/', at);
         const std::string prefix = slash == std::string::npos ? folder : folder.substr(0, slash);
         // An empty prefix is the root before a leading "/", which always exists.
-        if (!prefix.empty() && !FolderExists(prefix) && !MakeFolder(prefix)) {
+        if (!prefix.empty() && !platform::FolderExists(prefix) && !MakeFolder(prefix)) {
             return false;
         }
         if (slash == std::string::npos) {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "client/foundation/LocalCache.h"
 #include "difftool/app/rules/TextView.h"
+#include "platform/DiskFile.h"
 
 namespace qst::difftool {
 namespace {
@@ -274,7 +274,7 @@ std::optional<LaunchPlan> PlanRowOpen(const FolderRow& row, const std::string& l
         }
         return std::nullopt;
     }
-    if (FolderExists(left) && FolderExists(right)) {
+    if (platform::FolderExists(left) && platform::FolderExists(right)) {
         return withSwitches({left, right});
     }
     return std::nullopt;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <set>
 
-#include "client/foundation/LocalCache.h"
 #include "difftool/app/SeamwrightApp.h"
 #include "difftool/app/rules/ComparisonFrame.h"
 #include "difftool/app/rules/TextView.h"
+#include "platform/DiskFile.h"
 
 namespace qst::difftool {
 namespace {
@@ -208,8 +208,8 @@ DropPlan PlanDrop(CSeamwrightApp& app, const std::vector<std::string>& names) {
         plan.action = DropAction::none;
         return plan;
     }
-    const auto folders =
-        static_cast<std::size_t>(std::count_if(plan.paths.begin(), plan.paths.end(), FolderExists));
+    const auto folders = static_cast<std::size_t>(
+        std::count_if(plan.paths.begin(), plan.paths.end(), platform::FolderExists));
     if (plan.paths.size() == 2) {
         plan.action = folders == 2   ? DropAction::compareFolders
                       : folders == 0 ? DropAction::compareFiles
