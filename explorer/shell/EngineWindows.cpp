@@ -38,9 +38,8 @@ public:
                 return;
             }
             auto compare = [&](const std::string& to) {
-                CClientSettings settings;
+                const CClientSettings settings = CClientSettings::Loaded();
                 std::string message;
-                settings.LoadFromRegistry(message);
                 return m_frame.RunOperation([&] {
                     return engine->ShowDifferencesWithVersion(
                         to, serverPath, version, settings.GetCompareTool(), settings.GetEndOfLine(),
