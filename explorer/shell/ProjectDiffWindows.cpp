@@ -455,6 +455,7 @@ void CDialogShowProjectDiff::CollectSelection() {
         }
     }
     m_flags = ComputeProjectDiffFlags(selection);
+    m_enabled = EnabledProjectDiffCommands(selection, m_flags);
     m_selection = std::move(selection);
 }
 
@@ -462,31 +463,29 @@ bool CDialogShowProjectDiff::CommandEnabled(int id) const {
     if (m_busy) {
         return id == kCmdStop;
     }
-    const ProjectDiffServerTarget target = ProjectDiffServerTargetOf(m_selection);
-    const bool onServer = target.projectForm || !target.files.empty();
     switch (id) {
         case kCmdAddFiles:
-            return m_flags.addFiles && (m_compareIsProject != m_toIsProject);
+            return m_enabled.addFiles;
         case kCmdDelete:
-            return m_flags.deleteItems;
+            return m_enabled.deleteItems;
         case kCmdGet:
-            return onServer && m_flags.get;
+            return m_enabled.get;
         case kCmdCheckOut:
-            return onServer && m_flags.checkOut;
+            return m_enabled.checkOut;
         case kCmdCheckIn:
-            return onServer && m_flags.checkIn;
+            return m_enabled.checkIn;
         case kCmdUndoCheckOut:
-            return onServer && m_flags.undoCheckOut;
+            return m_enabled.undoCheckOut;
         case kCmdViewFile:
-            return m_flags.viewFile;
+            return m_enabled.viewFile;
         case kCmdShowDifference:
-            return m_flags.showDifference;
+            return m_enabled.showDifference;
         case kCmdProperties:
-            return m_flags.properties;
+            return m_enabled.properties;
         case kCmdReport:
-            return m_flags.report;
+            return m_enabled.report;
         case kCmdReconcileAll:
-            return m_flags.reconcileAll;
+            return m_enabled.reconcileAll;
         case kCmdRefresh:
         case kCmdHelp:
             return true;

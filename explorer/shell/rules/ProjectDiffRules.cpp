@@ -123,6 +123,16 @@ ProjectDiffServerTarget ProjectDiffServerTargetOf(const ProjectDiffSelection& s)
     return target;
 }
 
+ProjectDiffFlags EnabledProjectDiffCommands(const ProjectDiffSelection& selection,
+                                            const ProjectDiffFlags& flags) {
+    ProjectDiffFlags enabled = flags;
+    const ProjectDiffServerTarget target = ProjectDiffServerTargetOf(selection);
+    if (!target.projectForm && target.files.empty()) {
+        enabled.get = enabled.checkOut = enabled.checkIn = enabled.undoCheckOut = false;
+    }
+    return enabled;
+}
+
 ProjectDiffAddTarget ProjectDiffAddTargetOf(const ProjectDiffSelection& s) {
     ProjectDiffAddTarget target;
     if (s.compareIsProject == s.toIsProject || s.items.size() != s.partners.size()) {
