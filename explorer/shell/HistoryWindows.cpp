@@ -365,26 +365,19 @@ void CDialogFileHistory::OnPin() {
     }
     std::string message;
     const std::size_t row = rows.front();
-    if (m_pin->GetLabel().Lower() == "&pin") {
+    if (!m_filePinned) {
         const int version = m_shown[row].version;
         if (RunLocked([&] { return engine->PinItem(m_serverPath, version, message); }) != 0) {
             return;
         }
         m_filePinned = true;
-        for (std::size_t at = row; at < m_shown.size(); ++at) {
-            if (m_shown[at].version == version && !m_shown[at].noVersion) {
-                m_shown[at].pinned = true;
-                break;
-            }
-        }
+        MarkPinnedVersion(m_shown, row);
     } else {
         if (RunLocked([&] { return engine->UnpinItem(m_serverPath, message); }) != 0) {
             return;
         }
         m_filePinned = false;
-        for (CFileHistoryEntry& entry : m_shown) {
-            entry.pinned = false;
-        }
+        ClearPinnedMarks(m_shown);
     }
     m_pin->SetLabel(Utf8(PinButtonText(m_filePinned)));
     RefillList();
