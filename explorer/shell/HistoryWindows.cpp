@@ -505,18 +505,24 @@ void CDialogProjectHistory::OnGet() {
         GetFileVersion(row);
     } else if (ProjectHistoryGetKind(m_shown[row], current) == ProjectHistoryGet::currentProject) {
         GetProjectAtDate(row, true);
-    } else if (CHelpMessageBox::Show(this, kGetEntireProjectQuestion, MessageBoxIcon::information,
-                                     MessageBoxButtons::yesNo) == MessageBoxResult::yes) {
-        if (!CanGetProjectAt(m_shown, row, current)) {
-            CHelpMessageBox::Show(this, kProjectNotCreatedThenText, MessageBoxIcon::information,
-                                  MessageBoxButtons::ok);
-        } else {
-            GetProjectAtDate(row, true);
-        }
-    } else {
+    } else if (!GetEntireProjectIfAsked(row, current)) {
         GetProjectAtDate(row, false);
     }
     UpdateButtons();
+}
+
+bool CDialogProjectHistory::GetEntireProjectIfAsked(std::size_t row, const std::string& current) {
+    if (CHelpMessageBox::Show(this, kGetEntireProjectQuestion, MessageBoxIcon::information,
+                              MessageBoxButtons::yesNo) != MessageBoxResult::yes) {
+        return false;
+    }
+    if (!CanGetProjectAt(m_shown, row, current)) {
+        CHelpMessageBox::Show(this, kProjectNotCreatedThenText, MessageBoxIcon::information,
+                              MessageBoxButtons::ok);
+    } else {
+        GetProjectAtDate(row, true);
+    }
+    return true;
 }
 
 void CDialogProjectHistory::GetFileVersion(std::size_t row) {
@@ -525,14 +531,7 @@ void CDialogProjectHistory::GetFileVersion(std::size_t row) {
     if (current.empty()) {
         return;
     }
-    if (CHelpMessageBox::Show(this, kGetEntireProjectQuestion, MessageBoxIcon::information,
-                              MessageBoxButtons::yesNo) == MessageBoxResult::yes) {
-        if (!CanGetProjectAt(m_shown, row, current)) {
-            CHelpMessageBox::Show(this, kProjectNotCreatedThenText, MessageBoxIcon::information,
-                                  MessageBoxButtons::ok);
-            return;
-        }
-        GetProjectAtDate(row, true);
+    if (GetEntireProjectIfAsked(row, current)) {
         return;
     }
     const CProjectHistoryEntry entry = m_shown[row];
