@@ -29,24 +29,6 @@
 #include "platform/DiskFile.h"
 
 namespace qst {
-namespace {
-
-std::unique_ptr<COperationOptionsDialog> MakeOptionDialog(wxWindow* parent, EverydayCommand command,
-                                                          const CProjectTreeCache& cache) {
-    switch (command) {
-        case EverydayCommand::getLatest:
-            return std::make_unique<CDialogGetLatest>(parent, cache);
-        case EverydayCommand::checkOut:
-            return std::make_unique<CDialogCheckOut>(parent, cache);
-        case EverydayCommand::checkIn:
-            return std::make_unique<CDialogCheckIn>(parent, cache);
-        case EverydayCommand::undoCheckOut:
-            return std::make_unique<CDialogUndoCheckOut>(parent, cache);
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 void CMainFrame::InstallOperationCommands() {
     AddHandler(cmd::kGetLatestVersion, [this] { RunEverydayCommand(EverydayCommand::getLatest); });
@@ -174,13 +156,12 @@ void CMainFrame::RunEverydayCommand(EverydayCommand command) {
     const CommandSettings settings = CommandSettings::From(CClientSettings::Loaded());
     OptionDialogResult options;
     if (ShowsOptionDialog(command, selection.listMode, settings, wxGetKeyState(WXK_SHIFT))) {
-        const std::unique_ptr<COperationOptionsDialog> dialog =
-            MakeOptionDialog(this, command, cache);
-        dialog->SetOptions(OptionDialogInputFor(command, selection, settings));
-        if (dialog->ShowModal() != wxID_OK) {
+        COperationOptionsDialog dialog(this, DialogKindOf(command), cache);
+        dialog.SetOptions(OptionDialogInputFor(command, selection, settings));
+        if (dialog.ShowModal() != wxID_OK) {
             return;
         }
-        options = dialog->Result();
+        options = dialog.Result();
         if (command == EverydayCommand::checkOut) {
             m_lastCheckOutNoLocalCopy = options.dontGetLocalCopy != 0;
         }
