@@ -296,9 +296,6 @@ void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
                               MessageBoxButtons::ok);
         return;
     }
-    platform::CProcessLauncher systemLauncher;
-    platform::IProcessLauncher& launcher = m_launcher != nullptr ? *m_launcher : systemLauncher;
-
     if (view) {
         // The server's copy goes to a fresh name in the private temporary folder: never
         // over the working copy, and no project file or cache record for it.
@@ -314,10 +311,7 @@ void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
         platform::SetFileAttributes(copy, settings.GetReadOnlyFlagForNotCheckout() != 0
                                               ? platform::kAttributeReadOnly
                                               : platform::kAttributeNormal);
-        std::string launchMessage;
-        if (CClientUiTools::LaunchViewer(copy, program, m_viewerArguments, launcher,
-                                         launchMessage) == 0) {
-            AppendOutput(kTextErrorOpeningFile + copy, 0);
+        if (!OpenInViewer(copy, program, m_viewerArguments)) {
             m_lastCommandStatus = kStatusLocalFileMissing;
         }
         return;
@@ -344,10 +338,7 @@ void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
     if (!m_lastCheckOutNoLocalCopy) {
         platform::SetFileAttributes(target.path, platform::kAttributeNormal);
     }
-    std::string launchMessage;
-    if (CClientUiTools::LaunchViewer(target.path, program, m_viewerArguments, launcher,
-                                     launchMessage) == 0) {
-        AppendOutput(kTextErrorOpeningFile + target.path, 0);
+    if (!OpenInViewer(target.path, program, m_viewerArguments)) {
         m_lastCommandStatus = kStatusLocalFileMissing;
     }
 }
