@@ -201,8 +201,7 @@ void CMainFrame::RewriteFileListRows(const std::vector<int>& rows) {
                                           LoggedInUser(), CClientUiTools::GetLocalComputerName());
 }
 
-// ---- Cloak Project
-// -------------------------------------------------------------------------------
+// ---- Cloak Project -------------------------------------------------------------------------
 
 void CMainFrame::OnCloakProject() {
     if (!m_engine || m_fileListActive) {
@@ -222,8 +221,7 @@ void CMainFrame::OnCloakProject() {
     RefillFileList();
 }
 
-// ---- Web Deploy
-// ----------------------------------------------------------------------------------
+// ---- Web Deploy ----------------------------------------------------------------------------
 
 void CMainFrame::OnWebDeploy() {
     if (!m_engine || m_fileListActive) {
@@ -343,8 +341,7 @@ void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
     }
 }
 
-// ---- Searches
-// --------------------------------------------------------------------------------------
+// ---- Searches ------------------------------------------------------------------------------
 
 bool CMainFrame::RefreshBeforeSearch(const std::string& project, int area, bool checkedOutOnly) {
     bool cancelled = false;
@@ -397,8 +394,7 @@ bool CMainFrame::SearchCheckedOutFiles(const std::string& project, bool allUsers
     return true;
 }
 
-// ---- Properties and history
-// ----------------------------------------------------------------------
+// ---- Properties and history ----------------------------------------------------------------
 
 bool CMainFrame::ChooseViewer(wxWindow* owner, const std::string& shownPath, std::string& program,
                               std::string& arguments) {
