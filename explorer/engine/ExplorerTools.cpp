@@ -5,19 +5,10 @@
 
 #include "client/engine/ToolLaunch.h"
 #include "client/foundation/ClientSettings.h"
+#include "client/foundation/TextNumbers.h"
 
 namespace qst {
 namespace {
-
-constexpr char kWhiteSpace[] = " \t\r\n";
-
-std::string Trim(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
-}
 
 std::string Quoted(const char* placeholder) {
     return std::string(" \"") + placeholder + "\"";
@@ -42,7 +33,7 @@ std::string LabelsAndSwitches(bool ignoreEol, bool ignoreCase, bool showIdentica
 }  // namespace
 
 bool UsesSeamwrightSwitches(const std::string& compareTool) {
-    const std::string tool = Trim(compareTool);
+    const std::string tool = TrimBlanks(compareTool);
     return tool.empty() || NamesSeamwright(tool);
 }
 
@@ -75,18 +66,10 @@ std::string MergeArgumentTemplate(const std::string& compareTool,
            Quoted(kPlaceholderYoursFile) + Quoted(kPlaceholderResultFile);
 }
 
-CExplorerTool LoadExplorerTool() {
-    CClientSettings settings;
-    std::string ignored;
-    settings.LoadFromRegistry(ignored);
-    return LoadExplorerTool(settings.GetCompareTool());
-}
+namespace {
 
-CExplorerTool LoadExplorerTool(const std::string& toolPath) {
-    CClientSettings settings;
-    std::string ignored;
-    settings.LoadFromRegistry(ignored);
-    const std::string compareTool = Trim(toolPath);
+CExplorerTool ExplorerToolOf(const CClientSettings& settings, const std::string& toolPath) {
+    const std::string compareTool = TrimBlanks(toolPath);
     const bool ignoreEol = settings.GetIgnoreEOL() != 0;
     const bool ignoreCase = settings.GetIgnoreCase() != 0;
     const bool showIdentical = settings.GetShowIdenticalFiles() != 0;
@@ -98,6 +81,17 @@ CExplorerTool LoadExplorerTool(const std::string& toolPath) {
         MergeArgumentTemplate(compareTool, settings.GetMergeThreeFileArguments(), ignoreEol,
                               ignoreCase, showIdentical, settings.GetMergeMode());
     return tool;
+}
+
+}  // namespace
+
+CExplorerTool LoadExplorerTool() {
+    const CClientSettings settings = CClientSettings::Loaded();
+    return ExplorerToolOf(settings, settings.GetCompareTool());
+}
+
+CExplorerTool LoadExplorerTool(const std::string& toolPath) {
+    return ExplorerToolOf(CClientSettings::Loaded(), toolPath);
 }
 
 std::vector<std::string> BuildDiffCommandLine(

@@ -59,9 +59,7 @@ struct CDifferenceSettings {
 };
 
 CDifferenceSettings LoadDifferenceSettings() {
-    CClientSettings settings;
-    std::string ignored;
-    settings.LoadFromRegistry(ignored);
+    const CClientSettings settings = CClientSettings::Loaded();
     return {settings.GetCompareTool(), settings.GetEndOfLine(), settings.GetLocalFileTimeMode()};
 }
 

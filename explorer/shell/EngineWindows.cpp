@@ -1,7 +1,10 @@
 // What the explorer's engine shows from inside an operation, for the main frame: its
 // questions and messages as message boxes and the File Difference dialog, each modal over
 // the main window. The engine calls from its worker thread; each call is carried to the
-// window thread, and the worker waits for the answer.
+// window thread, and the worker waits for the answer; meanwhile the window may run
+// operations of its own (CEngineWaitScope).
+
+#include <type_traits>
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ui/HelpMessageBox.h"
@@ -17,14 +20,14 @@ public:
     explicit CFrameEngineWindows(CMainFrame& frame) : m_frame(frame) {}
 
     bool AskYesNo(const std::string& question) override {
-        return CallOnUiThread([&] {
+        return OnFrameThread([&] {
             return CHelpMessageBox::Show(&m_frame, question, MessageBoxIcon::question,
                                          MessageBoxButtons::yesNo) == MessageBoxResult::yes;
         });
     }
 
     void ShowInformation(const std::string& text) override {
-        CallOnUiThread([&] {
+        OnFrameThread([&] {
             CHelpMessageBox::Show(&m_frame, text, MessageBoxIcon::information,
                                   MessageBoxButtons::ok);
         });
@@ -32,15 +35,14 @@ public:
 
     void ShowFileDifferenceDialog(const std::string& serverPath, const std::string& localFile,
                                   int version) override {
-        CallOnUiThread([&] {
+        OnFrameThread([&] {
             CQSTExplorerSession* engine = m_frame.GetEngine();
             if (engine == nullptr) {
                 return;
             }
             auto compare = [&](const std::string& to) {
-                CClientSettings settings;
+                const CClientSettings settings = CClientSettings::Loaded();
                 std::string message;
-                settings.LoadFromRegistry(message);
                 return m_frame.RunOperation([&] {
                     return engine->ShowDifferencesWithVersion(
                         to, serverPath, version, settings.GetCompareTool(), settings.GetEndOfLine(),
@@ -54,6 +56,14 @@ public:
     }
 
 private:
+    template <typename Show>
+    auto OnFrameThread(Show show) -> std::invoke_result_t<Show> {
+        return CallOnUiThread([&] {
+            const CMainFrame::CEngineWaitScope wait(m_frame);
+            return show();
+        });
+    }
+
     CMainFrame& m_frame;
 };
 

@@ -53,10 +53,8 @@ void CMainFrame::ShowHistory() {
         return;
     }
     if (target.kind == ItemTarget::project) {
-        CClientSettings settings;
-        std::string message;
-        settings.LoadFromRegistry(message);
-        CDialogHistoryOptions options(this, true, m_history, settings.GetRecursive() != 0);
+        CDialogHistoryOptions options(this, true, m_history,
+                                      CClientSettings::Loaded().GetRecursive() != 0);
         if (options.ShowModal() != wxID_OK) {
             return;
         }
@@ -112,9 +110,8 @@ void CMainFrame::ShowDifferences() {
             // The two files' latest versions, the first on the left.
             const std::string first = ServerPathOfFile(selection.project, selection.names[0]);
             const std::string second = ServerPathOfFile(selection.project, selection.names[1]);
-            CClientSettings settings;
+            const CClientSettings settings = CClientSettings::Loaded();
             std::string message;
-            settings.LoadFromRegistry(message);
             bool binary = false;
             if (RunOperation([&] { return m_engine->CheckBinaryFile(first, binary, message); }) !=
                 0) {

@@ -365,26 +365,19 @@ void CDialogFileHistory::OnPin() {
     }
     std::string message;
     const std::size_t row = rows.front();
-    if (m_pin->GetLabel().Lower() == "&pin") {
+    if (!m_filePinned) {
         const int version = m_shown[row].version;
         if (RunLocked([&] { return engine->PinItem(m_serverPath, version, message); }) != 0) {
             return;
         }
         m_filePinned = true;
-        for (std::size_t at = row; at < m_shown.size(); ++at) {
-            if (m_shown[at].version == version && !m_shown[at].noVersion) {
-                m_shown[at].pinned = true;
-                break;
-            }
-        }
+        MarkPinnedVersion(m_shown, row);
     } else {
         if (RunLocked([&] { return engine->UnpinItem(m_serverPath, message); }) != 0) {
             return;
         }
         m_filePinned = false;
-        for (CFileHistoryEntry& entry : m_shown) {
-            entry.pinned = false;
-        }
+        ClearPinnedMarks(m_shown);
     }
     m_pin->SetLabel(Utf8(PinButtonText(m_filePinned)));
     RefillList();
@@ -512,18 +505,24 @@ void CDialogProjectHistory::OnGet() {
         GetFileVersion(row);
     } else if (ProjectHistoryGetKind(m_shown[row], current) == ProjectHistoryGet::currentProject) {
         GetProjectAtDate(row, true);
-    } else if (CHelpMessageBox::Show(this, kGetEntireProjectQuestion, MessageBoxIcon::information,
-                                     MessageBoxButtons::yesNo) == MessageBoxResult::yes) {
-        if (!CanGetProjectAt(m_shown, row, current)) {
-            CHelpMessageBox::Show(this, kProjectNotCreatedThenText, MessageBoxIcon::information,
-                                  MessageBoxButtons::ok);
-        } else {
-            GetProjectAtDate(row, true);
-        }
-    } else {
+    } else if (!GetEntireProjectIfAsked(row, current)) {
         GetProjectAtDate(row, false);
     }
     UpdateButtons();
+}
+
+bool CDialogProjectHistory::GetEntireProjectIfAsked(std::size_t row, const std::string& current) {
+    if (CHelpMessageBox::Show(this, kGetEntireProjectQuestion, MessageBoxIcon::information,
+                              MessageBoxButtons::yesNo) != MessageBoxResult::yes) {
+        return false;
+    }
+    if (!CanGetProjectAt(m_shown, row, current)) {
+        CHelpMessageBox::Show(this, kProjectNotCreatedThenText, MessageBoxIcon::information,
+                              MessageBoxButtons::ok);
+    } else {
+        GetProjectAtDate(row, true);
+    }
+    return true;
 }
 
 void CDialogProjectHistory::GetFileVersion(std::size_t row) {
@@ -532,14 +531,7 @@ void CDialogProjectHistory::GetFileVersion(std::size_t row) {
     if (current.empty()) {
         return;
     }
-    if (CHelpMessageBox::Show(this, kGetEntireProjectQuestion, MessageBoxIcon::information,
-                              MessageBoxButtons::yesNo) == MessageBoxResult::yes) {
-        if (!CanGetProjectAt(m_shown, row, current)) {
-            CHelpMessageBox::Show(this, kProjectNotCreatedThenText, MessageBoxIcon::information,
-                                  MessageBoxButtons::ok);
-            return;
-        }
-        GetProjectAtDate(row, true);
+    if (GetEntireProjectIfAsked(row, current)) {
         return;
     }
     const CProjectHistoryEntry entry = m_shown[row];

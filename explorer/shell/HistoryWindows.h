@@ -136,6 +136,9 @@ private:
     std::size_t RowCount() const override { return m_shown.size(); }
     // A file version into the current project's working folder, or the whole project.
     void GetFileVersion(std::size_t row);
+    // Asks whether to get the whole current project as it was at the row's date and, on Yes,
+    // gets it (or says the project did not exist then); false when the answer was No.
+    bool GetEntireProjectIfAsked(std::size_t row, const std::string& current);
     void GetProjectAtDate(std::size_t row, bool whole);
 
     std::string m_project;

@@ -39,10 +39,8 @@ private:
 }  // namespace
 
 int ImportUserKeyFile(const std::string& path, std::string& message) {
-    CClientSettings settings;
-    std::string loadMessage;
-    settings.LoadFromRegistry(loadMessage);
-    return CUserKeyStore(0, settings.GetKeyDatabaseKey()).ReadKeyFile(path, message);
+    return CUserKeyStore(0, CClientSettings::Loaded().GetKeyDatabaseKey())
+        .ReadKeyFile(path, message);
 }
 
 int RunImportUserKey(CMainFrame& frame) {

@@ -14,6 +14,7 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/HelpTopics.h"
 #include "client/foundation/ProjectPaths.h"
+#include "client/foundation/StatusCodes.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/HelpViewer.h"
@@ -198,15 +199,23 @@ void CMainFrame::SetOperationRunning(bool running) {
 }
 
 int CMainFrame::RunOperation(const std::function<int()>& work) {
+    // A second worker beside a running one would share the engine, its session and its
+    // cache with it.
+    if (m_workers > m_workersWaiting) {
+        return kStatusBusy;
+    }
     const bool wasRunning = m_operationRunning;
     SetOperationRunning(true);
     int result = 0;
+    ++m_workers;
     try {
         result = RunWithEventLoop(work);
     } catch (...) {
+        --m_workers;
         SetOperationRunning(wasRunning);
         throw;
     }
+    --m_workers;
     // What the worker reported last is shown before the operation counts as ended.
     m_engineSink->Drain();
     SetOperationRunning(wasRunning);

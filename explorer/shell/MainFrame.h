@@ -161,8 +161,25 @@ public:
     // ---- Work ----------------------------------------------------------------------
     // Runs work on a worker thread with the operation-running flag set, this window
     // handling events meanwhile; work's result. The flag is as it was before afterwards, so
-    // work run inside a longer operation leaves it set.
+    // work run inside a longer operation leaves it set. The engine runs one worker at a
+    // time: while one runs, work asked for by a window that stayed enabled beside it (a
+    // history or search window) is refused with kStatusBusy; only a window the running
+    // worker waits for (CEngineWaitScope) may run work meanwhile.
     int RunOperation(const std::function<int()>& work);
+    // Held on this thread while the engine's worker waits for a window shown for it, which
+    // may run operations of its own.
+    class CEngineWaitScope {
+    public:
+        explicit CEngineWaitScope(CMainFrame& frame) : m_frame(frame) {
+            ++m_frame.m_workersWaiting;
+        }
+        ~CEngineWaitScope() { --m_frame.m_workersWaiting; }
+        CEngineWaitScope(const CEngineWaitScope&) = delete;
+        CEngineWaitScope& operator=(const CEngineWaitScope&) = delete;
+
+    private:
+        CMainFrame& m_frame;
+    };
 
     // ---- The views -----------------------------------------------------------------
 
@@ -392,6 +409,9 @@ private:
     // State.
     bool m_connected = false;
     bool m_operationRunning = false;
+    // Workers running now, and how many of them wait for a window of this thread.
+    int m_workers = 0;
+    int m_workersWaiting = 0;
     bool m_fileListActive = false;
     FrameHistoryOptions m_history;
     ConnectionTexts m_connection;

@@ -29,24 +29,6 @@
 #include "platform/DiskFile.h"
 
 namespace qst {
-namespace {
-
-std::unique_ptr<COperationOptionsDialog> MakeOptionDialog(wxWindow* parent, EverydayCommand command,
-                                                          const CProjectTreeCache& cache) {
-    switch (command) {
-        case EverydayCommand::getLatest:
-            return std::make_unique<CDialogGetLatest>(parent, cache);
-        case EverydayCommand::checkOut:
-            return std::make_unique<CDialogCheckOut>(parent, cache);
-        case EverydayCommand::checkIn:
-            return std::make_unique<CDialogCheckIn>(parent, cache);
-        case EverydayCommand::undoCheckOut:
-            return std::make_unique<CDialogUndoCheckOut>(parent, cache);
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 void CMainFrame::InstallOperationCommands() {
     AddHandler(cmd::kGetLatestVersion, [this] { RunEverydayCommand(EverydayCommand::getLatest); });
@@ -174,13 +156,12 @@ void CMainFrame::RunEverydayCommand(EverydayCommand command) {
     const CommandSettings settings = CommandSettings::From(CClientSettings::Loaded());
     OptionDialogResult options;
     if (ShowsOptionDialog(command, selection.listMode, settings, wxGetKeyState(WXK_SHIFT))) {
-        const std::unique_ptr<COperationOptionsDialog> dialog =
-            MakeOptionDialog(this, command, cache);
-        dialog->SetOptions(OptionDialogInputFor(command, selection, settings));
-        if (dialog->ShowModal() != wxID_OK) {
+        COperationOptionsDialog dialog(this, DialogKindOf(command), cache);
+        dialog.SetOptions(OptionDialogInputFor(command, selection, settings));
+        if (dialog.ShowModal() != wxID_OK) {
             return;
         }
-        options = dialog->Result();
+        options = dialog.Result();
         if (command == EverydayCommand::checkOut) {
             m_lastCheckOutNoLocalCopy = options.dontGetLocalCopy != 0;
         }
@@ -220,8 +201,7 @@ void CMainFrame::RewriteFileListRows(const std::vector<int>& rows) {
                                           LoggedInUser(), CClientUiTools::GetLocalComputerName());
 }
 
-// ---- Cloak Project
-// -------------------------------------------------------------------------------
+// ---- Cloak Project -------------------------------------------------------------------------
 
 void CMainFrame::OnCloakProject() {
     if (!m_engine || m_fileListActive) {
@@ -241,8 +221,7 @@ void CMainFrame::OnCloakProject() {
     RefillFileList();
 }
 
-// ---- Web Deploy
-// ----------------------------------------------------------------------------------
+// ---- Web Deploy ----------------------------------------------------------------------------
 
 void CMainFrame::OnWebDeploy() {
     if (!m_engine || m_fileListActive) {
@@ -315,9 +294,6 @@ void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
                               MessageBoxButtons::ok);
         return;
     }
-    platform::CProcessLauncher systemLauncher;
-    platform::IProcessLauncher& launcher = m_launcher != nullptr ? *m_launcher : systemLauncher;
-
     if (view) {
         // The server's copy goes to a fresh name in the private temporary folder: never
         // over the working copy, and no project file or cache record for it.
@@ -333,10 +309,7 @@ void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
         platform::SetFileAttributes(copy, settings.GetReadOnlyFlagForNotCheckout() != 0
                                               ? platform::kAttributeReadOnly
                                               : platform::kAttributeNormal);
-        std::string launchMessage;
-        if (CClientUiTools::LaunchViewer(copy, program, m_viewerArguments, launcher,
-                                         launchMessage) == 0) {
-            AppendOutput(kTextErrorOpeningFile + copy, 0);
+        if (!OpenInViewer(copy, program, m_viewerArguments)) {
             m_lastCommandStatus = kStatusLocalFileMissing;
         }
         return;
@@ -363,16 +336,12 @@ void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
     if (!m_lastCheckOutNoLocalCopy) {
         platform::SetFileAttributes(target.path, platform::kAttributeNormal);
     }
-    std::string launchMessage;
-    if (CClientUiTools::LaunchViewer(target.path, program, m_viewerArguments, launcher,
-                                     launchMessage) == 0) {
-        AppendOutput(kTextErrorOpeningFile + target.path, 0);
+    if (!OpenInViewer(target.path, program, m_viewerArguments)) {
         m_lastCommandStatus = kStatusLocalFileMissing;
     }
 }
 
-// ---- Searches
-// --------------------------------------------------------------------------------------
+// ---- Searches ------------------------------------------------------------------------------
 
 bool CMainFrame::RefreshBeforeSearch(const std::string& project, int area, bool checkedOutOnly) {
     bool cancelled = false;
@@ -425,8 +394,7 @@ bool CMainFrame::SearchCheckedOutFiles(const std::string& project, bool allUsers
     return true;
 }
 
-// ---- Properties and history
-// ----------------------------------------------------------------------
+// ---- Properties and history ----------------------------------------------------------------
 
 bool CMainFrame::ChooseViewer(wxWindow* owner, const std::string& shownPath, std::string& program,
                               std::string& arguments) {

@@ -228,9 +228,7 @@ bool CMainFrame::HandleDroppedPaths(const std::vector<std::string>& paths,
 }
 
 void CMainFrame::OnFileDoubleClick() {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
+    const CClientSettings settings = CClientSettings::Loaded();
     const std::string tool = settings.GetEditorAndViewer();
     switch (FileDoubleClickAction(settings.GetDoubleClickOnFile(), tool)) {
         case FileDoubleClick::toolPathTooLong:

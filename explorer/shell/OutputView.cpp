@@ -9,10 +9,7 @@
 namespace qst {
 
 int ReadLinesInStatusWindow() {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    const std::uint32_t lines = settings.GetLinesInStatusWindow();
+    const std::uint32_t lines = CClientSettings::Loaded().GetLinesInStatusWindow();
     return lines > static_cast<std::uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(lines);
 }
 

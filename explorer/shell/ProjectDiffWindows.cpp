@@ -17,6 +17,7 @@
 #include <wx/utils.h>
 
 #include <memory>
+#include <optional>
 
 #include "client/engine/EngineHelpers.h"
 #include "client/engine/ProjectCompare.h"
@@ -35,6 +36,7 @@
 #include "explorer/dialogs/PropertyDialogs.h"
 #include "explorer/engine/ExplorerProjectCompare.h"
 #include "explorer/shell/MainFrame.h"
+#include "explorer/shell/ShellControls.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/OperationCommands.h"
@@ -70,23 +72,13 @@ enum : int {
     kCmdStop = 32920,
 };
 
-const wxColour kChangedText(255, 0, 0);
-const wxColour kOnlyInCompareText(0, 0, 255);
-const wxColour kOnlyInToText(0, 155, 0);
-const wxColour kMarkedBackground(200, 200, 200);
-
-wxColour TextColourOf(int state) {
-    switch (state) {
-        case kDiffRowChanged:
-            return kChangedText;
-        case kDiffRowOnlyInCompare:
-            return kOnlyInCompareText;
-        case kDiffRowOnlyInTo:
-            return kOnlyInToText;
-        default:
-            return wxNullColour;
-    }
-}
+// The rows take the coloured lists' colours, and the legend the coloured status panes':
+// changed red, only in compare blue, only in to green.
+static_assert(kDiffRowChanged == kRowStateRed && kDiffRowOnlyInCompare == kRowStateBlue &&
+              kDiffRowOnlyInTo == kRowStateGreen);
+constexpr int kOnlyInComparePane = 0;
+constexpr int kChangedPane = 1;
+constexpr int kOnlyInToPane = 2;
 
 std::function<void(CDialogShowProjectDiff&)>& ResultWindowHook() {
     static std::function<void(CDialogShowProjectDiff&)> hook;
@@ -188,12 +180,12 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, CMainFrame& fra
         m_panes[pane] = new wxStaticText(this, wxID_ANY, wxEmptyString);
         status->Add(m_panes[pane], proportions[pane], wxLEFT | wxRIGHT, 4);
     }
-    m_panes[0]->SetLabel(CompareLegendText(m_compareIsProject));
-    m_panes[0]->SetForegroundColour(kOnlyInCompareText);
-    m_panes[1]->SetLabel("Changed");
-    m_panes[1]->SetForegroundColour(kChangedText);
-    m_panes[2]->SetLabel(ToLegendText(m_toIsProject));
-    m_panes[2]->SetForegroundColour(kOnlyInToText);
+    m_panes[kOnlyInComparePane]->SetLabel(CompareLegendText(m_compareIsProject));
+    m_panes[kChangedPane]->SetLabel("Changed");
+    m_panes[kOnlyInToPane]->SetLabel(ToLegendText(m_toIsProject));
+    for (const int pane : {kOnlyInComparePane, kChangedPane, kOnlyInToPane}) {
+        m_panes[pane]->SetForegroundColour(ToColour(StatusPaneColour(pane)));
+    }
     top->Add(status, 0, wxEXPAND | wxALL, 3);
     SetSizerAndFit(top);
     SetEscapeId(wxID_NONE);
@@ -381,9 +373,9 @@ void CDialogShowProjectDiff::FillList(int side) {
         }
         const int state = DiffRowColourState(item.status);
         m_rowStates[side][row] = state;
-        if (state != kDiffRowDefault) {
-            list->SetItemTextColour(at, TextColourOf(state));
-            list->SetItemBackgroundColour(at, kMarkedBackground);
+        if (const std::optional<RowColours> colours = RowStateColours(state)) {
+            list->SetItemTextColour(at, ToColour(colours->text));
+            list->SetItemBackgroundColour(at, ToColour(colours->background));
         }
         if (side == 0 && item.status != CompareStatus::CompareSame) {
             m_differing.push_back(row);
@@ -455,6 +447,7 @@ void CDialogShowProjectDiff::CollectSelection() {
         }
     }
     m_flags = ComputeProjectDiffFlags(selection);
+    m_enabled = EnabledProjectDiffCommands(selection, m_flags);
     m_selection = std::move(selection);
 }
 
@@ -462,31 +455,29 @@ bool CDialogShowProjectDiff::CommandEnabled(int id) const {
     if (m_busy) {
         return id == kCmdStop;
     }
-    const ProjectDiffServerTarget target = ProjectDiffServerTargetOf(m_selection);
-    const bool onServer = target.projectForm || !target.files.empty();
     switch (id) {
         case kCmdAddFiles:
-            return m_flags.addFiles && (m_compareIsProject != m_toIsProject);
+            return m_enabled.addFiles;
         case kCmdDelete:
-            return m_flags.deleteItems;
+            return m_enabled.deleteItems;
         case kCmdGet:
-            return onServer && m_flags.get;
+            return m_enabled.get;
         case kCmdCheckOut:
-            return onServer && m_flags.checkOut;
+            return m_enabled.checkOut;
         case kCmdCheckIn:
-            return onServer && m_flags.checkIn;
+            return m_enabled.checkIn;
         case kCmdUndoCheckOut:
-            return onServer && m_flags.undoCheckOut;
+            return m_enabled.undoCheckOut;
         case kCmdViewFile:
-            return m_flags.viewFile;
+            return m_enabled.viewFile;
         case kCmdShowDifference:
-            return m_flags.showDifference;
+            return m_enabled.showDifference;
         case kCmdProperties:
-            return m_flags.properties;
+            return m_enabled.properties;
         case kCmdReport:
-            return m_flags.report;
+            return m_enabled.report;
         case kCmdReconcileAll:
-            return m_flags.reconcileAll;
+            return m_enabled.reconcileAll;
         case kCmdRefresh:
         case kCmdHelp:
             return true;

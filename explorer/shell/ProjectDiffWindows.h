@@ -135,6 +135,8 @@ private:
     std::vector<std::size_t> m_selectedRows;
     ProjectDiffSelection m_selection;
     ProjectDiffFlags m_flags;
+    // What the toolbar and the context menu offer for the selection.
+    ProjectDiffFlags m_enabled;
     bool m_busy = false;
     wxToolBar* m_toolbar = nullptr;
     std::array<wxStaticText*, 5> m_panes{};

@@ -21,10 +21,7 @@ namespace {
 constexpr wxWindowID kTreeControlId = 1001;
 
 int AutoRefreshOption() {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    return settings.GetAutoRefreshOption();
+    return CClientSettings::Loaded().GetAutoRefreshOption();
 }
 
 }  // namespace

@@ -6,14 +6,14 @@
 
 namespace qst {
 
+wxColour ToColour(const OutputColour& colour) {
+    return {colour.red, colour.green, colour.blue};
+}
+
 wxDEFINE_EVENT(EVT_QST_SPLITTER_MOVED, wxCommandEvent);
 wxDEFINE_EVENT(EVT_QST_LIST_SCROLLED, wxCommandEvent);
 
 namespace {
-
-wxColour ToColour(const OutputColour& colour) {
-    return {colour.red, colour.green, colour.blue};
-}
 
 // The generic list draws and scrolls its rows in an inner window of its own.
 wxWindow* RowsWindow(wxListCtrl* list) {

@@ -18,6 +18,8 @@
 
 namespace qst {
 
+wxColour ToColour(const OutputColour& colour);
+
 class CMyStatusBar final : public wxStatusBar {
 public:
     CMyStatusBar(wxWindow* parent, wxWindowID id);

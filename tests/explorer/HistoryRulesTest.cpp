@@ -206,6 +206,28 @@ TEST(FileHistoryRows, MarksAndTexts) {
     EXPECT_EQ(PinButtonText(false), "&Pin");
 }
 
+TEST(FileHistoryRows, PinMarksTheFirstEntryWithTheVersionAndUnpinClearsThem) {
+    // Newest first: a label entry without a version of its own above version 2.
+    const CFileHistoryEntryArray entries = {Entry(3, ""), Entry(2, "v2", false, true), Entry(2, ""),
+                                            Entry(1, "")};
+    const auto pins = [](const CFileHistoryEntryArray& shown) {
+        std::string marks;
+        for (const CFileHistoryEntry& entry : shown) {
+            marks += entry.pinned ? 'P' : '.';
+        }
+        return marks;
+    };
+    const std::pair<std::size_t, const char*> cases[] = {
+        {0, "P..."}, {1, "..P."}, {2, "..P."}, {3, "...P"}, {4, "...."}};
+    for (const auto& [row, marks] : cases) {
+        CFileHistoryEntryArray shown = entries;
+        MarkPinnedVersion(shown, row);
+        EXPECT_EQ(pins(shown), marks) << row;
+        ClearPinnedMarks(shown);
+        EXPECT_EQ(pins(shown), "....") << row;
+    }
+}
+
 TEST(FileHistoryButtons, BySelectionLabelsOnlyAndCheckOut) {
     using B = FileHistoryButtons;
     struct Case {

@@ -188,6 +188,33 @@ TEST(ProjectDiffFlags, AProjectAndAFolder) {
     }
 }
 
+TEST(ProjectDiffFlags, TheServerCommandsAreOfferedOnlyForWhatTheServerHas) {
+    // A project (left) against a folder (right), the folder side active.
+    struct Case {
+        const char* what;
+        CCompareResultItem item;
+        CCompareResultItem partner;
+        const char* flags;
+        const char* enabled;
+    };
+    const Case cases[] = {
+        {"a folder the server has", Item(kSame, "/w/S", true), Item(kSame, "$/P/S", true), "XGOIUR",
+         "XGOIUR"},
+        {"a folder row without its server path", Item(kSame, "/w/S", true), Item(kSame, "", true),
+         "XGOIUR", "XR"},
+        {"a file the server has", Item(kDifferent, "/w/a.txt"), Item(kDifferent, "$/P/a.txt"),
+         "VDXGOR", "VDXGOR"},
+        {"a file row without its server path", Item(kDifferent, "/w/a.txt"), Item(kDifferent, ""),
+         "VDXGOR", "VDXR"},
+    };
+    for (const Case& c : cases) {
+        const ProjectDiffSelection selection = Selection(true, false, false, {c.item}, {c.partner});
+        const ProjectDiffFlags flags = ComputeProjectDiffFlags(selection);
+        EXPECT_EQ(Letters(flags), c.flags) << c.what;
+        EXPECT_EQ(Letters(EnabledProjectDiffCommands(selection, flags)), c.enabled) << c.what;
+    }
+}
+
 TEST(ProjectDiffServerTarget, OneFolderRowIsItsProjectElseTheServerFiles) {
     // Rows of a project (left) against a folder (right); the partners are the other side's.
     const auto serverFile = Item(kDifferent, "$/P/a.txt");

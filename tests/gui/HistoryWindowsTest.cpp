@@ -1133,15 +1133,10 @@ TEST_F(CHistoryWindowsTest, HistoryOptionsCheckTheDayCountAndRememberOnOk) {
 
 // ---- Gallery ---------------------------------------------------------------------------------
 
+// The same of a window shown for its picture only.
 void ExpectPicture(wxWindow& window, const std::string& name) {
     window.Show();
-    test::RunEventsFor(60ms);
-    fs::create_directories(QST_GALLERY_DIR);
-    const std::string path = std::string(QST_GALLERY_DIR) + "/" + name + ".png";
-    ASSERT_TRUE(test::SaveWindowPicture(&window, path)) << name;
-    const test::PictureFacts facts = test::ReadPictureFacts(path);
-    EXPECT_GE(facts.width, 40) << name;
-    EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+    ExpectPictureOf(window, name);
     window.Hide();
 }
 

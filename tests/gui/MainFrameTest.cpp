@@ -7,9 +7,12 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "client/foundation/ClientSettings.h"
+#include "client/foundation/StatusCodes.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/UiThread.h"
 #include "explorer/dialogs/SmallDialogs.h"
@@ -241,6 +244,41 @@ TEST(MainFrame, ClosingWhileAnOperationRunsKeepsTheWindowAndStopsTheOperation) {
     EXPECT_FALSE(closeAccepted);
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(frame->IsShown());
+    CloseFrame(frame);
+}
+
+TEST(MainFrame, AWindowBesideARunningOperationCannotStartASecondOne) {
+    CStyleAnswer answer(kDefaultStyleClassic);
+    CMainFrame* frame = OpenFrame();
+    int besideStatus = -1;
+    bool besideRan = false;
+    int waitedStatus = -1;
+    const int result = frame->RunOperation([&] {
+        // A click in a window that stayed enabled, handled while this worker runs.
+        std::atomic<bool> handled{false};
+        PostToUiThread([&] {
+            besideStatus = frame->RunOperation([&] {
+                besideRan = true;
+                return 0;
+            });
+            handled = true;
+        });
+        while (!handled) {
+            std::this_thread::sleep_for(5ms);
+        }
+        // A window this worker waits for may run work of its own.
+        waitedStatus = CallOnUiThread([&] {
+            const CMainFrame::CEngineWaitScope wait(*frame);
+            return frame->RunOperation([] { return 7; });
+        });
+        return 5;
+    });
+    EXPECT_EQ(result, 5);
+    EXPECT_EQ(besideStatus, kStatusBusy);
+    EXPECT_FALSE(besideRan);
+    EXPECT_EQ(waitedStatus, 7);
+    EXPECT_EQ(frame->RunOperation([] { return 3; }), 3);
+    EXPECT_FALSE(frame->IsOperationRunning());
     CloseFrame(frame);
 }
 

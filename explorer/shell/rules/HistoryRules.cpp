@@ -145,6 +145,25 @@ std::string PinButtonText(bool filePinned) {
     return filePinned ? "&Unpin" : "&Pin";
 }
 
+void MarkPinnedVersion(CFileHistoryEntryArray& shown, std::size_t row) {
+    if (row >= shown.size()) {
+        return;
+    }
+    const int version = shown[row].version;
+    for (std::size_t at = row; at < shown.size(); ++at) {
+        if (shown[at].version == version && !shown[at].noVersion) {
+            shown[at].pinned = true;
+            return;
+        }
+    }
+}
+
+void ClearPinnedMarks(CFileHistoryEntryArray& shown) {
+    for (CFileHistoryEntry& entry : shown) {
+        entry.pinned = false;
+    }
+}
+
 FileHistoryButtons FileHistoryButtonStates(std::size_t selected, bool labelsOnly,
                                            std::optional<int> cachedImage) {
     FileHistoryButtons buttons;

@@ -123,6 +123,11 @@ std::vector<std::string> FileHistoryRowTexts(const CFileHistoryEntry& entry);
 std::string HistoryCountText(std::size_t shown);
 // "&Unpin" for a pinned file, else "&Pin".
 std::string PinButtonText(bool filePinned);
+// The pin marks after Pin of the row's version: the first entry from that row on that has
+// the version shows the pin (an entry without a version of its own never does).
+void MarkPinnedVersion(CFileHistoryEntryArray& shown, std::size_t row);
+// After Unpin no entry shows the pin.
+void ClearPinnedMarks(CFileHistoryEntryArray& shown);
 
 struct FileHistoryButtons {
     bool exportList = false;

@@ -1,29 +1,15 @@
 #include "explorer/shell/rules/ProjectDiffRules.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "client/foundation/ProjectPaths.h"
+#include "client/foundation/TextNumbers.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
+#include "platform/AsciiCase.h"
 
 namespace qst {
 
 namespace {
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
-std::string TrimBlanks(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // The statuses that say a row's item is missing on a side.
 constexpr CompareStatus kMissingOnLeft = CompareStatus::CompareOnlyInToLocation;
@@ -87,7 +73,7 @@ int FolderSideImage(const CCompareItem& item, const CCompareItem& partner,
         return 2;
     }
     if (anyProjectSide && IsUserAmongCheckedOut(partner.checkedOutUsers, loggedInUser) &&
-        SameTextIgnoringCase(partner.checkOutFolder, ParentOf(item.fullPath))) {
+        platform::EqualsNoCaseAscii(partner.checkOutFolder, ParentOf(item.fullPath))) {
         return 1;
     }
     return 0;
@@ -135,6 +121,16 @@ ProjectDiffServerTarget ProjectDiffServerTargetOf(const ProjectDiffSelection& s)
         }
     }
     return target;
+}
+
+ProjectDiffFlags EnabledProjectDiffCommands(const ProjectDiffSelection& selection,
+                                            const ProjectDiffFlags& flags) {
+    ProjectDiffFlags enabled = flags;
+    const ProjectDiffServerTarget target = ProjectDiffServerTargetOf(selection);
+    if (!target.projectForm && target.files.empty()) {
+        enabled.get = enabled.checkOut = enabled.checkIn = enabled.undoCheckOut = false;
+    }
+    return enabled;
 }
 
 ProjectDiffAddTarget ProjectDiffAddTargetOf(const ProjectDiffSelection& s) {
@@ -250,7 +246,7 @@ ProjectDiffFlags ComputeProjectDiffFlags(const ProjectDiffSelection& s) {
         const CCompareResultItem& item = s.items[i];
         flags.addFiles = flags.addFiles && onlyOnFolderSide(item.status);
         flags.deleteItems = flags.deleteItems && ExistsOn(left, item.status) &&
-                            SameTextIgnoringCase(ParentOf(item.fullPath), firstParent);
+                            platform::EqualsNoCaseAscii(ParentOf(item.fullPath), firstParent);
         if (!activeIsProject && onlyOnFolderSide(item.status)) {
             serverOff = true;
             flags.get = flags.checkOut = flags.checkIn = flags.undoCheckOut = false;

@@ -88,6 +88,12 @@ struct ProjectDiffServerTarget {
 };
 ProjectDiffServerTarget ProjectDiffServerTargetOf(const ProjectDiffSelection& selection);
 
+// What the toolbar and the context menu offer: the selection's flags, with Get, Check Out,
+// Check In and Undo Check Out only while the selection names something on the server for
+// them to act on.
+ProjectDiffFlags EnabledProjectDiffCommands(const ProjectDiffSelection& selection,
+                                            const ProjectDiffFlags& flags);
+
 // What Add Files adds, between a project and a folder: a single selected folder row as a
 // new sub-project of the project where it is missing, else the selected files, each to the
 // project where it is missing under its own name. Rows the project has are left out.
