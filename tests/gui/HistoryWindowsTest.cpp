@@ -28,6 +28,7 @@
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/ui/ListSelection.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/HistoryDialogs.h"
 #include "explorer/dialogs/ItemDialogs.h"
@@ -587,6 +588,11 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
             }
         }
         ExpectPictureOf(window, "ProjectDifferenceWindow");
+        // Nothing selected and nothing running: no row command and no Stop.
+        EXPECT_TRUE(SelectedItems(*window.LeftList()).empty());
+        EXPECT_FALSE(window.ToolBar()->GetToolEnabled(CDialogShowProjectDiff::kDeleteCommand));
+        EXPECT_FALSE(window.ToolBar()->GetToolEnabled(32920 /* Stop */));
+        EXPECT_TRUE(window.ToolBar()->GetToolEnabled(CDialogShowProjectDiff::kReconcileAllCommand));
 
         // View File and Show Difference of the changed file from the project side.
         std::size_t changed = 0;
