@@ -101,7 +101,7 @@ protected:
         if (frame != nullptr) {
             frame->QuestionDialogs().SetDialogs(nullptr);
             frame->Close();
-            test::RunEventsFor(20ms);
+            test::RunPendingEvents();
             wxTheApp->SetTopWindow(nullptr);
         }
     }
@@ -111,7 +111,7 @@ protected:
         frame = new CMainFrame();
         wxTheApp->SetTopWindow(frame);
         frame->Show();
-        test::RunEventsFor(30ms);
+        test::RunPendingEvents();
         test::ConnectAndLogInAsAdmin(*frame, server);
         ASSERT_TRUE(frame->IsConnected());
         frame->QuestionDialogs().SetDialogs(&questions);
@@ -155,7 +155,7 @@ protected:
         frame->GetDialogBar()->SetLocationText(path);
         wxCommandEvent enter(wxEVT_TEXT_ENTER, frame->GetDialogBar()->LocationEdit()->GetId());
         frame->GetDialogBar()->LocationEdit()->GetEventHandler()->ProcessEvent(enter);
-        test::RunEventsFor(20ms);
+        test::RunPendingEvents();
     }
 
     // Selects the file's row alone and makes the list the active pane.
@@ -531,7 +531,7 @@ TEST_F(CCommandsTest, ImportUserKeyFromTheChosenFile) {
     frame = new CMainFrame();
     wxTheApp->SetTopWindow(frame);
     frame->Show();
-    test::RunEventsFor(30ms);
+    test::RunPendingEvents();
     EXPECT_TRUE(frame->IsCommandEnabled(cmd::kImportUserKey));
     const std::string keyFile = work.Path() + "/alice-server.sek";
     fs::copy_file(std::string(QST_TEST_DATA_DIR) + "/keys/alice-server.sek", keyFile);

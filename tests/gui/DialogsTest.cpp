@@ -495,7 +495,7 @@ TEST_F(CDialogsTest, TheMainFramesConnectCommandConnectsAndLogsInThroughTheDialo
     auto* frame = new CMainFrame();
     wxTheApp->SetTopWindow(frame);
     frame->Show();
-    test::RunEventsFor(30ms);
+    test::RunPendingEvents();
 
     std::vector<std::string> shown;
     const std::string port = std::to_string(server->Port());
@@ -543,7 +543,7 @@ TEST_F(CDialogsTest, TheMainFramesConnectCommandConnectsAndLogsInThroughTheDialo
     EXPECT_EQ(shown, std::vector<std::string>{"Change Password"});
     EXPECT_EQ(frame->Connection().password, "s3cond");
     frame->Close();
-    test::RunEventsFor(20ms);
+    test::RunPendingEvents();
     wxTheApp->SetTopWindow(nullptr);
 }
 
@@ -551,10 +551,7 @@ TEST_F(CDialogsTest, TheMainFramesConnectCommandConnectsAndLogsInThroughTheDialo
 
 void ExpectPicture(wxDialog& dialog, const std::string& name) {
     dialog.Show();
-    test::RunEventsFor(60ms);
-    std::filesystem::create_directories(QST_GALLERY_DIR);
-    const std::string path = std::string(QST_GALLERY_DIR) + "/" + name + ".png";
-    test::ExpectWindowPicture(&dialog, path, name);
+    test::ExpectGalleryPicture(dialog, name);
     dialog.Hide();
 }
 

@@ -51,7 +51,7 @@ CInputCounter& Inputs() {
 void AwaitReleases(int before, int count) {
     EXPECT_TRUE(RunEventsUntil([&] { return Inputs().releases >= before + count; }, 5000ms))
         << "input did not arrive";
-    RunEventsFor(20ms);
+    RunPendingEvents();
 }
 
 int ModifierCount(int modifiers) {
@@ -71,7 +71,7 @@ void PointAt(CTextViewWindow* window, TextPosition position) {
     wxUIActionSimulator simulator;
     simulator.MouseMove(target);
     EXPECT_TRUE(RunEventsUntil([&] { return wxGetMousePosition() == target; }, 5000ms));
-    RunEventsFor(20ms);
+    RunPendingEvents();
 }
 
 void ClickAt(CTextViewWindow* window, TextPosition position, int button = wxMOUSE_BTN_LEFT) {
@@ -134,7 +134,7 @@ CComparisonTestWindow* ShowWindow(CSeamwrightApp& app, const char* title) {
     std::vector<wxRect> last = geometry();
     int steady = 0;
     for (int round = 0; round < 100 && steady < 4; ++round) {
-        RunEventsFor(50ms);
+        RunPendingEvents();
         const std::vector<wxRect> now = geometry();
         steady = now == last ? steady + 1 : 0;
         last = now;
@@ -145,7 +145,7 @@ CComparisonTestWindow* ShowWindow(CSeamwrightApp& app, const char* title) {
 void CloseWindow(CComparisonTestWindow* window) {
     window->DetachViews();
     window->Destroy();
-    RunEventsFor(30ms);
+    RunPendingEvents();
 }
 
 TEST(DiffViews, ATwoFileDiffIsDrawnScrolledSearchedAndCopiedButNotEdited) {
@@ -264,7 +264,7 @@ TEST(DiffViews, AThreeWayMergeIsEditedInTheMergedViewAndClicksAskForMergeEdits) 
     EXPECT_TRUE(Contains(window->requests, "select-inside " + index));
     // Past the double-click time, or the second click is a double click (which does nothing
     // on a change).
-    RunEventsFor(600ms);
+    RunPendingEvents();
     ClickAt(window->left, TextPosition{1, conflict->leftFirst});
     EXPECT_TRUE(Contains(window->requests, "remove " + index + " 1"));
     ClickAt(window->right, TextPosition{1, conflict->rightFirst});
@@ -365,7 +365,7 @@ TEST(DiffViews, TheSideViewsMenuOffersTheMergeRequestsOfTheBlockAtTheCaret) {
     right.SetCaretPosition(TextPosition{0, changeRow});
     window->right->SetFocus();
     right.OnContextMenu(std::nullopt);
-    RunEventsFor(50ms);
+    RunPendingEvents();
     EXPECT_EQ(items, (std::vector<std::string>{"Apply Change", "Remove Change (disabled)",
                                                "Apply Both Changes", "Resolve All Conflicts"}));
     // Its commands reach the view and go on to the frame.
@@ -391,7 +391,7 @@ TEST(DiffViews, TheSplitterKeepsColumnsEqualAndCarriesSidewaysScrolls) {
         2000ms));
 
     // The path fields stand over the columns.
-    RunEventsFor(60ms);
+    RunPendingEvents();
     const int firstField = window->pathBar->Field(0)->GetSize().GetWidth();
     EXPECT_EQ(firstField, splitter->GetColumnWidth(0) + 4);
 
@@ -426,7 +426,7 @@ TEST(DiffViews, PathFieldsShortenLongPathsAndShowThemWholeAsTips) {
         "/home/mara/projects/orders/client/src/modules/invoices/templates/summary.txt";
     window->pathBar->SetPathText(0, longPath);
     window->SetSize(wxSize(500, 400));
-    RunEventsFor(150ms);
+    RunPendingEvents();
     CPathCaptionEdit* field = window->pathBar->Field(0);
     EXPECT_EQ(field->FullText(), longPath);
     EXPECT_NE(field->ShownText(), longPath);

@@ -67,7 +67,7 @@ TEST(HyperLinkCtrl, AClickInMessageModeAsksForHelpAndTheLinkIsVisited) {
     auto* link = new CHyperLinkStatic(&main, wxID_ANY, "here");
     link->SetHelpRequest(523);
     main.Show();
-    test::RunEventsFor(30ms);
+    test::RunPendingEvents();
     wxMouseEvent click(wxEVT_LEFT_DOWN);
     click.SetPosition(wxPoint(2, 2));
     click.SetEventObject(link);

@@ -32,16 +32,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string PicturePath(const std::string& name) {
-    std::filesystem::create_directories(QST_GALLERY_DIR);
-    return std::string(QST_GALLERY_DIR) + "/" + name + ".png";
-}
-
 void ExpectPicture(wxWindow* window, const std::string& name) {
-    // Pictures are taken once the window has been on screen for a while.
-    test::RunEventsFor(60ms);
-    const std::string path = PicturePath(name);
-    test::ExpectWindowPicture(window, path, name);
+    test::ExpectGalleryPicture(*window, name);
 }
 
 void ExpectDialogPicture(wxDialog& dialog, const std::string& name) {
@@ -107,7 +99,7 @@ void ExpectFramePicture(int style, const std::string& name) {
     FillSampleFrame(*frame);
     ExpectPicture(frame, name);
     frame->Close();
-    test::RunEventsFor(20ms);
+    test::RunPendingEvents();
     wxTheApp->SetTopWindow(nullptr);
 }
 
@@ -147,7 +139,7 @@ TEST(Gallery, ProjectTreeAndFileList) {
 
     frame->SetConnected(false);
     frame->Close();
-    test::RunEventsFor(20ms);
+    test::RunPendingEvents();
     wxTheApp->SetTopWindow(nullptr);
 }
 
@@ -311,7 +303,7 @@ void ExpectComparisonPicture(test::SampleKind kind, const std::string& name) {
     ExpectPicture(window, name);
     window->DetachViews();
     window->Destroy();
-    test::RunEventsFor(20ms);
+    test::RunPendingEvents();
 }
 
 TEST(Gallery, TwoFileDiff) {

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 extern char** environ;
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
             << "wx assertion " << condition.utf8_string() << " in " << function.utf8_string()
             << ": " << message.utf8_string();
     });
+    qst::test::InstallToolkitMessageCheck();
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         std::fprintf(stderr, "The toolkit did not start on display %s.\n", std::getenv("DISPLAY"));
@@ -136,9 +139,16 @@ int main(int argc, char** argv) {
         }
         return 1;
     }
-    const int result = RUN_ALL_TESTS();
+    // A blinking caret would keep a window from ever looking the same twice.
+    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, nullptr);
+    int result = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();
     StopOwnXvfb();
+    if (const int messages = qst::test::ToolkitMessagesOutsideTests(); messages > 0) {
+        std::fprintf(stderr, "The toolkit printed %d warning or critical message(s) outside the tests.\n",
+                     messages);
+        result = 1;
+    }
     return result;
 }

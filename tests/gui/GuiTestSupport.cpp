@@ -1,5 +1,7 @@
 #include "tests/gui/GuiTestSupport.h"
 
+#include "tests/gui/LayoutCheck.h"
+
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 
@@ -15,33 +17,112 @@
 #include <wx/evtloop.h>
 #include <wx/window.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <set>
 #include <thread>
 
 namespace qst::test {
 
-void RunEventsFor(std::chrono::milliseconds time) {
-    RunEventsUntil([] { return false; }, time);
+namespace {
+
+std::atomic<int> g_messagesOutsideTests{0};
+std::atomic<int> g_messagesAllowed{0};
+
+GLogWriterOutput WriteToolkitMessage(GLogLevelFlags level, const GLogField* fields,
+                                     gsize count, gpointer) {
+    if ((level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) == 0) {
+        return g_log_writer_default(level, fields, count, nullptr);
+    }
+    const char* domain = nullptr;
+    const char* message = nullptr;
+    for (gsize index = 0; index < count; ++index) {
+        if (std::strcmp(fields[index].key, "GLIB_DOMAIN") == 0 && fields[index].length < 0) {
+            domain = static_cast<const char*>(fields[index].value);
+        } else if (std::strcmp(fields[index].key, "MESSAGE") == 0 && fields[index].length < 0) {
+            message = static_cast<const char*>(fields[index].value);
+        }
+    }
+    ReportToolkitMessage(domain, level, message);
+    return G_LOG_WRITER_HANDLED;
+}
+
+}  // namespace
+
+void InstallToolkitMessageCheck() {
+    g_log_set_writer_func(&WriteToolkitMessage, nullptr, nullptr);
+}
+
+void ReportToolkitMessage(const char* domain, int level, const char* message) {
+    const char* kind = (level & G_LOG_LEVEL_WARNING) != 0 ? "warning" : "critical message";
+    const std::string text = std::string(domain != nullptr ? domain : "GLib") + " " + kind + ": " +
+                             (message != nullptr ? message : "");
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (g_messagesAllowed > 0) {
+        return;
+    }
+    if (testing::UnitTest::GetInstance()->current_test_info() != nullptr) {
+        ADD_FAILURE() << "the toolkit printed a " << text;
+    } else {
+        ++g_messagesOutsideTests;
+    }
+}
+
+int ToolkitMessagesOutsideTests() {
+    return g_messagesOutsideTests;
+}
+
+CToolkitMessagesAllowed::CToolkitMessagesAllowed() {
+    ++g_messagesAllowed;
+}
+
+CToolkitMessagesAllowed::~CToolkitMessagesAllowed() {
+    --g_messagesAllowed;
+}
+
+namespace {
+
+// One pass over what is queued: the toolkit's events, wx's pending events and the idle work
+// they lead to.
+void HandleQueuedEvents() {
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+        loop->YieldFor(wxEVT_CATEGORY_ALL);
+        return;
+    }
+    wxGUIEventLoop own;
+    wxEventLoopActivator active(&own);
+    while (own.Pending()) {
+        own.Dispatch();
+    }
+    wxTheApp->ProcessPendingEvents();
+    for (int more = 0; more < 100 && own.ProcessIdle(); ++more) {
+    }
+}
+
+// Every reply and event of what was asked of the X server so far reaches the toolkit's queue.
+void SyncWithDisplay() {
+    if (GdkDisplay* display = gdk_display_get_default()) {
+        gdk_display_sync(display);
+    }
+}
+
+}  // namespace
+
+void RunPendingEvents() {
+    SyncWithDisplay();
+    HandleQueuedEvents();
 }
 
 bool RunEventsUntil(const std::function<bool()>& condition, std::chrono::milliseconds time) {
     const auto end = std::chrono::steady_clock::now() + time;
     do {
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-            loop->YieldFor(wxEVT_CATEGORY_ALL);
-        } else {
-            wxGUIEventLoop own;
-            wxEventLoopActivator active(&own);
-            while (own.Pending()) {
-                own.Dispatch();
-            }
-            wxTheApp->ProcessPendingEvents();
-            own.ProcessIdle();
-        }
+        RunPendingEvents();
         if (condition()) {
             return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     } while (std::chrono::steady_clock::now() < end);
     return condition();
 }
@@ -59,26 +140,175 @@ int CModalAnswerer::Enter(wxDialog* dialog) {
     return m_answer(*dialog);
 }
 
-bool SaveWindowPicture(wxWindow* window, const std::string& path) {
-    GtkWidget* widget = window->GetHandle();
+namespace {
+
+// A window's pixels as GTK draws them.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    bool operator==(const Picture&) const = default;
+};
+
+enum class Capture { taken, noSize, allocationPending };
+
+// GTK refuses to draw a widget whose size allocation is pending and says so with a critical
+// message, which it has no other public way to tell. While this lives, that message is read
+// as the answer instead of failing the test; any other goes on to the test's check.
+class CAllocationProbe {
+public:
+    CAllocationProbe()
+        : m_handler(g_log_set_handler("Gtk",
+                                      static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL |
+                                                                  G_LOG_LEVEL_WARNING),
+                                      &CAllocationProbe::Handle, this)) {}
+    ~CAllocationProbe() { g_log_remove_handler("Gtk", m_handler); }
+    CAllocationProbe(const CAllocationProbe&) = delete;
+    CAllocationProbe& operator=(const CAllocationProbe&) = delete;
+
+    bool pending = false;
+
+private:
+    static void Handle(const gchar* domain, GLogLevelFlags level, const gchar* message,
+                       gpointer self) {
+        if (message != nullptr && std::strstr(message, "alloc_needed") != nullptr) {
+            static_cast<CAllocationProbe*>(self)->pending = true;
+            return;
+        }
+        ReportToolkitMessage(domain, level, message);
+    }
+
+    guint m_handler;
+};
+
+Capture CapturePicture(wxWindow& window, Picture& picture) {
+    GtkWidget* widget = window.GetHandle();
     if (widget == nullptr) {
-        return false;
+        return Capture::noSize;
     }
     const int width = gtk_widget_get_allocated_width(widget);
     const int height = gtk_widget_get_allocated_height(widget);
     if (width <= 1 || height <= 1) {
-        return false;
+        return Capture::noSize;
     }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cairo = cairo_create(surface);
     // An opaque ground, so parts the widget leaves undrawn are not read as transparent.
     cairo_set_source_rgb(cairo, 1, 1, 1);
     cairo_paint(cairo);
-    gtk_widget_draw(widget, cairo);
+    bool pending = false;
+    {
+        CAllocationProbe probe;
+        gtk_widget_draw(widget, cairo);
+        pending = probe.pending;
+    }
     cairo_destroy(cairo);
+    cairo_surface_flush(surface);
+    if (pending) {
+        cairo_surface_destroy(surface);
+        return Capture::allocationPending;
+    }
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize(static_cast<std::size_t>(width) * height);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(picture.pixels.data() + static_cast<std::size_t>(y) * width, data + y * stride,
+                    static_cast<std::size_t>(width) * 4);
+    }
+    cairo_surface_destroy(surface);
+    return Capture::taken;
+}
+
+bool WritePng(const Picture& picture, const std::string& path) {
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(picture.pixels.data())),
+        CAIRO_FORMAT_ARGB32, picture.width, picture.height, picture.width * 4);
     const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     return written;
+}
+
+std::string NameOf(wxWindow& window) {
+    wxWindow* top = wxGetTopLevelParent(&window);
+    std::string name = wxString(window.GetClassInfo()->GetClassName()).utf8_string();
+    if (top != nullptr && !top->GetLabel().empty()) {
+        name += " in \"" + top->GetLabel().utf8_string() + "\"";
+    }
+    return name;
+}
+
+// What the window still lacks before it can be looked at; empty when nothing.
+std::string NotYet(wxWindow& window) {
+    if (!window.IsShownOnScreen()) {
+        return "shown";
+    }
+    GtkWidget* widget = window.GetHandle();
+    if (widget == nullptr || !gtk_widget_get_mapped(widget)) {
+        return "mapped by GTK";
+    }
+    wxWindow* top = wxGetTopLevelParent(&window);
+    GtkWidget* topWidget = top != nullptr ? top->GetHandle() : widget;
+    GdkWindow* gdkWindow = gtk_widget_get_window(topWidget);
+    if (gdkWindow == nullptr || !gdk_window_is_viewable(gdkWindow) ||
+        (gdk_window_get_state(gdkWindow) & GDK_WINDOW_STATE_WITHDRAWN) != 0) {
+        return "mapped by the X server";
+    }
+    return {};
+}
+
+// Waits for the window as WaitUntilReady does and keeps its last picture.
+bool WaitForPicture(wxWindow& window, std::chrono::milliseconds bound, Picture& picture) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    Picture previous;
+    bool havePrevious = false;
+    std::string missing;
+    for (;;) {
+        RunPendingEvents();
+        missing = NotYet(window);
+        if (missing.empty()) {
+            Picture current;
+            switch (CapturePicture(window, current)) {
+            case Capture::noSize:
+                missing = "sized by GTK";
+                havePrevious = false;
+                break;
+            case Capture::allocationPending:
+                missing = "sized by GTK (an allocation is pending)";
+                havePrevious = false;
+                break;
+            case Capture::taken:
+                if (havePrevious && current == previous) {
+                    picture = std::move(current);
+                    return true;
+                }
+                missing = "painted the same twice";
+                previous = std::move(current);
+                havePrevious = true;
+                break;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            ADD_FAILURE() << NameOf(window) << " was not ready after " << bound.count()
+                          << " ms: not yet " << missing;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+}  // namespace
+
+bool WaitUntilReady(wxWindow& window, std::chrono::milliseconds bound) {
+    Picture picture;
+    return WaitForPicture(window, bound, picture);
+}
+
+bool SaveWindowPicture(wxWindow* window, const std::string& path) {
+    Picture picture;
+    return CapturePicture(*window, picture) == Capture::taken && WritePng(picture, path);
 }
 
 PictureFacts ReadPictureFacts(const std::string& path) {
@@ -272,14 +502,51 @@ bool PopupMenuShown() {
     return shown;
 }
 
-void ExpectWindowPicture(wxWindow* window, const std::string& path, const std::string& name) {
-    ASSERT_TRUE(SaveWindowPicture(window, path)) << name;
-    const PictureFacts facts = ReadPictureFacts(path);
+namespace {
+
+void ExpectPictureFacts(const PictureFacts& facts, const std::string& name) {
     EXPECT_GE(facts.width, 40) << name;
     EXPECT_GE(facts.height, 30) << name;
     EXPECT_LE(facts.width, 4000) << name;
     EXPECT_LE(facts.height, 4000) << name;
     EXPECT_GE(facts.distinctColours, 3) << name << " looks blank";
+}
+
+void SaveReadyPicture(wxWindow& window, const std::string& path, const std::string& name) {
+    Picture picture;
+    ASSERT_TRUE(WaitForPicture(window, kWindowWait, picture)) << name;
+    ASSERT_TRUE(WritePng(picture, path)) << name << ": cannot write " << path;
+    ExpectPictureFacts(ReadPictureFacts(path), name);
+}
+
+}  // namespace
+
+void ExpectWindowPicture(wxWindow* window, const std::string& path, const std::string& name) {
+    SaveReadyPicture(*window, path, name);
+}
+
+std::string GalleryFolder() {
+    std::filesystem::create_directories(QST_GALLERY_DIR);
+    return QST_GALLERY_DIR;
+}
+
+void ExpectLayoutHoldsWhenReady(wxWindow& window, const std::string& name) {
+    if (!WaitUntilReady(window)) {
+        ADD_FAILURE() << name << ": no layout check of a window that is not ready";
+        return;
+    }
+    for (const std::string& fault : FindLayoutFaults(window, LayoutMoment::afterChange)) {
+        ADD_FAILURE() << name << ": " << fault;
+    }
+}
+
+void ExpectGalleryPicture(wxWindow& window, const std::string& fileName, GalleryShot shot) {
+    SaveReadyPicture(window, GalleryFolder() + "/" + fileName + ".png", fileName);
+    const LayoutMoment moment =
+        shot == GalleryShot::asOpened ? LayoutMoment::opening : LayoutMoment::afterChange;
+    for (const std::string& fault : FindLayoutFaults(window, moment)) {
+        ADD_FAILURE() << fileName << ": " << fault;
+    }
 }
 
 std::vector<std::string> ListColumnTexts(const wxListCtrl& list, int column) {

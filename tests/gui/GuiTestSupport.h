@@ -19,10 +19,38 @@ class wxWindow;
 
 namespace qst::test {
 
-// Handles events for the time given (at least one pass).
-void RunEventsFor(std::chrono::milliseconds time);
+// Fails the running test on a warning or critical message of GTK or GLib, since such a
+// message means a window is built or used wrongly; a message between tests is counted for
+// the process. Installed by the window tests' main before the toolkit starts.
+void InstallToolkitMessageCheck();
+// Reports one such message as the check does; level is a GLib log level.
+void ReportToolkitMessage(const char* domain, int level, const char* message);
+// How many such messages came while no test ran.
+int ToolkitMessagesOutsideTests();
+// While one lives, such messages are printed but fail nothing: for a test that builds a
+// broken window on purpose.
+class CToolkitMessagesAllowed {
+public:
+    CToolkitMessagesAllowed();
+    ~CToolkitMessagesAllowed();
+    CToolkitMessagesAllowed(const CToolkitMessagesAllowed&) = delete;
+    CToolkitMessagesAllowed& operator=(const CToolkitMessagesAllowed&) = delete;
+};
+
+// The bound of every wait for a window: long enough for a loaded machine, short enough that
+// a window that never comes fails the test instead of its time-out.
+inline constexpr std::chrono::milliseconds kWindowWait{15000};
+
+// Handles the events queued now and the idle work they lead to; waits for nothing.
+void RunPendingEvents();
 // Handles events until the condition holds or the time is up; whether it held.
-bool RunEventsUntil(const std::function<bool()>& condition, std::chrono::milliseconds time);
+bool RunEventsUntil(const std::function<bool()>& condition,
+                    std::chrono::milliseconds time = kWindowWait);
+
+// Waits until the window can be looked at as a user sees it: shown on screen, sized by GTK
+// (no allocation pending), painted, and two pictures of it alike. Fails the test with what
+// was still missing when the bound passes; whether it became ready.
+bool WaitUntilReady(wxWindow& window, std::chrono::milliseconds bound = kWindowWait);
 
 // Answers every modal dialog with the function's return value, instead of showing it;
 // the function may set the dialog's controls first. Records the dialogs' titles.
@@ -41,7 +69,8 @@ private:
     std::function<int(wxDialog&)> m_answer;
 };
 
-// Draws the window's widget into an image and writes it as a PNG; false when it cannot.
+// Draws the window's widget into an image and writes it as a PNG; false when it cannot or
+// when GTK has a size allocation pending for it.
 bool SaveWindowPicture(wxWindow* window, const std::string& path);
 
 struct PictureFacts {
@@ -51,9 +80,22 @@ struct PictureFacts {
 };
 // Reads a PNG back; zero sizes when it cannot be read.
 PictureFacts ReadPictureFacts(const std::string& path);
-// Saves the window's picture to path and expects it to look like a window: a sensible size,
-// and more than a blank fill. name tells a failure apart.
+// Waits until the window is ready, saves its picture to path and expects it to look like a
+// window: a sensible size, and more than a blank fill. name tells a failure apart.
 void ExpectWindowPicture(wxWindow* window, const std::string& path, const std::string& name);
+
+// When a gallery picture is taken: as the window opened, or after the test changed it (a
+// toggle that shows or hides rows, another page), when it is not checked for being centred.
+enum class GalleryShot { asOpened, afterChange };
+// A gallery picture: the window made ready, checked by the layout check, and saved as
+// <gallery>/<fileName>.png (build/gallery).
+void ExpectGalleryPicture(wxWindow& window, const std::string& fileName,
+                          GalleryShot shot = GalleryShot::asOpened);
+// The layout check alone once the window is ready, after a control that shows or hides rows
+// was toggled; name tells a failure apart.
+void ExpectLayoutHoldsWhenReady(wxWindow& window, const std::string& name);
+// The gallery folder, made when missing.
+std::string GalleryFolder();
 
 // The texts of one column of a report list, top to bottom.
 std::vector<std::string> ListColumnTexts(const wxListCtrl& list, int column);

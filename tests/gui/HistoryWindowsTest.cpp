@@ -72,10 +72,7 @@ using test::ReadFile;
 
 // A gallery picture of a shown window.
 void ExpectPictureOf(wxWindow& window, const std::string& name) {
-    test::RunEventsFor(60ms);
-    fs::create_directories(QST_GALLERY_DIR);
-    const std::string path = std::string(QST_GALLERY_DIR) + "/" + name + ".png";
-    test::ExpectWindowPicture(&window, path, name);
+    test::ExpectGalleryPicture(window, name);
 }
 
 class CRecordingLauncher final : public platform::IProcessLauncher {
@@ -131,7 +128,7 @@ protected:
     void TearDown() override {
         if (frame != nullptr) {
             frame->Close();
-            test::RunEventsFor(20ms);
+            test::RunPendingEvents();
             wxTheApp->SetTopWindow(nullptr);
         }
     }
@@ -165,14 +162,14 @@ protected:
         frame = new CMainFrame();
         wxTheApp->SetTopWindow(frame);
         frame->Show();
-        test::RunEventsFor(30ms);
+        test::RunPendingEvents();
         test::ConnectAndLogInAsAdmin(*frame, server);
         ASSERT_TRUE(frame->IsConnected());
         frame->SetProcessLauncher(&launcher);
         frame->GetDialogBar()->SetLocationText("$/P");
         wxCommandEvent enter(wxEVT_TEXT_ENTER, frame->GetDialogBar()->LocationEdit()->GetId());
         frame->GetDialogBar()->LocationEdit()->GetEventHandler()->ProcessEvent(enter);
-        test::RunEventsFor(20ms);
+        test::RunPendingEvents();
         frame->StoreWorkingFolder("$/P", work.Path());
         frame->RunCommand(cmd::kRefresh);
     }
@@ -278,7 +275,7 @@ TEST_F(CHistoryWindowsTest, AFilesHistoryWithGetViewDiffPinAndExport) {
     window->OnDiff();
     ASSERT_TRUE(test::RunEventsUntil([&] { return fs::exists(data.Path() + "/tool-args"); }, 5s))
         << OutputText();
-    test::RunEventsFor(100ms);
+    test::RunPendingEvents();
     {
         std::istringstream args(ReadFile(data.Path() + "/tool-args"));
         std::vector<std::string> files;
@@ -1038,9 +1035,9 @@ TEST_F(CHistoryWindowsTest, TheDifferenceListsScrollTogether) {
     const auto look = [&](CDialogShowProjectDiff& window) {
         wxListCtrl* left = window.LeftList();
         wxListCtrl* right = window.RightList();
-        test::RunEventsFor(30ms);
+        test::RunPendingEvents();
         const auto both = [&] {
-            test::RunEventsFor(30ms);
+            test::RunPendingEvents();
             tops.emplace_back(left->GetTopItem(), right->GetTopItem());
         };
         left->EnsureVisible(left->GetItemCount() - 1);

@@ -438,12 +438,9 @@ TEST_F(CItemDialogsTest, FilePropertiesShowWhatTheServerSaid) {
     EXPECT_TRUE(none.NotCheckedOutText()->IsShown());
     EXPECT_FALSE(none.UsersList()->IsShown());
     none.Tabs()->SetSelection(1);
-    std::filesystem::create_directories(QST_GALLERY_DIR);
     dialog.Tabs()->SetSelection(1);
     dialog.Show();
-    test::RunEventsFor(60ms);
-    test::ExpectWindowPicture(&dialog, std::string(QST_GALLERY_DIR) + "/FileProperties.png",
-                              "FileProperties");
+    test::ExpectGalleryPicture(dialog, "FileProperties");
 }
 
 TEST_F(CItemDialogsTest, ProjectPropertiesRecoverAndPurgeTheirEntries) {
@@ -778,11 +775,8 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     LogInTo(kFixture);
     ShowProject("$/P", true);
     const auto picture = [](wxDialog& dialog, const std::string& name) {
-        std::filesystem::create_directories(QST_GALLERY_DIR);
         dialog.Show();
-        test::RunEventsFor(60ms);
-        test::ExpectWindowPicture(&dialog, std::string(QST_GALLERY_DIR) + "/" + name + ".png",
-                                  name);
+        test::ExpectGalleryPicture(dialog, name);
         dialog.Hide();
     };
     CDialogAddFileComment comment(frame, "a.txt", "$/P/a.txt", true);

@@ -55,13 +55,13 @@ CMainFrame* OpenFrame() {
     auto* frame = new CMainFrame();
     wxTheApp->SetTopWindow(frame);
     frame->Show();
-    test::RunEventsFor(30ms);
+    test::RunPendingEvents();
     return frame;
 }
 
 void CloseFrame(CMainFrame* frame) {
     frame->Close();
-    test::RunEventsFor(20ms);
+    test::RunPendingEvents();
     wxTheApp->SetTopWindow(nullptr);
 }
 

@@ -126,7 +126,7 @@ TEST_F(COptionsSheetTest, CancelWritesNothingAndOptionsNeedALogin) {
     auto* frame = new CMainFrame();
     wxTheApp->SetTopWindow(frame);
     frame->Show();
-    test::RunEventsFor(30ms);
+    test::RunPendingEvents();
     // The Options command needs a login; the sheet itself runs without one.
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kOptions));
 
@@ -144,7 +144,7 @@ TEST_F(COptionsSheetTest, CancelWritesNothingAndOptionsNeedALogin) {
     EXPECT_FALSE(ShowOptionsSheet(frame, "", ""));
     EXPECT_EQ(Loaded().GetDeltaTransfer(), deltaBefore);
     frame->Close();
-    test::RunEventsFor(20ms);
+    test::RunPendingEvents();
     wxTheApp->SetTopWindow(nullptr);
 }
 
@@ -182,19 +182,16 @@ TEST_F(COptionsSheetTest, GalleryOfTheOptionsPages) {
     settings.SetFileTypeGroup("Sources", "*.cpp;*.h;");
     CPropertySheetQSTOption sheet(nullptr, LoadOptionsSheet(settings, false), "");
     sheet.Show();
-    test::RunEventsFor(60ms);
-    std::filesystem::create_directories(QST_GALLERY_DIR);
     for (int page = 0; page < kOptionPageCount; ++page) {
         sheet.GetBookCtrl()->ChangeSelection(static_cast<std::size_t>(page));
-        test::RunEventsFor(40ms);
         std::string name = kOptionPageCaptions[page];
         std::transform(name.begin(), name.end(), name.begin(), [](char c) {
             return c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         });
-        const std::string path = std::string(QST_GALLERY_DIR) + "/options-" + name + ".png";
-        test::ExpectWindowPicture(&sheet, path, name);
+        test::ExpectGalleryPicture(sheet, "options-" + name);
         // A whole page with its tabs, not a collapsed sheet.
-        const test::PictureFacts facts = test::ReadPictureFacts(path);
+        const test::PictureFacts facts =
+            test::ReadPictureFacts(test::GalleryFolder() + "/options-" + name + ".png");
         EXPECT_GE(facts.width, 200) << name;
         EXPECT_GE(facts.height, 150) << name;
     }

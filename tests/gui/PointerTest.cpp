@@ -33,7 +33,7 @@ TEST_F(ProjectDragTest, AProjectDraggedOntoAnotherIsSharedThere) {
     CScriptedViewDialogs dialogs;
     frame->SetShareRenameDialog(&dialogs);
     tree().ExpandAll();
-    test::RunEventsFor(30ms);
+    test::RunPendingEvents();
 
     // A real drag with the mouse: $/Src/Lib onto $/Dest.
     wxRect from;
@@ -45,12 +45,12 @@ TEST_F(ProjectDragTest, AProjectDraggedOntoAnotherIsSharedThere) {
     const std::size_t mark = LogMark();
     wxUIActionSimulator mouse;
     mouse.MouseMove(start);
-    test::RunEventsFor(30ms);
+    test::RunPendingEvents();
     mouse.MouseDown();
-    test::RunEventsFor(30ms);
+    test::RunPendingEvents();
     for (int step = 1; step <= 10; ++step) {
         mouse.MouseMove(start + (end - start) * step / 10);
-        test::RunEventsFor(15ms);
+        test::RunPendingEvents();
     }
     mouse.MouseUp();
     ASSERT_TRUE(test::RunEventsUntil([&] { return cache().HasProject("$/Dest/Lib") != 0; }, 10s));
@@ -107,7 +107,7 @@ protected:
             }
         }
         window->Show();
-        test::RunEventsFor(30ms);
+        test::RunPendingEvents();
     }
     void TearDown() override { window->Destroy(); }
 
@@ -169,11 +169,11 @@ TEST_F(SortListTest, AClickOnEmptySpaceKeepsTheSelectionAndCtrlASelectsAll) {
     wxRect first;
     ASSERT_TRUE(list->GetItemRect(0, first));
     mouse.MouseMove(list->ClientToScreen(wxPoint(first.x + 20, first.y + first.height / 2)));
-    test::RunEventsFor(20ms);
+    test::RunPendingEvents();
     mouse.MouseClick();
-    test::RunEventsFor(40ms);
+    test::RunPendingEvents();
     mouse.MouseMove(list->ClientToScreen(wxPoint(last.x + 20, last.y + last.height / 2)));
-    test::RunEventsFor(20ms);
+    test::RunPendingEvents();
     mouse.KeyDown(WXK_CONTROL);
     mouse.MouseClick();
     mouse.KeyUp(WXK_CONTROL);
@@ -183,9 +183,9 @@ TEST_F(SortListTest, AClickOnEmptySpaceKeepsTheSelectionAndCtrlASelectsAll) {
 
     // A click below the rows: the list clears its selection, the memory brings it back.
     mouse.MouseMove(list->ClientToScreen(wxPoint(last.x + 20, last.GetBottom() + 60)));
-    test::RunEventsFor(20ms);
+    test::RunPendingEvents();
     mouse.MouseClick();
-    test::RunEventsFor(80ms);
+    test::RunPendingEvents();
     EXPECT_EQ(SelectedRows(), (std::vector<int>{0, 2}));
 
     mouse.Char('a', wxMOD_CONTROL);

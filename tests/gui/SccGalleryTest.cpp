@@ -32,10 +32,7 @@ using namespace std::chrono_literals;
 
 void ExpectPicture(wxWindow* window, const std::string& name) {
     window->Show();
-    test::RunEventsFor(60ms);
-    std::filesystem::create_directories(QST_GALLERY_DIR);
-    const std::string path = std::string(QST_GALLERY_DIR) + "/scc-" + name + ".png";
-    test::ExpectWindowPicture(window, path, name);
+    test::ExpectGalleryPicture(*window, "scc-" + name);
     window->Hide();
 }
 

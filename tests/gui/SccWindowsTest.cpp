@@ -229,7 +229,7 @@ TEST_F(SccWindowsTest, TheFaqLinkOpensItsHelpTopicInsteadOfAnAddress) {
     scc::CDialogFAQMessage message(nullptr);
     message.SetMessage("The database cannot be opened.");
     message.Show();
-    test::RunEventsFor(30ms);
+    test::RunPendingEvents();
     wxMouseEvent click(wxEVT_LEFT_DOWN);
     click.SetPosition(wxPoint(2, 2));
     message.Link()->GetEventHandler()->ProcessEvent(click);
@@ -501,7 +501,7 @@ TEST_F(SccWindowsTest, FilePropertySheetPagesShowTheCheckOutsAndTheLinks) {
     data.sharingProjects = {"$/Zeta", "$/Alpha"};
     scc::CPropertySheetFileProperty sheet(nullptr, data);
     sheet.Show();
-    test::RunEventsFor(40ms);
+    test::RunPendingEvents();
     EXPECT_EQ(sheet.GeneralPage()->FieldText("Size:"), "120 bytes");
     EXPECT_EQ(sheet.GeneralPage()->NameEdit()->TipText(), data.name);
     ASSERT_NE(sheet.CheckOutPage(), nullptr);

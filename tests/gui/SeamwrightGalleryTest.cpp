@@ -23,10 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 
 void ExpectPicture(wxWindow* window, const std::string& name) {
-    test::RunEventsFor(80ms);
-    std::filesystem::create_directories(QST_GALLERY_DIR);
-    const std::string path = std::string(QST_GALLERY_DIR) + "/" + name + ".png";
-    test::ExpectWindowPicture(window, path, name);
+    test::ExpectGalleryPicture(*window, name);
 }
 
 // The main window as the command line leaves it, at a fixed size.
@@ -46,7 +43,7 @@ CMainFrame* ShowMainFrame(CSeamwrightApp& app, const std::string& title) {
 
 void CloseMainFrame(CMainFrame* frame) {
     frame->Destroy();
-    test::RunEventsFor(30ms);
+    test::RunPendingEvents();
 }
 
 TEST(SeamwrightGallery, MainWindowWithAThreeWayMerge) {

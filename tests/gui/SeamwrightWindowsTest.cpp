@@ -46,13 +46,13 @@ CMainFrame* ShowMainFrame(CSeamwrightApp& app) {
     frame->SetSize(1100, 700);
     frame->Show();
     frame->OpenCommandLineResult(app.Title());
-    test::RunEventsFor(30ms);
+    test::RunPendingEvents();
     return frame;
 }
 
 void CloseMainFrame(CMainFrame* frame) {
     frame->Destroy();
-    test::RunEventsFor(30ms);
+    test::RunPendingEvents();
 }
 
 class CRecordingLauncher final : public platform::IProcessLauncher {
@@ -189,7 +189,7 @@ TEST(SeamwrightWindows, TheBarsDockOnTheirOwnSidesAndComeBackFromTheViewMenu) {
     EXPECT_EQ(location.min_size, wxSize(kBarMinWidth, kBarMinHeight));
     EXPECT_EQ(merged.min_size, wxSize(kBarMinWidth, kBarMinHeight));
     // The merged result starts at its own height, not squeezed by the window's first size.
-    test::RunEventsFor(50ms);
+    test::RunPendingEvents();
     EXPECT_GE(comparison->MergedWindow()->GetSize().GetHeight(), 120);
 
     for (const auto& [command, pane] : {std::pair{kCmdMergeViewBar, kMergeViewBarPane},

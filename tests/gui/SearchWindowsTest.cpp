@@ -74,10 +74,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 // A gallery picture of a shown window.
 void ExpectPicture(wxWindow& window, const std::string& name) {
     window.Show();
-    test::RunEventsFor(60ms);
-    fs::create_directories(QST_GALLERY_DIR);
-    const std::string path = std::string(QST_GALLERY_DIR) + "/" + name + ".png";
-    test::ExpectWindowPicture(&window, path, name);
+    test::ExpectGalleryPicture(window, name);
 }
 
 class CRecordingLauncher final : public platform::IProcessLauncher {
@@ -112,7 +109,7 @@ protected:
     void TearDown() override {
         if (frame != nullptr) {
             frame->Close();
-            test::RunEventsFor(20ms);
+            test::RunPendingEvents();
             wxTheApp->SetTopWindow(nullptr);
         }
         EXPECT_EQ(CDialogStatusSearchResult::RegisteredCount(), 0u);
@@ -123,7 +120,7 @@ protected:
         frame = new CMainFrame();
         wxTheApp->SetTopWindow(frame);
         frame->Show();
-        test::RunEventsFor(30ms);
+        test::RunPendingEvents();
         test::ConnectAndLogInAsAdmin(*frame, server);
         ASSERT_TRUE(frame->IsConnected());
         frame->SetProcessLauncher(&launcher);

@@ -109,7 +109,7 @@ TEST(TipEdit, ATipShowsOnlyWhenTheTextDoesNotFit) {
     auto* edit = new CQSTEdit(frame, wxID_ANY);
     edit->SetSize(400, -1);
     frame->Show();
-    test::RunEventsFor(20ms);
+    test::RunPendingEvents();
     edit->SetTextWithTip("short");
     EXPECT_EQ(edit->TipText(), "");
     edit->SetSize(40, -1);

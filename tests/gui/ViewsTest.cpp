@@ -147,7 +147,7 @@ TEST_F(ViewsTest, HeaderClicksSortWithTheMarkAndNumbersInOrder) {
     // The order survives a restart.
     frame->SetConnected(false);
     frame->Close();
-    test::RunEventsFor(20ms);
+    test::RunPendingEvents();
     CExplorerState state;
     std::string message;
     state.Load(message);
@@ -291,7 +291,7 @@ TEST_F(ViewsTest, FilesDroppedOnTheListAreCheckedInOrAdded) {
     EXPECT_EQ(target->OnDragOver(5, 5, wxDragCopy), wxDragCopy);
     EXPECT_TRUE(target->OnDropFiles(5, 5, names));
     ASSERT_TRUE(test::RunEventsUntil([&] { return dialogs.asked.size() == 2; }, 10s));
-    test::RunEventsFor(50ms);
+    test::RunPendingEvents();
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"Check In", "Add File"}));
     const std::vector<int> codes = test::RequestCodes(*server, mark);
     EXPECT_NE(std::find(codes.begin(), codes.end(), 80), codes.end());

@@ -86,13 +86,13 @@ protected:
         wxTheApp->SetTopWindow(frame);
         frame->SetSize(1000, 700);
         frame->Show();
-        RunEventsFor(30ms);
+        RunPendingEvents();
     }
     void TearDown() override {
         frame->SetDropDialogs(nullptr);
         frame->SetShareRenameDialog(nullptr);
         frame->Close();
-        RunEventsFor(20ms);
+        RunPendingEvents();
         wxTheApp->SetTopWindow(nullptr);
     }
 

@@ -40,10 +40,7 @@ using namespace qst::webtool;
 
 void ExpectPicture(wxWindow* window, const std::string& name) {
     window->Show();
-    test::RunEventsFor(60ms);
-    std::filesystem::create_directories(QST_GALLERY_DIR);
-    const std::string path = std::string(QST_GALLERY_DIR) + "/webtool-" + name + ".png";
-    test::ExpectWindowPicture(window, path, name);
+    test::ExpectGalleryPicture(*window, "webtool-" + name);
     window->Hide();
 }
 
@@ -190,7 +187,7 @@ TEST_F(WebToolWindows, F1OpensEachDialogsTopicEvenWithoutAHelpButton) {
     PressF1(&connect);
     CDialogErrorReport report(nullptr, "The server cannot open the database.");
     report.Show();
-    test::RunEventsFor(30ms);
+    test::RunPendingEvents();
     wxMouseEvent click(wxEVT_LEFT_DOWN);
     click.SetPosition(wxPoint(2, 2));
     report.Link()->GetEventHandler()->ProcessEvent(click);
@@ -264,7 +261,7 @@ TEST_F(WebToolWindows, StatusWindowHidesOnCloseAndShowsTheWholeLogAgain) {
     EXPECT_GE(status->GetMinSize().GetWidth(), 100);
     status->AllowDestroy();
     status->Close();
-    test::RunEventsFor(20ms);
+    test::RunPendingEvents();
 }
 
 TEST_F(WebToolWindows, FileHistoryButtonsFollowTheSelectedRows) {

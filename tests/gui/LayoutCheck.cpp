@@ -1,0 +1,364 @@
+#include "tests/gui/LayoutCheck.h"
+
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dcclient.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/radiobut.h>
+#include <wx/ribbon/bar.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/treectrl.h>
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+namespace qst::test {
+namespace {
+
+std::string Describe(const wxWindow& window) {
+    std::ostringstream text;
+    text << wxString(window.GetClassInfo()->GetClassName()).utf8_string();
+    wxString label = window.GetLabel();
+    if (auto* list = dynamic_cast<const wxListCtrl*>(&window); list != nullptr) {
+        label.clear();
+    }
+    label.Replace("\n", " ");
+    if (!label.empty()) {
+        text << " \"" << label.utf8_string().substr(0, 60) << "\"";
+    }
+    if (window.GetId() >= 0) {
+        text << " (id " << window.GetId() << ")";
+    }
+    return text.str();
+}
+
+std::string RectText(const wxRect& rect) {
+    std::ostringstream text;
+    text << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
+    return text.str();
+}
+
+// Controls whose children are the toolkit's own parts, laid out by the control itself.
+bool IsComposite(const wxWindow& window) {
+    return dynamic_cast<const wxListCtrl*>(&window) != nullptr ||
+           dynamic_cast<const wxTreeCtrl*>(&window) != nullptr ||
+           dynamic_cast<const wxRibbonBar*>(&window) != nullptr ||
+           dynamic_cast<const wxToolBar*>(&window) != nullptr ||
+           dynamic_cast<const wxStatusBar*>(&window) != nullptr ||
+           dynamic_cast<const wxSpinCtrl*>(&window) != nullptr ||
+           dynamic_cast<const wxComboBox*>(&window) != nullptr;
+}
+
+// A frame's bars, which wx places outside the frame's client area.
+bool IsFrameBar(const wxWindow& window) {
+    return dynamic_cast<const wxToolBar*>(&window) != nullptr ||
+           dynamic_cast<const wxStatusBar*>(&window) != nullptr ||
+           dynamic_cast<const wxMenuBar*>(&window) != nullptr;
+}
+
+bool Visible(const wxWindow& window) {
+    return window.IsShown() && !window.IsTopLevel();
+}
+
+int TextWidthIn(const wxWindow& window, const wxString& text, int* height = nullptr) {
+    wxClientDC dc(const_cast<wxWindow*>(&window));
+    dc.SetFont(window.GetFont());
+    wxCoord width = 0;
+    wxCoord lines = 0;
+    dc.GetMultiLineTextExtent(text, &width, &lines);
+    if (height != nullptr) {
+        *height = lines;
+    }
+    return width;
+}
+
+bool HeaderNamesMeasure(const wxString& header) {
+    std::string lower = header.Lower().utf8_string();
+    for (const char* word : {"date", "time", "size", "user", "by"}) {
+        std::string::size_type at = lower.find(word);
+        while (at != std::string::npos) {
+            const std::size_t end = at + std::char_traits<char>::length(word);
+            const bool wordStart = at == 0 || !std::isalpha(static_cast<unsigned char>(lower[at - 1]));
+            const bool wordEnd =
+                end == lower.size() || !std::isalpha(static_cast<unsigned char>(lower[end]));
+            if (wordStart && wordEnd) {
+                return true;
+            }
+            at = lower.find(word, at + 1);
+        }
+    }
+    return false;
+}
+
+// The best height wx gives a new single-line field in the font of this one.
+int FreshFieldHeight(wxTextCtrl& field) {
+    auto* fresh = new wxTextCtrl(field.GetParent(), wxID_ANY, "Wy", wxPoint(-500, -500));
+    fresh->Hide();
+    fresh->SetFont(field.GetFont());
+    const int height = fresh->GetBestSize().y;
+    fresh->Destroy();
+    return height;
+}
+
+class CLayoutChecker {
+public:
+    std::vector<std::string> faults;
+
+    void CheckTopLevel(wxWindow& window, LayoutMoment moment) {
+        if (auto* dialog = dynamic_cast<wxDialog*>(&window)) {
+            if (moment == LayoutMoment::opening) {
+                CheckDialogPlace(*dialog);
+            }
+            CheckDialogSize(*dialog);
+        }
+        CheckWindow(window, window);
+    }
+
+private:
+    void Fault(const wxWindow& window, const std::string& what) {
+        faults.push_back(Describe(window) + ": " + what);
+    }
+
+    void CheckDialogPlace(wxDialog& dialog) {
+        const wxRect placed = dialog.GetScreenRect();
+        wxWindow* parent = dialog.GetParent();
+        const wxRect screen = wxDisplay(&dialog).GetClientArea();
+        wxRect around = parent != nullptr && parent->IsShownOnScreen() ? parent->GetScreenRect()
+                                                                        : screen;
+        // A dialog larger than its parent may be pushed back onto the screen.
+        wxPoint wanted(around.x + (around.width - placed.width) / 2,
+                       around.y + (around.height - placed.height) / 2);
+        wanted.x = std::clamp(wanted.x, screen.x, std::max(screen.x, screen.GetRight() - placed.width));
+        wanted.y = std::clamp(wanted.y, screen.y, std::max(screen.y, screen.GetBottom() - placed.height));
+        constexpr int kTolerance = 8;
+        if (std::abs(placed.x - wanted.x) > kTolerance || std::abs(placed.y - wanted.y) > kTolerance) {
+            Fault(dialog, "not centred on its " + std::string(parent != nullptr ? "parent" : "screen") +
+                              ": at " + RectText(placed) + ", centred would be at " +
+                              std::to_string(wanted.x) + "," + std::to_string(wanted.y));
+        }
+    }
+
+    void CheckDialogSize(wxDialog& dialog) {
+        wxSizer* sizer = dialog.GetSizer();
+        if (sizer == nullptr) {
+            return;
+        }
+        const wxSize needed = sizer->GetMinSize();
+        const wxSize client = dialog.GetClientSize();
+        if (client.x < needed.x || client.y < needed.y) {
+            Fault(dialog, "smaller than its best size: client area " + std::to_string(client.x) +
+                              "x" + std::to_string(client.y) + ", its controls need " +
+                              std::to_string(needed.x) + "x" + std::to_string(needed.y));
+        }
+    }
+
+    void CheckWindow(wxWindow& top, wxWindow& window) {
+        std::vector<wxWindow*> shown;
+        for (wxWindow* child : window.GetChildren()) {
+            if (Visible(*child)) {
+                shown.push_back(child);
+            }
+        }
+        const bool scrolls = dynamic_cast<wxScrollHelperBase*>(&window) != nullptr;
+        const bool book = dynamic_cast<wxBookCtrlBase*>(&window) != nullptr;
+        const wxSize client = window.GetClientSize();
+        for (wxWindow* child : shown) {
+            const bool bar = dynamic_cast<wxFrame*>(&window) != nullptr && IsFrameBar(*child);
+            if (!scrolls && !book && !bar) {
+                const wxRect rect = child->GetRect();
+                if (rect.x < 0 || rect.y < 0 || rect.GetRight() >= client.x ||
+                    rect.GetBottom() >= client.y) {
+                    Fault(*child, "outside its parent's client area: at " + RectText(rect) +
+                                      " in " + std::to_string(client.x) + "x" +
+                                      std::to_string(client.y) + " of " + Describe(window));
+                }
+            }
+            CheckControl(top, *child);
+            if (!IsComposite(*child)) {
+                CheckWindow(top, *child);
+            }
+        }
+        if (!book) {
+            CheckOverlaps(window, shown);
+        }
+        if (auto* dialog = dynamic_cast<wxDialog*>(&window)) {
+            CheckStandardButtons(*dialog, *dialog);
+        }
+    }
+
+    void CheckOverlaps(const wxWindow& parent, const std::vector<wxWindow*>& shown) {
+        const bool frame = dynamic_cast<const wxFrame*>(&parent) != nullptr;
+        for (std::size_t first = 0; first < shown.size(); ++first) {
+            for (std::size_t second = first + 1; second < shown.size(); ++second) {
+                wxWindow& one = *shown[first];
+                wxWindow& other = *shown[second];
+                if (frame && (IsFrameBar(one) || IsFrameBar(other))) {
+                    continue;
+                }
+                const wxRect a = one.GetRect();
+                const wxRect b = other.GetRect();
+                // A group box drawn around the controls it holds.
+                if ((dynamic_cast<wxStaticBox*>(&one) != nullptr && a.Contains(b)) ||
+                    (dynamic_cast<wxStaticBox*>(&other) != nullptr && b.Contains(a))) {
+                    continue;
+                }
+                const wxRect common = a.Intersect(b);
+                if (common.width > 0 && common.height > 0) {
+                    Fault(one, "overlaps " + Describe(other) + ": " + RectText(a) + " and " +
+                                   RectText(b));
+                }
+            }
+        }
+    }
+
+    void CheckControl(wxWindow& top, wxWindow& control) {
+        const wxSize size = control.GetSize();
+        const bool labelled = dynamic_cast<wxButton*>(&control) != nullptr ||
+                              dynamic_cast<wxCheckBox*>(&control) != nullptr ||
+                              dynamic_cast<wxRadioButton*>(&control) != nullptr;
+        auto* text = dynamic_cast<wxTextCtrl*>(&control);
+        const bool field = (text != nullptr && !text->IsMultiLine()) ||
+                           dynamic_cast<wxComboBox*>(&control) != nullptr ||
+                           dynamic_cast<wxChoice*>(&control) != nullptr ||
+                           dynamic_cast<wxSpinCtrl*>(&control) != nullptr;
+        if ((labelled || field) && control.GetHandle() != nullptr) {
+            // GTK's own measure, since wx's best size follows the sizes the window was given;
+            // but a text field's is wx's, which makes fields lower than GTK would.
+            GtkRequisition minimum;
+            GtkRequisition natural;
+            gtk_widget_get_preferred_size(control.GetHandle(), &minimum, &natural);
+            const int best = text != nullptr ? FreshFieldHeight(*text) : natural.height;
+            if (size.y < best) {
+                Fault(control, "lower than its best height: " + std::to_string(size.y) + " < " +
+                                   std::to_string(best));
+            }
+            if (labelled && size.x < minimum.width) {
+                Fault(control, "label cut: " + std::to_string(size.x) + " wide, needs " +
+                                   std::to_string(minimum.width));
+            }
+        }
+        if (auto* button = dynamic_cast<wxButton*>(&control)) {
+            const wxString label = button->GetLabelText();
+            if (label.StartsWith("Browse") && label != "Browse...") {
+                Fault(control, "spells \"Browse...\" otherwise");
+            }
+        }
+        if (auto* label = dynamic_cast<wxStaticText*>(&control)) {
+            CheckStaticText(*label);
+        }
+        if (auto* list = dynamic_cast<wxListCtrl*>(&control); list != nullptr && list->InReportView()) {
+            CheckColumns(*list);
+        }
+        (void)top;
+    }
+
+    void CheckStaticText(wxStaticText& label) {
+        // An ellipsised text is one the window means to shorten, with its whole text at hand.
+        if (label.HasFlag(wxST_ELLIPSIZE_START | wxST_ELLIPSIZE_MIDDLE | wxST_ELLIPSIZE_END)) {
+            return;
+        }
+        const wxString text = label.GetLabelText();
+        if (text.empty()) {
+            return;
+        }
+        int height = 0;
+        const int width = TextWidthIn(label, text, &height);
+        const wxSize size = label.GetSize();
+        if (width > size.x + 1 || height > size.y + 1) {
+            Fault(label, "text cut: " + std::to_string(width) + "x" + std::to_string(height) +
+                             " in " + std::to_string(size.x) + "x" + std::to_string(size.y));
+        }
+    }
+
+    void CheckColumns(wxListCtrl& list) {
+        for (int column = 0; column < list.GetColumnCount(); ++column) {
+            wxListItem item;
+            item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_IMAGE);
+            list.GetColumn(column, item);
+            const wxString header = item.GetText();
+            const int width = list.GetColumnWidth(column);
+            if (width <= 0) {
+                continue;  // a column the window hides
+            }
+            int needed = TextWidthIn(list, header) + kListHeaderMargin;
+            if (item.GetImage() >= 0) {
+                needed += 16 + 2;
+            }
+            if (!header.empty() && width < needed) {
+                Fault(list, "column \"" + header.utf8_string() + "\" cuts its header: " +
+                                std::to_string(width) + " wide, needs " + std::to_string(needed));
+            }
+            if (!HeaderNamesMeasure(header)) {
+                continue;
+            }
+            for (long row = 0; row < list.GetItemCount(); ++row) {
+                const wxString cell = list.GetItemText(row, column);
+                const int cellNeeded = TextWidthIn(list, cell) + kListCellMargin;
+                if (!cell.empty() && width < cellNeeded) {
+                    Fault(list, "column \"" + header.utf8_string() + "\" cuts \"" +
+                                    cell.utf8_string() + "\": " + std::to_string(width) +
+                                    " wide, needs " + std::to_string(cellNeeded));
+                    break;
+                }
+            }
+        }
+    }
+
+    // The dialog's own answer buttons, wherever they lie below it.
+    void CheckStandardButtons(wxDialog& dialog, wxWindow& window) {
+        for (wxWindow* child : window.GetChildren()) {
+            if (child->IsTopLevel()) {
+                continue;
+            }
+            if (auto* button = dynamic_cast<wxButton*>(child); button != nullptr && button->IsShown()) {
+                switch (button->GetId()) {
+                case wxID_OK:
+                case wxID_CANCEL:
+                case wxID_YES:
+                case wxID_NO:
+                case wxID_APPLY:
+                case wxID_CLOSE:
+                case wxID_SAVE:
+                case wxID_HELP:
+                    if (dynamic_cast<wxStdDialogButtonSizer*>(button->GetContainingSizer()) ==
+                        nullptr) {
+                        Fault(*button, "not placed by the standard dialog button sizer");
+                    }
+                    break;
+                default:
+                    break;
+                }
+            }
+            if (!IsComposite(*child)) {
+                CheckStandardButtons(dialog, *child);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<std::string> FindLayoutFaults(wxWindow& window, LayoutMoment moment) {
+    CLayoutChecker checker;
+    checker.CheckTopLevel(window, moment);
+    return checker.faults;
+}
+
+}  // namespace qst::test

@@ -1,0 +1,31 @@
+#pragma once
+
+// The layout check of a window as the user sees it: every visible control inside its parent's
+// client area, no two visible siblings overlapping, buttons, check boxes, radio buttons and
+// fields at least their best height, no label or column header cut, date, size and user
+// columns as wide as their widest cell, dialogs centred on their parent (or the screen) and
+// never below their best size, and dialog buttons in the platform's order through the
+// standard button sizer. Run on a ready window (WaitUntilReady), since GTK sizes controls
+// only once a window is on screen.
+
+#include <string>
+#include <vector>
+
+class wxWindow;
+
+namespace qst::test {
+
+// When the check runs: as the window opens, or after the user changed it (a toggle that
+// shows or hides rows, a page chosen), when a dialog may have grown away from the centre.
+enum class LayoutMoment { opening, afterChange };
+
+// What is wrong with the window and what lies inside it, a line each naming the control.
+std::vector<std::string> FindLayoutFaults(wxWindow& window,
+                                          LayoutMoment moment = LayoutMoment::opening);
+
+// The space a list draws around a cell's text and a header's label: a text wider than its
+// column less these is cut with an ellipsis.
+inline constexpr int kListCellMargin = 8;
+inline constexpr int kListHeaderMargin = 10;
+
+}  // namespace qst::test

@@ -1,0 +1,184 @@
+// The layout check and the readiness wait seen to fail: small windows with one known fault
+// each, and a sound one that passes.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <functional>
+#include <memory>
+
+#include "client/foundation/ui/DialogButtons.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/LayoutCheck.h"
+
+// After the toolkit's headers, whose macros clash with it.
+#include <glib.h>
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A dialog laid out by a sizer with a label, a field, a check box and a row of OK, Cancel,
+// Help and a further button, centred on the screen.
+class CSoundDialog : public wxDialog {
+public:
+    CSoundDialog() : wxDialog(nullptr, wxID_ANY, "Sound") {
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        label = new wxStaticText(this, wxID_ANY, "&Name of the new project:");
+        field = new wxTextCtrl(this, wxID_ANY, "Orders");
+        check = new wxCheckBox(this, wxID_ANY, "&Recursive");
+        column->Add(label, 0, wxALL, 8);
+        column->Add(field, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+        column->Add(check, 0, wxALL, 8);
+        details = new wxButton(this, wxID_ANY, "&Details");
+        column->Add(CreateButtonRow({new wxButton(this, wxID_OK), new wxButton(this, wxID_CANCEL),
+                                     details, new wxButton(this, wxID_HELP)}),
+                    0, wxEXPAND | wxALL, 8);
+        SetSizerAndFit(column);
+        CentreOnScreen();
+    }
+
+    wxStaticText* label;
+    wxTextCtrl* field;
+    wxCheckBox* check;
+    wxButton* details;
+};
+
+struct FaultCase {
+    const char* name;
+    // Spoils the sound dialog in one way.
+    std::function<void(CSoundDialog&)> spoil;
+    const char* fault;
+    // Whether the dialog is centred again after the spoiling.
+    bool centred = true;
+};
+
+TEST(LayoutCheck, SoundDialogPasses) {
+    CSoundDialog dialog;
+    dialog.Show();
+    ASSERT_TRUE(test::WaitUntilReady(dialog));
+    EXPECT_THAT(test::FindLayoutFaults(dialog), testing::IsEmpty());
+    // The desktop's order: the further button first, Help, then Cancel and OK at the end.
+    const int ok = dialog.FindWindow(wxID_OK)->GetPosition().x;
+    const int cancel = dialog.FindWindow(wxID_CANCEL)->GetPosition().x;
+    const int help = dialog.FindWindow(wxID_HELP)->GetPosition().x;
+    EXPECT_LT(dialog.details->GetPosition().x, help);
+    EXPECT_LT(help, cancel);
+    EXPECT_LT(cancel, ok);
+}
+
+TEST(LayoutCheck, FindsEachKnownFault) {
+    const FaultCase cases[] = {
+        {"a squashed check box",
+         [](CSoundDialog& dialog) {
+             dialog.check->SetMinSize(wxSize(-1, 3));
+             dialog.check->SetSize(wxSize(-1, 3));
+             dialog.check->SetMaxSize(wxSize(-1, 3));
+         },
+         "lower than its best height"},
+        {"a clipped button",
+         [](CSoundDialog& dialog) {
+             dialog.details->SetMaxSize(wxSize(12, -1));
+         },
+         "label cut"},
+        {"overlapping siblings",
+         [](CSoundDialog& dialog) {
+             dialog.GetSizer()->Detach(dialog.check);
+             dialog.check->Move(dialog.field->GetPosition());
+         },
+         "overlaps"},
+        {"a cut label",
+         [](CSoundDialog& dialog) { dialog.label->SetMaxSize(wxSize(40, -1)); },
+         "text cut"},
+        {"a control outside its parent",
+         [](CSoundDialog& dialog) {
+             dialog.GetSizer()->Detach(dialog.check);
+             dialog.check->Move(-30, 4);
+         },
+         "outside its parent's client area"},
+        {"a dialog sized below what its controls need",
+         [](CSoundDialog& dialog) {
+             dialog.SetMinSize(wxDefaultSize);
+             dialog.SetClientSize(wxSize(120, 60));
+         },
+         "smaller than its best size"},
+        {"a dialog at the screen's corner",
+         [](CSoundDialog& dialog) { dialog.Move(0, 0); },
+         "not centred on its screen", false},
+        {"an OK button of its own row",
+         [](CSoundDialog& dialog) {
+             new wxButton(&dialog, wxID_OK, "OK", wxPoint(2, 2), wxSize(1, 1));
+         },
+         "not placed by the standard dialog button sizer"},
+        {"a Browse button spelt apart",
+         [](CSoundDialog& dialog) {
+             dialog.GetSizer()->Insert(0, new wxButton(&dialog, wxID_ANY, "&Browse"));
+         },
+         "spells \"Browse...\" otherwise"},
+    };
+    // A squashed control makes GTK complain too; here that is the point.
+    test::CToolkitMessagesAllowed squashing;
+    for (const FaultCase& fault : cases) {
+        CSoundDialog dialog;
+        fault.spoil(dialog);
+        dialog.Layout();
+        if (fault.centred) {
+            dialog.CentreOnScreen();
+        }
+        dialog.Show();
+        ASSERT_TRUE(test::WaitUntilReady(dialog)) << fault.name;
+        const std::vector<std::string> found = test::FindLayoutFaults(dialog);
+        EXPECT_THAT(found, testing::Contains(testing::HasSubstr(fault.fault))) << fault.name;
+    }
+}
+
+TEST(LayoutCheck, FindsCutColumns) {
+    CSoundDialog dialog;
+    auto* list = new wxListCtrl(&dialog, wxID_ANY, wxDefaultPosition, wxSize(400, 120),
+                                wxLC_REPORT);
+    list->InsertColumn(0, "Name", wxLIST_FORMAT_LEFT, 120);
+    list->InsertColumn(1, "Date", wxLIST_FORMAT_LEFT, 40);
+    list->InsertColumn(2, "Comment of the version", wxLIST_FORMAT_LEFT, 30);
+    list->InsertItem(0, "a rather long file name that may be cut.txt");
+    list->SetItem(0, 1, "2026-12-14 11:17:39");
+    list->SetItem(0, 2, "x");
+    dialog.GetSizer()->Insert(0, list, 1, wxEXPAND | wxALL, 8);
+    dialog.Fit();
+    dialog.CentreOnScreen();
+    dialog.Show();
+    ASSERT_TRUE(test::WaitUntilReady(dialog));
+    const std::vector<std::string> found = test::FindLayoutFaults(dialog);
+    EXPECT_THAT(found, testing::Contains(testing::HasSubstr("column \"Date\" cuts \"2026-12-14")));
+    EXPECT_THAT(found, testing::Contains(testing::HasSubstr(
+                           "column \"Comment of the version\" cuts its header")));
+    // A name may be longer than its column: the user widens it.
+    EXPECT_THAT(found, testing::Not(testing::Contains(testing::HasSubstr("\"Name\""))));
+
+    list->SetColumnWidth(1, wxLIST_AUTOSIZE);
+    list->SetColumnWidth(2, wxLIST_AUTOSIZE_USEHEADER);
+    ASSERT_TRUE(test::WaitUntilReady(dialog));
+    EXPECT_THAT(test::FindLayoutFaults(dialog), testing::IsEmpty());
+}
+
+TEST(LayoutCheck, ReadinessWaitFailsClearlyForAHiddenWindow) {
+    CSoundDialog dialog;  // never shown
+    EXPECT_NONFATAL_FAILURE(test::WaitUntilReady(dialog, 200ms),
+                            "was not ready after 200 ms: not yet shown");
+}
+
+TEST(LayoutCheck, ToolkitWarningFailsTheTest) {
+    EXPECT_NONFATAL_FAILURE(g_warning("a negative size was asked of a widget"),
+                            "the toolkit printed a");
+}
+
+}  // namespace
+}  // namespace qst
