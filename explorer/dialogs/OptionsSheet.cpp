@@ -123,6 +123,8 @@ CPropertySheetQSTOption::CPropertySheetQSTOption(wxWindow* parent, const Options
         tabsWidth += book->GetTextExtent(caption).x + FromDIP(32);
     }
     SetSize(wxSize(std::max(GetSize().x, tabsWidth), GetSize().y));
+    // Centred at its final size: LayoutDialog centred the narrower sheet.
+    CentreOnParent();
 
     book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGING, [this](wxBookCtrlEvent& event) {
         LeavePage(event.GetOldSelection());

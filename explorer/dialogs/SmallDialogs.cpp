@@ -1,5 +1,7 @@
 #include "explorer/dialogs/SmallDialogs.h"
 
+#include <algorithm>
+
 #include <wx/artprov.h>
 #include <wx/bitmap.h>
 #include <wx/button.h>
@@ -13,6 +15,7 @@
 #include <wx/textctrl.h>
 
 #include "client/foundation/TextNumbers.h"
+#include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
@@ -80,13 +83,13 @@ CDialogAbout::CDialogAbout(wxWindow* parent)
              0, wxALL, 12);
     auto* title = new wxStaticText(this, wxID_ANY, Utf8(m_title));
     title->SetFont(title->GetFont().Larger().Larger().Bold());
+    // GTK measures the label in its new font only once it is styled on screen; sized from
+    // the font's own measure, the dialog is as large before it shows as after.
+    title->SetMinSize(title->GetTextExtent(title->GetLabelText()));
     title->SetBackgroundColour(*wxWHITE);
     row->Add(title, 1, wxALIGN_CENTER_VERTICAL | wxALL, 12);
     top->Add(row, 1, wxEXPAND);
-    auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    top->Add(CreateButtonRow({new wxButton(this, wxID_OK)}), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
     CentreOnParent();
 }
@@ -103,15 +106,12 @@ CDialogAddFileGroup::CDialogAddFileGroup(wxWindow* parent, bool groupMode)
     row->Add(m_edit, 1, wxEXPAND);
     top->Add(row, 0, wxEXPAND | wxALL, 12);
 
-    auto* buttons = new wxStdDialogButtonSizer();
     m_ok = new wxButton(this, wxID_OK);
-    buttons->AddButton(m_ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL));
-    buttons->AddButton(new wxButton(this, wxID_HELP, "&Help"));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    top->Add(CreateButtonRow(
+                 {m_ok, new wxButton(this, wxID_CANCEL), new wxButton(this, wxID_HELP, "&Help")}),
+             0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(top);
-    SetSize(FromDIP(wxSize(340, -1)).GetWidth(), -1);
+    SetSize(std::max(GetSize().x, FromDIP(340)), -1);
     m_ok->Enable(false);
     m_ok->SetDefault();
     m_edit->SetFocus();
@@ -156,10 +156,7 @@ CDialogFAQMessage::CDialogFAQMessage(wxWindow* parent, const std::string& captio
     row->Add(m_link, 0, wxALIGN_CENTER_VERTICAL);
     row->Add(new wxStaticText(this, wxID_ANY, "."), 0, wxALIGN_CENTER_VERTICAL);
     top->Add(row, 0, wxLEFT | wxRIGHT, 12);
-    auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    top->Add(CreateButtonRow({new wxButton(this, wxID_OK)}), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
     CentreOnParent();
 }
@@ -170,6 +167,8 @@ void CDialogFAQMessage::SetMessage(const std::string& text, int value) {
     m_textControl->SetLabel(Utf8(text));
     m_textControl->Wrap(FromDIP(400));
     GetSizer()->Fit(this);
+    // Sized for its text now: centred again for that size.
+    CentreOnParent();
 }
 
 // ---- Set Sleep Time ------------------------------------------------------------------
@@ -185,7 +184,7 @@ CDialogSetSleepTime::CDialogSetSleepTime(wxWindow* parent)
     top->Add(row, 0, wxEXPAND | wxALL, 12);
     auto* set = new wxButton(this, wxID_OK, "&Set");
     set->SetDefault();
-    top->Add(set, 0, wxALIGN_RIGHT | wxRIGHT | wxBOTTOM, 12);
+    top->Add(CreateButtonRow({set}), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
     m_edit->SetFocus();
     Bind(
@@ -219,12 +218,9 @@ CDlgDefaultStyle::CDlgDefaultStyle(wxWindow* parent) : wxDialog(parent, wxID_ANY
     m_classic = addChoice("SourceSafe Style", "&SourceSafe Style", false, wxRB_GROUP);
     m_ribbon = addChoice("Office 2007 Ribbon Style", "Office 2007 &Ribbon Style", true, 0);
     top->Add(choices, 1, wxEXPAND | wxLEFT | wxRIGHT, 6);
-    auto* buttons = new wxStdDialogButtonSizer();
     auto* ok = new wxButton(this, wxID_OK);
     ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    top->Add(CreateButtonRow({ok}), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
     SetIcon(wxArtProvider::GetIcon(wxART_QUESTION, wxART_FRAME_ICON));
     m_ribbon->SetValue(true);

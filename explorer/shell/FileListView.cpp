@@ -106,6 +106,12 @@ CFileListCtrl::CFileListCtrl(wxWindow* parent, wxWindowID id, CMainFrame& frame)
     SetDropTarget(new CDropTarget(*this));
     Bind(wxEVT_LIST_COL_CLICK, &CFileListCtrl::OnColumnClick, this);
     Bind(wxEVT_LIST_ITEM_ACTIVATED, &CFileListCtrl::OnActivated, this);
+    Bind(wxEVT_LIST_COL_END_DRAG, [this](wxListEvent& event) {
+        if (event.GetColumn() == kFileListUserColumn) {
+            m_userColumnSized = true;
+        }
+        event.Skip();
+    });
     wxWindow* rows = GetTargetWindow() != nullptr ? GetTargetWindow() : this;
     const auto click = [this](wxMouseEvent& event) {
         event.Skip();
@@ -145,6 +151,24 @@ int CFileListCtrl::MinimumColumnWidth(int column, const std::string& heading) co
     return width;
 }
 
+void CFileListCtrl::FitUserColumnTo(int row) {
+    // The saved width suits the names the user knows; a longer one ("admin..." for several
+    // users) widens the column rather than being cut, until the user sets the width.
+    if (m_userColumnSized || kFileListUserColumn >= GetColumnCount()) {
+        return;
+    }
+    const std::string& users =
+        m_model.Row(row).texts[static_cast<std::size_t>(kFileListUserColumn)];
+    if (users.empty() || !m_fittedUsers.insert(users).second) {
+        return;
+    }
+    const int needed =
+        GetTextExtent(wxString::FromUTF8(users)).GetWidth() + 2 * FromDIP(kColumnTextMargin);
+    if (needed > GetColumnWidth(kFileListUserColumn)) {
+        SetColumnWidth(kFileListUserColumn, needed);
+    }
+}
+
 wxString CFileListCtrl::OnGetItemText(long item, long column) const {
     if (item < 0 || item >= m_model.RowCount() || column < 0 || column >= kFileListColumns) {
         return {};
@@ -173,12 +197,14 @@ int CFileListCtrl::AddFileItem(const FileListRow& row) {
     const int index =
         m_model.Add(MakeFileListRowValues(row, platform::COleDateTime::GetCurrentTime()));
     SetItemCount(m_model.RowCount());
+    FitUserColumnTo(index);
     return index;
 }
 
 void CFileListCtrl::UpdateFileItem(int row, const FileListRow& values) {
     if (m_model.Update(row,
                        MakeFileListRowValues(values, platform::COleDateTime::GetCurrentTime()))) {
+        FitUserColumnTo(row);
         RefreshItem(row);
     }
 }

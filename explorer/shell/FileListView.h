@@ -14,6 +14,7 @@
 #include <wx/panel.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,12 +98,17 @@ private:
     void OnActivated(wxListEvent& event);
     void AfterClick();
     int MinimumColumnWidth(int column, const std::string& heading) const;
+    // Widens the user column to the row's users, unless the user set its width.
+    void FitUserColumnTo(int row);
     void SelectOnly(const std::vector<int>& rows);
 
     CMainFrame& m_frame;
     CFileListModel m_model;
     std::string m_selectionText;
     std::unique_ptr<CViewAdapter> m_view;
+    // The user column's texts measured so far, and whether the user dragged its edge.
+    std::set<std::string> m_fittedUsers;
+    bool m_userColumnSized = false;
 };
 
 class CListFormView final : public wxPanel {

@@ -349,11 +349,14 @@ TEST_F(CCommandsTest, StopEndsALongGetWithTheCancelStatus) {
     frame->StoreWorkingFolder("$/P", work.Path());
     frame->SetFileListActive(false);
 
-    // Stop is pressed while the bodies are asked for (the server answers that request late).
+    // Stop is pressed once the Get's file list was answered, while the bodies are still to
+    // come: the server holds back its answer to each body request for longer than the Get
+    // may take.
+    const std::vector<std::string> fileList = {"\"event\": \"request\"", "\"code\": 67,"};
+    const std::size_t listsBefore = server->FindLogLines(fileList).size();
     std::thread stopper([&] {
-        if (test::WaitForLog(*server, {"\"event\": \"request\"", "\"code\": 67,"})) {
-            std::this_thread::sleep_for(200ms);
-        }
+        EXPECT_TRUE(test::WaitForLog(*server, fileList, listsBefore + 1))
+            << "the Get never asked for its files";
         frame->CallAfter([this] {
             EXPECT_TRUE(frame->IsCommandEnabled(cmd::kStopOperation));
             frame->RunCommand(cmd::kStopOperation);

@@ -3,6 +3,9 @@
 // The main window connected and logged in as the window tests' user (admin, database
 // "Main"), through the Connect to Server and Login dialogs filled as a user fills them.
 
+#include <wx/combobox.h>
+#include <wx/textctrl.h>
+
 #include <string>
 
 #include "explorer/dialogs/LoginDialogs.h"

@@ -1,13 +1,17 @@
 // The gallery: every window built so far opened with sample data and saved as a PNG under
-// build/gallery, for people to judge the layout. Each picture is checked only for being
-// of a sane size and not blank; fonts differ between machines, so there are no golden
-// images. A later window adds itself here.
+// build/gallery, for people to judge the layout. Each picture is taken once the window is
+// ready, checked for a sane size, for more than a blank fill and by the layout check; fonts
+// differ between machines, so there are no golden images. Each test sets up its own state
+// and sample data that looks the same on every machine. A later window adds itself here.
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/aui/framemanager.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
+#include <wx/ribbon/bar.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 
 #include <filesystem>
 
@@ -21,6 +25,7 @@
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/ShellControls.h"
+#include "tests/engine/ServerFixture.h"
 #include "tests/gui/ComparisonTestWindow.h"
 #include "tests/gui/DiffViewSamples.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -57,11 +62,13 @@ void ExpectModalPicture(const std::function<void()>& show, const std::string& na
     EXPECT_NE(shown, nullptr) << name;
 }
 
+// Answers the first-run style question with the given style and counts how often it came.
 class CStyleChoice {
 public:
     explicit CStyleChoice(int style)
-        : m_hook([style](wxDialog& dialog) {
+        : m_hook([this, style](wxDialog& dialog) {
               if (auto* choice = dynamic_cast<CDlgDefaultStyle*>(&dialog)) {
+                  ++asked;
                   // The dialog runs; a queued call makes the choice and presses OK.
                   choice->CallAfter([choice, style] {
                       (style == kDefaultStyleClassic ? choice->ClassicRadio()
@@ -74,29 +81,35 @@ public:
               return wxID_NONE;
           }) {}
 
+    int asked = 0;
+
 private:
     test::CModalAnswerer m_hook;
 };
 
-void FillSampleFrame(CMainFrame& frame) {
-    frame.GetDialogBar()->SetLocationText("$/Orders/Client");
-    frame.AppendOutput("Getting $/Orders/Client...", 1);
-    frame.AppendOutput("Getting $/Orders/Client/main.cpp...", 1);
-    frame.AppendOutput("Completed", 1);
-    frame.AppendOutput("Checking out $/Orders/Client/build.xml...", 1);
-    frame.AppendOutput("File $/Orders/Client/build.xml is checked out by mara.", 0);
-    frame.SetStatusText("Ready", 0);
-    frame.SetStatusText("Sort: Name", 3);
-    frame.SetStatusText("12 Items", 4);
-}
-
+// The main frame of a first run in settings of its own, so that no picture taken before in
+// the process decides its style; nothing loaded, as the frame shows itself then.
 void ExpectFramePicture(int style, const std::string& name) {
+    test::CPrivateDataFolders folders;
     CStyleChoice choice(style);
     auto* frame = new CMainFrame();
     wxTheApp->SetTopWindow(frame);
+    EXPECT_EQ(choice.asked, 1) << name << ": the first run asks for the style";
     frame->SetSize(1000, 700);
     frame->Show();
-    FillSampleFrame(*frame);
+    if (style == kDefaultStyleRibbon) {
+        EXPECT_TRUE(frame->IsRibbonMode()) << name;
+        EXPECT_TRUE(frame->GetRibbon() != nullptr && frame->GetRibbon()->IsShown()) << name;
+        EXPECT_EQ(frame->GetMenuBar(), nullptr) << name;
+        EXPECT_EQ(frame->GetStandardToolbar(), nullptr) << name;
+    } else {
+        EXPECT_FALSE(frame->IsRibbonMode()) << name;
+        EXPECT_EQ(frame->GetRibbon(), nullptr) << name;
+        EXPECT_TRUE(frame->GetMenuBar() != nullptr && frame->GetMenuBar()->IsShown()) << name;
+        EXPECT_TRUE(frame->GetStandardToolbar() != nullptr &&
+                    frame->GetStandardToolbar()->IsShown())
+            << name;
+    }
     ExpectPicture(frame, name);
     frame->Close();
     test::RunPendingEvents();
@@ -114,15 +127,20 @@ TEST(Gallery, MainFrameWithRibbon) {
 // The explorer as a user sees it after a login: the sample tree down to the current
 // project, whose files show every state.
 TEST(Gallery, ProjectTreeAndFileList) {
+    test::CPrivateDataFolders folders;
     CStyleChoice choice(kDefaultStyleClassic);
     test::TempDir work;
     auto* frame = new CMainFrame();
     wxTheApp->SetTopWindow(frame);
     frame->SetSize(1100, 720);
     frame->Show();
-    test::FillSampleCache(frame->GetEngine()->GetProjectTreeCache(), work / "client");
+    // The copies lie in the test's own folder; where a path shows, the picture shows a fixed
+    // one, so that it looks the same on every machine.
+    const std::string shownFolder = "/srv/work/orders/client";
+    test::FillSampleCache(frame->GetEngine()->GetProjectTreeCache(), work / "client", shownFolder);
     frame->SetConnected(true);
     frame->FillViewsAfterLogin();
+    frame->GetListFormView()->SetLocationText(shownFolder);
     frame->GetProjectTreeView()->GetTreeCtrl()->ExpandAll();
     CFileListCtrl* list = frame->GetFileListCtrl();
     list->SelectRow(2, true);
@@ -278,7 +296,10 @@ void ExpectComparisonPicture(test::SampleKind kind, const std::string& name) {
     ASSERT_TRUE(sample.ok);
     auto* window = new test::CComparisonTestWindow(sample.app, "Seamwright");
     window->Show();
-    test::RunEventsUntil([window] { return window->left->View().GetScreenLines() > 5; }, 3000ms);
+    ASSERT_TRUE(test::RunEventsUntil([window] {
+        return window->left->View().GetScreenLines() > 5;
+    })) << name
+        << ": the comparison's views never showed its lines";
     difftool::CDiffTextView& left = window->left->DiffView();
     if (kind == test::SampleKind::threeWayMerge) {
         // Take their side of the first conflict in, so a sunken block shows beside raised ones.
@@ -299,6 +320,17 @@ void ExpectComparisonPicture(test::SampleKind kind, const std::string& name) {
     right.SetCaretPosition(difftool::TextPosition{10, 6});
     window->right->SetFocus();
     window->strip->View().SetMarkerRow(0);
+    // The sample files lie in the test's own folder; the path bar names a fixed one, so that
+    // the picture looks the same on every machine.
+    for (int side = 0; side < 2; ++side) {
+        std::string text = window->pathBar->Field(side)->FullText();
+        const std::size_t first = text.find('/');
+        const std::size_t last = text.rfind('/');
+        if (first != std::string::npos && last > first) {
+            text.replace(first, last - first, "/srv/work/orders");
+        }
+        window->pathBar->SetPathText(side, text);
+    }
     window->LayoutPathBar();
     ExpectPicture(window, name);
     window->DetachViews();

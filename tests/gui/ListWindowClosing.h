@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "explorer/shell/ListWindow.h"
 #include "explorer/shell/MainFrame.h"
@@ -34,10 +35,11 @@ inline void ExpectCloseDuringGetCancelsThenCloses(const TestServer& server, CMai
     bool busy = false;
     bool shownAfterCloseBox = false;
     std::string closeLabel;
+    // The close comes once the Get has had its file list answered (request 67).
+    const std::vector<std::string> fileList = {"\"event\": \"request\"", "\"code\": 67,"};
+    const std::size_t listsBefore = server.FindLogLines(fileList).size();
     std::thread closer([&] {
-        if (WaitForLog(server, {"\"event\": \"request\"", "\"code\": 67,"})) {
-            std::this_thread::sleep_for(200ms);
-        }
+        EXPECT_TRUE(WaitForLog(server, fileList, listsBefore + 1));
         frame->CallAfter([&] {
             busy = window.IsBusy();
             closeLabel = window.CloseButton()->GetLabel().utf8_string();

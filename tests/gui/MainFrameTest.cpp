@@ -20,6 +20,7 @@
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/rules/ShellCommands.h"
+#include "tests/engine/ServerFixture.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace qst {
@@ -51,6 +52,12 @@ private:
     test::CModalAnswerer m_hook;
 };
 
+// Each test starts from settings of its own: a first run unless it stores something first.
+class MainFrame : public ::testing::Test {
+protected:
+    test::CPrivateDataFolders folders;
+};
+
 CMainFrame* OpenFrame() {
     auto* frame = new CMainFrame();
     wxTheApp->SetTopWindow(frame);
@@ -65,7 +72,7 @@ void CloseFrame(CMainFrame* frame) {
     wxTheApp->SetTopWindow(nullptr);
 }
 
-TEST(MainFrame, TheFirstRunAsksForTheStyleExactlyOnce) {
+TEST_F(MainFrame, TheFirstRunAsksForTheStyleExactlyOnce) {
     CStyleAnswer answer(kDefaultStyleClassic);
     CMainFrame* first = OpenFrame();
     EXPECT_EQ(answer.shown, 1);
@@ -85,7 +92,7 @@ TEST(MainFrame, TheFirstRunAsksForTheStyleExactlyOnce) {
     EXPECT_EQ(settings.GetStyle() & 0xFFFF, 0u);
 }
 
-TEST(MainFrame, TheClassicPresentationHasMenusTheStandardToolbarAndFivePanes) {
+TEST_F(MainFrame, TheClassicPresentationHasMenusTheStandardToolbarAndFivePanes) {
     CStyleAnswer answer(kDefaultStyleClassic);
     CMainFrame* frame = OpenFrame();
     ASSERT_NE(frame->GetMenuBar(), nullptr);
@@ -106,7 +113,7 @@ TEST(MainFrame, TheClassicPresentationHasMenusTheStandardToolbarAndFivePanes) {
     CloseFrame(frame);
 }
 
-TEST(MainFrame, TheRibbonPresentationHasItsTabsAndNoMenus) {
+TEST_F(MainFrame, TheRibbonPresentationHasItsTabsAndNoMenus) {
     CStyleAnswer answer(kDefaultStyleRibbon);
     CMainFrame* frame = OpenFrame();
     EXPECT_TRUE(frame->IsRibbonMode());
@@ -119,7 +126,7 @@ TEST(MainFrame, TheRibbonPresentationHasItsTabsAndNoMenus) {
     CloseFrame(frame);
 }
 
-TEST(MainFrame, ChoosingTheRibbonInClassicModeWaitsForTheNextStart) {
+TEST_F(MainFrame, ChoosingTheRibbonInClassicModeWaitsForTheNextStart) {
     CStyleAnswer answer(kDefaultStyleClassic);
     CMainFrame* frame = OpenFrame();
     test::CModalAnswerer boxes([](wxDialog&) { return wxID_OK; });
@@ -138,7 +145,7 @@ TEST(MainFrame, ChoosingTheRibbonInClassicModeWaitsForTheNextStart) {
     CloseFrame(next);
 }
 
-TEST(MainFrame, ThePaneLayoutRoundTripsThroughTheSettingsStore) {
+TEST_F(MainFrame, ThePaneLayoutRoundTripsThroughTheSettingsStore) {
     CStyleAnswer answer(kDefaultStyleClassic);
     CMainFrame* frame = OpenFrame();
     wxAuiPaneInfo& output = frame->PaneManager().GetPane(kOutputPaneName);
@@ -159,7 +166,7 @@ TEST(MainFrame, ThePaneLayoutRoundTripsThroughTheSettingsStore) {
     CloseFrame(next);
 }
 
-TEST(MainFrame, TheWindowOpensWhereItWasClosed) {
+TEST_F(MainFrame, TheWindowOpensWhereItWasClosed) {
     CStyleAnswer answer(kDefaultStyleClassic);
     {
         CExplorerState state;
@@ -186,7 +193,7 @@ TEST(MainFrame, TheWindowOpensWhereItWasClosed) {
     EXPECT_EQ(state.m_windowHeight, 500);
 }
 
-TEST(MainFrame, AnOperationsLinesAndQuestionsReachTheWindowThread) {
+TEST_F(MainFrame, AnOperationsLinesAndQuestionsReachTheWindowThread) {
     CStyleAnswer answer(kDefaultStyleClassic);
     CMainFrame* frame = OpenFrame();
 
@@ -232,7 +239,7 @@ TEST(MainFrame, AnOperationsLinesAndQuestionsReachTheWindowThread) {
     CloseFrame(frame);
 }
 
-TEST(MainFrame, ClosingWhileAnOperationRunsKeepsTheWindowAndStopsTheOperation) {
+TEST_F(MainFrame, ClosingWhileAnOperationRunsKeepsTheWindowAndStopsTheOperation) {
     CStyleAnswer answer(kDefaultStyleClassic);
     CMainFrame* frame = OpenFrame();
     bool closeAccepted = true;
@@ -247,7 +254,7 @@ TEST(MainFrame, ClosingWhileAnOperationRunsKeepsTheWindowAndStopsTheOperation) {
     CloseFrame(frame);
 }
 
-TEST(MainFrame, AWindowBesideARunningOperationCannotStartASecondOne) {
+TEST_F(MainFrame, AWindowBesideARunningOperationCannotStartASecondOne) {
     CStyleAnswer answer(kDefaultStyleClassic);
     CMainFrame* frame = OpenFrame();
     int besideStatus = -1;
@@ -263,9 +270,11 @@ TEST(MainFrame, AWindowBesideARunningOperationCannotStartASecondOne) {
             });
             handled = true;
         });
-        while (!handled) {
+        const auto end = std::chrono::steady_clock::now() + test::kWindowWait;
+        while (!handled && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(5ms);
         }
+        EXPECT_TRUE(handled) << "the window thread never handled the click";
         // A window this worker waits for may run work of its own.
         waitedStatus = CallOnUiThread([&] {
             const CMainFrame::CEngineWaitScope wait(*frame);
@@ -282,7 +291,7 @@ TEST(MainFrame, AWindowBesideARunningOperationCannotStartASecondOne) {
     CloseFrame(frame);
 }
 
-TEST(MainFrame, AHelpRequestWithoutTheHelpBookNamesTheTopic) {
+TEST_F(MainFrame, AHelpRequestWithoutTheHelpBookNamesTheTopic) {
     CStyleAnswer answer(kDefaultStyleClassic);
     CMainFrame* frame = OpenFrame();
     std::vector<std::string> texts;

@@ -8,12 +8,14 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -24,7 +26,9 @@
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
+#include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/LayoutCheck.h"
 
 namespace qst {
 namespace {
@@ -195,7 +199,70 @@ TEST_F(COptionsSheetTest, GalleryOfTheOptionsPages) {
         EXPECT_GE(facts.width, 200) << name;
         EXPECT_GE(facts.height, 150) << name;
     }
+
+    // The proxy page with each type chosen as the user chooses it: its fields follow.
+    sheet.GetBookCtrl()->ChangeSelection(static_cast<std::size_t>(4));
+    wxChoice* type = sheet.ProxyTypeBox();
+    for (unsigned int index = 0; index < type->GetCount(); ++index) {
+        type->SetSelection(static_cast<int>(index));
+        wxCommandEvent chosen(wxEVT_CHOICE, type->GetId());
+        chosen.SetEventObject(type);
+        chosen.SetInt(static_cast<int>(index));
+        type->GetEventHandler()->ProcessEvent(chosen);
+        EXPECT_EQ(sheet.ProxyServerEdit()->IsEnabled(), index != 0);
+        test::ExpectLayoutHoldsWhenReady(
+            sheet, "options-proxy with " + type->GetString(index).utf8_string());
+    }
     sheet.Hide();
+}
+
+// Tools, Options as the user opens it from the logged-in main window: the sheet comes up
+// centred on the window, whole, with its answer buttons in the platform's order.
+TEST_F(COptionsSheetTest, TheFramesOptionsCommandOpensTheSheetCentredOnTheFrame) {
+    std::string error;
+    ASSERT_TRUE(CFrameProfile().SaveCommandBarLayout(kClassicBarsSection, "", error)) << error;
+    test::TempDir data;
+    const auto server = test::StartFixtureServer(
+        data, R"({"users": {"admin": "admin"}, "databases": {"Main": {"projects": ["$/P"]}}})");
+    auto* frame = new CMainFrame();
+    wxTheApp->SetTopWindow(frame);
+    frame->SetSize(900, 640);
+    frame->Move(40, 30);
+    frame->Show();
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    test::ConnectAndLogInAsAdmin(*frame, *server);
+    ASSERT_TRUE(frame->IsConnected());
+    ASSERT_TRUE(frame->IsCommandEnabled(cmd::kOptions));
+
+    bool shown = false;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* sheet = dynamic_cast<CPropertySheetQSTOption*>(&dialog)) {
+            sheet->CallAfter([sheet, frame, &shown] {
+                shown = test::WaitUntilReady(*sheet);
+                EXPECT_EQ(sheet->GetParent(), frame);
+                const wxRect around = frame->GetScreenRect();
+                const wxRect placed = sheet->GetScreenRect();
+                const wxPoint offCentre = (placed.GetTopLeft() + placed.GetBottomRight()) / 2 -
+                                          (around.GetTopLeft() + around.GetBottomRight()) / 2;
+                EXPECT_TRUE(std::abs(offCentre.x) <= 8 && std::abs(offCentre.y) <= 8)
+                    << "the sheet at " << placed.x << "," << placed.y << " " << placed.width << "x"
+                    << placed.height << " is off the centre of the frame at " << around.x << ","
+                    << around.y << " " << around.width << "x" << around.height;
+                for (const std::string& fault : test::FindLayoutFaults(*sheet)) {
+                    ADD_FAILURE() << "the sheet opened from the frame: " << fault;
+                }
+                test::PressButton(sheet->FindWindow(wxID_CANCEL));
+            });
+            return wxID_NONE;
+        }
+        return wxID_CANCEL;
+    });
+    frame->RunCommand(cmd::kOptions);
+    EXPECT_EQ(hook.titles, std::vector<std::string>{kOptionsSheetCaption});
+    EXPECT_TRUE(shown);
+    frame->Close();
+    test::RunPendingEvents();
+    wxTheApp->SetTopWindow(nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,55 @@ using namespace std::chrono_literals;
 using test::CScriptedViewDialogs;
 using ProjectDragTest = test::CViewsTest;
 
+// The mouse events a window was handed, for waiting on the simulated pointer: its moves and
+// clicks go through the X server and reach the window some time after they are sent.
+class CPointerWatch {
+public:
+    explicit CPointerWatch(wxWindow& window) : m_window(window) {
+        m_window.Bind(wxEVT_MOTION, &CPointerWatch::OnMouse, this);
+        m_window.Bind(wxEVT_LEFT_DOWN, &CPointerWatch::OnMouse, this);
+        m_window.Bind(wxEVT_LEFT_UP, &CPointerWatch::OnMouse, this);
+    }
+    ~CPointerWatch() {
+        m_window.Unbind(wxEVT_MOTION, &CPointerWatch::OnMouse, this);
+        m_window.Unbind(wxEVT_LEFT_DOWN, &CPointerWatch::OnMouse, this);
+        m_window.Unbind(wxEVT_LEFT_UP, &CPointerWatch::OnMouse, this);
+    }
+    CPointerWatch(const CPointerWatch&) = delete;
+    CPointerWatch& operator=(const CPointerWatch&) = delete;
+
+    // Handles events until the window was handed an event of the type at the screen point
+    // since the last wait; fails the test naming what never came.
+    void WaitFor(wxEventType type, const wxPoint& screenPoint, const char* what) {
+        const bool seen = test::RunEventsUntil([&] {
+            for (const Seen& event : m_seen) {
+                if (event.type == type && std::abs(event.at.x - screenPoint.x) <= 1 &&
+                    std::abs(event.at.y - screenPoint.y) <= 1) {
+                    return true;
+                }
+            }
+            return false;
+        });
+        m_seen.clear();
+        EXPECT_TRUE(seen) << "the window never saw the " << what << " at " << screenPoint.x << ","
+                          << screenPoint.y;
+    }
+
+private:
+    struct Seen {
+        wxEventType type;
+        wxPoint at;
+    };
+
+    void OnMouse(wxMouseEvent& event) {
+        m_seen.push_back({event.GetEventType(), m_window.ClientToScreen(event.GetPosition())});
+        event.Skip();
+    }
+
+    wxWindow& m_window;
+    std::vector<Seen> m_seen;
+};
+
 TEST_F(ProjectDragTest, AProjectDraggedOntoAnotherIsSharedThere) {
     ASSERT_NO_FATAL_FAILURE(LogIn());
     ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
@@ -33,7 +83,8 @@ TEST_F(ProjectDragTest, AProjectDraggedOntoAnotherIsSharedThere) {
     CScriptedViewDialogs dialogs;
     frame->SetShareRenameDialog(&dialogs);
     tree().ExpandAll();
-    test::RunPendingEvents();
+    // The pointer goes where the items are drawn: on screen, laid out.
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
 
     // A real drag with the mouse: $/Src/Lib onto $/Dest.
     wxRect from;
@@ -43,17 +94,20 @@ TEST_F(ProjectDragTest, AProjectDraggedOntoAnotherIsSharedThere) {
     const wxPoint start = tree().ClientToScreen(from.GetPosition() + wxPoint(8, from.height / 2));
     const wxPoint end = tree().ClientToScreen(to.GetPosition() + wxPoint(8, to.height / 2));
     const std::size_t mark = LogMark();
+    CPointerWatch watch(tree());
     wxUIActionSimulator mouse;
     mouse.MouseMove(start);
-    test::RunPendingEvents();
+    watch.WaitFor(wxEVT_MOTION, start, "move onto $/Src/Lib");
     mouse.MouseDown();
-    test::RunPendingEvents();
+    watch.WaitFor(wxEVT_LEFT_DOWN, start, "press on $/Src/Lib");
     for (int step = 1; step <= 10; ++step) {
-        mouse.MouseMove(start + (end - start) * step / 10);
-        test::RunPendingEvents();
+        const wxPoint at = start + (end - start) * step / 10;
+        mouse.MouseMove(at);
+        watch.WaitFor(wxEVT_MOTION, at, "drag step");
     }
     mouse.MouseUp();
-    ASSERT_TRUE(test::RunEventsUntil([&] { return cache().HasProject("$/Dest/Lib") != 0; }, 10s));
+    ASSERT_TRUE(test::RunEventsUntil([&] { return cache().HasProject("$/Dest/Lib") != 0; }))
+        << "the drop never shared $/Src/Lib into $/Dest";
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"Share Lib"});
     const std::vector<int> codes = test::RequestCodes(*server, mark);
     EXPECT_NE(std::find(codes.begin(), codes.end(), 9), codes.end());
@@ -107,7 +161,7 @@ protected:
             }
         }
         window->Show();
-        test::RunPendingEvents();
+        ASSERT_TRUE(test::WaitUntilReady(*window));
     }
     void TearDown() override { window->Destroy(); }
 
@@ -164,32 +218,45 @@ TEST_F(SortListTest, HeadersSortByTheColumnTypeWithTheMark) {
 TEST_F(SortListTest, AClickOnEmptySpaceKeepsTheSelectionAndCtrlASelectsAll) {
     wxRect last;
     ASSERT_TRUE(list->GetItemRect(2, last));
+    // The generic list's rows are a window of their own, which takes the clicks.
+    wxWindow* rows = list->GetTargetWindow();
+    ASSERT_NE(rows, nullptr);
+    CPointerWatch watch(*rows);
     wxUIActionSimulator mouse;
     // Two rows selected with clicks, the second with Ctrl.
     wxRect first;
     ASSERT_TRUE(list->GetItemRect(0, first));
-    mouse.MouseMove(list->ClientToScreen(wxPoint(first.x + 20, first.y + first.height / 2)));
-    test::RunPendingEvents();
+    const wxPoint firstPoint =
+        list->ClientToScreen(wxPoint(first.x + 20, first.y + first.height / 2));
+    mouse.MouseMove(firstPoint);
+    watch.WaitFor(wxEVT_MOTION, firstPoint, "move onto the first row");
     mouse.MouseClick();
-    test::RunPendingEvents();
-    mouse.MouseMove(list->ClientToScreen(wxPoint(last.x + 20, last.y + last.height / 2)));
-    test::RunPendingEvents();
+    ASSERT_TRUE(test::RunEventsUntil([&] { return SelectedRows() == std::vector<int>{0}; }))
+        << "a click never selected the first row";
+    const wxPoint lastPoint = list->ClientToScreen(wxPoint(last.x + 20, last.y + last.height / 2));
+    mouse.MouseMove(lastPoint);
+    watch.WaitFor(wxEVT_MOTION, lastPoint, "move onto the last row");
     mouse.KeyDown(WXK_CONTROL);
     mouse.MouseClick();
     mouse.KeyUp(WXK_CONTROL);
-    test::RunEventsUntil([&] { return SelectedRows().size() == 2; }, 1s);
+    ASSERT_TRUE(test::RunEventsUntil([&] { return SelectedRows().size() == 2; }))
+        << "a click with Ctrl never added the last row";
     ASSERT_EQ(SelectedRows(), (std::vector<int>{0, 2}));
     EXPECT_EQ(list->SelectionMemory().Positions(), (std::vector<int>{0, 2}));
 
     // A click below the rows: the list clears its selection, the memory brings it back.
-    mouse.MouseMove(list->ClientToScreen(wxPoint(last.x + 20, last.GetBottom() + 60)));
-    test::RunPendingEvents();
+    const wxPoint below = list->ClientToScreen(wxPoint(last.x + 20, last.GetBottom() + 60));
+    mouse.MouseMove(below);
+    watch.WaitFor(wxEVT_MOTION, below, "move below the rows");
     mouse.MouseClick();
+    watch.WaitFor(wxEVT_LEFT_UP, below, "click below the rows");
+    // What the click queued for later has run.
     test::RunPendingEvents();
     EXPECT_EQ(SelectedRows(), (std::vector<int>{0, 2}));
 
     mouse.Char('a', wxMOD_CONTROL);
-    test::RunEventsUntil([&] { return list->GetSelectedItemCount() == 3; }, 1s);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return list->GetSelectedItemCount() == 3; }))
+        << "Ctrl+A never selected every row";
     EXPECT_EQ(list->GetSelectedItemCount(), 3);
     EXPECT_EQ(list->SelectionMemory().Positions(), (std::vector<int>{0, 1, 2}));
 }

@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "explorer/shell/rules/FrameLayout.h"
+#include "tests/engine/ServerFixture.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/SpawnedProgram.h"
 
@@ -15,19 +14,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A program started on a loaded machine may take a while to show its first window.
+constexpr std::chrono::milliseconds kProgramWindowWait{30000};
+
 bool WaitForWindows(const test::SpawnedProgram& program, const std::string& title,
                     std::vector<unsigned long>& windows) {
-    for (int tries = 0; tries < 300; ++tries) {
-        windows = test::FindWindowsByTitle(title, program.Pid());
-        if (!windows.empty()) {
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    return test::RunEventsUntil(
+        [&] {
+            windows = test::FindWindowsByTitle(title, program.Pid());
+            return !windows.empty();
+        },
+        kProgramWindowWait);
 }
 
-TEST(QuillstoneExplorerProgram, StartsToItsMainWindowAndEndsWhenItCloses) {
+// Each start in settings of its own (the program inherits them), so one test's stored
+// style never answers another's first-run question.
+class QuillstoneExplorerProgram : public ::testing::Test {
+protected:
+    test::CPrivateDataFolders folders;
+};
+
+TEST_F(QuillstoneExplorerProgram, StartsToItsMainWindowAndEndsWhenItCloses) {
     // A user who chose the menus before: no first-run question.
     std::string error;
     ASSERT_TRUE(CFrameProfile().SaveCommandBarLayout(kClassicBarsSection, "", error)) << error;
@@ -35,7 +42,7 @@ TEST(QuillstoneExplorerProgram, StartsToItsMainWindowAndEndsWhenItCloses) {
     test::SpawnedProgram program({QST_EXPLORER_PATH});
     std::vector<unsigned long> windows;
     ASSERT_TRUE(WaitForWindows(program, "Orvanta Quillstone for VSS", windows))
-        << program.Wait(1s).err;
+        << "no main window: " << program.Wait(1s).err;
     int width = 0;
     int height = 0;
     ASSERT_TRUE(test::GetWindowSize(windows.front(), width, height));
@@ -44,7 +51,7 @@ TEST(QuillstoneExplorerProgram, StartsToItsMainWindowAndEndsWhenItCloses) {
 
     // Connect to Server comes up at once; closing it leaves the window disconnected.
     std::vector<unsigned long> connect;
-    ASSERT_TRUE(WaitForWindows(program, "Connect to Server", connect));
+    ASSERT_TRUE(WaitForWindows(program, "Connect to Server", connect)) << "no Connect to Server";
     ASSERT_TRUE(test::RequestWindowClose(connect.front()));
     ASSERT_TRUE(test::RequestWindowClose(windows.front()));
     const test::ProgramResult result = program.Wait(30s);
@@ -54,16 +61,17 @@ TEST(QuillstoneExplorerProgram, StartsToItsMainWindowAndEndsWhenItCloses) {
     EXPECT_TRUE(CFrameProfile().LoadPaneLayout().has_value());
 }
 
-TEST(QuillstoneExplorerProgram, AFreshMachineIsAskedForTheDefaultStyleFirst) {
+TEST_F(QuillstoneExplorerProgram, AFreshMachineIsAskedForTheDefaultStyleFirst) {
     test::SpawnedProgram program({QST_EXPLORER_PATH});
     std::vector<unsigned long> windows;
-    ASSERT_TRUE(WaitForWindows(program, "Default Style", windows)) << program.Wait(1s).err;
+    ASSERT_TRUE(WaitForWindows(program, "Default Style", windows))
+        << "no first-run question: " << program.Wait(1s).err;
     // Closing the question leaves the ribbon, and the main window follows.
     ASSERT_TRUE(test::RequestWindowClose(windows.front()));
     std::vector<unsigned long> frames;
-    ASSERT_TRUE(WaitForWindows(program, "Orvanta Quillstone for VSS", frames));
+    ASSERT_TRUE(WaitForWindows(program, "Orvanta Quillstone for VSS", frames)) << "no main window";
     std::vector<unsigned long> connect;
-    ASSERT_TRUE(WaitForWindows(program, "Connect to Server", connect));
+    ASSERT_TRUE(WaitForWindows(program, "Connect to Server", connect)) << "no Connect to Server";
     ASSERT_TRUE(test::RequestWindowClose(connect.front()));
     ASSERT_TRUE(test::RequestWindowClose(frames.front()));
     const test::ProgramResult result = program.Wait(30s);

@@ -4,6 +4,8 @@
 // projects in every image state, and files in every check-out and local state, the local
 // copies in a working folder of the test's own.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -45,9 +47,15 @@ inline void AddSampleProject(CProjectTreeCache& cache, const std::string& path) 
     cache.AddProject(parent, name);
 }
 
+// When the sample copies were last written (2024-03-10 10:00:00 UTC, a minute apart), so the
+// list shows the same times on every run.
+inline constexpr std::int64_t kSampleCopyTime = 1710064800;
+
 // Fills the cache with the sample tree, every project read already, $/Orders/Client current
-// with its working folder at folder.
-inline void FillSampleCache(CProjectTreeCache& cache, const std::string& folder) {
+// with its working folder at folder; the check-out records name checkOutFolder when given,
+// else folder.
+inline void FillSampleCache(CProjectTreeCache& cache, const std::string& folder,
+                            const std::string& checkOutFolder = {}) {
     for (const char* path : {"$/Archive", "$/Orders", "$/Orders/Client", "$/Orders/Client/Lib",
                              "$/Orders/Server", "$/Web", "$/Web/Assets"}) {
         AddSampleProject(cache, path);
@@ -60,6 +68,7 @@ inline void FillSampleCache(CProjectTreeCache& cache, const std::string& folder)
     }
     std::filesystem::create_directories(folder);
     int day = 1;
+    std::int64_t written = kSampleCopyTime;
     for (const SampleFile& file : kSampleFiles) {
         CFileItemInfo item;
         item.name = file.name;
@@ -69,11 +78,15 @@ inline void FillSampleCache(CProjectTreeCache& cache, const std::string& folder)
         item.localVersion = file.local;
         item.date = platform::COleDateTime(2024, 3, day++, 9, 30, 0);
         if (file.iconCode >= kIconCheckedOut && file.iconCode <= kIconSharedCheckedOutBySeveral) {
-            item.checkOutFolder = folder;
+            item.checkOutFolder = checkOutFolder.empty() ? folder : checkOutFolder;
         }
         const std::string path = folder + "/" + file.name;
         if (file.onDisk) {
             std::ofstream(path) << "sample " << file.name << "\n";
+            std::filesystem::last_write_time(
+                path, std::chrono::file_clock::from_sys(
+                          std::chrono::sys_seconds(std::chrono::seconds(written))));
+            written += 60;
             const LocalFileState state = ReadLocalFileState(path);
             CGetFileItem& copy = item.localCopies[path];
             copy.version = file.local;

@@ -11,6 +11,7 @@
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
+#include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -105,8 +106,50 @@ TEST_F(ViewsTest, TheFileListShowsColumnsTextsAndIconsOfEveryStatus) {
         EXPECT_EQ(list().Model().Row(row).image, sample->iconCode) << expected.name;
     }
     EXPECT_EQ(list().CellText(2, kFileListDateColumn), "2024-03-01 09:30:00");
-    EXPECT_NE(list().CellText(2, kFileListLocalModificationColumn), "");
+    EXPECT_EQ(list().CellText(2, kFileListLocalModificationColumn), "2024-03-10 10:00:00");
     EXPECT_EQ(list().CellText(1, kFileListLocalModificationColumn), "");
+}
+
+// The user column grows to its longest cell ("admin..." for several users) at the saved
+// width or more, until the user sets its width by dragging its edge; the width on closing is
+// the one the next start shows.
+TEST_F(ViewsTest, TheUserColumnFitsItsUsersUntilTheUserSizesIt) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    test::FillSampleCache(cache(), work / "client");
+    frame->FillViewsAfterLogin();
+    const int widest = list().GetTextExtent("admin...").GetWidth();
+    const int fitted = list().GetColumnWidth(kFileListUserColumn);
+    EXPECT_GE(fitted, widest + 8);
+    EXPECT_GE(fitted, CExplorerState().m_columnUserWidth);
+
+    // The user drags the edge narrower (still wider than the heading): a refill keeps the
+    // user's width.
+    const int chosen = fitted - 10;
+    ASSERT_GT(chosen, list().GetTextExtent("User").GetWidth() + 16);
+    list().SetColumnWidth(kFileListUserColumn, chosen);
+    wxListEvent dragged(wxEVT_LIST_COL_END_DRAG, list().GetId());
+    dragged.SetEventObject(&list());
+    dragged.m_col = kFileListUserColumn;
+    list().GetEventHandler()->ProcessEvent(dragged);
+    frame->RefillFileList();
+    EXPECT_EQ(list().GetColumnWidth(kFileListUserColumn), chosen);
+
+    frame->SetConnected(false);
+    frame->Close();
+    test::RunPendingEvents();
+    CExplorerState state;
+    std::string message;
+    state.Load(message);
+    EXPECT_EQ(state.m_columnUserWidth, chosen);
+    frame = new CMainFrame();
+    wxTheApp->SetTopWindow(frame);
+    frame->Show();
+    EXPECT_EQ(list().GetColumnWidth(kFileListUserColumn), chosen);
+    // A fresh start fits again what the saved width cannot hold.
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    test::FillSampleCache(cache(), work / "client");
+    frame->FillViewsAfterLogin();
+    EXPECT_GE(list().GetColumnWidth(kFileListUserColumn), widest + 8);
 }
 
 TEST_F(ViewsTest, HeaderClicksSortWithTheMarkAndNumbersInOrder) {
@@ -290,8 +333,10 @@ TEST_F(ViewsTest, FilesDroppedOnTheListAreCheckedInOrAdded) {
     const std::size_t mark = LogMark();
     EXPECT_EQ(target->OnDragOver(5, 5, wxDragCopy), wxDragCopy);
     EXPECT_TRUE(target->OnDropFiles(5, 5, names));
-    ASSERT_TRUE(test::RunEventsUntil([&] { return dialogs.asked.size() == 2; }, 10s));
-    test::RunPendingEvents();
+    // The drop's work runs once the drop has returned.
+    ASSERT_TRUE(test::RunEventsUntil([&] {
+        return dialogs.asked.size() == 2 && !frame->IsOperationRunning();
+    })) << "the dropped files were never checked in and added";
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"Check In", "Add File"}));
     const std::vector<int> codes = test::RequestCodes(*server, mark);
     EXPECT_NE(std::find(codes.begin(), codes.end(), 80), codes.end());
@@ -471,7 +516,18 @@ TEST(DialogControls, TheTipLabelTheAddFileListAndTheFolderBrowser) {
     open.SetEventObject(files);
     files->GetEventHandler()->ProcessEvent(open);
     EXPECT_EQ(activated, 1);
+    auto* days =
+        new wxTextCtrl(window, wxID_ANY, "365", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
+    // Laid out as a dialog lays them out: a list left at its default size is smaller than
+    // its scroll bars.
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(tip, 0, wxEXPAND | wxALL, 4);
+    column->Add(files, 1, wxEXPAND | wxLEFT | wxRIGHT, 4);
+    column->Add(days, 0, wxEXPAND | wxALL, 4);
+    window->SetSizer(column);
+    window->Layout();
     window->Show();
+    ASSERT_TRUE(test::WaitUntilReady(*window));
 
     // The folder browser: its title, and a Cancel that leaves no folder.
     std::string message;
@@ -486,8 +542,6 @@ TEST(DialogControls, TheTipLabelTheAddFileListAndTheFolderBrowser) {
     EXPECT_EQ(chosen, "");
     EXPECT_EQ(message, kBrowseFolderTitle);
 
-    auto* days =
-        new wxTextCtrl(window, wxID_ANY, "365", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
     EXPECT_TRUE(IsInvalidDayCount(*days));
     days->SetValue("30\n900");
     EXPECT_FALSE(IsInvalidDayCount(*days));
