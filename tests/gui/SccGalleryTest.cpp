@@ -1,11 +1,13 @@
 // The gallery of the IDE provider's windows: each dialog and property page with sample
-// data, saved as a PNG under build/gallery (scc-*.png) for people to judge the layout.
-// Checked only for a sane size and for not being blank.
+// data, saved as a PNG under build/gallery (scc-*.png) for people to judge the layout, each
+// checked by the layout check as it opens and again after each control that shows or hides
+// rows.
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
+#include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
@@ -30,15 +32,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void ExpectPicture(wxWindow* window, const std::string& name) {
+void ExpectPicture(wxWindow* window, const std::string& name,
+                   test::GalleryShot shot = test::GalleryShot::asOpened) {
     window->Show();
-    test::ExpectGalleryPicture(*window, "scc-" + name);
+    test::ExpectGalleryPicture(*window, "scc-" + name, shot);
     window->Hide();
 }
 
-// Each page of a property sheet in turn.
+// Each page of a property sheet in turn, as many as the sheet has.
 void ExpectPages(wxPropertySheetDialog& sheet, const std::string& name,
                  std::initializer_list<const char*> pages) {
+    ASSERT_EQ(sheet.GetBookCtrl()->GetPageCount(), pages.size()) << name;
     int index = 0;
     for (const char* page : pages) {
         sheet.GetBookCtrl()->SetSelection(index++);
@@ -80,8 +84,13 @@ protected:
 TEST_F(SccGallery, ProgressAndQuestions) {
     scc::CSccProgressDialog progress(nullptr);
     progress.OnStatus("Getting $/Orders/Client/Forms/OrderEntry.frm...", 1);
-    progress.OnPercent(45);
     ExpectPicture(&progress, "progress");
+    // The first percent shows the bar: the dialog grows around its middle.
+    progress.Show();
+    progress.OnPercent(45);
+    ASSERT_TRUE(progress.Bar()->IsShown());
+    test::ExpectGalleryPicture(progress, "scc-progress-bar");
+    progress.Hide();
 
     const std::string file = "/home/mara/work/orders/Client/main.cpp";
     scc::CDialogSccWritableFile writable(
@@ -113,13 +122,26 @@ TEST_F(SccGallery, ConnectLoginAndPassword) {
     CSccConnectToServerRules connectRules(engine, nullptr);
     scc::CDialogConnectToServer connect(nullptr, connectRules);
     ExpectPicture(&connect, "connect");
+    // Option >> shows the proxy rows; each type enables its own fields.
+    connect.Show();
     connect.ToggleProxyPart();
+    ASSERT_TRUE(connect.IsProxyPartShown());
+    for (int type = 0; type < 4; ++type) {
+        connect.ChooseProxyType(type);
+        test::ExpectLayoutHoldsWhenReady(connect, "scc-connect proxy type " + std::to_string(type));
+    }
     connect.ChooseProxyType(2);
     connect.ProxyHostEdit()->SetValue("proxy.example.com");
     connect.ProxyPortEdit()->SetValue("1080");
     connect.ProxyUserEdit()->SetValue("mara");
     connect.ProxyPasswordEdit()->SetValue("secret");
-    ExpectPicture(&connect, "connect-proxy");
+    ExpectPicture(&connect, "connect-proxy", test::GalleryShot::afterChange);
+    // Option << hides them again.
+    connect.Show();
+    connect.ToggleProxyPart();
+    ASSERT_FALSE(connect.IsProxyPartShown());
+    test::ExpectLayoutHoldsWhenReady(connect, "scc-connect without the proxy rows");
+    connect.Hide();
 
     CQSTSccProviderState state;
     state.m_databases = {"Main", "Archive", "Web"};
@@ -191,7 +213,6 @@ TEST_F(SccGallery, HistoryWindows) {
                                       "$/Orders/Client/main.cpp", entries, false);
     {
         scc::CDialogSccFileHistory history(nullptr, historyRules);
-        history.SetSize(760, 360);
         history.SelectRows({1});
         ExpectPicture(&history, "file-history");
     }
@@ -232,6 +253,14 @@ TEST_F(SccGallery, OptionsSheet) {
     COptionsSheetRules rules(state);
     scc::CPropertySheetOptions sheet(nullptr, rules);
     ExpectPages(sheet, "options", {"general", "proxy", "external"});
+    // Each proxy type enables its own fields.
+    sheet.GetBookCtrl()->SetSelection(1);
+    sheet.Show();
+    for (int type = 0; type < 4; ++type) {
+        sheet.ProxyPage()->ChooseType(type);
+        test::ExpectLayoutHoldsWhenReady(sheet, "scc-options proxy type " + std::to_string(type));
+    }
+    sheet.Hide();
 }
 
 TEST_F(SccGallery, FilePropertySheet) {

@@ -10,6 +10,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/gauge.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
@@ -229,7 +230,7 @@ TEST_F(SccWindowsTest, TheFaqLinkOpensItsHelpTopicInsteadOfAnAddress) {
     scc::CDialogFAQMessage message(nullptr);
     message.SetMessage("The database cannot be opened.");
     message.Show();
-    test::RunPendingEvents();
+    ASSERT_TRUE(test::WaitUntilReady(message));
     wxMouseEvent click(wxEVT_LEFT_DOWN);
     click.SetPosition(wxPoint(2, 2));
     message.Link()->GetEventHandler()->ProcessEvent(click);
@@ -439,13 +440,35 @@ TEST_F(SccWindowsTest, HistoryButtonsFollowTheSelectionAndDetailsWalkTheEntries)
         history.OnDetails();
         EXPECT_EQ(versions, (std::vector<std::string>{"3", "2", "first fix"}));
         EXPECT_EQ(history.SelectedRows(), (std::vector<std::size_t>{2}));
-        history.SetSize(100, 120, 700, 400);
+        history.SetSize(100, 120, 760, 480);
     }
     // The next history window opens where this one was.
     scc::CDialogSccFileHistory next(nullptr, rules);
     const HistoryPlacement place = CSccFileHistoryRules::InitialPlacement(1600, 1200);
-    EXPECT_EQ(place.width, 700);
-    EXPECT_EQ(place.height, 400);
+    EXPECT_EQ(place.width, 760);
+    EXPECT_EQ(place.height, 480);
+    CSccFileHistoryRules::ForgetPlacement();
+}
+
+TEST_F(SccWindowsTest, AHistoryWindowOpensWhereTheLastOneWasButWholeAndOnTheScreen) {
+    CQSTSccEngine engine;
+    CSccFileHistoryRules rules(engine, "/work/a.txt", "$/App/a.txt", SampleHistory(), false);
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    // The last one was left tiny, off the screen's top left, then beyond its bottom right.
+    for (const HistoryPlacement& last :
+         {HistoryPlacement{-400, -300, 100, 80, false},
+          HistoryPlacement{screen.GetWidth() - 30, screen.GetHeight() - 20, 200, 150, false}}) {
+        CSccFileHistoryRules::RememberPlacement(last);
+        {
+            scc::CDialogSccFileHistory history(nullptr, rules);
+            history.Show();
+            test::ExpectLayoutHoldsWhenReady(history, "history after " + std::to_string(last.x));
+            EXPECT_TRUE(screen.Contains(history.GetScreenRect()))
+                << history.GetScreenRect().x << "," << history.GetScreenRect().y << " "
+                << history.GetScreenRect().width << "x" << history.GetScreenRect().height;
+            history.Hide();
+        }
+    }
     CSccFileHistoryRules::ForgetPlacement();
 }
 
@@ -501,8 +524,12 @@ TEST_F(SccWindowsTest, FilePropertySheetPagesShowTheCheckOutsAndTheLinks) {
     data.sharingProjects = {"$/Zeta", "$/Alpha"};
     scc::CPropertySheetFileProperty sheet(nullptr, data);
     sheet.Show();
-    test::RunPendingEvents();
+    ASSERT_TRUE(test::WaitUntilReady(sheet));
     EXPECT_EQ(sheet.GeneralPage()->FieldText("Size:"), "120 bytes");
+    // The name's tooltip comes once the page is laid out.
+    EXPECT_TRUE(test::RunEventsUntil([&] {
+        return !sheet.GeneralPage()->NameEdit()->TipText().empty();
+    })) << "the long name got no tooltip";
     EXPECT_EQ(sheet.GeneralPage()->NameEdit()->TipText(), data.name);
     ASSERT_NE(sheet.CheckOutPage(), nullptr);
     EXPECT_EQ(sheet.CheckOutPage()->List()->GetSelection(), 0);

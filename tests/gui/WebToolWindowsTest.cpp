@@ -1,7 +1,8 @@
 // The web-tool plug-in's windows under a display: the connect dialog's proxy memory and
-// Connect button, the history window's buttons for the selected rows, the property sheet's
-// Deleted Items page, the options sheet saving only the pages that were opened, the
-// difference dialog's shift-only box; and the gallery of every dialog (webtool-*.png).
+// Connect button, the history window's buttons for the selected rows and the place it opens
+// at, the property sheet's Deleted Items page, the options sheet saving only the pages that
+// were opened, the difference dialog's shift-only box; and the gallery of every dialog
+// (webtool-*.png), each checked by the layout check.
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -10,6 +11,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
@@ -26,11 +28,14 @@
 #include "client/foundation/ui/HyperLinkCtrl.h"
 #include "client/foundation/ui/UiThread.h"
 #include "plugin/common/ui/PluginProgressDialog.h"
+#include "plugin/common/ui/ProjectTreeCtrl.h"
 #include "plugin/webtool/ScsHandler.h"
 #include "plugin/webtool/WebToolEngine.h"
 #include "plugin/webtool/ui/WebToolWindows.h"
+#include "tests/engine/ServerFixture.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/PluginDialogDriver.h"
+#include "tests/support/TempDir.h"
 
 namespace qst {
 namespace {
@@ -38,13 +43,16 @@ namespace {
 using namespace std::chrono_literals;
 using namespace qst::webtool;
 
-void ExpectPicture(wxWindow* window, const std::string& name) {
+void ExpectPicture(wxWindow* window, const std::string& name,
+                   test::GalleryShot shot = test::GalleryShot::asOpened) {
     window->Show();
-    test::ExpectGalleryPicture(*window, "webtool-" + name);
+    test::ExpectGalleryPicture(*window, "webtool-" + name, shot);
     window->Hide();
 }
 
+// Every page of the sheet, which has as many as given.
 void ExpectPages(wxPropertySheetDialog& sheet, const std::string& name, int pages) {
+    ASSERT_EQ(sheet.GetBookCtrl()->GetPageCount(), static_cast<std::size_t>(pages)) << name;
     for (int page = 0; page < pages; ++page) {
         sheet.GetBookCtrl()->SetSelection(static_cast<std::size_t>(page));
         ExpectPicture(&sheet, name + "-" + std::to_string(page + 1));
@@ -118,6 +126,30 @@ protected:
         return data;
     }
 
+    static CProjectHistoryWindowData ProjectHistory() {
+        CProjectHistoryWindowData data;
+        data.serverPath = "$/Site";
+        const struct {
+            const char* path;
+            int version;
+            const char* user;
+            int day;
+            const char* action;
+        } rows[] = {{"$/Site/index.html", 3, "kim", 1, "Checked in"},
+                    {"$/Site/Styles/site.css", 2, "lee", 14, "Checked in"},
+                    {"$/Site/about.html", 1, "administrator", 28, "Added"}};
+        for (const auto& row : rows) {
+            CProjectHistoryEntry entry;
+            entry.itemPath = row.path;
+            entry.version = row.version;
+            entry.user = row.user;
+            entry.date = platform::COleDateTime(2026, 2, row.day, 10, 0, 0);
+            entry.action = row.action;
+            data.entries.push_back(entry);
+        }
+        return data;
+    }
+
     CTestWindowsUi ui;
     CQSTIDEShowLevel engine;
     CSCSHandler handler;
@@ -187,7 +219,7 @@ TEST_F(WebToolWindows, F1OpensEachDialogsTopicEvenWithoutAHelpButton) {
     PressF1(&connect);
     CDialogErrorReport report(nullptr, "The server cannot open the database.");
     report.Show();
-    test::RunPendingEvents();
+    ASSERT_TRUE(test::WaitUntilReady(report));
     wxMouseEvent click(wxEVT_LEFT_DOWN);
     click.SetPosition(wxPoint(2, 2));
     report.Link()->GetEventHandler()->ProcessEvent(click);
@@ -290,6 +322,29 @@ TEST_F(WebToolWindows, FileHistoryButtonsFollowTheSelectedRows) {
     EXPECT_TRUE(other.GetButton()->IsEnabled());
 }
 
+TEST_F(WebToolWindows, HistoryWindowsOpenWhereTheLastOneWasButWholeAndOnTheScreen) {
+    // The last one was left tiny and mostly off the screen's bottom right.
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    CFileHistoryRules::Place() = {screen.GetRight() - 40, screen.GetBottom() - 30, 120, 90, false};
+    CProjectHistoryRules::Place() = {-300, -200, 150, 100, false};
+    CFileHistoryRules fileRules(engine, History());
+    CFileHistoryDialog file(nullptr, fileRules);
+    CProjectHistoryRules projectRules(engine, ProjectHistory());
+    CProjectHistoryDialog project(nullptr, projectRules);
+    for (wxDialog* dialog : std::initializer_list<wxDialog*>{&file, &project}) {
+        const std::string title = dialog->GetTitle().utf8_string();
+        dialog->Show();
+        test::ExpectLayoutHoldsWhenReady(*dialog, title);
+        EXPECT_TRUE(screen.Contains(dialog->GetScreenRect()))
+            << title << " at " << dialog->GetScreenRect().x << "," << dialog->GetScreenRect().y;
+        dialog->Hide();
+    }
+    // A place on the screen and large enough is kept as it was.
+    CFileHistoryRules::Place() = {screen.x + 50, screen.y + 60, 900, 600, false};
+    CFileHistoryDialog again(nullptr, fileRules);
+    EXPECT_EQ(again.GetRect(), wxRect(screen.x + 50, screen.y + 60, 900, 600));
+}
+
 TEST_F(WebToolWindows, DetailsWalkTheListAndStopAtItsEnds) {
     CFileHistoryRules rules(engine, History());
     CFileHistoryDialog history(nullptr, rules);
@@ -378,17 +433,31 @@ TEST_F(WebToolWindows, DifferenceDialogShiftOnlyBoxClearsItsAlwaysShowFlag) {
 }
 
 TEST_F(WebToolWindows, Gallery) {
-    // The selection dialogs ask a server that is not there: their message boxes end at once.
-    test::CModalAnswerer answerer([](wxDialog&) { return wxID_OK; });
     {
         CConnectToServerRules rules(handler, nullptr);
         CDialogConnectToServer dialog(nullptr, rules);
         dialog.ServerCombo()->SetValue("vss.example.org");
         dialog.PortCombo()->SetValue("8877");
         ExpectPicture(&dialog, "connect");
+        // Option >> shows the proxy rows; each type enables its own fields.
+        dialog.Show();
         dialog.ToggleProxyPart();
+        ASSERT_TRUE(dialog.IsProxyPartShown());
+        for (int type = 0; type < 4; ++type) {
+            dialog.ChooseProxyType(type);
+            test::ExpectLayoutHoldsWhenReady(dialog,
+                                             "webtool-connect proxy type " + std::to_string(type));
+        }
         dialog.ChooseProxyType(3);
-        ExpectPicture(&dialog, "connect-proxy");
+        dialog.ProxyHostEdit()->SetValue("proxy.example.org");
+        dialog.ProxyPortEdit()->SetValue("3128");
+        ExpectPicture(&dialog, "connect-proxy", test::GalleryShot::afterChange);
+        // Option << hides them again.
+        dialog.Show();
+        dialog.ToggleProxyPart();
+        ASSERT_FALSE(dialog.IsProxyPartShown());
+        test::ExpectLayoutHoldsWhenReady(dialog, "webtool-connect without the proxy rows");
+        dialog.Hide();
     }
     {
         SCSConnectionInfo record;
@@ -402,22 +471,23 @@ TEST_F(WebToolWindows, Gallery) {
         ExpectPicture(&dialog, "database-settings");
     }
     {
-        CSelectSourceSafeProjectRules rules(engine, "NewSite", "$/", nullptr);
-        CSelectSourceSafeProjectDialog dialog(nullptr, rules);
-        ExpectPicture(&dialog, "select-sourcesafe-project");
-    }
-    {
         CAddFileDialog dialog(nullptr);
         dialog.CommentEdit()->SetValue("New pages for the spring issue");
         ExpectPicture(&dialog, "add-file");
     }
-    const std::string question = "/work/site/index.html is writable.";
+    // Each question with its own text, as the operations ask them.
     {
-        CLocalWritableFileDialog dialog(nullptr, question);
+        CLocalWritableFileDialog dialog(
+            nullptr,
+            "A writable copy of /work/site/index.html is in the way of the version "
+            "from the server.");
         ExpectPicture(&dialog, "writable-file");
     }
     {
-        CDialogHandlingThreeWayMerge dialog(nullptr, question);
+        CDialogHandlingThreeWayMerge dialog(
+            nullptr,
+            "Your writable copy of /work/site/about.html differs from the server's "
+            "version; it can be merged.");
         ExpectPicture(&dialog, "writable-file-merge");
     }
     {
@@ -427,7 +497,7 @@ TEST_F(WebToolWindows, Gallery) {
     }
     {
         CYesNoAllWebDialog dialog(nullptr, "Undo Check Out Changed File Handling",
-                                  "index.html has changed. Undo the check-out anyway?", 1062);
+                                  "contact.html has changed. Undo the check-out anyway?", 1062);
         ExpectPicture(&dialog, "changed-file");
     }
     {
@@ -459,30 +529,29 @@ TEST_F(WebToolWindows, Gallery) {
         CHistoryOptionsDialog project(nullptr, true, options);
         ExpectPicture(&project, "project-history-options");
     }
-    {
-        CGetOptionsRules rules(true, "Getting $/Site/index.html", "/work/site/index.html");
+    for (const bool project : {false, true}) {
+        CGetOptionsRules rules(!project, project ? "Getting $/Site" : "Getting $/Site/index.html",
+                               project ? "/work/site" : "/work/site/index.html");
         CGetOptionsDialog dialog(nullptr, rules);
-        ExpectPicture(&dialog, "get-options");
+        // Recursive is a project's row only.
+        EXPECT_EQ(dialog.RecursiveBox()->IsShown(), project);
+        ExpectPicture(&dialog, project ? "get-project-options" : "get-options");
     }
     {
+        // The windows open where the last ones of their kind were: none yet.
+        CFileHistoryRules::Place() = {};
         CFileHistoryRules rules(engine, History());
         CFileHistoryDialog dialog(nullptr, rules);
         ExpectPicture(&dialog, "file-history");
         CFileDetailsDialog details(
             &dialog, [&](std::size_t row) { return rules.Details(row); }, 1, 4, [](std::size_t) {});
+        dialog.Show();
         ExpectPicture(&details, "file-details");
+        dialog.Hide();
     }
     {
-        CProjectHistoryWindowData data;
-        data.serverPath = "$/Site";
-        CProjectHistoryEntry entry;
-        entry.itemPath = "$/Site/index.html";
-        entry.version = 3;
-        entry.user = "kim";
-        entry.date = platform::COleDateTime(2026, 2, 1, 10, 0, 0);
-        entry.action = "Checked in";
-        data.entries = {entry};
-        CProjectHistoryRules rules(engine, data);
+        CProjectHistoryRules::Place() = {};
+        CProjectHistoryRules rules(engine, ProjectHistory());
         CProjectHistoryDialog dialog(nullptr, rules);
         ExpectPicture(&dialog, "project-history");
     }
@@ -499,10 +568,19 @@ TEST_F(WebToolWindows, Gallery) {
         data.checkOutName = "index.html";
         data.checkOutProject = "$/Site";
         data.checkOutVersion = "3";
+        data.checkOutDate = "2026-02-03 08:15";
+        data.checkOutComment = "New navigation";
         data.links = {"$/Mirror"};
         CItemPropertySheetRules rules(&engine, data);
         CItemPropertySheet sheet(nullptr, rules);
         ExpectPages(sheet, "file-properties", 3);
+
+        // Not checked out: its page says so instead of the users.
+        data.checkOutUsers.clear();
+        CItemPropertySheetRules plainRules(&engine, data);
+        CItemPropertySheet plain(nullptr, plainRules);
+        plain.GetBookCtrl()->SetSelection(1);
+        ExpectPicture(&plain, "file-properties-not-checked-out");
     }
     {
         CItemPropertySheetData data;
@@ -514,26 +592,47 @@ TEST_F(WebToolWindows, Gallery) {
         data.subProjects = "2";
         data.deletedSubProjects = "0";
         data.version = "40";
+        data.date = "2026-02-01 10:00";
+        data.comment = "Spring issue";
         data.projectPath = "$/Site";
         data.deletedItems = {{"old.html", 0}, {"Drafts", 1}};
         CItemPropertySheetRules rules(&engine, data);
         CItemPropertySheet sheet(nullptr, rules);
         ExpectPages(sheet, "project-properties", 2);
+
+        // Nothing deleted: a line says so instead of the list and its buttons.
+        data.deletedItems.clear();
+        CItemPropertySheetRules noneRules(&engine, data);
+        CItemPropertySheet none(nullptr, noneRules);
+        none.GetBookCtrl()->SetSelection(1);
+        ExpectPicture(&none, "project-properties-nothing-deleted");
     }
     {
+        CClientSettings settings;
+        std::string message;
+        settings.LoadFromRegistry(message);
+        settings.SetTempDirectory("/home/kim/.cache/quillstone");
+        settings.SetCompareTool("/usr/bin/Seamwright");
+        settings.SetProxyType(3);
+        settings.SetProxyServer("proxy.example.org");
+        settings.SetProxyPort(3128);
+        settings.SaveToRegistry(message);
         COptionsPagesRules rules(&engine);
         COptionsSheet sheet(nullptr, rules);
+        ASSERT_EQ(sheet.GetBookCtrl()->GetPageCount(), 3U);
         for (int page = 0; page < 3; ++page) {
             sheet.ShowPage(page);
             ExpectPicture(&sheet, "options-" + std::to_string(page + 1));
         }
-    }
-    {
-        CSelectTreeRules rules(engine, nullptr);
-        CSelectProjectDialog project(nullptr, rules, "$/");
-        ExpectPicture(&project, "select-project");
-        CSelectFileDialog dialog(nullptr, rules, "$/index.html");
-        ExpectPicture(&dialog, "select-file");
+        // Each proxy type enables its own fields.
+        sheet.ShowPage(1);
+        sheet.Show();
+        for (int type = 0; type < 4; ++type) {
+            sheet.ChooseProxyType(type);
+            test::ExpectLayoutHoldsWhenReady(sheet,
+                                             "webtool-options proxy type " + std::to_string(type));
+        }
+        sheet.Hide();
     }
     for (const bool folders : {false, true}) {
         CDifferenceRequest request;
@@ -542,6 +641,45 @@ TEST_F(WebToolWindows, Gallery) {
         CDifferenceDialogRules rules(&engine, folders, request);
         CDifferenceOptionsDialog dialog(nullptr, rules);
         ExpectPicture(&dialog, folders ? "project-difference" : "difference-options");
+    }
+}
+
+// The server's projects and files behind the selection dialogs.
+constexpr char kSiteFixture[] = R"({
+  "users": {"admin": "admin"},
+  "databases": {"Main": {
+    "projects": ["$/Site/Images", "$/Site/Styles", "$/Archive/2025", "$/Intranet"],
+    "files": {
+      "$/Site/index.html": "<html></html>\n",
+      "$/Site/about.html": "<html></html>\n",
+      "$/Site/contact.html": "<html></html>\n",
+      "$/Site/Styles/site.css": "body {}\n"}}}})";
+
+TEST_F(WebToolWindows, GalleryOfTheSelectionDialogs) {
+    test::TempDir data;
+    const std::unique_ptr<test::TestServer> server = test::StartFixtureServer(data, kSiteFixture);
+    ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(engine, *server));
+    {
+        CSelectTreeRules rules(engine, nullptr);
+        CSelectProjectDialog project(nullptr, rules, "$/Site");
+        const wxTreeItemId root = project.Tree()->GetRootItem();
+        ASSERT_TRUE(root.IsOk());
+        EXPECT_EQ(project.Tree()->GetItemText(root), "$/");
+        EXPECT_TRUE(project.Tree()->ItemOfPath("$/Intranet").IsOk());
+        EXPECT_EQ(project.ProjectPath(), "$/Site");
+        ExpectPicture(&project, "select-project");
+    }
+    {
+        CSelectTreeRules rules(engine, nullptr);
+        CSelectFileDialog dialog(nullptr, rules, "$/Site/index.html");
+        EXPECT_EQ(dialog.Files()->GetItemCount(), 3);
+        ExpectPicture(&dialog, "select-file");
+    }
+    {
+        CSelectSourceSafeProjectRules rules(engine, "NewSite", "$/", nullptr);
+        CSelectSourceSafeProjectDialog dialog(nullptr, rules);
+        EXPECT_TRUE(dialog.Tree()->ItemOfPath("$/Site").IsOk());
+        ExpectPicture(&dialog, "select-sourcesafe-project");
     }
 }
 

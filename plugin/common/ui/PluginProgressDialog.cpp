@@ -33,12 +33,12 @@ CPluginProgressDialog::CPluginProgressDialog(wxWindow* parent, const ProgressDia
     }
     m_bar = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, FromDIP(wxSize(380, 12)));
     m_bar->SetValue(0);
+    // Hidden until a percent comes: the dialog is fitted without it.
+    m_bar->Hide();
     top->Add(m_bar, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     m_cancel = new wxButton(this, kCancelId, "Cancel");
     top->Add(m_cancel, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 10);
     SetSizerAndFit(top);
-    m_bar->Hide();
-    Layout();
     if (look.multiLineText) {
         m_cancel->SetDefault();
     }
@@ -87,6 +87,12 @@ void CPluginProgressDialog::OnPercent(int percent) {
         m_bar->SetValue(m_state.BarPosition());
     }
     if (wasShown != m_bar->IsShown()) {
+        // The dialog grows or shrinks by the bar around its middle, so it stays where it
+        // was centred.
+        const wxRect before = GetRect();
+        GetSizer()->SetSizeHints(this);
+        const wxSize after = GetSize();
+        Move(before.x + (before.width - after.x) / 2, before.y + (before.height - after.y) / 2);
         Layout();
     }
 }

@@ -9,6 +9,7 @@
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
+#include "client/foundation/ui/DialogButtons.h"
 #include "plugin/common/ui/PluginWindows.h"
 
 namespace qst {
@@ -38,7 +39,8 @@ CQuestionDialogBase::CQuestionDialogBase(wxWindow* parent, const std::string& ca
     }
 }
 
-void CQuestionDialogBase::FinishLayout(wxBoxSizer* buttons) {
+void CQuestionDialogBase::FinishLayout(const std::vector<wxButton*>& choices, wxButton* ok,
+                                       wxButton* cancel) {
     if (m_helpAction.button) {
         m_help = new wxButton(this, wxID_HELP, "&Help");
         m_help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -46,9 +48,20 @@ void CQuestionDialogBase::FinishLayout(wxBoxSizer* buttons) {
                 m_helpAction.action();
             }
         });
-        buttons->Add(m_help, 0, wxLEFT, 6);
     }
-    GetSizer()->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    wxSizer* answers = nullptr;
+    if (ok != nullptr) {
+        answers = m_help != nullptr ? CreateButtonRow({ok, cancel, m_help})
+                                    : CreateButtonRow({ok, cancel});
+    } else {
+        answers = m_help != nullptr ? CreateButtonRow({cancel, m_help}) : CreateButtonRow({cancel});
+    }
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    for (wxButton* choice : choices) {
+        row->Add(choice, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    }
+    row->Add(answers, 1, wxEXPAND);
+    GetSizer()->Add(row, 0, wxEXPAND | wxALL, 10);
     GetSizer()->SetSizeHints(this);
     CentreOnParent();
 }
@@ -74,12 +87,9 @@ CRadioQuestionDialog::CRadioQuestionDialog(wxWindow* parent, const std::string& 
     (m_rules.InitialOption() == 1 ? m_second : m_first)->SetValue(true);
     m_all->SetValue(m_rules.InitialApplyToAll() != 0);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_ok = new wxButton(this, wxID_OK, "&OK");
     m_ok->SetDefault();
-    buttons->Add(m_ok);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "&Cancel"), 0, wxLEFT, 6);
-    FinishLayout(buttons);
+    FinishLayout({}, m_ok, new wxButton(this, wxID_CANCEL, "&Cancel"));
     m_ok->SetFocus();
 
     m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -102,18 +112,16 @@ CYesNoAllDialog::CYesNoAllDialog(wxWindow* parent, const std::string& caption,
                                           {YesNoAllPress::yesAll, "Yes &All"},
                                           {YesNoAllPress::no, "&No"},
                                           {YesNoAllPress::noAll, "N&o All"}};
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     for (const ButtonRow& row : kRows) {
         auto* button = new wxButton(this, wxID_ANY, row.label);
-        buttons->Add(button, 0, wxLEFT, 6);
         m_buttons[static_cast<int>(row.button)] = button;
         button->Bind(wxEVT_BUTTON, [this, which = row.button](wxCommandEvent&) {
             m_answer = AnswerOfYesNoAll(which);
             EndWith(wxID_OK);
         });
     }
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxLEFT, 6);
-    FinishLayout(buttons);
+    FinishLayout({std::begin(m_buttons), std::end(m_buttons)}, nullptr,
+                 new wxButton(this, wxID_CANCEL, "Cancel"));
     if (yesIsDefault) {
         m_buttons[0]->SetDefault();
         m_buttons[0]->SetFocus();
@@ -135,18 +143,15 @@ CChoiceButtonsDialog::CChoiceButtonsDialog(wxWindow* parent, const std::string& 
     m_all = new wxCheckBox(this, wxID_ANY, Utf8(applyToAllLabel));
     m_all->SetValue(m_rules.InitialApplyToAll() != 0);
     Body()->Add(m_all, 0, wxBOTTOM, 4);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
     for (const ChoiceButton& choice : buttons) {
         auto* button = new wxButton(this, wxID_ANY, Utf8(choice.label));
-        row->Add(button, 0, wxLEFT, 6);
         m_choiceButtons.push_back(button);
         button->Bind(wxEVT_BUTTON, [this, value = choice.choice](wxCommandEvent&) {
             m_answer = m_rules.OnButton(value, m_all->GetValue());
             EndWith(wxID_OK);
         });
     }
-    row->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxLEFT, 6);
-    FinishLayout(row);
+    FinishLayout(m_choiceButtons, nullptr, new wxButton(this, wxID_CANCEL, "Cancel"));
     if (!m_choiceButtons.empty()) {
         m_choiceButtons.front()->SetDefault();
         m_choiceButtons.front()->SetFocus();

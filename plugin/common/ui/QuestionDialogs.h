@@ -44,8 +44,9 @@ protected:
                         QuestionHelp help);
     // Where the dialog's own controls go, below the question.
     wxBoxSizer* Body() const { return m_body; }
-    // Adds the Help button (when the dialog has help) to the row and lays the dialog out.
-    void FinishLayout(wxBoxSizer* buttons);
+    // Lays the dialog out over its row of buttons: the choice buttons first, then OK (when
+    // given), Cancel and Help (when the dialog has help) in the platform's order.
+    void FinishLayout(const std::vector<wxButton*>& choices, wxButton* ok, wxButton* cancel);
     void EndWith(int code) { EndModal(code); }
 
 private:

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 
+#include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/ListSelection.h"
 #include "plugin/common/DialogSupport.h"
@@ -96,13 +97,11 @@ CDialogSccHistoryOptions::CDialogSccHistoryOptions(wxWindow* parent, CSccHistory
         grid->Add(control, 1, wxEXPAND);
     }
     top->Add(grid, 0, wxEXPAND | wxALL, 12);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* ok = new wxButton(this, wxID_OK, "OK");
     ok->SetDefault();
-    buttons->Add(ok);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Close"), 0, wxLEFT, 6);
-    buttons->Add(new wxButton(this, wxID_HELP, "&Help"), 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    top->Add(CreateButtonRow({ok, new wxButton(this, wxID_CANCEL, "Close"),
+                              new wxButton(this, wxID_HELP, "&Help")}),
+             0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
     CentreOnParent();
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
@@ -121,7 +120,8 @@ CDialogSccFileHistory::CDialogSccFileHistory(wxWindow* parent, CSccFileHistoryRu
     : wxDialog(parent, wxID_ANY, Utf8(rules.Caption()), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
       m_rules(rules) {
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* middle = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
     m_label = new CTipLabel(this, wxID_ANY);
     left->Add(m_label, 0, wxEXPAND | wxBOTTOM, 4);
@@ -132,34 +132,45 @@ CDialogSccFileHistory::CDialogSccFileHistory(wxWindow* parent, CSccFileHistoryRu
         m_list->AppendColumn(column);
     }
     left->Add(m_list, 1, wxEXPAND);
-    top->Add(left, 1, wxEXPAND | wxALL, 12);
+    middle->Add(left, 1, wxEXPAND | wxALL, 12);
 
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    const auto add = [&](wxWindowID id, const char* label) {
-        auto* button = new wxButton(this, id, label);
-        buttons->Add(button, 0, wxEXPAND | wxBOTTOM, 6);
+    // What acts on the chosen rows beside the list; Close and Help below.
+    auto* actions = new wxBoxSizer(wxVERTICAL);
+    const auto add = [&](const char* label) {
+        auto* button = new wxButton(this, wxID_ANY, label);
+        actions->Add(button, 0, wxEXPAND | wxBOTTOM, 6);
         return button;
     };
-    auto* close = add(wxID_CANCEL, "Close");
-    m_view = add(wxID_ANY, "&View");
-    m_details = add(wxID_ANY, "De&tails");
-    m_get = add(wxID_ANY, "&Get");
-    m_pin = add(wxID_ANY, "&Pin");
-    m_diff = add(wxID_ANY, "D&iff");
-    m_export = add(wxID_ANY, "&Export");
-    add(wxID_HELP, "&Help");
+    m_view = add("&View");
+    m_details = add("De&tails");
+    m_get = add("&Get");
+    m_pin = add("&Pin");
+    m_diff = add("D&iff");
+    m_export = add("&Export");
+    middle->Add(actions, 0, wxTOP | wxRIGHT | wxBOTTOM, 12);
+    top->Add(middle, 1, wxEXPAND);
+    auto* close = new wxButton(this, wxID_CANCEL, "Close");
     close->SetDefault();
-    top->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 12);
+    top->Add(CreateButtonRow({close, new wxButton(this, wxID_HELP, "&Help")}), 0,
+             wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
 
-    // Where the last history window of the process was, else the middle of the screen.
+    // Where the last history window of the process was, else the middle of the screen;
+    // never below its best size, and on the screen.
     const wxRect screen = wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND
                                         ? 0u
                                         : static_cast<unsigned>(wxDisplay::GetFromWindow(this)))
                               .GetClientArea();
     const HistoryPlacement place =
         CSccFileHistoryRules::InitialPlacement(screen.GetWidth(), screen.GetHeight());
-    SetSize(screen.GetX() + place.x, screen.GetY() + place.y, place.width, place.height);
+    const wxSize best = GetMinSize();
+    const int width = std::max(place.width, best.x);
+    const int height = std::max(place.height, best.y);
+    const int x = std::clamp(screen.GetX() + place.x, screen.GetX(),
+                             std::max(screen.GetX(), screen.GetRight() + 1 - width));
+    const int y = std::clamp(screen.GetY() + place.y, screen.GetY(),
+                             std::max(screen.GetY(), screen.GetBottom() + 1 - height));
+    SetSize(x, y, width, height);
     if (place.maximised) {
         Maximize(true);
     }
@@ -379,15 +390,11 @@ CDialogFileDetails::CDialogFileDetails(wxWindow* parent, CFileDetailsRules& rule
     field("Comment:", true);
     field("Label comment:", true);
     top->Add(grid, 1, wxEXPAND | wxALL, 12);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* close = new wxButton(this, wxID_CANCEL, "Close");
     m_next = new wxButton(this, wxID_ANY, "&Next");
     m_previous = new wxButton(this, wxID_ANY, "&Previous");
-    buttons->Add(close);
-    buttons->Add(m_next, 0, wxLEFT, 6);
-    buttons->Add(m_previous, 0, wxLEFT, 6);
-    buttons->Add(new wxButton(this, wxID_HELP, "&Help"), 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    top->Add(CreateButtonRow({m_next, m_previous, close, new wxButton(this, wxID_HELP, "&Help")}),
+             0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
     close->SetDefault();
     CentreOnParent();
@@ -489,14 +496,12 @@ CDialogViewEditChoice::CDialogViewEditChoice(wxWindow* parent, CViewEditChoiceRu
     m_shiftOnly =
         new wxCheckBox(this, wxID_ANY, "Only show this dialog when the &Shift key is down");
     top->Add(m_shiftOnly, 0, wxALL, 12);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* ok = new wxButton(this, wxID_OK, "OK");
     ok->SetDefault();
-    buttons->Add(ok);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxLEFT, 6);
     // Its Help has no topic.
-    buttons->Add(new wxButton(this, wxID_HELP, "&Help"), 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    top->Add(CreateButtonRow({ok, new wxButton(this, wxID_CANCEL, "Cancel"),
+                              new wxButton(this, wxID_HELP, "&Help")}),
+             0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
     CentreOnParent();
 

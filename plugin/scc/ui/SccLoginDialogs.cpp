@@ -11,6 +11,7 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
+#include "client/foundation/ui/DialogButtons.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/ui/PluginWindows.h"
 #include "plugin/scc/ui/SccPromptDialogs.h"
@@ -55,15 +56,12 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CSccConnectToSe
     m_proxyBox->Add(proxyGrid, 1, wxEXPAND | wxALL, 8);
     top->Add(m_proxyBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 12);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* connect = new wxButton(this, wxID_OK, "&Connect");
     connect->SetDefault();
     m_option = new wxButton(this, wxID_ANY, "&Option >>");
-    buttons->Add(connect);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Close"), 0, wxLEFT, 6);
-    buttons->Add(m_option, 0, wxLEFT, 6);
-    buttons->Add(new wxButton(this, wxID_HELP, "&Help"), 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 12);
+    top->Add(CreateButtonRow({connect, new wxButton(this, wxID_CANCEL, "Close"), m_option,
+                              new wxButton(this, wxID_HELP, "&Help")}),
+             0, wxEXPAND | wxALL, 12);
     SetSizer(top);
 
     // The history, newest first; the first entry of each list is selected.
@@ -140,15 +138,12 @@ CDialogSccLogin::CDialogSccLogin(wxWindow* parent, CSccLoginRules& rules)
     AddRow(grid, this, "Encryption Status:", m_encryption);
     top->Add(grid, 0, wxEXPAND | wxALL, 12);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* login = new wxButton(this, wxID_OK, "&Login");
     login->SetDefault();
     m_changeServer = new wxButton(this, wxID_ANY, "&Change Server");
-    buttons->Add(login);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Close"), 0, wxLEFT, 6);
-    buttons->Add(m_changeServer, 0, wxLEFT, 6);
-    buttons->Add(new wxButton(this, wxID_HELP, "&Help"), 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    top->Add(CreateButtonRow({login, new wxButton(this, wxID_CANCEL, "Close"), m_changeServer,
+                              new wxButton(this, wxID_HELP, "&Help")}),
+             0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
 
     const LoginForm& form = m_rules.InitialForm();
@@ -203,12 +198,10 @@ CDialogSccChangePassword::CDialogSccChangePassword(wxWindow* parent, CSccChangeP
     AddRow(grid, this, "&New:", m_new);
     AddRow(grid, this, "&Verify:", m_verify);
     top->Add(grid, 0, wxEXPAND | wxALL, 12);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* ok = new wxButton(this, wxID_OK, "OK");
     ok->SetDefault();
-    buttons->Add(ok);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Close"), 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    top->Add(CreateButtonRow({ok, new wxButton(this, wxID_CANCEL, "Close")}), 0,
+             wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
     CentreOnParent();
     m_new->SetFocus();
@@ -246,13 +239,11 @@ CDialogCheckOutOptions::CDialogCheckOutOptions(wxWindow* parent, int writableEnt
     top->Add(grid, 0, wxEXPAND | wxALL, 12);
     m_dontGetBox = new wxCheckBox(this, wxID_ANY, "&Don't get local copy");
     top->Add(m_dontGetBox, 0, wxLEFT | wxRIGHT, 12);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* ok = new wxButton(this, wxID_OK, "OK");
     ok->SetDefault();
-    buttons->Add(ok);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxLEFT, 6);
-    buttons->Add(new wxButton(this, wxID_HELP, "&Help"), 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 12);
+    top->Add(CreateButtonRow({ok, new wxButton(this, wxID_CANCEL, "Cancel"),
+                              new wxButton(this, wxID_HELP, "&Help")}),
+             0, wxEXPAND | wxALL, 12);
     SetSizerAndFit(top);
     CentreOnParent();
 

@@ -5,20 +5,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "client/foundation/ui/DialogButtons.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/ui/PluginWindows.h"
 #include "plugin/common/ui/ProjectTreeCtrl.h"
 
 namespace qst::scc {
-namespace {
-
-wxButton* AddButton(wxBoxSizer* column, wxWindow* parent, wxWindowID id, const char* label) {
-    auto* button = new wxButton(parent, id, label);
-    column->Add(button, 0, wxEXPAND | wxBOTTOM, 6);
-    return button;
-}
-
-}  // namespace
 
 // ---- The shared tree -----------------------------------------------------------------------
 
@@ -31,8 +23,7 @@ CProjectDialogBase::CProjectDialogBase(wxWindow* parent, const std::string& capt
     m_browser.SetWindow(HostWindowOf(this));
 }
 
-void CProjectDialogBase::Build(wxBoxSizer* fields, const std::string& pathCaption,
-                               wxBoxSizer* buttons) {
+void CProjectDialogBase::Build(wxBoxSizer* fields, const std::string& pathCaption) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     if (fields != nullptr) {
         top->Add(fields, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
@@ -46,14 +37,15 @@ void CProjectDialogBase::Build(wxBoxSizer* fields, const std::string& pathCaptio
     label->Add(m_pathLabel, 1, wxALIGN_CENTER_VERTICAL);
     top->Add(label, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
 
-    auto* middle = new wxBoxSizer(wxHORIZONTAL);
     m_tree = new CPluginProjectTreeCtrl(this, wxID_ANY);
     m_tree->SetMinSize(FromDIP(wxSize(300, 280)));
-    middle->Add(m_tree, 1, wxEXPAND | wxRIGHT, 10);
+    top->Add(m_tree, 1, wxEXPAND | wxALL, 12);
     m_refresh = new wxButton(this, wxID_ANY, "&Refresh Project Tree");
-    buttons->Prepend(m_refresh, 0, wxEXPAND | wxBOTTOM, 18);
-    middle->Add(buttons, 0);
-    top->Add(middle, 1, wxEXPAND | wxALL, 12);
+    m_ok = new wxButton(this, wxID_OK, "OK");
+    m_ok->SetDefault();
+    top->Add(CreateButtonRow({m_refresh, m_ok, new wxButton(this, wxID_CANCEL, "Close"),
+                              new wxButton(this, wxID_HELP, "&Help")}),
+             0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
     CentreOnParent();
 
@@ -120,24 +112,21 @@ CDialogAddToServerProject::CDialogAddToServerProject(wxWindow* parent, CQSTSccEn
     : CProjectDialogBase(parent, "Add to SourceSafe Project", engine, kAddToServerProjectHelpId),
       m_rules(rules) {
     m_rules.SetWindow(HostWindowOf(this));
+    // Create makes a project of the name typed beside it.
     auto* fields = new wxBoxSizer(wxHORIZONTAL);
     fields->Add(new wxStaticText(this, wxID_ANY, "Project &Name:"), 0,
                 wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     m_name = new wxTextCtrl(this, wxID_ANY, Utf8(m_rules.ProposedName()));
-    fields->Add(m_name, 1);
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    auto* ok = AddButton(buttons, this, wxID_OK, "OK");
-    AddButton(buttons, this, wxID_CANCEL, "Close");
-    m_create = AddButton(buttons, this, wxID_ANY, "&Create");
-    AddButton(buttons, this, wxID_HELP, "&Help");
-    ok->SetDefault();
-    Build(fields, "", buttons);
+    fields->Add(m_name, 1, wxALIGN_CENTER_VERTICAL);
+    m_create = new wxButton(this, wxID_ANY, "&Create");
+    fields->Add(m_create, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
+    Build(fields, "");
     UpdateCreate();
     m_name->SetFocus();
 
     m_name->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdateCreate(); });
     m_create->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCreate(); });
-    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
+    OkButton()->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
 }
 
 void CDialogAddToServerProject::UpdateCreate() {
@@ -170,14 +159,9 @@ void CDialogAddToServerProject::OnOk() {
 
 CDialogSccSelectProject::CDialogSccSelectProject(wxWindow* parent, CQSTSccEngine& engine)
     : CProjectDialogBase(parent, "Select Project from SourceSafe", engine, kSelectProjectHelpId) {
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    auto* ok = AddButton(buttons, this, wxID_OK, "OK");
-    AddButton(buttons, this, wxID_CANCEL, "Close");
-    AddButton(buttons, this, wxID_HELP, "&Help");
-    ok->SetDefault();
-    Build(nullptr, "Project name in server:", buttons);
+    Build(nullptr, "Project name in server:");
     Tree()->SetFocus();
-    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    OkButton()->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         m_chosen = Browser().CurrentPath();
         EndModal(wxID_OK);
     });
@@ -199,16 +183,11 @@ CDialogGetProjectToLocal::CDialogGetProjectToLocal(wxWindow* parent, CQSTSccEngi
     row->Add(m_folder, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     row->Add(m_browse, 0);
     fields->Add(row, 0, wxEXPAND);
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    m_ok = AddButton(buttons, this, wxID_OK, "OK");
-    AddButton(buttons, this, wxID_CANCEL, "Close");
-    AddButton(buttons, this, wxID_HELP, "&Help");
-    m_ok->SetDefault();
     if (!m_rules.FolderMayChange()) {
         m_browse->Disable();
         m_folder->SetEditable(false);
     }
-    Build(fields, "Sourcesafe project to download:", buttons);
+    Build(fields, "Sourcesafe project to download:");
     m_opened = true;
     UpdateOk();
 
@@ -219,12 +198,12 @@ CDialogGetProjectToLocal::CDialogGetProjectToLocal(wxWindow* parent, CQSTSccEngi
         m_folder->ChangeValue(Utf8(folder));
         UpdateOk();
     });
-    m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
+    OkButton()->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
 }
 
 void CDialogGetProjectToLocal::UpdateOk() {
-    if (m_ok != nullptr) {
-        m_ok->Enable(CGetProjectToLocalRules::OkEnabled(m_folder->GetValue().utf8_string()));
+    if (OkButton() != nullptr) {
+        OkButton()->Enable(CGetProjectToLocalRules::OkEnabled(m_folder->GetValue().utf8_string()));
     }
 }
 

@@ -24,12 +24,14 @@ class CTipLabel;
 
 namespace qst::scc {
 
-// The tree, the path label and "Refresh Project Tree" that the three dialogs share.
+// The tree, the path label, "Refresh Project Tree" and the OK, Close and Help buttons that
+// the three dialogs share.
 class CProjectDialogBase : public wxDialog {
 public:
     CPluginProjectTreeCtrl* Tree() const { return m_tree; }
     CTipLabel* PathLabel() const { return m_pathLabel; }
     wxButton* RefreshButton() const { return m_refresh; }
+    wxButton* OkButton() const { return m_ok; }
     const CProjectTreeBrowser& Browser() const { return m_browser; }
     // Loads the level of a project: fetched when never fetched before, or when forced.
     void LoadLevel(const std::string& path, bool forced);
@@ -40,8 +42,9 @@ protected:
     CProjectDialogBase(wxWindow* parent, const std::string& caption, CQSTSccEngine& engine,
                        unsigned helpId);
     // Lays out the dialog: fields above the tree, the label before the path (none when
-    // empty), the buttons beside the tree; then fills the tree from the cache at "$/".
-    void Build(wxBoxSizer* fields, const std::string& pathCaption, wxBoxSizer* buttons);
+    // empty), the tree, and the row of Refresh Project Tree, OK (the default), Close and
+    // Help; then fills the tree from the cache at "$/".
+    void Build(wxBoxSizer* fields, const std::string& pathCaption);
     // The selection changed (also the one a fill makes).
     virtual void OnProjectSelected() {}
     // A level was loaded (fetched or not).
@@ -58,6 +61,7 @@ private:
     CPluginProjectTreeCtrl* m_tree = nullptr;
     CTipLabel* m_pathLabel = nullptr;
     wxButton* m_refresh = nullptr;
+    wxButton* m_ok = nullptr;
 };
 
 // Dialog 1002.
@@ -100,7 +104,6 @@ public:
 
     wxTextCtrl* FolderEdit() const { return m_folder; }
     wxButton* BrowseButton() const { return m_browse; }
-    wxButton* OkButton() const { return m_ok; }
 
 private:
     void OnProjectSelected() override;
@@ -111,7 +114,6 @@ private:
     bool m_opened = false;
     wxTextCtrl* m_folder = nullptr;
     wxButton* m_browse = nullptr;
-    wxButton* m_ok = nullptr;
 };
 
 }  // namespace qst::scc

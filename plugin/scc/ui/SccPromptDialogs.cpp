@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 
 #include "client/engine/OperationTypes.h"
+#include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/ui/PluginWindows.h"
@@ -75,7 +76,7 @@ CDialogFAQMessage::CDialogFAQMessage(wxWindow* parent)
     top->Add(row, 0, wxLEFT | wxRIGHT, 12);
     auto* ok = new wxButton(this, wxID_OK, "OK");
     ok->SetDefault();
-    top->Add(ok, 0, wxALIGN_RIGHT | wxALL, 10);
+    top->Add(CreateButtonRow({ok}), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
     ok->SetFocus();
     CentreOnParent();

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/ListSelection.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/ui/PluginWindows.h"
@@ -52,18 +53,19 @@ CDialogShare::CDialogShare(wxWindow* parent, CShareDialogRules& rules)
     files->Add(m_types, 0, wxEXPAND);
     middle->Add(files, 1, wxEXPAND | wxRIGHT, 10);
 
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    auto* close = new wxButton(this, wxID_CANCEL, "Close");
+    // What acts on the tree and the list beside them; the answers below.
+    auto* actions = new wxBoxSizer(wxVERTICAL);
     auto* share = new wxButton(this, wxID_ANY, "&Share");
     auto* refresh = new wxButton(this, wxID_ANY, "&Refresh");
-    for (wxButton* button : {close, share, refresh}) {
-        buttons->Add(button, 0, wxEXPAND | wxBOTTOM, 6);
-    }
-    buttons->Add(new wxButton(this, wxID_HELP, "&Help"), 0, wxEXPAND | wxBOTTOM, 12);
+    actions->Add(share, 0, wxEXPAND | wxBOTTOM, 6);
+    actions->Add(refresh, 0, wxEXPAND | wxBOTTOM, 12);
     m_branch = new wxCheckBox(this, wxID_ANY, "&Branch after share");
-    buttons->Add(m_branch);
-    middle->Add(buttons, 0);
+    actions->Add(m_branch);
+    middle->Add(actions, 0);
     top->Add(middle, 1, wxEXPAND | wxALL, 12);
+    auto* close = new wxButton(this, wxID_CANCEL, "Close");
+    top->Add(CreateButtonRow({close, new wxButton(this, wxID_HELP, "&Help")}), 0,
+             wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
     close->SetDefault();
     CentreOnParent();
@@ -197,13 +199,11 @@ CDialogShareNewName::CDialogShareNewName(wxWindow* parent, CShareNewNameRules& r
     m_comment = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                FromDIP(wxSize(-1, 70)), wxTE_MULTILINE);
     top->Add(m_comment, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* ok = new wxButton(this, wxID_OK, "OK");
     ok->SetDefault();
-    buttons->Add(ok);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxLEFT, 6);
-    buttons->Add(new wxButton(this, wxID_HELP, "&Help"), 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 12);
+    top->Add(CreateButtonRow({ok, new wxButton(this, wxID_CANCEL, "Cancel"),
+                              new wxButton(this, wxID_HELP, "&Help")}),
+             0, wxEXPAND | wxALL, 12);
     SetSizerAndFit(top);
     CentreOnParent();
     m_name->SetFocus();

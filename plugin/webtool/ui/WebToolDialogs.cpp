@@ -13,6 +13,7 @@
 #include <wx/valtext.h>
 
 #include "client/engine/OperationTypes.h"
+#include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
 #include "plugin/common/ui/PluginWindows.h"
 #include "plugin/common/ui/ProjectTreeCtrl.h"
@@ -53,6 +54,7 @@ CDlgSourceControlStatus::CDlgSourceControlStatus(wxWindow* parent)
     top->Add(m_box, 1, wxEXPAND | wxALL, 7);
     SetSizerAndFit(top);
     SetMinSize(wxSize(100, 100));
+    CentreOnParent();
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
         if (m_destroyOnClose) {
             event.Skip();
@@ -136,15 +138,12 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
     m_proxyBox->Add(proxyGrid, 1, wxEXPAND | wxALL, 8);
     top->Add(m_proxyBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 12);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_connect = new wxButton(this, 1004, "&Connect");
+    m_connect = new wxButton(this, wxID_OK, "&Connect");
     m_connect->SetDefault();
     m_option = new wxButton(this, 1007, "&Option >>");
-    buttons->Add(m_connect);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Close"), 0, wxLEFT, 6);
-    buttons->Add(new wxButton(this, wxID_HELP, "&Help"), 0, wxLEFT, 6);
-    buttons->Add(m_option, 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 12);
+    top->Add(CreateButtonRow({m_connect, new wxButton(this, wxID_CANCEL, "Close"),
+                              new wxButton(this, wxID_HELP, "&Help"), m_option}),
+             0, wxEXPAND | wxALL, 12);
     SetSizer(top);
 
     m_history = m_rules.ServerHistory();
@@ -244,7 +243,7 @@ CDatabaseSettingsDialog::CDatabaseSettingsDialog(wxWindow* parent, CDatabaseSett
     AddRow(grid, this, "&Database:", m_database);
     auto* projectRow = new wxBoxSizer(wxHORIZONTAL);
     m_project = new wxTextCtrl(this, 6003);
-    m_browse = new wxButton(this, 6017, "&Browse");
+    m_browse = new wxButton(this, 6017, "&Browse...");
     projectRow->Add(m_project, 1, wxALIGN_CENTER_VERTICAL);
     projectRow->Add(m_browse, 0, wxLEFT, 6);
     grid->Add(new wxStaticText(this, wxID_ANY, "&Project:"), 0, wxALIGN_CENTER_VERTICAL);
@@ -261,13 +260,11 @@ CDatabaseSettingsDialog::CDatabaseSettingsDialog(wxWindow* parent, CDatabaseSett
            "Encryption Status:", new wxStaticText(this, 1096, Utf8(m_rules.EncryptionStatus())));
     top->Add(grid, 1, wxEXPAND | wxALL, 12);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_ok = new wxButton(this, wxID_OK, "OK");
     m_ok->SetDefault();
-    buttons->Add(m_ok);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Close"), 0, wxLEFT, 6);
-    buttons->Add(new wxButton(this, wxID_HELP, "&Help"), 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    top->Add(CreateButtonRow({m_ok, new wxButton(this, wxID_CANCEL, "Close"),
+                              new wxButton(this, wxID_HELP, "&Help")}),
+             0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
 
     ShowForm(m_rules.InitialForm());
@@ -366,17 +363,19 @@ CSelectSourceSafeProjectDialog::CSelectSourceSafeProjectDialog(wxWindow* parent,
     m_tree = new CPluginProjectTreeCtrl(this, 1025);
     m_tree->SetMinSize(FromDIP(wxSize(280, 260)));
     middle->Add(m_tree, 1, wxEXPAND);
+    // Create and Refresh act on the tree beside it; the answers below.
     auto* side = new wxBoxSizer(wxVERTICAL);
-    auto* ok = new wxButton(this, wxID_OK, "OK");
-    ok->SetDefault();
     m_create = new wxButton(this, 1098, "&Create");
     auto* refresh = new wxButton(this, 1021, "&Refresh");
-    for (wxButton* button : {ok, new wxButton(this, wxID_CANCEL, "Close"), m_create, refresh,
-                             new wxButton(this, wxID_HELP, "&Help")}) {
-        side->Add(button, 0, wxEXPAND | wxBOTTOM, 6);
-    }
+    side->Add(m_create, 0, wxEXPAND | wxBOTTOM, 6);
+    side->Add(refresh, 0, wxEXPAND);
     middle->Add(side, 0, wxLEFT, 10);
     top->Add(middle, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    ok->SetDefault();
+    top->Add(CreateButtonRow({ok, new wxButton(this, wxID_CANCEL, "Close"),
+                              new wxButton(this, wxID_HELP, "&Help")}),
+             0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
 
     FillTree(m_rules.StartProject());
@@ -458,7 +457,7 @@ CAddFileDialog::CAddFileDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "A
     top->Add(m_keep, 0, wxLEFT | wxRIGHT, 12);
     auto* ok = new wxButton(this, wxID_OK, "OK");
     ok->SetDefault();
-    top->Add(ok, 0, wxALIGN_RIGHT | wxALL, 12);
+    top->Add(CreateButtonRow({ok}), 0, wxEXPAND | wxALL, 12);
     SetSizerAndFit(top);
     SetEscapeId(wxID_CANCEL);
     CentreOnParent();
@@ -512,7 +511,7 @@ CDialogErrorReport::CDialogErrorReport(wxWindow* parent, const std::string& text
     top->Add(row, 0, wxLEFT | wxRIGHT, 12);
     auto* ok = new wxButton(this, wxID_OK, "OK");
     ok->SetDefault();
-    top->Add(ok, 0, wxALIGN_RIGHT | wxALL, 10);
+    top->Add(CreateButtonRow({ok}), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
     ok->SetFocus();
     CentreOnParent();

@@ -6,6 +6,7 @@
 #include <wx/choice.h>
 #include <wx/datectrl.h>
 #include <wx/dirdlg.h>
+#include <wx/display.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -13,6 +14,9 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
+#include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/ListSelection.h"
 #include "plugin/common/ui/PluginWindows.h"
 #include "plugin/webtool/WebToolHelpers.h"
@@ -80,12 +84,10 @@ CHistoryOptionsDialog::CHistoryOptionsDialog(wxWindow* parent, bool project,
     grid->Add(new wxStaticText(this, wxID_ANY, "&User:"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_user, 1, wxEXPAND);
     top->Add(grid, 0, wxEXPAND | wxALL, 12);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* ok = new wxButton(this, 1090, "OK");
+    auto* ok = new wxButton(this, wxID_OK, "OK");
     ok->SetDefault();
-    buttons->Add(ok);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    top->Add(CreateButtonRow({ok, new wxButton(this, wxID_CANCEL, "Cancel")}), 0,
+             wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
     CentreOnParent();
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
@@ -142,13 +144,11 @@ CGetOptionsDialog::CGetOptionsDialog(wxWindow* parent, CGetOptionsRules& rules)
     m_shiftOnly = new wxCheckBox(this, 6050, "Only show this &dialog when the Shift key is down");
     m_shiftOnly->SetValue(initial.shiftOnly != 0);
     top->Add(m_shiftOnly, 0, wxLEFT | wxRIGHT, 12);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* ok = new wxButton(this, wxID_OK, "OK");
     ok->SetDefault();
-    buttons->Add(ok);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Close"), 0, wxLEFT, 6);
-    buttons->Add(new wxButton(this, wxID_HELP, "&Help"), 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 12);
+    top->Add(CreateButtonRow({ok, new wxButton(this, wxID_CANCEL, "Close"),
+                              new wxButton(this, wxID_HELP, "&Help")}),
+             0, wxEXPAND | wxALL, 12);
     SetSizerAndFit(top);
     CentreOnParent();
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
@@ -202,8 +202,7 @@ CHistoryDialogBase::~CHistoryDialogBase() {
     }
 }
 
-void CHistoryDialogBase::Build(const std::string& heading,
-                               const std::vector<std::pair<const char*, int>>& columns,
+void CHistoryDialogBase::Build(const std::string& heading, const std::vector<const char*>& columns,
                                std::size_t rows, int images) {
     m_rows = rows;
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -220,36 +219,75 @@ void CHistoryDialogBase::Build(const std::string& heading,
     }
     m_list->AssignImageList(imageList, wxIMAGE_LIST_SMALL);
     int index = 0;
-    for (const auto& [title, width] : columns) {
-        m_list->InsertColumn(index++, title, wxLIST_FORMAT_LEFT, FromDIP(width));
+    for (const char* title : columns) {
+        m_list->InsertColumn(index++, title);
     }
     middle->Add(m_list, 1, wxEXPAND);
     m_buttons = new wxBoxSizer(wxVERTICAL);
-    auto* close = new wxButton(this, wxID_OK, "Close");
     m_details = new wxButton(this, 1033, "&Details");
     m_get = new wxButton(this, 1034, "&Get");
-    m_buttons->Add(close, 0, wxEXPAND | wxBOTTOM, 6);
     m_buttons->Add(m_details, 0, wxEXPAND | wxBOTTOM, 6);
     m_buttons->Add(m_get, 0, wxEXPAND | wxBOTTOM, 6);
     middle->Add(m_buttons, 0, wxLEFT, 10);
     top->Add(middle, 1, wxEXPAND | wxALL, 12);
-    SetSizerAndFit(top);
-    SetMinSize(wxSize(400, 400));
-    SetEscapeId(wxID_OK);
+    SetSizer(top);
     FillRows();
+
+    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { UpdateButtons(); });
+    m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { UpdateButtons(); });
+    m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnDetails(); });
+    m_list->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { LayoutColumns(); });
+    });
+    m_details->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDetails(); });
+}
+
+void CHistoryDialogBase::FinishLayout() {
+    // Close ends the window as OK, and so does Escape.
+    auto* close = new wxButton(this, wxID_OK, "Close");
+    GetSizer()->Add(CreateButtonRow({close, new wxButton(this, wxID_HELP, "&Help")}), 0,
+                    wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    SetEscapeId(wxID_OK);
+    GetSizer()->SetSizeHints(this);
+    LayoutColumns();
+    // Never smaller than its controls need, nor than a usable list.
+    const wxSize best = GetMinSize();
+    SetMinSize(wxSize(std::max(best.x, 400), std::max(best.y, 400)));
     if (!m_place.IsEmpty()) {
-        SetSize(m_place.x, m_place.y, m_place.width, m_place.height);
+        // Where the last window of its kind was, as large as then, but on the screen.
+        const wxRect screen = wxDisplay(this).GetClientArea();
+        const wxSize least = GetMinSize();
+        const int width = std::max(m_place.width, least.x);
+        const int height = std::max(m_place.height, least.y);
+        SetSize(
+            std::clamp(m_place.x, screen.x, std::max(screen.x, screen.GetRight() + 1 - width)),
+            std::clamp(m_place.y, screen.y, std::max(screen.y, screen.GetBottom() + 1 - height)),
+            width, height);
     } else {
+        SetSize(GetMinSize());
         CentreOnParent();
     }
     if (m_place.maximised) {
         Maximize();
     }
+}
 
-    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { UpdateButtons(); });
-    m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { UpdateButtons(); });
-    m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnDetails(); });
-    m_details->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDetails(); });
+void CHistoryDialogBase::LayoutColumns() {
+    const int columns = m_list->GetColumnCount();
+    int used = 0;
+    for (int column = 0; column + 1 < columns; ++column) {
+        m_list->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
+        const int chosen = std::max(m_list->GetColumnWidth(column) + FromDIP(8), FromDIP(40));
+        m_list->SetColumnWidth(column, chosen);
+        used += chosen;
+    }
+    if (columns > 0) {
+        const int last = columns - 1;
+        m_list->SetColumnWidth(last, wxLIST_AUTOSIZE_USEHEADER);
+        const int fitted = m_list->GetColumnWidth(last) + FromDIP(8);
+        m_list->SetColumnWidth(last, std::max(m_list->GetClientSize().GetWidth() - used, fitted));
+    }
 }
 
 void CHistoryDialogBase::FillRows() {
@@ -262,6 +300,7 @@ void CHistoryDialogBase::FillRows() {
         }
         m_list->SetItemData(item, static_cast<long>(row));
     }
+    LayoutColumns();
 }
 
 std::vector<std::size_t> CHistoryDialogBase::SelectedRows() const {
@@ -302,15 +341,15 @@ void CHistoryDialogBase::OnExport() {
 CFileHistoryDialog::CFileHistoryDialog(wxWindow* parent, CFileHistoryRules& rules)
     : CHistoryDialogBase(parent, rules.Caption(), CFileHistoryRules::Place(), 1008),
       m_rules(rules) {
-    Build(m_rules.Heading(), {{"Version", 100}, {"User", 150}, {"Date", 150}, {"Action", 400}},
-          m_rules.Data().entries.size(), 2);
+    Build(m_rules.Heading(), {"Version", "User", "Date", "Action"}, m_rules.Data().entries.size(),
+          2);
     m_diff = new wxButton(this, 1035, "D&iff");
     m_pin = new wxButton(this, 1036, Utf8(m_rules.PinButtonText()));
     auto* exportButton = new wxButton(this, 6082, "&Export...");
-    for (wxButton* button : {m_diff, m_pin, exportButton, new wxButton(this, wxID_HELP, "&Help")}) {
+    for (wxButton* button : {m_diff, m_pin, exportButton}) {
         ButtonColumn()->Add(button, 0, wxEXPAND | wxBOTTOM, 6);
     }
-    Layout();
+    FinishLayout();
     if (List()->GetItemCount() > 0) {
         SelectRows({0});
     }
@@ -386,12 +425,10 @@ bool CFileHistoryDialog::Export(const std::string& path) {
 CProjectHistoryDialog::CProjectHistoryDialog(wxWindow* parent, CProjectHistoryRules& rules)
     : CHistoryDialogBase(parent, rules.Caption(), CProjectHistoryRules::Place(), 6014),
       m_rules(rules) {
-    Build(m_rules.Heading(), {{"Name", 300}, {"User", 150}, {"Date", 150}, {"Action", 400}},
-          m_rules.Data().entries.size(), 1);
+    Build(m_rules.Heading(), {"Name", "User", "Date", "Action"}, m_rules.Data().entries.size(), 1);
     auto* exportButton = new wxButton(this, 6082, "&Export...");
     ButtonColumn()->Add(exportButton, 0, wxEXPAND | wxBOTTOM, 6);
-    ButtonColumn()->Add(new wxButton(this, wxID_HELP, "&Help"), 0, wxEXPAND | wxBOTTOM, 6);
-    Layout();
+    FinishLayout();
     if (List()->GetItemCount() > 0) {
         SelectRows({0});
     }
@@ -449,20 +486,17 @@ CFileDetailsDialog::CFileDetailsDialog(wxWindow* parent,
         auto* edit = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                     multi ? FromDIP(wxSize(320, 60)) : FromDIP(wxSize(320, -1)),
                                     wxTE_READONLY | (multi ? wxTE_MULTILINE : 0));
-        grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_TOP);
+        grid->Add(new wxStaticText(this, wxID_ANY, label), 0,
+                  multi ? wxALIGN_TOP : wxALIGN_CENTER_VERTICAL);
         grid->Add(edit, 1, wxEXPAND);
         m_fields.emplace_back(label, edit);
     }
     top->Add(grid, 1, wxEXPAND | wxALL, 12);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* close = new wxButton(this, wxID_OK, "Close");
     m_next = new wxButton(this, 1114, "&Next");
     m_previous = new wxButton(this, 4, "&Previous");
-    buttons->Add(close);
-    buttons->Add(m_next, 0, wxLEFT, 6);
-    buttons->Add(m_previous, 0, wxLEFT, 6);
-    buttons->Add(new wxButton(this, wxID_HELP, "&Help"), 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    top->Add(CreateButtonRow({m_next, m_previous, close, new wxButton(this, wxID_HELP, "&Help")}),
+             0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
     CentreOnParent();
     ShowRow();

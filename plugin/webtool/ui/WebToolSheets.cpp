@@ -18,6 +18,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/ListSelection.h"
 #include "plugin/common/ui/PluginWindows.h"
 #include "plugin/common/ui/ProjectTreeCtrl.h"
@@ -133,7 +134,9 @@ wxWindow* CItemPropertySheet::FilePages() {
     } else {
         auto* page = new wxPanel(book);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
-        auto* users = new wxListBox(page, 1071);
+        // Sized from the start: GTK allocates a page's lists before the page is laid out,
+        // and a list narrower than its scroll bars is a fault to it.
+        auto* users = new wxListBox(page, 1071, wxDefaultPosition, FromDIP(wxSize(200, 80)));
         for (const std::string& user : data.checkOutUsers) {
             users->Append(Utf8(user));
         }
@@ -151,7 +154,7 @@ wxWindow* CItemPropertySheet::FilePages() {
     auto* page = new wxPanel(book);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(page, 1074, "&Projects sharing:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
-    auto* links = new wxListBox(page, 1075);
+    auto* links = new wxListBox(page, 1075, wxDefaultPosition, FromDIP(wxSize(200, 80)));
     for (const std::string& link : data.links) {
         links->Append(Utf8(link));
     }
@@ -442,14 +445,11 @@ CSelectProjectDialog::CSelectProjectDialog(wxWindow* parent, CSelectTreeRules& r
     m_path =
         new wxTextCtrl(this, 6014, Utf8(project), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     top->Add(m_path, 0, wxEXPAND | wxALL, 12);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* ok = new wxButton(this, wxID_OK, "OK");
     ok->SetDefault();
     auto* refresh = new wxButton(this, 6070, "&Refresh");
-    buttons->Add(ok);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Close"), 0, wxLEFT, 6);
-    buttons->Add(refresh, 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    top->Add(CreateButtonRow({ok, new wxButton(this, wxID_CANCEL, "Close"), refresh}), 0,
+             wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
     CentreOnParent();
     if (m_rules.OpenProjectDialog()) {
@@ -513,14 +513,11 @@ CSelectFileDialog::CSelectFileDialog(wxWindow* parent, CSelectTreeRules& rules,
     panes->Add(left, 1, wxEXPAND);
     panes->Add(right, 1, wxEXPAND | wxLEFT, 10);
     top->Add(panes, 1, wxEXPAND | wxALL, 12);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_ok = new wxButton(this, 6071, "OK");
+    m_ok = new wxButton(this, wxID_OK, "OK");
     m_ok->SetDefault();
     auto* refresh = new wxButton(this, 6070, "&Refresh");
-    buttons->Add(m_ok);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Close"), 0, wxLEFT, 6);
-    buttons->Add(refresh, 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    top->Add(CreateButtonRow({m_ok, new wxButton(this, wxID_CANCEL, "Close"), refresh}), 0,
+             wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
     CentreOnParent();
     FillTree(m_project);
@@ -628,13 +625,11 @@ CDifferenceOptionsDialog::CDifferenceOptionsDialog(wxWindow* parent, CDifference
     }
     m_shiftOnly->SetValue(rules.InitialShiftOnly() != 0);
     top->Add(m_shiftOnly, 0, wxALL, 12);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* ok = new wxButton(this, wxID_OK, "OK");
     ok->SetDefault();
-    buttons->Add(ok);
-    buttons->Add(new wxButton(this, wxID_CANCEL, rules.Folders() ? "Close" : "Cancel"), 0, wxLEFT,
-                 6);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    top->Add(CreateButtonRow(
+                 {ok, new wxButton(this, wxID_CANCEL, rules.Folders() ? "Close" : "Cancel")}),
+             0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
     ShowSides();
     CentreOnParent();

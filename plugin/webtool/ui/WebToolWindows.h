@@ -273,8 +273,12 @@ protected:
     CHistoryDialogBase(wxWindow* parent, const std::string& caption, HistoryWindowPlace& place,
                        unsigned helpId);
     ~CHistoryDialogBase() override;
-    void Build(const std::string& heading, const std::vector<std::pair<const char*, int>>& columns,
+    // Makes the heading, the list with its rows and the Details and Get buttons beside it;
+    // the window adds its own buttons to the column, then finishes.
+    void Build(const std::string& heading, const std::vector<const char*>& columns,
                std::size_t rows, int images);
+    // Close and Help below, the size and the place: the remembered one, else centred.
+    void FinishLayout();
     void FillRows();
     wxBoxSizer* ButtonColumn() const { return m_buttons; }
     virtual std::vector<std::string> Texts(std::size_t row) const = 0;
@@ -284,6 +288,10 @@ protected:
     bool m_busy = false;
 
 private:
+    // Every column but the last as wide as its header and its widest cell, the last the
+    // rest of the list.
+    void LayoutColumns();
+
     HistoryWindowPlace& m_place;
     std::size_t m_rows = 0;
     wxStaticText* m_heading = nullptr;

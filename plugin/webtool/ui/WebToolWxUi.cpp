@@ -262,7 +262,6 @@ std::unique_ptr<IStatusWindow> CWxWebToolUi::CreateStatusWindow(HostWindow host)
     }
     wxWindow* owner = OwnWindowOf(host);
     auto* window = new CDlgSourceControlStatus(owner);
-    window->CentreOnParent();
     window->Show();
     window->Raise();
     return std::make_unique<CStatusWindowHandle>(window);
