@@ -15,9 +15,9 @@
 
 #include <algorithm>
 
+#include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
-#include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/LoginDialogs.h"
 
 namespace qst {
@@ -51,11 +51,12 @@ COleDateTime FromWx(const wxDateTime& date) {
             date.GetMinute(), date.GetSecond()};
 }
 
-void AddHelpButton(wxDialog* dialog, wxSizer* row, int helpId) {
+// The Help button; it and F1 ask for helpId's topic.
+wxButton* MakeHelpButton(wxDialog* dialog, int helpId) {
     auto* help = new wxButton(dialog, wxID_HELP, "&Help");
-    row->Add(help, 0);
     help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
     BindF1ToHelpButton(*dialog);
+    return help;
 }
 
 }  // namespace
@@ -136,14 +137,18 @@ CDialogHistoryOptions::CDialogHistoryOptions(wxWindow* parent, bool projectForm,
     userRow->Add(m_user, 1, wxLEFT, 8);
     top->Add(userRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
-    wxButton* ok = AddOkCancelHelp(
-        this, top, projectForm ? kProjectHistoryOptionsHelpId : kHistoryOptionsHelpId);
-    SetSizerAndFit(top);
-    CentreOnParent();
-
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
+    wxButton* help =
+        MakeHelpButton(this, projectForm ? kProjectHistoryOptionsHelpId : kHistoryOptionsHelpId);
+    top->Add(CreateButtonRow({ok, cancel, help}), 0, wxEXPAND | wxALL, 10);
+    ok->SetDefault();
+    // The pickers' dates are set before the fit: their width follows the date they show.
     m_labelsOnly->Enable(m_state.includeLabels);
     WriteControls();
     EnableDateControls();
+    SetSizerAndFit(top);
+    CentreOnParent();
 
     ok->Bind(wxEVT_BUTTON,
              [this](wxCommandEvent&) { OnOk(platform::COleDateTime::GetCurrentTime()); });
@@ -153,6 +158,23 @@ CDialogHistoryOptions::CDialogHistoryOptions(wxWindow* parent, bool projectForm,
     m_includeLabels->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnIncludeLabels(); });
     m_spin->Bind(wxEVT_SPIN, [this](wxSpinEvent& event) {
         m_days->ChangeValue(std::to_string(event.GetPosition()));
+    });
+    // GTK measures a date picker's field only once the dialog is realised, as it shows, and
+    // then wants it wider: the dialog is fitted again and centred before it is drawn.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown()) {
+            return;
+        }
+        for (wxDatePickerCtrl* picker : {m_before, m_after, m_from, m_to}) {
+            picker->InvalidateBestSize();
+        }
+        const wxSize needed = GetSizer()->GetMinSize();
+        const wxSize client = GetClientSize();
+        if (needed.x > client.x || needed.y > client.y) {
+            Fit();
+            CentreOnParent();
+        }
     });
 }
 
@@ -266,15 +288,12 @@ CDialogHistoryDetails::CDialogHistoryDetails(wxWindow* parent, std::size_t count
     field("Comment:", wxTE_MULTILINE, 60);
     field("Label comment:", wxTE_MULTILINE, 60);
     top->Add(grid, 1, wxEXPAND | wxALL, 10);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* close = new wxButton(this, wxID_CANCEL, "Close");
     m_next = new wxButton(this, wxID_ANY, "&Next");
     m_previous = new wxButton(this, wxID_ANY, "&Previous");
-    buttons->Add(close, 0, wxRIGHT, 6);
-    buttons->Add(m_next, 0, wxRIGHT, 6);
-    buttons->Add(m_previous, 0, wxRIGHT, 6);
-    AddHelpButton(this, buttons, kHistoryDetailsHelpId);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    wxButton* help = MakeHelpButton(this, kHistoryDetailsHelpId);
+    top->Add(CreateButtonRow({m_next, m_previous, close, help}), 0,
+             wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     close->SetDefault();
     SetSizerAndFit(top);
     CentreOnParent();
@@ -387,16 +406,11 @@ CDialogFileDifference::CDialogFileDifference(wxWindow* parent, const std::string
     grid->Add(m_to, 1, wxEXPAND);
     grid->Add(m_browse, 0);
     top->Add(grid, 0, wxEXPAND | wxALL, 10);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_ok = new wxButton(this, wxID_ANY, "OK");
-    m_close = new wxButton(this, wxID_ANY, "Close");
-    buttons->Add(m_ok, 0, wxRIGHT, 6);
-    buttons->Add(m_close, 0, wxRIGHT, 6);
-    m_help = new wxButton(this, wxID_HELP, "&Help");
-    buttons->Add(m_help, 0);
-    m_help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { SendHelpRequest(kFileDifferenceHelpId, 0); });
-    BindF1ToHelpButton(*this);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    // OK and Close are bound below: neither ends the dialog by its id alone.
+    m_ok = new wxButton(this, wxID_OK, "OK");
+    m_close = new wxButton(this, wxID_CANCEL, "Close");
+    m_help = MakeHelpButton(this, kFileDifferenceHelpId);
+    top->Add(CreateButtonRow({m_ok, m_close, m_help}), 0, wxEXPAND | wxALL, 10);
     m_ok->SetDefault();
     SetSizerAndFit(top);
     CentreOnParent();

@@ -8,7 +8,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "explorer/dialogs/DialogControls.h"
+#include "client/foundation/ui/DialogButtons.h"
+#include "client/foundation/ui/HelpRequest.h"
+#include "explorer/dialogs/LoginDialogs.h"
 
 namespace qst {
 namespace {
@@ -44,6 +46,19 @@ void ShowArea(const std::array<wxRadioButton*, 3>& areas, int chosen) {
     }
 }
 
+// OK (the default), Cancel and Help in the platform's order under top's controls; Help and F1
+// ask for helpId's topic. The OK button.
+wxButton* AddAnswerButtons(wxDialog* dialog, wxSizer* top, int helpId) {
+    auto* ok = new wxButton(dialog, wxID_OK, "OK");
+    auto* cancel = new wxButton(dialog, wxID_CANCEL, "Cancel");
+    auto* help = new wxButton(dialog, wxID_HELP, "&Help");
+    help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
+    BindF1ToHelpButton(*dialog);
+    top->Add(CreateButtonRow({ok, cancel, help}), 0, wxEXPAND | wxALL, 10);
+    ok->SetDefault();
+    return ok;
+}
+
 }  // namespace
 
 // ---- Search for Status -------------------------------------------------------------------
@@ -68,7 +83,7 @@ CDialogStatusSearch::CDialogStatusSearch(wxWindow* parent, StatusSearchMemory& m
     status->Add(m_refresh, 0, wxALL, 4);
     top->Add(status, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     top->Add(AddAreaBox(this, m_areas), 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
-    wxButton* ok = AddOkCancelHelp(this, top, kStatusSearchHelpId);
+    wxButton* ok = AddAnswerButtons(this, top, kStatusSearchHelpId);
     SetSizerAndFit(top);
     CentreOnParent();
 
@@ -124,7 +139,7 @@ CDialogWildcardSearch::CDialogWildcardSearch(wxWindow* parent, WildcardSearchMem
     m_quickSearch = new wxCheckBox(this, wxID_ANY, "&Quick Search");
     m_quickSearch->Hide();
     m_quickSearch->Disable();
-    wxButton* ok = AddOkCancelHelp(this, top, kWildcardSearchHelpId);
+    wxButton* ok = AddAnswerButtons(this, top, kWildcardSearchHelpId);
     SetSizerAndFit(top);
     CentreOnParent();
 

@@ -213,7 +213,11 @@ CDialogFileHistory::CDialogFileHistory(CMainFrame& frame, const std::string& pro
                                        const std::string& serverPath, bool filePinned)
     : CHistoryWindow(frame, FileRegistry(), CloseAllPending(),
                      kFileHistoryCaptionStart + serverPath,
-                     {{"Version", 10}, {"User", 15}, {"Date", 20}, {"Action", 25}, {"Comment", 25}},
+                     {{"Version", 10, true},
+                      {"User", 15, true},
+                      {"Date", 20, true},
+                      {"Action", 25},
+                      {"Comment", 25}},
                      600, true),
       m_project(project),
       m_serverPath(serverPath),
@@ -255,6 +259,7 @@ void CDialogFileHistory::FillList() {
             m_list->SetItem(item, static_cast<int>(column), Utf8(texts[column]));
         }
     }
+    FitColumns();
     ShowCount(m_shown.size());
 }
 
@@ -409,7 +414,8 @@ CDialogProjectHistory::CDialogProjectHistory(CMainFrame& frame, const std::strin
                                              const CProjectHistoryEntryArray& entries)
     : CHistoryWindow(
           frame, ProjectRegistry(), ProjectCloseAllPending(), kProjectHistoryCaptionStart + project,
-          {{"Name", 20}, {"User", 15}, {"Date", 20}, {"Action", 30}, {"Comment", 25}}, 640, false),
+          {{"Name", 22}, {"User", 13, true}, {"Date", 20, true}, {"Action", 25}, {"Comment", 20}},
+          640, false),
       m_project(project),
       m_received(entries) {
     m_shown = ApplyLabelFilter(m_received, frame.GetProjectHistoryIncludeLabels(),
@@ -430,6 +436,7 @@ CDialogProjectHistory::CDialogProjectHistory(CMainFrame& frame, const std::strin
             m_list->SetItem(item, static_cast<int>(column), Utf8(texts[column]));
         }
     }
+    FitColumns();
     ShowCount(m_shown.size());
     if (!m_shown.empty()) {
         m_list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);

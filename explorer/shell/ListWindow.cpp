@@ -2,11 +2,14 @@
 
 #include <wx/button.h>
 #include <wx/filedlg.h>
+#include <wx/imaglist.h>
 #include <wx/listctrl.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
 
+#include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/ListSelection.h"
@@ -21,7 +24,48 @@ std::function<std::string()>& ExportChooser() {
     return chooser;
 }
 
+// The width a column needs to show its header whole, with the room GTK draws around the
+// label and a little to spare.
+int HeaderWidth(wxListCtrl& list, int column) {
+    wxListItem header;
+    header.SetMask(wxLIST_MASK_TEXT);
+    list.GetColumn(column, header);
+    return list.GetTextExtent(header.GetText()).GetWidth() + list.FromDIP(16);
+}
+
+// A vertical scroll bar's width, which a long list takes from its columns' room.
+int ScrollBarWidth(const wxListCtrl& list) {
+    return std::max(0, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, &list));
+}
+
 }  // namespace
+
+void WidenColumnsToText(wxListCtrl& list, const std::vector<int>& wholeColumns) {
+    // The room GTK draws around a cell's text, with a little to spare.
+    const int cellMargin = list.FromDIP(12);
+    int imageWidth = 0;
+    if (const wxImageList* images = list.GetImageList(wxIMAGE_LIST_SMALL);
+        images != nullptr && images->GetImageCount() > 0) {
+        imageWidth = images->GetSize().GetWidth() + list.FromDIP(4);
+    }
+    for (int column = 0; column < list.GetColumnCount(); ++column) {
+        int needed = HeaderWidth(list, column);
+        if (std::find(wholeColumns.begin(), wholeColumns.end(), column) != wholeColumns.end()) {
+            // The first column's cells draw their image in front of the text.
+            const int image = column == 0 ? imageWidth : 0;
+            for (long row = 0; row < list.GetItemCount(); ++row) {
+                const wxString text = list.GetItemText(row, column);
+                if (!text.empty()) {
+                    needed =
+                        std::max(needed, list.GetTextExtent(text).GetWidth() + cellMargin + image);
+                }
+            }
+        }
+        if (list.GetColumnWidth(column) < needed) {
+            list.SetColumnWidth(column, needed);
+        }
+    }
+}
 
 bool CListWindow::CloseAll(Registry& registry, bool& pending) {
     const std::vector<std::pair<CListWindow*, bool>> windows = registry.Entries();
@@ -70,7 +114,7 @@ void CListWindow::Present(Registry& registry, CListWindow* window) {
 CListWindow::CListWindow(CMainFrame& frame, Registry& registry, bool& closeAllPending,
                          const std::string& caption, long extraStyle,
                          const std::vector<Column>& columns, wxSize listSize, bool withHeader)
-    : wxDialog(nullptr, wxID_ANY, wxString::FromUTF8(caption), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(&frame, wxID_ANY, wxString::FromUTF8(caption), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | extraStyle),
       m_frame(frame),
       m_registry(registry),
@@ -82,8 +126,13 @@ CListWindow::CListWindow(CMainFrame& frame, Registry& registry, bool& closeAllPe
         left->Add(m_header, 0, wxEXPAND | wxBOTTOM, 4);
     }
     m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(listSize), wxLC_REPORT);
-    const int width = m_list->GetSize().GetWidth();
+    // The columns share the room inside the list's border, less a vertical scroll bar's, so
+    // that a long list scrolls down without scrolling sideways.
+    const int width = std::max(0, m_list->GetClientSize().GetWidth() - ScrollBarWidth(*m_list));
     for (const Column& column : columns) {
+        if (column.wholeCells) {
+            m_wholeColumns.push_back(m_list->GetColumnCount());
+        }
         m_list->AppendColumn(wxString::FromUTF8(column.name), wxLIST_FORMAT_LEFT,
                              width * column.percent / 100);
     }
@@ -93,6 +142,11 @@ CListWindow::CListWindow(CMainFrame& frame, Registry& registry, bool& closeAllPe
     m_close = new wxButton(this, wxID_ANY, "Close");
     m_buttonColumn->Add(m_close, 0, wxEXPAND | wxBOTTOM, 6);
     m_close->SetDefault();
+}
+
+CListWindow::~CListWindow() {
+    // Destroyed with the main window rather than by CloseAll: the registry forgets it.
+    m_registry.Forget(this);
 }
 
 wxButton* CListWindow::AddButton(const char* label) {
@@ -107,10 +161,26 @@ void CListWindow::FinishLayout(const std::string& exportName, int helpId,
     m_exportName = exportName;
     m_export = AddButton("&Export");
     m_help = new wxButton(this, wxID_HELP, "&Help");
-    m_buttonColumn->Add(m_help, 0, wxEXPAND | wxBOTTOM, 6);
+    // Help is an answer button: the platform's button sizer places it, as wide as the
+    // column's other buttons.
+    wxSizer* helpRow = CreateButtonRow({m_help});
+    for (auto node = helpRow->GetChildren().GetFirst(); node != nullptr; node = node->GetNext()) {
+        wxSizerItem* item = node->GetData();
+        if (item->IsSpacer()) {
+            // The row's margins and gap are the column's to give.
+            item->AssignSpacer(0, 0);
+            item->SetProportion(0);
+        } else {
+            item->SetProportion(1);
+            item->SetBorder(0);
+        }
+    }
+    m_buttonColumn->Add(helpRow, 0, wxEXPAND | wxBOTTOM, 6);
     m_buttons.push_back(m_help);
     m_top->Add(m_buttonColumn, 0, wxTOP | wxRIGHT | wxBOTTOM, 14);
     SetSizerAndFit(m_top);
+    // Opened over the main window, as its other windows are.
+    CentreOnParent();
     SetEscapeId(wxID_NONE);
 
     m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseButton(); });
@@ -146,6 +216,26 @@ void CListWindow::FinishLayout(const std::string& exportName, int helpId,
         }
         event.Skip();
     });
+}
+
+void CListWindow::FitColumns() {
+    WidenColumnsToText(*m_list, m_wholeColumns);
+    if (m_columnsOpened || m_list->GetColumnCount() == 0) {
+        return;
+    }
+    // As the window opens, the last column gives back what the widened ones took, down to its
+    // header's width, so that the columns end inside the list; later fills keep the widths the
+    // user chose.
+    m_columnsOpened = true;
+    const int last = m_list->GetColumnCount() - 1;
+    int others = 0;
+    for (int column = 0; column < last; ++column) {
+        others += m_list->GetColumnWidth(column);
+    }
+    const int room = m_list->GetClientSize().GetWidth() - ScrollBarWidth(*m_list) - others;
+    if (room < m_list->GetColumnWidth(last)) {
+        m_list->SetColumnWidth(last, std::max(room, HeaderWidth(*m_list, last)));
+    }
 }
 
 std::vector<std::size_t> CListWindow::SelectedRows() const {

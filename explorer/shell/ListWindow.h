@@ -1,7 +1,8 @@
 #pragma once
 
-// A window of listed items beside the main window (the history and search result windows):
-// the list with a column of buttons on its right, Close first and Export and Help last;
+// A window of listed items beside the main window (the history and search result windows),
+// owned by it and opened centred over it: the list with a column of buttons on its right,
+// Close first and Export and Help last; columns wide enough for their headers and dates;
 // the selection kept when a click leaves none; the lock while one of its operations runs in
 // the engine (the buttons off, Close reading "Cancel" and cancelling it); Export of the
 // list's texts; and the window's entry in its kind's registry, so that a closed window is
@@ -24,12 +25,19 @@ namespace qst {
 
 class CMainFrame;
 
+// Widens the list's columns so that no header is cut and the given columns show every cell
+// whole; never narrows one, so a width the user chose stays.
+void WidenColumnsToText(wxListCtrl& list, const std::vector<int>& wholeColumns);
+
 class CListWindow : public wxDialog {
 public:
     using Registry = CHistoryWindowRegistry<CListWindow>;
     struct Column {
         std::string name;
+        // Of the list's width as the window opens.
         int percent;
+        // Widened to show every cell whole (a version, a user, a date).
+        bool wholeCells = false;
     };
 
     // Closes and deletes every window of the registry (true), or, while one of them runs an
@@ -59,7 +67,7 @@ protected:
     CListWindow(CMainFrame& frame, Registry& registry, bool& closeAllPending,
                 const std::string& caption, long extraStyle, const std::vector<Column>& columns,
                 wxSize listSize, bool withHeader);
-    ~CListWindow() override = default;
+    ~CListWindow() override;
 
     wxButton* AddButton(const char* label);
     // Export and Help, the layout, and the shared bindings. closeBoxHidesWhileBusy: the
@@ -67,6 +75,8 @@ protected:
     // close box is ignored meanwhile.
     void FinishLayout(const std::string& exportName, int helpId, bool closeBoxHidesWhileBusy);
     virtual std::size_t RowCount() const = 0;
+    // After the list is filled: no header cut and the whole-cell columns' cells shown whole.
+    void FitColumns();
     // Runs a step on this thread with the window locked and its busy flag set (a step that
     // runs engine work); its status.
     int Locked(const std::function<int()>& step);
@@ -105,6 +115,9 @@ private:
     bool& m_closeAllPending;
     std::string m_exportName;
     std::vector<wxButton*> m_buttons;
+    std::vector<int> m_wholeColumns;
+    // Whether the columns were fitted as the window opened.
+    bool m_columnsOpened = false;
     wxBoxSizer* m_top = nullptr;
     wxBoxSizer* m_buttonColumn = nullptr;
 };

@@ -25,6 +25,7 @@
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/ExplorerImages.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
@@ -35,6 +36,7 @@
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/PropertyDialogs.h"
 #include "explorer/engine/ExplorerProjectCompare.h"
+#include "explorer/shell/ListWindow.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/ShellControls.h"
 #include "explorer/shell/rules/FileList.h"
@@ -149,7 +151,19 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, CMainFrame& fra
     top->Add(m_toolbar, 0, wxEXPAND);
 
     auto* sides = new wxBoxSizer(wxHORIZONTAL);
-    const int base = std::max(200, wxGetClientDisplayRect().GetWidth() / 2);
+    // A project side's user, date and check-out folder columns as wide as their headers and a
+    // date need, the name taking the rest of a list a quarter of the screen wide, or wider
+    // when that would cut them; both lists alike wide, without sideways scrolling.
+    const auto textWidth = [this](const char* text) {
+        return GetTextExtent(text).GetWidth() + FromDIP(16);
+    };
+    const int userWidth = textWidth("User");
+    const int dateWidth = textWidth("0000-00-00 00:00:00");
+    const int folderWidth = textWidth("Check Out Folder");
+    const int scrollBarRoom = FromDIP(24);
+    const int listWidth =
+        std::max(std::max(FromDIP(100), wxGetClientDisplayRect().GetWidth() / 4),
+                 FromDIP(120) + userWidth + dateWidth + folderWidth + scrollBarRoom);
     for (int side = 0; side < 2; ++side) {
         auto* column = new wxBoxSizer(wxVERTICAL);
         const CCompareLocation& location =
@@ -158,15 +172,18 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, CMainFrame& fra
                                    wxDefaultSize, wxTE_READONLY),
                     0, wxEXPAND | wxBOTTOM, 2);
         m_lists[side] = new wxListCtrl(this, wxID_ANY, wxDefaultPosition,
-                                       FromDIP(wxSize(base / 2, 360)), wxLC_REPORT);
+                                       wxSize(listWidth, FromDIP(360)), wxLC_REPORT);
         m_lists[side]->AssignImageList(MakeCompareImages(location.kind == kLocationProject),
                                        wxIMAGE_LIST_SMALL);
         if (location.kind == kLocationProject) {
-            for (const char* name : {"Name", "User", "Date-Time", "Check Out Folder"}) {
-                m_lists[side]->AppendColumn(name, wxLIST_FORMAT_LEFT, base / 4 / 2);
+            const int widths[] = {listWidth - scrollBarRoom - userWidth - dateWidth - folderWidth,
+                                  userWidth, dateWidth, folderWidth};
+            const char* names[] = {"Name", "User", "Date-Time", "Check Out Folder"};
+            for (int at = 0; at < 4; ++at) {
+                m_lists[side]->AppendColumn(names[at], wxLIST_FORMAT_LEFT, widths[at]);
             }
         } else {
-            m_lists[side]->AppendColumn("Name", wxLIST_FORMAT_LEFT, base / 2);
+            m_lists[side]->AppendColumn("Name", wxLIST_FORMAT_LEFT, listWidth - scrollBarRoom);
         }
         column->Add(m_lists[side], 1, wxEXPAND);
         sides->Add(column, 1, wxEXPAND | wxLEFT | wxRIGHT, 2);
@@ -380,6 +397,10 @@ void CDialogShowProjectDiff::FillList(int side) {
         if (side == 0 && item.status != CompareStatus::CompareSame) {
             m_differing.push_back(row);
         }
+    }
+    if (project) {
+        // The user and the date shown whole.
+        WidenColumnsToText(*list, {1, 2});
     }
 }
 
@@ -1029,14 +1050,11 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, CMainFrame&
         view->Add(m_checks[check], 0, wxALL, 3);
     }
     top->Add(view, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_ok = new wxButton(this, wxID_ANY, "OK");
-    m_close = new wxButton(this, wxID_ANY, "Close");
+    // OK and Close are bound below: neither ends the dialog by its id alone.
+    m_ok = new wxButton(this, wxID_OK, "OK");
+    m_close = new wxButton(this, wxID_CANCEL, "Close");
     auto* help = new wxButton(this, wxID_HELP, "&Help");
-    buttons->Add(m_ok, 0, wxRIGHT, 6);
-    buttons->Add(m_close, 0, wxRIGHT, 6);
-    buttons->Add(help);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    top->Add(CreateButtonRow({m_ok, m_close, help}), 0, wxEXPAND | wxALL, 10);
     m_ok->SetDefault();
     SetSizerAndFit(top);
     CentreOnParent();
@@ -1239,14 +1257,11 @@ CDialogReconcile::CDialogReconcile(wxWindow* parent, CMainFrame& frame,
         box->Add(grid, 0, wxEXPAND | wxALL, 4);
         top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     }
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* ok = new wxButton(this, wxID_ANY, "OK");
-    auto* cancel = new wxButton(this, wxID_ANY, "Cancel");
+    // OK and Cancel are bound below: neither ends the dialog by its id alone.
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
     auto* help = new wxButton(this, wxID_HELP, "Help");
-    buttons->Add(ok, 0, wxRIGHT, 6);
-    buttons->Add(cancel, 0, wxRIGHT, 6);
-    buttons->Add(help);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    top->Add(CreateButtonRow({ok, cancel, help}), 0, wxEXPAND | wxALL, 10);
     ok->SetDefault();
     SetSizerAndFit(top);
     CentreOnParent();

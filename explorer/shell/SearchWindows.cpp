@@ -41,7 +41,7 @@ bool& CloseAllPendingOf(SearchResultKind kind) {
 std::vector<CListWindow::Column> ColumnsOf(SearchResultKind kind) {
     std::vector<CListWindow::Column> columns;
     for (const SearchColumn& column : SearchResultColumns(kind)) {
-        columns.push_back({column.header, column.percent});
+        columns.push_back({column.header, column.percent, column.wholeCells});
     }
     return columns;
 }
@@ -100,6 +100,7 @@ void CSearchResultWindow::FillResultList() {
             m_list->SetItem(item, static_cast<int>(column), Utf8(texts[column]));
         }
     }
+    FitColumns();
     SelectRows(m_remembered);
     const std::vector<std::size_t> shown = SelectedRows();
     if (!shown.empty()) {

@@ -422,5 +422,21 @@ TEST(HistoryWindowRegistry, AClosedWindowIsDeletedOnlyWhenNoHandlerRuns) {
     EXPECT_EQ(registry.Size(), 0u);
 }
 
+// A window destroyed with its owner, shown or closed, is no longer the registry's to delete.
+TEST(HistoryWindowRegistry, AWindowGoneWithItsOwnerIsForgotten) {
+    int shown = 0, closed = 0;
+    CHistoryWindowRegistry<int> registry;
+    registry.Register(&shown);
+    registry.Register(&closed);
+    registry.MarkClosed(&closed);
+    registry.Forget(&shown);
+    registry.Forget(&closed);
+    registry.Forget(&closed);
+    EXPECT_FALSE(registry.IsRegistered(&shown));
+    EXPECT_TRUE(registry.Shown().empty());
+    EXPECT_TRUE(registry.TakeClosed([](int*) { return false; }).empty());
+    EXPECT_EQ(registry.Size(), 0u);
+}
+
 }  // namespace
 }  // namespace qst

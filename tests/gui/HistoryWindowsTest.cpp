@@ -162,7 +162,8 @@ protected:
         frame = new CMainFrame();
         wxTheApp->SetTopWindow(frame);
         frame->Show();
-        test::RunPendingEvents();
+        // The windows opened from it are placed over it: it is on screen at its size first.
+        ASSERT_TRUE(test::WaitUntilReady(*frame));
         test::ConnectAndLogInAsAdmin(*frame, server);
         ASSERT_TRUE(frame->IsConnected());
         frame->SetProcessLauncher(&launcher);
@@ -273,8 +274,8 @@ TEST_F(CHistoryWindowsTest, AFilesHistoryWithGetViewDiffPinAndExport) {
     // Diff of versions 3 and 1: the tool gets both, the lower on the left.
     window->SelectRows({0, 2});
     window->OnDiff();
-    ASSERT_TRUE(test::RunEventsUntil([&] { return fs::exists(data.Path() + "/tool-args"); }, 5s))
-        << OutputText();
+    ASSERT_TRUE(test::RunEventsUntil([&] { return fs::exists(data.Path() + "/tool-args"); }))
+        << "the compare tool was not started: " << OutputText();
     test::RunPendingEvents();
     {
         std::istringstream args(ReadFile(data.Path() + "/tool-args"));
@@ -303,10 +304,10 @@ TEST_F(CHistoryWindowsTest, AFilesHistoryWithGetViewDiffPinAndExport) {
         });
         window->SelectRows({0});
         window->OnDiff();
-        test::RunEventsUntil([&] { return fs::exists(data.Path() + "/tool-args"); }, 5s);
+        EXPECT_TRUE(test::RunEventsUntil([&] { return fs::exists(data.Path() + "/tool-args"); }))
+            << "File Difference's OK did not start the compare tool: " << OutputText();
     }
     EXPECT_EQ(dialogs, std::vector<std::string>{"File Difference"}) << OutputText();
-    EXPECT_TRUE(fs::exists(data.Path() + "/tool-args"));
 
     // Pin version 2: the mark moves to its row and the button reads Unpin; Unpin clears it.
     window->SelectRows({1});
@@ -609,7 +610,7 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
         fs::remove(data.Path() + "/tool-args");
         EXPECT_TRUE(window.ShowDifference()) << OutputText();
         differenceShown =
-            test::RunEventsUntil([&] { return fs::exists(data.Path() + "/tool-args"); }, 5s);
+            test::RunEventsUntil([&] { return fs::exists(data.Path() + "/tool-args"); });
 
         // Check Out of the changed file from the window, then Undo: the rows are compared
         // again after each.
@@ -1035,19 +1036,25 @@ TEST_F(CHistoryWindowsTest, TheDifferenceListsScrollTogether) {
     const auto look = [&](CDialogShowProjectDiff& window) {
         wxListCtrl* left = window.LeftList();
         wxListCtrl* right = window.RightList();
-        test::RunPendingEvents();
-        const auto both = [&] {
-            test::RunPendingEvents();
+        ASSERT_TRUE(test::WaitUntilReady(window));
+        // The follower moves once the window goes idle: the tops are taken when the lists
+        // have scrolled as asked (moved says so) and stand level, or at the bound.
+        const auto both = [&](const std::function<bool(long)>& moved, const char* what) {
+            EXPECT_TRUE(test::RunEventsUntil([&] {
+                return moved(left->GetTopItem()) && left->GetTopItem() == right->GetTopItem();
+            })) << what
+                << ": left top " << left->GetTopItem() << ", right top " << right->GetTopItem();
             tops.emplace_back(left->GetTopItem(), right->GetTopItem());
         };
         left->EnsureVisible(left->GetItemCount() - 1);
-        both();
+        both([](long top) { return top > 10; }, "the left list scrolled to its end");
+        const long bottom = left->GetTopItem();
         wxRect rect;
         ASSERT_TRUE(right->GetItemRect(0, rect));
         right->ScrollList(0, -10 * rect.GetHeight());
-        both();
+        both([bottom](long top) { return top < bottom; }, "the right list scrolled up");
         right->EnsureVisible(0);
-        both();
+        both([](long top) { return top == 0; }, "the right list scrolled to its start");
         for (long row = 0; row < left->GetItemCount(); ++row) {
             if (left->GetItemText(row).empty()) {
                 emptyRowImage = window.RowImage(true, static_cast<std::size_t>(row));
@@ -1136,11 +1143,72 @@ TEST_F(CHistoryWindowsTest, HistoryOptionsCheckTheDayCountAndRememberOnOk) {
 
 // ---- Gallery ---------------------------------------------------------------------------------
 
+// The columns of a list window as it opened end inside its list: the last is not cut by the
+// list's edge.
+void ExpectColumnsWithinTheList(CListWindow& window) {
+    const wxListCtrl& list = *window.List();
+    int right = 0;
+    for (int column = 0; column < list.GetColumnCount(); ++column) {
+        right += list.GetColumnWidth(column);
+    }
+    EXPECT_LE(right, list.GetClientSize().GetWidth()) << window.GetTitle();
+}
+
 // The same of a window shown for its picture only.
 void ExpectPicture(wxWindow& window, const std::string& name) {
     window.Show();
     ExpectPictureOf(window, name);
     window.Hide();
+}
+
+// A radio button or check box set as a click sets it, its event handled at once.
+void Click(wxRadioButton* radio) {
+    radio->SetValue(true);
+    wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
+    event.SetEventObject(radio);
+    event.SetInt(1);
+    radio->GetEventHandler()->ProcessEvent(event);
+}
+
+void Click(wxCheckBox* box) {
+    box->SetValue(!box->GetValue());
+    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+    event.SetEventObject(box);
+    event.SetInt(box->GetValue() ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(event);
+}
+
+using Change = std::pair<std::string, std::function<void()>>;
+
+// The layout check of a shown window after each change, as the user makes them in turn.
+void ExpectLayoutAfterEach(wxWindow& window, const std::string& name,
+                           const std::vector<Change>& changes) {
+    window.Show();
+    for (const auto& [what, change] : changes) {
+        change();
+        test::ExpectLayoutHoldsWhenReady(window, name + " after " + what);
+    }
+    window.Hide();
+}
+
+// Every date choice in turn, then Include Labels off and on again.
+std::vector<Change> HistoryOptionsChanges(CDialogHistoryOptions& options) {
+    std::vector<Change> changes;
+    for (int choice = 0; choice < 5; ++choice) {
+        changes.emplace_back("date choice " + std::to_string(choice),
+                             [&options, choice] { Click(options.DateRadio(choice)); });
+    }
+    changes.emplace_back("Include Labels off", [&options] {
+        if (options.IncludeLabelsBox()->GetValue()) {
+            Click(options.IncludeLabelsBox());
+        }
+    });
+    changes.emplace_back("Include Labels on", [&options] {
+        if (!options.IncludeLabelsBox()->GetValue()) {
+            Click(options.IncludeLabelsBox());
+        }
+    });
+    return changes;
 }
 
 TEST_F(CHistoryWindowsTest, GalleryOfTheHistoryWindows) {
@@ -1149,6 +1217,7 @@ TEST_F(CHistoryWindowsTest, GalleryOfTheHistoryWindows) {
     CDialogFileHistory* window = ShowHistory("a.txt");
     ASSERT_NE(window, nullptr) << OutputText();
     ExpectPicture(*window, "FileHistory");
+    ExpectColumnsWithinTheList(*window);
     HistoryQuery query;
     query.target = TargetOf(false, "$/P", {});
     query.includeFileHistory = true;
@@ -1157,22 +1226,55 @@ TEST_F(CHistoryWindowsTest, GalleryOfTheHistoryWindows) {
     CDialogProjectHistory* project = frame->OpenProjectHistory(query);
     ASSERT_NE(project, nullptr) << OutputText();
     ExpectPicture(*project, "ProjectHistory");
+    ExpectColumnsWithinTheList(*project);
     FrameHistoryOptions remembered = frame->HistoryOptions();
     {
         CDialogHistoryOptions options(frame, false, remembered, false);
         ExpectPicture(options, "HistoryOptions");
+        ExpectLayoutAfterEach(options, "HistoryOptions", HistoryOptionsChanges(options));
         CDialogHistoryOptions projectOptions(frame, true, remembered, true);
         ExpectPicture(projectOptions, "ProjectHistoryOptions");
+        std::vector<Change> changes = HistoryOptionsChanges(projectOptions);
+        changes.emplace_back("Recursive and Include file history", [&projectOptions] {
+            Click(projectOptions.RecursiveBox());
+            Click(projectOptions.IncludeFilesBox());
+        });
+        ExpectLayoutAfterEach(projectOptions, "ProjectHistoryOptions", changes);
     }
     {
         CDialogHistoryDetails details(frame, window->ShownEntries(), 0, "$/P/a.txt", nullptr);
         ExpectPicture(details, "HistoryDetails");
-        CDialogFileDifference difference(frame, "$/P/a.txt", work.Path() + "/a.txt",
-                                         [](const std::string&) { return 0; }, {});
+        ExpectLayoutAfterEach(
+            details, "HistoryDetails",
+            {{"Previous", [&details] { test::PressButton(details.PreviousButton()); }},
+             {"Next", [&details] { test::PressButton(details.NextButton()); }}});
+        // While the comparison runs the dialog is locked and Close reads "Cancel".
+        bool comparedLocked = false;
+        CDialogFileDifference* shown = nullptr;
+        CDialogFileDifference difference(
+            frame, "$/P/a.txt", "/home/user/work/P/a.txt",
+            [&](const std::string&) {
+                comparedLocked = shown->CloseButton()->GetLabel() == "Cancel";
+                test::ExpectLayoutHoldsWhenReady(*shown, "FileDifference while comparing");
+                return 0;
+            },
+            {});
+        shown = &difference;
         ExpectPicture(difference, "FileDifference");
+        ExpectLayoutAfterEach(
+            difference, "FileDifference",
+            {{"OK", [&difference] { test::PressButton(difference.OkButton()); }}});
+        EXPECT_TRUE(comparedLocked);
         CDialogProjectDifference setup(frame, *frame);
-        setup.SetOptions(true, "$/P", false, "");
+        setup.SetOptions(true, "$/P", false, "/home/user/work/P");
         ExpectPicture(setup, "ProjectDifference");
+        ExpectLayoutAfterEach(
+            setup, "ProjectDifference",
+            {{"compare a folder", [&setup] { Click(setup.CompareFolderRadio()); }},
+             {"to a project", [&setup] { Click(setup.ToProjectRadio()); }},
+             {"compare a project", [&setup] { Click(setup.CompareProjectRadio()); }},
+             {"to a folder", [&setup] { Click(setup.ToFolderRadio()); }},
+             {"same files shown", [&setup] { Click(setup.ShowSameBox()); }}});
     }
 }
 

@@ -107,9 +107,11 @@ bool HeaderNamesMeasure(const wxString& header) {
     return false;
 }
 
-// The best height wx gives a new single-line field in the font of this one.
+// The best height wx gives a new single-line field in the font and the border of this one (a
+// field without a border, shown as a value beside its caption, needs no room for one).
 int FreshFieldHeight(wxTextCtrl& field) {
-    auto* fresh = new wxTextCtrl(field.GetParent(), wxID_ANY, "Wy", wxPoint(-500, -500));
+    auto* fresh = new wxTextCtrl(field.GetParent(), wxID_ANY, "Wy", wxPoint(-500, -500),
+                                 wxDefaultSize, field.GetWindowStyleFlag() & wxBORDER_MASK);
     fresh->Hide();
     fresh->SetFont(field.GetFont());
     const int height = fresh->GetBestSize().y;

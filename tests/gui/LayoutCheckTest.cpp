@@ -85,19 +85,30 @@ TEST(LayoutCheck, FindsEachKnownFault) {
              dialog.check->SetMaxSize(wxSize(-1, 3));
          },
          "lower than its best height"},
-        {"a clipped button",
+        {"a squashed field",
          [](CSoundDialog& dialog) {
-             dialog.details->SetMaxSize(wxSize(12, -1));
+             dialog.field->SetMinSize(wxSize(-1, 12));
+             dialog.field->SetMaxSize(wxSize(-1, 12));
          },
-         "label cut"},
+         "lower than its best height"},
+        {"a squashed field without a border",
+         [](CSoundDialog& dialog) {
+             auto* bare = new wxTextCtrl(&dialog, wxID_ANY, "Bare", wxDefaultPosition,
+                                         wxDefaultSize, wxBORDER_NONE | wxTE_READONLY);
+             bare->SetMaxSize(wxSize(-1, 6));
+             dialog.GetSizer()->Insert(0, bare, 0, wxEXPAND);
+             dialog.GetSizer()->SetSizeHints(&dialog);
+         },
+         "lower than its best height"},
+        {"a clipped button",
+         [](CSoundDialog& dialog) { dialog.details->SetMaxSize(wxSize(12, -1)); }, "label cut"},
         {"overlapping siblings",
          [](CSoundDialog& dialog) {
              dialog.GetSizer()->Detach(dialog.check);
              dialog.check->Move(dialog.field->GetPosition());
          },
          "overlaps"},
-        {"a cut label",
-         [](CSoundDialog& dialog) { dialog.label->SetMaxSize(wxSize(40, -1)); },
+        {"a cut label", [](CSoundDialog& dialog) { dialog.label->SetMaxSize(wxSize(40, -1)); },
          "text cut"},
         {"a control outside its parent",
          [](CSoundDialog& dialog) {
@@ -111,8 +122,7 @@ TEST(LayoutCheck, FindsEachKnownFault) {
              dialog.SetClientSize(wxSize(120, 60));
          },
          "smaller than its best size"},
-        {"a dialog at the screen's corner",
-         [](CSoundDialog& dialog) { dialog.Move(0, 0); },
+        {"a dialog at the screen's corner", [](CSoundDialog& dialog) { dialog.Move(0, 0); },
          "not centred on its screen", false},
         {"an OK button of its own row",
          [](CSoundDialog& dialog) {

@@ -32,14 +32,18 @@ inline void ExpectCloseDuringGetCancelsThenCloses(const TestServer& server, CMai
                                                   const std::function<void()>& startGet,
                                                   const std::function<std::size_t()>& registered) {
     using namespace std::chrono_literals;
+    // The user sees the window before pressing Get (and a map of the window that comes late
+    // would show it again after the close hid it).
+    ASSERT_TRUE(WaitUntilReady(window));
     bool busy = false;
     bool shownAfterCloseBox = false;
     std::string closeLabel;
-    // The close comes once the Get has had its file list answered (request 67).
-    const std::vector<std::string> fileList = {"\"event\": \"request\"", "\"code\": 67,"};
-    const std::size_t listsBefore = server.FindLogLines(fileList).size();
+    // The close comes once the server holds the Get's file back (or at the bound, when the
+    // checks below fail).
+    const std::vector<std::string> held = {"\"event\": \"hold\"", "\"held\": 38,"};
+    const std::size_t heldBefore = server.FindLogLines(held).size();
     std::thread closer([&] {
-        EXPECT_TRUE(WaitForLog(server, fileList, listsBefore + 1));
+        EXPECT_TRUE(WaitForLog(server, held, heldBefore + 1, kWindowWait));
         frame->CallAfter([&] {
             busy = window.IsBusy();
             closeLabel = window.CloseButton()->GetLabel().utf8_string();
@@ -59,8 +63,8 @@ inline void ExpectCloseDuringGetCancelsThenCloses(const TestServer& server, CMai
     // The handler returned into a live window, hidden by the close.
     EXPECT_FALSE(window.IsBusy());
     EXPECT_FALSE(window.IsShown());
-    EXPECT_TRUE(
-        RunEventsUntil([&] { return registered() == 0 && !wxTopLevelWindows.Find(frame); }, 3s));
+    EXPECT_TRUE(RunEventsUntil([&] { return registered() == 0 && !wxTopLevelWindows.Find(frame); }))
+        << "the windows and the main window did not close once the Get had returned";
     if (!wxTopLevelWindows.Find(frame)) {
         frame = nullptr;
         wxTheApp->SetTopWindow(nullptr);

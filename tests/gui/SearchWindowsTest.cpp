@@ -77,6 +77,17 @@ void ExpectPicture(wxWindow& window, const std::string& name) {
     test::ExpectGalleryPicture(window, name);
 }
 
+// The columns of a result window as it opened end inside its list: the last is not cut by
+// the list's edge.
+void ExpectColumnsWithinTheList(CListWindow& window) {
+    const wxListCtrl& list = *window.List();
+    int right = 0;
+    for (int column = 0; column < list.GetColumnCount(); ++column) {
+        right += list.GetColumnWidth(column);
+    }
+    EXPECT_LE(right, list.GetClientSize().GetWidth()) << window.GetTitle();
+}
+
 class CRecordingLauncher final : public platform::IProcessLauncher {
 public:
     int Launch(const std::string& /*program*/, const std::vector<std::string>& arguments) override {
@@ -120,7 +131,8 @@ protected:
         frame = new CMainFrame();
         wxTheApp->SetTopWindow(frame);
         frame->Show();
-        test::RunPendingEvents();
+        // The result windows are placed over it: it is on screen at its size first.
+        ASSERT_TRUE(test::WaitUntilReady(*frame));
         test::ConnectAndLogInAsAdmin(*frame, server);
         ASSERT_TRUE(frame->IsConnected());
         frame->SetProcessLauncher(&launcher);
@@ -297,6 +309,7 @@ TEST_F(CSearchWindowsTest, AStatusSearchFindsTheCheckedOutFilesAndChecksInFromIt
     bob->UpdateButtons();
     EXPECT_TRUE(bob->CheckOutButton()->IsEnabled());
     ExpectPicture(*bob, "StatusSearchResult");
+    ExpectColumnsWithinTheList(*bob);
 
     // Closed windows are deleted when the next opens; the frame's close deletes the rest.
     test::PressButton(window->CloseButton());
@@ -348,6 +361,7 @@ TEST_F(CSearchWindowsTest, AWildcardSearchGetsTheFilesOfOneProject) {
     EXPECT_EQ(ReadFile(work.Path() + "/P/b.txt"), "beta\n");
     EXPECT_FALSE(fs::exists(work.Path() + "/Q/c.txt"));
     ExpectPicture(*window, "WildcardSearchResult");
+    ExpectColumnsWithinTheList(*window);
 
     // Without a viewer the fetched copy is opened by nothing, and never run.
     {
@@ -398,6 +412,17 @@ TEST_F(CSearchWindowsTest, GalleryOfTheSearchDialogs) {
     SearchMemory memory;
     CDialogStatusSearch status(nullptr, memory.status, "admin");
     ExpectPicture(status, "StatusSearch");
+    // The user field follows the mode.
+    for (int mode : {1, 0}) {
+        wxRadioButton* radio = status.ModeRadio(mode);
+        radio->SetValue(true);
+        wxCommandEvent click(wxEVT_RADIOBUTTON, radio->GetId());
+        click.SetEventObject(radio);
+        click.SetInt(1);
+        radio->GetEventHandler()->ProcessEvent(click);
+        EXPECT_EQ(status.UserEdit()->IsEnabled(), mode == 1);
+        test::ExpectLayoutHoldsWhenReady(status, "StatusSearch in mode " + std::to_string(mode));
+    }
     status.Hide();
     CDialogWildcardSearch wildcard(nullptr, memory.wildcard);
     ExpectPicture(wildcard, "WildcardSearch");

@@ -674,6 +674,8 @@ class FaultsTest(CertificatesMixin, ServerTestCase):
                 self.assertGreaterEqual(time.monotonic() - started, 0.4)
                 self.assertEqual([e["code"] for e in self.requests(server) if "delay" in e],
                                  delayed)
+                # Each held reply is announced before the wait.
+                self.assertEqual([e["held"] for e in server.log_lines("hold")], delayed)
 
     def test_drop_after(self):
         server = self.start("--fault", "drop-after=2")

@@ -239,6 +239,8 @@ public:
             m_windows[window] = false;
         }
     }
+    // A window gone without the registry's say.
+    void Forget(Window* window) { m_windows.erase(window); }
     bool IsRegistered(Window* window) const { return m_windows.count(window) != 0; }
     bool IsShown(Window* window) const {
         const auto found = m_windows.find(window);

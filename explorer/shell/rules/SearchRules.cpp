@@ -77,10 +77,11 @@ std::string NormaliseWildcardPattern(const std::string& text) {
 // ---- Result windows ------------------------------------------------------------------------
 
 std::vector<SearchColumn> SearchResultColumns(SearchResultKind kind) {
-    return {{"Name", 40},
-            {"User", 20},
-            {"Date-Time", 30},
-            {kind == SearchResultKind::status ? "Check out Folder" : "Check Out Folder", 80}};
+    return {
+        {"Name", 31, false},
+        {"User", 13, true},
+        {"Date-Time", 26, true},
+        {kind == SearchResultKind::status ? "Check out Folder" : "Check Out Folder", 30, false}};
 }
 
 std::vector<std::string> SearchRowTexts(const CSearchResultItem& row, SearchResultKind kind,

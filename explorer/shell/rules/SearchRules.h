@@ -94,8 +94,10 @@ enum class SearchResultKind { status, wildcard };
 
 struct SearchColumn {
     const char* header;
-    // Of the list's width; together more than the list, which scrolls sideways.
+    // Of the list's width as the window opens; together no more than the list.
     int percent;
+    // Widened to show every cell whole.
+    bool wholeCells;
 };
 std::vector<SearchColumn> SearchResultColumns(SearchResultKind kind);
 

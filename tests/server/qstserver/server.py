@@ -307,6 +307,9 @@ class Connection:
         fault = faults.for_command("delay", code)
         if fault is not None:
             entry["delay"] = fault.value
+            # The request is logged once answered; this line tells a waiting test that the
+            # reply is being held back now.
+            self.log.write("hold", conn=self.number, held=code, seconds=fault.value)
             self.server.stopping.wait(fault.value)
         reset = None
         if code in (protocol.CMD_GET_PACKAGE, protocol.CMD_DELIVER_PACKAGE):
