@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <wx/display.h>
 #include <wx/tooltip.h>
 
 #include <algorithm>
 
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/ListSelection.h"
 #include "explorer/dialogs/ItemDialogs.h"
@@ -62,20 +64,44 @@ int CRequestDialog::RunLocked(const std::vector<wxWindow*>& controls,
     return status;
 }
 
+void AddButtonRow(wxSizer* top, std::initializer_list<wxButton*> buttons) {
+    wxSizer* row = CreateButtonRow(buttons);
+    // The standard sizer keeps a margin of its own at the sides; buttons before it need one.
+    const bool leading = dynamic_cast<wxStdDialogButtonSizer*>(row) == nullptr;
+    top->Add(row, 0, wxEXPAND | wxTOP | wxBOTTOM | (leading ? wxLEFT : 0), 10);
+}
+
 wxButton* AddOkCancelHelp(wxDialog* dialog, wxSizer* top, int helpId, const char* cancelLabel) {
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* ok = new wxButton(dialog, wxID_OK, "OK");
-    buttons->Add(ok, 0, wxRIGHT, 6);
-    buttons->Add(new wxButton(dialog, wxID_CANCEL, cancelLabel), 0, wxRIGHT, 6);
+    auto* cancel = new wxButton(dialog, wxID_CANCEL, cancelLabel);
     if (helpId != 0) {
         auto* help = new wxButton(dialog, wxID_HELP, "&Help");
-        buttons->Add(help, 0);
         help->Bind(wxEVT_BUTTON, [helpId](wxCommandEvent&) { SendHelpRequest(helpId, 0); });
         BindF1ToHelpButton(*dialog);
+        AddButtonRow(top, {ok, cancel, help});
+    } else {
+        AddButtonRow(top, {ok, cancel});
     }
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
     ok->SetDefault();
     return ok;
+}
+
+void RestorePlacement(wxDialog& dialog, const wxRect& stored) {
+    int index =
+        wxDisplay::GetFromPoint(wxPoint(stored.x + stored.width / 2, stored.y + stored.height / 2));
+    if (index == wxNOT_FOUND) {
+        index =
+            wxDisplay::GetFromWindow(dialog.GetParent() != nullptr ? dialog.GetParent() : &dialog);
+    }
+    const wxRect screen = wxDisplay(static_cast<unsigned>(std::max(index, 0))).GetClientArea();
+    wxSize size = stored.GetSize();
+    size.DecTo(screen.GetSize());
+    size.IncTo(dialog.GetBestSize());
+    size.IncTo(dialog.GetMinSize());
+    const wxPoint place(
+        std::clamp(stored.x, screen.x, std::max(screen.x, screen.GetRight() + 1 - size.x)),
+        std::clamp(stored.y, screen.y, std::max(screen.y, screen.GetBottom() + 1 - size.y)));
+    dialog.SetSize(wxRect(place, size));
 }
 
 CTipStatic::CTipStatic(wxWindow* parent, wxWindowID id, const wxString& label, long style)
@@ -107,8 +133,10 @@ std::string CTipStatic::TipText() const {
     return tip != nullptr ? tip->GetTip().utf8_string() : std::string();
 }
 
+// Made at the size the Add File dialog shows it: at the toolkit's default size the list is
+// smaller than its own scroll bars once its items overflow, which GTK cannot lay out.
 CAddFileListCtrl::CAddFileListCtrl(wxWindow* parent, wxWindowID id)
-    : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_LIST) {
+    : wxListCtrl(parent, id, wxDefaultPosition, parent->FromDIP(wxSize(300, 240)), wxLC_LIST) {
     Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) {
         if (GetParent() != nullptr) {
             wxCommandEvent notice(EVT_QST_ADD_FILE_LIST_ACTIVATED, GetId());

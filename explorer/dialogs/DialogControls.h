@@ -5,8 +5,9 @@
 // list of the Add File dialog, which shows the files of the folder chosen in its linked
 // folder tree, filtered by the dialog's file type, leaving out the source-control files of
 // a working folder and the files the target project already holds (rules/ListControls.h).
-// Also the OK, Cancel and Help row most dialogs end with, and CRequestDialog, the locked
-// state of a dialog whose request runs while it stays open.
+// Also the row of buttons the dialogs end with, in the platform's order, the OK, Cancel and
+// Help row most of them have, the return of a dialog to the place it last closed at, and
+// CRequestDialog, the locked state of a dialog whose request runs while it stays open.
 
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -15,6 +16,7 @@
 #include <wx/stattext.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,11 +48,20 @@ private:
     wxButton* m_close = nullptr;
 };
 
-// OK (wxID_OK, the default button), Cancel (wxID_CANCEL, cancelLabel) and Help in a row on the
-// right under top's controls; Help and F1 ask for helpId's topic, and a helpId of 0 leaves
-// Help out. The OK button.
+// The dialog's buttons in a row under top's controls, in the platform's order: the answer
+// buttons (OK, Cancel, Help... known by their ids) through the standard button sizer, the
+// others first at the row's start.
+void AddButtonRow(wxSizer* top, std::initializer_list<wxButton*> buttons);
+
+// OK (wxID_OK, the default button), Cancel (wxID_CANCEL, cancelLabel) and Help in the row
+// under top's controls; Help and F1 ask for helpId's topic, and a helpId of 0 leaves Help
+// out. The OK button.
 wxButton* AddOkCancelHelp(wxDialog* dialog, wxSizer* top, int helpId,
                           const char* cancelLabel = "Cancel");
+
+// Puts a dialog back at the place and size it had when it last closed, yet never smaller than
+// its controls need and wholly on a screen.
+void RestorePlacement(wxDialog& dialog, const wxRect& stored);
 
 class CTipStatic final : public wxStaticText {
 public:

@@ -154,7 +154,7 @@ void CItemOperationDialog::LayOutNameAndComment(const char* nameLabel, int nameI
     comment = CommentBox(this, commentId);
     grid->Add(comment, 1, wxEXPAND);
     top->Add(grid, 1, wxEXPAND | wxALL, 10);
-    FinishLayout(top, 1273, 1274);
+    FinishLayout(top);
     m_ok->Disable();
     wxTextCtrl* edit = name;
     edit->Bind(wxEVT_TEXT, [this, edit](wxCommandEvent&) {
@@ -165,15 +165,11 @@ void CItemOperationDialog::LayOutNameAndComment(const char* nameLabel, int nameI
     edit->SetFocus();
 }
 
-void CItemOperationDialog::FinishLayout(wxSizer* top, int okId, int closeId) {
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_ok = new wxButton(this, okId, "OK");
-    auto* close = new wxButton(this, closeId, "Close");
+void CItemOperationDialog::FinishLayout(wxSizer* top) {
+    m_ok = new wxButton(this, wxID_OK, "OK");
+    auto* close = new wxButton(this, wxID_CANCEL, "Close");
     m_help = new wxButton(this, wxID_HELP, "&Help");
-    buttons->Add(m_ok, 0, wxRIGHT, 6);
-    buttons->Add(close, 0, wxRIGHT, 6);
-    buttons->Add(m_help, 0);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    AddButtonRow(top, {m_ok, close, m_help});
     m_ok->SetDefault();
     SetCloseButton(close);
     const int helpId = m_helpId;
@@ -258,14 +254,14 @@ CDialogAddFile::CDialogAddFile(wxWindow* parent, IViewHost& host, const std::str
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(new wxStaticText(this, 1203, "F&iles:"), 0, wxBOTTOM, 4);
     m_list = new CAddFileListCtrl(this, 1028);
-    m_list->SetMinSize(FromDIP(wxSize(300, 240)));
+    m_list->SetMinSize(m_list->GetSize());
     right->Add(m_list, 1, wxEXPAND);
     right->Add(new wxStaticText(this, 1266, "List of file &type:"), 0, wxTOP | wxBOTTOM, 4);
     m_types = new wxChoice(this, 1183);
     right->Add(m_types, 0, wxEXPAND);
     panes->Add(right, 3, wxEXPAND);
     top->Add(panes, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 14);
-    FinishLayout(top, 1084, 1184);
+    FinishLayout(top);
     m_ok->SetLabel("&Add");
 
     m_filters = AddFileFilterEntries(CClientSettings::Loaded().GetFileTypeGroups());
@@ -313,7 +309,7 @@ CDialogAddFile::CDialogAddFile(wxWindow* parent, IViewHost& host, const std::str
     }
     const AddFilePlacement& placement = LastAddFilePlacement();
     if (!placement.rect.IsEmpty()) {
-        SetSize(placement.rect);
+        RestorePlacement(*this, placement.rect);
     }
     if (placement.maximized) {
         Maximize();
@@ -490,7 +486,7 @@ CDialogRename::CDialogRename(wxWindow* parent, IViewHost& host, bool listMode,
     m_name->SetMinSize(FromDIP(wxSize(300, -1)));
     row->Add(m_name, 1, wxEXPAND);
     top->Add(row, 0, wxEXPAND | wxALL, 10);
-    FinishLayout(top, 1273, 1274);
+    FinishLayout(top);
     m_ok->Enable(!start.empty());
     m_name->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         if (!IsBusy()) {
@@ -574,7 +570,7 @@ CDialogDelete::CDialogDelete(wxWindow* parent, IViewHost& host,
     top->Add(row, 0, wxEXPAND | wxALL, 10);
     m_destroy = new wxCheckBox(this, 1040, "&Destroy Permanently");
     top->Add(m_destroy, 0, wxLEFT | wxRIGHT, 10);
-    FinishLayout(top, wxID_OK, 1135);
+    FinishLayout(top);
     m_ok->Enable(!TrimBlanks(text).empty());
     m_item->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         if (!IsBusy()) {
@@ -685,7 +681,7 @@ CDialogBranch::CDialogBranch(wxWindow* parent, IViewHost& host)
     top->Add(new wxStaticText(this, wxID_ANY, "Co&mment:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
     m_comment = CommentBox(this, 1157);
     top->Add(m_comment, 1, wxEXPAND | wxALL, 10);
-    FinishLayout(top, wxID_OK, 1135);
+    FinishLayout(top);
     m_comment->SetFocus();
 }
 
@@ -895,17 +891,13 @@ CDialogSetWorkingFolder::CDialogSetWorkingFolder(wxWindow* parent, IViewHost& ho
     m_tree = new CLocalFolderTree(this, 1083, FromDIP(wxSize(340, 260)));
     grid->Add(m_tree, 1, wxEXPAND);
     top->Add(grid, 1, wxEXPAND | wxALL, 10);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_ok = new wxButton(this, 1273, "OK");
-    auto* close = new wxButton(this, 1135, "Close");
+    m_ok = new wxButton(this, wxID_OK, "OK");
+    auto* close = new wxButton(this, wxID_CANCEL, "Close");
     m_newFolder = new wxButton(this, 1201, "&New Folder");
     auto* help = new wxButton(this, wxID_HELP, "&Help");
-    for (wxButton* button : {m_ok, close, m_newFolder, help}) {
-        buttons->Add(button, 0, wxRIGHT, 6);
-    }
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    AddButtonRow(top, {m_newFolder, m_ok, close, help});
     m_ok->SetDefault();
-    SetEscapeId(1135);
+    SetEscapeId(wxID_CANCEL);
     help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { SendHelpRequest(157, 0); });
     BindF1ToHelpButton(*this);
     m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
@@ -1061,7 +1053,7 @@ CDialogMove::CDialogMove(wxWindow* parent, IViewHost& host, const std::vector<st
     top->Add(new wxStaticText(this, wxID_ANY, "&To:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
     m_tree = new CServerProjectTree(this, 1170, cache);
     top->Add(m_tree, 1, wxEXPAND | wxALL, 10);
-    FinishLayout(top, wxID_OK, 1135);
+    FinishLayout(top);
     m_ok->Disable();
     m_tree->FillFromCache(cache);
     BindServerTree(
@@ -1171,17 +1163,14 @@ CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IViewHost& host)
     top->Add(m_path, 0, wxEXPAND | wxALL, 10);
     m_tree = new CServerProjectTree(this, 1031, cache);
     top->Add(m_tree, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_ok = new wxButton(this, wxID_OK, "OK");
-    auto* cancel = new wxButton(this, 1135, "Cancel");
+    auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
     // The help button has no topic of its own: it stays hidden.
     m_help = new wxButton(this, wxID_HELP, "&Help");
     m_help->Hide();
-    buttons->Add(m_ok, 0, wxRIGHT, 6);
-    buttons->Add(cancel, 0);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    AddButtonRow(top, {m_ok, cancel, m_help});
     m_ok->SetDefault();
-    SetEscapeId(1135);
+    SetEscapeId(wxID_CANCEL);
     m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         m_selected = Text(m_path);
         EndModal(wxID_OK);
@@ -1341,7 +1330,7 @@ void CDialogShare::Build() {
         m_types->SetSelection(0);
         m_types->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { FillFileList(); });
     }
-    FinishLayout(top, 1033, 1155);
+    FinishLayout(top);
     m_ok->SetLabel("&Share");
     SetMinClientSize(FromDIP(wxSize(250, 200)));
 
@@ -1386,7 +1375,7 @@ void CDialogShare::Build() {
     }
     const SharePlacement& placement = LastSharePlacement();
     if (!placement.rect.IsEmpty()) {
-        SetSize(placement.rect);
+        RestorePlacement(*this, placement.rect);
     }
     if (placement.maximized) {
         Maximize();

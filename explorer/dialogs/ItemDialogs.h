@@ -109,7 +109,7 @@ public:
 protected:
     CItemOperationDialog(wxWindow* parent, IViewHost& host, const std::string& caption, int helpId);
     // OK, Close and Help under the controls; the window then takes its size.
-    void FinishLayout(wxSizer* top, int okId, int closeId);
+    void FinishLayout(wxSizer* top);
     // A name box above a comment box, then the buttons; OK is enabled while the name is not
     // empty and no operation runs.
     void LayOutNameAndComment(const char* nameLabel, int nameId, int maxLength, int commentId,

@@ -20,8 +20,6 @@
 namespace qst {
 namespace {
 
-constexpr int kIdClose = 1135;
-
 wxString Utf8(const std::string& text) {
     return wxString::FromUTF8(text);
 }
@@ -80,8 +78,10 @@ CDialogConnectServer::CDialogConnectServer(wxWindow* parent, CQSTOperationEngine
     : CRequestDialog(parent, kConnectCaption, engine), m_host(host) {
     m_rules.Load();
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* banner = new wxStaticText(this, wxID_ANY, "Orvanta Quillstone for VSS");
-    banner->SetFont(banner->GetFont().Larger().Bold());
+    // Larger and bold through its markup: GTK measures a font set on the label only once the
+    // window is shown, after Fit, which then left the dialog too small for its controls.
+    auto* banner = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    banner->SetLabelMarkup("<big><b>Orvanta Quillstone for VSS</b></big>");
     top->Add(banner, 0, wxALL, 10);
 
     m_server = new wxComboBox(this, 1163);
@@ -119,16 +119,11 @@ CDialogConnectServer::CDialogConnectServer(wxWindow* parent, CQSTOperationEngine
     m_proxyPanel->SetSizer(panelSizer);
     top->Add(m_proxyPanel, 0, wxEXPAND | wxALL, 10);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_connect = new wxButton(this, 1164, "&Connect");
-    auto* close = new wxButton(this, kIdClose, "Close");
+    m_connect = new wxButton(this, wxID_OK, "&Connect");
+    auto* close = new wxButton(this, wxID_CANCEL, "Close");
     m_help = new wxButton(this, wxID_HELP, "&Help");
     m_option = new wxButton(this, 1201, kOptionCollapsedLabel);
-    buttons->Add(m_connect, 0, wxRIGHT, 6);
-    buttons->Add(close, 0, wxRIGHT, 6);
-    buttons->Add(m_help, 0, wxRIGHT, 6);
-    buttons->Add(m_option, 0);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    AddButtonRow(top, {m_option, m_connect, close, m_help});
     SetSizer(top);
     SetCloseButton(close);
     m_connect->SetDefault();
@@ -281,14 +276,10 @@ CDialogLogin::CDialogLogin(wxWindow* parent, CQSTOperationEngine& engine, LoginT
     statusRow->Add(m_encryption, 1);
     top->Add(statusRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_ok = new wxButton(this, 1134, "OK");
-    auto* close = new wxButton(this, kIdClose, "Close");
+    m_ok = new wxButton(this, wxID_OK, "OK");
+    auto* close = new wxButton(this, wxID_CANCEL, "Close");
     m_help = new wxButton(this, wxID_HELP, "&Help");
-    buttons->Add(m_ok, 0, wxRIGHT, 6);
-    buttons->Add(close, 0, wxRIGHT, 6);
-    buttons->Add(m_help, 0);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    AddButtonRow(top, {m_ok, close, m_help});
     SetSizerAndFit(top);
     SetSize(FromDIP(wxSize(360, -1)).GetWidth(), -1);
     SetCloseButton(close);
@@ -365,14 +356,10 @@ CDialogChangePassword::CDialogChangePassword(wxWindow* parent, CQSTOperationEngi
         top->Add(LabelledRow(this, labels[i], m_edits[i]), 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP,
                  8);
     }
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_ok = new wxButton(this, 1273, "OK");
-    auto* close = new wxButton(this, 1274, "Close");
+    m_ok = new wxButton(this, wxID_OK, "OK");
+    auto* close = new wxButton(this, wxID_CANCEL, "Close");
     m_help = new wxButton(this, wxID_HELP, "&Help");
-    buttons->Add(m_ok, 0, wxRIGHT, 6);
-    buttons->Add(close, 0, wxRIGHT, 6);
-    buttons->Add(m_help, 0);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    AddButtonRow(top, {m_ok, close, m_help});
     SetSizerAndFit(top);
     SetSize(FromDIP(wxSize(320, -1)).GetWidth(), -1);
     SetCloseButton(close);

@@ -86,6 +86,7 @@ void COperationOptionsDialog::Build() {
         }
         grid->Add(m_comment, 1, wxEXPAND);
     }
+    const bool hasFields = !grid->IsEmpty();
     top->Add(grid, 0, wxEXPAND | wxALL, 10);
 
     auto* boxes = new wxBoxSizer(wxVERTICAL);
@@ -116,7 +117,8 @@ void COperationOptionsDialog::Build() {
             m_second = addBox(1159, "&Override working folders");
             break;
     }
-    top->Add(boxes, 0, wxLEFT | wxRIGHT, 10);
+    // Without fields above them the boxes come first and keep the dialog's top margin.
+    top->Add(boxes, 0, wxLEFT | wxRIGHT | (hasFields ? 0 : wxTOP), 10);
 
     auto* choices = new wxFlexGridSizer(2, 6, 8);
     choices->AddGrowableCol(1);
@@ -146,7 +148,8 @@ void COperationOptionsDialog::Build() {
     m_recursive->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
         if (m_rules) {
             m_second->Show(m_rules->SecondBoxShownFor(m_recursive->GetValue()));
-            Layout();
+            // The row shown or hidden changes the height the controls need.
+            Fit();
         }
     });
     if (m_keep != nullptr) {

@@ -43,6 +43,21 @@ wxTextCtrl* ReadOnlyComment(wxWindow* page, int id, const std::string& text) {
                           wxTE_MULTILINE | wxTE_READONLY);
 }
 
+// GTK places a page's controls at the sizes they have when the page is first allocated,
+// before its sizer has laid them out: a list still at its creation width is then narrower
+// than its own scroll bars. The pages are laid out beforehand at the size the book will
+// give them.
+void LayOutPages(wxNotebook& tabs) {
+    wxSize size;
+    for (std::size_t index = 0; index < tabs.GetPageCount(); ++index) {
+        size.IncTo(tabs.GetPage(index)->GetBestSize());
+    }
+    for (std::size_t index = 0; index < tabs.GetPageCount(); ++index) {
+        tabs.GetPage(index)->SetSize(size);
+        tabs.GetPage(index)->Layout();
+    }
+}
+
 }  // namespace
 
 CDialogFileProperties::CDialogFileProperties(wxWindow* parent, const FilePropertiesData& data,
@@ -131,20 +146,18 @@ CDialogFileProperties::CDialogFileProperties(wxWindow* parent, const FilePropert
     m_tabs->AddPage(links, "Links");
 
     top->Add(m_tabs, 1, wxEXPAND | wxALL, 8);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* close = new wxButton(this, 1155, "Close");
+    auto* close = new wxButton(this, wxID_CANCEL, "Close");
     auto* help = new wxButton(this, wxID_HELP, "&Help");
-    buttons->Add(close, 0, wxRIGHT, 6);
-    buttons->Add(help, 0);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
+    AddButtonRow(top, {close, help});
     close->SetDefault();
-    SetEscapeId(1155);
+    SetEscapeId(wxID_CANCEL);
     close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); });
     // The help of the tab shown.
     help->Bind(wxEVT_BUTTON,
                [this](wxCommandEvent&) { SendHelpRequest(199, m_tabs->GetSelection()); });
     BindF1ToHelpButton(*this);
     SetSizerAndFit(top);
+    LayOutPages(*m_tabs);
     CentreOnParent();
 }
 
@@ -225,12 +238,9 @@ CDialogProjectProperties::CDialogProjectProperties(wxWindow* parent, IViewHost& 
     m_tabs->AddPage(deleted, "Deleted Items");
 
     top->Add(m_tabs, 1, wxEXPAND | wxALL, 8);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* close = new wxButton(this, 1155, "Close");
+    auto* close = new wxButton(this, wxID_CANCEL, "Close");
     m_help = new wxButton(this, wxID_HELP, "&Help");
-    buttons->Add(close, 0, wxRIGHT, 6);
-    buttons->Add(m_help, 0);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
+    AddButtonRow(top, {close, m_help});
     close->SetDefault();
     SetCloseButton(close);
     m_help->Bind(wxEVT_BUTTON,
@@ -262,6 +272,7 @@ CDialogProjectProperties::CDialogProjectProperties(wxWindow* parent, IViewHost& 
     m_purge->Disable();
     ShowDeletedItems();
     SetSizerAndFit(top);
+    LayOutPages(*m_tabs);
     CentreOnParent();
 }
 

@@ -12,6 +12,7 @@
 #include <wx/tooltip.h>
 
 #include "client/foundation/ui/HelpRequest.h"
+#include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/shell/rules/ShellControls.h"
 
@@ -41,19 +42,29 @@ CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
     row->Add(m_text, 1, wxEXPAND | wxALL, 10);
     top->Add(row, 1, wxEXPAND);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    // Cancel and Help end every row, and the tab order after the answers.
+    wxButton* cancel = nullptr;
+    wxButton* help = nullptr;
+    const auto addClosingButtons = [&] {
+        cancel = new wxButton(this, wxID_CANCEL, "Cancel");
+        help = new wxButton(this, wxID_HELP, "&Help");
+    };
     if (IsYesNoDialog(question.dialog)) {
-        AddButton(buttons, 1144, "&Yes", QuestionButton::yes, true);
-        AddButton(buttons, 1145, "Yes &All", QuestionButton::yesAll);
-        AddButton(buttons, 1146, "&No", QuestionButton::no);
-        AddButton(buttons, 1147, "N&o All", QuestionButton::noAll);
+        wxButton* yes = AddButton(1144, "&Yes", QuestionButton::yes, true);
+        wxButton* yesAll = AddButton(1145, "Yes &All", QuestionButton::yesAll);
+        wxButton* no = AddButton(1146, "&No", QuestionButton::no);
+        wxButton* noAll = AddButton(1147, "N&o All", QuestionButton::noAll);
+        addClosingButtons();
+        AddButtonRow(top, {yes, yesAll, no, noAll, cancel, help});
     } else if (question.dialog == QuestionDialog::threeWayMerge) {
         m_applyToAll = new wxCheckBox(this, 1263, "&Apply to all items");
         top->Add(m_applyToAll, 0, wxLEFT | wxRIGHT, 10);
         // Enter keeps the local file: the safe answer, as in the writable-file question.
-        AddButton(buttons, 1201, "&Replace", QuestionButton::replace);
-        AddButton(buttons, 1202, "&Merge", QuestionButton::merge);
-        AddButton(buttons, 1141, "&Leave", QuestionButton::leave, true);
+        wxButton* replace = AddButton(1201, "&Replace", QuestionButton::replace);
+        wxButton* merge = AddButton(1202, "&Merge", QuestionButton::merge);
+        wxButton* leave = AddButton(1141, "&Leave", QuestionButton::leave, true);
+        addClosingButtons();
+        AddButtonRow(top, {replace, merge, leave, cancel, help});
     } else {
         const bool writable = question.dialog == QuestionDialog::writableFile;
         auto* group = new wxStaticBoxSizer(wxVERTICAL, this,
@@ -73,13 +84,10 @@ CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
         top->Add(m_applyToAll, 0, wxALL, 10);
         // Each opening starts on the first option with the box clear.
         m_options[0]->SetValue(true);
-        AddButton(buttons, 1134, "OK", QuestionButton::ok, true);
+        wxButton* ok = AddButton(wxID_OK, "OK", QuestionButton::ok, true);
+        addClosingButtons();
+        AddButtonRow(top, {ok, cancel, help});
     }
-    auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
-    buttons->Add(cancel, 0, wxLEFT, 6);
-    auto* help = new wxButton(this, wxID_HELP, "&Help");
-    buttons->Add(help, 0, wxLEFT, 6);
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
     SetSizerAndFit(top);
 
     cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Press(QuestionButton::cancel); });
@@ -106,15 +114,15 @@ CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
     CentreOnParent();
 }
 
-void CDialogQuestion::AddButton(wxSizer* sizer, int id, const char* label, QuestionButton button,
-                                bool isDefault) {
+wxButton* CDialogQuestion::AddButton(int id, const char* label, QuestionButton button,
+                                     bool isDefault) {
     auto* control = new wxButton(this, id, label);
-    sizer->Add(control, 0, wxLEFT, 6);
     if (isDefault) {
         control->SetDefault();
         control->SetFocus();
     }
     control->Bind(wxEVT_BUTTON, [this, button](wxCommandEvent&) { Press(button); });
+    return control;
 }
 
 std::string CDialogQuestion::TipText() const {

@@ -13,6 +13,7 @@
 
 #include "explorer/engine/ExplorerQuestions.h"
 
+class wxButton;
 class wxCheckBox;
 class wxRadioButton;
 class wxTextCtrl;
@@ -36,8 +37,8 @@ public:
     void Press(QuestionButton button);
 
 private:
-    void AddButton(wxSizer* sizer, int id, const char* label, QuestionButton button,
-                   bool isDefault = false);
+    // A button that answers with its press; the caller places it.
+    wxButton* AddButton(int id, const char* label, QuestionButton button, bool isDefault = false);
 
     CQuestion m_question;
     CQuestionOutcome m_outcome;

@@ -10,6 +10,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/frame.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -34,7 +35,9 @@
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
+#include "tests/gui/DialogMargins.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/LayoutCheck.h"
 
 namespace qst {
 namespace {
@@ -213,6 +216,35 @@ TEST_F(CDialogsTest, ConnectLoginAndChangePasswordThroughTheirControls) {
     EXPECT_EQ(host.password, "n3w");
 }
 
+// Connect to Server keeps no size or place of its own: whatever became of it the first time
+// (shrunk, dragged into the screen's corner) and with the server history a first connect
+// stores, it opens again whole and centred on the main window.
+TEST_F(CDialogsTest, ConnectToServerOpensAgainWholeAndCentredOnItsWindow) {
+    wxFrame parent(nullptr, wxID_ANY, "Orvanta Quillstone for VSS", wxPoint(140, 90),
+                   wxSize(900, 640));
+    parent.Show();
+    ASSERT_TRUE(test::WaitUntilReady(parent));
+    for (const char* opening : {"first", "second"}) {
+        SCOPED_TRACE(std::string(opening) + " opening");
+        CDialogConnectServer connect(&parent, engine, host);
+        connect.Show();
+        ASSERT_TRUE(test::WaitUntilReady(connect));
+        for (const std::string& fault : test::FindLayoutFaults(connect)) {
+            ADD_FAILURE() << fault;
+        }
+        connect.SetSize(0, 0, 100, 60);
+        ASSERT_TRUE(test::WaitUntilReady(connect));
+        connect.Hide();
+        // What a first successful connect stores.
+        CExplorerState state;
+        std::string message;
+        state.Load(message);
+        state.AddRecentServer("buildsrv.example", "8877");
+        state.Save(message);
+    }
+    parent.Hide();
+}
+
 TEST_F(CDialogsTest, ATlsServerWhoseCaChangedIsRefusedInTheConnectDialog) {
     test::TestServerOptions options;
     options.mode = 2;
@@ -228,7 +260,7 @@ TEST_F(CDialogsTest, ATlsServerWhoseCaChangedIsRefusedInTheConnectDialog) {
         test::PressButton(connect.ConnectButton());
         EXPECT_TRUE(connect.IsModal());
         EXPECT_FALSE(connect.IsBusy());
-        test::PressButton(connect.FindWindow(1135));
+        test::PressButton(connect.CloseButton());
     });
     EXPECT_EQ(result, wxID_CANCEL);
     ASSERT_EQ(run.messages.size(), 1u);
@@ -254,7 +286,7 @@ TEST_F(CDialogsTest, ALoginUnderWayIsCancelledWithItsCloseButtonAndShowsNothing)
     target.databaseAliases = {"Main"};
     CModalRun run;
     CDialogLogin login(nullptr, engine, target);
-    wxWindow* close = login.FindWindow(1135);
+    wxWindow* close = login.CloseButton();
     bool sawBusy = false;
     const int result = run.Run(login, [&] {
         login.UserEdit()->SetValue("admin");
@@ -294,11 +326,11 @@ TEST_F(CDialogsTest, EachQuestionDialogThroughItsButtonsAndEscape) {
         {QuestionDialog::yesNoAllCompact, 1145, false, false, 2, 1},
         {QuestionDialog::yesNoAllWithTopic, 1146, false, false, 3, 0},
         {QuestionDialog::yesNoAllWithTopic, 0, false, false, 0, 7},
-        {QuestionDialog::writableFile, 1134, false, true, 3, 1},
-        {QuestionDialog::writableFile, 1134, true, false, 2, 0},
+        {QuestionDialog::writableFile, wxID_OK, false, true, 3, 1},
+        {QuestionDialog::writableFile, wxID_OK, true, false, 2, 0},
         {QuestionDialog::writableFile, 0, true, true, 0, 7},
-        {QuestionDialog::recoverPurge, 1134, true, true, 3, 1},
-        {QuestionDialog::recoverPurge, 1134, false, false, 2, 0},
+        {QuestionDialog::recoverPurge, wxID_OK, true, true, 3, 1},
+        {QuestionDialog::recoverPurge, wxID_OK, false, false, 2, 0},
         {QuestionDialog::threeWayMerge, 1202, false, true, 4, 1},
         {QuestionDialog::threeWayMerge, 1201, false, false, 2, 0},
         {QuestionDialog::threeWayMerge, 1141, false, false, 3, 0},
@@ -495,7 +527,7 @@ TEST_F(CDialogsTest, TheMainFramesConnectCommandConnectsAndLogsInThroughTheDialo
     auto* frame = new CMainFrame();
     wxTheApp->SetTopWindow(frame);
     frame->Show();
-    test::RunPendingEvents();
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
 
     std::vector<std::string> shown;
     const std::string port = std::to_string(server->Port());
@@ -552,6 +584,33 @@ TEST_F(CDialogsTest, TheMainFramesConnectCommandConnectsAndLogsInThroughTheDialo
 void ExpectPicture(wxDialog& dialog, const std::string& name) {
     dialog.Show();
     test::ExpectGalleryPicture(dialog, name);
+    test::ExpectDialogMargins(dialog, name);
+    dialog.Hide();
+}
+
+// A check box clicked: its value and its event.
+void Tick(wxCheckBox* box, bool value) {
+    box->SetValue(value);
+    Send(box, wxEVT_CHECKBOX);
+}
+
+// An option dialog's Recursive box ticked, then the row it shows ticked too, then Recursive
+// cleared again, with the layout checked after each click.
+void ExpectRecursiveTogglesKeepTheLayout(COperationOptionsDialog& dialog, const std::string& name) {
+    ASSERT_TRUE(dialog.RecursiveBox()->IsShown()) << name;
+    dialog.Show();
+    ASSERT_TRUE(test::WaitUntilReady(dialog)) << name;
+    const bool before = dialog.RecursiveBox()->GetValue();
+    Tick(dialog.RecursiveBox(), true);
+    EXPECT_TRUE(dialog.SecondBox()->IsShown()) << name;
+    test::ExpectLayoutHoldsWhenReady(dialog, name + " with Recursive ticked");
+    Tick(dialog.SecondBox(), true);
+    test::ExpectLayoutHoldsWhenReady(dialog, name + " with its second box ticked");
+    Tick(dialog.RecursiveBox(), false);
+    EXPECT_FALSE(dialog.SecondBox()->IsShown()) << name;
+    test::ExpectLayoutHoldsWhenReady(dialog, name + " with Recursive cleared");
+    Tick(dialog.SecondBox(), false);
+    Tick(dialog.RecursiveBox(), before);
     dialog.Hide();
 }
 
@@ -564,11 +623,27 @@ TEST_F(CDialogsTest, GalleryOfTheDialogs) {
     state.Save(message);
     {
         CDialogConnectServer connect(nullptr, engine, host);
-        ExpectPicture(connect, "ConnectToServer");
-        connect.OnToggleOption();
+        connect.Show();
+        test::ExpectGalleryPicture(connect, "ConnectToServer");
+        test::ExpectDialogMargins(connect, "ConnectToServer");
+        // Option >> shows the proxy part; each proxy type enables its own fields.
+        test::PressButton(connect.OptionButton());
+        ASSERT_TRUE(connect.ProxyShown());
+        test::ExpectLayoutHoldsWhenReady(connect, "Connect to Server with its proxy part");
+        for (const int type : {1, 2, 3, 0}) {
+            connect.ProxyTypeBox()->SetSelection(type);
+            Send(connect.ProxyTypeBox(), wxEVT_CHOICE);
+            test::ExpectLayoutHoldsWhenReady(
+                connect, "Connect to Server with proxy type " +
+                             connect.ProxyTypeBox()->GetString(type).utf8_string());
+        }
         connect.ProxyTypeBox()->SetSelection(2);
-        connect.OnProxyTypeChanged();
-        ExpectPicture(connect, "ConnectToServerProxy");
+        Send(connect.ProxyTypeBox(), wxEVT_CHOICE);
+        test::ExpectGalleryPicture(connect, "ConnectToServerProxy", test::GalleryShot::afterChange);
+        test::PressButton(connect.OptionButton());
+        ASSERT_FALSE(connect.ProxyShown());
+        test::ExpectLayoutHoldsWhenReady(connect, "Connect to Server with its proxy part hidden");
+        connect.Hide();
     }
     {
         LoginTarget target;
@@ -593,32 +668,48 @@ TEST_F(CDialogsTest, GalleryOfTheDialogs) {
         CDialogGetLatest get(nullptr, cache);
         get.SetOptions(tree);
         ExpectPicture(get, "GetLatestVersion");
+        ExpectRecursiveTogglesKeepTheLayout(get, "Get Latest Version");
         CDialogCheckOut checkOut(nullptr, cache);
         checkOut.SetOptions(list);
         ExpectPicture(checkOut, "CheckOut");
+        CDialogCheckOut checkOutTree(nullptr, cache);
+        checkOutTree.SetOptions(tree);
+        ExpectRecursiveTogglesKeepTheLayout(checkOutTree, "Check Out of a project");
         CDialogCheckIn checkIn(nullptr, cache);
         checkIn.SetOptions(list);
         ExpectPicture(checkIn, "CheckIn");
+        CDialogCheckIn checkInTree(nullptr, cache);
+        checkInTree.SetOptions(tree);
+        ExpectRecursiveTogglesKeepTheLayout(checkInTree, "Check In of a project");
         CDialogUndoCheckOut undo(nullptr, cache);
         undo.SetOptions(tree);
         ExpectPicture(undo, "UndoCheckOut");
+        ExpectRecursiveTogglesKeepTheLayout(undo, "Undo Check Out");
     }
-    const std::pair<QuestionDialog, const char*> questions[] = {
-        {QuestionDialog::yesNoAll, "QuestionYesNoAll"},
-        {QuestionDialog::yesNoAllCompact, "QuestionYesNoAllCompact"},
-        {QuestionDialog::yesNoAllWithTopic, "QuestionContinueCheckedOut"},
-        {QuestionDialog::writableFile, "QuestionWritableFile"},
-        {QuestionDialog::recoverPurge, "QuestionRecoverPurge"},
-        {QuestionDialog::threeWayMerge, "ThreeWayMergeChoice"},
+    // Each question as the engine words it for its kind.
+    const struct {
+        QuestionDialog kind;
+        const char* name;
+        const char* text;
+    } questions[] = {
+        {QuestionDialog::yesNoAll, "QuestionYesNoAll",
+         "File /home/alice/web/index.html has not been changed.\nDo you want to create a new "
+         "version of the file on server?"},
+        {QuestionDialog::yesNoAllCompact, "QuestionYesNoAllCompact",
+         "/home/alice/web/index.html has changed.\r\nUndo check out and lose changes?"},
+        {QuestionDialog::yesNoAllWithTopic, "QuestionContinueCheckedOut",
+         "File index.html is checked out to project $/Site, and you are in $/Web, continue?"},
+        {QuestionDialog::writableFile, "QuestionWritableFile",
+         "Your working folder contains a writable copy of /home/alice/web/index.html."},
+        {QuestionDialog::recoverPurge, "QuestionRecoverPurge",
+         "A deleted copy of this $/Web/about.html file already exists in this project.\r\nDo "
+         "you want to recover the existing file?"},
+        {QuestionDialog::threeWayMerge, "ThreeWayMergeChoice",
+         "/home/alice/web/index.html is checked out, replace?"},
     };
-    for (const auto& [kind, name] : questions) {
-        CQuestion question;
-        question.dialog = kind;
-        question.text =
-            "/home/alice/web/index.html is writable and differs from the version "
-            "on the server.";
-        CDialogQuestion dialog(nullptr, question);
-        ExpectPicture(dialog, name);
+    for (const auto& question : questions) {
+        CDialogQuestion dialog(nullptr, CQuestion{question.kind, question.text, 0});
+        ExpectPicture(dialog, question.name);
     }
     {
         CDialogNewFolder folder(nullptr);

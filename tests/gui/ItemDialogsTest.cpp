@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
@@ -24,6 +25,7 @@
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/ShellCommands.h"
+#include "tests/gui/DialogMargins.h"
 #include "tests/gui/ViewsTestFixture.h"
 
 namespace qst {
@@ -437,10 +439,22 @@ TEST_F(CItemDialogsTest, FilePropertiesShowWhatTheServerSaid) {
     CDialogFileProperties none(frame, plain, "$/P");
     EXPECT_TRUE(none.NotCheckedOutText()->IsShown());
     EXPECT_FALSE(none.UsersList()->IsShown());
-    none.Tabs()->SetSelection(1);
-    dialog.Tabs()->SetSelection(1);
+
+    // Every tab pictured as the user opens it, and the status of a file nobody holds.
+    dialog.Tabs()->SetSelection(0);
     dialog.Show();
     test::ExpectGalleryPicture(dialog, "FileProperties");
+    test::ExpectDialogMargins(dialog, "FileProperties");
+    dialog.Tabs()->SetSelection(1);
+    test::ExpectGalleryPicture(dialog, "FilePropertiesCheckOutStatus",
+                               test::GalleryShot::afterChange);
+    dialog.Tabs()->SetSelection(2);
+    test::ExpectGalleryPicture(dialog, "FilePropertiesLinks", test::GalleryShot::afterChange);
+    dialog.Hide();
+    none.Show();
+    none.Tabs()->SetSelection(1);
+    test::ExpectGalleryPicture(none, "FilePropertiesNotCheckedOut", test::GalleryShot::afterChange);
+    none.Hide();
 }
 
 TEST_F(CItemDialogsTest, ProjectPropertiesRecoverAndPurgeTheirEntries) {
@@ -461,18 +475,21 @@ TEST_F(CItemDialogsTest, ProjectPropertiesRecoverAndPurgeTheirEntries) {
             EXPECT_EQ(properties->GetTitle(), "Properties of $/P");
             EXPECT_EQ(properties->Entries(), (std::vector<std::string>{"$Gone", "old.txt"}));
             properties->Tabs()->SetSelection(1);
+            test::ExpectLayoutHoldsWhenReady(*properties, "Deleted Items");
             // Recover the project: it is back in the cache, the file's entry stays.
             properties->DeletedList()->DeselectAll();
             properties->DeletedList()->SetSelection(0);
             properties->OnRecover();
             EXPECT_EQ(properties->Entries(), (std::vector<std::string>{"old.txt"}));
             EXPECT_TRUE(cache().HasProject("$/P/Gone"));
+            test::ExpectLayoutHoldsWhenReady(*properties, "Deleted Items after a recover");
             // Purge the file: nothing is left, and the buttons go.
             properties->DeletedList()->SetSelection(0);
             properties->OnPurge();
             EXPECT_TRUE(properties->Entries().empty());
             EXPECT_TRUE(properties->NoDeletedItemsText()->IsShown());
             EXPECT_FALSE(properties->RecoverButton()->IsEnabled());
+            test::ExpectLayoutHoldsWhenReady(*properties, "Deleted Items with none left");
             properties->EndModal(wxID_CANCEL);
         });
         return wxID_NONE;
@@ -771,12 +788,77 @@ TEST_F(CItemDialogsTest, ShareByVersionSharesTheHistorysProjectIntoTheChosenOne)
     EXPECT_TRUE(Logged({"ShareProjectByVersion"})) << OutputText();
 }
 
+// Add File and Share open where they last closed, for the rest of the process: whole and on
+// the screen even when they were left partly off it.
+TEST_F(CItemDialogsTest, AddFileAndShareOpenAgainWholeAndOnTheScreen) {
+    LogInTo(kFixture);
+    ShowProject("$/P", true);
+    frame->Show();
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    const auto closeInCorner = [&](wxDialog& dialog, const std::string& name) {
+        dialog.Show();
+        ASSERT_TRUE(test::WaitUntilReady(dialog)) << name;
+        // Dragged over the screen's bottom right corner and made as small as it goes.
+        dialog.SetSize(screen.GetRight() - 60, screen.GetBottom() - 40, 100, 80);
+        ASSERT_TRUE(test::WaitUntilReady(dialog)) << name;
+        dialog.Hide();
+    };
+    const auto expectWholeOnScreen = [&](wxDialog& dialog, const std::string& name) {
+        dialog.Show();
+        test::ExpectLayoutHoldsWhenReady(dialog, name);
+        EXPECT_TRUE(screen.Contains(dialog.GetScreenRect()))
+            << name << " at " << dialog.GetScreenRect().x << "," << dialog.GetScreenRect().y << " "
+            << dialog.GetSize().x << "x" << dialog.GetSize().y;
+        // Left centred, as it opened the first time.
+        dialog.CentreOnParent();
+        dialog.Hide();
+    };
+    {
+        CDialogAddFile add(frame, frame->ViewHost(), "$/P");
+        closeInCorner(add, "Add File");
+    }
+    {
+        CDialogAddFile add(frame, frame->ViewHost(), "$/P");
+        expectWholeOnScreen(add, "Add File opened again");
+    }
+    {
+        CDialogShare share(frame, frame->ViewHost(), "$/Q");
+        closeInCorner(share, "Share");
+    }
+    {
+        CDialogShare share(frame, frame->ViewHost(), "$/Q");
+        expectWholeOnScreen(share, "Share opened again");
+    }
+}
+
+// A user's folder of web projects, private to the test; the web site's own folder, the last
+// of many, is returned. Its tree view shows nothing but these folders, whatever else the
+// machine holds.
+std::string MakeProjectsFolder(const test::TempDir& home) {
+    const std::string projects = home.Path() + "/alice/projects";
+    for (const char* name :
+         {"admin", "api", "assets", "billing", "blog", "docs", "forum", "help", "intranet", "mail",
+          "mobile", "reports", "search", "shop", "status", "tools", "wiki"}) {
+        std::filesystem::create_directories(projects + "/" + name);
+    }
+    const std::string web = projects + "/web";
+    for (const char* name : {"css", "images", "scripts"}) {
+        std::filesystem::create_directories(web + "/" + name);
+    }
+    for (const char* name : {"a.txt", "about.html", "contact.html", "index.html", "README.txt"}) {
+        std::ofstream(web + "/" + name) << name << "\n";
+    }
+    return web;
+}
+
 TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     LogInTo(kFixture);
     ShowProject("$/P", true);
     const auto picture = [](wxDialog& dialog, const std::string& name) {
         dialog.Show();
         test::ExpectGalleryPicture(dialog, name);
+        test::ExpectDialogMargins(dialog, name);
         dialog.Hide();
     };
     CDialogAddFileComment comment(frame, "a.txt", "$/P/a.txt", true);
@@ -797,6 +879,10 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     CDialogShareNewName share(frame);
     share.SetNewName("Q");
     picture(share, "ShareNewName");
+    // The project's working folder: a private one, as a user's would be.
+    test::TempDir home;
+    const std::string web = MakeProjectsFolder(home);
+    cache().SetWorkingFolder("$/P", web);
     CDialogSetWorkingFolder folderDialog(frame, frame->ViewHost());
     folderDialog.SetProjectPath("$/P");
     picture(folderDialog, "SetWorkingFolder");
@@ -804,20 +890,26 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     picture(move, "Move");
     ProjectPropertiesData read;
     ASSERT_TRUE(frame->LoadProjectProperties("$/P", read));
+    // A deleted file and a deleted project, counted as the server counts them.
     read.deletedNames = {"old.txt", "Gone"};
     read.deletedKinds = {0, 1};
+    read.properties.deletedFiles = 1;
+    read.properties.deletedSubProjects = 1;
     CDialogProjectProperties properties(frame, frame->ViewHost(), read);
-    picture(properties, "ProjectProperties");
+    properties.Show();
+    test::ExpectGalleryPicture(properties, "ProjectProperties");
+    test::ExpectDialogMargins(properties, "ProjectProperties");
+    properties.Tabs()->SetSelection(1);
+    ASSERT_EQ(properties.Entries(), (std::vector<std::string>{"$Gone", "old.txt"}));
+    test::ExpectGalleryPicture(properties, "ProjectPropertiesDeletedItems",
+                               test::GalleryShot::afterChange);
+    properties.Hide();
     CDialogSelectProject select(frame, frame->ViewHost());
     picture(select, "SelectProject");
     {
-        const std::string local = work.Path() + "/gallery";
-        std::filesystem::create_directories(local);
-        for (const char* name : {"main.cpp", "util.h", "notes.txt", "a.txt"}) {
-            std::ofstream(local + "/" + name) << name;
-        }
+        // Opens at the working folder; a.txt is the project's already and is not offered.
         CDialogAddFile add(frame, frame->ViewHost(), "$/P");
-        add.ShowFolder(local);
+        ASSERT_EQ(add.FileList()->Folder(), web);
         picture(add, "AddFile");
     }
     CDialogShare shareFiles(frame, frame->ViewHost(), "$/Q");
