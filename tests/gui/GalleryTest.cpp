@@ -278,7 +278,9 @@ void ExpectComparisonPicture(test::SampleKind kind, const std::string& name) {
     ASSERT_TRUE(sample.ok);
     auto* window = new test::CComparisonTestWindow(sample.app, "Seamwright");
     window->Show();
-    test::RunEventsUntil([window] { return window->left->View().GetScreenLines() > 5; }, 3000ms);
+    EXPECT_TRUE(test::RunEventsUntil([window] {
+        return window->left->View().GetScreenLines() > 5;
+    })) << "the views did not get their size";
     difftool::CDiffTextView& left = window->left->DiffView();
     if (kind == test::SampleKind::threeWayMerge) {
         // Take their side of the first conflict in, so a sunken block shows beside raised ones.
