@@ -1,5 +1,6 @@
 #include "difftool/app/ChildFrame.h"
 
+#include <wx/aui/dockart.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -18,6 +19,20 @@ namespace {
 
 constexpr int kLocationBarWidth = 40;
 constexpr int kMergeBarHeight = 200;
+constexpr char kLocationBarCaption[] = "Location Bar";
+// Around a pane caption's text: its indent, and the gap before the pane's buttons.
+constexpr int kCaptionTextMargins = 3 + 2 + 4;
+
+// The strip itself needs little width, but a pane no wider would cut its caption to a letter
+// or two: the pane is at least as wide as its caption's text and close button.
+int CaptionWidth(wxAuiManager& panes, const wxWindow& window, const wxString& caption) {
+    wxAuiDockArt* art = panes.GetArtProvider();
+    const wxFont font = art->GetFont(wxAUI_DOCKART_CAPTION_FONT);
+    int width = 0;
+    int height = 0;
+    window.GetTextExtent(caption, &width, &height, nullptr, nullptr, &font);
+    return width + kCaptionTextMargins + art->GetMetric(wxAUI_DOCKART_PANE_BUTTON_SIZE);
+}
 
 }  // namespace
 
@@ -51,17 +66,19 @@ CChildFrame::CChildFrame(wxWindow* parent, CSeamwrightApp& app, IStatusPanes* st
 
     m_strip = new CLocationViewWindow(this, wxID_ANY);
     m_merged = new CMergeTextViewWindow(this, wxID_ANY);
+    const int stripWidth =
+        std::max(kLocationBarWidth, CaptionWidth(m_aui, *m_strip, kLocationBarCaption));
 
     m_aui.AddPane(centre, wxAuiPaneInfo().Name("Comparison").CenterPane().PaneBorder(false));
     m_aui.AddPane(m_strip, wxAuiPaneInfo()
                                .Name(kLocationBarPane)
-                               .Caption("Location Bar")
+                               .Caption(kLocationBarCaption)
                                .Left()
                                .LeftDockable(true)
                                .RightDockable(true)
                                .TopDockable(false)
                                .BottomDockable(false)
-                               .BestSize(kLocationBarWidth, -1)
+                               .BestSize(stripWidth, -1)
                                .MinSize(kBarMinWidth, kBarMinHeight)
                                .CloseButton(true)
                                .DestroyOnClose(false));

@@ -13,6 +13,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
 #include "difftool/app/SeamwrightApp.h"
 #include "difftool/app/WxViewSupport.h"
@@ -57,14 +58,10 @@ void ShowRefusal(wxWindow* parent, const SelectionCheck& check) {
 }
 
 wxSizer* OkCancel(wxDialog* dialog, wxButton*& ok) {
-    auto* buttons = new wxStdDialogButtonSizer();
     ok = new wxButton(dialog, wxID_OK);
     // Enter in a path field confirms, as the dialog's default button.
     ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(dialog, wxID_CANCEL));
-    buttons->Realize();
-    return buttons;
+    return CreateButtonRow({ok, new wxButton(dialog, wxID_CANCEL)});
 }
 
 }  // namespace
@@ -209,8 +206,8 @@ CSelectFoldersDlg::CSelectFoldersDlg(wxWindow* parent, CSeamwrightApp& app,
     auto* grid = new wxFlexGridSizer(3, 6, 8);
     grid->AddGrowableCol(1);
     const auto browse = [this](wxTextCtrl* edit) { Browse(edit); };
-    m_firstEdit = AddPathRow(this, grid, "&Original:", "&Browse", browse);
-    m_secondEdit = AddPathRow(this, grid, "&Destination:", "Bro&wse", browse);
+    m_firstEdit = AddPathRow(this, grid, "&Original:", "&Browse...", browse);
+    m_secondEdit = AddPathRow(this, grid, "&Destination:", "Bro&wse...", browse);
     top->Add(grid, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
     m_recursiveBox = new wxCheckBox(this, wxID_ANY, "&Recursive");
     top->Add(m_recursiveBox, 0, wxALL, 12);
@@ -260,14 +257,14 @@ CFindTextDlg::CFindTextDlg(wxWindow* parent, CTextView& view, const FindSetup& s
       m_view(view),
       m_fields(FindFieldsOf(setup)),
       m_start(setup.start) {
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
-    auto* left = new wxBoxSizer(wxVERTICAL);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* body = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "Fi&nd what:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
              8);
     m_text = new CHistoryComboBox(this, wxID_ANY, kFindHistoryKey);
     row->Add(m_text, 1, wxEXPAND);
-    left->Add(row, 0, wxEXPAND | wxBOTTOM, 10);
+    body->Add(row, 0, wxEXPAND | wxBOTTOM, 10);
     auto* options = new wxBoxSizer(wxHORIZONTAL);
     auto* checks = new wxBoxSizer(wxVERTICAL);
     m_wholeWord = new wxCheckBox(this, wxID_ANY, "Match &whole word only");
@@ -284,14 +281,12 @@ CFindTextDlg::CFindTextDlg(wxWindow* parent, CTextView& view, const FindSetup& s
     direction->Add(m_up, 0, wxALL, 2);
     direction->Add(m_down, 0, wxALL, 2);
     options->Add(direction, 0);
-    left->Add(options, 0, wxEXPAND);
-    top->Add(left, 1, wxEXPAND | wxALL, 12);
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    body->Add(options, 0, wxEXPAND);
+    top->Add(body, 1, wxEXPAND | wxALL, 12);
     m_findNext = new wxButton(this, wxID_OK, "&Find Next");
     m_findNext->SetDefault();
-    buttons->Add(m_findNext, 0, wxEXPAND | wxBOTTOM, 6);
-    buttons->Add(new wxButton(this, wxID_CANCEL), 0, wxEXPAND);
-    top->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 12);
+    top->Add(CreateButtonRow({m_findNext, new wxButton(this, wxID_CANCEL)}), 0,
+             wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(top);
 
     WriteFields();
@@ -365,10 +360,7 @@ CAboutBoxDlg::CAboutBoxDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, kAbout
     texts->Add(new CHyperLinkStatic(this, wxID_ANY, kAboutLink, kAboutLink, kAboutLinkTip), 0);
     row->Add(texts, 1, wxALIGN_CENTER_VERTICAL | wxALL, 12);
     top->Add(row, 1, wxEXPAND);
-    auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    top->Add(CreateButtonRow({new wxButton(this, wxID_OK)}), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
     CentreOnParent();
 }

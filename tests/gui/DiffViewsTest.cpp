@@ -23,7 +23,6 @@
 namespace qst::test {
 namespace {
 
-using namespace std::chrono_literals;
 using namespace difftool;
 
 // Counts the key and button releases the program receives, so a test waits for the input it
@@ -49,7 +48,7 @@ CInputCounter& Inputs() {
 
 // Waits until count more releases arrived, then lets what they started run.
 void AwaitReleases(int before, int count) {
-    EXPECT_TRUE(RunEventsUntil([&] { return Inputs().releases >= before + count; }, 5000ms))
+    EXPECT_TRUE(RunEventsUntil([&] { return Inputs().releases >= before + count; }))
         << "input did not arrive";
     RunPendingEvents();
 }
@@ -70,8 +69,15 @@ void PointAt(CTextViewWindow* window, TextPosition position) {
         wxPoint(at.x + view.GetCharWidth() / 2 - 1, at.y + view.GetLineHeight() / 2));
     wxUIActionSimulator simulator;
     simulator.MouseMove(target);
-    EXPECT_TRUE(RunEventsUntil([&] { return wxGetMousePosition() == target; }, 5000ms));
+    EXPECT_TRUE(RunEventsUntil([&] { return wxGetMousePosition() == target; }));
     RunPendingEvents();
+}
+
+// How many characters apart two clicks are never taken for a double click.
+int CharactersBeyondDoubleClick(const CTextView& view) {
+    gint distance = 0;
+    g_object_get(gtk_settings_get_default(), "gtk-double-click-distance", &distance, nullptr);
+    return distance / std::max(view.GetCharWidth(), 1) + 2;
 }
 
 void ClickAt(CTextViewWindow* window, TextPosition position, int button = wxMOUSE_BTN_LEFT) {
@@ -114,31 +120,15 @@ std::optional<std::u16string> ClipboardText() {
     return FromWx(data.GetText());
 }
 
-// Shows the window and waits until its views have their size.
+// Shows the window and waits until its views have their size and the window is ready:
+// clicks are aimed at screen points, so it must have stopped moving.
 CComparisonTestWindow* ShowWindow(CSeamwrightApp& app, const char* title) {
     auto* window = new CComparisonTestWindow(app, title);
     window->Show();
     window->Raise();
-    EXPECT_TRUE(
-        RunEventsUntil([window] { return window->left->View().GetScreenLines() > 5; }, 5000ms));
-    // Clicks are aimed at screen points: wait until the views stop moving (a busy machine
-    // may map and lay out the window in several steps).
-    const auto geometry = [window] {
-        std::vector<wxRect> rects = {window->left->GetScreenRect(), window->right->GetScreenRect(),
-                                     window->strip->GetScreenRect()};
-        if (window->merged != nullptr) {
-            rects.push_back(window->merged->GetScreenRect());
-        }
-        return rects;
-    };
-    std::vector<wxRect> last = geometry();
-    int steady = 0;
-    for (int round = 0; round < 100 && steady < 4; ++round) {
-        RunPendingEvents();
-        const std::vector<wxRect> now = geometry();
-        steady = now == last ? steady + 1 : 0;
-        last = now;
-    }
+    EXPECT_TRUE(RunEventsUntil([window] { return window->left->View().GetScreenLines() > 5; }))
+        << "the views did not get their size";
+    EXPECT_TRUE(WaitUntilReady(*window));
     return window;
 }
 
@@ -262,10 +252,10 @@ TEST(DiffViews, AThreeWayMergeIsEditedInTheMergedViewAndClicksAskForMergeEdits) 
     const std::string index = std::to_string(conflictIndex);
     EXPECT_TRUE(Contains(window->requests, "apply " + index + " 1"));
     EXPECT_TRUE(Contains(window->requests, "select-inside " + index));
-    // Past the double-click time, or the second click is a double click (which does nothing
-    // on a change).
-    RunPendingEvents();
-    ClickAt(window->left, TextPosition{1, conflict->leftFirst});
+    // Farther from the first click than a double click may lie, or the second click is a
+    // double click (which does nothing on a change).
+    ClickAt(window->left, TextPosition{1 + CharactersBeyondDoubleClick(window->left->View()),
+                                       conflict->leftFirst});
     EXPECT_TRUE(Contains(window->requests, "remove " + index + " 1"));
     ClickAt(window->right, TextPosition{1, conflict->rightFirst});
     EXPECT_TRUE(Contains(window->requests, "apply " + index + " 0"));
@@ -276,7 +266,7 @@ TEST(DiffViews, AThreeWayMergeIsEditedInTheMergedViewAndClicksAskForMergeEdits) 
     const wxPoint target =
         window->strip->ClientToScreen(wxPoint(strip.GetWidth() / 2, strip.GetHeight() - 8));
     simulator.MouseMove(target);
-    EXPECT_TRUE(RunEventsUntil([&] { return wxGetMousePosition() == target; }, 5000ms));
+    EXPECT_TRUE(RunEventsUntil([&] { return wxGetMousePosition() == target; }));
     const int released = Inputs().releases;
     simulator.MouseClick();
     AwaitReleases(released, 1);
@@ -365,7 +355,7 @@ TEST(DiffViews, TheSideViewsMenuOffersTheMergeRequestsOfTheBlockAtTheCaret) {
     right.SetCaretPosition(TextPosition{0, changeRow});
     window->right->SetFocus();
     right.OnContextMenu(std::nullopt);
-    RunPendingEvents();
+    EXPECT_TRUE(RunEventsUntil([&items] { return !items.empty(); })) << "the menu did not open";
     EXPECT_EQ(items, (std::vector<std::string>{"Apply Change", "Remove Change (disabled)",
                                                "Apply Both Changes", "Resolve All Conflicts"}));
     // Its commands reach the view and go on to the frame.
@@ -384,16 +374,16 @@ TEST(DiffViews, TheSplitterKeepsColumnsEqualAndCarriesSidewaysScrolls) {
     splitter->SetColumnWidth(0, 150);
     EXPECT_NE(splitter->GetColumnWidth(0), splitter->GetColumnWidth(1));
     window->SetSize(wxSize(1001, 600));
-    ASSERT_TRUE(RunEventsUntil(
-        [splitter] {
-            return std::abs(splitter->GetColumnWidth(0) - splitter->GetColumnWidth(1)) <= 1;
-        },
-        2000ms));
+    ASSERT_TRUE(RunEventsUntil([splitter] {
+        return std::abs(splitter->GetColumnWidth(0) - splitter->GetColumnWidth(1)) <= 1;
+    })) << "the columns stayed "
+        << splitter->GetColumnWidth(0) << " and " << splitter->GetColumnWidth(1) << " wide";
 
-    // The path fields stand over the columns.
-    RunPendingEvents();
-    const int firstField = window->pathBar->Field(0)->GetSize().GetWidth();
-    EXPECT_EQ(firstField, splitter->GetColumnWidth(0) + 4);
+    // The path fields stand over the columns once the window's layout after the size is done.
+    const auto firstField = [window] { return window->pathBar->Field(0)->GetSize().GetWidth(); };
+    EXPECT_TRUE(RunEventsUntil([&] { return firstField() == splitter->GetColumnWidth(0) + 4; }))
+        << "the first path field stayed " << firstField() << " wide over a column of "
+        << splitter->GetColumnWidth(0);
 
     // A sideways scroll of the left column carries the right one to the same place.
     wxScrollBar* bar = splitter->HorizontalBar(0);
@@ -426,8 +416,11 @@ TEST(DiffViews, PathFieldsShortenLongPathsAndShowThemWholeAsTips) {
         "/home/mara/projects/orders/client/src/modules/invoices/templates/summary.txt";
     window->pathBar->SetPathText(0, longPath);
     window->SetSize(wxSize(500, 400));
-    RunPendingEvents();
     CPathCaptionEdit* field = window->pathBar->Field(0);
+    // The X server resizes the window later; the field shortens its text as it narrows.
+    EXPECT_TRUE(RunEventsUntil([window, field, &longPath] {
+        return window->GetSize() == wxSize(500, 400) && field->ShownText() != longPath;
+    })) << "the window did not narrow the path field";
     EXPECT_EQ(field->FullText(), longPath);
     EXPECT_NE(field->ShownText(), longPath);
     EXPECT_TRUE(field->ShownText().ends_with(".../summary.txt")) << field->ShownText();

@@ -1,11 +1,13 @@
 // Gallery pictures of Seamwright's own windows: the main window with a three-way merge, a
-// diff and a folder comparison, and its dialogs, each with sample data, saved under
-// build/gallery for people to judge the layout.
+// diff, a folder comparison and nothing compared, and its dialogs, each with sample data,
+// saved under build/gallery for people to judge the layout; the main window's layout checked
+// again as its bars are hidden and shown and its options change what it shows.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <wx/app.h>
 #include <wx/combobox.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 
 #include <filesystem>
@@ -20,8 +22,6 @@
 namespace qst::difftool {
 namespace {
 
-using namespace std::chrono_literals;
-
 void ExpectPicture(wxWindow* window, const std::string& name) {
     test::ExpectGalleryPicture(*window, name);
 }
@@ -32,18 +32,57 @@ CMainFrame* ShowMainFrame(CSeamwrightApp& app, const std::string& title) {
     frame->SetSize(1200, 800);
     frame->Show();
     frame->OpenCommandLineResult(title);
-    test::RunEventsUntil(
-        [frame] {
-            return frame->Comparison() == nullptr ||
-                   frame->Comparison()->LeftWindow()->View().GetScreenLines() > 5;
-        },
-        3000ms);
+    EXPECT_TRUE(test::RunEventsUntil([frame] {
+        return frame->Comparison() == nullptr ||
+               frame->Comparison()->LeftWindow()->View().GetScreenLines() > 5;
+    })) << "the comparison's views did not get their size";
     return frame;
 }
 
 void CloseMainFrame(CMainFrame* frame) {
     frame->Destroy();
     test::RunPendingEvents();
+}
+
+// An item of the main window's menu, its enabled and checked state brought up to date as
+// opening the menu does.
+wxMenuItem* MenuItem(CMainFrame& frame, const std::string& menuName, const std::string& label) {
+    wxMenuBar* bar = frame.GetMenuBar();
+    const int menuIndex = bar != nullptr ? bar->FindMenu(menuName) : wxNOT_FOUND;
+    if (menuIndex == wxNOT_FOUND) {
+        ADD_FAILURE() << "no menu " << menuName;
+        return nullptr;
+    }
+    wxMenu* menu = bar->GetMenu(static_cast<std::size_t>(menuIndex));
+    const int id = menu->FindItem(label);
+    if (id == wxNOT_FOUND) {
+        ADD_FAILURE() << "no item " << label << " in the menu " << menuName;
+        return nullptr;
+    }
+    frame.DoMenuUpdates(menu);
+    return menu->FindItem(id);
+}
+
+// Chooses a check item of the main window's menu as a click does: the event of the id the
+// item carries, with its check flipped; the window's own state must follow.
+void ToggleMenuItem(CMainFrame& frame, const std::string& menuName, const std::string& label) {
+    wxMenuItem* item = MenuItem(frame, menuName, label);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->IsEnabled()) << label << " is disabled";
+    const bool checked = item->IsChecked();
+    item->GetMenu()->SendEvent(item->GetId(), checked ? 0 : 1);
+    EXPECT_NE(MenuItem(frame, menuName, label)->IsChecked(), checked) << label << " did not change";
+}
+
+// Each of the View menu's bars hidden and shown again: the layout holds every time.
+void ExpectLayoutWithBarsToggled(CMainFrame& frame, const std::string& name,
+                                 const std::vector<std::string>& bars) {
+    for (const std::string& bar : bars) {
+        for (const char* state : {" hidden", " shown again"}) {
+            ToggleMenuItem(frame, "View", bar);
+            test::ExpectLayoutHoldsWhenReady(frame, name + ", " + bar + state);
+        }
+    }
 }
 
 TEST(SeamwrightGallery, MainWindowWithAThreeWayMerge) {
@@ -63,6 +102,14 @@ TEST(SeamwrightGallery, MainWindowWithAThreeWayMerge) {
     frame->RunCommand(kCmdNextDiff);
     frame->RunCommand(kCmdNextDiff);
     ExpectPicture(frame, "seamwright-three-way-merge");
+    ExpectLayoutWithBarsToggled(*frame, "seamwright-three-way-merge",
+                                {"Toolbar", "Status Bar", "Location Bar", "Merge View Bar"});
+    // An ignore option compares the first two files again, as a diff without the merged view.
+    test::CModalAnswerer dropResult([](wxDialog&) { return wxID_NO; });
+    ToggleMenuItem(*frame, "Options", "Ignore Case");
+    ASSERT_NE(frame->Comparison(), nullptr);
+    EXPECT_FALSE(frame->Comparison()->IsBarShown(kMergeViewBarPane));
+    test::ExpectLayoutHoldsWhenReady(*frame, "seamwright-three-way-merge compared again as a diff");
     CloseMainFrame(frame);
 }
 
@@ -72,6 +119,8 @@ TEST(SeamwrightGallery, MainWindowWithADiff) {
     CMainFrame* frame = ShowMainFrame(sample.app, "Seamwright -- Files Diff Only");
     frame->RunCommand(kCmdNextDiff);
     ExpectPicture(frame, "seamwright-diff");
+    ExpectLayoutWithBarsToggled(*frame, "seamwright-diff",
+                                {"Toolbar", "Status Bar", "Location Bar"});
     CloseMainFrame(frame);
 }
 
@@ -101,6 +150,31 @@ TEST(SeamwrightGallery, FolderWindow) {
     ASSERT_NE(frame->FolderWindow(), nullptr);
     frame->FolderWindow()->View()->ClickColumn(kColumnResult);
     ExpectPicture(frame, "seamwright-folders");
+    ExpectLayoutWithBarsToggled(*frame, "seamwright-folders", {"Toolbar", "Status Bar"});
+    // A Show option takes rows out of the list and puts them back.
+    const int rows = frame->FolderWindow()->View()->GetItemCount();
+    ToggleMenuItem(*frame, "Options", "Show Identical Files");
+    EXPECT_LT(frame->FolderWindow()->View()->GetItemCount(), rows);
+    test::ExpectLayoutHoldsWhenReady(*frame, "seamwright-folders without identical files");
+    ToggleMenuItem(*frame, "Options", "Show Identical Files");
+    EXPECT_EQ(frame->FolderWindow()->View()->GetItemCount(), rows);
+    test::ExpectLayoutHoldsWhenReady(*frame, "seamwright-folders with identical files again");
+    CloseMainFrame(frame);
+}
+
+TEST(SeamwrightGallery, MainWindowStartedAlone) {
+    test::CSampleFrontEnd frontEnd;
+    CSeamwrightApp app(frontEnd);
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_FALSE(app.ShowResult());
+    // As the program opens it with nothing to compare: no comparison inside.
+    auto* frame = new CMainFrame(app);
+    frame->SetSize(1200, 800);
+    frame->Show();
+    ExpectPicture(frame, "seamwright-started-alone");
+    EXPECT_EQ(frame->Comparison(), nullptr);
+    EXPECT_EQ(frame->FolderWindow(), nullptr);
+    ExpectLayoutWithBarsToggled(*frame, "seamwright-started-alone", {"Toolbar", "Status Bar"});
     CloseMainFrame(frame);
 }
 

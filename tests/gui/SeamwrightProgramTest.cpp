@@ -3,6 +3,8 @@
 // windows and message boxes, what it writes and the exit code the starting client reads.
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/frame.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -10,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/SpawnedProgram.h"
@@ -23,50 +24,59 @@ using namespace std::chrono_literals;
 
 const std::string kFixtures = std::string(QST_SOURCE_DIR) + "/tests/data/difftool/folders";
 
+// A started program's first window may take long on a loaded machine.
+constexpr auto kProgramWait = 30s;
+
 // Waits for a shown window of the program with the title, other than the one given; 0
 // when none came.
 unsigned long WaitForWindow(const SpawnedProgram& program, const std::string& title,
-                            unsigned long except = 0, std::chrono::milliseconds time = 20s) {
-    const auto end = std::chrono::steady_clock::now() + time;
-    do {
-        for (const unsigned long window : FindWindowsByTitle(title, program.Pid())) {
-            if (window != except) {
-                return window;
+                            unsigned long except = 0) {
+    unsigned long found = 0;
+    RunEventsUntil(
+        [&] {
+            for (const unsigned long window : FindWindowsByTitle(title, program.Pid())) {
+                if (window != except) {
+                    found = window;
+                    return true;
+                }
             }
-        }
-        std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < end);
-    return 0;
+            return false;
+        },
+        kProgramWait);
+    return found;
 }
 
 // Waits until the window (or, given 0, every window with the title) is no longer shown.
 bool WaitUntilGone(const SpawnedProgram& program, const std::string& title,
-                   unsigned long window = 0, std::chrono::milliseconds time = 20s) {
-    const auto end = std::chrono::steady_clock::now() + time;
-    do {
+                   unsigned long window = 0) {
+    return RunEventsUntil([&] {
         const std::vector<unsigned long> shown = FindWindowsByTitle(title, program.Pid());
-        if (window == 0 ? shown.empty()
-                        : std::find(shown.begin(), shown.end(), window) == shown.end()) {
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < end);
-    return false;
+        return window == 0 ? shown.empty()
+                           : std::find(shown.begin(), shown.end(), window) == shown.end();
+    });
 }
 
 bool WaitForPopup(bool shown) {
-    for (int tries = 0; tries < 200; ++tries) {
-        if (PopupMenuShown() == shown) {
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    return RunEventsUntil([shown] { return PopupMenuShown() == shown; });
+}
+
+// The simulated pointer's moves are scaled by the scale factor of this process's first
+// top-level window that GTK has realised, and the process shows none of its own: one is
+// kept realised but hidden for that.
+void KeepScaleWindow() {
+    static wxFrame* const window = [] {
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "Pointer scale");
+        gtk_widget_realize(frame->GetHandle());
+        return frame;
+    }();
+    (void)window;
 }
 
 // Puts the pointer in the middle of the window: without a window manager the keyboard
-// follows the pointer.
+// follows the pointer. The X server sends the program the pointer's entry before any key
+// pressed later, so the keys reach the window.
 void PointAt(unsigned long window) {
+    KeepScaleWindow();
     int x = 0;
     int y = 0;
     int width = 0;
@@ -75,15 +85,15 @@ void PointAt(unsigned long window) {
     const wxPoint target(x + width / 2, y + height / 2);
     wxUIActionSimulator simulator;
     simulator.MouseMove(target);
-    EXPECT_TRUE(RunEventsUntil([&] { return wxGetMousePosition() == target; }, 5000ms));
-    // The window takes the keyboard focus as the pointer enters.
-    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(RunEventsUntil([&] { return wxGetMousePosition() == target; }))
+        << "the pointer did not reach the window";
 }
 
+// Keys queue in the program in the order they are pressed; what a key brings up is waited
+// for by the caller.
 void Press(int key, int modifiers = wxMOD_NONE) {
     wxUIActionSimulator simulator;
     simulator.Char(key, modifiers);
-    std::this_thread::sleep_for(100ms);
 }
 
 // Answers the program's next message box (caption "Seamwright") with a key; whether one came
@@ -106,10 +116,39 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+// The lines of a program's standard error where the toolkit warned or complained: GLib's
+// default writer marks them "<domain>-WARNING **" or "<domain>-CRITICAL **".
+std::vector<std::string> ToolkitMessagesIn(const std::string& err) {
+    std::vector<std::string> messages;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("-WARNING **") != std::string::npos ||
+            line.find("-CRITICAL **") != std::string::npos) {
+            messages.push_back(line);
+        }
+    }
+    return messages;
+}
+
+// Waits for the program's end; a toolkit message on its standard error means one of its
+// windows was built or used wrongly, and fails the test as one of this process's would.
+ProgramResult WaitForEnd(SpawnedProgram& program) {
+    const ProgramResult result = program.Wait(30s);
+    for (const std::string& message : ToolkitMessagesIn(result.err)) {
+        ADD_FAILURE() << "the program's toolkit printed: " << message;
+    }
+    return result;
+}
+
 // Closes the main window as the window manager's close button does.
 ProgramResult CloseProgram(SpawnedProgram& program, unsigned long window) {
     EXPECT_TRUE(RequestWindowClose(window));
-    return program.Wait(30s);
+    return WaitForEnd(program);
+}
+
+// Waits until the file holds the text, which the program writes after the user's answer.
+bool WaitForFileText(const std::string& path, const std::string& text) {
+    return RunEventsUntil([&] { return ReadFile(path) == text; });
 }
 
 TEST(SeamwrightProgram, ADiffShowsBothFilesAndEndsWithOne) {
@@ -173,7 +212,6 @@ TEST(SeamwrightProgram, AConflictResolvedWithTheKeyboardIsSavedAndTheMergeEndsWi
     Press(WXK_F7);
     Press(WXK_MENU);
     ASSERT_TRUE(WaitForPopup(true)) << "the side view's menu did not open";
-    std::this_thread::sleep_for(300ms);
     // The first item, "Apply Change".
     Press(WXK_DOWN);
     Press(WXK_RETURN);
@@ -183,10 +221,9 @@ TEST(SeamwrightProgram, AConflictResolvedWithTheKeyboardIsSavedAndTheMergeEndsWi
     PointAt(window);
     Press('s', wxMOD_CONTROL);
     ASSERT_TRUE(AnswerBox(program, WXK_RETURN));
-    for (int tries = 0; tries < 100 && !std::filesystem::exists(merge.result); ++tries) {
-        std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_EQ(ReadFile(merge.result), "one\nTWO (theirs)\nthree\nfour\nFIVE\n");
+    const std::string merged = "one\nTWO (theirs)\nthree\nfour\nFIVE\n";
+    EXPECT_TRUE(WaitForFileText(merge.result, merged))
+        << "the result holds \"" << ReadFile(merge.result) << "\"";
 
     const ProgramResult result = CloseProgram(program, window);
     EXPECT_FALSE(result.timedOut);
@@ -201,7 +238,7 @@ TEST(SeamwrightProgram, AVisualMergeClosedWithoutSavingWritesNothingAndEndsWithO
     // The result was never written, so closing asks; No drops it.
     ASSERT_TRUE(RequestWindowClose(window));
     ASSERT_TRUE(AnswerBox(program, 'n', wxMOD_ALT));
-    const ProgramResult result = program.Wait(30s);
+    const ProgramResult result = WaitForEnd(program);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_FALSE(std::filesystem::exists(merge.result));
@@ -247,7 +284,7 @@ TEST(SeamwrightProgram, WindowRunsClosedUnsavedEndWithOne) {
         ASSERT_NE(window, 0u) << program.Wait(1s).err;
         ASSERT_TRUE(RequestWindowClose(window));
         ASSERT_TRUE(AnswerBox(program, 'n', wxMOD_ALT, window));
-        const ProgramResult result = program.Wait(30s);
+        const ProgramResult result = WaitForEnd(program);
         EXPECT_FALSE(result.timedOut);
         EXPECT_EQ(result.exitCode, 1) << result.err;
         if (!run.unwritten.empty()) {
@@ -269,19 +306,16 @@ TEST(SeamwrightProgram, ATwoWayMergeResolvedWithTheKeyboardIsSavedToItsOutput) {
     // Resolve All Conflicts, With changes on the Right, by their mnemonics.
     Press(WXK_MENU);
     ASSERT_TRUE(WaitForPopup(true)) << "the side view's menu did not open";
-    std::this_thread::sleep_for(300ms);
     Press('c');
-    std::this_thread::sleep_for(300ms);
     Press('r');
     ASSERT_TRUE(WaitForPopup(false));
 
     PointAt(window);
     Press('s', wxMOD_CONTROL);
     ASSERT_TRUE(AnswerBox(program, WXK_RETURN, wxMOD_NONE, window));
-    for (int tries = 0; tries < 100 && !std::filesystem::exists(output); ++tries) {
-        std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_EQ(ReadFile(output), "alpha\nBETA\ngamma\nDELTA\n");
+    const std::string resolved = "alpha\nBETA\ngamma\nDELTA\n";
+    EXPECT_TRUE(WaitForFileText(output, resolved))
+        << "the output holds \"" << ReadFile(output) << "\"";
     // A two-way merge completes no client's merge.
     const ProgramResult result = CloseProgram(program, window);
     EXPECT_FALSE(result.timedOut);

@@ -4,6 +4,7 @@
 // it.
 
 #include <gtest/gtest.h>
+#include <wx/aui/aui.h>
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -46,7 +47,7 @@ CMainFrame* ShowMainFrame(CSeamwrightApp& app) {
     frame->SetSize(1100, 700);
     frame->Show();
     frame->OpenCommandLineResult(app.Title());
-    test::RunPendingEvents();
+    EXPECT_TRUE(test::WaitUntilReady(*frame));
     return frame;
 }
 
@@ -189,8 +190,21 @@ TEST(SeamwrightWindows, TheBarsDockOnTheirOwnSidesAndComeBackFromTheViewMenu) {
     EXPECT_EQ(location.min_size, wxSize(kBarMinWidth, kBarMinHeight));
     EXPECT_EQ(merged.min_size, wxSize(kBarMinWidth, kBarMinHeight));
     // The merged result starts at its own height, not squeezed by the window's first size.
-    test::RunPendingEvents();
-    EXPECT_GE(comparison->MergedWindow()->GetSize().GetHeight(), 120);
+    EXPECT_TRUE(test::RunEventsUntil([comparison] {
+        return comparison->MergedWindow()->GetSize().GetHeight() >= 120;
+    })) << "the merged view stayed "
+        << comparison->MergedWindow()->GetSize().GetHeight() << " high";
+    // The location strip needs little width, but its pane is as wide as the pane's caption
+    // and close button, so the caption is read whole.
+    wxAuiDockArt* art = comparison->Panes().GetArtProvider();
+    const wxFont captionFont = art->GetFont(wxAUI_DOCKART_CAPTION_FONT);
+    int captionWidth = 0;
+    int captionHeight = 0;
+    comparison->GetTextExtent(location.caption, &captionWidth, &captionHeight, nullptr, nullptr,
+                              &captionFont);
+    EXPECT_GE(comparison->StripWindow()->GetSize().GetWidth(),
+              captionWidth + art->GetMetric(wxAUI_DOCKART_PANE_BUTTON_SIZE) + 5)
+        << "the caption \"" << location.caption.utf8_string() << "\" is cut";
 
     for (const auto& [command, pane] : {std::pair{kCmdMergeViewBar, kMergeViewBarPane},
                                         std::pair{kCmdLocationBar, kLocationBarPane}}) {
