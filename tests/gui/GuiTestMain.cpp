@@ -17,10 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
 extern char** environ;
@@ -71,6 +73,33 @@ void StopOwnXvfb() {
     }
 }
 
+// Each test starts from settings, caches and machine-wide values of its own, so what an
+// earlier test of the same process saved (a style chosen, a proxy typed) never decides what
+// a later one shows: a test passes alone, under ctest and in a run of the whole program
+// alike. The home and the runtime folder stay the process's, since the toolkit and the
+// private temporary folder hold on to them.
+class CFreshSettingsPerTest final : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override {
+        m_folders = std::make_unique<qst::test::TempDir>();
+        const std::pair<const char*, const char*> folders[] = {
+            {"XDG_DATA_HOME", "/share"},
+            {"XDG_CONFIG_HOME", "/config"},
+            {"QST_MACHINE_CONFIG", "/machine"},
+        };
+        for (const auto& [name, suffix] : folders) {
+            const std::string path = m_folders->Path() + suffix;
+            std::filesystem::create_directories(path);
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+            setenv(name, path.c_str(), 1);
+        }
+    }
+    void OnTestEnd(const testing::TestInfo&) override { m_folders.reset(); }
+
+private:
+    std::unique_ptr<qst::test::TempDir> m_folders;
+};
+
 bool ListingOnly(int argc, char** argv) {
     for (int index = 1; index < argc; ++index) {
         if (std::strcmp(argv[index], "--gtest_list_tests") == 0) {
@@ -118,6 +147,7 @@ int main(int argc, char** argv) {
             << "wx assertion " << condition.utf8_string() << " in " << function.utf8_string()
             << ": " << message.utf8_string();
     });
+    testing::UnitTest::GetInstance()->listeners().Append(new CFreshSettingsPerTest);
     qst::test::InstallToolkitMessageCheck();
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
