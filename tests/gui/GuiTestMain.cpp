@@ -38,11 +38,13 @@ bool StartOwnXvfb() {
         return false;
     }
     const std::string fd = std::to_string(ready[1]);
-    const char* args[] = {"Xvfb",    "-displayfd", fd.c_str(),     "-nolisten", "tcp",
-                          "-screen", "0",          "1600x1200x24", nullptr};
+    // -terminate: the server ends with its last client, also when this process dies.
+    const char* args[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-terminate",
+                          "-screen", "0", "1600x1200x24", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, ready[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const int failed =
         posix_spawnp(&g_xvfb, "Xvfb", &actions, nullptr, const_cast<char* const*>(args), environ);
@@ -94,7 +96,12 @@ public:
             setenv(name, path.c_str(), 1);
         }
     }
-    void OnTestEnd(const testing::TestInfo&) override { m_folders.reset(); }
+    void OnTestEnd(const testing::TestInfo&) override {
+        // Windows a test destroyed go now, before the next test makes a window that the
+        // toolkit could otherwise give one of them as its parent.
+        qst::test::RunPendingEvents();
+        m_folders.reset();
+    }
 
 private:
     std::unique_ptr<qst::test::TempDir> m_folders;
