@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -31,6 +32,7 @@
 #include "client/foundation/MemoryStore.h"
 #include "client/foundation/QSTException.h"
 #include "client/foundation/StatusCodes.h"
+#include "client/foundation/StoreConfiguration.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/TempDir.h"
 
@@ -497,6 +499,91 @@ TEST(ZipCompress, ArchiveStaysWholeWhenItLeavesMemoryWhileWritten) {
     ExpectOurLayout(ReadBack(zip), "spilled.dat", data);
     const ToolResult tested = RunTool({kUnzipTool, "-t", zip});
     EXPECT_EQ(tested.exitCode, 0) << tested.output << tested.errors;
+}
+
+// Sets the store's memory budget for the life of the object, through the store's
+// configuration as a client would, and puts the previous one back.
+class ScopedMemoryBudget {
+public:
+    explicit ScopedMemoryBudget(std::uint64_t megabytes) : m_previous(StoreGetMemoryBudget()) {
+        ConfigureMemoryStore(megabytes, 0, false);
+    }
+    ~ScopedMemoryBudget() { StoreSetMemoryBudget(m_previous); }
+    ScopedMemoryBudget(const ScopedMemoryBudget&) = delete;
+    ScopedMemoryBudget& operator=(const ScopedMemoryBudget&) = delete;
+
+private:
+    std::uint64_t m_previous;
+};
+
+// Local time as UTC while the object lives, so that the entry's DOS time does not depend
+// on the machine's zone.
+class ScopedUtc {
+public:
+    ScopedUtc() {
+        const char* zone = std::getenv("TZ");
+        m_previous = zone ? std::optional<std::string>(zone) : std::nullopt;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~ScopedUtc() {
+        m_previous ? setenv("TZ", m_previous->c_str(), 1) : unsetenv("TZ");
+        tzset();
+    }
+    ScopedUtc(const ScopedUtc&) = delete;
+    ScopedUtc& operator=(const ScopedUtc&) = delete;
+
+private:
+    std::optional<std::string> m_previous;
+};
+
+// A long run of one letter with a marker line every MiB: larger than kLargeFileOnDisk,
+// yet its archive is small enough to keep as a fixture.
+std::string LargeRepetitiveData() {
+    std::string data(static_cast<std::size_t>(kLargeFileOnDisk) + 12345, 'a');
+    for (std::size_t at = 0, block = 0; at + 64 < data.size(); at += 1 << 20, ++block) {
+        const std::string marker = "\n[block " + std::to_string(block) + "]\n";
+        data.replace(at, marker.size(), marker);
+    }
+    return data;
+}
+
+// The archives of fixed sources, stamped with a fixed time, are byte for byte those kept in
+// tests/data/zip, whatever the size of the source and whatever the store's budget.
+TEST(ZipCompress, ArchivesAreByteForByteTheKeptOnes) {
+    const ScopedUtc utc;
+    struct Case {
+        const char* name;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"empty.bin", ""},
+        {"mixed.dat", MixedData(300000, 21)},
+        {"large.txt", LargeRepetitiveData()},
+    };
+    for (const std::uint64_t budgetMegabytes : {std::uint64_t{0}, std::uint64_t{1}}) {
+        std::optional<ScopedMemoryBudget> budget;
+        if (budgetMegabytes != 0) {
+            budget.emplace(budgetMegabytes);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", budget " +
+                         (budgetMegabytes == 0 ? "default" : std::to_string(budgetMegabytes) +
+                                                                 " MiB"));
+            TempDir folder;
+            const std::string source = folder.WriteFile(c.name, c.data);
+            const timespec stamp[2] = {{1700000000, 0}, {1700000000, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), stamp, 0), 0);
+            const std::string zip = folder / "body.zip";
+            CZipFile().Compress(source, zip);
+            const std::string archive = ReadBack(zip);
+            const std::string kept =
+                std::string(QST_TEST_DATA_DIR) + "/zip/" + c.name + ".zip";
+            EXPECT_TRUE(archive == ReadFile(kept)) << "the archive differs from " << kept;
+            const ToolResult tested = RunTool({kUnzipTool, "-t", zip});
+            EXPECT_EQ(tested.exitCode, 0) << tested.output << tested.errors;
+        }
+    }
 }
 
 TEST(ZipCompress, MissingSourceFailsWithTheStoresErrorAndWritesNothing) {
