@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "client/foundation/CachedFile.h"
+#include "client/foundation/FileErrors.h"
 #include "client/foundation/MemoryStore.h"
 #include "client/foundation/QSTException.h"
 #include "client/foundation/StatusCodes.h"
@@ -331,6 +332,23 @@ private:
     CCachedFile m_file;
     bool m_committed = false;
 };
+
+// Opens a file that is read once from front to back: through its memory image when the
+// store holds one (it may hold changes not yet on disk), else on disk, where it is read in
+// pieces, so that memory does not grow with the file. Failures are the store's.
+void OpenSourceForReading(const std::string& path, CCachedFile& file) {
+    constexpr unsigned kReadMode = kModeRead | kShareDenyWrite | kTypeBinary;
+    if (StoreHasImage(path)) {
+        StoreOpenFile(path, kReadMode, file);
+        return;
+    }
+    // A folder or a missing file fails here as the store would fail it.
+    std::uint64_t size = 0;
+    if (const int error = platform::GetFileSize(path, size); error != 0) {
+        ThrowWin32FileError(error, path);
+    }
+    file.Open(path, kReadMode, false);
+}
 
 // Calls the stream for a read; the status, or kZipStreamFailed for a served length larger
 // than asked or an endless stream of empty answers.
@@ -818,11 +836,16 @@ void CZipFile::ResetOperation() {
 void CZipFile::Compress(const std::string& sourcePath, const std::string& zipPath) {
     ResetOperation();
     CCachedFile source;
-    StoreOpenFile(sourcePath, kModeRead | kShareDenyWrite | kTypeBinary, source);
+    OpenSourceForReading(sourcePath, source);
     CTemporaryOutput zip(zipPath);
     zip.Open();
     source.SeekToBegin();
     const auto sourceLength = static_cast<std::uint64_t>(source.GetLength());
+    // The archive of a large source is about as large: in memory it would only wait to be
+    // written out.
+    if (sourceLength >= kLargeFileOnDisk) {
+        zip.MoveToDisk();
+    }
     // The entry is stamped with the source's last-write time, as zip tools do, so the
     // receiver may restore it.
     std::uint16_t dosTime = 0;

@@ -118,7 +118,9 @@ public:
 
     // Writes an archive of the source at zipPath. A failure throws CQSTException with a
     // text of the zip table and code 401 and leaves whatever was at zipPath untouched;
-    // file-store errors while opening pass through unchanged.
+    // file-store errors while opening pass through unchanged. A source without a memory
+    // image is read on disk in pieces, and the archive of a source of kLargeFileOnDisk or
+    // more is written on disk, so memory does not grow with the file.
     void Compress(const std::string& sourcePath, const std::string& zipPath);
 
     // Writes the first entry of the archive to outputPath. A failure throws CQSTException

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/foundation/CachedFile.h"
 #include "client/foundation/MemoryStore.h"
 #include "client/foundation/QSTException.h"
 #include "client/foundation/StatusCodes.h"
@@ -583,6 +584,68 @@ TEST(ZipCompress, ArchivesAreByteForByteTheKeptOnes) {
             const ToolResult tested = RunTool({kUnzipTool, "-t", zip});
             EXPECT_EQ(tested.exitCode, 0) << tested.output << tested.errors;
         }
+    }
+}
+
+// A source without an image is read on disk and stays out of memory; one the store holds
+// as an image (with changes not yet on disk) is read through the image.
+TEST(ZipCompress, SourceIsReadThroughItsImageOrElseOnDisk) {
+    TempDir folder;
+    const std::string onDisk = MixedData(2 << 20, 31);
+    const std::string source = folder.WriteFile("source.dat", onDisk);
+    ASSERT_FALSE(StoreHasImage(source));
+    CZipFile zipper;
+    zipper.Compress(source, folder / "disk.zip");
+    EXPECT_FALSE(StoreHasImage(source)) << "compress brought the source into memory";
+    EXPECT_TRUE(PythonReadBack((Flush(folder / "disk.zip"), folder / "disk.zip"), "source.dat")
+                    .output == onDisk);
+
+    const std::string inMemory = MixedData(1 << 20, 32);
+    {
+        CCachedFile image;
+        StoreOpenFile(source, kModeCreate | kModeReadWrite | kShareDenyWrite | kTypeBinary,
+                      image);
+        ASSERT_TRUE(image.IsInMemory()) << "the test needs the new bytes in memory only";
+        image.Write(inMemory.data(), inMemory.size());
+    }
+    ASSERT_TRUE(ReadFile(source) == onDisk);
+    zipper.Compress(source, folder / "image.zip");
+    Flush(folder / "image.zip");
+    EXPECT_TRUE(PythonReadBack(folder / "image.zip", "source.dat").output == inMemory)
+        << "compress read the disk rather than the image";
+    StoreDiscardFile(source);
+}
+
+// With a budget of 1 MiB every file here is larger than the store's memory: the source is
+// read and the archive and the output written in pieces, the large ones on disk from the
+// start, and the bytes come back whole.
+TEST(ZipCompress, RoundTripsOfFilesLargerThanTheMemoryBudget) {
+    const ScopedMemoryBudget budget(1);
+    for (const std::size_t size :
+         {std::size_t{3} << 20, static_cast<std::size_t>(kLargeFileOnDisk) + 777}) {
+        SCOPED_TRACE(size);
+        // Images other tests left stay where they are; these files add nothing past the
+        // budget.
+        const std::uint64_t usedBefore = StoreGetMemoryUsed();
+        TempDir folder;
+        const std::string data = MixedData(size, static_cast<std::uint32_t>(size));
+        const std::string source = folder.WriteFile("big.dat", data);
+        const std::string zip = folder / "big.zip";
+        CZipFile zipper;
+        zipper.Compress(source, zip);
+        EXPECT_FALSE(StoreHasImage(source));
+        EXPECT_LE(StoreGetMemoryUsed(), usedBefore + StoreGetMemoryBudget());
+        Flush(zip);
+        const ToolResult tested = RunTool({kUnzipTool, "-t", zip});
+        EXPECT_EQ(tested.exitCode, 0) << tested.output << tested.errors;
+        EXPECT_TRUE(PythonReadBack(zip, "big.dat").output == data) << "python read other bytes";
+
+        const std::string output = folder / "expanded.dat";
+        zipper.Expand(zip, output);
+        EXPECT_LE(StoreGetMemoryUsed(), usedBefore + StoreGetMemoryBudget());
+        EXPECT_TRUE(ReadBack(output) == data) << "our expand gave other bytes";
+        EXPECT_EQ(FolderNames(folder),
+                  (std::set<std::string>{"big.dat", "big.zip", "expanded.dat"}));
     }
 }
 
