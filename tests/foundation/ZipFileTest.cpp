@@ -410,6 +410,58 @@ TEST(ZipFileTexts, TablesHoldTheSystemsTexts) {
     }
 }
 
+// Hands out an archive held in memory in pieces of uneven sizes, as a connection brings
+// it.
+class CPiecesReader : public IZipArchiveReader {
+public:
+    explicit CPiecesReader(const std::string& bytes) : m_bytes(bytes) {}
+    std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+        static constexpr std::size_t kPieces[] = {7, 65536, 1, 4000, 100000};
+        const std::size_t piece =
+            std::min({count, kPieces[m_calls++ % std::size(kPieces)], m_bytes.size() - m_at});
+        std::copy_n(m_bytes.data() + m_at, piece, buffer);
+        m_at += piece;
+        return piece;
+    }
+    std::size_t Taken() const { return m_at; }
+
+private:
+    const std::string& m_bytes;
+    std::size_t m_at = 0;
+    std::size_t m_calls = 0;
+};
+
+enum class InOrderOutput { file, memory };
+
+// Expands an archive as a receiver of a body does: in order as it arrives when the local
+// header allows it, else the whole archive, written to zipPath first, through Expand. The
+// expanded bytes go to outputPath (for InOrderOutput::file) or are returned.
+std::string ExpandAsReceived(CZipFile& zipper, const std::string& archive,
+                             const std::string& zipPath, const std::string& outputPath,
+                             InOrderOutput output) {
+    CPiecesReader reader(archive);
+    std::vector<std::uint8_t> header;
+    std::vector<std::uint8_t> expanded;
+    const bool inOrder =
+        output == InOrderOutput::file
+            ? zipper.ExpandInOrder(reader, archive.size(), outputPath, header)
+            : zipper.ExpandInOrder(reader, archive.size(), expanded, header);
+    if (inOrder) {
+        return output == InOrderOutput::file ? ReadBack(outputPath)
+                                             : std::string(expanded.begin(), expanded.end());
+    }
+    EXPECT_EQ(reader.Taken(), header.size()) << "the header must be all that was read";
+    EXPECT_TRUE(std::string(header.begin(), header.end()) == archive.substr(0, header.size()));
+    {
+        CCachedFile zip;
+        StoreOpenFile(zipPath, kModeCreate | kModeWrite | kShareDenyWrite | kTypeBinary, zip);
+        zip.Write(archive.data(), archive.size());
+    }
+    zipper.Expand(zipPath, outputPath);
+    TryStoreDeleteFile(zipPath);
+    return ReadBack(outputPath);
+}
+
 // ---- Compress -------------------------------------------------------------------------
 
 TEST(ZipCompress, PeersAcceptOurArchivesAndWeExpandThemBack) {
@@ -742,6 +794,12 @@ TEST(ZipExpand, ReadsArchivesOfOtherWriters) {
         CZipFile zipper;
         ASSERT_NO_THROW(zipper.Expand(zip, output));
         EXPECT_TRUE(ReadBack(output) == data) << "other bytes expanded";
+        for (const InOrderOutput to : {InOrderOutput::file, InOrderOutput::memory}) {
+            std::string expanded;
+            ASSERT_NO_THROW(expanded = ExpandAsReceived(zipper, ReadFile(zip), folder / "copy.zip",
+                                                        folder / "in order.txt", to));
+            EXPECT_TRUE(expanded == data) << "other bytes expanded in order";
+        }
     }
 }
 
@@ -874,6 +932,19 @@ TEST(ZipExpand, BrokenArchivesFailAndLeaveTheOutputAlone) {
             if (outputExists) {
                 EXPECT_EQ(ReadFile(output), "the previous contents");
             }
+            // Read once as it arrives, the archive fails the same way and leaves the same.
+            for (const InOrderOutput to : {InOrderOutput::file, InOrderOutput::memory}) {
+                ExpectFailure(
+                    [&] {
+                        ExpandAsReceived(zipper, c.archive, folder / "copy.zip", output, to);
+                    },
+                    kStatusUnzipFailed, c.texts);
+                Flush(output);
+                EXPECT_EQ(FolderNames(folder), names);
+                if (outputExists) {
+                    EXPECT_EQ(ReadFile(output), "the previous contents");
+                }
+            }
         }
     }
 }
@@ -919,6 +990,12 @@ TEST(ZipExpand, OddButSoundArchivesExpand) {
         CZipFile zipper;
         ASSERT_NO_THROW(zipper.Expand(zip, folder / "out.txt"));
         EXPECT_TRUE(ReadBack(folder / "out.txt") == data);
+        for (const InOrderOutput to : {InOrderOutput::file, InOrderOutput::memory}) {
+            std::string expanded;
+            ASSERT_NO_THROW(expanded = ExpandAsReceived(zipper, c.archive, folder / "copy.zip",
+                                                        folder / "in order.txt", to));
+            EXPECT_TRUE(expanded == data) << "other bytes expanded in order";
+        }
     }
 }
 
@@ -959,6 +1036,18 @@ TEST(ZipExpand, OutputLimitRefusesWhatWouldPassIt) {
                           {"Error unzipping file: ZIP file structure invalid"});
             EXPECT_EQ(FolderNames(folder), std::set<std::string>{"body.zip"});
             EXPECT_LT(calls.Asked(), 4) << "stopped at the first write past the limit";
+        }
+        for (const InOrderOutput to : {InOrderOutput::file, InOrderOutput::memory}) {
+            const auto expand = [&] {
+                return ExpandAsReceived(zipper, c.archive, folder / "copy.zip", output, to);
+            };
+            if (c.expands) {
+                EXPECT_TRUE(expand() == data);
+            } else {
+                ExpectFailure([&] { expand(); }, kStatusUnzipFailed,
+                              {"Error unzipping file: ZIP file structure invalid"});
+                EXPECT_EQ(FolderNames(folder), std::set<std::string>{"body.zip"});
+            }
         }
     }
 }
