@@ -452,13 +452,16 @@ std::string ExpandAsReceived(CZipFile& zipper, const std::string& archive,
     }
     EXPECT_EQ(reader.Taken(), header.size()) << "the header must be all that was read";
     EXPECT_TRUE(std::string(header.begin(), header.end()) == archive.substr(0, header.size()));
+    struct RemovedAtEnd {
+        const std::string& path;
+        ~RemovedAtEnd() { TryStoreDeleteFile(path); }
+    } removed{zipPath};
     {
         CCachedFile zip;
         StoreOpenFile(zipPath, kModeCreate | kModeWrite | kShareDenyWrite | kTypeBinary, zip);
         zip.Write(archive.data(), archive.size());
     }
     zipper.Expand(zipPath, outputPath);
-    TryStoreDeleteFile(zipPath);
     return ReadBack(outputPath);
 }
 
@@ -642,6 +645,7 @@ TEST(ZipCompress, ArchivesAreByteForByteTheKeptOnes) {
 // A source without an image is read on disk and stays out of memory; one the store holds
 // as an image (with changes not yet on disk) is read through the image.
 TEST(ZipCompress, SourceIsReadThroughItsImageOrElseOnDisk) {
+    const ScopedMemoryBudget budget(256);
     TempDir folder;
     const std::string onDisk = MixedData(2 << 20, 31);
     const std::string source = folder.WriteFile("source.dat", onDisk);
