@@ -124,6 +124,9 @@ constexpr std::uint32_t kStreamChunk = 64 * 1024;
 // for a large entry is on disk.
 constexpr std::uint32_t kInflateOutputChunk = 256 * 1024;
 
+// Deflate never expands data by more than this (258 bytes from a code of 2 bits).
+constexpr std::uint64_t kLargestDeflateRatio = 1032;
+
 // DOS dates count years from 1980 in 7 bits.
 constexpr int kDosFirstYear = 1980;
 constexpr int kDosLastYear = 2107;
@@ -1041,11 +1044,11 @@ bool CZipFile::ExpandInOrder(IZipArchiveReader& reader, std::uint64_t zipLength,
     if (!ReadEntryHeaderInOrder(reader, zipLength, header)) {
         return false;
     }
-    // The header's size is checked against the limit above; more room is not taken in
-    // advance than it names.
-    if (m_entry.uncompressedSize <= m_outputLimit) {
-        output.reserve(static_cast<std::size_t>(m_entry.uncompressedSize));
-    }
+    // Room for the size the header names, checked against the limit above, but never more
+    // than the archive's data can inflate to: a header that lies about a tiny archive
+    // does not make memory be taken for nothing.
+    output.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+        m_entry.uncompressedSize, m_entry.compressedSize * kLargestDeflateRatio + 1)));
     ZipStreamContext stream;
     stream.reader = &reader;
     stream.memoryOutput = &output;
