@@ -1094,6 +1094,15 @@ TEST(ZipCancel, CancelledOperationsFailWithTheirTextsAndLeaveNothing) {
         ExpectFailure([&] { zipper.Expand(zip, output); }, kStatusUnzipFailed,
                       {"Error unzipping file: Application canceled operation"});
         EXPECT_EQ(FolderNames(folder), (std::set<std::string>{"big.dat", "big.zip"}));
+        for (const InOrderOutput to : {InOrderOutput::file, InOrderOutput::memory}) {
+            CCancelAfter cancelInOrder(calls);
+            zipper.SetCancelSource(&cancelInOrder);
+            ExpectFailure(
+                [&] { ExpandAsReceived(zipper, archive, folder / "copy.zip", output, to); },
+                kStatusUnzipFailed, {"Error unzipping file: Application canceled operation"});
+            EXPECT_EQ(cancelInOrder.Asked(), calls + 1) << "stops at the first cancel answer";
+            EXPECT_EQ(FolderNames(folder), (std::set<std::string>{"big.dat", "big.zip"}));
+        }
 
         // A source that never cancels lets the same object finish.
         CCancelAfter never(1 << 30);
