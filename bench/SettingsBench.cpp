@@ -20,9 +20,8 @@ namespace {
 // program.
 void PrepareStore() {
     static const bool prepared = [] {
-        const std::filesystem::path home =
-            std::filesystem::temp_directory_path() / ("qst-settings-bench-" +
-                                                      std::to_string(getpid()));
+        const std::filesystem::path home = std::filesystem::temp_directory_path() /
+                                           ("qst-settings-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(home);
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         std::string message;

@@ -988,8 +988,8 @@ bool CZipFile::ReadEntryHeaderInOrder(IZipArchiveReader& reader, std::uint64_t z
     }
     header.resize(kLocalHeaderSize + nameLength + extraLength);
     if (!ReadFully(reader, header.data() + kLocalHeaderSize, nameLength + extraLength) ||
-        !TakeLocalExtra(std::span<const std::uint8_t>(header).subspan(
-            kLocalHeaderSize + nameLength))) {
+        !TakeLocalExtra(
+            std::span<const std::uint8_t>(header).subspan(kLocalHeaderSize + nameLength))) {
         throw invalid();
     }
     if (NeedsDirectory()) {
@@ -1282,9 +1282,9 @@ bool CZipFile::MakeEntryHeader(std::uint64_t zipLength) {
     // Sizes of 4 GiB or more do not fit; the engine then checks the CRC alone.
     Set32(&m_entryHeader[kCentralCompressedSize],
           static_cast<std::uint32_t>(std::min<std::uint64_t>(m_entry.compressedSize, kEscaped32)));
-    Set32(&m_entryHeader[kCentralUncompressedSize],
-          static_cast<std::uint32_t>(
-              std::min<std::uint64_t>(m_entry.uncompressedSize, kEscaped32)));
+    Set32(
+        &m_entryHeader[kCentralUncompressedSize],
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(m_entry.uncompressedSize, kEscaped32)));
     return true;
 }
 

@@ -209,7 +209,8 @@ private:
         if (status != kStatusSuccess) {
             throw CBodyConnectionFailure{status};
         }
-        TakePiece(static_cast<std::size_t>(std::min<std::uint64_t>(m_size - m_received, kBodyPiece)));
+        TakePiece(
+            static_cast<std::size_t>(std::min<std::uint64_t>(m_size - m_received, kBodyPiece)));
     }
 
     // The message's piece of the body; a message shorter than its piece is malformed.

@@ -442,10 +442,9 @@ std::string ExpandAsReceived(CZipFile& zipper, const std::string& archive,
     CPiecesReader reader(archive);
     std::vector<std::uint8_t> header;
     std::vector<std::uint8_t> expanded;
-    const bool inOrder =
-        output == InOrderOutput::file
-            ? zipper.ExpandInOrder(reader, archive.size(), outputPath, header)
-            : zipper.ExpandInOrder(reader, archive.size(), expanded, header);
+    const bool inOrder = output == InOrderOutput::file
+                             ? zipper.ExpandInOrder(reader, archive.size(), outputPath, header)
+                             : zipper.ExpandInOrder(reader, archive.size(), expanded, header);
     if (inOrder) {
         return output == InOrderOutput::file ? ReadBack(outputPath)
                                              : std::string(expanded.begin(), expanded.end());
@@ -623,9 +622,9 @@ TEST(ZipCompress, ArchivesAreByteForByteTheKeptOnes) {
             budget.emplace(budgetMegabytes);
         }
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", budget " +
-                         (budgetMegabytes == 0 ? "default" : std::to_string(budgetMegabytes) +
-                                                                 " MiB"));
+            SCOPED_TRACE(
+                std::string(c.name) + ", budget " +
+                (budgetMegabytes == 0 ? "default" : std::to_string(budgetMegabytes) + " MiB"));
             TempDir folder;
             const std::string source = folder.WriteFile(c.name, c.data);
             const timespec stamp[2] = {{1700000000, 0}, {1700000000, 0}};
@@ -633,8 +632,7 @@ TEST(ZipCompress, ArchivesAreByteForByteTheKeptOnes) {
             const std::string zip = folder / "body.zip";
             CZipFile().Compress(source, zip);
             const std::string archive = ReadBack(zip);
-            const std::string kept =
-                std::string(QST_TEST_DATA_DIR) + "/zip/" + c.name + ".zip";
+            const std::string kept = std::string(QST_TEST_DATA_DIR) + "/zip/" + c.name + ".zip";
             EXPECT_TRUE(archive == ReadFile(kept)) << "the archive differs from " << kept;
             const ToolResult tested = RunTool({kUnzipTool, "-t", zip});
             EXPECT_EQ(tested.exitCode, 0) << tested.output << tested.errors;
@@ -653,14 +651,14 @@ TEST(ZipCompress, SourceIsReadThroughItsImageOrElseOnDisk) {
     CZipFile zipper;
     zipper.Compress(source, folder / "disk.zip");
     EXPECT_FALSE(StoreHasImage(source)) << "compress brought the source into memory";
-    EXPECT_TRUE(PythonReadBack((Flush(folder / "disk.zip"), folder / "disk.zip"), "source.dat")
-                    .output == onDisk);
+    EXPECT_TRUE(
+        PythonReadBack((Flush(folder / "disk.zip"), folder / "disk.zip"), "source.dat").output ==
+        onDisk);
 
     const std::string inMemory = MixedData(1 << 20, 32);
     {
         CCachedFile image;
-        StoreOpenFile(source, kModeCreate | kModeReadWrite | kShareDenyWrite | kTypeBinary,
-                      image);
+        StoreOpenFile(source, kModeCreate | kModeReadWrite | kShareDenyWrite | kTypeBinary, image);
         ASSERT_TRUE(image.IsInMemory()) << "the test needs the new bytes in memory only";
         image.Write(inMemory.data(), inMemory.size());
     }
@@ -939,9 +937,7 @@ TEST(ZipExpand, BrokenArchivesFailAndLeaveTheOutputAlone) {
             // Read once as it arrives, the archive fails the same way and leaves the same.
             for (const InOrderOutput to : {InOrderOutput::file, InOrderOutput::memory}) {
                 ExpectFailure(
-                    [&] {
-                        ExpandAsReceived(zipper, c.archive, folder / "copy.zip", output, to);
-                    },
+                    [&] { ExpandAsReceived(zipper, c.archive, folder / "copy.zip", output, to); },
                     kStatusUnzipFailed, c.texts);
                 Flush(output);
                 EXPECT_EQ(FolderNames(folder), names);

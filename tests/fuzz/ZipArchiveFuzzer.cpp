@@ -72,8 +72,8 @@ std::optional<Outcome> ExpandInOrder(const std::string& bytes, std::uint32_t lim
             Require(!qst::fuzz::ReadStoreFile(output));
             return std::nullopt;
         }
-        outcome.bytes = toMemory ? std::string(memory.begin(), memory.end())
-                                 : qst::fuzz::ReadStoreFile(output);
+        outcome.bytes =
+            toMemory ? std::string(memory.begin(), memory.end()) : qst::fuzz::ReadStoreFile(output);
         qst::fuzz::DeleteStoreFile(output);
     } catch (const CQSTException& e) {
         Require(!qst::fuzz::ReadStoreFile(output));

@@ -564,8 +564,7 @@ TEST_F(FileTransferTest, AZippedBodyEndsAsItsArchiveExpandsAndTheConnectionStays
                 std::string text;
                 CDiskTransfer disk;
                 const int first = disk.SendFromDisk(archive, pair.peer, pair.peerSend, text);
-                return first != 0 ? first
-                                  : disk.SendFromDisk(next, pair.peer, pair.peerSend, text);
+                return first != 0 ? first : disk.SendFromDisk(next, pair.peer, pair.peerSend, text);
             });
             Outcome mine;
             mine.status =

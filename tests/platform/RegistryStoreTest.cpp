@@ -504,8 +504,7 @@ TEST_F(RegistryStoreTest, ThreadsReadWhileAnotherWrites) {
         const CRegistryStore store = Store();
         for (std::uint32_t i = 1; i <= kWrites; ++i) {
             std::string error;
-            ASSERT_EQ(store.SetValue(kKey, "counter", RegistryValue::Number(i), error), 0)
-                << error;
+            ASSERT_EQ(store.SetValue(kKey, "counter", RegistryValue::Number(i), error), 0) << error;
         }
     }
     done = true;
