@@ -8,7 +8,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
+#include <ctime>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/AsciiCase.h"
@@ -65,8 +70,10 @@ bool SplitKeyPath(const std::string& path, std::vector<std::string>& levels) {
     }
 }
 
-Key* FindSubkey(Key& key, const std::string& name) {
-    for (Key& subkey : key.subkeys) {
+// KeyType is Key, or const Key for a kept copy.
+template <typename KeyType>
+KeyType* FindSubkey(KeyType& key, const std::string& name) {
+    for (KeyType& subkey : key.subkeys) {
         if (EqualsNoCaseAscii(subkey.name, name)) {
             return &subkey;
         }
@@ -74,8 +81,9 @@ Key* FindSubkey(Key& key, const std::string& name) {
     return nullptr;
 }
 
-Key* FindKey(Key& root, const std::vector<std::string>& levels) {
-    Key* key = &root;
+template <typename KeyType>
+KeyType* FindKey(KeyType& root, const std::vector<std::string>& levels) {
+    KeyType* key = &root;
     for (const std::string& level : levels) {
         key = FindSubkey(*key, level);
         if (!key) {
@@ -99,7 +107,9 @@ Key& FindOrCreateKey(Key& root, const std::vector<std::string>& levels, bool& cr
     return *key;
 }
 
-RegistryValue* FindValue(Key& key, const std::string& name) {
+template <typename KeyType>
+std::conditional_t<std::is_const_v<KeyType>, const RegistryValue, RegistryValue>* FindValue(
+    KeyType& key, const std::string& name) {
     for (auto& [valueName, value] : key.values) {
         if (EqualsNoCaseAscii(valueName, name)) {
             return &value;
@@ -352,30 +362,166 @@ std::string Describe(const char* what, const std::string& path, int error) {
     return std::string(what) + path + ": " + SystemErrorText(error);
 }
 
-// Reads and parses the file; a missing file is an empty hive.
-int LoadFile(const std::string& path, Key& root, std::string& error) {
-    root = Key{};
+// What identifies one state of the file: a replacement (a rename) changes the inode, an
+// edit in place the size or the times.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileIdentity Of(const struct stat& info) {
+        return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    }
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+bool Before(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
+// The file system's clock as it stamps files: a change made from now on gets a time no
+// earlier than this.
+timespec StampClock() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+// Whether a later change of the file is sure to change its identity. A change within the
+// clock tick of the read, in place and of the same size, would keep every field, so a file
+// stamped at or after the moment its reading began is read again next time. A file stamped
+// in whole seconds may sit on a file system that keeps no finer times, and gets two
+// seconds more.
+bool ChangeWouldShow(const FileIdentity& identity, const timespec& readingBegan) {
+    const timespec& stamp =
+        Before(identity.changed, identity.modified) ? identity.modified : identity.changed;
+    if (stamp.tv_nsec != 0) {
+        return Before(stamp, readingBegan);
+    }
+    return stamp.tv_sec + 2 <= readingBegan.tv_sec;
+}
+
+// The parsed file as it was at one identity, or the reason it could not be used.
+struct HiveSnapshot {
+    FileIdentity identity;
+    // False for a copy that must not be trusted without reading the file again.
+    bool reusable = false;
+    int result = 0;
+    std::string error;
+    Key root;
+};
+
+using SnapshotPointer = std::shared_ptr<const HiveSnapshot>;
+
+// The copies kept for the whole process, one per path.
+struct SnapshotTable {
+    std::mutex lock;
+    std::unordered_map<std::string, SnapshotPointer> byPath;
+};
+
+SnapshotTable& Snapshots() {
+    static SnapshotTable* table = new SnapshotTable;  // never destroyed: used until exit
+    return *table;
+}
+
+SnapshotPointer KeptSnapshot(const std::string& path) {
+    SnapshotTable& table = Snapshots();
+    const std::lock_guard<std::mutex> guard(table.lock);
+    const auto found = table.byPath.find(path);
+    return found == table.byPath.end() ? nullptr : found->second;
+}
+
+void KeepSnapshot(const std::string& path, SnapshotPointer snapshot) {
+    SnapshotTable& table = Snapshots();
+    const std::lock_guard<std::mutex> guard(table.lock);
+    table.byPath[path] = std::move(snapshot);
+}
+
+void ForgetSnapshot(const std::string& path) {
+    SnapshotTable& table = Snapshots();
+    const std::lock_guard<std::mutex> guard(table.lock);
+    table.byPath.erase(path);
+}
+
+const SnapshotPointer& EmptyHive() {
+    static const SnapshotPointer empty = std::make_shared<const HiveSnapshot>();
+    return empty;
+}
+
+// The read scopes open on this thread and the copies they have read.
+struct ThreadScopes {
+    int depth = 0;
+    std::vector<std::pair<std::string, SnapshotPointer>> files;
+
+    SnapshotPointer* Find(const std::string& path) {
+        for (auto& [scopePath, snapshot] : files) {
+            if (scopePath == path) {
+                return &snapshot;
+            }
+        }
+        return nullptr;
+    }
+    void Drop(const std::string& path) {
+        std::erase_if(files, [&](const auto& file) { return file.first == path; });
+    }
+    void Note(const std::string& path, SnapshotPointer snapshot) {
+        if (depth == 0) {
+            return;
+        }
+        if (SnapshotPointer* held = Find(path)) {
+            *held = std::move(snapshot);
+        } else {
+            files.emplace_back(path, std::move(snapshot));
+        }
+    }
+};
+
+thread_local ThreadScopes t_scopes;
+
+// Reads and parses the file. A file that cannot be opened or read gives its error and no
+// snapshot; a damaged one a snapshot holding the error, kept like a sound one so that it is
+// not parsed again until it changes.
+int ReadSnapshot(const std::string& path, SnapshotPointer& snapshot, std::string& error) {
+    const timespec readingBegan = StampClock();
     CDiskFile file;
     int result = file.Open(path, Access::read, false, false);
     if (result == ENOENT) {
+        snapshot = EmptyHive();
         return 0;
     }
-    std::int64_t length = 0;
-    if (result == 0) {
-        result = file.GetLength(length);
+    struct stat before {};
+    if (result == 0 && fstat(file.Descriptor(), &before) != 0) {
+        result = errno;
     }
     if (result != 0) {
         error = Describe("Cannot read the registry file ", path, result);
         return result;
     }
-    if (static_cast<std::uint64_t>(length) > kLargestFile) {
-        error = "The registry file " + path + " is over " + std::to_string(kLargestFile >> 20) +
-                " MiB, far beyond any settings" + kUnchangedSuffix;
-        return EFBIG;
+    auto made = std::make_shared<HiveSnapshot>();
+    made->identity = FileIdentity::Of(before);
+    if (static_cast<std::uint64_t>(before.st_size) > kLargestFile) {
+        made->result = EFBIG;
+        made->error = "The registry file " + path + " is over " +
+                      std::to_string(kLargestFile >> 20) + " MiB, far beyond any settings" +
+                      kUnchangedSuffix;
+        made->reusable = ChangeWouldShow(made->identity, readingBegan);
+        snapshot = std::move(made);
+        return 0;
     }
-    std::string content(static_cast<std::size_t>(length), '\0');
+    std::string content(static_cast<std::size_t>(before.st_size), '\0');
     std::size_t got = 0;
     result = file.Read(content.data(), content.size(), got);
+    struct stat after {};
+    if (result == 0 && fstat(file.Descriptor(), &after) != 0) {
+        result = errno;
+    }
     if (result != 0) {
         error = Describe("Cannot read the registry file ", path, result);
         return result;
@@ -383,10 +529,67 @@ int LoadFile(const std::string& path, Key& root, std::string& error) {
     content.resize(got);
     std::size_t lineNumber = 0;
     std::string reason;
-    if (!Parse(content, root, lineNumber, reason)) {
-        error = "The registry file " + path + " is damaged at line " + std::to_string(lineNumber) +
-                ": " + reason + kUnchangedSuffix;
-        return EBADMSG;
+    if (!Parse(content, made->root, lineNumber, reason)) {
+        made->root = Key{};
+        made->result = EBADMSG;
+        made->error = "The registry file " + path + " is damaged at line " +
+                      std::to_string(lineNumber) + ": " + reason + kUnchangedSuffix;
+    }
+    // A file that changed while it was read is read again next time.
+    made->reusable = FileIdentity::Of(after) == made->identity &&
+                     got == static_cast<std::size_t>(before.st_size) &&
+                     ChangeWouldShow(made->identity, readingBegan);
+    snapshot = std::move(made);
+    return 0;
+}
+
+// Whether a read may take the copy of the thread's read scope: a change never does, since
+// it must start from the file as it is under the lock.
+enum class ScopeUse { allowed, bypassed };
+
+// The file's content as it is now: the kept copy when the file has not changed since it
+// was read, else the file read and parsed again (and kept). Inside a read scope, the copy
+// the scope first read. A missing file is an empty hive.
+int CurrentSnapshot(const std::string& path, ScopeUse scopeUse, SnapshotPointer& snapshot,
+                    std::string& error) {
+    if (t_scopes.depth > 0 && scopeUse == ScopeUse::allowed) {
+        if (const SnapshotPointer* held = t_scopes.Find(path)) {
+            snapshot = *held;
+            return 0;
+        }
+    }
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 && errno == ENOENT) {
+        ForgetSnapshot(path);
+        snapshot = EmptyHive();
+        t_scopes.Note(path, snapshot);
+        return 0;
+    }
+    // A failed stat falls through to the read, which reports it.
+    SnapshotPointer kept = KeptSnapshot(path);
+    if (kept && kept->reusable && kept->identity == FileIdentity::Of(info)) {
+        snapshot = std::move(kept);
+    } else {
+        if (const int result = ReadSnapshot(path, snapshot, error); result != 0) {
+            return result;
+        }
+        if (snapshot != EmptyHive()) {
+            KeepSnapshot(path, snapshot);
+        }
+    }
+    t_scopes.Note(path, snapshot);
+    return 0;
+}
+
+// The parsed hive, or the error that keeps it from being used.
+int LoadHive(const std::string& path, ScopeUse scopeUse, SnapshotPointer& snapshot,
+             std::string& error) {
+    if (const int result = CurrentSnapshot(path, scopeUse, snapshot, error); result != 0) {
+        return result;
+    }
+    if (snapshot->result != 0) {
+        error = snapshot->error;
+        return snapshot->result;
     }
     return 0;
 }
@@ -480,10 +683,13 @@ int Modify(const StoreFile& store, Change change, std::string& error) {
         error = Describe("Cannot lock the registry file ", store.path, result);
         return result;
     }
-    Key root;
-    if (int result = LoadFile(store.path, root, error); result != 0) {
+    // Under the lock no cooperating writer changes the file, so the kept copy serves when
+    // the file is still the one it was read from.
+    SnapshotPointer current;
+    if (int result = LoadHive(store.path, ScopeUse::bypassed, current, error); result != 0) {
         return result;
     }
+    Key root = current->root;
     bool changed = false;
     if (int result = change(root, changed); result != 0 || !changed) {
         return result;
@@ -496,6 +702,7 @@ int Modify(const StoreFile& store, Change change, std::string& error) {
         return restricted;
     }
     const std::string content = Serialize(root);
+    const timespec writingBegan = StampClock();
     CAtomicFileWriter writer;
     int result = writer.Begin(store.path, store.fileMode);
     if (result == 0) {
@@ -511,8 +718,25 @@ int Modify(const StoreFile& store, Change change, std::string& error) {
     }
     if (result != 0) {
         error = Describe("Cannot write the registry file ", store.path, result);
+        return result;
     }
-    return result;
+    // What was written is the new copy: the next read need not parse it again. It is
+    // stamped after writingBegan, so the read after the next clock tick checks it once.
+    struct stat info {};
+    if (stat(store.path.c_str(), &info) == 0 &&
+        static_cast<std::uint64_t>(info.st_size) == content.size()) {
+        auto written = std::make_shared<HiveSnapshot>();
+        written->identity = FileIdentity::Of(info);
+        written->reusable = ChangeWouldShow(written->identity, writingBegan);
+        written->root = std::move(root);
+        SnapshotPointer snapshot = std::move(written);
+        t_scopes.Note(store.path, snapshot);
+        KeepSnapshot(store.path, std::move(snapshot));
+    } else {
+        ForgetSnapshot(store.path);
+        t_scopes.Drop(store.path);
+    }
+    return 0;
 }
 
 std::string InvalidPathText(const std::string& keyPath) {
@@ -520,6 +744,16 @@ std::string InvalidPathText(const std::string& keyPath) {
 }
 
 }  // namespace
+
+CRegistryReadScope::CRegistryReadScope() {
+    ++t_scopes.depth;
+}
+
+CRegistryReadScope::~CRegistryReadScope() {
+    if (--t_scopes.depth == 0) {
+        t_scopes.files.clear();
+    }
+}
 
 CRegistryStore::CRegistryStore(std::string path, mode_t fileMode, mode_t folderMode)
     : m_path(std::move(path)), m_fileMode(fileMode), m_folderMode(folderMode) {}
@@ -562,11 +796,11 @@ int CRegistryStore::KeyExists(const std::string& keyPath, std::string& error) co
         error = InvalidPathText(keyPath);
         return EINVAL;
     }
-    Key root;
-    if (const int result = LoadFile(m_path, root, error); result != 0) {
+    SnapshotPointer hive;
+    if (const int result = LoadHive(m_path, ScopeUse::allowed, hive, error); result != 0) {
         return result;
     }
-    if (!FindKey(root, levels)) {
+    if (!FindKey(hive->root, levels)) {
         error = "Registry key not found: " + keyPath;
         return ENOENT;
     }
@@ -580,11 +814,11 @@ int CRegistryStore::QueryValue(const std::string& keyPath, const std::string& na
         error = InvalidPathText(keyPath);
         return EINVAL;
     }
-    Key root;
-    if (const int result = LoadFile(m_path, root, error); result != 0) {
+    SnapshotPointer hive;
+    if (const int result = LoadHive(m_path, ScopeUse::allowed, hive, error); result != 0) {
         return result;
     }
-    Key* key = FindKey(root, levels);
+    const Key* key = FindKey(hive->root, levels);
     if (!key) {
         error = "Registry key not found: " + keyPath;
         return ENOENT;

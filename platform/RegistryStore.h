@@ -28,11 +28,17 @@
 // out of range, a value named twice in one key) makes the file damaged: it is reported
 // with its line and never written over, so nothing in it is lost.
 //
-// Every operation reads the file afresh, so it sees what other processes wrote. A change
-// reads, modifies and replaces the file (written beside it and renamed over it) while
-// holding an exclusive flock on "<file>.lock", so concurrent writers in any number of
-// processes never lose each other's values; readers need no lock, since the file is only
-// ever replaced whole.
+// Every operation sees the file as it is now, so it sees what other processes wrote; yet
+// the file is parsed only when it changed. The process keeps the parsed file of each path
+// (shared by every store object and thread) with what identifies its state: device, inode,
+// size, and modification and change times to the nanosecond. An operation compares them
+// with one stat of the file and reads it again only when one differs. A replacement by
+// rename changes the inode; an edit in place changes the times or the size, except within
+// the clock tick in which the file was read, and so a file stamped in that tick is read
+// again the next time. A change reads, modifies and replaces the file (written beside it
+// and renamed over it) while holding an exclusive flock on "<file>.lock", so concurrent
+// writers in any number of processes never lose each other's values, and keeps what it
+// wrote as the new copy; readers need no lock, since the file is only ever replaced whole.
 //
 // Results are errno values: 0, ENOENT for a missing key or value, EINVAL for a key path
 // with an empty level, EBADMSG for a damaged file (EFBIG for one far too large to be
@@ -93,6 +99,18 @@ private:
     std::string m_path;
     mode_t m_fileMode;
     mode_t m_folderMode;
+};
+
+// While an object lives, the reads of its thread see each file as the scope first read it:
+// a load of many values costs one stat and gets one consistent state, even when another
+// process writes meanwhile. The thread's own writes are seen. Scopes nest; the outermost
+// one counts.
+class CRegistryReadScope {
+public:
+    CRegistryReadScope();
+    ~CRegistryReadScope();
+    CRegistryReadScope(const CRegistryReadScope&) = delete;
+    CRegistryReadScope& operator=(const CRegistryReadScope&) = delete;
 };
 
 }  // namespace qst::platform

@@ -268,6 +268,8 @@ CClientSettings CClientSettings::Loaded() {
 
 int CClientSettings::LoadFromRegistry(std::string& message) {
     using T = ClientSettingsTables;
+    // One stat of the store for the whole load, and values that belong together.
+    const platform::CRegistryReadScope readScope;
     CRegistryResults results(m_registry);
     for (const Flag& row : T::kFlags) {
         results.Note(m_registry.ReadBool(kHive, kSettingsKeyPath, row.name, this->*row.member,

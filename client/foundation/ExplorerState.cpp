@@ -38,6 +38,8 @@ struct NumberValue {
 
 int CExplorerState::Load(std::string& message) {
     using S = CExplorerState;
+    // One stat of the store for the whole load, and values that belong together.
+    const platform::CRegistryReadScope readScope;
     CRegistryResults results(m_registry);
     const auto readFlag = [&](const char* name, int& member, int defaultValue) {
         results.Note(m_registry.ReadBool(kHive, kSettingsKeyPath, name, member, defaultValue));

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "client/foundation/CachedFile.h"
+#include "client/foundation/FileErrors.h"
 #include "client/foundation/MemoryStore.h"
 #include "client/foundation/QSTException.h"
 #include "client/foundation/StatusCodes.h"
@@ -122,6 +123,9 @@ constexpr std::uint32_t kStreamChunk = 64 * 1024;
 // Inflating writes four times as much per call: fewer writes to the output file, which
 // for a large entry is on disk.
 constexpr std::uint32_t kInflateOutputChunk = 256 * 1024;
+
+// Deflate never expands data by more than this (258 bytes from a code of 2 bits).
+constexpr std::uint64_t kLargestDeflateRatio = 1032;
 
 // DOS dates count years from 1980 in 7 bits.
 constexpr int kDosFirstYear = 1980;
@@ -331,6 +335,23 @@ private:
     CCachedFile m_file;
     bool m_committed = false;
 };
+
+// Opens a file that is read once from front to back: through its memory image when the
+// store holds one (it may hold changes not yet on disk), else on disk, where it is read in
+// pieces, so that memory does not grow with the file. Failures are the store's.
+void OpenSourceForReading(const std::string& path, CCachedFile& file) {
+    constexpr unsigned kReadMode = kModeRead | kShareDenyWrite | kTypeBinary;
+    if (StoreHasImage(path)) {
+        StoreOpenFile(path, kReadMode, file);
+        return;
+    }
+    // A folder or a missing file fails here as the store would fail it.
+    std::uint64_t size = 0;
+    if (const int error = platform::GetFileSize(path, size); error != 0) {
+        ThrowWin32FileError(error, path);
+    }
+    file.Open(path, kReadMode, false);
+}
 
 // Calls the stream for a read; the status, or kZipStreamFailed for a served length larger
 // than asked or an endless stream of empty answers.
@@ -572,8 +593,9 @@ int InflateEntry(const ZipStreamRecord& stream) {
 
 ZipStreamContext* StreamContextOf(void* context) {
     auto* stream = static_cast<ZipStreamContext*>(context);
-    if (stream == nullptr || stream->zip == nullptr || stream->input == nullptr ||
-        stream->output == nullptr) {
+    if (stream == nullptr || stream->zip == nullptr ||
+        (stream->input == nullptr && stream->reader == nullptr) ||
+        (stream->output == nullptr && stream->memoryOutput == nullptr)) {
         return nullptr;
     }
     return stream;
@@ -631,7 +653,36 @@ void RunStreamCall(int operation, const std::uint8_t* buffer, std::uint32_t& len
     }
 }
 
+// Reads exactly count bytes; false when the archive ends first.
+bool ReadFully(IZipArchiveReader& reader, std::uint8_t* buffer, std::size_t count) {
+    while (count > 0) {
+        const std::size_t got = reader.Read(buffer, count);
+        if (got == 0 || got > count) {
+            return false;
+        }
+        buffer += got;
+        count -= got;
+    }
+    return true;
+}
+
 }  // namespace
+
+// Takes the engine's output, within the output limit, to the output file or to memory.
+bool CZipFile::WriteExpanded(ZipStreamContext& stream, const std::uint8_t* buffer,
+                             std::uint32_t length) {
+    CZipFile& zip = *stream.zip;
+    if (length > zip.m_outputLimit - std::min(stream.written, zip.m_outputLimit)) {
+        zip.m_outputLimitReached = true;
+        return false;
+    }
+    if (stream.memoryOutput != nullptr) {
+        stream.memoryOutput->insert(stream.memoryOutput->end(), buffer, buffer + length);
+    } else {
+        stream.output->Write(buffer, length);
+    }
+    return true;
+}
 
 int ZipDeflateEntry(const ZipStreamRecord& stream, std::uint16_t dosTime, std::uint16_t dosDate) {
     if (stream.callback == nullptr) {
@@ -711,15 +762,47 @@ void ZipStreamCallback(int operation, std::uint8_t* buffer, std::uint32_t& lengt
             }
             return true;
         },
-        [&](ZipStreamContext& stream) {
+        [&](ZipStreamContext& stream) { return CZipFile::WriteExpanded(stream, buffer, length); });
+}
+
+void CZipFile::InOrderCallback(int operation, std::uint8_t* buffer, std::uint32_t& length,
+                               std::uint64_t offset, void* context, int& status) {
+    RunStreamCall(
+        operation, buffer, length, offset, context, status,
+        [&](ZipStreamContext& stream, std::uint32_t count) {
             CZipFile& zip = *stream.zip;
-            if (length > zip.m_outputLimit - std::min(stream.written, zip.m_outputLimit)) {
-                zip.m_outputLimitReached = true;
+            // The entry header is served whole, at the stream's start only.
+            if ((offset == 0 && count < kCentralHeaderSize) ||
+                (offset > 0 && offset < kCentralHeaderSize) || (count > 0 && buffer == nullptr) ||
+                stream.reader == nullptr) {
                 return false;
             }
-            stream.output->Write(buffer, length);
+            std::uint32_t served = 0;
+            if (offset == 0) {
+                zip.CopyEntryHeader(buffer);
+                served = kCentralHeaderSize;
+            }
+            const std::uint32_t fromReader = count - served;
+            if (fromReader == 0) {
+                return true;
+            }
+            // The archive passes once: each read takes up where the last one ended.
+            if (offset + served - kCentralHeaderSize != stream.taken) {
+                return false;
+            }
+            try {
+                if (!ReadFully(*stream.reader, buffer + served, fromReader)) {
+                    return false;
+                }
+            } catch (...) {
+                // The reader's own failure is the operation's; the engine only stops.
+                stream.readerFailure = std::current_exception();
+                return false;
+            }
+            stream.taken += fromReader;
             return true;
-        });
+        },
+        [&](ZipStreamContext& stream) { return WriteExpanded(stream, buffer, length); });
 }
 
 const char* GetZipErrorText(int code) {
@@ -818,11 +901,16 @@ void CZipFile::ResetOperation() {
 void CZipFile::Compress(const std::string& sourcePath, const std::string& zipPath) {
     ResetOperation();
     CCachedFile source;
-    StoreOpenFile(sourcePath, kModeRead | kShareDenyWrite | kTypeBinary, source);
+    OpenSourceForReading(sourcePath, source);
     CTemporaryOutput zip(zipPath);
     zip.Open();
     source.SeekToBegin();
     const auto sourceLength = static_cast<std::uint64_t>(source.GetLength());
+    // The archive of a large source is about as large: in memory it would only wait to be
+    // written out.
+    if (sourceLength >= kLargeFileOnDisk) {
+        zip.MoveToDisk();
+    }
     // The entry is stamped with the source's last-write time, as zip tools do, so the
     // receiver may restore it.
     std::uint16_t dosTime = 0;
@@ -883,6 +971,94 @@ void CZipFile::Expand(const std::string& zipPath, const std::string& outputPath)
     }
     zip.Close();
     output.Commit();
+}
+
+bool CZipFile::ReadEntryHeaderInOrder(IZipArchiveReader& reader, std::uint64_t zipLength,
+                                      std::vector<std::uint8_t>& header) {
+    const auto invalid = [] {
+        return CQSTException(GetUnzipErrorText(kUnzipResultStructureInvalid), kStatusUnzipFailed);
+    };
+    // The checks and their order are those of ReadEntryHeader, on the bytes as they come.
+    header.resize(kLocalHeaderSize);
+    std::uint16_t nameLength = 0;
+    std::uint16_t extraLength = 0;
+    if (zipLength < kLocalHeaderSize || !ReadFully(reader, header.data(), kLocalHeaderSize) ||
+        !TakeLocalFixed(header.data(), zipLength, nameLength, extraLength)) {
+        throw invalid();
+    }
+    header.resize(kLocalHeaderSize + nameLength + extraLength);
+    if (!ReadFully(reader, header.data() + kLocalHeaderSize, nameLength + extraLength) ||
+        !TakeLocalExtra(
+            std::span<const std::uint8_t>(header).subspan(kLocalHeaderSize + nameLength))) {
+        throw invalid();
+    }
+    if (NeedsDirectory()) {
+        return false;
+    }
+    if (!MakeEntryHeader(zipLength) || m_entry.uncompressedSize > m_outputLimit) {
+        throw invalid();
+    }
+    return true;
+}
+
+void CZipFile::InflateInOrder(ZipStreamContext& stream) {
+    stream.zip = this;
+    stream.inputLength = m_entry.compressedSize + kCentralHeaderSize;
+    stream.cancel = m_cancel;
+    const int result = ZipInflateEntry({InOrderCallback, &stream});
+    if (stream.readerFailure) {
+        std::rethrow_exception(stream.readerFailure);
+    }
+    if (result != kUnzipResultOk) {
+        throw CQSTException(
+            GetUnzipErrorText(m_outputLimitReached ? kUnzipResultStructureInvalid : result),
+            kStatusUnzipFailed);
+    }
+}
+
+bool CZipFile::ExpandInOrder(IZipArchiveReader& reader, std::uint64_t zipLength,
+                             const std::string& outputPath, std::vector<std::uint8_t>& header) {
+    ResetOperation();
+    header.clear();
+    CTemporaryOutput output(outputPath);
+    output.Open();
+    if (!ReadEntryHeaderInOrder(reader, zipLength, header)) {
+        return false;
+    }
+    if (m_entry.uncompressedSize >= kLargeFileOnDisk) {
+        output.MoveToDisk();
+    }
+    ZipStreamContext stream;
+    stream.reader = &reader;
+    stream.output = &output.File();
+    InflateInOrder(stream);
+    output.Commit();
+    return true;
+}
+
+bool CZipFile::ExpandInOrder(IZipArchiveReader& reader, std::uint64_t zipLength,
+                             std::vector<std::uint8_t>& output, std::vector<std::uint8_t>& header) {
+    ResetOperation();
+    header.clear();
+    output.clear();
+    if (!ReadEntryHeaderInOrder(reader, zipLength, header)) {
+        return false;
+    }
+    // Room for the size the header names, checked against the limit above, but never more
+    // than the archive's data can inflate to: a header that lies about a tiny archive
+    // does not make memory be taken for nothing.
+    output.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+        m_entry.uncompressedSize, m_entry.compressedSize * kLargestDeflateRatio + 1)));
+    ZipStreamContext stream;
+    stream.reader = &reader;
+    stream.memoryOutput = &output;
+    try {
+        InflateInOrder(stream);
+    } catch (...) {
+        output.clear();
+        throw;
+    }
+    return true;
 }
 
 void CZipFile::UpdateCrc(const std::uint8_t* data, std::size_t count) {
@@ -1024,82 +1200,92 @@ bool CZipFile::ReadEntryHeader(CCachedFile& zip) {
     try {
         const auto zipLength = static_cast<std::uint64_t>(zip.GetLength());
         std::uint8_t fixed[kLocalHeaderSize];
+        std::uint16_t nameLength = 0;
+        std::uint16_t extraLength = 0;
         if (zip.Read(fixed, sizeof fixed) != sizeof fixed ||
-            Get32(fixed) != kLocalHeaderSignature) {
-            return false;
-        }
-        m_entry.versionNeeded = Get16(&fixed[kLocalVersionNeeded]);
-        m_entry.flag = Get16(&fixed[kLocalFlag]);
-        m_entry.method = Get16(&fixed[kLocalMethod]);
-        m_entry.time = Get16(&fixed[kLocalTime]);
-        m_entry.date = Get16(&fixed[kLocalDate]);
-        m_entry.crc = Get32(&fixed[kLocalCrc]);
-        const std::uint32_t compressed = Get32(&fixed[kLocalCompressedSize]);
-        const std::uint32_t uncompressed = Get32(&fixed[kLocalUncompressedSize]);
-        const std::uint16_t nameLength = Get16(&fixed[kLocalNameLength]);
-        const std::uint16_t extraLength = Get16(&fixed[kLocalExtraLength]);
-
-        const std::uint64_t extraOffset = kLocalHeaderSize + nameLength;
-        m_dataOffset = extraOffset + extraLength;
-        if (m_dataOffset > zipLength) {
+            !TakeLocalFixed(fixed, zipLength, nameLength, extraLength)) {
             return false;
         }
         std::vector<std::uint8_t> extra(extraLength);
-        if (!ReadAt(zip, extraOffset, extra.data(), extra.size())) {
+        if (!ReadAt(zip, kLocalHeaderSize + nameLength, extra.data(), extra.size()) ||
+            !TakeLocalExtra(extra)) {
             return false;
         }
-
-        m_entry.compressedSize = compressed;
-        m_entry.uncompressedSize = uncompressed;
-        if (compressed == kEscaped32 || uncompressed == kEscaped32) {
-            const auto field = FindZip64Extra(extra);
-            if (!field) {
-                return false;
-            }
-            CZip64Values values(*field);
-            if (uncompressed == kEscaped32) {
-                if (!values.Take(m_entry.uncompressedSize)) {
-                    return false;
-                }
-            } else if (values.Size() >= 16) {
-                values.Skip();  // a local header's zip64 field carries both sizes
-            }
-            if (compressed == kEscaped32 && !values.Take(m_entry.compressedSize)) {
-                return false;
-            }
-        }
-
-        // A writer that streams leaves CRC and sizes to a data descriptor; the central
-        // directory repeats them.
-        if (m_entry.compressedSize == 0 || m_entry.uncompressedSize == 0 || m_entry.crc == 0) {
-            if (!FindCentralDirectory(zip)) {
-                return false;
-            }
-        }
-        if (m_entry.compressedSize > zipLength - m_dataOffset || !MoveTo(zip, m_dataOffset)) {
+        if (NeedsDirectory() && !FindCentralDirectory(zip)) {
             return false;
         }
-
-        m_entryHeader.fill(0);
-        Set32(&m_entryHeader[0], kCentralHeaderSignature);
-        Set16(&m_entryHeader[kCentralVersionMadeBy], kVersion);
-        Set16(&m_entryHeader[kCentralVersionNeeded], m_entry.versionNeeded);
-        Set16(&m_entryHeader[kCentralFlag], m_entry.flag);
-        Set16(&m_entryHeader[kCentralMethod], m_entry.method);
-        Set16(&m_entryHeader[kCentralTime], m_entry.time);
-        Set16(&m_entryHeader[kCentralDate], m_entry.date);
-        Set32(&m_entryHeader[kCentralCrc], m_entry.crc);
-        // Sizes of 4 GiB or more do not fit; the engine then checks the CRC alone.
-        Set32(&m_entryHeader[kCentralCompressedSize],
-              static_cast<std::uint32_t>(
-                  std::min<std::uint64_t>(m_entry.compressedSize, kEscaped32)));
-        Set32(&m_entryHeader[kCentralUncompressedSize],
-              static_cast<std::uint32_t>(
-                  std::min<std::uint64_t>(m_entry.uncompressedSize, kEscaped32)));
-        return true;
+        return MakeEntryHeader(zipLength) && MoveTo(zip, m_dataOffset);
     } catch (...) {
         return false;
     }
+}
+
+bool CZipFile::TakeLocalFixed(const std::uint8_t* fixed, std::uint64_t zipLength,
+                              std::uint16_t& nameLength, std::uint16_t& extraLength) {
+    if (Get32(fixed) != kLocalHeaderSignature) {
+        return false;
+    }
+    m_entry.versionNeeded = Get16(&fixed[kLocalVersionNeeded]);
+    m_entry.flag = Get16(&fixed[kLocalFlag]);
+    m_entry.method = Get16(&fixed[kLocalMethod]);
+    m_entry.time = Get16(&fixed[kLocalTime]);
+    m_entry.date = Get16(&fixed[kLocalDate]);
+    m_entry.crc = Get32(&fixed[kLocalCrc]);
+    m_entry.compressedSize = Get32(&fixed[kLocalCompressedSize]);
+    m_entry.uncompressedSize = Get32(&fixed[kLocalUncompressedSize]);
+    nameLength = Get16(&fixed[kLocalNameLength]);
+    extraLength = Get16(&fixed[kLocalExtraLength]);
+    m_dataOffset = kLocalHeaderSize + nameLength + extraLength;
+    return m_dataOffset <= zipLength;
+}
+
+bool CZipFile::TakeLocalExtra(std::span<const std::uint8_t> extra) {
+    const bool compressedEscaped = m_entry.compressedSize == kEscaped32;
+    const bool uncompressedEscaped = m_entry.uncompressedSize == kEscaped32;
+    if (!compressedEscaped && !uncompressedEscaped) {
+        return true;
+    }
+    const auto field = FindZip64Extra(extra);
+    if (!field) {
+        return false;
+    }
+    CZip64Values values(*field);
+    if (uncompressedEscaped) {
+        if (!values.Take(m_entry.uncompressedSize)) {
+            return false;
+        }
+    } else if (values.Size() >= 16) {
+        values.Skip();  // a local header's zip64 field carries both sizes
+    }
+    return !compressedEscaped || values.Take(m_entry.compressedSize);
+}
+
+// A writer that streams leaves CRC and sizes to a data descriptor; the central directory
+// repeats them.
+bool CZipFile::NeedsDirectory() const {
+    return m_entry.compressedSize == 0 || m_entry.uncompressedSize == 0 || m_entry.crc == 0;
+}
+
+bool CZipFile::MakeEntryHeader(std::uint64_t zipLength) {
+    if (m_entry.compressedSize > zipLength - m_dataOffset) {
+        return false;
+    }
+    m_entryHeader.fill(0);
+    Set32(&m_entryHeader[0], kCentralHeaderSignature);
+    Set16(&m_entryHeader[kCentralVersionMadeBy], kVersion);
+    Set16(&m_entryHeader[kCentralVersionNeeded], m_entry.versionNeeded);
+    Set16(&m_entryHeader[kCentralFlag], m_entry.flag);
+    Set16(&m_entryHeader[kCentralMethod], m_entry.method);
+    Set16(&m_entryHeader[kCentralTime], m_entry.time);
+    Set16(&m_entryHeader[kCentralDate], m_entry.date);
+    Set32(&m_entryHeader[kCentralCrc], m_entry.crc);
+    // Sizes of 4 GiB or more do not fit; the engine then checks the CRC alone.
+    Set32(&m_entryHeader[kCentralCompressedSize],
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(m_entry.compressedSize, kEscaped32)));
+    Set32(
+        &m_entryHeader[kCentralUncompressedSize],
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(m_entry.uncompressedSize, kEscaped32)));
+    return true;
 }
 
 bool CZipFile::FindCentralDirectory(CCachedFile& zip) {

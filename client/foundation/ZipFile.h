@@ -11,8 +11,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "client/foundation/CancelSource.h"
 
@@ -68,12 +71,26 @@ struct ZipStreamRecord {
     void* context = nullptr;
 };
 
-// The context of one operation's stream callbacks.
+// The bytes of an archive in order from its start, as they arrive. Read fills up to count
+// bytes of the buffer and returns how many, 0 only at the end of the archive; a failure
+// throws, and the exception passes through the expand that reads unchanged.
+class IZipArchiveReader {
+public:
+    virtual ~IZipArchiveReader() = default;
+    virtual std::size_t Read(std::uint8_t* buffer, std::size_t count) = 0;
+};
+
+// The context of one operation's stream callbacks. An expand in order reads the reader
+// instead of an input file, and may write to memory instead of an output file.
 struct ZipStreamContext {
     CZipFile* zip = nullptr;
     CCachedFile* input = nullptr;
+    IZipArchiveReader* reader = nullptr;
     std::uint64_t inputLength = 0;  // compress: the source's length; expand: the stream's
+    std::uint64_t taken = 0;        // expand in order: the entry's data bytes read so far
+    std::exception_ptr readerFailure;
     CCachedFile* output = nullptr;
+    std::vector<std::uint8_t>* memoryOutput = nullptr;
     std::uint64_t written = 0;  // bytes taken by the write callback so far
     const CCancelSource* cancel = nullptr;
 };
@@ -118,7 +135,9 @@ public:
 
     // Writes an archive of the source at zipPath. A failure throws CQSTException with a
     // text of the zip table and code 401 and leaves whatever was at zipPath untouched;
-    // file-store errors while opening pass through unchanged.
+    // file-store errors while opening pass through unchanged. A source without a memory
+    // image is read on disk in pieces, and the archive of a source of kLargeFileOnDisk or
+    // more is written on disk, so memory does not grow with the file.
     void Compress(const std::string& sourcePath, const std::string& zipPath);
 
     // Writes the first entry of the archive to outputPath. A failure throws CQSTException
@@ -128,9 +147,25 @@ public:
     // memory image is read on disk, so memory does not grow with the file.
     void Expand(const std::string& zipPath, const std::string& outputPath);
 
+    // Expand for an archive of zipLength bytes read once from its start as it arrives: the
+    // entry is inflated while its data comes in, with the results, texts and output rules
+    // of Expand, and the reader is left after the entry's data. A local header that leaves
+    // CRC or sizes to the central directory cannot be checked before the data has passed:
+    // then nothing is written, the result is false and `header` holds the bytes read, for
+    // the caller to expand the whole archive with Expand.
+    bool ExpandInOrder(IZipArchiveReader& reader, std::uint64_t zipLength,
+                       const std::string& outputPath, std::vector<std::uint8_t>& header);
+    // The same with the expanded bytes in memory, in `output`.
+    bool ExpandInOrder(IZipArchiveReader& reader, std::uint64_t zipLength,
+                       std::vector<std::uint8_t>& output, std::vector<std::uint8_t>& header);
+
 private:
     friend void ZipCompressCallback(int, std::uint8_t*, std::uint32_t&, std::uint64_t, void*, int&);
     friend void ZipStreamCallback(int, std::uint8_t*, std::uint32_t&, std::uint64_t, void*, int&);
+    static void InOrderCallback(int operation, std::uint8_t* buffer, std::uint32_t& length,
+                                std::uint64_t offset, void* context, int& status);
+    static bool WriteExpanded(ZipStreamContext& stream, const std::uint8_t* buffer,
+                              std::uint32_t length);
 
     // The entry's fields as the local and central headers carry them.
     struct EntryFields {
@@ -158,6 +193,21 @@ private:
     // Expand: reads the local header at the zip's position and prepares the entry header
     // for the inflate engine; leaves the zip positioned at the entry's data.
     bool ReadEntryHeader(CCachedFile& zip);
+    // The steps of reading the local header: its fixed part (which sets where the data
+    // starts, and gives the lengths of the name and the extra field), the zip64 values
+    // of its extra field, whether the central directory must supply CRC and sizes, and the
+    // entry header for the inflate engine once the data is known to fit the archive.
+    bool TakeLocalFixed(const std::uint8_t* fixed, std::uint64_t zipLength,
+                        std::uint16_t& nameLength, std::uint16_t& extraLength);
+    bool TakeLocalExtra(std::span<const std::uint8_t> extra);
+    bool NeedsDirectory() const;
+    bool MakeEntryHeader(std::uint64_t zipLength);
+    // ExpandInOrder up to the inflate engine: the entry header read and checked; false
+    // when the directory is needed. Throws the failures of Expand.
+    bool ReadEntryHeaderInOrder(IZipArchiveReader& reader, std::uint64_t zipLength,
+                                std::vector<std::uint8_t>& header);
+    // Runs the inflate engine on the reader; throws the failures of Expand.
+    void InflateInOrder(ZipStreamContext& stream);
     // Takes the CRC and sizes from the central-directory header of the entry, searching
     // backwards from the end of the zip.
     bool FindCentralDirectory(CCachedFile& zip);

@@ -47,6 +47,7 @@ bool IsBrokenConnection(int status) {
 
 SessionOptions ReadSessionOptions() {
     SessionOptions options;
+    const platform::CRegistryReadScope readScope;
     CRegistryKey registry;
     const auto hive = RegistryHive::currentUser;
     std::uint32_t number = 0;

@@ -3,6 +3,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <new>
 #include <vector>
@@ -119,6 +121,136 @@ public:
 
 private:
     std::vector<std::string> m_paths;
+};
+
+// The connection failed while a body was arriving: its status, whose text the socket
+// gives.
+struct CBodyConnectionFailure {
+    int status;
+};
+
+// A body read in order as its messages arrive, for the zip expand: the size and first piece
+// come with the first message, each further message brings the next piece. Percentages of
+// the body received go to the progress range as each piece arrives.
+class CArrivingBody final : public IZipArchiveReader {
+public:
+    CArrivingBody(CProgressRange& progress, CSocketChannel& socket, CMessageBuffer& buffer)
+        : m_progress(progress), m_socket(socket), m_buffer(buffer) {}
+
+    // Receives the first message; the socket status. A malformed one throws
+    // CCancelableSocketBufferException.
+    int Start() {
+        m_progress.SetPos(0);
+        if (const int status = m_buffer.Receive(m_socket); status != kStatusSuccess) {
+            return status;
+        }
+        m_size = static_cast<std::uint32_t>(m_buffer.GetInt32());
+        if (m_size == 0) {
+            m_progress.SetPos(100);
+            return kStatusSuccess;
+        }
+        TakePiece(std::min<std::size_t>(m_size, kFirstBodyPiece));
+        return kStatusSuccess;
+    }
+    std::uint32_t Size() const { return m_size; }
+    // Every message of the body has arrived.
+    bool Arrived() const { return m_received >= m_size; }
+    std::uint64_t HandedOut() const { return m_handedOut; }
+
+    std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+        std::size_t got = 0;
+        while (got < count) {
+            if (m_left == 0) {
+                if (Arrived()) {
+                    break;
+                }
+                NextPiece();
+            }
+            const std::size_t part = std::min(count - got, m_left);
+            std::memcpy(buffer + got, m_piece, part);
+            m_piece += part;
+            m_left -= part;
+            got += part;
+        }
+        m_handedOut += got;
+        return got;
+    }
+
+    // Takes the rest of the body off the connection, so that it stays in step.
+    void Drain() {
+        m_left = 0;
+        while (!Arrived()) {
+            NextPiece();
+            m_left = 0;
+        }
+    }
+
+    // Writes the rest of the body to the file, gathered into large writes.
+    void CopyRest(CCachedFile& file) {
+        std::vector<std::uint8_t> staged;
+        staged.reserve(kStagedWrite);
+        while (true) {
+            staged.insert(staged.end(), m_piece, m_piece + m_left);
+            m_left = 0;
+            if (staged.size() + kBodyPiece > staged.capacity() || Arrived()) {
+                file.Write(staged.data(), staged.size());
+                staged.clear();
+            }
+            if (Arrived()) {
+                return;
+            }
+            NextPiece();
+        }
+    }
+
+private:
+    void NextPiece() {
+        const int status = m_buffer.Receive(m_socket);
+        if (status != kStatusSuccess) {
+            throw CBodyConnectionFailure{status};
+        }
+        TakePiece(
+            static_cast<std::size_t>(std::min<std::uint64_t>(m_size - m_received, kBodyPiece)));
+    }
+
+    // The message's piece of the body; a message shorter than its piece is malformed.
+    void TakePiece(std::size_t count) {
+        const std::vector<std::uint8_t>& body = m_buffer.Body();
+        const std::size_t at = m_buffer.GetPosition();
+        if (at > body.size() || body.size() - at < count) {
+            throw CCancelableSocketBufferException(
+                "Malformed file body: a message is shorter than its piece of the body.");
+        }
+        m_piece = body.data() + at;
+        m_left = count;
+        m_received += count;
+        m_progress.SetPos(Percent(m_received, m_size));
+    }
+
+    CProgressRange& m_progress;
+    CSocketChannel& m_socket;
+    CMessageBuffer& m_buffer;
+    std::uint32_t m_size = 0;
+    std::uint64_t m_received = 0;
+    std::uint64_t m_handedOut = 0;
+    const std::uint8_t* m_piece = nullptr;
+    std::size_t m_left = 0;
+};
+
+// The user's cancel as the expand of an arriving body sees it: while the body arrives the
+// connection reports a cancel, as a receive always has; once all of it is here, the expand
+// does.
+class CCancelOnceArrived final : public CCancelSource {
+public:
+    CCancelOnceArrived(const CCancelSource* user, const CArrivingBody& body)
+        : m_user(user), m_body(body) {}
+    bool IsCancelRequested() const override {
+        return m_user != nullptr && m_body.Arrived() && m_user->IsCancelRequested();
+    }
+
+private:
+    const CCancelSource* m_user;
+    const CArrivingBody& m_body;
 };
 
 // A small control message of the delta exchange: one or two booleans.
@@ -428,27 +560,70 @@ int CFileTransfer::SendPlain(const std::string& sourcePath, CSocketChannel& sock
 int CFileTransfer::ReceiveZipped(const std::string& targetPath, CSocketChannel& socket,
                                  CMessageBuffer& receiveBuffer, const std::string& tempFolder,
                                  std::string& text) {
+    // The archive is expanded as it arrives, into the expanded file's temporary name; it is
+    // written whole to a file of its own only when its local header leaves CRC and sizes to
+    // the central directory at its end. What fails, and with which status, is as when the
+    // whole archive was received before it was expanded: a failure of the connection or a
+    // malformed message first, then the archive's.
     CTemporaryFiles temporary;
     const std::string zipPath = temporary.Add(tempFolder, kTagZipReceive);
     const std::string expandedPath = temporary.Add(tempFolder, kTagUnzippedReceive);
+    SetInnerRange(0, 95);
+    CArrivingBody body(*this, socket, receiveBuffer);
     try {
-        SetInnerRange(0, 95);
-        if (const int status = ReceivePlain(zipPath, socket, receiveBuffer, tempFolder, text);
-            status != kStatusSuccess) {
+        if (const int status = body.Start(); status != kStatusSuccess) {
+            text = socket.GetResultText(status);
             return status;
         }
-        SetInnerRange(96, 100);
+        if (std::uint64_t free = 0;
+            body.Size() > 0 && FreeSpaceOf(zipPath, free) && free < body.Size()) {
+            text = kTextDiskFull;
+            return kStatusDiskFull;
+        }
         CZipFile zip;
-        zip.SetCancelSource(socket.GetOwner());
+        const CCancelOnceArrived cancel(socket.GetOwner(), body);
+        zip.SetCancelSource(&cancel);
         // A body cannot be larger than a 32-bit size, whatever the archive claims.
         zip.SetOutputLimit(kLargestBody);
-        zip.Expand(zipPath, expandedPath);
-        CTemporaryFiles::Delete(zipPath);
+        std::vector<std::uint8_t> header;
+        bool expanded = false;
+        try {
+            expanded = zip.ExpandInOrder(body, body.Size(), expandedPath, header);
+        } catch (const CBodyConnectionFailure&) {
+            throw;
+        } catch (const CCancelableSocketBufferException&) {
+            throw;
+        } catch (...) {
+            // The archive failed: the rest of the body comes off the connection first, and
+            // a failure there is the one reported.
+            if (body.HandedOut() > 0) {
+                body.Drain();
+            }
+            throw;
+        }
+        if (!expanded) {
+            {
+                CCachedFile file;
+                OpenForCreate(zipPath, body.Size(), file);
+                file.Write(header.data(), header.size());
+                body.CopyRest(file);
+            }
+            SetInnerRange(96, 100);
+            zip.SetCancelSource(socket.GetOwner());
+            zip.Expand(zipPath, expandedPath);
+            CTemporaryFiles::Delete(zipPath);
+        } else {
+            body.Drain();
+            SetInnerRange(96, 100);
+        }
         StoreMoveFile(expandedPath, targetPath, kMoveOver);
         text = kTextFileReceived;
         return kStatusSuccess;
+    } catch (const CBodyConnectionFailure& failure) {
+        text = socket.GetResultText(failure.status);
+        return failure.status;
     } catch (...) {
-        return StepFailure(text, kTextErrorReceiving);
+        return ExchangeFailure(text, kTextErrorReceiving);
     }
 }
 

@@ -86,6 +86,25 @@ private:
     std::string m_second;
 };
 
+// A body held in memory, read in order by the zip expand.
+class CMemoryArchive final : public IZipArchiveReader {
+public:
+    CMemoryArchive(const std::uint8_t* data, std::size_t length) : m_data(data), m_left(length) {}
+    std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+        const std::size_t part = std::min(count, m_left);
+        if (part > 0) {
+            std::memcpy(buffer, m_data, part);
+        }
+        m_data += part;
+        m_left -= part;
+        return part;
+    }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_left;
+};
+
 }  // namespace
 
 void SplitOleDate(double value, std::int32_t& days, std::int32_t& milliseconds) {
@@ -165,12 +184,20 @@ std::optional<std::vector<std::uint8_t>> CMessageTempFiles::Decompress(const std
                                                                        std::size_t expectedLength,
                                                                        std::string& error) {
     try {
-        const CTempPair files(MakeTempFileName("orgr"), MakeTempFileName("dstr"));
-        WriteWholeFile(files.First(), data, length);
         CZipFile zip;
         // A body never expands past what its header says: anything more is refused
         // before it is written.
         zip.SetOutputLimit(expectedLength);
+        // Expanded from memory into memory, with the checks and texts of an expand of files.
+        CMemoryArchive archive(data, length);
+        std::vector<std::uint8_t> expanded;
+        std::vector<std::uint8_t> header;
+        if (zip.ExpandInOrder(archive, length, expanded, header)) {
+            return expanded;
+        }
+        // CRC and sizes left to the central directory: the archive is expanded whole.
+        const CTempPair files(MakeTempFileName("orgr"), MakeTempFileName("dstr"));
+        WriteWholeFile(files.First(), data, length);
         zip.Expand(files.First(), files.Second());
         return ReadWholeFile(files.Second());
     } catch (const CQSTException& e) {

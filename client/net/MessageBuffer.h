@@ -42,7 +42,7 @@ private:
     std::string m_message;
 };
 
-// Compression of bodies through temporary files and the zip wrapper.
+// Compression of bodies through temporary files and the zip wrapper; expansion from memory.
 class CMessageTempFiles {
 public:
     // minimumSize 0 means the default; an empty folder keeps the process's temp folder.

@@ -5,7 +5,8 @@ Runs each pair of commands interleaved, each through qst_peak_run, (ours, theirs
 machine's load touches both alike, and reports the median wall time of each, the ratio of
 the medians (ours over theirs) and the peak resident memory of each (the largest seen).
 Outputs are checked: the comparison must count the changed lines diff counts, the merge
-must write the bytes diff3 -m writes, the received file must be the archive's source.
+must write the bytes diff3 -m writes, the archive must hold the source (Python's zipfile
+reads and tests it), the received file must be the archive's source.
 """
 
 import argparse
@@ -17,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 PEAK_RUN = "qst_peak_run"
 REPEATED = ["}", "", "{", "    }", "        return 0;", "    } else {", "        break;"]
@@ -180,12 +182,33 @@ def mixed_data(size, seed):
     return b"".join(parts)[:size]
 
 
-def zipped_get(args, folder, mebibytes):
-    source = os.path.join(folder, "body-%d.bin" % mebibytes)
+def write_mixed_file(path, mebibytes):
     chunk = mixed_data(1 << 20, mebibytes)
-    with open(source, "wb") as out:
+    with open(path, "wb") as out:
         for _ in range(mebibytes):
             out.write(chunk)
+
+
+def compress(args, folder, mebibytes):
+    """The client's archive of a body as it sends one, beside gzip -6 of the same file."""
+    source = os.path.join(folder, "send-%d.bin" % mebibytes)
+    write_mixed_file(source, mebibytes)
+    archive = os.path.join(folder, "send-%d.zip" % mebibytes)
+    row = measure_pair([args.get_probe, "compress", source, archive], ["gzip", "-6", "-c", source],
+                       args.runs, theirs_out=os.path.join(folder, "send.gz"))
+    same = row["results"]["ours"][0] == 0
+    if same:
+        with zipfile.ZipFile(archive) as opened, open(source, "rb") as original:
+            names = opened.namelist()
+            same = (names == [os.path.basename(source)] and opened.testzip() is None and
+                    opened.read(names[0]) == original.read())
+    return report("compress %d MiB" % mebibytes, "gzip -6", row,
+                  "ok" if same else "ARCHIVE DOES NOT HOLD THE SOURCE")
+
+
+def zipped_get(args, folder, mebibytes):
+    source = os.path.join(folder, "body-%d.bin" % mebibytes)
+    write_mixed_file(source, mebibytes)
     archive = os.path.join(folder, "body-%d.zip" % mebibytes)
     gz = os.path.join(folder, "body-%d.gz" % mebibytes)
     subprocess.run([args.get_probe, "compress", source, archive], check=True)
@@ -211,7 +234,8 @@ def main():
                         "below 100,000 lines")
     parser.add_argument("--lines", type=int, nargs="*", default=[10000, 100000, 1000000])
     parser.add_argument("--zip-mib", type=int, nargs="*", default=[50, 200])
-    parser.add_argument("--only", choices=["compare", "merge", "zip"], nargs="*")
+    parser.add_argument("--compress-mib", type=int, nargs="*", default=[100])
+    parser.add_argument("--only", choices=["compare", "merge", "compress", "zip"], nargs="*")
     args = parser.parse_args()
     global PEAK_RUN
     PEAK_RUN = args.peak_run
@@ -220,7 +244,7 @@ def main():
             sys.exit("%s is not installed" % tool)
     print("load average at start: %.2f %.2f %.2f on %d cores" % (os.getloadavg() + (
         os.cpu_count(),)), flush=True)
-    only = set(args.only or ["compare", "merge", "zip"])
+    only = set(args.only or ["compare", "merge", "compress", "zip"])
     ok = True
     with tempfile.TemporaryDirectory(prefix="qst-peers-") as folder:
         if "compare" in only:
@@ -229,6 +253,9 @@ def main():
         if "merge" in only:
             for lines in args.lines:
                 ok = three_way(args, folder, lines) and ok
+        if "compress" in only:
+            for mebibytes in args.compress_mib:
+                ok = compress(args, folder, mebibytes) and ok
         if "zip" in only:
             for mebibytes in args.zip_mib:
                 ok = zipped_get(args, folder, mebibytes) and ok

@@ -597,6 +597,34 @@ TEST_F(ClientSettingsTest, DamagedStoreIsReportedAndKept) {
     EXPECT_EQ(test::ReadFile(RegistryFile()), content);
 }
 
+// Each save of one object is what the next load by another object finds, however quickly
+// they follow each other; the settings and the explorer state share the file.
+TEST_F(ClientSettingsTest, SavedSettingsAreLoadedByAnotherObjectAtOnce) {
+    const std::vector<Option> options = Options();
+    CClientSettings writer;
+    std::string message;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const bool other = round % 2 == 0;
+        for (const Option& option : options) {
+            option.set(writer, other ? option.otherValue : option.defaultValue);
+        }
+        ASSERT_EQ(writer.SaveToRegistry(message), 1) << message;
+        const CClientSettings loaded = CClientSettings::Loaded();
+        for (const Option& option : options) {
+            EXPECT_EQ(option.get(loaded), other ? option.otherValue : option.defaultValue)
+                << option.name;
+        }
+        CExplorerState state;
+        state.Load(message);
+        state.m_windowWidth = 800 + round;
+        ASSERT_EQ(state.Save(message), 1) << message;
+        CExplorerState reread;
+        ASSERT_EQ(reread.Load(message), 1) << message;
+        EXPECT_EQ(reread.m_windowWidth, 800 + round);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // A real second process reads what this one saved.
 

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -28,9 +29,11 @@
 #include <utility>
 #include <vector>
 
+#include "client/foundation/CachedFile.h"
 #include "client/foundation/MemoryStore.h"
 #include "client/foundation/QSTException.h"
 #include "client/foundation/StatusCodes.h"
+#include "client/foundation/StoreConfiguration.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/TempDir.h"
 
@@ -407,6 +410,60 @@ TEST(ZipFileTexts, TablesHoldTheSystemsTexts) {
     }
 }
 
+// Hands out an archive held in memory in pieces of uneven sizes, as a connection brings
+// it.
+class CPiecesReader : public IZipArchiveReader {
+public:
+    explicit CPiecesReader(const std::string& bytes) : m_bytes(bytes) {}
+    std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+        static constexpr std::size_t kPieces[] = {7, 65536, 1, 4000, 100000};
+        const std::size_t piece =
+            std::min({count, kPieces[m_calls++ % std::size(kPieces)], m_bytes.size() - m_at});
+        std::copy_n(m_bytes.data() + m_at, piece, buffer);
+        m_at += piece;
+        return piece;
+    }
+    std::size_t Taken() const { return m_at; }
+
+private:
+    const std::string& m_bytes;
+    std::size_t m_at = 0;
+    std::size_t m_calls = 0;
+};
+
+enum class InOrderOutput { file, memory };
+
+// Expands an archive as a receiver of a body does: in order as it arrives when the local
+// header allows it, else the whole archive, written to zipPath first, through Expand. The
+// expanded bytes go to outputPath (for InOrderOutput::file) or are returned.
+std::string ExpandAsReceived(CZipFile& zipper, const std::string& archive,
+                             const std::string& zipPath, const std::string& outputPath,
+                             InOrderOutput output) {
+    CPiecesReader reader(archive);
+    std::vector<std::uint8_t> header;
+    std::vector<std::uint8_t> expanded;
+    const bool inOrder = output == InOrderOutput::file
+                             ? zipper.ExpandInOrder(reader, archive.size(), outputPath, header)
+                             : zipper.ExpandInOrder(reader, archive.size(), expanded, header);
+    if (inOrder) {
+        return output == InOrderOutput::file ? ReadBack(outputPath)
+                                             : std::string(expanded.begin(), expanded.end());
+    }
+    EXPECT_EQ(reader.Taken(), header.size()) << "the header must be all that was read";
+    EXPECT_TRUE(std::string(header.begin(), header.end()) == archive.substr(0, header.size()));
+    struct RemovedAtEnd {
+        const std::string& path;
+        ~RemovedAtEnd() { TryStoreDeleteFile(path); }
+    } removed{zipPath};
+    {
+        CCachedFile zip;
+        StoreOpenFile(zipPath, kModeCreate | kModeWrite | kShareDenyWrite | kTypeBinary, zip);
+        zip.Write(archive.data(), archive.size());
+    }
+    zipper.Expand(zipPath, outputPath);
+    return ReadBack(outputPath);
+}
+
 // ---- Compress -------------------------------------------------------------------------
 
 TEST(ZipCompress, PeersAcceptOurArchivesAndWeExpandThemBack) {
@@ -497,6 +554,153 @@ TEST(ZipCompress, ArchiveStaysWholeWhenItLeavesMemoryWhileWritten) {
     ExpectOurLayout(ReadBack(zip), "spilled.dat", data);
     const ToolResult tested = RunTool({kUnzipTool, "-t", zip});
     EXPECT_EQ(tested.exitCode, 0) << tested.output << tested.errors;
+}
+
+// Sets the store's memory budget for the life of the object, through the store's
+// configuration as a client would, and puts the previous one back.
+class ScopedMemoryBudget {
+public:
+    explicit ScopedMemoryBudget(std::uint64_t megabytes) : m_previous(StoreGetMemoryBudget()) {
+        ConfigureMemoryStore(megabytes, 0, false);
+    }
+    ~ScopedMemoryBudget() { StoreSetMemoryBudget(m_previous); }
+    ScopedMemoryBudget(const ScopedMemoryBudget&) = delete;
+    ScopedMemoryBudget& operator=(const ScopedMemoryBudget&) = delete;
+
+private:
+    std::uint64_t m_previous;
+};
+
+// Local time as UTC while the object lives, so that the entry's DOS time does not depend
+// on the machine's zone.
+class ScopedUtc {
+public:
+    ScopedUtc() {
+        const char* zone = std::getenv("TZ");
+        m_previous = zone ? std::optional<std::string>(zone) : std::nullopt;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~ScopedUtc() {
+        m_previous ? setenv("TZ", m_previous->c_str(), 1) : unsetenv("TZ");
+        tzset();
+    }
+    ScopedUtc(const ScopedUtc&) = delete;
+    ScopedUtc& operator=(const ScopedUtc&) = delete;
+
+private:
+    std::optional<std::string> m_previous;
+};
+
+// A long run of one letter with a marker line every MiB: larger than kLargeFileOnDisk,
+// yet its archive is small enough to keep as a fixture.
+std::string LargeRepetitiveData() {
+    std::string data(static_cast<std::size_t>(kLargeFileOnDisk) + 12345, 'a');
+    for (std::size_t at = 0, block = 0; at + 64 < data.size(); at += 1 << 20, ++block) {
+        const std::string marker = "\n[block " + std::to_string(block) + "]\n";
+        data.replace(at, marker.size(), marker);
+    }
+    return data;
+}
+
+// The archives of fixed sources, stamped with a fixed time, are byte for byte those kept in
+// tests/data/zip, whatever the size of the source and whatever the store's budget.
+TEST(ZipCompress, ArchivesAreByteForByteTheKeptOnes) {
+    const ScopedUtc utc;
+    struct Case {
+        const char* name;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"empty.bin", ""},
+        {"mixed.dat", MixedData(300000, 21)},
+        {"large.txt", LargeRepetitiveData()},
+    };
+    for (const std::uint64_t budgetMegabytes : {std::uint64_t{0}, std::uint64_t{1}}) {
+        std::optional<ScopedMemoryBudget> budget;
+        if (budgetMegabytes != 0) {
+            budget.emplace(budgetMegabytes);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(
+                std::string(c.name) + ", budget " +
+                (budgetMegabytes == 0 ? "default" : std::to_string(budgetMegabytes) + " MiB"));
+            TempDir folder;
+            const std::string source = folder.WriteFile(c.name, c.data);
+            const timespec stamp[2] = {{1700000000, 0}, {1700000000, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), stamp, 0), 0);
+            const std::string zip = folder / "body.zip";
+            CZipFile().Compress(source, zip);
+            const std::string archive = ReadBack(zip);
+            const std::string kept = std::string(QST_TEST_DATA_DIR) + "/zip/" + c.name + ".zip";
+            EXPECT_TRUE(archive == ReadFile(kept)) << "the archive differs from " << kept;
+            const ToolResult tested = RunTool({kUnzipTool, "-t", zip});
+            EXPECT_EQ(tested.exitCode, 0) << tested.output << tested.errors;
+        }
+    }
+}
+
+// A source without an image is read on disk and stays out of memory; one the store holds
+// as an image (with changes not yet on disk) is read through the image.
+TEST(ZipCompress, SourceIsReadThroughItsImageOrElseOnDisk) {
+    const ScopedMemoryBudget budget(256);
+    TempDir folder;
+    const std::string onDisk = MixedData(2 << 20, 31);
+    const std::string source = folder.WriteFile("source.dat", onDisk);
+    ASSERT_FALSE(StoreHasImage(source));
+    CZipFile zipper;
+    zipper.Compress(source, folder / "disk.zip");
+    EXPECT_FALSE(StoreHasImage(source)) << "compress brought the source into memory";
+    EXPECT_TRUE(
+        PythonReadBack((Flush(folder / "disk.zip"), folder / "disk.zip"), "source.dat").output ==
+        onDisk);
+
+    const std::string inMemory = MixedData(1 << 20, 32);
+    {
+        CCachedFile image;
+        StoreOpenFile(source, kModeCreate | kModeReadWrite | kShareDenyWrite | kTypeBinary, image);
+        ASSERT_TRUE(image.IsInMemory()) << "the test needs the new bytes in memory only";
+        image.Write(inMemory.data(), inMemory.size());
+    }
+    ASSERT_TRUE(ReadFile(source) == onDisk);
+    zipper.Compress(source, folder / "image.zip");
+    Flush(folder / "image.zip");
+    EXPECT_TRUE(PythonReadBack(folder / "image.zip", "source.dat").output == inMemory)
+        << "compress read the disk rather than the image";
+    StoreDiscardFile(source);
+}
+
+// With a budget of 1 MiB every file here is larger than the store's memory: the source is
+// read and the archive and the output written in pieces, the large ones on disk from the
+// start, and the bytes come back whole.
+TEST(ZipCompress, RoundTripsOfFilesLargerThanTheMemoryBudget) {
+    const ScopedMemoryBudget budget(1);
+    for (const std::size_t size :
+         {std::size_t{3} << 20, static_cast<std::size_t>(kLargeFileOnDisk) + 777}) {
+        SCOPED_TRACE(size);
+        // Images other tests left stay where they are; these files add nothing past the
+        // budget.
+        const std::uint64_t usedBefore = StoreGetMemoryUsed();
+        TempDir folder;
+        const std::string data = MixedData(size, static_cast<std::uint32_t>(size));
+        const std::string source = folder.WriteFile("big.dat", data);
+        const std::string zip = folder / "big.zip";
+        CZipFile zipper;
+        zipper.Compress(source, zip);
+        EXPECT_FALSE(StoreHasImage(source));
+        EXPECT_LE(StoreGetMemoryUsed(), usedBefore + StoreGetMemoryBudget());
+        Flush(zip);
+        const ToolResult tested = RunTool({kUnzipTool, "-t", zip});
+        EXPECT_EQ(tested.exitCode, 0) << tested.output << tested.errors;
+        EXPECT_TRUE(PythonReadBack(zip, "big.dat").output == data) << "python read other bytes";
+
+        const std::string output = folder / "expanded.dat";
+        zipper.Expand(zip, output);
+        EXPECT_LE(StoreGetMemoryUsed(), usedBefore + StoreGetMemoryBudget());
+        EXPECT_TRUE(ReadBack(output) == data) << "our expand gave other bytes";
+        EXPECT_EQ(FolderNames(folder),
+                  (std::set<std::string>{"big.dat", "big.zip", "expanded.dat"}));
+    }
 }
 
 TEST(ZipCompress, MissingSourceFailsWithTheStoresErrorAndWritesNothing) {
@@ -592,6 +796,12 @@ TEST(ZipExpand, ReadsArchivesOfOtherWriters) {
         CZipFile zipper;
         ASSERT_NO_THROW(zipper.Expand(zip, output));
         EXPECT_TRUE(ReadBack(output) == data) << "other bytes expanded";
+        for (const InOrderOutput to : {InOrderOutput::file, InOrderOutput::memory}) {
+            std::string expanded;
+            ASSERT_NO_THROW(expanded = ExpandAsReceived(zipper, ReadFile(zip), folder / "copy.zip",
+                                                        folder / "in order.txt", to));
+            EXPECT_TRUE(expanded == data) << "other bytes expanded in order";
+        }
     }
 }
 
@@ -724,6 +934,17 @@ TEST(ZipExpand, BrokenArchivesFailAndLeaveTheOutputAlone) {
             if (outputExists) {
                 EXPECT_EQ(ReadFile(output), "the previous contents");
             }
+            // Read once as it arrives, the archive fails the same way and leaves the same.
+            for (const InOrderOutput to : {InOrderOutput::file, InOrderOutput::memory}) {
+                ExpectFailure(
+                    [&] { ExpandAsReceived(zipper, c.archive, folder / "copy.zip", output, to); },
+                    kStatusUnzipFailed, c.texts);
+                Flush(output);
+                EXPECT_EQ(FolderNames(folder), names);
+                if (outputExists) {
+                    EXPECT_EQ(ReadFile(output), "the previous contents");
+                }
+            }
         }
     }
 }
@@ -769,6 +990,12 @@ TEST(ZipExpand, OddButSoundArchivesExpand) {
         CZipFile zipper;
         ASSERT_NO_THROW(zipper.Expand(zip, folder / "out.txt"));
         EXPECT_TRUE(ReadBack(folder / "out.txt") == data);
+        for (const InOrderOutput to : {InOrderOutput::file, InOrderOutput::memory}) {
+            std::string expanded;
+            ASSERT_NO_THROW(expanded = ExpandAsReceived(zipper, c.archive, folder / "copy.zip",
+                                                        folder / "in order.txt", to));
+            EXPECT_TRUE(expanded == data) << "other bytes expanded in order";
+        }
     }
 }
 
@@ -809,6 +1036,18 @@ TEST(ZipExpand, OutputLimitRefusesWhatWouldPassIt) {
                           {"Error unzipping file: ZIP file structure invalid"});
             EXPECT_EQ(FolderNames(folder), std::set<std::string>{"body.zip"});
             EXPECT_LT(calls.Asked(), 4) << "stopped at the first write past the limit";
+        }
+        for (const InOrderOutput to : {InOrderOutput::file, InOrderOutput::memory}) {
+            const auto expand = [&] {
+                return ExpandAsReceived(zipper, c.archive, folder / "copy.zip", output, to);
+            };
+            if (c.expands) {
+                EXPECT_TRUE(expand() == data);
+            } else {
+                ExpectFailure([&] { expand(); }, kStatusUnzipFailed,
+                              {"Error unzipping file: ZIP file structure invalid"});
+                EXPECT_EQ(FolderNames(folder), std::set<std::string>{"body.zip"});
+            }
         }
     }
 }
@@ -851,6 +1090,15 @@ TEST(ZipCancel, CancelledOperationsFailWithTheirTextsAndLeaveNothing) {
         ExpectFailure([&] { zipper.Expand(zip, output); }, kStatusUnzipFailed,
                       {"Error unzipping file: Application canceled operation"});
         EXPECT_EQ(FolderNames(folder), (std::set<std::string>{"big.dat", "big.zip"}));
+        for (const InOrderOutput to : {InOrderOutput::file, InOrderOutput::memory}) {
+            CCancelAfter cancelInOrder(calls);
+            zipper.SetCancelSource(&cancelInOrder);
+            ExpectFailure(
+                [&] { ExpandAsReceived(zipper, archive, folder / "copy.zip", output, to); },
+                kStatusUnzipFailed, {"Error unzipping file: Application canceled operation"});
+            EXPECT_EQ(cancelInOrder.Asked(), calls + 1) << "stops at the first cancel answer";
+            EXPECT_EQ(FolderNames(folder), (std::set<std::string>{"big.dat", "big.zip"}));
+        }
 
         // A source that never cancels lets the same object finish.
         CCancelAfter never(1 << 30);

@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "client/foundation/MemoryStore.h"
+#include "client/foundation/QSTException.h"
 #include "client/foundation/StatusCodes.h"
+#include "client/foundation/ZipFile.h"
 #include "client/net/DeltaTransfer.h"
 #include "platform/TempFolder.h"
 #include "tests/net/TransferTestHelpers.h"
@@ -403,6 +405,11 @@ TEST_F(FileTransferTest, ABrokenCancelledOrMalformedReceiveLeavesTheOldTargetAnd
         {"the user cancels mid-body, zipped", Fault::cancel, kCompressionZipped,
          kStatusSocketCanceled, 300000},
         {"the user cancels a large body", Fault::cancel, 0, kStatusSocketCanceled, 40U << 20},
+        // What arrived of a zipped body is no archive, yet the connection's failure counts.
+        {"the peer closes mid-way through a large zipped body", Fault::peerCloses,
+         kCompressionZipped, kStatusSocketClosed, 40U << 20},
+        {"the user cancels a large zipped body", Fault::cancel, kCompressionZipped,
+         kStatusSocketCanceled, 40U << 20},
         {"a message shorter than the body needs", Fault::shortPiece, 0, kStatusThreadOrBufferError,
          300000},
         {"a zipped body that is no archive", Fault::notAnArchive, kCompressionZipped,
@@ -454,6 +461,130 @@ TEST_F(FileTransferTest, ABrokenCancelledOrMalformedReceiveLeavesTheOldTargetAnd
             EXPECT_FALSE(text.empty()) << label;
             EXPECT_EQ(test::StoreRead(target), "the old contents") << label;
             EXPECT_TRUE(test::DiskFiles(Temp()).empty()) << label;
+        }
+    }
+}
+
+// A zipped body arrives whole but its archive is broken: the receive fails as the expand
+// of that archive fails, with its status and text, leaves the old target, and takes the
+// whole body off the connection, so that the next body on it arrives. Sound archives of
+// every shape arrive, those whose local header leaves CRC and sizes to the central
+// directory too. Large bodies are expanded on disk from the start.
+TEST_F(FileTransferTest, AZippedBodyEndsAsItsArchiveExpandsAndTheConnectionStaysInStep) {
+    std::mt19937 random(17);
+    std::string data = test::AsString(test::RandomBytes(random, 300000));
+    data.replace(0, 150000, std::string(150000, 'z'));
+    std::string large(static_cast<std::size_t>(kLargeFileOnDisk) + 70000, 'L');
+    const std::string noise = test::AsString(test::RandomBytes(random, 60000));
+    // Random bytes at the end, where a flipped byte of the deflated data must show.
+    large.replace(large.size() - noise.size() - 1000, noise.size(), noise);
+
+    const auto archiveOf = [&](const std::string& name, const std::string& bytes) {
+        const std::string source = Write(name, bytes);
+        CZipFile().Compress(source, Path(name + ".zip"));
+        return test::StoreRead(Path(name + ".zip"));
+    };
+    const std::string good = archiveOf("entry.txt", data);
+    const std::string goodLarge = archiveOf("large.txt", large);
+    const std::string empty = archiveOf("empty.txt", "");
+    const std::size_t nameLength = 9;  // "entry.txt" and "large.txt"
+    const std::size_t dataOffset = 30 + nameLength + 32;
+    const auto compressedOf = [&](const std::string& archive) {
+        return static_cast<std::size_t>(static_cast<std::uint8_t>(archive[18]) |
+                                        static_cast<std::uint8_t>(archive[19]) << 8 |
+                                        static_cast<std::uint8_t>(archive[20]) << 16 |
+                                        static_cast<std::uint8_t>(archive[21]) << 24);
+    };
+    const std::size_t compressed = compressedOf(good);
+    const auto patched = [](std::string bytes, std::size_t at, const std::string& field) {
+        bytes.replace(at, field.size(), field);
+        return bytes;
+    };
+    const auto flipped = [](std::string bytes, std::size_t at) {
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
+        return bytes;
+    };
+    // CRC and sizes left to the directory, as a streaming writer leaves them.
+    const std::string leftToDirectory = patched(good, 14, std::string(12, '\0'));
+
+    struct Case {
+        const char* what;
+        std::string archive;
+        std::string expected;  // the expanded bytes of a sound archive
+    };
+    const Case cases[] = {
+        {"sound", good, data},
+        {"sound and large", goodLarge, large},
+        {"sound, CRC and sizes left to the directory", leftToDirectory, data},
+        {"sound, empty entry", empty, ""},
+        {"not an archive", "This is a plain text body, not an archive.\n", ""},
+        {"empty body", "", ""},
+        {"cut inside the local header", good.substr(0, 10), ""},
+        {"cut inside the data", good.substr(0, dataOffset + compressed / 2), ""},
+        {"cut one byte before the data ends", good.substr(0, dataOffset + compressed - 1), ""},
+        {"local CRC changed", flipped(good, 15), ""},
+        {"a byte of the data flipped", flipped(good, dataOffset + compressed / 3), ""},
+        {"a byte near the end of large data flipped",
+         flipped(goodLarge, dataOffset + compressedOf(goodLarge) - 100), ""},
+        {"compressed size one short", patched(good, 18, Le32(compressed - 1)), ""},
+        {"compressed size past the end", patched(good, 18, Le32(good.size())), ""},
+        {"uncompressed size wrong", patched(good, 22, Le32(data.size() + 1)), ""},
+        {"name length past the end", patched(good, 26, Le16(0xFFFF)), ""},
+        {"unknown method", patched(good, 8, Le16(12)), ""},
+        {"encrypted", patched(good, 6, Le16(1)), ""},
+        {"CRC and sizes left to a directory that was cut off",
+         leftToDirectory.substr(0, dataOffset + compressed), ""},
+    };
+    const std::string next = Write("next body", "the next body on the connection");
+    for (const bool onDisk : {false, true}) {
+        std::optional<DiskOnlyStore> store;
+        if (onDisk) {
+            store.emplace();
+        }
+        for (const Case& c : cases) {
+            const std::string label = std::string(c.what) + (onDisk ? " (on disk)" : "");
+            SCOPED_TRACE(label);
+            // What the archive's expand gives, as when the whole body was received first.
+            // Names of their own: the store may still hold images of earlier cases' files.
+            const std::string archive = Write("archive " + label, c.archive);
+            Outcome expected{kStatusSuccess, kTextFileReceived};
+            try {
+                CZipFile zip;
+                zip.SetOutputLimit(kLargestBody);
+                zip.Expand(archive, Path("expanded " + label));
+                ASSERT_TRUE(test::StoreRead(Path("expanded " + label)) == c.expected);
+            } catch (const CQSTException& e) {
+                expected = {e.GetCode(), e.GetMessage()};
+            }
+
+            const std::string target = Write("target " + label, "the old contents");
+            const std::string nextTarget = Path("next target " + label);
+            ChannelPair pair;
+            auto peer = test::RunPeer([&] {
+                std::string text;
+                CDiskTransfer disk;
+                const int first = disk.SendFromDisk(archive, pair.peer, pair.peerSend, text);
+                return first != 0 ? first : disk.SendFromDisk(next, pair.peer, pair.peerSend, text);
+            });
+            Outcome mine;
+            mine.status =
+                CFileTransfer().Receive(target, pair.client, pair.clientReceive, pair.clientSend,
+                                        Temp(), mine.text, kCompressionZipped, false, "");
+            EXPECT_EQ(mine.status, expected.status) << mine.text;
+            EXPECT_EQ(mine.text, expected.text);
+            if (expected.status == kStatusSuccess) {
+                EXPECT_TRUE(test::StoreRead(target) == c.expected);
+            } else {
+                EXPECT_EQ(test::StoreRead(target), "the old contents");
+            }
+            std::string text;
+            EXPECT_EQ(CFileTransfer().Receive(nextTarget, pair.client, pair.clientReceive,
+                                              pair.clientSend, Temp(), text, 0, false, ""),
+                      0)
+                << "the connection is out of step: " << text;
+            EXPECT_EQ(test::StoreRead(nextTarget), "the next body on the connection");
+            EXPECT_EQ(test::PeerResult(peer, pair), 0);
+            EXPECT_TRUE(test::DiskFiles(Temp()).empty());
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "client/foundation/StatusCodes.h"
 #include "client/net/SocketChannel.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/TempDir.h"
 
 namespace qst {
 namespace {
@@ -272,6 +274,58 @@ TEST(MessageBuffer, CompressedBodyOfAnotherLengthThrows) {
     ASSERT_EQ(pair.far.SendAll(frame.data(), frame.size()), kStatusSuccess);
     CReceiveBuffer in;
     EXPECT_THROW(in.Receive(pair.near), CCancelableSocketBufferException);
+}
+
+// A compressed body is expanded from memory; a broken one gives the archive's error text,
+// and one whose local header leaves CRC and sizes to the directory still expands. Nothing
+// is left in the temporary folder.
+TEST(MessageTempFiles, DecompressGivesTheBodyOrTheArchivesError) {
+    test::TempDir folder;
+    CMessageTempFiles files;
+    files.Init(true, 0, folder.Path());
+    std::string text;
+    for (int i = 0; i < 400; ++i) {
+        text += "line " + std::to_string(i * 7919 % 1000) + " of a listing reply\r\n";
+    }
+    const Bytes body(text.begin(), text.end());
+    const auto made = files.Compress(body.data(), body.size());
+    ASSERT_TRUE(made);
+    const Bytes good = *made;
+    const auto patched = [&](std::size_t at, std::size_t count, std::uint8_t value) {
+        Bytes bytes = good;
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), count, value);
+        return bytes;
+    };
+    const std::string structure = "Error unzipping file: ZIP file structure invalid";
+    struct Case {
+        const char* what;
+        Bytes archive;
+        std::size_t expectedLength;
+        std::string error;  // empty: expands to the body
+    };
+    const Case cases[] = {
+        {"sound", good, body.size(), ""},
+        {"CRC and sizes left to the directory", patched(14, 12, 0), body.size(), ""},
+        {"local CRC changed", patched(14, 1, 0x5A), body.size(), "Error unzipping file: Bad CRC"},
+        {"cut in half", Bytes(good.begin(), good.begin() + good.size() / 2), body.size(),
+         structure},
+        {"longer than the frame says", good, body.size() - 1, structure},
+        {"no archive", Bytes(body.begin(), body.begin() + 200), body.size(), structure},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        const auto expanded =
+            files.Decompress(c.archive.data(), c.archive.size(), c.expectedLength, error);
+        if (c.error.empty()) {
+            ASSERT_TRUE(expanded) << error;
+            EXPECT_EQ(*expanded, body);
+        } else {
+            EXPECT_FALSE(expanded);
+            EXPECT_EQ(error, c.error);
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    }
 }
 
 TEST(MessageBuffer, EmptyReplyAndSocketStatusesPassThrough) {

@@ -1,15 +1,20 @@
 #include "platform/RegistryStore.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Folders.h"
@@ -266,6 +271,248 @@ TEST_F(RegistryStoreTest, ConcurrentWritersInTwoProcessesLoseNothing) {
             EXPECT_EQ(value, RegistryValue::Number(static_cast<std::uint32_t>(i)));
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// The kept copy: every read sees the file as it is now, whoever changed it and however.
+
+struct stat StatOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// Writes bytes over the start of the file without truncating or replacing it.
+void OverwriteInPlace(const std::string& path, const std::string& bytes) {
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+}
+
+int RunShell(const std::string& script) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+// "v" changes from 1 to 2 between two reads of one store object, the new file the same
+// size as the old, in the same second and mostly in the same clock tick. Each way of
+// changing it runs at once after the reads, and again after a pause long enough for the
+// kept copy to be trusted without a second look.
+TEST_F(RegistryStoreTest, ChangeBetweenTwoReadsIsSeenHoweverItIsMade) {
+    struct Case {
+        const char* how;
+        std::function<void(const std::string& path)> change;
+    };
+    const Case cases[] = {
+        {"a second store object writes through the file",
+         [](const std::string& path) {
+             std::string error;
+             EXPECT_EQ(CRegistryStore(path, 0600, 0700)
+                           .SetValue(kKey, "v", RegistryValue::Number(2), error),
+                       0)
+                 << error;
+         }},
+        {"another process writes through its store",
+         [](const std::string& path) {
+             const pid_t pid = fork();
+             ASSERT_GE(pid, 0);
+             if (pid == 0) {
+                 std::string error;
+                 _exit(CRegistryStore(path, 0600, 0700)
+                                   .SetValue(kKey, "v", RegistryValue::Number(2), error) == 0
+                           ? 0
+                           : 1);
+             }
+             int status = 0;
+             ASSERT_EQ(waitpid(pid, &status, 0), pid);
+             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+         }},
+        {"another program replaces the file by one of the same size and time",
+         [](const std::string& path) {
+             // Only the inode tells the new file from the old one.
+             const std::string content = test::ReadFile(path);
+             const std::size_t at = content.find("number:1");
+             ASSERT_NE(at, std::string::npos);
+             const std::string changed = content.substr(0, at) + "number:2" +
+                                         content.substr(at + std::string("number:1").size());
+             const std::string temporary = path + ".new";
+             {
+                 test::TempDir scratch;
+                 const std::string source = scratch.WriteFile("content", changed);
+                 ASSERT_EQ(RunShell("cp " + Quoted(source) + " " + Quoted(temporary) +
+                                    " && touch -r " + Quoted(path) + " " + Quoted(temporary) +
+                                    " && mv " + Quoted(temporary) + " " + Quoted(path)),
+                           0);
+             }
+             const struct stat info = StatOf(path);
+             EXPECT_EQ(static_cast<std::size_t>(info.st_size), content.size());
+         }},
+        {"an editor rewrites the file in place",
+         [](const std::string& path) {
+             std::string content = test::ReadFile(path);
+             const std::size_t at = content.find("number:1");
+             ASSERT_NE(at, std::string::npos);
+             content[at + 7] = '2';
+             OverwriteInPlace(path, content);
+         }},
+        {"an editor rewrites the file in place and puts its time back",
+         [](const std::string& path) {
+             const struct stat before = StatOf(path);
+             std::string content = test::ReadFile(path);
+             const std::size_t at = content.find("number:1");
+             ASSERT_NE(at, std::string::npos);
+             content[at + 7] = '2';
+             OverwriteInPlace(path, content);
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         }},
+    };
+    for (const bool pause : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.how) + (pause ? ", after a pause" : ", at once"));
+            std::filesystem::remove(FilePath());
+            Set(kKey, "v", RegistryValue::Number(1));
+            Set(kKey, "other", RegistryValue::Text("kept"));
+            const CRegistryStore store = Store();
+            std::string error;
+            RegistryValue value;
+            ASSERT_EQ(store.QueryValue(kKey, "v", value, error), 0) << error;
+            if (pause) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+            ASSERT_EQ(store.QueryValue(kKey, "v", value, error), 0) << error;
+            ASSERT_EQ(value, RegistryValue::Number(1));
+            const auto sizeBefore = StatOf(FilePath()).st_size;
+
+            c.change(FilePath());
+
+            ASSERT_EQ(StatOf(FilePath()).st_size, sizeBefore) << "the case must keep the size";
+            ASSERT_EQ(store.QueryValue(kKey, "v", value, error), 0) << error;
+            EXPECT_EQ(value, RegistryValue::Number(2));
+            EXPECT_EQ(Get(kKey, "other"), RegistryValue::Text("kept"));
+        }
+    }
+}
+
+TEST_F(RegistryStoreTest, DamagedFileEditedBackToSoundIsReadAgain) {
+    Set(kKey, "v", RegistryValue::Number(7));
+    const std::string sound = test::ReadFile(FilePath());
+    // The same length, with the "=" of the value line gone.
+    std::string damaged = sound;
+    const std::size_t at = damaged.find("\"=number:7");
+    ASSERT_NE(at, std::string::npos);
+    damaged[at + 1] = ' ';
+
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "edited in place");
+        replace ? (void)m_dir.WriteFile("hive/registry.txt", damaged)
+                : OverwriteInPlace(FilePath(), damaged);
+        std::string error;
+        RegistryValue value;
+        for (int read = 0; read < 2; ++read) {
+            EXPECT_EQ(Store().QueryValue(kKey, "v", value, error), EBADMSG);
+            EXPECT_NE(error.find(" is damaged at line "), std::string::npos) << error;
+            EXPECT_EQ(Store().SetValue(kKey, "w", RegistryValue::Number(1), error), EBADMSG);
+            EXPECT_EQ(test::ReadFile(FilePath()), damaged);
+        }
+        replace ? (void)m_dir.WriteFile("hive/registry.txt", sound)
+                : OverwriteInPlace(FilePath(), sound);
+        EXPECT_EQ(Store().QueryValue(kKey, "v", value, error), 0) << error;
+        EXPECT_EQ(value, RegistryValue::Number(7));
+    }
+}
+
+TEST_F(RegistryStoreTest, RemovedAndRecreatedFileIsSeen) {
+    Set(kKey, "v", RegistryValue::Number(1));
+    EXPECT_EQ(Get(kKey, "v"), RegistryValue::Number(1));
+    std::filesystem::remove(FilePath());
+    std::string error;
+    RegistryValue value;
+    EXPECT_EQ(Store().QueryValue(kKey, "v", value, error), ENOENT);
+    Set(kKey, "v", RegistryValue::Number(3));
+    EXPECT_EQ(Get(kKey, "v"), RegistryValue::Number(3));
+}
+
+// A read scope shows the state it first read, and this thread's own writes.
+TEST_F(RegistryStoreTest, ReadScopeSeesOneStateAndItsOwnWrites) {
+    Set(kKey, "v", RegistryValue::Number(1));
+    const auto writeElsewhere = [&](const char* name, std::uint32_t number) {
+        std::thread([&] {
+            std::string error;
+            EXPECT_EQ(Store().SetValue(kKey, name, RegistryValue::Number(number), error), 0);
+        }).join();
+    };
+    {
+        CRegistryReadScope scope;
+        EXPECT_EQ(Get(kKey, "v"), RegistryValue::Number(1));
+        writeElsewhere("v", 2);
+        EXPECT_EQ(Get(kKey, "v"), RegistryValue::Number(1));
+        {
+            CRegistryReadScope inner;
+            EXPECT_EQ(Get(kKey, "v"), RegistryValue::Number(1));
+        }
+        EXPECT_EQ(Get(kKey, "v"), RegistryValue::Number(1)) << "the outermost scope counts";
+        // The write starts from the file as it is, so nothing written elsewhere is lost.
+        Set(kKey, "mine", RegistryValue::Number(5));
+        EXPECT_EQ(Get(kKey, "mine"), RegistryValue::Number(5));
+        EXPECT_EQ(Get(kKey, "v"), RegistryValue::Number(2));
+        writeElsewhere("v", 3);
+        EXPECT_EQ(Get(kKey, "v"), RegistryValue::Number(2));
+    }
+    EXPECT_EQ(Get(kKey, "v"), RegistryValue::Number(3));
+    EXPECT_EQ(Get(kKey, "mine"), RegistryValue::Number(5));
+}
+
+// Readers on several threads share the kept copies while a writer keeps replacing the
+// file: every read succeeds, and no reader sees a value go back.
+TEST_F(RegistryStoreTest, ThreadsReadWhileAnotherWrites) {
+    constexpr std::uint32_t kWrites = 150;
+    Set(kKey, "counter", RegistryValue::Number(0));
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i) {
+        readers.emplace_back([&] {
+            std::uint32_t last = 0;
+            const CRegistryStore store = Store();
+            while (!done.load()) {
+                std::string error;
+                RegistryValue value;
+                if (store.QueryValue(kKey, "counter", value, error) != 0 ||
+                    value.kind != RegistryValueKind::number || value.number < last) {
+                    ++failures;
+                    return;
+                }
+                last = value.number;
+            }
+        });
+    }
+    {
+        const CRegistryStore store = Store();
+        for (std::uint32_t i = 1; i <= kWrites; ++i) {
+            std::string error;
+            ASSERT_EQ(store.SetValue(kKey, "counter", RegistryValue::Number(i), error), 0) << error;
+        }
+    }
+    done = true;
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(Get(kKey, "counter"), RegistryValue::Number(kWrites));
 }
 
 }  // namespace
