@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <wx/display.h>
 #include <wx/tooltip.h>
 
 #include <algorithm>
@@ -84,24 +83,6 @@ wxButton* AddOkCancelHelp(wxDialog* dialog, wxSizer* top, int helpId, const char
     }
     ok->SetDefault();
     return ok;
-}
-
-void RestorePlacement(wxDialog& dialog, const wxRect& stored) {
-    int index =
-        wxDisplay::GetFromPoint(wxPoint(stored.x + stored.width / 2, stored.y + stored.height / 2));
-    if (index == wxNOT_FOUND) {
-        index =
-            wxDisplay::GetFromWindow(dialog.GetParent() != nullptr ? dialog.GetParent() : &dialog);
-    }
-    const wxRect screen = wxDisplay(static_cast<unsigned>(std::max(index, 0))).GetClientArea();
-    wxSize size = stored.GetSize();
-    size.DecTo(screen.GetSize());
-    size.IncTo(dialog.GetBestSize());
-    size.IncTo(dialog.GetMinSize());
-    const wxPoint place(
-        std::clamp(stored.x, screen.x, std::max(screen.x, screen.GetRight() + 1 - size.x)),
-        std::clamp(stored.y, screen.y, std::max(screen.y, screen.GetBottom() + 1 - size.y)));
-    dialog.SetSize(wxRect(place, size));
 }
 
 CTipStatic::CTipStatic(wxWindow* parent, wxWindowID id, const wxString& label, long style)

@@ -59,10 +59,6 @@ void AddButtonRow(wxSizer* top, std::initializer_list<wxButton*> buttons);
 wxButton* AddOkCancelHelp(wxDialog* dialog, wxSizer* top, int helpId,
                           const char* cancelLabel = "Cancel");
 
-// Puts a dialog back at the place and size it had when it last closed, yet never smaller than
-// its controls need and wholly on a screen.
-void RestorePlacement(wxDialog& dialog, const wxRect& stored);
-
 class CTipStatic final : public wxStaticText {
 public:
     CTipStatic(wxWindow* parent, wxWindowID id, const wxString& label = wxEmptyString,

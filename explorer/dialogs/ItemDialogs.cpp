@@ -21,6 +21,7 @@
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/ListSelection.h"
+#include "client/foundation/ui/WindowPlacement.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"

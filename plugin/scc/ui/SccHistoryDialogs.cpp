@@ -22,6 +22,7 @@
 #include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/ListSelection.h"
+#include "client/foundation/ui/WindowPlacement.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/ui/PluginWindows.h"
 
@@ -163,14 +164,8 @@ CDialogSccFileHistory::CDialogSccFileHistory(wxWindow* parent, CSccFileHistoryRu
                               .GetClientArea();
     const HistoryPlacement place =
         CSccFileHistoryRules::InitialPlacement(screen.GetWidth(), screen.GetHeight());
-    const wxSize best = GetMinSize();
-    const int width = std::max(place.width, best.x);
-    const int height = std::max(place.height, best.y);
-    const int x = std::clamp(screen.GetX() + place.x, screen.GetX(),
-                             std::max(screen.GetX(), screen.GetRight() + 1 - width));
-    const int y = std::clamp(screen.GetY() + place.y, screen.GetY(),
-                             std::max(screen.GetY(), screen.GetBottom() + 1 - height));
-    SetSize(x, y, width, height);
+    RestorePlacement(*this,
+                     wxRect(screen.GetX() + place.x, screen.GetY() + place.y, place.width, place.height));
     if (place.maximised) {
         Maximize(true);
     }

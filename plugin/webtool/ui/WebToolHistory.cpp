@@ -6,7 +6,6 @@
 #include <wx/choice.h>
 #include <wx/datectrl.h>
 #include <wx/dirdlg.h>
-#include <wx/display.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -18,6 +17,7 @@
 
 #include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/ListSelection.h"
+#include "client/foundation/ui/WindowPlacement.h"
 #include "plugin/common/ui/PluginWindows.h"
 #include "plugin/webtool/WebToolHelpers.h"
 #include "plugin/webtool/ui/WebToolWindows.h"
@@ -256,14 +256,7 @@ void CHistoryDialogBase::FinishLayout() {
     SetMinSize(wxSize(std::max(best.x, 400), std::max(best.y, 400)));
     if (!m_place.IsEmpty()) {
         // Where the last window of its kind was, as large as then, but on the screen.
-        const wxRect screen = wxDisplay(this).GetClientArea();
-        const wxSize least = GetMinSize();
-        const int width = std::max(m_place.width, least.x);
-        const int height = std::max(m_place.height, least.y);
-        SetSize(
-            std::clamp(m_place.x, screen.x, std::max(screen.x, screen.GetRight() + 1 - width)),
-            std::clamp(m_place.y, screen.y, std::max(screen.y, screen.GetBottom() + 1 - height)),
-            width, height);
+        RestorePlacement(*this, wxRect(m_place.x, m_place.y, m_place.width, m_place.height));
     } else {
         SetSize(GetMinSize());
         CentreOnParent();
