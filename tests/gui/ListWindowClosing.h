@@ -38,8 +38,7 @@ inline void ExpectCloseDuringGetCancelsThenCloses(const TestServer& server, CMai
     bool busy = false;
     bool shownAfterCloseBox = false;
     std::string closeLabel;
-    // The close comes once the server holds the Get's file back (or at the bound, when the
-    // checks below fail).
+    // The close comes once the server holds the Get's file back.
     const std::vector<std::string> held = {"\"event\": \"hold\"", "\"held\": 38,"};
     const std::size_t heldBefore = server.FindLogLines(held).size();
     std::thread closer([&] {
