@@ -15,6 +15,7 @@
 #include "cli/CmdDrivers.h"
 #include "cli/TextHelpers.h"
 #include "client/foundation/StatusCodes.h"
+#include "platform/DisplayWidth.h"
 
 namespace qst {
 namespace {
@@ -161,7 +162,7 @@ void CCmdDrivers::CmdGetFileList(CCmdLineParams& params) {
             << "      Name            Version        Time\n";
         std::size_t longest = 0;
         for (const CFileItemInfo& item : items) {
-            longest = std::max(longest, CharacterCount(ShownText(item.name)));
+            longest = std::max(longest, platform::DisplayWidth(ShownText(item.name)));
         }
         for (const CFileItemInfo& item : items) {
             const DateFields f = FieldsOf(item.date);
@@ -216,7 +217,7 @@ void CCmdDrivers::CmdGetFileInfo(CCmdLineParams& params) {
     }
     // A long name widens its column rather than run into the type.
     const std::size_t nameWidth =
-        std::max<std::size_t>(kFileInfoNameWidth, CharacterCount(path) + 1);
+        std::max<std::size_t>(kFileInfoNameWidth, platform::DisplayWidth(path) + 1);
     const DateFields f = FieldsOf(properties.date);
     char numbers[128];
     std::snprintf(numbers, sizeof numbers, " %-10d  %04d-%02d-%02d %02d:%02d:%02d   ",
@@ -292,8 +293,8 @@ void CCmdDrivers::CmdGetProjectHistory(CCmdLineParams& params) {
         std::size_t longestName = 0;
         std::size_t longestUser = 0;
         for (const CProjectHistoryEntry& entry : entries) {
-            longestName = std::max(longestName, CharacterCount(ShownText(entry.itemPath)));
-            longestUser = std::max(longestUser, CharacterCount(ShownText(entry.user)));
+            longestName = std::max(longestName, platform::DisplayWidth(ShownText(entry.itemPath)));
+            longestUser = std::max(longestUser, platform::DisplayWidth(ShownText(entry.user)));
         }
         for (const CProjectHistoryEntry& entry : entries) {
             out << " " << PadRight(ShownText(entry.itemPath), longestName) << "\t"

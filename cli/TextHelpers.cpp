@@ -1,6 +1,7 @@
 #include "cli/TextHelpers.h"
 
 #include "platform/AsciiCase.h"
+#include "platform/DisplayWidth.h"
 
 namespace qst {
 bool EqualsNoCase(std::string_view left, std::string_view right) {
@@ -81,19 +82,9 @@ std::string ShownText(std::string_view text, LineBreaks breaks) {
     return shown;
 }
 
-std::size_t CharacterCount(std::string_view text) {
-    std::size_t count = 0;
-    for (const char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            ++count;
-        }
-    }
-    return count;
-}
-
 std::string PadRight(std::string_view text, std::size_t width) {
     std::string padded(text);
-    const std::size_t count = CharacterCount(text);
+    const std::size_t count = platform::DisplayWidth(text);
     if (count < width) {
         padded.append(width - count, ' ');
     }

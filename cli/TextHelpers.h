@@ -37,10 +37,8 @@ std::string ShownText(std::string_view text, LineBreaks breaks = LineBreaks::rep
 // The indentation of a continuation line.
 inline constexpr std::string_view kContinuationIndent = "    ";
 
-// Characters of UTF-8 text (bytes that do not continue a sequence), which is how far a
-// name reaches on the terminal; columns are padded by it, not by bytes.
-std::size_t CharacterCount(std::string_view text);
-// The text followed by blanks up to width characters; as it is when it is that long.
+// The text followed by blanks up to width terminal columns (platform::DisplayWidth: a wide
+// character takes two); as it is when it is that wide.
 std::string PadRight(std::string_view text, std::size_t width);
 
 }  // namespace qst

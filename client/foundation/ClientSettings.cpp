@@ -212,7 +212,9 @@ struct ClientSettingsTables {
          &S::m_writableFileAnswer},
         {"Set Local File Time", kFileTimeTexts, "CurrentTime", 0, "CurrentTime",
          &S::m_localFileTimeMode},
-        {"EOL", kEndOfLineTexts, "Windows", 2, "Windows", &S::m_endOfLine},
+        // Working folders here are Linux folders: text files a server converts get "\n"
+        // unless the user asks otherwise. A stored choice is read as it is.
+        {"EOL", kEndOfLineTexts, "Unix", 1, "Unix", &S::m_endOfLine},
         {"Proxy Type", kProxyTexts, "NoProxy", 0, "NoProxy", &S::m_proxyType},
         {"Auto Refresh Option", kRefreshTexts, "Auto Refresh Only First Time", 0,
          "Auto Refresh Only First Time", &S::m_autoRefreshOption},

@@ -387,8 +387,8 @@ int CSocketChannel::ConnectWithTimeout(const std::string& host, std::uint16_t po
         }
     }
     SetNonBlocking(false);
-    SetLastErrorText("Error at select(): time out",
-                     "timed out after " + WaitSeconds() + " seconds");
+    SetLastErrorText("No answer within " + WaitSeconds() + " seconds",
+                     "no answer within " + WaitSeconds() + " seconds");
     return kStatusSocketError;
 }
 
@@ -411,7 +411,8 @@ int CSocketChannel::WaitFor(short events) {
             return kStatusSocketError;
         }
         if (ready == 0 && ++emptySlices >= m_waitLimit) {
-            SetLastErrorText("Error at select(): time out",
+            // Said as the connect says it: what the user waited for, not which call gave up.
+            SetLastErrorText("No answer from the server within " + WaitSeconds() + " seconds",
                              "no answer within " + WaitSeconds() + " seconds");
             return kStatusSocketError;
         }

@@ -116,7 +116,7 @@ public:
     // 11002 for a refused connect or after kConnectWaitSlices empty slices.
     int ConnectWithTimeout(const std::string& host, std::uint16_t port);
     // 0 when ready, 11003 when cancelled, 11002 after a failed wait or after the wait limit
-    // of empty slices ("Error at select(): time out").
+    // of empty slices ("No answer from the server within 54 seconds").
     int WaitWritable();
     int WaitReadable();
     // Empty slices a connect, send or receive waits before it times out; tests shorten it.

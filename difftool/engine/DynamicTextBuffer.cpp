@@ -1034,8 +1034,9 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
                 }
                 // Each row made in place, within the room reserved for every line.
                 for (const CCusMemFile::AsciiLine& line : lines) {
-                    m_lines.emplace_back(CLineChars::ReferAscii(bytes + line.offset, line.length),
-                                         static_cast<std::int32_t>(line.lineEndLength), 0, -1);
+                    m_lines.push_back(TextLine{
+                        CLineChars::ReferAscii(bytes + line.offset, line.length),
+                        static_cast<std::int32_t>(line.lineEndLength), 0, -1});
                 }
                 return true;
             }

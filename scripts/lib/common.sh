@@ -9,7 +9,7 @@ QST_PACKAGES=(
     g++ cmake ninja-build pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     libssl-dev openssl zlib1g-dev
-    python3 python3-pycryptodome zip unzip
+    python3 python3-pycryptodome zip unzip clang
     diffutils patch libc-bin
     dante-server microsocks tinyproxy
     rsync

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/TextHelpers.h"
+#include "platform/DisplayWidth.h"
 #include "tests/cli/CommandsTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -21,7 +22,8 @@ using test::CommandSession;
 using test::ProgramResult;
 
 // "bad<ESC>[2Jname.txt", "new<LF>line.txt" and the sub-project "sub<ESC>[31mred" cannot be
-// kept by the client; "évian.txt" and the sub-project "ok" can. A user name and a label
+// kept by the client; "évian.txt", "日本語.txt" (three characters of two columns each) and
+// the sub-project "ok" can. A user name and a label
 // carry escape sequences and line breaks.
 constexpr char kHostileFixture[] = R"({
  "databases": {"Main": {
@@ -31,6 +33,7 @@ constexpr char kHostileFixture[] = R"({
                {"path": "$/P/ok", "date": "2025-03-03T09:00:00"}],
   "files": {
    "$/P/good.txt": {"versions": [{"text": "g\n", "date": "2025-03-03T09:00:00"}]},
+   "$/P/\u65e5\u672c\u8a9e.txt": {"versions": [{"text": "j\n", "date": "2025-03-03T09:00:30"}]},
    "$/P/\u00e9vian.txt": {"versions": [{"text": "e\n", "user": "d\u001b[2Jmo\nCompleted",
                                       "date": "2025-03-03T09:01:00"}]},
    "$/P/bad\u001b[2Jname.txt": {"versions": [{"text": "b\n", "date": "2025-03-03T09:02:00"}]},
@@ -68,14 +71,16 @@ TEST(CommandsHostile, ListingsSayWhatTheyLeaveOutAndFail) {
     };
     const Case cases[] = {
         {{"Dir", "-prj", "$/P", "-r"},
-         "$/P:\n$ok\ngood.txt\n\xC3\xA9vian.txt\n\n"
+         "$/P:\n$ok\ngood.txt\n\xC3\xA9vian.txt\n\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt\n\n"
          "$/P/ok:\na_rather_long_name.txt\ny.txt\n\n" +
              std::string(kLeftOutSub) + kLeftOutBad + kLeftOutNewLine},
-        // Names pad by characters: "évian.txt" is nine characters in ten bytes.
+        // Names pad by terminal columns: "évian.txt" takes nine in ten bytes, "日本語.txt"
+        // ten in thirteen.
         {{"GetFileList", "-prj", "$/P"},
          "File list of $/P:\n      Name            Version        Time\n"
          "good.txt        0              2025-03-03 09:00:00\n"
-         "\xC3\xA9vian.txt       0              2025-03-03 09:01:00\n" +
+         "\xC3\xA9vian.txt       0              2025-03-03 09:01:00\n"
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt      0              2025-03-03 09:00:30\n" +
              std::string(kLeftOutBad) + kLeftOutNewLine},
         {{"GetProjectTree", "-prj", "$/P"}, "--$/P\n  |--ok\n" + std::string(kLeftOutSub)},
     };
@@ -139,16 +144,17 @@ TEST(CommandsHostile, ServerTextIsShownWithoutControlCharacters) {
                                "\td?[2Jmo?Completed\t2025-03-03 09:01:00\tCreated\n"),
               std::string::npos)
         << history.out;
-    // Every row's name column ends at one character column, whatever its bytes.
+    // Every row's name column ends at one terminal column, whatever its bytes.
     std::size_t rows = 0;
     for (std::size_t at = history.out.find("\n $/P"); at != std::string::npos;
          at = history.out.find("\n $/P", at + 1)) {
         const std::string name = history.out.substr(at + 1, history.out.find('\t', at) - at - 1);
-        EXPECT_EQ(CharacterCount(name), std::string(" $/P/ok/a_rather_long_name.txt").size())
+        EXPECT_EQ(platform::DisplayWidth(name),
+                  std::string(" $/P/ok/a_rather_long_name.txt").size())
             << name;
         ++rows;
     }
-    EXPECT_EQ(rows, 20u);
+    EXPECT_EQ(rows, 22u);
 
     // A server message keeps its line break, the continuation indented.
     const ProgramResult info = session.Run({"GetFileInfo", "-prj", "$/P", "-file", "good.txt"});

@@ -18,6 +18,7 @@
 #include "cli/ConsoleShell.h"
 #include "cli/TextHelpers.h"
 #include "client/engine/EngineInterfaces.h"
+#include "platform/DisplayWidth.h"
 #include "tests/cli/CliTestSupport.h"
 
 namespace qst {
@@ -334,10 +335,23 @@ TEST(ShownText, ControlCharactersNeverReachTheTerminal) {
     }
 }
 
-TEST(ShownText, ColumnsCountCharactersNotBytes) {
-    EXPECT_EQ(CharacterCount("\xC3\xA9vian"), 5u);
-    EXPECT_EQ(CharacterCount("\xE6\x97\xA5\xF0\x9F\x98\x80"), 2u);
+TEST(ShownText, ColumnsCountTerminalColumnsNotBytes) {
+    const std::pair<const char*, std::size_t> widths[] = {
+        {"", 0},
+        {"\xC3\xA9vian", 5},                                      // é: one column
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", 10},  // 日本語: two each
+        {"\xEF\xBC\xA1", 2},                                    // full-width A
+        {"\xF0\x9F\x98\x80", 2},                                // an emoji
+        {"\xF0\xA0\x80\x80", 2},                                // plane 2 ideograph
+        {"\xFF\xC3", 2},                                        // no valid sequence
+        {"\xE6\x97", 2},                                        // a cut sequence
+        {"\xED\xA0\x80", 3},                                    // an encoded surrogate
+    };
+    for (const auto& [text, columns] : widths) {
+        EXPECT_EQ(platform::DisplayWidth(text), columns) << text;
+    }
     EXPECT_EQ(PadRight("\xC3\xA9t\xC3\xA9", 5), "\xC3\xA9t\xC3\xA9  ");
+    EXPECT_EQ(PadRight("\xE6\x97\xA5\xE6\x9C\xAC", 6), "\xE6\x97\xA5\xE6\x9C\xAC  ");
     EXPECT_EQ(PadRight("longer", 3), "longer");
 }
 

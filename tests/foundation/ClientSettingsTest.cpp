@@ -366,7 +366,8 @@ std::vector<Option> Options() {
              "AskWritable", 4, {0, "AskWritable"}),
         Enum("Set Local File Time", &S::GetLocalFileTimeMode, &S::SetLocalFileTimeMode, 0,
              "CurrentTime", 2, {0, "CurrentTime"}),
-        Enum("EOL", &S::GetEndOfLine, &S::SetEndOfLine, 2, "Windows", 1, {2, "Windows"}),
+        // Unix by default on this system; a stored "Windows" is still read as it is.
+        Enum("EOL", &S::GetEndOfLine, &S::SetEndOfLine, 1, "Unix", 2, {1, "Unix"}),
         Enum("Proxy Type", &S::GetProxyType, &S::SetProxyType, 0, "NoProxy", 3, {0, "NoProxy"}),
         Enum("Auto Refresh Option", &S::GetAutoRefreshOption, &S::SetAutoRefreshOption, 0,
              "Auto Refresh Only First Time", 2, {0, "Auto Refresh Only First Time"}),
@@ -590,7 +591,7 @@ TEST_F(ClientSettingsTest, DamagedStoreIsReportedAndKept) {
     EXPECT_TRUE(message.starts_with("Error occured while reading option data: The registry file " +
                                     RegistryFile() + " is damaged at line 2"))
         << message;
-    EXPECT_EQ(settings.GetEndOfLine(), 2);
+    EXPECT_EQ(settings.GetEndOfLine(), 1);
     EXPECT_EQ(settings.SaveToRegistry(message), 0);
     EXPECT_TRUE(message.starts_with("Error occured while saving option data: The registry file"))
         << message;

@@ -244,6 +244,21 @@ TEST(ClientSession, ARequestFromAnotherThreadIsRefusedAtOnce) {
     EXPECT_TRUE(test::RequestLines(server, 2).empty());
 }
 
+TEST(ClientSession, AServerSilentAfterTheLoginEndsTheRequestSayingHowLongItWaited) {
+    TestServerOptions options;
+    options.faults = {"delay=44:30"};
+    TestServer server(options);
+    CQSTClientSession session;
+    ASSERT_EQ(test::ConnectAndLogin(session, server).status, 0);
+    session.SetWaitLimit(4);
+    std::vector<std::string> aliases;
+    bool cancelled = false;
+    std::string message;
+    EXPECT_EQ(session.GetDatabaseAliases(aliases, cancelled, message), kStatusSocketError);
+    EXPECT_EQ(message, "No answer from the server within 1.2 seconds\r\n");
+    EXPECT_FALSE(cancelled);
+}
+
 TEST(ClientSession, CancelEndsASlowRequestAndTheNextOneReconnects) {
     TestServerOptions options;
     options.faults = {"delay=44:30"};

@@ -139,7 +139,8 @@ TEST(SocketChannel, ASilentPeerEndsInATimeOut) {
         const auto waited = Clock::now() - start;
         EXPECT_EQ(status, kStatusSocketError) << (sending ? "send" : "receive");
         EXPECT_GE(waited, 3 * std::chrono::milliseconds(kWaitSliceMs));
-        EXPECT_EQ(pair.near.GetResultText(status), "Error at select(): time out\r\n");
+        EXPECT_EQ(pair.near.GetResultText(status),
+                  "No answer from the server within 0.9 seconds\r\n");
         EXPECT_EQ(pair.near.GetLastReason(), "no answer within 0.9 seconds");
     }
 }

@@ -5,17 +5,10 @@
 #include <cwctype>
 #include <utility>
 
+#include "platform/DisplayWidth.h"
+
 namespace qst::difftool {
 namespace {
-
-struct CodePointRange {
-    char32_t first;
-    char32_t last;
-};
-
-constexpr CodePointRange kWideRanges[] = {
-#include "difftool/app/rules/WideChars.inc"
-};
 
 bool IsHighSurrogate(char16_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
@@ -42,7 +35,7 @@ int CharacterCells(std::u16string_view text, std::size_t index) {
     if (IsHighSurrogate(c) && index + 1 < text.size() && IsLowSurrogate(text[index + 1])) {
         const char32_t codePoint =
             0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[index + 1] - 0xDC00);
-        return IsWideCodePoint(codePoint) ? 2 : 1;
+        return platform::IsWideCodePoint(codePoint) ? 2 : 1;
     }
     if (IsLowSurrogate(c) && index > 0 && IsHighSurrogate(text[index - 1])) {
         return 0;
@@ -50,21 +43,10 @@ int CharacterCells(std::u16string_view text, std::size_t index) {
     if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
         return 1;
     }
-    return IsWideCodePoint(c) || CCharWidthTable::IsMeasuredWide(c) ? 2 : 1;
+    return platform::IsWideCodePoint(c) || CCharWidthTable::IsMeasuredWide(c) ? 2 : 1;
 }
 
 }  // namespace
-
-bool IsWideCodePoint(char32_t codePoint) {
-    const auto* end = std::end(kWideRanges);
-    const auto* found = std::upper_bound(
-        std::begin(kWideRanges), end, codePoint,
-        [](char32_t value, const CodePointRange& range) { return value < range.first; });
-    if (found == std::begin(kWideRanges)) {
-        return false;
-    }
-    return codePoint <= std::prev(found)->last;
-}
 
 void CCharWidthTable::SetMeasurer(Measurer measurer) {
     Widths().measurer = std::move(measurer);

@@ -18,8 +18,6 @@
 
 namespace qst::difftool {
 
-// East Asian Width W or F.
-bool IsWideCodePoint(char32_t codePoint);
 
 // The process's record of characters the view font draws wide. Without a measurer nothing
 // is measured and only the Unicode property counts.

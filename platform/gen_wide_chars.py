@@ -2,7 +2,7 @@
 # Writes WideChars.inc: the code points whose East Asian Width is Wide or Fullwidth, as
 # inclusive ranges. Unassigned code points inside a run do not break it, and the blocks the
 # standard reserves as wide (CJK ideographs, planes 2 and 3) are wide whether assigned or not.
-# Run: difftool/app/rules/gen_wide_chars.py > difftool/app/rules/WideChars.inc
+# Run: platform/gen_wide_chars.py > platform/WideChars.inc
 import unicodedata
 
 RESERVED_WIDE = [(0x3400, 0x4DBF), (0x4E00, 0x9FFF), (0xF900, 0xFAFF), (0x20000, 0x2FFFD),
