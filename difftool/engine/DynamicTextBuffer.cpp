@@ -105,6 +105,17 @@ void CLineChars::Widen() const {
     Set(chars, ascii.size(), true, false);
 }
 
+CWideChars::CWideChars(const CLineChars& chars, std::size_t count) {
+    count = std::min(count, chars.size());
+    if (chars.IsAscii()) {
+        m_copied = true;
+        chars.AppendTo(m_copy, 0, count);
+    } else {
+        m_chars = chars.WideView().data();
+        m_size = count;
+    }
+}
+
 void CLineChars::Reserve(std::size_t count) {
     // Owned UTF-16 characters are allocated in whole steps, so the room of an allocation
     // follows from its size.

@@ -210,6 +210,28 @@ private:
     mutable std::uint32_t m_size = 0;
 };
 
+// A line's characters read as UTF-16 without widening the line: an ASCII line's characters
+// are copied into this object, any other line's are referred to (valid while the line is
+// not changed). For readers of one line at a time, such as a view that draws or measures
+// the lines it shows: a wide copy kept in each line read would double a large file's
+// memory by the time the user has scrolled through it.
+class CWideChars {
+public:
+    CWideChars() = default;
+    // The first count characters (all by default).
+    explicit CWideChars(const CLineChars& chars, std::size_t count = std::u16string::npos);
+    std::u16string_view View() const {
+        return m_copied ? std::u16string_view(m_copy) : std::u16string_view(m_chars, m_size);
+    }
+    std::size_t size() const { return m_copied ? m_copy.size() : m_size; }
+
+private:
+    std::u16string m_copy;
+    const char16_t* m_chars = nullptr;
+    std::size_t m_size = 0;
+    bool m_copied = false;
+};
+
 struct TextLine {
     // The text followed by its stored line end ("\r\n", "\r", "\n" or nothing). A NUL is an
     // ordinary character of the text.
