@@ -283,6 +283,11 @@ struct BufferCounts {
 // Rows given to LoadFile at first; the array doubles from there.
 inline constexpr int kInitialLineRoom = 500;
 
+// Why a text-only buffer refused a file, after its quoted path.
+inline constexpr char kTextNotText[] =
+    "is not a text file (it holds binary content); Seamwright compares and merges text files "
+    "only.";
+
 class CDynamicTextBuffer {
 public:
     CDynamicTextBuffer();
@@ -389,7 +394,10 @@ public:
     void ResetContent();
     // Loads the buffer's file. On failure the buffer is empty, ready and read-only, error
     // holds "Failed to load file. <path>: <reason>" and GetLastFileError the details.
+    // A text-only buffer refuses a file that holds a NUL byte outside UCS-2 text (IsBinary
+    // then tells so), with the error "\"<path>\" " and kTextNotText.
     bool LoadFile(std::string& error);
+    void SetTextOnly(bool textOnly) { m_textOnly = textOnly; }
     // Writes every line that is not a placeholder; the file at path is replaced only when
     // everything was written.
     bool SaveToFile(const std::string& path, std::string& error);
@@ -463,6 +471,7 @@ protected:
     int m_codePage = kCodePageUtf8;
     bool m_modified = false;
     bool m_binary = false;
+    bool m_textOnly = false;
     FileErrorInfo m_lastFileError;
 };
 
