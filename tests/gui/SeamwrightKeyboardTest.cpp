@@ -1,14 +1,18 @@
 // Seamwright's comparison window in this process, used with the keyboard through the X
 // server (XTest) as a user uses it: Find opened with Ctrl+F, a text typed into its field and
 // its options chosen by their mnemonics, Enter, then F3 for the next match, in the side
-// views and in a merge's result.
+// views and in a merge's result; and the side view's menu opened with the Menu key or
+// Shift+F10 where the caret is.
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/uiaction.h>
 
 #include <functional>
 #include <optional>
@@ -252,6 +256,69 @@ TEST(SeamwrightKeyboard, FindWorksInAMergesResult) {
               Match(Within(result, u"// The second needle, far below.", u"needle"), 6));
     // The side views' selections stay as they were.
     EXPECT_FALSE(frame->Comparison()->LeftWindow()->View().IsSelection());
+    CloseMainFrame(frame);
+}
+
+// The screen place of the pop-up menu the view opens for a key, read once it is up and
+// closed again at once, as a user pressing Escape would.
+std::optional<wxPoint> MenuPlaceForKey(CTextViewWindow* window, int key, int modifiers) {
+    std::optional<wxPoint> place;
+    bool opened = false;
+    const auto onOpen = [&](wxMenuEvent& event) {
+        wxMenu* menu = event.GetMenu();
+        if (menu == nullptr || opened) {
+            return;
+        }
+        opened = true;
+        GtkWidget* popup = menu->m_menu;
+        wxTheApp->CallAfter([popup, &place] {
+            GtkWidget* top = gtk_widget_get_toplevel(popup);
+            gint x = 0;
+            gint y = 0;
+            if (GdkWindow* shown = gtk_widget_get_window(top)) {
+                gdk_window_get_origin(shown, &x, &y);
+                place = wxPoint(x, y);
+            }
+            gtk_menu_popdown(GTK_MENU(popup));
+        });
+    };
+    window->Bind(wxEVT_MENU_OPEN, onOpen);
+    wxUIActionSimulator simulator;
+    simulator.Char(key, modifiers);
+    // The menu takes the keyboard while it is up: its key's release may never reach the
+    // view, so the menu itself is waited for.
+    EXPECT_TRUE(RunEventsUntil([&] { return place.has_value() && !PopupMenuShown(); }))
+        << "the menu did not open and close";
+    window->Unbind(wxEVT_MENU_OPEN, onOpen);
+    return place;
+}
+
+TEST(SeamwrightKeyboard, TheMenuOpenedFromTheKeyboardStandsUnderTheCaret) {
+    CSampleComparison sample(SampleKind::twoWayMerge);
+    ASSERT_TRUE(sample.ok);
+    CMainFrame* frame = ShowMainFrame(sample.app);
+    ASSERT_NE(frame->Comparison(), nullptr);
+    CDiffTextViewWindow* left = frame->Comparison()->LeftWindow();
+    CTextView& view = left->View();
+    // A row well down the pane, clear of a change (a click on a change would take it in).
+    const CDynamicTextBuffer& base = sample.app.Buffer(kPaneBase);
+    const TextPosition caret{6, RowOf(base, u"\tint sum = 0;")};
+    ASSERT_GT(caret.line, 6);
+    ClickAt(left, caret);
+    ASSERT_EQ(view.GetCaretPosition(), caret);
+    const ViewPoint at = view.TextToClient(caret);
+    const wxPoint expected = left->ClientToScreen(wxPoint(at.x, at.y + view.GetLineHeight()));
+    for (const auto& [key, modifiers] : {std::pair{WXK_MENU, wxMOD_NONE},
+                                        std::pair{WXK_F10, wxMOD_SHIFT}}) {
+        SCOPED_TRACE(key == WXK_MENU ? "Menu" : "Shift+F10");
+        PointAt(left, caret);
+        const std::optional<wxPoint> place = MenuPlaceForKey(left, key, modifiers);
+        ASSERT_TRUE(place.has_value());
+        // The toolkit may shift a menu by its frame's few pixels.
+        EXPECT_LE(std::abs(place->x - expected.x), 6) << place->x << " for " << expected.x;
+        EXPECT_LE(std::abs(place->y - expected.y), 6) << place->y << " for " << expected.y;
+        EXPECT_EQ(view.GetCaretPosition(), caret);
+    }
     CloseMainFrame(frame);
 }
 
