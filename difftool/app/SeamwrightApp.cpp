@@ -1,6 +1,5 @@
 #include "difftool/app/SeamwrightApp.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -16,7 +15,6 @@
 #include <vector>
 
 #include "client/foundation/MemoryStore.h"
-#include "difftool/engine/TextEncoding.h"
 #include "platform/DiskFile.h"
 #include "platform/SystemError.h"
 
@@ -27,7 +25,6 @@ constexpr char kTitleDiffAndMerge[] = " -- Files Diff and Merge";
 constexpr char kTitleDiffOnly[] = " -- Files Diff Only";
 constexpr char kTitleDirectoryCompare[] = " -- Directory Compare";
 constexpr char kWhiteSpace[] = " \t\n\v\f\r";
-constexpr std::size_t kTextProbePiece = 64 << 10;
 
 bool IsSwitch(const std::string& argument, const char* name) {
     return strcasecmp(argument.c_str() + 1, name) == 0;
@@ -57,56 +54,6 @@ bool Exists(const std::string& path) {
 // the way (a file) fails with EEXIST.
 bool MakeFolder(const std::string& path) {
     return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && platform::FolderExists(path));
-}
-
-// Whether the file can be read as text: a UCS-2 file (by its mark) holds NUL bytes as a
-// matter of course; any other file that holds one is binary, and a line merge of it would
-// change its bytes (line ends) while reporting success. A file that cannot be opened here
-// counts as text, so that the loader reports why it cannot be read.
-bool ReadsAsText(const std::string& path) {
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        return true;
-    }
-    // Pieces of 64 KiB, read straight into a buffer that is never cleared: it comes from
-    // the heap and stays in the cache from one piece and one file to the next, where a
-    // piece of a megabyte would be fresh pages to fault in for every file, which costs
-    // more than the further reads do.
-    const auto piece = std::make_unique_for_overwrite<char[]>(kTextProbePiece);
-    bool first = true;
-    bool text = true;
-    for (;;) {
-        // A whole piece unless the file ends first, so that the mark is seen whole.
-        std::size_t size = 0;
-        while (size < kTextProbePiece) {
-            const ssize_t got = read(file, piece.get() + size, kTextProbePiece - size);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                break;
-            }
-            size += static_cast<std::size_t>(got);
-        }
-        if (size == 0) {
-            break;
-        }
-        if (first) {
-            first = false;
-            std::size_t markLength = 0;
-            const TextEncoding mark = DetectEncodingMark(
-                {reinterpret_cast<const std::uint8_t*>(piece.get()), size}, markLength);
-            if (mark == TextEncoding::Ucs2Le || mark == TextEncoding::Ucs2Be) {
-                break;
-            }
-        }
-        if (std::memchr(piece.get(), '\0', size) != nullptr) {
-            text = false;
-            break;
-        }
-    }
-    close(file);
-    return text;
 }
 
 }  // namespace
@@ -435,18 +382,15 @@ bool CSeamwrightApp::RunFileCompare(bool* conflicts) {
     const auto path = [&](std::size_t index) {
         return index < m_paths.size() ? m_paths[index] : std::string();
     };
-    // The files compared (not a result, which is only written).
-    const std::size_t inputs = (m_modeBits & kModeThreeWayMerge) != 0 ? 3 : 2;
-    for (std::size_t index = 0; index < inputs && index < m_paths.size(); ++index) {
-        if (!ReadsAsText(m_paths[index])) {
-            message = "\"" + m_paths[index] + "\" " + kTextNotText;
-            return fail();
-        }
-    }
     CDiffTextBuffer& yours = m_buffers[kPaneYours];
     CDiffTextBuffer& theirs = m_buffers[kPaneTheirs];
     CDiffTextBuffer& merged = m_buffers[kPaneMerged];
     CDiffTextBuffer& base = m_buffers[kPaneBase];
+    // The files compared refuse binary content as they are read: a line merge of it would
+    // change its bytes (line ends) while reporting success.
+    for (CDiffTextBuffer* input : {&yours, &theirs, &base}) {
+        input->SetTextOnly(true);
+    }
     if ((m_modeBits & kModeThreeWayMerge) != 0) {
         base.SetPath(path(0));
         theirs.SetPath(path(1));

@@ -44,9 +44,6 @@ inline constexpr char kTextNotEnoughFiles[] =
 inline constexpr char kTextNotTwoFolders[] =
     "Invalid parameters: A folder comparison takes two folders.";
 inline constexpr char kTextFilesIdentical[] = "The selected files are identical.";
-inline constexpr char kTextNotText[] =
-    "is not a text file (it holds binary content); Seamwright compares and merges text files "
-    "only.";
 inline constexpr char kTextNoGraphicalInterface[] = "This Seamwright is built without its windows.";
 inline constexpr char kTextNoDisplay[] =
     "There is no display to show the window on (DISPLAY is not set).";

@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dirdlg.h>
+#include <wx/event.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
@@ -93,6 +94,10 @@ void CHistoryComboBox::SaveCurrentText() {
 
 void CHistoryComboBox::Refill() {
     const wxString text = GetValue();
+    // Emptying the list empties the edit field too and says so with a text event: a
+    // handler that reads the field then would take the text for gone.
+    wxEventBlocker quiet(this, wxEVT_TEXT);
+    quiet.Block(wxEVT_COMBOBOX);
     Clear();
     for (const std::u16string& entry : m_history.Entries()) {
         Append(ToWx(entry));
@@ -285,7 +290,12 @@ CFindTextDlg::CFindTextDlg(wxWindow* parent, CTextView& view, const FindSetup& s
     top->Add(body, 1, wxEXPAND | wxALL, 12);
     m_findNext = new wxButton(this, wxID_OK, "&Find Next");
     m_findNext->SetDefault();
-    top->Add(CreateButtonRow({m_findNext, new wxButton(this, wxID_CANCEL)}), 0,
+    // The toolkit's stock Cancel button carries Alt+C, which belongs to "Match &case" here
+    // (a letter two controls share only moves the focus between them): the button is made
+    // with a plain label and then takes the Cancel id.
+    auto* cancel = new wxButton(this, wxID_ANY, "Cancel");
+    cancel->SetId(wxID_CANCEL);
+    top->Add(CreateButtonRow({m_findNext, cancel}), 0,
              wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(top);
 
@@ -332,12 +342,15 @@ void CFindTextDlg::UpdateControls() {
 void CFindTextDlg::OnFindNext() {
     ReadFields();
     UpdateFindControls(m_fields);
+    // The search is the one the fields held when Find Next was pressed, whatever storing
+    // the text in the history does to the field meanwhile.
+    const FindFields search = m_fields;
     m_text->SaveCurrentText();
-    if (RunFindNext(m_view, m_fields, m_start)) {
+    if (RunFindNext(m_view, search, m_start)) {
         EndModal(wxID_OK);
         return;
     }
-    wxMessageDialog box(this, Utf8ToWx(CannotFindText(m_fields.text)), kAppName,
+    wxMessageDialog box(this, Utf8ToWx(CannotFindText(search.text)), kAppName,
                         wxOK | wxICON_INFORMATION);
     box.ShowModal();
 }

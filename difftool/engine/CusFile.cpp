@@ -231,6 +231,7 @@ bool CCusMemFile::OpenForRead(const std::string& path) {
     // none.
     std::uint64_t done = 0;
     std::size_t lineEndBytes = 0;
+    bool nulBytes = false;
     while (done < size) {
         auto* const piece = static_cast<std::uint8_t*>(m_data.Data()) + done;
         const ssize_t got = read(fd, piece, std::min<std::uint64_t>(size - done, kReadPiece));
@@ -248,6 +249,7 @@ bool CCusMemFile::OpenForRead(const std::string& path) {
         }
         done += static_cast<std::uint64_t>(got);
         lineEndBytes += CountLineEndBytes(piece, static_cast<std::size_t>(got));
+        nulBytes = nulBytes || std::memchr(piece, 0, static_cast<std::size_t>(got)) != nullptr;
     }
     close(fd);
     m_size = size;
@@ -256,6 +258,7 @@ bool CCusMemFile::OpenForRead(const std::string& path) {
     m_nextLf = kUnknownPosition;
     m_lineEndBytes = lineEndBytes;
     m_scanned = true;
+    m_nulBytes = nulBytes;
     m_lineNumber = 0;
     return true;
 }
@@ -263,6 +266,7 @@ bool CCusMemFile::OpenForRead(const std::string& path) {
 bool CCusMemFile::Close() {
     m_data.Free();
     m_scanned = false;
+    m_nulBytes = false;
     m_textStart = 0;
     m_position = 0;
     ResetFields();

@@ -132,6 +132,8 @@ public:
     // Whether the text after any byte-order mark is valid UTF-8; the loader reads a file
     // without a mark as UTF-8 when it is.
     bool IsTextValidUtf8() const;
+    // Whether any byte of the file is NUL (seen while it was read).
+    bool HasNulBytes() const { return m_nulBytes; }
 
     // A line of ASCII characters among the file's bytes: where it starts, its length (its
     // line end included) and its line end's length.
@@ -199,6 +201,7 @@ private:
     // What ScanText found; valid while m_scanned.
     mutable bool m_scanned = false;
     mutable std::size_t m_lineEndBytes = 0;
+    bool m_nulBytes = false;
 };
 
 class CCusStdioFile final : public CCusFile {

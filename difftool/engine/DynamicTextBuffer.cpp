@@ -105,6 +105,17 @@ void CLineChars::Widen() const {
     Set(chars, ascii.size(), true, false);
 }
 
+CWideChars::CWideChars(const CLineChars& chars, std::size_t count) {
+    count = std::min(count, chars.size());
+    if (chars.IsAscii()) {
+        m_copied = true;
+        chars.AppendTo(m_copy, 0, count);
+    } else {
+        m_chars = chars.WideView().data();
+        m_size = count;
+    }
+}
+
 void CLineChars::Reserve(std::size_t count) {
     // Owned UTF-16 characters are allocated in whole steps, so the room of an allocation
     // follows from its size.
@@ -992,6 +1003,18 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
     }
     const bool units =
         file.GetEncoding() == TextEncoding::Ucs2Le || file.GetEncoding() == TextEncoding::Ucs2Be;
+    // UCS-2 text holds NUL bytes as a matter of course; in any other file one means binary
+    // content, whose bytes (line ends) a line merge would change.
+    if (m_textOnly && !units && file.HasNulBytes()) {
+        m_binary = true;
+        file.SetErrorText(kTextNotText, kStatusGeneralError);
+        m_lastFileError = file.GetErrorInfo();
+        file.Close();
+        ClearLines();
+        Init(kLineEndDos);
+        error = "\"" + m_path + "\" " + kTextNotText;
+        return false;
+    }
 
     // A line never holds more units than its bytes, and there are no more lines than
     // line-end bytes plus one.

@@ -210,6 +210,28 @@ private:
     mutable std::uint32_t m_size = 0;
 };
 
+// A line's characters read as UTF-16 without widening the line: an ASCII line's characters
+// are copied into this object, any other line's are referred to (valid while the line is
+// not changed). For readers of one line at a time, such as a view that draws or measures
+// the lines it shows: a wide copy kept in each line read would double a large file's
+// memory by the time the user has scrolled through it.
+class CWideChars {
+public:
+    CWideChars() = default;
+    // The first count characters (all by default).
+    explicit CWideChars(const CLineChars& chars, std::size_t count = std::u16string::npos);
+    std::u16string_view View() const {
+        return m_copied ? std::u16string_view(m_copy) : std::u16string_view(m_chars, m_size);
+    }
+    std::size_t size() const { return m_copied ? m_copy.size() : m_size; }
+
+private:
+    std::u16string m_copy;
+    const char16_t* m_chars = nullptr;
+    std::size_t m_size = 0;
+    bool m_copied = false;
+};
+
 struct TextLine {
     // The text followed by its stored line end ("\r\n", "\r", "\n" or nothing). A NUL is an
     // ordinary character of the text.
@@ -260,6 +282,11 @@ struct BufferCounts {
 
 // Rows given to LoadFile at first; the array doubles from there.
 inline constexpr int kInitialLineRoom = 500;
+
+// Why a text-only buffer refused a file, after its quoted path.
+inline constexpr char kTextNotText[] =
+    "is not a text file (it holds binary content); Seamwright compares and merges text files "
+    "only.";
 
 class CDynamicTextBuffer {
 public:
@@ -367,7 +394,10 @@ public:
     void ResetContent();
     // Loads the buffer's file. On failure the buffer is empty, ready and read-only, error
     // holds "Failed to load file. <path>: <reason>" and GetLastFileError the details.
+    // A text-only buffer refuses a file that holds a NUL byte outside UCS-2 text (IsBinary
+    // then tells so), with the error "\"<path>\" " and kTextNotText.
     bool LoadFile(std::string& error);
+    void SetTextOnly(bool textOnly) { m_textOnly = textOnly; }
     // Writes every line that is not a placeholder; the file at path is replaced only when
     // everything was written.
     bool SaveToFile(const std::string& path, std::string& error);
@@ -441,6 +471,7 @@ protected:
     int m_codePage = kCodePageUtf8;
     bool m_modified = false;
     bool m_binary = false;
+    bool m_textOnly = false;
     FileErrorInfo m_lastFileError;
 };
 

@@ -7,6 +7,12 @@ the medians (ours over theirs) and the peak resident memory of each (the largest
 Outputs are checked: the comparison must count the changed lines diff counts, the merge
 must write the bytes diff3 -m writes, the archive must hold the source (Python's zipfile
 reads and tests it), the received file must be the archive's source.
+
+The comparison window is timed from its start to its first paint (on the display in
+DISPLAY) beside `diff -d`, and its peak memory is set beside the windowless comparison's
+of the same pair. Its goals: the first paint of a 1,000,000-line pair within diff's time,
+with at most one and a half times the windowless comparison's memory, and a 60,000-line
+pair open within a second. A missed goal is reported, not counted as a failure.
 """
 
 import argparse
@@ -120,14 +126,21 @@ def count_diff_lines(output):
     return sum(1 for line in output.splitlines() if line[:1] in (b"<", b">"))
 
 
-def two_way(args, folder, lines):
-    rng = random.Random(lines)
-    base = [code_line(rng) for _ in range(lines)]
-    changed, _ = edited(base, max(lines // 100, 1), rng)
+def two_way_pair(folder, lines):
+    """The two files of a two-way comparison of this size (made once)."""
     first = os.path.join(folder, "first-%d.txt" % lines)
     second = os.path.join(folder, "second-%d.txt" % lines)
-    write_lines(first, base)
-    write_lines(second, changed)
+    if not os.path.exists(second):
+        rng = random.Random(lines)
+        base = [code_line(rng) for _ in range(lines)]
+        changed, _ = edited(base, max(lines // 100, 1), rng)
+        write_lines(first, base)
+        write_lines(second, changed)
+    return first, second
+
+
+def two_way(args, folder, lines):
+    first, second = two_way_pair(folder, lines)
     row = measure_pair([args.compare_probe, first, second], ["diff", "-d", first, second],
                        runs_for(args, lines))
     ours_code, ours_out = row["results"]["ours"]
@@ -135,6 +148,40 @@ def two_way(args, folder, lines):
     same = ours_code == 0 and diff_code == 1 and int(ours_out) == count_diff_lines(diff_out)
     return report("compare %d lines" % lines, "diff -d", row,
                   "ok" if same else "CHANGED LINES DIFFER")
+
+
+PAINT_TIME_GOAL = 1.0      # first paint over diff -d's time
+PAINT_MEMORY_GOAL = 1.5    # peak memory over the windowless comparison's
+OPEN_SECONDS_GOAL = 1.0    # a pair of up to OPEN_GOAL_LINES lines opens within this
+OPEN_GOAL_LINES = 60000
+
+
+def first_paint(args, folder, lines):
+    """The comparison window from its start to its first paint, beside diff -d; its peak
+    memory beside the windowless comparison's of the same pair."""
+    first, second = two_way_pair(folder, lines)
+    runs = runs_for(args, lines)
+    row = measure_pair([args.first_paint_probe, "-Diff", first, second],
+                       ["diff", "-d", first, second], runs)
+    windowless = 0
+    for _ in range(max(3, runs // 3)):
+        windowless = max(windowless, run_once([args.compare_probe, first, second])[1])
+    painted = row["results"]["ours"][0] == 0 and row["results"]["theirs"][0] == 1
+    time_ratio = row["ours_ms"] / row["theirs_ms"]
+    memory_ratio = row["ours_kib"] / windowless
+    goals = []
+    if lines >= 1000000:
+        goals.append(time_ratio <= PAINT_TIME_GOAL and memory_ratio <= PAINT_MEMORY_GOAL)
+    if lines <= OPEN_GOAL_LINES:
+        goals.append(row["ours_ms"] <= OPEN_SECONDS_GOAL * 1000)
+    print("%-32s ours %9.1f ms  %-8s %9.1f ms  time ratio %5.2f   peak %8.1f MiB, "
+          "windowless %8.1f MiB  memory ratio %5.2f   %s%s" % (
+              "first paint %d lines" % lines, row["ours_ms"], "diff -d", row["theirs_ms"],
+              time_ratio, row["ours_kib"] / 1024, windowless / 1024, memory_ratio,
+              "ok" if painted else "NOT PAINTED",
+              "" if not goals else (", goal met" if all(goals) else ", GOAL MISSED")),
+          flush=True)
+    return painted
 
 
 def three_way(args, folder, lines):
@@ -227,15 +274,18 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--seamwright", required=True)
     parser.add_argument("--compare-probe", required=True)
+    parser.add_argument("--first-paint-probe", required=True)
     parser.add_argument("--get-probe", required=True)
     parser.add_argument("--peak-run", required=True)
     parser.add_argument("--runs", type=int, default=9,
                         help="runs of each command, up to five times as many for files "
                         "below 100,000 lines")
     parser.add_argument("--lines", type=int, nargs="*", default=[10000, 100000, 1000000])
+    parser.add_argument("--paint-lines", type=int, nargs="*", default=[60000, 1000000])
     parser.add_argument("--zip-mib", type=int, nargs="*", default=[50, 200])
     parser.add_argument("--compress-mib", type=int, nargs="*", default=[100])
-    parser.add_argument("--only", choices=["compare", "merge", "compress", "zip"], nargs="*")
+    parser.add_argument("--only", choices=["compare", "paint", "merge", "compress", "zip"],
+                        nargs="*")
     args = parser.parse_args()
     global PEAK_RUN
     PEAK_RUN = args.peak_run
@@ -244,12 +294,17 @@ def main():
             sys.exit("%s is not installed" % tool)
     print("load average at start: %.2f %.2f %.2f on %d cores" % (os.getloadavg() + (
         os.cpu_count(),)), flush=True)
-    only = set(args.only or ["compare", "merge", "compress", "zip"])
+    only = set(args.only or ["compare", "paint", "merge", "compress", "zip"])
+    if "paint" in only and not os.environ.get("DISPLAY"):
+        sys.exit("the first paint needs a display (DISPLAY is not set)")
     ok = True
     with tempfile.TemporaryDirectory(prefix="qst-peers-") as folder:
         if "compare" in only:
             for lines in args.lines:
                 ok = two_way(args, folder, lines) and ok
+        if "paint" in only:
+            for lines in args.paint_lines:
+                ok = first_paint(args, folder, lines) and ok
         if "merge" in only:
             for lines in args.lines:
                 ok = three_way(args, folder, lines) and ok

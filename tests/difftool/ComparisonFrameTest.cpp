@@ -499,22 +499,38 @@ TEST(ComparisonFrameTest, SavingIsRefusedWhileConflictsRemain) {
     EXPECT_TRUE(f.window.answers.empty());
 }
 
-TEST(ComparisonFrameTest, ATwoWayResultIsCheckedForConflictsAsAThreeWayOne) {
+TEST(ComparisonFrameTest, ATwoWayResultIsSavedAsItStandsAndSaveAsKeepsTheConflictCheck) {
     FrameFixture f;
     const std::string output = f.folder.Path() + "/out.txt";
     f.List({f.Write("a.txt", "one\ntwo\nthree\n"), f.Write("b.txt", "one\nTWO\nthree\n"), output});
     ASSERT_TRUE(f.frame.OpenTwoWayMerge());
     ASSERT_EQ(f.Result().Counts().conflict, 1);
-    f.window.answers = {Answer::yes};
-    EXPECT_EQ(f.frame.SaveModified(), kSaveFailed);
+    f.merged.SetCaretPosition(TextPosition{0, 0});
+    f.merged.OnChar(U'>');
+    ASSERT_TRUE(f.Result().IsModified());
+
+    // Save As refuses while the change is left.
+    f.window.savePath = f.folder.Path() + "/elsewhere.txt";
+    EXPECT_EQ(f.frame.SaveMergeResultAs(), 0);
     EXPECT_EQ(f.window.errors.back(), "Unable to save merged file, 1 conflict(s) remaining!");
-    EXPECT_FALSE(test::ReadIfExists(output).has_value());
-    // Taking the right side resolves it; the result goes to the output file.
+    EXPECT_FALSE(test::ReadIfExists(f.folder.Path() + "/elsewhere.txt").has_value());
+
+    // Save writes the output with the change left out and the typing in; the merge's
+    // accepted flag is a three-way merge's alone.
+    f.window.answers = {Answer::yes};
+    EXPECT_EQ(f.frame.SaveModified(), kSaveGoOn);
+    EXPECT_EQ(f.window.questions.back(), "Save changes to " + output + "?");
+    EXPECT_EQ(f.window.errors.size(), 1u);
+    EXPECT_EQ(test::ReadIfExists(output), ">one\nthree\n");
+    EXPECT_FALSE(f.Result().IsModified());
+    EXPECT_FALSE(f.app.IsMergeAccepted());
+
+    // Taking the right side resolves it; the result goes to the output file again.
     f.frame.OnApplyChange(0, f.right);
     EXPECT_EQ(f.Result().Counts().conflict, 0);
     f.window.answers = {Answer::yes};
     EXPECT_EQ(f.frame.SaveModified(), kSaveGoOn);
-    EXPECT_EQ(test::ReadIfExists(output), "one\nTWO\nthree\n");
+    EXPECT_EQ(test::ReadIfExists(output), ">one\nTWO\nthree\n");
 }
 
 TEST(ComparisonFrameTest, AMergeOpenedFromTheMenuSavesThroughTheSaveAsDialog) {

@@ -907,12 +907,14 @@ TEST(DiffTextViewTest, TheMenuCommandsFollowTheBlockAtTheCaret) {
     views.right.SetCaretPosition(TextPosition{0, 4});
     EXPECT_FALSE(views.right.QueryCommand(kCmdApplyChange).enabled);
 
-    // The context menu: at the point, or 5 pixels in from the corner from the keyboard.
+    // The context menu: at the point of a click; from the keyboard below the caret's row, at
+    // the caret, within the pane.
     views.left.OnContextMenu(ViewPoint{30, 12});
-    EXPECT_EQ(views.leftHost.menuAt->x, 30);
+    EXPECT_EQ(views.leftHost.menuAt, (ViewPoint{30, 12}));
+    views.left.SetCaretPosition(TextPosition{1, 1});
     views.left.OnContextMenu(std::nullopt);
-    EXPECT_EQ(views.leftHost.menuAt->x, 5);
-    EXPECT_EQ(views.leftHost.menuAt->y, 5);
+    const ViewPoint caret = views.left.TextToClient(TextPosition{1, 1});
+    EXPECT_EQ(views.leftHost.menuAt, (ViewPoint{caret.x, caret.y + test::kTestLineHeight}));
     merge.app.SetTwoWayMerge(false);
     views.leftHost.menuAt.reset();
     views.left.OnContextMenu(std::nullopt);

@@ -8,6 +8,7 @@
 #include "difftool/app/rules/PathCaption.h"
 #include "difftool/app/rules/TextLayout.h"
 #include "tests/difftool/ViewTestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace qst::difftool {
 namespace {
@@ -73,6 +74,28 @@ TEST(TextLayoutTest, AFontThatDrawsACharacterWideMakesItTwoColumns) {
     EXPECT_EQ(DisplayLength(u"a\u2190b", 4), 3);
     CCharWidthTable::SetMeasurer(nullptr);
     EXPECT_EQ(DisplayLength(u"a\u2192b", 4), 3);
+}
+
+TEST(TextLayoutTest, AsciiBytesTakeTheColumnsOfTheirCharacters) {
+    const std::string lines[] = {"", "plain", "\tindented", "a\tb\t\tc", "ab\x7F\x01\tz",
+                                 std::string(300, 'x') + "\t!"};
+    // As drawn by a font that shows DEL as a wide box, then without one.
+    CCharWidthTable::SetMeasurer([](int block) {
+        std::bitset<256> wide;
+        wide[0x7F] = block == 0;
+        return wide;
+    });
+    for (const bool measured : {true, false}) {
+        for (const std::string& line : lines) {
+            for (const int tabSize : {4, 8}) {
+                EXPECT_EQ(DisplayLengthAscii(line, tabSize),
+                          DisplayLength(std::u16string(line.begin(), line.end()), tabSize))
+                    << "\"" << line << "\" tab " << tabSize << (measured ? " measured" : "");
+            }
+        }
+        CCharWidthTable::SetMeasurer(nullptr);
+    }
+    EXPECT_EQ(DisplayLengthAscii("ab\x7F", 4), 3);
 }
 
 TEST(TextLayoutTest, DrawingExpandsTabsAndMarksWhitespaceAsAsked) {
@@ -252,6 +275,42 @@ TEST(ViewColoursTest, RowsCarryTheirGroundAndPlaceholdersShowNoText) {
     ASSERT_EQ(second.runs.size(), 2u);
     EXPECT_EQ(second.runs[0].text.text, u"cha");
     EXPECT_EQ(second.selectedLineEndColumn, -1);
+}
+
+// A loaded file keeps its ASCII lines as the file's bytes; measuring, drawing, moving over
+// and searching them must not leave a UTF-16 copy in every line, which would double a large
+// file's memory.
+TEST(ViewColoursTest, ViewsReadALoadedFileWithoutWideningItsLines) {
+    test::TempDir dir;
+    const std::string text =
+        "int a;\n\tint longest_line_here;\n\xC3\xA9t\xC3\xA9\tx\nneedle\tend\nlast";
+    CDiffTextBuffer buffer(dir.WriteFile("f.txt", text));
+    std::string error;
+    ASSERT_TRUE(buffer.LoadFile(error)) << error;
+    CFakeViewHost host;
+    CTextView view;
+    view.SetHost(&host);
+    test::SizeView(view, 3, 10);
+    view.AttachToBufferAndUpdate(&buffer);
+
+    EXPECT_EQ(view.GetMaxLineLength(), 4 + 22);
+    EXPECT_EQ(view.GetLineDisplayLength(2), 5);
+    EXPECT_EQ(view.DescribeRow(1).runs.at(0).text.text, u"    int long");
+    EXPECT_EQ(view.DescribeRow(2).runs.at(0).text.text, u"\u00E9t\u00E9 x");
+    view.SetCaretPosition(TextPosition{0, 1});
+    EXPECT_TRUE(view.OnKeyDown(ViewKey::end, {}));
+    EXPECT_EQ(view.GetCaretPosition(), (TextPosition{23, 1}));
+    EXPECT_EQ(view.ClientToText(test::CellPoint(view, 6, 1)), (TextPosition{3, 1}));
+    TextPosition found;
+    ASSERT_TRUE(view.FindText(u"END", TextPosition{}, 0, true, found));
+    EXPECT_EQ(found, (TextPosition{7, 3}));
+    ASSERT_TRUE(view.FindText(u"\u00E9\\s+x", TextPosition{}, kFindRegExp, true, found));
+    EXPECT_EQ(found, (TextPosition{2, 2}));
+
+    for (const int line : {0, 1, 3, 4}) {
+        EXPECT_TRUE(buffer.GetLine(line).chars.IsAscii()) << "line " << line;
+    }
+    EXPECT_EQ(buffer.GetLine(2).Text(), u"\u00E9t\u00E9\tx");
 }
 
 // ---- Location strip ----------------------------------------------------------------------

@@ -12,95 +12,24 @@
 #include <wx/tooltip.h>
 #include <wx/uiaction.h>
 
-#include <cstring>
 #include <fstream>
 
 #include "difftool/app/WxViewSupport.h"
 #include "tests/gui/ComparisonTestWindow.h"
 #include "tests/gui/DiffViewSamples.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/ViewInput.h"
 
 namespace qst::test {
 namespace {
 
 using namespace difftool;
 
-// Counts the key and button releases the program receives, so a test waits for the input it
-// sent to arrive (however busy the machine) rather than for a fixed time.
-class CInputCounter final : public wxEventFilter {
-public:
-    CInputCounter() { wxEvtHandler::AddFilter(this); }
-    ~CInputCounter() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override {
-        const wxEventType type = event.GetEventType();
-        if (type == wxEVT_KEY_UP || type == wxEVT_LEFT_UP || type == wxEVT_RIGHT_UP) {
-            ++releases;
-        }
-        return Event_Skip;
-    }
-    int releases = 0;
-};
-
-CInputCounter& Inputs() {
-    static CInputCounter counter;
-    return counter;
-}
-
-// Waits until count more releases arrived, then lets what they started run.
-void AwaitReleases(int before, int count) {
-    EXPECT_TRUE(RunEventsUntil([&] { return Inputs().releases >= before + count; }))
-        << "input did not arrive";
-    RunPendingEvents();
-}
-
-int ModifierCount(int modifiers) {
-    int count = 0;
-    for (const int modifier : {wxMOD_SHIFT, wxMOD_CONTROL, wxMOD_ALT}) {
-        count += (modifiers & modifier) != 0 ? 1 : 0;
-    }
-    return count;
-}
-
-// Moves the pointer to the middle of a character cell of a view and waits until it is there.
-void PointAt(CTextViewWindow* window, TextPosition position) {
-    const CTextView& view = window->View();
-    const ViewPoint at = view.TextToClient(position);
-    const wxPoint target = window->ClientToScreen(
-        wxPoint(at.x + view.GetCharWidth() / 2 - 1, at.y + view.GetLineHeight() / 2));
-    wxUIActionSimulator simulator;
-    simulator.MouseMove(target);
-    EXPECT_TRUE(RunEventsUntil([&] { return wxGetMousePosition() == target; }));
-    RunPendingEvents();
-}
-
 // How many characters apart two clicks are never taken for a double click.
 int CharactersBeyondDoubleClick(const CTextView& view) {
     gint distance = 0;
     g_object_get(gtk_settings_get_default(), "gtk-double-click-distance", &distance, nullptr);
     return distance / std::max(view.GetCharWidth(), 1) + 2;
-}
-
-void ClickAt(CTextViewWindow* window, TextPosition position, int button = wxMOUSE_BTN_LEFT) {
-    PointAt(window, position);
-    const int before = Inputs().releases;
-    wxUIActionSimulator simulator;
-    simulator.MouseClick(button);
-    AwaitReleases(before, 1);
-}
-
-// Keys go to the window under the pointer, which stays over the view.
-void Press(int key, int modifiers = wxMOD_NONE) {
-    const int before = Inputs().releases;
-    wxUIActionSimulator simulator;
-    simulator.Char(key, modifiers);
-    AwaitReleases(before, 1 + ModifierCount(modifiers));
-}
-
-void Type(const char* text) {
-    const int before = Inputs().releases;
-    wxUIActionSimulator simulator;
-    simulator.Text(text);
-    AwaitReleases(before, static_cast<int>(std::strlen(text)));
 }
 
 std::u16string LineText(const CDynamicTextBuffer& buffer, int line) {
@@ -267,7 +196,7 @@ TEST(DiffViews, AThreeWayMergeIsEditedInTheMergedViewAndClicksAskForMergeEdits) 
         window->strip->ClientToScreen(wxPoint(strip.GetWidth() / 2, strip.GetHeight() - 8));
     simulator.MouseMove(target);
     EXPECT_TRUE(RunEventsUntil([&] { return wxGetMousePosition() == target; }));
-    const int released = Inputs().releases;
+    const int released = InputReleases();
     simulator.MouseClick();
     AwaitReleases(released, 1);
     CTextView& left = window->left->View();

@@ -322,6 +322,38 @@ TEST(SeamwrightProgram, ATwoWayMergeResolvedWithTheKeyboardIsSavedToItsOutput) {
     EXPECT_EQ(result.exitCode, 1) << result.err;
 }
 
+// A two-way merge's output is the user's own file: saved with changes left unresolved, and
+// closing after Yes ends the program instead of keeping the window.
+TEST(SeamwrightProgram, ATwoWayMergeWithChangesLeftIsSavedAndClosedThroughTheQuestions) {
+    TempDir dir;
+    dir.WriteFile("old.txt", "alpha\nbeta\ngamma\ndelta\n");
+    dir.WriteFile("new.txt", "alpha\nBETA\ngamma\nDELTA\n");
+    const std::string output = dir.Path() + "/out.txt";
+    SpawnedProgram program(
+        {SEAMWRIGHT_PATH, dir.Path() + "/old.txt", dir.Path() + "/new.txt", output});
+    const unsigned long window = WaitForWindow(program, "Seamwright");
+    ASSERT_NE(window, 0u) << program.Wait(1s).err;
+    PointAt(window);
+    // F6 twice: from the left side to the right side, then to the merged result.
+    Press(WXK_F6);
+    Press(WXK_F6);
+    wxUIActionSimulator simulator;
+    simulator.Text("kept ");
+    Press('s', wxMOD_CONTROL);
+    ASSERT_TRUE(AnswerBox(program, WXK_RETURN, wxMOD_NONE, window)) << "no question";
+    EXPECT_TRUE(WaitForFileText(output, "kept alpha\ngamma\n"))
+        << "the output holds \"" << ReadFile(output) << "\"";
+
+    PointAt(window);
+    simulator.Text("more ");
+    ASSERT_TRUE(RequestWindowClose(window));
+    ASSERT_TRUE(AnswerBox(program, WXK_RETURN, wxMOD_NONE, window)) << "no question";
+    const ProgramResult result = WaitForEnd(program);
+    EXPECT_FALSE(result.timedOut) << "the window stayed after the result was saved";
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(ReadFile(output), "kept more alpha\ngamma\n");
+}
+
 TEST(SeamwrightProgram, StartedAloneItOpensEmptyAndDiffsTheFilesChosenInItsDialog) {
     TempDir dir;
     dir.WriteFile("old.txt", "alpha\nbeta\n");

@@ -686,12 +686,11 @@ int CComparisonFrameRules::SaveModified() {
         }
         return answer == Answer::no ? kSaveGoOn : kSaveCancelled;
     }
-    // A two-way result with unresolved changes is refused as a three-way one is: saving it
-    // would write a text that holds neither side of them.
-    if (RefuseWhileConflicts()) {
-        if (threeWay) {
-            m_app.SetMergeAccepted(false);
-        }
+    // A three-way result goes back to the client that started the merge, which takes it as
+    // resolved: it is refused while conflicts remain. A two-way result is the user's own
+    // file and is saved as it stands, changes left unresolved or not (Save As still checks).
+    if (threeWay && RefuseWhileConflicts()) {
+        m_app.SetMergeAccepted(false);
         return kSaveFailed;
     }
     std::string error;

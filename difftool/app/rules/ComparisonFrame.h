@@ -5,8 +5,8 @@
 // the buffers and blocks), titles the window and the path fields, keeps the current
 // difference and moves between differences, carries out the merge edits the side views ask
 // for (taking one side's lines of a block into the result, taking them out again, taking
-// both, resolving every block in favour of one side) and saves the result, refusing while
-// conflicts remain.
+// both, resolving every block in favour of one side) and saves the result, refusing a
+// three-way result (and Save As of any result) while conflicts remain.
 //
 // Two words of each two-sided block double as lines-taken counts: rightPad holds how many
 // lines of the left side stand in the result and leftPad how many of the right side (0:

@@ -394,7 +394,18 @@ void CDiffTextView::OnContextMenu(std::optional<ViewPoint> point) {
     if (!IsMergeFlag() || !IsBufferReady()) {
         return;
     }
-    m_host->ShowContextMenu(point.value_or(ViewPoint{5, 5}));
+    m_host->ShowContextMenu(point ? *point : KeyboardMenuPoint());
+}
+
+ViewPoint CDiffTextView::KeyboardMenuPoint() {
+    // The menu's commands act on the block at the caret: it opens there, below the caret's
+    // row so that the row stays readable, and the caret is brought into view first.
+    EnsureVisible(m_caret);
+    const ViewPoint caret = TextToClient(m_caret);
+    const int margin = GetMarginWidth();
+    return ViewPoint{std::clamp(caret.x, margin, std::max(m_clientWidth - 1, margin)),
+                     std::clamp(caret.y + std::max(m_lineHeight, 1), 0,
+                                std::max(m_clientHeight - 1, 0))};
 }
 
 CursorShape CDiffTextView::CursorAt(ViewPoint point) const {

@@ -122,8 +122,12 @@ public:
     void OnLButtonDown(ViewPoint point, KeyModifiers modifiers) override;
     void OnLButtonDblClk(ViewPoint point) override;
     void OnRButtonDown(ViewPoint point) override;
+    // The menu at the point of a click; from the keyboard (no point) at KeyboardMenuPoint.
     void OnContextMenu(std::optional<ViewPoint> point) override;
     CursorShape CursorAt(ViewPoint point) const override;
+    // Where the menu opened from the keyboard stands: just below the caret's row, at the
+    // caret, within the pane (the caret is scrolled into view first).
+    ViewPoint KeyboardMenuPoint();
 
     // The first block whose rows on this side contain the row (-1: the caret's row); it
     // becomes the current block.

@@ -197,8 +197,9 @@ void CEditTextView::OnChar(char32_t c) {
         GetSelection(at, end);
         DeleteRange(at, end, kActionTyping);
     } else if (m_overwrite && at.character < GetLineLength(at.line)) {
-        const std::u16string_view line = GetLineChars(at.line);
-        DeleteRange(at, TextPosition{NextCharIndex(line, at.character), at.line}, kActionTyping);
+        const CWideChars line = GetLineChars(at.line);
+        DeleteRange(at, TextPosition{NextCharIndex(line.View(), at.character), at.line},
+                    kActionTyping);
     }
     TextPosition end;
     InsertAt(at, Utf16Of(c), kActionTyping, end);
@@ -220,8 +221,8 @@ void CEditTextView::Delete() {
         start = LimitPosition(m_caret);
         const int length = GetLineLength(start.line);
         if (start.character < length) {
-            end =
-                TextPosition{NextCharIndex(GetLineChars(start.line), start.character), start.line};
+            const CWideChars line = GetLineChars(start.line);
+            end = TextPosition{NextCharIndex(line.View(), start.character), start.line};
         } else if (start.line < GetLineCount() - 1) {
             end = TextPosition{0, start.line + 1};
         } else {
@@ -243,7 +244,8 @@ void CEditTextView::Backspace() {
     const TextPosition caret = LimitPosition(m_caret);
     TextPosition start;
     if (caret.character > 0) {
-        start = TextPosition{PrevCharIndex(GetLineChars(caret.line), caret.character), caret.line};
+        const CWideChars line = GetLineChars(caret.line);
+        start = TextPosition{PrevCharIndex(line.View(), caret.character), caret.line};
     } else if (caret.line > 0) {
         start = TextPosition{GetLineLength(caret.line - 1), caret.line - 1};
     } else {
@@ -316,7 +318,8 @@ void CEditTextView::Indent() {
     if (m_overwrite && caret.character < length && !IsSelection()) {
         const int tabSize = std::max(GetTabSize(), 1);
         const int steps = tabSize - CalculateActualOffset(caret) % tabSize;
-        const std::u16string_view line = GetLineChars(caret.line);
+        const CWideChars lineChars = GetLineChars(caret.line);
+        const std::u16string_view line = lineChars.View();
         int i = caret.character;
         for (int k = 0; k < steps && i < length; ++k) {
             const char16_t c = line[static_cast<std::size_t>(i)];
@@ -352,7 +355,8 @@ void CEditTextView::Unindent() {
     if (SelectWholeLines(first, last)) {
         buffer->BeginUndoGroup(false);
         for (int line = first; line <= last; ++line) {
-            const std::u16string_view text = GetLineChars(line);
+            const CWideChars lineChars = GetLineChars(line);
+            const std::u16string_view text = lineChars.View();
             const int length = GetLineLength(line);
             int count = 0;
             while (count < tabSize && count < length &&
@@ -378,9 +382,8 @@ void CEditTextView::Unindent() {
         return;
     }
     const int stop = column % tabSize == 0 ? column - tabSize : column - column % tabSize;
-    const std::u16string_view text =
-        GetLineChars(caret.line).substr(0, static_cast<std::size_t>(GetLineLength(caret.line)));
-    FinishAt(TextPosition{CharIndexAtColumn(text, stop, tabSize), caret.line});
+    const CWideChars text = GetLineText(caret.line);
+    FinishAt(TextPosition{CharIndexAtColumn(text.View(), stop, tabSize), caret.line});
 }
 
 // ---- Clipboard, undo, drag ---------------------------------------------------------------

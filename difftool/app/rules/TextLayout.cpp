@@ -22,6 +22,9 @@ struct WidthState {
     CCharWidthTable::Measurer measurer;
     std::array<bool, 256> measured{};
     std::bitset<65536> wide;
+    // The columns of each ASCII character, once asciiKnown.
+    std::array<std::uint8_t, 128> asciiCells{};
+    bool asciiKnown = false;
 };
 
 WidthState& Widths() {
@@ -56,6 +59,7 @@ void CCharWidthTable::SetMeasurer(Measurer measurer) {
 void CCharWidthTable::Reset() {
     Widths().measured.fill(false);
     Widths().wide.reset();
+    Widths().asciiKnown = false;
 }
 
 bool CCharWidthTable::IsMeasuredWide(char16_t c) {
@@ -94,6 +98,27 @@ int DisplayColumn(std::u16string_view text, int index, int tabSize) {
 
 int DisplayLength(std::u16string_view text, int tabSize) {
     return DisplayColumn(text, static_cast<int>(text.size()), tabSize);
+}
+
+int DisplayLengthAscii(std::string_view text, int tabSize) {
+    WidthState& state = Widths();
+    if (!state.asciiKnown) {
+        state.asciiKnown = true;
+        std::u16string ascii;
+        for (char16_t c = 0; c < 0x80; ++c) {
+            ascii.push_back(c);
+        }
+        for (std::size_t i = 0; i < ascii.size(); ++i) {
+            state.asciiCells[i] = static_cast<std::uint8_t>(CharacterCells(ascii, i));
+        }
+    }
+    const int size = std::max(tabSize, 1);
+    int column = 0;
+    for (const char c : text) {
+        column += c == '\t' ? size - column % size
+                            : state.asciiCells[static_cast<std::uint8_t>(c) & 0x7F];
+    }
+    return column;
 }
 
 int CharIndexAtColumn(std::u16string_view text, int column, int tabSize) {

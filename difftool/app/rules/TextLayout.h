@@ -38,6 +38,8 @@ int CharColumns(std::u16string_view text, std::size_t index, int column, int tab
 int DisplayColumn(std::u16string_view text, int index, int tabSize);
 // Columns of the whole text.
 int DisplayLength(std::u16string_view text, int tabSize);
+// The same for ASCII text given as its bytes, without a UTF-16 copy of them.
+int DisplayLengthAscii(std::string_view text, int tabSize);
 // The last character position whose column is not past column (never inside a surrogate
 // pair); the text's length when the text ends before it.
 int CharIndexAtColumn(std::u16string_view text, int column, int tabSize);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "difftool/app/rules/PaneGroup.h"
 #include "difftool/engine/TextEncoding.h"
@@ -256,11 +257,19 @@ int CTextView::GetFullLineLength(int line) const {
     return GetBuffer()->GetFullLineLength(line);
 }
 
-std::u16string_view CTextView::GetLineChars(int line) const {
+CWideChars CTextView::GetLineChars(int line) const {
     if (!IsBufferReady() || line < 0 || line >= GetBuffer()->GetLineCount()) {
         return {};
     }
-    return GetBuffer()->GetLine(line).chars.view();
+    return CWideChars(GetBuffer()->GetLine(line).chars);
+}
+
+CWideChars CTextView::GetLineText(int line) const {
+    if (!IsBufferReady() || line < 0 || line >= GetBuffer()->GetLineCount()) {
+        return {};
+    }
+    const TextLine& text = GetBuffer()->GetLine(line);
+    return CWideChars(text.chars, static_cast<std::size_t>(text.Length()));
 }
 
 int CTextView::GetLineFlags(int line) const {
@@ -275,8 +284,16 @@ int CTextView::GetTabSize() const {
 }
 
 int CTextView::GetLineDisplayLength(int line) const {
-    return DisplayLength(
-        GetLineChars(line).substr(0, static_cast<std::size_t>(GetLineLength(line))), GetTabSize());
+    if (!IsBufferReady() || line < 0 || line >= GetBuffer()->GetLineCount()) {
+        return 0;
+    }
+    // Measured on the line as it is kept: an ASCII line's bytes need no UTF-16 copy.
+    const TextLine& text = GetBuffer()->GetLine(line);
+    const auto length = static_cast<std::size_t>(text.Length());
+    if (text.chars.IsAscii()) {
+        return DisplayLengthAscii(text.chars.AsciiView().substr(0, length), GetTabSize());
+    }
+    return DisplayLength(text.chars.WideView().substr(0, length), GetTabSize());
 }
 
 int CTextView::GetMaxLineLength() const {
@@ -291,10 +308,8 @@ int CTextView::GetMaxLineLength() const {
 }
 
 int CTextView::CalculateActualOffset(TextPosition position) const {
-    const std::u16string_view text =
-        GetLineChars(position.line)
-            .substr(0, static_cast<std::size_t>(GetLineLength(position.line)));
-    return DisplayColumn(text, position.character, GetTabSize());
+    const CWideChars text = GetLineText(position.line);
+    return DisplayColumn(text.View(), position.character, GetTabSize());
 }
 
 TextPosition CTextView::LimitPosition(TextPosition position) const {
@@ -432,13 +447,11 @@ TextPosition CTextView::ClientToText(ViewPoint point) const {
     TextPosition position;
     position.line =
         std::clamp(m_topLine + FloorDiv(point.y, std::max(m_lineHeight, 1)), 0, GetLineCount() - 1);
-    const std::u16string_view text =
-        GetLineChars(position.line)
-            .substr(0, static_cast<std::size_t>(GetLineLength(position.line)));
+    const CWideChars text = GetLineText(position.line);
     const double column = std::max(
         m_offsetChar + static_cast<double>(point.x - GetMarginWidth()) / std::max(m_charWidth, 1),
         0.0);
-    position.character = CharIndexAtPoint(text, column, GetTabSize());
+    position.character = CharIndexAtPoint(text.View(), column, GetTabSize());
     return position;
 }
 
@@ -671,7 +684,8 @@ RowPaint CTextView::DescribeRow(int line) const {
     if ((GetLineFlags(line) & kLineFlagGhost) != 0) {
         return paint;
     }
-    const std::u16string_view chars = GetLineChars(line);
+    const CWideChars lineChars = GetLineChars(line);
+    const std::u16string_view chars = lineChars.View();
     const int textLength = GetLineLength(line);
     const int count = m_whitespace.viewLineEnds ? GetFullLineLength(line) : textLength;
     const int tabSize = GetTabSize();
@@ -940,7 +954,8 @@ void CTextView::SelectAll() {
 }
 
 TextPosition CTextView::WordToLeft(TextPosition position) const {
-    const std::u16string_view text = GetLineChars(position.line);
+    const CWideChars line = GetLineChars(position.line);
+    const std::u16string_view text = line.View();
     int i = std::min(position.character, GetLineLength(position.line));
     while (i > 0 && IsWordChar(text[static_cast<std::size_t>(i - 1)])) {
         --i;
@@ -949,7 +964,8 @@ TextPosition CTextView::WordToLeft(TextPosition position) const {
 }
 
 TextPosition CTextView::WordToRight(TextPosition position) const {
-    const std::u16string_view text = GetLineChars(position.line);
+    const CWideChars line = GetLineChars(position.line);
+    const std::u16string_view text = line.View();
     const int length = GetLineLength(position.line);
     int i = std::min(position.character, length);
     while (i < length && IsWordChar(text[static_cast<std::size_t>(i)])) {
@@ -975,11 +991,9 @@ bool CTextView::MoveCaret(int id) {
     TextPosition selEnd;
     GetSelection(selStart, selEnd);
     const bool collapse = IsSelection() && !extend;
-    const auto text = [this](int line) {
-        return GetLineChars(line).substr(0, static_cast<std::size_t>(GetLineLength(line)));
-    };
     const auto atColumn = [&](int line) {
-        return TextPosition{CharIndexAtColumn(text(line), m_rememberedColumn, GetTabSize()), line};
+        const CWideChars text = GetLineText(line);
+        return TextPosition{CharIndexAtColumn(text.View(), m_rememberedColumn, GetTabSize()), line};
     };
     bool keepColumn = false;
     switch (id) {
@@ -997,7 +1011,8 @@ bool CTextView::MoveCaret(int id) {
                 }
                 break;
             }
-            const std::u16string_view line = text(m_caret.line);
+            const CWideChars lineText = GetLineText(m_caret.line);
+            const std::u16string_view line = lineText.View();
             if (id == kCmdCharLeft || id == kCmdExtCharLeft) {
                 m_caret.character = PrevCharIndex(line, m_caret.character);
                 break;
@@ -1034,7 +1049,8 @@ bool CTextView::MoveCaret(int id) {
                 }
                 break;
             }
-            const std::u16string_view line = text(m_caret.line);
+            const CWideChars lineText = GetLineText(m_caret.line);
+            const std::u16string_view line = lineText.View();
             if (id == kCmdCharRight || id == kCmdExtCharRight) {
                 m_caret.character = NextCharIndex(line, m_caret.character);
                 break;
@@ -1111,7 +1127,8 @@ bool CTextView::MoveCaret(int id) {
             break;
         case kCmdHome:
         case kCmdExtHome: {
-            const std::u16string_view line = text(m_caret.line);
+            const CWideChars lineText = GetLineText(m_caret.line);
+            const std::u16string_view line = lineText.View();
             int first = 0;
             while (first < static_cast<int>(line.size()) &&
                    IsSpaceOrTab(line[static_cast<std::size_t>(first)])) {
@@ -1413,7 +1430,14 @@ bool CTextView::FindTextInBlock(std::u16string_view what, TextPosition start,
     const CGhostTextBuffer* buffer = GetBuffer();
     FindSource source;
     source.lineCount = buffer->GetLineCount();
-    source.lineText = [buffer](int line) { return buffer->GetLine(line).Text(); };
+    // Each line read into one scratch string, not widened in the buffer: a search through
+    // a large file would otherwise leave a wide copy in every line it passed.
+    auto scratch = std::make_shared<CWideChars>();
+    source.lineText = [buffer, scratch](int line) {
+        const TextLine& text = buffer->GetLine(line);
+        *scratch = CWideChars(text.chars, static_cast<std::size_t>(text.Length()));
+        return scratch->View();
+    };
     FindMatch match;
     if (!m_finder.FindInBlock(source, what, start, blockStart, blockEnd, flags, wrap, match)) {
         return false;

@@ -130,8 +130,11 @@ public:
     // ---- Lines.
     int GetLineLength(int line) const;
     int GetFullLineLength(int line) const;
-    // The line's text with its line end; empty without a ready buffer.
-    std::u16string_view GetLineChars(int line) const;
+    // The line's text with its line end, read without widening the line (see CWideChars);
+    // empty without a ready buffer.
+    CWideChars GetLineChars(int line) const;
+    // The same without the line end.
+    CWideChars GetLineText(int line) const;
     int GetLineDisplayLength(int line) const;
     virtual int GetLineFlags(int line) const;
     int GetMaxLineLength() const;

@@ -136,6 +136,7 @@ std::optional<int> ViewCommandOfKey(ViewKey key, bool shift, bool ctrl);
 struct ViewPoint {
     int x = 0;
     int y = 0;
+    bool operator==(const ViewPoint&) const = default;
 };
 
 struct ViewRect {

@@ -1,0 +1,326 @@
+// Seamwright's comparison window in this process, used with the keyboard through the X
+// server (XTest) as a user uses it: Find opened with Ctrl+F, a text typed into its field and
+// its options chosen by their mnemonics, Enter, then F3 for the next match, in the side
+// views and in a merge's result; and the side view's menu opened with the Menu key or
+// Shift+F10 where the caret is.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/uiaction.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "difftool/app/ChildFrame.h"
+#include "difftool/app/MainFrame.h"
+#include "difftool/app/SelectDialogs.h"
+#include "difftool/app/WxViewSupport.h"
+#include "tests/gui/DiffViewSamples.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/ViewInput.h"
+
+namespace qst::test {
+namespace {
+
+using namespace difftool;
+
+CMainFrame* ShowMainFrame(CSeamwrightApp& app) {
+    auto* frame = new CMainFrame(app);
+    frame->SetSize(1100, 760);
+    frame->Show();
+    frame->OpenCommandLineResult(app.Title());
+    EXPECT_TRUE(WaitUntilReady(*frame));
+    return frame;
+}
+
+void CloseMainFrame(CMainFrame* frame) {
+    frame->Destroy();
+    RunPendingEvents();
+}
+
+// The row of the buffer whose text is this line.
+int RowOf(const CDynamicTextBuffer& buffer, const std::u16string& text) {
+    for (int row = 0; row < buffer.GetLineCount(); ++row) {
+        if (buffer.GetLine(row).Text() == text) {
+            return row;
+        }
+    }
+    ADD_FAILURE() << "no row holds the line";
+    return -1;
+}
+
+// Where a text stands in a line of the buffer.
+TextPosition Within(const CDynamicTextBuffer& buffer, const std::u16string& line,
+                    const std::u16string& part, std::size_t skip = 0) {
+    const std::size_t at = line.find(part, skip);
+    EXPECT_NE(at, std::u16string::npos);
+    return TextPosition{static_cast<int>(at), RowOf(buffer, line)};
+}
+
+// What a user does in the find dialog once Ctrl+F has opened it: the field's text replaced
+// by typing, options chosen by their mnemonics (Alt+letter), Enter. A message box is read
+// and answered with OK; when the dialog is still up after Enter (nothing was found) it is
+// checked and closed with Escape.
+class CFindDialogUser {
+public:
+    CFindDialogUser() : m_hook([this](wxDialog& dialog) { return Enter(dialog); }) {}
+
+    struct Plan {
+        std::string text;
+        std::vector<int> options;  // mnemonic letters pressed with Alt
+    };
+    void Expect(Plan plan) {
+        m_plan = std::move(plan);
+        opened = false;
+        messages.clear();
+        leftOpen.reset();
+    }
+
+    bool opened = false;
+    std::vector<std::string> messages;
+    // After an Enter that left the dialog up: the field's text and whether Find Next could
+    // still be pressed.
+    struct State {
+        std::string field;
+        bool findNextEnabled = false;
+        bool wholeWordEnabled = false;
+    };
+    std::optional<State> leftOpen;
+    // The whole-word box as the options left it.
+    bool wholeWordEnabled = true;
+
+private:
+    int Enter(wxDialog& dialog) {
+        auto* find = dynamic_cast<CFindTextDlg*>(&dialog);
+        if (find == nullptr) {
+            if (auto* box = dynamic_cast<wxMessageDialog*>(&dialog)) {
+                messages.push_back(box->GetMessage().utf8_string());
+            }
+            return wxID_OK;
+        }
+        opened = true;
+        find->CallAfter([this, find] { Drive(*find); });
+        return wxID_NONE;
+    }
+
+    void Drive(CFindTextDlg& dialog) {
+        ASSERT_TRUE(WaitUntilReady(dialog));
+        PointAtMiddle(dialog.TextBox());
+        Press('A', wxMOD_CONTROL);
+        Type(m_plan.text.c_str());
+        for (const int letter : m_plan.options) {
+            Press(letter, wxMOD_ALT);
+        }
+        EXPECT_EQ(dialog.TextBox()->GetValue().utf8_string(), m_plan.text);
+        wholeWordEnabled = dialog.WholeWordBox()->IsEnabled();
+        const std::size_t before = messages.size();
+        Press(WXK_RETURN);
+        // The search ends the dialog, or says it found nothing.
+        EXPECT_TRUE(RunEventsUntil([&] { return !dialog.IsShown() || messages.size() > before; }))
+            << "Enter neither found the text nor said so";
+        if (dialog.IsShown()) {
+            leftOpen = State{dialog.TextBox()->GetValue().utf8_string(),
+                             dialog.FindNextButton()->IsEnabled(),
+                             dialog.WholeWordBox()->IsEnabled()};
+            Press(WXK_ESCAPE);
+            EXPECT_TRUE(RunEventsUntil([&] { return !dialog.IsShown(); }))
+                << "Escape did not close the dialog";
+        }
+    }
+
+    test::CModalAnswerer m_hook;
+    Plan m_plan;
+};
+
+struct Selection {
+    TextPosition start;
+    TextPosition end;
+    bool operator==(const Selection&) const = default;
+};
+
+Selection SelectionOf(const CTextView& view) {
+    Selection selection;
+    view.GetSelection(selection.start, selection.end);
+    return selection;
+}
+
+Selection Match(TextPosition at, int length) {
+    return Selection{at, TextPosition{at.character + length, at.line}};
+}
+
+std::ostream& operator<<(std::ostream& out, const Selection& selection) {
+    return out << "(" << selection.start.character << ", " << selection.start.line << ") - ("
+               << selection.end.character << ", " << selection.end.line << ")";
+}
+
+TEST(SeamwrightKeyboard, FindTypedIntoTheDialogSelectsTheMatchAndF3TheNextOne) {
+    CSampleComparison sample(SampleKind::diff);
+    ASSERT_TRUE(sample.ok);
+    CMainFrame* frame = ShowMainFrame(sample.app);
+    ASSERT_NE(frame->Comparison(), nullptr);
+    CDiffTextViewWindow* left = frame->Comparison()->LeftWindow();
+    const CDynamicTextBuffer& base = sample.app.Buffer(kPaneBase);
+    const std::u16string firstNeedle = u"// A needle for the search.";
+    const std::u16string secondNeedle = u"// The second needle, far below.";
+    const std::u16string forLoop = u"\tfor (const Line& line : lines) {";
+    const std::u16string sumLine = u"\t\tsum += line.price * line.count;";
+
+    struct Case {
+        const char* what;
+        bool fromTheEnd;  // the caret put at the text's end (Ctrl+End), else its start
+        CFindDialogUser::Plan plan;
+        Selection found;
+        Selection next;
+    };
+    const Case cases[] = {
+        {"down from the top",
+         false,
+         {"needle", {}},
+         Match(Within(base, firstNeedle, u"needle"), 6),
+         Match(Within(base, secondNeedle, u"needle"), 6)},
+        {"upwards from the end",
+         true,
+         {"NEEDLE", {'u'}},
+         Match(Within(base, secondNeedle, u"needle"), 6),
+         Match(Within(base, firstNeedle, u"needle"), 6)},
+        // The dialog opens with the last search's options: Down is chosen again. "Line",
+        // "lines" and "line" stand before the first whole word of this case.
+        {"whole word and case",
+         false,
+         {"line", {'d', 'w', 'c'}},
+         Match(Within(base, forLoop, u"line", forLoop.find(u"& ")), 4),
+         Match(Within(base, sumLine, u"line"), 4)},
+        {"regular expression",
+         false,
+         {"[0-9]+;", {'d', 'e'}},
+         Match(Within(base, u"\tint price = 0;", u"0;"), 2),
+         Match(Within(base, u"\tint count = 0;", u"0;"), 2)},
+    };
+    CFindDialogUser user;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClickAt(left, TextPosition{0, left->View().GetTopLine()});
+        Press(c.fromTheEnd ? WXK_END : WXK_HOME, wxMOD_CONTROL);
+        user.Expect(c.plan);
+        Press('F', wxMOD_CONTROL);
+        ASSERT_TRUE(user.opened) << "Ctrl+F opened no find dialog";
+        EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+        EXPECT_EQ(SelectionOf(left->View()), c.found);
+        PointAt(left, TextPosition{0, left->View().GetTopLine()});
+        Press(WXK_F3);
+        EXPECT_EQ(SelectionOf(left->View()), c.next);
+        if (std::string(c.what) == "regular expression") {
+            EXPECT_FALSE(user.wholeWordEnabled) << "a pattern leaves whole words to itself";
+        }
+    }
+
+    // Nothing found: the message names the text typed, and the dialog stays up with it.
+    ClickAt(left, TextPosition{0, left->View().GetTopLine()});
+    const Selection before = SelectionOf(left->View());
+    user.Expect({"absent words", {}});
+    Press('F', wxMOD_CONTROL);
+    ASSERT_TRUE(user.opened);
+    EXPECT_EQ(user.messages, std::vector<std::string>{"Cannot find string \"absent words\"!"});
+    ASSERT_TRUE(user.leftOpen.has_value());
+    EXPECT_EQ(user.leftOpen->field, "absent words");
+    EXPECT_TRUE(user.leftOpen->findNextEnabled);
+    EXPECT_EQ(SelectionOf(left->View()), before);
+    CloseMainFrame(frame);
+}
+
+TEST(SeamwrightKeyboard, FindWorksInAMergesResult) {
+    CSampleComparison sample(SampleKind::twoWayMerge);
+    ASSERT_TRUE(sample.ok);
+    CMainFrame* frame = ShowMainFrame(sample.app);
+    ASSERT_NE(frame->Comparison(), nullptr);
+    CMergeTextViewWindow* merged = frame->Comparison()->MergedWindow();
+    const CDynamicTextBuffer& result = sample.app.Buffer(kPaneMerged);
+    ClickAt(merged, TextPosition{0, 0});
+    CFindDialogUser user;
+    user.Expect({"needle", {}});
+    Press('F', wxMOD_CONTROL);
+    ASSERT_TRUE(user.opened) << "Ctrl+F opened no find dialog";
+    EXPECT_EQ(SelectionOf(merged->View()),
+              Match(Within(result, u"// A needle for the search.", u"needle"), 6));
+    PointAt(merged, TextPosition{0, merged->View().GetTopLine()});
+    Press(WXK_F3);
+    EXPECT_EQ(SelectionOf(merged->View()),
+              Match(Within(result, u"// The second needle, far below.", u"needle"), 6));
+    // The side views' selections stay as they were.
+    EXPECT_FALSE(frame->Comparison()->LeftWindow()->View().IsSelection());
+    CloseMainFrame(frame);
+}
+
+// The screen place of the pop-up menu the view opens for a key, read once it is up and
+// closed again at once, as a user pressing Escape would.
+std::optional<wxPoint> MenuPlaceForKey(CTextViewWindow* window, int key, int modifiers) {
+    std::optional<wxPoint> place;
+    bool opened = false;
+    const auto onOpen = [&](wxMenuEvent& event) {
+        wxMenu* menu = event.GetMenu();
+        if (menu == nullptr || opened) {
+            return;
+        }
+        opened = true;
+        GtkWidget* popup = menu->m_menu;
+        wxTheApp->CallAfter([popup, &place] {
+            GtkWidget* top = gtk_widget_get_toplevel(popup);
+            gint x = 0;
+            gint y = 0;
+            if (GdkWindow* shown = gtk_widget_get_window(top)) {
+                gdk_window_get_origin(shown, &x, &y);
+                place = wxPoint(x, y);
+            }
+            gtk_menu_popdown(GTK_MENU(popup));
+        });
+    };
+    window->Bind(wxEVT_MENU_OPEN, onOpen);
+    wxUIActionSimulator simulator;
+    simulator.Char(key, modifiers);
+    // The menu takes the keyboard while it is up: its key's release may never reach the
+    // view, so the menu itself is waited for.
+    EXPECT_TRUE(RunEventsUntil([&] { return place.has_value() && !PopupMenuShown(); }))
+        << "the menu did not open and close";
+    window->Unbind(wxEVT_MENU_OPEN, onOpen);
+    return place;
+}
+
+TEST(SeamwrightKeyboard, TheMenuOpenedFromTheKeyboardStandsUnderTheCaret) {
+    CSampleComparison sample(SampleKind::twoWayMerge);
+    ASSERT_TRUE(sample.ok);
+    CMainFrame* frame = ShowMainFrame(sample.app);
+    ASSERT_NE(frame->Comparison(), nullptr);
+    CDiffTextViewWindow* left = frame->Comparison()->LeftWindow();
+    CTextView& view = left->View();
+    // A row well down the pane, clear of a change (a click on a change would take it in).
+    const CDynamicTextBuffer& base = sample.app.Buffer(kPaneBase);
+    const TextPosition caret{6, RowOf(base, u"\tint sum = 0;")};
+    ASSERT_GT(caret.line, 6);
+    ClickAt(left, caret);
+    ASSERT_EQ(view.GetCaretPosition(), caret);
+    const ViewPoint at = view.TextToClient(caret);
+    const wxPoint expected = left->ClientToScreen(wxPoint(at.x, at.y + view.GetLineHeight()));
+    for (const auto& [key, modifiers] : {std::pair{WXK_MENU, wxMOD_NONE},
+                                        std::pair{WXK_F10, wxMOD_SHIFT}}) {
+        SCOPED_TRACE(key == WXK_MENU ? "Menu" : "Shift+F10");
+        PointAt(left, caret);
+        const std::optional<wxPoint> place = MenuPlaceForKey(left, key, modifiers);
+        ASSERT_TRUE(place.has_value());
+        // The toolkit may shift a menu by its frame's few pixels.
+        EXPECT_LE(std::abs(place->x - expected.x), 6) << place->x << " for " << expected.x;
+        EXPECT_LE(std::abs(place->y - expected.y), 6) << place->y << " for " << expected.y;
+        EXPECT_EQ(view.GetCaretPosition(), caret);
+    }
+    CloseMainFrame(frame);
+}
+
+}  // namespace
+}  // namespace qst::test
