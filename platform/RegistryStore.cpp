@@ -709,7 +709,11 @@ struct StoreFile {
 // taken, "<file>.unreadable-N", so that replacing the file loses nothing of it.
 int SetAside(const std::string& path, std::string& aside) {
     for (int number = 1; number < 1000; ++number) {
-        aside = path + kUnreadableSuffix + (number == 1 ? "" : "-" + std::to_string(number));
+        aside = path + kUnreadableSuffix;
+        if (number > 1) {
+            aside += '-';
+            aside += std::to_string(number);
+        }
         if (link(path.c_str(), aside.c_str()) == 0) {
             return 0;
         }
