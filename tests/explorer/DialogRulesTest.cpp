@@ -494,6 +494,19 @@ protected:
     CProjectTreeCache m_cache;
 };
 
+// Check In's dialog is the last step before the check-in: its way out reads "Cancel".
+TEST(OptionDialogLabels, TheButtonThatLeavesReadsCloseButCancelInCheckIn) {
+    const std::pair<OptionDialogKind, const char*> cases[] = {
+        {OptionDialogKind::getLatest, "Close"},
+        {OptionDialogKind::checkOut, "Close"},
+        {OptionDialogKind::checkIn, "Cancel"},
+        {OptionDialogKind::undoCheckOut, "Close"},
+    };
+    for (const auto& [kind, label] : cases) {
+        EXPECT_EQ(OptionDialogCancelLabel(kind), label) << static_cast<int>(kind);
+    }
+}
+
 TEST_F(OptionRulesTest, CaptionsAndPathsForTheTreeAndForZeroOneOrSeveralFiles) {
     struct Case {
         const char* name;

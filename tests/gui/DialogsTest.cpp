@@ -475,6 +475,8 @@ TEST_F(CDialogsTest, OptionDialogsThroughTheirControls) {
     input.selectedNames = {"a.txt"};
     checkIn.SetOptions(input);
     EXPECT_EQ(checkIn.GetTitle(), "Check in a.txt");
+    // Check In is left with Cancel; the other three with Close.
+    EXPECT_EQ(checkIn.FindWindow(wxID_CANCEL)->GetLabel(), "Cancel");
     int result = run.Run(checkIn, [&] {
         EXPECT_EQ(checkIn.PathEdit()->GetValue().utf8_string(), work.Path() + "/a.txt");
         EXPECT_FALSE(checkIn.RecursiveBox()->IsShown());
@@ -503,6 +505,7 @@ TEST_F(CDialogsTest, OptionDialogsThroughTheirControls) {
     tree.itemPath = "$/P";
     get.SetOptions(tree);
     EXPECT_EQ(get.GetTitle(), "Get P");
+    EXPECT_EQ(get.FindWindow(wxID_CANCEL)->GetLabel(), "Close");
     result = run.Run(get, [&] {
         get.RecursiveBox()->SetValue(true);
         Send(get.RecursiveBox(), wxEVT_CHECKBOX);
@@ -519,6 +522,7 @@ TEST_F(CDialogsTest, OptionDialogsThroughTheirControls) {
 
     CDialogUndoCheckOut undo(nullptr, cache);
     undo.SetOptions(input);
+    EXPECT_EQ(undo.FindWindow(wxID_CANCEL)->GetLabel(), "Close");
     result = run.Run(undo, [&] {
         EXPECT_EQ(undo.LocalCopyBox()->GetSelection(), 0);
         undo.LocalCopyBox()->SetSelection(1);
