@@ -1201,15 +1201,17 @@ CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IViewHost& host)
     m_tree->Bind(wxEVT_TREE_ITEM_EXPANDING, refuseWhileFetching);
     m_tree->Bind(wxEVT_TREE_ITEM_COLLAPSING, refuseWhileFetching);
     m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
-        if (m_tree->IsFilling()) {
-            return;
-        }
         const std::string path = m_tree->ProjectPathOf(event.GetItem());
         if (path.empty()) {
             return;
         }
-        m_path->ChangeValue(Utf8(path));
-        Fetch(path, false);
+        const SelectProjectStep step = SelectProjectOnSelection(
+            path, m_host.Engine().GetProjectTreeCache().GetProjectInfo(path).subProjectsFetched,
+            m_fetching, m_tree->IsFilling());
+        m_path->ChangeValue(Utf8(step.pathText));
+        if (step.fetch) {
+            Fetch(path, false);
+        }
     });
     m_tree->Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& event) {
         if (!m_tree->IsFilling()) {

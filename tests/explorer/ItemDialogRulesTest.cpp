@@ -362,6 +362,30 @@ TEST(ItemDialogRulesTest, TheFetchDecisionsOfTheDialogTrees) {
     EXPECT_FALSE(SelectProjectFetches(false, true));
 }
 
+// Whoever selects a project in Select project's tree, the path field shows it; the tree's
+// own selection while it is filled at opening reads nothing from the server.
+TEST(ItemDialogRulesTest, SelectProjectShowsEverySelectionAndReadsOnlyTheUsers) {
+    struct Case {
+        const char* name;
+        bool fetched;
+        bool running;
+        bool filling;
+        bool fetch;
+    };
+    const Case cases[] = {
+        {"user selects a project read before", true, false, false, false},
+        {"user selects a project never read", false, false, false, true},
+        {"user selects while a read runs", false, true, false, false},
+        {"tree filled at opening, project read before", true, false, true, false},
+        {"tree filled at opening, project never read", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SelectProjectOnSelection("$/A/B", c.fetched, c.running, c.filling),
+                  (SelectProjectStep{"$/A/B", c.fetch}))
+            << c.name;
+    }
+}
+
 TEST(ItemDialogRulesTest, TheDescendantRuleOfShare) {
     struct Case {
         const char* source;

@@ -503,8 +503,13 @@ TEST_F(CItemDialogsTest, ProjectPropertiesRecoverAndPurgeTheirEntries) {
 TEST_F(CItemDialogsTest, SelectProjectReadsOnlyWhatWasNeverRead) {
     LogInTo(R"({"users": {"admin": "admin"},
       "databases": {"Main": {"projects": ["$/A/B/C", "$/D"]}}})");
+    cache().SetCurrentProject("$/A");
     CDialogSelectProject dialog(frame, frame->ViewHost());
     EXPECT_EQ(dialog.GetTitle(), "Please select a project");
+    // It opens at the explorer's current project, named in the field as in the tree.
+    ASSERT_TRUE(dialog.Tree()->GetSelection().IsOk());
+    EXPECT_EQ(dialog.Tree()->ProjectPathOf(dialog.Tree()->GetSelection()), "$/A");
+    EXPECT_EQ(dialog.PathEdit()->GetValue(), "$/A");
     // Everything read and marked so: selecting asks the server nothing.
     std::string message;
     ASSERT_EQ(frame->RunOperation([&] {

@@ -4,7 +4,9 @@
 // other's pointer.
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "client/foundation/StatusCodes.h"
+#include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/SortListCtrl.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/rules/ProjectTree.h"
@@ -137,6 +140,57 @@ TEST_F(ProjectDragTest, AProjectDraggedOntoAnotherIsSharedThere) {
     EXPECT_EQ(tree().DropProjectOn("$/Q", "$/Dest"), kStatusCanceledByUser);
     EXPECT_EQ(cache().GetCurrentProject(), current);
     EXPECT_FALSE(frame->IsOperationRunning());
+}
+
+// ---- Select project --------------------------------------------------------------------------
+
+using SelectProjectTest = test::CViewsTest;
+
+// The project a user clicks in Select project's tree is named in its path field, and OK
+// hands it on.
+TEST_F(SelectProjectTest, AProjectClickedInTheTreeIsNamedInThePathField) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
+    cache().SetCurrentProject("$/P");
+    CDialogSelectProject dialog(frame, frame->ViewHost());
+    std::string atOpening;
+    std::string afterClick;
+    test::CModalAnswerer hook([&](wxDialog& shown) {
+        if (&shown != &dialog) {
+            return wxID_CANCEL;
+        }
+        dialog.CallAfter([&] {
+            atOpening = dialog.PathEdit()->GetValue().utf8_string();
+            CServerProjectTree& projects = *dialog.Tree();
+            wxTreeItemId target;
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId child = projects.GetFirstChild(projects.GetRootItem(), cookie);
+                 child.IsOk(); child = projects.GetNextChild(projects.GetRootItem(), cookie)) {
+                if (projects.ProjectPathOf(child) == "$/Q") {
+                    target = child;
+                }
+            }
+            wxRect box;
+            if (test::WaitUntilReady(dialog) && target.IsOk() &&
+                projects.GetBoundingRect(target, box, true)) {
+                const wxPoint at =
+                    projects.ClientToScreen(box.GetPosition() + wxPoint(6, box.height / 2));
+                CPointerWatch watch(projects);
+                wxUIActionSimulator mouse;
+                mouse.MouseMove(at);
+                watch.WaitFor(wxEVT_MOTION, at, "move onto $/Q");
+                mouse.MouseClick();
+                test::RunEventsUntil([&] { return dialog.PathEdit()->GetValue() == "$/Q"; });
+                afterClick = dialog.PathEdit()->GetValue().utf8_string();
+            }
+            test::PressButton(dialog.OkButton());
+        });
+        return wxID_NONE;
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_EQ(atOpening, "$/P");
+    EXPECT_EQ(afterClick, "$/Q");
+    EXPECT_EQ(dialog.GetSelectedProject(), "$/Q");
 }
 
 // ---- The sortable list of the dialogs ------------------------------------------------------

@@ -278,6 +278,11 @@ bool SelectProjectFetches(bool subProjectsFetched, bool fetchRunning) {
     return !subProjectsFetched && !fetchRunning;
 }
 
+SelectProjectStep SelectProjectOnSelection(const std::string& path, bool subProjectsFetched,
+                                           bool fetchRunning, bool treeFilling) {
+    return {path, !treeFilling && SelectProjectFetches(subProjectsFetched, fetchRunning)};
+}
+
 ShareTreeLoad ShareTreeLoadFor(int autoRefreshOption, bool subProjectsFetched, bool expanded,
                                bool fetchRunning) {
     ShareTreeLoad load;

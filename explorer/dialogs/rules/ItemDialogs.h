@@ -149,6 +149,17 @@ namespace qst {
 bool ShouldFetchProject(int autoRefreshOption, bool subProjectsFetched);
 // Select project reads a project only while its sub-projects were never read.
 bool SelectProjectFetches(bool subProjectsFetched, bool fetchRunning);
+// What Select project does when its tree's selection changes: the path field shows the
+// selected project whoever selected it, the tree filled at opening too (the field never
+// stands empty beside a selected project); only a selection of the user's reads a project
+// never read.
+struct SelectProjectStep {
+    std::string pathText;
+    bool fetch = false;
+    bool operator==(const SelectProjectStep&) const = default;
+};
+SelectProjectStep SelectProjectOnSelection(const std::string& path, bool subProjectsFetched,
+                                           bool fetchRunning, bool treeFilling);
 
 // ---- Share ---------------------------------------------------------------------------------
 
