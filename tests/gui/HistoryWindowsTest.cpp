@@ -14,6 +14,7 @@
 #include <wx/combobox.h>
 #include <wx/datectrl.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -36,6 +37,7 @@
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/PropertyDialogs.h"
 #include "explorer/dialogs/SortListCtrl.h"
+#include "explorer/shell/CommandArt.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/HistoryWindows.h"
@@ -173,6 +175,24 @@ protected:
         test::RunPendingEvents();
         frame->StoreWorkingFolder("$/P", work.Path());
         frame->RunCommand(cmd::kRefresh);
+    }
+
+    // An entry of the file list's context menu chosen as the user chooses it: the menu the
+    // list opens for its selection, the entry found by its label; false when it is missing or
+    // greyed.
+    bool ChooseFromFileListMenu(const std::string& label) {
+        CListFormView* view = frame->GetListFormView();
+        const std::unique_ptr<wxMenu> menu = view->BuildContextMenu();
+        for (const wxMenuItem* item : menu->GetMenuItems()) {
+            if (!item->IsSeparator() && item->GetItemLabelText().utf8_string() == label) {
+                if (!item->IsEnabled()) {
+                    return false;
+                }
+                view->RunContextEntry(CommandOfWxId(item->GetId()));
+                return true;
+            }
+        }
+        return false;
     }
 
     void SelectFile(const std::string& name) {
@@ -377,6 +397,43 @@ TEST_F(CHistoryWindowsTest, AFilesHistoryWithGetViewDiffPinAndExport) {
 // The main window closed while a history window's Get runs: the window is not deleted under
 // its handler; the Get is cancelled, and once it has returned the windows and the main
 // window close. The window's close box does nothing meanwhile.
+// Show Differences on two files from the file list's menu: only two binary files are
+// compared by digest; a binary file beside a text file goes to the comparison tool.
+TEST_F(CHistoryWindowsTest, TwoFilesAreComparedByDigestOnlyWhenBothAreBinary) {
+    const auto server = test::StartFixtureServer(data, R"({"users": {"admin": "admin"},
+      "databases": {"Main": {"projects": ["$/P"],
+        "files": {"$/P/a.bin": {"base64": "AAECAw==", "binary": true},
+                  "$/P/b.txt": "beta\n",
+                  "$/P/c.bin": {"base64": "AAEC", "binary": true}}}}})");
+    OpenAndLogIn(*server);
+    std::vector<std::string> boxes;
+    test::CModalAnswerer hook([&](wxDialog& dialog) {
+        boxes.push_back(test::StaticTextsOf(dialog, " "));
+        return wxID_OK;
+    });
+    const auto selectFiles = [&](const std::vector<std::string>& names) {
+        CFileListCtrl* list = frame->GetFileListCtrl();
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            const std::string name = list->CellText(row, 0);
+            list->SelectRow(row, std::find(names.begin(), names.end(), name) != names.end());
+        }
+        frame->SetFileListActive(true);
+    };
+
+    selectFiles({"a.bin", "b.txt"});
+    ASSERT_TRUE(ChooseFromFileListMenu("Show Differences..."));
+    ASSERT_TRUE(test::RunEventsUntil([&] { return fs::exists(data.Path() + "/tool-args"); }))
+        << "the comparison tool was not started: " << OutputText();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    fs::remove(data.Path() + "/tool-args");
+    selectFiles({"a.bin", "c.bin"});
+    ASSERT_TRUE(ChooseFromFileListMenu("Show Differences..."));
+    ASSERT_EQ(boxes.size(), 1u) << OutputText();
+    EXPECT_NE(boxes[0].find("The binary files differ"), std::string::npos) << boxes[0];
+    EXPECT_FALSE(fs::exists(data.Path() + "/tool-args"));
+}
+
 TEST_F(CHistoryWindowsTest, ClosingTheMainWindowDuringAHistoryGetCancelsItThenCloses) {
     const auto server = test::StartFixtureServer(data, kFixture, {"delay=38:5"});
     OpenAndLogIn(*server);
