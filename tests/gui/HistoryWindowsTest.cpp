@@ -434,6 +434,28 @@ TEST_F(CHistoryWindowsTest, TwoFilesAreComparedByDigestOnlyWhenBothAreBinary) {
     EXPECT_FALSE(fs::exists(data.Path() + "/tool-args"));
 }
 
+// File History's Get makes the working folder when it is not there yet; below a file it
+// cannot, and it says so without asking the server.
+TEST_F(CHistoryWindowsTest, AFileHistoryGetMakesItsFolderOrSaysWhyNot) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    CDialogFileHistory* window = ShowHistory("b.txt");
+    ASSERT_NE(window, nullptr) << OutputText();
+    const std::string fresh = work.Path() + "/new/deep";
+    frame->StoreWorkingFolder("$/P", fresh);
+    test::PressButton(window->GetButton());
+    EXPECT_EQ(ReadFile(fresh + "/b.txt"), "beta\n") << OutputText();
+
+    std::ofstream(work.Path() + "/plain") << "x";
+    frame->StoreWorkingFolder("$/P", work.Path() + "/plain/sub");
+    const std::size_t requests = server->LogLines().size();
+    test::PressButton(window->GetButton());
+    EXPECT_NE(OutputText().find("Error creating local folder " + work.Path() + "/plain/sub"),
+              std::string::npos)
+        << OutputText();
+    EXPECT_EQ(server->LogLines().size(), requests);
+}
+
 TEST_F(CHistoryWindowsTest, ClosingTheMainWindowDuringAHistoryGetCancelsItThenCloses) {
     const auto server = test::StartFixtureServer(data, kFixture, {"delay=38:5"});
     OpenAndLogIn(*server);
@@ -513,6 +535,19 @@ TEST_F(CHistoryWindowsTest, AProjectsHistoryGetsAFileVersionOrTheProjectAtADate)
     window.OnGet();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_TRUE(fs::exists(work.Path() + "/b.txt")) << OutputText();
+
+    // Get makes a working folder not made yet; one below a file it cannot make, and says so.
+    const std::string fresh = work.Path() + "/later/deep";
+    frame->StoreWorkingFolder("$/P", fresh);
+    test::PressButton(window.GetButton());
+    EXPECT_TRUE(fs::exists(fresh + "/b.txt")) << OutputText();
+    std::ofstream(work.Path() + "/plain") << "x";
+    frame->StoreWorkingFolder("$/P", work.Path() + "/plain/sub");
+    test::PressButton(window.GetButton());
+    EXPECT_NE(OutputText().find("Error creating local folder " + work.Path() + "/plain/sub"),
+              std::string::npos)
+        << OutputText();
+    frame->StoreWorkingFolder("$/P", work.Path());
 
     EXPECT_TRUE(CDialogProjectHistory::CloseAll());
     EXPECT_EQ(CDialogProjectHistory::RegisteredCount(), 0u);
