@@ -14,7 +14,6 @@
 #include <wx/combobox.h>
 #include <wx/datectrl.h>
 #include <wx/listctrl.h>
-#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -37,7 +36,6 @@
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/PropertyDialogs.h"
 #include "explorer/dialogs/SortListCtrl.h"
-#include "explorer/shell/CommandArt.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/HistoryWindows.h"
@@ -50,6 +48,7 @@
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
+#include "tests/gui/ContextMenuChoice.h"
 #include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ListWindowClosing.h"
@@ -175,24 +174,6 @@ protected:
         test::RunPendingEvents();
         frame->StoreWorkingFolder("$/P", work.Path());
         frame->RunCommand(cmd::kRefresh);
-    }
-
-    // An entry of the file list's context menu chosen as the user chooses it: the menu the
-    // list opens for its selection, the entry found by its label; false when it is missing or
-    // greyed.
-    bool ChooseFromFileListMenu(const std::string& label) {
-        CListFormView* view = frame->GetListFormView();
-        const std::unique_ptr<wxMenu> menu = view->BuildContextMenu();
-        for (const wxMenuItem* item : menu->GetMenuItems()) {
-            if (!item->IsSeparator() && item->GetItemLabelText().utf8_string() == label) {
-                if (!item->IsEnabled()) {
-                    return false;
-                }
-                view->RunContextEntry(CommandOfWxId(item->GetId()));
-                return true;
-            }
-        }
-        return false;
     }
 
     void SelectFile(const std::string& name) {
@@ -421,14 +402,14 @@ TEST_F(CHistoryWindowsTest, TwoFilesAreComparedByDigestOnlyWhenBothAreBinary) {
     };
 
     selectFiles({"a.bin", "b.txt"});
-    ASSERT_TRUE(ChooseFromFileListMenu("Show Differences..."));
+    ASSERT_TRUE(test::ChooseFromFileListMenu(*frame, "Show Differences..."));
     ASSERT_TRUE(test::RunEventsUntil([&] { return fs::exists(data.Path() + "/tool-args"); }))
         << "the comparison tool was not started: " << OutputText();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
     fs::remove(data.Path() + "/tool-args");
     selectFiles({"a.bin", "c.bin"});
-    ASSERT_TRUE(ChooseFromFileListMenu("Show Differences..."));
+    ASSERT_TRUE(test::ChooseFromFileListMenu(*frame, "Show Differences..."));
     ASSERT_EQ(boxes.size(), 1u) << OutputText();
     EXPECT_NE(boxes[0].find("The binary files differ"), std::string::npos) << boxes[0];
     EXPECT_FALSE(fs::exists(data.Path() + "/tool-args"));

@@ -20,6 +20,7 @@
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/rules/ProjectTree.h"
 #include "tests/explorer/ExplorerServerLog.h"
+#include "tests/gui/ContextMenuChoice.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ViewsTestFixture.h"
 
@@ -140,6 +141,59 @@ TEST_F(ProjectDragTest, AProjectDraggedOntoAnotherIsSharedThere) {
     EXPECT_EQ(tree().DropProjectOn("$/Q", "$/Dest"), kStatusCanceledByUser);
     EXPECT_EQ(cache().GetCurrentProject(), current);
     EXPECT_FALSE(frame->IsOperationRunning());
+}
+
+// ---- The working-folder question --------------------------------------------------------------
+
+using WorkingFolderQuestionTest = test::CViewsTest;
+
+// Get Latest on a project without a working folder asks first; Enter in that question goes
+// on to choose the folder, as OK does, rather than abandoning the Get.
+TEST_F(WorkingFolderQuestionTest, EnterInTheQuestionGoesOnToChooseTheFolder) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
+    frame->FillViewsAfterLogin();
+    cache().SetCurrentProject("$/P");
+    frame->FillTreeAt("$/P", true);
+    frame->RefillFileList();
+    ASSERT_GT(list().GetItemCount(), 0);
+    list().SelectRow(0, true);
+    frame->SetFileListActive(true);
+    std::string chosenFor;
+    frame->SetWorkingFolderChooser([&](const std::string& project) {
+        chosenFor = project;
+        return false;
+    });
+    std::string question;
+    bool answeredByEnter = false;
+    test::CModalAnswerer hook([&](wxDialog& box) {
+        question = test::StaticTextsOf(box, " ");
+        // The label is wrapped to the box: the words are what counts.
+        std::replace(question.begin(), question.end(), '\n', ' ');
+        box.CallAfter([&box, &answeredByEnter] {
+            // Without a window manager the keys go to the window under the pointer: the
+            // pointer rests on the box, away from its buttons.
+            if (test::WaitUntilReady(box)) {
+                const wxPoint onBox = box.GetScreenPosition() + wxPoint(8, 8);
+                wxUIActionSimulator keys;
+                keys.MouseMove(onBox);
+                if (test::RunEventsUntil([&] { return wxGetMousePosition() == onBox; })) {
+                    keys.Char(WXK_RETURN);
+                    answeredByEnter = test::RunEventsUntil([&] { return !box.IsModal(); });
+                }
+            }
+            if (box.IsModal()) {
+                box.EndModal(wxID_ABORT);
+            }
+        });
+        return wxID_NONE;
+    });
+    ASSERT_TRUE(test::ChooseFromFileListMenu(*frame, "Get Latest Version"));
+    EXPECT_NE(question.find("This command cannot complete without a specified working folder."),
+              std::string::npos)
+        << question;
+    EXPECT_TRUE(answeredByEnter);
+    EXPECT_EQ(chosenFor, "$/P");
 }
 
 // ---- Select project --------------------------------------------------------------------------
