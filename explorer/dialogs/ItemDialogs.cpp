@@ -28,6 +28,7 @@
 #include "explorer/dialogs/SortListCtrl.h"
 #include "explorer/shell/rules/ProjectTree.h"
 #include "explorer/shell/rules/ViewHost.h"
+#include "platform/Folders.h"
 
 namespace qst {
 namespace {
@@ -937,11 +938,8 @@ void CDialogSetWorkingFolder::SetProjectPath(const std::string& project) {
             return;
         }
     }
-    std::string folder = cache.GetWorkingFolder(project);
-    if (folder.empty()) {
-        std::string programName;
-        GetModuleFolderAndName(folder, programName);
-    }
+    const std::string folder =
+        WorkingFolderStart(cache.GetWorkingFolder(project), platform::HomeFolder());
     m_name->ChangeValue(Utf8(folder));
     ShowFolder(folder);
 }

@@ -25,6 +25,8 @@
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/ShellCommands.h"
+#include "platform/Folders.h"
+#include "tests/gui/ContextMenuChoice.h"
 #include "tests/gui/DialogMargins.h"
 #include "tests/gui/ViewsTestFixture.h"
 
@@ -271,6 +273,42 @@ TEST_F(CItemDialogsTest, AddCommentAndAddFolderCollectTheirValues) {
         EXPECT_EQ(dialog.GetComment(), "folder");
         EXPECT_EQ(dialog.GetTargetProject(), "$/src");
     }
+}
+
+// Set Working Folder, from the project's menu: while the project has no working folder it
+// opens at the home folder; a folder files cannot be written into is refused with the
+// reason, and the dialog stays.
+TEST_F(CItemDialogsTest, SetWorkingFolderOpensAtHomeAndRefusesAFolderItCannotWrite) {
+    LogInTo(kFixture);
+    ShowProject("$/P", false);
+    ASSERT_EQ(cache().GetWorkingFolder("$/P"), "");
+    std::string openedAt;
+    bool stayed = false;
+    std::vector<std::string> boxes;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* set = dynamic_cast<CDialogSetWorkingFolder*>(&dialog)) {
+            set->CallAfter([&, set] {
+                openedAt = set->NameEdit()->GetValue().utf8_string();
+                // sysfs takes no new files from anyone.
+                set->NameEdit()->SetValue("/sys");
+                test::PressButton(set->OkButton());
+                stayed = set->IsModal();
+                set->EndModal(wxID_CANCEL);
+            });
+            return wxID_NONE;
+        }
+        std::string text = test::StaticTextsOf(dialog, " ");
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        boxes.push_back(text);
+        return wxID_OK;
+    });
+    ASSERT_TRUE(test::ChooseFromProjectTreeMenu(*frame, "Set Working Folder..."));
+    EXPECT_EQ(openedAt, platform::HomeFolder());
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("The folder /sys cannot be written: "), std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(cache().GetWorkingFolder("$/P"), "");
 }
 
 TEST_F(CItemDialogsTest, SetWorkingFolderCreatesAndStoresTheFolder) {

@@ -131,10 +131,16 @@ struct WorkingFolderCheck {
     std::string message;
 };
 // askCreate asks whether to create a missing folder (Yes: true). The disk is only read,
-// except for the folder the user agreed to create; the process's current folder is never
-// changed (the folder is probed with access and opendir).
+// except for the folder the user agreed to create and a probe file made and removed at once;
+// the process's current folder is never changed (the folder is probed with access and
+// opendir). Files are fetched into a working folder, so one that cannot be written (a
+// read-only file system, a folder of someone else's) is refused with the system's reason
+// rather than accepted for every file to fail later.
 WorkingFolderCheck CheckWorkingFolderName(const std::string& name, const std::string& folder,
                                           const std::function<bool(const std::string&)>& askCreate);
+// Where Set Working Folder opens: the project's working folder (its own or the one derived
+// from the nearest ancestor's), else the user's home folder.
+std::string WorkingFolderStart(const std::string& workingFolder, const std::string& homeFolder);
 // "Invalid folder name <name>" for a New Folder name with \ / : * ? " < > |; none when good.
 std::string CheckNewFolderName(const std::string& name);
 
