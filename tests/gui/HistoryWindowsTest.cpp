@@ -3,7 +3,7 @@
 // View, Diff of two versions and of one against the working copy (the File Difference
 // dialog), Pin, Details stepping the list, Export; the windows closed with the main window,
 // a window under a running operation cancelled rather than deleted; and a gallery picture
-// of every window.
+// of every window; files fetched while their project's list cannot be read.
 
 #include <gtest/gtest.h>
 
@@ -435,6 +435,25 @@ TEST_F(CHistoryWindowsTest, AFileHistoryGetMakesItsFolderOrSaysWhyNot) {
               std::string::npos)
         << OutputText();
     EXPECT_EQ(server->LogLines().size(), requests);
+}
+
+// The project's file list could not be read from the first refresh on; the files a Get
+// fetches afterwards are listed without a date rather than with the zero day.
+TEST_F(CHistoryWindowsTest, FilesFetchedWhileTheListCannotBeReadShowNoDate) {
+    const auto server = test::StartFixtureServer(data, kFixture, {"status=59:1:Tree refused"});
+    OpenAndLogIn(*server);
+    ASSERT_NE(OutputText().find("Tree refused"), std::string::npos) << OutputText();
+    frame->SetFileListActive(false);
+    ASSERT_TRUE(test::ChooseFromProjectTreeMenu(*frame, "Get Latest Version..."));
+    ASSERT_EQ(ReadFile(work.Path() + "/b.txt"), "beta\n") << OutputText();
+    CFileListCtrl* list = frame->GetFileListCtrl();
+    ASSERT_EQ(list->GetItemCount(), 3);
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        SCOPED_TRACE(list->CellText(row, 0));
+        EXPECT_EQ(list->CellText(row, 2), "");
+        // The local copy's time is known: it was just written.
+        EXPECT_NE(list->CellText(row, 3), "");
+    }
 }
 
 TEST_F(CHistoryWindowsTest, ClosingTheMainWindowDuringAHistoryGetCancelsItThenCloses) {
