@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -23,6 +25,7 @@
 #include "tests/gui/ContextMenuChoice.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ViewsTestFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace qst {
 namespace {
@@ -321,6 +324,118 @@ TEST_F(SortListTest, HeadersSortByTheColumnTypeWithTheMark) {
     // A row past the announced count is refused.
     EXPECT_EQ(list->SetRowSortKey(3, "x", -1), -1);
     EXPECT_EQ(list->GetItemCount(), 3);
+}
+
+// Where a header cell's heading ends and whether the sort mark shows clear of it, read from
+// the header's picture: the heading is the cell's dark ink, the mark the lighter ink to the
+// right of the heading.
+struct HeaderCellInk {
+    int headingEnd = -1;  // the last column of dark ink, -1 when none
+    int markColumns = 0;  // columns clear of the heading that hold other ink
+};
+
+HeaderCellInk ReadHeaderCell(const wxImage& picture, int left, int right) {
+    const auto lightness = [&](int x, int y) {
+        return (picture.GetRed(x, y) + picture.GetGreen(x, y) + picture.GetBlue(x, y)) / 3;
+    };
+    // Leave out the cell's frame: the header's top and bottom lines and the separators.
+    const int top = 3;
+    const int bottom = picture.GetHeight() - 3;
+    HeaderCellInk ink;
+    for (int x = left + 2; x < right - 3; ++x) {
+        for (int y = top; y < bottom; ++y) {
+            if (lightness(x, y) < 100) {
+                ink.headingEnd = x;
+            }
+        }
+    }
+    // Anti-aliasing of the heading's last stroke reaches one column further.
+    for (int x = std::max(left + 2, ink.headingEnd + 2); x < right - 3; ++x) {
+        for (int y = top; y < bottom; ++y) {
+            if (std::abs(lightness(x, y) - lightness(left + 2, y)) > 20) {
+                ++ink.markColumns;
+                break;
+            }
+        }
+    }
+    return ink;
+}
+
+// The mark is seen on the column that is sorted, also where the heading is right-aligned
+// and ends where the toolkit draws the mark; a heading gets its place back once another
+// column is sorted. Headers are clicked with the pointer.
+TEST_F(SortListTest, TheSortMarkShowsClearOfTheSortedColumnsHeading) {
+    wxWindow* header = nullptr;
+    for (wxWindow* child : list->GetChildren()) {
+        if (child != list->GetTargetWindow()) {
+            header = child;
+        }
+    }
+    ASSERT_NE(header, nullptr);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    test::TempDir folder;
+    const std::string path = folder.Path() + "/header.png";
+    const auto columnLeft = [&](int column) {
+        int left = 0;
+        for (int before = 0; before < column; ++before) {
+            left += list->GetColumnWidth(before);
+        }
+        return left;
+    };
+    const auto cellInk = [&](int column) {
+        const int left = columnLeft(column);
+        wxImage picture;
+        if (!test::SaveWindowPicture(header, path) || !picture.LoadFile(path)) {
+            ADD_FAILURE() << "no picture of the header";
+            return HeaderCellInk{};
+        }
+        return ReadHeaderCell(picture, left, left + list->GetColumnWidth(column));
+    };
+    const HeaderCellInk unsortedNumber = cellInk(1);
+    ASSERT_GT(unsortedNumber.headingEnd, 0);
+    EXPECT_EQ(unsortedNumber.markColumns, 0);
+
+    CPointerWatch watch(*header);
+    wxUIActionSimulator mouse;
+    const auto click = [&](int column, bool ascending) {
+        const int left = columnLeft(column);
+        const wxPoint at = header->ClientToScreen(
+            wxPoint(left + list->GetColumnWidth(column) * (ascending ? 1 : 2) / 4,
+                    header->GetClientSize().y / 2));
+        mouse.MouseMove(at);
+        watch.WaitFor(wxEVT_MOTION, at, "move onto the heading");
+        mouse.MouseClick();
+        EXPECT_TRUE(test::RunEventsUntil([&] {
+            return list->GetSortColumn() == column && list->IsSortAscending() == ascending;
+        })) << "a click on heading "
+            << column << " never sorted by it";
+        watch.WaitFor(wxEVT_LEFT_UP, at, "click on the heading");
+    };
+    struct Step {
+        int column;
+        bool ascending;
+    };
+    // Number and Size are right-aligned, Name left-aligned; each clicked twice, at two
+    // places so that the second click is no double click.
+    const Step steps[] = {{1, true}, {1, false}, {2, true}, {2, false}, {0, true}, {0, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE("column " + std::to_string(step.column) +
+                     (step.ascending ? " ascending" : " descending"));
+        click(step.column, step.ascending);
+        if (HasFailure()) {
+            return;
+        }
+        const HeaderCellInk sorted = cellInk(step.column);
+        EXPECT_GT(sorted.headingEnd, 0) << "the heading is gone";
+        EXPECT_GE(sorted.markColumns, 5)
+            << "the mark is hidden (heading ends at " << sorted.headingEnd << ")";
+    }
+    // Number's heading stands where it stood before it was sorted.
+    const HeaderCellInk numberAgain = cellInk(1);
+    EXPECT_EQ(numberAgain.headingEnd, unsortedNumber.headingEnd);
+    EXPECT_EQ(numberAgain.markColumns, 0);
 }
 
 TEST_F(SortListTest, AClickOnEmptySpaceKeepsTheSelectionAndCtrlASelectsAll) {
