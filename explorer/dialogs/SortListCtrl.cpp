@@ -1,7 +1,5 @@
 #include "explorer/dialogs/SortListCtrl.h"
 
-#include <algorithm>
-
 #include "client/foundation/ui/ListSelection.h"
 
 namespace qst {
@@ -152,15 +150,17 @@ void CSortListCtrl::MakeRoomForSortMark() {
     }
     m_roomyColumn = -1;
     column.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_FORMAT);
-    if (!GetColumn(m_sortColumn, column) || column.GetAlign() != wxLIST_FORMAT_RIGHT) {
+    if (!GetColumn(m_sortColumn, column)) {
+        return;
+    }
+    const int blanks = SortMarkBlanks(column.GetAlign() == wxLIST_FORMAT_RIGHT,
+                                      FromDIP(kSortMarkRoom), GetTextExtent(" ").x);
+    if (blanks == 0) {
         return;
     }
     m_roomyColumn = m_sortColumn;
     m_roomyHeading = column.GetText();
-    const int blank = std::max(1, GetTextExtent(" ").x);
-    const int markRoom = FromDIP(kSortMarkRoom);
-    const auto blanks = static_cast<std::size_t>((markRoom + blank - 1) / blank);
-    column.SetText(m_roomyHeading + wxString(' ', blanks));
+    column.SetText(m_roomyHeading + wxString(' ', static_cast<std::size_t>(blanks)));
     SetColumn(m_sortColumn, column);
 }
 

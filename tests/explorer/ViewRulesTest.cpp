@@ -483,6 +483,28 @@ TEST(SortList, AClickOnEmptySpaceKeepsTheSelection) {
     EXPECT_TRUE(memory.AfterClick({}, 0).empty());
 }
 
+// Only a right-aligned heading ends where the toolkit draws the sort mark.
+TEST(SortList, BlanksMakeRoomForTheMarkBesideARightAlignedHeading) {
+    struct Case {
+        bool rightAligned;
+        int markRoom;
+        int blankWidth;
+        int blanks;
+    };
+    const Case cases[] = {
+        {true, 16, 4, 4},   // whole blanks
+        {true, 17, 4, 5},   // a part of a blank counts as one
+        {true, 32, 8, 4},   // a larger scale: more room, wider blanks
+        {false, 16, 4, 0},  // the mark stands clear of a left-aligned heading
+        {true, 0, 4, 0},    // no mark, no room
+        {true, 16, 0, 16},  // a font that measures no blank still makes room
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SortMarkBlanks(c.rightAligned, c.markRoom, c.blankWidth), c.blanks)
+            << c.rightAligned << " " << c.markRoom << " " << c.blankWidth;
+    }
+}
+
 TEST(AddFileList, HiddenEntries) {
     const std::string filter = "Sources (*.cpp;*.h)";
     EXPECT_TRUE(IsAddFileListEntryHidden("src", true, true, filter, false));
