@@ -14,6 +14,23 @@ enum class MessageBoxIcon { none, error, warning, question, information };
 enum class MessageBoxButtons { ok, okCancel, yesNo, yesNoCancel };
 enum class MessageBoxResult { ok, cancel, yes, no };
 
+// The answer a box gives for Enter: its default button, which also holds the keyboard
+// focus, so Enter never takes the button that abandons what the user just asked for. OK
+// where there is one, else Yes; No only for a question whose Yes cannot be undone.
+constexpr MessageBoxResult DefaultMessageBoxAnswer(MessageBoxButtons buttons,
+                                                   bool defaultNo = false) {
+    switch (buttons) {
+        case MessageBoxButtons::ok:
+        case MessageBoxButtons::okCancel:
+            return MessageBoxResult::ok;
+        case MessageBoxButtons::yesNo:
+            return defaultNo ? MessageBoxResult::no : MessageBoxResult::yes;
+        case MessageBoxButtons::yesNoCancel:
+            return MessageBoxResult::yes;
+    }
+    return MessageBoxResult::ok;
+}
+
 class IMessageBoxPrompt {
 public:
     virtual ~IMessageBoxPrompt() = default;

@@ -28,6 +28,7 @@
 #include "explorer/dialogs/SortListCtrl.h"
 #include "explorer/shell/rules/ProjectTree.h"
 #include "explorer/shell/rules/ViewHost.h"
+#include "platform/Folders.h"
 
 namespace qst {
 namespace {
@@ -937,11 +938,8 @@ void CDialogSetWorkingFolder::SetProjectPath(const std::string& project) {
             return;
         }
     }
-    std::string folder = cache.GetWorkingFolder(project);
-    if (folder.empty()) {
-        std::string programName;
-        GetModuleFolderAndName(folder, programName);
-    }
+    const std::string folder =
+        WorkingFolderStart(cache.GetWorkingFolder(project), platform::HomeFolder());
     m_name->ChangeValue(Utf8(folder));
     ShowFolder(folder);
 }
@@ -1201,15 +1199,17 @@ CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IViewHost& host)
     m_tree->Bind(wxEVT_TREE_ITEM_EXPANDING, refuseWhileFetching);
     m_tree->Bind(wxEVT_TREE_ITEM_COLLAPSING, refuseWhileFetching);
     m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
-        if (m_tree->IsFilling()) {
-            return;
-        }
         const std::string path = m_tree->ProjectPathOf(event.GetItem());
         if (path.empty()) {
             return;
         }
-        m_path->ChangeValue(Utf8(path));
-        Fetch(path, false);
+        const SelectProjectStep step = SelectProjectOnSelection(
+            path, m_host.Engine().GetProjectTreeCache().GetProjectInfo(path).subProjectsFetched,
+            m_fetching, m_tree->IsFilling());
+        m_path->ChangeValue(Utf8(step.pathText));
+        if (step.fetch) {
+            Fetch(path, false);
+        }
     });
     m_tree->Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& event) {
         if (!m_tree->IsFilling()) {

@@ -142,7 +142,7 @@ void COperationOptionsDialog::Build() {
                                          : "Only show this dialog when the Shi&ft key is down");
         top->Add(m_shiftOnly, 0, wxLEFT | wxRIGHT, 10);
     }
-    AddOkCancelHelp(this, top, static_cast<int>(m_kind), "Close");
+    AddOkCancelHelp(this, top, static_cast<int>(m_kind), OptionDialogCancelLabel(m_kind).c_str());
     SetSizer(top);
 
     m_recursive->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {

@@ -10,6 +10,8 @@ namespace {
 
 // Cells a row record starts with; a cell past them is made when it is set.
 constexpr std::size_t kInitialCells = 10;
+// The width the toolkit's sort mark takes at a header cell's right end, with a gap before it.
+constexpr int kSortMarkRoom = 16;
 
 }  // namespace
 
@@ -112,6 +114,7 @@ void CSortListCtrl::SortByColumn(int column, bool ascending) {
         return;
     }
     ShowSortIndicator(m_sortColumn, m_ascending);
+    MakeRoomForSortMark();
     SortItems(&CSortListCtrl::CompareRows, reinterpret_cast<wxIntPtr>(this));
 }
 
@@ -129,6 +132,36 @@ int CSortListCtrl::Compare(int first, int second) const {
     const SortCell& right = column < b.cells.size() ? b.cells[column] : empty;
     const int order = CompareSortCells(m_columnTypes[column], left, right);
     return m_ascending ? order : -order;
+}
+
+// The toolkit draws the sort mark at the right end of the header cell, where a right-aligned
+// heading ends too, so the mark would hide under the heading's last letters: the sorted
+// column's right-aligned heading ends with blanks as wide as the mark, and gets its own text
+// back when another column is sorted.
+void CSortListCtrl::MakeRoomForSortMark() {
+    if (m_roomyColumn == m_sortColumn) {
+        return;
+    }
+    wxListItem column;
+    column.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_FORMAT);
+    if (m_roomyColumn >= 0 && GetColumn(m_roomyColumn, column)) {
+        column.SetText(m_roomyHeading);
+        SetColumn(m_roomyColumn, column);
+    }
+    m_roomyColumn = -1;
+    column.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_FORMAT);
+    if (!GetColumn(m_sortColumn, column)) {
+        return;
+    }
+    const int blanks = SortMarkBlanks(column.GetAlign() == wxLIST_FORMAT_RIGHT,
+                                      FromDIP(kSortMarkRoom), GetTextExtent(" ").x);
+    if (blanks == 0) {
+        return;
+    }
+    m_roomyColumn = m_sortColumn;
+    m_roomyHeading = column.GetText();
+    column.SetText(m_roomyHeading + wxString(' ', static_cast<std::size_t>(blanks)));
+    SetColumn(m_sortColumn, column);
 }
 
 void CSortListCtrl::OnColumnClick(wxListEvent& event) {

@@ -58,6 +58,7 @@ private:
     void OnColumnClick(wxListEvent& event);
     void AfterClick(bool right);
     void OnKeyDown(wxKeyEvent& event);
+    void MakeRoomForSortMark();
 
     int m_sortColumn = 0;
     bool m_ascending = true;
@@ -65,6 +66,9 @@ private:
     CSortSelectionMemory m_memory;
     std::vector<Row> m_rows;
     int m_itemCount = 0;
+    // The column whose heading carries room for the sort mark (-1: none), and its heading.
+    int m_roomyColumn = -1;
+    wxString m_roomyHeading;
 };
 
 }  // namespace qst

@@ -113,8 +113,15 @@ void CMainFrame::ShowDifferences() {
             const CClientSettings settings = CClientSettings::Loaded();
             std::string message;
             bool binary = false;
-            if (RunOperation([&] { return m_engine->CheckBinaryFile(first, binary, message); }) !=
-                0) {
+            if (RunOperation([&] {
+                    const TwoFileComparison comparison =
+                        ChooseTwoFileComparison([&](int file, bool& isBinary) {
+                            return m_engine->CheckBinaryFile(file == 0 ? first : second, isBinary,
+                                                             message);
+                        });
+                    binary = comparison.binary;
+                    return comparison.status;
+                }) != 0) {
                 return;
             }
             RunOperation([&] {

@@ -178,6 +178,10 @@ void CHistoryWindow::GetVersion(const std::string& listProject, const std::strin
         m_frame.AppendOutput(message, 0);
         return;
     }
+    if (const std::string failure = PrepareHistoryGetFolder(target, false); !failure.empty()) {
+        m_frame.AppendOutput(failure, 0);
+        return;
+    }
     if (RunLocked([&] {
             return engine->GetFiles(project, name, version, target, makeWritable, replaceWritable,
                                     endOfLine, fileTime, message);
@@ -584,6 +588,10 @@ void CDialogProjectHistory::GetProjectAtDate(std::size_t row, bool whole) {
         replaceWritable = result.replaceWritable;
         endOfLine = result.endOfLine;
         fileTime = result.fileTime;
+    }
+    if (const std::string failure = PrepareHistoryGetFolder(target, true); !failure.empty()) {
+        m_frame.AppendOutput(failure, 0);
+        return;
     }
     std::string message;
     if (RunLocked([&] {

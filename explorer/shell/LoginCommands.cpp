@@ -125,7 +125,8 @@ int RunConnectToServer(CMainFrame& frame) {
         CHelpMessageBox::Show(&frame, login.GetMessage(), MessageBoxIcon::warning,
                               MessageBoxButtons::ok);
         if (RunChangePassword(frame) == 0) {
-            frame.SetConnected(false);
+            // Logged out: the title and status bar must not go on naming the login before.
+            frame.ShowLoggedOut();
             return 0;
         }
     } else if (const int days = login.DaysUntilPasswordExpires(); days >= 0 && days <= 7) {

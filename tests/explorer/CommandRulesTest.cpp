@@ -459,6 +459,38 @@ TEST(ItemCommands, PropertiesHistoryAndDifferencesActOnTheSelection) {
     EXPECT_EQ(DifferenceKindOf(true, 3), DifferenceKind::none);
 }
 
+// Two files are compared by digest only when both are binary; the second is asked about
+// only after a binary first, and a failed request ends the choice.
+TEST(ItemCommands, TwoFilesAreComparedAsBinaryOnlyWhenBothAre) {
+    struct Case {
+        const char* name;
+        bool firstBinary;
+        bool secondBinary;
+        int firstStatus;
+        int secondStatus;
+        TwoFileComparison expected;
+        std::vector<int> asked;
+    };
+    const Case cases[] = {
+        {"text and text", false, false, 0, 0, {0, false}, {0}},
+        {"text and binary", false, true, 0, 0, {0, false}, {0}},
+        {"binary and text", true, false, 0, 0, {0, false}, {0, 1}},
+        {"binary and binary", true, true, 0, 0, {0, true}, {0, 1}},
+        {"first request fails", true, true, 11002, 0, {11002, false}, {0}},
+        {"second request fails", true, true, 0, 30004, {30004, false}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> asked;
+        const TwoFileComparison comparison = ChooseTwoFileComparison([&](int file, bool& binary) {
+            asked.push_back(file);
+            binary = file == 0 ? c.firstBinary : c.secondBinary;
+            return file == 0 ? c.firstStatus : c.secondStatus;
+        });
+        EXPECT_EQ(comparison, c.expected) << c.name;
+        EXPECT_EQ(asked, c.asked) << c.name;
+    }
+}
+
 // Letters match in either case; no other characters fold, so '1' never matches 'Q'.
 TEST(ItemCommands, TheWildcardTable) {
     struct Case {

@@ -302,44 +302,64 @@ TEST_F(LoginRulesTest, UserKeysOfABlowfishPortMissingExpiredOrGood) {
     StoreKey("neve", "buildsrv", "Never");
     const platform::COleDateTime expiry(2030, 6, 1, 0, 0, 0);
     const platform::COleDateTime before(2030, 5, 31, 23, 59, 59);
+    const ServerValue mainServer{1, 0, 0, 0};
+    const ServerValue cacheServer{0, 0, 0, 0};
     using Kind = CLoginRules::LoginStep::Kind;
     struct Case {
         const char* name;
         const char* status;
+        ServerValue server;
         const char* user;
         const char* database;
         platform::COleDateTime now;
         Kind kind;
         MessageBoxIcon icon;
+        std::string message;
     };
+    // The refusals are the explorer's own texts, not the console's.
+    const std::string noKey =
+        "A key file is needed to login into the server through an encrypted port.\nThe Blowfish "
+        "user key can be issued on server side with Server Manager and imported into client "
+        "side in \"Tools|Import Blowfish User Key\" menu.";
+    const std::string noCacheKey =
+        "A key file is needed to login into the cache server through an encrypted port.\nThe "
+        "Blowfish user key can be issued on cache server side with Cache Server Manager and "
+        "imported into client side in \"Tools|Import Blowfish User Key\" menu.";
+    const std::string expired =
+        "The key is expired.\nPlease let your system administrator issue another key file for "
+        "you, and you can import the key file in \"Tools|Import Blowfish User Key\" menu.";
     const Case cases[] = {
-        {"blank user", "Blowfish Encrypted", "  ", "Main", before, Kind::nothing,
-         MessageBoxIcon::error},
-        {"blank database", "Blowfish Encrypted", "alice", " ", before, Kind::nothing,
-         MessageBoxIcon::error},
-        {"a second before expiry", "Blowfish Encrypted", " alice ", "Main", before, Kind::login,
-         MessageBoxIcon::error},
-        {"expiry exactly now", "Blowfish Encrypted", "alice", "Main", expiry, Kind::refused,
-         MessageBoxIcon::warning},
-        {"old key never expiring", "Blowfish Encrypted", "neve", "Main", expiry, Kind::login,
-         MessageBoxIcon::error},
-        {"long expired", "Blowfish Encrypted", "carol", "Main", before, Kind::refused,
-         MessageBoxIcon::warning},
-        {"no key", "Blowfish Encrypted", "dave", "Main", before, Kind::refused,
-         MessageBoxIcon::error},
-        {"no key, SSL", "SSL Encrypted", "dave", "Main", before, Kind::login,
-         MessageBoxIcon::error},
-        {"expired key, clear port", "Unencrypted", "carol", "Main", before, Kind::login,
-         MessageBoxIcon::error},
+        {"blank user", "Blowfish Encrypted", mainServer, "  ", "Main", before, Kind::nothing,
+         MessageBoxIcon::error, ""},
+        {"blank database", "Blowfish Encrypted", mainServer, "alice", " ", before, Kind::nothing,
+         MessageBoxIcon::error, ""},
+        {"a second before expiry", "Blowfish Encrypted", mainServer, " alice ", "Main", before,
+         Kind::login, MessageBoxIcon::error, ""},
+        {"expiry exactly now", "Blowfish Encrypted", mainServer, "alice", "Main", expiry,
+         Kind::refused, MessageBoxIcon::warning, expired},
+        {"old key never expiring", "Blowfish Encrypted", mainServer, "neve", "Main", expiry,
+         Kind::login, MessageBoxIcon::error, ""},
+        {"long expired", "Blowfish Encrypted", mainServer, "carol", "Main", before, Kind::refused,
+         MessageBoxIcon::warning, expired},
+        {"no key", "Blowfish Encrypted", mainServer, "dave", "Main", before, Kind::refused,
+         MessageBoxIcon::error, noKey},
+        {"no key for the cache server", "Blowfish Encrypted", cacheServer, "alice", "Main",
+         before, Kind::refused, MessageBoxIcon::error, noCacheKey},
+        {"no key, SSL", "SSL Encrypted", mainServer, "dave", "Main", before, Kind::login,
+         MessageBoxIcon::error, ""},
+        {"expired key, clear port", "Unencrypted", mainServer, "carol", "Main", before,
+         Kind::login, MessageBoxIcon::error, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CLoginRules rules(Target(c.status));
+        LoginTarget target = Target(c.status);
+        target.serverValue = c.server;
+        CLoginRules rules(target);
         const CLoginRules::LoginStep step = rules.PrepareLogin(c.user, c.database, c.now);
         EXPECT_EQ(step.kind, c.kind);
+        EXPECT_EQ(step.message, c.message);
         if (c.kind == Kind::refused) {
             EXPECT_EQ(step.icon, c.icon);
-            EXPECT_FALSE(step.message.empty());
             EXPECT_EQ(step.key, UserKey{});
         }
         if (c.kind == Kind::login) {
@@ -473,6 +493,19 @@ protected:
     test::TempDir m_dir;
     CProjectTreeCache m_cache;
 };
+
+// Check In's dialog is the last step before the check-in: its way out reads "Cancel".
+TEST(OptionDialogLabels, TheButtonThatLeavesReadsCloseButCancelInCheckIn) {
+    const std::pair<OptionDialogKind, const char*> cases[] = {
+        {OptionDialogKind::getLatest, "Close"},
+        {OptionDialogKind::checkOut, "Close"},
+        {OptionDialogKind::checkIn, "Cancel"},
+        {OptionDialogKind::undoCheckOut, "Close"},
+    };
+    for (const auto& [kind, label] : cases) {
+        EXPECT_EQ(OptionDialogCancelLabel(kind), label) << static_cast<int>(kind);
+    }
+}
 
 TEST_F(OptionRulesTest, CaptionsAndPathsForTheTreeAndForZeroOneOrSeveralFiles) {
     struct Case {

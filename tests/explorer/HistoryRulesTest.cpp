@@ -292,6 +292,38 @@ TEST(FileHistoryExport, EachCellFollowedByATabAndLinesEndingInCrLf) {
     EXPECT_FALSE(message.empty());
 }
 
+// A history window's Get makes the folder it writes into, parents included; where a file
+// stands in the way it says so and the window fetches nothing.
+TEST(HistoryGet, TheTargetFolderIsMadeOrTheFailureSaysWhich) {
+    test::TempDir dir;
+    std::ofstream(dir.Path() + "/plain") << "x";
+    struct Case {
+        const char* name;
+        std::string target;
+        bool project;
+        std::string folder;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"file into an existing folder", dir.Path() + "/a.txt", false, dir.Path(), ""},
+        {"file into missing folders", dir.Path() + "/new/deep/a.txt", false,
+         dir.Path() + "/new/deep", ""},
+        {"project into missing folders", dir.Path() + "/proj/sub", true, dir.Path() + "/proj/sub",
+         ""},
+        {"file below a file", dir.Path() + "/plain/sub/a.txt", false, "",
+         "Error creating local folder " + dir.Path() + "/plain/sub"},
+        {"project below a file", dir.Path() + "/plain/proj", true, "",
+         "Error creating local folder " + dir.Path() + "/plain/proj"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PrepareHistoryGetFolder(c.target, c.project), c.failure);
+        if (!c.folder.empty()) {
+            EXPECT_TRUE(std::filesystem::is_directory(c.folder));
+        }
+    }
+}
+
 // ---- Project History ----------------------------------------------------------------------
 
 CProjectHistoryEntry ProjectEntry(const std::string& path, bool project, const std::string& action,

@@ -269,13 +269,16 @@ TEST_F(CWorkingFolderStepsTest, NamesCompletedCheckedAndCreated) {
         std::string message;
     };
     const std::string longName(260, 'n');
+    // The root is taken only where this user may write into it.
+    const bool rootWritable = ::access("/", W_OK) == 0;
     const Case cases[] = {
         // A name below the folder the tree shows, slashes at its ends dropped.
         {"work", base, true, base + "/work", ""},
         {" work/ ", base + "/", true, base + "/work", ""},
         {base + "/work/", "/elsewhere", true, base + "/work", ""},
         // The root keeps its "/".
-        {"/", base, true, "/", ""},
+        {"/", base, rootWritable, rootWritable ? "/" : "",
+         rootWritable ? "" : "The folder / cannot be written: Permission denied"},
         // Empty clears the working folder.
         {"   ", base, true, "", ""},
         {longName, base, false, "", "The length of path \"" + longName + "\" is too long."},
@@ -336,6 +339,44 @@ TEST_F(CWorkingFolderStepsTest, AMissingFolderIsOfferedAFileRefusedAndALockedFol
     std::filesystem::permissions(base + "/locked", std::filesystem::perms::owner_all);
 }
 
+// Files are fetched into the working folder: one that cannot be written is refused with the
+// system's reason, and the probe leaves nothing behind in one that can.
+TEST_F(CWorkingFolderStepsTest, AFolderThatCannotBeWrittenIsRefusedWithTheReason) {
+    const std::string base = temp.Path();
+    std::filesystem::create_directories(base + "/open");
+    WorkingFolderCheck check = Check("open", base);
+    EXPECT_TRUE(check.accepted) << check.message;
+    EXPECT_TRUE(std::filesystem::is_empty(base + "/open"));
+
+    // sysfs takes no new files from anyone, root included.
+    if (std::filesystem::is_directory("/sys")) {
+        check = Check("/sys", base);
+        EXPECT_FALSE(check.accepted);
+        EXPECT_EQ(check.message.rfind("The folder /sys cannot be written: ", 0), 0u)
+            << check.message;
+        EXPECT_GT(check.message.size(), std::string("The folder /sys cannot be written: ").size());
+    }
+    // A folder without write permission, for a user the permission binds.
+    std::filesystem::create_directories(base + "/readonly");
+    std::filesystem::permissions(base + "/readonly", std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_exec);
+    if (::geteuid() != 0) {
+        check = Check("readonly", base);
+        EXPECT_FALSE(check.accepted);
+        EXPECT_EQ(check.message,
+                  "The folder " + base + "/readonly cannot be written: Permission denied");
+    }
+    std::filesystem::permissions(base + "/readonly", std::filesystem::perms::owner_all);
+}
+
+// Set Working Folder opens at the project's working folder, else at the home folder: never
+// at the program's own folder.
+TEST(ItemDialogRulesTest, SetWorkingFolderOpensAtTheWorkingFolderElseAtHome) {
+    EXPECT_EQ(WorkingFolderStart("/home/alice/work", "/home/alice"), "/home/alice/work");
+    EXPECT_EQ(WorkingFolderStart("", "/home/alice"), "/home/alice");
+    EXPECT_EQ(WorkingFolderStart("", ""), "/");
+}
+
 }  // namespace
 }  // namespace qst
 
@@ -360,6 +401,30 @@ TEST(ItemDialogRulesTest, TheFetchDecisionsOfTheDialogTrees) {
     EXPECT_TRUE(SelectProjectFetches(false, false));
     EXPECT_FALSE(SelectProjectFetches(true, false));
     EXPECT_FALSE(SelectProjectFetches(false, true));
+}
+
+// Whoever selects a project in Select project's tree, the path field shows it; the tree's
+// own selection while it is filled at opening reads nothing from the server.
+TEST(ItemDialogRulesTest, SelectProjectShowsEverySelectionAndReadsOnlyTheUsers) {
+    struct Case {
+        const char* name;
+        bool fetched;
+        bool running;
+        bool filling;
+        bool fetch;
+    };
+    const Case cases[] = {
+        {"user selects a project read before", true, false, false, false},
+        {"user selects a project never read", false, false, false, true},
+        {"user selects while a read runs", false, true, false, false},
+        {"tree filled at opening, project read before", true, false, true, false},
+        {"tree filled at opening, project never read", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SelectProjectOnSelection("$/A/B", c.fetched, c.running, c.filling),
+                  (SelectProjectStep{"$/A/B", c.fetch}))
+            << c.name;
+    }
 }
 
 TEST(ItemDialogRulesTest, TheDescendantRuleOfShare) {

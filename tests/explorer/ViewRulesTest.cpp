@@ -276,6 +276,39 @@ TEST(FileList, RowTextsOfEveryStatus) {
     EXPECT_EQ(values.date, now - COleDateTime(0.0));
 }
 
+// A date no listing filled (the zero day of a record, as for a file fetched while its
+// project's list could not be read) is unknown: either date column shows nothing for it.
+TEST(FileList, AnUnknownDateShowsNothing) {
+    const COleDateTime now(2024, 5, 1, 0, 0, 0);
+    struct Case {
+        const char* name;
+        COleDateTime date;
+        COleDateTime localModification;
+        const char* dateText;
+        const char* localText;
+    };
+    const COleDateTime known(2024, 1, 2, 3, 4, 5);
+    const COleDateTime zero(0.0);
+    COleDateTime null;
+    null.SetStatus(COleDateTime::null);
+    // A minute past the zero day is a date like any other.
+    const COleDateTime justAfter(1899, 12, 30, 0, 1, 0);
+    const Case cases[] = {
+        {"both known", known, known, "2024-01-02 03:04:05", "2024-01-02 03:04:05"},
+        {"zero server date", zero, known, "", "2024-01-02 03:04:05"},
+        {"zero local modification", known, zero, "2024-01-02 03:04:05", ""},
+        {"no local copy", known, null, "2024-01-02 03:04:05", ""},
+        {"a minute past the zero day", justAfter, null, "1899-12-30 00:01:00", ""},
+    };
+    for (const Case& c : cases) {
+        FileListRow row = Row("f.txt", 1, 1, "Normal", "", c.date);
+        row.localModification = c.localModification;
+        const FileListRowValues values = MakeFileListRowValues(row, now);
+        EXPECT_EQ(values.texts[kFileListDateColumn], c.dateText) << c.name;
+        EXPECT_EQ(values.texts[kFileListLocalModificationColumn], c.localText) << c.name;
+    }
+}
+
 TEST(FileList, SortingByEachColumn) {
     const COleDateTime now(2024, 5, 1, 0, 0, 0);
     CFileListModel model;
@@ -448,6 +481,28 @@ TEST(SortList, AClickOnEmptySpaceKeepsTheSelection) {
     EXPECT_EQ(memory.Positions(), (std::vector<int>{0, 1, 2}));
     memory.Clear();
     EXPECT_TRUE(memory.AfterClick({}, 0).empty());
+}
+
+// Only a right-aligned heading ends where the toolkit draws the sort mark.
+TEST(SortList, BlanksMakeRoomForTheMarkBesideARightAlignedHeading) {
+    struct Case {
+        bool rightAligned;
+        int markRoom;
+        int blankWidth;
+        int blanks;
+    };
+    const Case cases[] = {
+        {true, 16, 4, 4},   // whole blanks
+        {true, 17, 4, 5},   // a part of a blank counts as one
+        {true, 32, 8, 4},   // a larger scale: more room, wider blanks
+        {false, 16, 4, 0},  // the mark stands clear of a left-aligned heading
+        {true, 0, 4, 0},    // no mark, no room
+        {true, 16, 0, 16},  // a font that measures no blank still makes room
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SortMarkBlanks(c.rightAligned, c.markRoom, c.blankWidth), c.blanks)
+            << c.rightAligned << " " << c.markRoom << " " << c.blankWidth;
+    }
 }
 
 TEST(AddFileList, HiddenEntries) {

@@ -595,5 +595,89 @@ TEST_F(CCommandsTest, ALoginCancelledAfterAReconnectLeavesTheExplorerLoggedOut) 
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kRefresh));
 }
 
+// A reconnect that fails leaves no trace of the login before it: the title no longer names
+// its server and database, and the status bar neither its user nor its encryption.
+TEST_F(CCommandsTest, AFailedReconnectLeavesTheTitleAndStatusBarLoggedOut) {
+    constexpr char kMustChangeFixture[] = R"({"users": {"admin": {"password": "admin",
+      "must_change_password": true}}, "databases": {"Main": {"projects": ["$/P"]}}})";
+    struct Case {
+        const char* name;
+        // The server the reconnect goes to; none: the first one, stopped.
+        const char* otherFixture;
+        std::vector<std::string> otherFaults;
+        int messages;      // message boxes the user answers on the way
+        const char* told;  // what the output window keeps of why
+    };
+    const Case cases[] = {
+        {"nothing listens at the port any more", nullptr, {}, 1, ""},
+        {"the new server refuses the database list",
+         kFixture,
+         {"status=44:1:No databases"},
+         0,
+         "No databases"},
+        {"the new password is not chosen", kMustChangeFixture, {}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = test::StartFixtureServer(data, kFixture);
+        OpenAndLogIn(*server);
+        ASSERT_NE(frame->GetTitle().utf8_string().find(std::to_string(server->Port())),
+                  std::string::npos);
+        ASSERT_EQ(frame->GetStatusBar()->GetStatusText(kUserPane).utf8_string(), "admin");
+        test::TempDir otherData;
+        std::unique_ptr<test::TestServer> other;
+        if (c.otherFixture != nullptr) {
+            other = test::StartFixtureServer(otherData, c.otherFixture, c.otherFaults);
+        } else {
+            server->Stop();
+        }
+        const std::string port = std::to_string((other ? *other : *server).Port());
+        int messages = 0;
+        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+            if (auto* connect = dynamic_cast<CDialogConnectServer*>(&dialog)) {
+                connect->CallAfter([connect, port] {
+                    connect->ServerBox()->SetValue("localhost");
+                    connect->PortBox()->SetValue(port);
+                    Press(connect->ConnectButton());
+                    // A failed connection leaves the dialog open; the user closes it.
+                    if (connect->IsModal()) {
+                        Press(connect->FindWindow(wxID_CANCEL));
+                    }
+                });
+                return wxID_NONE;
+            }
+            if (auto* login = dynamic_cast<CDialogLogin*>(&dialog)) {
+                login->CallAfter([login] {
+                    login->UserEdit()->SetValue("admin");
+                    login->PasswordEdit()->SetValue("admin");
+                    Press(login->OkButton());
+                });
+                return wxID_NONE;
+            }
+            if (dynamic_cast<CDialogChangePassword*>(&dialog) != nullptr) {
+                return wxID_CANCEL;
+            }
+            ++messages;
+            return wxID_OK;
+        });
+        frame->RunCommand(cmd::kConnectToServer);
+        EXPECT_EQ(messages, c.messages);
+        // The engine's lines reach the output window through the event queue.
+        EXPECT_TRUE(test::RunEventsUntil([&] {
+            return OutputText().find(c.told) != std::string::npos;
+        })) << OutputText();
+        EXPECT_FALSE(frame->IsConnected());
+        EXPECT_EQ(frame->GetTitle().utf8_string(), "Orvanta Quillstone for VSS");
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kUserPane).utf8_string(), "");
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kEncryptionPane).utf8_string(), "");
+        EXPECT_FALSE(frame->IsCommandEnabled(cmd::kRefresh));
+        frame->QuestionDialogs().SetDialogs(nullptr);
+        frame->Close();
+        test::RunPendingEvents();
+        wxTheApp->SetTopWindow(nullptr);
+        frame = nullptr;
+    }
+}
+
 }  // namespace
 }  // namespace qst

@@ -311,6 +311,56 @@ TEST_F(CDialogsTest, ALoginUnderWayIsCancelledWithItsCloseButtonAndShowsNothing)
     EXPECT_TRUE(run.messages.empty()) << run.messages.front();
 }
 
+// A Blowfish port without the user's key: OK shows the explorer's reason, sends nothing,
+// and the dialog stays for another try.
+TEST_F(CDialogsTest, LoginWithoutAUserKeyOnABlowfishPortSaysWhyAndStays) {
+    struct Case {
+        const char* name;
+        ServerValue server;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"server", {1, 0, 0, 0},
+         "A key file is needed to login into the server through an encrypted port. The "
+         "Blowfish user key can be issued on server side with Server Manager and imported into "
+         "client side in \"Tools|Import Blowfish User Key\" menu."},
+        {"cache server", {0, 0, 0, 0},
+         "A key file is needed to login into the cache server through an encrypted port. The "
+         "Blowfish user key can be issued on cache server side with Cache Server Manager and "
+         "imported into client side in \"Tools|Import Blowfish User Key\" menu."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginTarget target;
+        target.encryptionStatus = "Blowfish Encrypted";
+        target.host = "buildsrv";
+        target.port = 8877;
+        target.serverValue = c.server;
+        target.databaseAliases = {"Main"};
+        CModalRun run;
+        CDialogLogin login(nullptr, engine, target);
+        bool stayed = false;
+        const int result = run.Run(login, [&] {
+            login.UserEdit()->SetValue("dave");
+            login.PasswordEdit()->SetValue("secret");
+            test::PressButton(login.OkButton());
+            stayed = login.IsModal() && login.OkButton()->IsEnabled();
+            test::PressButton(login.CloseButton());
+        });
+        EXPECT_EQ(result, wxID_CANCEL);
+        EXPECT_TRUE(stayed);
+        ASSERT_EQ(run.messages.size(), 1u);
+        // The box wraps its label: words count, not where the lines break.
+        std::string words;
+        for (const char ch : run.messages[0]) {
+            if (ch != ' ' || (!words.empty() && words.back() != ' ')) {
+                words += ch;
+            }
+        }
+        EXPECT_NE(words.find(c.text), std::string::npos) << words;
+    }
+}
+
 TEST_F(CDialogsTest, EachQuestionDialogThroughItsButtonsAndEscape) {
     struct Case {
         QuestionDialog dialog;
@@ -425,6 +475,8 @@ TEST_F(CDialogsTest, OptionDialogsThroughTheirControls) {
     input.selectedNames = {"a.txt"};
     checkIn.SetOptions(input);
     EXPECT_EQ(checkIn.GetTitle(), "Check in a.txt");
+    // Check In is left with Cancel; the other three with Close.
+    EXPECT_EQ(checkIn.FindWindow(wxID_CANCEL)->GetLabel(), "Cancel");
     int result = run.Run(checkIn, [&] {
         EXPECT_EQ(checkIn.PathEdit()->GetValue().utf8_string(), work.Path() + "/a.txt");
         EXPECT_FALSE(checkIn.RecursiveBox()->IsShown());
@@ -453,6 +505,7 @@ TEST_F(CDialogsTest, OptionDialogsThroughTheirControls) {
     tree.itemPath = "$/P";
     get.SetOptions(tree);
     EXPECT_EQ(get.GetTitle(), "Get P");
+    EXPECT_EQ(get.FindWindow(wxID_CANCEL)->GetLabel(), "Close");
     result = run.Run(get, [&] {
         get.RecursiveBox()->SetValue(true);
         Send(get.RecursiveBox(), wxEVT_CHECKBOX);
@@ -469,6 +522,7 @@ TEST_F(CDialogsTest, OptionDialogsThroughTheirControls) {
 
     CDialogUndoCheckOut undo(nullptr, cache);
     undo.SetOptions(input);
+    EXPECT_EQ(undo.FindWindow(wxID_CANCEL)->GetLabel(), "Close");
     result = run.Run(undo, [&] {
         EXPECT_EQ(undo.LocalCopyBox()->GetSelection(), 0);
         undo.LocalCopyBox()->SetSelection(1);

@@ -3,7 +3,7 @@
 // View, Diff of two versions and of one against the working copy (the File Difference
 // dialog), Pin, Details stepping the list, Export; the windows closed with the main window,
 // a window under a running operation cancelled rather than deleted; and a gallery picture
-// of every window.
+// of every window; files fetched while their project's list cannot be read.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +48,7 @@
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
+#include "tests/gui/ContextMenuChoice.h"
 #include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ListWindowClosing.h"
@@ -377,6 +378,84 @@ TEST_F(CHistoryWindowsTest, AFilesHistoryWithGetViewDiffPinAndExport) {
 // The main window closed while a history window's Get runs: the window is not deleted under
 // its handler; the Get is cancelled, and once it has returned the windows and the main
 // window close. The window's close box does nothing meanwhile.
+// Show Differences on two files from the file list's menu: only two binary files are
+// compared by digest; a binary file beside a text file goes to the comparison tool.
+TEST_F(CHistoryWindowsTest, TwoFilesAreComparedByDigestOnlyWhenBothAreBinary) {
+    const auto server = test::StartFixtureServer(data, R"({"users": {"admin": "admin"},
+      "databases": {"Main": {"projects": ["$/P"],
+        "files": {"$/P/a.bin": {"base64": "AAECAw==", "binary": true},
+                  "$/P/b.txt": "beta\n",
+                  "$/P/c.bin": {"base64": "AAEC", "binary": true}}}}})");
+    OpenAndLogIn(*server);
+    std::vector<std::string> boxes;
+    test::CModalAnswerer hook([&](wxDialog& dialog) {
+        boxes.push_back(test::StaticTextsOf(dialog, " "));
+        return wxID_OK;
+    });
+    const auto selectFiles = [&](const std::vector<std::string>& names) {
+        CFileListCtrl* list = frame->GetFileListCtrl();
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            const std::string name = list->CellText(row, 0);
+            list->SelectRow(row, std::find(names.begin(), names.end(), name) != names.end());
+        }
+        frame->SetFileListActive(true);
+    };
+
+    selectFiles({"a.bin", "b.txt"});
+    ASSERT_TRUE(test::ChooseFromFileListMenu(*frame, "Show Differences..."));
+    ASSERT_TRUE(test::RunEventsUntil([&] { return fs::exists(data.Path() + "/tool-args"); }))
+        << "the comparison tool was not started: " << OutputText();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    fs::remove(data.Path() + "/tool-args");
+    selectFiles({"a.bin", "c.bin"});
+    ASSERT_TRUE(test::ChooseFromFileListMenu(*frame, "Show Differences..."));
+    ASSERT_EQ(boxes.size(), 1u) << OutputText();
+    EXPECT_NE(boxes[0].find("The binary files differ"), std::string::npos) << boxes[0];
+    EXPECT_FALSE(fs::exists(data.Path() + "/tool-args"));
+}
+
+// File History's Get makes the working folder when it is not there yet; below a file it
+// cannot, and it says so without asking the server.
+TEST_F(CHistoryWindowsTest, AFileHistoryGetMakesItsFolderOrSaysWhyNot) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    CDialogFileHistory* window = ShowHistory("b.txt");
+    ASSERT_NE(window, nullptr) << OutputText();
+    const std::string fresh = work.Path() + "/new/deep";
+    frame->StoreWorkingFolder("$/P", fresh);
+    test::PressButton(window->GetButton());
+    EXPECT_EQ(ReadFile(fresh + "/b.txt"), "beta\n") << OutputText();
+
+    std::ofstream(work.Path() + "/plain") << "x";
+    frame->StoreWorkingFolder("$/P", work.Path() + "/plain/sub");
+    const std::size_t requests = server->LogLines().size();
+    test::PressButton(window->GetButton());
+    EXPECT_NE(OutputText().find("Error creating local folder " + work.Path() + "/plain/sub"),
+              std::string::npos)
+        << OutputText();
+    EXPECT_EQ(server->LogLines().size(), requests);
+}
+
+// The project's file list could not be read from the first refresh on; the files a Get
+// fetches afterwards are listed without a date rather than with the zero day.
+TEST_F(CHistoryWindowsTest, FilesFetchedWhileTheListCannotBeReadShowNoDate) {
+    const auto server = test::StartFixtureServer(data, kFixture, {"status=59:1:Tree refused"});
+    OpenAndLogIn(*server);
+    ASSERT_NE(OutputText().find("Tree refused"), std::string::npos) << OutputText();
+    frame->SetFileListActive(false);
+    ASSERT_TRUE(test::ChooseFromProjectTreeMenu(*frame, "Get Latest Version..."));
+    ASSERT_EQ(ReadFile(work.Path() + "/b.txt"), "beta\n") << OutputText();
+    CFileListCtrl* list = frame->GetFileListCtrl();
+    ASSERT_EQ(list->GetItemCount(), 3);
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        SCOPED_TRACE(list->CellText(row, 0));
+        EXPECT_EQ(list->CellText(row, 2), "");
+        // The local copy's time is known: it was just written.
+        EXPECT_NE(list->CellText(row, 3), "");
+    }
+}
+
 TEST_F(CHistoryWindowsTest, ClosingTheMainWindowDuringAHistoryGetCancelsItThenCloses) {
     const auto server = test::StartFixtureServer(data, kFixture, {"delay=38:5"});
     OpenAndLogIn(*server);
@@ -456,6 +535,19 @@ TEST_F(CHistoryWindowsTest, AProjectsHistoryGetsAFileVersionOrTheProjectAtADate)
     window.OnGet();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_TRUE(fs::exists(work.Path() + "/b.txt")) << OutputText();
+
+    // Get makes a working folder not made yet; one below a file it cannot make, and says so.
+    const std::string fresh = work.Path() + "/later/deep";
+    frame->StoreWorkingFolder("$/P", fresh);
+    test::PressButton(window.GetButton());
+    EXPECT_TRUE(fs::exists(fresh + "/b.txt")) << OutputText();
+    std::ofstream(work.Path() + "/plain") << "x";
+    frame->StoreWorkingFolder("$/P", work.Path() + "/plain/sub");
+    test::PressButton(window.GetButton());
+    EXPECT_NE(OutputText().find("Error creating local folder " + work.Path() + "/plain/sub"),
+              std::string::npos)
+        << OutputText();
+    frame->StoreWorkingFolder("$/P", work.Path());
 
     EXPECT_TRUE(CDialogProjectHistory::CloseAll());
     EXPECT_EQ(CDialogProjectHistory::RegisteredCount(), 0u);

@@ -25,6 +25,8 @@
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/ShellCommands.h"
+#include "platform/Folders.h"
+#include "tests/gui/ContextMenuChoice.h"
 #include "tests/gui/DialogMargins.h"
 #include "tests/gui/ViewsTestFixture.h"
 
@@ -273,6 +275,42 @@ TEST_F(CItemDialogsTest, AddCommentAndAddFolderCollectTheirValues) {
     }
 }
 
+// Set Working Folder, from the project's menu: while the project has no working folder it
+// opens at the home folder; a folder files cannot be written into is refused with the
+// reason, and the dialog stays.
+TEST_F(CItemDialogsTest, SetWorkingFolderOpensAtHomeAndRefusesAFolderItCannotWrite) {
+    LogInTo(kFixture);
+    ShowProject("$/P", false);
+    ASSERT_EQ(cache().GetWorkingFolder("$/P"), "");
+    std::string openedAt;
+    bool stayed = false;
+    std::vector<std::string> boxes;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* set = dynamic_cast<CDialogSetWorkingFolder*>(&dialog)) {
+            set->CallAfter([&, set] {
+                openedAt = set->NameEdit()->GetValue().utf8_string();
+                // sysfs takes no new files from anyone.
+                set->NameEdit()->SetValue("/sys");
+                test::PressButton(set->OkButton());
+                stayed = set->IsModal();
+                set->EndModal(wxID_CANCEL);
+            });
+            return wxID_NONE;
+        }
+        std::string text = test::StaticTextsOf(dialog, " ");
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        boxes.push_back(text);
+        return wxID_OK;
+    });
+    ASSERT_TRUE(test::ChooseFromProjectTreeMenu(*frame, "Set Working Folder..."));
+    EXPECT_EQ(openedAt, platform::HomeFolder());
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("The folder /sys cannot be written: "), std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(cache().GetWorkingFolder("$/P"), "");
+}
+
 TEST_F(CItemDialogsTest, SetWorkingFolderCreatesAndStoresTheFolder) {
     LogInTo(kFixture);
     ShowProject("$/P", false);
@@ -503,8 +541,13 @@ TEST_F(CItemDialogsTest, ProjectPropertiesRecoverAndPurgeTheirEntries) {
 TEST_F(CItemDialogsTest, SelectProjectReadsOnlyWhatWasNeverRead) {
     LogInTo(R"({"users": {"admin": "admin"},
       "databases": {"Main": {"projects": ["$/A/B/C", "$/D"]}}})");
+    cache().SetCurrentProject("$/A");
     CDialogSelectProject dialog(frame, frame->ViewHost());
     EXPECT_EQ(dialog.GetTitle(), "Please select a project");
+    // It opens at the explorer's current project, named in the field as in the tree.
+    ASSERT_TRUE(dialog.Tree()->GetSelection().IsOk());
+    EXPECT_EQ(dialog.Tree()->ProjectPathOf(dialog.Tree()->GetSelection()), "$/A");
+    EXPECT_EQ(dialog.PathEdit()->GetValue(), "$/A");
     // Everything read and marked so: selecting asks the server nothing.
     std::string message;
     ASSERT_EQ(frame->RunOperation([&] {

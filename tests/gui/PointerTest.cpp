@@ -4,7 +4,11 @@
 // other's pointer.
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -13,12 +17,15 @@
 #include <vector>
 
 #include "client/foundation/StatusCodes.h"
+#include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/SortListCtrl.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/rules/ProjectTree.h"
 #include "tests/explorer/ExplorerServerLog.h"
+#include "tests/gui/ContextMenuChoice.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ViewsTestFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace qst {
 namespace {
@@ -139,6 +146,110 @@ TEST_F(ProjectDragTest, AProjectDraggedOntoAnotherIsSharedThere) {
     EXPECT_FALSE(frame->IsOperationRunning());
 }
 
+// ---- The working-folder question --------------------------------------------------------------
+
+using WorkingFolderQuestionTest = test::CViewsTest;
+
+// Get Latest on a project without a working folder asks first; Enter in that question goes
+// on to choose the folder, as OK does, rather than abandoning the Get.
+TEST_F(WorkingFolderQuestionTest, EnterInTheQuestionGoesOnToChooseTheFolder) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
+    frame->FillViewsAfterLogin();
+    cache().SetCurrentProject("$/P");
+    frame->FillTreeAt("$/P", true);
+    frame->RefillFileList();
+    ASSERT_GT(list().GetItemCount(), 0);
+    list().SelectRow(0, true);
+    frame->SetFileListActive(true);
+    std::string chosenFor;
+    frame->SetWorkingFolderChooser([&](const std::string& project) {
+        chosenFor = project;
+        return false;
+    });
+    std::string question;
+    bool answeredByEnter = false;
+    test::CModalAnswerer hook([&](wxDialog& box) {
+        question = test::StaticTextsOf(box, " ");
+        // The label is wrapped to the box: the words are what counts.
+        std::replace(question.begin(), question.end(), '\n', ' ');
+        box.CallAfter([&box, &answeredByEnter] {
+            // Without a window manager the keys go to the window under the pointer: the
+            // pointer rests on the box, away from its buttons.
+            if (test::WaitUntilReady(box)) {
+                const wxPoint onBox = box.GetScreenPosition() + wxPoint(8, 8);
+                wxUIActionSimulator keys;
+                keys.MouseMove(onBox);
+                if (test::RunEventsUntil([&] { return wxGetMousePosition() == onBox; })) {
+                    keys.Char(WXK_RETURN);
+                    answeredByEnter = test::RunEventsUntil([&] { return !box.IsModal(); });
+                }
+            }
+            if (box.IsModal()) {
+                box.EndModal(wxID_ABORT);
+            }
+        });
+        return wxID_NONE;
+    });
+    ASSERT_TRUE(test::ChooseFromFileListMenu(*frame, "Get Latest Version"));
+    EXPECT_NE(question.find("This command cannot complete without a specified working folder."),
+              std::string::npos)
+        << question;
+    EXPECT_TRUE(answeredByEnter);
+    EXPECT_EQ(chosenFor, "$/P");
+}
+
+// ---- Select project --------------------------------------------------------------------------
+
+using SelectProjectTest = test::CViewsTest;
+
+// The project a user clicks in Select project's tree is named in its path field, and OK
+// hands it on.
+TEST_F(SelectProjectTest, AProjectClickedInTheTreeIsNamedInThePathField) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
+    cache().SetCurrentProject("$/P");
+    CDialogSelectProject dialog(frame, frame->ViewHost());
+    std::string atOpening;
+    std::string afterClick;
+    test::CModalAnswerer hook([&](wxDialog& shown) {
+        if (&shown != &dialog) {
+            return wxID_CANCEL;
+        }
+        dialog.CallAfter([&] {
+            atOpening = dialog.PathEdit()->GetValue().utf8_string();
+            CServerProjectTree& projects = *dialog.Tree();
+            wxTreeItemId target;
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId child = projects.GetFirstChild(projects.GetRootItem(), cookie);
+                 child.IsOk(); child = projects.GetNextChild(projects.GetRootItem(), cookie)) {
+                if (projects.ProjectPathOf(child) == "$/Q") {
+                    target = child;
+                }
+            }
+            wxRect box;
+            if (test::WaitUntilReady(dialog) && target.IsOk() &&
+                projects.GetBoundingRect(target, box, true)) {
+                const wxPoint at =
+                    projects.ClientToScreen(box.GetPosition() + wxPoint(6, box.height / 2));
+                CPointerWatch watch(projects);
+                wxUIActionSimulator mouse;
+                mouse.MouseMove(at);
+                watch.WaitFor(wxEVT_MOTION, at, "move onto $/Q");
+                mouse.MouseClick();
+                test::RunEventsUntil([&] { return dialog.PathEdit()->GetValue() == "$/Q"; });
+                afterClick = dialog.PathEdit()->GetValue().utf8_string();
+            }
+            test::PressButton(dialog.OkButton());
+        });
+        return wxID_NONE;
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_EQ(atOpening, "$/P");
+    EXPECT_EQ(afterClick, "$/Q");
+    EXPECT_EQ(dialog.GetSelectedProject(), "$/Q");
+}
+
 // ---- The sortable list of the dialogs ------------------------------------------------------
 
 class SortListTest : public ::testing::Test {
@@ -213,6 +324,118 @@ TEST_F(SortListTest, HeadersSortByTheColumnTypeWithTheMark) {
     // A row past the announced count is refused.
     EXPECT_EQ(list->SetRowSortKey(3, "x", -1), -1);
     EXPECT_EQ(list->GetItemCount(), 3);
+}
+
+// Where a header cell's heading ends and whether the sort mark shows clear of it, read from
+// the header's picture: the heading is the cell's dark ink, the mark the lighter ink to the
+// right of the heading.
+struct HeaderCellInk {
+    int headingEnd = -1;  // the last column of dark ink, -1 when none
+    int markColumns = 0;  // columns clear of the heading that hold other ink
+};
+
+HeaderCellInk ReadHeaderCell(const wxImage& picture, int left, int right) {
+    const auto lightness = [&](int x, int y) {
+        return (picture.GetRed(x, y) + picture.GetGreen(x, y) + picture.GetBlue(x, y)) / 3;
+    };
+    // Leave out the cell's frame: the header's top and bottom lines and the separators.
+    const int top = 3;
+    const int bottom = picture.GetHeight() - 3;
+    HeaderCellInk ink;
+    for (int x = left + 2; x < right - 3; ++x) {
+        for (int y = top; y < bottom; ++y) {
+            if (lightness(x, y) < 100) {
+                ink.headingEnd = x;
+            }
+        }
+    }
+    // Anti-aliasing of the heading's last stroke reaches one column further.
+    for (int x = std::max(left + 2, ink.headingEnd + 2); x < right - 3; ++x) {
+        for (int y = top; y < bottom; ++y) {
+            if (std::abs(lightness(x, y) - lightness(left + 2, y)) > 20) {
+                ++ink.markColumns;
+                break;
+            }
+        }
+    }
+    return ink;
+}
+
+// The mark is seen on the column that is sorted, also where the heading is right-aligned
+// and ends where the toolkit draws the mark; a heading gets its place back once another
+// column is sorted. Headers are clicked with the pointer.
+TEST_F(SortListTest, TheSortMarkShowsClearOfTheSortedColumnsHeading) {
+    wxWindow* header = nullptr;
+    for (wxWindow* child : list->GetChildren()) {
+        if (child != list->GetTargetWindow()) {
+            header = child;
+        }
+    }
+    ASSERT_NE(header, nullptr);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    test::TempDir folder;
+    const std::string path = folder.Path() + "/header.png";
+    const auto columnLeft = [&](int column) {
+        int left = 0;
+        for (int before = 0; before < column; ++before) {
+            left += list->GetColumnWidth(before);
+        }
+        return left;
+    };
+    const auto cellInk = [&](int column) {
+        const int left = columnLeft(column);
+        wxImage picture;
+        if (!test::SaveWindowPicture(header, path) || !picture.LoadFile(path)) {
+            ADD_FAILURE() << "no picture of the header";
+            return HeaderCellInk{};
+        }
+        return ReadHeaderCell(picture, left, left + list->GetColumnWidth(column));
+    };
+    const HeaderCellInk unsortedNumber = cellInk(1);
+    ASSERT_GT(unsortedNumber.headingEnd, 0);
+    EXPECT_EQ(unsortedNumber.markColumns, 0);
+
+    CPointerWatch watch(*header);
+    wxUIActionSimulator mouse;
+    const auto click = [&](int column, bool ascending) {
+        const int left = columnLeft(column);
+        const wxPoint at = header->ClientToScreen(
+            wxPoint(left + list->GetColumnWidth(column) * (ascending ? 1 : 2) / 4,
+                    header->GetClientSize().y / 2));
+        mouse.MouseMove(at);
+        watch.WaitFor(wxEVT_MOTION, at, "move onto the heading");
+        mouse.MouseClick();
+        EXPECT_TRUE(test::RunEventsUntil([&] {
+            return list->GetSortColumn() == column && list->IsSortAscending() == ascending;
+        })) << "a click on heading "
+            << column << " never sorted by it";
+        watch.WaitFor(wxEVT_LEFT_UP, at, "click on the heading");
+    };
+    struct Step {
+        int column;
+        bool ascending;
+    };
+    // Number and Size are right-aligned, Name left-aligned; each clicked twice, at two
+    // places so that the second click is no double click.
+    const Step steps[] = {{1, true}, {1, false}, {2, true}, {2, false}, {0, true}, {0, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE("column " + std::to_string(step.column) +
+                     (step.ascending ? " ascending" : " descending"));
+        click(step.column, step.ascending);
+        if (HasFailure()) {
+            return;
+        }
+        const HeaderCellInk sorted = cellInk(step.column);
+        EXPECT_GT(sorted.headingEnd, 0) << "the heading is gone";
+        EXPECT_GE(sorted.markColumns, 5)
+            << "the mark is hidden (heading ends at " << sorted.headingEnd << ")";
+    }
+    // Number's heading stands where it stood before it was sorted.
+    const HeaderCellInk numberAgain = cellInk(1);
+    EXPECT_EQ(numberAgain.headingEnd, unsortedNumber.headingEnd);
+    EXPECT_EQ(numberAgain.markColumns, 0);
 }
 
 TEST_F(SortListTest, AClickOnEmptySpaceKeepsTheSelectionAndCtrlASelectsAll) {

@@ -31,6 +31,20 @@ wxArtID ArtOfIcon(MessageBoxIcon icon) {
     return {};
 }
 
+wxWindowID IdOfResult(MessageBoxResult result) {
+    switch (result) {
+        case MessageBoxResult::yes:
+            return wxID_YES;
+        case MessageBoxResult::no:
+            return wxID_NO;
+        case MessageBoxResult::cancel:
+            return wxID_CANCEL;
+        case MessageBoxResult::ok:
+            break;
+    }
+    return wxID_OK;
+}
+
 // The box itself: a dialog rather than the toolkit's message box, whose Help button would
 // close it.
 class CHelpMessageDialog final : public wxDialog {
@@ -60,28 +74,30 @@ public:
         };
         switch (buttons) {
             case MessageBoxButtons::ok:
-                add(wxID_OK)->SetDefault();
+                add(wxID_OK);
                 SetEscapeId(wxID_OK);
                 break;
             case MessageBoxButtons::okCancel:
-                add(wxID_OK)->SetDefault();
+                add(wxID_OK);
                 add(wxID_CANCEL);
                 break;
-            case MessageBoxButtons::yesNo: {
-                wxButton* yes = add(wxID_YES);
-                wxButton* no = add(wxID_NO);
-                (defaultNo ? no : yes)->SetDefault();
-                if (defaultNo) {
-                    no->SetFocus();
-                }
+            case MessageBoxButtons::yesNo:
+                add(wxID_YES);
+                add(wxID_NO);
                 SetEscapeId(wxID_NO);
                 break;
-            }
             case MessageBoxButtons::yesNoCancel:
-                add(wxID_YES)->SetDefault();
+                add(wxID_YES);
                 add(wxID_NO);
                 add(wxID_CANCEL);
                 break;
+        }
+        // The platform's order puts Cancel or No first, where the focus would land: the
+        // default button takes it, so Enter answers as the default does.
+        if (auto* preferred = wxDynamicCast(
+                FindWindow(IdOfResult(DefaultMessageBoxAnswer(buttons, defaultNo))), wxButton)) {
+            preferred->SetDefault();
+            preferred->SetFocus();
         }
         if (m_helpId != kNoHelpId) {
             add(wxID_HELP);

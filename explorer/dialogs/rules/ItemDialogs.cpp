@@ -194,9 +194,29 @@ bool BranchInOrder(const std::vector<std::string>& paths, const BranchOne& branc
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include "client/foundation/ProjectPaths.h"
 
 namespace qst {
+namespace {
+
+// Whether a file can be made in the folder: one is created under a fresh name and removed.
+// Empty when it could, else the system's reason.
+std::string WriteProbeFailure(const std::string& folder) {
+    std::string probe = (folder == "/" ? folder : folder + "/") + ".qst-write-probe-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
+
+}  // namespace
 
 WorkingFolderCheck CheckWorkingFolderName(
     const std::string& rawName, const std::string& folder,
@@ -245,9 +265,20 @@ WorkingFolderCheck CheckWorkingFolderName(
         return check;
     }
     ::closedir(probe);
+    if (const std::string reason = WriteProbeFailure(path); !reason.empty()) {
+        check.message = "The folder " + path + " cannot be written: " + reason;
+        return check;
+    }
     check.accepted = true;
     check.path = path;
     return check;
+}
+
+std::string WorkingFolderStart(const std::string& workingFolder, const std::string& homeFolder) {
+    if (!workingFolder.empty()) {
+        return workingFolder;
+    }
+    return homeFolder.empty() ? std::string("/") : homeFolder;
 }
 
 std::string CheckNewFolderName(const std::string& name) {
@@ -276,6 +307,11 @@ bool ShouldFetchProject(int autoRefreshOption, bool subProjectsFetched) {
 
 bool SelectProjectFetches(bool subProjectsFetched, bool fetchRunning) {
     return !subProjectsFetched && !fetchRunning;
+}
+
+SelectProjectStep SelectProjectOnSelection(const std::string& path, bool subProjectsFetched,
+                                           bool fetchRunning, bool treeFilling) {
+    return {path, !treeFilling && SelectProjectFetches(subProjectsFetched, fetchRunning)};
 }
 
 ShareTreeLoad ShareTreeLoadFor(int autoRefreshOption, bool subProjectsFetched, bool expanded,

@@ -131,10 +131,16 @@ struct WorkingFolderCheck {
     std::string message;
 };
 // askCreate asks whether to create a missing folder (Yes: true). The disk is only read,
-// except for the folder the user agreed to create; the process's current folder is never
-// changed (the folder is probed with access and opendir).
+// except for the folder the user agreed to create and a probe file made and removed at once;
+// the process's current folder is never changed (the folder is probed with access and
+// opendir). Files are fetched into a working folder, so one that cannot be written (a
+// read-only file system, a folder of someone else's) is refused with the system's reason
+// rather than accepted for every file to fail later.
 WorkingFolderCheck CheckWorkingFolderName(const std::string& name, const std::string& folder,
                                           const std::function<bool(const std::string&)>& askCreate);
+// Where Set Working Folder opens: the project's working folder (its own or the one derived
+// from the nearest ancestor's), else the user's home folder.
+std::string WorkingFolderStart(const std::string& workingFolder, const std::string& homeFolder);
 // "Invalid folder name <name>" for a New Folder name with \ / : * ? " < > |; none when good.
 std::string CheckNewFolderName(const std::string& name);
 
@@ -149,6 +155,17 @@ namespace qst {
 bool ShouldFetchProject(int autoRefreshOption, bool subProjectsFetched);
 // Select project reads a project only while its sub-projects were never read.
 bool SelectProjectFetches(bool subProjectsFetched, bool fetchRunning);
+// What Select project does when its tree's selection changes: the path field shows the
+// selected project whoever selected it, the tree filled at opening too (the field never
+// stands empty beside a selected project); only a selection of the user's reads a project
+// never read.
+struct SelectProjectStep {
+    std::string pathText;
+    bool fetch = false;
+    bool operator==(const SelectProjectStep&) const = default;
+};
+SelectProjectStep SelectProjectOnSelection(const std::string& path, bool subProjectsFetched,
+                                           bool fetchRunning, bool treeFilling);
 
 // ---- Share ---------------------------------------------------------------------------------
 

@@ -168,6 +168,14 @@ int CompareSortCells(int type, const SortCell& first, const SortCell& second) {
     }
 }
 
+int SortMarkBlanks(bool rightAligned, int markRoom, int blankWidth) {
+    if (!rightAligned || markRoom <= 0) {
+        return 0;
+    }
+    const int blank = std::max(1, blankWidth);
+    return (markRoom + blank - 1) / blank;
+}
+
 std::vector<int> CSortSelectionMemory::AfterClick(const std::vector<int>& selectedPositions,
                                                   int rowCount) {
     if (!selectedPositions.empty()) {

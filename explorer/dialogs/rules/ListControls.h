@@ -42,6 +42,11 @@ int CompareSortCells(int type, const SortCell& first, const SortCell& second);
 // A date as the date column reads it; invalid when the text is no date.
 platform::COleDateTime ParseSortDate(const std::string& text);
 
+// The blanks the sorted column's heading ends with so that the sort mark, which the toolkit
+// draws at the header cell's right end, is not hidden under it: none for a heading that
+// is not right-aligned, else enough blanks of blankWidth pixels to span markRoom.
+int SortMarkBlanks(bool rightAligned, int markRoom, int blankWidth);
+
 // The rows a sortable list keeps selected across clicks, by their insertion positions.
 class CSortSelectionMemory {
 public:

@@ -169,6 +169,18 @@ void CConnectServerRules::RememberServer() const {
 
 // ---- Login --------------------------------------------------------------------------------
 
+std::string LoginKeyMissingText(bool cacheServer) {
+    if (cacheServer) {
+        return "A key file is needed to login into the cache server through an encrypted port."
+               "\nThe Blowfish user key can be issued on cache server side with Cache Server "
+               "Manager and imported into client side in \"Tools|Import Blowfish User Key\" "
+               "menu.";
+    }
+    return "A key file is needed to login into the server through an encrypted port.\nThe "
+           "Blowfish user key can be issued on server side with Server Manager and imported into "
+           "client side in \"Tools|Import Blowfish User Key\" menu.";
+}
+
 CLoginRules::~CLoginRules() {
     WipeSecret(m_password);
 }
@@ -216,8 +228,10 @@ CLoginRules::LoginStep CLoginRules::PrepareLogin(const std::string& user,
                                             step.user, m_target.host, now, step.key, step.message);
         if (status != kStatusSuccess) {
             step.kind = LoginStep::Kind::refused;
-            step.icon =
-                status == kStatusUserKeyExpired ? MessageBoxIcon::warning : MessageBoxIcon::error;
+            const bool expired = status == kStatusUserKeyExpired;
+            step.icon = expired ? MessageBoxIcon::warning : MessageBoxIcon::error;
+            step.message = expired ? std::string(kLoginKeyExpiredText)
+                                   : LoginKeyMissingText(IsCacheServer(m_target.serverValue));
             return step;
         }
     }

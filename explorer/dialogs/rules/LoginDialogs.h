@@ -112,6 +112,14 @@ inline constexpr int kLoginFailureTopic = 60000;
 inline constexpr int kUserNameMaxLength = 31;
 inline constexpr int kPasswordMaxLength = 15;
 
+// Why the login dialog refuses to log in through a Blowfish port: no key for this user on
+// this server (or cache server), or an expired one. The console and the plug-ins say it in
+// their own words; these are the explorer's.
+std::string LoginKeyMissingText(bool cacheServer);
+inline constexpr char kLoginKeyExpiredText[] =
+    "The key is expired.\nPlease let your system administrator issue another key file for you, "
+    "and you can import the key file in \"Tools|Import Blowfish User Key\" menu.";
+
 struct LoginTarget {
     // The Connect to Server dialog's GetEncryptionModeName of the server's mode.
     std::string encryptionStatus;

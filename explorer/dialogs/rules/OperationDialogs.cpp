@@ -38,6 +38,10 @@ std::string CheckOutFolderHere(const CFileItemInfo& item) {
 
 }  // namespace
 
+std::string OptionDialogCancelLabel(OptionDialogKind kind) {
+    return kind == OptionDialogKind::checkIn ? "Cancel" : "Close";
+}
+
 std::string JoinFolderAndName(const std::string& folder, const std::string& name) {
     if (folder.empty()) {
         return name;

@@ -29,6 +29,10 @@ inline constexpr char kTextInvalidFilePath[] = "Invalid file path ";
 inline constexpr std::size_t kCheckOutCommentMaxLength = 63;
 inline constexpr std::size_t kCheckInCommentMaxLength = 4096;
 
+// The label of the button that leaves the dialog: "Close", but "Cancel" in Check In, whose
+// dialog is the last step before a check-in.
+std::string OptionDialogCancelLabel(OptionDialogKind kind);
+
 // What the caller hands in (SetOptions).
 struct OptionDialogInput {
     // The project acted on (tree mode), or the project whose files are listed.

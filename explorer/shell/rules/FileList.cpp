@@ -127,6 +127,10 @@ std::string FileListDateText(const platform::COleDateTime& date) {
     return date.IsValid() ? date.Format() : std::string();
 }
 
+std::string FileListKnownDateText(const platform::COleDateTime& date) {
+    return date.IsValid() && date.GetValue() == 0.0 ? std::string() : FileListDateText(date);
+}
+
 FileListRowValues MakeFileListRowValues(const FileListRow& row, const platform::COleDateTime& now) {
     FileListRowValues values;
     values.image = row.iconCode;
@@ -141,8 +145,8 @@ FileListRowValues MakeFileListRowValues(const FileListRow& row, const platform::
     auto& texts = values.texts;
     texts[kFileListNameColumn] = row.name;
     texts[kFileListUserColumn] = row.checkedOutUsers;
-    texts[kFileListDateColumn] = FileListDateText(row.date);
-    texts[kFileListLocalModificationColumn] = FileListDateText(row.localModification);
+    texts[kFileListDateColumn] = FileListKnownDateText(row.date);
+    texts[kFileListLocalModificationColumn] = FileListKnownDateText(row.localModification);
     texts[kFileListRemoteVersionColumn] = std::to_string(row.serverVersion);
     texts[kFileListLocalVersionColumn] =
         row.localVersion > 0 ? std::to_string(row.localVersion) : std::string();

@@ -74,11 +74,17 @@ struct FileListRowValues {
 };
 
 // A file's row: a date that is not valid shows no text and sorts as now; a local
-// modification date that is null or not valid shows no text; the local version shows only
-// above 0, the remote version always.
+// modification date that is null or not valid shows no text; either date that is not known
+// shows no text (FileListKnownDateText); the local version shows only above 0, the remote
+// version always.
 FileListRowValues MakeFileListRowValues(const FileListRow& row, const platform::COleDateTime& now);
 // The date text of a cell.
 std::string FileListDateText(const platform::COleDateTime& date);
+// The text of a date the file list shows: empty unless the date is known. The zero day
+// (1899-12-30 00:00:00) is no file's date but what a record holds that no listing filled, as
+// for a file fetched while its project's file list could not be read: shown, it would look
+// like a date.
+std::string FileListKnownDateText(const platform::COleDateTime& date);
 
 // The order of two rows by a column: negative when first comes first. Dates and versions by
 // value; User by text without regard to ASCII case, a row without a user after the others

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "client/foundation/ProjectPaths.h"
+#include "explorer/shell/rules/OperationCommands.h"
 #include "platform/DiskFile.h"
 
 namespace qst {
@@ -285,6 +287,20 @@ ProjectHistoryShare ProjectHistoryShareOf(const CProjectHistoryEntry& entry,
     share.version = share.byVersion ? entry.version : 0;
     share.date = entry.date;
     return share;
+}
+
+// ---- Get from a history window -----------------------------------------------------------
+
+std::string PrepareHistoryGetFolder(const std::string& target, bool projectTarget) {
+    std::string folder = target;
+    if (!projectTarget) {
+        std::string name;
+        SplitLocalFilePath(target, folder, name);
+    }
+    if (EnsureFolderPath(folder) != 0) {
+        return {};
+    }
+    return kTextErrorCreatingLocalFolder + folder;
 }
 
 // ---- File Difference --------------------------------------------------------------------

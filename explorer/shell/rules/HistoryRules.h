@@ -215,6 +215,14 @@ struct ProjectHistoryShare {
 ProjectHistoryShare ProjectHistoryShareOf(const CProjectHistoryEntry& entry,
                                           const std::string& project);
 
+// ---- Get from a history window -----------------------------------------------------------
+
+// Makes the folder a history window's Get writes into, with every missing parent: the folder
+// of the target file, or the target folder of a whole project. Empty when it exists
+// afterwards, else the failure line "Error creating local folder " and the folder; the
+// window then fetches nothing.
+std::string PrepareHistoryGetFolder(const std::string& target, bool projectTarget);
+
 // ---- File Difference --------------------------------------------------------------------
 
 inline constexpr int kFileDifferenceHelpId = 203;

@@ -126,6 +126,18 @@ DifferenceKind DifferenceKindOf(bool listMode, int selectedFiles) {
     return DifferenceKind::none;
 }
 
+TwoFileComparison ChooseTwoFileComparison(const CheckFileBinary& checkBinary) {
+    TwoFileComparison comparison;
+    comparison.status = checkBinary(0, comparison.binary);
+    if (comparison.status == 0 && comparison.binary) {
+        comparison.status = checkBinary(1, comparison.binary);
+    }
+    if (comparison.status != 0) {
+        comparison.binary = false;
+    }
+    return comparison;
+}
+
 bool MatchWildcard(const std::string& pattern, const std::string& name) {
     std::size_t p = 0;
     std::size_t n = 0;

@@ -7,6 +7,7 @@
 // project-tree cache (the wildcard test and the checked-out test). The dialogs and result
 // windows plug in where the frame runs these.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,19 @@ struct HistoryQuery {
 
 enum class DifferenceKind { none, project, oneFile, twoFiles };
 DifferenceKind DifferenceKindOf(bool listMode, int selectedFiles);
+
+// Show Differences on two files: their latest versions are compared by digest only when both
+// are binary; with a text file on either side the comparison tool shows them. The second
+// file is asked about only when the first is binary. checkBinary asks the server about one
+// file (0 the first, 1 the second) and returns the request's status; a failed request ends
+// the choice with its status.
+struct TwoFileComparison {
+    int status = 0;
+    bool binary = false;
+    bool operator==(const TwoFileComparison&) const = default;
+};
+using CheckFileBinary = std::function<int(int file, bool& binary)>;
+TwoFileComparison ChooseTwoFileComparison(const CheckFileBinary& checkBinary);
 
 // ---- Searches
 // ----------------------------------------------------------------------------------------

@@ -1,0 +1,32 @@
+// The button a message box answers with when the user presses Enter.
+
+#include <gtest/gtest.h>
+
+#include "client/foundation/MessageBoxPrompt.h"
+
+namespace qst {
+namespace {
+
+// Enter goes on with what the user asked for: OK, or Yes; No only where a question says that
+// its Yes cannot be undone.
+TEST(MessageBoxPrompt, EnterGivesTheDefaultAnswerOfEachSetOfButtons) {
+    struct Case {
+        MessageBoxButtons buttons;
+        bool defaultNo;
+        MessageBoxResult answer;
+    };
+    const Case cases[] = {
+        {MessageBoxButtons::ok, false, MessageBoxResult::ok},
+        {MessageBoxButtons::okCancel, false, MessageBoxResult::ok},
+        {MessageBoxButtons::yesNo, false, MessageBoxResult::yes},
+        {MessageBoxButtons::yesNo, true, MessageBoxResult::no},
+        {MessageBoxButtons::yesNoCancel, false, MessageBoxResult::yes},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DefaultMessageBoxAnswer(c.buttons, c.defaultNo), c.answer)
+            << static_cast<int>(c.buttons) << " " << c.defaultNo;
+    }
+}
+
+}  // namespace
+}  // namespace qst
