@@ -153,13 +153,11 @@ void CClientUiTools::PopulateFileList(CProjectTreeCache& cache, IFileListView& l
                                       const std::string& localComputer) {
     list.LoadProjectFileItems(cache);
     list.RemoveAllItems();
-    CFileItemInfoArray items;
-    cache.GetProjectItems(cache.GetCurrentProject(), items);
-    for (const CFileItemInfo& item : items) {
+    cache.VisitProjectItems(cache.GetCurrentProject(), [&](const CFileItemInfo& item) {
         if (!item.name.empty()) {
             list.AddFileItem(MakeRow(item, loggedInUser, localComputer));
         }
-    }
+    });
     FinishList(list);
 }
 

@@ -159,21 +159,15 @@ void LoadProjectFileItems(CProjectTreeCache& cache, const std::string& loggedInU
     if (!folder.empty() && !folder.ends_with('/')) {
         folder += '/';
     }
-    CFileItemInfoArray items;
-    cache.GetProjectItems(project, items);
-    for (const CFileItemInfo& copy : items) {
-        CFileItemInfo* item = cache.FindItem(project, copy.name);
-        if (item == nullptr) {
-            continue;
-        }
-        item->localModification = platform::COleDateTime();
-        item->localModification.SetStatus(platform::COleDateTime::null);
+    cache.ChangeProjectItems(project, [&](CFileItemInfo& item) {
+        item.localModification = platform::COleDateTime();
+        item.localModification.SetStatus(platform::COleDateTime::null);
         if (folder.empty()) {
-            item->status = kFileStatusMissing;
-            continue;
+            item.status = kFileStatusMissing;
+            return;
         }
-        UpdateFileStatus(*item, folder + item->name, loggedInUser);
-    }
+        UpdateFileStatus(item, folder + item.name, loggedInUser);
+    });
 }
 
 std::string MakeDiffTempName(const std::string& folder, int kind) {

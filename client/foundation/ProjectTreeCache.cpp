@@ -371,6 +371,30 @@ int CProjectTreeCache::GetProjectItems(const std::string& project,
     return 1;
 }
 
+int CProjectTreeCache::VisitProjectItems(
+    const std::string& project, const std::function<void(const CFileItemInfo&)>& visit) const {
+    const CProjectNode* node = FindProjectNode(project);
+    if (node == nullptr) {
+        return 0;
+    }
+    for (const auto& [key, item] : node->items) {
+        visit(item);
+    }
+    return 1;
+}
+
+int CProjectTreeCache::ChangeProjectItems(const std::string& project,
+                                          const std::function<void(CFileItemInfo&)>& change) {
+    CProjectNode* node = FindProjectNode(project);
+    if (node == nullptr) {
+        return 0;
+    }
+    for (auto& [key, item] : node->items) {
+        change(item);
+    }
+    return 1;
+}
+
 int CProjectTreeCache::AddItem(const std::string& project, const std::string& name) {
     CFileItemInfo item;
     item.name = name;

@@ -22,6 +22,7 @@
 // The object has no lock of its own; one thread uses it at a time.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -176,6 +177,14 @@ public:
     CFileItemInfo GetItemByPath(const std::string& itemPath) const;
     // Appends a copy of every item of the project (by name); 0 when it is not cached.
     int GetProjectItems(const std::string& project, CFileItemInfoArray& items) const;
+    // Every item of the project in the same order, in place: what a walk over a project of
+    // thousands of files needs without a copy of them all. 0 when it is not cached. The
+    // walk must not add or remove items; ChangeProjectItems may change an item but not its
+    // name (at most its letter case).
+    int VisitProjectItems(const std::string& project,
+                          const std::function<void(const CFileItemInfo&)>& visit) const;
+    int ChangeProjectItems(const std::string& project,
+                           const std::function<void(CFileItemInfo&)>& change);
     // Adds a default record carrying only the name; 1, or 0 when the project is not
     // cached, already holds the name, or the name is not valid.
     int AddItem(const std::string& project, const std::string& name);

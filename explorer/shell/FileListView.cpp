@@ -157,8 +157,7 @@ void CFileListCtrl::FitUserColumnTo(int row) {
     if (m_userColumnSized || kFileListUserColumn >= GetColumnCount()) {
         return;
     }
-    const std::string& users =
-        m_model.Row(row).texts[static_cast<std::size_t>(kFileListUserColumn)];
+    const std::string& users = m_model.Row(row).user;
     if (users.empty() || !m_fittedUsers.insert(users).second) {
         return;
     }
@@ -174,7 +173,7 @@ wxString CFileListCtrl::OnGetItemText(long item, long column) const {
         return {};
     }
     return wxString::FromUTF8(
-        m_model.Row(static_cast<int>(item)).texts[static_cast<std::size_t>(column)]);
+        FileListCellText(m_model.Row(static_cast<int>(item)), static_cast<int>(column)));
 }
 
 int CFileListCtrl::OnGetItemImage(long item) const {
@@ -185,7 +184,7 @@ std::string CFileListCtrl::CellText(int row, int column) const {
     if (row < 0 || row >= m_model.RowCount() || column < 0 || column >= kFileListColumns) {
         return {};
     }
-    return m_model.Row(row).texts[static_cast<std::size_t>(column)];
+    return FileListCellText(m_model.Row(row), column);
 }
 
 void CFileListCtrl::RemoveAllItems() {

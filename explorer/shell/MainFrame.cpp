@@ -252,9 +252,15 @@ void CMainFrame::EndProgress() {
 }
 
 void CMainFrame::ShowStatusLines(const CRequestResultArray& lines) {
-    for (const RequestResult& line : lines) {
-        AppendOutput(line.message, line.status);
+    if (m_outputView == nullptr) {
+        return;
     }
+    std::vector<OutputMessage> messages;
+    messages.reserve(lines.size());
+    for (const RequestResult& line : lines) {
+        messages.push_back({line.message, line.status});
+    }
+    m_outputView->AppendMessages(messages);
 }
 
 void CMainFrame::OpenHelpFor(int number, int variant) {

@@ -3,7 +3,9 @@
 // The frame's side of an engine operation that runs on a worker thread: reports cross to
 // the window thread through a queue (progress coalesced, lines in order) drained by one
 // queued call on the owning window, and the engine's questions are shown on the window
-// thread while the worker waits for the answer.
+// thread while the worker waits for the answer. The lines of one drain reach the target
+// as one batch after the other reports, in their order: nothing is painted within a drain,
+// so the window shows the same, and its output is written once.
 
 #include <wx/event.h>
 
@@ -28,7 +30,7 @@ public:
     }
 
     // Replays what is queued now (the queued call does this too).
-    void Drain() { m_queue.Drain(m_target); }
+    void Drain();
 
 private:
     IOperationSink& m_target;

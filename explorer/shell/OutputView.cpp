@@ -19,22 +19,23 @@ COutputRichEditCtrl::COutputRichEditCtrl(wxWindow* parent, std::function<int()> 
       m_limitSource(limitSource ? std::move(limitSource) : ReadLinesInStatusWindow) {}
 
 void COutputRichEditCtrl::AppendMessage(const std::string& text, int kind) {
-    const OutputAppend append = m_log.Append(text, kind, m_limitSource());
-    if (!append.show) {
+    AppendMessages({{text, kind}});
+}
+
+void COutputRichEditCtrl::AppendMessages(const std::vector<OutputMessage>& messages) {
+    const OutputBatch batch = m_log.Append(messages, m_limitSource());
+    if (!batch.show) {
         return;
     }
     long from = 0;
     long to = 0;
     GetSelection(&from, &to);
-    const OutputColour colour = append.colour;
     SetInsertionPointEnd();
-    SetDefaultStyle(wxTextAttr(wxColour(colour.red, colour.green, colour.blue)));
-    wxString line = wxString::FromUTF8(append.text);
-    if (append.lineBreakBefore) {
-        line.Prepend("\n");
+    for (const OutputRun& run : batch.runs) {
+        SetDefaultStyle(wxTextAttr(wxColour(run.colour.red, run.colour.green, run.colour.blue)));
+        WriteText(wxString::FromUTF8(run.text));
     }
-    WriteText(line);
-    RemoveFromStart(append.removeFromStart, from, to);
+    RemoveFromStart(batch.removeFromStart, from, to);
     SetSelection(from, to);
     ShowPosition(GetLastPosition());
 }
@@ -73,6 +74,12 @@ CQSTRichEditView::CQSTRichEditView(wxWindow* parent, std::function<int()> limitS
 void CQSTRichEditView::AppendMessage(const std::string& text, int kind) {
     if (m_control != nullptr) {
         m_control->AppendMessage(text, kind);
+    }
+}
+
+void CQSTRichEditView::AppendMessages(const std::vector<OutputMessage>& messages) {
+    if (m_control != nullptr) {
+        m_control->AppendMessages(messages);
     }
 }
 

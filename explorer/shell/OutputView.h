@@ -1,15 +1,19 @@
 #pragma once
 
 // The "Output" pane: the operations' messages, one line each, black for information and
-// red for failures, at most "Lines In Status Window" lines (read afresh for every
-// message), the oldest going first, with the user's selection kept on its characters.
-// COutputLog (rules/OutputLog.h) decides; the text control only shows.
+// red for failures, at most "Lines In Status Window" lines (read afresh for every batch of
+// messages), the oldest going first, with the user's selection kept on its characters.
+// COutputLog (rules/OutputLog.h) decides; the text control only shows. An operation's
+// lines arrive in batches, and a batch is written at once: each change of the text makes
+// the toolkit place the caret, scroll and lay out again, which a line at a time for
+// thousands of files took far longer than the files themselves.
 
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "explorer/shell/rules/OutputLog.h"
 
@@ -17,11 +21,12 @@ namespace qst {
 
 class COutputRichEditCtrl final : public wxTextCtrl {
 public:
-    // limitSource gives the line limit for each message; by default the client settings'
+    // limitSource gives the line limit for each batch; by default the client settings'
     // "Lines In Status Window".
     explicit COutputRichEditCtrl(wxWindow* parent, std::function<int()> limitSource = {});
 
     void AppendMessage(const std::string& text, int kind);
+    void AppendMessages(const std::vector<OutputMessage>& messages);
     // Empties the window; the next message starts the first line.
     void Clear() override;
     // Keeps only the newest lines up to n.
@@ -42,6 +47,7 @@ public:
 
     // Every writer of the output window goes through here.
     void AppendMessage(const std::string& text, int kind);
+    void AppendMessages(const std::vector<OutputMessage>& messages);
     COutputRichEditCtrl* GetRichEditCtrl() const { return m_control; }
 
 private:

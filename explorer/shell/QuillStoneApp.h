@@ -25,6 +25,8 @@ public:
     CMainFrame* MainFrame() const { return m_frame; }
 
 private:
+    // Whether the toolkit's OpenGL probe was turned off for its start only.
+    bool m_openGlProbeOff = false;
     std::unique_ptr<CWaitHookScope> m_waitHook;
     // The engine's questions, shown over the frame.
     std::unique_ptr<CWxQuestionDialogs> m_questionDialogs;

@@ -13,6 +13,13 @@ DISPLAY) beside `diff -d`, and its peak memory is set beside the windowless comp
 of the same pair. Its goals: the first paint of a 1,000,000-line pair within diff's time,
 with at most one and a half times the windowless comparison's memory, and a 60,000-line
 pair open within a second. A missed goal is reported, not counted as a failure.
+
+The explorer's runs (a project of thousands of small files on the test server) set spans
+inside the explorer beside the console client as a whole process: clicking the project in
+the tree until its file list is filled beside `QSTVCmd Dir`, and Get Latest (recursive)
+from OK in its dialog to the end of the operation beside `QSTVCmd GetProject -r`, each
+into an empty folder and with settings and caches of its own. The explorer's peak memory
+is the whole process's.
 """
 
 import argparse
@@ -75,10 +82,10 @@ def write_lines(path, lines):
             out.write(line + "\n")
 
 
-def run_once(command, stdout_path=None):
+def run_once(command, stdout_path=None, env=None):
     """Runs a command through qst_peak_run; (wall seconds, peak KiB, exit code, stdout)."""
     result = subprocess.run([PEAK_RUN, stdout_path or "-"] + command, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, check=True)
+                            stderr=subprocess.DEVNULL, check=True, env=env)
     lines = result.stdout.rsplit(b"\n", 2)
     seconds, peak, code = lines[-2].split()
     return float(seconds), int(peak), int(code), lines[0] if len(lines) > 2 else b""
@@ -270,6 +277,109 @@ def zipped_get(args, folder, mebibytes):
                   "ok" if same else "RECEIVED BYTES DIFFER")
 
 
+class TestServer:
+    """The project's test server of the wire protocol on a folder mirrored as "$/"."""
+
+    def __init__(self, server_script, data_folder):
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", server_script, "--port", "0", "--data", data_folder],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        line = self.process.stdout.readline().decode().split()
+        if len(line) != 2 or line[0] != "PORT":
+            self.process.kill()
+            sys.exit("the test server did not start")
+        self.port = line[1]
+
+    def stop(self):
+        self.process.stdin.close()
+        self.process.terminate()
+        self.process.wait()
+
+
+def write_small_project(folder, files):
+    """files small text files (a few hundred bytes to a few KiB) in one project."""
+    rng = random.Random(files)
+    os.makedirs(folder)
+    for index in range(files):
+        with open(os.path.join(folder, "file%05d.txt" % index), "w", encoding="ascii") as out:
+            for line in range(rng.randrange(5, 60)):
+                out.write("line %d of file %d: %s\n" % (line, index, code_line(rng)))
+
+
+def private_environment(folder):
+    """Settings, caches and temporary files of one run's own, as a new user has them."""
+    shutil.rmtree(folder, ignore_errors=True)
+    env = dict(os.environ)
+    for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"):
+        env[name] = os.path.join(folder, name.lower())
+        os.makedirs(env[name], mode=0o700)
+    env["HOME"] = folder
+    env["QST_MACHINE_CONFIG"] = os.path.join(folder, "machine")
+    return env
+
+
+def empty_folder(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
+
+
+def explorer_pair(args, folder, server, label, peer, explorer_command, console_command,
+                  target=None):
+    """Interleaved runs (after one warm-up of each): the explorer's own span beside the
+    console's whole process; medians, the explorer's peak memory."""
+    login = ["-server", "127.0.0.1", "-port", server.port, "-alias", "Main",
+             "-username", "admin", "-pwd", "admin"]
+    times = {"ours": [], "theirs": []}
+    peaks = {"ours": 0, "theirs": 0}
+    ok = True
+    for run in range(args.runs + 1):
+        env = private_environment(os.path.join(folder, "user"))
+        if target:
+            empty_folder(target)
+        _, peak, code, output = run_once(explorer_command, env=env)
+        fields = output.split()
+        if code != 0 or len(fields) != 2 or (target and
+                                            len(os.listdir(target)) != args.explorer_files):
+            ok = False
+        if run > 0 and fields:
+            times["ours"].append(float(fields[0]))
+            peaks["ours"] = max(peaks["ours"], peak)
+        env = private_environment(os.path.join(folder, "user"))
+        if target:
+            empty_folder(target)
+        elapsed, peak, code, _ = run_once(console_command + login, os.devnull, env=env)
+        if code != 0 or (target and len(os.listdir(target)) != args.explorer_files):
+            ok = False
+        if run > 0:
+            times["theirs"].append(elapsed)
+            peaks["theirs"] = max(peaks["theirs"], peak)
+    row = {"ours_ms": statistics.median(times["ours"]) * 1000,
+           "theirs_ms": statistics.median(times["theirs"]) * 1000,
+           "ours_kib": peaks["ours"], "theirs_kib": peaks["theirs"]}
+    return report(label, peer, row, "ok" if ok else "A RUN FAILED")
+
+
+def explorer(args, folder):
+    """The explorer's list fill and Get Latest of a large project beside the console."""
+    data = os.path.join(folder, "explorer-data")
+    write_small_project(os.path.join(data, "Big"), args.explorer_files)
+    server = TestServer(args.test_server, data)
+    try:
+        port = server.port
+        ok = explorer_pair(args, folder, server, "explorer list %d files" % args.explorer_files,
+                           "Dir", [args.explorer_probe, "list", port, "$/Big"],
+                           [args.qstvcmd, "Dir", "-prj", "$/Big"])
+        target = os.path.join(folder, "explorer-work")
+        ok = explorer_pair(args, folder, server, "explorer get %d files" % args.explorer_files,
+                           "GetProj", [args.explorer_probe, "get", port, "$/Big", target],
+                           [args.qstvcmd, "GetProject", "-prj", "$/Big", "-r", "-workdir",
+                            target], target) and ok
+    finally:
+        server.stop()
+    return ok
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--seamwright", required=True)
@@ -284,7 +394,12 @@ def main():
     parser.add_argument("--paint-lines", type=int, nargs="*", default=[60000, 1000000])
     parser.add_argument("--zip-mib", type=int, nargs="*", default=[50, 200])
     parser.add_argument("--compress-mib", type=int, nargs="*", default=[100])
-    parser.add_argument("--only", choices=["compare", "paint", "merge", "compress", "zip"],
+    parser.add_argument("--explorer-probe", help="qst_explorer_probe; needs a display")
+    parser.add_argument("--qstvcmd")
+    parser.add_argument("--test-server")
+    parser.add_argument("--explorer-files", type=int, default=5000)
+    parser.add_argument("--only",
+                        choices=["compare", "paint", "merge", "compress", "zip", "explorer"],
                         nargs="*")
     args = parser.parse_args()
     global PEAK_RUN
@@ -294,9 +409,12 @@ def main():
             sys.exit("%s is not installed" % tool)
     print("load average at start: %.2f %.2f %.2f on %d cores" % (os.getloadavg() + (
         os.cpu_count(),)), flush=True)
-    only = set(args.only or ["compare", "paint", "merge", "compress", "zip"])
+    only = set(args.only or ["compare", "paint", "merge", "compress", "zip", "explorer"])
     if "paint" in only and not os.environ.get("DISPLAY"):
         sys.exit("the first paint needs a display (DISPLAY is not set)")
+    if "explorer" in only and not (args.explorer_probe and os.environ.get("DISPLAY")):
+        print("explorer runs left out: no explorer probe or no display", flush=True)
+        only.discard("explorer")
     ok = True
     with tempfile.TemporaryDirectory(prefix="qst-peers-") as folder:
         if "compare" in only:
@@ -314,6 +432,8 @@ def main():
         if "zip" in only:
             for mebibytes in args.zip_mib:
                 ok = zipped_get(args, folder, mebibytes) and ok
+        if "explorer" in only:
+            ok = explorer(args, folder) and ok
     print("load average at end: %.2f %.2f %.2f" % os.getloadavg())
     return 0 if ok else 1
 

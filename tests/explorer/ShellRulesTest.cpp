@@ -160,33 +160,106 @@ TEST(FrameLayout, PlacementOpensMaximisedOrAtTheSavedRectangle) {
 
 // ---- Output window ---------------------------------------------------------------------
 
+// The window's text after a batch, changed as the window changes it (the texts here are
+// ASCII, so characters are bytes).
+void ApplyBatch(std::string& shown, const OutputBatch& batch) {
+    for (const OutputRun& run : batch.runs) {
+        shown += run.text;
+    }
+    shown.erase(0, batch.removeFromStart);
+}
+
+OutputBatch AppendOne(COutputLog& log, const std::string& text, int kind, int limit) {
+    return log.Append({{text, kind}}, limit);
+}
+
 TEST(OutputLog, LinesTakeTheirKindsColourAndTheOldestGoesPastTheLimit) {
     EXPECT_EQ(OutputColourOfKind(0), (OutputColour{255, 0, 0}));
     EXPECT_EQ(OutputColourOfKind(1), (OutputColour{0, 0, 0}));
 
     COutputLog log;
-    OutputAppend first = log.Append("one", 1, 3);
+    const OutputBatch first = AppendOne(log, "one", 1, 3);
     EXPECT_TRUE(first.show);
-    EXPECT_FALSE(first.lineBreakBefore);
+    EXPECT_EQ(first.runs, (std::vector<OutputRun>{{"one", {0, 0, 0}}}));
     EXPECT_EQ(first.removeFromStart, 0u);
-    EXPECT_TRUE(log.Append("two", 0, 3).lineBreakBefore);
-    log.Append("three", 1, 3);
+    EXPECT_EQ(AppendOne(log, "two", 0, 3).runs, (std::vector<OutputRun>{{"\ntwo", {255, 0, 0}}}));
+    AppendOne(log, "three", 1, 3);
     // The fourth line takes the first with its line break.
-    EXPECT_EQ(log.Append("four", 1, 3).removeFromStart, 4u);
+    EXPECT_EQ(AppendOne(log, "four", 1, 3).removeFromStart, 4u);
     EXPECT_EQ(log.LineCount(), 3u);
     // A lower limit takes as many as it must: "two\n" and "three\n".
     EXPECT_EQ(log.SetLineLimit(1), 10u);
     EXPECT_EQ(log.LineCount(), 1u);
     // Only one line goes per message, even over a lowered limit.
-    log.Append("five", 1, 3);
-    log.Append("six", 1, 3);
-    EXPECT_EQ(log.Append("seven", 1, 2).removeFromStart, 5u);
+    AppendOne(log, "five", 1, 3);
+    AppendOne(log, "six", 1, 3);
+    EXPECT_EQ(AppendOne(log, "seven", 1, 2).removeFromStart, 5u);
     EXPECT_EQ(log.LineCount(), 3u);
 
     log.Clear();
-    EXPECT_FALSE(log.Append("after clear", 1, 3).lineBreakBefore);
-    EXPECT_FALSE(log.Append("hidden", 1, 0).show);
+    EXPECT_EQ(AppendOne(log, "after clear", 1, 3).runs.front().text, "after clear");
+    EXPECT_FALSE(AppendOne(log, "hidden", 1, 0).show);
     EXPECT_EQ(log.LineCount(), 1u);
+}
+
+// A batch under one limit leaves the window as its messages appended one by one would:
+// the same text, colours and line count, with the lines that would go within the batch
+// never written.
+TEST(OutputLog, ABatchEndsAsItsMessagesOneByOne) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;  // lines shown before, under a limit of their count
+        int limit;
+        std::vector<OutputMessage> batch;
+        std::string shown;   // the window's text afterwards
+        std::string written;  // what the batch writes
+    };
+    const OutputMessage a{"a", 1};
+    const OutputMessage b{"b", 1};
+    const OutputMessage c{"c", 0};
+    const OutputMessage d{"d", 1};
+    const Case cases[] = {
+        {"into an empty window", {}, 3, {a, b}, "a\nb", "a\nb"},
+        {"old lines go", {"x", "y"}, 3, {a, b, c}, "a\nb\nc", "\na\nb\nc"},
+        {"more than the limit", {"x", "y"}, 2, {a, b, c, d}, "c\nd", "\nc\nd"},
+        {"more than the limit into an empty window", {}, 1, {a, b, c}, "c", "c"},
+        {"a lowered limit takes one per message", {"w", "x", "y", "z"}, 2, {a, b},
+         "y\nz\na\nb", "\na\nb"},
+        {"a message of two lines", {"x"}, 2, {{"one\r\ntwo", 1}, a}, "one\xE2\x80\xA8two\na",
+         "\none\xE2\x80\xA8two\na"},
+        {"nothing under a limit of 0", {"x"}, 0, {a, b}, "x", ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        COutputLog batched;
+        COutputLog single;
+        std::string batchedText;
+        std::string singleText;
+        for (const std::string& line : test.before) {
+            const int limit = static_cast<int>(test.before.size());
+            ApplyBatch(batchedText, batched.Append({{line, 1}}, limit));
+            ApplyBatch(singleText, single.Append({{line, 1}}, limit));
+        }
+        const OutputBatch batch = batched.Append(test.batch, test.limit);
+        ApplyBatch(batchedText, batch);
+        for (const OutputMessage& message : test.batch) {
+            ApplyBatch(singleText, single.Append({message}, test.limit));
+        }
+        EXPECT_EQ(batchedText, test.shown);
+        EXPECT_EQ(singleText, test.shown);
+        EXPECT_EQ(batched.LineCount(), single.LineCount());
+        std::string written;
+        for (const OutputRun& run : batch.runs) {
+            written += run.text;
+        }
+        EXPECT_EQ(written, test.written);
+    }
+
+    // Each run of one kind is written in its colour, each line break in its line's.
+    COutputLog log;
+    const OutputBatch batch = log.Append({a, b, c, d}, 5);
+    EXPECT_EQ(batch.runs, (std::vector<OutputRun>{
+                              {"a\nb", {0, 0, 0}}, {"\nc", {255, 0, 0}}, {"\nd", {0, 0, 0}}}));
 }
 
 TEST(OutputLog, TextsAreShownAsWrittenAndCountedInCharacters) {
@@ -198,8 +271,8 @@ TEST(OutputLog, TextsAreShownAsWrittenAndCountedInCharacters) {
     EXPECT_EQ(CharacterCount("\xFF\xC3"), 2u);
 
     COutputLog log;
-    log.Append("\xC3\xA9t\xC3\xA9", 1, 1);
-    EXPECT_EQ(log.Append("x", 1, 1).removeFromStart, 4u);
+    AppendOne(log, "\xC3\xA9t\xC3\xA9", 1, 1);
+    EXPECT_EQ(AppendOne(log, "x", 1, 1).removeFromStart, 4u);
 }
 
 TEST(OutputLog, ASelectionStaysOnItsCharacters) {

@@ -256,13 +256,13 @@ TEST(FileList, RowTextsOfEveryStatus) {
         row.iconCode = status % 8;
         const FileListRowValues values = MakeFileListRowValues(row, now);
         EXPECT_EQ(values.image, status % 8);
-        EXPECT_EQ(values.texts[kFileListStatusColumn], GetFileStatusName(status));
+        EXPECT_EQ(FileListCellText(values, kFileListStatusColumn), GetFileStatusName(status));
         // The remote version always shows, 0 included; the local one only above 0.
-        EXPECT_EQ(values.texts[kFileListRemoteVersionColumn], "0");
-        EXPECT_EQ(values.texts[kFileListLocalVersionColumn],
+        EXPECT_EQ(FileListCellText(values, kFileListRemoteVersionColumn), "0");
+        EXPECT_EQ(FileListCellText(values, kFileListLocalVersionColumn),
                   status - 1 > 0 ? std::to_string(status - 1) : "");
-        EXPECT_EQ(values.texts[kFileListDateColumn], "2024-01-02 03:04:05");
-        EXPECT_EQ(values.texts[kFileListLocalModificationColumn], "");
+        EXPECT_EQ(FileListCellText(values, kFileListDateColumn), "2024-01-02 03:04:05");
+        EXPECT_EQ(FileListCellText(values, kFileListLocalModificationColumn), "");
         EXPECT_EQ(values.kind, kFileRowKind);
     }
     EXPECT_STREQ(GetFileStatusName(7), "Needs Merge");
@@ -272,7 +272,7 @@ TEST(FileList, RowTextsOfEveryStatus) {
     COleDateTime bad;
     bad.SetStatus(COleDateTime::invalid);
     const FileListRowValues values = MakeFileListRowValues(Row("x", 1, 1, "Normal", "", bad), now);
-    EXPECT_EQ(values.texts[kFileListDateColumn], "");
+    EXPECT_EQ(FileListCellText(values, kFileListDateColumn), "");
     EXPECT_EQ(values.date, now - COleDateTime(0.0));
 }
 
@@ -304,8 +304,9 @@ TEST(FileList, AnUnknownDateShowsNothing) {
         FileListRow row = Row("f.txt", 1, 1, "Normal", "", c.date);
         row.localModification = c.localModification;
         const FileListRowValues values = MakeFileListRowValues(row, now);
-        EXPECT_EQ(values.texts[kFileListDateColumn], c.dateText) << c.name;
-        EXPECT_EQ(values.texts[kFileListLocalModificationColumn], c.localText) << c.name;
+        EXPECT_EQ(FileListCellText(values, kFileListDateColumn), c.dateText) << c.name;
+        EXPECT_EQ(FileListCellText(values, kFileListLocalModificationColumn), c.localText)
+            << c.name;
     }
 }
 
@@ -345,7 +346,7 @@ TEST(FileList, SortingByEachColumn) {
     EXPECT_EQ(moved, (std::vector<int>{0, 2}));
 
     ASSERT_TRUE(model.Update(1, MakeFileListRowValues(Row("a.txt", 1, 1, "Normal"), now)));
-    EXPECT_EQ(model.Row(1).texts[kFileListRemoteVersionColumn], "1");
+    EXPECT_EQ(FileListCellText(model.Row(1), kFileListRemoteVersionColumn), "1");
     EXPECT_FALSE(model.Update(3, {}));
     model.Clear();
     EXPECT_EQ(model.RowCount(), 0);

@@ -369,6 +369,17 @@ TEST(ProjectTreeCacheMemory, ItemsAreUpdatedAndRenamedWithoutCollisions) {
     EXPECT_EQ(cache.GetProjectItems("$/p", items), 1);
     EXPECT_EQ(items.size(), 3u) << "items are appended";
     EXPECT_EQ(cache.GetProjectItems("$/none", items), 0);
+    // A walk in place sees the items in the same order and may change them.
+    std::vector<std::string> names;
+    EXPECT_EQ(cache.VisitProjectItems(
+                  "$/P", [&](const CFileItemInfo& item) { names.push_back(item.name); }),
+              1);
+    EXPECT_EQ(names, (std::vector<std::string>{items[1].name, items[2].name}));
+    EXPECT_EQ(cache.ChangeProjectItems("$/p", [](CFileItemInfo& item) { item.localVersion = 4; }),
+              1);
+    EXPECT_EQ(cache.GetItem("$/p", "g.txt").localVersion, 4);
+    EXPECT_EQ(cache.GetItem("$/p", "h.txt").localVersion, 4);
+    EXPECT_EQ(cache.VisitProjectItems("$/none", [](const CFileItemInfo&) { FAIL(); }), 0);
     EXPECT_EQ(cache.RemoveItem("$/p", "none"), 1);
     EXPECT_EQ(cache.RemoveItem("$/p", "G.txt"), 1);
     EXPECT_EQ(cache.FindItem("$/p", "g.txt"), nullptr);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "explorer/shell/rules/FrameLayout.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -16,6 +20,14 @@ using namespace std::chrono_literals;
 
 // A program started on a loaded machine may take a while to show its first window.
 constexpr std::chrono::milliseconds kProgramWindowWait{30000};
+
+// The files a process has mapped, one per line of /proc/<pid>/maps.
+std::string MappedFiles(int pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str();
+}
 
 bool WaitForWindows(const test::SpawnedProgram& program, const std::string& title,
                     std::vector<unsigned long>& windows) {
@@ -48,6 +60,12 @@ TEST_F(QuillstoneExplorerProgram, StartsToItsMainWindowAndEndsWhenItCloses) {
     ASSERT_TRUE(test::GetWindowSize(windows.front(), width, height));
     EXPECT_GT(width, 300);
     EXPECT_GT(height, 200);
+    // It draws nothing with OpenGL, so it never loads a GL driver (tens of MiB).
+    const std::string maps = MappedFiles(program.Pid());
+    EXPECT_FALSE(maps.empty());
+    for (const char* driver : {"_dri.so", "libgallium", "libLLVM"}) {
+        EXPECT_EQ(maps.find(driver), std::string::npos) << driver;
+    }
 
     // Connect to Server comes up at once; closing it leaves the window disconnected.
     std::vector<unsigned long> connect;

@@ -5,10 +5,15 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
 #include "explorer/dialogs/SmallDialogs.h"
 #include "explorer/shell/DialogBar.h"
+#include "explorer/shell/OperationRunner.h"
 #include "explorer/shell/OutputView.h"
 #include "tests/gui/GuiTestSupport.h"
 
@@ -74,6 +79,77 @@ TEST_F(OutputWindowTest, AMessageOfSeveralLinesStaysOneLine) {
     m_view->AppendMessage("three", 1);
     m_view->AppendMessage("four", 1);
     EXPECT_EQ(Control().GetValue().utf8_string(), "three\nfour");
+}
+
+// An operation's lines come in batches: one batch keeps the limit, each line's colour and
+// the user's selection as single messages do, and a batch longer than the limit shows only
+// its last lines.
+TEST_F(OutputWindowTest, ABatchKeepsTheLimitTheColoursAndTheSelection) {
+    m_limit = 4;
+    m_view->AppendMessage("first", 1);
+    m_view->AppendMessage("second", 1);
+    // "sec" of the second line.
+    Control().SetSelection(6, 9);
+    m_view->AppendMessages({{"third", 0}, {"fourth", 1}, {"fifth", 0}});
+    EXPECT_EQ(Control().GetValue().utf8_string(), "second\nthird\nfourth\nfifth");
+    EXPECT_EQ(Control().GetStringSelection().utf8_string(), "sec");
+    EXPECT_EQ(ColourAt(Control(), 8), wxColour(255, 0, 0));
+    EXPECT_EQ(ColourAt(Control(), 15), *wxBLACK);
+    EXPECT_EQ(ColourAt(Control(), Control().GetLastPosition() - 1), wxColour(255, 0, 0));
+
+    std::vector<OutputMessage> many;
+    for (int line = 1; line <= 6; ++line) {
+        many.push_back({"line " + std::to_string(line), line % 2});
+    }
+    m_view->AppendMessages(many);
+    EXPECT_EQ(Control().GetValue().utf8_string(), "line 3\nline 4\nline 5\nline 6");
+    EXPECT_EQ(ColourAt(Control(), 1), *wxBLACK);
+    EXPECT_EQ(ColourAt(Control(), 8), wxColour(255, 0, 0));
+    // The selected text went with its line: the caret is at the start.
+    long from = -1;
+    long to = -1;
+    Control().GetSelection(&from, &to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, 0);
+}
+
+// What a worker reported reaches the window in one drain: progress as it came, the lines
+// together as one batch, in their order.
+TEST(UiOperationSink, ADrainHandsOverItsLinesAsOneBatch) {
+    class CRecorder final : public IOperationSink {
+    public:
+        std::vector<std::string> calls;
+        void ShowProgressPosition(int position) override {
+            calls.push_back(std::to_string(position));
+        }
+        void BeginProgress() override { calls.push_back("begin"); }
+        void EndProgress() override { calls.push_back("end"); }
+        void ShowStatusLines(const CRequestResultArray& lines) override {
+            std::string call = "lines";
+            for (const RequestResult& line : lines) {
+                call += " " + line.message + "/" + std::to_string(line.status);
+            }
+            calls.push_back(call);
+        }
+    };
+    wxEvtHandler owner;
+    CRecorder target;
+    CUiOperationSink sink(owner, target);
+    std::thread worker([&] {
+        sink.BeginProgress();
+        sink.ShowStatusLines({{1, "Getting $/A..."}});
+        sink.ShowProgressPosition(50);
+        sink.ShowStatusLines({{0, "Failed"}, {1, "Completed"}});
+        sink.EndProgress();
+    });
+    worker.join();
+    sink.Drain();
+    EXPECT_EQ(target.calls, (std::vector<std::string>{
+                                "begin", "50", "end",
+                                "lines Getting $/A.../1 Failed/0 Completed/1"}));
+    target.calls.clear();
+    sink.Drain();
+    EXPECT_TRUE(target.calls.empty());
 }
 
 TEST(DialogBar, EnterAsksTheMainWindowToGoThereAndTextsAreTrimmed) {

@@ -136,23 +136,38 @@ FileListRowValues MakeFileListRowValues(const FileListRow& row, const platform::
     values.image = row.iconCode;
     values.name = row.name;
     values.user = row.checkedOutUsers;
+    values.shownDate = row.date;
+    values.shownLocalModification = row.localModification;
     values.date = row.date.IsValid() ? SortDays(row.date) : SortDays(now);
     values.localModification = SortDays(row.localModification);
     values.remoteVersion = row.serverVersion;
     values.localVersion = row.localVersion;
     values.status = row.statusText;
     values.folder = row.folderText;
-    auto& texts = values.texts;
-    texts[kFileListNameColumn] = row.name;
-    texts[kFileListUserColumn] = row.checkedOutUsers;
-    texts[kFileListDateColumn] = FileListKnownDateText(row.date);
-    texts[kFileListLocalModificationColumn] = FileListKnownDateText(row.localModification);
-    texts[kFileListRemoteVersionColumn] = std::to_string(row.serverVersion);
-    texts[kFileListLocalVersionColumn] =
-        row.localVersion > 0 ? std::to_string(row.localVersion) : std::string();
-    texts[kFileListStatusColumn] = row.statusText;
-    texts[kFileListFolderColumn] = row.folderText;
     return values;
+}
+
+std::string FileListCellText(const FileListRowValues& row, int column) {
+    switch (column) {
+        case kFileListNameColumn:
+            return row.name;
+        case kFileListUserColumn:
+            return row.user;
+        case kFileListDateColumn:
+            return FileListKnownDateText(row.shownDate);
+        case kFileListLocalModificationColumn:
+            return FileListKnownDateText(row.shownLocalModification);
+        case kFileListRemoteVersionColumn:
+            return std::to_string(row.remoteVersion);
+        case kFileListLocalVersionColumn:
+            return row.localVersion > 0 ? std::to_string(row.localVersion) : std::string();
+        case kFileListStatusColumn:
+            return row.status;
+        case kFileListFolderColumn:
+            return row.folder;
+        default:
+            return {};
+    }
 }
 
 int CompareFileListRows(const FileListRowValues& first, const FileListRowValues& second, int column,

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -57,11 +58,16 @@ std::string SortColumnWord(int column);
 
 // ---- Rows --------------------------------------------------------------------------------
 
+// A row as the list keeps it: its values, from which a cell's text is made when the cell is
+// drawn (a list of thousands of files shows a few dozen rows at a time).
 struct FileListRowValues {
     int image = 0;
     std::string name;
     std::string user;
-    // The sort values of the two date columns, as days (never a value that is no number).
+    // The dates shown, and the sort values of the two date columns as days (never a value
+    // that is no number).
+    platform::COleDateTime shownDate;
+    platform::COleDateTime shownLocalModification;
     double date = 0.0;
     double localModification = 0.0;
     std::int32_t remoteVersion = 0;
@@ -69,8 +75,6 @@ struct FileListRowValues {
     std::string status;
     std::string folder;
     std::string kind = kFileRowKind;
-    // The texts shown, by column.
-    std::array<std::string, kFileListColumns> texts;
 };
 
 // A file's row: a date that is not valid shows no text and sorts as now; a local
@@ -78,6 +82,8 @@ struct FileListRowValues {
 // shows no text (FileListKnownDateText); the local version shows only above 0, the remote
 // version always.
 FileListRowValues MakeFileListRowValues(const FileListRow& row, const platform::COleDateTime& now);
+// The text a cell of the row shows; empty for a column past the eight.
+std::string FileListCellText(const FileListRowValues& row, int column);
 // The date text of a cell.
 std::string FileListDateText(const platform::COleDateTime& date);
 // The text of a date the file list shows: empty unless the date is known. The zero day
@@ -111,7 +117,8 @@ public:
     bool IsSortAscending() const { return m_sortAscending; }
 
 private:
-    std::vector<FileListRowValues> m_rows;
+    // A deque: a list of thousands of rows grows without moving them all.
+    std::deque<FileListRowValues> m_rows;
     // Shown index to index in m_rows.
     std::vector<int> m_order;
     int m_sortColumn = 0;

@@ -54,20 +54,45 @@ void COutputLog::Clear() {
     m_lineLengths.clear();
 }
 
-OutputAppend COutputLog::Append(const std::string& message, int kind, int lineLimit) {
-    OutputAppend append;
-    if (lineLimit <= 0) {
-        return append;
+OutputBatch COutputLog::Append(const std::vector<OutputMessage>& messages, int lineLimit) {
+    OutputBatch batch;
+    if (lineLimit <= 0 || messages.empty()) {
+        return batch;
     }
-    append.show = true;
-    append.text = OutputLineText(message);
-    append.colour = OutputColourOfKind(kind);
-    append.lineBreakBefore = !m_lineLengths.empty();
-    m_lineLengths.push_back(CharacterCount(append.text));
-    if (m_lineLengths.size() > static_cast<std::size_t>(lineLimit)) {
-        append.removeFromStart = RemoveFirstLine();
+    batch.show = true;
+    const std::size_t limit = static_cast<std::size_t>(lineLimit);
+    std::size_t oldLinesLeft = m_lineLengths.size();
+    const bool breakBeforeFirst = oldLinesLeft > 0;
+    std::vector<std::string> texts;
+    texts.reserve(messages.size());
+    // Messages at the start of the batch that go again before the batch ends.
+    std::size_t skipped = 0;
+    for (const OutputMessage& message : messages) {
+        texts.push_back(OutputLineText(message.text));
+        m_lineLengths.push_back(CharacterCount(texts.back()));
+        if (m_lineLengths.size() <= limit) {
+            continue;
+        }
+        if (oldLinesLeft > 0) {
+            --oldLinesLeft;
+            batch.removeFromStart += RemoveFirstLine();
+        } else {
+            m_lineLengths.pop_front();
+            ++skipped;
+        }
     }
-    return append;
+    for (std::size_t index = skipped; index < messages.size(); ++index) {
+        const OutputColour colour = OutputColourOfKind(messages[index].kind);
+        if (batch.runs.empty() || batch.runs.back().colour != colour) {
+            batch.runs.push_back({{}, colour});
+        }
+        std::string& text = batch.runs.back().text;
+        if (index > skipped || breakBeforeFirst) {
+            text += '\n';
+        }
+        text += texts[index];
+    }
+    return batch;
 }
 
 std::size_t COutputLog::SetLineLimit(int lineLimit) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace qst {
 
@@ -43,15 +44,27 @@ struct OutputSelection {
     bool operator==(const OutputSelection&) const = default;
 };
 
-// What the window does for one message, in this order: append `text` at the end in
-// `colour` (with a line break before it unless it is the first line), then delete
-// `removeFromStart` characters at the start (the oldest line and its line break; 0 for
-// none).
-struct OutputAppend {
-    bool show = false;
+// One message for the window: its text and kind.
+struct OutputMessage {
+    std::string text;
+    int kind = kOutputKindInformation;
+    bool operator==(const OutputMessage&) const = default;
+};
+
+// Lines that follow each other in one colour, with the line break before each (before the
+// first too unless it starts the window's first line).
+struct OutputRun {
     std::string text;
     OutputColour colour;
-    bool lineBreakBefore = false;
+    bool operator==(const OutputRun&) const = default;
+};
+
+// What the window does for a batch of messages, in this order: append the runs at the end,
+// each in its colour, then delete `removeFromStart` characters at the start (the oldest
+// lines and their line breaks; 0 for none).
+struct OutputBatch {
+    bool show = false;
+    std::vector<OutputRun> runs;
     std::size_t removeFromStart = 0;
 };
 
@@ -60,9 +73,10 @@ public:
     // The next message starts the first line.
     void Clear();
 
-    // A message of a kind under a limit read just before (0 shows nothing). At most one
-    // old line goes per message.
-    OutputAppend Append(const std::string& message, int kind, int lineLimit);
+    // Messages under a limit read once for them (0 shows nothing). The window ends as it
+    // would with the messages appended one by one: at most one old line goes per message,
+    // and a message that would itself go again within the batch is never written.
+    OutputBatch Append(const std::vector<OutputMessage>& messages, int lineLimit);
 
     // A new limit: how many characters go from the start so that no more lines than the
     // limit stay.

@@ -1,0 +1,222 @@
+// The explorer's two everyday paths with a large project, for scripts/bench-peers to time
+// beside the console client and to measure the explorer's peak memory. It is the
+// explorer's own application and main window, driven as a user drives them: the Connect to
+// Server and Login dialogs filled and pressed, the project's item selected in the tree,
+// Get Latest Version chosen from the menu and its dialog answered with Recursive and OK.
+//
+//   qst_explorer_probe list PORT PROJECT
+//       Logs in to the server on 127.0.0.1:PORT, then selects PROJECT in the tree; prints
+//       "<seconds> <rows>": from the selection until the file list is filled and drawn.
+//   qst_explorer_probe get PORT PROJECT FOLDER
+//       Logs in, makes FOLDER the project's working folder, selects the project and runs
+//       Get Latest Version (recursive); prints "<seconds> <status>": from OK in the dialog
+//       to the end of the operation, the views refreshed.
+//
+// It needs a display (Xvfb) and works in the settings and cache folders its environment
+// names. Exit code 0 when the path ran to its end with status 0.
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/init.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "client/foundation/ClientSettings.h"
+#include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/shell/CommandArt.h"
+#include "explorer/shell/FileListView.h"
+#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/ProjectTreeView.h"
+#include "explorer/shell/QuillStoneApp.h"
+#include "explorer/shell/rules/FrameLayout.h"
+#include "explorer/shell/rules/ShellCommands.h"
+
+namespace qst {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Press(wxWindow* button) {
+    if (button == nullptr) {
+        return;
+    }
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+// Answers the dialogs as the user would; any dialog it does not expect is cancelled and
+// remembered, which fails the run.
+class CProbeAnswers final : public wxModalDialogHook {
+public:
+    explicit CProbeAnswers(std::string port) : m_port(std::move(port)) { Register(); }
+    ~CProbeAnswers() override { Unregister(); }
+
+    std::optional<Clock::time_point> okPressed;
+    std::string unexpected;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (auto* connect = dynamic_cast<CDialogConnectServer*>(dialog)) {
+            connect->CallAfter([connect, port = m_port] {
+                connect->ServerBox()->SetValue("127.0.0.1");
+                connect->PortBox()->SetValue(port);
+                Press(connect->ConnectButton());
+            });
+            return wxID_NONE;
+        }
+        if (auto* login = dynamic_cast<CDialogLogin*>(dialog)) {
+            login->CallAfter([login] {
+                login->UserEdit()->SetValue("admin");
+                login->PasswordEdit()->SetValue("admin");
+                login->DatabaseBox()->SetStringSelection("Main");
+                Press(login->OkButton());
+            });
+            return wxID_NONE;
+        }
+        if (auto* options = dynamic_cast<COperationOptionsDialog*>(dialog)) {
+            options->CallAfter([this, options] {
+                if (options->RecursiveBox() != nullptr) {
+                    options->RecursiveBox()->SetValue(true);
+                }
+                okPressed = Clock::now();
+                Press(options->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        unexpected += dialog->GetTitle().utf8_string() + "; ";
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::string m_port;
+};
+
+// The command as its menu item carries it. Where the item's event reaches no handler, the
+// frame's dispatcher runs the command, and the run says so.
+void ChooseFromMenu(CMainFrame& frame, int command) {
+    const int id = WxIdOfCommand(command);
+    if (frame.GetMenuBar() != nullptr && frame.GetMenuBar()->FindItem(id) != nullptr) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(&frame);
+        if (frame.ProcessWindowEvent(event)) {
+            return;
+        }
+    }
+    std::fprintf(stderr, "the menu item of command %d reached no handler; dispatched\n", command);
+    frame.RunCommand(command);
+}
+
+double Seconds(Clock::duration span) {
+    return std::chrono::duration<double>(span).count();
+}
+
+bool SelectProject(CMainFrame& frame, const std::string& project) {
+    CProjectTreeCtrl* tree = frame.GetProjectTreeView()->GetTreeCtrl();
+    const wxTreeItemId item = tree->ItemOfPath(project);
+    if (!item.IsOk()) {
+        std::fprintf(stderr, "%s is not in the tree\n", project.c_str());
+        return false;
+    }
+    tree->SetFocus();
+    frame.SetFileListActive(false);
+    tree->SelectItem(item);
+    return true;
+}
+
+int ListFill(CMainFrame& frame, const std::string& project) {
+    const Clock::time_point start = Clock::now();
+    if (!SelectProject(frame, project)) {
+        return 1;
+    }
+    CFileListCtrl* list = frame.GetFileListCtrl();
+    list->Update();
+    wxTheApp->ProcessPendingEvents();
+    const double seconds = Seconds(Clock::now() - start);
+    std::printf("%.6f %d\n", seconds, list->GetItemCount());
+    return list->GetItemCount() > 0 ? 0 : 1;
+}
+
+int GetLatest(CMainFrame& frame, const std::string& project, const std::string& folder,
+              CProbeAnswers& answers) {
+    frame.StoreWorkingFolder(project, folder);
+    if (!SelectProject(frame, project)) {
+        return 1;
+    }
+    wxTheApp->ProcessPendingEvents();
+    ChooseFromMenu(frame, cmd::kGetLatestVersion);
+    const Clock::time_point end = Clock::now();
+    if (!answers.okPressed) {
+        std::fprintf(stderr, "the Get Latest Version dialog was not answered\n");
+        return 1;
+    }
+    std::printf("%.6f %d\n", Seconds(end - *answers.okPressed), frame.LastCommandStatus());
+    return frame.LastCommandStatus() == 0 ? 0 : 1;
+}
+
+int Run(int argc, char** argv) {
+    if (argc < 4 || (std::string(argv[1]) == "get" && argc < 5)) {
+        std::fprintf(stderr,
+                     "usage: qst_explorer_probe list PORT PROJECT\n"
+                     "       qst_explorer_probe get PORT PROJECT FOLDER\n");
+        return 2;
+    }
+    const std::string mode = argv[1];
+    const std::string project = argv[3];
+    CProbeAnswers answers(argv[2]);
+    // A user of the classic menu bar, past the first start's choice of style.
+    std::string error;
+    CClientSettings settings = CClientSettings::Loaded();
+    settings.SetUseRibbon(0);
+    if (!CFrameProfile().SaveCommandBarLayout(kClassicBarsSection, "", error) ||
+        !settings.SaveToRegistry(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    auto* app = new CQuillStoneApp();
+    wxApp::SetInstance(app);
+    int wxArgc = 1;
+    if (!wxEntryStart(wxArgc, argv)) {
+        std::fprintf(stderr, "wx did not start (no display?)\n");
+        return 2;
+    }
+    int result = 1;
+    if (wxTheApp->CallOnInit()) {
+        CMainFrame& frame = *app->MainFrame();
+        if (!frame.IsConnected()) {
+            std::fprintf(stderr, "not connected\n");
+        } else if (mode == "list") {
+            result = ListFill(frame, project);
+        } else {
+            result = GetLatest(frame, project, argv[4], answers);
+        }
+        if (!answers.unexpected.empty()) {
+            std::fprintf(stderr, "unexpected dialogs: %s\n", answers.unexpected.c_str());
+            result = 1;
+        }
+        frame.Close(true);
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->OnExit();
+    }
+    wxEntryCleanup();
+    return result;
+}
+
+}  // namespace
+}  // namespace qst
+
+int main(int argc, char** argv) {
+    return qst::Run(argc, argv);
+}
