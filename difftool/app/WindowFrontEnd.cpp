@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "difftool/app/MainFrame.h"
+#include "platform/OpenGlProbe.h"
 #include "difftool/app/WxViewSupport.h"
 
 namespace qst::difftool {
 namespace {
-
-constexpr char kGdkGlVariable[] = "GDK_GL";
 
 // The toolkit's application: it parses no command line of its own (Seamwright's switches
 // are the application object's) and can close every window at the end.
@@ -55,18 +54,9 @@ bool CWindowFrontEnd::EnsureToolkit() {
             name.push_back('\0');
             char* argv[] = {name.data(), nullptr};
             int argc = 1;
-            // Nothing here draws with OpenGL, but GDK opens the GL driver at start-up to
-            // choose its visuals, which costs a large file's worth of memory (a software
-            // driver brings a whole compiler) and a good part of the start. A choice of the
-            // user's own stands; children started later get the environment as it was.
-            const bool glChosen = std::getenv(kGdkGlVariable) != nullptr;
-            if (!glChosen) {
-                setenv(kGdkGlVariable, "disable", 0);
-            }
+            ::platform::COpenGlProbeOff openGlProbeOff;
             const bool started = wxEntryStart(argc, argv);
-            if (!glChosen) {
-                unsetenv(kGdkGlVariable);
-            }
+            openGlProbeOff.Restore();
             if (started && wxTheApp->CallOnInit()) {
                 m_toolkit = Toolkit::ownStarted;
             } else {

@@ -11,30 +11,13 @@
 
 namespace qst {
 
-namespace {
-
-constexpr char kGdkGl[] = "GDK_GL";
-
-}  // namespace
-
-CQuillStoneApp::CQuillStoneApp() {
-    // GTK probes OpenGL when it opens the display, which maps the GL driver into the
-    // process: with a software renderer that is a whole compiler, some 50 MiB, more than
-    // the explorer itself holds with a project of thousands of files. The explorer draws
-    // nothing with OpenGL. A choice the user made in GDK_GL stands.
-    if (std::getenv(kGdkGl) == nullptr) {
-        m_openGlProbeOff = setenv(kGdkGl, "disable", 0) == 0;
-    }
-}
+CQuillStoneApp::CQuillStoneApp() = default;
 
 CQuillStoneApp::~CQuillStoneApp() = default;
 
 bool CQuillStoneApp::OnInit() {
     // GTK has read it by now; the programs the explorer starts get the environment it had.
-    if (m_openGlProbeOff) {
-        unsetenv(kGdkGl);
-        m_openGlProbeOff = false;
-    }
+    m_openGlProbeOff.Restore();
     SetAppName("Orvanta Quillstone for VSS");
     // A settings file that cannot be read is told once, in a box, whichever thread read it;
     // the explorer goes on with the defaults meanwhile.

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "platform/OpenGlProbe.h"
+
 namespace qst {
 
 class CMainFrame;
@@ -25,8 +27,8 @@ public:
     CMainFrame* MainFrame() const { return m_frame; }
 
 private:
-    // Whether the toolkit's OpenGL probe was turned off for its start only.
-    bool m_openGlProbeOff = false;
+    // The toolkit's OpenGL probe is off for its start only.
+    ::platform::COpenGlProbeOff m_openGlProbeOff;
     std::unique_ptr<CWaitHookScope> m_waitHook;
     // The engine's questions, shown over the frame.
     std::unique_ptr<CWxQuestionDialogs> m_questionDialogs;
