@@ -302,6 +302,10 @@ void CMainFrame::RunCommand(int command) {
     if (!IsCommandEnabled(command)) {
         return;
     }
+    if (m_commandRecorder) {
+        m_commandRecorder(command);
+        return;
+    }
     const auto handler = m_handlers.find(command);
     if (handler != m_handlers.end()) {
         handler->second();

@@ -211,8 +211,14 @@ public:
     void AppendOutput(const std::string& text, int kind);
     // The help of a dialog or message number and variant.
     void OpenHelpFor(int number, int variant);
-    // Runs a command as its menu item, button or key would.
+    // Runs a command if it is enabled: every menu item, tool, ribbon button and key of a
+    // command ends here.
     void RunCommand(int command);
+    // Tests only: an enabled command goes to the recorder instead of its handler, which shows
+    // which command a click or a key reached.
+    void SetCommandRecorder(std::function<void(int command)> recorder) {
+        m_commandRecorder = std::move(recorder);
+    }
     // Whether a command is enabled now, and checked.
     bool IsCommandEnabled(int command) const;
     // The menu text a command shows now ("&Uncloak Project" for a cloaked project).
@@ -390,6 +396,7 @@ private:
     void AddHandler(int command, std::function<void()> handler);
 
     void OnUpdateUI(wxUpdateUIEvent& event);
+    void UpdateRibbonButtons();
     void OnClose(wxCloseEvent& event);
     void OnStyle(int command);
     void OnStyleColour(int command);
@@ -443,6 +450,7 @@ private:
     std::shared_ptr<IFileDropDialogs> m_itemDialogs;
 
     std::map<int, std::function<void()>> m_handlers;
+    std::function<void(int)> m_commandRecorder;
     std::unique_ptr<IExplorerEngineWindows> m_engineWindows;
     CFrameProfile m_profile;
     std::unique_ptr<CHelpViewer> m_help;

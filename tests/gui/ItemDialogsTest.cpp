@@ -25,6 +25,7 @@
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/ShellCommands.h"
+#include "tests/gui/CommandPaths.h"
 #include "tests/gui/DialogMargins.h"
 #include "tests/gui/ViewsTestFixture.h"
 
@@ -67,7 +68,7 @@ protected:
         cache().SetCurrentProject(project);
         frame->FillTreeAt(project, true);
         frame->RefillFileList();
-        frame->SetFileListActive(listActive);
+        test::WorkIn(*frame, listActive);
     }
     void SelectFiles(const std::vector<std::string>& names) {
         for (int row = 0; row < list().GetItemCount(); ++row) {
@@ -91,7 +92,7 @@ protected:
             return boxAnswer;
         });
         EXPECT_TRUE(frame->IsCommandEnabled(command)) << command;
-        frame->RunCommand(command);
+        test::ChooseCommand(*frame, command);
         EXPECT_TRUE(opened) << command;
         return hook.titles;
     }
@@ -325,7 +326,7 @@ TEST_F(CItemDialogsTest, SetWorkingFolderCreatesAndStoresTheFolder) {
         }
         return wxID_OK;
     });
-    frame->RunCommand(cmd::kSetWorkingFolder);
+    test::ChooseCommand(*frame, cmd::kSetWorkingFolder);
     EXPECT_TRUE(opened);
     EXPECT_EQ(cache().GetWorkingFolder("$/P"), folder + "/made");
 }
@@ -495,7 +496,7 @@ TEST_F(CItemDialogsTest, ProjectPropertiesRecoverAndPurgeTheirEntries) {
         return wxID_NONE;
     });
     ASSERT_TRUE(frame->IsCommandEnabled(cmd::kProperties));
-    frame->RunCommand(cmd::kProperties);
+    test::ChooseCommand(*frame, cmd::kProperties);
     EXPECT_TRUE(opened);
     EXPECT_TRUE(Logged({"old.txt", "\"status\": 0"}));
 }
@@ -651,7 +652,7 @@ TEST_F(CItemDialogsTest, AddFilesAddsFilesAndFoldersUntilClosed) {
         return wxID_NO;
     });
     ASSERT_TRUE(frame->IsCommandEnabled(cmd::kAddFiles));
-    frame->RunCommand(cmd::kAddFiles);
+    test::ChooseCommand(*frame, cmd::kAddFiles);
     EXPECT_TRUE(opened);
     EXPECT_TRUE(Logged({"two files"}));
     EXPECT_TRUE(Logged({"a folder"}));
@@ -744,7 +745,7 @@ TEST_F(CItemDialogsTest, ShareSharesFilesAndProjectsIntoTheCurrentProject) {
         return wxID_OK;
     });
     ASSERT_TRUE(frame->IsCommandEnabled(cmd::kShare));
-    frame->RunCommand(cmd::kShare);
+    test::ChooseCommand(*frame, cmd::kShare);
     EXPECT_TRUE(opened);
     EXPECT_FALSE(cache().HasProject("$/Q/Q3"));
     EXPECT_EQ(StoredAutoRefreshOption(), 1);

@@ -197,14 +197,16 @@ const std::vector<RibbonTabInfo>& RibbonTabs() {
     static const std::vector<RibbonTabInfo> tabs = {
         // The ribbon has no application button here: its first tab carries the file menu.
         {"File", {{"File", ClassicMenus().front().entries}}},
+        // Rename, Move and Explore Working Folder have a button here too: the ribbon has no
+        // menus, and without one they could not be reached.
         {"Home",
          {{"Source Control",
-           {kCreateProject, kAddFiles, kLabel, kDelete, S, kGetLatestVersion, kCheckOut, kCheckIn,
-            kUndoCheckOut, kShare, kBranch}},
+           {kCreateProject, kAddFiles, kLabel, kDelete, kRename, kMove, S, kGetLatestVersion,
+            kCheckOut, kCheckIn, kUndoCheckOut, kShare, kBranch}},
           {"Edit", {kViewFile, kEditFile}},
           {"Tools",
-           {kShowDifferences, kProperties, kShowHistory, S, kSetWorkingFolder, kRefresh,
-            kDeltaTransfer}},
+           {kShowDifferences, kProperties, kShowHistory, S, kSetWorkingFolder,
+            kExploreWorkingFolder, kRefresh, kDeltaTransfer}},
           {"Server", {kConnectToServer, kStopOperation}}}},
         {"Edit",
          {{"Edit",
@@ -218,8 +220,11 @@ const std::vector<RibbonTabInfo>& RibbonTabs() {
            {kStatusSearch, kWildcardSearch, kShowHistory, kShowDifferences, S, kCloakProject, S,
             kWebDeploy, S, kChangePassword, S, kImportUserKey, S, kOptions}}}},
         {"Help", {{"Help", {kHelpContents, kHelpSearch, S, kHelpIndex, S, kAbout}}}},
+        // The ribbon's colour themes and layout direction (the "Options" menu of the menus'
+        // style entries) beside the styles.
         {"Styles",
-         {{"Styles", {kStyleSourceSafe, kStyleRibbon, kStyleWinXP, kStyleVista, kStyleITunes}}}},
+         {{"Styles", {kStyleSourceSafe, kStyleRibbon, kStyleWinXP, kStyleVista, kStyleITunes}},
+          {"Options", {kColourBlue, kColourBlack, kColourSilver, kColourAqua, S, kRightToLeft}}}},
     };
     return tabs;
 }
