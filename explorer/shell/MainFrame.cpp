@@ -71,6 +71,11 @@ CMainFrame::CMainFrame()
     RestoreLayout();
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        ForgetSelectionFacts();
+        event.Skip();
+    });
     Bind(EVT_QST_HELP_REQUEST, [this](wxCommandEvent& event) {
         OpenHelpFor(event.GetInt(), static_cast<int>(event.GetExtraLong()));
     });
@@ -188,6 +193,8 @@ void CMainFrame::RestoreLayout() {
 
 void CMainFrame::SetOperationRunning(bool running) {
     m_operationRunning = running;
+    // An operation changes what the cache says of the files.
+    ForgetSelectionFacts();
     if (m_treeView != nullptr) {
         m_treeView->GetTreeCtrl()->ShowOperationRunning(running);
     }

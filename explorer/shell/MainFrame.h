@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "explorer/engine/ExplorerSession.h"
@@ -69,7 +70,10 @@ public:
 
     // ---- State ---------------------------------------------------------------------
     bool IsConnected() const { return m_connected; }
-    void SetConnected(bool connected) { m_connected = connected; }
+    void SetConnected(bool connected) {
+        m_connected = connected;
+        ForgetSelectionFacts();
+    }
     bool IsOperationRunning() const { return m_operationRunning; }
     // The command bars and the views' cursors follow at once.
     void SetOperationRunning(bool running);
@@ -223,6 +227,9 @@ public:
     bool IsCommandEnabled(int command) const;
     // The menu text a command shows now ("&Uncloak Project" for a cloaked project).
     std::string CommandMenuText(int command) const;
+    // The enabling works out the selected files' facts once and keeps them until the
+    // selection, the list or the state changes, or the next idle time: the views say so here.
+    void ForgetSelectionFacts() const { m_selectionFacts.reset(); }
     // Whether the command has its work yet.
     bool HasHandler(int command) const { return m_handlers.count(command) != 0; }
     bool IsCommandChecked(int command) const;
@@ -397,6 +404,9 @@ private:
 
     void OnUpdateUI(wxUpdateUIEvent& event);
     void UpdateRibbonButtons();
+    // Tab moves the focus between the panes (PaneAfterTab).
+    void OnCharHook(wxKeyEvent& event);
+    FramePane PaneOf(wxWindow* window) const;
     void OnClose(wxCloseEvent& event);
     void OnStyle(int command);
     void OnStyleColour(int command);
@@ -449,6 +459,7 @@ private:
     // The item dialogs behind the two pointers above (ItemDialogCommands.cpp).
     std::shared_ptr<IFileDropDialogs> m_itemDialogs;
 
+    mutable std::optional<std::vector<SelectedFileFacts>> m_selectionFacts;
     std::map<int, std::function<void()>> m_handlers;
     std::function<void(int)> m_commandRecorder;
     std::unique_ptr<IExplorerEngineWindows> m_engineWindows;

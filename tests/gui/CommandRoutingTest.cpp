@@ -19,6 +19,7 @@
 #include "client/foundation/ui/UiThread.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
+#include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/FrameLayout.h"
@@ -306,6 +307,68 @@ TEST_F(CommandRouting, EveryShortcutReachesItsCommandWithMenus) {
 TEST_F(CommandRouting, EveryShortcutReachesItsCommandWithTheRibbon) {
     ASSERT_NO_FATAL_FAILURE(Open(true));
     PressEveryShortcut(*frame, Tree(), ran);
+}
+
+// The pane that holds the keyboard focus now.
+std::string FocusedPane(CMainFrame& frame) {
+    wxWindow* focus = wxWindow::FindFocus();
+    const auto within = [focus](wxWindow* pane) {
+        return focus != nullptr && (focus == pane || pane->IsDescendant(focus));
+    };
+    if (within(frame.GetProjectTreeView()->GetTreeCtrl())) {
+        return "tree";
+    }
+    if (within(frame.GetFileListCtrl())) {
+        return "list";
+    }
+    if (within(frame.GetOutputView())) {
+        return "output";
+    }
+    if (within(frame.GetDialogBar())) {
+        return "location";
+    }
+    return "elsewhere";
+}
+
+TEST_F(CommandRouting, TabGoesBetweenThePanesAndTextFieldsKeepTheirKeys) {
+    ASSERT_NO_FATAL_FAILURE(Open(false));
+    wxUIActionSimulator keyboard;
+    const wxPoint over = Tree().GetScreenRect().GetPosition() + wxPoint(40, 40);
+    keyboard.MouseMove(over);
+    ASSERT_TRUE(test::RunEventsUntil([&] { return wxGetMousePosition() == over; }));
+    const auto pressTab = [&](const char* to) {
+        keyboard.Char(WXK_TAB);
+        EXPECT_TRUE(test::RunEventsUntil([&] { return FocusedPane(*frame) == to; }))
+            << "Tab took the focus to the " << FocusedPane(*frame) << ", not the " << to;
+    };
+    Tree().SetFocus();
+    pressTab("list");
+    EXPECT_TRUE(frame->IsFileListActive());
+    pressTab("tree");
+    EXPECT_FALSE(frame->IsFileListActive());
+    frame->GetOutputView()->GetRichEditCtrl()->SetFocus();
+    pressTab("tree");
+
+    // The location bar's field edits with Del and Ctrl+A, which are Delete and Add Files
+    // elsewhere; Tab leaves it for the tree.
+    wxTextCtrl* location = frame->GetDialogBar()->LocationEdit();
+    location->ChangeValue("$/PX");
+    location->SetFocus();
+    location->SetInsertionPoint(0);
+    ASSERT_TRUE(frame->IsCommandEnabled(kDelete));
+    ran.clear();
+    keyboard.Char(WXK_DELETE);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return location->GetValue() == "/PX"; }))
+        << "Del left " << location->GetValue();
+    keyboard.Char('a', wxMOD_CONTROL);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return location->GetStringSelection() == "/PX"; }))
+        << "Ctrl+A selected \"" << location->GetStringSelection() << "\"";
+    EXPECT_TRUE(ran.empty()) << "the keys ran command " << ran.front();
+    pressTab("tree");
+    // Elsewhere the keys are the frame's again.
+    keyboard.Char(WXK_DELETE);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return !ran.empty(); }));
+    EXPECT_EQ(ran, std::vector<int>{kDelete});
 }
 
 // What the user sees of a command now: its menu item as the menu opens, its tool and its ribbon

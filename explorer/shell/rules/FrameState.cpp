@@ -160,6 +160,10 @@ std::optional<bool> FrameCommandEnabled(int command, const FrameCommandState& st
     }
 }
 
+FramePane PaneAfterTab(FramePane from) {
+    return from == FramePane::projectTree ? FramePane::fileList : FramePane::projectTree;
+}
+
 const std::vector<ContextMenuEntry>& FileListContextMenu() {
     using namespace fileMenu;
     static const std::vector<ContextMenuEntry> entries = {

@@ -88,6 +88,16 @@ struct FrameCommandState {
 // and Branch in the file list look at the selected files' facts.
 std::optional<bool> FrameCommandEnabled(int command, const FrameCommandState& state);
 
+// ---- Keyboard ---------------------------------------------------------------------------
+
+// Where the keyboard focus is in the frame.
+enum class FramePane { none, projectTree, fileList, output, other };
+
+// Where Tab takes the focus: between the project tree and the file list, from the output
+// window back to the tree, and to the tree from anywhere else in the frame (the location bar
+// included), so the keyboard always finds its way back to the panes.
+FramePane PaneAfterTab(FramePane from);
+
 // ---- Context menus -----------------------------------------------------------------------
 
 // An entry of a context menu: its own id, its text and the frame's command it runs; id 0 is
