@@ -26,6 +26,7 @@
 #include "explorer/shell/LoginCommands.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
+#include "explorer/shell/rules/CustomizeSheet.h"
 #include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
@@ -142,7 +143,7 @@ void CMainFrame::CreateClientArea() {
     column->Add(m_dock, 1, wxEXPAND);
     m_client->SetSizer(column);
 
-    m_panes = std::make_unique<wxAuiManager>(m_dock, wxAUI_MGR_DEFAULT);
+    m_panes = MakePaneManager(*m_dock);
     m_listView = new CListFormView(m_dock, *this);
     m_fileListWindow = m_listView;
     m_treeView = new CQSTTreeView(m_dock, *this);
@@ -277,6 +278,7 @@ void CMainFrame::AddHandler(int command, std::function<void()> handler) {
 void CMainFrame::InstallHandlers() {
     AddHandler(cmd::kExit, [this] { Close(); });
     AddHandler(cmd::kAbout, [this] { CDialogAbout(this).ShowModal(); });
+    AddHandler(cmd::kCustomize, [this] { ShowCustomizeSheet(0); });
     AddHandler(cmd::kSetSleepTime, [this] { CDialogSetSleepTime(this).ShowModal(); });
     AddHandler(cmd::kConnectToServer, [this] { RunConnectToServer(*this); });
     AddHandler(cmd::kChangePassword, [this] { RunChangePassword(*this); });
@@ -426,6 +428,8 @@ void CMainFrame::SaveLayouts() {
     std::string bars;
     if (m_ribbon != nullptr) {
         bars = std::to_string(m_ribbon->GetActivePage());
+    } else if (m_toolbar != nullptr) {
+        bars = ClassicBarsLayout(m_toolbar->IsShown());
     }
     m_profile.SaveCommandBarLayout(m_ribbonAtCreation ? kRibbonBarsSection : kClassicBarsSection,
                                    bars, error);

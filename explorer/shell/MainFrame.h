@@ -38,6 +38,7 @@
 #include "platform/Process.h"
 
 class wxAuiManager;
+class wxMenu;
 class wxPanel;
 class wxRibbonBar;
 class wxToolBar;
@@ -222,6 +223,11 @@ public:
     // which command a click or a key reached.
     void SetCommandRecorder(std::function<void(int command)> recorder) {
         m_commandRecorder = std::move(recorder);
+    }
+    // Tests only: the pane menu goes to the chooser, which answers with the entry's id (0 for
+    // none), instead of popping up.
+    void SetPopupMenuChooser(std::function<int(wxMenu& menu)> chooser) {
+        m_popupMenuChooser = std::move(chooser);
     }
     // Whether a command is enabled now, and checked.
     bool IsCommandEnabled(int command) const;
@@ -412,6 +418,13 @@ private:
     void OnStyleColour(int command);
     void OnRightToLeft();
     void ShowPane(const char* name);
+    // A right click on a docked pane's caption opens its pane menu.
+    void OnDockRightDown(wxMouseEvent& event);
+    void ShowPaneMenu(const wxString& paneName, wxWindow& over, const wxPoint& at);
+    std::unique_ptr<wxAuiManager> MakePaneManager(wxWindow& managed);
+    void ShowCustomizeSheet(std::size_t firstPage);
+    void ShowStandardToolbar(bool shown);
+    int ChooseFromMenu(wxMenu& menu, wxWindow& over, const wxPoint& at);
     void SaveLayouts();
     void SaveWindowState();
 
@@ -462,6 +475,7 @@ private:
     mutable std::optional<std::vector<SelectedFileFacts>> m_selectionFacts;
     std::map<int, std::function<void()>> m_handlers;
     std::function<void(int)> m_commandRecorder;
+    std::function<int(wxMenu&)> m_popupMenuChooser;
     std::unique_ptr<IExplorerEngineWindows> m_engineWindows;
     CFrameProfile m_profile;
     std::unique_ptr<CHelpViewer> m_help;

@@ -15,6 +15,8 @@
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/RibbonCommandBar.h"
+#include "explorer/shell/rules/CustomizeSheet.h"
+#include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
@@ -92,6 +94,9 @@ void CMainFrame::CreateClassicBars() {
                            ItemKindOf(command->kind));
     }
     m_toolbar->Realize();
+    if (!ToolbarShownInLayout(m_profile.LoadCommandBarLayout(kClassicBarsSection))) {
+        m_toolbar->Hide();
+    }
 }
 
 void CMainFrame::CreateRibbon() {

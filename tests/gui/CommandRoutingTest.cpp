@@ -8,7 +8,16 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/aui/framemanager.h>
+// After the manager, which it needs declared.
+#include <wx/aui/dockart.h>
+#include <wx/checklst.h>
+#include <wx/listbox.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
 #include <functional>
@@ -17,12 +26,14 @@
 #include <vector>
 
 #include "client/foundation/ui/UiThread.h"
+#include "explorer/shell/CustomizeSheet.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/FrameLayout.h"
+#include "explorer/shell/rules/FrameState.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/CommandPaths.h"
 #include "tests/gui/ExplorerLogIn.h"
@@ -60,7 +71,7 @@ const std::vector<std::pair<std::string, std::vector<int>>> kRibbon = {
      {kGetLatestVersion, kCheckOut, kCheckIn, kUndoCheckOut, kShare, kBranch}},
     {"Tools",
      {kStatusSearch, kWildcardSearch, kShowHistory, kShowDifferences, kCloakProject,
-      kWebDeploy, kChangePassword, kImportUserKey, kOptions}},
+      kWebDeploy, kChangePassword, kImportUserKey, kOptions, kCustomize}},
     {"Help", {kHelpContents, kHelpSearch, kHelpIndex, kAbout}},
     {"Styles",
      {kStyleSourceSafe, kStyleRibbon, kStyleWinXP, kStyleVista, kStyleITunes, kColourBlue,
@@ -309,6 +320,129 @@ TEST_F(CommandRouting, EveryShortcutReachesItsCommandWithTheRibbon) {
     PressEveryShortcut(*frame, Tree(), ran);
 }
 
+// The entries of a menu as shown: text, "-" when grey, "*" when checked; separators left out.
+std::vector<std::string> EntriesOf(wxMenu& menu) {
+    std::vector<std::string> shown;
+    for (const wxMenuItem* item : menu.GetMenuItems()) {
+        if (!item->IsSeparator()) {
+            shown.push_back(item->GetItemLabel().utf8_string() + (item->IsEnabled() ? "" : "-") +
+                            (item->IsChecked() ? "*" : ""));
+        }
+    }
+    return shown;
+}
+
+// The id of the entry with the label; 0 for none.
+int EntryId(wxMenu& menu, const std::string& label) {
+    for (const wxMenuItem* item : menu.GetMenuItems()) {
+        if (item->GetItemLabel().utf8_string() == label) {
+            return item->GetId();
+        }
+    }
+    return 0;
+}
+
+// A right click on a docked pane's caption opens its menu; the chooser stands in for the
+// user's pick and notes the menu as it showed.
+TEST_F(CommandRouting, PaneCaptionsOpenThePaneMenu) {
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(false));
+    std::vector<std::string> shown;
+    std::string pick;
+    frame->SetPopupMenuChooser([&](wxMenu& menu) {
+        shown = EntriesOf(menu);
+        return EntryId(menu, pick);
+    });
+    wxAuiManager& panes = frame->PaneManager();
+    wxUIActionSimulator mouse;
+    // Right-clicks the caption above the pane's window and answers the menu with choice.
+    const auto rightClickCaption = [&](const char* name, const std::string& choice) {
+        shown.clear();
+        pick = choice;
+        const wxRect window = panes.GetPane(name).window->GetScreenRect();
+        const int caption = panes.GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
+        const wxPoint at(window.GetLeft() + 20, window.GetTop() - caption / 2);
+        mouse.MouseMove(at);
+        EXPECT_TRUE(test::RunEventsUntil([&] { return wxGetMousePosition() == at; }));
+        mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+        EXPECT_TRUE(test::RunEventsUntil([&] { return !shown.empty(); }))
+            << "no menu from the caption of " << name;
+        test::RunPendingEvents();
+        return shown;
+    };
+    using V = std::vector<std::string>;
+    // The tree stays: neither hidden nor folded away.
+    EXPECT_EQ(rightClickCaption(kProjectTreePaneName, ""),
+              (V{"&Floating", "Doc&kable*", "&Auto Hide-", "&Hide-"}));
+    EXPECT_EQ(rightClickCaption(kOutputPaneName, "&Hide"),
+              (V{"&Floating", "Doc&kable*", "&Auto Hide-", "&Hide"}));
+    EXPECT_FALSE(panes.GetPane(kOutputPaneName).IsShown());
+    // View > Output brings it back.
+    ASSERT_TRUE(test::ChooseMenuItem(*frame, kViewOutput));
+    ASSERT_TRUE(panes.GetPane(kOutputPaneName).IsShown());
+    test::RunPendingEvents();
+    rightClickCaption(kOutputPaneName, "&Floating");
+    EXPECT_TRUE(panes.GetPane(kOutputPaneName).IsFloating());
+    // It can be dragged back to a dock.
+    EXPECT_TRUE(panes.GetPane(kOutputPaneName).IsDockable());
+}
+
+// Tools > Customize, or its ribbon button, opens the sheet; its Toolbars page hides and shows
+// the toolbar, which stays as left at the next start.
+TEST_F(CommandRouting, CustomizeSheetAndTheToolbar) {
+    for (const bool ribbon : {false, true}) {
+        SCOPED_TRACE(ribbon ? "ribbon" : "menus");
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(ribbon));
+        std::vector<std::string> pages;
+        test::CModalAnswerer answer([&](wxDialog& dialog) {
+            auto& sheet = dynamic_cast<CCustomizeSheet&>(dialog);
+            pages.clear();
+            for (std::size_t page = 0; page < sheet.Pages()->GetPageCount(); ++page) {
+                pages.push_back(sheet.Pages()->GetPageText(page).utf8_string());
+            }
+            EXPECT_EQ(sheet.Pages()->GetSelection(), 0);
+            EXPECT_EQ(sheet.Categories()->GetString(0), "File");
+            EXPECT_EQ(sheet.Commands()->GetString(0), "Connect to Server");
+            EXPECT_GT(sheet.Keys()->GetItemCount(), 10);
+            if (wxCheckListBox* toolbars = sheet.Toolbars()) {
+                // The user flips the toolbar's tick.
+                EXPECT_EQ(toolbars->IsChecked(0), frame->GetStandardToolbar()->IsShown());
+                toolbars->Check(0, !toolbars->IsChecked(0));
+                wxCommandEvent click(wxEVT_CHECKLISTBOX, toolbars->GetId());
+                click.SetInt(0);
+                click.SetEventObject(toolbars);
+                toolbars->GetEventHandler()->ProcessEvent(click);
+                EXPECT_EQ(frame->GetStandardToolbar()->IsShown(), toolbars->IsChecked(0));
+            }
+            return wxID_CLOSE;
+        });
+
+        using V = std::vector<std::string>;
+        ASSERT_NO_FATAL_FAILURE(test::ChooseCommand(*frame, kCustomize));
+        if (ribbon) {
+            EXPECT_EQ(pages, (V{"Commands", "Keyboard"}));
+            continue;
+        }
+        EXPECT_EQ(pages, (V{"Commands", "Toolbars", "Keyboard"}));
+        EXPECT_FALSE(frame->GetStandardToolbar()->IsShown());
+        ASSERT_NO_FATAL_FAILURE(test::ChooseCommand(*frame, kCustomize));
+        EXPECT_TRUE(frame->GetStandardToolbar()->IsShown());
+        ASSERT_NO_FATAL_FAILURE(test::ChooseCommand(*frame, kCustomize));
+        EXPECT_FALSE(frame->GetStandardToolbar()->IsShown());
+
+        // The next start keeps it hidden.
+        frame->Close();
+        test::RunPendingEvents();
+        frame = new CMainFrame();
+        wxTheApp->SetTopWindow(frame);
+        frame->Show();
+        ASSERT_TRUE(test::WaitUntilReady(*frame));
+        EXPECT_FALSE(frame->GetStandardToolbar()->IsShown());
+        frame->Close();
+        test::RunPendingEvents();
+        frame = nullptr;
+    }
+}
+
 // The pane that holds the keyboard focus now.
 std::string FocusedPane(CMainFrame& frame) {
     wxWindow* focus = wxWindow::FindFocus();
@@ -336,6 +470,9 @@ TEST_F(CommandRouting, TabGoesBetweenThePanesAndTextFieldsKeepTheirKeys) {
     const wxPoint over = Tree().GetScreenRect().GetPosition() + wxPoint(40, 40);
     keyboard.MouseMove(over);
     ASSERT_TRUE(test::RunEventsUntil([&] { return wxGetMousePosition() == over; }));
+    // Logging in leaves the keyboard in the tree, where the user chooses a project next.
+    EXPECT_TRUE(test::RunEventsUntil([&] { return FocusedPane(*frame) == "tree"; }))
+        << "after logging in the focus is in the " << FocusedPane(*frame);
     const auto pressTab = [&](const char* to) {
         keyboard.Char(WXK_TAB);
         EXPECT_TRUE(test::RunEventsUntil([&] { return FocusedPane(*frame) == to; }))

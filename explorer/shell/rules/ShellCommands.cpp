@@ -99,6 +99,8 @@ constexpr CommandInfo kCommands[] = {
     {cmd::kColourAqua, "A&qua", "Aqua colours", "Aqua", none, R},
     {cmd::kRightToLeft, "&Right To Left", "Lay the window out from right to left", "Right To Left",
      none, C},
+    {cmd::kCustomize, "&Customize...", "Choose the toolbars and see the commands and their keys",
+     "Customize", none, N},
 };
 
 }  // namespace
@@ -169,7 +171,7 @@ const std::vector<MenuInfo>& ClassicMenus() {
           kDeltaTransfer}},
         {"&Tools",
          {kStatusSearch, kWildcardSearch, kShowHistory, kShowDifferences, kProperties, kSeparator,
-          kOptions}},
+          kOptions, kCustomize}},
         {"St&yles",
          {kStyleSourceSafe, kStyleRibbon, kStyleWinXP, kStyleVista, kStyleITunes, kSeparator,
           kColourBlue, kColourBlack, kColourSilver, kColourAqua, kSeparator, kRightToLeft}},
@@ -218,7 +220,7 @@ const std::vector<RibbonTabInfo>& RibbonTabs() {
         {"Tools",
          {{"Tools",
            {kStatusSearch, kWildcardSearch, kShowHistory, kShowDifferences, S, kCloakProject, S,
-            kWebDeploy, S, kChangePassword, S, kImportUserKey, S, kOptions}}}},
+            kWebDeploy, S, kChangePassword, S, kImportUserKey, S, kOptions, kCustomize}}}},
         {"Help", {{"Help", {kHelpContents, kHelpSearch, S, kHelpIndex, S, kAbout}}}},
         // The ribbon's colour themes and layout direction (the "Options" menu of the menus'
         // style entries) beside the styles.
