@@ -136,8 +136,11 @@ wxBitmap CommandBitmap(int command, const wxSize& size) {
 }
 
 namespace {
+// Menu ids must stay below 32767, and 4999 to 5999 are the toolkit's stock ids: the commands
+// from 32768 on move down to 10000 and up, where nothing else of the frame has an id.
 constexpr int kHighCommands = 32768;
-constexpr int kHighCommandShift = 30000;
+constexpr int kHighCommandIds = 10000;
+constexpr int kHighCommandShift = kHighCommands - kHighCommandIds;
 }  // namespace
 
 int WxIdOfCommand(int command) {
@@ -145,9 +148,7 @@ int WxIdOfCommand(int command) {
 }
 
 int CommandOfWxId(int id) {
-    return id >= kHighCommands - kHighCommandShift && id < kHighCommandShift
-               ? id + kHighCommandShift
-               : id;
+    return id >= kHighCommandIds && id < kHighCommands ? id + kHighCommandShift : id;
 }
 
 }  // namespace qst

@@ -10,8 +10,9 @@ namespace qst {
 
 wxBitmap CommandBitmap(int command, const wxSize& size);
 
-// The toolkit takes ids below 32767 only: the commands from 32768 on are moved down by
-// 30000 (to 2768 and up, clear of the toolkit's own ids), the others keep their number.
+// The ids the menus, tools, ribbon buttons and keys carry: the toolkit takes ids below 32767
+// only, so the commands from 32768 on are moved down to 10000 and up (clear of the toolkit's
+// stock ids); the others keep their number. Every command handler is bound to these ids.
 int WxIdOfCommand(int command);
 int CommandOfWxId(int id);
 

@@ -7,6 +7,7 @@
 #include <wx/tooltip.h>
 
 #include "client/foundation/TextNumbers.h"
+#include "explorer/shell/ShellControls.h"
 #include "explorer/shell/rules/ShellControls.h"
 
 namespace qst {
@@ -22,6 +23,7 @@ CQSTDialogBar::CQSTDialogBar(wxWindow* parent) : wxPanel(parent, 331) {
     // The edit reaches the bar's right edge whatever the frame's width.
     row->Add(m_edit, 1, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, 2);
     SetSizerAndFit(row);
+    KeepTextEditingKeys(*m_edit);
     m_edit->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { OnEnter(); });
 }
 

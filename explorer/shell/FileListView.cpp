@@ -9,12 +9,14 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ui/ExplorerImages.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
 #include "client/foundation/ui/ListSelection.h"
+#include "platform/AsciiCase.h"
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/ProjectTreeView.h"
@@ -31,12 +33,16 @@ constexpr char kSampleDateText[] = "2000-12-28 23:58:58";
 // The line under the top row.
 const wxColour kTopRowLine(0x42, 0x41, 0x42);
 
-std::string Trimmed(const std::string& text) {
+std::string_view TrimmedView(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
+    if (first == std::string_view::npos) {
         return {};
     }
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string Trimmed(const std::string& text) {
+    return std::string(TrimmedView(text));
 }
 
 }  // namespace
@@ -106,6 +112,12 @@ CFileListCtrl::CFileListCtrl(wxWindow* parent, wxWindowID id, CMainFrame& frame)
     SetDropTarget(new CDropTarget(*this));
     Bind(wxEVT_LIST_COL_CLICK, &CFileListCtrl::OnColumnClick, this);
     Bind(wxEVT_LIST_ITEM_ACTIVATED, &CFileListCtrl::OnActivated, this);
+    const auto selectionChanged = [this](wxListEvent& event) {
+        m_frame.ForgetSelectionFacts();
+        event.Skip();
+    };
+    Bind(wxEVT_LIST_ITEM_SELECTED, selectionChanged);
+    Bind(wxEVT_LIST_ITEM_DESELECTED, selectionChanged);
     Bind(wxEVT_LIST_COL_END_DRAG, [this](wxListEvent& event) {
         if (event.GetColumn() == kFileListUserColumn) {
             m_userColumnSized = true;
@@ -188,11 +200,13 @@ std::string CFileListCtrl::CellText(int row, int column) const {
 }
 
 void CFileListCtrl::RemoveAllItems() {
+    m_frame.ForgetSelectionFacts();
     m_model.Clear();
     DeleteAllItems();
 }
 
 int CFileListCtrl::AddFileItem(const FileListRow& row) {
+    m_frame.ForgetSelectionFacts();
     const int index =
         m_model.Add(MakeFileListRowValues(row, platform::COleDateTime::GetCurrentTime()));
     SetItemCount(m_model.RowCount());
@@ -201,6 +215,7 @@ int CFileListCtrl::AddFileItem(const FileListRow& row) {
 }
 
 void CFileListCtrl::UpdateFileItem(int row, const FileListRow& values) {
+    m_frame.ForgetSelectionFacts();
     if (m_model.Update(row,
                        MakeFileListRowValues(values, platform::COleDateTime::GetCurrentTime()))) {
         FitUserColumnTo(row);
@@ -295,7 +310,21 @@ FileListSelection CFileListCtrl::CollectSelection() const {
 }
 
 int CFileListCtrl::CountSelectedFiles() const {
-    return CollectSelection().files;
+    // The enabling asks for this for every command at every update: the toolkit's own count
+    // when every row is a file's.
+    if (m_model.OtherRowCount() == 0) {
+        return GetSelectedItemCount();
+    }
+    int files = 0;
+    for (long item = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
+         item = GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        if (item < m_model.RowCount() &&
+            platform::EqualsNoCaseAscii(TrimmedView(m_model.Row(static_cast<int>(item)).kind),
+                                        kFileRowKind)) {
+            ++files;
+        }
+    }
+    return files;
 }
 
 void CFileListCtrl::OnColumnClick(wxListEvent& event) {

@@ -26,6 +26,7 @@
 #include "explorer/shell/LoginCommands.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
+#include "explorer/shell/rules/CustomizeSheet.h"
 #include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
@@ -71,6 +72,11 @@ CMainFrame::CMainFrame()
     RestoreLayout();
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        ForgetSelectionFacts();
+        event.Skip();
+    });
     Bind(EVT_QST_HELP_REQUEST, [this](wxCommandEvent& event) {
         OpenHelpFor(event.GetInt(), static_cast<int>(event.GetExtraLong()));
     });
@@ -137,7 +143,7 @@ void CMainFrame::CreateClientArea() {
     column->Add(m_dock, 1, wxEXPAND);
     m_client->SetSizer(column);
 
-    m_panes = std::make_unique<wxAuiManager>(m_dock, wxAUI_MGR_DEFAULT);
+    m_panes = MakePaneManager(*m_dock);
     m_listView = new CListFormView(m_dock, *this);
     m_fileListWindow = m_listView;
     m_treeView = new CQSTTreeView(m_dock, *this);
@@ -188,6 +194,8 @@ void CMainFrame::RestoreLayout() {
 
 void CMainFrame::SetOperationRunning(bool running) {
     m_operationRunning = running;
+    // An operation changes what the cache says of the files.
+    ForgetSelectionFacts();
     if (m_treeView != nullptr) {
         m_treeView->GetTreeCtrl()->ShowOperationRunning(running);
     }
@@ -276,6 +284,7 @@ void CMainFrame::AddHandler(int command, std::function<void()> handler) {
 void CMainFrame::InstallHandlers() {
     AddHandler(cmd::kExit, [this] { Close(); });
     AddHandler(cmd::kAbout, [this] { CDialogAbout(this).ShowModal(); });
+    AddHandler(cmd::kCustomize, [this] { ShowCustomizeSheet(0); });
     AddHandler(cmd::kSetSleepTime, [this] { CDialogSetSleepTime(this).ShowModal(); });
     AddHandler(cmd::kConnectToServer, [this] { RunConnectToServer(*this); });
     AddHandler(cmd::kChangePassword, [this] { RunChangePassword(*this); });
@@ -306,6 +315,10 @@ void CMainFrame::InstallHandlers() {
 
 void CMainFrame::RunCommand(int command) {
     if (!IsCommandEnabled(command)) {
+        return;
+    }
+    if (m_commandRecorder) {
+        m_commandRecorder(command);
         return;
     }
     const auto handler = m_handlers.find(command);
@@ -421,6 +434,8 @@ void CMainFrame::SaveLayouts() {
     std::string bars;
     if (m_ribbon != nullptr) {
         bars = std::to_string(m_ribbon->GetActivePage());
+    } else if (m_toolbar != nullptr) {
+        bars = ClassicBarsLayout(m_toolbar->IsShown());
     }
     m_profile.SaveCommandBarLayout(m_ribbonAtCreation ? kRibbonBarsSection : kClassicBarsSection,
                                    bars, error);

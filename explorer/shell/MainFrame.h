@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "explorer/engine/ExplorerSession.h"
@@ -37,6 +38,7 @@
 #include "platform/Process.h"
 
 class wxAuiManager;
+class wxMenu;
 class wxPanel;
 class wxRibbonBar;
 class wxToolBar;
@@ -69,7 +71,10 @@ public:
 
     // ---- State ---------------------------------------------------------------------
     bool IsConnected() const { return m_connected; }
-    void SetConnected(bool connected) { m_connected = connected; }
+    void SetConnected(bool connected) {
+        m_connected = connected;
+        ForgetSelectionFacts();
+    }
     bool IsOperationRunning() const { return m_operationRunning; }
     // The command bars and the views' cursors follow at once.
     void SetOperationRunning(bool running);
@@ -211,12 +216,26 @@ public:
     void AppendOutput(const std::string& text, int kind);
     // The help of a dialog or message number and variant.
     void OpenHelpFor(int number, int variant);
-    // Runs a command as its menu item, button or key would.
+    // Runs a command if it is enabled: every menu item, tool, ribbon button and key of a
+    // command ends here.
     void RunCommand(int command);
+    // Tests only: an enabled command goes to the recorder instead of its handler, which shows
+    // which command a click or a key reached.
+    void SetCommandRecorder(std::function<void(int command)> recorder) {
+        m_commandRecorder = std::move(recorder);
+    }
+    // Tests only: the pane menu goes to the chooser, which answers with the entry's id (0 for
+    // none), instead of popping up.
+    void SetPopupMenuChooser(std::function<int(wxMenu& menu)> chooser) {
+        m_popupMenuChooser = std::move(chooser);
+    }
     // Whether a command is enabled now, and checked.
     bool IsCommandEnabled(int command) const;
     // The menu text a command shows now ("&Uncloak Project" for a cloaked project).
     std::string CommandMenuText(int command) const;
+    // The enabling works out the selected files' facts once and keeps them until the
+    // selection, the list or the state changes, or the next idle time: the views say so here.
+    void ForgetSelectionFacts() const { m_selectionFacts.reset(); }
     // Whether the command has its work yet.
     bool HasHandler(int command) const { return m_handlers.count(command) != 0; }
     bool IsCommandChecked(int command) const;
@@ -390,11 +409,22 @@ private:
     void AddHandler(int command, std::function<void()> handler);
 
     void OnUpdateUI(wxUpdateUIEvent& event);
+    void UpdateRibbonButtons();
+    // Tab moves the focus between the panes (PaneAfterTab).
+    void OnCharHook(wxKeyEvent& event);
+    FramePane PaneOf(wxWindow* window) const;
     void OnClose(wxCloseEvent& event);
     void OnStyle(int command);
     void OnStyleColour(int command);
     void OnRightToLeft();
     void ShowPane(const char* name);
+    // A right click on a docked pane's caption opens its pane menu.
+    void OnDockRightDown(wxMouseEvent& event);
+    void ShowPaneMenu(const wxString& paneName, wxWindow& over, const wxPoint& at);
+    std::unique_ptr<wxAuiManager> MakePaneManager(wxWindow& managed);
+    void ShowCustomizeSheet(std::size_t firstPage);
+    void ShowStandardToolbar(bool shown);
+    int ChooseFromMenu(wxMenu& menu, wxWindow& over, const wxPoint& at);
     void SaveLayouts();
     void SaveWindowState();
 
@@ -442,7 +472,10 @@ private:
     // The item dialogs behind the two pointers above (ItemDialogCommands.cpp).
     std::shared_ptr<IFileDropDialogs> m_itemDialogs;
 
+    mutable std::optional<std::vector<SelectedFileFacts>> m_selectionFacts;
     std::map<int, std::function<void()>> m_handlers;
+    std::function<void(int)> m_commandRecorder;
+    std::function<int(wxMenu&)> m_popupMenuChooser;
     std::unique_ptr<IExplorerEngineWindows> m_engineWindows;
     CFrameProfile m_profile;
     std::unique_ptr<CHelpViewer> m_help;

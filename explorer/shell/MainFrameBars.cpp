@@ -14,6 +14,9 @@
 
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/MainFrame.h"
+#include "explorer/shell/RibbonCommandBar.h"
+#include "explorer/shell/rules/CustomizeSheet.h"
+#include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
@@ -91,6 +94,9 @@ void CMainFrame::CreateClassicBars() {
                            ItemKindOf(command->kind));
     }
     m_toolbar->Realize();
+    if (!ToolbarShownInLayout(m_profile.LoadCommandBarLayout(kClassicBarsSection))) {
+        m_toolbar->Hide();
+    }
 }
 
 void CMainFrame::CreateRibbon() {
@@ -103,18 +109,16 @@ void CMainFrame::CreateRibbon() {
             auto* panel = new wxRibbonPanel(page, wxID_ANY, wxString::FromUTF8(group.caption),
                                             wxNullBitmap, wxDefaultPosition, wxDefaultSize,
                                             wxRIBBON_PANEL_NO_AUTO_MINIMISE);
-            auto* buttons = new wxRibbonButtonBar(panel);
+            auto* buttons = new CRibbonCommandBar(panel);
             for (const int id : group.entries) {
                 if (id == kSeparator) {
                     continue;
                 }
                 const CommandInfo* command = FindCommand(id);
-                const wxRibbonButtonKind kind = command->kind == CommandKind::normal
-                                                    ? wxRIBBON_BUTTON_NORMAL
-                                                    : wxRIBBON_BUTTON_TOGGLE;
-                buttons->AddButton(WxIdOfCommand(id), wxString::FromUTF8(CommandCaption(id)),
-                                   CommandBitmap(id, size), wxString::FromUTF8(command->tooltip),
-                                   kind);
+                buttons->AddCommandButton(WxIdOfCommand(id), wxString::FromUTF8(CommandCaption(id)),
+                                          CommandBitmap(id, size),
+                                          wxString::FromUTF8(command->tooltip),
+                                          command->kind != CommandKind::normal);
             }
         }
     }
@@ -137,16 +141,81 @@ void CMainFrame::BindCommands() {
     }
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
 
+    // The menus, the tools and the keys all send the command's id: one handler each.
     for (const CommandInfo& command : AllCommands()) {
+        const int wxId = WxIdOfCommand(command.id);
         Bind(
-            wxEVT_MENU, [this, id = command.id](wxCommandEvent&) { RunCommand(id); }, command.id);
-        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this, command.id);
+            wxEVT_MENU, [this, id = command.id](wxCommandEvent&) { RunCommand(id); }, wxId);
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this, wxId);
     }
     if (m_ribbon != nullptr) {
         m_ribbon->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& event) {
             RunCommand(CommandOfWxId(event.GetId()));
         });
+        // The toolkit's idle pass leaves the ribbon's buttons alone: the tab in view takes
+        // the enabling at idle time and when it comes into view (the others are not seen).
+        Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+            UpdateRibbonButtons();
+            event.Skip();
+        });
+        m_ribbon->Bind(wxEVT_RIBBONBAR_PAGE_CHANGED, [this](wxRibbonBarEvent& event) {
+            UpdateRibbonButtons();
+            event.Skip();
+        });
     }
+}
+
+void CMainFrame::UpdateRibbonButtons() {
+    if (m_ribbon == nullptr) {
+        return;
+    }
+    if (wxRibbonPage* page = m_ribbon->GetPage(m_ribbon->GetActivePage())) {
+        page->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    }
+}
+
+CRibbonCommandBar::CRibbonCommandBar(wxWindow* parent) : wxRibbonButtonBar(parent) {
+    Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& event) {
+        const int id = event.GetId();
+        if (m_toggles.count(id) != 0 && !m_checked.erase(id)) {
+            m_checked.insert(id);
+        }
+        event.Skip();
+    });
+}
+
+void CRibbonCommandBar::AddCommandButton(int buttonId, const wxString& label,
+                                         const wxBitmap& bitmap, const wxString& help,
+                                         bool toggle) {
+    AddButton(buttonId, label, bitmap, help,
+              toggle ? wxRIBBON_BUTTON_TOGGLE : wxRIBBON_BUTTON_NORMAL);
+    if (toggle) {
+        m_toggles.insert(buttonId);
+    }
+}
+
+void CRibbonCommandBar::EnableButton(int buttonId, bool enable) {
+    if (IsButtonEnabled(buttonId) == enable) {
+        return;
+    }
+    if (enable) {
+        m_disabled.erase(buttonId);
+    } else {
+        m_disabled.insert(buttonId);
+    }
+    wxRibbonButtonBar::EnableButton(buttonId, enable);
+}
+
+void CRibbonCommandBar::ToggleButton(int buttonId, bool checked) {
+    if (IsButtonChecked(buttonId) == checked) {
+        return;
+    }
+    if (checked) {
+        m_checked.insert(buttonId);
+    } else {
+        m_checked.erase(buttonId);
+    }
+    wxRibbonButtonBar::ToggleButton(buttonId, checked);
 }
 
 }  // namespace qst

@@ -740,6 +740,11 @@ void CMainFrame::SetUpLogin(const std::string& address, const std::string& encry
         RunOperation([&] { return m_engine->GetWebProjects(message); });
     }
     FillViewsAfterLogin();
+    // The user goes on in the tree: choosing a project is the next step.
+    if (m_treeView != nullptr) {
+        m_treeView->GetTreeCtrl()->SetFocus();
+        SetFileListActive(false);
+    }
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 

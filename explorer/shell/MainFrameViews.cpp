@@ -40,6 +40,40 @@ void CMainFrame::SetFileListActive(bool active) {
     }
 }
 
+FramePane CMainFrame::PaneOf(wxWindow* window) const {
+    if (window == nullptr) {
+        return FramePane::none;
+    }
+    const auto within = [window](const wxWindow* pane) {
+        return pane != nullptr && (pane == window || pane->IsDescendant(window));
+    };
+    if (within(m_treeWindow)) {
+        return FramePane::projectTree;
+    }
+    if (within(GetFileListCtrl())) {
+        return FramePane::fileList;
+    }
+    if (within(m_outputView)) {
+        return FramePane::output;
+    }
+    return FramePane::other;
+}
+
+void CMainFrame::OnCharHook(wxKeyEvent& event) {
+    const int modifiers = event.GetModifiers() & ~wxMOD_SHIFT;
+    if (event.GetKeyCode() != WXK_TAB || modifiers != wxMOD_NONE) {
+        event.Skip();
+        return;
+    }
+    if (PaneAfterTab(PaneOf(FindFocus())) == FramePane::fileList) {
+        GetFileListCtrl()->SetFocus();
+        SetFileListActive(true);
+    } else {
+        m_treeWindow->SetFocus();
+        SetFileListActive(false);
+    }
+}
+
 bool CMainFrame::IsCheckedOutItem(CFileItemInfo item) {
     return IsCheckedOutCode(item.iconCode);
 }
@@ -106,7 +140,10 @@ FrameCommandState CMainFrame::CommandState(int command) const {
             case cmd::kRename:
             case cmd::kBranch:
                 if (m_fileListActive) {
-                    state.selectedFileFacts = SelectedFileFactsNow();
+                    if (!m_selectionFacts) {
+                        m_selectionFacts = SelectedFileFactsNow();
+                    }
+                    state.selectedFileFacts = *m_selectionFacts;
                 }
                 break;
             case cmd::kCloakProject:
@@ -161,6 +198,7 @@ void CMainFrame::ClearViews() {
 }
 
 void CMainFrame::RefillFileList() {
+    ForgetSelectionFacts();
     if (!m_engine || GetFileListCtrl() == nullptr) {
         return;
     }

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "client/foundation/ClientSettings.h"
+#include "explorer/shell/ShellControls.h"
 
 namespace qst {
 
@@ -66,6 +67,8 @@ void COutputRichEditCtrl::SetLineLimit(int n) {
 CQSTRichEditView::CQSTRichEditView(wxWindow* parent, std::function<int()> limitSource)
     : wxPanel(parent, wxID_ANY) {
     m_control = new COutputRichEditCtrl(this, std::move(limitSource));
+    // Ctrl+A selects the messages to copy them.
+    KeepTextEditingKeys(*m_control);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_control, 1, wxEXPAND);
     SetSizer(sizer);

@@ -1,5 +1,6 @@
 #include "explorer/shell/ShellControls.h"
 
+#include <wx/accel.h>
 #include <wx/dc.h>
 
 #include <algorithm>
@@ -8,6 +9,14 @@ namespace qst {
 
 wxColour ToColour(const OutputColour& colour) {
     return {colour.red, colour.green, colour.blue};
+}
+
+void KeepTextEditingKeys(wxWindow& field) {
+    // An id nothing handles: the key goes on to the field's own handling.
+    static const wxWindowID unhandled = wxWindow::NewControlId();
+    wxAcceleratorEntry keys[] = {{wxACCEL_NORMAL, WXK_DELETE, unhandled},
+                                 {wxACCEL_CTRL, 'A', unhandled}};
+    field.SetAcceleratorTable(wxAcceleratorTable(2, keys));
 }
 
 wxDEFINE_EVENT(EVT_QST_SPLITTER_MOVED, wxCommandEvent);

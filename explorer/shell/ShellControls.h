@@ -20,6 +20,11 @@ namespace qst {
 
 wxColour ToColour(const OutputColour& colour);
 
+// The frame's shortcut keys that a text field edits with (Del, Ctrl+A) stay the field's own
+// while it has the focus: its own accelerator table takes them first and leaves them
+// unhandled, so the field deletes or selects as it would anywhere else.
+void KeepTextEditingKeys(wxWindow& field);
+
 class CMyStatusBar final : public wxStatusBar {
 public:
     CMyStatusBar(wxWindow* parent, wxWindowID id);

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "explorer/dialogs/rules/SmallDialogs.h"
+#include "explorer/shell/rules/CustomizeSheet.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/FrameStyle.h"
 #include "explorer/shell/rules/OutputLog.h"
@@ -52,6 +53,43 @@ TEST(ShellCommands, KeysAreUniqueAndMenuTextsCarryThem) {
     EXPECT_EQ(CommandCaption(cmd::kConnectToServer), "Connect to Server");
     EXPECT_EQ(CommandCaption(cmd::kCheckOut), "Check Out");
     EXPECT_EQ(FindCommand(12345), nullptr);
+}
+
+// ---- Customize sheet ---------------------------------------------------------------------
+
+TEST(CustomizeSheet, PagesCategoriesKeysAndTheToolbarsPlace) {
+    using P = std::vector<CustomizePage>;
+    EXPECT_EQ(CustomizeSheetPages(false),
+              (P{CustomizePage::commands, CustomizePage::toolbars, CustomizePage::keyboard}));
+    EXPECT_EQ(CustomizeSheetPages(true), (P{CustomizePage::commands, CustomizePage::keyboard}));
+
+    const std::vector<CommandCategory> categories = CommandCategories();
+    ASSERT_EQ(categories.size(), ClassicMenus().size());
+    EXPECT_EQ(categories.front().name, "File");
+    EXPECT_EQ(categories.front().commands.front(), cmd::kConnectToServer);
+    // Every key the shortcut table holds shows as the menu item shows it after its tab.
+    std::set<int> keyed;
+    for (const CommandCategory& category : categories) {
+        for (const int id : category.commands) {
+            const std::string menuText = FindCommand(id)->menuText;
+            const std::size_t tab = menuText.find('\t');
+            const std::string keys = ShortcutKeysOf(id);
+            if (tab != std::string::npos && !keys.empty()) {
+                EXPECT_EQ(keys, menuText.substr(tab + 1)) << menuText;
+                keyed.insert(id);
+            }
+        }
+    }
+    EXPECT_EQ(keyed.size(), Accelerators().size());
+    EXPECT_EQ(ShortcutKeysOf(cmd::kInvertSelection), "Ctrl+Shift+L");
+    EXPECT_EQ(ShortcutKeysOf(cmd::kDelete), "Del");
+    EXPECT_EQ(ShortcutKeysOf(cmd::kAbout), "");
+
+    // A layout saved before the sheet existed (empty) or by the ribbon shows the toolbar.
+    for (const bool shown : {true, false}) {
+        EXPECT_EQ(ToolbarShownInLayout(ClassicBarsLayout(shown)), shown);
+    }
+    EXPECT_TRUE(ToolbarShownInLayout("1"));
 }
 
 // ---- Style -----------------------------------------------------------------------------

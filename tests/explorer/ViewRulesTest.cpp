@@ -197,6 +197,62 @@ TEST(FrameCommands, ProjectTreeMenuGreysDeleteAndRenameOnTheRoot) {
     }
 }
 
+TEST(FrameCommands, TabGoesBetweenTheTreeAndTheList) {
+    EXPECT_EQ(PaneAfterTab(FramePane::projectTree), FramePane::fileList);
+    for (const FramePane from :
+         {FramePane::fileList, FramePane::output, FramePane::other, FramePane::none}) {
+        EXPECT_EQ(PaneAfterTab(from), FramePane::projectTree);
+    }
+}
+
+// The entries as the menu shows them: text, then "-" when grey and "*" when checked.
+std::vector<std::string> Shown(const PaneMenuFacts& pane) {
+    std::vector<std::string> shown;
+    for (const PaneMenuEntry& entry : PaneMenuEntries(pane)) {
+        shown.push_back(std::string(entry.text) + (entry.enabled ? "" : "-") +
+                        (entry.checked ? "*" : ""));
+    }
+    return shown;
+}
+
+TEST(PaneMenu, EntriesFollowThePanesDockingAndKind) {
+    using V = std::vector<std::string>;
+    PaneMenuFacts output;
+    output.canAutoHide = true;
+    EXPECT_EQ(Shown(output), (V{"&Floating", "Doc&kable*", "&Auto Hide", "&Hide"}));
+    PaneMenuFacts floating = output;
+    floating.floating = floating.noDocking = true;
+    EXPECT_EQ(Shown(floating), (V{"&Floating*", "Doc&kable", "&Auto Hide", "&Hide"}));
+    PaneMenuFacts folded = output;
+    folded.autoHidden = true;
+    EXPECT_EQ(Shown(folded), (V{"&Floating-", "Doc&kable-", "&Auto Hide*", "&Hide"}));
+    PaneMenuFacts tree = output;
+    tree.projectTree = true;
+    EXPECT_EQ(Shown(tree), (V{"&Floating", "Doc&kable*", "&Auto Hide-", "&Hide-"}));
+    // Without a way to fold a pane away the entry stays grey.
+    PaneMenuFacts noFolding;
+    EXPECT_EQ(Shown(noFolding)[2], "&Auto Hide-");
+}
+
+TEST(PaneMenu, ChoicesFloatDockFoldAndHide) {
+    PaneMenuFacts docked;
+    const PaneMenuAction action = PaneMenuActionOf(kPaneFloating, docked);
+    EXPECT_TRUE(action.floatPane);
+    // Floating never shuts the way back to the docks.
+    EXPECT_FALSE(action.noDocking.has_value());
+    PaneMenuFacts floating;
+    floating.floating = floating.noDocking = true;
+    EXPECT_FALSE(PaneMenuActionOf(kPaneFloating, floating).floatPane);
+    EXPECT_EQ(PaneMenuActionOf(kPaneDockable, floating).noDocking, std::optional<bool>(false));
+    EXPECT_FALSE(PaneMenuActionOf(kPaneDockable, floating).floatPane);
+    EXPECT_TRUE(PaneMenuActionOf(kPaneAutoHide, docked).toggleAutoHide);
+    EXPECT_TRUE(PaneMenuActionOf(kPaneHide, docked).hide);
+    PaneMenuFacts tree;
+    tree.projectTree = true;
+    EXPECT_FALSE(PaneMenuActionOf(kPaneHide, tree).hide);
+    EXPECT_FALSE(PaneMenuActionOf(kPaneAutoHide, tree).toggleAutoHide);
+}
+
 // ---- File list -----------------------------------------------------------------------------
 
 FileListRow Row(const std::string& name, int server, int local, const std::string& status,

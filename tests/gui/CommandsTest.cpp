@@ -38,6 +38,7 @@
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/ExplorerLogIn.h"
+#include "tests/gui/CommandPaths.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace qst {
@@ -147,7 +148,7 @@ protected:
             }
             return wxID_OK;
         });
-        frame->RunCommand(command);
+        test::ChooseCommand(*frame, command);
         return hook.titles;
     }
 
@@ -170,7 +171,7 @@ protected:
         }
         ASSERT_GE(found, 0) << name;
         list->SelectRow(found, true);
-        frame->SetFileListActive(true);
+        test::WorkIn(*frame, true);
     }
 
     std::string OutputText() const {
@@ -199,7 +200,7 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     EXPECT_FALSE(frame->GetEngine()->GetTempFolder().empty());
 
     // Refresh reads the current project again.
-    frame->RunCommand(cmd::kRefresh);
+    test::ChooseCommand(*frame, cmd::kRefresh);
     EXPECT_TRUE(Cache().HasProject("$/P"));
     EXPECT_TRUE(Cache().HasProject("$/Q"));
     EXPECT_FALSE(Cache().HasProject("$/Q/R/S"));
@@ -222,7 +223,7 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     // Get Latest of the project: with no working folder the user is asked for one first.
     GoTo("$/P");
     ASSERT_EQ(Cache().GetCurrentProject(), "$/P");
-    frame->SetFileListActive(false);
+    test::WorkIn(*frame, false);
     const std::vector<std::string> shown = RunConfirmed(cmd::kGetLatestVersion);
     EXPECT_EQ(shown.size(), 2u) << "the working-folder question and the Get dialog";
     EXPECT_EQ(frame->LastCommandStatus(), 0) << OutputText();
@@ -270,12 +271,12 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     EXPECT_EQ(ReadFile(a), "alpha\nchanged\n");
 
     // Cloak Project changes the cache only, and its menu text follows.
-    frame->SetFileListActive(false);
+    test::WorkIn(*frame, false);
     EXPECT_EQ(frame->CommandMenuText(cmd::kCloakProject), "&Cloak Project");
-    frame->RunCommand(cmd::kCloakProject);
+    test::ChooseCommand(*frame, cmd::kCloakProject);
     EXPECT_TRUE(Cache().GetProjectInfo("$/P").cloaked);
     EXPECT_EQ(frame->CommandMenuText(cmd::kCloakProject), "&Uncloak Project");
-    frame->RunCommand(cmd::kCloakProject);
+    test::ChooseCommand(*frame, cmd::kCloakProject);
     EXPECT_FALSE(Cache().GetProjectInfo("$/P").cloaked);
 
     // Web Deploy of a web project: the dialog shows the project's deployment folder.
@@ -288,28 +289,28 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
             }
             return wxID_CANCEL;
         });
-        frame->RunCommand(cmd::kWebDeploy);
+        test::ChooseCommand(*frame, cmd::kWebDeploy);
         EXPECT_EQ(hook.titles.size(), 1u);
     }
     EXPECT_EQ(frame->LastCommandStatus(), 0) << OutputText();
     EXPECT_NE(OutputText().find("Deploying web project $/P..."), std::string::npos);
-    frame->SetFileListActive(true);
+    test::WorkIn(*frame, true);
 
     // Select All and Invert Selection, and where the focus goes.
-    frame->RunCommand(cmd::kSelectAll);
+    test::ChooseCommand(*frame, cmd::kSelectAll);
     EXPECT_EQ(frame->GetFileListCtrl()->SelectedRows().size(), 2u);
     EXPECT_TRUE(frame->IsFileListActive());
-    frame->RunCommand(cmd::kInvertSelection);
+    test::ChooseCommand(*frame, cmd::kInvertSelection);
     EXPECT_TRUE(frame->GetFileListCtrl()->SelectedRows().empty());
     EXPECT_FALSE(frame->IsFileListActive());
     frame->GetFileListCtrl()->SelectRow(0, true);
-    frame->RunCommand(cmd::kInvertSelection);
+    test::ChooseCommand(*frame, cmd::kInvertSelection);
     EXPECT_EQ(frame->GetFileListCtrl()->SelectedRows(), std::vector<int>{1});
     EXPECT_TRUE(frame->IsFileListActive());
 
     // Delta Transfer flips its check mark and the setting.
     const bool delta = frame->IsCommandChecked(cmd::kDeltaTransfer);
-    frame->RunCommand(cmd::kDeltaTransfer);
+    test::ChooseCommand(*frame, cmd::kDeltaTransfer);
     EXPECT_NE(frame->IsCommandChecked(cmd::kDeltaTransfer), delta);
     {
         CClientSettings settings;
@@ -330,24 +331,24 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
             }
             return wxID_OK;
         });
-        frame->RunCommand(cmd::kOptions);
+        test::ChooseCommand(*frame, cmd::kOptions);
         EXPECT_EQ(hook.titles.size(), 1u);
     }
     EXPECT_EQ(frame->IsCommandChecked(cmd::kDeltaTransfer), delta);
 
-    // With no file selected the list's commands do nothing.
+    // With no file selected the list's commands are grey.
     frame->GetFileListCtrl()->SelectRow(0, false);
     frame->GetFileListCtrl()->SelectRow(1, false);
-    EXPECT_TRUE(RunConfirmed(cmd::kGetLatestVersion).empty());
+    EXPECT_FALSE(test::CanChoose(*frame, cmd::kGetLatestVersion));
 }
 
 TEST_F(CCommandsTest, StopEndsALongGetWithTheCancelStatus) {
     const auto server = test::StartFixtureServer(data, kFixture, {"delay=38:5"});
     OpenAndLogIn(*server);
-    frame->RunCommand(cmd::kRefresh);
+    test::ChooseCommand(*frame, cmd::kRefresh);
     GoTo("$/P");
     frame->StoreWorkingFolder("$/P", work.Path());
-    frame->SetFileListActive(false);
+    test::WorkIn(*frame, false);
 
     // Stop is pressed once the Get's file list was answered, while the bodies are still to
     // come: the server holds back its answer to each body request for longer than the Get
@@ -359,7 +360,7 @@ TEST_F(CCommandsTest, StopEndsALongGetWithTheCancelStatus) {
             << "the Get never asked for its files";
         frame->CallAfter([this] {
             EXPECT_TRUE(frame->IsCommandEnabled(cmd::kStopOperation));
-            frame->RunCommand(cmd::kStopOperation);
+            test::ChooseCommand(*frame, cmd::kStopOperation);
         });
     });
     const auto started = std::chrono::steady_clock::now();
@@ -399,10 +400,10 @@ TEST_F(CCommandsTest, ViewFileFetchesAPrivateCopyAndEditFileChecksOutFirst) {
     OpenAndLogIn(*server);
     CRecordingLauncher launcher;
     frame->SetProcessLauncher(&launcher);
-    frame->RunCommand(cmd::kRefresh);
+    test::ChooseCommand(*frame, cmd::kRefresh);
     GoTo("$/P");
     frame->StoreWorkingFolder("$/P", work.Path());
-    frame->RunCommand(cmd::kRefresh);
+    test::ChooseCommand(*frame, cmd::kRefresh);
     SelectFile("a.txt");
     const CFileItemInfo before = Cache().GetItemByPath("$/P/a.txt");
 
@@ -426,7 +427,7 @@ TEST_F(CCommandsTest, ViewFileFetchesAPrivateCopyAndEditFileChecksOutFirst) {
     };
     for (int run = 0; run < 2; ++run) {
         test::CModalAnswerer hook(answerViewEdit(false));
-        frame->RunCommand(cmd::kViewFile);
+        test::ChooseCommand(*frame, cmd::kViewFile);
     }
     EXPECT_EQ(frame->LastCommandStatus(), 0) << OutputText();
     ASSERT_EQ(launcher.files.size(), 2u);
@@ -447,7 +448,7 @@ TEST_F(CCommandsTest, ViewFileFetchesAPrivateCopyAndEditFileChecksOutFirst) {
     // Edit: not checked out yet, so Check Out runs first (its dialog confirmed).
     {
         test::CModalAnswerer hook(answerViewEdit(true));
-        frame->RunCommand(cmd::kEditFile);
+        test::ChooseCommand(*frame, cmd::kEditFile);
     }
     EXPECT_EQ(frame->LastCommandStatus(), 0) << OutputText();
     bool checkedOut = false;
@@ -465,10 +466,10 @@ TEST_F(CCommandsTest, ViewFileFetchesAPrivateCopyAndEditFileChecksOutFirst) {
 TEST_F(CCommandsTest, SearchesOverTheCacheAfterTheirRefresh) {
     const auto server = test::StartFixtureServer(data, kFixture);
     OpenAndLogIn(*server);
-    frame->RunCommand(cmd::kRefresh);
+    test::ChooseCommand(*frame, cmd::kRefresh);
     GoTo("$/P");
     frame->StoreWorkingFolder("$/P", work.Path());
-    frame->RunCommand(cmd::kRefresh);
+    test::ChooseCommand(*frame, cmd::kRefresh);
     SelectFile("b.txt");
     RunConfirmed(cmd::kCheckOut);
 
@@ -496,10 +497,10 @@ TEST_F(CCommandsTest, SearchesOverTheCacheAfterTheirRefresh) {
 TEST_F(CCommandsTest, PropertiesAndHistoriesReadForTheirWindows) {
     const auto server = test::StartFixtureServer(data, kFixture);
     OpenAndLogIn(*server);
-    frame->RunCommand(cmd::kRefresh);
+    test::ChooseCommand(*frame, cmd::kRefresh);
     GoTo("$/P");
     frame->StoreWorkingFolder("$/P", work.Path());
-    frame->RunCommand(cmd::kRefresh);
+    test::ChooseCommand(*frame, cmd::kRefresh);
     SelectFile("a.txt");
     RunConfirmed(cmd::kCheckOut);
 
@@ -550,7 +551,7 @@ TEST_F(CCommandsTest, ImportUserKeyFromTheChosenFile) {
             boxes.push_back(OutputTextOf(dialog));
             return wxID_OK;
         });
-        frame->RunCommand(cmd::kImportUserKey);
+        test::ChooseCommand(*frame, cmd::kImportUserKey);
         ASSERT_EQ(boxes.size(), 1u) << chosen;
         EXPECT_EQ(filter, kUserKeyFileFilter);
         if (chosen == keyFile) {
@@ -569,7 +570,7 @@ TEST_F(CCommandsTest, ImportUserKeyFromTheChosenFile) {
 TEST_F(CCommandsTest, ALoginCancelledAfterAReconnectLeavesTheExplorerLoggedOut) {
     const auto server = test::StartFixtureServer(data, kFixture);
     OpenAndLogIn(*server);
-    frame->RunCommand(cmd::kRefresh);
+    test::ChooseCommand(*frame, cmd::kRefresh);
     ASSERT_TRUE(frame->GetProjectTreeView()->GetTreeCtrl()->GetRootItem().IsOk());
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kUserPane).utf8_string(), "admin");
 
@@ -585,7 +586,7 @@ TEST_F(CCommandsTest, ALoginCancelledAfterAReconnectLeavesTheExplorerLoggedOut) 
         }
         return wxID_CANCEL;
     });
-    frame->RunCommand(cmd::kConnectToServer);
+    test::ChooseCommand(*frame, cmd::kConnectToServer);
     EXPECT_FALSE(frame->IsConnected());
     EXPECT_EQ(frame->GetTitle().utf8_string(), "Orvanta Quillstone for VSS");
     EXPECT_FALSE(frame->GetProjectTreeView()->GetTreeCtrl()->GetRootItem().IsOk());
@@ -660,7 +661,7 @@ TEST_F(CCommandsTest, AFailedReconnectLeavesTheTitleAndStatusBarLoggedOut) {
             ++messages;
             return wxID_OK;
         });
-        frame->RunCommand(cmd::kConnectToServer);
+        ASSERT_TRUE(test::ChooseMenuItem(*frame, cmd::kConnectToServer));
         EXPECT_EQ(messages, c.messages);
         // The engine's lines reach the output window through the event queue.
         EXPECT_TRUE(test::RunEventsUntil([&] {

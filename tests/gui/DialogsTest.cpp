@@ -36,6 +36,7 @@
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/DialogMargins.h"
+#include "tests/gui/CommandPaths.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/LayoutCheck.h"
 
@@ -615,7 +616,7 @@ TEST_F(CDialogsTest, TheMainFramesConnectCommandConnectsAndLogsInThroughTheDialo
         }
         return wxID_CANCEL;
     });
-    frame->RunCommand(cmd::kConnectToServer);
+    test::ChooseCommand(*frame, cmd::kConnectToServer);
     EXPECT_EQ(shown, (std::vector<std::string>{"Connect to Server", "Login"}));
     EXPECT_TRUE(frame->IsConnected());
     EXPECT_EQ(frame->Connection().userName, "admin");
@@ -625,7 +626,7 @@ TEST_F(CDialogsTest, TheMainFramesConnectCommandConnectsAndLogsInThroughTheDialo
               "Orvanta Quillstone for VSS - 127.0.0.1:" + port + " -- Main");
 
     shown.clear();
-    frame->RunCommand(cmd::kChangePassword);
+    test::ChooseCommand(*frame, cmd::kChangePassword);
     EXPECT_EQ(shown, std::vector<std::string>{"Change Password"});
     EXPECT_EQ(frame->Connection().password, "s3cond");
     frame->Close();

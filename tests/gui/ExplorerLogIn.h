@@ -1,7 +1,8 @@
 #pragma once
 
 // The main window connected and logged in as the window tests' user (admin, database
-// "Main"), through the Connect to Server and Login dialogs filled as a user fills them.
+// "Main"): Connect to Server chosen from the menu (or the ribbon), and its dialogs filled as a
+// user fills them.
 
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
@@ -11,6 +12,7 @@
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/rules/ShellCommands.h"
+#include "tests/gui/CommandPaths.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TestServer.h"
 
@@ -40,7 +42,7 @@ inline void ConnectAndLogInAsAdmin(CMainFrame& frame, const TestServer& server) 
         }
         return wxID_CANCEL;
     });
-    frame.RunCommand(cmd::kConnectToServer);
+    ChooseCommand(frame, cmd::kConnectToServer);
 }
 
 }  // namespace qst::test

@@ -19,6 +19,7 @@
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/SmallDialogs.h"
 #include "explorer/dialogs/SortListCtrl.h"
+#include "explorer/shell/CustomizeSheet.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/MainFrame.h"
@@ -225,6 +226,13 @@ TEST(Gallery, SmallDialogs) {
 
     CDlgDefaultStyle style(nullptr);
     ExpectDialogPicture(style, "default-style");
+}
+
+TEST(Gallery, CustomizeSheet) {
+    CCustomizeSheet commands(nullptr, 0, true, [](bool) {});
+    ExpectDialogPicture(commands, "customize-commands");
+    CCustomizeSheet keys(nullptr, 1, true, {});
+    ExpectDialogPicture(keys, "customize-keyboard");
 }
 
 TEST(Gallery, HelpMessageBox) {

@@ -50,6 +50,7 @@
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/ContextMenuChoice.h"
 #include "tests/gui/ExplorerLogIn.h"
+#include "tests/gui/CommandPaths.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ListWindowClosing.h"
 #include "tests/net/SessionTestHelpers.h"
@@ -154,7 +155,7 @@ protected:
             }
             return answer(dialog);
         });
-        frame->RunCommand(cmd::kShowDifferences);
+        test::ChooseCommand(*frame, cmd::kShowDifferences);
         CDialogProjectDifference::SetResultWindowHook({});
         return looked;
     }
@@ -173,7 +174,7 @@ protected:
         frame->GetDialogBar()->LocationEdit()->GetEventHandler()->ProcessEvent(enter);
         test::RunPendingEvents();
         frame->StoreWorkingFolder("$/P", work.Path());
-        frame->RunCommand(cmd::kRefresh);
+        test::ChooseCommand(*frame, cmd::kRefresh);
     }
 
     void SelectFile(const std::string& name) {
@@ -181,7 +182,7 @@ protected:
         for (int row = 0; row < list->GetItemCount(); ++row) {
             list->SelectRow(row, list->CellText(row, 0) == name);
         }
-        frame->SetFileListActive(true);
+        test::WorkIn(*frame, true);
     }
 
     std::string OutputText() const {
@@ -206,7 +207,7 @@ protected:
             }
             return wxID_OK;
         });
-        frame->RunCommand(cmd::kShowHistory);
+        test::ChooseCommand(*frame, cmd::kShowHistory);
         // The window that was not there before.
         for (CDialogFileHistory* window : CDialogFileHistory::ShownWindows()) {
             if (std::find(before.begin(), before.end(), window) == before.end()) {
@@ -472,7 +473,7 @@ TEST_F(CHistoryWindowsTest, ClosingTheMainWindowDuringAHistoryGetCancelsItThenCl
 TEST_F(CHistoryWindowsTest, AProjectsHistoryGetsAFileVersionOrTheProjectAtADate) {
     const auto server = test::StartFixtureServer(data, kFixture);
     OpenAndLogIn(*server);
-    frame->SetFileListActive(false);
+    test::WorkIn(*frame, false);
     std::vector<std::string> boxes;
     test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
         if (auto* options = dynamic_cast<CDialogHistoryOptions*>(&dialog)) {
@@ -487,7 +488,7 @@ TEST_F(CHistoryWindowsTest, AProjectsHistoryGetsAFileVersionOrTheProjectAtADate)
         // The whole-project question: No.
         return wxID_NO;
     });
-    frame->RunCommand(cmd::kShowHistory);
+    test::ChooseCommand(*frame, cmd::kShowHistory);
     const auto shown = CDialogProjectHistory::ShownWindows();
     ASSERT_EQ(shown.size(), 1u) << OutputText();
     CDialogProjectHistory& window = *shown.front();
@@ -558,7 +559,7 @@ TEST_F(CHistoryWindowsTest, AProjectsHistoryGetsAFileVersionOrTheProjectAtADate)
 TEST_F(CHistoryWindowsTest, AProjectsHistorySharesTheProjectAtAVersion) {
     const auto server = test::StartFixtureServer(data, kFixture);
     OpenAndLogIn(*server);
-    frame->SetFileListActive(false);
+    test::WorkIn(*frame, false);
     std::string shareTitle;
     bool listShown = true;
     test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
@@ -589,7 +590,7 @@ TEST_F(CHistoryWindowsTest, AProjectsHistorySharesTheProjectAtAVersion) {
         }
         return wxID_OK;
     });
-    frame->RunCommand(cmd::kShowHistory);
+    test::ChooseCommand(*frame, cmd::kShowHistory);
     const auto shown = CDialogProjectHistory::ShownWindows();
     ASSERT_EQ(shown.size(), 1u) << OutputText();
     CDialogProjectHistory& window = *shown.front();
@@ -631,7 +632,7 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     }
     // Read-only, as a copy that is not checked out: Get replaces it without asking.
     fs::permissions(work.Path() + "/b.txt", fs::perms::owner_read);
-    frame->SetFileListActive(false);
+    test::WorkIn(*frame, false);
     std::map<std::string, std::pair<int, int>> states;
     std::map<std::string, std::string> colours;
     std::vector<std::string> sameRows;
@@ -763,7 +764,7 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
         questions.push_back(dialog.GetTitle().utf8_string());
         return wxID_YES;
     });
-    frame->RunCommand(cmd::kShowDifferences);
+    test::ChooseCommand(*frame, cmd::kShowDifferences);
     CDialogProjectDifference::SetResultWindowHook({});
     ASSERT_TRUE(looked) << OutputText();
     const std::map<std::string, std::pair<int, int>> expected = {
@@ -811,7 +812,7 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
       "databases": {"Main": {"projects": ["$/P", "$/P/S"],
         "files": {"$/P/a.txt": "alpha\n", "$/P/S/x.txt": "ex\n", "$/P/S/y.txt": "why\n"}}}})");
     OpenAndLogIn(*server);
-    frame->SetFileListActive(false);
+    test::WorkIn(*frame, false);
     const std::string sub = work.Path() + "/S";
     int got = -1;
     int checkedOut = -1;
@@ -905,7 +906,7 @@ TEST_F(CHistoryWindowsTest, AddFilesAndAFolderFromTheFolderSide) {
     std::ofstream(work.Path() + "/f.txt") << "fff\n";
     fs::create_directory(work.Path() + "/N");
     std::ofstream(work.Path() + "/N/n.txt") << "nnn\n";
-    frame->SetFileListActive(false);
+    test::WorkIn(*frame, false);
     int filesAdded = -1;
     int folderAdded = -1;
     bool offOnServerRow = true;
@@ -977,7 +978,7 @@ TEST_F(CHistoryWindowsTest, DeleteFromEitherSideAndPropertiesOfAServerFile) {
     const auto server = test::StartFixtureServer(data, kFixture);
     OpenAndLogIn(*server);
     std::ofstream(work.Path() + "/c.txt") << "new\n";
-    frame->SetFileListActive(false);
+    test::WorkIn(*frame, false);
     bool localDeleted = false;
     bool serverDeleted = false;
     bool propertiesShown = false;
@@ -1051,7 +1052,7 @@ TEST_F(CHistoryWindowsTest, FilesAndAFolderOnlyInTheFolderAreAdded) {
     const auto server = test::StartFixtureServer(data, R"({"users": {"admin": "admin"},
       "databases": {"Main": {"projects": ["$/P"], "files": {"$/P/a.txt": "alpha\n"}}}})");
     OpenAndLogIn(*server);
-    frame->SetFileListActive(false);
+    test::WorkIn(*frame, false);
     std::ofstream(work.Path() + "/new.txt") << "new\n";
     fs::create_directories(work.Path() + "/T");
     std::ofstream(work.Path() + "/T/t.txt") << "tee\n";
@@ -1122,7 +1123,7 @@ TEST_F(CHistoryWindowsTest, TheDifferenceListsScrollTogether) {
     for (int file = 0; file < 80; ++file) {
         std::ofstream(work.Path() + "/local" + std::to_string(100 + file) + ".txt") << file;
     }
-    frame->SetFileListActive(false);
+    test::WorkIn(*frame, false);
     std::vector<std::pair<long, long>> tops;
     int emptyRowImage = 0;
     const auto look = [&](CDialogShowProjectDiff& window) {

@@ -26,6 +26,7 @@
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
+#include "tests/gui/CommandPaths.h"
 #include "tests/gui/ContextMenuChoice.h"
 #include "tests/gui/DialogMargins.h"
 #include "tests/gui/ViewsTestFixture.h"
@@ -69,7 +70,7 @@ protected:
         cache().SetCurrentProject(project);
         frame->FillTreeAt(project, true);
         frame->RefillFileList();
-        frame->SetFileListActive(listActive);
+        test::WorkIn(*frame, listActive);
     }
     void SelectFiles(const std::vector<std::string>& names) {
         for (int row = 0; row < list().GetItemCount(); ++row) {
@@ -93,7 +94,7 @@ protected:
             return boxAnswer;
         });
         EXPECT_TRUE(frame->IsCommandEnabled(command)) << command;
-        frame->RunCommand(command);
+        test::ChooseCommand(*frame, command);
         EXPECT_TRUE(opened) << command;
         return hook.titles;
     }
@@ -363,7 +364,7 @@ TEST_F(CItemDialogsTest, SetWorkingFolderCreatesAndStoresTheFolder) {
         }
         return wxID_OK;
     });
-    frame->RunCommand(cmd::kSetWorkingFolder);
+    test::ChooseCommand(*frame, cmd::kSetWorkingFolder);
     EXPECT_TRUE(opened);
     EXPECT_EQ(cache().GetWorkingFolder("$/P"), folder + "/made");
 }
@@ -533,7 +534,7 @@ TEST_F(CItemDialogsTest, ProjectPropertiesRecoverAndPurgeTheirEntries) {
         return wxID_NONE;
     });
     ASSERT_TRUE(frame->IsCommandEnabled(cmd::kProperties));
-    frame->RunCommand(cmd::kProperties);
+    test::ChooseCommand(*frame, cmd::kProperties);
     EXPECT_TRUE(opened);
     EXPECT_TRUE(Logged({"old.txt", "\"status\": 0"}));
 }
@@ -694,7 +695,7 @@ TEST_F(CItemDialogsTest, AddFilesAddsFilesAndFoldersUntilClosed) {
         return wxID_NO;
     });
     ASSERT_TRUE(frame->IsCommandEnabled(cmd::kAddFiles));
-    frame->RunCommand(cmd::kAddFiles);
+    test::ChooseCommand(*frame, cmd::kAddFiles);
     EXPECT_TRUE(opened);
     EXPECT_TRUE(Logged({"two files"}));
     EXPECT_TRUE(Logged({"a folder"}));
@@ -787,7 +788,7 @@ TEST_F(CItemDialogsTest, ShareSharesFilesAndProjectsIntoTheCurrentProject) {
         return wxID_OK;
     });
     ASSERT_TRUE(frame->IsCommandEnabled(cmd::kShare));
-    frame->RunCommand(cmd::kShare);
+    test::ChooseCommand(*frame, cmd::kShare);
     EXPECT_TRUE(opened);
     EXPECT_FALSE(cache().HasProject("$/Q/Q3"));
     EXPECT_EQ(StoredAutoRefreshOption(), 1);

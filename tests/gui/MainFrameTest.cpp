@@ -21,6 +21,7 @@
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "tests/engine/ServerFixture.h"
+#include "tests/gui/CommandPaths.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace qst {
@@ -130,12 +131,12 @@ TEST_F(MainFrame, ChoosingTheRibbonInClassicModeWaitsForTheNextStart) {
     CStyleAnswer answer(kDefaultStyleClassic);
     CMainFrame* frame = OpenFrame();
     test::CModalAnswerer boxes([](wxDialog&) { return wxID_OK; });
-    frame->RunCommand(cmd::kStyleRibbon);
+    test::ChooseCommand(*frame, cmd::kStyleRibbon);
     EXPECT_EQ(boxes.titles, (std::vector<std::string>{"Orvanta Quillstone for VSS"}));
     EXPECT_FALSE(frame->IsRibbonMode());
     EXPECT_EQ(frame->GetRibbon(), nullptr);
     // A classic style switches at once.
-    frame->RunCommand(cmd::kStyleWinXP);
+    test::ChooseCommand(*frame, cmd::kStyleWinXP);
     EXPECT_EQ(frame->Style().styleIndex, 1);
     CloseFrame(frame);
 
@@ -161,7 +162,7 @@ TEST_F(MainFrame, ThePaneLayoutRoundTripsThroughTheSettingsStore) {
     EXPECT_EQ(next->PaneManager().GetPane(kProjectTreePaneName).dock_direction, wxAUI_DOCK_RIGHT);
     EXPECT_EQ(next->PaneManager().SavePerspective(), saved);
     // View, Output brings the pane back.
-    next->RunCommand(cmd::kViewOutput);
+    test::ChooseCommand(*next, cmd::kViewOutput);
     EXPECT_TRUE(next->PaneManager().GetPane(kOutputPaneName).IsShown());
     CloseFrame(next);
 }

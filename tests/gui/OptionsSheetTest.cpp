@@ -27,6 +27,7 @@
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/ExplorerLogIn.h"
+#include "tests/gui/CommandPaths.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/LayoutCheck.h"
 
@@ -257,7 +258,7 @@ TEST_F(COptionsSheetTest, TheFramesOptionsCommandOpensTheSheetCentredOnTheFrame)
         }
         return wxID_CANCEL;
     });
-    frame->RunCommand(cmd::kOptions);
+    test::ChooseCommand(*frame, cmd::kOptions);
     EXPECT_EQ(hook.titles, std::vector<std::string>{kOptionsSheetCaption});
     EXPECT_TRUE(shown);
     frame->Close();

@@ -36,6 +36,7 @@
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/ExplorerLogIn.h"
+#include "tests/gui/CommandPaths.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ListWindowClosing.h"
 #include "tests/net/SessionTestHelpers.h"
@@ -161,7 +162,7 @@ protected:
             }
             return wxID_OK;
         });
-        frame->RunCommand(command);
+        test::ChooseCommand(*frame, command);
         for (Window* window : Window::ShownWindows()) {
             if (std::find(before.begin(), before.end(), window) == before.end()) {
                 return window;

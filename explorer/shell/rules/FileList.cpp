@@ -201,7 +201,21 @@ int CompareFileListRows(const FileListRowValues& first, const FileListRowValues&
     return ascending ? order : -order;
 }
 
+namespace {
+
+bool IsFileKind(std::string_view kind) {
+    const std::size_t first = kind.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    return platform::EqualsNoCaseAscii(
+        kind.substr(first, kind.find_last_not_of(" \t") - first + 1), kFileRowKind);
+}
+
+}  // namespace
+
 int CFileListModel::Add(FileListRowValues values) {
+    m_otherRows += IsFileKind(values.kind) ? 0 : 1;
     m_rows.push_back(std::move(values));
     m_order.push_back(static_cast<int>(m_rows.size()) - 1);
     return static_cast<int>(m_order.size()) - 1;
@@ -211,11 +225,15 @@ bool CFileListModel::Update(int row, FileListRowValues values) {
     if (row < 0 || row >= RowCount()) {
         return false;
     }
-    m_rows[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row)])] = std::move(values);
+    FileListRowValues& stored =
+        m_rows[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row)])];
+    m_otherRows += (IsFileKind(values.kind) ? 0 : 1) - (IsFileKind(stored.kind) ? 0 : 1);
+    stored = std::move(values);
     return true;
 }
 
 void CFileListModel::Clear() {
+    m_otherRows = 0;
     m_rows.clear();
     m_order.clear();
 }

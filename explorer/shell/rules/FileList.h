@@ -109,6 +109,8 @@ public:
     int RowCount() const { return static_cast<int>(m_order.size()); }
     // The row shown at index row (0 <= row < RowCount()).
     const FileListRowValues& Row(int row) const;
+    // How many rows are of another kind than a file.
+    int OtherRowCount() const { return m_otherRows; }
 
     // Sorts by the column and direction and remembers both; the rows given as selected come
     // back at their new places, in the new order.
@@ -121,6 +123,7 @@ private:
     std::deque<FileListRowValues> m_rows;
     // Shown index to index in m_rows.
     std::vector<int> m_order;
+    int m_otherRows = 0;
     int m_sortColumn = 0;
     bool m_sortAscending = true;
 };

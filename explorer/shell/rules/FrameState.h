@@ -88,6 +88,16 @@ struct FrameCommandState {
 // and Branch in the file list look at the selected files' facts.
 std::optional<bool> FrameCommandEnabled(int command, const FrameCommandState& state);
 
+// ---- Keyboard ---------------------------------------------------------------------------
+
+// Where the keyboard focus is in the frame.
+enum class FramePane { none, projectTree, fileList, output, other };
+
+// Where Tab takes the focus: between the project tree and the file list, from the output
+// window back to the tree, and to the tree from anywhere else in the frame (the location bar
+// included), so the keyboard always finds its way back to the panes.
+FramePane PaneAfterTab(FramePane from);
+
 // ---- Context menus -----------------------------------------------------------------------
 
 // An entry of a context menu: its own id, its text and the frame's command it runs; id 0 is
@@ -124,5 +134,43 @@ bool IsFileListMenuEntryEnabled(int id, const FileListMenuState& state);
 // no operation runs; Delete and Rename also need a project other than the root.
 bool IsProjectTreeMenuEntryEnabled(int id, bool connected, bool operationRunning,
                                    bool currentProjectIsRoot);
+
+// ---- Pane menu -----------------------------------------------------------------------------
+
+// The menu a docking pane's caption opens, and what its entries do.
+inline constexpr int kPaneFloating = 32940;
+inline constexpr int kPaneDockable = 32941;
+inline constexpr int kPaneAutoHide = 32942;
+inline constexpr int kPaneHide = 32943;
+
+struct PaneMenuFacts {
+    // The Project Tree can be neither hidden nor folded away: the frame needs it.
+    bool projectTree = false;
+    bool floating = false;
+    // Docking forbidden: the pane stays floating when dragged over the frame.
+    bool noDocking = false;
+    bool autoHidden = false;
+    // Whether the docking manager can fold a pane away at all.
+    bool canAutoHide = false;
+};
+
+struct PaneMenuEntry {
+    int command;
+    const char* text;
+    bool enabled;
+    bool checked;
+};
+std::vector<PaneMenuEntry> PaneMenuEntries(const PaneMenuFacts& pane);
+
+// What choosing an entry does to the pane. Floating leaves docking allowed: a floating pane's
+// caption is its floating frame's own and opens no menu, so the pane must stay able to be
+// dragged back. Dockable clears a no-docking mark a saved layout may carry.
+struct PaneMenuAction {
+    bool floatPane = false;
+    std::optional<bool> noDocking;
+    bool toggleAutoHide = false;
+    bool hide = false;
+};
+PaneMenuAction PaneMenuActionOf(int command, const PaneMenuFacts& pane);
 
 }  // namespace qst

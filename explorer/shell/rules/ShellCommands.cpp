@@ -99,6 +99,8 @@ constexpr CommandInfo kCommands[] = {
     {cmd::kColourAqua, "A&qua", "Aqua colours", "Aqua", none, R},
     {cmd::kRightToLeft, "&Right To Left", "Lay the window out from right to left", "Right To Left",
      none, C},
+    {cmd::kCustomize, "&Customize...", "Choose the toolbars and see the commands and their keys",
+     "Customize", none, N},
 };
 
 }  // namespace
@@ -169,7 +171,7 @@ const std::vector<MenuInfo>& ClassicMenus() {
           kDeltaTransfer}},
         {"&Tools",
          {kStatusSearch, kWildcardSearch, kShowHistory, kShowDifferences, kProperties, kSeparator,
-          kOptions}},
+          kOptions, kCustomize}},
         {"St&yles",
          {kStyleSourceSafe, kStyleRibbon, kStyleWinXP, kStyleVista, kStyleITunes, kSeparator,
           kColourBlue, kColourBlack, kColourSilver, kColourAqua, kSeparator, kRightToLeft}},
@@ -197,14 +199,16 @@ const std::vector<RibbonTabInfo>& RibbonTabs() {
     static const std::vector<RibbonTabInfo> tabs = {
         // The ribbon has no application button here: its first tab carries the file menu.
         {"File", {{"File", ClassicMenus().front().entries}}},
+        // Rename, Move and Explore Working Folder have a button here too: the ribbon has no
+        // menus, and without one they could not be reached.
         {"Home",
          {{"Source Control",
-           {kCreateProject, kAddFiles, kLabel, kDelete, S, kGetLatestVersion, kCheckOut, kCheckIn,
-            kUndoCheckOut, kShare, kBranch}},
+           {kCreateProject, kAddFiles, kLabel, kDelete, kRename, kMove, S, kGetLatestVersion,
+            kCheckOut, kCheckIn, kUndoCheckOut, kShare, kBranch}},
           {"Edit", {kViewFile, kEditFile}},
           {"Tools",
-           {kShowDifferences, kProperties, kShowHistory, S, kSetWorkingFolder, kRefresh,
-            kDeltaTransfer}},
+           {kShowDifferences, kProperties, kShowHistory, S, kSetWorkingFolder,
+            kExploreWorkingFolder, kRefresh, kDeltaTransfer}},
           {"Server", {kConnectToServer, kStopOperation}}}},
         {"Edit",
          {{"Edit",
@@ -216,10 +220,13 @@ const std::vector<RibbonTabInfo>& RibbonTabs() {
         {"Tools",
          {{"Tools",
            {kStatusSearch, kWildcardSearch, kShowHistory, kShowDifferences, S, kCloakProject, S,
-            kWebDeploy, S, kChangePassword, S, kImportUserKey, S, kOptions}}}},
+            kWebDeploy, S, kChangePassword, S, kImportUserKey, S, kOptions, kCustomize}}}},
         {"Help", {{"Help", {kHelpContents, kHelpSearch, S, kHelpIndex, S, kAbout}}}},
+        // The ribbon's colour themes and layout direction (the "Options" menu of the menus'
+        // style entries) beside the styles.
         {"Styles",
-         {{"Styles", {kStyleSourceSafe, kStyleRibbon, kStyleWinXP, kStyleVista, kStyleITunes}}}},
+         {{"Styles", {kStyleSourceSafe, kStyleRibbon, kStyleWinXP, kStyleVista, kStyleITunes}},
+          {"Options", {kColourBlue, kColourBlack, kColourSilver, kColourAqua, S, kRightToLeft}}}},
     };
     return tabs;
 }

@@ -71,6 +71,8 @@ inline constexpr int kColourBlack = 32936;
 inline constexpr int kColourSilver = 32937;
 inline constexpr int kColourAqua = 32938;
 inline constexpr int kRightToLeft = 32939;
+// The Customize sheet.
+inline constexpr int kCustomize = 35001;
 }  // namespace cmd
 
 // How a command shows: a standard picture names it in the front end's art catalogue.
