@@ -428,7 +428,7 @@ bool CGetProjectToLocalRules::OnOk(const std::string& projectPath, const std::st
 
 SCCRTN SccOpenProjectImpl(CQSTSccContext& context, HostWindow window, char* user, char* projectName,
                           const std::string& localProject, char* auxPath,
-                          const std::string& comment, LPTEXTOUTPROC textOut, long flags) {
+                          const std::string& comment, LPTEXTOUTPROC textOut, std::int32_t flags) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
@@ -675,8 +675,8 @@ SCCRTN SccCreateSubProjectImpl(CQSTSccContext& context, HostWindow window, char*
     return SCC_OK;
 }
 
-SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, long folderCount, const char** folders,
-                              POPDIRLISTFUNC callback, void* callerData, long flags) {
+SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, std::int32_t folderCount, const char** folders,
+                              POPDIRLISTFUNC callback, void* callerData, std::int32_t flags) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
@@ -686,7 +686,7 @@ SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, long folderCount, const c
     if (folderCount <= 0 || folders == nullptr || callback == nullptr) {
         return SCC_OK;
     }
-    for (long i = 0; i < folderCount; ++i) {
+    for (std::int32_t i = 0; i < folderCount; ++i) {
         if (folders[i] == nullptr) {
             continue;
         }

@@ -166,7 +166,7 @@ TEST(FileOperations, LocalFilesMapToServerPathsThroughTheirFolders) {
 
 TEST(FileOperations, AddOptionsGiveTypeStoreLatestAndKeepPerFile) {
     struct Case {
-        long option;
+        std::int32_t option;
         std::int32_t typeCode;
         std::int32_t storeLatest;
         bool keep;
@@ -189,7 +189,7 @@ TEST(FileOperations, AddOptionsGiveTypeStoreLatestAndKeepPerFile) {
 TEST(FileStatus, StateBytesBecomeStatusWords) {
     struct Case {
         std::uint8_t state;
-        long word;
+        std::int32_t word;
     };
     for (const Case c : {Case{0x00, 0}, Case{0x01, 0x1}, Case{0x02, 0x5}, Case{0x03, 0x1003},
                          Case{0x04, 0x5}, Case{0x05, 0}, Case{0x07, 0}, Case{0x0F, 0},
