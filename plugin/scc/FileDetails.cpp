@@ -354,7 +354,8 @@ CSccFilePropertySheet::CheckOutDetails CSccFilePropertySheet::DetailsOf(
             entry.name, entry.project};
 }
 
-SCCRTN SccHistoryImpl(CQSTSccContext& context, HostWindow window, std::int32_t count, const char** files) {
+SCCRTN SccHistoryImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                      const char** files) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;

@@ -82,8 +82,8 @@ bool MapOrTell(CQSTSccContext& context, CQSTSccEngine& engine, HostWindow window
 // out writes them), a file's folder is made first (a file whose folder cannot be made is
 // left out) and, in a project-file binding, the file's entry is recorded.
 MappedFiles MapIdeFiles(CQSTSccContext& context, const CQSTSccProviderState& state,
-                        CQSTSccEngine& engine, HostWindow window, std::int32_t count, const char** files,
-                        bool localCopies) {
+                        CQSTSccEngine& engine, HostWindow window, std::int32_t count,
+                        const char** files, bool localCopies) {
     MappedFiles mapped;
     for (const std::string& file : IdeFileList(count, files)) {
         std::string serverPath;
@@ -222,7 +222,8 @@ SccAddFlags AddFlagsOfOption(std::int32_t option) {
     return flags;
 }
 
-SCCRTN SccGetImpl(CQSTSccContext& context, std::int32_t count, const char** files, std::int32_t options) {
+SCCRTN SccGetImpl(CQSTSccContext& context, std::int32_t count, const char** files,
+                  std::int32_t options) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
@@ -282,8 +283,8 @@ SCCRTN SccGetImpl(CQSTSccContext& context, std::int32_t count, const char** file
     return SccResultOfRun(status, cancelled);
 }
 
-SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t count, const char** files,
-                       const char* comment, const void* optionRecord) {
+SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                       const char** files, const char* comment, const void* optionRecord) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
@@ -347,8 +348,8 @@ SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_
     return SccResultOfRun(status, cancelled);
 }
 
-SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, std::int32_t count, const char** files,
-                      const char* comment, std::int32_t options) {
+SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                      const char** files, const char* comment, std::int32_t options) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
@@ -375,8 +376,8 @@ SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, std::int32_t c
     return SccResultOfRun(status, cancelled);
 }
 
-SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count, const char** files,
-                  const char* comment, const std::int32_t* options) {
+SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                  const char** files, const char* comment, const std::int32_t* options) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
@@ -447,7 +448,8 @@ SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count
     return SCC_OK;
 }
 
-SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, std::int32_t count, const char** files) {
+SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                     const char** files) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;

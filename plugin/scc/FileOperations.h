@@ -50,16 +50,18 @@ SccAddFlags AddFlagsOfOption(std::int32_t option);
 
 // ---- The export workers (run under the guard) ---------------------------------------------
 
-SCCRTN SccGetImpl(CQSTSccContext& context, std::int32_t count, const char** files, std::int32_t options);
-SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t count, const char** files,
-                       const char* comment, const void* optionRecord);
+SCCRTN SccGetImpl(CQSTSccContext& context, std::int32_t count, const char** files,
+                  std::int32_t options);
+SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                       const char** files, const char* comment, const void* optionRecord);
 SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
                          const char** files);
-SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, std::int32_t count, const char** files,
-                      const char* comment, std::int32_t options);
-SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count, const char** files,
-                  const char* comment, const std::int32_t* options);
-SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, std::int32_t count, const char** files);
+SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                      const char** files, const char* comment, std::int32_t options);
+SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                  const char** files, const char* comment, const std::int32_t* options);
+SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                     const char** files);
 SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window, const std::string& oldPath,
                      const std::string& newPath);
 SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window, const std::string& file,

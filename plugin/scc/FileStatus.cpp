@@ -231,8 +231,9 @@ std::string CompanionFileOf(const std::string& name) {
 }
 
 int QueryServerFileStatus(HostWindow window, CQSTSccContext& context,
-                          const std::vector<std::string>& paths, std::vector<std::int32_t>& statuses,
-                          bool& cancelled, std::string& message) {
+                          const std::vector<std::string>& paths,
+                          std::vector<std::int32_t>& statuses, bool& cancelled,
+                          std::string& message) {
     cancelled = false;
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
@@ -319,7 +320,8 @@ int QueryServerFileStatus(HostWindow window, CQSTSccContext& context,
     return kStatusSuccess;
 }
 
-SCCRTN SccQueryInfoImpl(CQSTSccContext& context, std::int32_t count, const char** files, std::int32_t* statuses) {
+SCCRTN SccQueryInfoImpl(CQSTSccContext& context, std::int32_t count, const char** files,
+                        std::int32_t* statuses) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
@@ -368,7 +370,8 @@ SCCRTN SccQueryInfoImpl(CQSTSccContext& context, std::int32_t count, const char*
 }
 
 SCCRTN SccPopulateListImpl(CQSTSccContext& context, std::int32_t count, const char** files,
-                           POPLISTFUNC callback, void* callerData, std::int32_t* statuses, std::int32_t options) {
+                           POPLISTFUNC callback, void* callerData, std::int32_t* statuses,
+                           std::int32_t options) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;

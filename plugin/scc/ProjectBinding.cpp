@@ -675,8 +675,9 @@ SCCRTN SccCreateSubProjectImpl(CQSTSccContext& context, HostWindow window, char*
     return SCC_OK;
 }
 
-SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, std::int32_t folderCount, const char** folders,
-                              POPDIRLISTFUNC callback, void* callerData, std::int32_t flags) {
+SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, std::int32_t folderCount,
+                              const char** folders, POPDIRLISTFUNC callback, void* callerData,
+                              std::int32_t flags) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;

@@ -128,8 +128,9 @@ SCCRTN SccGetProjPathImpl(CQSTSccContext& context, HostWindow window, char* user
 SCCRTN SccCreateSubProjectImpl(CQSTSccContext& context, HostWindow window, char* user,
                                const std::string& parentProject, const std::string& subProjectName,
                                char* auxPath, char* subProjectPath);
-SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, std::int32_t folderCount, const char** folders,
-                              POPDIRLISTFUNC callback, void* callerData, std::int32_t flags);
+SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, std::int32_t folderCount,
+                              const char** folders, POPDIRLISTFUNC callback, void* callerData,
+                              std::int32_t flags);
 SCCRTN SccGetParentProjectPathImpl(CQSTSccContext& context, HostWindow window, char* user,
                                    const std::string& projectPath, char* auxPath, char* parentPath);
 

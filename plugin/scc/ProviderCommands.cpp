@@ -81,7 +81,8 @@ SCCRTN RunExplorer(HostWindow /*window*/) {
     return SCC_E_FILENOTCONTROLLED;
 }
 
-SCCRTN WillCreateSccFiles(CQSTSccContext& context, std::int32_t count, const char** files, int* answers) {
+SCCRTN WillCreateSccFiles(CQSTSccContext& context, std::int32_t count, const char** files,
+                          int* answers) {
     if (count <= 0 || files == nullptr) {
         return SCC_OK;
     }
@@ -158,7 +159,8 @@ SCCRTN GetCommandOptions(HostWindow /*window*/, std::int32_t command, void** opt
     }
 }
 
-SCCRTN AddFromServer(CQSTSccContext& context, HostWindow window, std::int32_t* count, const char*** files) {
+SCCRTN AddFromServer(CQSTSccContext& context, HostWindow window, std::int32_t* count,
+                     const char*** files) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;

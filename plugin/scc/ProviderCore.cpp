@@ -206,8 +206,8 @@ bool CopyToBuffer(char* buffer, std::size_t size, const std::string& text) {
 }
 
 SCCRTN InitializeProvider(void** context, HostWindow window, const char* callerName,
-                          char* providerName, std::int32_t* capabilities, std::int32_t* checkoutCommentLength,
-                          std::int32_t* commentLength) {
+                          char* providerName, std::int32_t* capabilities,
+                          std::int32_t* checkoutCommentLength, std::int32_t* commentLength) {
     g_callerName = callerName != nullptr ? callerName : "";
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {

@@ -130,8 +130,8 @@ SCCRTN SccResultOfRun(int status, bool cancelled);
 // ---- The small exports -------------------------------------------------------------------
 
 SCCRTN InitializeProvider(void** context, HostWindow window, const char* callerName,
-                          char* providerName, std::int32_t* capabilities, std::int32_t* checkoutCommentLength,
-                          std::int32_t* commentLength);
+                          char* providerName, std::int32_t* capabilities,
+                          std::int32_t* checkoutCommentLength, std::int32_t* commentLength);
 SCCRTN UninitializeProvider(void* context);
 SCCRTN SetProviderOption(std::int32_t option);
 SCCRTN GetExtendedCapability(std::int32_t capability, int* supported);

@@ -184,7 +184,8 @@ typedef SCCLONG (*LPTEXTOUTPROC)(const char* text, SCCDWORD messageType);
 typedef int (*POPDIRLISTFUNC)(void* pvCallerData, int bFolder, const char* lpDirectoryOrFileName);
 /* The function that receives the files of SccPopulateList: add-or-keep flag (always 1), the
  * file's status bits and its local path; it returns nonzero to go on, 0 to stop the list. */
-typedef int (*POPLISTFUNC)(void* pvCallerData, int bAddKeep, SCCLONG nStatus, const char* lpFileName);
+typedef int (*POPLISTFUNC)(void* pvCallerData, int bAddKeep, SCCLONG nStatus,
+                           const char* lpFileName);
 
 /* Start and end of one IDE's use of the provider. The capabilities are 0xDFA0FEFF. */
 SCCRTN SccInitialize(void** ppContext, SCC_HWND hWnd, const char* lpCallerName, char* lpSccName,
@@ -193,7 +194,8 @@ SCCRTN SccInitialize(void** ppContext, SCC_HWND hWnd, const char* lpCallerName, 
 SCCRTN SccUninitialize(void* pContext);
 /* 0x00010003: interface version 1.3. */
 SCCLONG SccGetVersion(void);
-SCCRTN SccGetEvents(void* pContext, char* lpFileName, SCCLONG* lpStatus, SCCLONG* pnEventsRemaining);
+SCCRTN SccGetEvents(void* pContext, char* lpFileName, SCCLONG* lpStatus,
+                    SCCLONG* pnEventsRemaining);
 SCCRTN SccSetOption(void* pContext, SCCLONG nOption, SCCLONG dwVal);
 SCCRTN SccIsMultiCheckoutEnabled(void* pContext, int* pbMultiCheckout);
 SCCRTN SccGetExtendedCapabilities(void* pContext, SCCLONG lSccExCap, int* pbSupported);
@@ -214,7 +216,8 @@ SCCRTN SccGetParentProjectPath(void* pContext, SCC_HWND hWnd, char* lpUser, cons
 /* Starts the desktop client beside the library. */
 SCCRTN SccRunScc(void* pContext, SCC_HWND hWnd, SCCLONG nFiles, const char** lpFileNames);
 /* Records IDE project files in the MSSCCPRJ.SCC of their folders; one answer (1) each. */
-SCCRTN SccWillCreateSccFile(void* pContext, SCCLONG nFiles, const char** lpFileNames, int* pbSccFiles);
+SCCRTN SccWillCreateSccFile(void* pContext, SCCLONG nFiles, const char** lpFileNames,
+                            int* pbSccFiles);
 /* The options sheet (SCC_COMMAND_OPTIONS) or the options of a check-out
  * (SCC_COMMAND_CHECKOUT: *ppvOptions receives a record of three 32-bit words, writable-file
  * answer 1-4, file-time mode 0-2, don't-get-local-copy 0/1, which the IDE releases with
@@ -239,8 +242,8 @@ SCCRTN SccPopulateDirList(void* pContext, SCCLONG nDirs, const char** lpDirPaths
 
 /* Gets the latest versions. With SCC_GET_ALL the names are folders, got as their server
  * projects (with SCC_GET_RECURSIVE, with their sub-projects). pvOptions is not used. */
-SCCRTN SccGet(void* pContext, SCC_HWND hWnd, SCCLONG nFiles, const char** lpFileNames, SCCLONG fOptions,
-              void* pvOptions);
+SCCRTN SccGet(void* pContext, SCC_HWND hWnd, SCCLONG nFiles, const char** lpFileNames,
+              SCCLONG fOptions, void* pvOptions);
 /* pvOptions: null, or the record of SccGetCommandOptions (SCC_COMMAND_CHECKOUT). */
 SCCRTN SccCheckout(void* pContext, SCC_HWND hWnd, SCCLONG nFiles, const char** lpFileNames,
                    const char* lpComment, SCCLONG fOptions, void* pvOptions);
@@ -282,7 +285,8 @@ SCCRTN SccQueryInfo(void* pContext, SCCLONG nFiles, const char** lpFileNames, SC
  * bits in lpStatus. Folders (fOptions SCC_PL_DIR): the files of each folder's server
  * project with their status bits, through pfnPopulate. nCommand is not used. */
 SCCRTN SccPopulateList(void* pContext, SCCLONG nCommand, SCCLONG nFiles, const char** lpFileNames,
-                       POPLISTFUNC pfnPopulate, void* pvCallerData, SCCLONG* lpStatus, SCCLONG fOptions);
+                       POPLISTFUNC pfnPopulate, void* pvCallerData, SCCLONG* lpStatus,
+                       SCCLONG fOptions);
 
 /* For test hosts only: drives the provider's Visual Studio add-in, which tells it when one of
  * the IDE commands it watches begins and ends (no such IDE loads add-ins here). Events:

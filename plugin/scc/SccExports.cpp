@@ -109,8 +109,8 @@ SCCRTN RunOnContext(void* context, Call&& call) {
 extern "C" {
 
 SCCRTN SccInitialize(void** ppContext, SCC_HWND hWnd, const char* lpCallerName, char* lpSccName,
-                     std::int32_t* lpSccCaps, char* /*lpAuxPathLabel*/, std::int32_t* pnCheckoutCommentLen,
-                     std::int32_t* pnCommentLen) {
+                     std::int32_t* lpSccCaps, char* /*lpAuxPathLabel*/,
+                     std::int32_t* pnCheckoutCommentLen, std::int32_t* pnCommentLen) {
     if (OffHostThread()) {
         return SCC_E_INITIALIZEFAILED;
     }
@@ -226,7 +226,8 @@ SCCRTN SccPopulateDirList(void* pContext, std::int32_t nDirs, const char** lpDir
     });
 }
 
-SCCRTN SccRunScc(void* /*pContext*/, SCC_HWND hWnd, std::int32_t /*nFiles*/, const char** /*lpFileNames*/) {
+SCCRTN SccRunScc(void* /*pContext*/, SCC_HWND hWnd, std::int32_t /*nFiles*/,
+                 const char** /*lpFileNames*/) {
     if (OffHostThread()) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -252,7 +253,8 @@ SCCRTN SccWillCreateSccFile(void* pContext, std::int32_t nFiles, const char** lp
     }
 }
 
-SCCRTN SccGetCommandOptions(void* /*pContext*/, SCC_HWND hWnd, std::int32_t nCommand, void** ppvOptions) {
+SCCRTN SccGetCommandOptions(void* /*pContext*/, SCC_HWND hWnd, std::int32_t nCommand,
+                            void** ppvOptions) {
     if (OffHostThread()) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -263,7 +265,8 @@ SCCRTN SccGetCommandOptions(void* /*pContext*/, SCC_HWND hWnd, std::int32_t nCom
     }
 }
 
-SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, std::int32_t* pnFiles, const char*** lplpFileNames) {
+SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, std::int32_t* pnFiles,
+                     const char*** lplpFileNames) {
     if (OffHostThread()) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -333,8 +336,8 @@ SCCRTN SccDiff(void* pContext, SCC_HWND hWnd, const char* lpFileName, std::int32
     });
 }
 
-SCCRTN SccEnumChangedFiles(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
-                           std::int32_t* lpStatus) {
+SCCRTN SccEnumChangedFiles(void* pContext, SCC_HWND hWnd, std::int32_t nFiles,
+                           const char** lpFileNames, std::int32_t* lpStatus) {
     return RunOnContext(
         pContext, nFiles <= 0 || lpStatus != nullptr, [&](qst::CQSTSccContext& context) {
             return qst::SccEnumChangedFilesImpl(context, hWnd, nFiles, lpFileNames, lpStatus);
@@ -372,7 +375,8 @@ SCCRTN SccProperties(void* pContext, SCC_HWND hWnd, const char* lpFileName) {
     }
 }
 
-SCCRTN SccQueryInfo(void* pContext, std::int32_t nFiles, const char** lpFileNames, std::int32_t* lpStatus) {
+SCCRTN SccQueryInfo(void* pContext, std::int32_t nFiles, const char** lpFileNames,
+                    std::int32_t* lpStatus) {
     const SCCRTN result = RunOnContext(
         pContext, nFiles <= 0 || lpStatus != nullptr, [&](qst::CQSTSccContext& context) {
             return qst::SccQueryInfoImpl(context, nFiles, lpFileNames, lpStatus);
@@ -387,8 +391,9 @@ SCCRTN SccQueryInfo(void* pContext, std::int32_t nFiles, const char** lpFileName
     return result;
 }
 
-SCCRTN SccPopulateList(void* pContext, std::int32_t /*nCommand*/, std::int32_t nFiles, const char** lpFileNames,
-                       POPLISTFUNC pfnPopulate, void* pvCallerData, std::int32_t* lpStatus, std::int32_t fOptions) {
+SCCRTN SccPopulateList(void* pContext, std::int32_t /*nCommand*/, std::int32_t nFiles,
+                       const char** lpFileNames, POPLISTFUNC pfnPopulate, void* pvCallerData,
+                       std::int32_t* lpStatus, std::int32_t fOptions) {
     return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
         return qst::SccPopulateListImpl(context, nFiles, lpFileNames, pfnPopulate, pvCallerData,
                                         lpStatus, fOptions);

@@ -42,8 +42,8 @@ protected:
         for (const std::string& name : names) {
             files.push_back(name.c_str());
         }
-        return exports.history(context, nullptr, static_cast<std::int32_t>(files.size()), files.data(), 0,
-                               nullptr);
+        return exports.history(context, nullptr, static_cast<std::int32_t>(files.size()),
+                               files.data(), 0, nullptr);
     }
 
     std::int32_t QueryOne(const std::string& name) {

@@ -110,7 +110,8 @@ protected:
     std::string Local(const std::string& name) const { return work / name; }
 
     // The files' status words from SccQueryInfo.
-    std::vector<std::int32_t> Query(const std::vector<std::string>& names, SCCRTN expected = SCC_OK) {
+    std::vector<std::int32_t> Query(const std::vector<std::string>& names,
+                                    SCCRTN expected = SCC_OK) {
         std::vector<const char*> files;
         for (const std::string& name : names) {
             files.push_back(name.c_str());
@@ -239,7 +240,8 @@ TEST_F(SccFileOpsTest, AStateReplyThatDoesNotHoldOneStatePerFileIsAnError) {
     Listed listed;
     EXPECT_EQ(exports.populateList(context, 0, 2, files, &List, &listed, statuses, 0),
               SCC_E_NONSPECIFICERROR);
-    EXPECT_EQ((std::vector<std::int32_t>(statuses, statuses + 2)), (std::vector<std::int32_t>{-1, -1}));
+    EXPECT_EQ((std::vector<std::int32_t>(statuses, statuses + 2)),
+              (std::vector<std::int32_t>{-1, -1}));
 }
 
 TEST_F(SccFileOpsTest, CheckOutTakesTheOptionRecordOrTheSettingsAndSkipsOneGetAfterGetProjPath) {
@@ -344,7 +346,7 @@ TEST_F(SccFileOpsTest, AddTakesEachFilesFlagsAndChecksOutThoseToKeep) {
         files.push_back(name.c_str());
     }
     std::int32_t options[] = {SCC_FILETYPE_TEXT | SCC_FILETYPE_BINARY | SCC_ADD_STORELATEST,
-                      SCC_FILETYPE_BINARY, 0, SCC_FILETYPE_AUTO, SCC_KEEP_CHECKEDOUT};
+                              SCC_FILETYPE_BINARY, 0, SCC_FILETYPE_AUTO, SCC_KEEP_CHECKEDOUT};
     EXPECT_EQ(exports.add(context, nullptr, 5, files.data(), "new files", options, nullptr),
               SCC_OK);
     EXPECT_TRUE(OutputHas("1 Preparing for adding files..."));
@@ -490,7 +492,8 @@ TEST_F(SccFileOpsTest, QuickAndVisualDifferencesAndTheChangedFiles) {
     ASSERT_EQ(Get({Local("a.txt"), Local("b.txt")}), SCC_OK);
     const std::string a = Local("a.txt");
     // Every quick form compares the contents.
-    for (const std::int32_t quick : {SCC_DIFF_QD_CONTENTS, SCC_DIFF_QD_CHECKSUM, SCC_DIFF_QD_TIME}) {
+    for (const std::int32_t quick :
+         {SCC_DIFF_QD_CONTENTS, SCC_DIFF_QD_CHECKSUM, SCC_DIFF_QD_TIME}) {
         EXPECT_EQ(exports.diff(context, nullptr, a.c_str(), quick, nullptr), SCC_OK) << quick;
     }
     WriteText(a, Contents(a) + "!");
@@ -524,7 +527,8 @@ TEST_F(SccFileOpsTest, QuickAndVisualDifferencesAndTheChangedFiles) {
                                       names[3].c_str()};
     std::int32_t statuses[] = {7, 7, 7, 7};
     EXPECT_EQ(exports.enumChangedFiles(context, nullptr, 4, files.data(), statuses), SCC_OK);
-    EXPECT_EQ((std::vector<std::int32_t>(statuses, statuses + 4)), (std::vector<std::int32_t>{1, 1, 7, 0}));
+    EXPECT_EQ((std::vector<std::int32_t>(statuses, statuses + 4)),
+              (std::vector<std::int32_t>{1, 1, 7, 0}));
 }
 
 // With no file under the project the server is still asked, so a request it refuses shows
@@ -547,7 +551,7 @@ TEST_F(SccFileOpsTest, QueryInfoTurnsStatesIntoStatusWordsAndAnswersFromItsCache
         Local("others.txt"), Local("missing.txt"), "/elsewhere/x.txt"};
     EXPECT_EQ(Query(names),
               (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED, 0x5, 0x1003, 0x1013, 0x15,
-                                 SCC_STATUS_NOTCONTROLLED, SCC_STATUS_NOTCONTROLLED}));
+                                         SCC_STATUS_NOTCONTROLLED, SCC_STATUS_NOTCONTROLLED}));
     EXPECT_TRUE(OutputHas("1 Querying file information from server..."));
     const auto first = RequestLines(*server, 53);
     ASSERT_EQ(first.size(), 1U);
@@ -644,7 +648,8 @@ TEST_F(SccFileOpsTest, AccessGetsNothingForTheSecondOfTwoEqualNames) {
     ASSERT_NO_FATAL_FAILURE(Bind("Microsoft Access"));
     EXPECT_EQ(Query({Local("theirs.txt"), Local("theirs.txt")}),
               (std::vector<std::int32_t>{0x5, SCC_STATUS_NOTCONTROLLED}));
-    EXPECT_EQ(Query({Local("theirs.txt"), Local("mine.txt")}), (std::vector<std::int32_t>{0x5, 0x1003}));
+    EXPECT_EQ(Query({Local("theirs.txt"), Local("mine.txt")}),
+              (std::vector<std::int32_t>{0x5, 0x1003}));
 }
 
 TEST_F(SccFileOpsTest, PopulateListInItsThreeFormsAndTheCallbacksStop) {
@@ -755,9 +760,9 @@ TEST_F(SccFileOpsTest, EveryExportWritesOnlyTheHostsThirtyTwoBitWords) {
     EXPECT_EQ(multi.words[0], 1);
     EXPECT_TRUE(multi.GuardsKept());
     Guarded<ide::Bool, 1> supported(0);
-    EXPECT_EQ(exports.getExtendedCapabilities(context, SCC_EXCAP_ENUM_CHANGED_FILES,
-                                              supported.data()),
-              SCC_OK);
+    EXPECT_EQ(
+        exports.getExtendedCapabilities(context, SCC_EXCAP_ENUM_CHANGED_FILES, supported.data()),
+        SCC_OK);
     EXPECT_EQ(supported.words[0], 1);
     EXPECT_TRUE(supported.GuardsKept());
 

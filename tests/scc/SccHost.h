@@ -101,9 +101,9 @@ struct Exports {
     ide::Long (*properties)(void* context, ide::Hwnd window, const char* file) = nullptr;
     ide::Long (*queryInfo)(void* context, ide::Long count, const char** files,
                            ide::Long* statuses) = nullptr;
-    ide::Long (*populateList)(void* context, ide::Long command, ide::Long count,
-                              const char** files, ide::PopListFunc populate, void* callerData,
-                              ide::Long* statuses, ide::Long options) = nullptr;
+    ide::Long (*populateList)(void* context, ide::Long command, ide::Long count, const char** files,
+                              ide::PopListFunc populate, void* callerData, ide::Long* statuses,
+                              ide::Long options) = nullptr;
 };
 
 class SccHostTest : public ::testing::Test {
