@@ -173,6 +173,9 @@ private:
         return done ? 1 : 0;
     }
     void ActivateHostWindow();
+    // Stores the record as the named site; a record the site list cannot hold is told in
+    // the status window.
+    void StoreSite(const std::string& site);
     // The progress text of the next operation, with no parent (the dialog parent).
     void ShowProgressText(const std::string& text);
     // Writes the engine's per-item outcomes to the host's success list.

@@ -34,13 +34,20 @@ SCS_BOOL CSCSHandler::Connect(void** connectionData, const char* siteName) {
         m_connected = false;
         return 0;
     }
+    // GetConnectionInfo has stored the site.
     m_connected = true;
-    m_siteStore.SaveSite(site, *m_record);
     if (connectionData != nullptr) {
         *connectionData = m_record.get();
     }
     ShowStatusWindow();
     return 1;
+}
+
+void CSCSHandler::StoreSite(const std::string& site) {
+    std::string message;
+    if (!m_siteStore.SaveSite(site, *m_record, message)) {
+        ShowStatusText(message);
+    }
 }
 
 SCS_BOOL CSCSHandler::GetConnectionInfo(void** connectionData, const char* siteName) {
@@ -95,7 +102,7 @@ SCS_BOOL CSCSHandler::GetConnectionInfo(void** connectionData, const char* siteN
         if (m_record->rememberPassword == 0) {
             m_record->password.clear();
         }
-        m_siteStore.SaveSite(site, *m_record);
+        StoreSite(site);
         if (connectionData != nullptr) {
             *connectionData = m_record.get();
         }
@@ -128,7 +135,10 @@ SCS_BOOL CSCSHandler::SiteRenamed(const char* oldSiteName, const char* newSiteNa
     const std::string oldName = ReadPath(oldSiteName);
     const std::string newName = ReadPath(newSiteName);
     // The renamed site keeps its own stored values, whichever site is connected.
-    m_siteStore.RenameSite(oldName, newName);
+    std::string message;
+    if (!m_siteStore.RenameSite(oldName, newName, message)) {
+        ShowStatusText(message);
+    }
     if (m_record != nullptr && platform::EqualsNoCaseAscii(m_record->siteName, oldName)) {
         m_record->siteName = newName;
     }

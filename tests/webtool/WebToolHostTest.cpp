@@ -610,6 +610,30 @@ TEST_F(WebToolHostTest, SiteChangesTouchOnlyTheNamedStoredSite) {
     EXPECT_EQ(RecordCount("dialog: Connect to Server"), 3U);
 }
 
+// Blanks typed around the database, project and user are dropped before they are stored; a
+// site name from the host that the list cannot hold connects all the same and is told.
+TEST_F(WebToolHostTest, TheSiteListGetsTrimmedValuesAndRefusesWhatItCannotHold) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    Answers("connect 127.0.0.1 " + std::to_string(server->Port()) +
+            "\nok \" Main \" \" $/Site/ \" \" admin \" admin\n");
+    void* data = nullptr;
+    ASSERT_EQ(QST_EXPORT(SCS_Connect)(&data, "Site1"), 1);
+    const std::string stored = ReadFile(SettingsFile());
+    for (const char* line :
+         {"\r\nDatabaseAlias=Main\r\n", "\r\nRemoteProject=$/Site\r\n", "\r\nUserName=admin\r\n"}) {
+        EXPECT_NE(stored.find(line), std::string::npos) << line << "\n" << stored;
+    }
+
+    Answers(ConnectAnswers(*server));
+    ASSERT_EQ(QST_EXPORT(SCS_Connect)(&data, "Odd]Site"), 1);
+    EXPECT_EQ(RecordCount("status: The site settings cannot be saved: the site name \"Odd]Site\" "
+                          "is empty, begins or ends with a blank, or holds a line break or "
+                          "\"]\"."),
+              1U);
+    EXPECT_EQ(ReadFile(SettingsFile()), stored);
+}
+
 TEST_F(WebToolHostTest, TheSiteListIsWrittenAgainWhenTheProcessEnds) {
     const std::string file = SettingsFile();
     fs::create_directories(fs::path(file).parent_path());
