@@ -191,6 +191,15 @@ int CheckTreeLinks(const CSubItemInfoArray& items, std::string& message) {
     return CheckLinks(items, message);
 }
 
+bool CheckServerItemName(const std::string& name, std::string& message) {
+    if (IsValidCacheNamePart(name)) {
+        return true;
+    }
+    message = "The name \"" + Printable(name) +
+              "\" from the server is not a file or folder name and is left out.";
+    return false;
+}
+
 int JoinLocalItemPath(const std::string& folder, const std::string& name, std::string& path,
                       std::string& message) {
     if (!IsValidCacheNamePart(name)) {

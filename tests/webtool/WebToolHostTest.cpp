@@ -456,6 +456,35 @@ TEST_F(WebToolHostTest, NamesFromTheServerStopInsideTheHostsSlots) {
     EXPECT_EQ(users[1][0], '#');
 }
 
+// Names a hostile server may send never reach the host: each is left out with a status
+// line that shows it escaped, and the slots past the items listed hold an empty record.
+TEST_F(WebToolHostTest, ServerNamesThatAreNoSinglePathStepAreLeftOut) {
+    TestServerOptions options;
+    options.dataPath = seams.WriteFile("fixture.json", R"({"users": {"admin": "admin"},
+        "databases": {"Main": {"any_names": true, "files": {
+            "$/Site/line\nbreak.txt": "x", "$/Site/\u001b[31mred": "x",
+            "$/Site/back\\slash": "x", "$/Site/fine.txt": "fine"}}}})");
+    const TestServer server(options);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(server));
+    std::vector<SCS_ItemInfo> items(4);
+    std::memset(items.data(), '#', items.size() * sizeof(SCS_ItemInfo));
+    ASSERT_EQ(QST_EXPORT(SCS_GetFolderList)(connection, "$/Site", items.data(), 4), 1);
+    EXPECT_STREQ(items[0].name, "fine.txt");
+    EXPECT_EQ(items[0].size, 4);
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        EXPECT_STREQ(items[i].name, "") << i;
+        EXPECT_EQ(items[i].size, 0) << i;
+        EXPECT_EQ(items[i].year, -1) << i;
+    }
+    for (const char* shown : {"line\\x0Abreak.txt", "\\x1B[31mred", "back\\slash"}) {
+        EXPECT_EQ(RecordCount(std::string("status: The name \"") + shown +
+                              "\" from the server is not a file or folder name and is left out."),
+                  1U)
+            << shown;
+    }
+}
+
 TEST_F(WebToolHostTest, OneCommentServesABatchOfPuts) {
     const auto server = StartServer();
     ASSERT_NO_FATAL_FAILURE(Load());
@@ -632,6 +661,37 @@ TEST_F(WebToolHostTest, TheSiteListGetsTrimmedValuesAndRefusesWhatItCannotHold) 
                           "\"]\"."),
               1U);
     EXPECT_EQ(ReadFile(SettingsFile()), stored);
+}
+
+// After a connect that failed, the next call says that no site is connected instead of
+// trying a server of no name; the socket's error ends its status line without a line break.
+TEST_F(WebToolHostTest, AfterAFailedConnectTheNextCallSaysNoSiteIsConnected) {
+    const auto server = StartServer();
+    const int port = server->Port();
+    server->Stop();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    Answers("connect 127.0.0.1 " + std::to_string(port) + "\nclose\n");
+    void* data = nullptr;
+    ASSERT_EQ(QST_EXPORT(SCS_Connect)(&data, "Site1"), 0);
+    const auto failed = Record();
+    ASSERT_TRUE(std::any_of(failed.begin(), failed.end(), [&](const std::string& line) {
+        return line.rfind("status: Error connecting to: 127.0.0.1:" + std::to_string(port), 0) == 0;
+    }));
+    for (const std::string& line : failed) {
+        EXPECT_FALSE(line.size() >= 4 && line.compare(line.size() - 4, 4, "\\r\\n") == 0) << line;
+    }
+
+    const std::vector<char> remote = Slots({"$/Site/a.txt"});
+    const std::vector<char> local = Slots({(work / "a.txt")});
+    EXPECT_EQ(QST_EXPORT(SCS_Get)(nullptr, remote.data(), local.data(), 1), 0);
+    std::vector<SCS_ItemInfo> items(1);
+    EXPECT_EQ(QST_EXPORT(SCS_GetFolderList)(nullptr, "$/Site", items.data(), 1), 0);
+    EXPECT_EQ(RecordCount("status: No site is connected to a source control server. Connect "
+                          "the site first."),
+              2U);
+    for (const std::string& line : Record()) {
+        EXPECT_EQ(line.find(":0 ("), std::string::npos) << line;
+    }
 }
 
 TEST_F(WebToolHostTest, TheSiteListIsWrittenAgainWhenTheProcessEnds) {
