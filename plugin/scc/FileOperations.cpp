@@ -265,7 +265,7 @@ SCCRTN SccGetImpl(CQSTSccContext& context, std::int32_t count, const char** file
             settings.GetWritableFileAnswer(), settings.GetEndOfLine(),
             settings.GetLocalFileTimeMode(), tool.path, tool.arguments, cancelled, message,
             results);
-        return SccResultOfRun(status, cancelled);
+        return SccResultOfFiles(status, cancelled, results);
     }
 
     const MappedFiles mapped = MapIdeFiles(context, *state, engine, window, count, files, true);
@@ -280,7 +280,7 @@ SCCRTN SccGetImpl(CQSTSccContext& context, std::int32_t count, const char** file
         mapped.serverPaths, mapped.localPaths, false, settings.GetWritableFileAnswer(),
         settings.GetEndOfLine(), settings.GetLocalFileTimeMode(), tool.path, tool.arguments,
         cancelled, message, results);
-    return SccResultOfRun(status, cancelled);
+    return SccResultOfFiles(status, cancelled, results);
 }
 
 SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
@@ -318,7 +318,7 @@ SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t 
         options.dontGetLocalCopy != 0, static_cast<int>(options.writableFileAnswer),
         settings.GetEndOfLine(), static_cast<int>(options.fileTimeMode), cancelled, message,
         results);
-    return SccResultOfRun(status, cancelled);
+    return SccResultOfFiles(status, cancelled, results);
 }
 
 SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
@@ -345,7 +345,7 @@ SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_
         mapped.serverPaths, mapped.localPaths, settings.GetEndOfLine(),
         settings.GetLocalFileTimeMode(), CQSTPluginEngine::kUndoReplaceLocalCopy, changedFileAnswer,
         true, cancelled, message, results);
-    return SccResultOfRun(status, cancelled);
+    return SccResultOfFiles(status, cancelled, results);
 }
 
 SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
@@ -373,7 +373,7 @@ SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, std::int32_t c
         std::string(comment != nullptr ? comment : ""), settings.GetEndOfLine(),
         settings.GetLocalFileTimeMode(), settings.GetCheckInUnchangedFiles(), true, false,
         tool.path, tool.arguments, cancelled, message, results);
-    return SccResultOfRun(status, cancelled);
+    return SccResultOfFiles(status, cancelled, results);
 }
 
 SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
@@ -471,7 +471,7 @@ SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, std::int32_t co
     COperationResultItemArray results;
     engine.SetParentWindow(window);
     const int status = engine.RunDeleteItems(serverPaths, false, cancelled, message, results);
-    return SccResultOfRun(status, cancelled);
+    return SccResultOfFiles(status, cancelled, results);
 }
 
 SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window, const std::string& oldPath,

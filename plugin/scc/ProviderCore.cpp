@@ -197,6 +197,19 @@ SCCRTN SccResultOfRun(int status, bool cancelled) {
     return SCC_E_NONSPECIFICERROR;
 }
 
+SCCRTN SccResultOfFiles(int status, bool cancelled, const COperationResultItemArray& results) {
+    const SCCRTN result = SccResultOfRun(status, cancelled);
+    if (result != SCC_OK || results.empty()) {
+        return result;
+    }
+    for (const COperationResultItem& item : results) {
+        if (item.status == kStatusSuccess) {
+            return SCC_OK;
+        }
+    }
+    return SCC_E_NONSPECIFICERROR;
+}
+
 bool CopyToBuffer(char* buffer, std::size_t size, const std::string& text) {
     if (buffer == nullptr || text.size() + 1 > size) {
         return false;

@@ -126,6 +126,11 @@ bool IsProviderBusy();
 // The result of a run of the engine for an IDE: success, the user's cancel, or a failure
 // the IDE reads as one.
 SCCRTN SccResultOfRun(int status, bool cancelled);
+// The same for an operation on a list of files: one that ran but in which not one file
+// succeeded (the server died during the bodies, every file refused) fails with
+// SCC_E_NONSPECIFICERROR, so the IDE does not believe it has the files; the per-file lines
+// have told why.
+SCCRTN SccResultOfFiles(int status, bool cancelled, const COperationResultItemArray& results);
 
 // ---- The small exports -------------------------------------------------------------------
 

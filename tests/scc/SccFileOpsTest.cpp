@@ -414,6 +414,64 @@ TEST_F(SccFileOpsTest, RemoveDeletesOnTheServerAndKeepsTheLocalFile) {
     EXPECT_EQ(Requests(*server, 53), 2U);
 }
 
+// The server refuses mine.txt (checked out by the user) in every request that answers per
+// file. A call on it alone has not one file done and fails, with the line that tells why;
+// with a file that is done it keeps its success.
+TEST_F(SccFileOpsTest, ACallInWhichNoFileSucceededFailsAndOneWithSomeDoneSucceeds) {
+    ASSERT_NO_FATAL_FAILURE(Bind("TestHost", {"refuse-item=$/App/mine.txt:7:Not for you"}));
+    ASSERT_NO_FATAL_FAILURE(
+        SaveSettings([](CClientSettings& s) { s.SetUndoCheckOutChangedFile(0); }));
+    struct Case {
+        const char* what;
+        std::function<SCCRTN(const std::vector<std::string>&)> call;
+        const char* taken;
+    };
+    const Case cases[] = {
+        {"get", [&](const auto& names) { return Get(names); }, "a.txt"},
+        {"check out", [&](const auto& names) { return CheckOut(names, nullptr); }, "Form2.frm"},
+        {"check in",
+         [&](const auto& names) {
+             WriteText(Local("mine.txt"), "mine, changed\n");
+             WriteText(Local("shared.txt"), "shared, changed\n");
+             return CheckIn(names, 0);
+         },
+         "shared.txt"},
+        {"undo", [&](const auto& names) { return Undo(names); }, "Form2.frm"},
+        {"remove",
+         [&](const auto& names) {
+             return OnFiles(names, [&](std::int32_t count, const char** files) {
+                 return exports.remove(context, nullptr, count, files, "", 0, nullptr);
+             });
+         },
+         "Form1.frx"},
+    };
+    // The lines that tell why mine.txt was not done: the server's refusal, or for the
+    // check-out that the user has it already.
+    const auto refusals = [] {
+        return std::count_if(g_output.begin(), g_output.end(), [](const std::string& line) {
+            return line.find("Not for you") != std::string::npos ||
+                   line.find("You currently have file $/App/mine.txt") != std::string::npos;
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = refusals();
+        EXPECT_EQ(c.call({Local("mine.txt")}), SCC_E_NONSPECIFICERROR);
+        EXPECT_GT(refusals(), before);
+        EXPECT_EQ(c.call({Local("mine.txt"), Local(c.taken)}), SCC_OK);
+    }
+    EXPECT_EQ(Contents(Local("mine.txt")), "mine, changed\n");
+    EXPECT_EQ(Contents(Local("a.txt")).substr(0, 5), "alpha");
+}
+
+// The server goes away in the middle of the file's body: the IDE must not believe it has
+// the file.
+TEST_F(SccFileOpsTest, AGetWhoseServerDiesDuringTheBodyFails) {
+    ASSERT_NO_FATAL_FAILURE(Bind("TestHost", {"close-mid-body=65"}));
+    EXPECT_EQ(Get({Local("a.txt")}), SCC_E_NONSPECIFICERROR);
+    EXPECT_FALSE(fs::exists(Local("a.txt")));
+}
+
 TEST_F(SccFileOpsTest, RenameInOneFolderAndMoveAndRenameAcrossFolders) {
     ASSERT_NO_FATAL_FAILURE(Bind());
     EXPECT_EQ(Query({Local("a.txt")}), (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED}));

@@ -90,8 +90,9 @@ protected:
         }
     }
 
-    std::unique_ptr<TestServer> StartServer() {
+    std::unique_ptr<TestServer> StartServer(std::vector<std::string> faults = {}) {
         TestServerOptions options;
+        options.faults = std::move(faults);
         options.dataPath = seams.WriteFile("fixture.json", kFixture);
         options.now = "2024-05-01T00:00:00";
         return std::make_unique<TestServer>(options);
@@ -547,6 +548,109 @@ TEST_F(WebToolHostTest, CheckOutWritesEachItemsOutcome) {
               1);
     EXPECT_EQ(undone[0], 1);
     EXPECT_EQ(QST_EXPORT(SCS_Checkout)(connection, remote.data(), local.data(), success, 0), 0);
+}
+
+// The server refuses b.txt and the new m.txt in every request that answers per item, and
+// c.txt in the check-in and the undo. A call on those alone has not one item done and is
+// false; with items that are done it stays true.
+TEST_F(WebToolHostTest, ACallInWhichNoItemSucceededIsFalseAndOneWithSomeDoneIsTrue) {
+    const auto server = StartServer(
+        {"refuse-item=$/Site/b.txt:7:Not for you", "refuse-item=$/Site/m.txt:7:Not for you",
+         "refuse-item=81:$/Site/c.txt:7:Not for you", "refuse-item=43:$/Site/c.txt:7:Not for you"});
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
+    const std::string newFile = work.WriteFile("n.txt", "new\n");
+    work.WriteFile("m.txt", "refused\n");
+    const auto slots = [](const std::string& prefix, const std::vector<std::string>& names) {
+        std::vector<std::string> paths;
+        for (const std::string& name : names) {
+            paths.push_back(prefix + name);
+        }
+        return Slots(paths);
+    };
+    const std::string site = "$/Site/";
+    const std::string here = work.Path() + "/";
+    SCS_BOOL success[3] = {};
+    struct Case {
+        const char* what;
+        std::function<SCS_BOOL(const std::vector<std::string>&)> call;
+        std::vector<std::string> refused;
+        std::vector<std::string> taken;
+    };
+    const auto count = [](const std::vector<std::string>& n) { return static_cast<int>(n.size()); };
+    const Case cases[] = {
+        {"get",
+         [&](const auto& n) {
+             return QST_EXPORT(SCS_Get)(connection, slots(site, n).data(), slots(here, n).data(),
+                                        count(n));
+         },
+         {"b.txt"},
+         {"a.txt"}},
+        {"check out",
+         [&](const auto& n) {
+             return QST_EXPORT(SCS_Checkout)(connection, slots(site, n).data(),
+                                             slots(here, n).data(), success, count(n));
+         },
+         {"b.txt"},
+         {"a.txt", "c.txt"}},
+        {"check in",
+         [&](const auto& n) {
+             std::ofstream(work / "a.txt") << "alpha 2\n";
+             std::ofstream(work / "c.txt") << "gamma 2\n";
+             return QST_EXPORT(SCS_Checkin)(connection, slots(here, n).data(),
+                                            slots(site, n).data(), success, count(n));
+         },
+         {"c.txt"},
+         {"a.txt"}},
+        {"undo check out",
+         [&](const auto& n) {
+             return QST_EXPORT(SCS_UndoCheckout)(connection, slots(site, n).data(),
+                                                 slots(here, n).data(), success, count(n));
+         },
+         {"c.txt"},
+         {"a.txt"}},
+        {"put",
+         [&](const auto& n) {
+             return QST_EXPORT(SCS_Put)(connection, slots(here, n).data(), slots(site, n).data(),
+                                        count(n));
+         },
+         {"m.txt"},
+         {"n.txt"}},
+        {"delete",
+         [&](const auto& n) {
+             return QST_EXPORT(SCS_Delete)(connection, slots(site, n).data(), count(n));
+         },
+         {"b.txt"},
+         {"n.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(c.refused), 0);
+        std::vector<std::string> names = c.refused;
+        names.insert(names.end(), c.taken.begin(), c.taken.end());
+        EXPECT_EQ(c.call(names), 1);
+        // The undo of a.txt needs it checked out again.
+        if (std::string(c.what) == "check in") {
+            ASSERT_EQ(QST_EXPORT(SCS_Checkout)(connection, slots(site, {"a.txt"}).data(),
+                                               slots(here, {"a.txt"}).data(), success, 1),
+                      1);
+        }
+    }
+    EXPECT_FALSE(fs::exists(work / "b.txt"));
+    EXPECT_EQ(ReadFile(work / "c.txt"), "gamma 2\n");
+    EXPECT_EQ(ReadFile(newFile), "new\n");
+}
+
+// The server goes away in the middle of the file's body: the host must not believe it has
+// the file.
+TEST_F(WebToolHostTest, AGetWhoseServerDiesDuringTheBodyIsFalse) {
+    const auto server = StartServer({"close-mid-body=65"});
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
+    EXPECT_EQ(QST_EXPORT(SCS_Get)(connection, Slots({"$/Site/a.txt"}).data(),
+                                  Slots({work / "a.txt"}).data(), 1),
+              0);
+    EXPECT_FALSE(fs::exists(work / "a.txt"));
 }
 
 TEST_F(WebToolHostTest, CallsMadeWhileAnOperationRunsAnswerBusy) {
