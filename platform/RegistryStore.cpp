@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstddef>
 #include <ctime>
 #include <memory>
@@ -31,6 +32,7 @@ constexpr char kLockSuffix[] = ".lock";
 constexpr char kNumberPrefix[] = "number:";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr char kUnchangedSuffix[] = "; it was left unchanged";
+constexpr char kUnreadableSuffix[] = ".unreadable";
 constexpr mode_t kUserFileMode = 0600;
 constexpr mode_t kUserFolderMode = 0700;
 constexpr mode_t kMachineFileMode = 0644;
@@ -485,6 +487,41 @@ struct ThreadScopes {
 
 thread_local ThreadScopes t_scopes;
 
+// The reporter, and the files (path and identity) already reported.
+struct ProblemReports {
+    std::mutex lock;
+    RegistryProblemReporter reporter;
+    std::vector<std::pair<std::string, FileIdentity>> told;
+};
+
+ProblemReports& Problems() {
+    static ProblemReports problems;
+    return problems;
+}
+
+// Tells the reporter of an unreadable file once for the file as it is.
+void ReportUnreadable(const std::string& path, const FileIdentity& identity,
+                      const std::string& message) {
+    ProblemReports& problems = Problems();
+    RegistryProblemReporter reporter;
+    {
+        std::lock_guard<std::mutex> guard(problems.lock);
+        for (const auto& [toldPath, toldIdentity] : problems.told) {
+            if (toldPath == path && toldIdentity == identity) {
+                return;
+            }
+        }
+        problems.told.emplace_back(path, identity);
+        reporter = problems.reporter;
+    }
+    const std::string text = message + ", and the settings' defaults are used meanwhile";
+    if (reporter) {
+        reporter(text);
+    } else {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+}
+
 // Reads and parses the file. A file that cannot be opened or read gives its error and no
 // snapshot; a damaged one a snapshot holding the error, kept like a sound one so that it is
 // not parsed again until it changes.
@@ -512,6 +549,7 @@ int ReadSnapshot(const std::string& path, SnapshotPointer& snapshot, std::string
                       std::to_string(kLargestFile >> 20) + " MiB, far beyond any settings" +
                       kUnchangedSuffix;
         made->reusable = ChangeWouldShow(made->identity, readingBegan);
+        ReportUnreadable(path, made->identity, made->error);
         snapshot = std::move(made);
         return 0;
     }
@@ -534,6 +572,7 @@ int ReadSnapshot(const std::string& path, SnapshotPointer& snapshot, std::string
         made->result = EBADMSG;
         made->error = "The registry file " + path + " is damaged at line " +
                       std::to_string(lineNumber) + ": " + reason + kUnchangedSuffix;
+        ReportUnreadable(path, made->identity, made->error);
     }
     // A file that changed while it was read is read again next time.
     made->reusable = FileIdentity::Of(after) == made->identity &&
@@ -663,7 +702,23 @@ struct StoreFile {
     const std::string& path;
     mode_t fileMode;
     mode_t folderMode;
+    UnreadableFile unreadable;
 };
+
+// Gives the unreadable file a second name beside it, "<file>.unreadable" or, when that is
+// taken, "<file>.unreadable-N", so that replacing the file loses nothing of it.
+int SetAside(const std::string& path, std::string& aside) {
+    for (int number = 1; number < 1000; ++number) {
+        aside = path + kUnreadableSuffix + (number == 1 ? "" : "-" + std::to_string(number));
+        if (link(path.c_str(), aside.c_str()) == 0) {
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return errno;
+        }
+    }
+    return EEXIST;
+}
 
 // Read, change and replace the file under the lock. `change` returns an errno result and
 // says whether it changed anything; an unchanged hive is not written.
@@ -686,10 +741,22 @@ int Modify(const StoreFile& store, Change change, std::string& error) {
     // Under the lock no cooperating writer changes the file, so the kept copy serves when
     // the file is still the one it was read from.
     SnapshotPointer current;
+    Key root;
     if (int result = LoadHive(store.path, ScopeUse::bypassed, current, error); result != 0) {
-        return result;
+        const bool unreadable = result == EBADMSG || result == EFBIG;
+        if (!unreadable || store.unreadable != UnreadableFile::setAsideAndReplace) {
+            return result;
+        }
+        std::string aside;
+        if (const int kept = SetAside(store.path, aside); kept != 0) {
+            error = Describe("Cannot keep a copy of the unreadable registry file ", store.path,
+                             kept);
+            return kept;
+        }
+        error.clear();
+    } else {
+        root = current->root;
     }
-    Key root = current->root;
     bool changed = false;
     if (int result = change(root, changed); result != 0 || !changed) {
         return result;
@@ -782,7 +849,7 @@ int CRegistryStore::CreateKey(const std::string& keyPath, std::string& error) co
         return EINVAL;
     }
     return Modify(
-        StoreFile{m_path, m_fileMode, m_folderMode},
+        StoreFile{m_path, m_fileMode, m_folderMode, m_unreadable},
         [&](Key& root, bool& changed) {
             FindOrCreateKey(root, levels, changed);
             return 0;
@@ -840,7 +907,7 @@ int CRegistryStore::SetValue(const std::string& keyPath, const std::string& name
         return EINVAL;
     }
     return Modify(
-        StoreFile{m_path, m_fileMode, m_folderMode},
+        StoreFile{m_path, m_fileMode, m_folderMode, m_unreadable},
         [&](Key& root, bool& changed) {
             Key& key = FindOrCreateKey(root, levels, changed);
             if (RegistryValue* existing = FindValue(key, name)) {
@@ -855,6 +922,12 @@ int CRegistryStore::SetValue(const std::string& keyPath, const std::string& name
             return 0;
         },
         error);
+}
+
+void SetRegistryProblemReporter(RegistryProblemReporter reporter) {
+    ProblemReports& problems = Problems();
+    std::lock_guard<std::mutex> guard(problems.lock);
+    problems.reporter = std::move(reporter);
 }
 
 }  // namespace qst::platform

@@ -26,7 +26,8 @@
 // any bytes survive and the rest stays readable. Blank lines, leading and trailing blanks
 // and ";" comments are ignored. Anything else (an unknown line, a bad escape, a number
 // out of range, a value named twice in one key) makes the file damaged: it is reported
-// with its line and never written over, so nothing in it is lost.
+// with its line and never written over by what a program saves on its own, so nothing in it
+// is lost; a setting the user changes keeps it beside itself first (see UnreadableFile).
 //
 // Every operation sees the file as it is now, so it sees what other processes wrote; yet
 // the file is parsed only when it changed. The process keeps the parsed file of each path
@@ -48,6 +49,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -72,6 +74,18 @@ struct RegistryValue {
     bool operator==(const RegistryValue&) const = default;
 };
 
+// Who hears that a registry file cannot be read as settings (a damaged line, or far too
+// large): once for each file as it is, so that a program can tell its user why its
+// settings are at their defaults. Without one the message goes to standard error.
+using RegistryProblemReporter = std::function<void(const std::string& message)>;
+void SetRegistryProblemReporter(RegistryProblemReporter reporter);
+
+// What a change does to a file that cannot be read: leave it as it is and fail (the
+// default, for what a program saves on its own), or, for a setting the user changed, keep
+// the file beside itself as "<file>.unreadable" (numbered when that name is taken) and
+// start the hive afresh with the change.
+enum class UnreadableFile { keep, setAsideAndReplace };
+
 class CRegistryStore {
 public:
     // A store in a file of one's choice; folders that a write has to make get folderMode,
@@ -83,6 +97,7 @@ public:
     static std::string HiveFilePath(RegistryHive hive);
 
     const std::string& GetPath() const { return m_path; }
+    void SetUnreadableFile(UnreadableFile rule) { m_unreadable = rule; }
 
     // Creates the key and its missing parents; an existing key is left as it is.
     int CreateKey(const std::string& keyPath, std::string& error) const;
@@ -99,6 +114,7 @@ private:
     std::string m_path;
     mode_t m_fileMode;
     mode_t m_folderMode;
+    UnreadableFile m_unreadable = UnreadableFile::keep;
 };
 
 // While an object lives, the reads of its thread see each file as the scope first read it:

@@ -66,7 +66,9 @@ bool CheckProgram(const CEngineCore& core, const CDifferenceTool& tool, COperati
         return true;
     }
     result.status = kStatusLocalFileMissing;
-    result.message = "Diff tool " + tool.program + " not found";
+    // No program at all (none set and none installed) leaves no path to name.
+    result.message = tool.program.empty() ? std::string("Diff tool not found")
+                                          : "Diff tool " + tool.program + " not found";
     core.ReportStatus({}, result.message, kLineFailure);
     return false;
 }

@@ -310,6 +310,10 @@ int CClientSettings::LoadFromRegistry(std::string& message) {
 
 int CClientSettings::SaveToRegistry(std::string& message) {
     using T = ClientSettingsTables;
+    // Settings are saved when the user changed one: a settings file that cannot be read is
+    // then kept beside itself and the settings start afresh, instead of refusing every
+    // change from now on.
+    m_registry.SetUnreadableFile(platform::UnreadableFile::setAsideAndReplace);
     CRegistryResults results(m_registry);
     results.Note(m_registry.CreateKey(kHive, kSettingsKeyPath));
     for (const Flag& row : T::kFlags) {

@@ -37,12 +37,16 @@ int CRegistryKey::Query(RegistryHive root, const std::string& subkey, const std:
 int CRegistryKey::Set(RegistryHive root, const std::string& subkey, const std::string& name,
                       const RegistryValue& value) {
     std::string error;
-    return Note(CRegistryStore::ForHive(root).SetValue(subkey, name, value, error), error);
+    CRegistryStore store = CRegistryStore::ForHive(root);
+    store.SetUnreadableFile(m_unreadable);
+    return Note(store.SetValue(subkey, name, value, error), error);
 }
 
 int CRegistryKey::CreateKey(RegistryHive root, const std::string& subkey) {
     std::string error;
-    return Note(CRegistryStore::ForHive(root).CreateKey(subkey, error), error);
+    CRegistryStore store = CRegistryStore::ForHive(root);
+    store.SetUnreadableFile(m_unreadable);
+    return Note(store.CreateKey(subkey, error), error);
 }
 
 int CRegistryKey::KeyExists(RegistryHive root, const std::string& subkey) {

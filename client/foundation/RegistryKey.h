@@ -52,6 +52,10 @@ public:
     int WriteString(RegistryHive root, const std::string& subkey, const std::string& name,
                     const std::string& value);
 
+    // What a write does to a store file that cannot be read (platform::UnreadableFile): by
+    // default it fails and leaves the file alone.
+    void SetUnreadableFile(platform::UnreadableFile rule) { m_unreadable = rule; }
+
     // Why the last operation failed when the store itself failed; empty after a success
     // or a failure that was only a missing key or value.
     const std::string& GetLastError() const { return m_lastError; }
@@ -66,6 +70,7 @@ private:
     int Note(int result, std::string& error);
 
     std::string m_lastError;
+    platform::UnreadableFile m_unreadable = platform::UnreadableFile::keep;
 };
 
 // Combines the results of the calls of one load or save: the result stays 1 while every

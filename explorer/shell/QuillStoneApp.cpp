@@ -1,9 +1,11 @@
 #include "explorer/shell/QuillStoneApp.h"
 
+#include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/UiThread.h"
 #include "explorer/dialogs/QuestionDialogs.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/rules/ShellCommands.h"
+#include "platform/RegistryStore.h"
 
 namespace qst {
 
@@ -12,6 +14,13 @@ CQuillStoneApp::~CQuillStoneApp() = default;
 
 bool CQuillStoneApp::OnInit() {
     SetAppName("Orvanta Quillstone for VSS");
+    // A settings file that cannot be read is told once, in a box, whichever thread read it;
+    // the explorer goes on with the defaults meanwhile.
+    platform::SetRegistryProblemReporter([this](const std::string& message) {
+        CallAfter([message] {
+            CHelpMessageBox::Show(nullptr, message, MessageBoxIcon::warning, MessageBoxButtons::ok);
+        });
+    });
     m_waitHook = std::make_unique<CWaitHookScope>();
     m_frame = new CMainFrame();
     m_questionDialogs = std::make_unique<CWxQuestionDialogs>(m_frame);
@@ -29,6 +38,7 @@ bool CQuillStoneApp::OnInit() {
 }
 
 int CQuillStoneApp::OnExit() {
+    platform::SetRegistryProblemReporter(nullptr);
     m_waitHook.reset();
     return wxApp::OnExit();
 }

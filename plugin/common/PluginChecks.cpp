@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/LocalCache.h"
@@ -156,6 +158,39 @@ bool ValidateSccProjectName(std::string name, std::string& message) {
 
 std::string ReadExplorerInstallPath() {
     return ReadInstallPath(kExplorerInstallPathValue);
+}
+
+namespace {
+std::string g_pluginLibraryPath;
+}  // namespace
+
+void SetPluginLibraryPath(std::string path) {
+    g_pluginLibraryPath = std::move(path);
+}
+
+std::string FindExplorerInstallFile(const std::string& name) {
+    std::vector<std::filesystem::path> folders;
+    std::string configured = ReadExplorerInstallPath();
+    while (configured.size() > 1 && configured.back() == '/') {
+        configured.pop_back();
+    }
+    if (!configured.empty()) {
+        folders.emplace_back(configured);
+    }
+    if (!g_pluginLibraryPath.empty()) {
+        const std::filesystem::path libraryFolder =
+            std::filesystem::path(g_pluginLibraryPath).parent_path();
+        folders.push_back(libraryFolder.parent_path() / "bin");
+        folders.push_back(libraryFolder);
+    }
+    for (const std::filesystem::path& folder : folders) {
+        const std::string path = JoinPath(folder.string(), name);
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            return path;
+        }
+    }
+    return {};
 }
 
 std::string ReadCacheServerInstallPath() {

@@ -63,6 +63,16 @@ bool ValidateSccProjectName(std::string name, std::string& message);
 
 // The install paths; empty when the value cannot be read.
 std::string ReadExplorerInstallPath();
+
+// The file the plug-in library was loaded from; set once when it loads. Empty (the
+// default) leaves only "ExplorerInstallPath" to find the explorer's programs by.
+void SetPluginLibraryPath(std::string path);
+
+// The path of one of the explorer's installed files (its program, Seamwright, the help
+// file): in the folder "ExplorerInstallPath" names, else in "<prefix>/bin" beside the
+// library's "<prefix>/lib" (where an install puts the programs when nothing wrote that
+// value), else beside the library itself. Empty when none of them holds the file.
+std::string FindExplorerInstallFile(const std::string& name);
 std::string ReadCacheServerInstallPath();
 std::string ReadServerInstallPath();
 

@@ -59,12 +59,7 @@ std::string LabelSwitches() {
 }  // namespace
 
 std::string FindMergeTool() {
-    const std::string folder = StripTrailingSlashes(ReadExplorerInstallPath());
-    if (folder.empty()) {
-        return {};
-    }
-    const std::string candidate = folder + "/" + kSeamwrightProgramName;
-    return IsExistingFile(candidate) ? candidate : std::string();
+    return FindExplorerInstallFile(kSeamwrightProgramName);
 }
 
 std::string GetExternalDiffToolPath(std::string& path, int* isOwnTool) {

@@ -8,8 +8,8 @@
 
 namespace qst {
 
-// The full path of Seamwright in the explorer's install folder ("ExplorerInstallPath" of
-// the machine-wide store), or empty when the value is missing or no such file is there.
+// The full path of Seamwright where the explorer is installed (FindExplorerInstallFile),
+// or empty when it is not found.
 std::string FindMergeTool();
 
 // The program to compare and merge with: the "Compare Tool" setting (blanks and trailing

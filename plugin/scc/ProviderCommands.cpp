@@ -11,6 +11,7 @@
 #include "client/net/ServerTreeWalk.h"
 #include "platform/Process.h"
 #include "plugin/common/DialogSupport.h"
+#include "plugin/common/PluginChecks.h"
 #include "plugin/common/ToolSettings.h"
 #include "plugin/scc/OptionsSheet.h"
 #include "plugin/scc/SccUserInterface.h"
@@ -70,10 +71,8 @@ std::string ServerProjectOfFolder(const CQSTSccContext& context, const std::stri
 }  // namespace
 
 SCCRTN RunExplorer(HostWindow /*window*/) {
-    const std::string library = ProviderLibraryPath();
-    const std::size_t slash = library.rfind('/');
-    if (slash != std::string::npos &&
-        platform::StartDetachedProcess(library.substr(0, slash + 1) + kExplorerProgram, {}) == 0) {
+    const std::string explorer = FindExplorerInstallFile(kExplorerProgram);
+    if (!explorer.empty() && platform::StartDetachedProcess(explorer, {}) == 0) {
         return SCC_OK;
     }
     SccUi().ShowMessageBox(std::string("Can't open ") + kProductTitle + " Explorer",

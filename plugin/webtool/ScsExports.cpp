@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "plugin/common/HostSeams.h"
+#include "plugin/common/PluginChecks.h"
 #include "plugin/webtool/ScriptedWebToolUi.h"
 #include "plugin/webtool/ScsApi.h"
 #include "plugin/webtool/WebToolApp.h"
@@ -39,6 +40,17 @@ qst::CFileClock* g_clock = nullptr;
 qst::CQSTMXSCCApp* g_app = nullptr;
 std::atomic<std::thread::id> g_hostThread{};
 
+void UnloadPlugin();
+
+// The file this library was loaded from, found by one of its own functions.
+std::string LibraryPath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&UnloadPlugin), &info) != 0 && info.dli_fname != nullptr) {
+        return info.dli_fname;
+    }
+    return {};
+}
+
 void UnloadPlugin() {
     delete g_app;
     g_app = nullptr;
@@ -58,6 +70,7 @@ void UnloadPlugin() {
 // The seams a test host sets are read once, here; then the application starts. Its end is
 // registered after everything the start made, so it runs before those objects go.
 __attribute__((constructor)) void LoadPlugin() {
+    qst::SetPluginLibraryPath(LibraryPath());
     void (*idle)() = nullptr;
     const std::string idleSymbol = qst::EnvironmentValue("QSTMXSCC_UI_IDLE");
     if (!idleSymbol.empty()) {

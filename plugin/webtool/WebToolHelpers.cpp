@@ -37,30 +37,13 @@ constexpr int kConnectProxyTopic = 3041;
 
 std::atomic<bool> g_cacheLoaded{false};
 
-bool IsFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
-std::string InFolder(const std::string& folder, const char* name) {
-    if (folder.empty()) {
-        return {};
-    }
-    const std::string path = folder + "/" + name;
-    return IsFile(path) ? path : std::string();
-}
-
 }  // namespace
 
 CInstallPaths GetInstallPaths() {
-    std::string folder = ReadExplorerInstallPath();
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.pop_back();
-    }
     CInstallPaths paths;
-    paths.explorerProgram = InFolder(folder, kExplorerProgramName);
-    paths.helpFile = InFolder(folder, kHelpFileName);
-    paths.diffTool = InFolder(folder, kDiffToolName);
+    paths.explorerProgram = FindExplorerInstallFile(kExplorerProgramName);
+    paths.helpFile = FindExplorerInstallFile(kHelpFileName);
+    paths.diffTool = FindExplorerInstallFile(kDiffToolName);
     return paths;
 }
 

@@ -13,8 +13,8 @@ namespace qst {
 
 class CProjectTreeCache;
 
-// The explorer program, the help file and Seamwright in the explorer's install folder
-// ("ExplorerInstallPath"), each empty when the file is not there. Worked out afresh on
+// The explorer program, the help file and Seamwright where the explorer is installed
+// (FindExplorerInstallFile), each empty when the file is not there. Worked out afresh on
 // every call.
 struct CInstallPaths {
     std::string explorerProgram;

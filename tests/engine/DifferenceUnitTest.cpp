@@ -45,27 +45,38 @@ TEST(DifferenceUnit, ALocalComparisonWithoutTheTemporaryFolderIsRefusedOnlyByThe
 // comes back before anything is fetched.
 TEST(DifferenceUnit, AMissingProgramIsReportedBeforeAnythingIsFetched) {
     for (const test::CPolicyCase& c : BothPolicies()) {
-        SCOPED_TRACE(c.engine);
         CUnitTestBed bed;
         const std::string missing = bed.folder / "no-such-tool";
-        CFileDifferenceOptions file;
-        file.localFile = bed.folder.WriteFile("a.txt", "one");
-        file.serverPath = "$/P/a.txt";
-        file.tool = {missing, "%FIRST_FILE% %SECOND_FILE%"};
-        CVersionDifferenceOptions versions;
-        versions.firstPath = "$/P/a.txt";
-        versions.firstVersion = 1;
-        versions.secondPath = "$/P/a.txt";
-        versions.tool = file.tool;
-        CLocalDifferenceOptions local;
-        local.firstFile = file.localFile;
-        local.secondFile = bed.folder.WriteFile("b.txt", "two");
-        local.tool = file.tool;
-        for (const COperationResult& result : {RunFileDifference(bed.Core(c.policy), file),
-                                               RunVersionDifference(bed.Core(c.policy), versions),
-                                               RunLocalDifference(bed.Core(c.policy), local)}) {
-            EXPECT_EQ(result.status, kStatusLocalFileMissing);
-            EXPECT_EQ(result.message, "Diff tool " + missing + " not found");
+        struct ToolCase {
+            std::string program;
+            std::string message;
+        };
+        const ToolCase tools[] = {
+            {missing, "Diff tool " + missing + " not found"},
+            {"", "Diff tool not found"},
+        };
+        for (const ToolCase& tc : tools) {
+            SCOPED_TRACE(std::string(c.engine) + ", program \"" + tc.program + "\"");
+            CFileDifferenceOptions file;
+            file.localFile = bed.folder.WriteFile("a.txt", "one");
+            file.serverPath = "$/P/a.txt";
+            file.tool = {tc.program, "%FIRST_FILE% %SECOND_FILE%"};
+            CVersionDifferenceOptions versions;
+            versions.firstPath = "$/P/a.txt";
+            versions.firstVersion = 1;
+            versions.secondPath = "$/P/a.txt";
+            versions.tool = file.tool;
+            CLocalDifferenceOptions local;
+            local.firstFile = file.localFile;
+            local.secondFile = bed.folder.WriteFile("b.txt", "two");
+            local.tool = file.tool;
+            for (const COperationResult& result :
+                 {RunFileDifference(bed.Core(c.policy), file),
+                  RunVersionDifference(bed.Core(c.policy), versions),
+                  RunLocalDifference(bed.Core(c.policy), local)}) {
+                EXPECT_EQ(result.status, kStatusLocalFileMissing);
+                EXPECT_EQ(result.message, tc.message);
+            }
         }
         EXPECT_TRUE(bed.requests.calls.empty());
     }

@@ -580,22 +580,50 @@ TEST_F(ClientSettingsTest, ProxyPasswordIsStoredEnciphered) {
     EXPECT_EQ(test::ReadFile(RegistryFile()).find("in the clear"), std::string::npos);
 }
 
-TEST_F(ClientSettingsTest, DamagedStoreIsReportedAndKept) {
+// A settings file mended by hand with an invalid "%" escape: the user hears of it once,
+// works on with the defaults, and the file stays as it is until the user changes a
+// setting, which keeps it beside itself before the settings start afresh. What the
+// explorer saves on its own never touches it.
+TEST_F(ClientSettingsTest, AnUnreadableStoreIsReportedOnceAndKeptBesideItselfOnTheFirstChange) {
+    std::vector<std::string> reports;
+    platform::SetRegistryProblemReporter(
+        [&](const std::string& message) { reports.push_back(message); });
     std::filesystem::create_directories(std::filesystem::path(RegistryFile()).parent_path());
-    const std::string content = "[SOFTWARE\\Orvanta\\Quillstone for VSS\\Explorer]\n\"EOL\"=\n";
+    const std::string content =
+        "[SOFTWARE\\Orvanta\\Quillstone for VSS\\Explorer]\n\"Compare Tool\"=\"/opt/diff%zz\"\n";
     std::ofstream(RegistryFile(), std::ios::binary) << content;
 
-    CClientSettings settings;
+    for (int load = 0; load < 3; ++load) {
+        CClientSettings settings;
+        std::string message;
+        EXPECT_EQ(settings.LoadFromRegistry(message), 0);
+        EXPECT_TRUE(message.starts_with("Error occured while reading option data: The registry "
+                                        "file " + RegistryFile() + " is damaged at line 2"))
+            << message;
+        EXPECT_EQ(settings.GetCompareTool(), "");
+        EXPECT_EQ(settings.GetEndOfLine(), 1);
+    }
+    ASSERT_EQ(reports.size(), 1u) << "told once for the file as it is";
+    EXPECT_TRUE(reports[0].starts_with("The registry file " + RegistryFile() +
+                                       " is damaged at line 2: "))
+        << reports[0];
+    EXPECT_NE(reports[0].find("defaults are used"), std::string::npos) << reports[0];
+
+    CExplorerState state;
     std::string message;
-    EXPECT_EQ(settings.LoadFromRegistry(message), 0);
-    EXPECT_TRUE(message.starts_with("Error occured while reading option data: The registry file " +
-                                    RegistryFile() + " is damaged at line 2"))
-        << message;
-    EXPECT_EQ(settings.GetEndOfLine(), 1);
-    EXPECT_EQ(settings.SaveToRegistry(message), 0);
-    EXPECT_TRUE(message.starts_with("Error occured while saving option data: The registry file"))
-        << message;
+    state.Load(message);
+    EXPECT_EQ(state.Save(message), 0) << "the explorer's own saves leave the file alone";
     EXPECT_EQ(test::ReadFile(RegistryFile()), content);
+
+    CClientSettings changed;
+    changed.LoadFromRegistry(message);
+    changed.SetCompareTool("/usr/bin/meld-like");
+    EXPECT_EQ(changed.SaveToRegistry(message), 1) << message;
+    EXPECT_EQ(test::ReadFile(RegistryFile() + ".unreadable"), content);
+    CClientSettings reread;
+    EXPECT_EQ(reread.LoadFromRegistry(message), 1) << message;
+    EXPECT_EQ(reread.GetCompareTool(), "/usr/bin/meld-like");
+    platform::SetRegistryProblemReporter(nullptr);
 }
 
 // Each save of one object is what the next load by another object finds, however quickly

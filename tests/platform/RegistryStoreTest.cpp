@@ -216,6 +216,34 @@ TEST_F(RegistryStoreTest, DamagedFileIsReportedAndNeverWrittenOver) {
               (std::vector<std::string>{"registry.txt", "registry.txt.lock"}));
 }
 
+// A change the user asked for keeps an unreadable file beside itself, under a name of its
+// own each time, and starts the hive afresh with the change; each file is reported once.
+TEST_F(RegistryStoreTest, AChangeTheUserAskedForSetsAnUnreadableFileAside) {
+    std::vector<std::string> reports;
+    platform::SetRegistryProblemReporter(
+        [&](const std::string& message) { reports.push_back(message); });
+    std::filesystem::create_directories(m_dir / "hive");
+    CRegistryStore store = Store();
+    store.SetUnreadableFile(UnreadableFile::setAsideAndReplace);
+    const std::string asides[] = {FilePath() + ".unreadable", FilePath() + ".unreadable-2"};
+    for (const std::string& aside : asides) {
+        SCOPED_TRACE(aside);
+        const std::string damaged = "[A]\n\"v\"=\"bad %zz escape\"\n\"kept\"=number:7\n";
+        m_dir.WriteFile("hive/registry.txt", damaged);
+        std::string error;
+        RegistryValue value;
+        EXPECT_EQ(Store().QueryValue("A", "kept", value, error), EBADMSG);
+        EXPECT_EQ(Store().QueryValue("A", "kept", value, error), EBADMSG);
+        ASSERT_EQ(store.SetValue("A", "new", RegistryValue::Number(1), error), 0) << error;
+        EXPECT_EQ(test::ReadFile(aside), damaged);
+        EXPECT_EQ(Store().QueryValue("A", "new", value, error), 0) << error;
+        EXPECT_EQ(value, RegistryValue::Number(1));
+        EXPECT_EQ(Store().QueryValue("A", "kept", value, error), ENOENT);
+    }
+    EXPECT_EQ(reports.size(), 2u) << "one report for each file as it was";
+    platform::SetRegistryProblemReporter(nullptr);
+}
+
 TEST_F(RegistryStoreTest, HandWrittenFileWithCommentsBlanksAndCrLfReads) {
     std::filesystem::create_directories(m_dir / "hive");
     m_dir.WriteFile("hive/registry.txt",

@@ -103,6 +103,47 @@ TEST(ToolLaunch, ChoosesTheConfiguredToolOrSeamwright) {
     }
 }
 
+// An install puts the libraries in <prefix>/lib and the programs in <prefix>/bin, and
+// writes no "ExplorerInstallPath": the plug-ins still find Seamwright and the explorer.
+TEST(ToolLaunch, FindsTheInstalledProgramsFromTheLibrarysFolder) {
+    test::TempDir prefix;
+    test::TempDir configured;
+    test::TempDir flat;
+    fs::create_directories(prefix.Path() + "/lib");
+    fs::create_directories(prefix.Path() + "/bin");
+    const std::string installed = InstallRecorder(prefix.Path() + "/bin", "Seamwright");
+    InstallRecorder(prefix.Path() + "/bin", "QuillstoneExplorer");
+    const std::string chosen = InstallRecorder(configured.Path(), "Seamwright");
+    const std::string besideLibrary = InstallRecorder(flat.Path(), "Seamwright");
+    struct Case {
+        const char* what;
+        std::string libraryPath;
+        std::string installPath;
+        std::string seamwright;
+    };
+    const Case cases[] = {
+        {"installed prefix", prefix.Path() + "/lib/QSTVSCC.so", "", installed},
+        {"the machine's value comes first", prefix.Path() + "/lib/QSTVSCC.so", configured.Path(),
+         chosen},
+        {"a value naming an empty folder", prefix.Path() + "/lib/QSTVSCC.so", "/no/such",
+         installed},
+        {"programs beside the library", flat.Path() + "/QSTMXSCC.so", "", besideLibrary},
+        {"no library path, no value", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPluginLibraryPath(c.libraryPath);
+        SetExplorerInstallPath(c.installPath);
+        EXPECT_EQ(FindMergeTool(), c.seamwright);
+    }
+    SetPluginLibraryPath(prefix.Path() + "/lib/QSTVSCC.so");
+    SetExplorerInstallPath("");
+    EXPECT_EQ(FindExplorerInstallFile("QuillstoneExplorer"),
+              prefix.Path() + "/bin/QuillstoneExplorer");
+    EXPECT_EQ(FindExplorerInstallFile("QSTVHelp.chm"), "");
+    SetPluginLibraryPath("");
+}
+
 TEST(ToolLaunch, TemplatesAreSeamwrightsOrTheSettings) {
     SetExplorerInstallPath("");
     SaveSettings("");
