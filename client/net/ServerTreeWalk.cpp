@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "client/foundation/LocalCache.h"
+#include "client/foundation/ProjectPaths.h"
 #include "client/foundation/StatusCodes.h"
 
 namespace qst {
@@ -43,13 +44,6 @@ std::string Printable(std::string_view name) {
         }
     }
     return text;
-}
-
-std::string JoinServerPath(const std::string& project, const std::string& name) {
-    if (!project.empty() && project.back() == '/') {
-        return project + name;
-    }
-    return project + "/" + name;
 }
 
 // Marks of the items a walk has passed; a second visit means the links loop.

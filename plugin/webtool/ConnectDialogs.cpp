@@ -5,6 +5,7 @@
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ExplorerState.h"
+#include "client/foundation/TextNumbers.h"
 #include "platform/AsciiCase.h"
 #include "plugin/webtool/ScsHandler.h"
 #include "plugin/webtool/WebToolHelpers.h"
@@ -51,10 +52,6 @@ int PortValue(const std::string& text) {
 
 void ShowError(const std::string& text) {
     WebToolUi().ShowMessageBox(text, MessageBoxIcon::error, MessageBoxButtons::ok);
-}
-
-std::string ServerKey(const std::string& server, const std::string& port) {
-    return server + ":" + port;
 }
 
 }  // namespace
@@ -233,8 +230,8 @@ CDatabaseForm CDatabaseSettingsRules::InitialForm() const {
         form.password = m_record->password;
         form.rememberPassword = 1;
     } else if (state.m_rememberPassword != 0 &&
-               platform::EqualsNoCaseAscii(state.m_lastLoginServer,
-                                           ServerKey(m_record->serverName, m_record->serverPort))) {
+               IsLoginServer(state.m_lastLoginServer, m_record->serverName,
+                             TextToInt(m_record->serverPort))) {
         form.password = state.m_lastPassword;
         form.rememberPassword = 1;
     }

@@ -6,6 +6,7 @@
 #include "client/engine/LoginKey.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ExplorerState.h"
+#include "client/foundation/TextNumbers.h"
 #include "platform/AsciiCase.h"
 #include "platform/Process.h"
 #include "plugin/webtool/ConnectDialogs.h"
@@ -180,15 +181,15 @@ bool CSCSHandler::LoginToDatabase() {
     CExplorerState state;
     std::string stateMessage;
     state.Load(stateMessage);
-    const std::string server = m_record->serverName + ":" + m_record->serverPort;
-    if (!platform::EqualsNoCaseAscii(state.m_lastLoginServer, server)) {
+    const int port = TextToInt(m_record->serverPort);
+    if (!IsLoginServer(state.m_lastLoginServer, m_record->serverName, port)) {
         // A password remembered for another server never comes with this login.
         state.m_rememberPassword = 0;
         state.m_lastPassword.clear();
     }
     state.m_lastUserName = m_record->userName;
     state.m_lastDatabaseAlias = m_record->databaseAlias;
-    state.m_lastLoginServer = server;
+    state.m_lastLoginServer = LoginServerKey(m_record->serverName, port);
     state.Save(stateMessage);
     m_engine->SetCurrentUser(m_record->userName);
     return true;

@@ -6,6 +6,7 @@
 
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ClientSettings.h"
+#include "client/foundation/ProjectPaths.h"
 #include "platform/AsciiCase.h"
 #include "plugin/common/ToolSettings.h"
 #include "plugin/webtool/WebToolEngine.h"
@@ -373,7 +374,7 @@ bool CQSTIDEShowLevel::Rename(const std::string& oldPath, const std::string& new
         if (RunMove(from, newParent, cancelled, message) != kStatusSuccess) {
             return false;
         }
-        const std::string moved = JoinServerPath(newParent, oldName);
+        const std::string moved = JoinServerPath(newParent, TrimBlanksAndSlashes(oldName));
         if (!platform::EqualsNoCaseAscii(moved, to)) {
             if (RunRename(moved, newName, cancelled, message) != kStatusSuccess) {
                 MoveCachedItem(from, moved);

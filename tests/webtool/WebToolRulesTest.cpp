@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/ProjectPaths.h"
 #include "plugin/webtool/HostMenus.h"
 #include "plugin/webtool/ItemCache.h"
 #include "plugin/webtool/ScsHandler.h"
