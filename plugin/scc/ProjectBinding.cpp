@@ -257,6 +257,11 @@ bool MapLocalFolderToServerProject(HostWindow window, const std::string& project
         result += serverPieces[i] + "/";
     }
     for (std::size_t i = shared; i < folderPieces.size(); ++i) {
+        // Each folder below becomes a server project of that name (created with create
+        // set): one with a control character or a name the server cannot hold does not map.
+        if (!IsValidCachedName(folderPieces[i])) {
+            return false;
+        }
         result += folderPieces[i] + "/";
     }
     if (result != "$/") {

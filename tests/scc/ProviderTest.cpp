@@ -120,6 +120,9 @@ TEST(ProjectBinding, LocalFoldersMapToServerProjectsWithoutAServer) {
              Case{"/work//App", "/work/App//src/", "$/App", true, "$/App/src"},
              Case{"/work/App", "/work/App/../Other", "$/App", false, ""},
              Case{"/work/App", "/work/App/./src", "$/App", false, ""},
+             // A folder whose name would make a server project of control characters.
+             Case{"/work/App", "/work/App/a\x1b[31m/src", "$/App", false, ""},
+             Case{"/work/App", "/work/Ot\nher", "$/Top/App", false, ""},
          }) {
         std::string path;
         EXPECT_EQ(MapLocalFolderToServerProject(nullptr, c.projectFolder, c.folder, c.serverProject,
