@@ -152,7 +152,9 @@ void SplitString(const std::string& text, char separator, std::vector<std::strin
 bool ParseAuxProjPath(const std::string& text, AuxProjectPath& aux) {
     std::vector<std::string> pieces;
     SplitString(text, ':', pieces);
-    if (pieces.size() != 3) {
+    // An empty database ("h:1::") is refused: the text written for it, "h:1:", would not
+    // read back, and the IDE would be asked to connect again each time.
+    if (pieces.size() != 3 || pieces[2].empty()) {
         return false;
     }
     unsigned value = 0;

@@ -33,7 +33,7 @@ struct AuxProjectPath {
 // Cuts the text at every separator: each piece before a separator (empty ones too), then
 // the rest when it is not empty.
 void SplitString(const std::string& text, char separator, std::vector<std::string>& pieces);
-// Exactly three pieces with a port (leading digits, 16 bits) other than 0.
+// Exactly three pieces with a port (leading digits, 16 bits) other than 0 and a database.
 bool ParseAuxProjPath(const std::string& text, AuxProjectPath& aux);
 // "host:port:database" of the provider's connection and login.
 std::string ProjectPathText(const CQSTSccProviderState& state);

@@ -83,6 +83,8 @@ TEST(ProjectBinding, AuxPathsParseOnlyWithThreePartsAndAPort) {
           Case{"host:0:Main", false, "", 0, ""}, Case{"host:x:Main", false, "", 0, ""},
           Case{"host:8877", false, "", 0, ""}, Case{"host:8877:Main:more", false, "", 0, ""},
           Case{"host:73413:Main", true, "host", 73413 & 0xFFFF, "Main"},
+          // No database: the provider's own text for it ("host:8877:") would not read back.
+          Case{"host:8877::", false, "", 0, ""},
           Case{"", false, "", 0, ""}}) {
         AuxProjectPath aux;
         EXPECT_EQ(ParseAuxProjPath(c.text, aux), c.parses) << c.text;
