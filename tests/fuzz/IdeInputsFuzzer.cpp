@@ -68,7 +68,10 @@ void CheckMapping(const std::string& project, const std::string& folder, const s
                         file.find("/./") == std::string::npos &&
                         file.find("/../") == std::string::npos;
     if (inside) {
-        const std::string below = serverProject.back() == '/' ? serverProject : serverProject + "/";
+        // A project named with several trailing "/" (the IDE hands back any text) counts
+        // as the one without them.
+        const std::string below =
+            serverProject.substr(0, serverProject.find_last_not_of('/') + 1) + "/";
         Require(serverPath.compare(0, below.size(), below) == 0);
         for (const std::string& step : StepsAfter(serverPath, projectSteps.size())) {
             Require(IsValidCachedName(step));
