@@ -17,6 +17,7 @@
 #include "cli/TextHelpers.h"
 #include "client/engine/ToolLaunch.h"
 #include "client/foundation/ClientSettings.h"
+#include "client/foundation/ProjectPaths.h"
 #include "client/foundation/StatusCodes.h"
 #include "plugin/common/PluginChecks.h"
 
@@ -268,11 +269,6 @@ int SplitFileList(CCmdLineParams& params, std::vector<std::string>& localPaths,
 std::string ProjectWithoutSlash(const std::string& project) {
     const std::string trimmed = TrimRight(project, "/");
     return trimmed == "$" || trimmed.empty() ? std::string("$/") : trimmed;
-}
-
-std::string JoinServerPath(const std::string& project, const std::string& name) {
-    const std::string parent = ProjectWithoutSlash(project);
-    return parent.back() == '/' ? parent + name : parent + "/" + name;
 }
 
 std::string JoinLocalPath(const std::string& folder, const std::string& name) {

@@ -47,9 +47,9 @@ int FilePaths(CCmdLineParams& params, std::vector<std::string>& serverPaths,
 // too; 0 after printing the first failure, else 1.
 int SplitFileList(CCmdLineParams& params, std::vector<std::string>& localPaths,
                   std::vector<std::string>& serverPaths);
-// A project path without its trailing "/" ("$/" stays), joined with a name.
+// A project path without its trailing "/" ("$/" stays). JoinServerPath (ProjectPaths.h)
+// joins one with a name.
 std::string ProjectWithoutSlash(const std::string& project);
-std::string JoinServerPath(const std::string& project, const std::string& name);
 // A local folder joined with a name by "/".
 std::string JoinLocalPath(const std::string& folder, const std::string& name);
 

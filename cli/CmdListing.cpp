@@ -14,6 +14,7 @@
 #include "cli/CmdCommon.h"
 #include "cli/CmdDrivers.h"
 #include "cli/TextHelpers.h"
+#include "client/foundation/ProjectPaths.h"
 #include "client/foundation/StatusCodes.h"
 #include "platform/DisplayWidth.h"
 

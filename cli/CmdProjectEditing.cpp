@@ -13,6 +13,7 @@
 #include "cli/CmdDrivers.h"
 #include "cli/NameValidators.h"
 #include "cli/TextHelpers.h"
+#include "client/foundation/ProjectPaths.h"
 
 namespace qst {
 namespace {

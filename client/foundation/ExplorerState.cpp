@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "client/foundation/Blowfish.h"
+#include "platform/AsciiCase.h"
 
 namespace qst {
 namespace {
@@ -280,6 +281,14 @@ std::string CExplorerState::BytesToHex(const std::string& bytes) {
         hex += kHexDigits[value & 0x0F];
     }
     return hex;
+}
+
+std::string LoginServerKey(const std::string& host, int port) {
+    return host + ":" + std::to_string(port);
+}
+
+bool IsLoginServer(const std::string& key, const std::string& host, int port) {
+    return platform::EqualsNoCaseAscii(key, LoginServerKey(host, port));
 }
 
 }  // namespace qst

@@ -86,7 +86,7 @@ public:
     // The password in the clear; only its enciphered form is stored.
     std::string m_lastPassword;
     std::string m_lastDatabaseAlias;
-    // The server ("host:port") on which the last login succeeded: the remembered password
+    // The server (LoginServerKey) on which the last login succeeded: the remembered password
     // belongs to it, and a client logs in with it unasked only there. Empty when unknown.
     std::string m_lastLoginServer;
 
@@ -119,5 +119,11 @@ private:
     int m_screenWidth = 0;
     int m_screenHeight = 0;
 };
+
+// The key of a server in m_lastLoginServer, "host:port", one for the explorer and both
+// plug-ins so that a login remembered by one is known to the others.
+std::string LoginServerKey(const std::string& host, int port);
+// Whether the key names that server; a host name is the same in any ASCII case.
+bool IsLoginServer(const std::string& key, const std::string& host, int port);
 
 }  // namespace qst

@@ -14,6 +14,7 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/LocalCache.h"
 #include "client/foundation/StatusCodes.h"
+#include "client/foundation/TextNumbers.h"
 #include "client/foundation/UserKeyStore.h"
 #include "platform/Folders.h"
 
@@ -231,6 +232,18 @@ int ValidateTempFolder(std::string& folder, IMessageBoxPrompt* prompt) {
         settings.SaveToRegistry(message);
     }
     return 1;
+}
+
+std::string JoinServerPath(const std::string& project, const std::string& name) {
+    std::string parent = TrimBlanks(project);
+    while (!parent.empty() && parent.back() == '/') {
+        parent.pop_back();
+    }
+    const std::size_t first = name.find_first_not_of('/');
+    const std::string step = first == std::string::npos
+                                 ? std::string()
+                                 : name.substr(first, name.find_last_not_of('/') - first + 1);
+    return (parent.empty() || parent == "$" ? std::string("$") : parent) + "/" + step;
 }
 
 void SplitItemPath(const std::string& path, std::string& parent, std::string& name) {

@@ -58,6 +58,10 @@ int ValidateTempFolder(std::string& folder, IMessageBoxPrompt* prompt);
 // Splits at the last "/": a parent of "$" becomes "$/"; a path without "/" gives an empty
 // parent and the path as name.
 void SplitItemPath(const std::string& path, std::string& parent, std::string& name);
+// The project and a name joined with one "/": blanks at the project's ends and its trailing
+// "/" go, "$" and an empty project are the root, and "/" at the name's ends go. The console,
+// the server-tree walk and the web tool share it, so one program can link them all.
+std::string JoinServerPath(const std::string& project, const std::string& name);
 // Everything before the last "/" ("$/" for a path without one, and for "$").
 std::string GetParentProjectPath(const std::string& path);
 // Everything after the last "/"; the root's name is "$/".

@@ -158,14 +158,14 @@ RequestResult CServerRequest::Command55(const std::string& path,
     Put(m_send->PutString(path));
     if (SendAndReceive(result)) {
         items.clear();
-        // name (at least its length), flag, date, two ints.
+        // name (at least its length), flag, date, size, further word.
         items.resize(ReadCount(4 + 4 + 8 + 4 + 4));
         for (CCommand55Item& item : items) {
             item.name = m_receive->GetString();
             item.flag = m_receive->GetBool();
             item.date = m_receive->GetDate();
-            item.first = m_receive->GetInt32();
-            item.second = m_receive->GetInt32();
+            item.size = m_receive->GetInt32();
+            item.further = m_receive->GetInt32();
         }
     }
     return result;

@@ -214,12 +214,14 @@ struct Command54Request : SessionRequest {
     std::int32_t value = 0;
 };
 
+// One item of a folder as request 55 lists it, in the reply's order: name, folder flag,
+// date, size, and a further word.
 struct CCommand55Item {
     std::string name;
     bool flag = false;
     platform::COleDateTime date;
-    std::int32_t first = 0;
-    std::int32_t second = 0;
+    std::int32_t size = 0;
+    std::int32_t further = 0;
 };
 
 struct Command55Request : SessionRequest {

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "client/foundation/LocalCache.h"
+#include "client/foundation/ProjectPaths.h"
 #include "client/foundation/StatusCodes.h"
 
 namespace qst {
@@ -43,13 +44,6 @@ std::string Printable(std::string_view name) {
         }
     }
     return text;
-}
-
-std::string JoinServerPath(const std::string& project, const std::string& name) {
-    if (!project.empty() && project.back() == '/') {
-        return project + name;
-    }
-    return project + "/" + name;
 }
 
 // Marks of the items a walk has passed; a second visit means the links loop.
@@ -189,6 +183,15 @@ int CheckTreeLinks(const CServerItemInfoArray& items, std::string& message) {
 
 int CheckTreeLinks(const CSubItemInfoArray& items, std::string& message) {
     return CheckLinks(items, message);
+}
+
+bool CheckServerItemName(const std::string& name, std::string& message) {
+    if (IsValidCacheNamePart(name)) {
+        return true;
+    }
+    message = "The name \"" + Printable(name) +
+              "\" from the server is not a file or folder name and is left out.";
+    return false;
 }
 
 int JoinLocalItemPath(const std::string& folder, const std::string& name, std::string& path,

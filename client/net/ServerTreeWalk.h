@@ -42,6 +42,11 @@ int CollectSubItemFileIndices(std::int32_t start, std::vector<std::int32_t>& ind
 int CheckTreeLinks(const CServerItemInfoArray& items, std::string& message);
 int CheckTreeLinks(const CSubItemInfoArray& items, std::string& message);
 
+// Whether a name the server gives for an item is one path step: not empty, "." or "..",
+// without "/", "\\" or control characters. False with a message that shows the name
+// escaped, so that no such name reaches a file system or a host.
+bool CheckServerItemName(const std::string& name, std::string& message);
+
 // The local path of an item named by the server inside a local folder: folder + "/" + name.
 // 0, or 102 with a message when the name cannot be a local file or folder name, the folder
 // is empty, or the name or the path would pass the system's limits (path is then left

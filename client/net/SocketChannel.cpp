@@ -90,31 +90,108 @@ int CSocketBase::Create(bool keepAlive, bool dontLinger) {
     return kStatusSuccess;
 }
 
+int CSocketBase::ResolveAddress(const std::string& host, std::uint16_t port, sockaddr_in& address) {
+    address = sockaddr_in{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) == 1) {
+        return kStatusSuccess;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int error = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (error != 0 || found == nullptr) {
+        const std::string text = error == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(error);
+        m_lastError = "Error at getaddrinfo(): " + text;
+        m_lastReason = "host not found: " + text;
+        return kStatusSocketError;
+    }
+    address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return kStatusSuccess;
+}
+
 int CSocketBase::Connect(const std::string& host, std::uint16_t port) {
     m_connectError = 0;
     m_lastReason.clear();
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int error = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-        if (error != 0 || found == nullptr) {
-            const std::string text =
-                error == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(error);
-            m_lastError = "Error at getaddrinfo(): " + text;
-            m_lastReason = "host not found: " + text;
-            return kStatusSocketError;
-        }
-        address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-        freeaddrinfo(found);
+    if (ResolveAddress(host, port, address) != kStatusSuccess) {
+        return kStatusSocketError;
     }
     if (connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         m_connectError = errno;
         FormatSocketError("connect", m_connectError);
+        return kStatusSocketError;
+    }
+    return kStatusSuccess;
+}
+
+int CSocketBase::Bind(std::uint16_t port) {
+    return Bind(std::string(), port);
+}
+
+int CSocketBase::Bind(const std::string& host, std::uint16_t port) {
+    sockaddr_in address{};
+    if (host.empty()) {
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+    } else if (ResolveAddress(host, port, address) != kStatusSuccess) {
+        return kStatusSocketError;
+    }
+    if (bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        FormatSocketError("bind");
+        return kStatusSocketError;
+    }
+    return kStatusSuccess;
+}
+
+int CSocketBase::Listen() {
+    if (listen(m_socket, SOMAXCONN) != 0) {
+        FormatSocketError("listen");
+        return kStatusSocketError;
+    }
+    return kStatusSuccess;
+}
+
+namespace {
+
+void DottedAddress(const sockaddr_in& address, std::string& host, std::uint16_t& port) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    host = text;
+    port = ntohs(address.sin_port);
+}
+
+}  // namespace
+
+int CSocketBase::GetPeerName(std::string& host, std::uint16_t& port) {
+    sockaddr_in address{};
+    socklen_t length = sizeof(address);
+    if (getpeername(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        FormatSocketError("getpeername");
+        return kStatusSocketError;
+    }
+    DottedAddress(address, host, port);
+    return kStatusSuccess;
+}
+
+int CSocketBase::GetSockName(std::string& host, std::uint16_t& port) {
+    sockaddr_in address{};
+    socklen_t length = sizeof(address);
+    if (getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        FormatSocketError("getsockname");
+        return kStatusSocketError;
+    }
+    DottedAddress(address, host, port);
+    return kStatusSuccess;
+}
+
+int CSocketBase::SetOption(int option, int value, int level) {
+    if (setsockopt(m_socket, level, option, &value, sizeof(value)) != 0) {
+        FormatSocketError("setsockopt");
         return kStatusSocketError;
     }
     return kStatusSuccess;

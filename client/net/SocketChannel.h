@@ -12,6 +12,8 @@
 
 #include "client/foundation/CancelSource.h"
 
+struct sockaddr_in;
+
 namespace qst {
 
 class CSslConnection;
@@ -51,6 +53,18 @@ public:
     int Connect(const std::string& host, std::uint16_t port);
     // 11001 when the socket was or is now closed; 11002 when closing failed.
     int Close();
+
+    // The listening side and the socket's own addresses; each fails with 11002 and the
+    // call's error text. An empty host binds to any local address.
+    int Bind(std::uint16_t port);
+    int Bind(const std::string& host, std::uint16_t port);
+    // Listens with the system's largest backlog.
+    int Listen();
+    // Dotted address and port of the peer, and of this end.
+    int GetPeerName(std::string& host, std::uint16_t& port);
+    int GetSockName(std::string& host, std::uint16_t& port);
+    // Sets a 4-byte option at the level (SOL_SOCKET, IPPROTO_TCP, ...).
+    int SetOption(int option, int value, int level);
     // Takes over a connected socket made elsewhere.
     void Attach(int socket);
     bool IsOpen() const { return m_socket >= 0; }
@@ -99,6 +113,9 @@ protected:
     int ConnectError() const { return m_connectError; }
 
 private:
+    // A dotted address or the first IPv4 address of the name; 11002 with the resolver's text.
+    int ResolveAddress(const std::string& host, std::uint16_t port, sockaddr_in& address);
+
     int m_socket = -1;
     int m_connectError = 0;
     CSslConnection* m_ssl = nullptr;

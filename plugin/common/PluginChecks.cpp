@@ -62,6 +62,13 @@ std::string ReadInstallPath(const char* valueName) {
 
 }  // namespace
 
+std::string WithoutLineEnd(std::string text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) {
+        text.pop_back();
+    }
+    return text;
+}
+
 bool EnsureFolderPathAnyLength(const std::string& path) {
     if (path.empty()) {
         return false;

@@ -28,6 +28,9 @@ inline constexpr char kExplorerInstallPathValue[] = "ExplorerInstallPath";
 inline constexpr char kCacheServerInstallPathValue[] = "CacheServerInstallPath";
 inline constexpr char kServerInstallPathValue[] = "ServerInstallPath";
 
+// The text without the line breaks (CR, LF) at its end, as one line of output.
+std::string WithoutLineEnd(std::string text);
+
 // True when the path is a folder afterwards: missing folders are made with their parents;
 // an existing folder, "/" included, is success.
 bool EnsureFolderPathAnyLength(const std::string& path);

@@ -51,7 +51,7 @@ bool IsLabelAction(const std::string& action) {
 }
 
 // The first name of the IDE's list, or empty.
-std::string FirstFile(long count, const char** files) {
+std::string FirstFile(std::int32_t count, const char** files) {
     return count > 0 && files != nullptr && files[0] != nullptr ? files[0] : "";
 }
 
@@ -354,7 +354,8 @@ CSccFilePropertySheet::CheckOutDetails CSccFilePropertySheet::DetailsOf(
             entry.name, entry.project};
 }
 
-SCCRTN SccHistoryImpl(CQSTSccContext& context, HostWindow window, long count, const char** files) {
+SCCRTN SccHistoryImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                      const char** files) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;

@@ -82,8 +82,8 @@ bool MapOrTell(CQSTSccContext& context, CQSTSccEngine& engine, HostWindow window
 // out writes them), a file's folder is made first (a file whose folder cannot be made is
 // left out) and, in a project-file binding, the file's entry is recorded.
 MappedFiles MapIdeFiles(CQSTSccContext& context, const CQSTSccProviderState& state,
-                        CQSTSccEngine& engine, HostWindow window, long count, const char** files,
-                        bool localCopies) {
+                        CQSTSccEngine& engine, HostWindow window, std::int32_t count,
+                        const char** files, bool localCopies) {
     MappedFiles mapped;
     for (const std::string& file : IdeFileList(count, files)) {
         std::string serverPath;
@@ -148,13 +148,13 @@ SCCRTN RenameFailed(const std::string& oldPath) {
 
 }  // namespace
 
-std::vector<std::string> IdeFileList(long count, const char** files) {
+std::vector<std::string> IdeFileList(std::int32_t count, const char** files) {
     std::vector<std::string> list;
     if (count <= 0 || files == nullptr) {
         return list;
     }
     list.reserve(static_cast<std::size_t>(count));
-    for (long i = 0; i < count; ++i) {
+    for (std::int32_t i = 0; i < count; ++i) {
         list.emplace_back(files[i] != nullptr ? files[i] : "");
     }
     return list;
@@ -210,7 +210,7 @@ void RecordProjectFileEntry(const CQSTSccContext& context, const CQSTSccProvider
     file.Write(result);
 }
 
-SccAddFlags AddFlagsOfOption(long option) {
+SccAddFlags AddFlagsOfOption(std::int32_t option) {
     SccAddFlags flags;
     if ((option & SCC_FILETYPE_TEXT) != 0) {
         flags.typeCode = 2;
@@ -222,7 +222,8 @@ SccAddFlags AddFlagsOfOption(long option) {
     return flags;
 }
 
-SCCRTN SccGetImpl(CQSTSccContext& context, long count, const char** files, long options) {
+SCCRTN SccGetImpl(CQSTSccContext& context, std::int32_t count, const char** files,
+                  std::int32_t options) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
@@ -264,7 +265,7 @@ SCCRTN SccGetImpl(CQSTSccContext& context, long count, const char** files, long 
             settings.GetWritableFileAnswer(), settings.GetEndOfLine(),
             settings.GetLocalFileTimeMode(), tool.path, tool.arguments, cancelled, message,
             results);
-        return SccResultOfRun(status, cancelled);
+        return SccResultOfFiles(status, cancelled, results);
     }
 
     const MappedFiles mapped = MapIdeFiles(context, *state, engine, window, count, files, true);
@@ -279,11 +280,11 @@ SCCRTN SccGetImpl(CQSTSccContext& context, long count, const char** files, long 
         mapped.serverPaths, mapped.localPaths, false, settings.GetWritableFileAnswer(),
         settings.GetEndOfLine(), settings.GetLocalFileTimeMode(), tool.path, tool.arguments,
         cancelled, message, results);
-    return SccResultOfRun(status, cancelled);
+    return SccResultOfFiles(status, cancelled, results);
 }
 
-SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, long count, const char** files,
-                       const char* comment, const void* optionRecord) {
+SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                       const char** files, const char* comment, const void* optionRecord) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
@@ -317,10 +318,10 @@ SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, long count, c
         options.dontGetLocalCopy != 0, static_cast<int>(options.writableFileAnswer),
         settings.GetEndOfLine(), static_cast<int>(options.fileTimeMode), cancelled, message,
         results);
-    return SccResultOfRun(status, cancelled);
+    return SccResultOfFiles(status, cancelled, results);
 }
 
-SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, long count,
+SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
                          const char** files) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
@@ -344,11 +345,11 @@ SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, long count,
         mapped.serverPaths, mapped.localPaths, settings.GetEndOfLine(),
         settings.GetLocalFileTimeMode(), CQSTPluginEngine::kUndoReplaceLocalCopy, changedFileAnswer,
         true, cancelled, message, results);
-    return SccResultOfRun(status, cancelled);
+    return SccResultOfFiles(status, cancelled, results);
 }
 
-SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, long count, const char** files,
-                      const char* comment, long options) {
+SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                      const char** files, const char* comment, std::int32_t options) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
@@ -372,11 +373,11 @@ SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, long count, co
         std::string(comment != nullptr ? comment : ""), settings.GetEndOfLine(),
         settings.GetLocalFileTimeMode(), settings.GetCheckInUnchangedFiles(), true, false,
         tool.path, tool.arguments, cancelled, message, results);
-    return SccResultOfRun(status, cancelled);
+    return SccResultOfFiles(status, cancelled, results);
 }
 
-SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, long count, const char** files,
-                  const char* comment, const long* options) {
+SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                  const char** files, const char* comment, const std::int32_t* options) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
@@ -447,7 +448,8 @@ SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, long count, const 
     return SCC_OK;
 }
 
-SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, long count, const char** files) {
+SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                     const char** files) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
@@ -469,7 +471,7 @@ SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, long count, con
     COperationResultItemArray results;
     engine.SetParentWindow(window);
     const int status = engine.RunDeleteItems(serverPaths, false, cancelled, message, results);
-    return SccResultOfRun(status, cancelled);
+    return SccResultOfFiles(status, cancelled, results);
 }
 
 SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window, const std::string& oldPath,
@@ -533,7 +535,7 @@ SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window, const std::stri
 }
 
 SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window, const std::string& file,
-                   long options) {
+                   std::int32_t options) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
@@ -566,8 +568,8 @@ SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window, const std::string
     return SccResultOfRun(status, false);
 }
 
-SCCRTN SccEnumChangedFilesImpl(CQSTSccContext& context, HostWindow window, long count,
-                               const char** files, long* statuses) {
+SCCRTN SccEnumChangedFilesImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                               const char** files, std::int32_t* statuses) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
@@ -591,9 +593,8 @@ SCCRTN SccEnumChangedFilesImpl(CQSTSccContext& context, HostWindow window, long 
         mapped.Add(serverPath, names[i]);
         positions.push_back(i);
     }
-    if (mapped.Empty()) {
-        return SCC_OK;
-    }
+    // The request runs even when no file mapped: a connection that is gone then shows as a
+    // failure, not as a list of changed files.
     const CClientSettings settings = CClientSettings::Loaded();
     std::vector<std::int32_t> sameFlags;
     bool cancelled = false;

@@ -20,7 +20,7 @@ namespace qst {
 inline constexpr unsigned kUnmappedFileHelpId = 1124;
 
 // The IDE's list of names as texts; a null entry is an empty name.
-std::vector<std::string> IdeFileList(long count, const char** files);
+std::vector<std::string> IdeFileList(std::int32_t count, const char** files);
 
 // The server path of a local file: the server project of its folder
 // (MapLocalFolderToServerProject, which with create set makes missing sub-projects inside
@@ -46,25 +46,27 @@ struct SccAddFlags {
     std::int32_t storeLatest = 0;  // keep only the latest version's body
     bool keepCheckedOut = false;   // check the file out once it is added
 };
-SccAddFlags AddFlagsOfOption(long option);
+SccAddFlags AddFlagsOfOption(std::int32_t option);
 
 // ---- The export workers (run under the guard) ---------------------------------------------
 
-SCCRTN SccGetImpl(CQSTSccContext& context, long count, const char** files, long options);
-SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, long count, const char** files,
-                       const char* comment, const void* optionRecord);
-SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, long count,
+SCCRTN SccGetImpl(CQSTSccContext& context, std::int32_t count, const char** files,
+                  std::int32_t options);
+SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                       const char** files, const char* comment, const void* optionRecord);
+SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
                          const char** files);
-SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, long count, const char** files,
-                      const char* comment, long options);
-SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, long count, const char** files,
-                  const char* comment, const long* options);
-SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, long count, const char** files);
+SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                      const char** files, const char* comment, std::int32_t options);
+SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                  const char** files, const char* comment, const std::int32_t* options);
+SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                     const char** files);
 SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window, const std::string& oldPath,
                      const std::string& newPath);
 SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window, const std::string& file,
-                   long options);
-SCCRTN SccEnumChangedFilesImpl(CQSTSccContext& context, HostWindow window, long count,
-                               const char** files, long* statuses);
+                   std::int32_t options);
+SCCRTN SccEnumChangedFilesImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+                               const char** files, std::int32_t* statuses);
 
 }  // namespace qst

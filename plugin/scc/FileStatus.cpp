@@ -109,7 +109,7 @@ SCCRTN PopulateProject(CQSTSccContext& context, CQSTSccEngine& engine, POPLISTFU
 // The statuses of the IDE's files, and the controlled companions of Visual Basic's.
 SCCRTN PopulateStatuses(CQSTSccContext& context, CQSTSccEngine& engine,
                         const std::vector<std::string>& names, POPLISTFUNC callback,
-                        void* callerData, long* statuses) {
+                        void* callerData, std::int32_t* statuses) {
     engine.OutputText(kTextPopulating);
     std::vector<std::string> query = names;
     if (IsCallerVisualBasic()) {
@@ -119,7 +119,7 @@ SCCRTN PopulateStatuses(CQSTSccContext& context, CQSTSccEngine& engine,
             }
         }
     }
-    std::vector<long> words(query.size(), 0);
+    std::vector<std::int32_t> words(query.size(), 0);
     bool cancelled = false;
     std::string message;
     const int status = QueryServerFileStatus(nullptr, context, query, words, cancelled, message);
@@ -171,7 +171,7 @@ SCCRTN PopulateFolders(CQSTSccContext& context, CQSTSccEngine& engine,
             !ProjectFilePaths(tree, FolderPrefix(folder), engine, paths)) {
             continue;
         }
-        std::vector<long> words(paths.size(), 0);
+        std::vector<std::int32_t> words(paths.size(), 0);
         const int queried =
             QueryServerFileStatus(nullptr, context, paths, words, cancelled, message);
         if (queried != kStatusSuccess || cancelled) {
@@ -192,8 +192,8 @@ SCCRTN PopulateFolders(CQSTSccContext& context, CQSTSccEngine& engine,
 
 }  // namespace
 
-long StatusWordOfState(std::uint8_t state) {
-    long word = SCC_STATUS_NOTCONTROLLED;
+std::int32_t StatusWordOfState(std::uint8_t state) {
+    std::int32_t word = SCC_STATUS_NOTCONTROLLED;
     switch (state & kStateKindMask) {
         case 1:
             word = SCC_STATUS_CONTROLLED;
@@ -231,8 +231,9 @@ std::string CompanionFileOf(const std::string& name) {
 }
 
 int QueryServerFileStatus(HostWindow window, CQSTSccContext& context,
-                          const std::vector<std::string>& paths, std::vector<long>& statuses,
-                          bool& cancelled, std::string& message) {
+                          const std::vector<std::string>& paths,
+                          std::vector<std::int32_t>& statuses, bool& cancelled,
+                          std::string& message) {
     cancelled = false;
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
@@ -240,7 +241,7 @@ int QueryServerFileStatus(HostWindow window, CQSTSccContext& context,
         return kStatusGeneralError;
     }
     CQSTSccEngine& engine = state->m_engine;
-    std::vector<long> words = statuses;
+    std::vector<std::int32_t> words = statuses;
     words.resize(paths.size(), 0);
     std::vector<std::string> serverPaths;
     std::vector<std::size_t> positions;
@@ -271,7 +272,7 @@ int QueryServerFileStatus(HostWindow window, CQSTSccContext& context,
     if (status != kStatusSuccess) {
         return status;
     }
-    std::vector<long> found(serverPaths.size());
+    std::vector<std::int32_t> found(serverPaths.size());
     for (std::size_t j = 0; j < serverPaths.size(); ++j) {
         found[j] = StatusWordOfState(states[j]);
     }
@@ -319,7 +320,8 @@ int QueryServerFileStatus(HostWindow window, CQSTSccContext& context,
     return kStatusSuccess;
 }
 
-SCCRTN SccQueryInfoImpl(CQSTSccContext& context, long count, const char** files, long* statuses) {
+SCCRTN SccQueryInfoImpl(CQSTSccContext& context, std::int32_t count, const char** files,
+                        std::int32_t* statuses) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
@@ -336,7 +338,7 @@ SCCRTN SccQueryInfoImpl(CQSTSccContext& context, long count, const char** files,
     engine.SetTextOutCallback(context.m_textOut);
 
     const std::vector<std::string> names = IdeFileList(count, files);
-    std::vector<long> fresh;
+    std::vector<std::int32_t> fresh;
     for (const std::string& name : names) {
         CSccStatusEntry entry;
         if (!cache.IsFresh(name, entry)) {
@@ -352,7 +354,7 @@ SCCRTN SccQueryInfoImpl(CQSTSccContext& context, long count, const char** files,
     }
 
     engine.OutputText(kTextQuerying);
-    std::vector<long> words(names.size(), 0);
+    std::vector<std::int32_t> words(names.size(), 0);
     bool cancelled = false;
     std::string message;
     const int status = QueryServerFileStatus(nullptr, context, names, words, cancelled, message);
@@ -367,8 +369,9 @@ SCCRTN SccQueryInfoImpl(CQSTSccContext& context, long count, const char** files,
     return SCC_OK;
 }
 
-SCCRTN SccPopulateListImpl(CQSTSccContext& context, long count, const char** files,
-                           POPLISTFUNC callback, void* callerData, long* statuses, long options) {
+SCCRTN SccPopulateListImpl(CQSTSccContext& context, std::int32_t count, const char** files,
+                           POPLISTFUNC callback, void* callerData, std::int32_t* statuses,
+                           std::int32_t options) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;

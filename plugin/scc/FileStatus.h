@@ -17,7 +17,7 @@ namespace qst {
 
 // The status bits of a file from its byte of the file-state reply: the low four bits say
 // whether it is controlled and who has it checked out; 0x80 adds SCC_STATUS_OUTMULTIPLE.
-long StatusWordOfState(std::uint8_t state);
+std::int32_t StatusWordOfState(std::uint8_t state);
 
 // The companion file Visual Basic keeps beside a form, control, document, property page or
 // designer file (".frm" and ".frx", ...; the extension compared without regard to ASCII
@@ -31,13 +31,16 @@ std::string CompanionFileOf(const std::string& name);
 // latest version is also out of date. 0, or the status of the failed request (statuses and
 // cache left as they were).
 int QueryServerFileStatus(HostWindow window, CQSTSccContext& context,
-                          const std::vector<std::string>& paths, std::vector<long>& statuses,
-                          bool& cancelled, std::string& message);
+                          const std::vector<std::string>& paths,
+                          std::vector<std::int32_t>& statuses, bool& cancelled,
+                          std::string& message);
 
 // ---- The export workers (run under the guard) ---------------------------------------------
 
-SCCRTN SccQueryInfoImpl(CQSTSccContext& context, long count, const char** files, long* statuses);
-SCCRTN SccPopulateListImpl(CQSTSccContext& context, long count, const char** files,
-                           POPLISTFUNC callback, void* callerData, long* statuses, long options);
+SCCRTN SccQueryInfoImpl(CQSTSccContext& context, std::int32_t count, const char** files,
+                        std::int32_t* statuses);
+SCCRTN SccPopulateListImpl(CQSTSccContext& context, std::int32_t count, const char** files,
+                           POPLISTFUNC callback, void* callerData, std::int32_t* statuses,
+                           std::int32_t options);
 
 }  // namespace qst

@@ -152,7 +152,9 @@ void SplitString(const std::string& text, char separator, std::vector<std::strin
 bool ParseAuxProjPath(const std::string& text, AuxProjectPath& aux) {
     std::vector<std::string> pieces;
     SplitString(text, ':', pieces);
-    if (pieces.size() != 3) {
+    // An empty database ("h:1::") is refused: the text written for it, "h:1:", would not
+    // read back, and the IDE would be asked to connect again each time.
+    if (pieces.size() != 3 || pieces[2].empty()) {
         return false;
     }
     unsigned value = 0;
@@ -257,6 +259,11 @@ bool MapLocalFolderToServerProject(HostWindow window, const std::string& project
         result += serverPieces[i] + "/";
     }
     for (std::size_t i = shared; i < folderPieces.size(); ++i) {
+        // Each folder below becomes a server project of that name (created with create
+        // set): one with a control character or a name the server cannot hold does not map.
+        if (!IsValidCachedName(folderPieces[i])) {
+            return false;
+        }
         result += folderPieces[i] + "/";
     }
     if (result != "$/") {
@@ -428,7 +435,7 @@ bool CGetProjectToLocalRules::OnOk(const std::string& projectPath, const std::st
 
 SCCRTN SccOpenProjectImpl(CQSTSccContext& context, HostWindow window, char* user, char* projectName,
                           const std::string& localProject, char* auxPath,
-                          const std::string& comment, LPTEXTOUTPROC textOut, long flags) {
+                          const std::string& comment, LPTEXTOUTPROC textOut, std::int32_t flags) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
@@ -675,8 +682,9 @@ SCCRTN SccCreateSubProjectImpl(CQSTSccContext& context, HostWindow window, char*
     return SCC_OK;
 }
 
-SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, long folderCount, const char** folders,
-                              POPDIRLISTFUNC callback, void* callerData, long flags) {
+SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, std::int32_t folderCount,
+                              const char** folders, POPDIRLISTFUNC callback, void* callerData,
+                              std::int32_t flags) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;
@@ -686,7 +694,7 @@ SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, long folderCount, const c
     if (folderCount <= 0 || folders == nullptr || callback == nullptr) {
         return SCC_OK;
     }
-    for (long i = 0; i < folderCount; ++i) {
+    for (std::int32_t i = 0; i < folderCount; ++i) {
         if (folders[i] == nullptr) {
             continue;
         }

@@ -33,7 +33,7 @@ struct AuxProjectPath {
 // Cuts the text at every separator: each piece before a separator (empty ones too), then
 // the rest when it is not empty.
 void SplitString(const std::string& text, char separator, std::vector<std::string>& pieces);
-// Exactly three pieces with a port (leading digits, 16 bits) other than 0.
+// Exactly three pieces with a port (leading digits, 16 bits) other than 0 and a database.
 bool ParseAuxProjPath(const std::string& text, AuxProjectPath& aux);
 // "host:port:database" of the provider's connection and login.
 std::string ProjectPathText(const CQSTSccProviderState& state);
@@ -122,14 +122,15 @@ private:
 
 SCCRTN SccOpenProjectImpl(CQSTSccContext& context, HostWindow window, char* user, char* projectName,
                           const std::string& localProject, char* auxPath,
-                          const std::string& comment, LPTEXTOUTPROC textOut, long flags);
+                          const std::string& comment, LPTEXTOUTPROC textOut, std::int32_t flags);
 SCCRTN SccGetProjPathImpl(CQSTSccContext& context, HostWindow window, char* user, char* projectName,
                           char* localPath, char* auxPath, bool allowChangePath, int* isNew);
 SCCRTN SccCreateSubProjectImpl(CQSTSccContext& context, HostWindow window, char* user,
                                const std::string& parentProject, const std::string& subProjectName,
                                char* auxPath, char* subProjectPath);
-SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, long folderCount, const char** folders,
-                              POPDIRLISTFUNC callback, void* callerData, long flags);
+SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, std::int32_t folderCount,
+                              const char** folders, POPDIRLISTFUNC callback, void* callerData,
+                              std::int32_t flags);
 SCCRTN SccGetParentProjectPathImpl(CQSTSccContext& context, HostWindow window, char* user,
                                    const std::string& projectPath, char* auxPath, char* parentPath);
 

@@ -29,7 +29,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 void FreeAddFromList(CQSTSccProviderState& state) {
-    for (long i = 0; i < state.m_addFromCount; ++i) {
+    for (std::int32_t i = 0; i < state.m_addFromCount; ++i) {
         std::free(state.m_addFromList[i]);
     }
     std::free(static_cast<void*>(state.m_addFromList));
@@ -80,12 +80,13 @@ SCCRTN RunExplorer(HostWindow /*window*/) {
     return SCC_E_FILENOTCONTROLLED;
 }
 
-SCCRTN WillCreateSccFiles(CQSTSccContext& context, long count, const char** files, int* answers) {
+SCCRTN WillCreateSccFiles(CQSTSccContext& context, std::int32_t count, const char** files,
+                          int* answers) {
     if (count <= 0 || files == nullptr) {
         return SCC_OK;
     }
     const CQSTSccProviderState* state = ProviderState();
-    for (long i = 0; i < count; ++i) {
+    for (std::int32_t i = 0; i < count; ++i) {
         if (files[i] != nullptr) {
             const std::string path = files[i];
             CSccFile sccFile;
@@ -106,7 +107,7 @@ SCCRTN WillCreateSccFiles(CQSTSccContext& context, long count, const char** file
     return SCC_OK;
 }
 
-SCCRTN GetCommandOptions(HostWindow /*window*/, long command, void** options) {
+SCCRTN GetCommandOptions(HostWindow /*window*/, std::int32_t command, void** options) {
     switch (command) {
         case SCC_COMMAND_OPTIONS: {
             if (options == nullptr) {
@@ -157,7 +158,8 @@ SCCRTN GetCommandOptions(HostWindow /*window*/, long command, void** options) {
     }
 }
 
-SCCRTN AddFromServer(CQSTSccContext& context, HostWindow window, long* count, const char*** files) {
+SCCRTN AddFromServer(CQSTSccContext& context, HostWindow window, std::int32_t* count,
+                     const char*** files) {
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
         return SCC_E_INITIALIZEFAILED;

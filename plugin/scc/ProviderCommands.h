@@ -20,8 +20,10 @@ struct CheckOutOptionsRecord {
 inline constexpr std::size_t kAddFromServerBlockSize = 256;
 
 SCCRTN RunExplorer(HostWindow window);
-SCCRTN WillCreateSccFiles(CQSTSccContext& context, long count, const char** files, int* answers);
-SCCRTN GetCommandOptions(HostWindow window, long command, void** options);
-SCCRTN AddFromServer(CQSTSccContext& context, HostWindow window, long* count, const char*** files);
+SCCRTN WillCreateSccFiles(CQSTSccContext& context, std::int32_t count, const char** files,
+                          int* answers);
+SCCRTN GetCommandOptions(HostWindow window, std::int32_t command, void** options);
+SCCRTN AddFromServer(CQSTSccContext& context, HostWindow window, std::int32_t* count,
+                     const char*** files);
 
 }  // namespace qst

@@ -75,8 +75,7 @@ void StoreConnection(CQSTSccProviderState& state, const std::string& host, int p
 bool RememberedLoginFits(const CExplorerState& remembered, const CQSTSccProviderState& state,
                          const std::string& database) {
     return !remembered.m_lastLoginServer.empty() &&
-           platform::EqualsNoCaseAscii(remembered.m_lastLoginServer,
-                                       ServerKey(state.m_serverHost, state.m_serverPort)) &&
+           IsLoginServer(remembered.m_lastLoginServer, state.m_serverHost, state.m_serverPort) &&
            platform::EqualsNoCaseAscii(remembered.m_lastDatabaseAlias, database);
 }
 
@@ -136,10 +135,6 @@ int PortNumberOf(const std::string& text) {
         }
     }
     return static_cast<int>(value);
-}
-
-std::string ServerKey(const std::string& host, int port) {
-    return host + ":" + std::to_string(port);
 }
 
 // ---- Connect To Server ---------------------------------------------------------------
@@ -220,8 +215,7 @@ CSccLoginRules::CSccLoginRules(CQSTSccProviderState& state, const std::string& p
     m_initial.user = remembered.m_lastUserName;
     m_initial.rememberPassword = remembered.m_rememberPassword;
     // A password remembered for another server is not offered here.
-    if (platform::EqualsNoCaseAscii(remembered.m_lastLoginServer,
-                                    ServerKey(state.m_serverHost, state.m_serverPort))) {
+    if (IsLoginServer(remembered.m_lastLoginServer, state.m_serverHost, state.m_serverPort)) {
         m_initial.password = remembered.m_lastPassword;
     }
     std::sort(m_databases.begin(), m_databases.end(),
@@ -285,7 +279,7 @@ bool CSccLoginRules::OnLogin(const LoginForm& form) {
     remembered.m_rememberPassword = form.rememberPassword;
     remembered.m_lastPassword = form.password;
     remembered.m_lastDatabaseAlias = database;
-    remembered.m_lastLoginServer = ServerKey(m_state.m_serverHost, m_state.m_serverPort);
+    remembered.m_lastLoginServer = LoginServerKey(m_state.m_serverHost, m_state.m_serverPort);
     remembered.Save(stateMessage);
     m_user = user;
     m_database = database;

@@ -118,9 +118,6 @@ private:
     CPasswordChangeTries m_tries;
 };
 
-// "host:port", the server a remembered login belongs to.
-std::string ServerKey(const std::string& host, int port);
-
 // Connects the provider: silently to the server of the aux path when tryAux is set and it
 // parses, else through the Connect To Server dialog. True when connected.
 bool ConnectProvider(CQSTSccProviderState& state, const std::string& auxPath, bool tryAux,

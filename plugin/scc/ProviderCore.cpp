@@ -197,6 +197,19 @@ SCCRTN SccResultOfRun(int status, bool cancelled) {
     return SCC_E_NONSPECIFICERROR;
 }
 
+SCCRTN SccResultOfFiles(int status, bool cancelled, const COperationResultItemArray& results) {
+    const SCCRTN result = SccResultOfRun(status, cancelled);
+    if (result != SCC_OK || results.empty()) {
+        return result;
+    }
+    for (const COperationResultItem& item : results) {
+        if (item.status == kStatusSuccess) {
+            return SCC_OK;
+        }
+    }
+    return SCC_E_NONSPECIFICERROR;
+}
+
 bool CopyToBuffer(char* buffer, std::size_t size, const std::string& text) {
     if (buffer == nullptr || text.size() + 1 > size) {
         return false;
@@ -206,8 +219,8 @@ bool CopyToBuffer(char* buffer, std::size_t size, const std::string& text) {
 }
 
 SCCRTN InitializeProvider(void** context, HostWindow window, const char* callerName,
-                          char* providerName, long* capabilities, long* checkoutCommentLength,
-                          long* commentLength) {
+                          char* providerName, std::int32_t* capabilities,
+                          std::int32_t* checkoutCommentLength, std::int32_t* commentLength) {
     g_callerName = callerName != nullptr ? callerName : "";
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
@@ -262,7 +275,7 @@ SCCRTN UninitializeProvider(void* context) {
     return SCC_OK;
 }
 
-SCCRTN SetProviderOption(long option) {
+SCCRTN SetProviderOption(std::int32_t option) {
     switch (option) {
         case SCC_OPT_EVENTQUEUE:
         case SCC_OPT_HASCANCELMODE:
@@ -274,7 +287,7 @@ SCCRTN SetProviderOption(long option) {
     }
 }
 
-SCCRTN GetExtendedCapability(long capability, int* supported) {
+SCCRTN GetExtendedCapability(std::int32_t capability, int* supported) {
     if (supported != nullptr) {
         *supported = capability == SCC_EXCAP_ENUM_CHANGED_FILES ? 1 : 0;
     }

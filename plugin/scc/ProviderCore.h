@@ -20,9 +20,9 @@ namespace qst {
 
 inline constexpr char kProductTitle[] = "Orvanta Quillstone for VSS";
 inline constexpr char kProviderName[] = "Quillstone for VSS";
-inline constexpr long kProviderCapabilities = static_cast<long>(0xDFA0FEFFUL);
-inline constexpr long kCommentLength = 2048;
-inline constexpr long kInterfaceVersion = 0x00010003L;
+inline constexpr std::int32_t kProviderCapabilities = static_cast<std::int32_t>(0xDFA0FEFFUL);
+inline constexpr std::int32_t kCommentLength = 2048;
+inline constexpr std::int32_t kInterfaceVersion = 0x00010003L;
 
 // One server connection and one login for every IDE of the process.
 class CQSTSccProviderState {
@@ -44,7 +44,7 @@ public:
     int m_addFromControl = 0;
     // The list the first call of SccAddFromScc handed to the IDE, freed by the second.
     char** m_addFromList = nullptr;
-    long m_addFromCount = 0;
+    std::int32_t m_addFromCount = 0;
 };
 
 // One IDE's use of the provider, from SccInitialize to SccUninitialize.
@@ -126,15 +126,20 @@ bool IsProviderBusy();
 // The result of a run of the engine for an IDE: success, the user's cancel, or a failure
 // the IDE reads as one.
 SCCRTN SccResultOfRun(int status, bool cancelled);
+// The same for an operation on a list of files: one that ran but in which not one file
+// succeeded (the server died during the bodies, every file refused) fails with
+// SCC_E_NONSPECIFICERROR, so the IDE does not believe it has the files; the per-file lines
+// have told why.
+SCCRTN SccResultOfFiles(int status, bool cancelled, const COperationResultItemArray& results);
 
 // ---- The small exports -------------------------------------------------------------------
 
 SCCRTN InitializeProvider(void** context, HostWindow window, const char* callerName,
-                          char* providerName, long* capabilities, long* checkoutCommentLength,
-                          long* commentLength);
+                          char* providerName, std::int32_t* capabilities,
+                          std::int32_t* checkoutCommentLength, std::int32_t* commentLength);
 SCCRTN UninitializeProvider(void* context);
-SCCRTN SetProviderOption(long option);
-SCCRTN GetExtendedCapability(long capability, int* supported);
+SCCRTN SetProviderOption(std::int32_t option);
+SCCRTN GetExtendedCapability(std::int32_t capability, int* supported);
 SCCRTN CloseProviderProject(void* context);
 
 // Copies text into an IDE buffer of the given size when it fits with its terminating zero.

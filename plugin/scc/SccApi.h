@@ -83,11 +83,19 @@
  *       unreadable the system clock is used.
  */
 
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-typedef long SCCRTN;
+/* The interface's LONG and DWORD are 32-bit words on every platform, as hosts built against
+ * it pass them; `long` would be 64 bits here. Every count, option, flag, capability, comment
+ * length and result below is one such word, and every status or option array is an array of
+ * 32-bit words. BOOL is an int. */
+typedef int32_t SCCLONG;
+typedef uint32_t SCCDWORD;
+typedef SCCLONG SCCRTN;
 
 #define QSTVSCC_USER_SIZE 32
 #define QSTVSCC_PROJECT_PATH_SIZE 301
@@ -120,8 +128,8 @@ typedef long SCCRTN;
 #define SCC_EXCAP_ENUM_CHANGED_FILES 4
 
 /* Flags of SccOpenProject. */
-#define SCC_OP_CREATEIFNEW 0x00000001L
-#define SCC_OP_SILENTOPEN 0x00000002L
+#define SCC_OP_CREATEIFNEW 0x00000001
+#define SCC_OP_SILENTOPEN 0x00000002
 
 /* Message types of the text-output callback. */
 #define SCC_MSG_INFO 1
@@ -132,36 +140,36 @@ typedef long SCCRTN;
 #define SCC_COMMAND_OPTIONS 10
 
 /* Options of SccGet. */
-#define SCC_GET_ALL 0x00000001L
-#define SCC_GET_RECURSIVE 0x00000002L
+#define SCC_GET_ALL 0x00000001
+#define SCC_GET_RECURSIVE 0x00000002
 
 /* Options of SccCheckin, and per file of SccAdd. */
-#define SCC_KEEP_CHECKEDOUT 0x00001000L
+#define SCC_KEEP_CHECKEDOUT 0x00001000
 
 /* Per-file options of SccAdd. */
-#define SCC_FILETYPE_AUTO 0x00000000L
-#define SCC_FILETYPE_TEXT 0x00000001L
-#define SCC_FILETYPE_BINARY 0x00000002L
-#define SCC_ADD_STORELATEST 0x00000004L
+#define SCC_FILETYPE_AUTO 0x00000000
+#define SCC_FILETYPE_TEXT 0x00000001
+#define SCC_FILETYPE_BINARY 0x00000002
+#define SCC_ADD_STORELATEST 0x00000004
 
 /* Options of SccDiff: any quick bit asks only whether the file differs. */
-#define SCC_DIFF_QD_CONTENTS 0x00000010L
-#define SCC_DIFF_QD_CHECKSUM 0x00000020L
-#define SCC_DIFF_QD_TIME 0x00000040L
-#define SCC_DIFF_QUICK_DIFF 0x00000070L
+#define SCC_DIFF_QD_CONTENTS 0x00000010
+#define SCC_DIFF_QD_CHECKSUM 0x00000020
+#define SCC_DIFF_QD_TIME 0x00000040
+#define SCC_DIFF_QUICK_DIFF 0x00000070
 
 /* Options of SccPopulateList. */
-#define SCC_PL_DIR 0x00000001L
+#define SCC_PL_DIR 0x00000001
 
 /* Status bits of SccQueryInfo, SccPopulateList and SccEnumChangedFiles. */
-#define SCC_STATUS_NOTCONTROLLED 0x0000L
-#define SCC_STATUS_CONTROLLED 0x0001L
-#define SCC_STATUS_CHECKEDOUT 0x0002L
-#define SCC_STATUS_OUTOTHER 0x0004L
-#define SCC_STATUS_OUTEXCLUSIVE 0x0008L
-#define SCC_STATUS_OUTMULTIPLE 0x0010L
-#define SCC_STATUS_OUTOFDATE 0x0020L
-#define SCC_STATUS_OUTBYUSER 0x1000L
+#define SCC_STATUS_NOTCONTROLLED 0x0000
+#define SCC_STATUS_CONTROLLED 0x0001
+#define SCC_STATUS_CHECKEDOUT 0x0002
+#define SCC_STATUS_OUTOTHER 0x0004
+#define SCC_STATUS_OUTEXCLUSIVE 0x0008
+#define SCC_STATUS_OUTMULTIPLE 0x0010
+#define SCC_STATUS_OUTOFDATE 0x0020
+#define SCC_STATUS_OUTBYUSER 0x1000
 
 /* Options of SccPopulateDirList. */
 #define SCC_PDL_ONELEVEL 0x0000
@@ -172,28 +180,30 @@ typedef long SCCRTN;
  * that receives the folders and files of SccPopulateDirList (it returns 0 or 1 to go on;
  * any other value ends the list and becomes the export's result). */
 typedef void* SCC_HWND;
-typedef long (*LPTEXTOUTPROC)(const char* text, unsigned long messageType);
+typedef SCCLONG (*LPTEXTOUTPROC)(const char* text, SCCDWORD messageType);
 typedef int (*POPDIRLISTFUNC)(void* pvCallerData, int bFolder, const char* lpDirectoryOrFileName);
 /* The function that receives the files of SccPopulateList: add-or-keep flag (always 1), the
  * file's status bits and its local path; it returns nonzero to go on, 0 to stop the list. */
-typedef int (*POPLISTFUNC)(void* pvCallerData, int bAddKeep, long nStatus, const char* lpFileName);
+typedef int (*POPLISTFUNC)(void* pvCallerData, int bAddKeep, SCCLONG nStatus,
+                           const char* lpFileName);
 
 /* Start and end of one IDE's use of the provider. The capabilities are 0xDFA0FEFF. */
 SCCRTN SccInitialize(void** ppContext, SCC_HWND hWnd, const char* lpCallerName, char* lpSccName,
-                     long* lpSccCaps, char* lpAuxPathLabel, long* pnCheckoutCommentLen,
-                     long* pnCommentLen);
+                     SCCLONG* lpSccCaps, char* lpAuxPathLabel, SCCLONG* pnCheckoutCommentLen,
+                     SCCLONG* pnCommentLen);
 SCCRTN SccUninitialize(void* pContext);
 /* 0x00010003: interface version 1.3. */
-long SccGetVersion(void);
-SCCRTN SccGetEvents(void* pContext, char* lpFileName, long* lpStatus, long* pnEventsRemaining);
-SCCRTN SccSetOption(void* pContext, long nOption, long dwVal);
+SCCLONG SccGetVersion(void);
+SCCRTN SccGetEvents(void* pContext, char* lpFileName, SCCLONG* lpStatus,
+                    SCCLONG* pnEventsRemaining);
+SCCRTN SccSetOption(void* pContext, SCCLONG nOption, SCCLONG dwVal);
 SCCRTN SccIsMultiCheckoutEnabled(void* pContext, int* pbMultiCheckout);
-SCCRTN SccGetExtendedCapabilities(void* pContext, long lSccExCap, int* pbSupported);
+SCCRTN SccGetExtendedCapabilities(void* pContext, SCCLONG lSccExCap, int* pbSupported);
 
 /* Projects. The auxiliary project path is "HOST:PORT:DATABASE". */
 SCCRTN SccOpenProject(void* pContext, SCC_HWND hWnd, char* lpUser, char* lpProjName,
                       const char* lpLocalProjPath, char* lpAuxProjPath, const char* lpComment,
-                      LPTEXTOUTPROC lpTextOutProc, long dwFlags);
+                      LPTEXTOUTPROC lpTextOutProc, SCCLONG dwFlags);
 SCCRTN SccCloseProject(void* pContext);
 SCCRTN SccGetProjPath(void* pContext, SCC_HWND hWnd, char* lpUser, char* lpProjName,
                       char* lpLocalPath, char* lpAuxProjPath, int bAllowChangePath, int* pbNew);
@@ -204,24 +214,25 @@ SCCRTN SccGetParentProjectPath(void* pContext, SCC_HWND hWnd, char* lpUser, cons
                                char* lpAuxProjPath, char* lpParentProjPath);
 
 /* Starts the desktop client beside the library. */
-SCCRTN SccRunScc(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames);
+SCCRTN SccRunScc(void* pContext, SCC_HWND hWnd, SCCLONG nFiles, const char** lpFileNames);
 /* Records IDE project files in the MSSCCPRJ.SCC of their folders; one answer (1) each. */
-SCCRTN SccWillCreateSccFile(void* pContext, long nFiles, const char** lpFileNames, int* pbSccFiles);
+SCCRTN SccWillCreateSccFile(void* pContext, SCCLONG nFiles, const char** lpFileNames,
+                            int* pbSccFiles);
 /* The options sheet (SCC_COMMAND_OPTIONS) or the options of a check-out
  * (SCC_COMMAND_CHECKOUT: *ppvOptions receives a record of three 32-bit words, writable-file
  * answer 1-4, file-time mode 0-2, don't-get-local-copy 0/1, which the IDE releases with
  * free() and passes to later check-outs). A null ppvOptions asks whether options exist. */
-SCCRTN SccGetCommandOptions(void* pContext, SCC_HWND hWnd, long nCommand, void** ppvOptions);
+SCCRTN SccGetCommandOptions(void* pContext, SCC_HWND hWnd, SCCLONG nCommand, void** ppvOptions);
 /* First call (pnFiles given): the user picks server files and projects, which are got into
  * the folder named by (*lplpFileNames)[0] (else the project's local folder); *pnFiles and
  * *lplpFileNames receive their local paths. Second call (pnFiles null): the list is
  * released. SCC_I_OPERATIONCANCELED when nothing was added. */
-SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, long* pnFiles, const char*** lplpFileNames);
+SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, SCCLONG* pnFiles, const char*** lplpFileNames);
 
 /* The cached files and sub-projects below local folders of the bound project, after a
  * refresh of each folder's server project. */
-SCCRTN SccPopulateDirList(void* pContext, long nDirs, const char** lpDirPaths,
-                          POPDIRLISTFUNC pfnPopulate, void* pvCallerData, long dwFlags);
+SCCRTN SccPopulateDirList(void* pContext, SCCLONG nDirs, const char** lpDirPaths,
+                          POPDIRLISTFUNC pfnPopulate, void* pvCallerData, SCCLONG dwFlags);
 
 /* File operations. Files are full local paths below the local folder of the project that
  * SccOpenProject bound; a file outside it cannot be mapped to a server path: the user is
@@ -231,50 +242,51 @@ SCCRTN SccPopulateDirList(void* pContext, long nDirs, const char** lpDirPaths,
 
 /* Gets the latest versions. With SCC_GET_ALL the names are folders, got as their server
  * projects (with SCC_GET_RECURSIVE, with their sub-projects). pvOptions is not used. */
-SCCRTN SccGet(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames, long fOptions,
-              void* pvOptions);
+SCCRTN SccGet(void* pContext, SCC_HWND hWnd, SCCLONG nFiles, const char** lpFileNames,
+              SCCLONG fOptions, void* pvOptions);
 /* pvOptions: null, or the record of SccGetCommandOptions (SCC_COMMAND_CHECKOUT). */
-SCCRTN SccCheckout(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
-                   const char* lpComment, long fOptions, void* pvOptions);
-SCCRTN SccUncheckout(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
-                     long fOptions, void* pvOptions);
+SCCRTN SccCheckout(void* pContext, SCC_HWND hWnd, SCCLONG nFiles, const char** lpFileNames,
+                   const char* lpComment, SCCLONG fOptions, void* pvOptions);
+SCCRTN SccUncheckout(void* pContext, SCC_HWND hWnd, SCCLONG nFiles, const char** lpFileNames,
+                     SCCLONG fOptions, void* pvOptions);
 /* fOptions: exactly SCC_KEEP_CHECKEDOUT keeps the files checked out. */
-SCCRTN SccCheckin(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
-                  const char* lpComment, long fOptions, void* pvOptions);
+SCCRTN SccCheckin(void* pContext, SCC_HWND hWnd, SCCLONG nFiles, const char** lpFileNames,
+                  const char* lpComment, SCCLONG fOptions, void* pvOptions);
 /* pfOptions: one word per file (SCC_FILETYPE_*, SCC_ADD_STORELATEST, SCC_KEEP_CHECKEDOUT);
  * a server sub-project that a file's folder needs is created. SCC_E_NONSPECIFICERROR when
  * not one file was added. */
-SCCRTN SccAdd(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
-              const char* lpComment, long* pfOptions, void* pvOptions);
+SCCRTN SccAdd(void* pContext, SCC_HWND hWnd, SCCLONG nFiles, const char** lpFileNames,
+              const char* lpComment, SCCLONG* pfOptions, void* pvOptions);
 /* Deletes the files on the server; the local files stay. */
-SCCRTN SccRemove(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
-                 const char* lpComment, long fOptions, void* pvOptions);
+SCCRTN SccRemove(void* pContext, SCC_HWND hWnd, SCCLONG nFiles, const char** lpFileNames,
+                 const char* lpComment, SCCLONG fOptions, void* pvOptions);
 /* After the IDE renamed or moved a file on disk: renames it on the server, or moves it to
  * the server project of its new folder (creating that project) and renames it there. */
 SCCRTN SccRename(void* pContext, SCC_HWND hWnd, const char* lpFileName, const char* lpNewName);
 /* A quick bit: SCC_OK when the file equals the latest server version, SCC_I_FILEDIFFERS
  * when not. Otherwise the comparison program shows the two. */
-SCCRTN SccDiff(void* pContext, SCC_HWND hWnd, const char* lpFileName, long fOptions,
+SCCRTN SccDiff(void* pContext, SCC_HWND hWnd, const char* lpFileName, SCCLONG fOptions,
                void* pvOptions);
 /* lpStatus[i] becomes 1 for a file that differs from the latest server version or cannot be
  * mapped, 0 for one that equals it; an empty name keeps its word. */
-SCCRTN SccEnumChangedFiles(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
-                           long* lpStatus);
+SCCRTN SccEnumChangedFiles(void* pContext, SCC_HWND hWnd, SCCLONG nFiles, const char** lpFileNames,
+                           SCCLONG* lpStatus);
 /* The history of the first file, after the History Options dialog; SCC_I_RELOADFILE when a
  * version was got into the file for an IDE that reloads it then. */
-SCCRTN SccHistory(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
-                  long fOptions, void* pvOptions);
+SCCRTN SccHistory(void* pContext, SCC_HWND hWnd, SCCLONG nFiles, const char** lpFileNames,
+                  SCCLONG fOptions, void* pvOptions);
 /* The file property sheet of one file. */
 SCCRTN SccProperties(void* pContext, SCC_HWND hWnd, const char* lpFileName);
 /* lpStatus[i] receives the status bits of each file, from the context's status cache while
  * its entries are fresh, else from the server for every file of the call. When the server
  * cannot be asked the statuses stay as they were and the result is negative. */
-SCCRTN SccQueryInfo(void* pContext, long nFiles, const char** lpFileNames, long* lpStatus);
+SCCRTN SccQueryInfo(void* pContext, SCCLONG nFiles, const char** lpFileNames, SCCLONG* lpStatus);
 /* No files: the files of the bound server project, through pfnPopulate. Files: their status
  * bits in lpStatus. Folders (fOptions SCC_PL_DIR): the files of each folder's server
  * project with their status bits, through pfnPopulate. nCommand is not used. */
-SCCRTN SccPopulateList(void* pContext, long nCommand, long nFiles, const char** lpFileNames,
-                       POPLISTFUNC pfnPopulate, void* pvCallerData, long* lpStatus, long fOptions);
+SCCRTN SccPopulateList(void* pContext, SCCLONG nCommand, SCCLONG nFiles, const char** lpFileNames,
+                       POPLISTFUNC pfnPopulate, void* pvCallerData, SCCLONG* lpStatus,
+                       SCCLONG fOptions);
 
 /* For test hosts only: drives the provider's Visual Studio add-in, which tells it when one of
  * the IDE commands it watches begins and ends (no such IDE loads add-ins here). Events:

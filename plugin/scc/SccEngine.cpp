@@ -1,6 +1,7 @@
 #include "plugin/scc/SccEngine.h"
 
 #include "client/engine/OperationTypes.h"
+#include "plugin/common/PluginChecks.h"
 #include "plugin/scc/SccUserInterface.h"
 
 namespace qst {
@@ -40,13 +41,16 @@ LPTEXTOUTPROC CQSTSccEngine::SetTextOutCallback(LPTEXTOUTPROC callback) {
 }
 
 void CQSTSccEngine::OutputText(const std::string& text) {
-    SccUi().NoteOutput(text);
+    // The IDE shows each text as one line; a line break that ends a message (a socket
+    // error's text has one) would show as an empty line after it.
+    const std::string line = WithoutLineEnd(text);
+    SccUi().NoteOutput(line);
     const LPTEXTOUTPROC callback = m_textOut.load();
     if (callback == nullptr) {
         return;
     }
     try {
-        callback(text.c_str(), SCC_MSG_INFO);
+        callback(line.c_str(), SCC_MSG_INFO);
     } catch (...) {
         // The IDE's trouble with a text must not stop the operation.
     }

@@ -111,8 +111,8 @@ SCCRTN RunOnContext(void* context, Call&& call) {
 extern "C" {
 
 SCCRTN SccInitialize(void** ppContext, SCC_HWND hWnd, const char* lpCallerName, char* lpSccName,
-                     long* lpSccCaps, char* /*lpAuxPathLabel*/, long* pnCheckoutCommentLen,
-                     long* pnCommentLen) {
+                     std::int32_t* lpSccCaps, char* /*lpAuxPathLabel*/,
+                     std::int32_t* pnCheckoutCommentLen, std::int32_t* pnCommentLen) {
     if (OffHostThread()) {
         return SCC_E_INITIALIZEFAILED;
     }
@@ -131,19 +131,19 @@ SCCRTN SccUninitialize(void* pContext) {
     return qst::UninitializeProvider(pContext);
 }
 
-long SccGetVersion(void) {
+std::int32_t SccGetVersion(void) {
     return qst::kInterfaceVersion;
 }
 
-SCCRTN SccGetEvents(void* /*pContext*/, char* /*lpFileName*/, long* /*lpStatus*/,
-                    long* /*pnEventsRemaining*/) {
+SCCRTN SccGetEvents(void* /*pContext*/, char* /*lpFileName*/, std::int32_t* /*lpStatus*/,
+                    std::int32_t* /*pnEventsRemaining*/) {
     if (OffHostThread()) {
         return SCC_E_NONSPECIFICERROR;
     }
     return SCC_E_OPNOTSUPPORTED;
 }
 
-SCCRTN SccSetOption(void* /*pContext*/, long nOption, long /*dwVal*/) {
+SCCRTN SccSetOption(void* /*pContext*/, std::int32_t nOption, std::int32_t /*dwVal*/) {
     if (OffHostThread()) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -160,7 +160,7 @@ SCCRTN SccIsMultiCheckoutEnabled(void* /*pContext*/, int* pbMultiCheckout) {
     return SCC_OK;
 }
 
-SCCRTN SccGetExtendedCapabilities(void* /*pContext*/, long lSccExCap, int* pbSupported) {
+SCCRTN SccGetExtendedCapabilities(void* /*pContext*/, std::int32_t lSccExCap, int* pbSupported) {
     if (OffHostThread()) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -176,7 +176,7 @@ SCCRTN SccCloseProject(void* pContext) {
 
 SCCRTN SccOpenProject(void* pContext, SCC_HWND hWnd, char* lpUser, char* lpProjName,
                       const char* lpLocalProjPath, char* lpAuxProjPath, const char* lpComment,
-                      LPTEXTOUTPROC lpTextOutProc, long dwFlags) {
+                      LPTEXTOUTPROC lpTextOutProc, std::int32_t dwFlags) {
     if (OffHostThread()) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -220,15 +220,16 @@ SCCRTN SccGetParentProjectPath(void* pContext, SCC_HWND hWnd, char* lpUser, cons
     });
 }
 
-SCCRTN SccPopulateDirList(void* pContext, long nDirs, const char** lpDirPaths,
-                          POPDIRLISTFUNC pfnPopulate, void* pvCallerData, long dwFlags) {
+SCCRTN SccPopulateDirList(void* pContext, std::int32_t nDirs, const char** lpDirPaths,
+                          POPDIRLISTFUNC pfnPopulate, void* pvCallerData, std::int32_t dwFlags) {
     return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
         return qst::SccPopulateDirListImpl(context, nDirs, lpDirPaths, pfnPopulate, pvCallerData,
                                            dwFlags);
     });
 }
 
-SCCRTN SccRunScc(void* /*pContext*/, SCC_HWND hWnd, long /*nFiles*/, const char** /*lpFileNames*/) {
+SCCRTN SccRunScc(void* /*pContext*/, SCC_HWND hWnd, std::int32_t /*nFiles*/,
+                 const char** /*lpFileNames*/) {
     if (OffHostThread()) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -239,7 +240,7 @@ SCCRTN SccRunScc(void* /*pContext*/, SCC_HWND hWnd, long /*nFiles*/, const char*
     }
 }
 
-SCCRTN SccWillCreateSccFile(void* pContext, long nFiles, const char** lpFileNames,
+SCCRTN SccWillCreateSccFile(void* pContext, std::int32_t nFiles, const char** lpFileNames,
                             int* pbSccFiles) {
     if (OffHostThread()) {
         return SCC_E_NONSPECIFICERROR;
@@ -254,7 +255,8 @@ SCCRTN SccWillCreateSccFile(void* pContext, long nFiles, const char** lpFileName
     }
 }
 
-SCCRTN SccGetCommandOptions(void* /*pContext*/, SCC_HWND hWnd, long nCommand, void** ppvOptions) {
+SCCRTN SccGetCommandOptions(void* /*pContext*/, SCC_HWND hWnd, std::int32_t nCommand,
+                            void** ppvOptions) {
     if (OffHostThread()) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -265,7 +267,8 @@ SCCRTN SccGetCommandOptions(void* /*pContext*/, SCC_HWND hWnd, long nCommand, vo
     }
 }
 
-SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, long* pnFiles, const char*** lplpFileNames) {
+SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, std::int32_t* pnFiles,
+                     const char*** lplpFileNames) {
     if (OffHostThread()) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -279,43 +282,43 @@ SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, long* pnFiles, const char***
     }
 }
 
-SCCRTN SccGet(void* pContext, SCC_HWND /*hWnd*/, long nFiles, const char** lpFileNames,
-              long fOptions, void* /*pvOptions*/) {
+SCCRTN SccGet(void* pContext, SCC_HWND /*hWnd*/, std::int32_t nFiles, const char** lpFileNames,
+              std::int32_t fOptions, void* /*pvOptions*/) {
     return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
         return qst::SccGetImpl(context, nFiles, lpFileNames, fOptions);
     });
 }
 
-SCCRTN SccCheckout(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
-                   const char* lpComment, long /*fOptions*/, void* pvOptions) {
+SCCRTN SccCheckout(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
+                   const char* lpComment, std::int32_t /*fOptions*/, void* pvOptions) {
     return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
         return qst::SccCheckoutImpl(context, hWnd, nFiles, lpFileNames, lpComment, pvOptions);
     });
 }
 
-SCCRTN SccUncheckout(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
-                     long /*fOptions*/, void* /*pvOptions*/) {
+SCCRTN SccUncheckout(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
+                     std::int32_t /*fOptions*/, void* /*pvOptions*/) {
     return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
         return qst::SccUncheckoutImpl(context, hWnd, nFiles, lpFileNames);
     });
 }
 
-SCCRTN SccCheckin(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
-                  const char* lpComment, long fOptions, void* /*pvOptions*/) {
+SCCRTN SccCheckin(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
+                  const char* lpComment, std::int32_t fOptions, void* /*pvOptions*/) {
     return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
         return qst::SccCheckinImpl(context, hWnd, nFiles, lpFileNames, lpComment, fOptions);
     });
 }
 
-SCCRTN SccAdd(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
-              const char* lpComment, long* pfOptions, void* /*pvOptions*/) {
+SCCRTN SccAdd(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
+              const char* lpComment, std::int32_t* pfOptions, void* /*pvOptions*/) {
     return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
         return qst::SccAddImpl(context, hWnd, nFiles, lpFileNames, lpComment, pfOptions);
     });
 }
 
-SCCRTN SccRemove(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
-                 const char* /*lpComment*/, long /*fOptions*/, void* /*pvOptions*/) {
+SCCRTN SccRemove(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
+                 const char* /*lpComment*/, std::int32_t /*fOptions*/, void* /*pvOptions*/) {
     return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
         return qst::SccRemoveImpl(context, hWnd, nFiles, lpFileNames);
     });
@@ -328,15 +331,15 @@ SCCRTN SccRename(void* pContext, SCC_HWND hWnd, const char* lpFileName, const ch
                         });
 }
 
-SCCRTN SccDiff(void* pContext, SCC_HWND hWnd, const char* lpFileName, long fOptions,
+SCCRTN SccDiff(void* pContext, SCC_HWND hWnd, const char* lpFileName, std::int32_t fOptions,
                void* /*pvOptions*/) {
     return RunOnContext(pContext, lpFileName != nullptr, [&](qst::CQSTSccContext& context) {
         return qst::SccDiffImpl(context, hWnd, lpFileName, fOptions);
     });
 }
 
-SCCRTN SccEnumChangedFiles(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
-                           long* lpStatus) {
+SCCRTN SccEnumChangedFiles(void* pContext, SCC_HWND hWnd, std::int32_t nFiles,
+                           const char** lpFileNames, std::int32_t* lpStatus) {
     return RunOnContext(
         pContext, nFiles <= 0 || lpStatus != nullptr, [&](qst::CQSTSccContext& context) {
             return qst::SccEnumChangedFilesImpl(context, hWnd, nFiles, lpFileNames, lpStatus);
@@ -345,8 +348,8 @@ SCCRTN SccEnumChangedFiles(void* pContext, SCC_HWND hWnd, long nFiles, const cha
 
 // The history and the property sheet take no guard: their dialogs may stay open while the
 // IDE calls other exports, whose operations the runner then turns away while one runs.
-SCCRTN SccHistory(void* pContext, SCC_HWND hWnd, long nFiles, const char** lpFileNames,
-                  long /*fOptions*/, void* /*pvOptions*/) {
+SCCRTN SccHistory(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
+                  std::int32_t /*fOptions*/, void* /*pvOptions*/) {
     if (OffHostThread()) {
         return SCC_E_NONSPECIFICERROR;
     }
@@ -374,7 +377,8 @@ SCCRTN SccProperties(void* pContext, SCC_HWND hWnd, const char* lpFileName) {
     }
 }
 
-SCCRTN SccQueryInfo(void* pContext, long nFiles, const char** lpFileNames, long* lpStatus) {
+SCCRTN SccQueryInfo(void* pContext, std::int32_t nFiles, const char** lpFileNames,
+                    std::int32_t* lpStatus) {
     const SCCRTN result = RunOnContext(
         pContext, nFiles <= 0 || lpStatus != nullptr, [&](qst::CQSTSccContext& context) {
             return qst::SccQueryInfoImpl(context, nFiles, lpFileNames, lpStatus);
@@ -389,8 +393,9 @@ SCCRTN SccQueryInfo(void* pContext, long nFiles, const char** lpFileNames, long*
     return result;
 }
 
-SCCRTN SccPopulateList(void* pContext, long /*nCommand*/, long nFiles, const char** lpFileNames,
-                       POPLISTFUNC pfnPopulate, void* pvCallerData, long* lpStatus, long fOptions) {
+SCCRTN SccPopulateList(void* pContext, std::int32_t /*nCommand*/, std::int32_t nFiles,
+                       const char** lpFileNames, POPLISTFUNC pfnPopulate, void* pvCallerData,
+                       std::int32_t* lpStatus, std::int32_t fOptions) {
     return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
         return qst::SccPopulateListImpl(context, nFiles, lpFileNames, pfnPopulate, pvCallerData,
                                         lpStatus, fOptions);

@@ -120,8 +120,13 @@ LoginDialogEnd CScriptedSccUi::RunLoginDialog(CSccLoginRules& rules, HostWindow 
             Record("answer", word);
             return LoginDialogEnd::changeServer;
         }
+        // The password's place is masked whatever the line says.
+        std::vector<std::string> shown = answer;
+        if (shown.size() > 2) {
+            shown[2] = kMaskedSecret;
+        }
         if (word != "login") {
-            Record("answer", answer.empty() ? "close" : JoinedAnswerWords(answer));
+            Record("answer", answer.empty() ? "close" : JoinedAnswerWords(shown));
             return LoginDialogEnd::closed;
         }
         LoginForm form;
@@ -129,10 +134,6 @@ LoginDialogEnd CScriptedSccUi::RunLoginDialog(CSccLoginRules& rules, HostWindow 
         form.password = AnswerWordAt(answer, 2);
         form.database = AnswerWordAt(answer, 3);
         form.rememberPassword = AnswerHasWord(answer, 4, "remember") ? 1 : 0;
-        std::vector<std::string> shown = answer;
-        if (shown.size() > 2) {
-            shown[2] = kMaskedSecret;
-        }
         Record("answer", JoinedAnswerWords(shown));
         if (rules.OnLogin(form)) {
             return LoginDialogEnd::loggedIn;

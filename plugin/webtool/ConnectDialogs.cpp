@@ -5,6 +5,7 @@
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ExplorerState.h"
+#include "client/foundation/TextNumbers.h"
 #include "platform/AsciiCase.h"
 #include "plugin/webtool/ScsHandler.h"
 #include "plugin/webtool/WebToolHelpers.h"
@@ -51,10 +52,6 @@ int PortValue(const std::string& text) {
 
 void ShowError(const std::string& text) {
     WebToolUi().ShowMessageBox(text, MessageBoxIcon::error, MessageBoxButtons::ok);
-}
-
-std::string ServerKey(const std::string& server, const std::string& port) {
-    return server + ":" + port;
 }
 
 }  // namespace
@@ -121,8 +118,12 @@ ConnectForm CConnectToServerRules::InitialForm() const {
 
 bool CConnectToServerRules::OnConnect(const ConnectForm& form) {
     ConnectForm values = form;
+    // Trimmed as the site list will give them back.
     values.server = Trimmed(values.server);
     values.port = Trimmed(values.port);
+    values.proxyHost = Trimmed(values.proxyHost);
+    values.proxyPort = Trimmed(values.proxyPort);
+    values.proxyUser = Trimmed(values.proxyUser);
     const int port = PortValue(values.port);
     if (port < 1 || port > kMaxPort) {
         ShowError(kTextWrongServerPort);
@@ -149,7 +150,7 @@ bool CConnectToServerRules::OnConnect(const ConnectForm& form) {
     address.port = port;
     address.proxyType = std::max(values.proxyType, 0);
     address.proxyHost = values.proxyHost;
-    address.proxyPort = std::max(PortValue(Trimmed(values.proxyPort)), 0);
+    address.proxyPort = std::max(PortValue(values.proxyPort), 0);
     address.proxyAuthentication = values.proxyUser.empty() ? 0 : 1;
     address.proxyUser = values.proxyUser;
     address.proxyPassword = values.proxyPassword;
@@ -229,8 +230,8 @@ CDatabaseForm CDatabaseSettingsRules::InitialForm() const {
         form.password = m_record->password;
         form.rememberPassword = 1;
     } else if (state.m_rememberPassword != 0 &&
-               platform::EqualsNoCaseAscii(state.m_lastLoginServer,
-                                           ServerKey(m_record->serverName, m_record->serverPort))) {
+               IsLoginServer(state.m_lastLoginServer, m_record->serverName,
+                             TextToInt(m_record->serverPort))) {
         form.password = state.m_lastPassword;
         form.rememberPassword = 1;
     }
@@ -288,8 +289,9 @@ bool CDatabaseSettingsRules::OnBrowse(CDatabaseForm& form) {
     if (m_record == nullptr) {
         return false;
     }
-    form.user = CutUserName(form.user);
+    form.user = CutUserName(Trimmed(form.user));
     form.password = CutPassword(form.password);
+    form.database = Trimmed(form.database);
     std::string project = TrimmedOfSlashes(Trimmed(form.project));
     if (project.empty() || project == "$") {
         project = "$/";
@@ -329,11 +331,24 @@ bool CDatabaseSettingsRules::OnOk(CDatabaseForm& form) {
     if (m_record == nullptr || !CanPressOk(form)) {
         return false;
     }
-    form.user = CutUserName(form.user);
+    // Blanks around what was typed would not survive the site list; a value it cannot hold
+    // at all is refused here, before the login, rather than the site being lost later.
+    form.user = CutUserName(Trimmed(form.user));
     form.password = CutPassword(form.password);
-    m_record->databaseAlias = form.database;
-    const std::string project = TrimmedOfSlashes(form.project);
-    m_record->remoteProject = project == "$" ? std::string("$/") : project;
+    form.database = Trimmed(form.database);
+    form.project = TrimmedOfSlashes(Trimmed(form.project));
+    // Only what this dialog takes in is checked: the user can mend nothing else here.
+    SiteSettingsRecord typed;
+    typed.databaseAlias = form.database;
+    typed.remoteProject = form.project == "$" ? std::string("$/") : form.project;
+    typed.userName = form.user;
+    const std::string refusal = UnstorableSiteText(typed);
+    if (!refusal.empty()) {
+        WebToolUi().ShowMessageBox(refusal, MessageBoxIcon::error, MessageBoxButtons::ok);
+        return false;
+    }
+    m_record->databaseAlias = typed.databaseAlias;
+    m_record->remoteProject = typed.remoteProject;
     m_record->userName = form.user;
     m_record->password = form.password;
     m_record->rememberPassword = form.rememberPassword;

@@ -17,15 +17,6 @@ std::string TrimWhiteSpace(const std::string& text) {
     return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
 }
 
-std::string TrimSlashesAndBlanks(const std::string& text) {
-    std::string trimmed = TrimWhiteSpace(text);
-    const std::size_t first = trimmed.find_first_not_of('/');
-    if (first == std::string::npos) {
-        return {};
-    }
-    return trimmed.substr(first, trimmed.find_last_not_of('/') - first + 1);
-}
-
 // Whether path lies below folder (ASCII case ignored).
 bool IsBelow(const std::string& path, const std::string& folder) {
     const std::string prefix = folder == "$/" ? folder : folder + "/";
@@ -69,10 +60,6 @@ void SplitServerPath(const std::string& path, std::string* name, std::string* pa
     if (parent != nullptr) {
         *parent = before;
     }
-}
-
-std::string JoinServerPath(const std::string& parent, const std::string& name) {
-    return TrimSlashesAndBlanks(parent) + "/" + TrimSlashesAndBlanks(name);
 }
 
 CItemCache::CItemCache(const ITickClock* clock)

@@ -71,8 +71,6 @@ std::string NormalizeServerPath(const std::string& path);
 // Splits a normalised path at its last "/": the name after it, the parent before it (a
 // parent "$" becomes "$/"). Either output may be null.
 void SplitServerPath(const std::string& path, std::string* name, std::string* parent);
-// Both parts trimmed of white space and of "/" at both ends, joined with one "/".
-std::string JoinServerPath(const std::string& parent, const std::string& name);
 
 class CItemCache {
 public:

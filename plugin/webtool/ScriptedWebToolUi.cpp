@@ -137,8 +137,13 @@ bool CScriptedWebToolUi::RunDatabaseSettingsDialog(CDatabaseSettingsRules& rules
     for (;;) {
         const std::vector<std::string> answer = NextAnswer();
         const std::string word = AnswerWordAt(answer, 0);
+        // The password's place is masked whatever the line says.
+        std::vector<std::string> shown = answer;
+        if (shown.size() > 4) {
+            shown[4] = kMaskedSecret;
+        }
         if (word != "ok" && word != "browse") {
-            RecordAnswer(answer, "close");
+            RecordAnswer(shown, "close");
             return false;
         }
         CDatabaseForm form = rules.InitialForm();
@@ -158,10 +163,6 @@ bool CScriptedWebToolUi::RunDatabaseSettingsDialog(CDatabaseSettingsRules& rules
             form.password = answer[4];
         }
         form.rememberPassword = AnswerHasWord(answer, 5, "remember") ? 1 : 0;
-        std::vector<std::string> shown = answer;
-        if (shown.size() > 4) {
-            shown[4] = kMaskedSecret;
-        }
         Record("answer", JoinedAnswerWords(shown));
         if (word == "browse") {
             if (CDatabaseSettingsRules::CanBrowse(form) && rules.OnBrowse(form)) {

@@ -176,7 +176,10 @@ SCS_BOOL SCS_SiteRenamed(const char* oldSiteName, const char* newSiteName);
  * length plus one or more. */
 int SCS_GetRootFolderLength(void* connectionData);
 SCS_BOOL SCS_GetRootFolder(void* connectionData, char* remotePath, int length);
-/* The number of items in a folder, and up to numItems of them. */
+/* The number of items in a folder, and up to numItems of them. A name from the server that
+ * is not one path step (empty, ".", "..", a "/" or "\\", a control character) is left out,
+ * with a line in the status window; a slot the list does not fill gets an empty record
+ * (empty name, size 0, dates -1). */
 int SCS_GetFolderListLength(void* connectionData, const char* remotePath);
 SCS_BOOL SCS_GetFolderList(void* connectionData, const char* remotePath, SCS_ItemInfo* itemList,
                            int numItems);

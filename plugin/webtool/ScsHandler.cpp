@@ -102,6 +102,15 @@ void CSCSHandler::ShowStatusText(const std::string& text) {
     m_statusLog.Append(m_statusWindow.get(), text);
 }
 
+bool CSCSHandler::NoSiteConnected() {
+    if (m_record != nullptr) {
+        return false;
+    }
+    m_errorText = kTextNoSiteConnected;
+    ShowStatusText(m_errorText);
+    return true;
+}
+
 HostWindow CSCSHandler::GetDialogParent() {
     return m_hostWindow;
 }
@@ -165,6 +174,9 @@ int CSCSHandler::GetFolderListLength(const char* remotePath) {
         m_errorText = kTextRemotePathInvalid;
         return 0;
     }
+    if (NoSiteConnected()) {
+        return 0;
+    }
     const std::string path = ReadPath(remotePath);
     ShowProgressText("Getting " + path + " folder list length ...");
     const int result = RunBusy([&] { return m_engine->GetFolderListLength(path, m_errorText); });
@@ -190,6 +202,9 @@ SCS_BOOL CSCSHandler::GetFolderList(const char* remotePath, SCS_ItemInfo* items,
         m_errorText = kTextNumItemsInvalid;
         return 0;
     }
+    if (NoSiteConnected()) {
+        return 0;
+    }
     const std::string path = ReadPath(remotePath);
     ShowProgressText("Getting folder \"" + path + "\" list ...");
     std::vector<CFolderListItem> list;
@@ -211,6 +226,14 @@ SCS_BOOL CSCSHandler::GetFolderList(const char* remotePath, SCS_ItemInfo* items,
             record.hour = dated ? item.date.GetHour() : -1;
             record.minutes = dated ? item.date.GetMinute() : -1;
             record.seconds = dated ? item.date.GetSecond() : -1;
+        }
+        // Slots the listing did not fill (names left out) hold an empty record, not what
+        // the host's memory held.
+        for (std::size_t i = list.size(); i < static_cast<std::size_t>(numItems); ++i) {
+            SCS_ItemInfo& record = items[i];
+            record = SCS_ItemInfo{};
+            record.month = record.day = record.year = -1;
+            record.hour = record.minutes = record.seconds = -1;
         }
     }
     ActivateHostWindow();
@@ -258,6 +281,9 @@ SCS_BOOL CSCSHandler::Rename(const char* oldRemotePath, const char* newRemotePat
     }
     if (!IsValidPath(newRemotePath) || m_engine == nullptr) {
         m_errorText = kTextNewRemotePathInvalid;
+        return 0;
+    }
+    if (NoSiteConnected()) {
         return 0;
     }
     const std::string oldPath = ReadPath(oldRemotePath);
@@ -314,6 +340,9 @@ int CSCSHandler::GetNumCheckedOut(const char* remotePath) {
         m_errorText = kTextRemotePathInvalid;
         return 0;
     }
+    if (NoSiteConnected()) {
+        return 0;
+    }
     const std::string path = ReadPath(remotePath);
     ShowProgressText("Getting the number of check-out user...");
     return RunBusy([&] { return m_engine->GetNumCheckedOut(path, m_errorText); });
@@ -333,6 +362,9 @@ SCS_BOOL CSCSHandler::GetFileCheckoutList(const char* remotePath,
     }
     if (numCheckedOut < 0) {
         m_errorText = kTextNumCheckedOutInvalid;
+        return 0;
+    }
+    if (NoSiteConnected()) {
         return 0;
     }
     const std::string path = ReadPath(remotePath);

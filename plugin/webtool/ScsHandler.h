@@ -35,6 +35,8 @@ inline constexpr char kTextNoConnectionInfo[] = "Failed to find connection info!
 inline constexpr char kTextNoConnectionInfoOrFolder[] =
     "Failed to find connection info or invalid folder!";
 inline constexpr char kTextLoginSucceeded[] = "Login successfully";
+inline constexpr char kTextNoSiteConnected[] =
+    "No site is connected to a source control server. Connect the site first.";
 
 // The paths of a host list: count slots, each read up to its NUL or its end.
 std::vector<std::string> ReadPathSlots(const char* list, int count);
@@ -167,12 +169,22 @@ private:
             m_errorText = invalidText;
             return 0;
         }
+        if (NoSiteConnected()) {
+            return 0;
+        }
         ShowProgressText(progress);
         const bool done = RunBusy(std::forward<Call>(call));
         ActivateHostWindow();
         return done ? 1 : 0;
     }
     void ActivateHostWindow();
+    // True, with the error text and a status line saying so, when no site's record is
+    // there (none connected yet, or the last connect failed): the engine would otherwise
+    // try a server of no name.
+    bool NoSiteConnected();
+    // Stores the record as the named site; a record the site list cannot hold is told in
+    // the status window.
+    void StoreSite(const std::string& site);
     // The progress text of the next operation, with no parent (the dialog parent).
     void ShowProgressText(const std::string& text);
     // Writes the engine's per-item outcomes to the host's success list.

@@ -6,6 +6,7 @@
 #include "client/engine/LoginKey.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ExplorerState.h"
+#include "client/foundation/TextNumbers.h"
 #include "platform/AsciiCase.h"
 #include "platform/Process.h"
 #include "plugin/webtool/ConnectDialogs.h"
@@ -34,13 +35,20 @@ SCS_BOOL CSCSHandler::Connect(void** connectionData, const char* siteName) {
         m_connected = false;
         return 0;
     }
+    // GetConnectionInfo has stored the site.
     m_connected = true;
-    m_siteStore.SaveSite(site, *m_record);
     if (connectionData != nullptr) {
         *connectionData = m_record.get();
     }
     ShowStatusWindow();
     return 1;
+}
+
+void CSCSHandler::StoreSite(const std::string& site) {
+    std::string message;
+    if (!m_siteStore.SaveSite(site, *m_record, message)) {
+        ShowStatusText(message);
+    }
 }
 
 SCS_BOOL CSCSHandler::GetConnectionInfo(void** connectionData, const char* siteName) {
@@ -95,7 +103,7 @@ SCS_BOOL CSCSHandler::GetConnectionInfo(void** connectionData, const char* siteN
         if (m_record->rememberPassword == 0) {
             m_record->password.clear();
         }
-        m_siteStore.SaveSite(site, *m_record);
+        StoreSite(site);
         if (connectionData != nullptr) {
             *connectionData = m_record.get();
         }
@@ -128,7 +136,10 @@ SCS_BOOL CSCSHandler::SiteRenamed(const char* oldSiteName, const char* newSiteNa
     const std::string oldName = ReadPath(oldSiteName);
     const std::string newName = ReadPath(newSiteName);
     // The renamed site keeps its own stored values, whichever site is connected.
-    m_siteStore.RenameSite(oldName, newName);
+    std::string message;
+    if (!m_siteStore.RenameSite(oldName, newName, message)) {
+        ShowStatusText(message);
+    }
     if (m_record != nullptr && platform::EqualsNoCaseAscii(m_record->siteName, oldName)) {
         m_record->siteName = newName;
     }
@@ -170,15 +181,15 @@ bool CSCSHandler::LoginToDatabase() {
     CExplorerState state;
     std::string stateMessage;
     state.Load(stateMessage);
-    const std::string server = m_record->serverName + ":" + m_record->serverPort;
-    if (!platform::EqualsNoCaseAscii(state.m_lastLoginServer, server)) {
+    const int port = TextToInt(m_record->serverPort);
+    if (!IsLoginServer(state.m_lastLoginServer, m_record->serverName, port)) {
         // A password remembered for another server never comes with this login.
         state.m_rememberPassword = 0;
         state.m_lastPassword.clear();
     }
     state.m_lastUserName = m_record->userName;
     state.m_lastDatabaseAlias = m_record->databaseAlias;
-    state.m_lastLoginServer = server;
+    state.m_lastLoginServer = LoginServerKey(m_record->serverName, port);
     state.Save(stateMessage);
     m_engine->SetCurrentUser(m_record->userName);
     return true;

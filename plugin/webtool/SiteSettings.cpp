@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "client/foundation/Blowfish.h"
 #include "client/foundation/ClientSettings.h"
@@ -81,13 +83,21 @@ bool IsComplete(const SiteSettingsRecord& site) {
            !site.remoteProject.empty() && !site.siteName.empty();
 }
 
+bool IsBlankEdged(const std::string& text) {
+    return !text.empty() && (text.front() == ' ' || text.front() == '\t' || text.back() == ' ' ||
+                             text.back() == '\t');
+}
+
+// A value the ini file gives back as it was written: no line break or NUL inside (the line
+// would end there) and no blank at either end (the reader trims them).
+bool IsStorableValue(const std::string& value) {
+    return !IsBlankEdged(value) &&
+           value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
 // A site name that can head an ini section of its own.
 bool IsStorableName(const std::string& name) {
-    if (name.empty() || name.front() == ' ' || name.front() == '\t' || name.back() == ' ' ||
-        name.back() == '\t') {
-        return false;
-    }
-    return name.find_first_of(std::string("]\r\n\0", 4)) == std::string::npos;
+    return !name.empty() && IsStorableValue(name) && name.find(']') == std::string::npos;
 }
 
 bool IsHexDigit(char c) {
@@ -109,7 +119,41 @@ CBlowfish CipherFor(const std::string& key) {
     return cipher;
 }
 
+// "SiteName<i>" with i written as the writer writes it: -1 for any other key.
+long long SiteNameIndex(const std::string& key) {
+    const std::size_t prefix = sizeof(kKeySiteName) - 1;
+    if (key.size() <= prefix || key.size() > prefix + 10 ||
+        !platform::EqualsNoCaseAscii(key.substr(0, prefix), kKeySiteName)) {
+        return -1;
+    }
+    const std::string digits = key.substr(prefix);
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        (digits.size() > 1 && digits.front() == '0')) {
+        return -1;
+    }
+    return std::stoll(digits);
+}
+
 }  // namespace
+
+std::string UnstorableSiteText(const SiteSettingsRecord& site) {
+    if (!site.siteName.empty() && !IsStorableName(site.siteName)) {
+        return std::string(kTextSiteNotStorableStart) + "site name \"" + site.siteName + "\"" +
+               kTextSiteNameNotStorableEnd;
+    }
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"server name", &site.serverName},        {"server port", &site.serverPort},
+        {"proxy server", &site.proxyServerName},  {"proxy port", &site.proxyPort},
+        {"proxy user name", &site.proxyUserName}, {"database", &site.databaseAlias},
+        {"project", &site.remoteProject},         {"user name", &site.userName},
+    };
+    for (const auto& [label, value] : fields) {
+        if (!IsStorableValue(*value)) {
+            return std::string(kTextSiteNotStorableStart) + label + kTextSiteValueNotStorableEnd;
+        }
+    }
+    return {};
+}
 
 std::string EncryptionStatusText(int mode) {
     switch (mode) {
@@ -215,13 +259,26 @@ void CSiteSettingsStore::ParseSites(const std::string& path) {
     if (ini.Load(path) != 0) {
         return;
     }
-    // No more sites than names in the file, whatever the count says.
-    const int names = static_cast<int>(ini.GetKeyNames(kSectionSiteInfo).size());
-    const int count = std::min(ReadNumber(ini, kSectionSiteInfo, kKeySiteCount, 0), names);
-    for (int i = 0; i < count; ++i) {
+    // The entries 0 to SiteCount - 1 that have a name; a gap left by an incomplete site
+    // is skipped, and a count far beyond the names present costs nothing.
+    const long long count = ReadNumber(ini, kSectionSiteInfo, kKeySiteCount, 0);
+    std::vector<long long> indices;
+    for (const std::string& key : ini.GetKeyNames(kSectionSiteInfo)) {
+        const long long index = SiteNameIndex(key);
+        if (index >= 0 && index < count) {
+            indices.push_back(index);
+        }
+    }
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    for (const long long i : indices) {
         SiteSettingsRecord site;
         site.siteName = ReadText(ini, kSectionSiteInfo, (kKeySiteName + std::to_string(i)).c_str());
-        if (site.siteName.empty()) {
+        // The first entry of a name counts, as the file's sections do.
+        if (!IsStorableName(site.siteName) ||
+            std::any_of(m_sites.begin(), m_sites.end(), [&](const SiteSettingsRecord& known) {
+                return platform::EqualsNoCaseAscii(known.siteName, site.siteName);
+            })) {
             continue;
         }
         const std::string& section = site.siteName;
@@ -236,10 +293,11 @@ void CSiteSettingsStore::ParseSites(const std::string& path) {
         site.remoteProject = ReadText(ini, section, kKeyRemoteProject);
         site.userName = ReadText(ini, section, kKeyUserName);
         site.password = DecodePassword(ReadText(ini, section, kKeyUserPassword), m_key);
-        site.rememberPassword = ReadNumber(ini, section, kKeyRememberPassword, 0);
+        site.rememberPassword = ReadNumber(ini, section, kKeyRememberPassword, 1);
         site.encryptionMode = ReadNumber(ini, section, kKeyEncryptionMode, 0);
         site.encryptionStatus = EncryptionStatusText(site.encryptionMode);
-        if (IsComplete(site)) {
+        // A value the writer could not give back (a hand-edited file) makes no site.
+        if (IsComplete(site) && UnstorableSiteText(site).empty()) {
             m_sites.push_back(site);
         }
     }
@@ -255,10 +313,10 @@ platform::CIniFile CSiteSettingsStore::BuildIni() const {
     ini.SetValue(kSectionSiteInfo, kKeySiteCount, std::to_string(m_sites.size()));
     for (std::size_t i = 0; i < m_sites.size(); ++i) {
         const SiteSettingsRecord& site = m_sites[i];
-        if (!IsComplete(site) || !IsStorableName(site.siteName)) {
+        // Only storable sites enter the list, so every value below is taken.
+        if (!IsComplete(site) || !UnstorableSiteText(site).empty()) {
             continue;
         }
-        const bool remember = site.rememberPassword == 1;
         const std::string& section = site.siteName;
         ini.SetValue(kSectionSiteInfo, kKeySiteName + std::to_string(i), site.siteName);
         ini.SetValue(section, kKeyServerName, site.serverName);
@@ -267,13 +325,14 @@ platform::CIniFile CSiteSettingsStore::BuildIni() const {
         ini.SetValue(section, kKeyProxyServerName, site.proxyServerName);
         ini.SetValue(section, kKeyProxyServerPort, site.proxyPort);
         ini.SetValue(section, kKeyProxyUserName, site.proxyUserName);
-        ini.SetValue(section, kKeyProxyUserPassword,
-                     remember ? EncodePassword(site.proxyPassword, m_key) : std::string());
+        ini.SetValue(section, kKeyProxyUserPassword, EncodePassword(site.proxyPassword, m_key));
         ini.SetValue(section, kKeyDatabaseAlias, site.databaseAlias);
         ini.SetValue(section, kKeyRemoteProject, site.remoteProject);
         ini.SetValue(section, kKeyUserName, site.userName);
-        ini.SetValue(section, kKeyUserPassword,
-                     remember ? EncodePassword(site.password, m_key) : std::string());
+        // A login password the user did not ask to remember is never written.
+        ini.SetValue(
+            section, kKeyUserPassword,
+            site.rememberPassword != 0 ? EncodePassword(site.password, m_key) : std::string());
         ini.SetValue(section, kKeyRememberPassword, std::to_string(site.rememberPassword));
         ini.SetValue(section, kKeyEncryptionMode, std::to_string(site.encryptionMode));
     }
@@ -302,7 +361,12 @@ void CSiteSettingsStore::FillConnectionInfo(SCSConnectionInfo& record) const {
     }
 }
 
-void CSiteSettingsStore::SaveSite(const std::string& siteName, const SiteSettingsRecord& record) {
+bool CSiteSettingsStore::SaveSite(const std::string& siteName, const SiteSettingsRecord& record,
+                                  std::string& message) {
+    message = UnstorableSiteText(record);
+    if (!message.empty()) {
+        return false;
+    }
     const auto found =
         std::find_if(m_sites.begin(), m_sites.end(), [&](const SiteSettingsRecord& site) {
             return platform::EqualsNoCaseAscii(site.siteName, siteName);
@@ -314,6 +378,7 @@ void CSiteSettingsStore::SaveSite(const std::string& siteName, const SiteSetting
         m_sites.push_back(record);
     }
     Save();
+    return true;
 }
 
 void CSiteSettingsStore::RemoveSite(const std::string& siteName) {
@@ -328,18 +393,25 @@ void CSiteSettingsStore::RemoveSite(const std::string& siteName) {
     Save();
 }
 
-void CSiteSettingsStore::RenameSite(const std::string& oldName, const std::string& newName) {
+bool CSiteSettingsStore::RenameSite(const std::string& oldName, const std::string& newName,
+                                    std::string& message) {
+    message.clear();
     const auto found =
         std::find_if(m_sites.begin(), m_sites.end(), [&](const SiteSettingsRecord& site) {
             return platform::EqualsNoCaseAscii(site.siteName, oldName);
         });
     if (found == m_sites.end() || newName.empty()) {
-        return;
+        return true;
     }
     SiteSettingsRecord renamed = *found;
-    m_sites.erase(found);
     renamed.siteName = newName;
-    SaveSite(newName, renamed);
+    message = UnstorableSiteText(renamed);
+    if (!message.empty()) {
+        // The site stays under its old name rather than being lost.
+        return false;
+    }
+    m_sites.erase(found);
+    return SaveSite(newName, renamed, message);
 }
 
 std::string CSiteSettingsStore::EncodePassword(const std::string& password,

@@ -13,16 +13,18 @@
 //               UserPassword, RememberPassword, EncryptionMode
 //
 // A site lacking its server, port, project, user or name is counted but not written, so
-// the numbering may have gaps, and a reader drops such an entry. The whole file is written
+// the numbering may have gaps, which a reader skips. A value the file cannot give back as
+// it was (a blank at either end, a line break) is refused with a message when the site is
+// saved, so no site is lost silently. The whole file is written
 // afresh on every change, beside the old one and renamed over it, mode 0600.
 //
-// Passwords: the two passwords of a site are written only when the user asked for the
-// login password to be remembered, and never in the clear: the text and a zero byte,
-// padded with zeros to a whole number of 16-byte blocks, enciphered with Blowfish under the
-// site-list key (the setting "Site List Key", by default the key every existing file was
-// written with), as upper-case hexadecimal digits. A password of up to 15 characters is
-// one block, 32 digits. A value that is not whole blocks of hexadecimal digits reads as no
-// password.
+// Passwords: the proxy password of a site is always written, the login password only when
+// the user asked for it to be remembered (else the value is empty), and never in the
+// clear: the text and a zero byte, padded with zeros to a whole number of 16-byte blocks,
+// enciphered with Blowfish under the site-list key (the setting "Site List Key", by default
+// the key every existing file was written with), as upper-case hexadecimal digits. A
+// password of up to 15 characters is one block, 32 digits. A value that is not whole
+// blocks of hexadecimal digits reads as no password.
 
 #include <string>
 #include <vector>
@@ -43,6 +45,12 @@ inline constexpr char kEncryptionStatusSsl[] = "SSL Encrypted";
 // The status text of an encryption mode (0 none, 1 Blowfish, 2 SSL); empty for another.
 std::string EncryptionStatusText(int mode);
 
+inline constexpr char kTextSiteNotStorableStart[] = "The site settings cannot be saved: the ";
+inline constexpr char kTextSiteNameNotStorableEnd[] =
+    " is empty, begins or ends with a blank, or holds a line break or \"]\".";
+inline constexpr char kTextSiteValueNotStorableEnd[] =
+    " begins or ends with a blank, or holds a line break.";
+
 // One host site's settings.
 struct SiteSettingsRecord {
     std::string siteName;
@@ -61,7 +69,8 @@ struct SiteSettingsRecord {
     std::string password;
     std::string encryptionStatus;
     int encryptionMode = 0;
-    // Passwords are kept only when the user asks for it.
+    // Passwords are kept only when the user asks for it; a site stored without the flag
+    // keeps them.
     int rememberPassword = 0;
 };
 
@@ -75,6 +84,10 @@ struct SCSConnectionInfo : SiteSettingsRecord {
     int serverKind = 0;
     ServerValue serverValue{};
 };
+
+// Why the site list's file cannot hold the record (a value it would not give back as it
+// is), or empty when it can. The passwords are enciphered and always fit.
+std::string UnstorableSiteText(const SiteSettingsRecord& site);
 
 // The folders of the host and of the plug-in, worked out from the host's program file.
 struct CSitePaths {
@@ -116,13 +129,16 @@ public:
     // proxy then comes from there.
     void FillConnectionInfo(SCSConnectionInfo& record) const;
     // Replaces the stored site of the name by the record (moved to the end of the list),
-    // or adds it; a record without a site name only removes. Saves.
-    void SaveSite(const std::string& siteName, const SiteSettingsRecord& record);
+    // or adds it; a record without a site name only removes. Saves. False, with the list
+    // unchanged and the reason in message, for a record the file cannot hold.
+    bool SaveSite(const std::string& siteName, const SiteSettingsRecord& record,
+                  std::string& message);
     // Removes the stored site of the name; saves when there was one.
     void RemoveSite(const std::string& siteName);
     // Gives the stored site of oldName the new name (replacing a site stored under that
-    // name); saves when there was one.
-    void RenameSite(const std::string& oldName, const std::string& newName);
+    // name); saves when there was one. False, the site kept under its old name, for a new
+    // name the file cannot hold.
+    bool RenameSite(const std::string& oldName, const std::string& newName, std::string& message);
 
     const std::vector<SiteSettingsRecord>& Sites() const { return m_sites; }
     const CSitePaths& Paths() const { return m_paths; }

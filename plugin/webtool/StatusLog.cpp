@@ -1,11 +1,16 @@
 #include "plugin/webtool/StatusLog.h"
 
+#include "plugin/common/PluginChecks.h"
+
 namespace qst {
 
 void CStatusLog::Append(IStatusWindow* window, const std::string& text) {
-    m_text += text;
+    // A line break that ends a message (a socket error's text has one) would show as an
+    // empty line after it.
+    const std::string line = WithoutLineEnd(text);
+    m_text += line;
     m_text += "\r\n";
-    WebToolUi().NoteStatusLine(text);
+    WebToolUi().NoteStatusLine(line);
     Refresh(window);
 }
 

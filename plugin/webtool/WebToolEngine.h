@@ -103,7 +103,8 @@ public:
                                    const std::string& question) override;
 
     // ---- File operations ---------------------------------------------------------------
-    // Server and local lists are parallel; success lists get one 0/1 per item.
+    // Server and local lists are parallel; success lists get one 0/1 per item. A call in
+    // which not one item succeeded is false, with the first item's reason.
 
     bool Get(const std::vector<std::string>& serverPaths,
              const std::vector<std::string>& localPaths, std::string& message);
@@ -233,11 +234,11 @@ protected:
 
 private:
     // The add step of put and check-in; positions are the items' places in the host's
-    // list, success (when given) gets their outcomes.
+    // list, success (when given) gets their outcomes, added the number the server took.
     bool Add(const std::vector<std::string>& serverPaths,
              const std::vector<std::string>& localPaths, const std::vector<std::size_t>& positions,
              std::vector<std::uint8_t>* success, const std::string& comment, bool keepCheckedOut,
-             std::string& message);
+             std::size_t& added, std::string& message);
     // Put and check-in share one algorithm; check-in writes the success list.
     bool PutOrCheckin(const std::vector<std::string>& localPaths,
                       const std::vector<std::string>& serverPaths,

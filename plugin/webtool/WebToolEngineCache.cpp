@@ -7,6 +7,7 @@
 
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/net/ServerTreeWalk.h"
 #include "platform/AsciiCase.h"
 #include "plugin/webtool/WebToolEngine.h"
 #include "plugin/webtool/WebToolHelpers.h"
@@ -328,7 +329,19 @@ bool CQSTIDEShowLevel::GetFolderList(const std::string& path, std::vector<CFolde
         folder.isFolder = 1;
     }
     folder.children.clear();
-    const std::size_t count = std::min(limit, reply.size());
+    // A name that is not one path step ("..", "/etc", a line break) never reaches the host.
+    std::vector<const CCommand55Item*> named;
+    for (const CCommand55Item& item : reply) {
+        std::string refusal;
+        if (!CheckServerItemName(item.name, refusal)) {
+            if (m_host != nullptr) {
+                m_host->ShowStatusText(refusal);
+            }
+            continue;
+        }
+        named.push_back(&item);
+    }
+    const std::size_t count = std::min(limit, named.size());
     std::string base = folderPath;
     while (!base.empty() && base.back() == '/') {
         base.pop_back();
@@ -336,7 +349,7 @@ bool CQSTIDEShowLevel::GetFolderList(const std::string& path, std::vector<CFolde
     std::vector<std::string> childPaths;
     std::vector<CItemCacheEntry> children(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const CCommand55Item& item = reply[i];
+        const CCommand55Item& item = *named[i];
         std::string childPath = base + "/" + item.name;
         while (!childPath.empty() && childPath.back() == '/') {
             childPath.pop_back();
@@ -348,8 +361,8 @@ bool CQSTIDEShowLevel::GetFolderList(const std::string& path, std::vector<CFolde
         child.isFolder = item.flag ? 1 : 0;
         child.date = item.date;
         child.date.SetStatus(platform::COleDateTime::valid);
-        child.size = item.second;
-        child.extra = item.first;
+        child.size = item.size;
+        child.extra = item.further;
         // Listed, so there now; the existence request below says more when it is answered.
         child.exists = 1;
         child.deleted = 0;
@@ -370,7 +383,7 @@ bool CQSTIDEShowLevel::GetFolderList(const std::string& path, std::vector<CFolde
         folder.AddChild(childPaths[i]);
     }
     // A listing cut short by the host's capacity must not answer a larger request later.
-    folder.folderListStamp = count == reply.size() ? m_cache.Now() : 0;
+    folder.folderListStamp = count == named.size() ? m_cache.Now() : 0;
     m_cache.SetAt(folderPath, folder);
     if (m_host != nullptr) {
         m_host->ShowStatusText(message);

@@ -6,6 +6,7 @@
 
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ClientSettings.h"
+#include "client/foundation/ProjectPaths.h"
 #include "platform/AsciiCase.h"
 #include "plugin/common/ToolSettings.h"
 #include "plugin/webtool/WebToolEngine.h"
@@ -44,6 +45,22 @@ bool Succeeded(const COperationResultItemArray& results, std::size_t index) {
     return index < results.size() && results[index].status == kStatusSuccess;
 }
 
+// A call in which not one file succeeded (the server died during the bodies, every file
+// refused) is a failure, with the first file's reason: the host must not believe it has
+// the files. A call in which some succeeded keeps its result and the per-file lines.
+bool NoneSucceeded(const COperationResultItemArray& results, std::string& message) {
+    if (results.empty()) {
+        return false;
+    }
+    for (const COperationResultItem& result : results) {
+        if (result.status == kStatusSuccess) {
+            return false;
+        }
+    }
+    message = results.front().message;
+    return true;
+}
+
 }  // namespace
 
 bool CQSTIDEShowLevel::Get(const std::vector<std::string>& serverPaths,
@@ -55,7 +72,8 @@ bool CQSTIDEShowLevel::Get(const std::vector<std::string>& serverPaths,
     if (RunGetLatestVersionOfItems(serverPaths, localPaths, !settings.readOnly,
                                    m_writableFileAnswer, settings.endOfLine, settings.fileTimeMode,
                                    settings.mergeTool, settings.mergeArguments, cancelled, message,
-                                   results) != kStatusSuccess) {
+                                   results) != kStatusSuccess ||
+        NoneSucceeded(results, message)) {
         return false;
     }
     for (std::size_t i = 0; i < serverPaths.size() && i < localPaths.size(); ++i) {
@@ -81,7 +99,8 @@ bool CQSTIDEShowLevel::Checkout(const std::vector<std::string>& serverPaths,
     COperationResultItemArray results;
     if (RunCheckOutItems(serverPaths, localPaths, comment, false, m_writableFileAnswer,
                          settings.endOfLine, settings.fileTimeMode, cancelled, message,
-                         results) != kStatusSuccess) {
+                         results) != kStatusSuccess ||
+        NoneSucceeded(results, message)) {
         return false;
     }
     for (std::size_t i = 0; i < serverPaths.size(); ++i) {
@@ -105,7 +124,8 @@ bool CQSTIDEShowLevel::UndoCheckout(const std::vector<std::string>& serverPaths,
     // The host's undo replaces the local copy with the server's version, changed or not.
     if (RunUndoCheckOutItems(serverPaths, localPaths, settings.endOfLine, settings.fileTimeMode,
                              CQSTPluginEngine::kUndoReplaceLocalCopy, kAnswerYes, settings.readOnly,
-                             cancelled, message, results) != kStatusSuccess) {
+                             cancelled, message, results) != kStatusSuccess ||
+        NoneSucceeded(results, message)) {
         return false;
     }
     for (std::size_t i = 0; i < serverPaths.size(); ++i) {
@@ -176,6 +196,8 @@ bool CQSTIDEShowLevel::PutOrCheckin(const std::vector<std::string>& localPaths,
         }
     }
     LoadPromptDefaults();
+    std::size_t done = 0;
+    std::string firstFailure;
 
     if (!checkInServer.empty()) {
         bool cancelled = false;
@@ -189,8 +211,12 @@ bool CQSTIDEShowLevel::PutOrCheckin(const std::vector<std::string>& localPaths,
         }
         for (std::size_t k = 0; k < checkInServer.size(); ++k) {
             if (!Succeeded(results, k)) {
+                if (firstFailure.empty() && k < results.size()) {
+                    firstFailure = results[k].message;
+                }
                 continue;
             }
+            ++done;
             if (success != nullptr) {
                 (*success)[checkInPositions[k]] = 1;
             }
@@ -206,8 +232,14 @@ bool CQSTIDEShowLevel::PutOrCheckin(const std::vector<std::string>& localPaths,
     }
 
     if (!addServer.empty()) {
-        if (!Add(addServer, addLocal, addPositions, success, comment, keepCheckedOut, message)) {
+        std::size_t added = 0;
+        if (!Add(addServer, addLocal, addPositions, success, comment, keepCheckedOut, added,
+                 message)) {
             return false;
+        }
+        done += added;
+        if (added == 0 && firstFailure.empty()) {
+            firstFailure = message;
         }
         for (const std::string& path : touched) {
             m_cache.ClearParentStamps(path, true, true, true);
@@ -215,6 +247,10 @@ bool CQSTIDEShowLevel::PutOrCheckin(const std::vector<std::string>& localPaths,
     }
     if (!missingText.empty()) {
         message = missingText;
+        return false;
+    }
+    if (count > 0 && done == 0) {
+        message = firstFailure;
         return false;
     }
     message.clear();
@@ -225,7 +261,8 @@ bool CQSTIDEShowLevel::Add(const std::vector<std::string>& serverPaths,
                            const std::vector<std::string>& localPaths,
                            const std::vector<std::size_t>& positions,
                            std::vector<std::uint8_t>* success, const std::string& comment,
-                           bool keepCheckedOut, std::string& message) {
+                           bool keepCheckedOut, std::size_t& added, std::string& message) {
+    added = 0;
     const COperationSettings settings = ReadOperationSettings(message);
     const std::vector<std::int32_t> typeCodes(serverPaths.size(), 0);
     bool cancelled = false;
@@ -237,6 +274,7 @@ bool CQSTIDEShowLevel::Add(const std::vector<std::string>& serverPaths,
     std::vector<std::string> addedServer;
     std::vector<std::string> addedLocal;
     std::vector<std::size_t> addedPositions;
+    std::string firstFailure;
     for (std::size_t k = 0; k < serverPaths.size(); ++k) {
         if (!Succeeded(results, k)) {
             if (serverPaths.size() == 1) {
@@ -244,6 +282,9 @@ bool CQSTIDEShowLevel::Add(const std::vector<std::string>& serverPaths,
                     message = results[k].message;
                 }
                 return false;
+            }
+            if (firstFailure.empty() && k < results.size()) {
+                firstFailure = results[k].message;
             }
             continue;
         }
@@ -281,7 +322,8 @@ bool CQSTIDEShowLevel::Add(const std::vector<std::string>& serverPaths,
             m_cache.SetAt(addedServer[k], entry);
         }
     }
-    message.clear();
+    added = addedServer.size();
+    message = added == 0 ? firstFailure : std::string();
     return true;
 }
 
@@ -296,10 +338,16 @@ bool CQSTIDEShowLevel::Delete(const std::vector<std::string>& serverPaths, std::
     if (RunDelete(items, false, cancelled, message) != kStatusSuccess) {
         return false;
     }
+    bool anyDeleted = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].status == kStatusSuccess) {
+            anyDeleted = true;
             m_cache.RemoveItem(serverPaths[i]);
         }
+    }
+    if (!items.empty() && !anyDeleted) {
+        message = items.front().message;
+        return false;
     }
     return true;
 }
@@ -326,7 +374,7 @@ bool CQSTIDEShowLevel::Rename(const std::string& oldPath, const std::string& new
         if (RunMove(from, newParent, cancelled, message) != kStatusSuccess) {
             return false;
         }
-        const std::string moved = JoinServerPath(newParent, oldName);
+        const std::string moved = JoinServerPath(newParent, TrimBlanksAndSlashes(oldName));
         if (!platform::EqualsNoCaseAscii(moved, to)) {
             if (RunRename(moved, newName, cancelled, message) != kStatusSuccess) {
                 MoveCachedItem(from, moved);

@@ -318,7 +318,8 @@ bool CFileHistoryRules::OnGet(std::size_t row, const CGetOptionsRules* options, 
     std::string tool;
     int isTool = 0;
     CQSTIDEShowLevel::GetDiffToolPath(tool, isTool);
-    m_engine.SetStatusText(window, "Getting " + JoinServerPath(project, name) + " ...");
+    m_engine.SetStatusText(
+        window, "Getting " + JoinServerPath(project, TrimBlanksAndSlashes(name)) + " ...");
     bool cancelled = false;
     std::string message;
     COperationResultItem result;
@@ -451,9 +452,10 @@ bool CProjectHistoryRules::OnGet(std::size_t row, const CGetOptionsRules& option
     bool cancelled = false;
     std::string message;
     COperationResultItemArray results;
-    const std::string item = entry.itemPath.rfind("$/", 0) == 0
-                                 ? entry.itemPath
-                                 : JoinServerPath(m_data.serverPath, entry.itemPath);
+    const std::string item =
+        entry.itemPath.rfind("$/", 0) == 0
+            ? entry.itemPath
+            : JoinServerPath(m_data.serverPath, TrimBlanksAndSlashes(entry.itemPath));
     const int status = m_engine.RunGetProjectByVersion(
         item, target, entry.version, form.recursive != 0, form.makeWritable != 0,
         options.WritableAnswer(), std::max(form.endOfLineIndex, 0), std::max(form.fileTimeIndex, 0),
@@ -496,7 +498,7 @@ bool CItemPropertySheetRules::OnRecoverOrPurge(bool recover, const std::vector<s
     }
     std::vector<std::string> paths;
     for (const std::string& name : names) {
-        paths.push_back(JoinServerPath(m_data.projectPath, name));
+        paths.push_back(JoinServerPath(m_data.projectPath, TrimBlanksAndSlashes(name)));
     }
     m_engine->SetStatusText(page, recover ? "Recovering ..." : "Purging ...");
     std::string message;
@@ -686,7 +688,8 @@ void CSelectTreeRules::SplitFilePath(const std::string& filePath, std::string& p
 }
 
 std::string CSelectTreeRules::FilePathOf(const std::string& project, const std::string& name) {
-    return JoinServerPath(project, name);
+    // A typed name loses the blanks around it, as the web tool's other names do.
+    return JoinServerPath(project, TrimBlanksAndSlashes(name));
 }
 
 // ---- Difference options ------------------------------------------------------------------

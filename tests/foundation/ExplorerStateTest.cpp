@@ -126,6 +126,20 @@ TEST_F(ExplorerStateTest, TheRememberedLoginKeepsItsServer) {
     CExplorerState again;
     EXPECT_EQ(again.Load(message), 1) << message;
     EXPECT_EQ(again.m_lastLoginServer, "vss.example:8877");
+
+    // One key for every client: a login the explorer remembered is the plug-ins' too.
+    EXPECT_EQ(LoginServerKey("vss.example", 8877), again.m_lastLoginServer);
+    struct Case {
+        const char* host;
+        int port;
+        bool same;
+    };
+    for (const Case c : {Case{"vss.example", 8877, true}, Case{"VSS.Example", 8877, true},
+                         Case{"vss.example", 8878, false}, Case{"vss.exampl", 8877, false},
+                         Case{"", 8877, false}}) {
+        EXPECT_EQ(IsLoginServer(again.m_lastLoginServer, c.host, c.port), c.same)
+            << c.host << ":" << c.port;
+    }
 }
 
 TEST_F(ExplorerStateTest, NegativeSizesFallBackAndNegativePositionsStay) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -86,6 +87,20 @@ TEST(ProjectPaths, ServerPathsSplitAndJoin) {
         CStringArray result{"stale"};
         GetAncestorProjectPaths(path, result);
         EXPECT_EQ(result, expected) << path;
+    }
+
+    const std::array<std::array<const char*, 3>, 8> joins = {{
+        {"$/", "a.txt", "$/a.txt"},
+        {"$", "a.txt", "$/a.txt"},
+        {"", "a.txt", "$/a.txt"},
+        {"$/p", "a.txt", "$/p/a.txt"},
+        {" $/p// ", "/a.txt/", "$/p/a.txt"},
+        {"$/p", "", "$/p/"},
+        {"$/p", " a b ", "$/p/ a b "},  // a name's own blanks are its own
+        {"$/p/q", "sub", "$/p/q/sub"},
+    }};
+    for (const auto& [project, name, joined] : joins) {
+        EXPECT_EQ(JoinServerPath(project, name), joined) << project << " + " << name;
     }
 }
 

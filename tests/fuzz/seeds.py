@@ -407,6 +407,74 @@ seed("console_command_line", "command-file",
 seed("console_command_line", "interactive", bytes([1]) + b"Interactive -server h -port 1 "
      b"-username u -pwd pw -proxytype HTTP -proxyserver p -proxyport 8080 -ppwd proxypass\n")
 
+# ---- site_list: changes, file length, the changes' bytes, then the file ------------------
+def site_fields(server=b"vss.example", port=b"8877", project=b"$/Web", user=b"admin",
+                password=b"pw", remember=1, mode=0, proxy_password=b"proxy-pw"):
+    return (short(server) + short(port) + bytes([2]) + short(b"proxy.example") + short(b"1080") +
+            short(b"puser") + short(proxy_password) + short(b"Main") + short(project) +
+            short(user) + short(password) + bytes([remember]) + bytes([mode]))
+
+
+def site_section(name, server="vss.example", port="8877", remember=None):
+    text = ("[%s]\r\nServerName=%s\r\nServerPort=%s\r\nProxyType=0\r\nDatabaseAlias=Main\r\n"
+            "RemoteProject=$/%s\r\nUserName=admin\r\nEncryptionMode=1\r\n"
+            % (name, server, port, name))
+    if remember is not None:
+        text += "RememberPassword=%d\r\n" % remember
+    return text.encode()
+
+
+def site_list(changes, script, file):
+    return bytes([changes]) + struct.pack(">H", len(file)) + script + file
+
+
+# Two incomplete sites leave gaps before the last complete ones.
+gaps = (b"[Version]\r\nVersion=1.0\r\n[SiteInfo]\r\nSiteCount=5\r\nSiteName0=One\r\n"
+        b"SiteName3=Four\r\nSiteName4=Five\r\n" + site_section("One") + site_section("Four") +
+        site_section("Five", remember=0))
+seed("site_list", "gaps", site_list(0, b"", gaps))
+# Save a new site, rename a stored one, remove another.
+seed("site_list", "edits", site_list(
+    3, bytes([0, 0]) + short(b"New Site") + site_fields() +
+    bytes([2, 1]) + short(b"Renamed") + bytes([1, 3]), gaps))
+# Values the file cannot hold: blanks at the ends, a line break.
+seed("site_list", "unstorable", site_list(
+    2, bytes([0, 0]) + short(b"Blank ") + site_fields() +
+    bytes([0, 0]) + short(b"Break") + site_fields(user=b"ad\nmin"), gaps))
+seed("site_list", "forgotten-password", site_list(
+    1, bytes([0, 1]) + site_fields(remember=0, password=b"not kept"), gaps))
+seed("site_list", "damaged", site_list(
+    1, bytes([1, 1]), b"[SiteInfo]\nSiteCount=99999999999\nSiteName00=A\nsitename1=B\n" +
+    site_section("B").replace(b"\r\n", b"\n") + b"[B]\nServerName=dup\n"))
+
+# ---- host_menus: the menus file -----------------------------------------------------------
+menus = (b'<shortcutset>\n<menubar name="Main Window" id="DWMainWindow">\n'
+         b'\t<menu name="_Site" id="DWMenu_Site">\n\t</menu>\n'
+         b'\t<menu name="_Window" id="DWMenu_Window">\n\t\t<menuitem name="x" id="w"/>\n'
+         b'\t</menu>\n</menubar>\n'
+         b'<menubar name="" id="DWRemoteSiteFilesContext">\n'
+         b'\t\t<menu name="Cloaking" id="DWContext_RemoteSite_Cloaking">\r\n\t\t</menu>\n'
+         b'</menubar>\n')
+seed("host_menus", "both-anchors", menus)
+seed("host_menus", "no-line-end", menus.rstrip(b"\n"))
+seed("host_menus", "main-only", menus.split(b"<menubar name=\"\" id=\"DWRemoteSiteFilesContext")[0])
+seed("host_menus", "empty", b"")
+
+# ---- ide_inputs: aux path, project, folder, file, buffer size and text, names -------------
+def ide(aux, project, folder, file, size, text, names=()):
+    return (short(aux) + short(project) + short(folder) + short(file) + bytes([size]) +
+            short(text) + b"".join(short(n) for n in names))
+
+
+seed("ide_inputs", "inside", ide(b"vss.example:8877:Main", b"App", b"/work/app",
+                                 b"/work/app/src/main.cpp", 40, b"vss.example:8877:Main",
+                                 [b"/work/app/a.txt", b"", b"b.txt"]))
+seed("ide_inputs", "climbing", ide(b"host:65536:db", b"App/Sub", b"/work/app/sub",
+                                   b"/work/app/other/x.txt", 5, b"12345"))
+seed("ide_inputs", "odd-folder", ide(b"h:08877x:d:e", b"App", b"/work/app",
+                                     b"/work/app/a\x1b[31m/x.txt", 0, b""))
+seed("ide_inputs", "dot-steps", ide(b"::", b"App", b"/work/app/", b"/work/app/../x.txt", 1, b""))
+
 
 def main():
     for target, files in SEEDS.items():

@@ -234,6 +234,10 @@ TEST(ServerTreeWalk, ServerNamesBecomeLocalNamesOnlyWhenSafe) {
             EXPECT_EQ(status, 0) << c.label << ": " << message;
             EXPECT_EQ(path, c.path) << c.label;
         }
+        // A host is handed the same names a local folder would take.
+        if (!c.folder.empty()) {
+            EXPECT_EQ(CheckServerItemName(c.name, message), !c.path.empty()) << c.label;
+        }
     }
     std::string path;
     std::string message;

@@ -150,10 +150,12 @@ TEST(ServerRequests, PluginRequestsReadTheStore) {
     EXPECT_EQ(items.items[1].name, "a.txt");
     EXPECT_FALSE(items.items[1].flag);
     EXPECT_EQ(items.items[1].date, Date(2024, 3, 1));
-    EXPECT_EQ(items.items[1].first, 2);
-    EXPECT_EQ(items.items[1].second, 2);
+    // The size ("v2", 2 bytes) comes before the further word (the latest version, 2).
+    EXPECT_EQ(items.items[1].size, 2);
+    EXPECT_EQ(items.items[1].further, 2);
     EXPECT_EQ(items.items[2].date, Date(2024, 2, 1));
-    EXPECT_EQ(items.items[2].second, 3);
+    EXPECT_EQ(items.items[2].size, 3);
+    EXPECT_EQ(items.items[2].further, 1);
 
     Command56Request changed;
     changed.text = "$/Proj";

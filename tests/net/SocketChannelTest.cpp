@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "client/foundation/StatusCodes.h"
@@ -187,6 +189,67 @@ TEST(SocketChannel, ReadStringChecksItsLength) {
             EXPECT_EQ(text, c.text) << c.wire;
         }
     }
+}
+
+// A listener on loopback, a client connected to it and the accepted end: each names the
+// other's address, and the calls that cannot work fail with their own call's text.
+TEST(SocketChannel, ListenerAndClientNameEachOtherOnLoopback) {
+    CSocketBase listener;
+    ASSERT_EQ(listener.Create(), kStatusSuccess);
+    ASSERT_EQ(listener.SetOption(SO_REUSEADDR, 1, SOL_SOCKET), kStatusSuccess);
+    int reuse = 0;
+    socklen_t size = sizeof(reuse);
+    ASSERT_EQ(getsockopt(listener.Descriptor(), SOL_SOCKET, SO_REUSEADDR, &reuse, &size), 0);
+    EXPECT_EQ(reuse, 1);
+    ASSERT_EQ(listener.Bind("localhost", 0), kStatusSuccess) << listener.GetLastErrorText();
+    ASSERT_EQ(listener.Listen(), kStatusSuccess);
+    std::string host;
+    std::uint16_t port = 0;
+    ASSERT_EQ(listener.GetSockName(host, port), kStatusSuccess);
+    EXPECT_EQ(host, "127.0.0.1");
+    ASSERT_NE(port, 0);
+
+    CSocketBase client;
+    ASSERT_EQ(client.Create(), kStatusSuccess);
+    ASSERT_EQ(client.Connect("127.0.0.1", port), kStatusSuccess);
+    CSocketBase accepted;
+    accepted.Attach(accept(listener.Descriptor(), nullptr, nullptr));
+    ASSERT_TRUE(accepted.IsOpen());
+    std::string peer;
+    std::uint16_t peerPort = 0;
+    ASSERT_EQ(client.GetPeerName(peer, peerPort), kStatusSuccess);
+    EXPECT_EQ(peer + ":" + std::to_string(peerPort), "127.0.0.1:" + std::to_string(port));
+    std::string own;
+    std::uint16_t ownPort = 0;
+    ASSERT_EQ(client.GetSockName(own, ownPort), kStatusSuccess);
+    ASSERT_EQ(accepted.GetPeerName(peer, peerPort), kStatusSuccess);
+    EXPECT_EQ(peer + ":" + std::to_string(peerPort), own + ":" + std::to_string(ownPort));
+
+    struct Failure {
+        const char* call;
+        std::function<int(CSocketBase&)> run;
+    };
+    const Failure failures[] = {
+        {"bind", [&](CSocketBase& s) { return s.Bind(port); }},
+        {"getaddrinfo", [](CSocketBase& s) { return s.Bind("no-such-host.invalid", 0); }},
+        {"getpeername",
+         [](CSocketBase& s) {
+             std::string h;
+             std::uint16_t p = 0;
+             return s.GetPeerName(h, p);
+         }},
+        {"setsockopt", [](CSocketBase& s) { return s.SetOption(-1, 1, SOL_SOCKET); }},
+    };
+    for (const Failure& f : failures) {
+        CSocketBase socket;
+        ASSERT_EQ(socket.Create(), kStatusSuccess);
+        EXPECT_EQ(f.run(socket), kStatusSocketError) << f.call;
+        EXPECT_EQ(socket.GetLastErrorText().rfind(std::string("Error at ") + f.call + "()", 0), 0U)
+            << socket.GetLastErrorText();
+    }
+    CSocketBase closed;
+    EXPECT_EQ(closed.Listen(), kStatusSocketError);
+    EXPECT_EQ(closed.GetLastErrorText().rfind("Error at listen()", 0), 0U);
 }
 
 }  // namespace

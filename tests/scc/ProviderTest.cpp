@@ -83,6 +83,8 @@ TEST(ProjectBinding, AuxPathsParseOnlyWithThreePartsAndAPort) {
           Case{"host:0:Main", false, "", 0, ""}, Case{"host:x:Main", false, "", 0, ""},
           Case{"host:8877", false, "", 0, ""}, Case{"host:8877:Main:more", false, "", 0, ""},
           Case{"host:73413:Main", true, "host", 73413 & 0xFFFF, "Main"},
+          // No database: the provider's own text for it ("host:8877:") would not read back.
+          Case{"host:8877::", false, "", 0, ""},
           Case{"", false, "", 0, ""}}) {
         AuxProjectPath aux;
         EXPECT_EQ(ParseAuxProjPath(c.text, aux), c.parses) << c.text;
@@ -120,6 +122,9 @@ TEST(ProjectBinding, LocalFoldersMapToServerProjectsWithoutAServer) {
              Case{"/work//App", "/work/App//src/", "$/App", true, "$/App/src"},
              Case{"/work/App", "/work/App/../Other", "$/App", false, ""},
              Case{"/work/App", "/work/App/./src", "$/App", false, ""},
+             // A folder whose name would make a server project of control characters.
+             Case{"/work/App", "/work/App/a\x1b[31m/src", "$/App", false, ""},
+             Case{"/work/App", "/work/Ot\nher", "$/Top/App", false, ""},
          }) {
         std::string path;
         EXPECT_EQ(MapLocalFolderToServerProject(nullptr, c.projectFolder, c.folder, c.serverProject,
@@ -166,7 +171,7 @@ TEST(FileOperations, LocalFilesMapToServerPathsThroughTheirFolders) {
 
 TEST(FileOperations, AddOptionsGiveTypeStoreLatestAndKeepPerFile) {
     struct Case {
-        long option;
+        std::int32_t option;
         std::int32_t typeCode;
         std::int32_t storeLatest;
         bool keep;
@@ -189,7 +194,7 @@ TEST(FileOperations, AddOptionsGiveTypeStoreLatestAndKeepPerFile) {
 TEST(FileStatus, StateBytesBecomeStatusWords) {
     struct Case {
         std::uint8_t state;
-        long word;
+        std::int32_t word;
     };
     for (const Case c : {Case{0x00, 0}, Case{0x01, 0x1}, Case{0x02, 0x5}, Case{0x03, 0x1003},
                          Case{0x04, 0x5}, Case{0x05, 0}, Case{0x07, 0}, Case{0x0F, 0},

@@ -42,13 +42,13 @@ protected:
         for (const std::string& name : names) {
             files.push_back(name.c_str());
         }
-        return exports.history(context, nullptr, static_cast<long>(files.size()), files.data(), 0,
-                               nullptr);
+        return exports.history(context, nullptr, static_cast<std::int32_t>(files.size()),
+                               files.data(), 0, nullptr);
     }
 
-    long QueryOne(const std::string& name) {
+    std::int32_t QueryOne(const std::string& name) {
         const char* files[] = {name.c_str()};
-        long status = -1;
+        std::int32_t status = -1;
         EXPECT_EQ(exports.queryInfo(context, 1, files, &status), SCC_OK);
         return status;
     }

@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -58,7 +60,7 @@ struct Listed {
     std::size_t stopAt = 0;
 };
 
-int List(void* callerData, int addKeep, long status, const char* path) {
+int List(void* callerData, int addKeep, std::int32_t status, const char* path) {
     auto& listed = *static_cast<Listed*>(callerData);
     listed.lines.push_back(std::to_string(addKeep) + " " + std::to_string(status) + " " + path);
     return listed.lines.size() == listed.stopAt ? 0 : 1;
@@ -108,13 +110,14 @@ protected:
     std::string Local(const std::string& name) const { return work / name; }
 
     // The files' status words from SccQueryInfo.
-    std::vector<long> Query(const std::vector<std::string>& names, SCCRTN expected = SCC_OK) {
+    std::vector<std::int32_t> Query(const std::vector<std::string>& names,
+                                    SCCRTN expected = SCC_OK) {
         std::vector<const char*> files;
         for (const std::string& name : names) {
             files.push_back(name.c_str());
         }
-        std::vector<long> statuses(names.size(), -1);
-        EXPECT_EQ(exports.queryInfo(context, static_cast<long>(names.size()), files.data(),
+        std::vector<std::int32_t> statuses(names.size(), -1);
+        EXPECT_EQ(exports.queryInfo(context, static_cast<std::int32_t>(names.size()), files.data(),
                                     statuses.data()),
                   expected);
         return statuses;
@@ -127,27 +130,27 @@ protected:
         for (const std::string& name : names) {
             files.push_back(name.c_str());
         }
-        return call(static_cast<long>(files.size()), files.data());
+        return call(static_cast<std::int32_t>(files.size()), files.data());
     }
 
-    SCCRTN Get(const std::vector<std::string>& names, long options = 0) {
-        return OnFiles(names, [&](long count, const char** files) {
+    SCCRTN Get(const std::vector<std::string>& names, std::int32_t options = 0) {
+        return OnFiles(names, [&](std::int32_t count, const char** files) {
             return exports.get(context, nullptr, count, files, options, nullptr);
         });
     }
     SCCRTN CheckOut(const std::vector<std::string>& names, const CheckOutRecord* record) {
-        return OnFiles(names, [&](long count, const char** files) {
+        return OnFiles(names, [&](std::int32_t count, const char** files) {
             return exports.checkout(context, nullptr, count, files, "taking it", 0,
                                     const_cast<CheckOutRecord*>(record));
         });
     }
-    SCCRTN CheckIn(const std::vector<std::string>& names, long options) {
-        return OnFiles(names, [&](long count, const char** files) {
+    SCCRTN CheckIn(const std::vector<std::string>& names, std::int32_t options) {
+        return OnFiles(names, [&](std::int32_t count, const char** files) {
             return exports.checkin(context, nullptr, count, files, "changed", options, nullptr);
         });
     }
     SCCRTN Undo(const std::vector<std::string>& names) {
-        return OnFiles(names, [&](long count, const char** files) {
+        return OnFiles(names, [&](std::int32_t count, const char** files) {
             return exports.uncheckout(context, nullptr, count, files, 0, nullptr);
         });
     }
@@ -219,7 +222,7 @@ TEST_F(SccFileOpsTest, RefusedRequestsAreErrorsAndTheStatusesStayAsTheIdeHadThem
     EXPECT_FALSE(fs::exists(Local("a.txt")));
     // The query fails as a whole: no status is made up, and nothing is cached.
     EXPECT_EQ(Query({Local("a.txt"), Local("b.txt")}, SCC_E_NONSPECIFICERROR),
-              (std::vector<long>{-1, -1}));
+              (std::vector<std::int32_t>{-1, -1}));
     EXPECT_TRUE(OutputHas("1 No states today"));
     Query({Local("a.txt")}, SCC_E_NONSPECIFICERROR);
     EXPECT_EQ(Requests(*server, 53), 2U);
@@ -229,22 +232,23 @@ TEST_F(SccFileOpsTest, AStateReplyThatDoesNotHoldOneStatePerFileIsAnError) {
     // The server counts one state for two files.
     ASSERT_NO_FATAL_FAILURE(Bind("TestHost", {"bad-count=53:1"}));
     EXPECT_EQ(Query({Local("a.txt"), Local("theirs.txt")}, SCC_E_NONSPECIFICERROR),
-              (std::vector<long>{-1, -1}));
-    long statuses[] = {-1, -1};
+              (std::vector<std::int32_t>{-1, -1}));
+    std::int32_t statuses[] = {-1, -1};
     const std::string a = Local("a.txt");
     const std::string b = Local("b.txt");
     const char* files[] = {a.c_str(), b.c_str()};
     Listed listed;
     EXPECT_EQ(exports.populateList(context, 0, 2, files, &List, &listed, statuses, 0),
               SCC_E_NONSPECIFICERROR);
-    EXPECT_EQ((std::vector<long>(statuses, statuses + 2)), (std::vector<long>{-1, -1}));
+    EXPECT_EQ((std::vector<std::int32_t>(statuses, statuses + 2)),
+              (std::vector<std::int32_t>{-1, -1}));
 }
 
 TEST_F(SccFileOpsTest, CheckOutTakesTheOptionRecordOrTheSettingsAndSkipsOneGetAfterGetProjPath) {
     ASSERT_NO_FATAL_FAILURE(Bind());
     // The statuses cached before a check-out are asked for again after it.
-    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
-    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED}));
     EXPECT_EQ(Requests(*server, 53), 1U);
 
     // No record: the settings' answers, and the file is fetched.
@@ -252,7 +256,7 @@ TEST_F(SccFileOpsTest, CheckOutTakesTheOptionRecordOrTheSettingsAndSkipsOneGetAf
     EXPECT_TRUE(OutputHas("1 Preparing for check out files..."));
     EXPECT_EQ(Contents(Local("a.txt")).substr(0, 5), "alpha");
     EXPECT_TRUE(IsWritable(Local("a.txt")));
-    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<long>{0x1003}));
+    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<std::int32_t>{0x1003}));
     EXPECT_EQ(Requests(*server, 53), 2U);
     const auto fetched = RequestLines(*server, 72);
     ASSERT_EQ(fetched.size(), 1U);
@@ -263,7 +267,7 @@ TEST_F(SccFileOpsTest, CheckOutTakesTheOptionRecordOrTheSettingsAndSkipsOneGetAf
     const CheckOutRecord reserveOnly{1, 0, 1};
     EXPECT_EQ(CheckOut({Local("b.txt")}, &reserveOnly), SCC_OK);
     EXPECT_FALSE(fs::exists(Local("b.txt")));
-    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<long>{0x1003}));
+    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<std::int32_t>{0x1003}));
 
     // SccGetProjPath that only names a folder: the next check-out that maps a file
     // reserves only, whatever its record says, and the one after fetches again.
@@ -290,10 +294,10 @@ TEST_F(SccFileOpsTest, CheckInKeepsTheFilesCheckedOutOnlyForExactlyTheKeepOption
     WriteText(Local("a.txt"), "alpha, changed\n");
     EXPECT_EQ(CheckIn({Local("a.txt")}, SCC_KEEP_CHECKEDOUT), SCC_OK);
     EXPECT_TRUE(OutputHas("1 Preparing for check in files..."));
-    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<long>{0x1003}));
+    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<std::int32_t>{0x1003}));
     WriteText(Local("a.txt"), "alpha, changed twice\n");
     EXPECT_EQ(CheckIn({Local("a.txt")}, SCC_KEEP_CHECKEDOUT | 1), SCC_OK);
-    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED}));
     EXPECT_FALSE(IsWritable(Local("a.txt")));
     const auto completions = RequestLines(*server, 81);
     ASSERT_EQ(completions.size(), 2U);
@@ -314,7 +318,7 @@ TEST_F(SccFileOpsTest, UndoCheckOutAsksAboutChangedFilesOnlyWhenTheSettingSaysSo
     EXPECT_TRUE(OutputHas("1 Preparing for undo check out files..."));
     EXPECT_EQ(Contents(Local("b.txt")).substr(0, 4), "beta");
     EXPECT_TRUE(RecordLines("dialog: changed file").empty());
-    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED}));
 
     ASSERT_NO_FATAL_FAILURE(
         SaveSettings([](CClientSettings& s) { s.SetUndoCheckOutChangedFile(1); }));
@@ -323,7 +327,7 @@ TEST_F(SccFileOpsTest, UndoCheckOutAsksAboutChangedFilesOnlyWhenTheSettingSaysSo
     Answers("cancel\n");
     EXPECT_EQ(Undo({Local("b.txt")}), SCC_I_OPERATIONCANCELED);
     EXPECT_EQ(Contents(Local("b.txt")), "kept change\n");
-    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<long>{0x1003}));
+    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<std::int32_t>{0x1003}));
     Answers("yes\n");
     EXPECT_EQ(Undo({Local("b.txt")}), SCC_OK);
     EXPECT_EQ(RecordLines("dialog: changed file").size(), 2U);
@@ -341,8 +345,8 @@ TEST_F(SccFileOpsTest, AddTakesEachFilesFlagsAndChecksOutThoseToKeep) {
     for (const std::string& name : names) {
         files.push_back(name.c_str());
     }
-    long options[] = {SCC_FILETYPE_TEXT | SCC_FILETYPE_BINARY | SCC_ADD_STORELATEST,
-                      SCC_FILETYPE_BINARY, 0, SCC_FILETYPE_AUTO, SCC_KEEP_CHECKEDOUT};
+    std::int32_t options[] = {SCC_FILETYPE_TEXT | SCC_FILETYPE_BINARY | SCC_ADD_STORELATEST,
+                              SCC_FILETYPE_BINARY, 0, SCC_FILETYPE_AUTO, SCC_KEEP_CHECKEDOUT};
     EXPECT_EQ(exports.add(context, nullptr, 5, files.data(), "new files", options, nullptr),
               SCC_OK);
     EXPECT_TRUE(OutputHas("1 Preparing for adding files..."));
@@ -377,14 +381,14 @@ TEST_F(SccFileOpsTest, AddTakesEachFilesFlagsAndChecksOutThoseToKeep) {
     EXPECT_EQ(checkOuts[0].find("n1.txt"), std::string::npos) << checkOuts[0];
     EXPECT_EQ(Contents(Local("New/n4.txt")), "New/n4.txt body\n");
     EXPECT_EQ(Query({Local("New/n4.txt"), Local("n2.bin")}),
-              (std::vector<long>{0x1003, SCC_STATUS_CONTROLLED}));
+              (std::vector<std::int32_t>{0x1003, SCC_STATUS_CONTROLLED}));
 
     // Nothing the server takes: a failure, and nothing is checked out.
     WriteText(Local("b.txt"), "a second b\n");
     const char* taken[] = {names[0].c_str(), nullptr};
     const std::string b = Local("b.txt");
     taken[1] = b.c_str();
-    long keep[] = {SCC_KEEP_CHECKEDOUT, SCC_KEEP_CHECKEDOUT};
+    std::int32_t keep[] = {SCC_KEEP_CHECKEDOUT, SCC_KEEP_CHECKEDOUT};
     EXPECT_EQ(exports.add(context, nullptr, 2, taken, "again", keep, nullptr),
               SCC_E_NONSPECIFICERROR);
     EXPECT_EQ(Requests(*server, 72), 1U);
@@ -393,7 +397,7 @@ TEST_F(SccFileOpsTest, AddTakesEachFilesFlagsAndChecksOutThoseToKeep) {
 TEST_F(SccFileOpsTest, RemoveDeletesOnTheServerAndKeepsTheLocalFile) {
     ASSERT_NO_FATAL_FAILURE(Bind());
     ASSERT_EQ(Get({Local("b.txt")}), SCC_OK);
-    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED}));
     const std::vector<std::string> names = {Local("b.txt"), "/elsewhere/b.txt"};
     std::vector<const char*> files = {names[0].c_str(), names[1].c_str()};
     EXPECT_EQ(exports.remove(context, nullptr, 2, files.data(), "unused comment", 0, nullptr),
@@ -406,13 +410,71 @@ TEST_F(SccFileOpsTest, RemoveDeletesOnTheServerAndKeepsTheLocalFile) {
     EXPECT_EQ(deletes[0].find("unused comment"), std::string::npos) << deletes[0];
     EXPECT_TRUE(fs::is_regular_file(Local("b.txt")));
     // Its status is asked for again, and it is no longer controlled.
-    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<long>{SCC_STATUS_NOTCONTROLLED}));
+    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<std::int32_t>{SCC_STATUS_NOTCONTROLLED}));
     EXPECT_EQ(Requests(*server, 53), 2U);
+}
+
+// The server refuses mine.txt (checked out by the user) in every request that answers per
+// file. A call on it alone has not one file done and fails, with the line that tells why;
+// with a file that is done it keeps its success.
+TEST_F(SccFileOpsTest, ACallInWhichNoFileSucceededFailsAndOneWithSomeDoneSucceeds) {
+    ASSERT_NO_FATAL_FAILURE(Bind("TestHost", {"refuse-item=$/App/mine.txt:7:Not for you"}));
+    ASSERT_NO_FATAL_FAILURE(
+        SaveSettings([](CClientSettings& s) { s.SetUndoCheckOutChangedFile(0); }));
+    struct Case {
+        const char* what;
+        std::function<SCCRTN(const std::vector<std::string>&)> call;
+        const char* taken;
+    };
+    const Case cases[] = {
+        {"get", [&](const auto& names) { return Get(names); }, "a.txt"},
+        {"check out", [&](const auto& names) { return CheckOut(names, nullptr); }, "Form2.frm"},
+        {"check in",
+         [&](const auto& names) {
+             WriteText(Local("mine.txt"), "mine, changed\n");
+             WriteText(Local("shared.txt"), "shared, changed\n");
+             return CheckIn(names, 0);
+         },
+         "shared.txt"},
+        {"undo", [&](const auto& names) { return Undo(names); }, "Form2.frm"},
+        {"remove",
+         [&](const auto& names) {
+             return OnFiles(names, [&](std::int32_t count, const char** files) {
+                 return exports.remove(context, nullptr, count, files, "", 0, nullptr);
+             });
+         },
+         "Form1.frx"},
+    };
+    // The lines that tell why mine.txt was not done: the server's refusal, or for the
+    // check-out that the user has it already.
+    const auto refusals = [] {
+        return std::count_if(g_output.begin(), g_output.end(), [](const std::string& line) {
+            return line.find("Not for you") != std::string::npos ||
+                   line.find("You currently have file $/App/mine.txt") != std::string::npos;
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = refusals();
+        EXPECT_EQ(c.call({Local("mine.txt")}), SCC_E_NONSPECIFICERROR);
+        EXPECT_GT(refusals(), before);
+        EXPECT_EQ(c.call({Local("mine.txt"), Local(c.taken)}), SCC_OK);
+    }
+    EXPECT_EQ(Contents(Local("mine.txt")), "mine, changed\n");
+    EXPECT_EQ(Contents(Local("a.txt")).substr(0, 5), "alpha");
+}
+
+// The server goes away in the middle of the file's body: the IDE must not believe it has
+// the file.
+TEST_F(SccFileOpsTest, AGetWhoseServerDiesDuringTheBodyFails) {
+    ASSERT_NO_FATAL_FAILURE(Bind("TestHost", {"close-mid-body=65"}));
+    EXPECT_EQ(Get({Local("a.txt")}), SCC_E_NONSPECIFICERROR);
+    EXPECT_FALSE(fs::exists(Local("a.txt")));
 }
 
 TEST_F(SccFileOpsTest, RenameInOneFolderAndMoveAndRenameAcrossFolders) {
     ASSERT_NO_FATAL_FAILURE(Bind());
-    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(Query({Local("a.txt")}), (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED}));
     EXPECT_EQ(exports.rename(context, nullptr, Local("a.txt").c_str(), Local("a2.txt").c_str()),
               SCC_OK);
     EXPECT_TRUE(OutputHas("1 Preparing for renaming file..."));
@@ -421,7 +483,7 @@ TEST_F(SccFileOpsTest, RenameInOneFolderAndMoveAndRenameAcrossFolders) {
     EXPECT_NE(renames[0].find("$/App/a.txt"), std::string::npos) << renames[0];
     EXPECT_NE(renames[0].find("a2.txt"), std::string::npos) << renames[0];
     // The cached status followed the file: no request for it.
-    EXPECT_EQ(Query({Local("a2.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(Query({Local("a2.txt")}), (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED}));
     EXPECT_EQ(Requests(*server, 53), 1U);
 
     // To a new folder under a new name: the folder's project is made, the file moved there
@@ -433,7 +495,7 @@ TEST_F(SccFileOpsTest, RenameInOneFolderAndMoveAndRenameAcrossFolders) {
     EXPECT_EQ(Requests(*server, 19), 1U);
     EXPECT_EQ(Requests(*server, 6), 2U);
     EXPECT_EQ(Query({Local("Moved/b2.txt"), Local("b.txt")}),
-              (std::vector<long>{SCC_STATUS_CONTROLLED, SCC_STATUS_NOTCONTROLLED}));
+              (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED, SCC_STATUS_NOTCONTROLLED}));
     // Into an existing folder under the same name: moved only.
     EXPECT_EQ(exports.rename(context, nullptr, Local("Form2.frm").c_str(),
                              Local("Sub/Form2.frm").c_str()),
@@ -446,7 +508,7 @@ TEST_F(SccFileOpsTest, RenameInOneFolderAndMoveAndRenameAcrossFolders) {
     EXPECT_EQ(exports.rename(context, nullptr, "/elsewhere/x.txt", Local("x.txt").c_str()),
               SCC_E_NONSPECIFICERROR);
     EXPECT_TRUE(RecordHas("box: Unable to rename file /elsewhere/x.txt"));
-    EXPECT_EQ(Query({Local("Moved/b2.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(Query({Local("Moved/b2.txt")}), (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED}));
     const std::size_t queries = Requests(*server, 53);
     EXPECT_EQ(exports.rename(context, nullptr, Local("Moved/b2.txt").c_str(),
                              Local("Moved/a2.txt").c_str()),
@@ -454,7 +516,7 @@ TEST_F(SccFileOpsTest, RenameInOneFolderAndMoveAndRenameAcrossFolders) {
     EXPECT_EQ(exports.rename(context, nullptr, Local("Moved/nothing.txt").c_str(),
                              Local("Moved/none.txt").c_str()),
               SCC_E_NONSPECIFICERROR);
-    EXPECT_EQ(Query({Local("Moved/a2.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(Query({Local("Moved/a2.txt")}), (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED}));
     EXPECT_EQ(Requests(*server, 53), queries);
 }
 
@@ -465,7 +527,7 @@ TEST_F(SccFileOpsTest, ACancelledMoveIsReportedAsCancelledAndTheCacheKeepsTheOld
     ASSERT_EQ(exports.rename(context, nullptr, Local("Form2.frm").c_str(),
                              Local("Sub/Form2.frm").c_str()),
               SCC_OK);
-    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED}));
     Answers("cancel-progress 200\n");
     EXPECT_EQ(exports.rename(context, nullptr, Local("b.txt").c_str(), Local("Sub/b2.txt").c_str()),
               SCC_I_OPERATIONCANCELED);
@@ -473,7 +535,7 @@ TEST_F(SccFileOpsTest, ACancelledMoveIsReportedAsCancelledAndTheCacheKeepsTheOld
     // No rename followed, and the old path still answers from the cache.
     EXPECT_EQ(Requests(*server, 6), 0U);
     const std::size_t queries = Requests(*server, 53);
-    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<long>{SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(Query({Local("b.txt")}), (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED}));
     EXPECT_EQ(Requests(*server, 53), queries);
 }
 
@@ -488,11 +550,12 @@ TEST_F(SccFileOpsTest, QuickAndVisualDifferencesAndTheChangedFiles) {
     ASSERT_EQ(Get({Local("a.txt"), Local("b.txt")}), SCC_OK);
     const std::string a = Local("a.txt");
     // Every quick form compares the contents.
-    for (const long quick : {SCC_DIFF_QD_CONTENTS, SCC_DIFF_QD_CHECKSUM, SCC_DIFF_QD_TIME}) {
+    for (const std::int32_t quick :
+         {SCC_DIFF_QD_CONTENTS, SCC_DIFF_QD_CHECKSUM, SCC_DIFF_QD_TIME}) {
         EXPECT_EQ(exports.diff(context, nullptr, a.c_str(), quick, nullptr), SCC_OK) << quick;
     }
     WriteText(a, Contents(a) + "!");
-    for (const long quick : {SCC_DIFF_QD_CONTENTS, SCC_DIFF_QD_TIME}) {
+    for (const std::int32_t quick : {SCC_DIFF_QD_CONTENTS, SCC_DIFF_QD_TIME}) {
         EXPECT_EQ(exports.diff(context, nullptr, a.c_str(), quick, nullptr), SCC_I_FILEDIFFERS)
             << quick;
     }
@@ -520,9 +583,23 @@ TEST_F(SccFileOpsTest, QuickAndVisualDifferencesAndTheChangedFiles) {
     const std::vector<std::string> names = {a, "/elsewhere/b.txt", "", Local("b.txt")};
     std::vector<const char*> files = {names[0].c_str(), names[1].c_str(), names[2].c_str(),
                                       names[3].c_str()};
-    long statuses[] = {7, 7, 7, 7};
+    std::int32_t statuses[] = {7, 7, 7, 7};
     EXPECT_EQ(exports.enumChangedFiles(context, nullptr, 4, files.data(), statuses), SCC_OK);
-    EXPECT_EQ((std::vector<long>(statuses, statuses + 4)), (std::vector<long>{1, 1, 7, 0}));
+    EXPECT_EQ((std::vector<std::int32_t>(statuses, statuses + 4)),
+              (std::vector<std::int32_t>{1, 1, 7, 0}));
+}
+
+// With no file under the project the server is still asked, so a request it refuses shows
+// as a failure; the words of the files outside are written all the same.
+TEST_F(SccFileOpsTest, EnumChangedFilesAsksTheServerEvenWhenNoFileMaps) {
+    ASSERT_NO_FATAL_FAILURE(Bind("TestHost", {"status=67:20:Refused by the test server"}));
+    const char* files[] = {"/elsewhere/a.txt", "", "/elsewhere/b.txt"};
+    std::int32_t statuses[] = {7, 7, 7};
+    EXPECT_EQ(exports.enumChangedFiles(context, nullptr, 3, files, statuses),
+              SCC_E_NONSPECIFICERROR);
+    EXPECT_EQ((std::vector<std::int32_t>(statuses, statuses + 3)),
+              (std::vector<std::int32_t>{1, 7, 1}));
+    EXPECT_EQ(Requests(*server, 67), 1U);
 }
 
 TEST_F(SccFileOpsTest, QueryInfoTurnsStatesIntoStatusWordsAndAnswersFromItsCache) {
@@ -531,8 +608,8 @@ TEST_F(SccFileOpsTest, QueryInfoTurnsStatesIntoStatusWordsAndAnswersFromItsCache
         Local("a.txt"),      Local("theirs.txt"),  Local("mine.txt"), Local("shared.txt"),
         Local("others.txt"), Local("missing.txt"), "/elsewhere/x.txt"};
     EXPECT_EQ(Query(names),
-              (std::vector<long>{SCC_STATUS_CONTROLLED, 0x5, 0x1003, 0x1013, 0x15,
-                                 SCC_STATUS_NOTCONTROLLED, SCC_STATUS_NOTCONTROLLED}));
+              (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED, 0x5, 0x1003, 0x1013, 0x15,
+                                         SCC_STATUS_NOTCONTROLLED, SCC_STATUS_NOTCONTROLLED}));
     EXPECT_TRUE(OutputHas("1 Querying file information from server..."));
     const auto first = RequestLines(*server, 53);
     ASSERT_EQ(first.size(), 1U);
@@ -541,7 +618,7 @@ TEST_F(SccFileOpsTest, QueryInfoTurnsStatesIntoStatusWordsAndAnswersFromItsCache
     // Within the time-out the stored words answer, with nothing sent or shown.
     const std::size_t outputs = g_output.size();
     const std::vector<std::string> stored = {Local("theirs.txt"), Local("mine.txt")};
-    EXPECT_EQ(Query(stored), (std::vector<long>{0x5, 0x1003}));
+    EXPECT_EQ(Query(stored), (std::vector<std::int32_t>{0x5, 0x1003}));
     EXPECT_EQ(Requests(*server, 53), 1U);
     EXPECT_EQ(g_output.size(), outputs);
     // A file that does not map is never stored, so a call naming it always asks; one file
@@ -554,7 +631,7 @@ TEST_F(SccFileOpsTest, QueryInfoTurnsStatesIntoStatusWordsAndAnswersFromItsCache
     EXPECT_NE(third[2].find("$/App/mine.txt"), std::string::npos) << third[2];
     // After the time-out (2 minutes) the server is asked again.
     SetClock(kClock + 3 * 60);
-    EXPECT_EQ(Query(stored), (std::vector<long>{0x5, 0x1003}));
+    EXPECT_EQ(Query(stored), (std::vector<std::int32_t>{0x5, 0x1003}));
     EXPECT_EQ(Requests(*server, 53), 4U);
     // Closing the project forgets the words.
     EXPECT_EQ(exports.closeProject(context), SCC_OK);
@@ -569,7 +646,7 @@ TEST_F(SccFileOpsTest, TheAddInsCommandEventsDecideWhenStatusesAreAskedAgain) {
         reinterpret_cast<SCCRTN (*)(int, int)>(dlsym(library, "QSTVSCC_IdeCommandEvent"));
     ASSERT_NE(event, nullptr);
     const std::vector<std::string> files = {Local("theirs.txt"), Local("mine.txt")};
-    const std::vector<long> words = {0x5, 0x1003};
+    const std::vector<std::int32_t> words = {0x5, 0x1003};
     const auto asked = [this] { return Requests(*server, 53); };
 
     // Connected, the add-in keeps statuses past their age.
@@ -611,7 +688,7 @@ TEST_F(SccFileOpsTest, PowerBuilderSeesEditedCopiesOutOfDate) {
     ASSERT_EQ(Get({Local("mine.txt"), Local("a.txt")}), SCC_OK);
     WriteText(Local("mine.txt"), "edited\n");
     EXPECT_EQ(Query({Local("mine.txt"), Local("a.txt"), Local("theirs.txt")}),
-              (std::vector<long>{0x1023, SCC_STATUS_CONTROLLED, 0x5}));
+              (std::vector<std::int32_t>{0x1023, SCC_STATUS_CONTROLLED, 0x5}));
     // Only the copies there are compared.
     const auto infos = RequestLines(*server, 67);
     ASSERT_FALSE(infos.empty());
@@ -621,15 +698,16 @@ TEST_F(SccFileOpsTest, PowerBuilderSeesEditedCopiesOutOfDate) {
 TEST_F(SccFileOpsTest, PowerBuilderWithoutTheLatestDigestsSeesNothingOutOfDate) {
     ASSERT_NO_FATAL_FAILURE(Bind("PowerBuilder", {"status=67:1:No digests today"}));
     WriteText(Local("mine.txt"), "edited\n");
-    EXPECT_EQ(Query({Local("mine.txt")}), (std::vector<long>{0x1003}));
+    EXPECT_EQ(Query({Local("mine.txt")}), (std::vector<std::int32_t>{0x1003}));
     EXPECT_GE(Requests(*server, 67), 1U);
 }
 
 TEST_F(SccFileOpsTest, AccessGetsNothingForTheSecondOfTwoEqualNames) {
     ASSERT_NO_FATAL_FAILURE(Bind("Microsoft Access"));
     EXPECT_EQ(Query({Local("theirs.txt"), Local("theirs.txt")}),
-              (std::vector<long>{0x5, SCC_STATUS_NOTCONTROLLED}));
-    EXPECT_EQ(Query({Local("theirs.txt"), Local("mine.txt")}), (std::vector<long>{0x5, 0x1003}));
+              (std::vector<std::int32_t>{0x5, SCC_STATUS_NOTCONTROLLED}));
+    EXPECT_EQ(Query({Local("theirs.txt"), Local("mine.txt")}),
+              (std::vector<std::int32_t>{0x5, 0x1003}));
 }
 
 TEST_F(SccFileOpsTest, PopulateListInItsThreeFormsAndTheCallbacksStop) {
@@ -655,13 +733,13 @@ TEST_F(SccFileOpsTest, PopulateListInItsThreeFormsAndTheCallbacksStop) {
     const std::vector<std::string> names = {Local("Form1.frm"), Local("Form2.frm"),
                                             Local("mine.txt")};
     std::vector<const char*> files = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
-    long statuses[] = {-1, -1, -1};
+    std::int32_t statuses[] = {-1, -1, -1};
     Listed companions;
     EXPECT_EQ(exports.populateList(context, 0, 3, files.data(), &List, &companions, statuses, 0),
               SCC_OK);
     EXPECT_TRUE(OutputHas("1 Populating list for IDE..."));
-    EXPECT_EQ((std::vector<long>(statuses, statuses + 3)),
-              (std::vector<long>{SCC_STATUS_CONTROLLED, SCC_STATUS_CONTROLLED, 0x1003}));
+    EXPECT_EQ((std::vector<std::int32_t>(statuses, statuses + 3)),
+              (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED, SCC_STATUS_CONTROLLED, 0x1003}));
     EXPECT_EQ(companions.lines, (std::vector<std::string>{"1 1 " + Local("Form1.frx")}));
     Listed stopAtCompanion;
     stopAtCompanion.stopAt = 1;
@@ -694,6 +772,104 @@ TEST_F(SccFileOpsTest, PopulateListInItsThreeFormsAndTheCallbacksStop) {
     EXPECT_TRUE(none.lines.empty());
     std::swap(context, second);
     exports.uninitialize(second);
+}
+
+// A host's array of 32-bit words with two guard words after it that no export may touch.
+template <typename Word, std::size_t N>
+struct Guarded {
+    static constexpr Word kGuard = static_cast<Word>(0x5EC0DE5E);
+    explicit Guarded(Word fill) {
+        words.fill(fill);
+        words[N] = kGuard;
+        words[N + 1] = kGuard;
+    }
+    Word* data() { return words.data(); }
+    std::vector<Word> Values() const { return {words.begin(), words.begin() + N}; }
+    bool GuardsKept() const { return words[N] == kGuard && words[N + 1] == kGuard; }
+    std::array<Word, N + 2> words{};
+};
+
+TEST_F(SccFileOpsTest, EveryExportWritesOnlyTheHostsThirtyTwoBitWords) {
+    ASSERT_NO_FATAL_FAILURE(Bind());
+    static_assert(sizeof(SCCRTN) == 4 && sizeof(SCCLONG) == 4 && sizeof(SCCDWORD) == 4);
+
+    void* second = nullptr;
+    char name[QSTVSCC_NAME_SIZE] = {};
+    Guarded<ide::Long, 1> caps(0);
+    Guarded<ide::Long, 1> checkoutComment(0);
+    Guarded<ide::Long, 1> comment(0);
+    ASSERT_EQ(exports.initialize(&second, nullptr, "Other IDE", name, caps.data(), nullptr,
+                                 checkoutComment.data(), comment.data()),
+              SCC_OK);
+    EXPECT_EQ(static_cast<std::uint32_t>(caps.words[0]), 0xDFA0FEFFU);
+    EXPECT_EQ(checkoutComment.words[0], 2048);
+    EXPECT_EQ(comment.words[0], 2048);
+    EXPECT_TRUE(caps.GuardsKept() && checkoutComment.GuardsKept() && comment.GuardsKept());
+    EXPECT_EQ(exports.uninitialize(second), SCC_OK);
+
+    Guarded<ide::Long, 1> event(-1);
+    Guarded<ide::Long, 1> remaining(-1);
+    EXPECT_EQ(exports.getEvents(context, name, event.data(), remaining.data()),
+              SCC_E_OPNOTSUPPORTED);
+    EXPECT_EQ(event.words[0], -1);
+    EXPECT_TRUE(event.GuardsKept() && remaining.GuardsKept());
+    Guarded<ide::Bool, 1> multi(0);
+    EXPECT_EQ(exports.isMultiCheckoutEnabled(context, multi.data()), SCC_OK);
+    EXPECT_EQ(multi.words[0], 1);
+    EXPECT_TRUE(multi.GuardsKept());
+    Guarded<ide::Bool, 1> supported(0);
+    EXPECT_EQ(
+        exports.getExtendedCapabilities(context, SCC_EXCAP_ENUM_CHANGED_FILES, supported.data()),
+        SCC_OK);
+    EXPECT_EQ(supported.words[0], 1);
+    EXPECT_TRUE(supported.GuardsKept());
+
+    const std::vector<std::string> names = {Local("mine.txt"), "/elsewhere/x.txt",
+                                            Local("theirs.txt")};
+    std::vector<const char*> files = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
+    Guarded<ide::Long, 3> statuses(-1);
+    EXPECT_EQ(exports.queryInfo(context, 3, files.data(), statuses.data()), SCC_OK);
+    EXPECT_EQ(statuses.Values(), (std::vector<ide::Long>{0x1003, SCC_STATUS_NOTCONTROLLED, 0x5}));
+    EXPECT_TRUE(statuses.GuardsKept());
+
+    Guarded<ide::Long, 3> listed(-1);
+    Listed companions;
+    EXPECT_EQ(
+        exports.populateList(context, 0, 3, files.data(), &List, &companions, listed.data(), 0),
+        SCC_OK);
+    EXPECT_EQ(listed.Values(), (std::vector<ide::Long>{0x1003, SCC_STATUS_NOTCONTROLLED, 0x5}));
+    EXPECT_TRUE(listed.GuardsKept());
+
+    ASSERT_EQ(Get({Local("mine.txt"), Local("theirs.txt")}), SCC_OK);
+    Guarded<ide::Long, 3> changed(7);
+    EXPECT_EQ(exports.enumChangedFiles(context, nullptr, 3, files.data(), changed.data()), SCC_OK);
+    EXPECT_EQ(changed.Values(), (std::vector<ide::Long>{0, 1, 0}));
+    EXPECT_TRUE(changed.GuardsKept());
+
+    const std::string project1 = Local("App.vbp");
+    const std::string project2 = Local("Tool.csproj");
+    const char* projectFiles[] = {project1.c_str(), project2.c_str()};
+    Guarded<ide::Bool, 2> willCreate(0);
+    EXPECT_EQ(exports.willCreateSccFile(context, 2, projectFiles, willCreate.data()), SCC_OK);
+    EXPECT_EQ(willCreate.Values(), (std::vector<ide::Bool>{1, 1}));
+    EXPECT_TRUE(willCreate.GuardsKept());
+
+    Answers("ok file $/App/b.txt\n");
+    Guarded<ide::Long, 1> added(0);
+    const char** addedNames = nullptr;
+    EXPECT_EQ(exports.addFromScc(context, nullptr, added.data(), &addedNames), SCC_OK);
+    EXPECT_EQ(added.words[0], 1);
+    EXPECT_TRUE(added.GuardsKept());
+    EXPECT_EQ(exports.addFromScc(context, nullptr, nullptr, &addedNames), SCC_OK);
+
+    Answers("");
+    char user2[QSTVSCC_USER_SIZE] = "admin";
+    char projectName2[QSTVSCC_PROJECT_PATH_SIZE] = "";
+    char local[QSTVSCC_LOCAL_PATH_SIZE] = "";
+    char aux[QSTVSCC_PROJECT_PATH_SIZE] = "";
+    Guarded<ide::Bool, 1> isNew(-1);
+    exports.getProjPath(context, nullptr, user2, projectName2, local, aux, 0, isNew.data());
+    EXPECT_TRUE(isNew.GuardsKept());
 }
 
 }  // namespace

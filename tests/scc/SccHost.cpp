@@ -22,7 +22,7 @@ bool g_loaded = false;
 
 }  // namespace
 
-long TextOut(const char* text, unsigned long messageType) {
+ide::Long TextOut(const char* text, ide::Dword messageType) {
     g_output.push_back(std::to_string(messageType) + " " + text);
     if (g_insideOutput) {
         const auto call = std::move(g_insideOutput);
@@ -109,9 +109,9 @@ void SccHostTest::Load(const char* callerName) {
 void* SccHostTest::InitializeContext(const char* callerName) {
     void* created = nullptr;
     char name[QSTVSCC_NAME_SIZE] = {};
-    long caps = 0;
-    long checkoutComment = 0;
-    long comment = 0;
+    std::int32_t caps = 0;
+    std::int32_t checkoutComment = 0;
+    std::int32_t comment = 0;
     EXPECT_EQ(exports.initialize(&created, nullptr, callerName, name, &caps, nullptr,
                                  &checkoutComment, &comment),
               SCC_OK);
@@ -179,7 +179,7 @@ std::vector<std::string> SccHostTest::RequestLines(const TestServer& server, int
         {"\"event\": \"request\"", "\"code\": " + std::to_string(code) + ","});
 }
 
-SCCRTN SccHostTest::Open(const std::string& project, const std::string& aux, long flags,
+SCCRTN SccHostTest::Open(const std::string& project, const std::string& aux, std::int32_t flags,
                          const std::string& local) {
     std::snprintf(projectName, sizeof projectName, "%s", project.c_str());
     std::snprintf(auxPath, sizeof auxPath, "%s", aux.c_str());

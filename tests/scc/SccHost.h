@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,45 +20,90 @@
 
 namespace qst::test {
 
+// The exports as a host built from the interface's own description declares them: LONG and
+// DWORD are 32-bit words, BOOL an int. They are written out here, not taken from the
+// library's header, so that a library whose words drift from those widths shows up as a
+// wrong answer or a word written past the host's arrays.
+namespace ide {
+using Long = std::int32_t;
+using Dword = std::uint32_t;
+using Bool = int;
+using Hwnd = void*;
+using TextOutProc = Long (*)(const char* text, Dword messageType);
+using PopListFunc = Bool (*)(void* callerData, Bool addKeep, Long status, const char* file);
+using PopDirListFunc = Bool (*)(void* callerData, Bool folder, const char* name);
+}  // namespace ide
+
 // What the IDE's text-output function received: "TYPE TEXT" per call.
 extern std::vector<std::string> g_output;
 // A call the IDE makes from inside its text-output function, as some IDEs do.
 extern std::function<void()> g_insideOutput;
 
-long TextOut(const char* text, unsigned long messageType);
+ide::Long TextOut(const char* text, ide::Dword messageType);
 bool OutputHas(const std::string& line);
 
 struct Exports {
-    decltype(&SccInitialize) initialize = nullptr;
-    decltype(&SccUninitialize) uninitialize = nullptr;
-    decltype(&SccGetVersion) getVersion = nullptr;
-    decltype(&SccGetEvents) getEvents = nullptr;
-    decltype(&SccSetOption) setOption = nullptr;
-    decltype(&SccIsMultiCheckoutEnabled) isMultiCheckoutEnabled = nullptr;
-    decltype(&SccGetExtendedCapabilities) getExtendedCapabilities = nullptr;
-    decltype(&SccOpenProject) openProject = nullptr;
-    decltype(&SccCloseProject) closeProject = nullptr;
-    decltype(&SccGetProjPath) getProjPath = nullptr;
-    decltype(&SccCreateSubProject) createSubProject = nullptr;
-    decltype(&SccGetParentProjectPath) getParentProjectPath = nullptr;
-    decltype(&SccPopulateDirList) populateDirList = nullptr;
-    decltype(&SccRunScc) runScc = nullptr;
-    decltype(&SccWillCreateSccFile) willCreateSccFile = nullptr;
-    decltype(&SccGetCommandOptions) getCommandOptions = nullptr;
-    decltype(&SccAddFromScc) addFromScc = nullptr;
-    decltype(&SccGet) get = nullptr;
-    decltype(&SccCheckout) checkout = nullptr;
-    decltype(&SccUncheckout) uncheckout = nullptr;
-    decltype(&SccCheckin) checkin = nullptr;
-    decltype(&SccAdd) add = nullptr;
-    decltype(&SccRemove) remove = nullptr;
-    decltype(&SccRename) rename = nullptr;
-    decltype(&SccDiff) diff = nullptr;
-    decltype(&SccEnumChangedFiles) enumChangedFiles = nullptr;
-    decltype(&SccHistory) history = nullptr;
-    decltype(&SccProperties) properties = nullptr;
-    decltype(&SccQueryInfo) queryInfo = nullptr;
-    decltype(&SccPopulateList) populateList = nullptr;
+    ide::Long (*initialize)(void** context, ide::Hwnd window, const char* callerName,
+                            char* providerName, ide::Long* capabilities, char* auxPathLabel,
+                            ide::Long* checkoutCommentLength, ide::Long* commentLength) = nullptr;
+    ide::Long (*uninitialize)(void* context) = nullptr;
+    ide::Long (*getVersion)() = nullptr;
+    ide::Long (*getEvents)(void* context, char* file, ide::Long* status,
+                           ide::Long* eventsRemaining) = nullptr;
+    ide::Long (*setOption)(void* context, ide::Long option, ide::Long value) = nullptr;
+    ide::Long (*isMultiCheckoutEnabled)(void* context, ide::Bool* multiCheckout) = nullptr;
+    ide::Long (*getExtendedCapabilities)(void* context, ide::Long capability,
+                                         ide::Bool* supported) = nullptr;
+    ide::Long (*openProject)(void* context, ide::Hwnd window, char* user, char* projectName,
+                             const char* localPath, char* auxPath, const char* comment,
+                             ide::TextOutProc textOut, ide::Long flags) = nullptr;
+    ide::Long (*closeProject)(void* context) = nullptr;
+    ide::Long (*getProjPath)(void* context, ide::Hwnd window, char* user, char* projectName,
+                             char* localPath, char* auxPath, ide::Bool allowChangePath,
+                             ide::Bool* isNew) = nullptr;
+    ide::Long (*createSubProject)(void* context, ide::Hwnd window, char* user,
+                                  const char* parentPath, const char* subName, char* auxPath,
+                                  char* subPath) = nullptr;
+    ide::Long (*getParentProjectPath)(void* context, ide::Hwnd window, char* user,
+                                      const char* projectPath, char* auxPath,
+                                      char* parentPath) = nullptr;
+    ide::Long (*populateDirList)(void* context, ide::Long count, const char** folders,
+                                 ide::PopDirListFunc populate, void* callerData,
+                                 ide::Long flags) = nullptr;
+    ide::Long (*runScc)(void* context, ide::Hwnd window, ide::Long count,
+                        const char** files) = nullptr;
+    ide::Long (*willCreateSccFile)(void* context, ide::Long count, const char** files,
+                                   ide::Bool* answers) = nullptr;
+    ide::Long (*getCommandOptions)(void* context, ide::Hwnd window, ide::Long command,
+                                   void** options) = nullptr;
+    ide::Long (*addFromScc)(void* context, ide::Hwnd window, ide::Long* count,
+                            const char*** files) = nullptr;
+    ide::Long (*get)(void* context, ide::Hwnd window, ide::Long count, const char** files,
+                     ide::Long options, void* optionRecord) = nullptr;
+    ide::Long (*checkout)(void* context, ide::Hwnd window, ide::Long count, const char** files,
+                          const char* comment, ide::Long options, void* optionRecord) = nullptr;
+    ide::Long (*uncheckout)(void* context, ide::Hwnd window, ide::Long count, const char** files,
+                            ide::Long options, void* optionRecord) = nullptr;
+    ide::Long (*checkin)(void* context, ide::Hwnd window, ide::Long count, const char** files,
+                         const char* comment, ide::Long options, void* optionRecord) = nullptr;
+    ide::Long (*add)(void* context, ide::Hwnd window, ide::Long count, const char** files,
+                     const char* comment, ide::Long* options, void* optionRecord) = nullptr;
+    ide::Long (*remove)(void* context, ide::Hwnd window, ide::Long count, const char** files,
+                        const char* comment, ide::Long options, void* optionRecord) = nullptr;
+    ide::Long (*rename)(void* context, ide::Hwnd window, const char* file,
+                        const char* newName) = nullptr;
+    ide::Long (*diff)(void* context, ide::Hwnd window, const char* file, ide::Long options,
+                      void* optionRecord) = nullptr;
+    ide::Long (*enumChangedFiles)(void* context, ide::Hwnd window, ide::Long count,
+                                  const char** files, ide::Long* statuses) = nullptr;
+    ide::Long (*history)(void* context, ide::Hwnd window, ide::Long count, const char** files,
+                         ide::Long options, void* optionRecord) = nullptr;
+    ide::Long (*properties)(void* context, ide::Hwnd window, const char* file) = nullptr;
+    ide::Long (*queryInfo)(void* context, ide::Long count, const char** files,
+                           ide::Long* statuses) = nullptr;
+    ide::Long (*populateList)(void* context, ide::Long command, ide::Long count, const char** files,
+                              ide::PopListFunc populate, void* callerData, ide::Long* statuses,
+                              ide::Long options) = nullptr;
 };
 
 class SccHostTest : public ::testing::Test {
@@ -92,7 +138,7 @@ protected:
     static std::vector<std::string> RequestLines(const TestServer& server, int code);
 
     // SccOpenProject with IDE-sized buffers.
-    SCCRTN Open(const std::string& project, const std::string& aux, long flags,
+    SCCRTN Open(const std::string& project, const std::string& aux, std::int32_t flags,
                 const std::string& local = "/work/ide");
 
     TempDir seams;

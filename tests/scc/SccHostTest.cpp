@@ -42,15 +42,15 @@ TEST_F(SccHostTest, InitializeVersionOptionsAndCapabilities) {
     ASSERT_NO_FATAL_FAILURE(Load());
     void* second = nullptr;
     char name[QSTVSCC_NAME_SIZE] = {};
-    long caps = 0;
-    long checkoutComment = 0;
-    long comment = 0;
+    std::int32_t caps = 0;
+    std::int32_t checkoutComment = 0;
+    std::int32_t comment = 0;
     ASSERT_EQ(exports.initialize(&second, nullptr, "Other IDE", name, &caps, nullptr,
                                  &checkoutComment, &comment),
               SCC_OK);
     EXPECT_NE(second, context);
     EXPECT_STREQ(name, "Quillstone for VSS");
-    EXPECT_EQ(static_cast<unsigned long>(caps), 0xDFA0FEFFUL);
+    EXPECT_EQ(static_cast<std::uint32_t>(caps), 0xDFA0FEFFUL);
     EXPECT_EQ(checkoutComment, 2048);
     EXPECT_EQ(comment, 2048);
     EXPECT_EQ(exports.uninitialize(second), SCC_OK);
@@ -62,7 +62,7 @@ TEST_F(SccHostTest, InitializeVersionOptionsAndCapabilities) {
     EXPECT_EQ(exports.isMultiCheckoutEnabled(context, &multi), SCC_OK);
     EXPECT_EQ(multi, 1);
     struct OptionCase {
-        long option;
+        std::int32_t option;
         SCCRTN result;
     };
     for (const OptionCase c :
@@ -72,7 +72,7 @@ TEST_F(SccHostTest, InitializeVersionOptionsAndCapabilities) {
         EXPECT_EQ(exports.setOption(context, c.option, 1), c.result) << c.option;
     }
     struct CapabilityCase {
-        long capability;
+        std::int32_t capability;
         int supported;
     };
     for (const CapabilityCase c :
@@ -88,7 +88,7 @@ TEST_F(SccHostTest, ExportsRefuseAMissingContextOrArgument) {
     ASSERT_NO_FATAL_FAILURE(Load());
     const char* files[] = {"/work/a.txt"};
     char path[QSTVSCC_PROJECT_PATH_SIZE] = {};
-    long status = 0;
+    std::int32_t status = 0;
     struct Case {
         const char* name;
         SCCRTN result;
@@ -463,7 +463,7 @@ TEST_F(SccHostTest, ABlowfishKeyExpiringExactlyNowStopsTheLoginBeforeAnyRequest)
 TEST_F(SccHostTest, CommandOptionsAndTheCheckOutRecord) {
     ASSERT_NO_FATAL_FAILURE(Load());
     struct Case {
-        long command;
+        std::int32_t command;
         bool withPointer;
         SCCRTN result;
     };
@@ -541,7 +541,7 @@ TEST_F(SccHostTest, AddFromSccGetsTheChosenItemsAndHandsTheirPathsToTheIde) {
     ASSERT_EQ(Open("$/Proj", AuxOf(*server), SCC_OP_SILENTOPEN, work.Path()), SCC_OK);
 
     Answers("ok file $/Proj/a.txt project $/Proj/Sub\n");
-    long count = 0;
+    std::int32_t count = 0;
     const char** names = nullptr;
     EXPECT_EQ(exports.addFromScc(context, nullptr, &count, &names), SCC_OK);
     ASSERT_EQ(count, 2);

@@ -237,7 +237,7 @@ protected:
         ASSERT_NE(m_initialize, nullptr);
         ASSERT_NE(m_options, nullptr);
         char name[QSTVSCC_NAME_SIZE] = {};
-        long caps = 0;
+        std::int32_t caps = 0;
         ASSERT_EQ(
             m_initialize(&m_context, nullptr, "TestHost", name, &caps, nullptr, nullptr, nullptr),
             SCC_OK);

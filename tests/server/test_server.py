@@ -511,9 +511,10 @@ class PluginCommandsTest(ServerTestCase):
         entries = [(fields.text(), fields.bool(), fields.date(), fields.i32(), fields.i32())
                    for _ in range(3)]
         # 2024-05-01 10:00 is day 45413 since 1899-12-30, 36,000,000 ms into the day.
-        self.assertEqual(entries[1], ("a.txt", False, (45413, 36_000_000), 3, 6))
+        # The size comes before the latest version.
+        self.assertEqual(entries[1], ("a.txt", False, (45413, 36_000_000), 6, 3))
         self.assertEqual(entries[2][0:2], ("b.bin", False))
-        self.assertEqual(entries[2][4], 3)
+        self.assertEqual(entries[2][3], 3)
         self.assertEqual(entries[0][0:2], ("Sub", True))
 
     def test_changes_since_a_date(self):

@@ -90,8 +90,9 @@ protected:
         }
     }
 
-    std::unique_ptr<TestServer> StartServer() {
+    std::unique_ptr<TestServer> StartServer(std::vector<std::string> faults = {}) {
         TestServerOptions options;
+        options.faults = std::move(faults);
         options.dataPath = seams.WriteFile("fixture.json", kFixture);
         options.now = "2024-05-01T00:00:00";
         return std::make_unique<TestServer>(options);
@@ -456,6 +457,35 @@ TEST_F(WebToolHostTest, NamesFromTheServerStopInsideTheHostsSlots) {
     EXPECT_EQ(users[1][0], '#');
 }
 
+// Names a hostile server may send never reach the host: each is left out with a status
+// line that shows it escaped, and the slots past the items listed hold an empty record.
+TEST_F(WebToolHostTest, ServerNamesThatAreNoSinglePathStepAreLeftOut) {
+    TestServerOptions options;
+    options.dataPath = seams.WriteFile("fixture.json", R"({"users": {"admin": "admin"},
+        "databases": {"Main": {"any_names": true, "files": {
+            "$/Site/line\nbreak.txt": "x", "$/Site/\u001b[31mred": "x",
+            "$/Site/back\\slash": "x", "$/Site/fine.txt": "fine"}}}})");
+    const TestServer server(options);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(server));
+    std::vector<SCS_ItemInfo> items(4);
+    std::memset(items.data(), '#', items.size() * sizeof(SCS_ItemInfo));
+    ASSERT_EQ(QST_EXPORT(SCS_GetFolderList)(connection, "$/Site", items.data(), 4), 1);
+    EXPECT_STREQ(items[0].name, "fine.txt");
+    EXPECT_EQ(items[0].size, 4);
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        EXPECT_STREQ(items[i].name, "") << i;
+        EXPECT_EQ(items[i].size, 0) << i;
+        EXPECT_EQ(items[i].year, -1) << i;
+    }
+    for (const char* shown : {"line\\x0Abreak.txt", "\\x1B[31mred", "back\\slash"}) {
+        EXPECT_EQ(RecordCount(std::string("status: The name \"") + shown +
+                              "\" from the server is not a file or folder name and is left out."),
+                  1U)
+            << shown;
+    }
+}
+
 TEST_F(WebToolHostTest, OneCommentServesABatchOfPuts) {
     const auto server = StartServer();
     ASSERT_NO_FATAL_FAILURE(Load());
@@ -518,6 +548,109 @@ TEST_F(WebToolHostTest, CheckOutWritesEachItemsOutcome) {
               1);
     EXPECT_EQ(undone[0], 1);
     EXPECT_EQ(QST_EXPORT(SCS_Checkout)(connection, remote.data(), local.data(), success, 0), 0);
+}
+
+// The server refuses b.txt and the new m.txt in every request that answers per item, and
+// c.txt in the check-in and the undo. A call on those alone has not one item done and is
+// false; with items that are done it stays true.
+TEST_F(WebToolHostTest, ACallInWhichNoItemSucceededIsFalseAndOneWithSomeDoneIsTrue) {
+    const auto server = StartServer(
+        {"refuse-item=$/Site/b.txt:7:Not for you", "refuse-item=$/Site/m.txt:7:Not for you",
+         "refuse-item=81:$/Site/c.txt:7:Not for you", "refuse-item=43:$/Site/c.txt:7:Not for you"});
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
+    const std::string newFile = work.WriteFile("n.txt", "new\n");
+    work.WriteFile("m.txt", "refused\n");
+    const auto slots = [](const std::string& prefix, const std::vector<std::string>& names) {
+        std::vector<std::string> paths;
+        for (const std::string& name : names) {
+            paths.push_back(prefix + name);
+        }
+        return Slots(paths);
+    };
+    const std::string site = "$/Site/";
+    const std::string here = work.Path() + "/";
+    SCS_BOOL success[3] = {};
+    struct Case {
+        const char* what;
+        std::function<SCS_BOOL(const std::vector<std::string>&)> call;
+        std::vector<std::string> refused;
+        std::vector<std::string> taken;
+    };
+    const auto count = [](const std::vector<std::string>& n) { return static_cast<int>(n.size()); };
+    const Case cases[] = {
+        {"get",
+         [&](const auto& n) {
+             return QST_EXPORT(SCS_Get)(connection, slots(site, n).data(), slots(here, n).data(),
+                                        count(n));
+         },
+         {"b.txt"},
+         {"a.txt"}},
+        {"check out",
+         [&](const auto& n) {
+             return QST_EXPORT(SCS_Checkout)(connection, slots(site, n).data(),
+                                             slots(here, n).data(), success, count(n));
+         },
+         {"b.txt"},
+         {"a.txt", "c.txt"}},
+        {"check in",
+         [&](const auto& n) {
+             std::ofstream(work / "a.txt") << "alpha 2\n";
+             std::ofstream(work / "c.txt") << "gamma 2\n";
+             return QST_EXPORT(SCS_Checkin)(connection, slots(here, n).data(),
+                                            slots(site, n).data(), success, count(n));
+         },
+         {"c.txt"},
+         {"a.txt"}},
+        {"undo check out",
+         [&](const auto& n) {
+             return QST_EXPORT(SCS_UndoCheckout)(connection, slots(site, n).data(),
+                                                 slots(here, n).data(), success, count(n));
+         },
+         {"c.txt"},
+         {"a.txt"}},
+        {"put",
+         [&](const auto& n) {
+             return QST_EXPORT(SCS_Put)(connection, slots(here, n).data(), slots(site, n).data(),
+                                        count(n));
+         },
+         {"m.txt"},
+         {"n.txt"}},
+        {"delete",
+         [&](const auto& n) {
+             return QST_EXPORT(SCS_Delete)(connection, slots(site, n).data(), count(n));
+         },
+         {"b.txt"},
+         {"n.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(c.refused), 0);
+        std::vector<std::string> names = c.refused;
+        names.insert(names.end(), c.taken.begin(), c.taken.end());
+        EXPECT_EQ(c.call(names), 1);
+        // The undo of a.txt needs it checked out again.
+        if (std::string(c.what) == "check in") {
+            ASSERT_EQ(QST_EXPORT(SCS_Checkout)(connection, slots(site, {"a.txt"}).data(),
+                                               slots(here, {"a.txt"}).data(), success, 1),
+                      1);
+        }
+    }
+    EXPECT_FALSE(fs::exists(work / "b.txt"));
+    EXPECT_EQ(ReadFile(work / "c.txt"), "gamma 2\n");
+    EXPECT_EQ(ReadFile(newFile), "new\n");
+}
+
+// The server goes away in the middle of the file's body: the host must not believe it has
+// the file.
+TEST_F(WebToolHostTest, AGetWhoseServerDiesDuringTheBodyIsFalse) {
+    const auto server = StartServer({"close-mid-body=65"});
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
+    EXPECT_EQ(QST_EXPORT(SCS_Get)(connection, Slots({"$/Site/a.txt"}).data(),
+                                  Slots({work / "a.txt"}).data(), 1),
+              0);
+    EXPECT_FALSE(fs::exists(work / "a.txt"));
 }
 
 TEST_F(WebToolHostTest, CallsMadeWhileAnOperationRunsAnswerBusy) {
@@ -608,6 +741,61 @@ TEST_F(WebToolHostTest, SiteChangesTouchOnlyTheNamedStoredSite) {
     Answers("close\n");
     EXPECT_EQ(QST_EXPORT(SCS_Connect)(&again, "Current"), 0);
     EXPECT_EQ(RecordCount("dialog: Connect to Server"), 3U);
+}
+
+// Blanks typed around the database, project and user are dropped before they are stored; a
+// site name from the host that the list cannot hold connects all the same and is told.
+TEST_F(WebToolHostTest, TheSiteListGetsTrimmedValuesAndRefusesWhatItCannotHold) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    Answers("connect 127.0.0.1 " + std::to_string(server->Port()) +
+            "\nok \" Main \" \" $/Site/ \" \" admin \" admin\n");
+    void* data = nullptr;
+    ASSERT_EQ(QST_EXPORT(SCS_Connect)(&data, "Site1"), 1);
+    const std::string stored = ReadFile(SettingsFile());
+    for (const char* line :
+         {"\r\nDatabaseAlias=Main\r\n", "\r\nRemoteProject=$/Site\r\n", "\r\nUserName=admin\r\n"}) {
+        EXPECT_NE(stored.find(line), std::string::npos) << line << "\n" << stored;
+    }
+
+    Answers(ConnectAnswers(*server));
+    ASSERT_EQ(QST_EXPORT(SCS_Connect)(&data, "Odd]Site"), 1);
+    EXPECT_EQ(RecordCount("status: The site settings cannot be saved: the site name \"Odd]Site\" "
+                          "is empty, begins or ends with a blank, or holds a line break or "
+                          "\"]\"."),
+              1U);
+    EXPECT_EQ(ReadFile(SettingsFile()), stored);
+}
+
+// After a connect that failed, the next call says that no site is connected instead of
+// trying a server of no name; the socket's error ends its status line without a line break.
+TEST_F(WebToolHostTest, AfterAFailedConnectTheNextCallSaysNoSiteIsConnected) {
+    const auto server = StartServer();
+    const int port = server->Port();
+    server->Stop();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    Answers("connect 127.0.0.1 " + std::to_string(port) + "\nclose\n");
+    void* data = nullptr;
+    ASSERT_EQ(QST_EXPORT(SCS_Connect)(&data, "Site1"), 0);
+    const auto failed = Record();
+    ASSERT_TRUE(std::any_of(failed.begin(), failed.end(), [&](const std::string& line) {
+        return line.rfind("status: Error connecting to: 127.0.0.1:" + std::to_string(port), 0) == 0;
+    }));
+    for (const std::string& line : failed) {
+        EXPECT_FALSE(line.size() >= 4 && line.compare(line.size() - 4, 4, "\\r\\n") == 0) << line;
+    }
+
+    const std::vector<char> remote = Slots({"$/Site/a.txt"});
+    const std::vector<char> local = Slots({(work / "a.txt")});
+    EXPECT_EQ(QST_EXPORT(SCS_Get)(nullptr, remote.data(), local.data(), 1), 0);
+    std::vector<SCS_ItemInfo> items(1);
+    EXPECT_EQ(QST_EXPORT(SCS_GetFolderList)(nullptr, "$/Site", items.data(), 1), 0);
+    EXPECT_EQ(RecordCount("status: No site is connected to a source control server. Connect "
+                          "the site first."),
+              2U);
+    for (const std::string& line : Record()) {
+        EXPECT_EQ(line.find(":0 ("), std::string::npos) << line;
+    }
 }
 
 TEST_F(WebToolHostTest, TheSiteListIsWrittenAgainWhenTheProcessEnds) {

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "client/foundation/ProjectPaths.h"
 #include "plugin/webtool/HostMenus.h"
 #include "plugin/webtool/ItemCache.h"
 #include "plugin/webtool/ScsHandler.h"
@@ -100,12 +102,14 @@ protected:
     void TearDown() override { fs::remove_all(AppData() + "/QSTMXSCC"); }
 };
 
-TEST_F(SiteStoreTest, TheFileHoldsCompleteSitesWithGapsAndPasswordsOnlyWhenRemembered) {
+TEST_F(SiteStoreTest, TheFileHoldsCompleteSitesWithGapsAndTheLoginPasswordWhenRemembered) {
     {
         CSiteSettingsStore store(program);
-        store.SaveSite("A", Site("A", "$/a", "secret", 1));
-        store.SaveSite("B", Site("B", ""));  // no project: counted, not written
-        store.SaveSite("C", Site("C", "$/c", "typed", 0));
+        std::string message;
+        EXPECT_TRUE(store.SaveSite("A", Site("A", "$/a", "secret", 1), message));
+        // No project: counted, not written.
+        EXPECT_TRUE(store.SaveSite("B", Site("B", ""), message));
+        EXPECT_TRUE(store.SaveSite("C", Site("C", "$/c", "typed", 0), message));
     }
     const std::string bytes = ReadFile(file);
     const std::string encoded = CSiteSettingsStore::EncodePassword("secret", "qhzx");
@@ -118,8 +122,9 @@ TEST_F(SiteStoreTest, TheFileHoldsCompleteSitesWithGapsAndPasswordsOnlyWhenRemem
         encoded + "\r\nRememberPassword=1\r\nEncryptionMode=1\r\n";
     const std::string siteC =
         "[C]\r\nServerName=host-C\r\nServerPort=8877\r\nProxyType=2\r\nProxyServerName=proxy\r\n"
-        "ProxyServerPort=1080\r\nProxyUserName=pu\r\nProxyUserPassword=\r\n"
-        "DatabaseAlias=Main\r\nRemoteProject=$/c\r\nUserName=jsmith\r\nUserPassword=\r\n"
+        "ProxyServerPort=1080\r\nProxyUserName=pu\r\nProxyUserPassword=" +
+        proxyEncoded +
+        "\r\nDatabaseAlias=Main\r\nRemoteProject=$/c\r\nUserName=jsmith\r\nUserPassword=\r\n"
         "RememberPassword=0\r\nEncryptionMode=1\r\n";
     // A new section follows a blank line, as the system's profile routines write it.
     EXPECT_EQ(bytes,
@@ -144,8 +149,87 @@ TEST_F(SiteStoreTest, TheFileHoldsCompleteSitesWithGapsAndPasswordsOnlyWhenRemem
     const SiteSettingsRecord& c = reloaded.Sites()[1];
     EXPECT_EQ(c.siteName, "C");
     EXPECT_EQ(c.password, "");
-    EXPECT_EQ(c.proxyPassword, "");
+    EXPECT_EQ(c.proxyPassword, "proxy-secret");
     EXPECT_EQ(c.rememberPassword, 0);
+}
+
+// Two incomplete sites leave two gaps in the numbering; the complete sites after them are
+// read all the same, through any number of saves and loads.
+TEST_F(SiteStoreTest, GapsInTheNumberingLoseNoCompleteSite) {
+    {
+        CSiteSettingsStore store(program);
+        std::string message;
+        for (const SiteSettingsRecord& site :
+             {Site("Gap1", ""), Site("Gap2", ""), Site("A", "$/a"), Site("B", "$/b")}) {
+            EXPECT_TRUE(store.SaveSite(site.siteName, site, message));
+        }
+    }
+    EXPECT_NE(ReadFile(file).find("SiteCount=4\r\nSiteName2=A\r\nSiteName3=B\r\n"),
+              std::string::npos);
+    for (int round = 0; round < 2; ++round) {
+        const CSiteSettingsStore reloaded(program);
+        ASSERT_EQ(reloaded.Sites().size(), 2U) << round;
+        EXPECT_EQ(reloaded.Sites()[0].siteName, "A");
+        EXPECT_EQ(reloaded.Sites()[1].siteName, "B");
+    }
+}
+
+// A site stored before the flag existed keeps its passwords through the next save.
+TEST_F(SiteStoreTest, ASiteWithoutTheRememberFlagKeepsItsPasswords) {
+    fs::create_directories(AppData() + "/QSTMXSCC");
+    std::ofstream(file) << "[SiteInfo]\r\nSiteCount=1\r\nSiteName0=Old\r\n[Old]\r\n"
+                           "ServerName=h\r\nServerPort=1\r\nRemoteProject=$/\r\nUserName=u\r\n"
+                           "UserPassword="
+                        << CSiteSettingsStore::EncodePassword("kept", "qhzx") << "\r\n";
+    {
+        const CSiteSettingsStore store(program);
+        ASSERT_EQ(store.Sites().size(), 1U);
+        EXPECT_EQ(store.Sites()[0].rememberPassword, 1);
+    }
+    const CSiteSettingsStore reloaded(program);
+    ASSERT_EQ(reloaded.Sites().size(), 1U);
+    EXPECT_EQ(reloaded.Sites()[0].password, "kept");
+}
+
+// A value the file would not give back as it was is refused with a message, and the list
+// and the file keep what they had.
+TEST_F(SiteStoreTest, AValueTheFileCannotHoldIsRefusedAndLosesNothing) {
+    CSiteSettingsStore store(program);
+    std::string message;
+    ASSERT_TRUE(store.SaveSite("S", Site("S", "$/s"), message));
+    const std::string before = ReadFile(file);
+    struct Case {
+        const char* what;
+        std::function<void(SiteSettingsRecord&)> spoil;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"user blank-edged", [](SiteSettingsRecord& s) { s.userName = "jsmith "; },
+         "The site settings cannot be saved: the user name begins or ends with a blank, or "
+         "holds a line break."},
+        {"project with a line break", [](SiteSettingsRecord& s) { s.remoteProject = "$/a\nb"; },
+         "The site settings cannot be saved: the project begins or ends with a blank, or holds "
+         "a line break."},
+        {"database with a NUL",
+         [](SiteSettingsRecord& s) { s.databaseAlias = std::string("Ma\0in", 5); },
+         "The site settings cannot be saved: the database begins or ends with a blank, or "
+         "holds a line break."},
+        {"site name with a bracket", [](SiteSettingsRecord& s) { s.siteName = "S]"; },
+         "The site settings cannot be saved: the site name \"S]\" is empty, begins or ends "
+         "with a blank, or holds a line break or \"]\"."},
+    };
+    for (const Case& c : cases) {
+        SiteSettingsRecord site = Site("S", "$/changed");
+        c.spoil(site);
+        EXPECT_FALSE(store.SaveSite("S", site, message)) << c.what;
+        EXPECT_EQ(message, c.message) << c.what;
+        ASSERT_EQ(store.Sites().size(), 1U) << c.what;
+        EXPECT_EQ(store.Sites()[0].remoteProject, "$/s") << c.what;
+        EXPECT_EQ(ReadFile(file), before) << c.what;
+    }
+    EXPECT_FALSE(store.RenameSite("S", " S", message));
+    EXPECT_EQ(store.Sites()[0].siteName, "S");
+    EXPECT_EQ(ReadFile(file), before);
 }
 
 TEST_F(SiteStoreTest, AChangedSiteMovesToTheEndAndARemovedOneLeavesNothingBehind) {
@@ -157,7 +241,8 @@ TEST_F(SiteStoreTest, AChangedSiteMovesToTheEndAndARemovedOneLeavesNothingBehind
                            "RemoteProject=$/2\r\nUserName=u\r\n";
     CSiteSettingsStore store(program);
     ASSERT_EQ(store.Sites().size(), 2U);
-    store.SaveSite("one", Site("One", "$/x"));
+    std::string message;
+    EXPECT_TRUE(store.SaveSite("one", Site("One", "$/x"), message));
     ASSERT_EQ(store.Sites().size(), 2U);
     EXPECT_EQ(store.Sites()[0].siteName, "Two");
     EXPECT_EQ(store.Sites()[1].remoteProject, "$/x");
@@ -166,11 +251,11 @@ TEST_F(SiteStoreTest, AChangedSiteMovesToTheEndAndARemovedOneLeavesNothingBehind
     EXPECT_EQ(bytes.find("[Two]"), std::string::npos);
     EXPECT_EQ(bytes.find("[Other]"), std::string::npos);
     // A rename keeps the site's own values under the new name.
-    store.RenameSite("One", "Renamed");
+    EXPECT_TRUE(store.RenameSite("One", "Renamed", message));
     ASSERT_EQ(store.Sites().size(), 1U);
     EXPECT_EQ(store.Sites()[0].siteName, "Renamed");
     EXPECT_EQ(store.Sites()[0].remoteProject, "$/x");
-    store.RenameSite("Missing", "Whatever");
+    EXPECT_TRUE(store.RenameSite("Missing", "Whatever", message));
     EXPECT_EQ(store.Sites().size(), 1U);
     // Prefill by name without regard to case.
     SCSConnectionInfo record;

@@ -16,10 +16,6 @@ namespace {
 constexpr int kPortLimit = 65535;
 constexpr char kBlowfishStatus[] = "Blowfish Encrypted";
 
-std::string LoginServerKey(const std::string& host, int port) {
-    return host + ":" + std::to_string(port);
-}
-
 }  // namespace
 
 std::string GetEncryptionModeName(int mode) {
@@ -194,7 +190,7 @@ void CLoginRules::Load() {
     WipeSecret(m_password);
     // A password remembered on another server is not offered to this one.
     if (state.m_lastLoginServer.empty() ||
-        state.m_lastLoginServer == LoginServerKey(m_target.host, m_target.port)) {
+        IsLoginServer(state.m_lastLoginServer, m_target.host, m_target.port)) {
         m_password = state.m_lastPassword;
     }
     WipeSecret(state.m_lastPassword);

@@ -439,7 +439,7 @@ class LatestVersion:
 @command(protocol.CMD_PLUGIN_SUB_ITEMS, "Command55")
 class SubItems:
     """string project path. Reply: int32 n, n x (string name; bool is a project; date of
-    the latest version; int32 latest version; int32 size in bytes, 0 for a project)."""
+    the latest version; int32 size in bytes, 0 for a project; int32 latest version)."""
 
     @staticmethod
     def decode(r: Reader) -> dict:
@@ -449,7 +449,7 @@ class SubItems:
     def execute(ctx, args):
         items = project_at(ctx, args["path"]).live_children()
         layout = (("name", "string"), ("is_project", "bool"), ("date", "date"),
-                  ("version", "int32"), ("size", "int32"))
+                  ("size", "int32"), ("version", "int32"))
         return ok(Results().counted("items", layout, [
             {"name": item.name, "is_project": item.is_project, "date": item.date,
              "version": item.version, "size": 0 if item.is_project else len(item.data)}
