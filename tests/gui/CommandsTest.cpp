@@ -661,7 +661,7 @@ TEST_F(CCommandsTest, AFailedReconnectLeavesTheTitleAndStatusBarLoggedOut) {
             ++messages;
             return wxID_OK;
         });
-        ASSERT_TRUE(test::ChooseMenuItem(*frame, cmd::kConnectToServer));
+        test::ChooseCommand(*frame, cmd::kConnectToServer);
         EXPECT_EQ(messages, c.messages);
         // The engine's lines reach the output window through the event queue.
         EXPECT_TRUE(test::RunEventsUntil([&] {
