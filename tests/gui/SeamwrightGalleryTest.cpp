@@ -18,6 +18,7 @@
 #include "difftool/app/SelectDialogs.h"
 #include "tests/gui/DiffViewSamples.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/SeamwrightMenuChoice.h"
 
 namespace qst::difftool {
 namespace {
@@ -99,8 +100,8 @@ TEST(SeamwrightGallery, MainWindowWithAThreeWayMerge) {
             break;
         }
     }
-    frame->RunCommand(kCmdNextDiff);
-    frame->RunCommand(kCmdNextDiff);
+    ASSERT_TRUE(test::ChooseMenuCommand(*frame, kCmdNextDiff));
+    ASSERT_TRUE(test::ChooseMenuCommand(*frame, kCmdNextDiff));
     ExpectPicture(frame, "seamwright-three-way-merge");
     ExpectLayoutWithBarsToggled(*frame, "seamwright-three-way-merge",
                                 {"Toolbar", "Status Bar", "Location Bar", "Merge View Bar"});
@@ -117,7 +118,7 @@ TEST(SeamwrightGallery, MainWindowWithADiff) {
     test::CSampleComparison sample(test::SampleKind::diff);
     ASSERT_TRUE(sample.ok);
     CMainFrame* frame = ShowMainFrame(sample.app, "Seamwright -- Files Diff Only");
-    frame->RunCommand(kCmdNextDiff);
+    ASSERT_TRUE(test::ChooseMenuCommand(*frame, kCmdNextDiff));
     ExpectPicture(frame, "seamwright-diff");
     ExpectLayoutWithBarsToggled(*frame, "seamwright-diff",
                                 {"Toolbar", "Status Bar", "Location Bar"});

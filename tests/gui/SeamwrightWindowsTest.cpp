@@ -20,6 +20,7 @@
 #include "difftool/app/SelectDialogs.h"
 #include "tests/gui/DiffViewSamples.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/SeamwrightMenuChoice.h"
 #include "tests/support/TempDir.h"
 
 namespace qst::difftool {
@@ -109,10 +110,10 @@ TEST(SeamwrightWindows, AFolderComparisonOfTwoTreesIsListedCountedSortedAndOpene
     EXPECT_EQ(frame->ColorStatusBar()->PaneText(kStatusPaneMerged), "Identical files: 2");
 
     // The Show options filter the list without a new summary.
-    frame->RunCommand(kCmdShowIdentical);
+    ASSERT_TRUE(test::ChooseMenuCommand(*frame, kCmdShowIdentical));
     EXPECT_EQ(view->GetItemCount(), static_cast<int>(expected.size()) - 2);
     EXPECT_EQ(log.messages.size(), 1u);
-    frame->RunCommand(kCmdShowIdentical);
+    ASSERT_TRUE(test::ChooseMenuCommand(*frame, kCmdShowIdentical));
     view->ClickColumn(kColumnName);
     ASSERT_EQ(view->GetItemCount(), static_cast<int>(expected.size()));
 
@@ -155,7 +156,7 @@ TEST(SeamwrightWindows, AnUnsavedResultIsOfferedBeforeAnOptionChangeOrADropClose
     {
         // Cancelled: the comparison stays as it is, and so does the option.
         MessageLog log(wxID_CANCEL);
-        frame->RunCommand(kCmdIgnoreCase);
+        ASSERT_TRUE(test::ChooseMenuCommand(*frame, kCmdIgnoreCase));
         EXPECT_EQ(log.messages, std::vector<std::string>{kTextSaveTheChanges});
         EXPECT_FALSE(sample.app.Options().ignoreCase);
         frame->DropFiles(dropped);
@@ -210,10 +211,10 @@ TEST(SeamwrightWindows, TheBarsDockOnTheirOwnSidesAndComeBackFromTheViewMenu) {
                                         std::pair{kCmdLocationBar, kLocationBarPane}}) {
         SCOPED_TRACE(pane);
         EXPECT_TRUE(frame->QueryCommand(command).checked);
-        frame->RunCommand(command);
+        ASSERT_TRUE(test::ChooseMenuCommand(*frame, command));
         EXPECT_FALSE(comparison->IsBarShown(pane));
         EXPECT_FALSE(frame->QueryCommand(command).checked);
-        frame->RunCommand(command);
+        ASSERT_TRUE(test::ChooseMenuCommand(*frame, command));
         EXPECT_TRUE(comparison->IsBarShown(pane));
     }
     CloseMainFrame(frame);
@@ -225,7 +226,7 @@ TEST(SeamwrightWindows, TheBarsDockOnTheirOwnSidesAndComeBackFromTheViewMenu) {
     ASSERT_NE(frame->Comparison(), nullptr);
     EXPECT_FALSE(frame->Comparison()->IsBarShown(kMergeViewBarPane));
     EXPECT_FALSE(frame->QueryCommand(kCmdMergeViewBar).enabled);
-    frame->RunCommand(kCmdMergeViewBar);
+    EXPECT_FALSE(test::ChooseMenuCommand(*frame, kCmdMergeViewBar)) << "the item is grey";
     EXPECT_FALSE(frame->Comparison()->IsBarShown(kMergeViewBarPane));
     CloseMainFrame(frame);
 }
@@ -238,7 +239,7 @@ TEST(SeamwrightWindows, IgnoreOptionsCompareTheFirstTwoFilesAgainAndShowOptionsO
     ASSERT_NE(frame->Comparison(), nullptr);
 
     // Show options change only their flag while files are compared.
-    frame->RunCommand(kCmdShowIdentical);
+    ASSERT_TRUE(test::ChooseMenuCommand(*frame, kCmdShowIdentical));
     EXPECT_TRUE(sample.app.Options().showIdenticalFiles);
     EXPECT_TRUE(frame->QueryCommand(kCmdShowIdentical).checked);
     EXPECT_TRUE(sample.app.Buffer(kPaneMerged).IsReady());
@@ -246,7 +247,7 @@ TEST(SeamwrightWindows, IgnoreOptionsCompareTheFirstTwoFilesAgainAndShowOptionsO
     // Ignore Case on a three-way merge: a plain diff of the base and their file, after the
     // unsaved result was offered (and declined).
     MessageLog log(wxID_NO);
-    frame->RunCommand(kCmdIgnoreCase);
+    ASSERT_TRUE(test::ChooseMenuCommand(*frame, kCmdIgnoreCase));
     EXPECT_EQ(log.messages, std::vector<std::string>{kTextSaveTheChanges});
     EXPECT_TRUE(sample.app.Options().ignoreCase);
     ASSERT_NE(frame->Comparison(), nullptr);
