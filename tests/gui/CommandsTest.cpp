@@ -63,6 +63,14 @@ void Press(wxWindow* button) {
     button->GetEventHandler()->ProcessEvent(event);
 }
 
+// Connect to Server filled in with the server at the port on this machine, and Connect
+// pressed, as the user does.
+void ConnectTo(CDialogConnectServer* connect, const std::string& port) {
+    connect->ServerBox()->SetValue("localhost");
+    connect->PortBox()->SetValue(port);
+    Press(connect->ConnectButton());
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -577,11 +585,7 @@ TEST_F(CCommandsTest, ALoginCancelledAfterAReconnectLeavesTheExplorerLoggedOut) 
     const std::string port = std::to_string(server->Port());
     test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
         if (auto* connect = dynamic_cast<CDialogConnectServer*>(&dialog)) {
-            connect->CallAfter([connect, port] {
-                connect->ServerBox()->SetValue("localhost");
-                connect->PortBox()->SetValue(port);
-                Press(connect->ConnectButton());
-            });
+            connect->CallAfter([connect, port] { ConnectTo(connect, port); });
             return wxID_NONE;
         }
         return wxID_CANCEL;
@@ -637,9 +641,7 @@ TEST_F(CCommandsTest, AFailedReconnectLeavesTheTitleAndStatusBarLoggedOut) {
         test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
             if (auto* connect = dynamic_cast<CDialogConnectServer*>(&dialog)) {
                 connect->CallAfter([connect, port] {
-                    connect->ServerBox()->SetValue("localhost");
-                    connect->PortBox()->SetValue(port);
-                    Press(connect->ConnectButton());
+                    ConnectTo(connect, port);
                     // A failed connection leaves the dialog open; the user closes it.
                     if (connect->IsModal()) {
                         Press(connect->FindWindow(wxID_CANCEL));
