@@ -564,8 +564,7 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
     }
     // The server files of the rows, each fetched to or sent from its project's working
     // folder under its own name (the name checked as a local file name).
-    std::vector<std::string> serverPaths;
-    std::vector<std::string> localPaths;
+    std::vector<ProjectDiffFile> files;
     std::vector<std::string> names;
     std::string firstProject;
     for (const std::string& serverPath : target.files) {
@@ -591,11 +590,10 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
         if (firstProject.empty()) {
             firstProject = project;
         }
-        serverPaths.push_back(serverPath);
-        localPaths.push_back(local);
+        files.push_back({serverPath, folder});
         names.push_back(name);
     }
-    if (serverPaths.empty()) {
+    if (files.empty()) {
         return -1;
     }
     const CClientSettings settings = CClientSettings::Loaded();
@@ -620,31 +618,13 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
         }
         options = dialog.Result();
     }
-    const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
-    std::string message;
-    COperationResultItemArray results;
+    const EverydayCall call = ProjectDiffEverydayCall(
+        command, files, options, CommandSettings::From(settings),
+        [engine](const std::string& path) { return engine->GetLocalCheckOutFolder(path); });
     SetBusy(true);
     const int status = m_frame.RunOperation([&] {
-        switch (command) {
-            case EverydayCommand::getLatest:
-                return engine->GetLatestVersionOfItems(
-                    serverPaths, localPaths, options.makeWritable != 0 || !readOnly,
-                    options.replaceWritable, options.endOfLine, options.fileTime, message, results);
-            case EverydayCommand::checkOut:
-                return engine->CheckOutItems(serverPaths, localPaths, options.comment,
-                                             options.dontGetLocalCopy != 0, options.replaceWritable,
-                                             options.endOfLine, options.fileTime, message);
-            case EverydayCommand::checkIn:
-                return engine->CheckInItems(serverPaths, localPaths, options.keepCheckedOut != 0,
-                                            options.removeLocalCopy != 0, readOnly,
-                                            options.endOfLine, settings.GetCheckInUnchangedFiles(),
-                                            options.comment, message);
-            case EverydayCommand::undoCheckOut:
-                return engine->UndoCheckOutItems(serverPaths, localPaths, 1,
-                                                 settings.GetUndoCheckOutChangedFile() != 0 ? 1 : 2,
-                                                 readOnly, options.endOfLine, message);
-        }
-        return 0;
+        std::string message;
+        return RunEverydayCall(*engine, call, message);
     });
     SetBusy(false);
     return CompareAgainAfter(status);
