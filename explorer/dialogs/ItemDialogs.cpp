@@ -220,6 +220,92 @@ int CItemOperationDialog::RunWhileOpen(const std::vector<wxWindow*>& controls,
     return RunLocked(controls, [&] { return m_host.RunEngine(work); });
 }
 
+IItemOperationHost& CItemOperationDialog::OperationHost(std::vector<wxWindow*> locked,
+                                                        wxTextCtrl* nameField) {
+    m_locked = std::move(locked);
+    m_nameField = nameField;
+    return *this;
+}
+
+std::string CItemOperationDialog::CurrentProject() {
+    return m_host.Engine().GetProjectTreeCache().GetCurrentProject();
+}
+
+void CItemOperationDialog::SetCurrentProject(const std::string& path) {
+    m_host.Engine().GetProjectTreeCache().SetCurrentProject(path);
+}
+
+void CItemOperationDialog::ForgetProjectTreeLoaded(const std::string& path) {
+    m_host.Engine().GetProjectTreeCache().ClearProjectTreeLoaded(path);
+}
+
+bool CItemOperationDialog::RemoveLocalAfterDelete() {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    return settings.GetRemoveLocalAfterDelete() != 0;
+}
+
+bool CItemOperationDialog::Confirm(const std::string& question) {
+    return CHelpMessageBox::Show(this, question, MessageBoxIcon::question,
+                                 MessageBoxButtons::yesNo) == MessageBoxResult::yes;
+}
+
+void CItemOperationDialog::RefuseName(const std::string& message) {
+    ShowError(this, message);
+    if (m_nameField != nullptr) {
+        m_nameField->SetFocus();
+    }
+}
+
+void CItemOperationDialog::ShowFailureLine(const std::string& text) {
+    m_host.ShowFailureLine(text);
+}
+
+int CItemOperationDialog::RunWhileLocked(const std::function<int()>& work) {
+    return RunWhileOpen(m_locked, work);
+}
+
+int CItemOperationDialog::Call(const ItemCall& call, bool& cancelled) {
+    CQSTOperationEngine& engine = m_host.Engine();
+    std::string result;
+    switch (call.kind) {
+        case ItemCallKind::renameItem:
+            return engine.RenameItem(call.path, call.name, call.newName, result);
+        case ItemCallKind::renameProject:
+            return engine.RenameProject(call.path, call.name, call.newName, result);
+        case ItemCallKind::deleteProjects:
+            return engine.DeleteProject(call.paths, call.destroy, result);
+        case ItemCallKind::deleteItems:
+            return engine.DeleteItems(call.paths, call.destroy, call.removeLocal, result);
+        case ItemCallKind::labelItem:
+            return engine.LabelItem(call.path, call.label, call.comment, cancelled, result);
+        case ItemCallKind::labelItems:
+            return engine.LabelItems(call.paths, call.label, call.comment, cancelled, result);
+        case ItemCallKind::branchItem:
+            return engine.BranchItem(call.path, call.comment, cancelled, result);
+        case ItemCallKind::moveProject:
+            return engine.MoveProject(call.path, call.destination, cancelled, result);
+        case ItemCallKind::moveFile:
+            return engine.MoveFile(call.path, call.destination, cancelled, result);
+        case ItemCallKind::refreshFileList:
+            return engine.RefreshFileList(call.path, cancelled, result);
+    }
+    return 1;
+}
+
+void CItemOperationDialog::RebuildProjectItem(const std::string& path) {
+    m_host.RebuildProjectItem(path);
+}
+
+void CItemOperationDialog::FillTreeAt(const std::string& path, bool includeTarget) {
+    m_host.FillTreeAt(path, includeTarget);
+}
+
+void CItemOperationDialog::RefillFileList() {
+    m_host.RefillFileList();
+}
+
 // ---- Add File -------------------------------------------------------------------------------
 
 namespace {
@@ -499,55 +585,17 @@ CDialogRename::CDialogRename(wxWindow* parent, IViewHost& host, bool listMode,
 }
 
 void CDialogRename::OnOk() {
-    const std::string name = TrimBlanks(Text(m_name));
-    CQSTOperationEngine& engine = m_host.Engine();
-    CProjectTreeCache& cache = engine.GetProjectTreeCache();
-    if (m_listMode) {
-        const std::string path = ChildServerPath(m_project, name);
-        if (IsServerPathTooLong(path)) {
-            m_host.ShowFailureLine(RenameTooLongText(path));
-            return;
-        }
-        std::string message;
-        if (!CheckNewFileName(name, message)) {
-            ShowError(this, message);
-            m_name->SetFocus();
-            return;
-        }
-        const int status = RunWhileOpen({m_ok, m_help, m_name}, [&] {
-            std::string result;
-            return m_itemIsProject ? engine.RenameProject(m_project, m_oldName, name, result)
-                                   : engine.RenameItem(m_project, m_oldName, name, result);
-        });
-        if (status == 0 && m_itemIsProject) {
-            m_host.RebuildProjectItem(m_project);
-        }
-        m_host.RefillFileList();
+    RenameInput input;
+    input.listMode = m_listMode;
+    input.oldName = m_oldName;
+    input.itemIsProject = m_itemIsProject;
+    input.project = m_project;
+    input.parent = m_parent;
+    input.ownName = m_ownName;
+    input.name = TrimBlanks(Text(m_name));
+    if (RenameOnOk(input, OperationHost({m_ok, m_help, m_name}, m_name))) {
         EndModal(wxID_OK);
-        return;
     }
-    const std::string path = ChildServerPath(m_parent, name);
-    if (IsServerPathTooLong(path)) {
-        m_host.ShowFailureLine(RenameTooLongText(path));
-        return;
-    }
-    std::string message;
-    if (!CClientUiTools::IsValidProjectName(name, message)) {
-        ShowError(this, message);
-        m_name->SetFocus();
-        return;
-    }
-    const int status = RunWhileOpen({m_ok, m_help, m_name}, [&] {
-        std::string result;
-        return engine.RenameProject(m_parent, m_ownName, name, result);
-    });
-    if (status == 0) {
-        cache.SetCurrentProject(path);
-        m_host.RebuildProjectItem(m_parent);
-        m_host.FillTreeAt(path, true);
-        m_host.RefillFileList();
-    }
-    EndModal(wxID_OK);
 }
 
 // ---- Delete ---------------------------------------------------------------------------------
@@ -583,56 +631,17 @@ CDialogDelete::CDialogDelete(wxWindow* parent, IViewHost& host,
 }
 
 void CDialogDelete::OnOk() {
-    const bool destroy = m_destroy->GetValue();
-    if (CHelpMessageBox::Show(this, destroy ? kDestroyQuestion : kDeleteQuestion,
-                              MessageBoxIcon::question,
-                              MessageBoxButtons::yesNo) != MessageBoxResult::yes) {
-        return;
-    }
-    const std::string text = TrimBlanks(Text(m_item));
-    CQSTOperationEngine& engine = m_host.Engine();
-    CProjectTreeCache& cache = engine.GetProjectTreeCache();
-    if (m_names.empty()) {
-        if (!IsDeletableProjectText(text)) {
-            return;
-        }
-        // The views leave the project before it goes, when they are in it.
-        const std::string parent = GetParentProjectPath(text);
-        if (IsProjectAtOrBelow(cache.GetCurrentProject(), text)) {
-            cache.SetCurrentProject(parent);
-            m_host.FillTreeAt(parent, true);
-        }
-        m_deleted = {text};
-        const int status = RunWhileOpen({m_ok, m_help}, [&] {
-            std::string result;
-            return engine.DeleteProject(m_deleted, destroy, result);
-        });
-        if (status == 0) {
-            m_host.RebuildProjectItem(parent);
-            m_host.RefillFileList();
-        }
+    DeleteInput input;
+    input.names = m_names;
+    input.itemsAreProjects = m_projects;
+    input.project = m_project;
+    input.text = TrimBlanks(Text(m_item));
+    input.destroy = m_destroy->GetValue();
+    const DeleteOutcome outcome = DeleteOnOk(input, OperationHost({m_ok, m_help}));
+    if (outcome.close) {
+        m_deleted = outcome.deleted;
         EndModal(wxID_OK);
-        return;
     }
-    const std::string base = m_project.empty() ? cache.GetCurrentProject() : m_project;
-    m_deleted = ParseDeleteItemText(text, base);
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    const bool removeLocal = settings.GetRemoveLocalAfterDelete() != 0;
-    const int status = RunWhileOpen({m_ok, m_help}, [&] {
-        std::string result;
-        return m_projects ? engine.DeleteProject(m_deleted, destroy, result)
-                          : engine.DeleteItems(m_deleted, destroy, removeLocal, result);
-    });
-    if (m_projects && status == 0) {
-        // The root's item is "$/", whichever way the base was written.
-        m_host.RebuildProjectItem(base == "$" ? "$/" : base);
-    }
-    if (!m_projects || status == 0) {
-        m_host.RefillFileList();
-    }
-    EndModal(wxID_OK);
 }
 
 // ---- Label ----------------------------------------------------------------------------------
@@ -648,31 +657,14 @@ CDialogLabel::CDialogLabel(wxWindow* parent, IViewHost& host, const std::vector<
 }
 
 void CDialogLabel::OnOk() {
-    // The label goes as typed; the server has the last word on label names.
-    const std::string label = Text(m_label);
-    if (label.empty()) {
-        return;
+    LabelInput input;
+    input.names = m_names;
+    input.itemsAreProjects = m_projects;
+    input.label = Text(m_label);
+    input.comment = Comment(m_comment);
+    if (LabelOnOk(input, OperationHost({m_ok, m_help, m_label, m_comment}))) {
+        EndModal(wxID_OK);
     }
-    const std::string comment = Comment(m_comment);
-    CQSTOperationEngine& engine = m_host.Engine();
-    const std::string project = engine.GetProjectTreeCache().GetCurrentProject();
-    std::vector<std::string> paths;
-    for (const std::string& name : m_names) {
-        paths.push_back(ChildServerPath(project, name));
-    }
-    const int status = RunWhileOpen({m_ok, m_help, m_label, m_comment}, [&] {
-        bool cancelled = false;
-        std::string result;
-        if (paths.empty()) {
-            return engine.LabelItem(project, label, comment, cancelled, result);
-        }
-        return m_projects ? engine.LabelItem(paths.front(), label, comment, cancelled, result)
-                          : engine.LabelItems(paths, label, comment, cancelled, result);
-    });
-    if (status == 0 && !paths.empty()) {
-        m_host.RefillFileList();
-    }
-    EndModal(wxID_OK);
 }
 
 // ---- Branch ---------------------------------------------------------------------------------
@@ -693,24 +685,7 @@ void CDialogBranch::SetItems(const std::vector<std::string>& paths, const std::s
 }
 
 void CDialogBranch::OnOk() {
-    const std::string comment = Comment(m_comment);
-    CQSTOperationEngine& engine = m_host.Engine();
-    bool allBranched = false;
-    RunWhileOpen({m_comment, m_help, m_ok}, [&] {
-        allBranched = BranchInOrder(m_paths, [&](const std::string& path, bool& cancelled) {
-            std::string result;
-            return engine.BranchItem(path, comment, cancelled, result);
-        });
-        return allBranched ? 0 : 1;
-    });
-    if (allBranched) {
-        RunWhileOpen({m_comment, m_help, m_ok}, [&] {
-            bool cancelled = false;
-            std::string result;
-            return engine.RefreshFileList(m_project, cancelled, result);
-        });
-        m_host.RefillFileList();
-    }
+    BranchOnOk({m_paths, m_project, Comment(m_comment)}, OperationHost({m_comment, m_help, m_ok}));
     EndModal(wxID_OK);
 }
 
@@ -1099,53 +1074,7 @@ void CDialogMove::LoadProject(const std::string& path, bool expanded) {
 }
 
 void CDialogMove::OnOk() {
-    CQSTOperationEngine& engine = m_host.Engine();
-    CProjectTreeCache& cache = engine.GetProjectTreeCache();
-    const std::string current = cache.GetCurrentProject();
-    const std::string destination = m_destination;
-    if (!m_items.empty()) {
-        RunWhileOpen({m_ok, m_help}, [&] {
-            for (const std::string& item : m_items) {
-                bool cancelled = false;
-                std::string result;
-                const int status = m_projectMode
-                                       ? engine.MoveProject(item, destination, cancelled, result)
-                                       : engine.MoveFile(item, destination, cancelled, result);
-                // A failed move leaves the others to go, unless the user cancelled.
-                if (status != 0 && cancelled) {
-                    break;
-                }
-            }
-            return 0;
-        });
-        if (m_projectMode) {
-            m_host.RebuildProjectItem(current);
-            m_host.RebuildProjectItem(destination);
-            cache.SetCurrentProject(destination);
-            m_host.FillTreeAt(destination, true);
-        }
-        cache.ClearProjectTreeLoaded(destination);
-        RunWhileOpen({m_ok, m_help}, [&] {
-            bool cancelled = false;
-            std::string result;
-            return engine.RefreshFileList(current, cancelled, result);
-        });
-        m_host.RefillFileList();
-        EndModal(wxID_OK);
-        return;
-    }
-    const int status = RunWhileOpen({m_ok, m_help}, [&] {
-        bool cancelled = false;
-        std::string result;
-        return engine.MoveProject(current, destination, cancelled, result);
-    });
-    if (status == 0) {
-        m_host.RebuildProjectItem(GetParentProjectPath(current));
-        m_host.RebuildProjectItem(destination);
-        cache.SetCurrentProject(destination);
-        m_host.FillTreeAt(destination, true);
-        m_host.RefillFileList();
-    }
+    MoveOnOk({m_items, m_projectMode, m_destination}, OperationHost({m_ok, m_help}));
     EndModal(wxID_OK);
 }
 

@@ -18,6 +18,7 @@
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/ProjectTreeItems.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
+#include "explorer/dialogs/rules/ItemOperations.h"
 #include "platform/OleDateTime.h"
 
 class wxButton;
@@ -101,7 +102,7 @@ private:
 
 // ---- The dialogs that run their operation ---------------------------------------------------
 
-class CItemOperationDialog : public CRequestDialog {
+class CItemOperationDialog : public CRequestDialog, private IItemOperationHost {
 public:
     wxButton* OkButton() const { return m_ok; }
     wxButton* HelpButton() const { return m_help; }
@@ -124,13 +125,33 @@ protected:
                         std::function<void(const std::string&)> onSelected,
                         std::function<void(const std::string&)> onExpanded);
     virtual void OnOk() = 0;
+    // The dialog as the host of its OK's flow: locked are the controls disabled while the
+    // engine runs, nameField takes the focus back after a refused name.
+    IItemOperationHost& OperationHost(std::vector<wxWindow*> locked,
+                                      wxTextCtrl* nameField = nullptr);
 
     IViewHost& m_host;
     wxButton* m_ok = nullptr;
     wxButton* m_help = nullptr;
 
 private:
+    // IItemOperationHost
+    std::string CurrentProject() override;
+    void SetCurrentProject(const std::string& path) override;
+    void ForgetProjectTreeLoaded(const std::string& path) override;
+    bool RemoveLocalAfterDelete() override;
+    bool Confirm(const std::string& question) override;
+    void RefuseName(const std::string& message) override;
+    void ShowFailureLine(const std::string& text) override;
+    int RunWhileLocked(const std::function<int()>& work) override;
+    int Call(const ItemCall& call, bool& cancelled) override;
+    void RebuildProjectItem(const std::string& path) override;
+    void FillTreeAt(const std::string& path, bool includeTarget) override;
+    void RefillFileList() override;
+
     int m_helpId;
+    std::vector<wxWindow*> m_locked;
+    wxTextCtrl* m_nameField = nullptr;
 };
 
 // ---- Add File -------------------------------------------------------------------------------

@@ -155,7 +155,8 @@ void CHistoryWindow::GetVersion(const std::string& listProject, const std::strin
     int fileTime = settings.GetLocalFileTimeMode();
     std::string target;
     std::string message;
-    if (settings.GetListCommandDialogFlags().getLatest != 0 || wxGetKeyState(WXK_SHIFT)) {
+    if (ShowsOptionDialog(EverydayCommand::getLatest, true, CommandSettings::From(settings),
+                          wxGetKeyState(WXK_SHIFT))) {
         CDialogGetLatest dialog(this, engine->GetProjectTreeCache());
         OptionDialogInput input;
         input.itemPath = listProject;
@@ -571,7 +572,8 @@ void CDialogProjectHistory::GetProjectAtDate(std::size_t row, bool whole) {
     int replaceWritable = 1;
     int endOfLine = settings.GetEndOfLine();
     int fileTime = settings.GetLocalFileTimeMode();
-    if (settings.GetTreeCommandDialogFlags().getLatest != 0 || wxGetKeyState(WXK_SHIFT)) {
+    if (ShowsOptionDialog(EverydayCommand::getLatest, false, CommandSettings::From(settings),
+                          wxGetKeyState(WXK_SHIFT))) {
         CDialogGetLatest dialog(this, engine->GetProjectTreeCache());
         OptionDialogInput input;
         input.itemPath = project;

@@ -564,8 +564,7 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
     }
     // The server files of the rows, each fetched to or sent from its project's working
     // folder under its own name (the name checked as a local file name).
-    std::vector<std::string> serverPaths;
-    std::vector<std::string> localPaths;
+    std::vector<ProjectDiffFile> files;
     std::vector<std::string> names;
     std::string firstProject;
     for (const std::string& serverPath : target.files) {
@@ -591,11 +590,10 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
         if (firstProject.empty()) {
             firstProject = project;
         }
-        serverPaths.push_back(serverPath);
-        localPaths.push_back(local);
+        files.push_back({serverPath, folder});
         names.push_back(name);
     }
-    if (serverPaths.empty()) {
+    if (files.empty()) {
         return -1;
     }
     const CClientSettings settings = CClientSettings::Loaded();
@@ -620,31 +618,13 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
         }
         options = dialog.Result();
     }
-    const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
-    std::string message;
-    COperationResultItemArray results;
+    const EverydayCall call = ProjectDiffEverydayCall(
+        command, files, options, CommandSettings::From(settings),
+        [engine](const std::string& path) { return engine->GetLocalCheckOutFolder(path); });
     SetBusy(true);
     const int status = m_frame.RunOperation([&] {
-        switch (command) {
-            case EverydayCommand::getLatest:
-                return engine->GetLatestVersionOfItems(
-                    serverPaths, localPaths, options.makeWritable != 0 || !readOnly,
-                    options.replaceWritable, options.endOfLine, options.fileTime, message, results);
-            case EverydayCommand::checkOut:
-                return engine->CheckOutItems(serverPaths, localPaths, options.comment,
-                                             options.dontGetLocalCopy != 0, options.replaceWritable,
-                                             options.endOfLine, options.fileTime, message);
-            case EverydayCommand::checkIn:
-                return engine->CheckInItems(serverPaths, localPaths, options.keepCheckedOut != 0,
-                                            options.removeLocalCopy != 0, readOnly,
-                                            options.endOfLine, settings.GetCheckInUnchangedFiles(),
-                                            options.comment, message);
-            case EverydayCommand::undoCheckOut:
-                return engine->UndoCheckOutItems(serverPaths, localPaths, 1,
-                                                 settings.GetUndoCheckOutChangedFile() != 0 ? 1 : 2,
-                                                 readOnly, options.endOfLine, message);
-        }
-        return 0;
+        std::string message;
+        return RunEverydayCall(*engine, call, message);
     });
     SetBusy(false);
     return CompareAgainAfter(status);
@@ -1278,10 +1258,8 @@ CDialogReconcile::CDialogReconcile(wxWindow* parent, CMainFrame& frame,
         OnCancelButton();
     });
 
-    const CClientSettings settings = CClientSettings::Loaded();
-    const ReconcileTexts texts = ReconcileTextsFor(
-        {settings.GetReconcileNotInWorkingFolder(), settings.GetReconcileNotInProject(),
-         settings.GetReconcileCheckedOut(), settings.GetReconcileNotCheckedOut()});
+    const ReconcileTexts texts =
+        ReconcileTextsFor(StoredReconcileAnswers(CClientSettings::Loaded()));
     const std::string* values[] = {&texts.notInWorkingFolder, &texts.notInProject,
                                    &texts.checkedOutByMe, &texts.notCheckedOutByMe};
     for (int at = 0; at < 4; ++at) {
@@ -1317,13 +1295,7 @@ int CDialogReconcile::OnOk() {
         return -1;
     }
     const ReconcileAnswers answers = ReconcileAnswersFor(ReadTexts());
-    CClientSettings settings = CClientSettings::Loaded();
-    settings.SetReconcileNotInWorkingFolder(answers.notInWorkingFolder);
-    settings.SetReconcileNotInProject(answers.notInProject);
-    settings.SetReconcileCheckedOut(answers.checkedOutByMe);
-    settings.SetReconcileNotCheckedOut(answers.notCheckedOutByMe);
-    std::string message;
-    settings.SaveToRegistry(message);
+    SaveReconcileAnswers(answers);
     if (AllIgnored(answers)) {
         if (IsModal()) {
             EndModal(wxID_CANCEL);
@@ -1352,12 +1324,9 @@ int CDialogReconcile::OnOk() {
 
 int CDialogReconcile::CheckInStep(const ReconcileWork& work) {
     CQSTExplorerSession* engine = m_frame.GetEngine();
-    std::vector<std::string> serverPaths;
-    std::vector<std::string> localPaths;
-    for (std::size_t i : work.checkIn) {
-        serverPaths.push_back(m_project[i].fullPath);
-        localPaths.push_back(m_folder[i].fullPath);
-    }
+    const ReconcilePaths paths = PairedReconcilePaths(m_project, m_folder, work.checkIn);
+    const std::vector<std::string>& serverPaths = paths.serverPaths;
+    const std::vector<std::string>& localPaths = paths.localPaths;
     const CClientSettings settings = CClientSettings::Loaded();
     CDialogCheckIn dialog(this, engine->GetProjectTreeCache());
     OptionDialogInput input;
@@ -1391,15 +1360,9 @@ int CDialogReconcile::AddStep(const ReconcileWork& work) {
         if (m_cancelRequested) {
             return result;
         }
-        std::vector<std::string> localPaths;
-        std::vector<std::string> serverPaths;
-        for (std::size_t i : group) {
-            const std::string& project = m_project[i].parentPath;
-            localPaths.push_back(m_folder[i].fullPath);
-            serverPaths.push_back(project + (project == "$/" ? "" : "/") + m_folder[i].keyText);
-        }
+        const ReconcilePaths paths = AddReconcilePaths(m_project, m_folder, group);
         const int status = m_frame.RunOperation([&] {
-            return engine->AddFiles(localPaths, serverPaths, false, readOnly, 0,
+            return engine->AddFiles(paths.localPaths, paths.serverPaths, false, readOnly, 0,
                                     settings.GetEndOfLine(), std::string(), message, 1);
         });
         result = result != 0 ? result : status;
@@ -1422,13 +1385,10 @@ int CDialogReconcile::AddStep(const ReconcileWork& work) {
 
 int CDialogReconcile::GetStep(const ReconcileWork& work) {
     CQSTExplorerSession* engine = m_frame.GetEngine();
-    std::vector<std::string> serverPaths;
-    std::vector<std::string> localPaths;
+    ReconcilePaths paths = PairedReconcilePaths(m_project, m_folder, work.getBoth);
+    std::vector<std::string>& serverPaths = paths.serverPaths;
+    std::vector<std::string>& localPaths = paths.localPaths;
     std::vector<std::pair<std::string, std::string>> folders;
-    for (std::size_t i : work.getBoth) {
-        serverPaths.push_back(m_project[i].fullPath);
-        localPaths.push_back(m_folder[i].fullPath);
-    }
     for (std::size_t i : work.getMissing) {
         // The server's name becomes a local name here: it is checked.
         std::string local;
@@ -1472,18 +1432,14 @@ int CDialogReconcile::GetStep(const ReconcileWork& work) {
 
 int CDialogReconcile::UndoStep(const ReconcileWork& work) {
     CQSTExplorerSession* engine = m_frame.GetEngine();
-    std::vector<std::string> serverPaths;
-    std::vector<std::string> localPaths;
-    for (std::size_t i : work.undoCheckOut) {
-        serverPaths.push_back(m_project[i].fullPath);
-        localPaths.push_back(m_folder[i].fullPath);
-    }
+    const ReconcilePaths paths = PairedReconcilePaths(m_project, m_folder, work.undoCheckOut);
     const CClientSettings settings = CClientSettings::Loaded();
     std::string message;
     return m_frame.RunOperation([&] {
-        return engine->UndoCheckOutItems(
-            serverPaths, localPaths, 1, settings.GetUndoCheckOutChangedFile() != 0 ? 1 : 2,
-            settings.GetReadOnlyFlagForNotCheckout() != 0, settings.GetEndOfLine(), message);
+        return engine->UndoCheckOutItems(paths.serverPaths, paths.localPaths, 1,
+                                         settings.GetUndoCheckOutChangedFile() != 0 ? 1 : 2,
+                                         settings.GetReadOnlyFlagForNotCheckout() != 0,
+                                         settings.GetEndOfLine(), message);
     });
 }
 
@@ -1506,12 +1462,11 @@ int CDialogReconcile::DeleteStep(const ReconcileWork& work) {
     if (m_deleteFailures.empty()) {
         return 0;
     }
-    std::string text = "These could not be deleted:\n";
     for (const std::string& failure : m_deleteFailures) {
-        text += "\n" + failure;
-        m_frame.AppendOutput("Could not delete " + failure, 0);
+        m_frame.AppendOutput(DeleteFailureLine(failure), 0);
     }
-    CHelpMessageBox::Show(this, text, MessageBoxIcon::error, MessageBoxButtons::ok);
+    CHelpMessageBox::Show(this, DeleteFailuresText(m_deleteFailures), MessageBoxIcon::error,
+                          MessageBoxButtons::ok);
     return 1;
 }
 

@@ -408,5 +408,79 @@ TEST(ProjectDiffReport, RootsAndEmptySections) {
               "Local Only:\r\n\r\nModified:\r\n");
 }
 
+TEST(ProjectDiffEverydayCall, EachFileInItsProjectsFolderWithTheExplorersArguments) {
+    const std::vector<ProjectDiffFile> files = {{"$/a/x.txt", "/w/a"}, {"$/b/y.txt", "/w/b/"}};
+    const auto checkedOut = [](const std::string& path) {
+        return path == "$/b/y.txt" ? std::string("/co/b") : std::string();
+    };
+    CommandSettings settings;
+    settings.endOfLine = 1;
+    settings.readOnlyForNotCheckedOut = 1;
+    settings.checkInUnchangedFiles = 2;
+    settings.undoCheckOutChangedFile = 1;
+    OptionDialogResult options;
+    options.comment = "why";
+    options.endOfLine = 2;
+    options.fileTime = 1;
+    options.replaceWritable = 3;
+    options.keepCheckedOut = 1;
+    options.localCopyAction = 0;
+    CommandSettings writable = settings;
+    writable.readOnlyForNotCheckedOut = 0;
+
+    struct Case {
+        const char* what;
+        EverydayCommand command;
+        CommandSettings settings;
+        std::vector<std::string> localPaths;
+        // The fields that differ from one command to the next.
+        bool makeWritable;
+        bool keepCheckedOut;
+        int endOfLine;
+        int localCopy;
+        std::string comment;
+    };
+    const std::vector<std::string> working = {"/w/a/x.txt", "/w/b/y.txt"};
+    const Case cases[] = {
+        {"get", EverydayCommand::getLatest, settings, working, false, false, 2, 1, ""},
+        {"get, nothing read-only", EverydayCommand::getLatest, writable, working, true, false, 2, 1,
+         ""},
+        {"check out", EverydayCommand::checkOut, settings, working, false, false, 2, 1, "why"},
+        // Check In's dialog has no end-of-line choice: the setting's goes.
+        {"check in", EverydayCommand::checkIn, settings, working, false, true, 1, 1, "why"},
+        // The Local Copy choice goes as chosen; a file checked out on this computer is undone
+        // where it was checked out.
+        {"undo",
+         EverydayCommand::undoCheckOut,
+         settings,
+         {"/w/a/x.txt", "/co/b/y.txt"},
+         false,
+         false,
+         1,
+         0,
+         ""},
+    };
+    for (const Case& c : cases) {
+        const EverydayCall call =
+            ProjectDiffEverydayCall(c.command, files, options, c.settings, checkedOut);
+        EXPECT_EQ(call.command, c.command) << c.what;
+        EXPECT_TRUE(call.listMode) << c.what;
+        EXPECT_EQ(call.serverPaths, (std::vector<std::string>{"$/a/x.txt", "$/b/y.txt"})) << c.what;
+        EXPECT_EQ(call.localPaths, c.localPaths) << c.what;
+        EXPECT_EQ(call.folderToCreate, "") << c.what;
+        EXPECT_EQ(call.makeWritable, c.makeWritable) << c.what;
+        EXPECT_EQ(call.keepCheckedOut, c.keepCheckedOut) << c.what;
+        EXPECT_EQ(call.endOfLine, c.endOfLine) << c.what;
+        EXPECT_EQ(call.localCopy, c.localCopy) << c.what;
+        EXPECT_EQ(call.comment, c.comment) << c.what;
+        EXPECT_EQ(call.readOnly, c.settings.readOnlyForNotCheckedOut != 0) << c.what;
+        EXPECT_EQ(call.replaceWritable,
+                  c.command == EverydayCommand::getLatest || c.command == EverydayCommand::checkOut
+                      ? 3
+                      : 1)
+            << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace qst

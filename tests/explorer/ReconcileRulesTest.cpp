@@ -106,6 +106,40 @@ TEST(ReconcileSort, FilesAreAddedInRunsByTargetProject) {
     EXPECT_TRUE(AddFileGroups(project, {}).empty());
 }
 
+TEST(ReconcilePaths, BothSidesPairedAndAddedFilesNamedUnderTheirProject) {
+    const auto item = [](const std::string& parent, const std::string& full,
+                         const std::string& key) {
+        CCompareResultItem entry;
+        entry.parentPath = parent;
+        entry.fullPath = full;
+        entry.keyText = key;
+        return entry;
+    };
+    const CCompareResultItemArray project = {item("$/", "$/a.txt", "a.txt"),
+                                             item("$/p", "$/p/b.txt", "b.txt"),
+                                             item("$/p/", "", ""), item("$/q", "", "")};
+    const CCompareResultItemArray folder = {
+        item("/w", "/w/a.txt", "a.txt"), item("/w/p", "/w/p/b.txt", "b.txt"),
+        item("/w/p", "/w/p/c.txt", "c.txt"), item("/w/q", "/w/q/D.txt", "D.txt")};
+    EXPECT_EQ(PairedReconcilePaths(project, folder, {1, 0}),
+              (ReconcilePaths{{"$/p/b.txt", "$/a.txt"}, {"/w/p/b.txt", "/w/a.txt"}}));
+    // The root and a project written with a trailing "/" take no second "/".
+    EXPECT_EQ(AddReconcilePaths(project, folder, {0, 2, 3}),
+              (ReconcilePaths{{"$/a.txt", "$/p/c.txt", "$/q/D.txt"},
+                              {"/w/a.txt", "/w/p/c.txt", "/w/q/D.txt"}}));
+    EXPECT_EQ(PairedReconcilePaths(project, folder, {}), ReconcilePaths{});
+}
+
+TEST(ReconcileAnswers, RememberedInTheSettingsAsGiven) {
+    CClientSettings settings;
+    const ReconcileAnswers answers{kReconcileIgnore, kReconcileDelete, kReconcileUndo,
+                                   kReconcileIgnore};
+    StoreReconcileAnswers(answers, settings);
+    EXPECT_EQ(StoredReconcileAnswers(settings), answers);
+    EXPECT_EQ(settings.GetReconcileNotInProject(), kReconcileDelete);
+    EXPECT_EQ(settings.GetReconcileCheckedOut(), kReconcileUndo);
+}
+
 TEST(ReconcileSteps, FiveStepsInOrderTheResultReflectsThem) {
     ReconcileWork work;
     work.checkIn = {0};
@@ -179,6 +213,9 @@ TEST(ReconcileDelete, ListsWhatGoesAndReportsWhatCouldNotBeDeleted) {
     EXPECT_FALSE(std::filesystem::exists(folder));
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].rfind(dir.Path() + "/missing.txt: ", 0), 0u) << failures[0];
+    EXPECT_EQ(DeleteFailureLine(failures[0]), "Could not delete " + failures[0]);
+    EXPECT_EQ(DeleteFailuresText({"/w/a: busy", "/w/b: denied"}),
+              "These could not be deleted:\n\n/w/a: busy\n/w/b: denied");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/TextNumbers.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
+#include "explorer/dialogs/rules/OperationDialogs.h"
 #include "platform/AsciiCase.h"
 
 namespace qst {
@@ -331,6 +332,41 @@ std::string ProjectDiffReportText(const ProjectDiffReport& report) {
         }
     }
     return text + "\r\n";
+}
+
+EverydayCall ProjectDiffEverydayCall(EverydayCommand command,
+                                     const std::vector<ProjectDiffFile>& files,
+                                     const OptionDialogResult& options,
+                                     const CommandSettings& settings,
+                                     const CheckOutFolderLookup& localCheckOutFolder) {
+    EverydayCall call;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const ProjectDiffFile& file = files[index];
+        CommandSelection selection;
+        selection.listMode = true;
+        std::string name;
+        SplitItemPath(file.serverPath, selection.project, name);
+        selection.names = {name};
+        OptionDialogResult fileOptions = options;
+        fileOptions.path = JoinFolderAndName(file.workingFolder, name);
+        EverydayCall part = AssembleEverydayCall(command, selection, fileOptions,
+                                                 file.workingFolder, settings, localCheckOutFolder);
+        // The server path as the row holds it.
+        part.serverPaths = {file.serverPath};
+        if (index == 0) {
+            call = std::move(part);
+        } else {
+            call.serverPaths.insert(call.serverPaths.end(), part.serverPaths.begin(),
+                                    part.serverPaths.end());
+            call.localPaths.insert(call.localPaths.end(), part.localPaths.begin(),
+                                   part.localPaths.end());
+        }
+    }
+    call.folderToCreate.clear();
+    if (command == EverydayCommand::getLatest && settings.readOnlyForNotCheckedOut == 0) {
+        call.makeWritable = true;
+    }
+    return call;
 }
 
 }  // namespace qst

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/records/CompareRecords.h"
+#include "explorer/shell/rules/OperationCommands.h"
 
 namespace qst {
 
@@ -87,6 +88,22 @@ struct ProjectDiffServerTarget {
     bool operator==(const ProjectDiffServerTarget&) const = default;
 };
 ProjectDiffServerTarget ProjectDiffServerTargetOf(const ProjectDiffSelection& selection);
+
+// A file of the window's Get, Check Out, Check In or Undo Check Out: its server path and its
+// project's working folder.
+struct ProjectDiffFile {
+    std::string serverPath;
+    std::string workingFolder;
+};
+// The one engine call for the files, each assembled as the explorer assembles a single
+// file of its list: in its project's working folder under its own name (an undo where the
+// file is checked out on this computer, when it is). The window makes no folders. Its Get
+// leaves the files writable when the settings do not make unchecked-out files read-only.
+EverydayCall ProjectDiffEverydayCall(EverydayCommand command,
+                                     const std::vector<ProjectDiffFile>& files,
+                                     const OptionDialogResult& options,
+                                     const CommandSettings& settings,
+                                     const CheckOutFolderLookup& localCheckOutFolder);
 
 // What the toolbar and the context menu offer: the selection's flags, with Get, Check Out,
 // Check In and Undo Check Out only while the selection names something on the server for

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "explorer/shell/rules/OperationCommands.h"
+
 namespace qst {
 
 namespace {
@@ -220,6 +222,60 @@ int RunReconcileSteps(const ReconcileWork& work, const ReconcileSteps& steps) {
     run(!work.undoCheckOut.empty(), steps.undoCheckOut);
     run(!work.deleteFromFolder.empty(), steps.deleteFromFolder);
     return result;
+}
+
+ReconcileAnswers StoredReconcileAnswers(const CClientSettings& settings) {
+    return {settings.GetReconcileNotInWorkingFolder(), settings.GetReconcileNotInProject(),
+            settings.GetReconcileCheckedOut(), settings.GetReconcileNotCheckedOut()};
+}
+
+void StoreReconcileAnswers(const ReconcileAnswers& answers, CClientSettings& settings) {
+    settings.SetReconcileNotInWorkingFolder(answers.notInWorkingFolder);
+    settings.SetReconcileNotInProject(answers.notInProject);
+    settings.SetReconcileCheckedOut(answers.checkedOutByMe);
+    settings.SetReconcileNotCheckedOut(answers.notCheckedOutByMe);
+}
+
+void SaveReconcileAnswers(const ReconcileAnswers& answers) {
+    CClientSettings settings = CClientSettings::Loaded();
+    StoreReconcileAnswers(answers, settings);
+    std::string message;
+    settings.SaveToRegistry(message);
+}
+
+ReconcilePaths PairedReconcilePaths(const CCompareResultItemArray& projectSide,
+                                    const CCompareResultItemArray& folderSide,
+                                    const std::vector<std::size_t>& rows) {
+    ReconcilePaths paths;
+    for (std::size_t i : rows) {
+        paths.serverPaths.push_back(projectSide[i].fullPath);
+        paths.localPaths.push_back(folderSide[i].fullPath);
+    }
+    return paths;
+}
+
+ReconcilePaths AddReconcilePaths(const CCompareResultItemArray& projectSide,
+                                 const CCompareResultItemArray& folderSide,
+                                 const std::vector<std::size_t>& rows) {
+    ReconcilePaths paths;
+    for (std::size_t i : rows) {
+        paths.serverPaths.push_back(
+            ServerPathOfFile(projectSide[i].parentPath, folderSide[i].keyText));
+        paths.localPaths.push_back(folderSide[i].fullPath);
+    }
+    return paths;
+}
+
+std::string DeleteFailureLine(const std::string& failure) {
+    return "Could not delete " + failure;
+}
+
+std::string DeleteFailuresText(const std::vector<std::string>& failures) {
+    std::string text = "These could not be deleted:\n";
+    for (const std::string& failure : failures) {
+        text += "\n" + failure;
+    }
+    return text;
 }
 
 }  // namespace qst

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/ClientSettings.h"
 #include "client/records/CompareRecords.h"
 
 namespace qst {
@@ -59,6 +60,11 @@ struct ReconcileTexts {
 ReconcileTexts ReconcileTextsFor(const ReconcileAnswers& stored);
 ReconcileAnswers ReconcileAnswersFor(const ReconcileTexts& texts);
 bool AllIgnored(const ReconcileAnswers& answers);
+// The answers the settings remember, and the answers given on OK remembered there.
+ReconcileAnswers StoredReconcileAnswers(const CClientSettings& settings);
+void StoreReconcileAnswers(const ReconcileAnswers& answers, CClientSettings& settings);
+// Loads the settings, remembers the answers in them and saves them.
+void SaveReconcileAnswers(const ReconcileAnswers& answers);
 
 // Indices into the two parallel lists.
 struct ReconcileWork {
@@ -81,10 +87,28 @@ ReconcileWork SortReconcileItems(const CCompareResultItemArray& projectSide,
 std::vector<std::vector<std::size_t>> AddFileGroups(const CCompareResultItemArray& projectSide,
                                                     const std::vector<std::size_t>& files);
 
+// The server and local paths of the rows of one step, in the same order: Check In, Undo
+// Check Out and Get of rows on both sides take each row's two full paths; Add files its
+// folder-side file under its target project by the file's own name.
+struct ReconcilePaths {
+    std::vector<std::string> serverPaths;
+    std::vector<std::string> localPaths;
+    bool operator==(const ReconcilePaths&) const = default;
+};
+ReconcilePaths PairedReconcilePaths(const CCompareResultItemArray& projectSide,
+                                    const CCompareResultItemArray& folderSide,
+                                    const std::vector<std::size_t>& rows);
+ReconcilePaths AddReconcilePaths(const CCompareResultItemArray& projectSide,
+                                 const CCompareResultItemArray& folderSide,
+                                 const std::vector<std::size_t>& rows);
+
 // The text of the question before the folder's copies are deleted, listing them.
 std::string DeleteFromFolderQuestion(const std::vector<std::string>& paths);
 // Deletes the files and folders; the paths that could not be removed, with the reason.
 std::vector<std::string> DeleteFromFolder(const std::vector<std::string>& paths);
+// The output line of one path that could not be deleted, and the message listing them all.
+std::string DeleteFailureLine(const std::string& failure);
+std::string DeleteFailuresText(const std::vector<std::string>& failures);
 
 // The five steps in their order; each gives its status (0 success). A step with nothing to
 // do is not called; once cancelled() says so, the later steps are not called either.
