@@ -22,7 +22,7 @@ namespace qst::scc {
 CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CSccConnectToServerRules& rules)
     : wxDialog(parent, wxID_ANY, "Connect To Server"),
       m_rules(rules),
-      m_proxy(rules.InitialForm()) {
+      m_proxy(rules.InitialForm().proxyType, ProxyFieldsOf(rules.InitialForm())) {
     m_rules.SetWindow(HostWindowOf(this));
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(MakeBanner(this, kProductCaption), 0, wxEXPAND);
@@ -108,8 +108,9 @@ void CDialogConnectToServer::ChooseProxyType(int type) {
 }
 
 void CDialogConnectToServer::OnConnect() {
-    if (m_rules.OnConnect(
-            m_proxy.Form(m_server->GetValue().utf8_string(), m_port->GetValue().utf8_string()))) {
+    if (m_rules.OnConnect(MakeConnectForm(m_server->GetValue().utf8_string(),
+                                          m_port->GetValue().utf8_string(), m_proxy.Type(),
+                                          m_proxy.Shown()))) {
         EndModal(wxID_OK);
         return;
     }

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "plugin/common/ui/ProxyFieldControls.h"
+#include "client/foundation/ui/ProxyFieldControls.h"
 #include "plugin/scc/ProviderConnection.h"
 #include "plugin/scc/SccUserInterface.h"
 

@@ -105,7 +105,8 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
 // The initial form reads the settings and the server history: once per dialog.
 CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules,
                                                const ConnectForm& initial)
-    : wxDialog(parent, wxID_ANY, "Connect to Server"), m_rules(rules), m_proxy(initial) {
+    : wxDialog(parent, wxID_ANY, "Connect to Server"), m_rules(rules),
+      m_proxy(initial.proxyType, ProxyFieldsOf(initial)) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(MakeBanner(this, kCaption), 0, wxEXPAND);
 
@@ -216,7 +217,8 @@ void CDialogConnectToServer::ChooseProxyType(int type) {
 }
 
 ConnectForm CDialogConnectToServer::Form() const {
-    return m_proxy.Form(m_server->GetValue().utf8_string(), m_port->GetValue().utf8_string());
+    return MakeConnectForm(m_server->GetValue().utf8_string(), m_port->GetValue().utf8_string(),
+                           m_proxy.Type(), m_proxy.Shown());
 }
 
 void CDialogConnectToServer::OnConnect() {

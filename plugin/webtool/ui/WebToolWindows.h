@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "plugin/common/ui/PluginProgressDialog.h"
-#include "plugin/common/ui/ProxyFieldControls.h"
+#include "client/foundation/ui/ProxyFieldControls.h"
 #include "plugin/common/ui/QuestionDialogs.h"
 #include "plugin/webtool/ConnectDialogs.h"
 #include "plugin/webtool/WebToolUi.h"
