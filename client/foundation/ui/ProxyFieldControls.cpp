@@ -12,6 +12,18 @@ std::string TextOfEdit(const wxTextCtrl* edit) {
 
 }  // namespace
 
+CProxyFieldControls::CProxyFieldControls(int type, const std::array<ProxyTypeFields, 3>& eachType,
+                                         bool keepsEdits)
+    : m_keepsEdits(keepsEdits) {
+    m_owned.emplace();
+    m_proxy = &*m_owned;
+    for (int shown = 1; shown <= 3; ++shown) {
+        m_proxy->ChooseType(shown);
+        m_proxy->OnEdit(eachType[shown - 1]);
+    }
+    m_proxy->ChooseType(type);
+}
+
 void CProxyFieldControls::Attach(const Controls& controls) {
     m_controls = controls;
     Show();
@@ -56,7 +68,7 @@ ProxyTypeFields CProxyFieldControls::Typed() const {
 }
 
 void CProxyFieldControls::OnEdited() {
-    if (!m_filling) {
+    if (m_keepsEdits && !m_filling) {
         m_proxy->OnEdit(Typed());
     }
 }

@@ -36,6 +36,11 @@ public:
     }
     // Fields that a window's rules keep.
     explicit CProxyFieldControls(CProxyTypeFields& proxy) : m_proxy(&proxy) {}
+    // The type and the fields each type shows (SOCKS4, SOCKS5, HTTP). Without keepsEdits
+    // switching types shows these again, never what was typed; what to save is then read
+    // back with Typed.
+    CProxyFieldControls(int type, const std::array<ProxyTypeFields, 3>& eachType,
+                        bool keepsEdits);
     CProxyFieldControls(const CProxyFieldControls&) = delete;
     CProxyFieldControls& operator=(const CProxyFieldControls&) = delete;
 
@@ -58,6 +63,7 @@ private:
     std::optional<CProxyTypeFields> m_owned;
     CProxyTypeFields* m_proxy = nullptr;
     Controls m_controls;
+    bool m_keepsEdits = true;
     // Set while Show fills the edits, whose changes are no user's edits.
     bool m_filling = false;
 };

@@ -10,6 +10,7 @@
 #include <wx/propdlg.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -410,6 +411,8 @@ private:
 
     COptionsPagesRules& m_rules;
     bool m_loaded[3] = {false, false, false};
+    // From the proxy page's first showing.
+    std::optional<CProxyFieldControls> m_proxy;
     wxCheckBox* m_compression = nullptr;
     wxCheckBox* m_delta = nullptr;
     wxCheckBox* m_readOnly = nullptr;
