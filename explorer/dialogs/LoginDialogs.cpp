@@ -112,7 +112,6 @@ CDialogConnectServer::CDialogConnectServer(wxWindow* parent, CQSTOperationEngine
         m_proxyEdits[i] = new wxTextCtrl(box, ids[i], wxEmptyString, wxDefaultPosition,
                                          wxDefaultSize, i == 3 ? wxTE_PASSWORD : 0);
         group->Add(LabelledRow(box, labels[i], m_proxyEdits[i]), 0, wxEXPAND | wxALL, 4);
-        m_proxyEdits[i]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnProxyEdited(); });
     }
     auto* panelSizer = new wxBoxSizer(wxVERTICAL);
     panelSizer->Add(group, 1, wxEXPAND);
@@ -128,8 +127,8 @@ CDialogConnectServer::CDialogConnectServer(wxWindow* parent, CQSTOperationEngine
     SetCloseButton(close);
     m_connect->SetDefault();
 
-    m_proxyType->SetSelection(m_rules.Proxy().Type());
-    ApplyProxyState();
+    m_proxy.Attach(
+        {m_proxyType, m_proxyEdits[0], m_proxyEdits[1], m_proxyEdits[2], m_proxyEdits[3]});
     m_proxyPanel->Hide();
     Fit();
     m_connect->Enable(m_server->GetSelection() >= 0 || !m_server->GetValue().empty());
@@ -148,7 +147,6 @@ CDialogConnectServer::CDialogConnectServer(wxWindow* parent, CQSTOperationEngine
             m_port->SetSelection(state.portIndex);
         }
     });
-    m_proxyType->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnProxyTypeChanged(); });
     m_connect->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnect(); });
     m_option->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnToggleOption(); });
     m_help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -166,33 +164,8 @@ bool CDialogConnectServer::ProxyShown() const {
     return m_proxyPanel->IsShown();
 }
 
-void CDialogConnectServer::ApplyProxyState() {
-    const ProxyTypeFields shown = m_rules.Proxy().Shown();
-    m_filling = true;
-    m_proxyEdits[0]->ChangeValue(Utf8(shown.host));
-    m_proxyEdits[1]->ChangeValue(Utf8(shown.port));
-    m_proxyEdits[2]->ChangeValue(Utf8(shown.user));
-    m_proxyEdits[3]->ChangeValue(Utf8(shown.password));
-    m_filling = false;
-    const bool hostEnabled = m_rules.Proxy().HostAndPortEnabled() && !IsBusy();
-    const bool userEnabled = m_rules.Proxy().UserAndPasswordEnabled() && !IsBusy();
-    m_proxyEdits[0]->Enable(hostEnabled);
-    m_proxyEdits[1]->Enable(hostEnabled);
-    m_proxyEdits[2]->Enable(userEnabled);
-    m_proxyEdits[3]->Enable(userEnabled);
-}
-
-void CDialogConnectServer::OnProxyEdited() {
-    if (m_filling) {
-        return;
-    }
-    m_rules.Proxy().OnEdit({Text(m_proxyEdits[0]), Text(m_proxyEdits[1]), Text(m_proxyEdits[2]),
-                            Text(m_proxyEdits[3])});
-}
-
 void CDialogConnectServer::OnProxyTypeChanged() {
-    m_rules.Proxy().ChooseType(m_proxyType->GetSelection());
-    ApplyProxyState();
+    m_proxy.ChooseType(m_proxyType->GetSelection());
 }
 
 void CDialogConnectServer::OnToggleOption() {
@@ -200,7 +173,7 @@ void CDialogConnectServer::OnToggleOption() {
     m_proxyPanel->Show(m_rules.IsExpanded());
     m_option->SetLabel(Utf8(m_rules.OptionLabel()));
     if (m_rules.IsExpanded()) {
-        ApplyProxyState();
+        m_proxy.Show();
     }
     Fit();
     if (!m_rules.IsExpanded()) {
@@ -217,7 +190,7 @@ void CDialogConnectServer::OnConnect() {
     }
     if (step == CConnectServerRules::ConnectStep::portOutOfRange) {
         CHelpMessageBox::Show(this, kTextPortRange, MessageBoxIcon::none, MessageBoxButtons::ok);
-        ApplyProxyState();
+        m_proxy.Show();
         return;
     }
     m_host.ClearViewsBeforeConnect();
@@ -238,7 +211,7 @@ void CDialogConnectServer::OnConnect() {
         });
     if (status != 0) {
         ShowFailureReport(this, CConnectServerRules::OnConnectFailed(status, cancelled, message));
-        ApplyProxyState();
+        m_proxy.Show();
         return;
     }
     m_rules.RememberServer();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "client/foundation/ui/ProxyFieldControls.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/rules/LoginDialogs.h"
 
@@ -64,11 +65,9 @@ public:
     void OnProxyTypeChanged();
 
 private:
-    void ApplyProxyState();
-    void OnProxyEdited();
-
     ILoginDialogsHost& m_host;
     CConnectServerRules m_rules;
+    CProxyFieldControls m_proxy{m_rules.Proxy()};
     int m_encryptionMode = 0;
     ServerValue m_serverValue{};
     wxComboBox* m_server = nullptr;
@@ -79,7 +78,6 @@ private:
     wxButton* m_connect = nullptr;
     wxButton* m_option = nullptr;
     wxButton* m_help = nullptr;
-    bool m_filling = false;
 };
 
 class CDialogLogin final : public CRequestDialog {

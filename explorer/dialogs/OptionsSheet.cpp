@@ -97,7 +97,7 @@ CPropertySheetQSTOption::CPropertySheetQSTOption(wxWindow* parent, const Options
     // No close box: the sheet ends through its buttons.
     Create(parent, wxID_ANY, kOptionsSheetCaption, wxDefaultPosition, wxDefaultSize,
            wxCAPTION | wxRESIZE_BORDER);
-    m_proxy = std::make_unique<CProxyTypeFields>(values.proxy.type, values.proxy.fields);
+    m_proxy = std::make_unique<CProxyFieldControls>(values.proxy.type, values.proxy.fields);
     m_fileTypes = std::make_unique<CFileTypesEditor>(values.fileTypes);
     m_linesText =
         std::make_unique<CCheckedPageText>(values.view.lines, CheckLinesOnOk, CheckLinesOnLeave);
@@ -311,37 +311,13 @@ wxWindow* CPropertySheetQSTOption::BuildProxy(wxWindow* book) {
     m_proxyLabels[2] = AddRow(grid, page, "User &name:", m_proxyUser);
     m_proxyLabels[3] = AddRow(grid, page, "Pass&word:", m_proxyPassword);
     SetPageContent(page, grid, 0);
-    ShowProxyFields();
-
-    m_proxyType->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
-        m_proxy->ChooseType(m_proxyType->GetSelection());
-        ShowProxyFields();
-    });
-    for (wxTextCtrl* edit : {m_proxyServer, m_proxyPort, m_proxyUser, m_proxyPassword}) {
-        edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-            m_proxy->OnEdit({TextOf(m_proxyServer), TextOf(m_proxyPort), TextOf(m_proxyUser),
-                             TextOf(m_proxyPassword)});
-        });
-    }
+    m_proxy->Attach({m_proxyType,
+                     m_proxyServer,
+                     m_proxyPort,
+                     m_proxyUser,
+                     m_proxyPassword,
+                     {m_proxyLabels[0], m_proxyLabels[1], m_proxyLabels[2], m_proxyLabels[3]}});
     return page;
-}
-
-void CPropertySheetQSTOption::ShowProxyFields() {
-    const ProxyTypeFields shown = m_proxy->Shown();
-    m_proxyServer->ChangeValue(Utf8(shown.host));
-    m_proxyPort->ChangeValue(Utf8(shown.port));
-    m_proxyUser->ChangeValue(Utf8(shown.user));
-    m_proxyPassword->ChangeValue(Utf8(shown.password));
-    const bool hostAndPort = m_proxy->HostAndPortEnabled();
-    const bool userAndPassword = m_proxy->UserAndPasswordEnabled();
-    m_proxyServer->Enable(hostAndPort);
-    m_proxyPort->Enable(hostAndPort);
-    m_proxyLabels[0]->Enable(hostAndPort);
-    m_proxyLabels[1]->Enable(hostAndPort);
-    m_proxyUser->Enable(userAndPassword);
-    m_proxyPassword->Enable(userAndPassword);
-    m_proxyLabels[2]->Enable(userAndPassword);
-    m_proxyLabels[3]->Enable(userAndPassword);
 }
 
 wxWindow* CPropertySheetQSTOption::BuildExternal(wxWindow* book) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "client/foundation/ui/ProxyFieldControls.h"
 #include "explorer/dialogs/rules/OptionsSheet.h"
 
 class wxButton;
@@ -77,13 +78,12 @@ private:
     bool CheckPageOnOk(int page);
     // The checked text of the View or Files page with its edit; nulls for the other pages.
     std::pair<CCheckedPageText*, wxTextCtrl*> CheckedTextOf(int page) const;
-    void ShowProxyFields();
     void FillFileTypes();
 
     OptionsSheetValues m_values;
     std::string m_privateTempFolder;
     std::string m_sessionTempFolder;
-    std::unique_ptr<CProxyTypeFields> m_proxy;
+    std::unique_ptr<CProxyFieldControls> m_proxy;
     std::unique_ptr<CFileTypesEditor> m_fileTypes;
     std::unique_ptr<CCheckedPageText> m_linesText;
     std::unique_ptr<CCheckedPageText> m_offsetText;

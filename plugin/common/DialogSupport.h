@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "client/engine/DialogAnswers.h"
+
 namespace qst {
 
 class CProjectTreeCache;
@@ -26,6 +28,15 @@ struct ConnectForm {
     std::string proxyUser;
     std::string proxyPassword;
 };
+
+// The proxy fields of a form, and a form of the server, the port and a proxy.
+inline ProxyTypeFields ProxyFieldsOf(const ConnectForm& form) {
+    return {form.proxyHost, form.proxyPort, form.proxyUser, form.proxyPassword};
+}
+inline ConnectForm MakeConnectForm(const std::string& server, const std::string& port,
+                                   int proxyType, const ProxyTypeFields& proxy) {
+    return {server, port, proxyType, proxy.host, proxy.port, proxy.user, proxy.password};
+}
 
 // The help topic of a dialog id (sub-kind for the yes/no-to-all dialog only); 0 for an id
 // without a topic.

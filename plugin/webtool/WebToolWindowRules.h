@@ -271,8 +271,6 @@ public:
     int LoadProxy();
     // The fields shown for a type: the stored values, never the typed ones.
     ProxyTypeFields ShownProxyFields(int type) const;
-    static bool ProxyHostEnabled(int type) { return type > 0; }
-    static bool ProxyUserEnabled(int type) { return type >= 2; }
     void SaveProxy(int type, const ProxyTypeFields& fields);
 
     std::string LoadExternal();

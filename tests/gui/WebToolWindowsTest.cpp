@@ -416,6 +416,49 @@ TEST_F(WebToolWindows, OptionsSheetSavesOnlyThePagesThatWereOpened) {
     EXPECT_EQ(saved.GetCompareTool(), "/opt/tool-after");
 }
 
+// The options page shows the stored proxy under every type, never what was typed
+// before switching; the type list's own selection drives it.
+TEST_F(WebToolWindows, OptionsProxyPageShowsTheStoredFieldsUnderEachType) {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    settings.SetProxyType(2);
+    settings.SetProxyServer("stored-proxy");
+    settings.SetProxyPort(1080);
+    settings.SetProxyUser("pu");
+    settings.SetProxyPassword("pp");
+    settings.SaveToRegistry(message);
+
+    COptionsPagesRules rules(&engine);
+    COptionsSheet sheet(nullptr, rules);
+    sheet.ShowPage(1);
+    wxChoice* type = sheet.ProxyTypeChoice();
+    ASSERT_EQ(type->GetSelection(), 2);
+    sheet.ProxyHostEdit()->SetValue("typed-proxy");
+    struct Case {
+        int type;
+        const char* host;
+        const char* user;
+        bool hostEnabled;
+        bool userEnabled;
+    };
+    for (const Case& c : {Case{3, "stored-proxy", "pu", true, true},
+                          Case{2, "stored-proxy", "pu", true, true},
+                          Case{1, "stored-proxy", "", true, false},
+                          Case{0, "", "", false, false}}) {
+        SCOPED_TRACE(c.type);
+        type->SetSelection(c.type);
+        wxCommandEvent chosen(wxEVT_CHOICE, type->GetId());
+        chosen.SetEventObject(type);
+        chosen.SetInt(c.type);
+        type->GetEventHandler()->ProcessEvent(chosen);
+        EXPECT_EQ(sheet.ProxyHostEdit()->GetValue().utf8_string(), c.host);
+        EXPECT_EQ(sheet.ProxyUserEdit()->GetValue().utf8_string(), c.user);
+        EXPECT_EQ(sheet.ProxyPortEdit()->IsEnabled(), c.hostEnabled);
+        EXPECT_EQ(sheet.ProxyPasswordEdit()->IsEnabled(), c.userEnabled);
+    }
+}
+
 TEST_F(WebToolWindows, DifferenceDialogShiftOnlyBoxClearsItsAlwaysShowFlag) {
     CDifferenceRequest request;
     request.firstPath = "$/Site/index.html";

@@ -19,101 +19,27 @@
 namespace qst::scc {
 // ---- Connect To Server -----------------------------------------------------------------
 
+namespace {
+
+ConnectDialogLook ConnectLook() {
+    ConnectDialogLook look;
+    look.caption = "Connect To Server";
+    look.proxyTypeLabel = "Pro&xy type:";
+    look.proxyPortLabel = "Por&t:";
+    return look;
+}
+
+}  // namespace
+
 CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CSccConnectToServerRules& rules)
-    : wxDialog(parent, wxID_ANY, "Connect To Server"),
-      m_rules(rules),
-      m_proxy(rules.InitialForm()) {
+    : CConnectDialogBase(parent, ConnectLook(), rules.InitialForm(), rules.ServerHistory()),
+      m_rules(rules) {
     m_rules.SetWindow(HostWindowOf(this));
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(MakeBanner(this, kProductCaption), 0, wxEXPAND);
-
-    auto* grid = MakeGrid();
-    m_server =
-        new wxComboBox(this, wxID_ANY, wxEmptyString, wxDefaultPosition, FromDIP(wxSize(240, -1)));
-    m_port = new wxComboBox(this, wxID_ANY);
-    AddRow(grid, this, "&Server:", m_server);
-    AddRow(grid, this, "&Port:", m_port);
-    top->Add(grid, 0, wxEXPAND | wxALL, 12);
-
-    m_proxyBox = new wxStaticBoxSizer(wxVERTICAL, this, "Proxy Information");
-    wxWindow* box = m_proxyBox->GetStaticBox();
-    auto* proxyGrid = MakeGrid();
-    m_proxyType = new wxChoice(box, wxID_ANY);
-    for (const char* type : {"None", "Socks4", "Socks5", "Http"}) {
-        m_proxyType->Append(type);
-    }
-    m_proxyHost = new wxTextCtrl(box, wxID_ANY);
-    m_proxyPort = new wxTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                 wxTextValidator(wxFILTER_DIGITS));
-    m_proxyUser = new wxTextCtrl(box, wxID_ANY);
-    m_proxyPassword = new wxTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                     wxTE_PASSWORD);
-    AddRow(proxyGrid, box, "Pro&xy type:", m_proxyType);
-    AddRow(proxyGrid, box, "Server &name:", m_proxyHost);
-    AddRow(proxyGrid, box, "Por&t:", m_proxyPort);
-    AddRow(proxyGrid, box, "&User name:", m_proxyUser);
-    AddRow(proxyGrid, box, "Pass&word:", m_proxyPassword);
-    m_proxyBox->Add(proxyGrid, 1, wxEXPAND | wxALL, 8);
-    top->Add(m_proxyBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 12);
-
-    auto* connect = new wxButton(this, wxID_OK, "&Connect");
-    connect->SetDefault();
-    m_option = new wxButton(this, wxID_ANY, "&Option >>");
-    top->Add(CreateButtonRow({connect, new wxButton(this, wxID_CANCEL, "Close"), m_option,
-                              new wxButton(this, wxID_HELP, "&Help")}),
-             0, wxEXPAND | wxALL, 12);
-    SetSizer(top);
-
-    // The history, newest first; the first entry of each list is selected.
-    for (const auto& [server, port] : m_rules.ServerHistory()) {
-        m_server->Append(Utf8(server));
-        m_port->Append(Utf8(port));
-    }
-    m_server->SetValue(Utf8(m_rules.InitialForm().server));
-    m_port->SetValue(Utf8(m_rules.InitialForm().port));
-    m_proxy.Attach({m_proxyType, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword});
-    // The proxy part starts collapsed.
-    m_proxyBox->ShowItems(false);
-    top->Hide(m_proxyBox);
-    GetSizer()->SetSizeHints(this);
-    CentreOnParent();
-    m_server->SetFocus();
-
-    m_server->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
-        const int index = m_server->GetSelection();
-        if (index != wxNOT_FOUND && static_cast<unsigned>(index) < m_port->GetCount()) {
-            m_port->SetSelection(index);
-        }
-    });
-    m_option->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ToggleProxyPart(); });
-    connect->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnect(); });
     BindDialogHelp(this, [this] { return HelpId(); });
 }
 
 unsigned CDialogConnectToServer::HelpId() const {
-    return m_proxyShown ? kConnectDialogWithProxyHelpId : kConnectDialogHelpId;
-}
-
-void CDialogConnectToServer::ToggleProxyPart() {
-    m_proxyShown = !m_proxyShown;
-    GetSizer()->Show(m_proxyBox, m_proxyShown, true);
-    m_option->SetLabel(m_proxyShown ? "&Option <<" : "&Option >>");
-    m_proxy.Show();
-    GetSizer()->SetSizeHints(this);
-    Layout();
-}
-
-void CDialogConnectToServer::ChooseProxyType(int type) {
-    m_proxy.ChooseType(type);
-}
-
-void CDialogConnectToServer::OnConnect() {
-    if (m_rules.OnConnect(
-            m_proxy.Form(m_server->GetValue().utf8_string(), m_port->GetValue().utf8_string()))) {
-        EndModal(wxID_OK);
-        return;
-    }
-    m_proxy.Show();
+    return IsProxyPartShown() ? kConnectDialogWithProxyHelpId : kConnectDialogHelpId;
 }
 
 // ---- Login -------------------------------------------------------------------------------

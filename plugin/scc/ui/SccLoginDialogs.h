@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "plugin/common/ui/ProxyFieldControls.h"
+#include "plugin/common/ui/ConnectDialogBase.h"
 #include "plugin/scc/ProviderConnection.h"
 #include "plugin/scc/SccUserInterface.h"
 
@@ -22,42 +22,17 @@ class wxTextCtrl;
 
 namespace qst::scc {
 
-class CDialogConnectToServer final : public wxDialog {
+class CDialogConnectToServer final : public CConnectDialogBase {
 public:
     CDialogConnectToServer(wxWindow* parent, CSccConnectToServerRules& rules);
 
-    bool IsProxyPartShown() const { return m_proxyShown; }
-    // "&Option >>" / "&Option <<".
-    void ToggleProxyPart();
     // The help of the dialog as it is now: 1125, or 1126 with the proxy part shown.
     unsigned HelpId() const;
-    // "&Connect": ends with OK once the rules connected.
-    void OnConnect();
-
-    wxComboBox* ServerCombo() const { return m_server; }
-    wxComboBox* PortCombo() const { return m_port; }
-    wxChoice* ProxyTypeChoice() const { return m_proxyType; }
-    wxTextCtrl* ProxyHostEdit() const { return m_proxyHost; }
-    wxTextCtrl* ProxyPortEdit() const { return m_proxyPort; }
-    wxTextCtrl* ProxyUserEdit() const { return m_proxyUser; }
-    wxTextCtrl* ProxyPasswordEdit() const { return m_proxyPassword; }
-    wxButton* OptionButton() const { return m_option; }
-    // A type chosen in the list, as the list's selection event does.
-    void ChooseProxyType(int type);
 
 private:
+    bool Connect(const ConnectForm& form) override { return m_rules.OnConnect(form); }
+
     CSccConnectToServerRules& m_rules;
-    CProxyFieldControls m_proxy;
-    bool m_proxyShown = false;
-    wxComboBox* m_server = nullptr;
-    wxComboBox* m_port = nullptr;
-    wxButton* m_option = nullptr;
-    wxStaticBoxSizer* m_proxyBox = nullptr;
-    wxChoice* m_proxyType = nullptr;
-    wxTextCtrl* m_proxyHost = nullptr;
-    wxTextCtrl* m_proxyPort = nullptr;
-    wxTextCtrl* m_proxyUser = nullptr;
-    wxTextCtrl* m_proxyPassword = nullptr;
 };
 
 class CDialogSccLogin final : public wxDialog {

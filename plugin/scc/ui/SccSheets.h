@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "plugin/common/ui/ProxyFieldControls.h"
+#include "client/foundation/ui/ProxyFieldControls.h"
 #include "plugin/scc/FileDetails.h"
 #include "plugin/scc/OptionsSheet.h"
 

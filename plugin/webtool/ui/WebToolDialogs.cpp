@@ -102,66 +102,34 @@ void CDlgSourceControlStatus::Reveal() {
 CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules)
     : CDialogConnectToServer(parent, rules, rules.InitialForm()) {}
 
-// The initial form reads the settings and the server history: once per dialog.
+namespace {
+
+ConnectDialogLook ConnectLook() {
+    ConnectDialogLook look;
+    look.caption = "Connect to Server";
+    look.proxyTypeLabel = "Proxy &Type:";
+    look.proxyPortLabel = "P&ort:";
+    look.serverId = 1002;
+    look.portId = 1003;
+    look.proxyIds[0] = 1140;
+    look.proxyIds[1] = 1044;
+    look.proxyIds[2] = 1142;
+    look.proxyIds[3] = 1131;
+    look.proxyIds[4] = 1047;
+    look.optionId = 1007;
+    look.disabledWhileConnecting = true;
+    return look;
+}
+
+}  // namespace
+
+// The initial form reads the settings: once per dialog.
 CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules,
                                                const ConnectForm& initial)
-    : wxDialog(parent, wxID_ANY, "Connect to Server"), m_rules(rules), m_proxy(initial) {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(MakeBanner(this, kCaption), 0, wxEXPAND);
-
-    auto* grid = MakeGrid();
-    m_server =
-        new wxComboBox(this, 1002, wxEmptyString, wxDefaultPosition, FromDIP(wxSize(240, -1)));
-    m_port = new wxComboBox(this, 1003);
-    AddRow(grid, this, "&Server:", m_server);
-    AddRow(grid, this, "&Port:", m_port);
-    top->Add(grid, 0, wxEXPAND | wxALL, 12);
-
-    m_proxyBox = new wxStaticBoxSizer(wxVERTICAL, this, "Proxy Information");
-    wxWindow* box = m_proxyBox->GetStaticBox();
-    auto* proxyGrid = MakeGrid();
-    m_proxyType = new wxChoice(box, 1140);
-    for (const char* type : {"None", "Socks4", "Socks5", "Http"}) {
-        m_proxyType->Append(type);
-    }
-    m_proxyHost = new wxTextCtrl(box, 1044);
-    m_proxyPort = new wxTextCtrl(box, 1142, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                 wxTextValidator(wxFILTER_DIGITS));
-    m_proxyUser = new wxTextCtrl(box, 1131);
-    m_proxyPassword =
-        new wxTextCtrl(box, 1047, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
-    AddRow(proxyGrid, box, "Proxy &Type:", m_proxyType);
-    AddRow(proxyGrid, box, "Server &name:", m_proxyHost);
-    AddRow(proxyGrid, box, "P&ort:", m_proxyPort);
-    AddRow(proxyGrid, box, "&User name:", m_proxyUser);
-    AddRow(proxyGrid, box, "Pass&word:", m_proxyPassword);
-    m_proxyBox->Add(proxyGrid, 1, wxEXPAND | wxALL, 8);
-    top->Add(m_proxyBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 12);
-
-    m_connect = new wxButton(this, wxID_OK, "&Connect");
-    m_connect->SetDefault();
-    m_option = new wxButton(this, 1007, "&Option >>");
-    top->Add(CreateButtonRow({m_connect, new wxButton(this, wxID_CANCEL, "Close"),
-                              new wxButton(this, wxID_HELP, "&Help"), m_option}),
-             0, wxEXPAND | wxALL, 12);
-    SetSizer(top);
-
-    m_history = m_rules.ServerHistory();
-    for (const auto& [server, port] : m_history) {
-        m_server->Append(Utf8(server));
-        m_port->Append(Utf8(port));
-    }
-    m_filling = true;
-    m_server->SetValue(Utf8(initial.server));
-    m_port->SetValue(Utf8(initial.port));
-    m_filling = false;
-    m_proxy.Attach({m_proxyType, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword});
-    m_proxyBox->ShowItems(false);
-    top->Hide(m_proxyBox);
-    m_connect->Enable(CConnectToServerRules::CanConnect(initial.server));
-    GetSizer()->SetSizeHints(this);
-    CentreOnParent();
-    m_server->SetFocus();
+    : CConnectDialogBase(parent, ConnectLook(), initial, rules.ServerHistory()),
+      m_rules(rules),
+      m_history(rules.ServerHistory()) {
+    ConnectButton()->Enable(CConnectToServerRules::CanConnect(initial.server));
     // The window that owns the dialog's owners: the host's frame.
     wxWindow* owner = this;
     while (owner->GetParent() != nullptr) {
@@ -169,65 +137,26 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
     }
     m_rules.SetTopWindow(HostWindowOf(owner));
 
-    m_server->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
-        const int index = m_server->GetSelection();
-        if (index != wxNOT_FOUND && static_cast<unsigned>(index) < m_port->GetCount()) {
-            m_port->SetSelection(index);
-        }
-        m_connect->Enable(index != wxNOT_FOUND);
-    });
-    m_server->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnServerText(); });
-    m_connect->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnect(); });
-    m_option->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ToggleProxyPart(); });
+    ServerCombo()->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnServerText(); });
     const auto help = [this] {
-        ShowHelpTopic(HostWindowOf(this), kConnectId, m_proxyShown ? 1 : 0);
+        ShowHelpTopic(HostWindowOf(this), kConnectId, IsProxyPartShown() ? 1 : 0);
     };
     Bind(
         wxEVT_BUTTON, [help](wxCommandEvent&) { help(); }, wxID_HELP);
     BindHelpKey(this, help);
 }
 
+void CDialogConnectToServer::OnServerChosen(int index) {
+    ConnectButton()->Enable(index != wxNOT_FOUND);
+}
+
 void CDialogConnectToServer::OnServerText() {
-    if (m_filling) {
-        return;
-    }
-    const std::string text = m_server->GetValue().utf8_string();
-    m_connect->Enable(CConnectToServerRules::CanConnect(text));
+    const std::string text = ServerCombo()->GetValue().utf8_string();
+    ConnectButton()->Enable(CConnectToServerRules::CanConnect(text));
     const std::size_t row = CConnectToServerRules::PortRowFor(m_history, text);
-    if (row < m_port->GetCount()) {
-        m_port->SetSelection(static_cast<int>(row));
+    if (row < PortCombo()->GetCount()) {
+        PortCombo()->SetSelection(static_cast<int>(row));
     }
-}
-
-void CDialogConnectToServer::ToggleProxyPart() {
-    m_proxyShown = !m_proxyShown;
-    m_proxyBox->ShowItems(m_proxyShown);
-    GetSizer()->Show(m_proxyBox, m_proxyShown);
-    m_option->SetLabel(m_proxyShown ? "&Option <<" : "&Option >>");
-    if (m_proxyShown) {
-        m_proxy.Show();
-    }
-    GetSizer()->SetSizeHints(this);
-    Layout();
-}
-
-void CDialogConnectToServer::ChooseProxyType(int type) {
-    m_proxy.ChooseType(type);
-}
-
-ConnectForm CDialogConnectToServer::Form() const {
-    return m_proxy.Form(m_server->GetValue().utf8_string(), m_port->GetValue().utf8_string());
-}
-
-void CDialogConnectToServer::OnConnect() {
-    Disable();
-    const bool connected = m_rules.OnConnect(Form());
-    Enable();
-    if (connected) {
-        EndModal(wxID_OK);
-        return;
-    }
-    m_proxy.Show();
 }
 
 // ---- Database Settings ------------------------------------------------------------------

@@ -351,8 +351,6 @@ COptionsSheet::COptionsSheet(wxWindow* parent, COptionsPagesRules& rules) : m_ru
         }
     });
     m_deleteTemp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_rules.OnDeleteTemporaryFiles(); });
-    m_proxyType->Bind(wxEVT_CHOICE,
-                      [this](wxCommandEvent&) { ChooseProxyType(m_proxyType->GetSelection()); });
     browseTool->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         wxFileDialog dialog(this, "Open file", wxEmptyString, wxEmptyString, "All Files (*.*)|*",
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
@@ -385,24 +383,23 @@ void COptionsSheet::LoadPage(int page) {
         Select(m_writable, form.writableIndex);
         m_tempFolder->ChangeValue(Utf8(form.tempFolder));
     } else if (page == 1) {
-        ChooseProxyType(m_rules.LoadProxy());
+        const int type = m_rules.LoadProxy();
+        // The page shows the stored fields under every type, never what was typed.
+        m_proxy.emplace(type,
+                        std::array<ProxyTypeFields, 3>{m_rules.ShownProxyFields(1),
+                                                       m_rules.ShownProxyFields(2),
+                                                       m_rules.ShownProxyFields(3)},
+                        false);
+        m_proxy->Attach({m_proxyType, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword});
     } else {
         m_compareTool->ChangeValue(Utf8(m_rules.LoadExternal()));
     }
 }
 
 void COptionsSheet::ChooseProxyType(int type) {
-    const int shown = type < 0 ? 0 : type;
-    Select(m_proxyType, shown);
-    const ProxyTypeFields fields = m_rules.ShownProxyFields(shown);
-    m_proxyHost->ChangeValue(Utf8(fields.host));
-    m_proxyPort->ChangeValue(Utf8(fields.port));
-    m_proxyUser->ChangeValue(Utf8(fields.user));
-    m_proxyPassword->ChangeValue(Utf8(fields.password));
-    m_proxyHost->Enable(COptionsPagesRules::ProxyHostEnabled(shown));
-    m_proxyPort->Enable(COptionsPagesRules::ProxyHostEnabled(shown));
-    m_proxyUser->Enable(COptionsPagesRules::ProxyUserEnabled(shown));
-    m_proxyPassword->Enable(COptionsPagesRules::ProxyUserEnabled(shown));
+    if (m_proxy) {
+        m_proxy->ChooseType(type);
+    }
 }
 
 void COptionsSheet::OnOk() {
@@ -418,9 +415,7 @@ void COptionsSheet::OnOk() {
         m_rules.SaveGeneral(form);
     }
     if (m_loaded[1]) {
-        m_rules.SaveProxy(m_proxyType->GetSelection(),
-                          {TextOf(m_proxyHost), TextOf(m_proxyPort), TextOf(m_proxyUser),
-                           TextOf(m_proxyPassword)});
+        m_rules.SaveProxy(m_proxy->Type(), m_proxy->Typed());
     }
     if (m_loaded[2]) {
         m_rules.SaveExternal(TextOf(m_compareTool));

@@ -10,11 +10,13 @@
 #include <wx/propdlg.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "plugin/common/ui/ConnectDialogBase.h"
 #include "plugin/common/ui/PluginProgressDialog.h"
-#include "plugin/common/ui/ProxyFieldControls.h"
+#include "client/foundation/ui/ProxyFieldControls.h"
 #include "plugin/common/ui/QuestionDialogs.h"
 #include "plugin/webtool/ConnectDialogs.h"
 #include "plugin/webtool/WebToolUi.h"
@@ -71,46 +73,20 @@ private:
 
 // ---- Connecting ----------------------------------------------------------------------
 
-class CDialogConnectToServer final : public wxDialog {
+class CDialogConnectToServer final : public CConnectDialogBase {
 public:
     CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules);
-    bool IsProxyPartShown() const { return m_proxyShown; }
-    void ToggleProxyPart();
-    void OnConnect();
-    void ChooseProxyType(int type);
-    ConnectForm Form() const;
-
-    wxComboBox* ServerCombo() const { return m_server; }
-    wxComboBox* PortCombo() const { return m_port; }
-    wxChoice* ProxyTypeChoice() const { return m_proxyType; }
-    wxTextCtrl* ProxyHostEdit() const { return m_proxyHost; }
-    wxTextCtrl* ProxyPortEdit() const { return m_proxyPort; }
-    wxTextCtrl* ProxyUserEdit() const { return m_proxyUser; }
-    wxTextCtrl* ProxyPasswordEdit() const { return m_proxyPassword; }
-    wxButton* ConnectButton() const { return m_connect; }
-    wxButton* OptionButton() const { return m_option; }
 
 private:
     CDialogConnectToServer(wxWindow* parent, CConnectToServerRules& rules,
                            const ConnectForm& initial);
+    bool Connect(const ConnectForm& form) override { return m_rules.OnConnect(form); }
+    void OnServerChosen(int index) override;
     void OnServerText();
 
     CConnectToServerRules& m_rules;
-    CProxyFieldControls m_proxy;
     // The servers listed, newest first.
     CConnectToServerRules::ServerList m_history;
-    bool m_proxyShown = false;
-    bool m_filling = false;
-    wxComboBox* m_server = nullptr;
-    wxComboBox* m_port = nullptr;
-    wxButton* m_connect = nullptr;
-    wxButton* m_option = nullptr;
-    wxStaticBoxSizer* m_proxyBox = nullptr;
-    wxChoice* m_proxyType = nullptr;
-    wxTextCtrl* m_proxyHost = nullptr;
-    wxTextCtrl* m_proxyPort = nullptr;
-    wxTextCtrl* m_proxyUser = nullptr;
-    wxTextCtrl* m_proxyPassword = nullptr;
 };
 
 class CDatabaseSettingsDialog final : public wxDialog {
@@ -410,6 +386,8 @@ private:
 
     COptionsPagesRules& m_rules;
     bool m_loaded[3] = {false, false, false};
+    // From the proxy page's first showing.
+    std::optional<CProxyFieldControls> m_proxy;
     wxCheckBox* m_compression = nullptr;
     wxCheckBox* m_delta = nullptr;
     wxCheckBox* m_readOnly = nullptr;
