@@ -280,12 +280,12 @@ TEST_F(CommandRouting, EveryRibbonButtonReachesItsCommand) {
         const int expected = CommandOfWxId(button.id);
         SCOPED_TRACE(tab + " " + CommandCaption(expected));
         bool clicked = false;
-        const std::vector<int> ran = Through(
+        const std::vector<int> handled = Through(
             WhereEnabled(expected),
             [&] { return test::ClickRibbonButton(*frame->GetRibbon(), button); }, clicked);
         EXPECT_TRUE(clicked) << "the button is grey";
-        ASSERT_EQ(ran.size(), 1u);
-        reached.back().second.push_back(ran.front());
+        ASSERT_EQ(handled.size(), 1u);
+        reached.back().second.push_back(handled.front());
     }
     EXPECT_EQ(reached, kRibbon);
 }
