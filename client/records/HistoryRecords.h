@@ -36,6 +36,37 @@ struct CFileHistoryEntry {
 
 using CFileHistoryEntryArray = std::vector<CFileHistoryEntry>;
 
+// When a file history row leaves its version column empty.
+enum class HistoryNoVersionRule {
+    // Only for an entry without a version of its own.
+    marked,
+    // Also for version 0: the IDE provider's replies may carry 0 where no version applies.
+    markedOrZero,
+    // Also for a label entry whose version is not above 0: the web tool lists labels
+    // that name no version.
+    markedOrUnversionedLabel,
+};
+
+// How a client writes a file history row: the clients differ in these only.
+struct FileHistoryRowForm {
+    HistoryNoVersionRule noVersion;
+    const char* dateFormat;
+    // The comment as the last column (the web tool's list has no comment column).
+    bool comment;
+};
+
+inline constexpr FileHistoryRowForm kExplorerHistoryRow{HistoryNoVersionRule::marked,
+                                                        kHistoryDateFormat, true};
+inline constexpr FileHistoryRowForm kIdeProviderHistoryRow{HistoryNoVersionRule::markedOrZero,
+                                                           kHistoryDateFormat, true};
+inline constexpr FileHistoryRowForm kWebToolHistoryRow{
+    HistoryNoVersionRule::markedOrUnversionedLabel, "%Y-%m-%d %H:%M:%S", false};
+
+// The texts of a file history row: version, user, date, action and, where the form has
+// it, the comment. A date that is not valid shows empty.
+std::vector<std::string> FileHistoryRowTexts(const CFileHistoryEntry& entry,
+                                             const FileHistoryRowForm& form);
+
 struct CProjectHistoryEntry {
     // Server path of the project or file the entry is about.
     std::string itemPath;

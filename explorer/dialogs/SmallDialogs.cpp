@@ -144,31 +144,16 @@ void CDialogAddFileGroup::OnOk() {
 
 // ---- Message with a help link --------------------------------------------------------
 
+namespace {
+constexpr int kFaqMessageWrapWidth = 400;
+}  // namespace
+
 CDialogFAQMessage::CDialogFAQMessage(wxWindow* parent, const std::string& caption, int message)
-    : wxDialog(parent, wxID_ANY, Utf8(caption)), m_message(message) {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    m_textControl = new wxStaticText(this, wxID_ANY, wxEmptyString);
-    top->Add(m_textControl, 1, wxEXPAND | wxALL, 12);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, "To resolve this problem, please click "), 0,
-             wxALIGN_CENTER_VERTICAL);
-    m_link = new CHyperLinkStatic(this, wxID_ANY, "here");
-    row->Add(m_link, 0, wxALIGN_CENTER_VERTICAL);
-    row->Add(new wxStaticText(this, wxID_ANY, "."), 0, wxALIGN_CENTER_VERTICAL);
-    top->Add(row, 0, wxLEFT | wxRIGHT, 12);
-    top->Add(CreateButtonRow({new wxButton(this, wxID_OK)}), 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(top);
-    CentreOnParent();
-}
+    : CFaqMessageDialog(parent, caption, kFaqMessageWrapWidth), m_message(message) {}
 
 void CDialogFAQMessage::SetMessage(const std::string& text, int value) {
-    m_text = text;
-    m_link->State().SetMessageMode(m_message, value);
-    m_textControl->SetLabel(Utf8(text));
-    m_textControl->Wrap(FromDIP(400));
-    GetSizer()->Fit(this);
-    // Sized for its text now: centred again for that size.
-    CentreOnParent();
+    Link()->State().SetMessageMode(m_message, value);
+    CFaqMessageDialog::SetMessage(text);
 }
 
 // ---- Set Sleep Time ------------------------------------------------------------------

@@ -8,16 +8,14 @@
 
 #include <string>
 
+#include "client/foundation/ui/FaqMessageDialog.h"
 #include "explorer/dialogs/rules/SmallDialogs.h"
 
 class wxButton;
 class wxRadioButton;
 class wxTextCtrl;
-class wxStaticText;
 
 namespace qst {
-
-class CHyperLinkStatic;
 
 class CDialogAbout final : public wxDialog {
 public:
@@ -52,22 +50,16 @@ private:
     wxButton* m_ok = nullptr;
 };
 
-// A message with "To resolve this problem, please click here." whose link asks the main
-// window for help with the value given.
-class CDialogFAQMessage final : public wxDialog {
+// The message box whose link sends the main window the message given with a value (the
+// help request with its topic).
+class CDialogFAQMessage final : public CFaqMessageDialog {
 public:
     CDialogFAQMessage(wxWindow* parent, const std::string& caption, int message);
     // Before the modal run: the text, and the number the link sends.
     void SetMessage(const std::string& text, int value);
 
-    CHyperLinkStatic* Link() const { return m_link; }
-    const std::string& MessageText() const { return m_text; }
-
 private:
-    std::string m_text;
     int m_message;
-    wxStaticText* m_textControl = nullptr;
-    CHyperLinkStatic* m_link = nullptr;
 };
 
 class CDialogSetSleepTime final : public wxDialog {

@@ -257,7 +257,7 @@ CDialogFileHistory::CDialogFileHistory(CMainFrame& frame, const std::string& pro
 void CDialogFileHistory::FillList() {
     m_list->DeleteAllItems();
     for (std::size_t row = 0; row < m_shown.size(); ++row) {
-        const std::vector<std::string> texts = FileHistoryRowTexts(m_shown[row]);
+        const std::vector<std::string> texts = FileHistoryRowTexts(m_shown[row], kExplorerHistoryRow);
         const long item = m_list->InsertItem(static_cast<long>(row), Utf8(texts[0]),
                                              FileHistoryRowImage(m_shown[row]));
         for (std::size_t column = 1; column < texts.size(); ++column) {

@@ -331,8 +331,7 @@ bool CMainFrame::IsCommandEnabled(int command) const {
     if (!HasHandler(command)) {
         return false;
     }
-    // The styles and panes are always there.
-    return FrameCommandEnabled(command, CommandState(command)).value_or(true);
+    return FrameCommandEnabled(command, CommandState(command));
 }
 
 bool CMainFrame::IsCommandChecked(int command) const {
@@ -357,21 +356,13 @@ bool CMainFrame::IsCommandChecked(int command) const {
 }
 
 std::string CMainFrame::CommandMenuText(int command) const {
-    const CommandInfo* info = FindCommand(command);
-    if (info == nullptr) {
-        return {};
-    }
-    if (command == cmd::kCloakProject && m_engine && !m_operationRunning) {
-        const CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
-        return CloakCommandText(cache.GetProjectInfo(cache.GetCurrentProject()).cloaked);
-    }
-    return info->menuText;
+    return FrameCommandMenuText(command, CommandState(command));
 }
 
 void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     const int command = CommandOfWxId(event.GetId());
     event.Enable(IsCommandEnabled(command));
-    if (command == cmd::kCloakProject && m_connected && m_ribbon == nullptr) {
+    if (FrameMenuTextFollowsState(command, m_connected, m_ribbon != nullptr)) {
         event.SetText(wxString::FromUTF8(CommandMenuText(command)));
     }
     const CommandInfo* info = FindCommand(command);

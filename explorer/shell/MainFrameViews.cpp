@@ -122,40 +122,28 @@ FrameCommandState CMainFrame::CommandState(int command) const {
     if (const CFileListCtrl* list = GetFileListCtrl()) {
         state.selectedFiles = list->CountSelectedFiles();
     }
-    // While an operation runs its worker owns the cache, and every command that looks at
-    // the cache is disabled anyway.
-    if (m_engine && !m_operationRunning) {
-        const CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
-        state.currentProjectIsRoot = ProjectNamesEqual(cache.GetCurrentProject(), kRootProjectPath);
-        // Only the one command that needs it looks at the disk.
-        switch (command) {
-            case cmd::kExploreWorkingFolder: {
-                const std::string folder = cache.GetWorkingFolder(cache.GetCurrentProject());
-                state.workingFolderExists = !folder.empty() && FolderExists(folder);
-                break;
-            }
-            case cmd::kCheckOut:
-            case cmd::kCheckIn:
-            case cmd::kUndoCheckOut:
-            case cmd::kRename:
-            case cmd::kBranch:
-                if (m_fileListActive) {
-                    if (!m_selectionFacts) {
-                        m_selectionFacts = SelectedFileFactsNow();
-                    }
-                    state.selectedFileFacts = *m_selectionFacts;
-                }
-                break;
-            case cmd::kCloakProject:
-            case cmd::kWebDeploy: {
-                const CProjectInfo info = cache.GetProjectInfo(cache.GetCurrentProject());
-                state.currentProjectCloaked = info.cloaked;
-                state.currentProjectIsWeb = info.webProject;
-                break;
-            }
-            default:
-                break;
+    const FrameFactsWanted wanted = FrameFactsFor(command, state);
+    if (!m_engine || !wanted.cache) {
+        return state;
+    }
+    const CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    const std::string current = cache.GetCurrentProject();
+    state.cacheRead = true;
+    state.currentProjectIsRoot = ProjectNamesEqual(current, kRootProjectPath);
+    if (wanted.workingFolder) {
+        const std::string folder = cache.GetWorkingFolder(current);
+        state.workingFolderExists = !folder.empty() && FolderExists(folder);
+    }
+    if (wanted.selectedFileFacts) {
+        if (!m_selectionFacts) {
+            m_selectionFacts = SelectedFileFactsNow();
         }
+        state.selectedFileFacts = *m_selectionFacts;
+    }
+    if (wanted.currentProjectRecord) {
+        const CProjectInfo info = cache.GetProjectInfo(current);
+        state.currentProjectCloaked = info.cloaked;
+        state.currentProjectIsWeb = info.webProject;
     }
     return state;
 }

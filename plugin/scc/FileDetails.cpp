@@ -95,10 +95,7 @@ std::vector<std::string> CSccFileHistoryRules::RowTexts(std::size_t row) const {
     if (row >= m_entries.size()) {
         return {};
     }
-    const CFileHistoryEntry& entry = m_entries[row];
-    const bool hasVersion = entry.version != 0 && !entry.noVersion;
-    return {hasVersion ? std::to_string(entry.version) : std::string(), entry.user,
-            entry.date.Format("%Y-%m-%d %H:%M"), entry.action, entry.comment};
+    return FileHistoryRowTexts(m_entries[row], kIdeProviderHistoryRow);
 }
 
 int CSccFileHistoryRules::RowImage(std::size_t row, bool labelledByAction) const {

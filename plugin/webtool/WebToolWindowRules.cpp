@@ -249,10 +249,7 @@ std::string CFileHistoryRules::Heading() const {
 }
 
 std::vector<std::string> CFileHistoryRules::RowTexts(std::size_t row) const {
-    const CFileHistoryEntry& entry = m_data.entries.at(row);
-    const bool noVersion = entry.noVersion || (!entry.label.empty() && entry.version <= 0);
-    return {noVersion ? std::string() : std::to_string(entry.version), entry.user,
-            DateText(entry.date), entry.action};
+    return FileHistoryRowTexts(m_data.entries.at(row), kWebToolHistoryRow);
 }
 
 int CFileHistoryRules::RowImage(std::size_t row) const {

@@ -1,10 +1,11 @@
 // The explorer's operation commands apart from their windows: when the option dialog shows,
 // what each command hands the engine with and without its dialog, the folder it makes
-// first, the enabling of the commands that look at the selected files, and the projects a
+// first, the frame's enabling table, the facts it gathers and the Cloak text, and the projects a
 // jump to a typed server path adds.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -328,41 +329,169 @@ TEST(OperationCommands, EnablingOfTheCommandsThatLookAtTheSelectedFiles) {
     state.connected = true;
     state.currentProjectIsRoot = false;
     // The tree: the project commands.
-    EXPECT_TRUE(*FrameCommandEnabled(cmd::kCheckOut, state));
-    EXPECT_TRUE(*FrameCommandEnabled(cmd::kRename, state));
-    EXPECT_FALSE(*FrameCommandEnabled(cmd::kBranch, state));
-    EXPECT_TRUE(*FrameCommandEnabled(cmd::kCloakProject, state));
-    EXPECT_FALSE(*FrameCommandEnabled(cmd::kWebDeploy, state));
+    EXPECT_TRUE(FrameCommandEnabled(cmd::kCheckOut, state));
+    EXPECT_TRUE(FrameCommandEnabled(cmd::kRename, state));
+    EXPECT_FALSE(FrameCommandEnabled(cmd::kBranch, state));
+    EXPECT_TRUE(FrameCommandEnabled(cmd::kCloakProject, state));
+    EXPECT_FALSE(FrameCommandEnabled(cmd::kWebDeploy, state));
     state.currentProjectIsWeb = true;
-    EXPECT_TRUE(*FrameCommandEnabled(cmd::kWebDeploy, state));
+    EXPECT_TRUE(FrameCommandEnabled(cmd::kWebDeploy, state));
     state.currentProjectIsRoot = true;
-    EXPECT_FALSE(*FrameCommandEnabled(cmd::kRename, state));
+    EXPECT_FALSE(FrameCommandEnabled(cmd::kRename, state));
 
     // The list.
     state.fileListActive = true;
-    EXPECT_FALSE(*FrameCommandEnabled(cmd::kCheckOut, state));
-    EXPECT_FALSE(*FrameCommandEnabled(cmd::kCloakProject, state));
-    EXPECT_FALSE(*FrameCommandEnabled(cmd::kWebDeploy, state));
+    EXPECT_FALSE(FrameCommandEnabled(cmd::kCheckOut, state));
+    EXPECT_FALSE(FrameCommandEnabled(cmd::kCloakProject, state));
+    EXPECT_FALSE(FrameCommandEnabled(cmd::kWebDeploy, state));
     state.selectedFiles = 2;
     state.selectedFileFacts = {{true, true, false}, {false, false, true}};
-    EXPECT_TRUE(*FrameCommandEnabled(cmd::kCheckOut, state));
-    EXPECT_TRUE(*FrameCommandEnabled(cmd::kCheckIn, state));
-    EXPECT_TRUE(*FrameCommandEnabled(cmd::kUndoCheckOut, state));
-    EXPECT_TRUE(*FrameCommandEnabled(cmd::kBranch, state));
-    EXPECT_FALSE(*FrameCommandEnabled(cmd::kRename, state));
+    EXPECT_TRUE(FrameCommandEnabled(cmd::kCheckOut, state));
+    EXPECT_TRUE(FrameCommandEnabled(cmd::kCheckIn, state));
+    EXPECT_TRUE(FrameCommandEnabled(cmd::kUndoCheckOut, state));
+    EXPECT_TRUE(FrameCommandEnabled(cmd::kBranch, state));
+    EXPECT_FALSE(FrameCommandEnabled(cmd::kRename, state));
     state.selectedFiles = 1;
     state.selectedFileFacts = {{true, true, false}};
-    EXPECT_FALSE(*FrameCommandEnabled(cmd::kCheckOut, state));
-    EXPECT_FALSE(*FrameCommandEnabled(cmd::kRename, state));
-    EXPECT_FALSE(*FrameCommandEnabled(cmd::kBranch, state));
+    EXPECT_FALSE(FrameCommandEnabled(cmd::kCheckOut, state));
+    EXPECT_FALSE(FrameCommandEnabled(cmd::kRename, state));
+    EXPECT_FALSE(FrameCommandEnabled(cmd::kBranch, state));
     state.selectedFileFacts = {{false, false, false}};
-    EXPECT_FALSE(*FrameCommandEnabled(cmd::kCheckIn, state));
-    EXPECT_FALSE(*FrameCommandEnabled(cmd::kUndoCheckOut, state));
-    EXPECT_TRUE(*FrameCommandEnabled(cmd::kRename, state));
+    EXPECT_FALSE(FrameCommandEnabled(cmd::kCheckIn, state));
+    EXPECT_FALSE(FrameCommandEnabled(cmd::kUndoCheckOut, state));
+    EXPECT_TRUE(FrameCommandEnabled(cmd::kRename, state));
     // Nothing while an operation runs.
     state.operationRunning = true;
-    EXPECT_FALSE(*FrameCommandEnabled(cmd::kCheckOut, state));
-    EXPECT_TRUE(*FrameCommandEnabled(cmd::kStopOperation, state));
+    EXPECT_FALSE(FrameCommandEnabled(cmd::kCheckOut, state));
+    EXPECT_TRUE(FrameCommandEnabled(cmd::kStopOperation, state));
+}
+
+// The commands that change only the window: usable whatever the connection does.
+bool ChangesOnlyTheWindow(int command) {
+    return command == cmd::kViewOutput || command == cmd::kViewProjectTree ||
+           (command >= cmd::kStyleSourceSafe && command <= cmd::kRightToLeft) ||
+           command == cmd::kCustomize;
+}
+
+// A state in which every fact speaks for enabling.
+FrameCommandState PermissiveState(bool connected, bool operationRunning, bool fileListActive) {
+    FrameCommandState state;
+    state.connected = connected;
+    state.operationRunning = operationRunning;
+    state.fileListActive = fileListActive;
+    state.selectedFiles = 1;
+    state.cacheRead = true;
+    state.currentProjectIsRoot = false;
+    state.workingFolderExists = true;
+    state.selectedFileFacts = {{false, false, true}};
+    state.currentProjectIsWeb = true;
+    return state;
+}
+
+TEST(FrameEnabling, EveryCommandHasARowAndANumberWithoutOneIsNeverEnabled) {
+    for (const CommandInfo& info : AllCommands()) {
+        EXPECT_TRUE(FrameCommandHasEnablingRow(info.id)) << info.menuText;
+    }
+    // Numbers between and beside the table's: no row, and disabled even when everything
+    // would allow them.
+    for (const int number : {0, 1, 32779, 32783, 32842, 35002}) {
+        EXPECT_FALSE(FrameCommandHasEnablingRow(number)) << number;
+        for (const bool list : {false, true}) {
+            EXPECT_FALSE(FrameCommandEnabled(number, PermissiveState(true, false, list)))
+                << number;
+            EXPECT_FALSE(FrameCommandEnabled(number, PermissiveState(true, true, list)))
+                << number;
+        }
+    }
+}
+
+TEST(FrameEnabling, WhileAnOperationRunsOnlyStopAndTheWindowsOwnCommandsAreUsable) {
+    for (const CommandInfo& info : AllCommands()) {
+        for (const bool list : {false, true}) {
+            const bool expected = info.id == cmd::kStopOperation || ChangesOnlyTheWindow(info.id);
+            EXPECT_EQ(FrameCommandEnabled(info.id, PermissiveState(true, true, list)), expected)
+                << info.menuText << (list ? " in the list" : " in the tree");
+        }
+    }
+}
+
+TEST(FrameEnabling, DisconnectedOnlyTheLocalCommandsAreUsable) {
+    const std::vector<int> local = {cmd::kConnectToServer, cmd::kExit,     cmd::kImportUserKey,
+                                    cmd::kHelpContents,    cmd::kHelpSearch, cmd::kHelpIndex,
+                                    cmd::kAbout,           cmd::kSetSleepTime};
+    for (const CommandInfo& info : AllCommands()) {
+        const bool expected = ChangesOnlyTheWindow(info.id) ||
+                              std::find(local.begin(), local.end(), info.id) != local.end();
+        EXPECT_EQ(FrameCommandEnabled(info.id, PermissiveState(false, false, false)), expected)
+            << info.menuText;
+    }
+}
+
+TEST(FrameEnabling, FactsAreGatheredOnlyForTheCommandsThatLookAtThem) {
+    struct Case {
+        int command;
+        bool list;
+        bool running;
+        FrameFactsWanted wanted;
+    };
+    const Case cases[] = {
+        {cmd::kRefresh, false, false, {true, false, false, false}},
+        {cmd::kExploreWorkingFolder, false, false, {true, true, false, false}},
+        {cmd::kExploreWorkingFolder, true, false, {true, true, false, false}},
+        {cmd::kCheckOut, true, false, {true, false, true, false}},
+        {cmd::kCheckIn, true, false, {true, false, true, false}},
+        {cmd::kUndoCheckOut, true, false, {true, false, true, false}},
+        {cmd::kRename, true, false, {true, false, true, false}},
+        {cmd::kBranch, true, false, {true, false, true, false}},
+        // In the tree the selected files do not count.
+        {cmd::kCheckOut, false, false, {true, false, false, false}},
+        {cmd::kCloakProject, false, false, {true, false, false, true}},
+        {cmd::kWebDeploy, true, false, {true, false, false, true}},
+        // The worker owns the cache while an operation runs: nothing is read.
+        {cmd::kCheckOut, true, true, {false, false, false, false}},
+        {cmd::kCloakProject, false, true, {false, false, false, false}},
+        {cmd::kExploreWorkingFolder, false, true, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        FrameCommandState state;
+        state.connected = true;
+        state.fileListActive = c.list;
+        state.operationRunning = c.running;
+        const FrameFactsWanted wanted = FrameFactsFor(c.command, state);
+        const std::string where = std::to_string(c.command) + (c.list ? " list" : " tree") +
+                                  (c.running ? " running" : "");
+        EXPECT_EQ(wanted.cache, c.wanted.cache) << where;
+        EXPECT_EQ(wanted.workingFolder, c.wanted.workingFolder) << where;
+        EXPECT_EQ(wanted.selectedFileFacts, c.wanted.selectedFileFacts) << where;
+        EXPECT_EQ(wanted.currentProjectRecord, c.wanted.currentProjectRecord) << where;
+    }
+}
+
+TEST(FrameEnabling, CloakReadsUncloakForACloakedProjectInTheClassicMenusOnly) {
+    struct Case {
+        int command;
+        bool cacheRead;
+        bool cloaked;
+        std::string text;
+    };
+    const Case cases[] = {
+        {cmd::kCloakProject, true, false, "&Cloak Project"},
+        {cmd::kCloakProject, true, true, "&Uncloak Project"},
+        // Unread (no engine, or an operation owns the cache): the table's text.
+        {cmd::kCloakProject, false, true, "&Cloak Project"},
+        {cmd::kRefresh, true, true, "&Refresh\tF5"},
+        {32779, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        FrameCommandState state;
+        state.cacheRead = c.cacheRead;
+        state.currentProjectCloaked = c.cloaked;
+        EXPECT_EQ(FrameCommandMenuText(c.command, state), c.text) << c.command;
+    }
+    EXPECT_TRUE(FrameMenuTextFollowsState(cmd::kCloakProject, true, false));
+    EXPECT_FALSE(FrameMenuTextFollowsState(cmd::kCloakProject, false, false));
+    EXPECT_FALSE(FrameMenuTextFollowsState(cmd::kCloakProject, true, true));
+    EXPECT_FALSE(FrameMenuTextFollowsState(cmd::kWebDeploy, true, false));
 }
 
 TEST(OperationCommands, TheFileEditFileOpens) {

@@ -197,9 +197,9 @@ TEST(FileHistoryRows, MarksAndTexts) {
     EXPECT_EQ(FileHistoryRowImage(Entry(2, "v1")), kHistoryImageLabel);
     EXPECT_EQ(FileHistoryRowImage(Entry(2, "")), kHistoryImageNone);
     EXPECT_EQ(
-        FileHistoryRowTexts(Entry(12, "")),
+        FileHistoryRowTexts(Entry(12, ""), kExplorerHistoryRow),
         (std::vector<std::string>{"12", "alice", "2026-01-02 03:04", "Checked in $/P", "c12"}));
-    EXPECT_EQ(FileHistoryRowTexts(Entry(12, "x", false, true))[0], "");
+    EXPECT_EQ(FileHistoryRowTexts(Entry(12, "x", false, true), kExplorerHistoryRow)[0], "");
     EXPECT_EQ(HistoryCountText(0), "History: 0 items");
     EXPECT_EQ(HistoryCountText(3), "History: 3 items");
     EXPECT_EQ(PinButtonText(true), "&Unpin");

@@ -88,9 +88,10 @@ TEST(FrameCommands, EnablingByConnectionOperationPaneAndSelection) {
         EXPECT_EQ(FrameCommandEnabled(c.command, state), c.enabled)
             << c.command << " C" << c.c << " R" << c.r << " A" << c.a << " n" << c.n;
     }
-    // The styles decide elsewhere; the operation commands here (CommandRulesTest.cpp).
-    EXPECT_TRUE(FrameCommandEnabled(kCheckOut, {}).has_value());
-    EXPECT_FALSE(FrameCommandEnabled(kStyleWinXP, {}).has_value());
+    // The styles change only the window: enabled even disconnected. The operation commands'
+    // rows are tested in CommandRulesTest.cpp.
+    EXPECT_TRUE(FrameCommandHasEnablingRow(kCheckOut));
+    EXPECT_TRUE(FrameCommandEnabled(kStyleWinXP, {}));
 }
 
 TEST(FrameCommands, PaneTextsAndHistoryDefaults) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "client/records/CompareRecords.h"
 #include "client/records/FileItem.h"
 #include "client/records/HistoryRecords.h"
@@ -81,6 +84,57 @@ TEST(RecordDefaults, HistoryDatesShowTheDateOrigin) {
     EXPECT_EQ(CProjectHistoryEntry().date.Format(kHistoryDateFormat), "1899-12-30 00:00");
     const COleDateTime date(2024, 3, 1, 9, 5, 59);
     EXPECT_EQ(date.Format(kHistoryDateFormat), "2024-03-01 09:05");
+}
+
+TEST(FileHistoryRow, EachClientsFormAndNoVersionRule) {
+    const auto entry = [](int version, const std::string& label, bool noVersion) {
+        CFileHistoryEntry e;
+        e.version = version;
+        e.user = "alice";
+        e.date = COleDateTime(2024, 3, 1, 9, 5, 7);
+        e.action = "Checked in $/P";
+        e.label = label;
+        e.comment = "fix";
+        e.noVersion = noVersion;
+        return e;
+    };
+    struct Case {
+        CFileHistoryEntry entry;
+        // The version column for the explorer, the IDE provider and the web tool.
+        std::string explorer;
+        std::string ideProvider;
+        std::string webTool;
+    };
+    const Case cases[] = {
+        {entry(12, "", false), "12", "12", "12"},
+        {entry(12, "v1", true), "", "", ""},
+        {entry(0, "", false), "0", "", "0"},
+        {entry(0, "v1", false), "0", "", ""},
+        {entry(-1, "v1", false), "-1", "-1", ""},
+        {entry(3, "v1", false), "3", "3", "3"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.entry.version) + " '" + c.entry.label + "'";
+        EXPECT_EQ(FileHistoryRowTexts(c.entry, kExplorerHistoryRow),
+                  (std::vector<std::string>{c.explorer, "alice", "2024-03-01 09:05",
+                                            "Checked in $/P", "fix"}))
+            << what;
+        EXPECT_EQ(FileHistoryRowTexts(c.entry, kIdeProviderHistoryRow),
+                  (std::vector<std::string>{c.ideProvider, "alice", "2024-03-01 09:05",
+                                            "Checked in $/P", "fix"}))
+            << what;
+        // The web tool shows the seconds and has no comment column.
+        EXPECT_EQ(FileHistoryRowTexts(c.entry, kWebToolHistoryRow),
+                  (std::vector<std::string>{c.webTool, "alice", "2024-03-01 09:05:07",
+                                            "Checked in $/P"}))
+            << what;
+    }
+    CFileHistoryEntry undated = entry(4, "", false);
+    undated.date.SetStatus(COleDateTime::invalid);
+    for (const FileHistoryRowForm& form :
+         {kExplorerHistoryRow, kIdeProviderHistoryRow, kWebToolHistoryRow}) {
+        EXPECT_EQ(FileHistoryRowTexts(undated, form)[2], "");
+    }
 }
 
 }  // namespace

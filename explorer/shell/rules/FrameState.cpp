@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/records/FileItem.h"
+#include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
@@ -84,7 +85,10 @@ bool IsCheckedOutCode(int iconCode) {
     }
 }
 
-std::optional<bool> FrameCommandEnabled(int command, const FrameCommandState& state) {
+namespace {
+
+// The enabling table; none for a command without a row.
+std::optional<bool> EnablingRow(int command, const FrameCommandState& state) {
     const bool idle = !state.operationRunning;
     const bool ready = state.connected && idle;
     const bool list = state.fileListActive;
@@ -155,9 +159,80 @@ std::optional<bool> FrameCommandEnabled(int command, const FrameCommandState& st
             return ready && !list;
         case cmd::kWebDeploy:
             return ready && !list && state.currentProjectIsWeb;
+        // The panes, the styles, their colours, the layout direction and the Customize
+        // sheet change only the window: usable at any time.
+        case cmd::kViewOutput:
+        case cmd::kViewProjectTree:
+        case cmd::kStyleSourceSafe:
+        case cmd::kStyleWinXP:
+        case cmd::kStyleWinXPRoyale:
+        case cmd::kStyleVista:
+        case cmd::kStyleOffice2007:
+        case cmd::kStyleLe5:
+        case cmd::kStyleITunes:
+        case cmd::kStyleRibbon:
+        case cmd::kColourBlue:
+        case cmd::kColourBlack:
+        case cmd::kColourSilver:
+        case cmd::kColourAqua:
+        case cmd::kRightToLeft:
+        case cmd::kCustomize:
+            return true;
         default:
             return std::nullopt;
     }
+}
+
+}  // namespace
+
+FrameFactsWanted FrameFactsFor(int command, const FrameCommandState& state) {
+    FrameFactsWanted wanted;
+    if (state.operationRunning) {
+        return wanted;
+    }
+    wanted.cache = true;
+    switch (command) {
+        case cmd::kExploreWorkingFolder:
+            wanted.workingFolder = true;
+            break;
+        case cmd::kCheckOut:
+        case cmd::kCheckIn:
+        case cmd::kUndoCheckOut:
+        case cmd::kRename:
+        case cmd::kBranch:
+            wanted.selectedFileFacts = state.fileListActive;
+            break;
+        case cmd::kCloakProject:
+        case cmd::kWebDeploy:
+            wanted.currentProjectRecord = true;
+            break;
+        default:
+            break;
+    }
+    return wanted;
+}
+
+bool FrameCommandHasEnablingRow(int command) {
+    return EnablingRow(command, FrameCommandState{}).has_value();
+}
+
+bool FrameCommandEnabled(int command, const FrameCommandState& state) {
+    return EnablingRow(command, state).value_or(false);
+}
+
+std::string FrameCommandMenuText(int command, const FrameCommandState& state) {
+    const CommandInfo* info = FindCommand(command);
+    if (info == nullptr) {
+        return {};
+    }
+    if (command == cmd::kCloakProject && state.cacheRead) {
+        return CloakCommandText(state.currentProjectCloaked);
+    }
+    return info->menuText;
+}
+
+bool FrameMenuTextFollowsState(int command, bool connected, bool ribbonShown) {
+    return command == cmd::kCloakProject && connected && !ribbonShown;
 }
 
 FramePane PaneAfterTab(FramePane from) {

@@ -81,12 +81,39 @@ struct FrameCommandState {
     // The current project's cached record is cloaked, or marked as a web project.
     bool currentProjectCloaked = false;
     bool currentProjectIsWeb = false;
+    // The cache facts above were read (an engine is there and no operation owns its cache).
+    bool cacheRead = false;
 };
 
-// Whether the command is enabled in the state; none for the commands whose enabling is
-// decided elsewhere (the styles and the panes). Check Out, Check In, Undo Check Out, Rename
-// and Branch in the file list look at the selected files' facts.
-std::optional<bool> FrameCommandEnabled(int command, const FrameCommandState& state);
+// Which facts the frame gathers for a command beyond its own flags. The cache is not read
+// while an operation runs: its worker owns the cache then, and every command that looks at
+// it is disabled anyway. The costly facts (a look at the disk, the selected files' records)
+// are gathered only for the commands that look at them.
+struct FrameFactsWanted {
+    // The cache's current project ("$/" or not); the other facts also need the cache.
+    bool cache = false;
+    bool workingFolder = false;
+    bool selectedFileFacts = false;
+    // The current project's record: cloaked, web project.
+    bool currentProjectRecord = false;
+};
+FrameFactsWanted FrameFactsFor(int command, const FrameCommandState& state);
+
+// Whether the command has a row in the enabling table. Every command of the command table
+// has one.
+bool FrameCommandHasEnablingRow(int command);
+// Whether the command is enabled in the state. A command without a row is disabled: a
+// command added without deciding its enabling must not run during an operation. Check Out,
+// Check In, Undo Check Out, Rename and Branch in the file list look at the selected files'
+// facts.
+bool FrameCommandEnabled(int command, const FrameCommandState& state);
+
+// The menu text of a command in the state: Cloak Project reads "&Uncloak Project" for a
+// cloaked current project once the cache was read; every other text is the command table's.
+std::string FrameCommandMenuText(int command, const FrameCommandState& state);
+// Whether the frame updates the menu item's text as the state changes: only Cloak Project,
+// while connected, and only in the classic menus (the ribbon's captions stay).
+bool FrameMenuTextFollowsState(int command, bool connected, bool ribbonShown);
 
 // ---- Keyboard ---------------------------------------------------------------------------
 

@@ -134,11 +134,6 @@ int FileHistoryRowImage(const CFileHistoryEntry& entry) {
     return entry.label.empty() ? kHistoryImageNone : kHistoryImageLabel;
 }
 
-std::vector<std::string> FileHistoryRowTexts(const CFileHistoryEntry& entry) {
-    return {entry.noVersion ? std::string() : std::to_string(entry.version), entry.user,
-            entry.date.Format(kHistoryDateFormat), entry.action, entry.comment};
-}
-
 std::string HistoryCountText(std::size_t shown) {
     return "History: " + std::to_string(shown) + " items";
 }

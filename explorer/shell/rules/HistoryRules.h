@@ -117,8 +117,6 @@ inline constexpr int kHistoryImageLabel = 1;
 inline constexpr int kHistoryImageNone = 2;
 int FileHistoryRowImage(const CFileHistoryEntry& entry);
 
-// The row's texts: version (empty without one), user, date, action, comment.
-std::vector<std::string> FileHistoryRowTexts(const CFileHistoryEntry& entry);
 // "History: N items"
 std::string HistoryCountText(std::size_t shown);
 // "&Unpin" for a pinned file, else "&Pin".

@@ -139,11 +139,15 @@ std::string CTipLabel::TipText() const {
 
 CHyperLinkStatic* CreateHelpLink(wxWindow* parent, const std::string& text, unsigned helpId) {
     auto* link = new CHyperLinkStatic(parent, wxID_ANY, text);
-    link->SetHelpRequest(static_cast<int>(helpId));
-    link->SetMessageHandler([parent](int /*message*/, int argument) {
-        ShowHelpTopicForDialog(static_cast<unsigned>(argument), HostWindowOf(parent));
-    });
+    AimHelpLink(link, parent, helpId);
     return link;
+}
+
+void AimHelpLink(CHyperLinkStatic* link, wxWindow* window, unsigned helpId) {
+    link->SetHelpRequest(static_cast<int>(helpId));
+    link->SetMessageHandler([window](int /*message*/, int argument) {
+        ShowHelpTopicForDialog(static_cast<unsigned>(argument), HostWindowOf(window));
+    });
 }
 
 bool PickFolder(wxWindow* owner, std::string* chosen, const std::string& start) {

@@ -91,6 +91,8 @@ private:
 // The link of the plug-ins' message dialogs: underlined text whose click opens the help
 // topic of helpId (ShowHelpTopicForDialog) instead of an address.
 CHyperLinkStatic* CreateHelpLink(wxWindow* parent, const std::string& text, unsigned helpId = 6000);
+// Makes a link made elsewhere such a link, the topic opening over window.
+void AimHelpLink(CHyperLinkStatic* link, wxWindow* window, unsigned helpId);
 
 // The folder browser ("Please select a Folder"), starting at start (blanks and trailing "/"
 // dropped). True with the chosen folder written to chosen when the user confirms one;

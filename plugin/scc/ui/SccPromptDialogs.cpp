@@ -1,12 +1,6 @@
 #include "plugin/scc/ui/SccPromptDialogs.h"
 
-#include <wx/button.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
-
 #include "client/engine/OperationTypes.h"
-#include "client/foundation/ui/DialogButtons.h"
-#include "client/foundation/ui/HyperLinkCtrl.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/ui/PluginWindows.h"
 
@@ -14,6 +8,7 @@ namespace qst::scc {
 namespace {
 
 constexpr unsigned kFaqLinkHelpId = 6000;
+constexpr int kFaqMessageWrapWidth = 420;
 
 // Help that opens the topic of the dialog id over the dialog. The dialog is converted to
 // a window only when help is asked for, once it is fully made.
@@ -63,31 +58,8 @@ CDialogRecoverOrPurgeDeletedCopy::CDialogRecoverOrPurgeDeletedCopy(wxWindow* par
           CRadioQuestionRules(kAnswerYes, kAnswerNo), HelpOf(this, kHelpId, true)) {}
 
 CDialogFAQMessage::CDialogFAQMessage(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, kProductCaption) {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    m_message = new wxStaticText(this, wxID_ANY, wxEmptyString);
-    top->Add(m_message, 1, wxEXPAND | wxALL, 12);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, "To resolve this problem, please click "), 0,
-             wxALIGN_CENTER_VERTICAL);
-    m_link = CreateHelpLink(this, "here", kFaqLinkHelpId);
-    row->Add(m_link, 0, wxALIGN_CENTER_VERTICAL);
-    row->Add(new wxStaticText(this, wxID_ANY, "."), 0, wxALIGN_CENTER_VERTICAL);
-    top->Add(row, 0, wxLEFT | wxRIGHT, 12);
-    auto* ok = new wxButton(this, wxID_OK, "OK");
-    ok->SetDefault();
-    top->Add(CreateButtonRow({ok}), 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(top);
-    ok->SetFocus();
-    CentreOnParent();
-}
-
-void CDialogFAQMessage::SetMessage(const std::string& text) {
-    m_text = text;
-    m_message->SetLabel(wxString::FromUTF8(text));
-    m_message->Wrap(FromDIP(420));
-    GetSizer()->SetSizeHints(this);
-    CentreOnParent();
+    : CFaqMessageDialog(parent, kProductCaption, kFaqMessageWrapWidth) {
+    AimHelpLink(Link(), this, kFaqLinkHelpId);
 }
 
 }  // namespace qst::scc

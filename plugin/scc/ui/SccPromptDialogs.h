@@ -10,14 +10,9 @@
 
 #include <string>
 
+#include "client/foundation/ui/FaqMessageDialog.h"
 #include "plugin/common/ui/PluginProgressDialog.h"
 #include "plugin/common/ui/QuestionDialogs.h"
-
-class wxStaticText;
-
-namespace qst {
-class CHyperLinkStatic;
-}
 
 namespace qst::scc {
 
@@ -67,19 +62,10 @@ public:
     static constexpr unsigned kHelpId = 1067;
 };
 
-// Dialog 1082: a message, and "To resolve this problem, please click here." whose link
-// opens the help topic of id 6000.
-class CDialogFAQMessage final : public wxDialog {
+// Dialog 1082: the message box whose link opens the help topic of id 6000 over it.
+class CDialogFAQMessage final : public CFaqMessageDialog {
 public:
     explicit CDialogFAQMessage(wxWindow* parent);
-    void SetMessage(const std::string& text);
-    const std::string& MessageText() const { return m_text; }
-    CHyperLinkStatic* Link() const { return m_link; }
-
-private:
-    std::string m_text;
-    wxStaticText* m_message = nullptr;
-    CHyperLinkStatic* m_link = nullptr;
 };
 
 }  // namespace qst::scc
