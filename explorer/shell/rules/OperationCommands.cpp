@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/TextNumbers.h"
@@ -138,6 +140,16 @@ OptionDialogResult SkippedDialogOptions(EverydayCommand command, const CommandSe
             break;
     }
     return options;
+}
+
+void AppendEverydayCallPart(EverydayCall& call, EverydayCall part, bool first) {
+    if (first) {
+        call = std::move(part);
+        return;
+    }
+    call.serverPaths.insert(call.serverPaths.end(), part.serverPaths.begin(),
+                            part.serverPaths.end());
+    call.localPaths.insert(call.localPaths.end(), part.localPaths.begin(), part.localPaths.end());
 }
 
 EverydayCall AssembleEverydayCall(EverydayCommand command, const CommandSelection& selection,

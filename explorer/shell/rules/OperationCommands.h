@@ -115,6 +115,10 @@ EverydayCall AssembleEverydayCall(EverydayCommand command, const CommandSelectio
                                   const std::string& workingFolder, const CommandSettings& settings,
                                   const CheckOutFolderLookup& localCheckOutFolder);
 
+// Adds one file's call to a call over several files: the first part becomes the call, each
+// further one adds its server and local paths; the other values are the first part's.
+void AppendEverydayCallPart(EverydayCall& call, EverydayCall part, bool first);
+
 // Runs the call's engine entry: its status, the text in message.
 int RunEverydayCall(CQSTOperationEngine& engine, const EverydayCall& call, std::string& message);
 

@@ -353,14 +353,7 @@ EverydayCall ProjectDiffEverydayCall(EverydayCommand command,
                                                  file.workingFolder, settings, localCheckOutFolder);
         // The server path as the row holds it.
         part.serverPaths = {file.serverPath};
-        if (index == 0) {
-            call = std::move(part);
-        } else {
-            call.serverPaths.insert(call.serverPaths.end(), part.serverPaths.begin(),
-                                    part.serverPaths.end());
-            call.localPaths.insert(call.localPaths.end(), part.localPaths.begin(),
-                                   part.localPaths.end());
-        }
+        AppendEverydayCallPart(call, std::move(part), index == 0);
     }
     call.folderToCreate.clear();
     if (command == EverydayCommand::getLatest && settings.readOnlyForNotCheckedOut == 0) {

@@ -280,14 +280,7 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
         if (!part.folderToCreate.empty()) {
             foldersToCreate.push_back(part.folderToCreate);
         }
-        if (index == 0) {
-            call = std::move(part);
-        } else {
-            call.serverPaths.insert(call.serverPaths.end(), part.serverPaths.begin(),
-                                    part.serverPaths.end());
-            call.localPaths.insert(call.localPaths.end(), part.localPaths.begin(),
-                                   part.localPaths.end());
-        }
+        AppendEverydayCallPart(call, std::move(part), index == 0);
     }
     call.folderToCreate.clear();
     for (const std::string& folder : foldersToCreate) {
