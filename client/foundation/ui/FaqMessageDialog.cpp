@@ -10,7 +10,7 @@
 namespace qst {
 
 CFaqMessageDialog::CFaqMessageDialog(wxWindow* parent, const std::string& caption,
-                                     int wrapWidth)
+                                     int wrapWidth, const char* afterLink)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(caption)), m_wrapWidth(wrapWidth) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_message = new wxStaticText(this, wxID_ANY, wxEmptyString);
@@ -20,7 +20,9 @@ CFaqMessageDialog::CFaqMessageDialog(wxWindow* parent, const std::string& captio
              wxALIGN_CENTER_VERTICAL);
     m_link = new CHyperLinkStatic(this, wxID_ANY, "here");
     row->Add(m_link, 0, wxALIGN_CENTER_VERTICAL);
-    row->Add(new wxStaticText(this, wxID_ANY, "."), 0, wxALIGN_CENTER_VERTICAL);
+    if (*afterLink != '\0') {
+        row->Add(new wxStaticText(this, wxID_ANY, afterLink), 0, wxALIGN_CENTER_VERTICAL);
+    }
     top->Add(row, 0, wxLEFT | wxRIGHT, 12);
     auto* ok = new wxButton(this, wxID_OK, "OK");
     ok->SetDefault();

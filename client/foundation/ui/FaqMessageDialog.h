@@ -2,8 +2,8 @@
 
 // The message box of a failure the help can resolve: the message, then "To resolve this
 // problem, please click here." whose link asks for help. The clients differ in the caption,
-// the width the message wraps at and where the link's help request goes; the link is
-// aimed by the client (Link()) before the modal run.
+// the width the message wraps at, what follows the link ("." or nothing) and where the
+// link's help request goes; the link is aimed by the client (Link()) before the modal run.
 
 #include <wx/dialog.h>
 
@@ -17,7 +17,8 @@ class CHyperLinkStatic;
 
 class CFaqMessageDialog : public wxDialog {
 public:
-    CFaqMessageDialog(wxWindow* parent, const std::string& caption, int wrapWidth);
+    CFaqMessageDialog(wxWindow* parent, const std::string& caption, int wrapWidth,
+                      const char* afterLink = ".");
 
     // Before the modal run: the message, wrapped at the width given; the dialog takes its
     // size from the text and centres itself again.

@@ -423,27 +423,12 @@ CDialogHandlingThreeWayMerge::CDialogHandlingThreeWayMerge(wxWindow* parent,
                            "Apply to all items", CChoiceButtonsRules(0), QuestionHelp{}) {}
 
 CDialogErrorReport::CDialogErrorReport(wxWindow* parent, const std::string& text)
-    : wxDialog(parent, wxID_ANY, "Quillstone for VSS") {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* message = new wxStaticText(this, 6079, Utf8(text));
-    message->Wrap(FromDIP(420));
-    top->Add(message, 1, wxEXPAND | wxALL, 12);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, "To resolve this problem, please click "), 0,
-             wxALIGN_CENTER_VERTICAL);
-    m_link = new CHyperLinkStatic(this, 6080, "here");
-    m_link->SetHelpRequest(static_cast<int>(kErrorReportLinkId));
-    m_link->SetMessageHandler([this](int /*message*/, int argument) {
+    : CFaqMessageDialog(parent, "Quillstone for VSS", 420, "") {
+    Link()->SetHelpRequest(static_cast<int>(kErrorReportLinkId));
+    Link()->SetMessageHandler([this](int /*message*/, int argument) {
         ShowHelpTopic(HostWindowOf(this), static_cast<unsigned>(argument));
     });
-    row->Add(m_link, 0, wxALIGN_CENTER_VERTICAL);
-    top->Add(row, 0, wxLEFT | wxRIGHT, 12);
-    auto* ok = new wxButton(this, wxID_OK, "OK");
-    ok->SetDefault();
-    top->Add(CreateButtonRow({ok}), 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(top);
-    ok->SetFocus();
-    CentreOnParent();
+    SetMessage(text);
 }
 
 }  // namespace qst::webtool

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/ui/FaqMessageDialog.h"
+#include "client/foundation/ui/ProxyFieldControls.h"
 #include "plugin/common/ui/ConnectDialogBase.h"
 #include "plugin/common/ui/PluginProgressDialog.h"
-#include "client/foundation/ui/ProxyFieldControls.h"
 #include "plugin/common/ui/QuestionDialogs.h"
 #include "plugin/webtool/ConnectDialogs.h"
 #include "plugin/webtool/WebToolUi.h"
@@ -178,13 +179,9 @@ public:
 
 // 6027: the message and a "here" link to the help topic of a database the server cannot
 // open.
-class CDialogErrorReport final : public wxDialog {
+class CDialogErrorReport final : public CFaqMessageDialog {
 public:
     CDialogErrorReport(wxWindow* parent, const std::string& text);
-    CHyperLinkStatic* Link() const { return m_link; }
-
-private:
-    CHyperLinkStatic* m_link = nullptr;
 };
 
 // ---- History -------------------------------------------------------------------------
