@@ -26,7 +26,6 @@ CQSTSccProviderState* g_pProviderState = nullptr;
 std::string g_callerName;
 CIdeCommandState g_ideCommandState;
 const ILocalClock* g_clock = nullptr;
-std::string g_libraryPath;
 
 // The host thread rule: off for a host without windows; once on, the first export's
 // thread is the only one served.
@@ -110,7 +109,7 @@ void StartProvider(const std::string& libraryPath) {
     std::lock_guard guard(g_providerLock);
     delete g_pProviderState;
     g_pProviderState = new CQSTSccProviderState();
-    g_libraryPath = libraryPath;
+    SetPluginLibraryPath(libraryPath);
     // The help book beside the library, as the desktop client has it beside itself.
     const std::size_t slash = libraryPath.rfind('/');
     SetHelpFilePath(HelpFilePath(slash == std::string::npos ? std::string()
@@ -130,10 +129,6 @@ bool IsCallFromHostThread() {
         g_hostThread = std::this_thread::get_id();
     }
     return g_hostThread == std::this_thread::get_id();
-}
-
-const std::string& ProviderLibraryPath() {
-    return g_libraryPath;
 }
 
 void StopProvider() {

@@ -94,10 +94,9 @@ const std::string& CallerName();
 const ILocalClock& ProviderClock();
 void SetProviderClock(const ILocalClock* clock);
 
-// Library start and end: the provider state, the help file beside the library.
+// Library start and end: the provider state, the help file beside the library, and the
+// library's own file, from which the explorer's installed programs are found.
 void StartProvider(const std::string& libraryPath);
-// The library's own file, as StartProvider was given it.
-const std::string& ProviderLibraryPath();
 void StopProvider();
 
 // With windows, every export must come from one host thread: the toolkit's windows belong

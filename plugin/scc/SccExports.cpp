@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "plugin/common/DialogSupport.h"
-#include "plugin/common/PluginChecks.h"
 #include "plugin/scc/FileDetails.h"
 #include "plugin/scc/FileOperations.h"
 #include "plugin/scc/FileStatus.h"
@@ -63,7 +62,6 @@ __attribute__((constructor)) void LoadProvider() {
         g_fileClock = new qst::CFileClock(clock);
         qst::SetProviderClock(g_fileClock);
     }
-    qst::SetPluginLibraryPath(LibraryPath());
     qst::StartProvider(LibraryPath());
 }
 
