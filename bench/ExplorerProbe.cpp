@@ -151,7 +151,7 @@ int ListFill(CMainFrame& frame, const std::string& project) {
 
 int GetLatest(CMainFrame& frame, const std::string& project, const std::string& folder,
               CProbeAnswers& answers) {
-    frame.StoreWorkingFolder(project, folder);
+    frame.Controller().StoreWorkingFolder(project, folder);
     if (!SelectProject(frame, project)) {
         return 1;
     }
@@ -162,8 +162,8 @@ int GetLatest(CMainFrame& frame, const std::string& project, const std::string& 
         std::fprintf(stderr, "the Get Latest Version dialog was not answered\n");
         return 1;
     }
-    std::printf("%.6f %d\n", Seconds(end - *answers.okPressed), frame.LastCommandStatus());
-    return frame.LastCommandStatus() == 0 ? 0 : 1;
+    std::printf("%.6f %d\n", Seconds(end - *answers.okPressed), frame.Controller().LastCommandStatus());
+    return frame.Controller().LastCommandStatus() == 0 ? 0 : 1;
 }
 
 int Run(int argc, char** argv) {
@@ -195,7 +195,7 @@ int Run(int argc, char** argv) {
     int result = 1;
     if (wxTheApp->CallOnInit()) {
         CMainFrame& frame = *app->MainFrame();
-        if (!frame.IsConnected()) {
+        if (!frame.Controller().IsConnected()) {
             std::fprintf(stderr, "not connected\n");
         } else if (mode == "list") {
             result = ListFill(frame, project);

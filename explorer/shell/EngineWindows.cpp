@@ -36,14 +36,14 @@ public:
     void ShowFileDifferenceDialog(const std::string& serverPath, const std::string& localFile,
                                   int version) override {
         OnFrameThread([&] {
-            CQSTExplorerSession* engine = m_frame.GetEngine();
+            CQSTExplorerSession* engine = (&m_frame.Controller().Session());
             if (engine == nullptr) {
                 return;
             }
             auto compare = [&](const std::string& to) {
                 const CClientSettings settings = CClientSettings::Loaded();
                 std::string message;
-                return m_frame.RunOperation([&] {
+                return m_frame.Controller().RunOperation([&] {
                     return engine->ShowDifferencesWithVersion(
                         to, serverPath, version, settings.GetCompareTool(), settings.GetEndOfLine(),
                         settings.GetLocalFileTimeMode(), message);
@@ -59,7 +59,7 @@ private:
     template <typename Show>
     auto OnFrameThread(Show show) -> std::invoke_result_t<Show> {
         return CallOnUiThread([&] {
-            const CMainFrame::CEngineWaitScope wait(m_frame);
+            const CExplorerController::CEngineWaitScope wait(m_frame.Controller());
             return show();
         });
     }

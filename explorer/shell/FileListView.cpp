@@ -53,7 +53,7 @@ public:
     CViewAdapter(CFileListCtrl& list, CMainFrame& frame) : m_list(list), m_frame(frame) {}
 
     void LoadProjectFileItems(CProjectTreeCache& cache) override {
-        qst::LoadProjectFileItems(cache, m_frame.LoggedInUser());
+        qst::LoadProjectFileItems(cache, m_frame.Controller().LoggedInUser());
     }
     void RemoveAllItems() override { m_list.RemoveAllItems(); }
     void AddFileItem(const FileListRow& row) override { m_list.AddFileItem(row); }
@@ -85,10 +85,10 @@ public:
     explicit CDropTarget(CFileListCtrl& list) : m_list(list) {}
 
     wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult) override {
-        return m_list.m_frame.CanTakeDrops() ? wxDragCopy : wxDragNone;
+        return m_list.m_frame.Controller().CanTakeDrops() ? wxDragCopy : wxDragNone;
     }
     bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
-        if (!m_list.m_frame.CanTakeDrops()) {
+        if (!m_list.m_frame.Controller().CanTakeDrops()) {
             return false;
         }
         std::vector<std::string> paths;
@@ -328,7 +328,7 @@ int CFileListCtrl::CountSelectedFiles() const {
 }
 
 void CFileListCtrl::OnColumnClick(wxListEvent& event) {
-    if (m_frame.IsOperationRunning()) {
+    if (m_frame.Controller().IsOperationRunning()) {
         return;
     }
     const int column = event.GetColumn();
@@ -342,7 +342,7 @@ void CFileListCtrl::OnActivated(wxListEvent& event) {
     std::string name;
     std::string kind;
     GetRowNameAndKind(static_cast<int>(event.GetIndex()), name, kind);
-    if (m_frame.IsOperationRunning() || !ProjectNamesEqual(kind, kFileRowKind)) {
+    if (m_frame.Controller().IsOperationRunning() || !ProjectNamesEqual(kind, kFileRowKind)) {
         return;
     }
     m_frame.OnFileDoubleClick();
@@ -354,12 +354,12 @@ void CFileListCtrl::AfterClick() {
 }
 
 bool CFileListCtrl::DropLocalPaths(const std::vector<std::string>& paths) {
-    CQSTOperationEngine* engine = m_frame.GetEngine();
+    CQSTOperationEngine* engine = (&m_frame.Controller().Session());
     if (engine == nullptr) {
         return false;
     }
     const std::string project = engine->GetProjectTreeCache().GetCurrentProject();
-    if (!m_frame.HandleDroppedPaths(paths, project, kListRootFolderRefusal)) {
+    if (!m_frame.Controller().HandleDroppedPaths(paths, project, kListRootFolderRefusal)) {
         return false;
     }
     const std::string current = engine->GetProjectTreeCache().GetCurrentProject();
@@ -458,14 +458,14 @@ std::unique_ptr<wxMenu> CListFormView::BuildContextMenu() {
     const FileListSelection selection = m_list->CollectSelection();
     const bool files = selection.files > 0;
     FileListMenuState state;
-    state.connected = m_frame.IsConnected();
-    state.operationRunning = m_frame.IsOperationRunning();
+    state.connected = m_frame.Controller().IsConnected();
+    state.operationRunning = m_frame.Controller().IsOperationRunning();
     state.fileListActive = m_frame.IsFileListActive();
     state.otherRows = selection.projects + selection.roots;
-    CQSTOperationEngine* engine = m_frame.GetEngine();
+    CQSTOperationEngine* engine = (&m_frame.Controller().Session());
     // While an operation runs its worker owns the cache; the menu is all grey then anyway.
     if (engine != nullptr && !state.operationRunning) {
-        state.files = m_frame.SelectedFileFactsNow();
+        state.files = m_frame.Controller().FileFactsOf(m_frame.GetFileListCtrl()->CollectSelection().fileNames);
     }
     auto menu = std::make_unique<wxMenu>();
     for (const ContextMenuEntry& entry : files ? FileListContextMenu() : ProjectTreeContextMenu()) {
@@ -488,7 +488,7 @@ void CListFormView::RunContextEntry(int id) {
 
 void CListFormView::ShowContextMenu(const wxPoint& screenPoint) {
     m_frame.SetFileListActive(true);
-    if (m_frame.IsOperationRunning()) {
+    if (m_frame.Controller().IsOperationRunning()) {
         return;
     }
     std::unique_ptr<wxMenu> menu = BuildContextMenu();
@@ -501,8 +501,8 @@ void CListFormView::ShowContextMenu(const wxPoint& screenPoint) {
 }
 
 bool CListFormView::CanDropSelectedFilesOn(const std::string& project) const {
-    CQSTOperationEngine* engine = m_frame.GetEngine();
-    return engine != nullptr && m_frame.IsConnected() && !m_frame.IsOperationRunning() &&
+    CQSTOperationEngine* engine = (&m_frame.Controller().Session());
+    return engine != nullptr && m_frame.Controller().IsConnected() && !m_frame.Controller().IsOperationRunning() &&
            CanDropFilesOnProject(project, engine->GetProjectTreeCache().GetCurrentProject()) &&
            m_list->CollectSelection().files > 0;
 }
@@ -512,12 +512,12 @@ bool CListFormView::ShareSelectedFilesInto(const std::string& project) {
         return false;
     }
     m_dropProject = project;
-    return ShareDraggedFiles(m_frame.ViewHost(), project, m_list->CollectSelection().fileNames) ==
+    return ShareDraggedFiles(m_frame.Controller().ViewHost(), project, m_list->CollectSelection().fileNames) ==
            0;
 }
 
 void CListFormView::OnBeginDrag(wxListEvent& event) {
-    if (m_frame.IsOperationRunning() || m_list->CollectSelection().files == 0) {
+    if (m_frame.Controller().IsOperationRunning() || m_list->CollectSelection().files == 0) {
         event.Skip();
         return;
     }

@@ -28,23 +28,14 @@ bool CMainFrame::CloseHistoryWindows() {
 
 CDialogProjectHistory* CMainFrame::OpenProjectHistory(const HistoryQuery& query) {
     CProjectHistoryEntryArray entries;
-    if (!LoadProjectHistory(query, entries)) {
+    if (!m_controller->LoadProjectHistory(query, entries)) {
         return nullptr;
     }
     return CDialogProjectHistory::Open(*this, query.target.path, entries);
 }
 
-std::string CMainFrame::AskWorkingFolder(const std::string& project) {
-    bool newlySet = false;
-    const std::string folder = WorkingFolderFor(project, newlySet);
-    if (newlySet) {
-        ShowWorkingFolder(folder);
-    }
-    return folder;
-}
-
 void CMainFrame::ShowHistory() {
-    if (!m_engine) {
+    if (!m_controller) {
         return;
     }
     const CommandSelection selection = CollectCommandSelection();
@@ -53,7 +44,7 @@ void CMainFrame::ShowHistory() {
         return;
     }
     if (target.kind == ItemTarget::project) {
-        CDialogHistoryOptions options(this, true, m_history,
+        CDialogHistoryOptions options(this, true, m_controller->HistoryOptions(),
                                       CClientSettings::Loaded().GetRecursive() != 0);
         if (options.ShowModal() != wxID_OK) {
             return;
@@ -68,7 +59,7 @@ void CMainFrame::ShowHistory() {
         OpenProjectHistory(query);
         return;
     }
-    CDialogHistoryOptions options(this, false, m_history, false);
+    CDialogHistoryOptions options(this, false, m_controller->HistoryOptions(), false);
     if (options.ShowModal() != wxID_OK) {
         return;
     }
@@ -81,7 +72,7 @@ void CMainFrame::ShowHistory() {
 }
 
 void CMainFrame::ShowDifferences() {
-    if (!m_engine) {
+    if (!m_controller) {
         return;
     }
     const CommandSelection selection = CollectCommandSelection();
@@ -97,8 +88,8 @@ void CMainFrame::ShowDifferences() {
             const std::string path = ServerPathOfFile(selection.project, selection.names.front());
             std::string message;
             bool shown = false;
-            RunOperation([&] {
-                shown = m_engine->ShowFileDifference(path, 0, message);
+            m_controller->RunOperation([&] {
+                shown = m_controller->Session().ShowFileDifference(path, 0, message);
                 return shown ? 0 : 1;
             });
             if (!shown) {
@@ -113,10 +104,10 @@ void CMainFrame::ShowDifferences() {
             const CClientSettings settings = CClientSettings::Loaded();
             std::string message;
             bool binary = false;
-            if (RunOperation([&] {
+            if (m_controller->RunOperation([&] {
                     const TwoFileComparison comparison =
                         ChooseTwoFileComparison([&](int file, bool& isBinary) {
-                            return m_engine->CheckBinaryFile(file == 0 ? first : second, isBinary,
+                            return m_controller->Session().CheckBinaryFile(file == 0 ? first : second, isBinary,
                                                              message);
                         });
                     binary = comparison.binary;
@@ -124,12 +115,12 @@ void CMainFrame::ShowDifferences() {
                 }) != 0) {
                 return;
             }
-            RunOperation([&] {
+            m_controller->RunOperation([&] {
                 if (binary) {
-                    return m_engine->CompareBinaryFiles(first, 0, second, 0,
+                    return m_controller->Session().CompareBinaryFiles(first, 0, second, 0,
                                                         settings.GetEndOfLine(), message);
                 }
-                return m_engine->ShowVersionDifference(first, 0, second, 0, settings.GetEndOfLine(),
+                return m_controller->Session().ShowVersionDifference(first, 0, second, 0, settings.GetEndOfLine(),
                                                        settings.GetLocalFileTimeMode(),
                                                        settings.GetCompareTool(), message);
             });
@@ -144,7 +135,7 @@ CDialogFileHistory* CMainFrame::OpenFileHistory(const std::string& project,
                                                 const HistoryQuery& query) {
     CFileHistoryEntryArray entries;
     bool pinned = false;
-    if (!LoadFileHistory(query, entries, &pinned)) {
+    if (!m_controller->LoadFileHistory(query, entries, &pinned)) {
         return nullptr;
     }
     return CDialogFileHistory::Open(*this, project, entries, query.target.path, pinned);

@@ -116,7 +116,7 @@ void CHistoryWindow::ShowCount(std::size_t rows) {
 
 void CHistoryWindow::ViewVersion(const std::string& shownPath, const std::string& project,
                                  const std::string& name, int version) {
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     std::string program;
     std::string arguments;
     if (engine == nullptr || !m_frame.ChooseViewer(this, shownPath, program, arguments)) {
@@ -141,13 +141,13 @@ void CHistoryWindow::ViewVersion(const std::string& shownPath, const std::string
     platform::SetFileAttributes(copy, settings.GetReadOnlyFlagForNotCheckout() != 0
                                           ? platform::kAttributeReadOnly
                                           : platform::kAttributeNormal);
-    m_frame.OpenInViewer(copy, program, arguments);
+    m_frame.Controller().OpenInViewer(copy, program, arguments);
 }
 
 void CHistoryWindow::GetVersion(const std::string& listProject, const std::string& project,
                                 const std::string& name, int version, const std::string& folder,
                                 bool historyGet) {
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     const CClientSettings settings = CClientSettings::Loaded();
     bool makeWritable = false;
     int replaceWritable = 1;
@@ -228,8 +228,8 @@ CDialogFileHistory::CDialogFileHistory(CMainFrame& frame, const std::string& pro
       m_serverPath(serverPath),
       m_fileName(serverPath.substr(serverPath.rfind('/') + 1)),
       m_received(entries),
-      m_includeLabels(frame.GetFileHistoryIncludeLabels()),
-      m_labelsOnly(frame.GetFileHistoryLabelsOnly()),
+      m_includeLabels(frame.Controller().HistoryOptions().fileIncludeLabels),
+      m_labelsOnly(frame.Controller().HistoryOptions().fileLabelsOnly),
       m_filePinned(filePinned) {
     m_shown = ApplyLabelFilter(m_received, m_includeLabels, m_labelsOnly);
     m_view = AddButton("&View");
@@ -282,7 +282,7 @@ void CDialogFileHistory::RefillList() {
 
 void CDialogFileHistory::UpdateButtons() {
     std::optional<int> image;
-    if (CQSTExplorerSession* engine = m_frame.GetEngine()) {
+    if (CQSTExplorerSession* engine = (&m_frame.Controller().Session())) {
         const CProjectTreeCache& cache = engine->GetProjectTreeCache();
         const std::string name = FileNameInProject(m_project, m_serverPath);
         if (cache.HasItem(m_project, name) != 0) {
@@ -314,10 +314,10 @@ void CDialogFileHistory::OnDetails() {
 
 void CDialogFileHistory::OnGet() {
     const std::vector<std::size_t> rows = SelectedRows();
-    if (m_busy || rows.empty() || m_frame.GetEngine() == nullptr) {
+    if (m_busy || rows.empty() || (&m_frame.Controller().Session()) == nullptr) {
         return;
     }
-    const std::string folder = m_frame.AskWorkingFolder(m_project);
+    const std::string folder = m_frame.Controller().AskWorkingFolder(m_project);
     if (!folder.empty()) {
         GetVersion(m_project, m_project, m_fileName, m_shown[rows.front()].version, folder, false);
     }
@@ -332,7 +332,7 @@ void CDialogFileHistory::OnView() {
 
 void CDialogFileHistory::OnDiff() {
     const std::vector<std::size_t> rows = SelectedRows();
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     if (m_busy || rows.empty() || engine == nullptr) {
         return;
     }
@@ -369,7 +369,7 @@ void CDialogFileHistory::OnDiff() {
 
 void CDialogFileHistory::OnPin() {
     const std::vector<std::size_t> rows = SelectedRows();
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     if (m_busy || rows.empty() || engine == nullptr) {
         return;
     }
@@ -423,8 +423,8 @@ CDialogProjectHistory::CDialogProjectHistory(CMainFrame& frame, const std::strin
           640, false),
       m_project(project),
       m_received(entries) {
-    m_shown = ApplyLabelFilter(m_received, frame.GetProjectHistoryIncludeLabels(),
-                               frame.GetProjectHistoryLabelsOnly());
+    m_shown = ApplyLabelFilter(m_received, frame.Controller().HistoryOptions().projectIncludeLabels,
+                               frame.Controller().HistoryOptions().projectLabelsOnly);
     m_view = AddButton("&View");
     m_details = AddButton("De&tails");
     m_get = AddButton("&Get");
@@ -477,7 +477,7 @@ void CDialogProjectHistory::OnShare() {
     // The history's own project: the explorer may show another one by now.
     const ProjectHistoryShare share = ProjectHistoryShareOf(m_shown[rows.front()], m_project);
     CDialogShare dialog(
-        this, m_frame.ViewHost(),
+        this, m_frame.Controller().ViewHost(),
         ShareVersionSource{share.project, share.byVersion, share.version, share.date});
     dialog.ShowModal();
     UpdateButtons();
@@ -506,7 +506,7 @@ void CDialogProjectHistory::OnView() {
 
 void CDialogProjectHistory::OnGet() {
     const std::vector<std::size_t> rows = SelectedRows();
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     if (m_busy || rows.empty() || engine == nullptr) {
         UpdateButtons();
         return;
@@ -538,7 +538,7 @@ bool CDialogProjectHistory::GetEntireProjectIfAsked(std::size_t row, const std::
 }
 
 void CDialogProjectHistory::GetFileVersion(std::size_t row) {
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     const std::string current = engine->GetProjectTreeCache().GetCurrentProject();
     if (current.empty()) {
         return;
@@ -550,18 +550,18 @@ void CDialogProjectHistory::GetFileVersion(std::size_t row) {
     std::string project;
     std::string name;
     SplitItemPath(entry.itemPath, project, name);
-    const std::string folder = m_frame.AskWorkingFolder(current);
+    const std::string folder = m_frame.Controller().AskWorkingFolder(current);
     if (!folder.empty()) {
         GetVersion(current, project, name, entry.version, folder, true);
     }
 }
 
 void CDialogProjectHistory::GetProjectAtDate(std::size_t row, bool whole) {
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     const std::string project =
         whole ? engine->GetProjectTreeCache().GetCurrentProject() : m_shown[row].itemPath;
     const platform::COleDateTime date = m_shown[row].date;
-    const std::string folder = m_frame.AskWorkingFolder(project);
+    const std::string folder = m_frame.Controller().AskWorkingFolder(project);
     if (folder.empty()) {
         return;
     }

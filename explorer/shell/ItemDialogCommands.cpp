@@ -41,7 +41,7 @@ public:
     }
     std::optional<CheckInChoices> AskCheckIn(const std::string& project,
                                              const std::string& /*folder*/) override {
-        CDialogCheckIn dialog(&m_frame, m_frame.GetEngine()->GetProjectTreeCache());
+        CDialogCheckIn dialog(&m_frame, m_frame.Controller().Session().GetProjectTreeCache());
         OptionDialogInput input;
         input.itemPath = project;
         input.listMode = true;
@@ -94,17 +94,17 @@ ListItems SelectedListItems(const CMainFrame& frame) {
 
 // Into the current project; the dialog stays open for batch after batch.
 void OnAddFiles(CMainFrame& frame) {
-    CDialogAddFile dialog(&frame, frame.ViewHost(),
-                          frame.GetEngine()->GetProjectTreeCache().GetCurrentProject());
+    CDialogAddFile dialog(&frame, frame.Controller().ViewHost(),
+                          frame.Controller().Session().GetProjectTreeCache().GetCurrentProject());
     dialog.ShowModal();
 }
 
 void OnCreateProject(CMainFrame& frame) {
-    CDialogCreateProject dialog(&frame, frame.ViewHost(), {});
+    CDialogCreateProject dialog(&frame, frame.Controller().ViewHost(), {});
     if (dialog.ShowModal() != wxID_OK) {
         return;
     }
-    const CProjectTreeCache& cache = frame.GetEngine()->GetProjectTreeCache();
+    const CProjectTreeCache& cache = frame.Controller().Session().GetProjectTreeCache();
     frame.RebuildProjectItem(GetParentProjectPath(dialog.CreatedPath()));
     frame.FillTreeAt(cache.GetCurrentProject(), false);
     frame.RefillFileList();
@@ -113,7 +113,7 @@ void OnCreateProject(CMainFrame& frame) {
 void OnRename(CMainFrame& frame) {
     const ListItems items = SelectedListItems(frame);
     const bool one = items.names.size() == 1;
-    CDialogRename dialog(&frame, frame.ViewHost(), frame.IsFileListActive(),
+    CDialogRename dialog(&frame, frame.Controller().ViewHost(), frame.IsFileListActive(),
                          one ? items.names.front() : std::string(), one && items.projects);
     dialog.ShowModal();
 }
@@ -123,7 +123,7 @@ void OnDelete(CMainFrame& frame) {
     if (frame.IsFileListActive() && items.names.empty()) {
         return;
     }
-    CDialogDelete dialog(&frame, frame.ViewHost(), items.names, items.projects);
+    CDialogDelete dialog(&frame, frame.Controller().ViewHost(), items.names, items.projects);
     dialog.ShowModal();
 }
 
@@ -132,23 +132,24 @@ void OnLabel(CMainFrame& frame) {
     if (frame.IsFileListActive() && items.names.empty()) {
         return;
     }
-    CDialogLabel dialog(&frame, frame.ViewHost(), items.names, items.projects);
+    CDialogLabel dialog(&frame, frame.Controller().ViewHost(), items.names, items.projects);
     dialog.ShowModal();
 }
 
 void OnBranch(CMainFrame& frame) {
-    const std::string project = frame.GetEngine()->GetProjectTreeCache().GetCurrentProject();
+    const std::string project = frame.Controller().Session().GetProjectTreeCache().GetCurrentProject();
     std::vector<std::string> paths;
-    for (const std::string& name : SelectedListItems(frame).names) {
-        const std::string path = ServerPathOfFile(project, name);
-        if (frame.IsSharedFileState(path)) {
-            paths.push_back(path);
+    const std::vector<std::string> names = SelectedListItems(frame).names;
+    const std::vector<SelectedFileFacts> facts = frame.Controller().FileFactsOf(names);
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        if (facts[index].shared) {
+            paths.push_back(ServerPathOfFile(project, names[index]));
         }
     }
     if (paths.empty()) {
         return;
     }
-    CDialogBranch dialog(&frame, frame.ViewHost());
+    CDialogBranch dialog(&frame, frame.Controller().ViewHost());
     dialog.SetItems(paths, project);
     dialog.ShowModal();
 }
@@ -158,18 +159,18 @@ void OnMove(CMainFrame& frame) {
     if (frame.IsFileListActive() && items.names.empty()) {
         return;
     }
-    const std::string project = frame.GetEngine()->GetProjectTreeCache().GetCurrentProject();
+    const std::string project = frame.Controller().Session().GetProjectTreeCache().GetCurrentProject();
     std::vector<std::string> paths;
     for (const std::string& name : items.names) {
         paths.push_back(ServerPathOfFile(project, name));
     }
-    CDialogMove dialog(&frame, frame.ViewHost(), paths, items.projects);
+    CDialogMove dialog(&frame, frame.Controller().ViewHost(), paths, items.projects);
     dialog.ShowModal();
 }
 
 // The current project (tree), the one selected file, or the one selected sub-project.
 void OnProperties(CMainFrame& frame) {
-    CProjectTreeCache& cache = frame.GetEngine()->GetProjectTreeCache();
+    CProjectTreeCache& cache = frame.Controller().Session().GetProjectTreeCache();
     const std::string project = cache.GetCurrentProject();
     const ListItems items = SelectedListItems(frame);
     if (frame.IsFileListActive() && items.names.size() != 1) {
@@ -177,7 +178,7 @@ void OnProperties(CMainFrame& frame) {
     }
     if (frame.IsFileListActive() && !items.projects) {
         FilePropertiesData data;
-        if (frame.LoadFileProperties(ServerPathOfFile(project, items.names.front()), data)) {
+        if (frame.Controller().LoadFileProperties(ServerPathOfFile(project, items.names.front()), data)) {
             CDialogFileProperties(&frame, data, project).ShowModal();
         }
         return;
@@ -185,20 +186,20 @@ void OnProperties(CMainFrame& frame) {
     const std::string path =
         frame.IsFileListActive() ? ServerPathOfFile(project, items.names.front()) : project;
     ProjectPropertiesData data;
-    if (frame.LoadProjectProperties(path, data)) {
-        CDialogProjectProperties(&frame, frame.ViewHost(), data).ShowModal();
+    if (frame.Controller().LoadProjectProperties(path, data)) {
+        CDialogProjectProperties(&frame, frame.Controller().ViewHost(), data).ShowModal();
     }
 }
 
 // Into the current project, from the project or the files chosen in the dialog.
 void OnShare(CMainFrame& frame) {
-    CDialogShare dialog(&frame, frame.ViewHost(),
-                        frame.GetEngine()->GetProjectTreeCache().GetCurrentProject());
+    CDialogShare dialog(&frame, frame.Controller().ViewHost(),
+                        frame.Controller().Session().GetProjectTreeCache().GetCurrentProject());
     dialog.ShowModal();
 }
 
 bool ChooseWorkingFolder(CMainFrame& frame, const std::string& project) {
-    CDialogSetWorkingFolder dialog(&frame, frame.ViewHost());
+    CDialogSetWorkingFolder dialog(&frame, frame.Controller().ViewHost());
     dialog.SetProjectPath(project);
     return dialog.ShowModal() == wxID_OK;
 }
@@ -207,14 +208,14 @@ bool ChooseWorkingFolder(CMainFrame& frame, const std::string& project) {
 
 void CMainFrame::InstallItemDialogCommands() {
     auto dialogs = std::make_shared<CFrameItemDialogs>(*this);
-    m_dropDialogs = dialogs.get();
+    m_controller->SetDropDialogs(dialogs.get());
     m_shareDialog = dialogs.get();
     m_itemDialogs = dialogs;
     m_workingFolderChooser = [this](const std::string& project) {
         return ChooseWorkingFolder(*this, project);
     };
     AddHandler(cmd::kSetWorkingFolder, [this] {
-        ChooseWorkingFolder(*this, m_engine->GetProjectTreeCache().GetCurrentProject());
+        ChooseWorkingFolder(*this, m_controller->Session().GetProjectTreeCache().GetCurrentProject());
     });
     AddHandler(cmd::kAddFiles, [this] { OnAddFiles(*this); });
     AddHandler(cmd::kCreateProject, [this] { OnCreateProject(*this); });

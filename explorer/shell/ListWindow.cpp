@@ -78,7 +78,7 @@ bool CListWindow::CloseAll(Registry& registry, bool& pending) {
         pending = true;
         for (const auto& [window, shown] : windows) {
             if (window->IsBusy()) {
-                if (CQSTExplorerSession* engine = window->m_frame.GetEngine()) {
+                if (CQSTExplorerSession* engine = (&window->m_frame.Controller().Session())) {
                     engine->RequestCancel();
                 }
             }
@@ -284,12 +284,12 @@ int CListWindow::Locked(const std::function<int()>& step) {
 }
 
 int CListWindow::RunLocked(const std::function<int()>& work) {
-    return Locked([&] { return m_frame.RunOperation(work); });
+    return Locked([&] { return m_frame.Controller().RunOperation(work); });
 }
 
 void CListWindow::OnCloseButton() {
     if (m_busy) {
-        if (CQSTExplorerSession* engine = m_frame.GetEngine()) {
+        if (CQSTExplorerSession* engine = (&m_frame.Controller().Session())) {
             engine->RequestCancel();
         }
         return;

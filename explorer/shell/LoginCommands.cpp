@@ -20,15 +20,15 @@ public:
     explicit CFrameLoginHost(CMainFrame& frame) : m_frame(frame) {}
     void ClearViewsBeforeConnect() override {
         m_frame.ClearViews();
-        m_frame.SetConnected(false);
+        m_frame.Controller().SetConnected(false);
     }
     void SetMainServer(bool) override {}
-    std::string CurrentPassword() const override { return m_frame.Connection().password; }
+    std::string CurrentPassword() const override { return m_frame.Controller().Connection().password; }
     void SetCurrentPassword(const std::string& password) override {
-        CMainFrame::ConnectionTexts texts = m_frame.Connection();
+        ConnectionTexts texts = m_frame.Controller().Connection();
         WipeSecret(texts.password);
         texts.password = password;
-        m_frame.SetConnection(texts);
+        m_frame.Controller().SetConnection(texts);
         WipeSecret(texts.password);
     }
 
@@ -59,7 +59,7 @@ int RunImportUserKey(CMainFrame& frame) {
 }
 
 int RunChangePassword(CMainFrame& frame) {
-    CQSTExplorerSession* engine = frame.GetEngine();
+    CQSTExplorerSession* engine = (&frame.Controller().Session());
     if (engine == nullptr) {
         return 0;
     }
@@ -69,20 +69,20 @@ int RunChangePassword(CMainFrame& frame) {
 }
 
 int RunConnectToServer(CMainFrame& frame) {
-    CQSTExplorerSession* engine = frame.GetEngine();
+    CQSTExplorerSession* engine = (&frame.Controller().Session());
     if (engine == nullptr) {
         return 0;
     }
     // A reconnect first writes what the cache of the login so far holds.
-    if (frame.IsConnected()) {
-        frame.SyncCacheFile();
+    if (frame.Controller().IsConnected()) {
+        frame.Controller().SyncCacheFile();
     }
     CFrameLoginHost host(frame);
     LoginTarget target;
     {
         CDialogConnectServer connect(&frame, *engine, host);
         if (connect.ShowModal() != wxID_OK) {
-            if (!frame.IsConnected()) {
+            if (!frame.Controller().IsConnected()) {
                 frame.ShowLoggedOut();
                 return 0;
             }
@@ -95,9 +95,9 @@ int RunConnectToServer(CMainFrame& frame) {
     }
     bool cancelled = false;
     std::string message;
-    frame.SetOperationRunning(true);
+    frame.Controller().SetOperationRunning(true);
     const int status = engine->GetDatabaseAlias(target.databaseAliases, cancelled, message);
-    frame.SetOperationRunning(false);
+    frame.Controller().SetOperationRunning(false);
     if (status != 0) {
         frame.ShowLoggedOut();
         return 0;
@@ -112,15 +112,15 @@ int RunConnectToServer(CMainFrame& frame) {
         frame.ShowLoggedOut();
         return 0;
     }
-    CMainFrame::ConnectionTexts texts;
+    ConnectionTexts texts;
     texts.userName = login.GetUserName();
     texts.password = login.TakePassword();
     texts.serverHost = host_;
     texts.serverPort = std::to_string(port);
     texts.database = login.GetDatabase();
-    frame.SetConnection(texts);
+    frame.Controller().SetConnection(texts);
     WipeSecret(texts.password);
-    frame.SetConnected(true);
+    frame.Controller().SetConnected(true);
     if (login.MustChangePassword()) {
         CHelpMessageBox::Show(&frame, login.GetMessage(), MessageBoxIcon::warning,
                               MessageBoxButtons::ok);

@@ -41,8 +41,11 @@ std::string ProgramFolder() {
 
 }  // namespace
 
-CMainFrame::CMainFrame()
-    : m_history(DefaultHistoryOptions(platform::COleDateTime::GetCurrentTime())) {
+CMainFrame::CMainFrame() {
+    // The controller comes first: the views and the commands reach it as they are made.
+    m_engineSink = std::make_unique<CUiOperationSink>(*this, static_cast<IOperationSink&>(*this));
+    m_controller = std::make_unique<CExplorerController>(
+        static_cast<IControllerWindow&>(*this), &m_questions, m_engineSink.get(), &EngineWindows());
     ChooseStyle();
 
     CExplorerState state;
@@ -94,15 +97,13 @@ CMainFrame::~CMainFrame() {
     m_listView = nullptr;
     m_treeWindow = nullptr;
     m_fileListWindow = nullptr;
-    m_engine.reset();
+    m_controller.reset();
 }
 
 // ---- Construction ----------------------------------------------------------------------
 
 void CMainFrame::ChooseStyle() {
     CClientSettings settings = CClientSettings::Loaded();
-    m_deltaTransferAtStart = settings.GetDeltaTransfer() != 0;
-    m_deltaTransfer = m_deltaTransferAtStart;
     const FrameStyle saved = StyleFromSettings(settings.GetStyle(), settings.GetUseRibbon());
     if (IsFirstRun(m_profile.HasCommandBarLayout(kClassicBarsSection),
                    m_profile.HasCommandBarLayout(kRibbonBarsSection))) {
@@ -181,21 +182,15 @@ void CMainFrame::RestoreLayout() {
     }
     m_panes->Update();
 
-    m_engineSink = std::make_unique<CUiOperationSink>(*this, static_cast<IOperationSink&>(*this));
-    m_engine = std::make_unique<CQSTExplorerSession>(&m_questions);
-    const CClientSettings settings = CClientSettings::Loaded();
-    m_engine->SetProgressWindow(m_engineSink.get());
-    m_engine->SetEngineWindows(&EngineWindows());
-    m_engine->SetConnectionType(settings.GetConnectionType());
     m_help = std::make_unique<CHelpViewer>(HelpFilePath(ProgramFolder()));
 }
 
 // ---- State and work --------------------------------------------------------------------
 
-void CMainFrame::SetOperationRunning(bool running) {
-    m_operationRunning = running;
-    // An operation changes what the cache says of the files.
+void CMainFrame::StateChanged() {
+    // A login or an operation changes what the cache says of the files.
     ForgetSelectionFacts();
+    const bool running = m_controller->IsOperationRunning();
     if (m_treeView != nullptr) {
         m_treeView->GetTreeCtrl()->ShowOperationRunning(running);
     }
@@ -206,29 +201,11 @@ void CMainFrame::SetOperationRunning(bool running) {
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
-int CMainFrame::RunOperation(const std::function<int()>& work) {
-    // A second worker beside a running one would share the engine, its session and its
-    // cache with it.
-    if (m_workers > m_workersWaiting) {
-        return kStatusBusy;
-    }
-    const bool wasRunning = m_operationRunning;
-    SetOperationRunning(true);
-    int result = 0;
-    ++m_workers;
-    try {
-        result = RunWithEventLoop(work);
-    } catch (...) {
-        --m_workers;
-        SetOperationRunning(wasRunning);
-        throw;
-    }
-    --m_workers;
-    // What the worker reported last is shown before the operation counts as ended.
-    m_engineSink->Drain();
-    SetOperationRunning(wasRunning);
-    return result;
+int CMainFrame::RunWithEventLoop(const std::function<int()>& work) {
+    return ::qst::RunWithEventLoop(work);
 }
+
+void CMainFrame::DrainReports() { m_engineSink->Drain(); }
 
 void CMainFrame::AppendOutput(const std::string& text, int kind) {
     if (m_outputView != nullptr) {
@@ -296,8 +273,8 @@ void CMainFrame::InstallHandlers() {
     AddHandler(cmd::kViewOutput, [this] { ShowPane(kOutputPaneName); });
     AddHandler(cmd::kClearStatusWindow, [this] { m_outputView->GetRichEditCtrl()->Clear(); });
     AddHandler(cmd::kStopOperation, [this] {
-        if (m_engine) {
-            m_engine->RequestCancel();
+        if (m_controller) {
+            m_controller->CancelOperation();
         }
     });
     for (int style = cmd::kStyleSourceSafe; style <= cmd::kStyleRibbon; ++style) {
@@ -345,7 +322,7 @@ bool CMainFrame::IsCommandChecked(int command) const {
         case cmd::kRightToLeft:
             return GetLayoutDirection() == wxLayout_RightToLeft;
         case cmd::kDeltaTransfer:
-            return m_deltaTransfer;
+            return m_controller->IsDeltaTransfer();
         case cmd::kViewProjectTree:
             return m_panes->GetPane(kProjectTreePaneName).IsShown();
         case cmd::kViewOutput:
@@ -362,7 +339,7 @@ std::string CMainFrame::CommandMenuText(int command) const {
 void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     const int command = CommandOfWxId(event.GetId());
     event.Enable(IsCommandEnabled(command));
-    if (FrameMenuTextFollowsState(command, m_connected, m_ribbon != nullptr)) {
+    if (FrameMenuTextFollowsState(command, m_controller->IsConnected(), m_ribbon != nullptr)) {
         event.SetText(wxString::FromUTF8(CommandMenuText(command)));
     }
     const CommandInfo* info = FindCommand(command);
@@ -464,20 +441,18 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
         event.Veto();
         return;
     }
-    if (m_operationRunning && event.CanVeto()) {
+    if (m_controller->IsOperationRunning() && event.CanVeto()) {
         // The window stays while an operation runs; Stop is asked for, so a second close
         // once it has ended succeeds.
-        if (m_engine) {
-            m_engine->RequestCancel();
+        if (m_controller) {
+            m_controller->CancelOperation();
         }
         event.Veto();
         return;
     }
     SaveWindowState();
-    if (m_engine && m_engine->GetProjectTreeCache().GetLocalCache() != nullptr) {
-        std::string message;
-        m_engine->LockAndReloadCache(message);
-        m_engine->SaveAndCloseCacheFile(message);
+    if (m_controller) {
+        m_controller->SyncCacheFile();
     }
     Destroy();
 }

@@ -26,9 +26,8 @@
 #include <optional>
 #include <string>
 
-#include "explorer/engine/ExplorerSession.h"
 #include "explorer/shell/OperationRunner.h"
-#include "explorer/shell/rules/FileDrop.h"
+#include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/FrameState.h"
 #include "explorer/shell/rules/FrameStyle.h"
@@ -62,67 +61,19 @@ inline constexpr char kOutputPaneName[] = "Output";
 inline constexpr char kFileListPaneName[] = "FileList";
 inline constexpr int kStatusBarPanes = 5;
 
-class CMainFrame final : public wxFrame, private IOperationSink, private IFileDropHost {
+class CMainFrame final : public wxFrame, private IOperationSink, private IControllerWindow {
 public:
     // Loads the settings, asks for the default style on the first run, and builds the
     // window at the saved place (not shown yet).
     CMainFrame();
     ~CMainFrame() override;
 
-    // ---- State ---------------------------------------------------------------------
-    bool IsConnected() const { return m_connected; }
-    void SetConnected(bool connected) {
-        m_connected = connected;
-        ForgetSelectionFacts();
-    }
-    bool IsOperationRunning() const { return m_operationRunning; }
-    // The command bars and the views' cursors follow at once.
-    void SetOperationRunning(bool running);
+    // The explorer's state and work apart from the windows.
+    CExplorerController& Controller() { return *m_controller; }
+    const CExplorerController& Controller() const { return *m_controller; }
     // The pane the user works in: the file list (true) or the project tree.
     bool IsFileListActive() const { return m_fileListActive; }
     void SetFileListActive(bool active);
-
-    // The options last chosen in the History Options dialogs, for this run only.
-    bool GetFileHistoryIncludeLabels() const { return m_history.fileIncludeLabels; }
-    void SetFileHistoryIncludeLabels(bool value) { m_history.fileIncludeLabels = value; }
-    bool GetFileHistoryLabelsOnly() const { return m_history.fileLabelsOnly; }
-    void SetFileHistoryLabelsOnly(bool value) { m_history.fileLabelsOnly = value; }
-    bool GetProjectHistoryIncludeLabels() const { return m_history.projectIncludeLabels; }
-    void SetProjectHistoryIncludeLabels(bool value) { m_history.projectIncludeLabels = value; }
-    bool GetProjectHistoryLabelsOnly() const { return m_history.projectLabelsOnly; }
-    void SetProjectHistoryLabelsOnly(bool value) { m_history.projectLabelsOnly = value; }
-    bool GetProjectHistoryIncludeFiles() const { return m_history.projectIncludeFileHistory; }
-    void SetProjectHistoryIncludeFiles(bool value) { m_history.projectIncludeFileHistory = value; }
-    platform::COleDateTime GetHistoryFromDate() const { return m_history.fromDate; }
-    void SetHistoryFromDate(platform::COleDateTime date) { m_history.fromDate = date; }
-    platform::COleDateTime GetHistoryToDate() const { return m_history.toDate; }
-    void SetHistoryToDate(platform::COleDateTime date) { m_history.toDate = date; }
-    platform::COleDateTime GetHistoryBeforeDate() const { return m_history.beforeDate; }
-    void SetHistoryBeforeDate(platform::COleDateTime date) { m_history.beforeDate = date; }
-    platform::COleDateTime GetHistoryAfterDate() const { return m_history.afterDate; }
-    void SetHistoryAfterDate(platform::COleDateTime date) { m_history.afterDate = date; }
-    int GetHistoryPastDays() const { return m_history.pastDays; }
-    void SetHistoryPastDays(int days) { m_history.pastDays = days; }
-    int GetHistoryDateFilter() const { return m_history.dateFilter; }
-    void SetHistoryDateFilter(int filter) { m_history.dateFilter = filter; }
-
-    // The connection texts of the current login (the password only in memory).
-    struct ConnectionTexts {
-        std::string userName;
-        std::string password;
-        std::string serverHost;
-        std::string serverPort;
-        std::string database;
-    };
-    const ConnectionTexts& Connection() const { return m_connection; }
-    void SetConnection(const ConnectionTexts& texts) { m_connection = texts; }
-    // The "Don't get local copy" choice of the last confirmed Check Out dialog.
-    bool GetLastCheckOutNoLocalCopy() const { return m_lastCheckOutNoLocalCopy; }
-    void SetLastCheckOutNoLocalCopy(bool value) { m_lastCheckOutNoLocalCopy = value; }
-    const std::string& GetViewerArguments() const { return m_viewerArguments; }
-    void SetViewerArguments(const std::string& arguments) { m_viewerArguments = arguments; }
-    bool IsDeltaTransferAtStart() const { return m_deltaTransferAtStart; }
-
     // Whether the file's check-out state code says it is checked out (by one user or more).
     static bool IsCheckedOutItem(CFileItemInfo item);
     const FrameStyle& Style() const { return m_style; }
@@ -131,7 +82,6 @@ public:
     bool IsMaximisedAtStart() const { return m_placement.maximised; }
 
     // ---- Parts ---------------------------------------------------------------------
-    CQSTExplorerSession* GetEngine() const { return m_engine.get(); }
     CQSTRichEditView* GetOutputView() const { return m_outputView; }
     CQSTDialogBar* GetDialogBar() const { return m_dialogBar; }
     wxAuiManager& PaneManager() const { return *m_panes; }
@@ -153,38 +103,12 @@ public:
                               std::vector<std::string>& fileNames,
                               std::vector<std::string>& projectNames) const;
 
-    // The dialogs the views show, which come with the operation dialogs. Without the drop
-    // dialogs the views take no dropped files; without the share dialog no project drags.
-    void SetDropDialogs(IFileDropDialogs* dialogs) { m_dropDialogs = dialogs; }
-    IFileDropDialogs* GetDropDialogs() const { return m_dropDialogs; }
+    // The dialog the views' project drags ask for a new name with; without it no drags.
     void SetShareRenameDialog(IShareRenameDialog* dialog) { m_shareDialog = dialog; }
     IShareRenameDialog* GetShareRenameDialog() const { return m_shareDialog; }
     CHelpViewer& Help() const { return *m_help; }
     // Where the engine's questions go; the question dialogs plug in here.
     CUiThreadQuestionDialogs& QuestionDialogs() { return m_questions; }
-
-    // ---- Work ----------------------------------------------------------------------
-    // Runs work on a worker thread with the operation-running flag set, this window
-    // handling events meanwhile; work's result. The flag is as it was before afterwards, so
-    // work run inside a longer operation leaves it set. The engine runs one worker at a
-    // time: while one runs, work asked for by a window that stayed enabled beside it (a
-    // history or search window) is refused with kStatusBusy; only a window the running
-    // worker waits for (CEngineWaitScope) may run work meanwhile.
-    int RunOperation(const std::function<int()>& work);
-    // Held on this thread while the engine's worker waits for a window shown for it, which
-    // may run operations of its own.
-    class CEngineWaitScope {
-    public:
-        explicit CEngineWaitScope(CMainFrame& frame) : m_frame(frame) {
-            ++m_frame.m_workersWaiting;
-        }
-        ~CEngineWaitScope() { --m_frame.m_workersWaiting; }
-        CEngineWaitScope(const CEngineWaitScope&) = delete;
-        CEngineWaitScope& operator=(const CEngineWaitScope&) = delete;
-
-    private:
-        CMainFrame& m_frame;
-    };
 
     // ---- The views -----------------------------------------------------------------
 
@@ -200,18 +124,8 @@ public:
     // current project.
     void RebuildProjectItem(const std::string& path) override;
     void FillTreeAt(const std::string& path, bool includeTarget) override;
-    // Local paths dropped on a project: the refused ones reported, folders and files added
-    // or checked in (rules/FileDrop.h) with the operation-running flag set. False when
-    // nothing can be taken now (no connection, an operation running, no drop dialogs).
-    bool HandleDroppedPaths(const std::vector<std::string>& paths, const std::string& project,
-                            const std::string& rootRefusal);
-    bool CanTakeDrops() const;
-    // The views' rules reach the frame through this.
-    IViewHost& ViewHost() { return *this; }
     // A double click on a file of the list, as the "Double Click On File" setting says.
     void OnFileDoubleClick();
-    // The logged-in user, as the engine knows it.
-    std::string LoggedInUser() const;
     // A line of the output window (kind 1 information, 0 failure).
     void AppendOutput(const std::string& text, int kind);
     // The help of a dialog or message number and variant.
@@ -242,13 +156,6 @@ public:
 
     // ---- Operation and view commands (MainFrameCommands.cpp) -------------------------
 
-    // A file's check-out state as the cache holds it, for the logged-in user.
-    void GetItemCheckOutState(const std::string& serverPath, bool& checkedOut,
-                              bool& checkedOutByMe) const;
-    // Whether the cached file is shared or pinned shared (a candidate for Branch).
-    bool IsSharedFileState(const std::string& serverPath) const;
-    // The file list's selected files as their cached records say.
-    std::vector<SelectedFileFacts> SelectedFileFactsNow() const;
     // What OK in the working-folder question opens: it sets the project's working folder in
     // the cache and tells whether it did. The Set Working Folder dialog, unless a test
     // chooses instead.
@@ -262,60 +169,25 @@ public:
     void SetFileChooser(std::function<std::string(const std::string& filter)> chooser) {
         m_fileChooser = std::move(chooser);
     }
-    // Sets a project's working folder in the cache and its file (the cache cycle).
-    void StoreWorkingFolder(const std::string& project, const std::string& folder);
-    // The cache's current project read again from the server, the views following it.
-    void RefreshCurrentProject();
     // Goes to the server path typed in the location bar, adding the projects the cache lacks.
     void GoToLocation();
     // ---- The login (LoginCommands.cpp runs the dialogs) ------------------------------
 
-    // Writes the cache of the login so far to its file.
-    void SyncCacheFile();
     // A new login at address ("host:port"): the title, the status panes, the engine's
     // switches from the settings, the temporary folder, and the views filled from the
     // cache (the whole tree read first when the cache is new).
     void SetUpLogin(const std::string& address, const std::string& encryptionName);
     // No login: the plain title, empty panes and views.
     void ShowLoggedOut();
-    // The temporary folder the last login or options check gave (the engine keeps its
-    // private folder inside it).
-    const std::string& GetTempFolder() const { return m_tempFolder; }
-
     // View File (view) or Edit File of the selected file; alwaysAsk shows the View/Edit
     // choice whatever the settings say (a double click that asks).
     void ViewOrEditFile(bool view, bool alwaysAsk);
-    // What starts the viewer and the editor (tests record the starts); null: the system's.
-    void SetProcessLauncher(platform::IProcessLauncher* launcher) { m_launcher = launcher; }
-
-    // The searches the search dialogs run (their windows show the rows): the area's files
-    // read again from the server first when refresh is set (the views following), then the
-    // cache walked from the area's project. False, with the engine's lines written, when
-    // that refresh failed or was cancelled.
-    bool SearchWildcard(const std::string& project, const std::string& pattern, int area,
-                        bool refresh, CSearchResultItemArray& rows);
-    bool SearchCheckedOutFiles(const std::string& project, bool allUsers, const std::string& user,
-                               bool refresh, int area, CSearchResultItemArray& rows);
 
     // The viewer of the windows' View commands: the configured program and arguments, or
     // the View/Edit choice's when the settings or Shift ask for it (shownPath names the
     // file there); false when cancelled or after the box for a program path too long.
     bool ChooseViewer(wxWindow* owner, const std::string& shownPath, std::string& program,
                       std::string& arguments);
-    // Opens a file in the chosen viewer; false after the failure lines.
-    bool OpenInViewer(const std::string& file, const std::string& program,
-                      const std::string& arguments);
-    // What the property dialogs show, read from the server with the output lines of
-    // Properties ("Getting <path> properties...", each failure, "Completed"); false when a
-    // request failed (no dialog then).
-    bool LoadFileProperties(const std::string& path, FilePropertiesData& data);
-    bool LoadProjectProperties(const std::string& path, ProjectPropertiesData& data);
-    // The entries a history window shows, with the lines of Show History; false when the
-    // request failed (no window then).
-    bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries,
-                         bool* filePinned = nullptr);
-    bool LoadProjectHistory(const HistoryQuery& query, CProjectHistoryEntryArray& entries);
-
     // ---- History and difference windows (HistoryCommands.cpp, EngineWindows.cpp) -------
 
     // Show History for the selection: its History Options dialog, the history read, and
@@ -328,16 +200,8 @@ public:
     // request failed.
     CDialogFileHistory* OpenFileHistory(const std::string& project, const HistoryQuery& query);
     CDialogProjectHistory* OpenProjectHistory(const HistoryQuery& query);
-    // The run's remembered History Options.
-    FrameHistoryOptions& HistoryOptions() { return m_history; }
-    // The project's working folder, asked for when it has none; empty when none was given.
-    std::string AskWorkingFolder(const std::string& project);
-    platform::IProcessLauncher* ProcessLauncher() const { return m_launcher; }
     // What the engine shows from inside an operation.
     IExplorerEngineWindows& EngineWindows();
-
-    // The status of the engine call of the last operation command (0 when it made none).
-    int LastCommandStatus() const { return m_lastCommandStatus; }
 
     // The engine's last progress position (0 to 100) and whether an operation's progress
     // shows.
@@ -351,15 +215,16 @@ private:
     void EndProgress() override;
     void ShowStatusLines(const CRequestResultArray& lines) override;
 
-    // IFileDropHost (the views' host), on this window's thread.
-    CQSTOperationEngine& Engine() override { return *m_engine; }
-    int RunEngine(const std::function<int()>& entries) override { return RunOperation(entries); }
-    void ShowFailureLine(const std::string& text) override { AppendOutput(text, 0); }
+    // IControllerWindow, on this window's thread.
+    int RunWithEventLoop(const std::function<int()>& work) override;
+    void DrainReports() override;
+    void StateChanged() override;
     void ClearFileListSelection() override;
     void ShowWorkingFolder(const std::string& folder) override;
-    IFileDropDialogs& Dialogs() override { return *m_dropDialogs; }
     bool AskYesNo(const std::string& question) override;
     void ShowWarning(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    bool AskToSetWorkingFolder(const std::string& project) override;
 
     FrameCommandState CommandState(int command) const;
 
@@ -378,14 +243,8 @@ private:
     // The commands of ItemDialogCommands.cpp.
     void InstallItemDialogCommands();
     CommandSelection CollectCommandSelection() const;
-    // The project's working folder, asked for when it has none; empty when the user gave
-    // none.
-    std::string WorkingFolderFor(const std::string& project, bool& newlySet);
     void RunEverydayCommand(EverydayCommand command);
     void RefreshViewsAfterProjectOperation(const std::string& project);
-    // The refresh before a search: the project's file list (area 0) or everything below it
-    // (its checked-out files only for a status search); false when it failed.
-    bool RefreshBeforeSearch(const std::string& project, int area, bool checkedOutOnly);
     void RewriteFileListRows(const std::vector<int>& rows);
     void OnDeltaTransfer();
     void OnSelectAll();
@@ -394,9 +253,6 @@ private:
     void OnOptions();
     void OnCloakProject();
     void OnWebDeploy();
-    // The temporary folder setting checked and handed to the engine; the box and the
-    // emptied setting when it cannot be used.
-    void ApplyTempFolderSetting();
 
     void ChooseStyle();
     void CreateStatusPanes();
@@ -432,26 +288,11 @@ private:
     FrameStyle m_style;
     bool m_ribbonAtCreation = false;
     FramePlacement m_placement;
-    bool m_deltaTransferAtStart = false;
-    // The Delta Transfer command's check mark.
-    bool m_deltaTransfer = false;
 
     // State.
-    bool m_connected = false;
-    bool m_operationRunning = false;
-    // Workers running now, and how many of them wait for a window of this thread.
-    int m_workers = 0;
-    int m_workersWaiting = 0;
     bool m_fileListActive = false;
-    FrameHistoryOptions m_history;
-    ConnectionTexts m_connection;
-    bool m_lastCheckOutNoLocalCopy = false;
-    std::string m_viewerArguments;
     WorkingFolderChooser m_workingFolderChooser;
     std::function<std::string(const std::string&)> m_fileChooser;
-    std::string m_tempFolder;
-    platform::IProcessLauncher* m_launcher = nullptr;
-    int m_lastCommandStatus = 0;
     int m_progress = 0;
     bool m_progressShown = false;
 
@@ -467,9 +308,9 @@ private:
     CQSTTreeView* m_treeView = nullptr;
     CListFormView* m_listView = nullptr;
     std::unique_ptr<wxAuiManager> m_panes;
-    IFileDropDialogs* m_dropDialogs = nullptr;
     IShareRenameDialog* m_shareDialog = nullptr;
-    // The item dialogs behind the two pointers above (ItemDialogCommands.cpp).
+    // The item dialogs behind the share dialog and the controller's drop dialogs
+    // (ItemDialogCommands.cpp).
     std::shared_ptr<IFileDropDialogs> m_itemDialogs;
 
     mutable std::optional<std::vector<SelectedFileFacts>> m_selectionFacts;
@@ -481,7 +322,7 @@ private:
     std::unique_ptr<CHelpViewer> m_help;
     CUiThreadQuestionDialogs m_questions;
     std::unique_ptr<CUiOperationSink> m_engineSink;
-    std::unique_ptr<CQSTExplorerSession> m_engine;
+    std::unique_ptr<CExplorerController> m_controller;
 };
 
 }  // namespace qst

@@ -35,7 +35,7 @@ void CMainFrame::InstallOperationCommands() {
     AddHandler(cmd::kCheckOut, [this] { RunEverydayCommand(EverydayCommand::checkOut); });
     AddHandler(cmd::kCheckIn, [this] { RunEverydayCommand(EverydayCommand::checkIn); });
     AddHandler(cmd::kUndoCheckOut, [this] { RunEverydayCommand(EverydayCommand::undoCheckOut); });
-    AddHandler(cmd::kRefresh, [this] { RefreshCurrentProject(); });
+    AddHandler(cmd::kRefresh, [this] { m_controller->RefreshCurrentProject(); });
     AddHandler(cmd::kDeltaTransfer, [this] { OnDeltaTransfer(); });
     AddHandler(cmd::kSelectAll, [this] { OnSelectAll(); });
     AddHandler(cmd::kInvertSelection, [this] { OnInvertSelection(); });
@@ -50,39 +50,9 @@ void CMainFrame::InstallOperationCommands() {
 
 // ---- Lookups -------------------------------------------------------------------------------
 
-void CMainFrame::GetItemCheckOutState(const std::string& serverPath, bool& checkedOut,
-                                      bool& checkedOutByMe) const {
-    const ItemCheckOutState state =
-        CheckOutStateOf(m_engine->GetProjectTreeCache().GetItemByPath(serverPath), LoggedInUser());
-    checkedOut = state.checkedOut;
-    checkedOutByMe = state.checkedOutByMe;
-}
-
-bool CMainFrame::IsSharedFileState(const std::string& serverPath) const {
-    return IsSharedFileStateCode(
-        m_engine->GetProjectTreeCache().GetItemByPath(serverPath).iconCode);
-}
-
-std::vector<SelectedFileFacts> CMainFrame::SelectedFileFactsNow() const {
-    std::vector<SelectedFileFacts> facts;
-    const CFileListCtrl* list = GetFileListCtrl();
-    if (list == nullptr || !m_engine) {
-        return facts;
-    }
-    const std::string project = m_engine->GetProjectTreeCache().GetCurrentProject();
-    for (const std::string& name : list->CollectSelection().fileNames) {
-        const std::string path = ServerPathOfFile(project, name);
-        SelectedFileFacts fact;
-        GetItemCheckOutState(path, fact.checkedOut, fact.checkedOutByMe);
-        fact.shared = IsSharedFileState(path);
-        facts.push_back(fact);
-    }
-    return facts;
-}
-
 CommandSelection CMainFrame::CollectCommandSelection() const {
     CommandSelection selection;
-    selection.project = m_engine->GetProjectTreeCache().GetCurrentProject();
+    selection.project = m_controller->Session().GetProjectTreeCache().GetCurrentProject();
     selection.listMode = m_fileListActive;
     if (selection.listMode) {
         if (const CFileListCtrl* list = GetFileListCtrl()) {
@@ -105,46 +75,22 @@ std::string CMainFrame::ChooseFileToOpen(const std::string& filter) {
 
 // ---- Working folder -------------------------------------------------------------------------
 
-void CMainFrame::StoreWorkingFolder(const std::string& project, const std::string& folder) {
-    SetWorkingFolderInCache(m_engine->GetProjectTreeCache(), project, folder,
-                            [this](const std::string& text) { AppendOutput(text, 0); });
-}
-
-std::string CMainFrame::WorkingFolderFor(const std::string& project, bool& newlySet) {
-    newlySet = false;
-    const CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
-    std::string folder = cache.GetWorkingFolder(project);
-    if (!folder.empty()) {
-        return folder;
-    }
-    if (CHelpMessageBox::Show(this, kWorkingFolderQuestion, MessageBoxIcon::question,
-                              MessageBoxButtons::okCancel) != MessageBoxResult::ok) {
-        return {};
-    }
-    if (!m_workingFolderChooser || !m_workingFolderChooser(project)) {
-        return {};
-    }
-    folder = cache.GetWorkingFolder(project);
-    newlySet = !folder.empty();
-    return folder;
-}
-
 // ---- Get Latest, Check Out, Check In, Undo Check Out -----------------------------------------
 
 void CMainFrame::RunEverydayCommand(EverydayCommand command) {
-    if (!m_engine) {
+    if (!m_controller) {
         return;
     }
-    m_lastCommandStatus = 0;
+    m_controller->SetLastCommandStatus(0);
     const CommandSelection selection = CollectCommandSelection();
     if (HasNothingToActOn(selection)) {
         return;
     }
-    CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    CProjectTreeCache& cache = m_controller->Session().GetProjectTreeCache();
     std::string workingFolder = cache.GetWorkingFolder(selection.project);
     if (NeedsWorkingFolder(command)) {
         bool newlySet = false;
-        workingFolder = WorkingFolderFor(selection.project, newlySet);
+        workingFolder = m_controller->WorkingFolderFor(selection.project, newlySet);
         if (workingFolder.empty()) {
             return;
         }
@@ -163,7 +109,7 @@ void CMainFrame::RunEverydayCommand(EverydayCommand command) {
         }
         options = dialog.Result();
         if (command == EverydayCommand::checkOut) {
-            m_lastCheckOutNoLocalCopy = options.dontGetLocalCopy != 0;
+            m_controller->SetLastCheckOutNoLocalCopy(options.dontGetLocalCopy != 0);
         }
     } else {
         options = SkippedDialogOptions(command, selection, workingFolder, settings);
@@ -171,14 +117,13 @@ void CMainFrame::RunEverydayCommand(EverydayCommand command) {
 
     const EverydayCall call = AssembleEverydayCall(
         command, selection, options, workingFolder, settings,
-        [this](const std::string& path) { return m_engine->GetLocalCheckOutFolder(path); });
+        [this](const std::string& path) { return m_controller->Session().GetLocalCheckOutFolder(path); });
     if (!call.folderToCreate.empty() && EnsureFolderPath(call.folderToCreate) == 0) {
         AppendOutput(kTextErrorCreatingLocalFolder + call.folderToCreate, 0);
         return;
     }
     std::string message;
-    m_lastCommandStatus =
-        RunOperation([this, &call, &message] { return RunEverydayCall(*m_engine, call, message); });
+    m_controller->SetLastCommandStatus(m_controller->RunOperation([this, &call, &message] { return RunEverydayCall(m_controller->Session(), call, message); }));
     if (selection.listMode) {
         RewriteFileListRows(selection.rows);
     } else {
@@ -189,25 +134,25 @@ void CMainFrame::RunEverydayCommand(EverydayCommand command) {
 void CMainFrame::RefreshViewsAfterProjectOperation(const std::string& project) {
     RefillFileList();
     RebuildProjectItem(project);
-    FillTreeAt(m_engine->GetProjectTreeCache().GetCurrentProject(), false);
+    FillTreeAt(m_controller->Session().GetProjectTreeCache().GetCurrentProject(), false);
 }
 
 void CMainFrame::RewriteFileListRows(const std::vector<int>& rows) {
     CFileListCtrl* list = GetFileListCtrl();
-    if (list == nullptr || !m_engine) {
+    if (list == nullptr || !m_controller) {
         return;
     }
-    CClientUiTools::PopulateFileListItems(m_engine->GetProjectTreeCache(), list->View(), rows,
-                                          LoggedInUser(), CClientUiTools::GetLocalComputerName());
+    CClientUiTools::PopulateFileListItems(m_controller->Session().GetProjectTreeCache(), list->View(), rows,
+                                          m_controller->LoggedInUser(), CClientUiTools::GetLocalComputerName());
 }
 
 // ---- Cloak Project -------------------------------------------------------------------------
 
 void CMainFrame::OnCloakProject() {
-    if (!m_engine || m_fileListActive) {
+    if (!m_controller || m_fileListActive) {
         return;
     }
-    CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    CProjectTreeCache& cache = m_controller->Session().GetProjectTreeCache();
     const std::string project = cache.GetCurrentProject();
     const auto failure = [this](const std::string& text) { AppendOutput(text, 0); };
     // Only the local cache changes: a cloaked project is left out of the recursive
@@ -224,16 +169,15 @@ void CMainFrame::OnCloakProject() {
 // ---- Web Deploy ----------------------------------------------------------------------------
 
 void CMainFrame::OnWebDeploy() {
-    if (!m_engine || m_fileListActive) {
+    if (!m_controller || m_fileListActive) {
         return;
     }
-    const std::string project = m_engine->GetProjectTreeCache().GetCurrentProject();
+    const std::string project = m_controller->Session().GetProjectTreeCache().GetCurrentProject();
     std::vector<std::string> projects;
     std::vector<std::string> folders;
     std::string message;
-    m_lastCommandStatus =
-        RunOperation([&] { return m_engine->ListWebProjects(projects, folders, message); });
-    if (m_lastCommandStatus != 0) {
+    m_controller->SetLastCommandStatus(m_controller->RunOperation([&] { return m_controller->Session().ListWebProjects(projects, folders, message); }));
+    if (m_controller->LastCommandStatus() != 0) {
         AppendOutput(DeployingWebProjectText(project), 1);
         AppendOutput(message, 0);
         return;
@@ -251,16 +195,16 @@ void CMainFrame::OnWebDeploy() {
     AppendOutput(DeployingWebProjectText(project), 1);
     bool cancelled = false;
     message.clear();
-    m_lastCommandStatus = RunOperation(
-        [&] { return m_engine->DeployWebProject(project, makeWritable != 0, cancelled, message); });
-    AppendOutput(message, m_lastCommandStatus == 0 ? 1 : 0);
+    m_controller->SetLastCommandStatus(m_controller->RunOperation(
+        [&] { return m_controller->Session().DeployWebProject(project, makeWritable != 0, cancelled, message); }));
+    AppendOutput(message, m_controller->LastCommandStatus() == 0 ? 1 : 0);
 }
 
 // ---- View File and Edit File --------------------------------------------------------------------
 
 void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
     CFileListCtrl* list = GetFileListCtrl();
-    if (!m_engine || list == nullptr) {
+    if (!m_controller || list == nullptr) {
         return;
     }
     const std::vector<int> rows = list->SelectedRows();
@@ -270,24 +214,24 @@ void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
     std::string name;
     std::string kind;
     list->GetRowNameAndKind(rows.front(), name, kind);
-    CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    CProjectTreeCache& cache = m_controller->Session().GetProjectTreeCache();
     const std::string project = cache.GetCurrentProject();
     const std::string serverPath = ServerPathOfFile(project, name);
 
     const CClientSettings settings = CClientSettings::Loaded();
     std::string program = settings.GetEditorAndViewer();
-    if (m_viewerArguments.empty()) {
-        m_viewerArguments = settings.GetViewFileArguments();
+    if (m_controller->ViewerArguments().empty()) {
+        m_controller->ViewerArguments() = settings.GetViewFileArguments();
     }
     if (ShowsViewEditChoice(alwaysAsk, CommandSettings::From(settings), wxGetKeyState(WXK_SHIFT))) {
         CDialogViewEditChoice dialog(this);
-        dialog.SetOptions(serverPath, view, m_viewerArguments);
+        dialog.SetOptions(serverPath, view, m_controller->ViewerArguments());
         if (dialog.ShowModal() != wxID_OK) {
             return;
         }
         program = dialog.GetOptions().application;
         view = dialog.GetOptions().viewChosen != 0;
-        m_viewerArguments = dialog.GetOptions().arguments;
+        m_controller->ViewerArguments() = dialog.GetOptions().arguments;
     }
     if (program.size() >= kMaxToolPathLength) {
         CHelpMessageBox::Show(this, ViewerPathTooLongText(program), MessageBoxIcon::error,
@@ -299,100 +243,45 @@ void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
         // over the working copy, and no project file or cache record for it.
         std::string copy;
         std::string message;
-        m_lastCommandStatus = RunOperation([&] {
-            return m_engine->FetchFileForViewing(serverPath, settings.GetEndOfLine(),
+        m_controller->SetLastCommandStatus(m_controller->RunOperation([&] {
+            return m_controller->Session().FetchFileForViewing(serverPath, settings.GetEndOfLine(),
                                                  settings.GetLocalFileTimeMode(), copy, message);
-        });
-        if (m_lastCommandStatus != 0 || copy.empty()) {
+        }));
+        if (m_controller->LastCommandStatus() != 0 || copy.empty()) {
             return;
         }
         platform::SetFileAttributes(copy, settings.GetReadOnlyFlagForNotCheckout() != 0
                                               ? platform::kAttributeReadOnly
                                               : platform::kAttributeNormal);
-        if (!OpenInViewer(copy, program, m_viewerArguments)) {
-            m_lastCommandStatus = kStatusLocalFileMissing;
+        if (!m_controller->OpenInViewer(copy, program, m_controller->ViewerArguments())) {
+            m_controller->SetLastCommandStatus(kStatusLocalFileMissing);
         }
         return;
     }
 
-    bool checkedOut = false;
-    bool mine = false;
-    GetItemCheckOutState(serverPath, checkedOut, mine);
-    if (!mine) {
+    if (!m_controller->CheckOutStateOf(serverPath).checkedOutByMe) {
         RunEverydayCommand(EverydayCommand::checkOut);
-        GetItemCheckOutState(serverPath, checkedOut, mine);
-        if (!mine) {
+        if (!m_controller->CheckOutStateOf(serverPath).checkedOutByMe) {
             return;
         }
     }
     // A check-out folder recorded for another computer names nothing here.
-    const FileToEdit target = LocateFileToEdit(m_engine->GetLocalCheckOutFolder(serverPath),
+    const FileToEdit target = LocateFileToEdit(m_controller->Session().GetLocalCheckOutFolder(serverPath),
                                                cache.GetWorkingFolder(project), name);
     if (target.path.empty()) {
         AppendOutput(target.failure, 0);
-        m_lastCommandStatus = kStatusLocalFileMissing;
+        m_controller->SetLastCommandStatus(kStatusLocalFileMissing);
         return;
     }
-    if (!m_lastCheckOutNoLocalCopy) {
+    if (!m_controller->LastCheckOutNoLocalCopy()) {
         platform::SetFileAttributes(target.path, platform::kAttributeNormal);
     }
-    if (!OpenInViewer(target.path, program, m_viewerArguments)) {
-        m_lastCommandStatus = kStatusLocalFileMissing;
+    if (!m_controller->OpenInViewer(target.path, program, m_controller->ViewerArguments())) {
+        m_controller->SetLastCommandStatus(kStatusLocalFileMissing);
     }
 }
 
 // ---- Searches ------------------------------------------------------------------------------
-
-bool CMainFrame::RefreshBeforeSearch(const std::string& project, int area, bool checkedOutOnly) {
-    bool cancelled = false;
-    std::string message;
-    const bool whole = area != kSearchCurrentProject;
-    const int status = RunOperation([&] {
-        if (checkedOutOnly) {
-            return m_engine->GetCheckedOutItems(project, whole, cancelled, message);
-        }
-        return whole ? m_engine->GetSubItemsInfo(project, cancelled, message)
-                     : m_engine->RefreshFileList(project, cancelled, message);
-    });
-    if (status != 0 || cancelled) {
-        return false;
-    }
-    RefillFileList();
-    if (whole) {
-        RebuildProjectItem(project);
-        FillTreeAt(m_engine->GetProjectTreeCache().GetCurrentProject(), false);
-    }
-    return true;
-}
-
-bool CMainFrame::SearchWildcard(const std::string& project, const std::string& pattern, int area,
-                                bool refresh, CSearchResultItemArray& rows) {
-    const std::string start = SearchStartProject(project, area);
-    if (refresh && !RefreshBeforeSearch(start, area, false)) {
-        return false;
-    }
-    if (start == m_engine->GetProjectTreeCache().GetCurrentProject()) {
-        RefillFileList();
-    }
-    CollectWildcardMatches(m_engine->GetProjectTreeCache(), start, pattern,
-                           area != kSearchCurrentProject, rows);
-    return true;
-}
-
-bool CMainFrame::SearchCheckedOutFiles(const std::string& project, bool allUsers,
-                                       const std::string& user, bool refresh, int area,
-                                       CSearchResultItemArray& rows) {
-    const std::string start = SearchStartProject(project, area);
-    if (refresh && !RefreshBeforeSearch(start, area, true)) {
-        return false;
-    }
-    if (start == m_engine->GetProjectTreeCache().GetCurrentProject()) {
-        RefillFileList();
-    }
-    CollectCheckedOutFiles(m_engine->GetProjectTreeCache(), start, allUsers ? std::string() : user,
-                           area != kSearchCurrentProject, rows);
-    return true;
-}
 
 // ---- Properties and history ----------------------------------------------------------------
 
@@ -418,130 +307,10 @@ bool CMainFrame::ChooseViewer(wxWindow* owner, const std::string& shownPath, std
     return true;
 }
 
-bool CMainFrame::OpenInViewer(const std::string& file, const std::string& program,
-                              const std::string& arguments) {
-    platform::CProcessLauncher systemLauncher;
-    std::string launchMessage;
-    if (CClientUiTools::LaunchViewer(file, program, arguments,
-                                     m_launcher != nullptr ? *m_launcher : systemLauncher,
-                                     launchMessage) != 0) {
-        return true;
-    }
-    AppendOutput(kTextErrorOpeningFile + file, 0);
-    if (!launchMessage.empty()) {
-        AppendOutput(launchMessage, 0);
-    }
-    return false;
-}
-
-bool CMainFrame::LoadFileProperties(const std::string& path, FilePropertiesData& data) {
-    data = {};
-    data.path = path;
-    AppendOutput(GettingPropertiesText(path), 1);
-    bool cancelled = false;
-    std::string message;
-    std::string parent;
-    std::string name;
-    SplitItemPath(path, parent, name);
-    int number = 0;
-    const int status = RunOperation([&] {
-        int result = m_engine->GetFileProperties(path, data.properties, cancelled, message);
-        if (result == 0) {
-            result = m_engine->GetCheckOutStatus(path, data.checkOuts, number, cancelled, message);
-        }
-        if (result == 0) {
-            result = m_engine->GetSharingProjects(path, data.sharingProjects, cancelled, message);
-        }
-        return result;
-    });
-    if (status != 0) {
-        AppendOutput(message, 0);
-        return false;
-    }
-    data.sharingLabel = "Projects sharing " + name;
-    AppendOutput(kTextCompleted, 1);
-    return true;
-}
-
-bool CMainFrame::LoadProjectProperties(const std::string& path, ProjectPropertiesData& data) {
-    data = {};
-    data.path = path;
-    data.cloaked = m_engine->GetProjectTreeCache().GetProjectInfo(path).cloaked;
-    AppendOutput(GettingPropertiesText(path), 1);
-    bool cancelled = false;
-    std::string message;
-    const int status = RunOperation([&] {
-        const int result =
-            m_engine->GetProjectProperties(path, data.properties, cancelled, message);
-        if (result != 0) {
-            return result;
-        }
-        return m_engine->GetDeletedItems(path, data.deletedNames, data.deletedKinds, cancelled,
-                                         message);
-    });
-    if (status != 0) {
-        AppendOutput(message, 0);
-        return false;
-    }
-    AppendOutput(kTextCompleted, 1);
-    return true;
-}
-
-bool CMainFrame::LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries,
-                                 bool* filePinned) {
-    AppendOutput(GettingHistoryText(query.target), 1);
-    bool flag = false;
-    bool cancelled = false;
-    std::string message;
-    const int status = RunOperation([&] {
-        return m_engine->GetFileHistory(query.target.path, flag, entries, cancelled, message,
-                                        query.user, query.from, query.to);
-    });
-    if (filePinned != nullptr) {
-        *filePinned = flag;
-    }
-    AppendOutput(message, status == 0 ? 1 : 0);
-    return status == 0;
-}
-
-bool CMainFrame::LoadProjectHistory(const HistoryQuery& query, CProjectHistoryEntryArray& entries) {
-    AppendOutput(GettingHistoryText(query.target), 1);
-    bool cancelled = false;
-    std::string message;
-    const int status = RunOperation([&] {
-        return m_engine->GetProjectHistory(query.target.path, query.includeFileHistory,
-                                           query.recursive, entries, cancelled, message, query.user,
-                                           query.from, query.to);
-    });
-    AppendOutput(message, status == 0 ? 1 : 0);
-    return status == 0;
-}
-
 // ---- Refresh and navigation -----------------------------------------------------------------
 
-void CMainFrame::RefreshCurrentProject() {
-    if (!m_engine) {
-        return;
-    }
-    CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
-    const std::string project = cache.GetCurrentProject();
-    bool cancelled = false;
-    std::string message;
-    const int status =
-        RunOperation([&] { return m_engine->RefreshProject(project, cancelled, message); });
-    RefillFileList();
-    if (status == 0) {
-        // The refresh has read the web projects again with it.
-        RebuildProjectItem(project);
-        FillTreeAt(cache.GetCurrentProject(), false);
-    }
-    if (m_listView != nullptr) {
-        m_listView->SetLocationText(cache.GetWorkingFolder(cache.GetCurrentProject()));
-    }
-}
-
 void CMainFrame::GoToLocation() {
-    if (!m_connected || m_operationRunning || !m_engine) {
+    if (!m_controller->IsConnected() || m_controller->IsOperationRunning() || !m_controller) {
         return;
     }
     const std::string path = m_dialogBar->GetLocationText();
@@ -552,7 +321,7 @@ void CMainFrame::GoToLocation() {
     bool cancelled = false;
     std::string message;
     const int status =
-        RunOperation([&] { return m_engine->ProjectExists(path, exists, cancelled, message); });
+        m_controller->RunOperation([&] { return m_controller->Session().ProjectExists(path, exists, cancelled, message); });
     if (status != 0) {
         AppendOutput(message, 0);
         return;
@@ -565,10 +334,10 @@ void CMainFrame::GoToLocation() {
                               MessageBoxButtons::ok);
         return;
     }
-    CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    CProjectTreeCache& cache = m_controller->Session().GetProjectTreeCache();
     const std::vector<std::string> chain = ProjectChainBelowRoot(path);
     std::string cacheMessage;
-    m_engine->LockAndReloadCache(cacheMessage);
+    m_controller->Session().LockAndReloadCache(cacheMessage);
     std::vector<std::string> rebuilt;
     for (const std::string& project : chain) {
         if (cache.HasProject(project) != 0) {
@@ -580,7 +349,7 @@ void CMainFrame::GoToLocation() {
     }
     const std::string target = chain.empty() ? std::string(kRootProjectPath) : chain.back();
     cache.SetCurrentProject(target);
-    m_engine->SaveAndCloseCacheFile(cacheMessage);
+    m_controller->Session().SaveAndCloseCacheFile(cacheMessage);
     for (const std::string& parent : rebuilt) {
         RebuildProjectItem(parent);
     }
@@ -590,14 +359,7 @@ void CMainFrame::GoToLocation() {
 // ---- Delta transfer, selection, working folder --------------------------------------------
 
 void CMainFrame::OnDeltaTransfer() {
-    CClientSettings settings = CClientSettings::Loaded();
-    m_deltaTransfer = !m_deltaTransfer;
-    settings.SetDeltaTransfer(m_deltaTransfer ? 1 : 0);
-    if (m_engine) {
-        m_engine->SetTransferOptions(settings.GetCompression(), m_deltaTransfer ? 1 : 0);
-    }
-    std::string message;
-    settings.SaveToRegistry(message);
+    m_controller->ToggleDeltaTransfer();
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
@@ -645,10 +407,10 @@ void CMainFrame::OnInvertSelection() {
 }
 
 void CMainFrame::OnExploreWorkingFolder() {
-    if (!m_engine) {
+    if (!m_controller) {
         return;
     }
-    const CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    const CProjectTreeCache& cache = m_controller->Session().GetProjectTreeCache();
     const std::string folder = cache.GetWorkingFolder(cache.GetCurrentProject());
     if (!folder.empty() && FolderExists(folder)) {
         // The desktop's file manager opens the folder; a failure shows nothing.
@@ -659,52 +421,21 @@ void CMainFrame::OnExploreWorkingFolder() {
 // ---- Options ---------------------------------------------------------------------------------
 
 void CMainFrame::OnOptions() {
-    ShowOptionsSheet(this, m_engine ? m_engine->GetTempFolder() : std::string(), m_tempFolder);
+    ShowOptionsSheet(this, m_controller->PrivateTempFolder(), m_controller->TempFolder());
     // The settings as they are now, whether the sheet saved them or not.
     const CClientSettings settings = CClientSettings::Loaded();
     if (m_outputView != nullptr) {
         m_outputView->GetRichEditCtrl()->SetLineLimit(
             static_cast<int>(settings.GetLinesInStatusWindow()));
     }
-    m_deltaTransfer = settings.GetDeltaTransfer() != 0;
-    if (m_engine) {
-        m_engine->SetTransferOptions(settings.GetCompression(), settings.GetDeltaTransfer());
-        m_engine->SetConnectionType(settings.GetConnectionType());
-        m_engine->SetTimeZoneOffset(settings.GetServerTimeZoneOffset());
-        ApplyTempFolderSetting();
-    }
+    m_controller->ApplySettings();
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
-}
-
-void CMainFrame::ApplyTempFolderSetting() {
-    CClientSettings settings = CClientSettings::Loaded();
-    std::string folder = settings.GetTempDirectory();
-    if (ValidateTempFolder(folder, nullptr) != 0) {
-        if (folder != m_tempFolder || m_engine->GetTempFolder().empty()) {
-            m_tempFolder = folder;
-            m_engine->SetTempFolder(folder);
-        }
-        return;
-    }
-    CHelpMessageBox::Show(this, TempFolderNotAvailableText(settings.GetTempDirectory()),
-                          MessageBoxIcon::error, MessageBoxButtons::ok);
-    settings.SetTempDirectory("");
-    std::string message;
-    settings.SaveToRegistry(message);
 }
 
 // ---- The login -------------------------------------------------------------------------------
 
-void CMainFrame::SyncCacheFile() {
-    if (m_engine && m_engine->GetProjectTreeCache().GetLocalCache() != nullptr) {
-        std::string message;
-        m_engine->LockAndReloadCache(message);
-        m_engine->SaveAndCloseCacheFile(message);
-    }
-}
-
 void CMainFrame::ShowLoggedOut() {
-    SetConnected(false);
+    m_controller->SetConnected(false);
     ClearViews();
     SetTitle(kMainWindowTitle);
     for (int pane = 1; pane < kStatusBarPanes; ++pane) {
@@ -714,30 +445,24 @@ void CMainFrame::ShowLoggedOut() {
 }
 
 void CMainFrame::SetUpLogin(const std::string& address, const std::string& encryptionName) {
-    SetTitle(wxString::FromUTF8(LoginTitle(address, m_connection.database)));
+    SetTitle(wxString::FromUTF8(LoginTitle(address, m_controller->Connection().database)));
     SetStatusText(wxString::FromUTF8(encryptionName), kEncryptionPane);
 
-    m_engine->SetTimeZoneOffset(CClientSettings::Loaded().GetServerTimeZoneOffset());
-    ApplyTempFolderSetting();
-
-    const CClientSettings settings = CClientSettings::Loaded();
-    m_engine->SetTransferOptions(settings.GetCompression(), settings.GetDeltaTransfer());
-    m_deltaTransfer = settings.GetDeltaTransfer() != 0;
-    m_engine->SetPreOperation(settings.GetSendPackageBeforeOperation());
-    SetStatusText(wxString::FromUTF8(m_connection.userName), kUserPane);
+    m_controller->ApplySettings();
+    SetStatusText(wxString::FromUTF8(m_controller->Connection().userName), kUserPane);
 
     // A cache that holds nothing below the root yet has never been filled: the tree is read
     // from the server; a known tree only has its web projects marked again.
-    CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    CProjectTreeCache& cache = m_controller->Session().GetProjectTreeCache();
     CProjectInfoArray below;
     const bool freshCache = cache.IsProjectTreeLoaded(kRootProjectPath) == 0 &&
                             (cache.GetSubProjects(kRootProjectPath, below), below.empty());
     if (freshCache) {
         cache.SetCurrentProject(kRootProjectPath);
-        RefreshCurrentProject();
+        m_controller->RefreshCurrentProject();
     } else {
         std::string message;
-        RunOperation([&] { return m_engine->GetWebProjects(message); });
+        m_controller->RunOperation([&] { return m_controller->Session().GetWebProjects(message); });
     }
     FillViewsAfterLogin();
     // The user goes on in the tree: choosing a project is the next step.

@@ -116,17 +116,21 @@ void CMainFrame::GetFileListSelection(int& files, int& projects, int& roots,
 
 FrameCommandState CMainFrame::CommandState(int command) const {
     FrameCommandState state;
-    state.connected = m_connected;
-    state.operationRunning = m_operationRunning;
+    if (!m_controller) {
+        return state;
+    }
+    state.connected = m_controller->IsConnected();
+    state.operationRunning = m_controller->IsOperationRunning();
     state.fileListActive = m_fileListActive;
-    if (const CFileListCtrl* list = GetFileListCtrl()) {
+    const CFileListCtrl* list = GetFileListCtrl();
+    if (list != nullptr) {
         state.selectedFiles = list->CountSelectedFiles();
     }
     const FrameFactsWanted wanted = FrameFactsFor(command, state);
-    if (!m_engine || !wanted.cache) {
+    if (!wanted.cache) {
         return state;
     }
-    const CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    const CProjectTreeCache& cache = m_controller->Cache();
     const std::string current = cache.GetCurrentProject();
     state.cacheRead = true;
     state.currentProjectIsRoot = ProjectNamesEqual(current, kRootProjectPath);
@@ -135,10 +139,10 @@ FrameCommandState CMainFrame::CommandState(int command) const {
         state.workingFolderExists = !folder.empty() && FolderExists(folder);
     }
     if (wanted.selectedFileFacts) {
-        if (!m_selectionFacts) {
-            m_selectionFacts = SelectedFileFactsNow();
+        if (!m_selectionFacts && list != nullptr) {
+            m_selectionFacts = m_controller->FileFactsOf(list->CollectSelection().fileNames);
         }
-        state.selectedFileFacts = *m_selectionFacts;
+        state.selectedFileFacts = m_selectionFacts.value_or(std::vector<SelectedFileFacts>());
     }
     if (wanted.currentProjectRecord) {
         const CProjectInfo info = cache.GetProjectInfo(current);
@@ -148,17 +152,13 @@ FrameCommandState CMainFrame::CommandState(int command) const {
     return state;
 }
 
-std::string CMainFrame::LoggedInUser() const {
-    return m_engine ? m_engine->GetUserName() : std::string();
-}
-
 // ---- The views from the cache ------------------------------------------------------------
 
 void CMainFrame::FillViewsAfterLogin() {
-    if (!m_engine || m_treeView == nullptr || m_listView == nullptr) {
+    if (!m_controller || m_treeView == nullptr || m_listView == nullptr) {
         return;
     }
-    const CProjectTreeCache& cache = m_engine->GetProjectTreeCache();
+    const CProjectTreeCache& cache = m_controller->Cache();
     m_treeView->GetTreeCtrl()->ResetToRoot();
     RebuildProjectItem(kRootProjectPath);
     // Selecting the current project fills the file list.
@@ -187,27 +187,27 @@ void CMainFrame::ClearViews() {
 
 void CMainFrame::RefillFileList() {
     ForgetSelectionFacts();
-    if (!m_engine || GetFileListCtrl() == nullptr) {
+    if (!m_controller || GetFileListCtrl() == nullptr) {
         return;
     }
-    CClientUiTools::PopulateFileList(m_engine->GetProjectTreeCache(), GetFileListCtrl()->View(),
-                                     LoggedInUser(), CClientUiTools::GetLocalComputerName());
+    CClientUiTools::PopulateFileList(m_controller->Cache(), GetFileListCtrl()->View(),
+                                     m_controller->LoggedInUser(), CClientUiTools::GetLocalComputerName());
 }
 
 void CMainFrame::RebuildProjectItem(const std::string& path) {
-    if (!m_engine || m_treeView == nullptr || !m_treeView->GetTreeCtrl()->GetRootItem().IsOk()) {
+    if (!m_controller || m_treeView == nullptr || !m_treeView->GetTreeCtrl()->GetRootItem().IsOk()) {
         return;
     }
-    RefreshProjectTreeItem(m_treeView->GetTreeCtrl()->Items(), m_engine->GetProjectTreeCache(),
+    RefreshProjectTreeItem(m_treeView->GetTreeCtrl()->Items(), m_controller->Cache(),
                            path);
 }
 
 void CMainFrame::FillTreeAt(const std::string& path, bool includeTarget) {
-    if (!m_engine || m_treeView == nullptr || !m_treeView->GetTreeCtrl()->GetRootItem().IsOk()) {
+    if (!m_controller || m_treeView == nullptr || !m_treeView->GetTreeCtrl()->GetRootItem().IsOk()) {
         return;
     }
     // Filling shows what the cache holds: the projects on the way were read already.
-    FillProjectTreeCtrlAt(m_engine->GetProjectTreeCache(), m_treeView->GetTreeCtrl()->Items(), path,
+    FillProjectTreeCtrlAt(m_controller->Cache(), m_treeView->GetTreeCtrl()->Items(), path,
                           includeTarget, kAutoRefreshFirstTime);
 }
 
@@ -232,26 +232,17 @@ void CMainFrame::ShowWarning(const std::string& text) {
     CHelpMessageBox::Show(this, text, MessageBoxIcon::warning, MessageBoxButtons::ok);
 }
 
+void CMainFrame::ShowError(const std::string& text) {
+    CHelpMessageBox::Show(this, text, MessageBoxIcon::error, MessageBoxButtons::ok);
+}
+
+bool CMainFrame::AskToSetWorkingFolder(const std::string& project) {
+    return CHelpMessageBox::Show(this, kWorkingFolderQuestion, MessageBoxIcon::question,
+                                 MessageBoxButtons::okCancel) == MessageBoxResult::ok &&
+           m_workingFolderChooser && m_workingFolderChooser(project);
+}
+
 // ---- Drops and double clicks -------------------------------------------------------------
-
-bool CMainFrame::CanTakeDrops() const {
-    return m_connected && !m_operationRunning && m_dropDialogs != nullptr && m_engine != nullptr;
-}
-
-bool CMainFrame::HandleDroppedPaths(const std::vector<std::string>& paths,
-                                    const std::string& project, const std::string& rootRefusal) {
-    if (!CanTakeDrops()) {
-        return false;
-    }
-    SetOperationRunning(true);
-    const DroppedPaths sorted = SortDroppedPaths(paths, rootRefusal);
-    for (const std::string& refusal : sorted.refusals) {
-        AppendOutput(refusal, 0);
-    }
-    CFileDropHandler(*this).HandleFileDrop(sorted.folders, sorted.files, project);
-    SetOperationRunning(false);
-    return true;
-}
 
 void CMainFrame::OnFileDoubleClick() {
     const CClientSettings settings = CClientSettings::Loaded();

@@ -237,7 +237,7 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, CMainFrame& fra
     Bind(
         wxEVT_TOOL,
         [this](wxCommandEvent&) {
-            if (CQSTExplorerSession* engine = m_frame.GetEngine()) {
+            if (CQSTExplorerSession* engine = (&m_frame.Controller().Session())) {
                 engine->RequestCancel();
             }
         },
@@ -368,7 +368,7 @@ void CDialogShowProjectDiff::FillList(int side) {
     const bool project = (side == 0 ? m_compareIsProject : m_toIsProject);
     const CompareStatus missing = side == 0 ? CompareStatus::CompareOnlyInToLocation
                                             : CompareStatus::CompareOnlyInCompareLocation;
-    const std::string user = m_frame.LoggedInUser();
+    const std::string user = m_frame.Controller().LoggedInUser();
     const bool anyProject = m_compareIsProject || m_toIsProject;
     const CCompareResultItemArray& items = m_results[side].items;
     for (std::size_t row = 0; row < items.size(); ++row) {
@@ -460,7 +460,7 @@ void CDialogShowProjectDiff::CollectSelection() {
     selection.leftActive = m_activeSide == 0;
     selection.leftRows = static_cast<std::size_t>(m_lists[0]->GetItemCount());
     selection.rightRows = static_cast<std::size_t>(m_lists[1]->GetItemCount());
-    selection.loggedInUser = m_frame.LoggedInUser();
+    selection.loggedInUser = m_frame.Controller().LoggedInUser();
     for (std::size_t row : m_selectedRows) {
         if (row < m_results[m_activeSide].items.size()) {
             selection.items.push_back(m_results[m_activeSide].items[row]);
@@ -526,7 +526,7 @@ bool CDialogShowProjectDiff::Refresh() {
     }
     SetBusy(true);
     std::string message;
-    const int status = m_frame.RunOperation([&] { return m_compare.Compare(message); });
+    const int status = m_frame.Controller().RunOperation([&] { return m_compare.Compare(message); });
     SetBusy(false);
     if (status != 0) {
         CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
@@ -554,7 +554,7 @@ int CDialogShowProjectDiff::CompareAgainAfter(int status) {
 
 int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
     CollectSelection();
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     if (m_busy || engine == nullptr) {
         return -1;
     }
@@ -571,7 +571,7 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
         std::string project;
         std::string name;
         SplitItemPath(serverPath, project, name);
-        const std::string folder = m_frame.AskWorkingFolder(project);
+        const std::string folder = m_frame.Controller().AskWorkingFolder(project);
         if (folder.empty()) {
             return -1;
         }
@@ -622,7 +622,7 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
         command, files, options, CommandSettings::From(settings),
         [engine](const std::string& path) { return engine->GetLocalCheckOutFolder(path); });
     SetBusy(true);
-    const int status = m_frame.RunOperation([&] {
+    const int status = m_frame.Controller().RunOperation([&] {
         std::string message;
         return RunEverydayCall(*engine, call, message);
     });
@@ -632,7 +632,7 @@ int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
 
 int CDialogShowProjectDiff::AddFiles() {
     CollectSelection();
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     if (m_busy || engine == nullptr || !CommandEnabled(kCmdAddFiles)) {
         return -1;
     }
@@ -646,7 +646,7 @@ int CDialogShowProjectDiff::AddFiles() {
             return -1;
         }
         SetBusy(true);
-        status = m_frame.RunOperation([&] {
+        status = m_frame.Controller().RunOperation([&] {
             bool cancelled = false;
             std::string message;
             return engine->AddFolder(target.project, target.localFolder, dialog.GetComment(),
@@ -679,7 +679,7 @@ int CDialogShowProjectDiff::AddFiles() {
             return -1;
         }
         SetBusy(true);
-        status = m_frame.RunOperation([&] {
+        status = m_frame.Controller().RunOperation([&] {
             std::string message;
             return engine->AddFiles(target.localPaths, target.serverPaths,
                                     dialog.GetStoreOnlyLatest(), readOnly, dialog.GetFileType(),
@@ -693,8 +693,8 @@ int CDialogShowProjectDiff::AddFiles() {
 // A folder row's project as a whole: the engine's project entries on its working folder,
 // with the same option dialogs and defaults as the explorer's own project commands.
 int CDialogShowProjectDiff::RunProjectCommand(EverydayCommand command, const std::string& project) {
-    CQSTExplorerSession* engine = m_frame.GetEngine();
-    const std::string workingFolder = m_frame.AskWorkingFolder(project);
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
+    const std::string workingFolder = m_frame.Controller().AskWorkingFolder(project);
     if (workingFolder.empty()) {
         return -1;
     }
@@ -722,14 +722,14 @@ int CDialogShowProjectDiff::RunProjectCommand(EverydayCommand command, const std
     std::string message;
     SetBusy(true);
     const int status =
-        m_frame.RunOperation([&] { return RunEverydayCall(*engine, call, message); });
+        m_frame.Controller().RunOperation([&] { return RunEverydayCall(*engine, call, message); });
     SetBusy(false);
     return CompareAgainAfter(status);
 }
 
 bool CDialogShowProjectDiff::ViewFile() {
     CollectSelection();
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     if (m_busy || !m_flags.viewFile || m_selectedRows.empty() || engine == nullptr) {
         return false;
     }
@@ -752,7 +752,7 @@ bool CDialogShowProjectDiff::ViewFile() {
         }
         COperationResultItemArray results;
         SetBusy(true);
-        const int status = m_frame.RunOperation([&] {
+        const int status = m_frame.Controller().RunOperation([&] {
             return engine->GetLatestVersionOfItems(
                 {item.fullPath}, {file}, false, 2, settings.GetEndOfLine(),
                 settings.GetLocalFileTimeMode(), message, results);
@@ -762,19 +762,19 @@ bool CDialogShowProjectDiff::ViewFile() {
             return false;
         }
     }
-    return m_frame.OpenInViewer(file, program, arguments);
+    return m_frame.Controller().OpenInViewer(file, program, arguments);
 }
 
 bool CDialogShowProjectDiff::ShowDifference() {
     CollectSelection();
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     if (m_busy || !m_flags.showDifference || m_selectedRows.empty() || engine == nullptr) {
         return false;
     }
     const CClientSettings settings = CClientSettings::Loaded();
     std::string message;
     const auto bothLocal = [&](const std::string& first, const std::string& second) {
-        const int status = m_frame.RunOperation([&] {
+        const int status = m_frame.Controller().RunOperation([&] {
             return engine->ShowDifferences(first, second, settings.GetCompareTool(), message);
         });
         if (status != 0) {
@@ -786,12 +786,12 @@ bool CDialogShowProjectDiff::ShowDifference() {
         bool firstBinary = false;
         bool secondBinary = false;
         SetBusy(true);
-        int status = m_frame.RunOperation([&] {
+        int status = m_frame.Controller().RunOperation([&] {
             int result = engine->CheckBinaryFile(first, firstBinary, message);
             return result != 0 ? result : engine->CheckBinaryFile(second, secondBinary, message);
         });
         if (status == 0) {
-            status = m_frame.RunOperation([&] {
+            status = m_frame.Controller().RunOperation([&] {
                 if (firstBinary || secondBinary) {
                     return engine->CompareBinaryFiles(first, 0, second, 0, settings.GetEndOfLine(),
                                                       message);
@@ -825,7 +825,7 @@ bool CDialogShowProjectDiff::ShowDifference() {
     const CCompareResultItem& server = activeIsProject ? a : b;
     const CCompareResultItem& local = activeIsProject ? b : a;
     bool shown = false;
-    m_frame.RunOperation([&] {
+    m_frame.Controller().RunOperation([&] {
         shown = engine->ShowLocalFileDifference(local.fullPath, server.fullPath, message);
         return shown ? 0 : 1;
     });
@@ -851,7 +851,7 @@ bool CDialogShowProjectDiff::DeleteItems() {
                 names.push_back(item.name);
             }
         }
-        CDialogDelete dialog(this, m_frame.ViewHost(), names, false,
+        CDialogDelete dialog(this, m_frame.Controller().ViewHost(), names, false,
                              oneProject ? items.front().fullPath : items.front().parentPath);
         if (dialog.ShowModal() != wxID_OK) {
             return false;
@@ -882,7 +882,7 @@ bool CDialogShowProjectDiff::ShowProperties() {
     SetBusy(true);
     if (item.kind == kCompareKindFile) {
         FilePropertiesData data;
-        const bool loaded = m_frame.LoadFileProperties(item.fullPath, data);
+        const bool loaded = m_frame.Controller().LoadFileProperties(item.fullPath, data);
         SetBusy(false);
         if (!loaded) {
             return false;
@@ -891,12 +891,12 @@ bool CDialogShowProjectDiff::ShowProperties() {
         return true;
     }
     ProjectPropertiesData data;
-    const bool loaded = m_frame.LoadProjectProperties(item.fullPath, data);
+    const bool loaded = m_frame.Controller().LoadProjectProperties(item.fullPath, data);
     SetBusy(false);
     if (!loaded) {
         return false;
     }
-    CDialogProjectProperties dialog(this, m_frame.ViewHost(), data);
+    CDialogProjectProperties dialog(this, m_frame.Controller().ViewHost(), data);
     dialog.ShowModal();
     if (dialog.Changed()) {
         Refresh();
@@ -1044,7 +1044,7 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, CMainFrame&
     // While the comparison runs, Close reads "Cancel" and cancels it; the dialog stays.
     const auto close = [this] {
         if (m_close->GetLabel() == "Cancel") {
-            if (CQSTExplorerSession* engine = m_frame.GetEngine()) {
+            if (CQSTExplorerSession* engine = (&m_frame.Controller().Session())) {
                 engine->RequestCancel();
             }
             return;
@@ -1080,7 +1080,7 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, CMainFrame&
     }
     for (int at : {0, 2}) {
         m_browse[at]->Bind(wxEVT_BUTTON, [this, at](wxCommandEvent&) {
-            CDialogSelectProject dialog(this, m_frame.ViewHost());
+            CDialogSelectProject dialog(this, m_frame.Controller().ViewHost());
             if (dialog.ShowModal() == wxID_OK && !dialog.GetSelectedProject().empty()) {
                 m_edits[at]->ChangeValue(Utf8(dialog.GetSelectedProject()));
                 EnableSides();
@@ -1102,7 +1102,7 @@ void CDialogProjectDifference::SetOptions(bool compareIsProject, const std::stri
 }
 
 void CDialogProjectDifference::Initialise() {
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     const CProjectTreeCache* cache = engine != nullptr ? &engine->GetProjectTreeCache() : nullptr;
     const auto workingFolder = [&](const std::string& project) {
         return cache != nullptr ? cache->GetWorkingFolder(project) : std::string();
@@ -1149,7 +1149,7 @@ void CDialogProjectDifference::EnableSides() {
 }
 
 bool CDialogProjectDifference::OnOk() {
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     if (engine == nullptr) {
         return false;
     }
@@ -1175,7 +1175,7 @@ bool CDialogProjectDifference::OnOk() {
     m_ok->Disable();
     m_close->SetLabel("Cancel");
     std::string message;
-    const int status = m_frame.RunOperation([&] { return compare.Compare(message); });
+    const int status = m_frame.Controller().RunOperation([&] { return compare.Compare(message); });
     m_close->SetLabel("Close");
     EnableSides();
     if (status != 0) {
@@ -1280,7 +1280,7 @@ ReconcileTexts CDialogReconcile::ReadTexts() const {
 void CDialogReconcile::OnCancelButton() {
     if (m_running) {
         m_cancelRequested = true;
-        if (CQSTExplorerSession* engine = m_frame.GetEngine()) {
+        if (CQSTExplorerSession* engine = (&m_frame.Controller().Session())) {
             engine->RequestCancel();
         }
         return;
@@ -1303,7 +1303,7 @@ int CDialogReconcile::OnOk() {
         return -1;
     }
     const ReconcileWork work = SortReconcileItems(m_project, m_folder, m_projectIsCompare, answers,
-                                                  m_frame.LoggedInUser());
+                                                  m_frame.Controller().LoggedInUser());
     m_running = true;
     m_cancelRequested = false;
     m_deleteFailures.clear();
@@ -1323,7 +1323,7 @@ int CDialogReconcile::OnOk() {
 }
 
 int CDialogReconcile::CheckInStep(const ReconcileWork& work) {
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     const ReconcilePaths paths = PairedReconcilePaths(m_project, m_folder, work.checkIn);
     const std::vector<std::string>& serverPaths = paths.serverPaths;
     const std::vector<std::string>& localPaths = paths.localPaths;
@@ -1340,7 +1340,7 @@ int CDialogReconcile::CheckInStep(const ReconcileWork& work) {
     }
     const OptionDialogResult& result = dialog.Result();
     std::string message;
-    return m_frame.RunOperation([&] {
+    return m_frame.Controller().RunOperation([&] {
         return engine->CheckInItems(
             serverPaths, localPaths, result.keepCheckedOut != 0, result.removeLocalCopy != 0,
             settings.GetReadOnlyFlagForNotCheckout() != 0, settings.GetEndOfLine(),
@@ -1351,7 +1351,7 @@ int CDialogReconcile::CheckInStep(const ReconcileWork& work) {
 int CDialogReconcile::AddStep(const ReconcileWork& work) {
     // The Add dialogs' comment and choices come with those dialogs; until then files and
     // folders are added with no comment, their type detected, every version kept.
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     const CClientSettings settings = CClientSettings::Loaded();
     const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
     int result = 0;
@@ -1361,7 +1361,7 @@ int CDialogReconcile::AddStep(const ReconcileWork& work) {
             return result;
         }
         const ReconcilePaths paths = AddReconcilePaths(m_project, m_folder, group);
-        const int status = m_frame.RunOperation([&] {
+        const int status = m_frame.Controller().RunOperation([&] {
             return engine->AddFiles(paths.localPaths, paths.serverPaths, false, readOnly, 0,
                                     settings.GetEndOfLine(), std::string(), message, 1);
         });
@@ -1372,7 +1372,7 @@ int CDialogReconcile::AddStep(const ReconcileWork& work) {
             return result;
         }
         bool cancelled = false;
-        const int status = m_frame.RunOperation([&] {
+        const int status = m_frame.Controller().RunOperation([&] {
             return engine->AddFolder(m_project[i].parentPath, m_folder[i].fullPath, std::string(),
                                      settings.GetRecursive() != 0, false, readOnly, 0,
                                      settings.GetEndOfLine(), cancelled, message);
@@ -1384,7 +1384,7 @@ int CDialogReconcile::AddStep(const ReconcileWork& work) {
 }
 
 int CDialogReconcile::GetStep(const ReconcileWork& work) {
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     ReconcilePaths paths = PairedReconcilePaths(m_project, m_folder, work.getBoth);
     std::vector<std::string>& serverPaths = paths.serverPaths;
     std::vector<std::string>& localPaths = paths.localPaths;
@@ -1410,7 +1410,7 @@ int CDialogReconcile::GetStep(const ReconcileWork& work) {
     std::string message;
     COperationResultItemArray results;
     if (!serverPaths.empty()) {
-        result = m_frame.RunOperation([&] {
+        result = m_frame.Controller().RunOperation([&] {
             return engine->GetLatestVersionOfItems(
                 serverPaths, localPaths, writable, 1, settings.GetEndOfLine(),
                 settings.GetLocalFileTimeMode(), message, results);
@@ -1420,7 +1420,7 @@ int CDialogReconcile::GetStep(const ReconcileWork& work) {
         if (m_cancelRequested) {
             break;
         }
-        const int status = m_frame.RunOperation([&] {
+        const int status = m_frame.Controller().RunOperation([&] {
             return engine->GetLatestVersion(server, local, settings.GetRecursive() != 0, true,
                                             writable, 1, settings.GetEndOfLine(),
                                             settings.GetLocalFileTimeMode(), message, results);
@@ -1431,11 +1431,11 @@ int CDialogReconcile::GetStep(const ReconcileWork& work) {
 }
 
 int CDialogReconcile::UndoStep(const ReconcileWork& work) {
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     const ReconcilePaths paths = PairedReconcilePaths(m_project, m_folder, work.undoCheckOut);
     const CClientSettings settings = CClientSettings::Loaded();
     std::string message;
-    return m_frame.RunOperation([&] {
+    return m_frame.Controller().RunOperation([&] {
         return engine->UndoCheckOutItems(paths.serverPaths, paths.localPaths, 1,
                                          settings.GetUndoCheckOutChangedFile() != 0 ? 1 : 2,
                                          settings.GetReadOnlyFlagForNotCheckout() != 0,

@@ -66,7 +66,7 @@ CProjectTreeCtrl::CProjectTreeCtrl(wxWindow* parent, wxWindowID id, CMainFrame& 
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_NONE),
       m_frame(frame),
       m_items(std::make_unique<CWxProjectTreeItems>(*this, [&frame]() -> const CProjectTreeCache* {
-          return frame.GetEngine() != nullptr ? &frame.GetEngine()->GetProjectTreeCache() : nullptr;
+          return (&frame.Controller().Session()) != nullptr ? &frame.Controller().Session().GetProjectTreeCache() : nullptr;
       })) {
     InitProjectTreeImageList(*this);
     SetDropTarget(new CDropTarget(*this));
@@ -92,7 +92,7 @@ CProjectTreeCtrl::CProjectTreeCtrl(wxWindow* parent, wxWindowID id, CMainFrame& 
     Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
         const wxTreeItemId item = HitTest(event.GetPosition());
         m_frame.SetFileListActive(false);
-        if (m_frame.IsOperationRunning()) {
+        if (m_frame.Controller().IsOperationRunning()) {
             return;
         }
         if (item.IsOk()) {
@@ -102,7 +102,7 @@ CProjectTreeCtrl::CProjectTreeCtrl(wxWindow* parent, wxWindowID id, CMainFrame& 
     });
     Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
         m_frame.SetFileListActive(false);
-        if (m_frame.IsOperationRunning()) {
+        if (m_frame.Controller().IsOperationRunning()) {
             return;
         }
         ShowContextMenu(event.GetPosition());
@@ -156,14 +156,14 @@ void CProjectTreeCtrl::ResetToRoot() {
 }
 
 void CProjectTreeCtrl::OnExpanded(wxTreeEvent& event) {
-    if (m_selecting || !m_frame.IsConnected() || m_frame.IsOperationRunning() ||
-        m_frame.GetEngine() == nullptr) {
+    if (m_selecting || !m_frame.Controller().IsConnected() || m_frame.Controller().IsOperationRunning() ||
+        (&m_frame.Controller().Session()) == nullptr) {
         return;
     }
     const std::string path = ProjectPathOf(event.GetItem());
     if (!path.empty()) {
         // An expansion made by filling the tree runs under the filler's option.
-        ExpandProject(m_frame.ViewHost(), path,
+        ExpandProject(m_frame.Controller().ViewHost(), path,
                       m_items->ExpansionOption().value_or(AutoRefreshOption()));
     }
 }
@@ -171,8 +171,8 @@ void CProjectTreeCtrl::OnExpanded(wxTreeEvent& event) {
 void CProjectTreeCtrl::OnSelectionChanged(wxTreeEvent& event) {
     // A selection made while a selection is handled (the tree filled around the project)
     // is that selection's own.
-    if (m_selecting || !m_frame.IsConnected() || m_frame.IsOperationRunning() ||
-        m_frame.GetEngine() == nullptr || m_frame.GetListFormView() == nullptr) {
+    if (m_selecting || !m_frame.Controller().IsConnected() || m_frame.Controller().IsOperationRunning() ||
+        (&m_frame.Controller().Session()) == nullptr || m_frame.GetListFormView() == nullptr) {
         return;
     }
     const std::string path = ProjectPathOf(event.GetItem());
@@ -180,7 +180,7 @@ void CProjectTreeCtrl::OnSelectionChanged(wxTreeEvent& event) {
         return;
     }
     m_selecting = true;
-    SelectProject(m_frame.ViewHost(), path, AutoRefreshOption(), event.GetOldItem().IsOk());
+    SelectProject(m_frame.Controller().ViewHost(), path, AutoRefreshOption(), event.GetOldItem().IsOk());
     m_selecting = false;
 }
 
@@ -189,8 +189,8 @@ std::unique_ptr<wxMenu> CProjectTreeCtrl::BuildContextMenu() {
         return nullptr;
     }
     const bool atRoot =
-        m_frame.GetEngine() == nullptr ||
-        ProjectNamesEqual(m_frame.GetEngine()->GetProjectTreeCache().GetCurrentProject(),
+        (&m_frame.Controller().Session()) == nullptr ||
+        ProjectNamesEqual(m_frame.Controller().Session().GetProjectTreeCache().GetCurrentProject(),
                           kRootProjectPath);
     auto menu = std::make_unique<wxMenu>();
     for (const ContextMenuEntry& entry : ProjectTreeContextMenu()) {
@@ -199,8 +199,8 @@ std::unique_ptr<wxMenu> CProjectTreeCtrl::BuildContextMenu() {
             continue;
         }
         wxMenuItem* item = menu->Append(WxIdOfCommand(entry.id), wxString::FromUTF8(entry.text));
-        item->Enable(IsProjectTreeMenuEntryEnabled(entry.id, m_frame.IsConnected(),
-                                                   m_frame.IsOperationRunning(), atRoot) &&
+        item->Enable(IsProjectTreeMenuEntryEnabled(entry.id, m_frame.Controller().IsConnected(),
+                                                   m_frame.Controller().IsOperationRunning(), atRoot) &&
                      m_frame.HasHandler(entry.command));
     }
     return menu;
@@ -231,7 +231,7 @@ void CProjectTreeCtrl::ShowContextMenu(const wxPoint& screenPoint) {
 }
 
 bool CProjectTreeCtrl::CanDragProjects() const {
-    return m_frame.IsConnected() && !m_frame.IsOperationRunning() &&
+    return m_frame.Controller().IsConnected() && !m_frame.Controller().IsOperationRunning() &&
            m_frame.GetShareRenameDialog() != nullptr;
 }
 
@@ -291,27 +291,27 @@ void CProjectTreeCtrl::EndDrag() {
         ReleaseMouse();
     }
     ShowDropHighlight(wxTreeItemId());
-    SetCursor(m_frame.IsOperationRunning() ? wxCursor(wxCURSOR_WAIT) : wxNullCursor);
+    SetCursor(m_frame.Controller().IsOperationRunning() ? wxCursor(wxCURSOR_WAIT) : wxNullCursor);
 }
 
 int CProjectTreeCtrl::DropProjectOn(const std::string& source, const std::string& target) {
     IShareRenameDialog* dialog = m_frame.GetShareRenameDialog();
-    if (dialog == nullptr || m_frame.GetEngine() == nullptr) {
+    if (dialog == nullptr || (&m_frame.Controller().Session()) == nullptr) {
         return kStatusCanceledByUser;
     }
-    return ShareDraggedProject(m_frame.ViewHost(), *dialog, source, target);
+    return ShareDraggedProject(m_frame.Controller().ViewHost(), *dialog, source, target);
 }
 
 bool CProjectTreeCtrl::DropLocalPathsOn(const wxTreeItemId& item,
                                         const std::vector<std::string>& paths) {
     const std::string target = ProjectPathOf(item);
-    if (target.empty() || !m_frame.HandleDroppedPaths(paths, target, kTreeRootFolderRefusal)) {
+    if (target.empty() || !m_frame.Controller().HandleDroppedPaths(paths, target, kTreeRootFolderRefusal)) {
         ShowDropHighlight(wxTreeItemId());
         return false;
     }
     ShowDropHighlight(wxTreeItemId());
     m_frame.RebuildProjectItem(target);
-    m_frame.FillTreeAt(m_frame.GetEngine()->GetProjectTreeCache().GetCurrentProject(), true);
+    m_frame.FillTreeAt(m_frame.Controller().Session().GetProjectTreeCache().GetCurrentProject(), true);
     return true;
 }
 

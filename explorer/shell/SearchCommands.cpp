@@ -23,16 +23,16 @@ bool CMainFrame::CloseSearchWindows() {
 }
 
 void CMainFrame::OnStatusSearch() {
-    if (!m_engine) {
+    if (!m_controller) {
         return;
     }
-    CDialogStatusSearch dialog(this, RememberedSearchValues().status, LoggedInUser());
+    CDialogStatusSearch dialog(this, RememberedSearchValues().status, m_controller->LoggedInUser());
     if (dialog.ShowModal() != wxID_OK) {
         return;
     }
     const StatusSearchChoice& choice = dialog.Choice();
     CSearchResultItemArray rows;
-    if (!SearchCheckedOutFiles(m_engine->GetProjectTreeCache().GetCurrentProject(),
+    if (!m_controller->SearchCheckedOutFiles(m_controller->Session().GetProjectTreeCache().GetCurrentProject(),
                                SearchesAllCheckedOut(choice), choice.user, choice.refresh,
                                choice.area, rows)) {
         return;
@@ -46,7 +46,7 @@ void CMainFrame::OnStatusSearch() {
 }
 
 void CMainFrame::OnWildcardSearch() {
-    if (!m_engine) {
+    if (!m_controller) {
         return;
     }
     CDialogWildcardSearch dialog(this, RememberedSearchValues().wildcard);
@@ -55,7 +55,7 @@ void CMainFrame::OnWildcardSearch() {
     }
     const WildcardSearchChoice& choice = dialog.Choice();
     CSearchResultItemArray rows;
-    if (!SearchWildcard(m_engine->GetProjectTreeCache().GetCurrentProject(), choice.pattern,
+    if (!m_controller->SearchWildcard(m_controller->Session().GetProjectTreeCache().GetCurrentProject(), choice.pattern,
                         choice.area, choice.refresh, rows)) {
         return;
     }

@@ -90,7 +90,7 @@ void CSearchResultWindow::FillResultList() {
         m_remembered = selected;
     }
     m_list->DeleteAllItems();
-    const std::string user = m_frame.LoggedInUser();
+    const std::string user = m_frame.Controller().LoggedInUser();
     const std::string computer = CClientUiTools::GetLocalComputerName();
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
         const std::vector<std::string> texts = SearchRowTexts(m_rows[row], m_kind, user, computer);
@@ -122,7 +122,7 @@ std::vector<std::string> CSearchResultWindow::SelectedPaths() const {
 
 void CSearchResultWindow::OnView() {
     const std::vector<std::string> paths = SelectedPaths();
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     if (m_busy || paths.size() != 1 || engine == nullptr) {
         return;
     }
@@ -147,7 +147,7 @@ void CSearchResultWindow::OnView() {
     platform::SetFileAttributes(copy, settings.GetReadOnlyFlagForNotCheckout() != 0
                                           ? platform::kAttributeReadOnly
                                           : platform::kAttributeNormal);
-    m_frame.OpenInViewer(copy, program, arguments);
+    m_frame.Controller().OpenInViewer(copy, program, arguments);
 }
 
 void CSearchResultWindow::OnGetLatest() {
@@ -159,7 +159,7 @@ void CSearchResultWindow::OnGetLatest() {
 
 void CSearchResultWindow::RunOnSelection(EverydayCommand command) {
     const std::vector<std::string> paths = SelectedPaths();
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     if (m_busy || paths.empty() || engine == nullptr) {
         return;
     }
@@ -177,9 +177,9 @@ void CSearchResultWindow::RunOnSelection(EverydayCommand command) {
 
 std::string CSearchResultWindow::WorkingFolder(const std::string& project, bool ask) {
     if (ask) {
-        return m_frame.AskWorkingFolder(project);
+        return m_frame.Controller().AskWorkingFolder(project);
     }
-    return m_frame.GetEngine()->GetProjectTreeCache().GetWorkingFolder(project);
+    return m_frame.Controller().Session().GetProjectTreeCache().GetWorkingFolder(project);
 }
 
 CommandSettings CSearchResultWindow::Settings() {
@@ -193,7 +193,7 @@ bool CSearchResultWindow::ShiftDown() {
 bool CSearchResultWindow::AskOptions(EverydayCommand command, const OptionDialogInput& input,
                                      OptionDialogResult& result) {
     COperationOptionsDialog dialog(this, DialogKindOf(command),
-                                   m_frame.GetEngine()->GetProjectTreeCache());
+                                   m_frame.Controller().Session().GetProjectTreeCache());
     dialog.SetOptions(input);
     if (dialog.ShowModal() != wxID_OK) {
         return false;
@@ -204,7 +204,7 @@ bool CSearchResultWindow::AskOptions(EverydayCommand command, const OptionDialog
 
 std::string CSearchResultWindow::LocalCheckOutFolder(const std::string& serverPath) {
     // A folder recorded for another computer names nothing here.
-    return m_frame.GetEngine()->GetLocalCheckOutFolder(serverPath);
+    return m_frame.Controller().Session().GetLocalCheckOutFolder(serverPath);
 }
 
 bool CSearchResultWindow::CreateFolder(const std::string& folder) {
@@ -216,13 +216,13 @@ void CSearchResultWindow::FailureLine(const std::string& text) {
 }
 
 int CSearchResultWindow::Run(const EverydayCall& call) {
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     std::string message;
     return RunLocked([&] { return RunEverydayCall(*engine, call, message); });
 }
 
 void CSearchResultWindow::RefreshFromServer(const std::string& project) {
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     bool cancelled = false;
     std::string message;
     RunLocked([&] { return engine->RefreshFileList(project, cancelled, message); });
@@ -230,7 +230,7 @@ void CSearchResultWindow::RefreshFromServer(const std::string& project) {
 
 void CSearchResultWindow::RefillExplorerList(const std::string& project) {
     if (platform::EqualsNoCaseAscii(
-            project, m_frame.GetEngine()->GetProjectTreeCache().GetCurrentProject())) {
+            project, m_frame.Controller().Session().GetProjectTreeCache().GetCurrentProject())) {
         m_frame.RefillFileList();
     }
 }
@@ -278,8 +278,8 @@ void CDialogStatusSearchResult::UpdateButtons() {
         return;
     }
     std::vector<SearchRowFacts> facts;
-    if (CQSTExplorerSession* engine = m_frame.GetEngine()) {
-        const std::string user = m_frame.LoggedInUser();
+    if (CQSTExplorerSession* engine = (&m_frame.Controller().Session())) {
+        const std::string user = m_frame.Controller().LoggedInUser();
         for (const std::string& path : SelectedPaths()) {
             facts.push_back(SearchRowFactsOf(engine->GetProjectTreeCache(), path, user));
         }
@@ -309,7 +309,7 @@ void CDialogStatusSearchResult::OnUndoCheckOut() {
 
 void CDialogStatusSearchResult::OnShowDifference() {
     const std::vector<std::string> paths = SelectedPaths();
-    CQSTExplorerSession* engine = m_frame.GetEngine();
+    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     if (IsBusy() || paths.empty() || paths.size() > 2 || engine == nullptr) {
         return;
     }
@@ -350,10 +350,10 @@ void CDialogStatusSearchResult::OnShowDifference() {
 
 void CDialogStatusSearchResult::OnShowHistory() {
     const std::vector<std::string> paths = SelectedPaths();
-    if (IsBusy() || paths.size() != 1 || m_frame.GetEngine() == nullptr) {
+    if (IsBusy() || paths.size() != 1 || (&m_frame.Controller().Session()) == nullptr) {
         return;
     }
-    CDialogHistoryOptions options(this, false, m_frame.HistoryOptions(), false);
+    CDialogHistoryOptions options(this, false, m_frame.Controller().HistoryOptions(), false);
     if (options.ShowModal() != wxID_OK) {
         return;
     }

@@ -165,10 +165,10 @@ protected:
     void LogIn() {
         server = test::StartFixtureServer(data, kFixture);
         ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogInAsAdmin(*frame, *server));
-        ASSERT_TRUE(frame->IsConnected());
-        frame->StoreWorkingFolder("$/P", work.Path());
+        ASSERT_TRUE(frame->Controller().IsConnected());
+        frame->Controller().StoreWorkingFolder("$/P", work.Path());
         ASSERT_NO_FATAL_FAILURE(ChooseProject("$/P"));
-        frame->RefreshCurrentProject();
+        frame->Controller().RefreshCurrentProject();
     }
 
     // Both, and the recorder standing in for the handlers.
@@ -215,7 +215,7 @@ protected:
         Prepare(where);
         ran.clear();
         if (where == Where::running) {
-            frame->RunOperation([&] {
+            frame->Controller().RunOperation([&] {
                 clicked = CallOnUiThread([&] { return send(); });
                 return 0;
             });
@@ -565,7 +565,7 @@ TEST_F(CommandRouting, TheEnablingShowsOnTheMenusAndTools) {
     ExpectMenusAndTools(*frame, kRootChosen, "$/ chosen");
     ASSERT_NO_FATAL_FAILURE(ChooseProject("$/P"));
     ExpectMenusAndTools(*frame, kProjectChosen, "$/P chosen");
-    frame->RunOperation([&] {
+    frame->Controller().RunOperation([&] {
         CallOnUiThread([&] { ExpectMenusAndTools(*frame, kRunning, "running"); });
         return 0;
     });
@@ -581,7 +581,7 @@ TEST_F(CommandRouting, TheEnablingShowsOnTheRibbon) {
     ExpectRibbon(*frame, kRootChosen, "$/ chosen");
     ASSERT_NO_FATAL_FAILURE(ChooseProject("$/P"));
     ExpectRibbon(*frame, kProjectChosen, "$/P chosen");
-    frame->RunOperation([&] {
+    frame->Controller().RunOperation([&] {
         CallOnUiThread([&] { ExpectRibbon(*frame, kRunning, "running"); });
         return 0;
     });

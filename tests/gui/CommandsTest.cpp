@@ -122,15 +122,15 @@ protected:
         frame->Show();
         test::RunPendingEvents();
         test::ConnectAndLogInAsAdmin(*frame, server);
-        ASSERT_TRUE(frame->IsConnected());
+        ASSERT_TRUE(frame->Controller().IsConnected());
         frame->QuestionDialogs().SetDialogs(&questions);
         frame->SetWorkingFolderChooser([this](const std::string& project) {
-            frame->StoreWorkingFolder(project, work.Path());
+            frame->Controller().StoreWorkingFolder(project, work.Path());
             return true;
         });
     }
 
-    CProjectTreeCache& Cache() { return frame->GetEngine()->GetProjectTreeCache(); }
+    CProjectTreeCache& Cache() { return frame->Controller().Session().GetProjectTreeCache(); }
 
     // Runs a command whose dialogs are confirmed as they come (OK on the option dialogs and
     // on message boxes); the titles of what was shown.
@@ -205,7 +205,7 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     EXPECT_TRUE(frame->GetProjectTreeView()->GetTreeCtrl()->GetRootItem().IsOk());
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kUserPane).utf8_string(), "admin");
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kEncryptionPane).utf8_string(), "Unencrypted");
-    EXPECT_FALSE(frame->GetEngine()->GetTempFolder().empty());
+    EXPECT_FALSE(frame->Controller().Session().GetTempFolder().empty());
 
     // Refresh reads the current project again.
     test::ChooseCommand(*frame, cmd::kRefresh);
@@ -234,7 +234,7 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     test::WorkIn(*frame, false);
     const std::vector<std::string> shown = RunConfirmed(cmd::kGetLatestVersion);
     EXPECT_EQ(shown.size(), 2u) << "the working-folder question and the Get dialog";
-    EXPECT_EQ(frame->LastCommandStatus(), 0) << OutputText();
+    EXPECT_EQ(frame->Controller().LastCommandStatus(), 0) << OutputText();
     EXPECT_EQ(Cache().GetWorkingFolder("$/P"), work.Path());
     const std::string a = work.Path() + "/a.txt";
     EXPECT_EQ(ReadFile(a), "alpha\n");
@@ -249,10 +249,14 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     EXPECT_TRUE(frame->IsCommandEnabled(cmd::kCheckOut));
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kCheckIn));
     RunConfirmed(cmd::kCheckOut);
-    EXPECT_EQ(frame->LastCommandStatus(), 0) << OutputText();
+    EXPECT_EQ(frame->Controller().LastCommandStatus(), 0) << OutputText();
     bool checkedOut = false;
     bool mine = false;
-    frame->GetItemCheckOutState("$/P/a.txt", checkedOut, mine);
+    {
+        const ItemCheckOutState state = frame->Controller().CheckOutStateOf("$/P/a.txt");
+        checkedOut = state.checkedOut;
+        mine = state.checkedOutByMe;
+    }
     EXPECT_TRUE(checkedOut && mine);
     EXPECT_TRUE(IsWritable(a));
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kCheckOut));
@@ -262,8 +266,12 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     RunConfirmed(cmd::kCheckIn, [](COperationOptionsDialog& dialog) {
         dialog.CommentEdit()->SetValue("A change");
     });
-    EXPECT_EQ(frame->LastCommandStatus(), 0) << OutputText();
-    frame->GetItemCheckOutState("$/P/a.txt", checkedOut, mine);
+    EXPECT_EQ(frame->Controller().LastCommandStatus(), 0) << OutputText();
+    {
+        const ItemCheckOutState state = frame->Controller().CheckOutStateOf("$/P/a.txt");
+        checkedOut = state.checkedOut;
+        mine = state.checkedOutByMe;
+    }
     EXPECT_FALSE(checkedOut);
     EXPECT_EQ(Cache().GetItemByPath("$/P/a.txt").remoteVersion, 2);
     EXPECT_FALSE(IsWritable(a));
@@ -273,8 +281,12 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     RunConfirmed(cmd::kCheckOut);
     WriteFile(a, "lost\n");
     RunConfirmed(cmd::kUndoCheckOut);
-    EXPECT_EQ(frame->LastCommandStatus(), 0) << OutputText();
-    frame->GetItemCheckOutState("$/P/a.txt", checkedOut, mine);
+    EXPECT_EQ(frame->Controller().LastCommandStatus(), 0) << OutputText();
+    {
+        const ItemCheckOutState state = frame->Controller().CheckOutStateOf("$/P/a.txt");
+        checkedOut = state.checkedOut;
+        mine = state.checkedOutByMe;
+    }
     EXPECT_FALSE(checkedOut);
     EXPECT_EQ(ReadFile(a), "alpha\nchanged\n");
 
@@ -300,7 +312,7 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
         test::ChooseCommand(*frame, cmd::kWebDeploy);
         EXPECT_EQ(hook.titles.size(), 1u);
     }
-    EXPECT_EQ(frame->LastCommandStatus(), 0) << OutputText();
+    EXPECT_EQ(frame->Controller().LastCommandStatus(), 0) << OutputText();
     EXPECT_NE(OutputText().find("Deploying web project $/P..."), std::string::npos);
     test::WorkIn(*frame, true);
 
@@ -355,7 +367,7 @@ TEST_F(CCommandsTest, StopEndsALongGetWithTheCancelStatus) {
     OpenAndLogIn(*server);
     test::ChooseCommand(*frame, cmd::kRefresh);
     GoTo("$/P");
-    frame->StoreWorkingFolder("$/P", work.Path());
+    frame->Controller().StoreWorkingFolder("$/P", work.Path());
     test::WorkIn(*frame, false);
 
     // Stop is pressed once the Get's file list was answered, while the bodies are still to
@@ -375,10 +387,10 @@ TEST_F(CCommandsTest, StopEndsALongGetWithTheCancelStatus) {
     RunConfirmed(cmd::kGetLatestVersion);
     stopper.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
-    EXPECT_EQ(frame->LastCommandStatus(), kStatusCanceledByUser);
+    EXPECT_EQ(frame->Controller().LastCommandStatus(), kStatusCanceledByUser);
     EXPECT_NE(OutputText().find("Canceled"), std::string::npos) << OutputText();
     EXPECT_FALSE(fs::exists(work.Path() + "/a.txt"));
-    EXPECT_FALSE(frame->IsOperationRunning());
+    EXPECT_FALSE(frame->Controller().IsOperationRunning());
 }
 
 class CRecordingLauncher final : public platform::IProcessLauncher {
@@ -407,10 +419,10 @@ TEST_F(CCommandsTest, ViewFileFetchesAPrivateCopyAndEditFileChecksOutFirst) {
     }
     OpenAndLogIn(*server);
     CRecordingLauncher launcher;
-    frame->SetProcessLauncher(&launcher);
+    frame->Controller().SetProcessLauncher(&launcher);
     test::ChooseCommand(*frame, cmd::kRefresh);
     GoTo("$/P");
-    frame->StoreWorkingFolder("$/P", work.Path());
+    frame->Controller().StoreWorkingFolder("$/P", work.Path());
     test::ChooseCommand(*frame, cmd::kRefresh);
     SelectFile("a.txt");
     const CFileItemInfo before = Cache().GetItemByPath("$/P/a.txt");
@@ -437,9 +449,9 @@ TEST_F(CCommandsTest, ViewFileFetchesAPrivateCopyAndEditFileChecksOutFirst) {
         test::CModalAnswerer hook(answerViewEdit(false));
         test::ChooseCommand(*frame, cmd::kViewFile);
     }
-    EXPECT_EQ(frame->LastCommandStatus(), 0) << OutputText();
+    EXPECT_EQ(frame->Controller().LastCommandStatus(), 0) << OutputText();
     ASSERT_EQ(launcher.files.size(), 2u);
-    const std::string temp = frame->GetEngine()->GetTempFolder();
+    const std::string temp = frame->Controller().Session().GetTempFolder();
     ASSERT_FALSE(temp.empty());
     for (const std::string& copy : launcher.files) {
         EXPECT_EQ(copy.rfind(temp + "/", 0), 0u) << copy;
@@ -458,15 +470,19 @@ TEST_F(CCommandsTest, ViewFileFetchesAPrivateCopyAndEditFileChecksOutFirst) {
         test::CModalAnswerer hook(answerViewEdit(true));
         test::ChooseCommand(*frame, cmd::kEditFile);
     }
-    EXPECT_EQ(frame->LastCommandStatus(), 0) << OutputText();
+    EXPECT_EQ(frame->Controller().LastCommandStatus(), 0) << OutputText();
     bool checkedOut = false;
     bool mine = false;
-    frame->GetItemCheckOutState("$/P/a.txt", checkedOut, mine);
+    {
+        const ItemCheckOutState state = frame->Controller().CheckOutStateOf("$/P/a.txt");
+        checkedOut = state.checkedOut;
+        mine = state.checkedOutByMe;
+    }
     EXPECT_TRUE(mine);
     ASSERT_EQ(launcher.files.size(), 3u);
     EXPECT_EQ(launcher.files[2], work.Path() + "/a.txt");
     EXPECT_TRUE(IsWritable(work.Path() + "/a.txt"));
-    frame->SetProcessLauncher(nullptr);
+    frame->Controller().SetProcessLauncher(nullptr);
 }
 
 // The searches the search dialogs will run: refreshed from the server first when asked,
@@ -476,28 +492,28 @@ TEST_F(CCommandsTest, SearchesOverTheCacheAfterTheirRefresh) {
     OpenAndLogIn(*server);
     test::ChooseCommand(*frame, cmd::kRefresh);
     GoTo("$/P");
-    frame->StoreWorkingFolder("$/P", work.Path());
+    frame->Controller().StoreWorkingFolder("$/P", work.Path());
     test::ChooseCommand(*frame, cmd::kRefresh);
     SelectFile("b.txt");
     RunConfirmed(cmd::kCheckOut);
 
     CSearchResultItemArray rows;
-    EXPECT_TRUE(frame->SearchWildcard("$/P", "A.*", kSearchCurrentProject, true, rows));
+    EXPECT_TRUE(frame->Controller().SearchWildcard("$/P", "A.*", kSearchCurrentProject, true, rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].path, "$/P/a.txt");
     rows.clear();
     // Every project, read again from the server: nothing but $/P's files match.
-    EXPECT_TRUE(frame->SearchWildcard("$/P", "*.txt", kSearchAllProjects, true, rows));
+    EXPECT_TRUE(frame->Controller().SearchWildcard("$/P", "*.txt", kSearchAllProjects, true, rows));
     EXPECT_EQ(rows.size(), 2u);
     rows.clear();
     EXPECT_TRUE(
-        frame->SearchCheckedOutFiles("$/P", false, "ADMIN", true, kSearchAllProjects, rows));
+        frame->Controller().SearchCheckedOutFiles("$/P", false, "ADMIN", true, kSearchAllProjects, rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].path, "$/P/b.txt");
     EXPECT_EQ(rows[0].checkedOutUsers, "admin");
     rows.clear();
     EXPECT_TRUE(
-        frame->SearchCheckedOutFiles("$/P", false, "bob", false, kSearchCurrentProject, rows));
+        frame->Controller().SearchCheckedOutFiles("$/P", false, "bob", false, kSearchCurrentProject, rows));
     EXPECT_TRUE(rows.empty());
 }
 
@@ -507,33 +523,33 @@ TEST_F(CCommandsTest, PropertiesAndHistoriesReadForTheirWindows) {
     OpenAndLogIn(*server);
     test::ChooseCommand(*frame, cmd::kRefresh);
     GoTo("$/P");
-    frame->StoreWorkingFolder("$/P", work.Path());
+    frame->Controller().StoreWorkingFolder("$/P", work.Path());
     test::ChooseCommand(*frame, cmd::kRefresh);
     SelectFile("a.txt");
     RunConfirmed(cmd::kCheckOut);
 
     FilePropertiesData file;
-    ASSERT_TRUE(frame->LoadFileProperties("$/P/a.txt", file)) << OutputText();
+    ASSERT_TRUE(frame->Controller().LoadFileProperties("$/P/a.txt", file)) << OutputText();
     EXPECT_EQ(file.sharingLabel, "Projects sharing a.txt");
     ASSERT_EQ(file.checkOuts.size(), 1u);
     EXPECT_NE(OutputText().find("Getting $/P/a.txt properties..."), std::string::npos);
     ProjectPropertiesData project;
-    ASSERT_TRUE(frame->LoadProjectProperties("$/P", project)) << OutputText();
+    ASSERT_TRUE(frame->Controller().LoadProjectProperties("$/P", project)) << OutputText();
     EXPECT_EQ(project.properties.files, 2);
     EXPECT_FALSE(project.cloaked);
     // A file the server does not have: its failure line, and nothing to show.
-    EXPECT_FALSE(frame->LoadFileProperties("$/P/none.txt", file));
+    EXPECT_FALSE(frame->Controller().LoadFileProperties("$/P/none.txt", file));
 
     HistoryQuery query;
     query.target = TargetOf(true, "$/P", {"a.txt"});
     CFileHistoryEntryArray fileHistory;
-    EXPECT_TRUE(frame->LoadFileHistory(query, fileHistory)) << OutputText();
+    EXPECT_TRUE(frame->Controller().LoadFileHistory(query, fileHistory)) << OutputText();
     EXPECT_FALSE(fileHistory.empty());
     EXPECT_NE(OutputText().find("Getting file $/P/a.txt history..."), std::string::npos);
     query.target = TargetOf(false, "$/P", {});
     query.recursive = true;
     CProjectHistoryEntryArray projectHistory;
-    EXPECT_TRUE(frame->LoadProjectHistory(query, projectHistory)) << OutputText();
+    EXPECT_TRUE(frame->Controller().LoadProjectHistory(query, projectHistory)) << OutputText();
     EXPECT_FALSE(projectHistory.empty());
 }
 
@@ -591,7 +607,7 @@ TEST_F(CCommandsTest, ALoginCancelledAfterAReconnectLeavesTheExplorerLoggedOut) 
         return wxID_CANCEL;
     });
     test::ChooseCommand(*frame, cmd::kConnectToServer);
-    EXPECT_FALSE(frame->IsConnected());
+    EXPECT_FALSE(frame->Controller().IsConnected());
     EXPECT_EQ(frame->GetTitle().utf8_string(), "Orvanta Quillstone for VSS");
     EXPECT_FALSE(frame->GetProjectTreeView()->GetTreeCtrl()->GetRootItem().IsOk());
     EXPECT_EQ(frame->GetFileListCtrl()->GetItemCount(), 0);
@@ -669,7 +685,7 @@ TEST_F(CCommandsTest, AFailedReconnectLeavesTheTitleAndStatusBarLoggedOut) {
         EXPECT_TRUE(test::RunEventsUntil([&] {
             return OutputText().find(c.told) != std::string::npos;
         })) << OutputText();
-        EXPECT_FALSE(frame->IsConnected());
+        EXPECT_FALSE(frame->Controller().IsConnected());
         EXPECT_EQ(frame->GetTitle().utf8_string(), "Orvanta Quillstone for VSS");
         EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kUserPane).utf8_string(), "");
         EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kEncryptionPane).utf8_string(), "");

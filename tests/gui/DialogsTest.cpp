@@ -618,17 +618,17 @@ TEST_F(CDialogsTest, TheMainFramesConnectCommandConnectsAndLogsInThroughTheDialo
     });
     test::ChooseCommand(*frame, cmd::kConnectToServer);
     EXPECT_EQ(shown, (std::vector<std::string>{"Connect to Server", "Login"}));
-    EXPECT_TRUE(frame->IsConnected());
-    EXPECT_EQ(frame->Connection().userName, "admin");
-    EXPECT_EQ(frame->Connection().password, "admin");
-    EXPECT_EQ(frame->Connection().database, "Main");
+    EXPECT_TRUE(frame->Controller().IsConnected());
+    EXPECT_EQ(frame->Controller().Connection().userName, "admin");
+    EXPECT_EQ(frame->Controller().Connection().password, "admin");
+    EXPECT_EQ(frame->Controller().Connection().database, "Main");
     EXPECT_EQ(frame->GetTitle().utf8_string(),
               "Orvanta Quillstone for VSS - 127.0.0.1:" + port + " -- Main");
 
     shown.clear();
     test::ChooseCommand(*frame, cmd::kChangePassword);
     EXPECT_EQ(shown, std::vector<std::string>{"Change Password"});
-    EXPECT_EQ(frame->Connection().password, "s3cond");
+    EXPECT_EQ(frame->Controller().Connection().password, "s3cond");
     frame->Close();
     test::RunPendingEvents();
     wxTheApp->SetTopWindow(nullptr);

@@ -138,8 +138,8 @@ TEST(Gallery, ProjectTreeAndFileList) {
     // The copies lie in the test's own folder; where a path shows, the picture shows a fixed
     // one, so that it looks the same on every machine.
     const std::string shownFolder = "/srv/work/orders/client";
-    test::FillSampleCache(frame->GetEngine()->GetProjectTreeCache(), work / "client", shownFolder);
-    frame->SetConnected(true);
+    test::FillSampleCache(frame->Controller().Session().GetProjectTreeCache(), work / "client", shownFolder);
+    frame->Controller().SetConnected(true);
     frame->FillViewsAfterLogin();
     frame->GetListFormView()->SetLocationText(shownFolder);
     frame->GetProjectTreeView()->GetTreeCtrl()->ExpandAll();
@@ -156,7 +156,7 @@ TEST(Gallery, ProjectTreeAndFileList) {
     ExpectPicture(frame, "explorer-list-progress");
     frame->GetListFormView()->ShowProgress(false);
 
-    frame->SetConnected(false);
+    frame->Controller().SetConnected(false);
     frame->Close();
     test::RunPendingEvents();
     wxTheApp->SetTopWindow(nullptr);

@@ -167,13 +167,13 @@ protected:
         // The windows opened from it are placed over it: it is on screen at its size first.
         ASSERT_TRUE(test::WaitUntilReady(*frame));
         test::ConnectAndLogInAsAdmin(*frame, server);
-        ASSERT_TRUE(frame->IsConnected());
-        frame->SetProcessLauncher(&launcher);
+        ASSERT_TRUE(frame->Controller().IsConnected());
+        frame->Controller().SetProcessLauncher(&launcher);
         frame->GetDialogBar()->SetLocationText("$/P");
         wxCommandEvent enter(wxEVT_TEXT_ENTER, frame->GetDialogBar()->LocationEdit()->GetId());
         frame->GetDialogBar()->LocationEdit()->GetEventHandler()->ProcessEvent(enter);
         test::RunPendingEvents();
-        frame->StoreWorkingFolder("$/P", work.Path());
+        frame->Controller().StoreWorkingFolder("$/P", work.Path());
         test::ChooseCommand(*frame, cmd::kRefresh);
     }
 
@@ -244,7 +244,7 @@ TEST_F(CHistoryWindowsTest, AFilesHistoryWithGetViewDiffPinAndExport) {
     EXPECT_EQ(Column(*window, 0), (std::vector<std::string>{"3", "2", "1"}));
     EXPECT_EQ(Column(*window, 4), (std::vector<std::string>{"third", "second", "first"}));
     EXPECT_EQ(window->Label()->FullText(), "History: 3 items");
-    EXPECT_FALSE(frame->GetFileHistoryIncludeLabels());
+    EXPECT_FALSE(frame->Controller().HistoryOptions().fileIncludeLabels);
 
     // One row: everything; two: Diff and Export; three: Export.
     EXPECT_TRUE(window->GetButton()->IsEnabled());
@@ -268,7 +268,7 @@ TEST_F(CHistoryWindowsTest, AFilesHistoryWithGetViewDiffPinAndExport) {
     window->SelectRows({1});
     window->OnView();
     ASSERT_EQ(launcher.files.size(), 1u) << OutputText();
-    const std::string temp = frame->GetEngine()->GetTempFolder();
+    const std::string temp = frame->Controller().Session().GetTempFolder();
     EXPECT_EQ(launcher.files[0].rfind(temp + "/", 0), 0u) << launcher.files[0];
     EXPECT_EQ(ReadFile(launcher.files[0]), "two\n");
     EXPECT_EQ(launcher.programs[0], "/usr/bin/less");
@@ -424,12 +424,12 @@ TEST_F(CHistoryWindowsTest, AFileHistoryGetMakesItsFolderOrSaysWhyNot) {
     CDialogFileHistory* window = ShowHistory("b.txt");
     ASSERT_NE(window, nullptr) << OutputText();
     const std::string fresh = work.Path() + "/new/deep";
-    frame->StoreWorkingFolder("$/P", fresh);
+    frame->Controller().StoreWorkingFolder("$/P", fresh);
     test::PressButton(window->GetButton());
     EXPECT_EQ(ReadFile(fresh + "/b.txt"), "beta\n") << OutputText();
 
     std::ofstream(work.Path() + "/plain") << "x";
-    frame->StoreWorkingFolder("$/P", work.Path() + "/plain/sub");
+    frame->Controller().StoreWorkingFolder("$/P", work.Path() + "/plain/sub");
     const std::size_t requests = server->LogLines().size();
     test::PressButton(window->GetButton());
     EXPECT_NE(OutputText().find("Error creating local folder " + work.Path() + "/plain/sub"),
@@ -539,16 +539,16 @@ TEST_F(CHistoryWindowsTest, AProjectsHistoryGetsAFileVersionOrTheProjectAtADate)
 
     // Get makes a working folder not made yet; one below a file it cannot make, and says so.
     const std::string fresh = work.Path() + "/later/deep";
-    frame->StoreWorkingFolder("$/P", fresh);
+    frame->Controller().StoreWorkingFolder("$/P", fresh);
     test::PressButton(window.GetButton());
     EXPECT_TRUE(fs::exists(fresh + "/b.txt")) << OutputText();
     std::ofstream(work.Path() + "/plain") << "x";
-    frame->StoreWorkingFolder("$/P", work.Path() + "/plain/sub");
+    frame->Controller().StoreWorkingFolder("$/P", work.Path() + "/plain/sub");
     test::PressButton(window.GetButton());
     EXPECT_NE(OutputText().find("Error creating local folder " + work.Path() + "/plain/sub"),
               std::string::npos)
         << OutputText();
-    frame->StoreWorkingFolder("$/P", work.Path());
+    frame->Controller().StoreWorkingFolder("$/P", work.Path());
 
     EXPECT_TRUE(CDialogProjectHistory::CloseAll());
     EXPECT_EQ(CDialogProjectHistory::RegisteredCount(), 0u);
@@ -574,7 +574,7 @@ TEST_F(CHistoryWindowsTest, AProjectsHistorySharesTheProjectAtAVersion) {
             shareTitle = share->GetTitle().utf8_string();
             listShown = share->FileList()->IsShown();
             share->CallAfter([this, share] {
-                share->Tree()->SelectProject(frame->GetEngine()->GetProjectTreeCache(), "$/");
+                share->Tree()->SelectProject(frame->Controller().Session().GetProjectTreeCache(), "$/");
                 test::PressButton(share->OkButton());
                 test::PressButton(share->CloseButton());
             });
@@ -612,7 +612,7 @@ TEST_F(CHistoryWindowsTest, AProjectsHistorySharesTheProjectAtAVersion) {
     test::PressButton(window.ShareButton());
     EXPECT_EQ(shareTitle, "Share from $/P");
     EXPECT_FALSE(listShown);
-    EXPECT_TRUE(frame->GetEngine()->GetProjectTreeCache().HasProject("$/Old")) << OutputText();
+    EXPECT_TRUE(frame->Controller().Session().GetProjectTreeCache().HasProject("$/Old")) << OutputText();
     EXPECT_FALSE(server
                      ->FindLogLines({"ShareProjectByVersion",
                                      "\"version\": " + std::to_string(entries[projectRow].version)})
@@ -699,7 +699,7 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
         viewed = launcher.files.empty() ? std::string() : ReadFile(launcher.files.back());
         viewedInTemp =
             !launcher.files.empty() &&
-            launcher.files.back().rfind(frame->GetEngine()->GetTempFolder() + "/", 0) == 0;
+            launcher.files.back().rfind(frame->Controller().Session().GetTempFolder() + "/", 0) == 0;
         fs::remove(data.Path() + "/tool-args");
         EXPECT_TRUE(window.ShowDifference()) << OutputText();
         differenceShown =
@@ -710,7 +710,11 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
         window.SelectRows(true, {changed});
         checkedOut = window.RunServerCommand(EverydayCommand::checkOut);
         bool byMe = false;
-        frame->GetItemCheckOutState("$/P/b.txt", checkedOutState, byMe);
+        {
+        const ItemCheckOutState state = frame->Controller().CheckOutStateOf("$/P/b.txt");
+        checkedOutState = state.checkedOut;
+        byMe = state.checkedOutByMe;
+    }
         checkedOutState = checkedOutState && byMe;
         afterCheckOut = ReadFile(work.Path() + "/b.txt");
         for (long row = 0; row < window.LeftList()->GetItemCount(); ++row) {
@@ -827,7 +831,11 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
     const auto checkedOutByMe = [&](const std::string& path) {
         bool out = false;
         bool byMe = false;
-        frame->GetItemCheckOutState(path, out, byMe);
+        {
+        const ItemCheckOutState state = frame->Controller().CheckOutStateOf(path);
+        out = state.checkedOut;
+        byMe = state.checkedOutByMe;
+    }
         return out && byMe;
     };
     const auto look = [&](CDialogShowProjectDiff& window) {
@@ -890,7 +898,7 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
     fs::remove(sub + "/x.txt");
     std::string message;
     COperationResultItemArray results;
-    EXPECT_EQ(frame->GetEngine()->GetLatestVersionOfItems({"$/P/S/x.txt"}, {sub + "/x.txt"}, false,
+    EXPECT_EQ(frame->Controller().Session().GetLatestVersionOfItems({"$/P/S/x.txt"}, {sub + "/x.txt"}, false,
                                                           1, 1, 0, message, results),
               0)
         << message;
@@ -960,7 +968,7 @@ TEST_F(CHistoryWindowsTest, AddFilesAndAFolderFromTheFolderSide) {
     EXPECT_EQ(filesAdded, 0) << OutputText();
     EXPECT_EQ(folderAdded, 0) << OutputText();
     EXPECT_EQ(firstServerPath, "Co&mment\t$/P/e.txt");
-    const CProjectTreeCache& cache = frame->GetEngine()->GetProjectTreeCache();
+    const CProjectTreeCache& cache = frame->Controller().Session().GetProjectTreeCache();
     EXPECT_TRUE(cache.HasItemByPath("$/P/e.txt"));
     EXPECT_TRUE(cache.HasItemByPath("$/P/f.txt"));
     EXPECT_TRUE(cache.HasProject("$/P/N"));
@@ -1041,7 +1049,7 @@ TEST_F(CHistoryWindowsTest, DeleteFromEitherSideAndPropertiesOfAServerFile) {
     EXPECT_TRUE(propertiesShown) << OutputText();
     EXPECT_EQ(deleteText, "\"a.txt\"");
     EXPECT_TRUE(serverDeleted) << OutputText();
-    EXPECT_FALSE(frame->GetEngine()->GetProjectTreeCache().HasItemByPath("$/P/a.txt"));
+    EXPECT_FALSE(frame->Controller().Session().GetProjectTreeCache().HasItemByPath("$/P/a.txt"));
     EXPECT_EQ(shown,
               (std::vector<std::string>{"question", "File Properties", "Delete", "question"}));
 }
@@ -1110,7 +1118,7 @@ TEST_F(CHistoryWindowsTest, FilesAndAFolderOnlyInTheFolderAreAdded) {
     EXPECT_TRUE(sameAfter);
     EXPECT_EQ(folderAdded, 0) << OutputText();
     EXPECT_EQ(comments, (std::vector<std::string>{"Add File new.txt", "$/P/T"}));
-    const CProjectTreeCache& cache = frame->GetEngine()->GetProjectTreeCache();
+    const CProjectTreeCache& cache = frame->Controller().Session().GetProjectTreeCache();
     EXPECT_TRUE(cache.HasItemByPath("$/P/new.txt"));
     EXPECT_TRUE(cache.HasProject("$/P/T"));
 }
@@ -1182,7 +1190,7 @@ TEST_F(CHistoryWindowsTest, TheProjectDifferenceSetUpBrowsesForAServerProject) {
     test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
         if (auto* select = dynamic_cast<CDialogSelectProject*>(&dialog)) {
             select->CallAfter([this, select, &chose] {
-                select->Tree()->SelectProject(frame->GetEngine()->GetProjectTreeCache(), "$/P");
+                select->Tree()->SelectProject(frame->Controller().Session().GetProjectTreeCache(), "$/P");
                 test::PressButton(select->OkButton());
                 chose = true;
             });
@@ -1320,7 +1328,7 @@ TEST_F(CHistoryWindowsTest, GalleryOfTheHistoryWindows) {
     ASSERT_NE(project, nullptr) << OutputText();
     ExpectPicture(*project, "ProjectHistory");
     ExpectColumnsWithinTheList(*project);
-    FrameHistoryOptions remembered = frame->HistoryOptions();
+    FrameHistoryOptions remembered = frame->Controller().HistoryOptions();
     {
         CDialogHistoryOptions options(frame, false, remembered, false);
         ExpectPicture(options, "HistoryOptions");

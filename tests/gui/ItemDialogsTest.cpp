@@ -168,7 +168,7 @@ TEST_F(CItemDialogsTest, AProjectCreatedRenamedLabelledAndDeletedFromTheTree) {
         wxID_YES);
     EXPECT_FALSE(cache().HasProject("$/Renamed"));
     EXPECT_EQ(cache().GetCurrentProject(), "$/");
-    EXPECT_FALSE(frame->IsOperationRunning());
+    EXPECT_FALSE(frame->Controller().IsOperationRunning());
 }
 
 TEST_F(CItemDialogsTest, FilesRenamedLabelledBranchedAndDeletedFromTheList) {
@@ -208,12 +208,12 @@ TEST_F(CItemDialogsTest, FilesRenamedLabelledBranchedAndDeletedFromTheList) {
 
     // Branch the shared file: it is no longer shared.
     SelectFiles({"s.txt", "c.txt"});
-    ASSERT_TRUE(frame->IsSharedFileState("$/P/s.txt"));
+    ASSERT_TRUE(IsSharedFileStateCode(frame->Controller().Cache().GetItemByPath("$/P/s.txt").iconCode));
     RunWith<CDialogBranch>(cmd::kBranch, [](CDialogBranch& dialog) {
         dialog.CommentEdit()->SetValue("on its own");
         test::PressButton(dialog.OkButton());
     });
-    EXPECT_FALSE(frame->IsSharedFileState("$/P/s.txt")) << OutputText();
+    EXPECT_FALSE(IsSharedFileStateCode(frame->Controller().Cache().GetItemByPath("$/P/s.txt").iconCode)) << OutputText();
 
     // Delete two files: their quoted names, and the files gone from the cache and the list.
     SelectFiles({"b.txt", "c.txt"});
@@ -457,7 +457,7 @@ TEST_F(CItemDialogsTest, FilePropertiesShowWhatTheServerSaid) {
         "shares": {"$/Q/d.txt": "$/P/d.txt"},
         "multiple_checkouts": true}}})");
     FilePropertiesData read;
-    ASSERT_TRUE(frame->LoadFileProperties("$/P/d.txt", read)) << OutputText();
+    ASSERT_TRUE(frame->Controller().LoadFileProperties("$/P/d.txt", read)) << OutputText();
     CDialogFileProperties dialog(frame, read, "$/q");
     EXPECT_EQ(dialog.GetTitle(), "Properties of $/P/d.txt");
     ASSERT_EQ(dialog.UsersList()->GetCount(), 2u);
@@ -474,7 +474,7 @@ TEST_F(CItemDialogsTest, FilePropertiesShowWhatTheServerSaid) {
     EXPECT_EQ(dialog.SharingList()->GetStringSelection(), "$/Q");
 
     FilePropertiesData plain;
-    ASSERT_TRUE(frame->LoadFileProperties("$/P/e.txt", plain));
+    ASSERT_TRUE(frame->Controller().LoadFileProperties("$/P/e.txt", plain));
     CDialogFileProperties none(frame, plain, "$/P");
     EXPECT_TRUE(none.NotCheckedOutText()->IsShown());
     EXPECT_FALSE(none.UsersList()->IsShown());
@@ -543,7 +543,7 @@ TEST_F(CItemDialogsTest, SelectProjectReadsOnlyWhatWasNeverRead) {
     LogInTo(R"({"users": {"admin": "admin"},
       "databases": {"Main": {"projects": ["$/A/B/C", "$/D"]}}})");
     cache().SetCurrentProject("$/A");
-    CDialogSelectProject dialog(frame, frame->ViewHost());
+    CDialogSelectProject dialog(frame, frame->Controller().ViewHost());
     EXPECT_EQ(dialog.GetTitle(), "Please select a project");
     // It opens at the explorer's current project, named in the field as in the tree.
     ASSERT_TRUE(dialog.Tree()->GetSelection().IsOk());
@@ -551,9 +551,9 @@ TEST_F(CItemDialogsTest, SelectProjectReadsOnlyWhatWasNeverRead) {
     EXPECT_EQ(dialog.PathEdit()->GetValue(), "$/A");
     // Everything read and marked so: selecting asks the server nothing.
     std::string message;
-    ASSERT_EQ(frame->RunOperation([&] {
+    ASSERT_EQ(frame->Controller().RunOperation([&] {
         bool cancelled = false;
-        return frame->GetEngine()->GetSubItemsInfo("$/", cancelled, message);
+        return frame->Controller().Session().GetSubItemsInfo("$/", cancelled, message);
     }),
               0)
         << message;
@@ -797,7 +797,7 @@ TEST_F(CItemDialogsTest, ShareSharesFilesAndProjectsIntoTheCurrentProject) {
 TEST_F(CItemDialogsTest, ShareByVersionSharesTheHistorysProjectIntoTheChosenOne) {
     LogInTo(kFixture);
     ShowProject("$/P", false);
-    CDialogShare dialog(frame, frame->ViewHost(), ShareVersionSource{"$/P", true, 1, {}});
+    CDialogShare dialog(frame, frame->Controller().ViewHost(), ShareVersionSource{"$/P", true, 1, {}});
     EXPECT_EQ(dialog.GetTitle(), "Share from $/P");
     EXPECT_FALSE(dialog.FileList()->IsShown());
     // The tree opens at the explorer's project, and that is the target it shows.
@@ -859,19 +859,19 @@ TEST_F(CItemDialogsTest, AddFileAndShareOpenAgainWholeAndOnTheScreen) {
         dialog.Hide();
     };
     {
-        CDialogAddFile add(frame, frame->ViewHost(), "$/P");
+        CDialogAddFile add(frame, frame->Controller().ViewHost(), "$/P");
         closeInCorner(add, "Add File");
     }
     {
-        CDialogAddFile add(frame, frame->ViewHost(), "$/P");
+        CDialogAddFile add(frame, frame->Controller().ViewHost(), "$/P");
         expectWholeOnScreen(add, "Add File opened again");
     }
     {
-        CDialogShare share(frame, frame->ViewHost(), "$/Q");
+        CDialogShare share(frame, frame->Controller().ViewHost(), "$/Q");
         closeInCorner(share, "Share");
     }
     {
-        CDialogShare share(frame, frame->ViewHost(), "$/Q");
+        CDialogShare share(frame, frame->Controller().ViewHost(), "$/Q");
         expectWholeOnScreen(share, "Share opened again");
     }
 }
@@ -909,15 +909,15 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     picture(comment, "AddFileComment");
     CDialogAddFolder folder(frame, "/home/user/src", "$/P");
     picture(folder, "AddFolder");
-    CDialogCreateProject create(frame, frame->ViewHost(), {});
+    CDialogCreateProject create(frame, frame->Controller().ViewHost(), {});
     picture(create, "CreateProject");
-    CDialogRename rename(frame, frame->ViewHost(), true, "a.txt", false);
+    CDialogRename rename(frame, frame->Controller().ViewHost(), true, "a.txt", false);
     picture(rename, "Rename");
-    CDialogDelete remove(frame, frame->ViewHost(), {"a.txt", "b.txt"}, false);
+    CDialogDelete remove(frame, frame->Controller().ViewHost(), {"a.txt", "b.txt"}, false);
     picture(remove, "Delete");
-    CDialogLabel label(frame, frame->ViewHost(), {"a.txt"}, false);
+    CDialogLabel label(frame, frame->Controller().ViewHost(), {"a.txt"}, false);
     picture(label, "Label");
-    CDialogBranch branch(frame, frame->ViewHost());
+    CDialogBranch branch(frame, frame->Controller().ViewHost());
     branch.SetItems({"$/P/s.txt"}, "$/P");
     picture(branch, "Branch");
     CDialogShareNewName share(frame);
@@ -927,19 +927,19 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     test::TempDir home;
     const std::string web = MakeProjectsFolder(home);
     cache().SetWorkingFolder("$/P", web);
-    CDialogSetWorkingFolder folderDialog(frame, frame->ViewHost());
+    CDialogSetWorkingFolder folderDialog(frame, frame->Controller().ViewHost());
     folderDialog.SetProjectPath("$/P");
     picture(folderDialog, "SetWorkingFolder");
-    CDialogMove move(frame, frame->ViewHost(), {"$/P/a.txt"}, false);
+    CDialogMove move(frame, frame->Controller().ViewHost(), {"$/P/a.txt"}, false);
     picture(move, "Move");
     ProjectPropertiesData read;
-    ASSERT_TRUE(frame->LoadProjectProperties("$/P", read));
+    ASSERT_TRUE(frame->Controller().LoadProjectProperties("$/P", read));
     // A deleted file and a deleted project, counted as the server counts them.
     read.deletedNames = {"old.txt", "Gone"};
     read.deletedKinds = {0, 1};
     read.properties.deletedFiles = 1;
     read.properties.deletedSubProjects = 1;
-    CDialogProjectProperties properties(frame, frame->ViewHost(), read);
+    CDialogProjectProperties properties(frame, frame->Controller().ViewHost(), read);
     properties.Show();
     test::ExpectGalleryPicture(properties, "ProjectProperties");
     test::ExpectDialogMargins(properties, "ProjectProperties");
@@ -948,19 +948,19 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     test::ExpectGalleryPicture(properties, "ProjectPropertiesDeletedItems",
                                test::GalleryShot::afterChange);
     properties.Hide();
-    CDialogSelectProject select(frame, frame->ViewHost());
+    CDialogSelectProject select(frame, frame->Controller().ViewHost());
     picture(select, "SelectProject");
     {
         // Opens at the working folder; a.txt is the project's already and is not offered.
-        CDialogAddFile add(frame, frame->ViewHost(), "$/P");
+        CDialogAddFile add(frame, frame->Controller().ViewHost(), "$/P");
         ASSERT_EQ(add.FileList()->Folder(), web);
         picture(add, "AddFile");
     }
-    CDialogShare shareFiles(frame, frame->ViewHost(), "$/Q");
+    CDialogShare shareFiles(frame, frame->Controller().ViewHost(), "$/Q");
     shareFiles.Tree()->SelectProject(cache(), "$/P");
     shareFiles.SelectFiles({"b.txt"});
     picture(shareFiles, "Share");
-    CDialogShare shareVersion(frame, frame->ViewHost(), ShareVersionSource{"$/P", true, 2, {}});
+    CDialogShare shareVersion(frame, frame->Controller().ViewHost(), ShareVersionSource{"$/P", true, 2, {}});
     picture(shareVersion, "ShareByVersion");
 }
 

@@ -106,7 +106,7 @@ TEST_F(MainFrame, TheClassicPresentationHasMenusTheStandardToolbarAndFivePanes) 
     EXPECT_EQ(frame->GetTitle(), "Orvanta Quillstone for VSS");
     EXPECT_TRUE(frame->PaneManager().GetPane(kProjectTreePaneName).IsShown());
     EXPECT_TRUE(frame->PaneManager().GetPane(kOutputPaneName).IsShown());
-    EXPECT_NE(frame->GetEngine(), nullptr);
+    EXPECT_NE((&frame->Controller().Session()), nullptr);
     // Commands whose work has not come yet are disabled; the ones here are enabled.
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kCheckOut));
     EXPECT_TRUE(frame->IsCommandEnabled(cmd::kAbout));
@@ -213,8 +213,8 @@ TEST_F(MainFrame, AnOperationsLinesAndQuestionsReachTheWindowThread) {
     int choice = 0;
     int applyToAll = 0;
     bool runningSeen = false;
-    const int result = frame->RunOperation([&] {
-        CQSTExplorerSession& engine = *frame->GetEngine();
+    const int result = frame->Controller().RunOperation([&] {
+        CQSTExplorerSession& engine = *(&frame->Controller().Session());
         engine.BeginProgress();
         engine.ReportStatus("Getting $/A/one.txt...", "Completed", 1);
         for (int percent = 0; percent <= 100; ++percent) {
@@ -223,12 +223,12 @@ TEST_F(MainFrame, AnOperationsLinesAndQuestionsReachTheWindowThread) {
         engine.AskYesNoAll(choice, applyToAll, "Replace one.txt?");
         engine.ReportStatus("", "Access denied", 0);
         engine.EndProgress();
-        runningSeen = frame->IsOperationRunning();
+        runningSeen = frame->Controller().IsOperationRunning();
         return 5;
     });
     EXPECT_EQ(result, 5);
     EXPECT_TRUE(runningSeen);
-    EXPECT_FALSE(frame->IsOperationRunning());
+    EXPECT_FALSE(frame->Controller().IsOperationRunning());
     EXPECT_EQ(choice, 2);
     EXPECT_EQ(applyToAll, 1);
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"Replace one.txt?"});
@@ -244,10 +244,10 @@ TEST_F(MainFrame, ClosingWhileAnOperationRunsKeepsTheWindowAndStopsTheOperation)
     CStyleAnswer answer(kDefaultStyleClassic);
     CMainFrame* frame = OpenFrame();
     bool closeAccepted = true;
-    const int result = frame->RunOperation([&] {
+    const int result = frame->Controller().RunOperation([&] {
         closeAccepted = CallOnUiThread([&] { return frame->Close(); });
         // The close asked for Stop.
-        return frame->GetEngine()->IsCancelRequested() ? 0 : 1;
+        return frame->Controller().Session().IsCancelRequested() ? 0 : 1;
     });
     EXPECT_FALSE(closeAccepted);
     EXPECT_EQ(result, 0);
@@ -261,11 +261,11 @@ TEST_F(MainFrame, AWindowBesideARunningOperationCannotStartASecondOne) {
     int besideStatus = -1;
     bool besideRan = false;
     int waitedStatus = -1;
-    const int result = frame->RunOperation([&] {
+    const int result = frame->Controller().RunOperation([&] {
         // A click in a window that stayed enabled, handled while this worker runs.
         std::atomic<bool> handled{false};
         PostToUiThread([&] {
-            besideStatus = frame->RunOperation([&] {
+            besideStatus = frame->Controller().RunOperation([&] {
                 besideRan = true;
                 return 0;
             });
@@ -278,8 +278,8 @@ TEST_F(MainFrame, AWindowBesideARunningOperationCannotStartASecondOne) {
         EXPECT_TRUE(handled) << "the window thread never handled the click";
         // A window this worker waits for may run work of its own.
         waitedStatus = CallOnUiThread([&] {
-            const CMainFrame::CEngineWaitScope wait(*frame);
-            return frame->RunOperation([] { return 7; });
+            const CExplorerController::CEngineWaitScope wait(frame->Controller());
+            return frame->Controller().RunOperation([] { return 7; });
         });
         return 5;
     });
@@ -287,8 +287,8 @@ TEST_F(MainFrame, AWindowBesideARunningOperationCannotStartASecondOne) {
     EXPECT_EQ(besideStatus, kStatusBusy);
     EXPECT_FALSE(besideRan);
     EXPECT_EQ(waitedStatus, 7);
-    EXPECT_EQ(frame->RunOperation([] { return 3; }), 3);
-    EXPECT_FALSE(frame->IsOperationRunning());
+    EXPECT_EQ(frame->Controller().RunOperation([] { return 3; }), 3);
+    EXPECT_FALSE(frame->Controller().IsOperationRunning());
     CloseFrame(frame);
 }
 

@@ -232,7 +232,7 @@ TEST_F(COptionsSheetTest, TheFramesOptionsCommandOpensTheSheetCentredOnTheFrame)
     frame->Show();
     ASSERT_TRUE(test::WaitUntilReady(*frame));
     test::ConnectAndLogInAsAdmin(*frame, *server);
-    ASSERT_TRUE(frame->IsConnected());
+    ASSERT_TRUE(frame->Controller().IsConnected());
     ASSERT_TRUE(frame->IsCommandEnabled(cmd::kOptions));
 
     bool shown = false;

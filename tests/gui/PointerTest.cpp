@@ -143,7 +143,7 @@ TEST_F(ProjectDragTest, AProjectDraggedOntoAnotherIsSharedThere) {
     const std::string current = cache().GetCurrentProject();
     EXPECT_EQ(tree().DropProjectOn("$/Q", "$/Dest"), kStatusCanceledByUser);
     EXPECT_EQ(cache().GetCurrentProject(), current);
-    EXPECT_FALSE(frame->IsOperationRunning());
+    EXPECT_FALSE(frame->Controller().IsOperationRunning());
 }
 
 // ---- The working-folder question --------------------------------------------------------------
@@ -209,7 +209,7 @@ TEST_F(SelectProjectTest, AProjectClickedInTheTreeIsNamedInThePathField) {
     ASSERT_NO_FATAL_FAILURE(LogIn());
     ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
     cache().SetCurrentProject("$/P");
-    CDialogSelectProject dialog(frame, frame->ViewHost());
+    CDialogSelectProject dialog(frame, frame->Controller().ViewHost());
     std::string atOpening;
     std::string afterClick;
     test::CModalAnswerer hook([&](wxDialog& shown) {

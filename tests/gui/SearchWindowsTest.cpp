@@ -135,10 +135,10 @@ protected:
         // The result windows are placed over it: it is on screen at its size first.
         ASSERT_TRUE(test::WaitUntilReady(*frame));
         test::ConnectAndLogInAsAdmin(*frame, server);
-        ASSERT_TRUE(frame->IsConnected());
-        frame->SetProcessLauncher(&launcher);
-        frame->StoreWorkingFolder("$/P", work.Path() + "/P");
-        frame->StoreWorkingFolder("$/Q", work.Path() + "/Q");
+        ASSERT_TRUE(frame->Controller().IsConnected());
+        frame->Controller().SetProcessLauncher(&launcher);
+        frame->Controller().StoreWorkingFolder("$/P", work.Path() + "/P");
+        frame->Controller().StoreWorkingFolder("$/Q", work.Path() + "/Q");
     }
 
     std::string OutputText() const {
@@ -263,7 +263,7 @@ TEST_F(CSearchWindowsTest, AStatusSearchFindsTheCheckedOutFilesAndChecksInFromIt
     window->UpdateButtons();
     window->OnView();
     ASSERT_EQ(launcher.files.size(), 1u) << OutputText();
-    const std::string temp = frame->GetEngine()->GetTempFolder();
+    const std::string temp = frame->Controller().Session().GetTempFolder();
     EXPECT_EQ(launcher.files[0].rfind(temp + "/", 0), 0u) << launcher.files[0];
     EXPECT_EQ(ReadFile(launcher.files[0]), "sea changed\n");
 

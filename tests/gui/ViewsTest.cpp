@@ -134,7 +134,7 @@ TEST_F(ViewsTest, TheUserColumnFitsItsUsersUntilTheUserSizesIt) {
     frame->RefillFileList();
     EXPECT_EQ(list().GetColumnWidth(kFileListUserColumn), chosen);
 
-    frame->SetConnected(false);
+    frame->Controller().SetConnected(false);
     frame->Close();
     test::RunPendingEvents();
     CExplorerState state;
@@ -182,13 +182,13 @@ TEST_F(ViewsTest, HeaderClicksSortWithTheMarkAndNumbersInOrder) {
                                         "merge.cpp", "notes.txt", "logo.png", "readme.md"}));
 
     // A header click during an operation changes nothing.
-    frame->SetOperationRunning(true);
+    frame->Controller().SetOperationRunning(true);
     ClickHeader(kFileListNameColumn);
     EXPECT_EQ(list().GetSortColumn(), kFileListDateColumn);
-    frame->SetOperationRunning(false);
+    frame->Controller().SetOperationRunning(false);
 
     // The order survives a restart.
-    frame->SetConnected(false);
+    frame->Controller().SetConnected(false);
     frame->Close();
     test::RunPendingEvents();
     CExplorerState state;
@@ -298,7 +298,7 @@ TEST_F(ViewsTest, TheTreeFillsFromTheCacheOrTheServerAsTheRefreshOptionSays) {
         EXPECT_FALSE(test::RequestCodes(*server, mark).empty()) << path;
         EXPECT_EQ(frame->GetDialogBar()->GetLocationText(), path);
     }
-    EXPECT_FALSE(frame->IsOperationRunning());
+    EXPECT_FALSE(frame->Controller().IsOperationRunning());
 }
 
 // ---- Drops -------------------------------------------------------------------------------
@@ -321,13 +321,13 @@ TEST_F(ViewsTest, FilesDroppedOnTheListAreCheckedInOrAdded) {
     for (const std::string& path : paths) {
         names.Add(wxString::FromUTF8(path));
     }
-    frame->SetDropDialogs(nullptr);
+    frame->Controller().SetDropDialogs(nullptr);
     EXPECT_FALSE(target->OnDropFiles(5, 5, names));
-    frame->SetDropDialogs(&dialogs);
-    frame->SetConnected(false);
+    frame->Controller().SetDropDialogs(&dialogs);
+    frame->Controller().SetConnected(false);
     EXPECT_FALSE(list().DropLocalPaths(paths));
-    EXPECT_FALSE(frame->IsOperationRunning());
-    frame->SetConnected(true);
+    EXPECT_FALSE(frame->Controller().IsOperationRunning());
+    frame->Controller().SetConnected(true);
 
     // As the desktop drops them.
     const std::size_t mark = LogMark();
@@ -335,7 +335,7 @@ TEST_F(ViewsTest, FilesDroppedOnTheListAreCheckedInOrAdded) {
     EXPECT_TRUE(target->OnDropFiles(5, 5, names));
     // The drop's work runs once the drop has returned.
     ASSERT_TRUE(test::RunEventsUntil([&] {
-        return dialogs.asked.size() == 2 && !frame->IsOperationRunning();
+        return dialogs.asked.size() == 2 && !frame->Controller().IsOperationRunning();
     })) << "the dropped files were never checked in and added";
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"Check In", "Add File"}));
     const std::vector<int> codes = test::RequestCodes(*server, mark);
@@ -344,7 +344,7 @@ TEST_F(ViewsTest, FilesDroppedOnTheListAreCheckedInOrAdded) {
     EXPECT_TRUE(cache().HasItem("$/P", "new.txt"));
     const std::vector<std::string> shown = ListNames();
     EXPECT_NE(std::find(shown.begin(), shown.end(), "new.txt"), shown.end());
-    EXPECT_FALSE(frame->IsOperationRunning());
+    EXPECT_FALSE(frame->Controller().IsOperationRunning());
 
     // The root folder and a name too long are refused on the output window.
     list().DropLocalPaths({"/", "/" + std::string(300, 'x')});
@@ -359,7 +359,7 @@ TEST_F(ViewsTest, FilesDroppedOnAProjectOfTheTreeAreAddedThere) {
     cache().SetWorkingFolder("$/Q", work.Path());
     frame->FillViewsAfterLogin();
     CScriptedViewDialogs dialogs;
-    frame->SetDropDialogs(&dialogs);
+    frame->Controller().SetDropDialogs(&dialogs);
     test::WriteFileAt(work / "fresh.txt", "fresh\n");
     EXPECT_TRUE(tree().DropLocalPathsOn(tree().ItemOfPath("$/Q"), {work / "fresh.txt"}));
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"Add File"});
@@ -436,13 +436,14 @@ TEST_F(ViewsTest, TheFrameKeepsTheSharedStateOfTheRun) {
     frame->SetLocationBarText("  $/Orders  ");
     EXPECT_EQ(frame->GetDialogBar()->GetLocationText(), "$/Orders");
 
-    EXPECT_TRUE(frame->GetFileHistoryIncludeLabels());
-    EXPECT_EQ(frame->GetHistoryPastDays(), 7);
-    EXPECT_NEAR(frame->GetHistoryToDate() - frame->GetHistoryFromDate(), 365.0, 1e-6);
-    frame->SetHistoryDateFilter(kHistoryPastDays);
-    frame->SetHistoryPastDays(30);
-    EXPECT_EQ(frame->GetHistoryDateFilter(), kHistoryPastDays);
-    EXPECT_EQ(frame->GetHistoryPastDays(), 30);
+    FrameHistoryOptions& history = frame->Controller().HistoryOptions();
+    EXPECT_TRUE(history.fileIncludeLabels);
+    EXPECT_EQ(history.pastDays, 7);
+    EXPECT_NEAR(history.toDate - history.fromDate, 365.0, 1e-6);
+    history.dateFilter = kHistoryPastDays;
+    history.pastDays = 30;
+    EXPECT_EQ(frame->Controller().HistoryOptions().dateFilter, kHistoryPastDays);
+    EXPECT_EQ(frame->Controller().HistoryOptions().pastDays, 30);
 
     CFileItemInfo item;
     item.iconCode = kIconSharedCheckedOutBySeveral;
@@ -453,25 +454,25 @@ TEST_F(ViewsTest, TheFrameKeepsTheSharedStateOfTheRun) {
     // Stop needs a connection and a running operation; Clear a connection and none.
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kStopOperation));
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kClearStatusWindow));
-    frame->SetConnected(true);
+    frame->Controller().SetConnected(true);
     EXPECT_TRUE(frame->IsCommandEnabled(cmd::kClearStatusWindow));
-    frame->SetOperationRunning(true);
+    frame->Controller().SetOperationRunning(true);
     EXPECT_TRUE(frame->IsCommandEnabled(cmd::kStopOperation));
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kAbout));
-    frame->SetOperationRunning(false);
-    frame->SetConnected(false);
+    frame->Controller().SetOperationRunning(false);
+    frame->Controller().SetConnected(false);
 
     // An operation's progress shows in the list view's top row.
-    frame->RunOperation([&] {
-        frame->GetEngine()->BeginProgress();
-        frame->GetEngine()->SendProgressPosition(40);
+    frame->Controller().RunOperation([&] {
+        frame->Controller().Session().BeginProgress();
+        frame->Controller().Session().SendProgressPosition(40);
         return 0;
     });
     EXPECT_TRUE(frame->GetListFormView()->GetProgressCtrl()->IsShown());
     EXPECT_EQ(frame->GetListFormView()->GetProgressCtrl()->GetValue(), 40);
     EXPECT_FALSE(frame->GetListFormView()->GetLocationLink()->IsShown());
-    frame->RunOperation([&] {
-        frame->GetEngine()->EndProgress();
+    frame->Controller().RunOperation([&] {
+        frame->Controller().Session().EndProgress();
         return 0;
     });
     EXPECT_FALSE(frame->GetListFormView()->GetProgressCtrl()->IsShown());

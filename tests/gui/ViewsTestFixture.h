@@ -89,7 +89,7 @@ protected:
         RunPendingEvents();
     }
     void TearDown() override {
-        frame->SetDropDialogs(nullptr);
+        frame->Controller().SetDropDialogs(nullptr);
         frame->SetShareRenameDialog(nullptr);
         frame->Close();
         RunPendingEvents();
@@ -102,8 +102,8 @@ protected:
         server = StartFixtureServer(data, fixture);
         const ServerAddress address = AddressOf(*server);
         std::string message;
-        const int status = frame->RunOperation([&] {
-            CQSTExplorerSession& engine = *frame->GetEngine();
+        const int status = frame->Controller().RunOperation([&] {
+            CQSTExplorerSession& engine = *(&frame->Controller().Session());
             int mode = 0;
             ServerValue value{};
             bool cancelled = false;
@@ -117,21 +117,21 @@ protected:
             return result;
         });
         ASSERT_EQ(status, 0) << message;
-        frame->SetConnected(true);
+        frame->Controller().SetConnected(true);
     }
     // The whole tree read from the server first, as the Refresh command does.
     void RefreshWholeTree() {
         std::string message;
-        ASSERT_EQ(frame->RunOperation([&] {
+        ASSERT_EQ(frame->Controller().RunOperation([&] {
             bool cancelled = false;
-            return frame->GetEngine()->RefreshProjectTree("$/", cancelled, message, false);
+            return frame->Controller().Session().RefreshProjectTree("$/", cancelled, message, false);
         }),
                   0)
             << message;
     }
     std::size_t LogMark() const { return server->LogLines().size(); }
 
-    CProjectTreeCache& cache() { return frame->GetEngine()->GetProjectTreeCache(); }
+    CProjectTreeCache& cache() { return frame->Controller().Session().GetProjectTreeCache(); }
     CProjectTreeCtrl& tree() { return *frame->GetProjectTreeView()->GetTreeCtrl(); }
     CFileListCtrl& list() { return *frame->GetFileListCtrl(); }
 

@@ -1,0 +1,363 @@
+#include "explorer/shell/rules/ExplorerController.h"
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ClientUiTools.h"
+#include "client/foundation/ExplorerTreeRoutines.h"
+#include "client/foundation/ProjectPaths.h"
+#include "client/foundation/StatusCodes.h"
+#include "explorer/shell/rules/FileList.h"
+#include "explorer/shell/rules/OperationCommands.h"
+
+namespace qst {
+
+CExplorerController::CExplorerController(IControllerWindow& window, IQuestionDialogs* questions,
+                                         IOperationSink* reports,
+                                         IExplorerEngineWindows* engineWindows)
+    : m_window(window),
+      m_history(DefaultHistoryOptions(platform::COleDateTime::GetCurrentTime())),
+      m_engine(std::make_unique<CQSTExplorerSession>(questions)) {
+    const CClientSettings settings = CClientSettings::Loaded();
+    m_deltaTransferAtStart = settings.GetDeltaTransfer() != 0;
+    m_deltaTransfer = m_deltaTransferAtStart;
+    m_engine->SetProgressWindow(reports);
+    m_engine->SetEngineWindows(engineWindows);
+    m_engine->SetConnectionType(settings.GetConnectionType());
+}
+
+CExplorerController::~CExplorerController() = default;
+
+// ---- State and work ------------------------------------------------------------------------
+
+void CExplorerController::SetConnected(bool connected) {
+    m_connected = connected;
+    m_window.StateChanged();
+}
+
+void CExplorerController::SetOperationRunning(bool running) {
+    m_operationRunning = running;
+    m_window.StateChanged();
+}
+
+std::string CExplorerController::LoggedInUser() const { return m_engine->GetUserName(); }
+
+CProjectTreeCache& CExplorerController::Cache() { return m_engine->GetProjectTreeCache(); }
+
+const CProjectTreeCache& CExplorerController::Cache() const {
+    return m_engine->GetProjectTreeCache();
+}
+
+std::string CExplorerController::CurrentProject() const { return Cache().GetCurrentProject(); }
+
+int CExplorerController::RunOperation(const std::function<int()>& work) {
+    // A second worker beside a running one would share the engine, its session and its
+    // cache with it.
+    if (m_workers > m_workersWaiting) {
+        return kStatusBusy;
+    }
+    const bool wasRunning = m_operationRunning;
+    SetOperationRunning(true);
+    int result = 0;
+    ++m_workers;
+    try {
+        result = m_window.RunWithEventLoop(work);
+    } catch (...) {
+        --m_workers;
+        SetOperationRunning(wasRunning);
+        throw;
+    }
+    --m_workers;
+    // What the worker reported last is shown before the operation counts as ended.
+    m_window.DrainReports();
+    SetOperationRunning(wasRunning);
+    return result;
+}
+
+void CExplorerController::CancelOperation() { m_engine->RequestCancel(); }
+
+// ---- The login and the cache -----------------------------------------------------------------
+
+void CExplorerController::SyncCacheFile() {
+    if (Cache().GetLocalCache() != nullptr) {
+        std::string message;
+        m_engine->LockAndReloadCache(message);
+        m_engine->SaveAndCloseCacheFile(message);
+    }
+}
+
+void CExplorerController::StoreWorkingFolder(const std::string& project,
+                                             const std::string& folder) {
+    SetWorkingFolderInCache(Cache(), project, folder,
+                            [this](const std::string& text) { m_window.AppendOutput(text, 0); });
+}
+
+ItemCheckOutState CExplorerController::CheckOutStateOf(const std::string& serverPath) const {
+    return qst::CheckOutStateOf(Cache().GetItemByPath(serverPath), LoggedInUser());
+}
+
+std::vector<SelectedFileFacts> CExplorerController::FileFactsOf(
+    const std::vector<std::string>& names) const {
+    std::vector<SelectedFileFacts> facts;
+    const std::string project = CurrentProject();
+    for (const std::string& name : names) {
+        const std::string path = ServerPathOfFile(project, name);
+        const ItemCheckOutState state = CheckOutStateOf(path);
+        SelectedFileFacts fact;
+        fact.checkedOut = state.checkedOut;
+        fact.checkedOutByMe = state.checkedOutByMe;
+        fact.shared = IsSharedFileStateCode(Cache().GetItemByPath(path).iconCode);
+        facts.push_back(fact);
+    }
+    return facts;
+}
+
+void CExplorerController::ApplySettings() {
+    const CClientSettings settings = CClientSettings::Loaded();
+    m_deltaTransfer = settings.GetDeltaTransfer() != 0;
+    m_engine->SetTransferOptions(settings.GetCompression(), settings.GetDeltaTransfer());
+    m_engine->SetConnectionType(settings.GetConnectionType());
+    m_engine->SetTimeZoneOffset(settings.GetServerTimeZoneOffset());
+    m_engine->SetPreOperation(settings.GetSendPackageBeforeOperation());
+    ApplyTempFolderSetting();
+}
+
+void CExplorerController::ApplyTempFolderSetting() {
+    CClientSettings settings = CClientSettings::Loaded();
+    std::string folder = settings.GetTempDirectory();
+    if (ValidateTempFolder(folder, nullptr) != 0) {
+        if (folder != m_tempFolder || m_engine->GetTempFolder().empty()) {
+            m_tempFolder = folder;
+            m_engine->SetTempFolder(folder);
+        }
+        return;
+    }
+    m_window.ShowError(TempFolderNotAvailableText(settings.GetTempDirectory()));
+    settings.SetTempDirectory("");
+    std::string message;
+    settings.SaveToRegistry(message);
+}
+
+void CExplorerController::ToggleDeltaTransfer() {
+    CClientSettings settings = CClientSettings::Loaded();
+    m_deltaTransfer = !m_deltaTransfer;
+    settings.SetDeltaTransfer(m_deltaTransfer ? 1 : 0);
+    m_engine->SetTransferOptions(settings.GetCompression(), m_deltaTransfer ? 1 : 0);
+    std::string message;
+    settings.SaveToRegistry(message);
+}
+
+// ---- Reads for the windows -------------------------------------------------------------------
+
+void CExplorerController::RefreshCurrentProject() {
+    CProjectTreeCache& cache = Cache();
+    const std::string project = cache.GetCurrentProject();
+    bool cancelled = false;
+    std::string message;
+    const int status =
+        RunOperation([&] { return m_engine->RefreshProject(project, cancelled, message); });
+    m_window.RefillFileList();
+    if (status == 0) {
+        // The refresh has read the web projects again with it.
+        m_window.RebuildProjectItem(project);
+        m_window.FillTreeAt(cache.GetCurrentProject(), false);
+    }
+    m_window.ShowWorkingFolder(cache.GetWorkingFolder(cache.GetCurrentProject()));
+}
+
+bool CExplorerController::LoadFileProperties(const std::string& path, FilePropertiesData& data) {
+    data = {};
+    data.path = path;
+    m_window.AppendOutput(GettingPropertiesText(path), 1);
+    bool cancelled = false;
+    std::string message;
+    std::string parent;
+    std::string name;
+    SplitItemPath(path, parent, name);
+    int number = 0;
+    const int status = RunOperation([&] {
+        int result = m_engine->GetFileProperties(path, data.properties, cancelled, message);
+        if (result == 0) {
+            result = m_engine->GetCheckOutStatus(path, data.checkOuts, number, cancelled, message);
+        }
+        if (result == 0) {
+            result = m_engine->GetSharingProjects(path, data.sharingProjects, cancelled, message);
+        }
+        return result;
+    });
+    if (status != 0) {
+        m_window.AppendOutput(message, 0);
+        return false;
+    }
+    data.sharingLabel = "Projects sharing " + name;
+    m_window.AppendOutput(kTextCompleted, 1);
+    return true;
+}
+
+bool CExplorerController::LoadProjectProperties(const std::string& path,
+                                                ProjectPropertiesData& data) {
+    data = {};
+    data.path = path;
+    data.cloaked = Cache().GetProjectInfo(path).cloaked;
+    m_window.AppendOutput(GettingPropertiesText(path), 1);
+    bool cancelled = false;
+    std::string message;
+    const int status = RunOperation([&] {
+        const int result =
+            m_engine->GetProjectProperties(path, data.properties, cancelled, message);
+        if (result != 0) {
+            return result;
+        }
+        return m_engine->GetDeletedItems(path, data.deletedNames, data.deletedKinds, cancelled,
+                                         message);
+    });
+    if (status != 0) {
+        m_window.AppendOutput(message, 0);
+        return false;
+    }
+    m_window.AppendOutput(kTextCompleted, 1);
+    return true;
+}
+
+bool CExplorerController::LoadFileHistory(const HistoryQuery& query,
+                                          CFileHistoryEntryArray& entries, bool* filePinned) {
+    m_window.AppendOutput(GettingHistoryText(query.target), 1);
+    bool flag = false;
+    bool cancelled = false;
+    std::string message;
+    const int status = RunOperation([&] {
+        return m_engine->GetFileHistory(query.target.path, flag, entries, cancelled, message,
+                                        query.user, query.from, query.to);
+    });
+    if (filePinned != nullptr) {
+        *filePinned = flag;
+    }
+    m_window.AppendOutput(message, status == 0 ? 1 : 0);
+    return status == 0;
+}
+
+bool CExplorerController::LoadProjectHistory(const HistoryQuery& query,
+                                             CProjectHistoryEntryArray& entries) {
+    m_window.AppendOutput(GettingHistoryText(query.target), 1);
+    bool cancelled = false;
+    std::string message;
+    const int status = RunOperation([&] {
+        return m_engine->GetProjectHistory(query.target.path, query.includeFileHistory,
+                                           query.recursive, entries, cancelled, message, query.user,
+                                           query.from, query.to);
+    });
+    m_window.AppendOutput(message, status == 0 ? 1 : 0);
+    return status == 0;
+}
+
+bool CExplorerController::RefreshBeforeSearch(const std::string& project, int area,
+                                              bool checkedOutOnly) {
+    bool cancelled = false;
+    std::string message;
+    const bool whole = area != kSearchCurrentProject;
+    const int status = RunOperation([&] {
+        if (checkedOutOnly) {
+            return m_engine->GetCheckedOutItems(project, whole, cancelled, message);
+        }
+        return whole ? m_engine->GetSubItemsInfo(project, cancelled, message)
+                     : m_engine->RefreshFileList(project, cancelled, message);
+    });
+    if (status != 0 || cancelled) {
+        return false;
+    }
+    m_window.RefillFileList();
+    if (whole) {
+        m_window.RebuildProjectItem(project);
+        m_window.FillTreeAt(CurrentProject(), false);
+    }
+    return true;
+}
+
+bool CExplorerController::SearchWildcard(const std::string& project, const std::string& pattern,
+                                         int area, bool refresh, CSearchResultItemArray& rows) {
+    const std::string start = SearchStartProject(project, area);
+    if (refresh && !RefreshBeforeSearch(start, area, false)) {
+        return false;
+    }
+    if (start == CurrentProject()) {
+        m_window.RefillFileList();
+    }
+    CollectWildcardMatches(Cache(), start, pattern, area != kSearchCurrentProject, rows);
+    return true;
+}
+
+bool CExplorerController::SearchCheckedOutFiles(const std::string& project, bool allUsers,
+                                                const std::string& user, bool refresh, int area,
+                                                CSearchResultItemArray& rows) {
+    const std::string start = SearchStartProject(project, area);
+    if (refresh && !RefreshBeforeSearch(start, area, true)) {
+        return false;
+    }
+    if (start == CurrentProject()) {
+        m_window.RefillFileList();
+    }
+    CollectCheckedOutFiles(Cache(), start, allUsers ? std::string() : user,
+                           area != kSearchCurrentProject, rows);
+    return true;
+}
+
+std::string CExplorerController::WorkingFolderFor(const std::string& project, bool& newlySet) {
+    newlySet = false;
+    std::string folder = Cache().GetWorkingFolder(project);
+    if (!folder.empty()) {
+        return folder;
+    }
+    if (!m_window.AskToSetWorkingFolder(project)) {
+        return {};
+    }
+    folder = Cache().GetWorkingFolder(project);
+    newlySet = !folder.empty();
+    return folder;
+}
+
+std::string CExplorerController::AskWorkingFolder(const std::string& project) {
+    bool newlySet = false;
+    const std::string folder = WorkingFolderFor(project, newlySet);
+    if (newlySet) {
+        m_window.ShowWorkingFolder(folder);
+    }
+    return folder;
+}
+
+bool CExplorerController::OpenInViewer(const std::string& file, const std::string& program,
+                                       const std::string& arguments) {
+    platform::CProcessLauncher systemLauncher;
+    std::string launchMessage;
+    if (CClientUiTools::LaunchViewer(file, program, arguments,
+                                     m_launcher != nullptr ? *m_launcher : systemLauncher,
+                                     launchMessage) != 0) {
+        return true;
+    }
+    m_window.AppendOutput(kTextErrorOpeningFile + file, 0);
+    if (!launchMessage.empty()) {
+        m_window.AppendOutput(launchMessage, 0);
+    }
+    return false;
+}
+
+// ---- Drops ---------------------------------------------------------------------------------
+
+bool CExplorerController::CanTakeDrops() const {
+    return m_connected && !m_operationRunning && m_dropDialogs != nullptr;
+}
+
+bool CExplorerController::HandleDroppedPaths(const std::vector<std::string>& paths,
+                                             const std::string& project,
+                                             const std::string& rootRefusal) {
+    if (!CanTakeDrops()) {
+        return false;
+    }
+    SetOperationRunning(true);
+    const DroppedPaths sorted = SortDroppedPaths(paths, rootRefusal);
+    for (const std::string& refusal : sorted.refusals) {
+        m_window.AppendOutput(refusal, 0);
+    }
+    CFileDropHandler(*this).HandleFileDrop(sorted.folders, sorted.files, project);
+    SetOperationRunning(false);
+    return true;
+}
+
+}  // namespace qst

@@ -1,0 +1,248 @@
+#pragma once
+
+// The explorer's state and work apart from its windows. It owns the operation engine and runs
+// its work on a worker thread (RunOperation) while the window keeps handling events; it
+// holds the login, the option values remembered for the run, the viewer's arguments, and it
+// runs the searches, the property and history reads and the dropped files. The main frame
+// owns it and lends it the window side (IControllerWindow): the event loop the workers run
+// under, the output window, the views and the message boxes. The other windows reach it
+// through the narrow interfaces of their rules; none of them reaches the engine.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "explorer/engine/ExplorerSession.h"
+#include "explorer/shell/rules/FileDrop.h"
+#include "explorer/shell/rules/FrameState.h"
+#include "explorer/shell/rules/ItemCommands.h"
+#include "explorer/shell/rules/OperationCommands.h"
+#include "platform/Process.h"
+
+namespace qst {
+
+class IOperationSink;
+class IQuestionDialogs;
+class IExplorerEngineWindows;
+
+// What the controller needs of the window it works for, on the window's thread.
+class IControllerWindow {
+public:
+    virtual ~IControllerWindow() = default;
+
+    // Runs work on a worker thread while the window keeps handling its events; work's result.
+    virtual int RunWithEventLoop(const std::function<int()>& work) = 0;
+    // The engine's reports still queued shown now.
+    virtual void DrainReports() = 0;
+    // The connection or the operation-running state changed: the bars and the views follow.
+    virtual void StateChanged() = 0;
+    // A line of the output window (kind 1 information, 0 failure).
+    virtual void AppendOutput(const std::string& text, int kind) = 0;
+
+    // The views from the cache (IViewHost's views).
+    virtual void RebuildProjectItem(const std::string& path) = 0;
+    virtual void FillTreeAt(const std::string& path, bool includeTarget) = 0;
+    virtual void RefillFileList() = 0;
+    virtual void ClearFileListSelection() = 0;
+    virtual void SetLocationBarText(const std::string& path) = 0;
+    virtual void ShowWorkingFolder(const std::string& folder) = 0;
+
+    // Message boxes over the window.
+    virtual bool AskYesNo(const std::string& question) = 0;
+    virtual void ShowWarning(const std::string& text) = 0;
+    virtual void ShowError(const std::string& text) = 0;
+    // The working-folder question for a project that has none and, on OK, the Set Working
+    // Folder dialog; whether a folder was set.
+    virtual bool AskToSetWorkingFolder(const std::string& project) = 0;
+};
+
+// The connection texts of the current login (the password only in memory).
+struct ConnectionTexts {
+    std::string userName;
+    std::string password;
+    std::string serverHost;
+    std::string serverPort;
+    std::string database;
+};
+
+class CExplorerController final : private IFileDropHost {
+public:
+    // The engine asks its questions through questions, reports through reports and shows
+    // its windows through engineWindows; all of them outlive the controller.
+    CExplorerController(IControllerWindow& window, IQuestionDialogs* questions,
+                        IOperationSink* reports, IExplorerEngineWindows* engineWindows);
+    ~CExplorerController() override;
+    CExplorerController(const CExplorerController&) = delete;
+    CExplorerController& operator=(const CExplorerController&) = delete;
+
+    // ---- State -------------------------------------------------------------------------
+    bool IsConnected() const { return m_connected; }
+    void SetConnected(bool connected);
+    bool IsOperationRunning() const { return m_operationRunning; }
+    // The window's bars and views follow at once.
+    void SetOperationRunning(bool running);
+    const ConnectionTexts& Connection() const { return m_connection; }
+    void SetConnection(const ConnectionTexts& texts) { m_connection = texts; }
+    // The logged-in user, as the engine knows it.
+    std::string LoggedInUser() const;
+    // The options last chosen in the History Options dialogs, for this run only.
+    FrameHistoryOptions& HistoryOptions() { return m_history; }
+    // The "Don't get local copy" choice of the last confirmed Check Out dialog.
+    bool LastCheckOutNoLocalCopy() const { return m_lastCheckOutNoLocalCopy; }
+    void SetLastCheckOutNoLocalCopy(bool value) { m_lastCheckOutNoLocalCopy = value; }
+    // The arguments the viewer was last started with (the View/Edit choice's).
+    std::string& ViewerArguments() { return m_viewerArguments; }
+    // The temporary folder the last login or options check gave (the engine keeps its
+    // private folder inside it).
+    const std::string& TempFolder() const { return m_tempFolder; }
+    // The engine's private folder inside it (empty before the first login).
+    std::string PrivateTempFolder() const { return m_engine->GetTempFolder(); }
+    // The Delta Transfer switch as the settings had it at the start, and as it is now.
+    bool IsDeltaTransferAtStart() const { return m_deltaTransferAtStart; }
+    bool IsDeltaTransfer() const { return m_deltaTransfer; }
+    // The status of the engine call of the last operation command (0 when it made none).
+    int LastCommandStatus() const { return m_lastCommandStatus; }
+    void SetLastCommandStatus(int status) { m_lastCommandStatus = status; }
+
+    // The project's working folder, asked for when it has none (shown in the file list's
+    // location line when newly set); empty when none was given.
+    std::string AskWorkingFolder(const std::string& project);
+    // The same, telling whether it was set just now.
+    std::string WorkingFolderFor(const std::string& project, bool& newlySet);
+    // What starts the viewer and the editor (tests record the starts); null: the system's.
+    void SetProcessLauncher(platform::IProcessLauncher* launcher) { m_launcher = launcher; }
+    platform::IProcessLauncher* ProcessLauncher() const { return m_launcher; }
+    // Opens a file in the chosen viewer; false after the failure lines.
+    bool OpenInViewer(const std::string& file, const std::string& program,
+                      const std::string& arguments);
+
+    // The cache of the login and its current project.
+    CProjectTreeCache& Cache();
+    const CProjectTreeCache& Cache() const;
+    std::string CurrentProject() const;
+
+    // ---- Work --------------------------------------------------------------------------
+    // Runs work on a worker thread with the operation-running flag set, the window handling
+    // events meanwhile; work's result. The flag is as it was before afterwards, so work run
+    // inside a longer operation leaves it set. The engine runs one worker at a time: while
+    // one runs, work asked for by a window that stayed enabled beside it (a history or
+    // search window) is refused with kStatusBusy; only a window the running worker waits for
+    // (CEngineWaitScope) may run work meanwhile.
+    int RunOperation(const std::function<int()>& work);
+    // Held on the window's thread while the engine's worker waits for a window shown for
+    // it, which may run operations of its own.
+    class CEngineWaitScope {
+    public:
+        explicit CEngineWaitScope(CExplorerController& controller) : m_controller(controller) {
+            ++m_controller.m_workersWaiting;
+        }
+        ~CEngineWaitScope() { --m_controller.m_workersWaiting; }
+        CEngineWaitScope(const CEngineWaitScope&) = delete;
+        CEngineWaitScope& operator=(const CEngineWaitScope&) = delete;
+
+    private:
+        CExplorerController& m_controller;
+    };
+    // Asks the running operation to stop.
+    void CancelOperation();
+    // The rules of the views and the dialogs reach the engine, the work and the views here.
+    IViewHost& ViewHost() { return *this; }
+
+    // ---- The login and the cache -------------------------------------------------------
+    // Writes the cache of the login so far to its file.
+    void SyncCacheFile();
+    // Sets a project's working folder in the cache and its file (the cache cycle).
+    void StoreWorkingFolder(const std::string& project, const std::string& folder);
+    // A file's check-out state as the cache holds it, for the logged-in user.
+    ItemCheckOutState CheckOutStateOf(const std::string& serverPath) const;
+    // The cached facts of files of the current project, by name.
+    std::vector<SelectedFileFacts> FileFactsOf(const std::vector<std::string>& names) const;
+    // The engine's switches from the settings as they are now (after the options sheet or at
+    // a login); the temporary folder setting is checked, and emptied with a box when it
+    // cannot be used.
+    void ApplySettings();
+    // The Delta Transfer command: the switch turned over, kept in the settings and given to
+    // the engine.
+    void ToggleDeltaTransfer();
+
+    // ---- Reads for the windows ---------------------------------------------------------
+    // The cache's current project read again from the server, the views following it.
+    void RefreshCurrentProject();
+    // What the property dialogs show, read from the server with the output lines of
+    // Properties ("Getting <path> properties...", each failure, "Completed"); false when a
+    // request failed (no dialog then).
+    bool LoadFileProperties(const std::string& path, FilePropertiesData& data);
+    bool LoadProjectProperties(const std::string& path, ProjectPropertiesData& data);
+    // The entries a history window shows, with the lines of Show History; false when the
+    // request failed (no window then).
+    bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries,
+                         bool* filePinned = nullptr);
+    bool LoadProjectHistory(const HistoryQuery& query, CProjectHistoryEntryArray& entries);
+    // The searches the search dialogs run (their windows show the rows): the area's files
+    // read again from the server first when refresh is set (the views following), then the
+    // cache walked from the area's project. False, with the engine's lines written, when
+    // that refresh failed or was cancelled.
+    bool SearchWildcard(const std::string& project, const std::string& pattern, int area,
+                        bool refresh, CSearchResultItemArray& rows);
+    bool SearchCheckedOutFiles(const std::string& project, bool allUsers, const std::string& user,
+                               bool refresh, int area, CSearchResultItemArray& rows);
+
+    // ---- Drops -------------------------------------------------------------------------
+    // The dialogs dropped files go through; without them no drop is taken.
+    void SetDropDialogs(IFileDropDialogs* dialogs) { m_dropDialogs = dialogs; }
+    IFileDropDialogs* GetDropDialogs() const { return m_dropDialogs; }
+    bool CanTakeDrops() const;
+    // Local paths dropped on a project: the refused ones reported, folders and files added
+    // or checked in (FileDrop.h) with the operation-running flag set. False when nothing can
+    // be taken now (no connection, an operation running, no drop dialogs).
+    bool HandleDroppedPaths(const std::vector<std::string>& paths, const std::string& project,
+                            const std::string& rootRefusal);
+
+    // The engine itself, for the frame that owns this controller.
+    CQSTExplorerSession& Session() { return *m_engine; }
+
+private:
+    // IFileDropHost.
+    CQSTOperationEngine& Engine() override { return *m_engine; }
+    int RunEngine(const std::function<int()>& entries) override { return RunOperation(entries); }
+    void ShowFailureLine(const std::string& text) override { m_window.AppendOutput(text, 0); }
+    void RebuildProjectItem(const std::string& path) override { m_window.RebuildProjectItem(path); }
+    void FillTreeAt(const std::string& path, bool includeTarget) override {
+        m_window.FillTreeAt(path, includeTarget);
+    }
+    void RefillFileList() override { m_window.RefillFileList(); }
+    void ClearFileListSelection() override { m_window.ClearFileListSelection(); }
+    void SetLocationBarText(const std::string& path) override { m_window.SetLocationBarText(path); }
+    void ShowWorkingFolder(const std::string& folder) override {
+        m_window.ShowWorkingFolder(folder);
+    }
+    IFileDropDialogs& Dialogs() override { return *m_dropDialogs; }
+    bool AskYesNo(const std::string& question) override { return m_window.AskYesNo(question); }
+    void ShowWarning(const std::string& text) override { m_window.ShowWarning(text); }
+
+    // The refresh before a search: the project's file list (area 0) or everything below it
+    // (its checked-out files only for a status search); false when it failed.
+    bool RefreshBeforeSearch(const std::string& project, int area, bool checkedOutOnly);
+    void ApplyTempFolderSetting();
+
+    IControllerWindow& m_window;
+    bool m_connected = false;
+    bool m_operationRunning = false;
+    // Workers running now, and how many of them wait for a window of the window's thread.
+    int m_workers = 0;
+    int m_workersWaiting = 0;
+    ConnectionTexts m_connection;
+    FrameHistoryOptions m_history;
+    bool m_lastCheckOutNoLocalCopy = false;
+    std::string m_viewerArguments;
+    std::string m_tempFolder;
+    bool m_deltaTransferAtStart = false;
+    bool m_deltaTransfer = false;
+    int m_lastCommandStatus = 0;
+    IFileDropDialogs* m_dropDialogs = nullptr;
+    platform::IProcessLauncher* m_launcher = nullptr;
+    std::unique_ptr<CQSTExplorerSession> m_engine;
+};
+
+}  // namespace qst
