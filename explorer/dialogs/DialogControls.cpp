@@ -21,8 +21,8 @@ namespace qst {
 wxDEFINE_EVENT(EVT_QST_ADD_FILE_LIST_ACTIVATED, wxCommandEvent);
 
 CRequestDialog::CRequestDialog(wxWindow* parent, const std::string& caption,
-                               CQSTOperationEngine& engine)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(caption)), m_engine(engine) {
+                               std::function<void()> cancel)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(caption)), m_cancel(std::move(cancel)) {
     // Closing the window while a request runs would end the dialog under the engine.
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
         if (m_busy && event.CanVeto()) {
@@ -38,7 +38,7 @@ void CRequestDialog::SetCloseButton(wxButton* button) {
     SetEscapeId(button->GetId());
     m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         if (m_busy) {
-            m_engine.RequestCancel();
+            m_cancel();
         } else {
             EndModal(wxID_CANCEL);
         }

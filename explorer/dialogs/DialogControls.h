@@ -24,14 +24,14 @@ namespace qst {
 
 class CLocalFolderTree;
 class CProjectTreeCache;
-class CQSTOperationEngine;
 
 // A dialog whose requests run while it stays open. While one runs, the controls named for it
 // are disabled, the Close button reads "Cancel" and cancels the request, and the window's
-// close box is ignored; afterwards every control is as it was.
+// close box is ignored; afterwards every control is as it was. cancel asks the running request
+// to stop.
 class CRequestDialog : public wxDialog {
 public:
-    CRequestDialog(wxWindow* parent, const std::string& caption, CQSTOperationEngine& engine);
+    CRequestDialog(wxWindow* parent, const std::string& caption, std::function<void()> cancel);
     bool IsBusy() const { return m_busy; }
     wxButton* CloseButton() const { return m_close; }
 
@@ -41,9 +41,9 @@ protected:
     void SetCloseButton(wxButton* button);
     // Runs work locked as above; work's status.
     int RunLocked(const std::vector<wxWindow*>& controls, const std::function<int()>& work);
-    CQSTOperationEngine& m_engine;
 
 private:
+    std::function<void()> m_cancel;
     bool m_busy = false;
     wxButton* m_close = nullptr;
 };

@@ -140,7 +140,7 @@ void CDialogAddFolder::ReadValues() {
 
 CItemOperationDialog::CItemOperationDialog(wxWindow* parent, IViewHost& host,
                                            const std::string& caption, int helpId)
-    : CRequestDialog(parent, caption, host.Engine()), m_host(host), m_helpId(helpId) {}
+    : CRequestDialog(parent, caption, [&host] { host.Engine().RequestCancel(); }), m_host(host), m_helpId(helpId) {}
 
 void CItemOperationDialog::LayOutNameAndComment(const char* nameLabel, int nameId, int maxLength,
                                                 int commentId, wxTextCtrl*& name,

@@ -75,7 +75,7 @@ void ShowFailureReport(wxWindow* owner, const FailureReport& report) {
 
 CDialogConnectServer::CDialogConnectServer(wxWindow* parent, CQSTOperationEngine& engine,
                                            ILoginDialogsHost& host)
-    : CRequestDialog(parent, kConnectCaption, engine), m_host(host) {
+    : CRequestDialog(parent, kConnectCaption, [&engine] { engine.RequestCancel(); }), m_engine(engine), m_host(host) {
     m_rules.Load();
     auto* top = new wxBoxSizer(wxVERTICAL);
     // Larger and bold through its markup: GTK measures a font set on the label only once the
@@ -221,7 +221,7 @@ void CDialogConnectServer::OnConnect() {
 // ---- Login --------------------------------------------------------------------------------
 
 CDialogLogin::CDialogLogin(wxWindow* parent, CQSTOperationEngine& engine, LoginTarget target)
-    : CRequestDialog(parent, kLoginCaption, engine), m_rules(std::move(target)) {
+    : CRequestDialog(parent, kLoginCaption, [&engine] { engine.RequestCancel(); }), m_engine(engine), m_rules(std::move(target)) {
     m_rules.Load();
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_userEdit = new wxTextCtrl(this, 1167, Utf8(m_rules.InitialUser()));
@@ -318,7 +318,7 @@ void CDialogLogin::OnOk() {
 
 CDialogChangePassword::CDialogChangePassword(wxWindow* parent, CQSTOperationEngine& engine,
                                              ILoginDialogsHost& host)
-    : CRequestDialog(parent, kChangePasswordCaption, engine), m_host(host) {
+    : CRequestDialog(parent, kChangePasswordCaption, [&engine] { engine.RequestCancel(); }), m_engine(engine), m_host(host) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     const char* labels[3] = {"&Old:", "&New:", "&Verify:"};
     const int ids[3] = {1010, 1011, 1101};

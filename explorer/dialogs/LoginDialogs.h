@@ -65,6 +65,7 @@ public:
     void OnProxyTypeChanged();
 
 private:
+    CQSTOperationEngine& m_engine;
     ILoginDialogsHost& m_host;
     CConnectServerRules m_rules;
     CProxyFieldControls m_proxy{m_rules.Proxy()};
@@ -103,6 +104,7 @@ public:
     void OnOk();
 
 private:
+    CQSTOperationEngine& m_engine;
     CLoginRules m_rules;
     std::string m_user;
     std::string m_password;
@@ -131,6 +133,7 @@ public:
     void OnOk();
 
 private:
+    CQSTOperationEngine& m_engine;
     void ClearEdits();
 
     ILoginDialogsHost& m_host;

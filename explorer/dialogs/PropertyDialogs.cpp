@@ -176,7 +176,7 @@ void CDialogFileProperties::ShowCheckOut(int index) {
 
 CDialogProjectProperties::CDialogProjectProperties(wxWindow* parent, IViewHost& host,
                                                    const ProjectPropertiesData& data)
-    : CRequestDialog(parent, "Properties of " + data.path, host.Engine()),
+    : CRequestDialog(parent, "Properties of " + data.path, [&host] { host.Engine().RequestCancel(); }),
       m_host(host),
       m_project(data.path) {
     auto* top = new wxBoxSizer(wxVERTICAL);

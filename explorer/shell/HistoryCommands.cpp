@@ -38,7 +38,7 @@ void CMainFrame::ShowHistory() {
     if (!m_controller) {
         return;
     }
-    const CommandSelection selection = CollectCommandSelection();
+    const CommandSelection selection = Selection();
     const ItemTarget target = TargetOf(selection.listMode, selection.project, selection.names);
     if (target.kind == ItemTarget::none) {
         return;
@@ -75,7 +75,7 @@ void CMainFrame::ShowDifferences() {
     if (!m_controller) {
         return;
     }
-    const CommandSelection selection = CollectCommandSelection();
+    const CommandSelection selection = Selection();
     switch (DifferenceKindOf(selection.listMode, static_cast<int>(selection.names.size()))) {
         case DifferenceKind::project: {
             CDialogProjectDifference dialog(this, *this);

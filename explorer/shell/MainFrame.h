@@ -221,6 +221,7 @@ private:
     void StateChanged() override;
     void ClearFileListSelection() override;
     void ShowWorkingFolder(const std::string& folder) override;
+    CommandSelection Selection() const override;
     bool AskYesNo(const std::string& question) override;
     void ShowWarning(const std::string& text) override;
     void ShowError(const std::string& text) override;
@@ -242,7 +243,6 @@ private:
     bool CloseSearchWindows();
     // The commands of ItemDialogCommands.cpp.
     void InstallItemDialogCommands();
-    CommandSelection CollectCommandSelection() const;
     void RunEverydayCommand(EverydayCommand command);
     void RefreshViewsAfterProjectOperation(const std::string& project);
     void RewriteFileListRows(const std::vector<int>& rows);

@@ -50,7 +50,7 @@ void CMainFrame::InstallOperationCommands() {
 
 // ---- Lookups -------------------------------------------------------------------------------
 
-CommandSelection CMainFrame::CollectCommandSelection() const {
+CommandSelection CMainFrame::Selection() const {
     CommandSelection selection;
     selection.project = m_controller->Session().GetProjectTreeCache().GetCurrentProject();
     selection.listMode = m_fileListActive;
@@ -82,7 +82,7 @@ void CMainFrame::RunEverydayCommand(EverydayCommand command) {
         return;
     }
     m_controller->SetLastCommandStatus(0);
-    const CommandSelection selection = CollectCommandSelection();
+    const CommandSelection selection = Selection();
     if (HasNothingToActOn(selection)) {
         return;
     }

@@ -40,6 +40,10 @@ public:
     // A line of the output window (kind 1 information, 0 failure).
     virtual void AppendOutput(const std::string& text, int kind) = 0;
 
+    // What a command of the frame acts on: the current project, and the file list's selected
+    // files when the list is the pane the user works in.
+    virtual CommandSelection Selection() const = 0;
+
     // The views from the cache (IViewHost's views).
     virtual void RebuildProjectItem(const std::string& path) = 0;
     virtual void FillTreeAt(const std::string& path, bool includeTarget) = 0;
@@ -121,6 +125,8 @@ public:
     CProjectTreeCache& Cache();
     const CProjectTreeCache& Cache() const;
     std::string CurrentProject() const;
+    // What a command of the frame acts on now.
+    CommandSelection Selection() const { return m_window.Selection(); }
 
     // ---- Work --------------------------------------------------------------------------
     // Runs work on a worker thread with the operation-running flag set, the window handling
