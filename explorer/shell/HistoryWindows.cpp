@@ -100,8 +100,9 @@ wxImageList* MakeHistoryImages(wxWindow* window, bool withPin) {
 CHistoryWindow::CHistoryWindow(CMainFrame& frame, Registry& registry, bool& closeAllPending,
                                const std::string& caption, const std::vector<Column>& columns,
                                int listWidth, bool pinImages)
-    : CListWindow(frame, registry, closeAllPending, caption, 0, columns, wxSize(listWidth, 320),
-                  true) {
+    : CListWindow(frame, frame.Controller(), registry, closeAllPending, caption, 0, columns,
+                  wxSize(listWidth, 320), true),
+      m_frame(frame) {
     m_label = new CTipStatic(this, wxID_ANY, "Histor&y: ");
     m_header->Add(m_label, 0, wxEXPAND);
     // The label comes before the list in the tab order, as the user reads them.

@@ -44,6 +44,7 @@ protected:
                     const std::string& name, int version, const std::string& folder,
                     bool historyGet);
 
+    CMainFrame& m_frame;
     CTipStatic* m_label = nullptr;
 };
 

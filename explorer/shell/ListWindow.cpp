@@ -78,9 +78,7 @@ bool CListWindow::CloseAll(Registry& registry, bool& pending) {
         pending = true;
         for (const auto& [window, shown] : windows) {
             if (window->IsBusy()) {
-                if (CQSTExplorerSession* engine = (&window->m_frame.Controller().Session())) {
-                    engine->RequestCancel();
-                }
+                window->m_operations.CancelOperation();
             }
             window->Retire();
         }
@@ -111,12 +109,14 @@ void CListWindow::Present(Registry& registry, CListWindow* window) {
     window->Raise();
 }
 
-CListWindow::CListWindow(CMainFrame& frame, Registry& registry, bool& closeAllPending,
+CListWindow::CListWindow(wxWindow& owner, IOperationRunner& operations, Registry& registry,
+                         bool& closeAllPending,
                          const std::string& caption, long extraStyle,
                          const std::vector<Column>& columns, wxSize listSize, bool withHeader)
-    : wxDialog(&frame, wxID_ANY, wxString::FromUTF8(caption), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(&owner, wxID_ANY, wxString::FromUTF8(caption), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | extraStyle),
-      m_frame(frame),
+      m_owner(owner),
+      m_operations(operations),
       m_registry(registry),
       m_closeAllPending(closeAllPending) {
     m_top = new wxBoxSizer(wxHORIZONTAL);
@@ -277,21 +277,19 @@ int CListWindow::Locked(const std::function<int()>& step) {
         Lock(false);
     }
     if (m_closeAllPending) {
-        CMainFrame* frame = &m_frame;
-        frame->CallAfter([frame] { frame->Close(); });
+        wxWindow* owner = &m_owner;
+        owner->CallAfter([owner] { owner->Close(); });
     }
     return status;
 }
 
 int CListWindow::RunLocked(const std::function<int()>& work) {
-    return Locked([&] { return m_frame.Controller().RunOperation(work); });
+    return Locked([&] { return m_operations.RunOperation(work); });
 }
 
 void CListWindow::OnCloseButton() {
     if (m_busy) {
-        if (CQSTExplorerSession* engine = (&m_frame.Controller().Session())) {
-            engine->RequestCancel();
-        }
+        m_operations.CancelOperation();
         return;
     }
     Retire();

@@ -23,7 +23,7 @@ class wxListCtrl;
 
 namespace qst {
 
-class CMainFrame;
+class IOperationRunner;
 
 // Widens the list's columns so that no header is cut and the given columns show every cell
 // whole; never narrows one, so a width the user chose stays.
@@ -64,7 +64,9 @@ public:
 protected:
     // The list with its columns and the Close button; header, when given, stands above the
     // list. The kind's own buttons follow through AddButton, then FinishLayout.
-    CListWindow(CMainFrame& frame, Registry& registry, bool& closeAllPending,
+    // Shown beside owner; its operations run through operations.
+    CListWindow(wxWindow& owner, IOperationRunner& operations, Registry& registry,
+                bool& closeAllPending,
                 const std::string& caption, long extraStyle, const std::vector<Column>& columns,
                 wxSize listSize, bool withHeader);
     ~CListWindow() override;
@@ -95,7 +97,8 @@ protected:
         return shown;
     }
 
-    CMainFrame& m_frame;
+    wxWindow& m_owner;
+    IOperationRunner& m_operations;
     bool m_busy = false;
     // The window above the list, when asked for: the kind places its own there.
     wxBoxSizer* m_header = nullptr;

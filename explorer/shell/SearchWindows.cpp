@@ -60,8 +60,9 @@ wxString Utf8(const std::string& text) {
 
 CSearchResultWindow::CSearchResultWindow(CMainFrame& frame, const CSearchResultItemArray& rows,
                                          SearchResultKind kind)
-    : CListWindow(frame, RegistryOf(kind), CloseAllPendingOf(kind), kSearchResultCaption,
+    : CListWindow(frame, frame.Controller(), RegistryOf(kind), CloseAllPendingOf(kind), kSearchResultCaption,
                   wxMAXIMIZE_BOX, ColumnsOf(kind), wxSize(620, 340), false),
+      m_frame(frame),
       m_kind(kind),
       m_rows(rows) {
     // Nothing is selected until the user selects.

@@ -62,6 +62,10 @@ private:
     void RefreshFromServer(const std::string& project) override;
     void RefillExplorerList(const std::string& project) override;
 
+protected:
+    CMainFrame& m_frame;
+
+private:
     SearchResultKind m_kind;
     CSearchResultItemArray m_rows;
 

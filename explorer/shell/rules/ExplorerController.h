@@ -61,6 +61,17 @@ public:
     virtual bool AskToSetWorkingFolder(const std::string& project) = 0;
 };
 
+// Engine work run for a window beside the frame, and its cancel.
+class IOperationRunner {
+public:
+    virtual ~IOperationRunner() = default;
+    // Runs work on a worker thread while the windows stay live; its status (kStatusBusy while
+    // another operation runs).
+    virtual int RunOperation(const std::function<int()>& work) = 0;
+    // Asks the running operation to stop.
+    virtual void CancelOperation() = 0;
+};
+
 // The connection texts of the current login (the password only in memory).
 struct ConnectionTexts {
     std::string userName;
@@ -70,7 +81,7 @@ struct ConnectionTexts {
     std::string database;
 };
 
-class CExplorerController final : private IFileDropHost {
+class CExplorerController final : public IOperationRunner, private IFileDropHost {
 public:
     // The engine asks its questions through questions, reports through reports and shows
     // its windows through engineWindows; all of them outlive the controller.
@@ -135,7 +146,7 @@ public:
     // one runs, work asked for by a window that stayed enabled beside it (a history or
     // search window) is refused with kStatusBusy; only a window the running worker waits for
     // (CEngineWaitScope) may run work meanwhile.
-    int RunOperation(const std::function<int()>& work);
+    int RunOperation(const std::function<int()>& work) override;
     // Held on the window's thread while the engine's worker waits for a window shown for
     // it, which may run operations of its own.
     class CEngineWaitScope {
@@ -150,8 +161,7 @@ public:
     private:
         CExplorerController& m_controller;
     };
-    // Asks the running operation to stop.
-    void CancelOperation();
+    void CancelOperation() override;
     // The rules of the views and the dialogs reach the engine, the work and the views here.
     IViewHost& ViewHost() { return *this; }
 
