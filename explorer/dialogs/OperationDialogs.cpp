@@ -10,9 +10,14 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <wx/utils.h>
+
+#include "client/engine/ToolLaunch.h"
+#include "client/foundation/ClientSettings.h"
 #include "client/foundation/ui/FolderBrowser.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "explorer/dialogs/DialogControls.h"
+#include "explorer/shell/rules/FileList.h"
 
 namespace qst {
 namespace {
@@ -390,6 +395,28 @@ void CDialogViewEditChoice::SetOptions(const std::string& fileName, bool viewPre
     EnableApplication(view.useApplication);
     Fit();
     CentreOnParent();
+}
+
+bool ChooseViewer(wxWindow* owner, const std::string& shownPath, std::string& program,
+                  std::string& arguments) {
+    const CClientSettings settings = CClientSettings::Loaded();
+    program = settings.GetEditorAndViewer();
+    arguments = settings.GetViewFileArguments();
+    if (settings.GetListCommandDialogFlags().editAndView != 0 || wxGetKeyState(WXK_SHIFT)) {
+        CDialogViewEditChoice dialog(owner);
+        dialog.SetOptions(shownPath, true, arguments, true);
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        program = dialog.GetOptions().application;
+        arguments = dialog.GetOptions().arguments;
+    }
+    if (program.size() >= kMaxToolPathLength) {
+        CHelpMessageBox::Show(owner, ViewerPathTooLongText(program), MessageBoxIcon::error,
+                              MessageBoxButtons::ok);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace qst

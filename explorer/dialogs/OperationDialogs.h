@@ -150,4 +150,10 @@ private:
     wxCheckBox* m_shiftOnly = nullptr;
 };
 
+// The viewer of the windows' View commands: the configured program and arguments, or the
+// View/Edit choice's over owner when the settings or Shift ask for it (shownPath names the
+// file there); false when cancelled or after the box for a program path too long.
+bool ChooseViewer(wxWindow* owner, const std::string& shownPath, std::string& program,
+                  std::string& arguments);
+
 }  // namespace qst

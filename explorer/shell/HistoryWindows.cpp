@@ -120,7 +120,7 @@ void CHistoryWindow::ViewVersion(const std::string& shownPath, const std::string
     CQSTExplorerSession* engine = (&m_frame.Controller().Session());
     std::string program;
     std::string arguments;
-    if (engine == nullptr || !m_frame.ChooseViewer(this, shownPath, program, arguments)) {
+    if (engine == nullptr || !ChooseViewer(this, shownPath, program, arguments)) {
         return;
     }
     // The copy goes into the engine's private temporary folder only, under a name checked

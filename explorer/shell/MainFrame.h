@@ -183,11 +183,6 @@ public:
     // choice whatever the settings say (a double click that asks).
     void ViewOrEditFile(bool view, bool alwaysAsk);
 
-    // The viewer of the windows' View commands: the configured program and arguments, or
-    // the View/Edit choice's when the settings or Shift ask for it (shownPath names the
-    // file there); false when cancelled or after the box for a program path too long.
-    bool ChooseViewer(wxWindow* owner, const std::string& shownPath, std::string& program,
-                      std::string& arguments);
     // ---- History and difference windows (HistoryCommands.cpp, EngineWindows.cpp) -------
 
     // Show History for the selection: its History Options dialog, the history read, and

@@ -281,32 +281,6 @@ void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
     }
 }
 
-// ---- Searches ------------------------------------------------------------------------------
-
-// ---- Properties and history ----------------------------------------------------------------
-
-bool CMainFrame::ChooseViewer(wxWindow* owner, const std::string& shownPath, std::string& program,
-                              std::string& arguments) {
-    const CClientSettings settings = CClientSettings::Loaded();
-    program = settings.GetEditorAndViewer();
-    arguments = settings.GetViewFileArguments();
-    if (settings.GetListCommandDialogFlags().editAndView != 0 || wxGetKeyState(WXK_SHIFT)) {
-        CDialogViewEditChoice dialog(owner);
-        dialog.SetOptions(shownPath, true, arguments, true);
-        if (dialog.ShowModal() != wxID_OK) {
-            return false;
-        }
-        program = dialog.GetOptions().application;
-        arguments = dialog.GetOptions().arguments;
-    }
-    if (program.size() >= kMaxToolPathLength) {
-        CHelpMessageBox::Show(owner, ViewerPathTooLongText(program), MessageBoxIcon::error,
-                              MessageBoxButtons::ok);
-        return false;
-    }
-    return true;
-}
-
 // ---- Refresh and navigation -----------------------------------------------------------------
 
 void CMainFrame::GoToLocation() {

@@ -737,7 +737,7 @@ bool CDialogShowProjectDiff::ViewFile() {
     const bool projectSide = (m_activeSide == 0 ? m_compareIsProject : m_toIsProject);
     std::string program;
     std::string arguments;
-    if (!m_frame.ChooseViewer(this, item.fullPath, program, arguments)) {
+    if (!ChooseViewer(this, item.fullPath, program, arguments)) {
         return false;
     }
     const CClientSettings settings = CClientSettings::Loaded();

@@ -130,7 +130,7 @@ void CSearchResultWindow::OnView() {
     const std::string& path = paths.front();
     std::string program;
     std::string arguments;
-    if (!m_frame.ChooseViewer(this, path, program, arguments)) {
+    if (!ChooseViewer(this, path, program, arguments)) {
         return;
     }
     const CClientSettings settings = CClientSettings::Loaded();
