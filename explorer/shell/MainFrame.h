@@ -61,7 +61,10 @@ inline constexpr char kOutputPaneName[] = "Output";
 inline constexpr char kFileListPaneName[] = "FileList";
 inline constexpr int kStatusBarPanes = 5;
 
-class CMainFrame final : public wxFrame, private IOperationSink, private IControllerWindow {
+class CMainFrame final : public wxFrame,
+                         private IOperationSink,
+                         private IControllerWindow,
+                         private IOperationCommandWindow {
 public:
     // Loads the settings, asks for the default style on the first run, and builds the
     // window at the saved place (not shown yet).
@@ -169,8 +172,6 @@ public:
     void SetFileChooser(std::function<std::string(const std::string& filter)> chooser) {
         m_fileChooser = std::move(chooser);
     }
-    // Goes to the server path typed in the location bar, adding the projects the cache lacks.
-    void GoToLocation();
     // ---- The login (LoginCommands.cpp runs the dialogs) ------------------------------
 
     // A new login at address ("host:port"): the title, the status panes, the engine's
@@ -221,6 +222,15 @@ private:
     void ShowWarning(const std::string& text) override;
     void ShowError(const std::string& text) override;
     bool AskToSetWorkingFolder(const std::string& project) override;
+    // IOperationCommandWindow, on this window's thread.
+    bool ShiftDown() const override;
+    bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                    OptionDialogResult& result) override;
+    bool AskDeployOptions(const std::string& project, const std::string& folder,
+                          bool& makeWritable) override;
+    bool AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
+                       std::string& arguments) override;
+    void RewriteFileListRows(const std::vector<int>& rows) override;
 
     FrameCommandState CommandState(int command) const;
 
@@ -238,16 +248,11 @@ private:
     bool CloseSearchWindows();
     // The commands of ItemDialogCommands.cpp.
     void InstallItemDialogCommands();
-    void RunEverydayCommand(EverydayCommand command);
-    void RefreshViewsAfterProjectOperation(const std::string& project);
-    void RewriteFileListRows(const std::vector<int>& rows);
     void OnDeltaTransfer();
     void OnSelectAll();
     void OnInvertSelection();
     void OnExploreWorkingFolder();
     void OnOptions();
-    void OnCloakProject();
-    void OnWebDeploy();
 
     void ChooseStyle();
     void CreateStatusPanes();

@@ -31,10 +31,10 @@
 namespace qst {
 
 void CMainFrame::InstallOperationCommands() {
-    AddHandler(cmd::kGetLatestVersion, [this] { RunEverydayCommand(EverydayCommand::getLatest); });
-    AddHandler(cmd::kCheckOut, [this] { RunEverydayCommand(EverydayCommand::checkOut); });
-    AddHandler(cmd::kCheckIn, [this] { RunEverydayCommand(EverydayCommand::checkIn); });
-    AddHandler(cmd::kUndoCheckOut, [this] { RunEverydayCommand(EverydayCommand::undoCheckOut); });
+    AddHandler(cmd::kGetLatestVersion, [this] { m_controller->RunEverydayCommand(EverydayCommand::getLatest, *this); });
+    AddHandler(cmd::kCheckOut, [this] { m_controller->RunEverydayCommand(EverydayCommand::checkOut, *this); });
+    AddHandler(cmd::kCheckIn, [this] { m_controller->RunEverydayCommand(EverydayCommand::checkIn, *this); });
+    AddHandler(cmd::kUndoCheckOut, [this] { m_controller->RunEverydayCommand(EverydayCommand::undoCheckOut, *this); });
     AddHandler(cmd::kRefresh, [this] { m_controller->RefreshCurrentProject(); });
     AddHandler(cmd::kDeltaTransfer, [this] { OnDeltaTransfer(); });
     AddHandler(cmd::kSelectAll, [this] { OnSelectAll(); });
@@ -42,17 +42,27 @@ void CMainFrame::InstallOperationCommands() {
     AddHandler(cmd::kExploreWorkingFolder, [this] { OnExploreWorkingFolder(); });
     AddHandler(cmd::kOptions, [this] { OnOptions(); });
     AddHandler(cmd::kViewFile, [this] { ViewOrEditFile(true, false); });
-    AddHandler(cmd::kCloakProject, [this] { OnCloakProject(); });
-    AddHandler(cmd::kWebDeploy, [this] { OnWebDeploy(); });
+    AddHandler(cmd::kCloakProject, [this] {
+        if (!m_fileListActive) {
+            m_controller->ToggleCloak();
+        }
+    });
+    AddHandler(cmd::kWebDeploy, [this] {
+        if (!m_fileListActive) {
+            m_controller->WebDeploy(*this);
+        }
+    });
     AddHandler(cmd::kEditFile, [this] { ViewOrEditFile(false, false); });
-    Bind(EVT_QST_GO_TO_LOCATION, [this](wxCommandEvent&) { GoToLocation(); });
+    Bind(EVT_QST_GO_TO_LOCATION, [this](wxCommandEvent&) {
+        m_controller->GoToLocation(m_dialogBar->GetLocationText());
+    });
 }
 
 // ---- Lookups -------------------------------------------------------------------------------
 
 CommandSelection CMainFrame::Selection() const {
     CommandSelection selection;
-    selection.project = m_controller->Session().GetProjectTreeCache().GetCurrentProject();
+    selection.project = m_controller->Cache().GetCurrentProject();
     selection.listMode = m_fileListActive;
     if (selection.listMode) {
         if (const CFileListCtrl* list = GetFileListCtrl()) {
@@ -73,138 +83,11 @@ std::string CMainFrame::ChooseFileToOpen(const std::string& filter) {
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
 }
 
-// ---- Working folder -------------------------------------------------------------------------
-
-// ---- Get Latest, Check Out, Check In, Undo Check Out -----------------------------------------
-
-void CMainFrame::RunEverydayCommand(EverydayCommand command) {
-    if (!m_controller) {
-        return;
-    }
-    m_controller->SetLastCommandStatus(0);
-    const CommandSelection selection = Selection();
-    if (HasNothingToActOn(selection)) {
-        return;
-    }
-    CProjectTreeCache& cache = m_controller->Session().GetProjectTreeCache();
-    std::string workingFolder = cache.GetWorkingFolder(selection.project);
-    if (NeedsWorkingFolder(command)) {
-        bool newlySet = false;
-        workingFolder = m_controller->WorkingFolderFor(selection.project, newlySet);
-        if (workingFolder.empty()) {
-            return;
-        }
-        if (newlySet && command != EverydayCommand::undoCheckOut && m_listView != nullptr) {
-            m_listView->SetLocationText(workingFolder);
-        }
-    }
-
-    const CommandSettings settings = CommandSettings::From(CClientSettings::Loaded());
-    OptionDialogResult options;
-    if (ShowsOptionDialog(command, selection.listMode, settings, wxGetKeyState(WXK_SHIFT))) {
-        COperationOptionsDialog dialog(this, DialogKindOf(command), cache);
-        dialog.SetOptions(OptionDialogInputFor(command, selection, settings));
-        if (dialog.ShowModal() != wxID_OK) {
-            return;
-        }
-        options = dialog.Result();
-        if (command == EverydayCommand::checkOut) {
-            m_controller->SetLastCheckOutNoLocalCopy(options.dontGetLocalCopy != 0);
-        }
-    } else {
-        options = SkippedDialogOptions(command, selection, workingFolder, settings);
-    }
-
-    const EverydayCall call = AssembleEverydayCall(
-        command, selection, options, workingFolder, settings,
-        [this](const std::string& path) { return m_controller->Session().GetLocalCheckOutFolder(path); });
-    if (!call.folderToCreate.empty() && EnsureFolderPath(call.folderToCreate) == 0) {
-        AppendOutput(kTextErrorCreatingLocalFolder + call.folderToCreate, 0);
-        return;
-    }
-    std::string message;
-    m_controller->SetLastCommandStatus(m_controller->RunOperation([this, &call, &message] { return RunEverydayCall(m_controller->Session(), call, message); }));
-    if (selection.listMode) {
-        RewriteFileListRows(selection.rows);
-    } else {
-        RefreshViewsAfterProjectOperation(selection.project);
-    }
-}
-
-void CMainFrame::RefreshViewsAfterProjectOperation(const std::string& project) {
-    RefillFileList();
-    RebuildProjectItem(project);
-    FillTreeAt(m_controller->Session().GetProjectTreeCache().GetCurrentProject(), false);
-}
-
-void CMainFrame::RewriteFileListRows(const std::vector<int>& rows) {
-    CFileListCtrl* list = GetFileListCtrl();
-    if (list == nullptr || !m_controller) {
-        return;
-    }
-    CClientUiTools::PopulateFileListItems(m_controller->Session().GetProjectTreeCache(), list->View(), rows,
-                                          m_controller->LoggedInUser(), CClientUiTools::GetLocalComputerName());
-}
-
-// ---- Cloak Project -------------------------------------------------------------------------
-
-void CMainFrame::OnCloakProject() {
-    if (!m_controller || m_fileListActive) {
-        return;
-    }
-    CProjectTreeCache& cache = m_controller->Session().GetProjectTreeCache();
-    const std::string project = cache.GetCurrentProject();
-    const auto failure = [this](const std::string& text) { AppendOutput(text, 0); };
-    // Only the local cache changes: a cloaked project is left out of the recursive
-    // operations here, the server knows nothing of it.
-    if (cache.GetProjectInfo(project).cloaked) {
-        UncloakProjectInCache(cache, project, failure);
-    } else {
-        CloakProjectInCache(cache, project, failure);
-    }
-    RebuildProjectItem(project);
-    RefillFileList();
-}
-
-// ---- Web Deploy ----------------------------------------------------------------------------
-
-void CMainFrame::OnWebDeploy() {
-    if (!m_controller || m_fileListActive) {
-        return;
-    }
-    const std::string project = m_controller->Session().GetProjectTreeCache().GetCurrentProject();
-    std::vector<std::string> projects;
-    std::vector<std::string> folders;
-    std::string message;
-    m_controller->SetLastCommandStatus(m_controller->RunOperation([&] { return m_controller->Session().ListWebProjects(projects, folders, message); }));
-    if (m_controller->LastCommandStatus() != 0) {
-        AppendOutput(DeployingWebProjectText(project), 1);
-        AppendOutput(message, 0);
-        return;
-    }
-    const CommandSettings settings = CommandSettings::From(CClientSettings::Loaded());
-    int makeWritable = 0;
-    if (settings.tree.deploy != 0 || wxGetKeyState(WXK_SHIFT)) {
-        CDialogDeployWebProject dialog(this, project,
-                                       DeploymentFolderOf(project, projects, folders));
-        if (dialog.ShowModal() != wxID_OK) {
-            return;
-        }
-        makeWritable = dialog.GetMakeWritable();
-    }
-    AppendOutput(DeployingWebProjectText(project), 1);
-    bool cancelled = false;
-    message.clear();
-    m_controller->SetLastCommandStatus(m_controller->RunOperation(
-        [&] { return m_controller->Session().DeployWebProject(project, makeWritable != 0, cancelled, message); }));
-    AppendOutput(message, m_controller->LastCommandStatus() == 0 ? 1 : 0);
-}
-
-// ---- View File and Edit File --------------------------------------------------------------------
+// ---- Operation commands, run by the controller ----------------------------------------------
 
 void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
-    CFileListCtrl* list = GetFileListCtrl();
-    if (!m_controller || list == nullptr) {
+    const CFileListCtrl* list = GetFileListCtrl();
+    if (list == nullptr) {
         return;
     }
     const std::vector<int> rows = list->SelectedRows();
@@ -214,120 +97,55 @@ void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
     std::string name;
     std::string kind;
     list->GetRowNameAndKind(rows.front(), name, kind);
-    CProjectTreeCache& cache = m_controller->Session().GetProjectTreeCache();
-    const std::string project = cache.GetCurrentProject();
-    const std::string serverPath = ServerPathOfFile(project, name);
-
-    const CClientSettings settings = CClientSettings::Loaded();
-    std::string program = settings.GetEditorAndViewer();
-    if (m_controller->ViewerArguments().empty()) {
-        m_controller->ViewerArguments() = settings.GetViewFileArguments();
-    }
-    if (ShowsViewEditChoice(alwaysAsk, CommandSettings::From(settings), wxGetKeyState(WXK_SHIFT))) {
-        CDialogViewEditChoice dialog(this);
-        dialog.SetOptions(serverPath, view, m_controller->ViewerArguments());
-        if (dialog.ShowModal() != wxID_OK) {
-            return;
-        }
-        program = dialog.GetOptions().application;
-        view = dialog.GetOptions().viewChosen != 0;
-        m_controller->ViewerArguments() = dialog.GetOptions().arguments;
-    }
-    if (program.size() >= kMaxToolPathLength) {
-        CHelpMessageBox::Show(this, ViewerPathTooLongText(program), MessageBoxIcon::error,
-                              MessageBoxButtons::ok);
-        return;
-    }
-    if (view) {
-        // The server's copy goes to a fresh name in the private temporary folder: never
-        // over the working copy, and no project file or cache record for it.
-        std::string copy;
-        std::string message;
-        m_controller->SetLastCommandStatus(m_controller->RunOperation([&] {
-            return m_controller->Session().FetchFileForViewing(serverPath, settings.GetEndOfLine(),
-                                                 settings.GetLocalFileTimeMode(), copy, message);
-        }));
-        if (m_controller->LastCommandStatus() != 0 || copy.empty()) {
-            return;
-        }
-        platform::SetFileAttributes(copy, settings.GetReadOnlyFlagForNotCheckout() != 0
-                                              ? platform::kAttributeReadOnly
-                                              : platform::kAttributeNormal);
-        if (!m_controller->OpenInViewer(copy, program, m_controller->ViewerArguments())) {
-            m_controller->SetLastCommandStatus(kStatusLocalFileMissing);
-        }
-        return;
-    }
-
-    if (!m_controller->CheckOutStateOf(serverPath).checkedOutByMe) {
-        RunEverydayCommand(EverydayCommand::checkOut);
-        if (!m_controller->CheckOutStateOf(serverPath).checkedOutByMe) {
-            return;
-        }
-    }
-    // A check-out folder recorded for another computer names nothing here.
-    const FileToEdit target = LocateFileToEdit(m_controller->Session().GetLocalCheckOutFolder(serverPath),
-                                               cache.GetWorkingFolder(project), name);
-    if (target.path.empty()) {
-        AppendOutput(target.failure, 0);
-        m_controller->SetLastCommandStatus(kStatusLocalFileMissing);
-        return;
-    }
-    if (!m_controller->LastCheckOutNoLocalCopy()) {
-        platform::SetFileAttributes(target.path, platform::kAttributeNormal);
-    }
-    if (!m_controller->OpenInViewer(target.path, program, m_controller->ViewerArguments())) {
-        m_controller->SetLastCommandStatus(kStatusLocalFileMissing);
-    }
+    m_controller->ViewOrEditFile(name, view, alwaysAsk, *this);
 }
 
-// ---- Refresh and navigation -----------------------------------------------------------------
+// ---- What the operation commands ask of this window -----------------------------------------
 
-void CMainFrame::GoToLocation() {
-    if (!m_controller->IsConnected() || m_controller->IsOperationRunning() || !m_controller) {
+bool CMainFrame::ShiftDown() const { return wxGetKeyState(WXK_SHIFT); }
+
+bool CMainFrame::AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                            OptionDialogResult& result) {
+    COperationOptionsDialog dialog(this, DialogKindOf(command), m_controller->Cache());
+    dialog.SetOptions(input);
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
+    }
+    result = dialog.Result();
+    return true;
+}
+
+bool CMainFrame::AskDeployOptions(const std::string& project, const std::string& folder,
+                                  bool& makeWritable) {
+    CDialogDeployWebProject dialog(this, project, folder);
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
+    }
+    makeWritable = dialog.GetMakeWritable() != 0;
+    return true;
+}
+
+bool CMainFrame::AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
+                               std::string& arguments) {
+    CDialogViewEditChoice dialog(this);
+    dialog.SetOptions(serverPath, view, arguments);
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
+    }
+    program = dialog.GetOptions().application;
+    view = dialog.GetOptions().viewChosen != 0;
+    arguments = dialog.GetOptions().arguments;
+    return true;
+}
+
+void CMainFrame::RewriteFileListRows(const std::vector<int>& rows) {
+    CFileListCtrl* list = GetFileListCtrl();
+    if (list == nullptr) {
         return;
     }
-    const std::string path = m_dialogBar->GetLocationText();
-    if (!IsGoToLocationText(path)) {
-        return;
-    }
-    bool exists = false;
-    bool cancelled = false;
-    std::string message;
-    const int status =
-        m_controller->RunOperation([&] { return m_controller->Session().ProjectExists(path, exists, cancelled, message); });
-    if (status != 0) {
-        AppendOutput(message, 0);
-        return;
-    }
-    if (cancelled) {
-        return;
-    }
-    if (!exists) {
-        CHelpMessageBox::Show(this, CannotFindLocationText(path), MessageBoxIcon::error,
-                              MessageBoxButtons::ok);
-        return;
-    }
-    CProjectTreeCache& cache = m_controller->Session().GetProjectTreeCache();
-    const std::vector<std::string> chain = ProjectChainBelowRoot(path);
-    std::string cacheMessage;
-    m_controller->Session().LockAndReloadCache(cacheMessage);
-    std::vector<std::string> rebuilt;
-    for (const std::string& project : chain) {
-        if (cache.HasProject(project) != 0) {
-            continue;
-        }
-        const std::string parent = GetParentProjectPath(project);
-        cache.AddProject(parent, GetProjectItemName(project));
-        rebuilt.push_back(parent);
-    }
-    const std::string target = chain.empty() ? std::string(kRootProjectPath) : chain.back();
-    cache.SetCurrentProject(target);
-    m_controller->Session().SaveAndCloseCacheFile(cacheMessage);
-    for (const std::string& parent : rebuilt) {
-        RebuildProjectItem(parent);
-    }
-    FillTreeAt(target, false);
+    CClientUiTools::PopulateFileListItems(m_controller->Cache(), list->View(), rows,
+                                          m_controller->LoggedInUser(),
+                                          CClientUiTools::GetLocalComputerName());
 }
 
 // ---- Delta transfer, selection, working folder --------------------------------------------
@@ -384,7 +202,7 @@ void CMainFrame::OnExploreWorkingFolder() {
     if (!m_controller) {
         return;
     }
-    const CProjectTreeCache& cache = m_controller->Session().GetProjectTreeCache();
+    const CProjectTreeCache& cache = m_controller->Cache();
     const std::string folder = cache.GetWorkingFolder(cache.GetCurrentProject());
     if (!folder.empty() && FolderExists(folder)) {
         // The desktop's file manager opens the folder; a failure shows nothing.
@@ -425,19 +243,7 @@ void CMainFrame::SetUpLogin(const std::string& address, const std::string& encry
     m_controller->ApplySettings();
     SetStatusText(wxString::FromUTF8(m_controller->Connection().userName), kUserPane);
 
-    // A cache that holds nothing below the root yet has never been filled: the tree is read
-    // from the server; a known tree only has its web projects marked again.
-    CProjectTreeCache& cache = m_controller->Session().GetProjectTreeCache();
-    CProjectInfoArray below;
-    const bool freshCache = cache.IsProjectTreeLoaded(kRootProjectPath) == 0 &&
-                            (cache.GetSubProjects(kRootProjectPath, below), below.empty());
-    if (freshCache) {
-        cache.SetCurrentProject(kRootProjectPath);
-        m_controller->RefreshCurrentProject();
-    } else {
-        std::string message;
-        m_controller->RunOperation([&] { return m_controller->Session().GetWebProjects(message); });
-    }
+    m_controller->LoadTreeAfterLogin();
     FillViewsAfterLogin();
     // The user goes on in the tree: choosing a project is the next step.
     if (m_treeView != nullptr) {

@@ -72,6 +72,26 @@ public:
     virtual void CancelOperation() = 0;
 };
 
+// What the frame's operation commands ask of the window, on its thread.
+class IOperationCommandWindow {
+public:
+    virtual ~IOperationCommandWindow() = default;
+    virtual bool ShiftDown() const = 0;
+    // The option dialog of an everyday command over the cache; false when it was cancelled.
+    virtual bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                            OptionDialogResult& result) = 0;
+    // Web Deploy's dialog for the project and its deployment folder: whether to make the
+    // files writable; false when it was cancelled.
+    virtual bool AskDeployOptions(const std::string& project, const std::string& folder,
+                                  bool& makeWritable) = 0;
+    // The View/Edit choice for a server file, opening with view and arguments; the program,
+    // view and arguments chosen; false when it was cancelled.
+    virtual bool AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
+                               std::string& arguments) = 0;
+    // The file list's rows rewritten from the cache after an operation on them.
+    virtual void RewriteFileListRows(const std::vector<int>& rows) = 0;
+};
+
 // The connection texts of the current login (the password only in memory).
 struct ConnectionTexts {
     std::string userName;
@@ -203,6 +223,30 @@ public:
                         bool refresh, CSearchResultItemArray& rows);
     bool SearchCheckedOutFiles(const std::string& project, bool allUsers, const std::string& user,
                                bool refresh, int area, CSearchResultItemArray& rows);
+
+    // ---- The frame's operation commands (ExplorerControllerCommands.cpp) ------------------
+    // Get Latest, Check Out, Check In or Undo Check Out of what the frame's selection names:
+    // the working folder asked for when the command needs one, the option dialog when the
+    // settings or Shift ask for it, the engine call, then the rows or the project's views
+    // refreshed. LastCommandStatus tells the engine call's status.
+    void RunEverydayCommand(EverydayCommand command, IOperationCommandWindow& window);
+    // Cloak Project or Uncloak Project of the current project: only the local cache changes.
+    void ToggleCloak();
+    // Web Deploy of the current project: its deployment folder from the server, the dialog
+    // when the settings or Shift ask for it, the deploy with its lines.
+    void WebDeploy(IOperationCommandWindow& window);
+    // View File (view) or Edit File of the current project's file name; alwaysAsk shows the
+    // View/Edit choice whatever the settings say. A viewed file is the server's copy in the
+    // private temporary folder; an edited one is checked out first when it is not the
+    // user's, then opened where it is checked out.
+    void ViewOrEditFile(const std::string& name, bool view, bool alwaysAsk,
+                        IOperationCommandWindow& window);
+    // Goes to a server path typed in the location bar: the projects the cache lacks on the
+    // way are added, the last one made current, the tree following.
+    void GoToLocation(const std::string& path);
+    // After a login: a cache that holds nothing below the root yet is read from the server
+    // whole; a known tree only has its web projects marked again.
+    void LoadTreeAfterLogin();
 
     // ---- Drops -------------------------------------------------------------------------
     // The dialogs dropped files go through; without them no drop is taken.
