@@ -1,0 +1,269 @@
+// The explorer's controller without its window, against the test server: one worker at a
+// time, the frame's operation commands (what they ask, which engine call, what is refreshed
+// afterwards), the jump to a typed location, Cloak and Web Deploy.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/StatusCodes.h"
+#include "explorer/shell/rules/ExplorerController.h"
+#include "tests/engine/ServerFixture.h"
+#include "tests/engine/UnitTestBed.h"
+
+namespace qst {
+namespace {
+
+using test::TempDir;
+
+constexpr char kFixture[] = R"({"users": {"admin": "admin"},
+  "databases": {"Main": {
+    "projects": ["$/P", "$/P/Deep", "$/P/Deep/Er", "$/Web"],
+    "web_projects": {"$/Web": "/srv/www/web"},
+    "files": {"$/P/a.txt": "alpha\n", "$/P/b.txt": "beta\n", "$/Web/i.htm": "<p>\n"}}}})";
+
+// The frame as the controller sees it: work runs at once on this thread, dialogs answer as
+// the test says, and what the controller asked the window to show is recorded.
+class CRecordingWindow final : public IControllerWindow, public IOperationCommandWindow {
+public:
+    int RunWithEventLoop(const std::function<int()>& work) override {
+        runningSeen.push_back(controller->IsOperationRunning());
+        return work();
+    }
+    void DrainReports() override { ++drains; }
+    void StateChanged() override {}
+    void AppendOutput(const std::string& text, int kind) override {
+        output.push_back((kind == 0 ? "! " : "") + text);
+    }
+    CommandSelection Selection() const override { return selection; }
+    void RebuildProjectItem(const std::string& path) override { rebuilt.push_back(path); }
+    void FillTreeAt(const std::string& path, bool) override { treeFilledAt.push_back(path); }
+    void RefillFileList() override { ++listRefills; }
+    void ClearFileListSelection() override {}
+    void SetLocationBarText(const std::string&) override {}
+    void ShowWorkingFolder(const std::string& folder) override { shownFolder = folder; }
+    bool AskYesNo(const std::string&) override { return true; }
+    void ShowWarning(const std::string& text) override { boxes.push_back(text); }
+    void ShowError(const std::string& text) override { boxes.push_back(text); }
+    bool AskToSetWorkingFolder(const std::string& project) override {
+        asked.push_back("working folder " + project);
+        if (workingFolderAnswer.empty()) {
+            return false;
+        }
+        controller->StoreWorkingFolder(project, workingFolderAnswer);
+        return true;
+    }
+
+    bool ShiftDown() const override { return shift; }
+    bool AskOptions(EverydayCommand, const OptionDialogInput&,
+                    OptionDialogResult& result) override {
+        asked.push_back("options");
+        result = optionsAnswer;
+        return optionsOk;
+    }
+    bool AskDeployOptions(const std::string& project, const std::string& folder,
+                          bool& makeWritable) override {
+        asked.push_back("deploy " + project + " " + folder);
+        makeWritable = false;
+        return deployOk;
+    }
+    bool AskViewOrEdit(const std::string&, bool&, std::string&, std::string&) override {
+        asked.push_back("view or edit");
+        return false;
+    }
+    void RewriteFileListRows(const std::vector<int>& rows) override { rewrittenRows = rows; }
+
+    CExplorerController* controller = nullptr;
+    CommandSelection selection;
+    bool shift = false;
+    bool optionsOk = true;
+    bool deployOk = true;
+    OptionDialogResult optionsAnswer;
+    std::string workingFolderAnswer;
+
+    std::vector<bool> runningSeen;
+    int drains = 0;
+    std::vector<std::string> output;
+    std::vector<std::string> asked;
+    std::vector<std::string> boxes;
+    std::vector<std::string> rebuilt;
+    std::vector<std::string> treeFilledAt;
+    std::vector<int> rewrittenRows;
+    int listRefills = 0;
+    std::string shownFolder;
+};
+
+class ExplorerControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = test::StartFixtureServer(data, kFixture);
+        controller = std::make_unique<CExplorerController>(window, nullptr, nullptr, nullptr);
+        window.controller = controller.get();
+        ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(controller->Session(), *server));
+        controller->SetConnected(true);
+        bool cancelled = false;
+        std::string message;
+        ASSERT_EQ(controller->Session().RefreshProjectTree("$/", cancelled, message, false), 0)
+            << message;
+        ASSERT_EQ(controller->Session().RefreshFileList("$/P", cancelled, message), 0) << message;
+        controller->Cache().SetCurrentProject("$/P");
+    }
+    std::size_t RequestCount() const {
+        return server->FindLogLines({"\"event\": \"request\""}).size();
+    }
+    // The list's files of $/P selected, or the project itself.
+    void Select(std::vector<std::string> names) {
+        window.selection.project = "$/P";
+        window.selection.listMode = !names.empty();
+        for (std::size_t row = 0; row < names.size(); ++row) {
+            window.selection.rows.push_back(static_cast<int>(row));
+        }
+        window.selection.names = std::move(names);
+    }
+
+    test::CPrivateDataFolders folders;
+    TempDir data;
+    TempDir work;
+    std::unique_ptr<test::TestServer> server;
+    CRecordingWindow window;
+    std::unique_ptr<CExplorerController> controller;
+};
+
+TEST_F(ExplorerControllerTest, OneWorkerAtATimeUnlessTheRunningOneWaitsForAWindow) {
+    int inner = -1;
+    int waited = -1;
+    const int outer = controller->RunOperation([&] {
+        inner = controller->RunOperation([] { return 0; });
+        const CExplorerController::CEngineWaitScope wait(*controller);
+        waited = controller->RunOperation([] { return 7; });
+        return 3;
+    });
+    EXPECT_EQ(outer, 3);
+    EXPECT_EQ(inner, kStatusBusy);
+    EXPECT_EQ(waited, 7);
+    // The flag is set for the worker and as it was afterwards; the reports are drained
+    // before the operation counts as ended.
+    EXPECT_EQ(window.runningSeen, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(controller->IsOperationRunning());
+    EXPECT_EQ(window.drains, 2);
+}
+
+TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatTheyTouched) {
+    struct Case {
+        const char* name;
+        EverydayCommand command;
+        std::vector<std::string> selected;
+        bool hasWorkingFolder;
+        bool shift;
+        bool optionsOk;
+        // What the window was asked, in order.
+        std::vector<std::string> asked;
+        bool engineCalled;
+    };
+    // The cases share the cache file of the run: the one without a working folder comes
+    // first.
+    const std::vector<Case> cases = {
+        {"no working folder, none given", EverydayCommand::getLatest, {"a.txt"}, false, false,
+         true, {"working folder $/P"}, false},
+        {"Get of a file with Shift", EverydayCommand::getLatest, {"a.txt"}, true, true, true,
+         {"options"}, true},
+        {"the option dialog cancelled", EverydayCommand::getLatest, {"a.txt"}, true, true, false,
+         {"options"}, false},
+        {"Get of the project", EverydayCommand::getLatest, {}, true, true, true, {"options"},
+         true},
+        {"Check Out of two files", EverydayCommand::checkOut, {"a.txt", "b.txt"}, true, true, true,
+         {"options"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::string folder = work.Path() + "/" + c.name;
+        std::filesystem::create_directories(folder);
+        if (c.hasWorkingFolder) {
+            controller->StoreWorkingFolder("$/P", folder);
+        }
+        window = CRecordingWindow{};
+        window.controller = controller.get();
+        Select(c.selected);
+        window.shift = c.shift;
+        window.optionsOk = c.optionsOk;
+        const CommandSettings settings = CommandSettings::From(CClientSettings::Loaded());
+        window.optionsAnswer = SkippedDialogOptions(c.command, window.selection, folder, settings);
+        window.optionsAnswer.dontGetLocalCopy = 1;
+        const std::size_t before = RequestCount();
+
+        controller->RunEverydayCommand(c.command, window);
+
+        EXPECT_EQ(window.asked, c.asked);
+        EXPECT_EQ(RequestCount() > before, c.engineCalled);
+        EXPECT_EQ(controller->LastCommandStatus(), 0);
+        const bool listRows = c.engineCalled && !c.selected.empty();
+        EXPECT_EQ(window.rewrittenRows, listRows ? window.selection.rows : std::vector<int>{});
+        const bool projectViews = c.engineCalled && c.selected.empty();
+        EXPECT_EQ(window.rebuilt, projectViews ? std::vector<std::string>{"$/P"}
+                                                : std::vector<std::string>{});
+        if (c.engineCalled && c.command == EverydayCommand::getLatest) {
+            EXPECT_TRUE(std::filesystem::exists(folder + "/a.txt"));
+        }
+        if (c.engineCalled && c.command == EverydayCommand::checkOut) {
+            EXPECT_TRUE(controller->CheckOutStateOf("$/P/b.txt").checkedOutByMe);
+            // The dialog's "Don't get local copy" is kept for Edit File.
+            EXPECT_TRUE(controller->LastCheckOutNoLocalCopy());
+        }
+    }
+}
+
+TEST_F(ExplorerControllerTest, GoingToALocationAddsTheProjectsTheCacheLacks) {
+    controller->GoToLocation("$/P/Deep/Er");
+    EXPECT_EQ(controller->CurrentProject(), "$/P/Deep/Er");
+    EXPECT_NE(controller->Cache().HasProject("$/P/Deep"), 0);
+    EXPECT_NE(controller->Cache().HasProject("$/P/Deep/Er"), 0);
+    EXPECT_EQ(window.treeFilledAt, std::vector<std::string>{"$/P/Deep/Er"});
+
+    window.treeFilledAt.clear();
+    controller->GoToLocation("$/Nowhere");
+    EXPECT_EQ(window.boxes.size(), 1U);
+    EXPECT_NE(window.boxes.front().find("$/Nowhere"), std::string::npos);
+    EXPECT_EQ(controller->CurrentProject(), "$/P/Deep/Er");
+
+    // Logged out, or with text that names no server path, nothing is asked of the server.
+    const std::size_t before = RequestCount();
+    controller->GoToLocation("not a path");
+    controller->SetConnected(false);
+    controller->GoToLocation("$/P");
+    EXPECT_EQ(RequestCount(), before);
+    EXPECT_TRUE(window.treeFilledAt.empty());
+}
+
+TEST_F(ExplorerControllerTest, CloakTurnsOverTheCachesMarkOnly) {
+    const std::size_t before = RequestCount();
+    controller->ToggleCloak();
+    EXPECT_TRUE(controller->Cache().GetProjectInfo("$/P").cloaked);
+    controller->ToggleCloak();
+    EXPECT_FALSE(controller->Cache().GetProjectInfo("$/P").cloaked);
+    EXPECT_EQ(RequestCount(), before);
+    EXPECT_EQ(window.rebuilt, (std::vector<std::string>{"$/P", "$/P"}));
+}
+
+TEST_F(ExplorerControllerTest, WebDeployAsksWithTheDeploymentFolderAndStopsWhenCancelled) {
+    controller->Cache().SetCurrentProject("$/Web");
+    window.shift = true;
+    window.deployOk = false;
+    controller->WebDeploy(window);
+    EXPECT_EQ(window.asked, std::vector<std::string>{"deploy $/Web /srv/www/web"});
+    EXPECT_TRUE(window.output.empty());
+
+    window.deployOk = true;
+    controller->WebDeploy(window);
+    EXPECT_EQ(controller->LastCommandStatus(), 0);
+    ASSERT_FALSE(window.output.empty());
+    EXPECT_EQ(window.output.front(), "Deploying web project $/Web...");
+}
+
+}  // namespace
+}  // namespace qst
