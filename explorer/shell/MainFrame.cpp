@@ -205,7 +205,9 @@ int CMainFrame::RunWithEventLoop(const std::function<int()>& work) {
     return ::qst::RunWithEventLoop(work);
 }
 
-void CMainFrame::DrainReports() { m_engineSink->Drain(); }
+void CMainFrame::DrainReports() {
+    m_engineSink->Drain();
+}
 
 void CMainFrame::AppendOutput(const std::string& text, int kind) {
     if (m_outputView != nullptr) {

@@ -1,22 +1,13 @@
 #pragma once
 
-// The explorer's main window. It presents the commands as menus and the "Standard"
-// toolbar or as a ribbon (chosen once on the first run, switched by the Styles commands
-// at the next start), holds the "Source location:" bar, the docking panes "Project Tree"
-// and "Output" around the file list, whose arrangement is the saved layout, and the five
-// panes of the status bar. It owns the operation engine: engine work runs on a worker
-// thread while this window keeps handling events (RunOperation); the engine's progress and
-// lines come back as queued events and its questions are asked on this thread.
-//
-// It is also the explorer's shared state: connected, operation running, which pane the user
-// works in, the history options of the run and the connection texts, read and set by the
-// views, the commands and the dialogs. Its client area holds the project tree
-// (ProjectTreeView.h) and the file list (FileListView.h).
-//
-// What it decides is in rules/: the command tables (ShellCommands.h), the presentation and
-// its settings (FrameStyle.h), the saved layouts and the window's place (FrameLayout.h), the
-// enabling of its commands and the views' menus (FrameState.h). Commands whose work has not
-// come yet are disabled rather than doing nothing.
+// The explorer's main window: the commands as menus and the "Standard" toolbar or as a
+// ribbon (chosen on the first run, switched at the next start), the "Source location:" bar,
+// the docking panes "Project Tree" and "Output" around the file list in the saved layout, and
+// the status bar. It owns the controller (rules/ExplorerController.h), which holds the
+// engine and the explorer's state, and lends it the event loop its workers run under, the
+// views and the message boxes; the engine's reports come back as queued events.
+// What it decides is in rules/: the command tables (ShellCommands.h), the presentation
+// (FrameStyle.h), the layouts (FrameLayout.h), the enabling (FrameState.h).
 
 #include <wx/frame.h>
 
@@ -61,10 +52,7 @@ inline constexpr char kOutputPaneName[] = "Output";
 inline constexpr char kFileListPaneName[] = "FileList";
 inline constexpr int kStatusBarPanes = 5;
 
-class CMainFrame final : public wxFrame,
-                         private IOperationSink,
-                         private IControllerWindow,
-                         private IOperationCommandWindow {
+class CMainFrame final : public wxFrame, private IOperationSink, private IControllerWindow {
 public:
     // Loads the settings, asks for the default style on the first run, and builds the
     // window at the saved place (not shown yet).
@@ -222,15 +210,6 @@ private:
     void ShowWarning(const std::string& text) override;
     void ShowError(const std::string& text) override;
     bool AskToSetWorkingFolder(const std::string& project) override;
-    // IOperationCommandWindow, on this window's thread.
-    bool ShiftDown() const override;
-    bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
-                    OptionDialogResult& result) override;
-    bool AskDeployOptions(const std::string& project, const std::string& folder,
-                          bool& makeWritable) override;
-    bool AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
-                       std::string& arguments) override;
-    void RewriteFileListRows(const std::vector<int>& rows) override;
 
     FrameCommandState CommandState(int command) const;
 
@@ -323,6 +302,8 @@ private:
     CUiThreadQuestionDialogs m_questions;
     std::unique_ptr<CUiOperationSink> m_engineSink;
     std::unique_ptr<CExplorerController> m_controller;
+    // The dialogs of the operation commands (MainFrameCommands.cpp).
+    std::unique_ptr<IOperationCommandWindow> m_commandDialogs;
 };
 
 }  // namespace qst

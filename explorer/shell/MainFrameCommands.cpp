@@ -30,11 +30,80 @@
 
 namespace qst {
 
+namespace {
+
+// What the operation commands ask of the main window: its dialogs, Shift and the rows.
+class CFrameCommandDialogs final : public IOperationCommandWindow {
+public:
+    explicit CFrameCommandDialogs(CMainFrame& frame) : m_frame(frame) {}
+
+    bool ShiftDown() const override { return wxGetKeyState(WXK_SHIFT); }
+
+    bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                    OptionDialogResult& result) override {
+        COperationOptionsDialog dialog(&m_frame, DialogKindOf(command),
+                                       m_frame.Controller().Cache());
+        dialog.SetOptions(input);
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        result = dialog.Result();
+        return true;
+    }
+
+    bool AskDeployOptions(const std::string& project, const std::string& folder,
+                          bool& makeWritable) override {
+        CDialogDeployWebProject dialog(&m_frame, project, folder);
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        makeWritable = dialog.GetMakeWritable() != 0;
+        return true;
+    }
+
+    bool AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
+                       std::string& arguments) override {
+        CDialogViewEditChoice dialog(&m_frame);
+        dialog.SetOptions(serverPath, view, arguments);
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        program = dialog.GetOptions().application;
+        view = dialog.GetOptions().viewChosen != 0;
+        arguments = dialog.GetOptions().arguments;
+        return true;
+    }
+
+    void RewriteFileListRows(const std::vector<int>& rows) override {
+        CFileListCtrl* list = m_frame.GetFileListCtrl();
+        if (list == nullptr) {
+            return;
+        }
+        CClientUiTools::PopulateFileListItems(m_frame.Controller().Cache(), list->View(), rows,
+                                              m_frame.Controller().LoggedInUser(),
+                                              CClientUiTools::GetLocalComputerName());
+    }
+
+private:
+    CMainFrame& m_frame;
+};
+
+}  // namespace
+
 void CMainFrame::InstallOperationCommands() {
-    AddHandler(cmd::kGetLatestVersion, [this] { m_controller->RunEverydayCommand(EverydayCommand::getLatest, *this); });
-    AddHandler(cmd::kCheckOut, [this] { m_controller->RunEverydayCommand(EverydayCommand::checkOut, *this); });
-    AddHandler(cmd::kCheckIn, [this] { m_controller->RunEverydayCommand(EverydayCommand::checkIn, *this); });
-    AddHandler(cmd::kUndoCheckOut, [this] { m_controller->RunEverydayCommand(EverydayCommand::undoCheckOut, *this); });
+    m_commandDialogs = std::make_unique<CFrameCommandDialogs>(*this);
+    AddHandler(cmd::kGetLatestVersion, [this] {
+        m_controller->RunEverydayCommand(EverydayCommand::getLatest, *m_commandDialogs);
+    });
+    AddHandler(cmd::kCheckOut, [this] {
+        m_controller->RunEverydayCommand(EverydayCommand::checkOut, *m_commandDialogs);
+    });
+    AddHandler(cmd::kCheckIn, [this] {
+        m_controller->RunEverydayCommand(EverydayCommand::checkIn, *m_commandDialogs);
+    });
+    AddHandler(cmd::kUndoCheckOut, [this] {
+        m_controller->RunEverydayCommand(EverydayCommand::undoCheckOut, *m_commandDialogs);
+    });
     AddHandler(cmd::kRefresh, [this] { m_controller->RefreshCurrentProject(); });
     AddHandler(cmd::kDeltaTransfer, [this] { OnDeltaTransfer(); });
     AddHandler(cmd::kSelectAll, [this] { OnSelectAll(); });
@@ -49,13 +118,12 @@ void CMainFrame::InstallOperationCommands() {
     });
     AddHandler(cmd::kWebDeploy, [this] {
         if (!m_fileListActive) {
-            m_controller->WebDeploy(*this);
+            m_controller->WebDeploy(*m_commandDialogs);
         }
     });
     AddHandler(cmd::kEditFile, [this] { ViewOrEditFile(false, false); });
-    Bind(EVT_QST_GO_TO_LOCATION, [this](wxCommandEvent&) {
-        m_controller->GoToLocation(m_dialogBar->GetLocationText());
-    });
+    Bind(EVT_QST_GO_TO_LOCATION,
+         [this](wxCommandEvent&) { m_controller->GoToLocation(m_dialogBar->GetLocationText()); });
 }
 
 // ---- Lookups -------------------------------------------------------------------------------
@@ -97,55 +165,7 @@ void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
     std::string name;
     std::string kind;
     list->GetRowNameAndKind(rows.front(), name, kind);
-    m_controller->ViewOrEditFile(name, view, alwaysAsk, *this);
-}
-
-// ---- What the operation commands ask of this window -----------------------------------------
-
-bool CMainFrame::ShiftDown() const { return wxGetKeyState(WXK_SHIFT); }
-
-bool CMainFrame::AskOptions(EverydayCommand command, const OptionDialogInput& input,
-                            OptionDialogResult& result) {
-    COperationOptionsDialog dialog(this, DialogKindOf(command), m_controller->Cache());
-    dialog.SetOptions(input);
-    if (dialog.ShowModal() != wxID_OK) {
-        return false;
-    }
-    result = dialog.Result();
-    return true;
-}
-
-bool CMainFrame::AskDeployOptions(const std::string& project, const std::string& folder,
-                                  bool& makeWritable) {
-    CDialogDeployWebProject dialog(this, project, folder);
-    if (dialog.ShowModal() != wxID_OK) {
-        return false;
-    }
-    makeWritable = dialog.GetMakeWritable() != 0;
-    return true;
-}
-
-bool CMainFrame::AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
-                               std::string& arguments) {
-    CDialogViewEditChoice dialog(this);
-    dialog.SetOptions(serverPath, view, arguments);
-    if (dialog.ShowModal() != wxID_OK) {
-        return false;
-    }
-    program = dialog.GetOptions().application;
-    view = dialog.GetOptions().viewChosen != 0;
-    arguments = dialog.GetOptions().arguments;
-    return true;
-}
-
-void CMainFrame::RewriteFileListRows(const std::vector<int>& rows) {
-    CFileListCtrl* list = GetFileListCtrl();
-    if (list == nullptr) {
-        return;
-    }
-    CClientUiTools::PopulateFileListItems(m_controller->Cache(), list->View(), rows,
-                                          m_controller->LoggedInUser(),
-                                          CClientUiTools::GetLocalComputerName());
+    m_controller->ViewOrEditFile(name, view, alwaysAsk, *m_commandDialogs);
 }
 
 // ---- Delta transfer, selection, working folder --------------------------------------------

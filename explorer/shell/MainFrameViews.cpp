@@ -191,19 +191,21 @@ void CMainFrame::RefillFileList() {
         return;
     }
     CClientUiTools::PopulateFileList(m_controller->Cache(), GetFileListCtrl()->View(),
-                                     m_controller->LoggedInUser(), CClientUiTools::GetLocalComputerName());
+                                     m_controller->LoggedInUser(),
+                                     CClientUiTools::GetLocalComputerName());
 }
 
 void CMainFrame::RebuildProjectItem(const std::string& path) {
-    if (!m_controller || m_treeView == nullptr || !m_treeView->GetTreeCtrl()->GetRootItem().IsOk()) {
+    if (!m_controller || m_treeView == nullptr ||
+        !m_treeView->GetTreeCtrl()->GetRootItem().IsOk()) {
         return;
     }
-    RefreshProjectTreeItem(m_treeView->GetTreeCtrl()->Items(), m_controller->Cache(),
-                           path);
+    RefreshProjectTreeItem(m_treeView->GetTreeCtrl()->Items(), m_controller->Cache(), path);
 }
 
 void CMainFrame::FillTreeAt(const std::string& path, bool includeTarget) {
-    if (!m_controller || m_treeView == nullptr || !m_treeView->GetTreeCtrl()->GetRootItem().IsOk()) {
+    if (!m_controller || m_treeView == nullptr ||
+        !m_treeView->GetTreeCtrl()->GetRootItem().IsOk()) {
         return;
     }
     // Filling shows what the cache holds: the projects on the way were read already.

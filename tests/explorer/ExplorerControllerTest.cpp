@@ -168,16 +168,39 @@ TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatThey
     // The cases share the cache file of the run: the one without a working folder comes
     // first.
     const std::vector<Case> cases = {
-        {"no working folder, none given", EverydayCommand::getLatest, {"a.txt"}, false, false,
-         true, {"working folder $/P"}, false},
-        {"Get of a file with Shift", EverydayCommand::getLatest, {"a.txt"}, true, true, true,
-         {"options"}, true},
-        {"the option dialog cancelled", EverydayCommand::getLatest, {"a.txt"}, true, true, false,
-         {"options"}, false},
-        {"Get of the project", EverydayCommand::getLatest, {}, true, true, true, {"options"},
+        {"no working folder, none given",
+         EverydayCommand::getLatest,
+         {"a.txt"},
+         false,
+         false,
+         true,
+         {"working folder $/P"},
+         false},
+        {"Get of a file with Shift",
+         EverydayCommand::getLatest,
+         {"a.txt"},
+         true,
+         true,
+         true,
+         {"options"},
          true},
-        {"Check Out of two files", EverydayCommand::checkOut, {"a.txt", "b.txt"}, true, true, true,
-         {"options"}, true},
+        {"the option dialog cancelled",
+         EverydayCommand::getLatest,
+         {"a.txt"},
+         true,
+         true,
+         false,
+         {"options"},
+         false},
+        {"Get of the project", EverydayCommand::getLatest, {}, true, true, true, {"options"}, true},
+        {"Check Out of two files",
+         EverydayCommand::checkOut,
+         {"a.txt", "b.txt"},
+         true,
+         true,
+         true,
+         {"options"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,8 +228,8 @@ TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatThey
         const bool listRows = c.engineCalled && !c.selected.empty();
         EXPECT_EQ(window.rewrittenRows, listRows ? window.selection.rows : std::vector<int>{});
         const bool projectViews = c.engineCalled && c.selected.empty();
-        EXPECT_EQ(window.rebuilt, projectViews ? std::vector<std::string>{"$/P"}
-                                                : std::vector<std::string>{});
+        EXPECT_EQ(window.rebuilt,
+                  projectViews ? std::vector<std::string>{"$/P"} : std::vector<std::string>{});
         if (c.engineCalled && c.command == EverydayCommand::getLatest) {
             EXPECT_TRUE(std::filesystem::exists(folder + "/a.txt"));
         }

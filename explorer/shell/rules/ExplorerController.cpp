@@ -38,15 +38,21 @@ void CExplorerController::SetOperationRunning(bool running) {
     m_window.StateChanged();
 }
 
-std::string CExplorerController::LoggedInUser() const { return m_engine->GetUserName(); }
+std::string CExplorerController::LoggedInUser() const {
+    return m_engine->GetUserName();
+}
 
-CProjectTreeCache& CExplorerController::Cache() { return m_engine->GetProjectTreeCache(); }
+CProjectTreeCache& CExplorerController::Cache() {
+    return m_engine->GetProjectTreeCache();
+}
 
 const CProjectTreeCache& CExplorerController::Cache() const {
     return m_engine->GetProjectTreeCache();
 }
 
-std::string CExplorerController::CurrentProject() const { return Cache().GetCurrentProject(); }
+std::string CExplorerController::CurrentProject() const {
+    return Cache().GetCurrentProject();
+}
 
 int CExplorerController::RunOperation(const std::function<int()>& work) {
     // A second worker beside a running one would share the engine, its session and its
@@ -72,7 +78,9 @@ int CExplorerController::RunOperation(const std::function<int()>& work) {
     return result;
 }
 
-void CExplorerController::CancelOperation() { m_engine->RequestCancel(); }
+void CExplorerController::CancelOperation() {
+    m_engine->RequestCancel();
+}
 
 // ---- The login and the cache -----------------------------------------------------------------
 
