@@ -168,9 +168,6 @@ public:
     void SetUpLogin(const std::string& address, const std::string& encryptionName);
     // No login: the plain title, empty panes and views.
     void ShowLoggedOut();
-    // View File (view) or Edit File of the selected file; alwaysAsk shows the View/Edit
-    // choice whatever the settings say (a double click that asks).
-    void ViewOrEditFile(bool view, bool alwaysAsk);
 
     // ---- History and difference windows (HistoryCommands.cpp, EngineWindows.cpp) -------
 
@@ -227,7 +224,6 @@ private:
     bool CloseSearchWindows();
     // The commands of ItemDialogCommands.cpp.
     void InstallItemDialogCommands();
-    void OnDeltaTransfer();
     void OnSelectAll();
     void OnInvertSelection();
     void OnExploreWorkingFolder();

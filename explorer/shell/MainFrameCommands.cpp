@@ -74,6 +74,18 @@ public:
         return true;
     }
 
+    std::string FirstSelectedFile() const override {
+        const CFileListCtrl* list = m_frame.GetFileListCtrl();
+        const std::vector<int> rows = list != nullptr ? list->SelectedRows() : std::vector<int>();
+        if (rows.empty()) {
+            return {};
+        }
+        std::string name;
+        std::string kind;
+        list->GetRowNameAndKind(rows.front(), name, kind);
+        return name;
+    }
+
     void RewriteFileListRows(const std::vector<int>& rows) override {
         CFileListCtrl* list = m_frame.GetFileListCtrl();
         if (list == nullptr) {
@@ -92,36 +104,13 @@ private:
 
 void CMainFrame::InstallOperationCommands() {
     m_commandDialogs = std::make_unique<CFrameCommandDialogs>(*this);
-    AddHandler(cmd::kGetLatestVersion, [this] {
-        m_controller->RunEverydayCommand(EverydayCommand::getLatest, *m_commandDialogs);
-    });
-    AddHandler(cmd::kCheckOut, [this] {
-        m_controller->RunEverydayCommand(EverydayCommand::checkOut, *m_commandDialogs);
-    });
-    AddHandler(cmd::kCheckIn, [this] {
-        m_controller->RunEverydayCommand(EverydayCommand::checkIn, *m_commandDialogs);
-    });
-    AddHandler(cmd::kUndoCheckOut, [this] {
-        m_controller->RunEverydayCommand(EverydayCommand::undoCheckOut, *m_commandDialogs);
-    });
-    AddHandler(cmd::kRefresh, [this] { m_controller->RefreshCurrentProject(); });
-    AddHandler(cmd::kDeltaTransfer, [this] { OnDeltaTransfer(); });
+    for (auto& [command, handler] : m_controller->OperationCommands(*m_commandDialogs)) {
+        AddHandler(command, std::move(handler));
+    }
     AddHandler(cmd::kSelectAll, [this] { OnSelectAll(); });
     AddHandler(cmd::kInvertSelection, [this] { OnInvertSelection(); });
     AddHandler(cmd::kExploreWorkingFolder, [this] { OnExploreWorkingFolder(); });
     AddHandler(cmd::kOptions, [this] { OnOptions(); });
-    AddHandler(cmd::kViewFile, [this] { ViewOrEditFile(true, false); });
-    AddHandler(cmd::kCloakProject, [this] {
-        if (!m_fileListActive) {
-            m_controller->ToggleCloak();
-        }
-    });
-    AddHandler(cmd::kWebDeploy, [this] {
-        if (!m_fileListActive) {
-            m_controller->WebDeploy(*m_commandDialogs);
-        }
-    });
-    AddHandler(cmd::kEditFile, [this] { ViewOrEditFile(false, false); });
     Bind(EVT_QST_GO_TO_LOCATION,
          [this](wxCommandEvent&) { m_controller->GoToLocation(m_dialogBar->GetLocationText()); });
 }
@@ -151,29 +140,7 @@ std::string CMainFrame::ChooseFileToOpen(const std::string& filter) {
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
 }
 
-// ---- Operation commands, run by the controller ----------------------------------------------
-
-void CMainFrame::ViewOrEditFile(bool view, bool alwaysAsk) {
-    const CFileListCtrl* list = GetFileListCtrl();
-    if (list == nullptr) {
-        return;
-    }
-    const std::vector<int> rows = list->SelectedRows();
-    if (rows.empty()) {
-        return;
-    }
-    std::string name;
-    std::string kind;
-    list->GetRowNameAndKind(rows.front(), name, kind);
-    m_controller->ViewOrEditFile(name, view, alwaysAsk, *m_commandDialogs);
-}
-
 // ---- Delta transfer, selection, working folder --------------------------------------------
-
-void CMainFrame::OnDeltaTransfer() {
-    m_controller->ToggleDeltaTransfer();
-    UpdateWindowUI(wxUPDATE_UI_RECURSE);
-}
 
 void CMainFrame::OnSelectAll() {
     CFileListCtrl* list = GetFileListCtrl();

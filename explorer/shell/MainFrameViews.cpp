@@ -262,7 +262,8 @@ void CMainFrame::OnFileDoubleClick() {
             break;
         case FileDoubleClick::askViewOrEdit:
             if (IsCommandEnabled(cmd::kViewFile)) {
-                ViewOrEditFile(true, true);
+                m_controller->ViewOrEditFile(m_commandDialogs->FirstSelectedFile(), true, true,
+                                             *m_commandDialogs);
             }
             break;
     }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/StatusCodes.h"
 #include "explorer/shell/rules/ExplorerController.h"
+#include "explorer/shell/rules/ShellCommands.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/engine/UnitTestBed.h"
 
@@ -77,6 +79,9 @@ public:
         return false;
     }
     void RewriteFileListRows(const std::vector<int>& rows) override { rewrittenRows = rows; }
+    std::string FirstSelectedFile() const override {
+        return selection.names.empty() ? std::string() : selection.names.front();
+    }
 
     CExplorerController* controller = nullptr;
     CommandSelection selection;
@@ -239,6 +244,32 @@ TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatThey
             EXPECT_TRUE(controller->LastCheckOutNoLocalCopy());
         }
     }
+}
+
+TEST_F(ExplorerControllerTest, TheOperationCommandsAreCommandsOfTheTablesAndKeepToTheirPane) {
+    std::map<int, std::function<void()>> handlers;
+    for (auto& [command, handler] : controller->OperationCommands(window)) {
+        EXPECT_NE(FindCommand(command), nullptr) << command;
+        EXPECT_TRUE(handlers.emplace(command, handler).second) << "twice: " << command;
+    }
+    // The project commands do nothing while the file list is the pane in use.
+    Select({"a.txt"});
+    handlers.at(cmd::kCloakProject)();
+    EXPECT_FALSE(controller->Cache().GetProjectInfo("$/P").cloaked);
+    Select({});
+    handlers.at(cmd::kCloakProject)();
+    EXPECT_TRUE(controller->Cache().GetProjectInfo("$/P").cloaked);
+    // View File without a selected file asks nothing of the server.
+    const std::size_t before = RequestCount();
+    handlers.at(cmd::kViewFile)();
+    EXPECT_EQ(RequestCount(), before);
+    EXPECT_TRUE(window.asked.empty());
+    // Delta Transfer turns the switch over and back.
+    const bool delta = controller->IsDeltaTransfer();
+    handlers.at(cmd::kDeltaTransfer)();
+    EXPECT_NE(controller->IsDeltaTransfer(), delta);
+    handlers.at(cmd::kDeltaTransfer)();
+    EXPECT_EQ(controller->IsDeltaTransfer(), delta);
 }
 
 TEST_F(ExplorerControllerTest, GoingToALocationAddsTheProjectsTheCacheLacks) {

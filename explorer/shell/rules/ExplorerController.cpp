@@ -151,6 +151,7 @@ void CExplorerController::ToggleDeltaTransfer() {
     m_engine->SetTransferOptions(settings.GetCompression(), m_deltaTransfer ? 1 : 0);
     std::string message;
     settings.SaveToRegistry(message);
+    m_window.StateChanged();
 }
 
 // ---- Reads for the windows -------------------------------------------------------------------

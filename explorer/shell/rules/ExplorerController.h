@@ -90,6 +90,8 @@ public:
                                std::string& arguments) = 0;
     // The file list's rows rewritten from the cache after an operation on them.
     virtual void RewriteFileListRows(const std::vector<int>& rows) = 0;
+    // The name of the file list's first selected file; empty when none is selected.
+    virtual std::string FirstSelectedFile() const = 0;
 };
 
 // The connection texts of the current login (the password only in memory).
@@ -199,7 +201,7 @@ public:
     // cannot be used.
     void ApplySettings();
     // The Delta Transfer command: the switch turned over, kept in the settings and given to
-    // the engine.
+    // the engine; the window shows the new check mark.
     void ToggleDeltaTransfer();
 
     // ---- Reads for the windows ---------------------------------------------------------
@@ -225,6 +227,11 @@ public:
                                bool refresh, int area, CSearchResultItemArray& rows);
 
     // ---- The frame's operation commands (ExplorerControllerCommands.cpp) ------------------
+    // The handlers of the frame's operation commands by command id (ShellCommands.h): the
+    // four everyday commands, Refresh, Delta Transfer, Cloak Project, Web Deploy, View File
+    // and Edit File. The project commands act only while the tree is the pane in use.
+    std::vector<std::pair<int, std::function<void()>>> OperationCommands(
+        IOperationCommandWindow& window);
     // Get Latest, Check Out, Check In or Undo Check Out of what the frame's selection names:
     // the working folder asked for when the command needs one, the option dialog when the
     // settings or Shift ask for it, the engine call, then the rows or the project's views
