@@ -19,6 +19,10 @@
 
 namespace qst {
 
+class IProjectDiffHost;
+struct OptionDialogInput;
+struct OptionDialogResult;
+
 inline constexpr int kReconcileHelpId = 488;
 inline constexpr char kReconcileCaptionStart[] = "Reconcile all differences for ";
 
@@ -123,5 +127,34 @@ struct ReconcileSteps {
 // 0 when every step that ran succeeded, else the first failed step's status; a failure does
 // not stop the next step.
 int RunReconcileSteps(const ReconcileWork& work, const ReconcileSteps& steps);
+
+// What the Reconcile window itself does for its run: the Check In dialog and its boxes.
+class IReconcileWindow {
+public:
+    virtual ~IReconcileWindow() = default;
+    // The Check In dialog; false when it was cancelled (the step is skipped).
+    virtual bool AskCheckIn(const OptionDialogInput& input, OptionDialogResult& result) = 0;
+    virtual bool AskYesNo(const std::string& question) = 0;
+    virtual void ShowError(const std::string& text) = 0;
+};
+
+struct ReconcileRunResult {
+    // False when every answer was Ignore: nothing ran.
+    bool ran = false;
+    // The steps' combined status (RunReconcileSteps).
+    int status = 0;
+    // What Delete from folder could not remove.
+    std::vector<std::string> deleteFailures;
+};
+// OK of Reconcile: the answers remembered in the settings, then the five steps over the
+// comparison's parallel lists, each one engine call or a few (files added in runs by target
+// project, folders one by one), the settings' end-of-line, file-time, read-only and
+// recursive choices applied. cancelRequested is read between the calls and set when an
+// Add Folder was cancelled.
+ReconcileRunResult RunReconcile(const ReconcileTexts& texts,
+                                const CCompareResultItemArray& projectSide,
+                                const CCompareResultItemArray& folderSide, bool projectIsCompare,
+                                IProjectDiffHost& host, IReconcileWindow& window,
+                                bool& cancelRequested);
 
 }  // namespace qst
