@@ -354,29 +354,19 @@ void CDialogShowProjectDiff::FillList(int side) {
     list->DeleteAllItems();
     m_rowStates[side].clear();
     const bool project = (side == 0 ? m_compareIsProject : m_toIsProject);
-    const CompareStatus missing = side == 0 ? CompareStatus::CompareOnlyInToLocation
-                                            : CompareStatus::CompareOnlyInCompareLocation;
     const std::string user = m_host.LoggedInUser();
     const bool anyProject = m_compareIsProject || m_toIsProject;
     const CCompareResultItemArray& items = m_results[side].items;
     for (std::size_t row = 0; row < items.size(); ++row) {
         const CCompareResultItem& item = items[row];
         const long at = static_cast<long>(row);
-        if (item.status == missing) {
-            list->InsertItem(at, wxEmptyString, -1);
-        } else {
-            const int image =
-                project ? ProjectSideImage(item)
-                        : FolderSideImage(item, m_results[1 - side].items[row], user, anyProject);
-            list->InsertItem(at, Utf8(item.keyText), image);
-            if (project) {
-                list->SetItem(
-                    at, 1, Utf8(CClientUiTools::FormatCheckedOutUsers(item.checkedOutUsers, user)));
-                list->SetItem(at, 2, Utf8(item.dateText));
-                list->SetItem(at, 3, Utf8(item.checkOutFolder));
-            }
+        const ProjectDiffRowView view = ProjectDiffRowViewOf(
+            item, m_results[1 - side].items[row], side == 0, project, anyProject, user);
+        list->InsertItem(at, Utf8(view.texts.front()), view.image);
+        for (std::size_t column = 1; column < view.texts.size(); ++column) {
+            list->SetItem(at, static_cast<int>(column), Utf8(view.texts[column]));
         }
-        const int state = DiffRowColourState(item.status);
+        const int state = view.state;
         m_rowStates[side][row] = state;
         if (const std::optional<RowColours> colours = RowStateColours(state)) {
             list->SetItemTextColour(at, ToColour(colours->text));
@@ -670,13 +660,9 @@ bool CDialogShowProjectDiff::Report(const std::string& chosenPath) {
         }
         path = dialog.GetPath().utf8_string();
     }
-    const std::string text =
-        ProjectDiffReportText(BuildProjectDiffReport(m_results[0], m_results[1], m_differing));
-    std::string message;
-    // Written under a temporary name and renamed: a failed write leaves no half report.
-    if (!WriteHistoryExport(path, text, message)) {
-        CHelpMessageBox::Show(this, message.substr(0, 255), MessageBoxIcon::error,
-                              MessageBoxButtons::ok);
+    std::string error;
+    if (!SaveProjectDiffReport(path, m_results[0], m_results[1], m_differing, error)) {
+        CHelpMessageBox::Show(this, error, MessageBoxIcon::error, MessageBoxButtons::ok);
         return false;
     }
     return true;

@@ -4,12 +4,14 @@
 #include <functional>
 
 #include "client/engine/EngineHelpers.h"
+#include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/TextNumbers.h"
 #include "client/net/ServerTreeWalk.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 #include "explorer/dialogs/rules/OperationDialogs.h"
+#include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/ReconcileRules.h"
 #include "platform/AsciiCase.h"
 
@@ -83,6 +85,29 @@ int FolderSideImage(const CCompareItem& item, const CCompareItem& partner,
         return 1;
     }
     return 0;
+}
+
+ProjectDiffRowView ProjectDiffRowViewOf(const CCompareResultItem& item,
+                                        const CCompareResultItem& partner, bool left,
+                                        bool projectSide, bool anyProjectSide,
+                                        const std::string& loggedInUser) {
+    ProjectDiffRowView view;
+    view.state = DiffRowColourState(item.status);
+    if (!ExistsOn(left, item.status)) {
+        view.texts = {std::string()};
+        return view;
+    }
+    view.texts = {item.keyText};
+    if (projectSide) {
+        view.image = ProjectSideImage(item);
+        view.texts.push_back(CClientUiTools::FormatCheckedOutUsers(item.checkedOutUsers,
+                                                                   loggedInUser));
+        view.texts.push_back(item.dateText);
+        view.texts.push_back(item.checkOutFolder);
+    } else {
+        view.image = FolderSideImage(item, partner, loggedInUser, anyProjectSide);
+    }
+    return view;
 }
 
 std::string DifferenceCountText(int count) {
@@ -337,6 +362,20 @@ std::string ProjectDiffReportText(const ProjectDiffReport& report) {
         }
     }
     return text + "\r\n";
+}
+
+bool SaveProjectDiffReport(const std::string& path, const CCompareResultList& left,
+                           const CCompareResultList& right,
+                           const std::vector<std::size_t>& differingRows, std::string& error) {
+    std::string message;
+    if (WriteHistoryExport(path, ProjectDiffReportText(BuildProjectDiffReport(left, right,
+                                                                              differingRows)),
+                           message)) {
+        return true;
+    }
+    // A message box takes no more than this.
+    error = message.substr(0, 255);
+    return false;
 }
 
 EverydayCall ProjectDiffEverydayCall(EverydayCommand command,

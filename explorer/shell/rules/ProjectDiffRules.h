@@ -43,6 +43,20 @@ int ProjectSideImage(const CCompareItem& item);
 int FolderSideImage(const CCompareItem& item, const CCompareItem& partner,
                     const std::string& loggedInUser, bool anyProjectSide);
 
+// What a row of a list shows: its column texts (a project side's name, user, date and
+// check-out folder; a folder side's name), its image and colour state. A row the side lacks
+// is blank without an image (-1).
+struct ProjectDiffRowView {
+    std::vector<std::string> texts;
+    int image = -1;
+    int state = kDiffRowDefault;
+    bool operator==(const ProjectDiffRowView&) const = default;
+};
+ProjectDiffRowView ProjectDiffRowViewOf(const CCompareResultItem& item,
+                                        const CCompareResultItem& partner, bool left,
+                                        bool projectSide, bool anyProjectSide,
+                                        const std::string& loggedInUser);
+
 // "%d differences"
 std::string DifferenceCountText(int count);
 // The status bar legend's first and third panes.
@@ -151,6 +165,11 @@ ProjectDiffReport BuildProjectDiffReport(const CCompareResultList& left,
                                          const std::vector<std::size_t>& differingRows);
 // "Difference Report", the two locations and the three sections, lines ending in CR LF.
 std::string ProjectDiffReportText(const ProjectDiffReport& report);
+// The report written to path under a temporary name and renamed, so a failed write leaves no
+// half report; false with the text to show.
+bool SaveProjectDiffReport(const std::string& path, const CCompareResultList& left,
+                           const CCompareResultList& right,
+                           const std::vector<std::size_t>& differingRows, std::string& error);
 
 // ---- The windows' flows -------------------------------------------------------------------
 

@@ -239,13 +239,6 @@ void StoreReconcileAnswers(const ReconcileAnswers& answers, CClientSettings& set
     settings.SetReconcileNotCheckedOut(answers.notCheckedOutByMe);
 }
 
-void SaveReconcileAnswers(const ReconcileAnswers& answers) {
-    CClientSettings settings = CClientSettings::Loaded();
-    StoreReconcileAnswers(answers, settings);
-    std::string message;
-    settings.SaveToRegistry(message);
-}
-
 ReconcilePaths PairedReconcilePaths(const CCompareResultItemArray& projectSide,
                                     const CCompareResultItemArray& folderSide,
                                     const std::vector<std::size_t>& rows) {

@@ -67,8 +67,6 @@ bool AllIgnored(const ReconcileAnswers& answers);
 // The answers the settings remember, and the answers given on OK remembered there.
 ReconcileAnswers StoredReconcileAnswers(const CClientSettings& settings);
 void StoreReconcileAnswers(const ReconcileAnswers& answers, CClientSettings& settings);
-// Loads the settings, remembers the answers in them and saves them.
-void SaveReconcileAnswers(const ReconcileAnswers& answers);
 
 // Indices into the two parallel lists.
 struct ReconcileWork {
