@@ -20,8 +20,6 @@
 #include <optional>
 
 #include "client/engine/ProjectCompare.h"
-#include "client/foundation/ClientSettings.h"
-#include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/ExplorerImages.h"
 #include "client/foundation/ui/HelpMessageBox.h"
@@ -34,7 +32,6 @@
 #include "explorer/shell/ListWindow.h"
 #include "explorer/shell/ShellControls.h"
 #include "explorer/shell/rules/FileList.h"
-#include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/OperationCommands.h"
 
 namespace qst {

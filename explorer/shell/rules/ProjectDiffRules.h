@@ -1,9 +1,11 @@
 #pragma once
 
-// The rules of the project difference window without its window: the colour state of a row
-// by its comparison status, the row images, the command flags for the selection (two
-// folders, two projects, or a project and a folder), the single-item check-out rule, the
-// report rule and the difference count.
+// The rules of the project difference windows without their windows: the colour state of a
+// row by its comparison status, the row images and texts, the command flags for the
+// selection (two folders, two projects, or a project and a folder), the single-item
+// check-out rule, the report rule and the difference count; and the windows' flows over
+// their host (IProjectDiffHost) and the window's own asks (IProjectDiffWindow): which
+// engine call with which arguments, and what follows it.
 
 #include <cstddef>
 #include <memory>

@@ -3,7 +3,8 @@
 // The rules of Reconcile without its window: the four remembered answers and their combo
 // texts, the sort of a project-to-folder comparison into work lists, the Add step's groups
 // of files by target project, and the five steps run in their fixed order (Check In, Add to
-// project, Get, Undo Check Out, Delete from folder) with a result that reflects them.
+// project, Get, Undo Check Out, Delete from folder) with a result that reflects them, each
+// step's engine calls made through the project difference windows' host.
 //
 // Deleting from the working folder destroys the user's files: the files and folders it will
 // remove are listed and the user is asked first; what could not be removed is reported; and
