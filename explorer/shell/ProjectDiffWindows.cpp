@@ -225,8 +225,7 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, IProjectDiffHos
     Bind(
         wxEVT_TOOL, [](wxCommandEvent&) { SendHelpRequest(kShowProjectDiffHelpId, 0); }, kCmdHelp);
     Bind(
-        wxEVT_TOOL,
-        [this](wxCommandEvent&) { m_host.CancelOperation(); }, kCmdStop);
+        wxEVT_TOOL, [this](wxCommandEvent&) { m_host.CancelOperation(); }, kCmdStop);
     // The toolbar buttons and their context menu entries.
     const std::pair<int, std::function<void()>> commands[] = {
         {kCmdViewFile, [this] { ViewFile(); }},
@@ -357,8 +356,8 @@ void CDialogShowProjectDiff::FillList(int side) {
     for (std::size_t row = 0; row < items.size(); ++row) {
         const CCompareResultItem& item = items[row];
         const long at = static_cast<long>(row);
-        const ProjectDiffRowView view = ProjectDiffRowViewOf(
-            item, m_results[1 - side].items[row], side == 0, project, anyProject, user);
+        const ProjectDiffRowView view = ProjectDiffRowViewOf(item, m_results[1 - side].items[row],
+                                                             side == 0, project, anyProject, user);
         list->InsertItem(at, Utf8(view.texts.front()), view.image);
         for (std::size_t column = 1; column < view.texts.size(); ++column) {
             list->SetItem(at, static_cast<int>(column), Utf8(view.texts[column]));
@@ -999,9 +998,8 @@ int CDialogReconcile::OnOk() {
     m_running = true;
     m_cancelRequested = false;
     m_deleteFailures.clear();
-    const ReconcileRunResult result = RunReconcile(ReadTexts(), m_project, m_folder,
-                                                   m_projectIsCompare, m_host, *this,
-                                                   m_cancelRequested);
+    const ReconcileRunResult result = RunReconcile(
+        ReadTexts(), m_project, m_folder, m_projectIsCompare, m_host, *this, m_cancelRequested);
     m_running = false;
     m_deleteFailures = result.deleteFailures;
     if (!result.ran) {

@@ -121,8 +121,7 @@ private:
                      bool singleFile, AddFilesAnswer& answer) override;
     bool ChooseViewer(const std::string& path, std::string& program,
                       std::string& arguments) override;
-    bool DeleteOnServer(const std::vector<std::string>& names,
-                        const std::string& project) override;
+    bool DeleteOnServer(const std::vector<std::string>& names, const std::string& project) override;
     bool AskDeleteLocal(const std::string& question) override;
     void ShowFileProperties(const FilePropertiesData& data, const std::string& project) override;
     bool ShowProjectProperties(const ProjectPropertiesData& data) override;

@@ -146,18 +146,16 @@ public:
     }
     int AddFiles(const ProjectDiffAddFilesCall& call) override {
         log.push_back("add files " + Joined(call.localPaths) + " -> " + Joined(call.serverPaths) +
-                      " latest=" + std::to_string(call.storeOnlyLatest) +
-                      " readonly=" + std::to_string(call.readOnly) +
-                      " type=" + std::to_string(call.fileType) +
+                      " latest=" + std::to_string(call.storeOnlyLatest) + " readonly=" +
+                      std::to_string(call.readOnly) + " type=" + std::to_string(call.fileType) +
                       " eol=" + std::to_string(call.endOfLine) + " '" + call.comment + "'");
         return Status("add");
     }
     int AddFolder(const ProjectDiffAddFolderCall& call, bool& cancelled) override {
         log.push_back("add folder " + call.localFolder + " -> " + call.project +
                       " recursive=" + std::to_string(call.recursive) +
-                      " latest=" + std::to_string(call.storeOnlyLatest) +
-                      " readonly=" + std::to_string(call.readOnly) +
-                      " type=" + std::to_string(call.fileType) +
+                      " latest=" + std::to_string(call.storeOnlyLatest) + " readonly=" +
+                      std::to_string(call.readOnly) + " type=" + std::to_string(call.fileType) +
                       " eol=" + std::to_string(call.endOfLine) + " '" + call.comment + "'");
         cancelled = cancelAddFolder;
         return Status("add");
@@ -313,29 +311,46 @@ TEST(ProjectDiffFlows, TheServerCommandsOfFileRows) {
     };
     const Case cases[] = {
         {"Get without its dialog: each file in its project's working folder",
-         EverydayCommand::getLatest, false, OptionDialogResult{}, {},
+         EverydayCommand::getLatest,
+         false,
+         OptionDialogResult{},
+         {},
          {"working folder $/a", "working folder $/b", "busy",
-          "run get $/a/x.txt,$/b/y.txt -> /w/a/x.txt,/w/b/y.txt writable=0 replace=1 eol=1",
-          "idle", "refill"},
+          "run get $/a/x.txt,$/b/y.txt -> /w/a/x.txt,/w/b/y.txt writable=0 replace=1 eol=1", "idle",
+          "refill"},
          {0, true}},
-        {"Shift shows Get's dialog; cancelled nothing runs", EverydayCommand::getLatest, true,
-         std::nullopt, {}, {"working folder $/a", "working folder $/b", "dialog get"}, {}},
-        {"Check In always asks, and takes the dialog's answers", EverydayCommand::checkIn, false,
-         typed, {},
+        {"Shift shows Get's dialog; cancelled nothing runs",
+         EverydayCommand::getLatest,
+         true,
+         std::nullopt,
+         {},
+         {"working folder $/a", "working folder $/b", "dialog get"},
+         {}},
+        {"Check In always asks, and takes the dialog's answers",
+         EverydayCommand::checkIn,
+         false,
+         typed,
+         {},
          {"working folder $/a", "working folder $/b", "dialog checkin", "busy",
           "run checkin $/a/x.txt,$/b/y.txt -> /w/a/x.txt,/w/b/y.txt keep=1 remove=0 readonly=1 "
           "unchanged=2 'why' eol=1",
           "idle", "refill"},
          {0, true}},
         {"Undo takes a file where this computer has it checked out, its local copy replaced",
-         EverydayCommand::undoCheckOut, false, OptionDialogResult{}, {},
+         EverydayCommand::undoCheckOut,
+         false,
+         OptionDialogResult{},
+         {},
          {"working folder $/a", "working folder $/b", "busy",
           "run undo $/a/x.txt,$/b/y.txt -> /elsewhere/x.txt,/w/b/y.txt copy=1 changed=1 "
           "readonly=1 eol=1",
           "idle", "refill"},
          {0, true}},
         {"A failure refills the file list but compares nothing again",
-         EverydayCommand::checkOut, false, OptionDialogResult{}, {{"checkout", 30002}},
+         EverydayCommand::checkOut,
+         false,
+         OptionDialogResult{},
+         {{"checkout", 30002}},
          {"working folder $/a", "working folder $/b", "busy",
           "run checkout $/a/x.txt,$/b/y.txt -> /w/a/x.txt,/w/b/y.txt eol=1", "idle", "refill"},
          {30002, false}},
@@ -370,9 +385,8 @@ TEST(ProjectDiffFlows, TheServerCommandsOfFileRows) {
 TEST(ProjectDiffFlows, NothingRunsWithoutAWorkingFolderOrWithANameTheFolderCannotTake) {
     CRecordingDiffHost host;
     host.workingFolders.erase("$/b");
-    const ProjectDiffSelection two =
-        Selected(true, {Row("$/a", "x.txt"), Row("$/b", "y.txt")},
-                 {Row("/w/a", "x.txt"), Row("/w/b", "y.txt")});
+    const ProjectDiffSelection two = Selected(true, {Row("$/a", "x.txt"), Row("$/b", "y.txt")},
+                                              {Row("/w/a", "x.txt"), Row("/w/b", "y.txt")});
     EXPECT_EQ(RunProjectDiffServerCommand(EverydayCommand::getLatest, two, host, host),
               ProjectDiffOutcome{});
     EXPECT_EQ(host.log, (Lines{"working folder $/a", "working folder $/b"}));
@@ -434,15 +448,19 @@ TEST(ProjectDiffFlows, AddFilesAndAFolderFromTheFolderSide) {
           "eol=1 'new ones'",
           "idle", "refill"},
          {0, true}},
-        {"a file's dialog cancelled", {Row("/w/P", "x.txt")}, {Missing("$/P")}, false,
-         {"add files dialog x.txt $/P/x.txt single"}, {}},
+        {"a file's dialog cancelled",
+         {Row("/w/P", "x.txt")},
+         {Missing("$/P")},
+         false,
+         {"add files dialog x.txt $/P/x.txt single"},
+         {}},
         {"a folder as a new sub-project",
          {Row("/w/P", "S", true)},
          {Missing("$/P", true)},
          true,
          {"add folder dialog /w/P/S -> $/P", "busy",
-          "add folder /w/P/S -> $/P recursive=1 latest=0 readonly=1 type=1 eol=1 'a tree'",
-          "idle", "refill"},
+          "add folder /w/P/S -> $/P recursive=1 latest=0 readonly=1 type=1 eol=1 'a tree'", "idle",
+          "refill"},
          {0, true}},
         {"a name too long for the server stops the add before any dialog",
          {Row("/w/P", "x.txt"), Row("/w/P", tooLong)},
@@ -474,20 +492,37 @@ TEST(ProjectDiffFlows, ViewOpensTheFolderFileOrTheServerCopyInThePrivateFolder) 
         bool opened;
     };
     const Case cases[] = {
-        {"a folder's own file", false, "/t", true, 0,
-         {"choose viewer /w/P/x.txt", "view /w/P/x.txt in less"}, true},
-        {"the server's copy fetched first, read-only, replacing an older copy", true, "/t", true,
+        {"a folder's own file",
+         false,
+         "/t",
+         true,
+         0,
+         {"choose viewer /w/P/x.txt", "view /w/P/x.txt in less"},
+         true},
+        {"the server's copy fetched first, read-only, replacing an older copy",
+         true,
+         "/t",
+         true,
          0,
          {"choose viewer $/P/x.txt", "busy",
           "run get $/P/x.txt -> /t/x.txt writable=0 replace=2 eol=1", "idle",
           "view /t/x.txt in less"},
          true},
-        {"the fetch failed", true, "/t", true, 100,
+        {"the fetch failed",
+         true,
+         "/t",
+         true,
+         100,
          {"choose viewer $/P/x.txt", "busy",
           "run get $/P/x.txt -> /t/x.txt writable=0 replace=2 eol=1", "idle"},
          false},
-        {"before a login there is no private folder", true, "", true, 0,
-         {"choose viewer $/P/x.txt", "failure No temporary folder"}, false},
+        {"before a login there is no private folder",
+         true,
+         "",
+         true,
+         0,
+         {"choose viewer $/P/x.txt", "failure No temporary folder"},
+         false},
         {"no viewer chosen", true, "/t", false, 0, {"choose viewer $/P/x.txt"}, false},
     };
     for (const Case& c : cases) {
@@ -497,9 +532,8 @@ TEST(ProjectDiffFlows, ViewOpensTheFolderFileOrTheServerCopyInThePrivateFolder) 
         host.statuses = {{"get", c.status}};
         const CCompareResultItem server = Row("$/P", "x.txt");
         const CCompareResultItem local = Row("/w/P", "x.txt");
-        const ProjectDiffSelection selection = c.projectActive
-                                                   ? Selected(true, {server}, {local})
-                                                   : Selected(false, {local}, {server});
+        const ProjectDiffSelection selection = c.projectActive ? Selected(true, {server}, {local})
+                                                               : Selected(false, {local}, {server});
         EXPECT_EQ(RunProjectDiffView(selection, host, host), c.opened) << c.what;
         EXPECT_EQ(host.log, c.log) << c.what;
     }
@@ -522,15 +556,55 @@ TEST(ProjectDiffFlows, ShowDifferencePutsTheCompareLocationFirst) {
         std::optional<ProjectDiffDifferenceCall> call;
     };
     const Case cases[] = {
-        {false, false, true, {l1}, {r1}, ProjectDiffDifferenceCall{Kind::localFiles, "/l/a.txt", "/r/a.txt"}},
-        {false, false, false, {r1}, {l1}, ProjectDiffDifferenceCall{Kind::localFiles, "/l/a.txt", "/r/a.txt"}},
-        {true, true, false, {t1}, {s1}, ProjectDiffDifferenceCall{Kind::serverFiles, "$/S/a.txt", "$/T/a.txt"}},
-        {true, false, true, {s1}, {l1}, ProjectDiffDifferenceCall{Kind::localAgainstServer, "/l/a.txt", "$/S/a.txt"}},
-        {true, false, false, {l1}, {s1}, ProjectDiffDifferenceCall{Kind::localAgainstServer, "/l/a.txt", "$/S/a.txt"}},
-        {false, true, true, {l1}, {s1}, ProjectDiffDifferenceCall{Kind::localAgainstServer, "/l/a.txt", "$/S/a.txt"}},
+        {false,
+         false,
+         true,
+         {l1},
+         {r1},
+         ProjectDiffDifferenceCall{Kind::localFiles, "/l/a.txt", "/r/a.txt"}},
+        {false,
+         false,
+         false,
+         {r1},
+         {l1},
+         ProjectDiffDifferenceCall{Kind::localFiles, "/l/a.txt", "/r/a.txt"}},
+        {true,
+         true,
+         false,
+         {t1},
+         {s1},
+         ProjectDiffDifferenceCall{Kind::serverFiles, "$/S/a.txt", "$/T/a.txt"}},
+        {true,
+         false,
+         true,
+         {s1},
+         {l1},
+         ProjectDiffDifferenceCall{Kind::localAgainstServer, "/l/a.txt", "$/S/a.txt"}},
+        {true,
+         false,
+         false,
+         {l1},
+         {s1},
+         ProjectDiffDifferenceCall{Kind::localAgainstServer, "/l/a.txt", "$/S/a.txt"}},
+        {false,
+         true,
+         true,
+         {l1},
+         {s1},
+         ProjectDiffDifferenceCall{Kind::localAgainstServer, "/l/a.txt", "$/S/a.txt"}},
         // Two rows of one list against each other, in the list's order.
-        {true, false, true, {s1, s2}, {l1, l2}, ProjectDiffDifferenceCall{Kind::serverFiles, "$/S/a.txt", "$/S/b.txt"}},
-        {true, false, false, {l1, l2}, {s1, s2}, ProjectDiffDifferenceCall{Kind::localFiles, "/l/a.txt", "/l/b.txt"}},
+        {true,
+         false,
+         true,
+         {s1, s2},
+         {l1, l2},
+         ProjectDiffDifferenceCall{Kind::serverFiles, "$/S/a.txt", "$/S/b.txt"}},
+        {true,
+         false,
+         false,
+         {l1, l2},
+         {s1, s2},
+         ProjectDiffDifferenceCall{Kind::localFiles, "/l/a.txt", "/l/b.txt"}},
         {true, false, true, {}, {}, std::nullopt},
     };
     for (std::size_t at = 0; at < std::size(cases); ++at) {
@@ -597,15 +671,34 @@ TEST(ProjectDiffFlows, PropertiesOfOneServerItemReadFirst) {
         bool compareAgain;
     };
     const Case cases[] = {
-        {"a file", Selected(true, {Row("$/P", "a.txt")}, {Row("/w", "a.txt")}), true, false,
-         {"busy", "read file $/P/a.txt", "idle", "file properties in $/P"}, true, false},
+        {"a file",
+         Selected(true, {Row("$/P", "a.txt")}, {Row("/w", "a.txt")}),
+         true,
+         false,
+         {"busy", "read file $/P/a.txt", "idle", "file properties in $/P"},
+         true,
+         false},
         {"a project whose properties changed",
-         Selected(true, {Row("$/P", "S", true)}, {Row("/w", "S", true)}), true, true,
-         {"busy", "read project $/P/S", "idle", "project properties"}, true, true},
-        {"the read failed", Selected(true, {Row("$/P", "a.txt")}, {Row("/w", "a.txt")}), false,
-         false, {"busy", "read file $/P/a.txt", "idle"}, false, false},
-        {"a folder's file has none", Selected(false, {Row("/w", "a.txt")}, {Row("$/P", "a.txt")}),
-         true, false, {}, false, false},
+         Selected(true, {Row("$/P", "S", true)}, {Row("/w", "S", true)}),
+         true,
+         true,
+         {"busy", "read project $/P/S", "idle", "project properties"},
+         true,
+         true},
+        {"the read failed",
+         Selected(true, {Row("$/P", "a.txt")}, {Row("/w", "a.txt")}),
+         false,
+         false,
+         {"busy", "read file $/P/a.txt", "idle"},
+         false,
+         false},
+        {"a folder's file has none",
+         Selected(false, {Row("/w", "a.txt")}, {Row("$/P", "a.txt")}),
+         true,
+         false,
+         {},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         CRecordingDiffHost host;
@@ -647,7 +740,8 @@ TEST(ProjectDiffFlows, TheSetUpOpensWithTheCurrentProjectOrItsPreset) {
     settings.SetShowFilesOnlyInToLocation(1);
     settings.SetShowFilesDiffInBothPlaces(0);
     settings.SetShowFilesSameInBothPlaces(1);
-    EXPECT_EQ(ProjectDiffOptionsFrom(settings), (ProjectDiffOptions{true, false, true, false, true}));
+    EXPECT_EQ(ProjectDiffOptionsFrom(settings),
+              (ProjectDiffOptions{true, false, true, false, true}));
 
     // OK compares only two named locations, with the settings' end of line.
     CRecordingDiffHost host;
@@ -710,8 +804,8 @@ TEST(ReconcileFlow, TheAnswersAreRememberedAndEachStepMakesItsCall) {
     // Undo instead of Check In, and nothing for the rest.
     CRecordingDiffHost undo;
     undo.settings.SetUndoCheckOutChangedFile(1);
-    RunReconcile({kAnswerIgnore, kAnswerIgnore, kAnswerUndo, kAnswerIgnore}, project, folder,
-                 true, undo, undo, cancel);
+    RunReconcile({kAnswerIgnore, kAnswerIgnore, kAnswerUndo, kAnswerIgnore}, project, folder, true,
+                 undo, undo, cancel);
     EXPECT_EQ(undo.log, (Lines{"save settings",
                                "run undo $/P/mine.txt -> /w/P/mine.txt copy=1 changed=1 "
                                "readonly=1 eol=1"}));
@@ -719,8 +813,8 @@ TEST(ReconcileFlow, TheAnswersAreRememberedAndEachStepMakesItsCall) {
     // Every answer Ignore: remembered, and nothing runs.
     CRecordingDiffHost ignored;
     const ReconcileRunResult none =
-        RunReconcile({kAnswerIgnore, kAnswerIgnore, kAnswerIgnore, kAnswerIgnore}, project,
-                     folder, true, ignored, ignored, cancel);
+        RunReconcile({kAnswerIgnore, kAnswerIgnore, kAnswerIgnore, kAnswerIgnore}, project, folder,
+                     true, ignored, ignored, cancel);
     EXPECT_FALSE(none.ran);
     EXPECT_EQ(ignored.log, Lines{"save settings"});
 }
@@ -756,16 +850,16 @@ TEST(ReconcileFlow, ACancelledAddFolderEndsTheRunAndDeletingAsksFirst) {
     no.answerYes = false;
     cancel = false;
     const ReconcileRunResult kept =
-        RunReconcile({kAnswerIgnore, kAnswerDelete, kAnswerIgnore, kAnswerIgnore}, project,
-                     folder, true, no, no, cancel);
+        RunReconcile({kAnswerIgnore, kAnswerDelete, kAnswerIgnore, kAnswerIgnore}, project, folder,
+                     true, no, no, cancel);
     EXPECT_EQ(kept.status, 0);
     EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/x.txt"));
     ASSERT_EQ(no.log.size(), 2u);
     EXPECT_EQ(no.log[1].rfind("ask ", 0), 0u);
     CRecordingDiffHost yes;
     const ReconcileRunResult deleted =
-        RunReconcile({kAnswerIgnore, kAnswerDelete, kAnswerIgnore, kAnswerIgnore}, project,
-                     folder, true, yes, yes, cancel);
+        RunReconcile({kAnswerIgnore, kAnswerDelete, kAnswerIgnore, kAnswerIgnore}, project, folder,
+                     true, yes, yes, cancel);
     EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/x.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Tree"));
     EXPECT_TRUE(deleted.deleteFailures.empty());
@@ -774,8 +868,8 @@ TEST(ReconcileFlow, ACancelledAddFolderEndsTheRunAndDeletingAsksFirst) {
     // What could not be deleted: a line for each, one box listing them, a failed run.
     CRecordingDiffHost again;
     const ReconcileRunResult failed =
-        RunReconcile({kAnswerIgnore, kAnswerDelete, kAnswerIgnore, kAnswerIgnore}, project,
-                     folder, true, again, again, cancel);
+        RunReconcile({kAnswerIgnore, kAnswerDelete, kAnswerIgnore, kAnswerIgnore}, project, folder,
+                     true, again, again, cancel);
     EXPECT_EQ(failed.status, 1);
     ASSERT_EQ(failed.deleteFailures.size(), 2u);
     ASSERT_EQ(again.log.size(), 5u) << Joined(again.log);

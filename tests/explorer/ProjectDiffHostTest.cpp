@@ -206,7 +206,8 @@ TEST_F(ProjectDiffHostTest, AFileRowIsCheckedOutAndAServerFileViewedFromThePriva
     EXPECT_EQ(window.refills, 1);
     EXPECT_EQ(controller.Session().GetLocalCheckOutFolder("$/P/a.txt"), work.Path());
 
-    ASSERT_TRUE(RunProjectDiffView(selection, host, windows)) << testing::PrintToString(window.lines);
+    ASSERT_TRUE(RunProjectDiffView(selection, host, windows))
+        << testing::PrintToString(window.lines);
     ASSERT_EQ(launcher.files.size(), 1u);
     const std::string viewed = launcher.files.front();
     EXPECT_EQ(fs::path(viewed).parent_path().string(), controller.PrivateTempFolder());

@@ -72,13 +72,29 @@ TEST(ProjectDiffRows, WhatEachRowShows) {
         ProjectDiffRowView view;
     };
     const Case cases[] = {
-        {"a project's file: four columns and its state's image", server, local, true, true,
+        {"a project's file: four columns and its state's image",
+         server,
+         local,
+         true,
+         true,
          {{"a.txt", users, "2026-01-02 03:04", "/w"}, 2, kDiffRowChanged}},
-        {"the folder's copy checked out here by the user", local, server, false, false,
+        {"the folder's copy checked out here by the user",
+         local,
+         server,
+         false,
+         false,
          {{"a.txt"}, 1, kDiffRowChanged}},
-        {"a row the to side lacks is blank there", absent, server, false, false,
+        {"a row the to side lacks is blank there",
+         absent,
+         server,
+         false,
+         false,
          {{""}, -1, kDiffRowOnlyInCompare}},
-        {"the compare side has it", absent, server, true, true,
+        {"the compare side has it",
+         absent,
+         server,
+         true,
+         true,
          {{"ghost", "", "", ""}, 0, kDiffRowOnlyInCompare}},
     };
     for (const Case& c : cases) {

@@ -73,14 +73,12 @@ int CProjectDiffHost::AddFolder(const ProjectDiffAddFolderCall& call, bool& canc
     return m_controller.RunOperation([&] {
         std::string message;
         return m_controller.Session().AddFolder(call.project, call.localFolder, call.comment,
-                                                call.recursive, call.storeOnlyLatest,
-                                                call.readOnly, call.fileType, call.endOfLine,
-                                                cancelled, message);
+                                                call.recursive, call.storeOnlyLatest, call.readOnly,
+                                                call.fileType, call.endOfLine, cancelled, message);
     });
 }
 
-int CProjectDiffHost::ShowDifference(const ProjectDiffDifferenceCall& call,
-                                     std::string& message) {
+int CProjectDiffHost::ShowDifference(const ProjectDiffDifferenceCall& call, std::string& message) {
     CQSTExplorerSession& engine = m_controller.Session();
     const CClientSettings settings = CClientSettings::Loaded();
     switch (call.kind) {
@@ -106,10 +104,9 @@ int CProjectDiffHost::ShowDifference(const ProjectDiffDifferenceCall& call,
                     return engine.CompareBinaryFiles(call.first, 0, call.second, 0,
                                                      settings.GetEndOfLine(), message);
                 }
-                return engine.ShowVersionDifference(call.first, 0, call.second, 0,
-                                                    settings.GetEndOfLine(),
-                                                    settings.GetLocalFileTimeMode(),
-                                                    settings.GetCompareTool(), message);
+                return engine.ShowVersionDifference(
+                    call.first, 0, call.second, 0, settings.GetEndOfLine(),
+                    settings.GetLocalFileTimeMode(), settings.GetCompareTool(), message);
             });
         }
         case ProjectDiffDifferenceKind::localAgainstServer: {
@@ -143,8 +140,7 @@ bool CProjectDiffHost::LoadFileProperties(const std::string& path, FilePropertie
     return m_controller.LoadFileProperties(path, data);
 }
 
-bool CProjectDiffHost::LoadProjectProperties(const std::string& path,
-                                             ProjectPropertiesData& data) {
+bool CProjectDiffHost::LoadProjectProperties(const std::string& path, ProjectPropertiesData& data) {
     return m_controller.LoadProjectProperties(path, data);
 }
 

@@ -100,8 +100,8 @@ ProjectDiffRowView ProjectDiffRowViewOf(const CCompareResultItem& item,
     view.texts = {item.keyText};
     if (projectSide) {
         view.image = ProjectSideImage(item);
-        view.texts.push_back(CClientUiTools::FormatCheckedOutUsers(item.checkedOutUsers,
-                                                                   loggedInUser));
+        view.texts.push_back(
+            CClientUiTools::FormatCheckedOutUsers(item.checkedOutUsers, loggedInUser));
         view.texts.push_back(item.dateText);
         view.texts.push_back(item.checkOutFolder);
     } else {
@@ -368,9 +368,9 @@ bool SaveProjectDiffReport(const std::string& path, const CCompareResultList& le
                            const CCompareResultList& right,
                            const std::vector<std::size_t>& differingRows, std::string& error) {
     std::string message;
-    if (WriteHistoryExport(path, ProjectDiffReportText(BuildProjectDiffReport(left, right,
-                                                                              differingRows)),
-                           message)) {
+    if (WriteHistoryExport(
+            path, ProjectDiffReportText(BuildProjectDiffReport(left, right, differingRows)),
+            message)) {
         return true;
     }
     // A message box takes no more than this.
@@ -419,8 +419,8 @@ ProjectDiffLocations InitialProjectDiffLocations(const std::optional<ProjectDiff
     locations.compareIsProject = preset->compareIsProject;
     locations.comparePath = preset->comparePath;
     if (preset->toPath.empty()) {
-        locations.toPath = preset->compareIsProject ? cache.GetWorkingFolder(preset->comparePath)
-                                                    : std::string();
+        locations.toPath =
+            preset->compareIsProject ? cache.GetWorkingFolder(preset->comparePath) : std::string();
     } else {
         locations.toIsProject = preset->toIsProject;
         locations.toPath = preset->toPath;
@@ -565,8 +565,8 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
     return AfterOperation(RunLocked(window, [&] { return host.Run(call); }), host);
 }
 
-ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection,
-                                     IProjectDiffHost& host, IProjectDiffWindow& window) {
+ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IProjectDiffHost& host,
+                                     IProjectDiffWindow& window) {
     const ProjectDiffAddTarget target = ProjectDiffAddTargetOf(selection);
     const CClientSettings settings = host.Settings();
     const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
@@ -575,13 +575,12 @@ ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection,
         if (!window.AskAddFolder(target.localFolder, target.project, answer)) {
             return {};
         }
-        const ProjectDiffAddFolderCall call{target.project,        target.localFolder,
-                                            answer.comment,        answer.recursive,
-                                            answer.storeOnlyLatest, readOnly,
-                                            answer.fileType,       settings.GetEndOfLine()};
+        const ProjectDiffAddFolderCall call{
+            target.project,         target.localFolder, answer.comment,  answer.recursive,
+            answer.storeOnlyLatest, readOnly,           answer.fileType, settings.GetEndOfLine()};
         bool cancelled = false;
-        return AfterOperation(
-            RunLocked(window, [&] { return host.AddFolder(call, cancelled); }), host);
+        return AfterOperation(RunLocked(window, [&] { return host.AddFolder(call, cancelled); }),
+                              host);
     }
     if (target.localPaths.empty()) {
         return {};
@@ -605,10 +604,9 @@ ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection,
                             answer)) {
         return {};
     }
-    const ProjectDiffAddFilesCall call{target.localPaths, target.serverPaths,
-                                       answer.storeOnlyLatest, readOnly,
-                                       answer.fileType,    settings.GetEndOfLine(),
-                                       answer.comment};
+    const ProjectDiffAddFilesCall call{
+        target.localPaths, target.serverPaths,      answer.storeOnlyLatest, readOnly,
+        answer.fileType,   settings.GetEndOfLine(), answer.comment};
     return AfterOperation(RunLocked(window, [&] { return host.AddFiles(call); }), host);
 }
 
@@ -669,10 +667,11 @@ std::optional<ProjectDiffDifferenceCall> ProjectDiffDifferenceOf(
         return selection.leftActive ? ProjectDiffDifferenceCall{kind, active, other}
                                     : ProjectDiffDifferenceCall{kind, other, active};
     }
-    return activeIsProject ? ProjectDiffDifferenceCall{ProjectDiffDifferenceKind::localAgainstServer,
-                                                       other, active}
-                           : ProjectDiffDifferenceCall{ProjectDiffDifferenceKind::localAgainstServer,
-                                                       active, other};
+    return activeIsProject
+               ? ProjectDiffDifferenceCall{ProjectDiffDifferenceKind::localAgainstServer, other,
+                                           active}
+               : ProjectDiffDifferenceCall{ProjectDiffDifferenceKind::localAgainstServer, active,
+                                           other};
 }
 
 bool RunProjectDiffDifference(const ProjectDiffSelection& selection, IProjectDiffHost& host,
@@ -707,8 +706,8 @@ ProjectDiffOutcome RunProjectDiffDelete(const ProjectDiffSelection& selection,
                 names.push_back(item.name);
             }
         }
-        if (!window.DeleteOnServer(names, oneProject ? items.front().fullPath
-                                                     : items.front().parentPath)) {
+        if (!window.DeleteOnServer(
+                names, oneProject ? items.front().fullPath : items.front().parentPath)) {
             return {};
         }
     } else {
@@ -735,16 +734,16 @@ bool RunProjectDiffProperties(const ProjectDiffSelection& selection, IProjectDif
     const CCompareResultItem& item = selection.items.front();
     if (item.kind == kCompareKindFile) {
         FilePropertiesData data;
-        if (RunLocked(window, [&] { return host.LoadFileProperties(item.fullPath, data) ? 0 : 1; }) !=
-            0) {
+        if (RunLocked(window,
+                      [&] { return host.LoadFileProperties(item.fullPath, data) ? 0 : 1; }) != 0) {
             return false;
         }
         window.ShowFileProperties(data, item.parentPath);
         return true;
     }
     ProjectPropertiesData data;
-    if (RunLocked(window, [&] { return host.LoadProjectProperties(item.fullPath, data) ? 0 : 1; }) !=
-        0) {
+    if (RunLocked(window,
+                  [&] { return host.LoadProjectProperties(item.fullPath, data) ? 0 : 1; }) != 0) {
         return false;
     }
     compareAgain = window.ShowProjectProperties(data);

@@ -346,8 +346,8 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
 // Add Files of the selection (ProjectDiffAddTargetOf) through the Add Folder or the Add File
 // comment dialog; a name too long for the server anywhere stops it before the server sees
 // any of it.
-ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection,
-                                     IProjectDiffHost& host, IProjectDiffWindow& window);
+ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IProjectDiffHost& host,
+                                     IProjectDiffWindow& window);
 // View File of the first selected row: a folder's own file, or the server's latest copy
 // fetched into the private temporary folder under a checked name. Whether it was opened.
 bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost& host,

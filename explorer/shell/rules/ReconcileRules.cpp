@@ -352,8 +352,7 @@ int GetStep(ReconcileRun& run, const ReconcileWork& work) {
         // The server's name becomes a local name here: it is checked.
         std::string local;
         std::string message;
-        if (JoinLocalItemPath(run.folder[i].parentPath, run.project[i].name, local, message) !=
-            0) {
+        if (JoinLocalItemPath(run.folder[i].parentPath, run.project[i].name, local, message) != 0) {
             run.host.FailureLine(message);
             continue;
         }
@@ -408,8 +407,7 @@ int UndoStep(ReconcileRun& run, const ReconcileWork& work) {
     return run.host.Run(call);
 }
 
-int DeleteStep(ReconcileRun& run, const ReconcileWork& work,
-               std::vector<std::string>& failures) {
+int DeleteStep(ReconcileRun& run, const ReconcileWork& work, std::vector<std::string>& failures) {
     std::vector<std::string> paths;
     for (std::size_t i : work.deleteFromFolder) {
         if (!run.folder[i].fullPath.empty()) {
@@ -450,8 +448,8 @@ ReconcileRunResult RunReconcile(const ReconcileTexts& texts,
         return outcome;
     }
     outcome.ran = true;
-    const ReconcileWork work = SortReconcileItems(projectSide, folderSide, projectIsCompare,
-                                                  answers, host.LoggedInUser());
+    const ReconcileWork work =
+        SortReconcileItems(projectSide, folderSide, projectIsCompare, answers, host.LoggedInUser());
     ReconcileRun run{projectSide, folderSide, host, window, cancelRequested, settings};
     ReconcileSteps steps;
     steps.checkIn = [&] { return CheckInStep(run, work); };
