@@ -78,7 +78,8 @@ void CMainFrame::ShowDifferences() {
     const CommandSelection selection = Selection();
     switch (DifferenceKindOf(selection.listMode, static_cast<int>(selection.names.size()))) {
         case DifferenceKind::project: {
-            CDialogProjectDifference dialog(this, *this);
+            CProjectDiffHost host(*m_controller);
+            CDialogProjectDifference dialog(this, host);
             dialog.SetOptions(true, selection.project, false, "");
             dialog.ShowModal();
             return;

@@ -19,30 +19,20 @@
 #include <memory>
 #include <optional>
 
-#include "client/engine/EngineHelpers.h"
 #include "client/engine/ProjectCompare.h"
-#include "client/foundation/ClientSettings.h"
-#include "client/foundation/ClientUiTools.h"
-#include "client/foundation/ProjectPaths.h"
-#include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/ExplorerImages.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/ListSelection.h"
-#include "client/net/ServerTreeWalk.h"
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/PropertyDialogs.h"
-#include "explorer/engine/ExplorerProjectCompare.h"
 #include "explorer/shell/ListWindow.h"
-#include "explorer/shell/MainFrame.h"
 #include "explorer/shell/ShellControls.h"
 #include "explorer/shell/rules/FileList.h"
-#include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/OperationCommands.h"
-#include "platform/Process.h"
 
 namespace qst {
 namespace {
@@ -114,12 +104,12 @@ wxImageList* MakeCompareImages(bool projectSide) {
 
 // ---- Result window -----------------------------------------------------------------------------
 
-CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, CMainFrame& frame,
+CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, IProjectDiffHost& host,
                                                CProjectCompare& compare,
                                                const ProjectDiffOptions& options)
     : wxDialog(parent, wxID_ANY, kProjectDifferenceCaption, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
-      m_frame(frame),
+      m_host(host),
       m_compare(compare),
       m_options(options),
       m_compareIsProject(compare.FirstLocation().kind == kLocationProject),
@@ -235,13 +225,7 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, CMainFrame& fra
     Bind(
         wxEVT_TOOL, [](wxCommandEvent&) { SendHelpRequest(kShowProjectDiffHelpId, 0); }, kCmdHelp);
     Bind(
-        wxEVT_TOOL,
-        [this](wxCommandEvent&) {
-            if (CQSTExplorerSession* engine = (&m_frame.Controller().Session())) {
-                engine->RequestCancel();
-            }
-        },
-        kCmdStop);
+        wxEVT_TOOL, [this](wxCommandEvent&) { m_host.CancelOperation(); }, kCmdStop);
     // The toolbar buttons and their context menu entries.
     const std::pair<int, std::function<void()>> commands[] = {
         {kCmdViewFile, [this] { ViewFile(); }},
@@ -366,29 +350,19 @@ void CDialogShowProjectDiff::FillList(int side) {
     list->DeleteAllItems();
     m_rowStates[side].clear();
     const bool project = (side == 0 ? m_compareIsProject : m_toIsProject);
-    const CompareStatus missing = side == 0 ? CompareStatus::CompareOnlyInToLocation
-                                            : CompareStatus::CompareOnlyInCompareLocation;
-    const std::string user = m_frame.Controller().LoggedInUser();
+    const std::string user = m_host.LoggedInUser();
     const bool anyProject = m_compareIsProject || m_toIsProject;
     const CCompareResultItemArray& items = m_results[side].items;
     for (std::size_t row = 0; row < items.size(); ++row) {
         const CCompareResultItem& item = items[row];
         const long at = static_cast<long>(row);
-        if (item.status == missing) {
-            list->InsertItem(at, wxEmptyString, -1);
-        } else {
-            const int image =
-                project ? ProjectSideImage(item)
-                        : FolderSideImage(item, m_results[1 - side].items[row], user, anyProject);
-            list->InsertItem(at, Utf8(item.keyText), image);
-            if (project) {
-                list->SetItem(
-                    at, 1, Utf8(CClientUiTools::FormatCheckedOutUsers(item.checkedOutUsers, user)));
-                list->SetItem(at, 2, Utf8(item.dateText));
-                list->SetItem(at, 3, Utf8(item.checkOutFolder));
-            }
+        const ProjectDiffRowView view = ProjectDiffRowViewOf(item, m_results[1 - side].items[row],
+                                                             side == 0, project, anyProject, user);
+        list->InsertItem(at, Utf8(view.texts.front()), view.image);
+        for (std::size_t column = 1; column < view.texts.size(); ++column) {
+            list->SetItem(at, static_cast<int>(column), Utf8(view.texts[column]));
         }
-        const int state = DiffRowColourState(item.status);
+        const int state = view.state;
         m_rowStates[side][row] = state;
         if (const std::optional<RowColours> colours = RowStateColours(state)) {
             list->SetItemTextColour(at, ToColour(colours->text));
@@ -460,7 +434,7 @@ void CDialogShowProjectDiff::CollectSelection() {
     selection.leftActive = m_activeSide == 0;
     selection.leftRows = static_cast<std::size_t>(m_lists[0]->GetItemCount());
     selection.rightRows = static_cast<std::size_t>(m_lists[1]->GetItemCount());
-    selection.loggedInUser = m_frame.Controller().LoggedInUser();
+    selection.loggedInUser = m_host.LoggedInUser();
     for (std::size_t row : m_selectedRows) {
         if (row < m_results[m_activeSide].items.size()) {
             selection.items.push_back(m_results[m_activeSide].items[row]);
@@ -526,7 +500,7 @@ bool CDialogShowProjectDiff::Refresh() {
     }
     SetBusy(true);
     std::string message;
-    const int status = m_frame.Controller().RunOperation([&] { return m_compare.Compare(message); });
+    const int status = m_host.Compare(m_compare, message);
     SetBusy(false);
     if (status != 0) {
         CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
@@ -541,367 +515,131 @@ bool CDialogShowProjectDiff::Refresh() {
     return true;
 }
 
-// After an operation the rows are compared again rather than patched: what they show is
-// what is there, and a later change of the view options cannot bring back rows as they
-// were before the operation.
-int CDialogShowProjectDiff::CompareAgainAfter(int status) {
-    m_frame.RefillFileList();
-    if (status == 0) {
+int CDialogShowProjectDiff::Follow(const ProjectDiffOutcome& outcome) {
+    if (outcome.compareAgain) {
         Refresh();
     }
-    return status;
+    return outcome.status;
 }
 
 int CDialogShowProjectDiff::RunServerCommand(EverydayCommand command) {
     CollectSelection();
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    if (m_busy || engine == nullptr) {
+    if (m_busy) {
         return -1;
     }
-    const ProjectDiffServerTarget target = ProjectDiffServerTargetOf(m_selection);
-    if (target.projectForm) {
-        return RunProjectCommand(command, target.project);
-    }
-    // The server files of the rows, each fetched to or sent from its project's working
-    // folder under its own name (the name checked as a local file name).
-    std::vector<ProjectDiffFile> files;
-    std::vector<std::string> names;
-    std::string firstProject;
-    for (const std::string& serverPath : target.files) {
-        std::string project;
-        std::string name;
-        SplitItemPath(serverPath, project, name);
-        const std::string folder = m_frame.Controller().AskWorkingFolder(project);
-        if (folder.empty()) {
-            return -1;
-        }
-        std::string local;
-        std::string message;
-        if (command == EverydayCommand::undoCheckOut) {
-            const std::string checkOutFolder = engine->GetLocalCheckOutFolder(serverPath);
-            if (!checkOutFolder.empty()) {
-                JoinLocalItemPath(checkOutFolder, name, local, message);
-            }
-        }
-        if (local.empty() && JoinLocalItemPath(folder, name, local, message) != 0) {
-            m_frame.AppendOutput(message, 0);
-            return -1;
-        }
-        if (firstProject.empty()) {
-            firstProject = project;
-        }
-        files.push_back({serverPath, folder});
-        names.push_back(name);
-    }
-    if (files.empty()) {
-        return -1;
-    }
-    const CClientSettings settings = CClientSettings::Loaded();
-    OptionDialogResult options;
-    options.endOfLine = settings.GetEndOfLine();
-    options.fileTime = settings.GetLocalFileTimeMode();
-    if (ShowsOptionDialog(command, true, CommandSettings::From(settings),
-                          wxGetKeyState(WXK_SHIFT))) {
-        COperationOptionsDialog dialog(this, DialogKindOf(command), engine->GetProjectTreeCache());
-        OptionDialogInput input;
-        input.itemPath = firstProject;
-        input.listMode = true;
-        input.singleFile = names.size() == 1;
-        input.fileName = names.front();
-        input.selectedNames = names;
-        input.defaultEndOfLine = settings.GetEndOfLine();
-        // The paths are the working folders': the dialog's own location is not used.
-        input.fixedLocation = true;
-        dialog.SetOptions(input);
-        if (dialog.ShowModal() != wxID_OK) {
-            return -1;
-        }
-        options = dialog.Result();
-    }
-    const EverydayCall call = ProjectDiffEverydayCall(
-        command, files, options, CommandSettings::From(settings),
-        [engine](const std::string& path) { return engine->GetLocalCheckOutFolder(path); });
-    SetBusy(true);
-    const int status = m_frame.Controller().RunOperation([&] {
-        std::string message;
-        return RunEverydayCall(*engine, call, message);
-    });
-    SetBusy(false);
-    return CompareAgainAfter(status);
+    return Follow(RunProjectDiffServerCommand(command, m_selection, m_host, *this));
 }
 
 int CDialogShowProjectDiff::AddFiles() {
     CollectSelection();
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    if (m_busy || engine == nullptr || !CommandEnabled(kCmdAddFiles)) {
+    if (m_busy || !CommandEnabled(kCmdAddFiles)) {
         return -1;
     }
-    const ProjectDiffAddTarget target = ProjectDiffAddTargetOf(m_selection);
-    const CClientSettings settings = CClientSettings::Loaded();
-    const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
-    int status = -1;
-    if (target.folder) {
-        CDialogAddFolder dialog(this, target.localFolder, target.project);
-        if (dialog.ShowModal() != wxID_OK) {
-            return -1;
-        }
-        SetBusy(true);
-        status = m_frame.Controller().RunOperation([&] {
-            bool cancelled = false;
-            std::string message;
-            return engine->AddFolder(target.project, target.localFolder, dialog.GetComment(),
-                                     dialog.GetRecursive(), dialog.GetStoreOnlyLatest(), readOnly,
-                                     dialog.GetFileType(), settings.GetEndOfLine(), cancelled,
-                                     message);
-        });
-        SetBusy(false);
-    } else {
-        if (target.localPaths.empty()) {
-            return -1;
-        }
-        // One name too long anywhere stops the add before the server sees any of it.
-        bool tooLong = false;
-        for (const std::string& path : target.serverPaths) {
-            if (IsServerPathTooLong(path)) {
-                m_frame.AppendOutput(AddFileTooLongText(path), 0);
-                tooLong = true;
-            }
-        }
-        if (tooLong) {
-            return -1;
-        }
-        std::string folder;
-        std::string lastName;
-        SplitLocalPath(target.localPaths.back(), folder, lastName);
-        CDialogAddFileComment dialog(this, lastName, target.serverPaths.front(),
-                                     target.localPaths.size() == 1);
-        if (dialog.ShowModal() != wxID_OK) {
-            return -1;
-        }
-        SetBusy(true);
-        status = m_frame.Controller().RunOperation([&] {
-            std::string message;
-            return engine->AddFiles(target.localPaths, target.serverPaths,
-                                    dialog.GetStoreOnlyLatest(), readOnly, dialog.GetFileType(),
-                                    settings.GetEndOfLine(), dialog.GetComment(), message, 1);
-        });
-        SetBusy(false);
-    }
-    return CompareAgainAfter(status);
-}
-
-// A folder row's project as a whole: the engine's project entries on its working folder,
-// with the same option dialogs and defaults as the explorer's own project commands.
-int CDialogShowProjectDiff::RunProjectCommand(EverydayCommand command, const std::string& project) {
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    const std::string workingFolder = m_frame.Controller().AskWorkingFolder(project);
-    if (workingFolder.empty()) {
-        return -1;
-    }
-    CommandSelection selection;
-    selection.project = project;
-    const CommandSettings settings = CommandSettings::From(CClientSettings::Loaded());
-    OptionDialogResult options;
-    if (ShowsOptionDialog(command, true, settings, wxGetKeyState(WXK_SHIFT))) {
-        COperationOptionsDialog dialog(this, DialogKindOf(command), engine->GetProjectTreeCache());
-        dialog.SetOptions(OptionDialogInputFor(command, selection, settings));
-        if (dialog.ShowModal() != wxID_OK) {
-            return -1;
-        }
-        options = dialog.Result();
-    } else {
-        options = SkippedDialogOptions(command, selection, workingFolder, settings);
-    }
-    const EverydayCall call = AssembleEverydayCall(
-        command, selection, options, workingFolder, settings,
-        [engine](const std::string& path) { return engine->GetLocalCheckOutFolder(path); });
-    if (!call.folderToCreate.empty() && EnsureFolderPath(call.folderToCreate) == 0) {
-        m_frame.AppendOutput(kTextErrorCreatingLocalFolder + call.folderToCreate, 0);
-        return -1;
-    }
-    std::string message;
-    SetBusy(true);
-    const int status =
-        m_frame.Controller().RunOperation([&] { return RunEverydayCall(*engine, call, message); });
-    SetBusy(false);
-    return CompareAgainAfter(status);
+    return Follow(RunProjectDiffAdd(m_selection, m_host, *this));
 }
 
 bool CDialogShowProjectDiff::ViewFile() {
     CollectSelection();
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    if (m_busy || !m_flags.viewFile || m_selectedRows.empty() || engine == nullptr) {
+    if (m_busy || !m_flags.viewFile) {
         return false;
     }
-    const CCompareResultItem& item = m_results[m_activeSide].items[m_selectedRows.front()];
-    const bool projectSide = (m_activeSide == 0 ? m_compareIsProject : m_toIsProject);
-    std::string program;
-    std::string arguments;
-    if (!ChooseViewer(this, item.fullPath, program, arguments)) {
-        return false;
-    }
-    const CClientSettings settings = CClientSettings::Loaded();
-    std::string file = item.fullPath;
-    if (projectSide) {
-        // The server's copy goes into the private temporary folder, under a checked name.
-        std::string message;
-        if (engine->GetTempFolder().empty() ||
-            JoinLocalItemPath(engine->GetTempFolder(), item.name, file, message) != 0) {
-            m_frame.AppendOutput(message.empty() ? "No temporary folder" : message, 0);
-            return false;
-        }
-        COperationResultItemArray results;
-        SetBusy(true);
-        const int status = m_frame.Controller().RunOperation([&] {
-            return engine->GetLatestVersionOfItems(
-                {item.fullPath}, {file}, false, 2, settings.GetEndOfLine(),
-                settings.GetLocalFileTimeMode(), message, results);
-        });
-        SetBusy(false);
-        if (status != 0) {
-            return false;
-        }
-    }
-    return m_frame.Controller().OpenInViewer(file, program, arguments);
+    return RunProjectDiffView(m_selection, m_host, *this);
 }
 
 bool CDialogShowProjectDiff::ShowDifference() {
     CollectSelection();
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    if (m_busy || !m_flags.showDifference || m_selectedRows.empty() || engine == nullptr) {
+    if (m_busy || !m_flags.showDifference) {
         return false;
     }
-    const CClientSettings settings = CClientSettings::Loaded();
-    std::string message;
-    const auto bothLocal = [&](const std::string& first, const std::string& second) {
-        const int status = m_frame.Controller().RunOperation([&] {
-            return engine->ShowDifferences(first, second, settings.GetCompareTool(), message);
-        });
-        if (status != 0) {
-            m_frame.AppendOutput(message, 0);
-        }
-        return status == 0;
-    };
-    const auto bothServer = [&](const std::string& first, const std::string& second) {
-        bool firstBinary = false;
-        bool secondBinary = false;
-        SetBusy(true);
-        int status = m_frame.Controller().RunOperation([&] {
-            int result = engine->CheckBinaryFile(first, firstBinary, message);
-            return result != 0 ? result : engine->CheckBinaryFile(second, secondBinary, message);
-        });
-        if (status == 0) {
-            status = m_frame.Controller().RunOperation([&] {
-                if (firstBinary || secondBinary) {
-                    return engine->CompareBinaryFiles(first, 0, second, 0, settings.GetEndOfLine(),
-                                                      message);
-                }
-                return engine->ShowVersionDifference(first, 0, second, 0, settings.GetEndOfLine(),
-                                                     settings.GetLocalFileTimeMode(),
-                                                     settings.GetCompareTool(), message);
-            });
-        }
-        SetBusy(false);
-        return status == 0;
-    };
-    const CCompareResultItemArray& active = m_results[m_activeSide].items;
-    const CCompareResultItemArray& other = m_results[1 - m_activeSide].items;
-    const bool activeIsProject = (m_activeSide == 0 ? m_compareIsProject : m_toIsProject);
-    if (m_selectedRows.size() == 2) {
-        const std::string& first = active[m_selectedRows[0]].fullPath;
-        const std::string& second = active[m_selectedRows[1]].fullPath;
-        return activeIsProject ? bothServer(first, second) : bothLocal(first, second);
-    }
-    const CCompareResultItem& a = active[m_selectedRows.front()];
-    const CCompareResultItem& b = other[m_selectedRows.front()];
-    if (!m_compareIsProject && !m_toIsProject) {
-        return m_activeSide == 0 ? bothLocal(a.fullPath, b.fullPath)
-                                 : bothLocal(b.fullPath, a.fullPath);
-    }
-    if (m_compareIsProject && m_toIsProject) {
-        return m_activeSide == 0 ? bothServer(a.fullPath, b.fullPath)
-                                 : bothServer(b.fullPath, a.fullPath);
-    }
-    const CCompareResultItem& server = activeIsProject ? a : b;
-    const CCompareResultItem& local = activeIsProject ? b : a;
-    bool shown = false;
-    m_frame.Controller().RunOperation([&] {
-        shown = engine->ShowLocalFileDifference(local.fullPath, server.fullPath, message);
-        return shown ? 0 : 1;
-    });
-    if (!shown) {
-        m_frame.AppendOutput(message, 0);
-    }
-    return shown;
+    return RunProjectDiffDifference(m_selection, m_host, *this);
 }
 
 bool CDialogShowProjectDiff::DeleteItems() {
     CollectSelection();
-    if (m_busy || !m_flags.deleteItems || m_selection.items.empty()) {
+    if (m_busy || !m_flags.deleteItems) {
         return false;
     }
-    const bool projectSide = (m_activeSide == 0 ? m_compareIsProject : m_toIsProject);
-    const std::vector<CCompareResultItem>& items = m_selection.items;
-    if (projectSide) {
-        // One project is deleted as a whole; files by their names in their common project.
-        const bool oneProject = items.size() == 1 && items.front().kind == kCompareKindFolder;
-        std::vector<std::string> names;
-        if (!oneProject) {
-            for (const CCompareResultItem& item : items) {
-                names.push_back(item.name);
-            }
-        }
-        CDialogDelete dialog(this, m_frame.Controller().ViewHost(), names, false,
-                             oneProject ? items.front().fullPath : items.front().parentPath);
-        if (dialog.ShowModal() != wxID_OK) {
-            return false;
-        }
-    } else {
-        if (CHelpMessageBox::AskDefaultNo(this, kDeleteLocalQuestion) != MessageBoxResult::yes) {
-            return false;
-        }
-        std::vector<std::string> paths;
-        for (const CCompareResultItem& item : items) {
-            paths.push_back(item.fullPath);
-        }
-        for (const std::string& failure : DeleteFromFolder(paths)) {
-            m_frame.AppendOutput(failure, 0);
-        }
-    }
-    Refresh();
-    return true;
+    const ProjectDiffOutcome outcome = RunProjectDiffDelete(m_selection, m_host, *this);
+    Follow(outcome);
+    return outcome.compareAgain;
 }
 
 bool CDialogShowProjectDiff::ShowProperties() {
     CollectSelection();
-    const bool projectSide = (m_activeSide == 0 ? m_compareIsProject : m_toIsProject);
-    if (m_busy || !m_flags.properties || !projectSide || m_selection.items.size() != 1) {
+    if (m_busy || !m_flags.properties) {
         return false;
     }
-    const CCompareResultItem& item = m_selection.items.front();
-    SetBusy(true);
-    if (item.kind == kCompareKindFile) {
-        FilePropertiesData data;
-        const bool loaded = m_frame.Controller().LoadFileProperties(item.fullPath, data);
-        SetBusy(false);
-        if (!loaded) {
-            return false;
-        }
-        CDialogFileProperties(this, data, item.parentPath).ShowModal();
-        return true;
-    }
-    ProjectPropertiesData data;
-    const bool loaded = m_frame.Controller().LoadProjectProperties(item.fullPath, data);
-    SetBusy(false);
-    if (!loaded) {
-        return false;
-    }
-    CDialogProjectProperties dialog(this, m_frame.Controller().ViewHost(), data);
-    dialog.ShowModal();
-    if (dialog.Changed()) {
+    bool compareAgain = false;
+    const bool shown = RunProjectDiffProperties(m_selection, m_host, *this, compareAgain);
+    if (compareAgain) {
         Refresh();
     }
+    return shown;
+}
+
+// ---- What the flows ask of the window ----------------------------------------------------------
+
+bool CDialogShowProjectDiff::ShiftDown() {
+    return wxGetKeyState(WXK_SHIFT);
+}
+
+bool CDialogShowProjectDiff::AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                                        OptionDialogResult& result) {
+    COperationOptionsDialog dialog(this, DialogKindOf(command), m_host.Cache());
+    dialog.SetOptions(input);
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
+    }
+    result = dialog.Result();
     return true;
+}
+
+bool CDialogShowProjectDiff::AskAddFolder(const std::string& localFolder,
+                                          const std::string& project, AddFolderAnswer& answer) {
+    CDialogAddFolder dialog(this, localFolder, project);
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
+    }
+    answer = {dialog.GetComment(), dialog.GetRecursive(), dialog.GetStoreOnlyLatest(),
+              dialog.GetFileType()};
+    return true;
+}
+
+bool CDialogShowProjectDiff::AskAddFiles(const std::string& lastName,
+                                         const std::string& firstServerPath, bool singleFile,
+                                         AddFilesAnswer& answer) {
+    CDialogAddFileComment dialog(this, lastName, firstServerPath, singleFile);
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
+    }
+    answer = {dialog.GetComment(), dialog.GetStoreOnlyLatest(), dialog.GetFileType()};
+    return true;
+}
+
+bool CDialogShowProjectDiff::ChooseViewer(const std::string& path, std::string& program,
+                                          std::string& arguments) {
+    return qst::ChooseViewer(this, path, program, arguments);
+}
+
+bool CDialogShowProjectDiff::DeleteOnServer(const std::vector<std::string>& names,
+                                            const std::string& project) {
+    CDialogDelete dialog(this, m_host.Views(), names, false, project);
+    return dialog.ShowModal() == wxID_OK;
+}
+
+bool CDialogShowProjectDiff::AskDeleteLocal(const std::string& question) {
+    return CHelpMessageBox::AskDefaultNo(this, question) == MessageBoxResult::yes;
+}
+
+void CDialogShowProjectDiff::ShowFileProperties(const FilePropertiesData& data,
+                                                const std::string& project) {
+    CDialogFileProperties(this, data, project).ShowModal();
+}
+
+bool CDialogShowProjectDiff::ShowProjectProperties(const ProjectPropertiesData& data) {
+    CDialogProjectProperties dialog(this, m_host.Views(), data);
+    dialog.ShowModal();
+    return dialog.Changed();
 }
 
 bool CDialogShowProjectDiff::Report(const std::string& chosenPath) {
@@ -918,13 +656,9 @@ bool CDialogShowProjectDiff::Report(const std::string& chosenPath) {
         }
         path = dialog.GetPath().utf8_string();
     }
-    const std::string text =
-        ProjectDiffReportText(BuildProjectDiffReport(m_results[0], m_results[1], m_differing));
-    std::string message;
-    // Written under a temporary name and renamed: a failed write leaves no half report.
-    if (!WriteHistoryExport(path, text, message)) {
-        CHelpMessageBox::Show(this, message.substr(0, 255), MessageBoxIcon::error,
-                              MessageBoxButtons::ok);
+    std::string error;
+    if (!SaveProjectDiffReport(path, m_results[0], m_results[1], m_differing, error)) {
+        CHelpMessageBox::Show(this, error, MessageBoxIcon::error, MessageBoxButtons::ok);
         return false;
     }
     return true;
@@ -935,7 +669,7 @@ int CDialogShowProjectDiff::ReconcileAll() {
         return -1;
     }
     const int project = m_compareIsProject ? 0 : 1;
-    CDialogReconcile dialog(this, m_frame, m_results[project].items, m_results[1 - project].items,
+    CDialogReconcile dialog(this, m_host, m_results[project].items, m_results[1 - project].items,
                             m_compareIsProject);
     if (ReconcileHook()) {
         dialog.CallAfter([&dialog] { ReconcileHook()(dialog); });
@@ -995,8 +729,8 @@ void CDialogProjectDifference::SetResultWindowHook(
     ResultWindowHook() = std::move(hook);
 }
 
-CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, CMainFrame& frame)
-    : wxDialog(parent, wxID_ANY, kProjectDifferenceCaption), m_frame(frame) {
+CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, IProjectDiffHost& host)
+    : wxDialog(parent, wxID_ANY, kProjectDifferenceCaption), m_host(host) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     const char* groups[] = {"Compare", "To"};
     const char* radioLabels[] = {
@@ -1044,9 +778,7 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, CMainFrame&
     // While the comparison runs, Close reads "Cancel" and cancels it; the dialog stays.
     const auto close = [this] {
         if (m_close->GetLabel() == "Cancel") {
-            if (CQSTExplorerSession* engine = (&m_frame.Controller().Session())) {
-                engine->RequestCancel();
-            }
+            m_host.CancelOperation();
             return;
         }
         EndModal(wxID_CANCEL);
@@ -1080,7 +812,7 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, CMainFrame&
     }
     for (int at : {0, 2}) {
         m_browse[at]->Bind(wxEVT_BUTTON, [this, at](wxCommandEvent&) {
-            CDialogSelectProject dialog(this, m_frame.Controller().ViewHost());
+            CDialogSelectProject dialog(this, m_host.Views());
             if (dialog.ShowModal() == wxID_OK && !dialog.GetSelectedProject().empty()) {
                 m_edits[at]->ChangeValue(Utf8(dialog.GetSelectedProject()));
                 EnableSides();
@@ -1093,48 +825,27 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, CMainFrame&
 
 void CDialogProjectDifference::SetOptions(bool compareIsProject, const std::string& comparePath,
                                           bool toIsProject, const std::string& toPath) {
-    m_preset = true;
-    m_presetCompareIsProject = compareIsProject;
-    m_presetComparePath = comparePath;
-    m_presetToIsProject = toIsProject;
-    m_presetToPath = toPath;
+    m_preset = ProjectDiffLocations{compareIsProject, comparePath, toIsProject, toPath};
     Initialise();
 }
 
 void CDialogProjectDifference::Initialise() {
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    const CProjectTreeCache* cache = engine != nullptr ? &engine->GetProjectTreeCache() : nullptr;
-    const auto workingFolder = [&](const std::string& project) {
-        return cache != nullptr ? cache->GetWorkingFolder(project) : std::string();
-    };
+    const ProjectDiffLocations locations = InitialProjectDiffLocations(m_preset, m_host.Cache());
     for (wxTextCtrl* edit : m_edits) {
         edit->ChangeValue(wxEmptyString);
     }
-    if (!m_preset) {
-        const std::string current = cache != nullptr ? cache->GetCurrentProject() : std::string();
-        m_radios[0]->SetValue(true);
-        m_radios[3]->SetValue(true);
-        m_edits[0]->ChangeValue(Utf8(current));
-        m_edits[3]->ChangeValue(Utf8(workingFolder(current)));
-    } else {
-        m_radios[m_presetCompareIsProject ? 0 : 1]->SetValue(true);
-        m_edits[m_presetCompareIsProject ? 0 : 1]->ChangeValue(Utf8(m_presetComparePath));
-        if (m_presetToPath.empty()) {
-            m_radios[3]->SetValue(true);
-            if (m_presetCompareIsProject) {
-                m_edits[3]->ChangeValue(Utf8(workingFolder(m_presetComparePath)));
-            }
-        } else {
-            m_radios[m_presetToIsProject ? 2 : 3]->SetValue(true);
-            m_edits[m_presetToIsProject ? 2 : 3]->ChangeValue(Utf8(m_presetToPath));
-        }
-    }
-    const CClientSettings settings = CClientSettings::Loaded();
-    m_checks[0]->SetValue(settings.GetRecursive() != 0);
-    m_checks[1]->SetValue(settings.GetShowFilesOnlyInCompareLocation() != 0);
-    m_checks[2]->SetValue(settings.GetShowFilesOnlyInToLocation() != 0);
-    m_checks[3]->SetValue(settings.GetShowFilesDiffInBothPlaces() != 0);
-    m_checks[4]->SetValue(settings.GetShowFilesSameInBothPlaces() != 0);
+    const int compare = locations.compareIsProject ? 0 : 1;
+    const int to = locations.toIsProject ? 2 : 3;
+    m_radios[compare]->SetValue(true);
+    m_edits[compare]->ChangeValue(Utf8(locations.comparePath));
+    m_radios[to]->SetValue(true);
+    m_edits[to]->ChangeValue(Utf8(locations.toPath));
+    const ProjectDiffOptions options = ProjectDiffOptionsFrom(m_host.Settings());
+    m_checks[0]->SetValue(options.recursive);
+    m_checks[1]->SetValue(options.showOnlyInCompare);
+    m_checks[2]->SetValue(options.showOnlyInTo);
+    m_checks[3]->SetValue(options.showDifferent);
+    m_checks[4]->SetValue(options.showSame);
     EnableSides();
 }
 
@@ -1149,40 +860,33 @@ void CDialogProjectDifference::EnableSides() {
 }
 
 bool CDialogProjectDifference::OnOk() {
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    if (engine == nullptr) {
-        return false;
-    }
     const bool compareProject = m_radios[0]->GetValue();
     const bool toProject = m_radios[2]->GetValue();
-    const CCompareLocation first{m_edits[compareProject ? 0 : 1]->GetValue().utf8_string(),
-                                 compareProject ? kLocationProject : kLocationFolder};
-    const CCompareLocation second{m_edits[toProject ? 2 : 3]->GetValue().utf8_string(),
-                                  toProject ? kLocationProject : kLocationFolder};
-    if (first.path.empty() || second.path.empty()) {
-        return false;
-    }
+    const ProjectDiffLocations locations{
+        compareProject, m_edits[compareProject ? 0 : 1]->GetValue().utf8_string(), toProject,
+        m_edits[toProject ? 2 : 3]->GetValue().utf8_string()};
     ProjectDiffOptions options;
     options.recursive = m_checks[0]->GetValue();
     options.showOnlyInCompare = m_checks[1]->GetValue();
     options.showOnlyInTo = m_checks[2]->GetValue();
     options.showDifferent = m_checks[3]->GetValue();
     options.showSame = m_checks[4]->GetValue();
-    const CClientSettings settings = CClientSettings::Loaded();
-    CExplorerProjectCompare compare(
-        *engine, first, second, options.recursive, options.showOnlyInCompare, options.showOnlyInTo,
-        options.showDifferent, options.showSame, settings.GetEndOfLine());
+    const std::unique_ptr<CProjectCompare> compare =
+        MakeProjectDifference(m_host, locations, options);
+    if (!compare) {
+        return false;
+    }
     m_ok->Disable();
     m_close->SetLabel("Cancel");
     std::string message;
-    const int status = m_frame.Controller().RunOperation([&] { return compare.Compare(message); });
+    const int status = m_host.Compare(*compare, message);
     m_close->SetLabel("Close");
     EnableSides();
     if (status != 0) {
         CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
         return false;
     }
-    CDialogShowProjectDiff result(this, m_frame, compare, options);
+    CDialogShowProjectDiff result(this, m_host, *compare, options);
     if (ResultWindowHook()) {
         result.CallAfter([&result] {
             ResultWindowHook()(result);
@@ -1200,13 +904,13 @@ bool CDialogProjectDifference::OnOk() {
 
 // ---- Reconcile ---------------------------------------------------------------------------------
 
-CDialogReconcile::CDialogReconcile(wxWindow* parent, CMainFrame& frame,
+CDialogReconcile::CDialogReconcile(wxWindow* parent, IProjectDiffHost& host,
                                    const CCompareResultItemArray& projectSide,
                                    const CCompareResultItemArray& folderSide, bool projectIsCompare)
     : wxDialog(parent, wxID_ANY,
                Utf8(kReconcileCaptionStart +
                     (projectSide.empty() ? std::string() : projectSide[0].name))),
-      m_frame(frame),
+      m_host(host),
       m_project(projectSide),
       m_folder(folderSide),
       m_projectIsCompare(projectIsCompare) {
@@ -1258,8 +962,7 @@ CDialogReconcile::CDialogReconcile(wxWindow* parent, CMainFrame& frame,
         OnCancelButton();
     });
 
-    const ReconcileTexts texts =
-        ReconcileTextsFor(StoredReconcileAnswers(CClientSettings::Loaded()));
+    const ReconcileTexts texts = ReconcileTextsFor(StoredReconcileAnswers(m_host.Settings()));
     const std::string* values[] = {&texts.notInWorkingFolder, &texts.notInProject,
                                    &texts.checkedOutByMe, &texts.notCheckedOutByMe};
     for (int at = 0; at < 4; ++at) {
@@ -1280,9 +983,7 @@ ReconcileTexts CDialogReconcile::ReadTexts() const {
 void CDialogReconcile::OnCancelButton() {
     if (m_running) {
         m_cancelRequested = true;
-        if (CQSTExplorerSession* engine = (&m_frame.Controller().Session())) {
-            engine->RequestCancel();
-        }
+        m_host.CancelOperation();
         return;
     }
     if (IsModal()) {
@@ -1294,180 +995,42 @@ int CDialogReconcile::OnOk() {
     if (m_running) {
         return -1;
     }
-    const ReconcileAnswers answers = ReconcileAnswersFor(ReadTexts());
-    SaveReconcileAnswers(answers);
-    if (AllIgnored(answers)) {
+    m_running = true;
+    m_cancelRequested = false;
+    m_deleteFailures.clear();
+    const ReconcileRunResult result = RunReconcile(
+        ReadTexts(), m_project, m_folder, m_projectIsCompare, m_host, *this, m_cancelRequested);
+    m_running = false;
+    m_deleteFailures = result.deleteFailures;
+    if (!result.ran) {
         if (IsModal()) {
             EndModal(wxID_CANCEL);
         }
         return -1;
     }
-    const ReconcileWork work = SortReconcileItems(m_project, m_folder, m_projectIsCompare, answers,
-                                                  m_frame.Controller().LoggedInUser());
-    m_running = true;
-    m_cancelRequested = false;
-    m_deleteFailures.clear();
-    ReconcileSteps steps;
-    steps.checkIn = [&] { return CheckInStep(work); };
-    steps.add = [&] { return AddStep(work); };
-    steps.get = [&] { return GetStep(work); };
-    steps.undoCheckOut = [&] { return UndoStep(work); };
-    steps.deleteFromFolder = [&] { return DeleteStep(work); };
-    steps.cancelled = [this] { return m_cancelRequested; };
-    const int status = RunReconcileSteps(work, steps);
-    m_running = false;
     if (!m_cancelRequested && IsModal()) {
-        EndModal(status == 0 ? wxID_OK : wxID_ABORT);
+        EndModal(result.status == 0 ? wxID_OK : wxID_ABORT);
     }
-    return status;
+    return result.status;
 }
 
-int CDialogReconcile::CheckInStep(const ReconcileWork& work) {
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    const ReconcilePaths paths = PairedReconcilePaths(m_project, m_folder, work.checkIn);
-    const std::vector<std::string>& serverPaths = paths.serverPaths;
-    const std::vector<std::string>& localPaths = paths.localPaths;
-    const CClientSettings settings = CClientSettings::Loaded();
-    CDialogCheckIn dialog(this, engine->GetProjectTreeCache());
-    OptionDialogInput input;
-    input.itemPath = m_project[work.checkIn.front()].parentPath;
-    input.listMode = true;
-    input.fileName = m_project[work.checkIn.front()].name;
-    input.selectedNames = serverPaths;
+bool CDialogReconcile::AskCheckIn(const OptionDialogInput& input, OptionDialogResult& result) {
+    CDialogCheckIn dialog(this, m_host.Cache());
     dialog.SetOptions(input);
     if (dialog.ShowModal() != wxID_OK) {
-        return 0;
+        return false;
     }
-    const OptionDialogResult& result = dialog.Result();
-    std::string message;
-    return m_frame.Controller().RunOperation([&] {
-        return engine->CheckInItems(
-            serverPaths, localPaths, result.keepCheckedOut != 0, result.removeLocalCopy != 0,
-            settings.GetReadOnlyFlagForNotCheckout() != 0, settings.GetEndOfLine(),
-            settings.GetCheckInUnchangedFiles(), result.comment, message);
-    });
+    result = dialog.Result();
+    return true;
 }
 
-int CDialogReconcile::AddStep(const ReconcileWork& work) {
-    // The Add dialogs' comment and choices come with those dialogs; until then files and
-    // folders are added with no comment, their type detected, every version kept.
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    const CClientSettings settings = CClientSettings::Loaded();
-    const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
-    int result = 0;
-    std::string message;
-    for (const std::vector<std::size_t>& group : AddFileGroups(m_project, work.addFiles)) {
-        if (m_cancelRequested) {
-            return result;
-        }
-        const ReconcilePaths paths = AddReconcilePaths(m_project, m_folder, group);
-        const int status = m_frame.Controller().RunOperation([&] {
-            return engine->AddFiles(paths.localPaths, paths.serverPaths, false, readOnly, 0,
-                                    settings.GetEndOfLine(), std::string(), message, 1);
-        });
-        result = result != 0 ? result : status;
-    }
-    for (std::size_t i : work.addFolders) {
-        if (m_cancelRequested) {
-            return result;
-        }
-        bool cancelled = false;
-        const int status = m_frame.Controller().RunOperation([&] {
-            return engine->AddFolder(m_project[i].parentPath, m_folder[i].fullPath, std::string(),
-                                     settings.GetRecursive() != 0, false, readOnly, 0,
-                                     settings.GetEndOfLine(), cancelled, message);
-        });
-        m_cancelRequested = m_cancelRequested || cancelled;
-        result = result != 0 ? result : status;
-    }
-    return result;
+bool CDialogReconcile::AskYesNo(const std::string& question) {
+    return CHelpMessageBox::Show(this, question, MessageBoxIcon::question,
+                                 MessageBoxButtons::yesNo) == MessageBoxResult::yes;
 }
 
-int CDialogReconcile::GetStep(const ReconcileWork& work) {
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    ReconcilePaths paths = PairedReconcilePaths(m_project, m_folder, work.getBoth);
-    std::vector<std::string>& serverPaths = paths.serverPaths;
-    std::vector<std::string>& localPaths = paths.localPaths;
-    std::vector<std::pair<std::string, std::string>> folders;
-    for (std::size_t i : work.getMissing) {
-        // The server's name becomes a local name here: it is checked.
-        std::string local;
-        std::string message;
-        if (JoinLocalItemPath(m_folder[i].parentPath, m_project[i].name, local, message) != 0) {
-            m_frame.AppendOutput(message, 0);
-            continue;
-        }
-        if (m_project[i].kind == kCompareKindFolder) {
-            folders.emplace_back(m_project[i].fullPath, local);
-        } else {
-            serverPaths.push_back(m_project[i].fullPath);
-            localPaths.push_back(local);
-        }
-    }
-    const CClientSettings settings = CClientSettings::Loaded();
-    const bool writable = settings.GetReadOnlyFlagForNotCheckout() == 0;
-    int result = 0;
-    std::string message;
-    COperationResultItemArray results;
-    if (!serverPaths.empty()) {
-        result = m_frame.Controller().RunOperation([&] {
-            return engine->GetLatestVersionOfItems(
-                serverPaths, localPaths, writable, 1, settings.GetEndOfLine(),
-                settings.GetLocalFileTimeMode(), message, results);
-        });
-    }
-    for (const auto& [server, local] : folders) {
-        if (m_cancelRequested) {
-            break;
-        }
-        const int status = m_frame.Controller().RunOperation([&] {
-            return engine->GetLatestVersion(server, local, settings.GetRecursive() != 0, true,
-                                            writable, 1, settings.GetEndOfLine(),
-                                            settings.GetLocalFileTimeMode(), message, results);
-        });
-        result = result != 0 ? result : status;
-    }
-    return result;
-}
-
-int CDialogReconcile::UndoStep(const ReconcileWork& work) {
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    const ReconcilePaths paths = PairedReconcilePaths(m_project, m_folder, work.undoCheckOut);
-    const CClientSettings settings = CClientSettings::Loaded();
-    std::string message;
-    return m_frame.Controller().RunOperation([&] {
-        return engine->UndoCheckOutItems(paths.serverPaths, paths.localPaths, 1,
-                                         settings.GetUndoCheckOutChangedFile() != 0 ? 1 : 2,
-                                         settings.GetReadOnlyFlagForNotCheckout() != 0,
-                                         settings.GetEndOfLine(), message);
-    });
-}
-
-int CDialogReconcile::DeleteStep(const ReconcileWork& work) {
-    std::vector<std::string> paths;
-    for (std::size_t i : work.deleteFromFolder) {
-        if (!m_folder[i].fullPath.empty()) {
-            paths.push_back(m_folder[i].fullPath);
-        }
-    }
-    if (paths.empty()) {
-        return 0;
-    }
-    // The user's own files go for good: they are listed and the user says so first.
-    if (CHelpMessageBox::Show(this, DeleteFromFolderQuestion(paths), MessageBoxIcon::question,
-                              MessageBoxButtons::yesNo) != MessageBoxResult::yes) {
-        return 0;
-    }
-    m_deleteFailures = DeleteFromFolder(paths);
-    if (m_deleteFailures.empty()) {
-        return 0;
-    }
-    for (const std::string& failure : m_deleteFailures) {
-        m_frame.AppendOutput(DeleteFailureLine(failure), 0);
-    }
-    CHelpMessageBox::Show(this, DeleteFailuresText(m_deleteFailures), MessageBoxIcon::error,
-                          MessageBoxButtons::ok);
-    return 1;
+void CDialogReconcile::ShowError(const std::string& text) {
+    CHelpMessageBox::Show(this, text, MessageBoxIcon::error, MessageBoxButtons::ok);
 }
 
 }  // namespace qst

@@ -11,11 +11,13 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "client/records/CompareRecords.h"
 #include "explorer/shell/rules/OperationCommands.h"
+#include "explorer/shell/rules/ProjectDiffHost.h"
 #include "explorer/shell/rules/ProjectDiffRules.h"
 #include "explorer/shell/rules/ReconcileRules.h"
 
@@ -32,21 +34,12 @@ class wxToolBar;
 namespace qst {
 
 class CDialogReconcile;
-class CMainFrame;
 class CProjectCompare;
 
-struct ProjectDiffOptions {
-    bool recursive = false;
-    bool showOnlyInCompare = true;
-    bool showOnlyInTo = true;
-    bool showDifferent = true;
-    bool showSame = false;
-};
-
-class CDialogShowProjectDiff final : public wxDialog {
+class CDialogShowProjectDiff final : public wxDialog, private IProjectDiffWindow {
 public:
     // The comparison has run once; it outlives the window.
-    CDialogShowProjectDiff(wxWindow* parent, CMainFrame& frame, CProjectCompare& compare,
+    CDialogShowProjectDiff(wxWindow* parent, IProjectDiffHost& host, CProjectCompare& compare,
                            const ProjectDiffOptions& options);
 
     // The Reconcile All toolbar command.
@@ -114,13 +107,27 @@ private:
     void ApplyFlags();
     void UpdateStatus(int count);
     void ShowContextMenu(int side);
-    void SetBusy(bool busy);
     void SyncScroll();
-    int RunProjectCommand(EverydayCommand command, const std::string& project);
-    // The file list filled again, and on success the comparison run again; status.
-    int CompareAgainAfter(int status);
+    // Compared again when the outcome says so; its status.
+    int Follow(const ProjectDiffOutcome& outcome);
 
-    CMainFrame& m_frame;
+    // IProjectDiffWindow.
+    bool ShiftDown() override;
+    bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                    OptionDialogResult& result) override;
+    bool AskAddFolder(const std::string& localFolder, const std::string& project,
+                      AddFolderAnswer& answer) override;
+    bool AskAddFiles(const std::string& lastName, const std::string& firstServerPath,
+                     bool singleFile, AddFilesAnswer& answer) override;
+    bool ChooseViewer(const std::string& path, std::string& program,
+                      std::string& arguments) override;
+    bool DeleteOnServer(const std::vector<std::string>& names, const std::string& project) override;
+    bool AskDeleteLocal(const std::string& question) override;
+    void ShowFileProperties(const FilePropertiesData& data, const std::string& project) override;
+    bool ShowProjectProperties(const ProjectPropertiesData& data) override;
+    void SetBusy(bool busy) override;
+
+    IProjectDiffHost& m_host;
     CProjectCompare& m_compare;
     ProjectDiffOptions m_options;
     bool m_compareIsProject;
@@ -146,7 +153,7 @@ private:
 // result window, and the dialog ends with OK once that window closes.
 class CDialogProjectDifference final : public wxDialog {
 public:
-    CDialogProjectDifference(wxWindow* parent, CMainFrame& frame);
+    CDialogProjectDifference(wxWindow* parent, IProjectDiffHost& host);
     // Before showing: the compare location and, when toPath is not empty, the to location;
     // without a to path the to side is the compare project's working folder.
     void SetOptions(bool compareIsProject, const std::string& comparePath, bool toIsProject,
@@ -175,12 +182,8 @@ private:
     void Initialise();
     void EnableSides();
 
-    CMainFrame& m_frame;
-    bool m_preset = false;
-    bool m_presetCompareIsProject = true;
-    std::string m_presetComparePath;
-    bool m_presetToIsProject = false;
-    std::string m_presetToPath;
+    IProjectDiffHost& m_host;
+    std::optional<ProjectDiffLocations> m_preset;
     std::array<wxRadioButton*, 4> m_radios{};
     std::array<wxTextCtrl*, 4> m_edits{};
     std::array<wxButton*, 4> m_browse{};
@@ -193,10 +196,10 @@ private:
 // Reconcile: one answer for each of four kinds of difference between a project and its
 // folder, remembered in the settings; OK runs Check In, Add to project, Get, Undo Check Out
 // and Delete from folder in that order. Deleting lists what will go and asks first.
-class CDialogReconcile final : public wxDialog {
+class CDialogReconcile final : public wxDialog, private IReconcileWindow {
 public:
     // projectSide and folderSide are the comparison's parallel lists.
-    CDialogReconcile(wxWindow* parent, CMainFrame& frame,
+    CDialogReconcile(wxWindow* parent, IProjectDiffHost& host,
                      const CCompareResultItemArray& projectSide,
                      const CCompareResultItemArray& folderSide, bool projectIsCompare);
 
@@ -210,13 +213,13 @@ public:
 
 private:
     ReconcileTexts ReadTexts() const;
-    int CheckInStep(const ReconcileWork& work);
-    int AddStep(const ReconcileWork& work);
-    int GetStep(const ReconcileWork& work);
-    int UndoStep(const ReconcileWork& work);
-    int DeleteStep(const ReconcileWork& work);
 
-    CMainFrame& m_frame;
+    // IReconcileWindow.
+    bool AskCheckIn(const OptionDialogInput& input, OptionDialogResult& result) override;
+    bool AskYesNo(const std::string& question) override;
+    void ShowError(const std::string& text) override;
+
+    IProjectDiffHost& m_host;
     CCompareResultItemArray m_project;
     CCompareResultItemArray m_folder;
     bool m_projectIsCompare;

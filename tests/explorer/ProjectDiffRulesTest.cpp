@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "client/foundation/ClientUiTools.h"
 #include "explorer/shell/rules/ProjectDiffRules.h"
+#include "tests/support/TempDir.h"
 
 namespace qst {
 namespace {
@@ -48,6 +51,57 @@ TEST(ProjectDiffRows, ColourStatesAndImages) {
     EXPECT_EQ(DifferenceCountText(3), "3 differences");
     EXPECT_EQ(CompareLegendText(true), "In Compare Project");
     EXPECT_EQ(ToLegendText(false), "In To Folder");
+}
+
+TEST(ProjectDiffRows, WhatEachRowShows) {
+    CCompareResultItem server = Item(kDifferent, "$/P/a.txt", false, "alice", 2);
+    server.keyText = "a.txt";
+    server.dateText = "2026-01-02 03:04";
+    server.checkOutFolder = "/w";
+    CCompareResultItem local = Item(kDifferent, "/w/a.txt");
+    local.keyText = "a.txt";
+    CCompareResultItem absent = Item(kOnlyLeft, "");
+    absent.keyText = "ghost";
+    const std::string users = CClientUiTools::FormatCheckedOutUsers("alice", "alice");
+    struct Case {
+        const char* what;
+        CCompareResultItem item;
+        CCompareResultItem partner;
+        bool left;
+        bool projectSide;
+        ProjectDiffRowView view;
+    };
+    const Case cases[] = {
+        {"a project's file: four columns and its state's image",
+         server,
+         local,
+         true,
+         true,
+         {{"a.txt", users, "2026-01-02 03:04", "/w"}, 2, kDiffRowChanged}},
+        {"the folder's copy checked out here by the user",
+         local,
+         server,
+         false,
+         false,
+         {{"a.txt"}, 1, kDiffRowChanged}},
+        {"a row the to side lacks is blank there",
+         absent,
+         server,
+         false,
+         false,
+         {{""}, -1, kDiffRowOnlyInCompare}},
+        {"the compare side has it",
+         absent,
+         server,
+         true,
+         true,
+         {{"ghost", "", "", ""}, 0, kDiffRowOnlyInCompare}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProjectDiffRowViewOf(c.item, c.partner, c.left, c.projectSide, true, "alice"),
+                  c.view)
+            << c.what;
+    }
 }
 
 // Flags written as a string: V view, D difference, A add, X delete, G get, O check out,
@@ -406,6 +460,27 @@ TEST(ProjectDiffReport, RootsAndEmptySections) {
     EXPECT_EQ(ProjectDiffReportText(BuildProjectDiffReport(project, folder, {})),
               "Difference Report\r\nProject: $/\r\nWorking Folder: /\r\n\r\nServer Only:\r\n\r\n"
               "Local Only:\r\n\r\nModified:\r\n");
+}
+
+TEST(ProjectDiffReport, SavedWholeOrNotAtAll) {
+    test::TempDir dir;
+    const CCompareResultList project{"$/", kLocationProject, {At(kOnlyLeft, "$/a.txt")}};
+    const CCompareResultList folder{"/", kLocationFolder, {At(kOnlyLeft, "")}};
+    const std::string path = dir.Path() + "/report.txt";
+    std::string error;
+    ASSERT_TRUE(SaveProjectDiffReport(path, project, folder, {0}, error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream written;
+    written << in.rdbuf();
+    EXPECT_EQ(written.str(), Golden("difference-report-roots.txt"));
+    EXPECT_TRUE(error.empty());
+    // A folder that cannot be there: the reason, cut to what a message box takes.
+    const std::string missing = dir.Path() + "/" + std::string(300, 'm') + "/report.txt";
+    EXPECT_FALSE(SaveProjectDiffReport(missing, project, folder, {0}, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_LE(error.size(), 255u);
+    std::error_code ignored;
+    EXPECT_FALSE(std::filesystem::exists(missing, ignored));
 }
 
 TEST(ProjectDiffEverydayCall, EachFileInItsProjectsFolderWithTheExplorersArguments) {

@@ -1180,7 +1180,8 @@ TEST_F(CHistoryWindowsTest, TheDifferenceListsScrollTogether) {
 TEST_F(CHistoryWindowsTest, TheProjectDifferenceSetUpBrowsesForAServerProject) {
     const auto server = test::StartFixtureServer(data, kFixture);
     OpenAndLogIn(*server);
-    CDialogProjectDifference setup(frame, *frame);
+    CProjectDiffHost host(frame->Controller());
+    CDialogProjectDifference setup(frame, host);
     setup.SetOptions(false, work.Path(), true, "$/Typed");
     EXPECT_FALSE(setup.BrowseButton(0)->IsEnabled());
     EXPECT_TRUE(setup.BrowseButton(1)->IsEnabled());
@@ -1366,7 +1367,8 @@ TEST_F(CHistoryWindowsTest, GalleryOfTheHistoryWindows) {
             difference, "FileDifference",
             {{"OK", [&difference] { test::PressButton(difference.OkButton()); }}});
         EXPECT_TRUE(comparedLocked);
-        CDialogProjectDifference setup(frame, *frame);
+        CProjectDiffHost host(frame->Controller());
+        CDialogProjectDifference setup(frame, host);
         setup.SetOptions(true, "$/P", false, "/home/user/work/P");
         ExpectPicture(setup, "ProjectDifference");
         ExpectLayoutAfterEach(

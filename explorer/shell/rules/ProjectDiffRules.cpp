@@ -1,11 +1,18 @@
 #include "explorer/shell/rules/ProjectDiffRules.h"
 
 #include <algorithm>
+#include <functional>
 
+#include "client/engine/EngineHelpers.h"
+#include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ProjectPaths.h"
+#include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/TextNumbers.h"
+#include "client/net/ServerTreeWalk.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 #include "explorer/dialogs/rules/OperationDialogs.h"
+#include "explorer/shell/rules/HistoryRules.h"
+#include "explorer/shell/rules/ReconcileRules.h"
 #include "platform/AsciiCase.h"
 
 namespace qst {
@@ -78,6 +85,29 @@ int FolderSideImage(const CCompareItem& item, const CCompareItem& partner,
         return 1;
     }
     return 0;
+}
+
+ProjectDiffRowView ProjectDiffRowViewOf(const CCompareResultItem& item,
+                                        const CCompareResultItem& partner, bool left,
+                                        bool projectSide, bool anyProjectSide,
+                                        const std::string& loggedInUser) {
+    ProjectDiffRowView view;
+    view.state = DiffRowColourState(item.status);
+    if (!ExistsOn(left, item.status)) {
+        view.texts = {std::string()};
+        return view;
+    }
+    view.texts = {item.keyText};
+    if (projectSide) {
+        view.image = ProjectSideImage(item);
+        view.texts.push_back(
+            CClientUiTools::FormatCheckedOutUsers(item.checkedOutUsers, loggedInUser));
+        view.texts.push_back(item.dateText);
+        view.texts.push_back(item.checkOutFolder);
+    } else {
+        view.image = FolderSideImage(item, partner, loggedInUser, anyProjectSide);
+    }
+    return view;
 }
 
 std::string DifferenceCountText(int count) {
@@ -334,6 +364,20 @@ std::string ProjectDiffReportText(const ProjectDiffReport& report) {
     return text + "\r\n";
 }
 
+bool SaveProjectDiffReport(const std::string& path, const CCompareResultList& left,
+                           const CCompareResultList& right,
+                           const std::vector<std::size_t>& differingRows, std::string& error) {
+    std::string message;
+    if (WriteHistoryExport(
+            path, ProjectDiffReportText(BuildProjectDiffReport(left, right, differingRows)),
+            message)) {
+        return true;
+    }
+    // A message box takes no more than this.
+    error = message.substr(0, 255);
+    return false;
+}
+
 EverydayCall ProjectDiffEverydayCall(EverydayCommand command,
                                      const std::vector<ProjectDiffFile>& files,
                                      const OptionDialogResult& options,
@@ -360,6 +404,350 @@ EverydayCall ProjectDiffEverydayCall(EverydayCommand command,
         call.makeWritable = true;
     }
     return call;
+}
+
+// ---- The windows' flows -------------------------------------------------------------------
+
+ProjectDiffLocations InitialProjectDiffLocations(const std::optional<ProjectDiffLocations>& preset,
+                                                 const CProjectTreeCache& cache) {
+    ProjectDiffLocations locations;
+    if (!preset) {
+        locations.comparePath = cache.GetCurrentProject();
+        locations.toPath = cache.GetWorkingFolder(locations.comparePath);
+        return locations;
+    }
+    locations.compareIsProject = preset->compareIsProject;
+    locations.comparePath = preset->comparePath;
+    if (preset->toPath.empty()) {
+        locations.toPath =
+            preset->compareIsProject ? cache.GetWorkingFolder(preset->comparePath) : std::string();
+    } else {
+        locations.toIsProject = preset->toIsProject;
+        locations.toPath = preset->toPath;
+    }
+    return locations;
+}
+
+ProjectDiffOptions ProjectDiffOptionsFrom(const CClientSettings& settings) {
+    ProjectDiffOptions options;
+    options.recursive = settings.GetRecursive() != 0;
+    options.showOnlyInCompare = settings.GetShowFilesOnlyInCompareLocation() != 0;
+    options.showOnlyInTo = settings.GetShowFilesOnlyInToLocation() != 0;
+    options.showDifferent = settings.GetShowFilesDiffInBothPlaces() != 0;
+    options.showSame = settings.GetShowFilesSameInBothPlaces() != 0;
+    return options;
+}
+
+std::unique_ptr<CProjectCompare> MakeProjectDifference(IProjectDiffHost& host,
+                                                       const ProjectDiffLocations& locations,
+                                                       const ProjectDiffOptions& options) {
+    if (locations.comparePath.empty() || locations.toPath.empty()) {
+        return nullptr;
+    }
+    return host.MakeCompare(locations, options, host.Settings().GetEndOfLine());
+}
+
+namespace {
+
+bool ActiveIsProject(const ProjectDiffSelection& selection) {
+    return selection.leftActive ? selection.compareIsProject : selection.toIsProject;
+}
+
+// After an operation the rows are compared again rather than patched: what they show is
+// what is there, and a later change of the view options cannot bring back rows as they
+// were before the operation.
+ProjectDiffOutcome AfterOperation(int status, IProjectDiffHost& host) {
+    host.RefillFileList();
+    return {status, status == 0};
+}
+
+int RunLocked(IProjectDiffWindow& window, const std::function<int()>& work) {
+    window.SetBusy(true);
+    const int status = work();
+    window.SetBusy(false);
+    return status;
+}
+
+// A folder row's project as a whole: the engine's project entries on its working folder,
+// with the same option dialogs and defaults as the explorer's own project commands.
+ProjectDiffOutcome RunProjectForm(EverydayCommand command, const std::string& project,
+                                  IProjectDiffHost& host, IProjectDiffWindow& window) {
+    const std::string workingFolder = host.AskWorkingFolder(project);
+    if (workingFolder.empty()) {
+        return {};
+    }
+    CommandSelection selection;
+    selection.project = project;
+    const CommandSettings settings = CommandSettings::From(host.Settings());
+    OptionDialogResult options;
+    if (ShowsOptionDialog(command, true, settings, window.ShiftDown())) {
+        if (!window.AskOptions(command, OptionDialogInputFor(command, selection, settings),
+                               options)) {
+            return {};
+        }
+    } else {
+        options = SkippedDialogOptions(command, selection, workingFolder, settings);
+    }
+    const EverydayCall call = AssembleEverydayCall(
+        command, selection, options, workingFolder, settings,
+        [&host](const std::string& path) { return host.LocalCheckOutFolder(path); });
+    if (!call.folderToCreate.empty() && !host.CreateFolder(call.folderToCreate)) {
+        host.FailureLine(kTextErrorCreatingLocalFolder + call.folderToCreate);
+        return {};
+    }
+    return AfterOperation(RunLocked(window, [&] { return host.Run(call); }), host);
+}
+
+}  // namespace
+
+ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
+                                               const ProjectDiffSelection& selection,
+                                               IProjectDiffHost& host, IProjectDiffWindow& window) {
+    const ProjectDiffServerTarget target = ProjectDiffServerTargetOf(selection);
+    if (target.projectForm) {
+        return RunProjectForm(command, target.project, host, window);
+    }
+    // The server files of the rows, each fetched to or sent from its project's working
+    // folder under its own name (the name checked as a local file name).
+    std::vector<ProjectDiffFile> files;
+    std::vector<std::string> names;
+    std::string firstProject;
+    for (const std::string& serverPath : target.files) {
+        std::string project;
+        std::string name;
+        SplitItemPath(serverPath, project, name);
+        const std::string folder = host.AskWorkingFolder(project);
+        if (folder.empty()) {
+            return {};
+        }
+        std::string local;
+        std::string message;
+        if (command == EverydayCommand::undoCheckOut) {
+            const std::string checkOutFolder = host.LocalCheckOutFolder(serverPath);
+            if (!checkOutFolder.empty()) {
+                JoinLocalItemPath(checkOutFolder, name, local, message);
+            }
+        }
+        if (local.empty() && JoinLocalItemPath(folder, name, local, message) != 0) {
+            host.FailureLine(message);
+            return {};
+        }
+        if (firstProject.empty()) {
+            firstProject = project;
+        }
+        files.push_back({serverPath, folder});
+        names.push_back(name);
+    }
+    if (files.empty()) {
+        return {};
+    }
+    const CClientSettings settings = host.Settings();
+    OptionDialogResult options;
+    options.endOfLine = settings.GetEndOfLine();
+    options.fileTime = settings.GetLocalFileTimeMode();
+    if (ShowsOptionDialog(command, true, CommandSettings::From(settings), window.ShiftDown())) {
+        OptionDialogInput input;
+        input.itemPath = firstProject;
+        input.listMode = true;
+        input.singleFile = names.size() == 1;
+        input.fileName = names.front();
+        input.selectedNames = names;
+        input.defaultEndOfLine = settings.GetEndOfLine();
+        // The paths are the working folders': the dialog's own location is not used.
+        input.fixedLocation = true;
+        if (!window.AskOptions(command, input, options)) {
+            return {};
+        }
+    }
+    const EverydayCall call = ProjectDiffEverydayCall(
+        command, files, options, CommandSettings::From(settings),
+        [&host](const std::string& path) { return host.LocalCheckOutFolder(path); });
+    return AfterOperation(RunLocked(window, [&] { return host.Run(call); }), host);
+}
+
+ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IProjectDiffHost& host,
+                                     IProjectDiffWindow& window) {
+    const ProjectDiffAddTarget target = ProjectDiffAddTargetOf(selection);
+    const CClientSettings settings = host.Settings();
+    const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
+    if (target.folder) {
+        AddFolderAnswer answer;
+        if (!window.AskAddFolder(target.localFolder, target.project, answer)) {
+            return {};
+        }
+        const ProjectDiffAddFolderCall call{
+            target.project,         target.localFolder, answer.comment,  answer.recursive,
+            answer.storeOnlyLatest, readOnly,           answer.fileType, settings.GetEndOfLine()};
+        bool cancelled = false;
+        return AfterOperation(RunLocked(window, [&] { return host.AddFolder(call, cancelled); }),
+                              host);
+    }
+    if (target.localPaths.empty()) {
+        return {};
+    }
+    // One name too long anywhere stops the add before the server sees any of it.
+    bool tooLong = false;
+    for (const std::string& path : target.serverPaths) {
+        if (IsServerPathTooLong(path)) {
+            host.FailureLine(AddFileTooLongText(path));
+            tooLong = true;
+        }
+    }
+    if (tooLong) {
+        return {};
+    }
+    std::string folder;
+    std::string lastName;
+    SplitLocalPath(target.localPaths.back(), folder, lastName);
+    AddFilesAnswer answer;
+    if (!window.AskAddFiles(lastName, target.serverPaths.front(), target.localPaths.size() == 1,
+                            answer)) {
+        return {};
+    }
+    const ProjectDiffAddFilesCall call{
+        target.localPaths, target.serverPaths,      answer.storeOnlyLatest, readOnly,
+        answer.fileType,   settings.GetEndOfLine(), answer.comment};
+    return AfterOperation(RunLocked(window, [&] { return host.AddFiles(call); }), host);
+}
+
+bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost& host,
+                        IProjectDiffWindow& window) {
+    if (selection.items.empty()) {
+        return false;
+    }
+    const CCompareResultItem& item = selection.items.front();
+    std::string program;
+    std::string arguments;
+    if (!window.ChooseViewer(item.fullPath, program, arguments)) {
+        return false;
+    }
+    std::string file = item.fullPath;
+    if (ActiveIsProject(selection)) {
+        // The server's copy goes into the private temporary folder, under a checked name.
+        std::string message;
+        const std::string temp = host.PrivateTempFolder();
+        if (temp.empty() || JoinLocalItemPath(temp, item.name, file, message) != 0) {
+            host.FailureLine(message.empty() ? "No temporary folder" : message);
+            return false;
+        }
+        const CClientSettings settings = host.Settings();
+        EverydayCall call;
+        call.command = EverydayCommand::getLatest;
+        call.listMode = true;
+        call.serverPaths = {item.fullPath};
+        call.localPaths = {file};
+        call.makeWritable = false;
+        call.replaceWritable = 2;
+        call.endOfLine = settings.GetEndOfLine();
+        call.fileTimeMode = settings.GetLocalFileTimeMode();
+        if (RunLocked(window, [&] { return host.Run(call); }) != 0) {
+            return false;
+        }
+    }
+    return host.OpenInViewer(file, program, arguments);
+}
+
+std::optional<ProjectDiffDifferenceCall> ProjectDiffDifferenceOf(
+    const ProjectDiffSelection& selection) {
+    if (selection.items.empty() || selection.partners.size() != selection.items.size()) {
+        return std::nullopt;
+    }
+    const bool activeIsProject = ActiveIsProject(selection);
+    if (selection.items.size() == 2) {
+        return ProjectDiffDifferenceCall{activeIsProject ? ProjectDiffDifferenceKind::serverFiles
+                                                         : ProjectDiffDifferenceKind::localFiles,
+                                         selection.items[0].fullPath, selection.items[1].fullPath};
+    }
+    const std::string& active = selection.items.front().fullPath;
+    const std::string& other = selection.partners.front().fullPath;
+    if (selection.compareIsProject == selection.toIsProject) {
+        const ProjectDiffDifferenceKind kind = selection.compareIsProject
+                                                   ? ProjectDiffDifferenceKind::serverFiles
+                                                   : ProjectDiffDifferenceKind::localFiles;
+        return selection.leftActive ? ProjectDiffDifferenceCall{kind, active, other}
+                                    : ProjectDiffDifferenceCall{kind, other, active};
+    }
+    return activeIsProject
+               ? ProjectDiffDifferenceCall{ProjectDiffDifferenceKind::localAgainstServer, other,
+                                           active}
+               : ProjectDiffDifferenceCall{ProjectDiffDifferenceKind::localAgainstServer, active,
+                                           other};
+}
+
+bool RunProjectDiffDifference(const ProjectDiffSelection& selection, IProjectDiffHost& host,
+                              IProjectDiffWindow& window) {
+    const std::optional<ProjectDiffDifferenceCall> call = ProjectDiffDifferenceOf(selection);
+    if (!call) {
+        return false;
+    }
+    std::string message;
+    if (call->kind == ProjectDiffDifferenceKind::serverFiles) {
+        return RunLocked(window, [&] { return host.ShowDifference(*call, message); }) == 0;
+    }
+    const int status = host.ShowDifference(*call, message);
+    if (status != 0) {
+        host.FailureLine(message);
+    }
+    return status == 0;
+}
+
+ProjectDiffOutcome RunProjectDiffDelete(const ProjectDiffSelection& selection,
+                                        IProjectDiffHost& host, IProjectDiffWindow& window) {
+    const std::vector<CCompareResultItem>& items = selection.items;
+    if (items.empty()) {
+        return {};
+    }
+    if (ActiveIsProject(selection)) {
+        // One project is deleted as a whole; files by their names in their common project.
+        const bool oneProject = items.size() == 1 && items.front().kind == kCompareKindFolder;
+        std::vector<std::string> names;
+        if (!oneProject) {
+            for (const CCompareResultItem& item : items) {
+                names.push_back(item.name);
+            }
+        }
+        if (!window.DeleteOnServer(
+                names, oneProject ? items.front().fullPath : items.front().parentPath)) {
+            return {};
+        }
+    } else {
+        if (!window.AskDeleteLocal(kDeleteLocalQuestion)) {
+            return {};
+        }
+        std::vector<std::string> paths;
+        for (const CCompareResultItem& item : items) {
+            paths.push_back(item.fullPath);
+        }
+        for (const std::string& failure : DeleteFromFolder(paths)) {
+            host.FailureLine(failure);
+        }
+    }
+    return {0, true};
+}
+
+bool RunProjectDiffProperties(const ProjectDiffSelection& selection, IProjectDiffHost& host,
+                              IProjectDiffWindow& window, bool& compareAgain) {
+    compareAgain = false;
+    if (!ActiveIsProject(selection) || selection.items.size() != 1) {
+        return false;
+    }
+    const CCompareResultItem& item = selection.items.front();
+    if (item.kind == kCompareKindFile) {
+        FilePropertiesData data;
+        if (RunLocked(window,
+                      [&] { return host.LoadFileProperties(item.fullPath, data) ? 0 : 1; }) != 0) {
+            return false;
+        }
+        window.ShowFileProperties(data, item.parentPath);
+        return true;
+    }
+    ProjectPropertiesData data;
+    if (RunLocked(window,
+                  [&] { return host.LoadProjectProperties(item.fullPath, data) ? 0 : 1; }) != 0) {
+        return false;
+    }
+    compareAgain = window.ShowProjectProperties(data);
+    return true;
 }
 
 }  // namespace qst

@@ -1,18 +1,28 @@
 #pragma once
 
-// The rules of the project difference window without its window: the colour state of a row
-// by its comparison status, the row images, the command flags for the selection (two
-// folders, two projects, or a project and a folder), the single-item check-out rule, the
-// report rule and the difference count.
+// The rules of the project difference windows without their windows: the colour state of a
+// row by its comparison status, the row images and texts, the command flags for the
+// selection (two folders, two projects, or a project and a folder), the single-item
+// check-out rule, the report rule and the difference count; and the windows' flows over
+// their host (IProjectDiffHost) and the window's own asks (IProjectDiffWindow): which
+// engine call with which arguments, and what follows it.
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "client/engine/ProjectCompare.h"
+#include "client/foundation/ClientSettings.h"
 #include "client/records/CompareRecords.h"
+#include "explorer/shell/rules/ItemCommands.h"
 #include "explorer/shell/rules/OperationCommands.h"
 
 namespace qst {
+
+class CProjectTreeCache;
+class IViewHost;
 
 inline constexpr char kProjectDifferenceCaption[] = "Project Difference";
 inline constexpr int kProjectDifferenceHelpId = 314;
@@ -34,6 +44,20 @@ int ProjectSideImage(const CCompareItem& item);
 // (its partner on the project side says so), else 0.
 int FolderSideImage(const CCompareItem& item, const CCompareItem& partner,
                     const std::string& loggedInUser, bool anyProjectSide);
+
+// What a row of a list shows: its column texts (a project side's name, user, date and
+// check-out folder; a folder side's name), its image and colour state. A row the side lacks
+// is blank without an image (-1).
+struct ProjectDiffRowView {
+    std::vector<std::string> texts;
+    int image = -1;
+    int state = kDiffRowDefault;
+    bool operator==(const ProjectDiffRowView&) const = default;
+};
+ProjectDiffRowView ProjectDiffRowViewOf(const CCompareResultItem& item,
+                                        const CCompareResultItem& partner, bool left,
+                                        bool projectSide, bool anyProjectSide,
+                                        const std::string& loggedInUser);
 
 // "%d differences"
 std::string DifferenceCountText(int count);
@@ -143,5 +167,205 @@ ProjectDiffReport BuildProjectDiffReport(const CCompareResultList& left,
                                          const std::vector<std::size_t>& differingRows);
 // "Difference Report", the two locations and the three sections, lines ending in CR LF.
 std::string ProjectDiffReportText(const ProjectDiffReport& report);
+// The report written to path under a temporary name and renamed, so a failed write leaves no
+// half report; false with the text to show.
+bool SaveProjectDiffReport(const std::string& path, const CCompareResultList& left,
+                           const CCompareResultList& right,
+                           const std::vector<std::size_t>& differingRows, std::string& error);
+
+// ---- The windows' flows -------------------------------------------------------------------
+
+// The two locations of a comparison: a server project or a local folder each.
+struct ProjectDiffLocations {
+    bool compareIsProject = true;
+    std::string comparePath;
+    bool toIsProject = false;
+    std::string toPath;
+    bool operator==(const ProjectDiffLocations&) const = default;
+};
+// What the set-up opens with: without a preset the current project against its working
+// folder; with one its compare location, and its to location or, when it has none, a folder:
+// the compare project's working folder.
+ProjectDiffLocations InitialProjectDiffLocations(const std::optional<ProjectDiffLocations>& preset,
+                                                 const CProjectTreeCache& cache);
+
+struct ProjectDiffOptions {
+    bool recursive = false;
+    bool showOnlyInCompare = true;
+    bool showOnlyInTo = true;
+    bool showDifferent = true;
+    bool showSame = false;
+    bool operator==(const ProjectDiffOptions&) const = default;
+};
+// The view options the set-up opens with: the settings'.
+ProjectDiffOptions ProjectDiffOptionsFrom(const CClientSettings& settings);
+
+// OK of the set-up: the comparison of the two locations, not run yet; none when a location
+// is empty.
+class IProjectDiffHost;
+std::unique_ptr<CProjectCompare> MakeProjectDifference(IProjectDiffHost& host,
+                                                       const ProjectDiffLocations& locations,
+                                                       const ProjectDiffOptions& options);
+
+// The engine calls of the window besides the everyday ones.
+struct ProjectDiffAddFilesCall {
+    std::vector<std::string> localPaths;
+    std::vector<std::string> serverPaths;
+    bool storeOnlyLatest = false;
+    bool readOnly = true;
+    int fileType = 0;
+    int endOfLine = 2;
+    std::string comment;
+    bool operator==(const ProjectDiffAddFilesCall&) const = default;
+};
+struct ProjectDiffAddFolderCall {
+    std::string project;
+    std::string localFolder;
+    std::string comment;
+    bool recursive = false;
+    bool storeOnlyLatest = false;
+    bool readOnly = true;
+    int fileType = 0;
+    int endOfLine = 2;
+    bool operator==(const ProjectDiffAddFolderCall&) const = default;
+};
+// Two local files in the compare tool; two server files (their latest versions, binary
+// files compared as such); a local file against its server file (first local, second
+// server).
+enum class ProjectDiffDifferenceKind { localFiles, serverFiles, localAgainstServer };
+struct ProjectDiffDifferenceCall {
+    ProjectDiffDifferenceKind kind = ProjectDiffDifferenceKind::localFiles;
+    std::string first;
+    std::string second;
+    bool operator==(const ProjectDiffDifferenceCall&) const = default;
+};
+
+// What the windows need of the explorer: its engine's work run on the worker while the
+// windows stay live, the login, the cache, the views and the output window.
+class IProjectDiffHost {
+public:
+    virtual ~IProjectDiffHost() = default;
+    // The settings as they are now, and settings written back.
+    virtual CClientSettings Settings() = 0;
+    virtual void SaveSettings(const CClientSettings& settings) = 0;
+    virtual std::string LoggedInUser() = 0;
+    virtual const CProjectTreeCache& Cache() = 0;
+    // The views the explorer's own dialogs (Delete, Project Properties, Select Project) work
+    // through.
+    virtual IViewHost& Views() = 0;
+    // The project's working folder, asked for when it has none; empty when none was given.
+    virtual std::string AskWorkingFolder(const std::string& project) = 0;
+    // Where the file is checked out on this computer (empty for none or another computer's).
+    virtual std::string LocalCheckOutFolder(const std::string& serverPath) = 0;
+    // The engine's private temporary folder (empty before a login).
+    virtual std::string PrivateTempFolder() = 0;
+    // Makes the folder with its parents; false when it cannot be made.
+    virtual bool CreateFolder(const std::string& folder) = 0;
+    virtual void FailureLine(const std::string& text) = 0;
+    // The explorer's file list refilled from the cache.
+    virtual void RefillFileList() = 0;
+
+    // The engine's work; each its status.
+    virtual int Run(const EverydayCall& call) = 0;
+    virtual int AddFiles(const ProjectDiffAddFilesCall& call) = 0;
+    virtual int AddFolder(const ProjectDiffAddFolderCall& call, bool& cancelled) = 0;
+    virtual int ShowDifference(const ProjectDiffDifferenceCall& call, std::string& message) = 0;
+    // A comparison of the two locations, not run yet.
+    virtual std::unique_ptr<CProjectCompare> MakeCompare(const ProjectDiffLocations& locations,
+                                                         const ProjectDiffOptions& options,
+                                                         int endOfLine) = 0;
+    virtual int Compare(CProjectCompare& compare, std::string& message) = 0;
+    // The property reads with their output lines; false when a request failed.
+    virtual bool LoadFileProperties(const std::string& path, FilePropertiesData& data) = 0;
+    virtual bool LoadProjectProperties(const std::string& path, ProjectPropertiesData& data) = 0;
+    // Opens a file in the chosen viewer; false after the failure lines.
+    virtual bool OpenInViewer(const std::string& file, const std::string& program,
+                              const std::string& arguments) = 0;
+    // Asks the running work to stop.
+    virtual void CancelOperation() = 0;
+};
+
+// The dialog answers the add flows take.
+struct AddFilesAnswer {
+    std::string comment;
+    bool storeOnlyLatest = false;
+    int fileType = 0;
+};
+struct AddFolderAnswer {
+    std::string comment;
+    bool recursive = false;
+    bool storeOnlyLatest = false;
+    int fileType = 0;
+};
+
+// What the difference window itself does for a flow: its dialogs and boxes, and its lock.
+class IProjectDiffWindow {
+public:
+    virtual ~IProjectDiffWindow() = default;
+    virtual bool ShiftDown() = 0;
+    // The option dialog of the command; false when it was cancelled.
+    virtual bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                            OptionDialogResult& result) = 0;
+    // The Add Folder and Add File comment dialogs; false when cancelled.
+    virtual bool AskAddFolder(const std::string& localFolder, const std::string& project,
+                              AddFolderAnswer& answer) = 0;
+    virtual bool AskAddFiles(const std::string& lastName, const std::string& firstServerPath,
+                             bool singleFile, AddFilesAnswer& answer) = 0;
+    // The viewer for the file; false when none was chosen.
+    virtual bool ChooseViewer(const std::string& path, std::string& program,
+                              std::string& arguments) = 0;
+    // The Delete dialog over server items, which deletes on OK; false when cancelled.
+    virtual bool DeleteOnServer(const std::vector<std::string>& names,
+                                const std::string& project) = 0;
+    // The question before local files go, No the default.
+    virtual bool AskDeleteLocal(const std::string& question) = 0;
+    virtual void ShowFileProperties(const FilePropertiesData& data, const std::string& project) = 0;
+    // Whether the project's properties were changed.
+    virtual bool ShowProjectProperties(const ProjectPropertiesData& data) = 0;
+    // The window locked while the engine works.
+    virtual void SetBusy(bool busy) = 0;
+};
+
+// What a flow did and what follows it.
+struct ProjectDiffOutcome {
+    // The engine's status (-1 when nothing ran).
+    int status = -1;
+    // The comparison is run again: what the rows show is what is there.
+    bool compareAgain = false;
+    bool operator==(const ProjectDiffOutcome&) const = default;
+};
+
+// Get, Check Out, Check In or Undo Check Out of the selection (ProjectDiffServerTargetOf):
+// a folder row's project as a whole as the explorer runs it on a project, else the files,
+// each in its project's working folder (asked for where needed), through the option dialog
+// when the settings or Shift say so. The explorer's file list follows; a success compares
+// again.
+ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
+                                               const ProjectDiffSelection& selection,
+                                               IProjectDiffHost& host, IProjectDiffWindow& window);
+// Add Files of the selection (ProjectDiffAddTargetOf) through the Add Folder or the Add File
+// comment dialog; a name too long for the server anywhere stops it before the server sees
+// any of it.
+ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IProjectDiffHost& host,
+                                     IProjectDiffWindow& window);
+// View File of the first selected row: a folder's own file, or the server's latest copy
+// fetched into the private temporary folder under a checked name. Whether it was opened.
+bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost& host,
+                        IProjectDiffWindow& window);
+// The Show Difference of the selection: two rows of the active list against each other, or
+// one row against its other side (the compare location's first). Whether it was shown.
+std::optional<ProjectDiffDifferenceCall> ProjectDiffDifferenceOf(
+    const ProjectDiffSelection& selection);
+bool RunProjectDiffDifference(const ProjectDiffSelection& selection, IProjectDiffHost& host,
+                              IProjectDiffWindow& window);
+// Delete of the selection: server items through the Delete dialog (one project as a whole,
+// else files by name in their project), local ones after the question, what could not be
+// removed written out. Compared again when something went.
+ProjectDiffOutcome RunProjectDiffDelete(const ProjectDiffSelection& selection,
+                                        IProjectDiffHost& host, IProjectDiffWindow& window);
+// Properties of the one selected server file or project, read first; compared again when a
+// project's properties changed. Whether a dialog showed.
+bool RunProjectDiffProperties(const ProjectDiffSelection& selection, IProjectDiffHost& host,
+                              IProjectDiffWindow& window, bool& compareAgain);
 
 }  // namespace qst

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "client/net/ServerTreeWalk.h"
+#include "explorer/dialogs/rules/OperationDialogs.h"
 #include "explorer/shell/rules/OperationCommands.h"
+#include "explorer/shell/rules/ProjectDiffRules.h"
 
 namespace qst {
 
@@ -236,13 +239,6 @@ void StoreReconcileAnswers(const ReconcileAnswers& answers, CClientSettings& set
     settings.SetReconcileNotCheckedOut(answers.notCheckedOutByMe);
 }
 
-void SaveReconcileAnswers(const ReconcileAnswers& answers) {
-    CClientSettings settings = CClientSettings::Loaded();
-    StoreReconcileAnswers(answers, settings);
-    std::string message;
-    settings.SaveToRegistry(message);
-}
-
 ReconcilePaths PairedReconcilePaths(const CCompareResultItemArray& projectSide,
                                     const CCompareResultItemArray& folderSide,
                                     const std::vector<std::size_t>& rows) {
@@ -276,6 +272,194 @@ std::string DeleteFailuresText(const std::vector<std::string>& failures) {
         text += "\n" + failure;
     }
     return text;
+}
+
+namespace {
+
+struct ReconcileRun {
+    const CCompareResultItemArray& project;
+    const CCompareResultItemArray& folder;
+    IProjectDiffHost& host;
+    IReconcileWindow& window;
+    bool& cancelRequested;
+    CClientSettings settings;
+};
+
+int CheckInStep(ReconcileRun& run, const ReconcileWork& work) {
+    const ReconcilePaths paths = PairedReconcilePaths(run.project, run.folder, work.checkIn);
+    OptionDialogInput input;
+    input.itemPath = run.project[work.checkIn.front()].parentPath;
+    input.listMode = true;
+    input.fileName = run.project[work.checkIn.front()].name;
+    input.selectedNames = paths.serverPaths;
+    OptionDialogResult result;
+    if (!run.window.AskCheckIn(input, result)) {
+        return 0;
+    }
+    EverydayCall call;
+    call.command = EverydayCommand::checkIn;
+    call.listMode = true;
+    call.serverPaths = paths.serverPaths;
+    call.localPaths = paths.localPaths;
+    call.keepCheckedOut = result.keepCheckedOut != 0;
+    call.removeLocalCopy = result.removeLocalCopy != 0;
+    call.readOnly = run.settings.GetReadOnlyFlagForNotCheckout() != 0;
+    call.endOfLine = run.settings.GetEndOfLine();
+    call.unchangedFile = run.settings.GetCheckInUnchangedFiles();
+    call.comment = result.comment;
+    return run.host.Run(call);
+}
+
+int AddStep(ReconcileRun& run, const ReconcileWork& work) {
+    // Added with no comment, their type detected, every version kept.
+    const bool readOnly = run.settings.GetReadOnlyFlagForNotCheckout() != 0;
+    int result = 0;
+    for (const std::vector<std::size_t>& group : AddFileGroups(run.project, work.addFiles)) {
+        if (run.cancelRequested) {
+            return result;
+        }
+        const ReconcilePaths paths = AddReconcilePaths(run.project, run.folder, group);
+        ProjectDiffAddFilesCall call;
+        call.localPaths = paths.localPaths;
+        call.serverPaths = paths.serverPaths;
+        call.readOnly = readOnly;
+        call.endOfLine = run.settings.GetEndOfLine();
+        const int status = run.host.AddFiles(call);
+        result = result != 0 ? result : status;
+    }
+    for (std::size_t i : work.addFolders) {
+        if (run.cancelRequested) {
+            return result;
+        }
+        ProjectDiffAddFolderCall call;
+        call.project = run.project[i].parentPath;
+        call.localFolder = run.folder[i].fullPath;
+        call.recursive = run.settings.GetRecursive() != 0;
+        call.readOnly = readOnly;
+        call.endOfLine = run.settings.GetEndOfLine();
+        bool cancelled = false;
+        const int status = run.host.AddFolder(call, cancelled);
+        run.cancelRequested = run.cancelRequested || cancelled;
+        result = result != 0 ? result : status;
+    }
+    return result;
+}
+
+int GetStep(ReconcileRun& run, const ReconcileWork& work) {
+    ReconcilePaths paths = PairedReconcilePaths(run.project, run.folder, work.getBoth);
+    std::vector<std::pair<std::string, std::string>> folders;
+    for (std::size_t i : work.getMissing) {
+        // The server's name becomes a local name here: it is checked.
+        std::string local;
+        std::string message;
+        if (JoinLocalItemPath(run.folder[i].parentPath, run.project[i].name, local, message) != 0) {
+            run.host.FailureLine(message);
+            continue;
+        }
+        if (run.project[i].kind == kCompareKindFolder) {
+            folders.emplace_back(run.project[i].fullPath, local);
+        } else {
+            paths.serverPaths.push_back(run.project[i].fullPath);
+            paths.localPaths.push_back(local);
+        }
+    }
+    EverydayCall call;
+    call.command = EverydayCommand::getLatest;
+    call.makeWritable = run.settings.GetReadOnlyFlagForNotCheckout() == 0;
+    call.replaceWritable = 1;
+    call.endOfLine = run.settings.GetEndOfLine();
+    call.fileTimeMode = run.settings.GetLocalFileTimeMode();
+    int result = 0;
+    if (!paths.serverPaths.empty()) {
+        EverydayCall files = call;
+        files.listMode = true;
+        files.serverPaths = paths.serverPaths;
+        files.localPaths = paths.localPaths;
+        result = run.host.Run(files);
+    }
+    for (const auto& [server, local] : folders) {
+        if (run.cancelRequested) {
+            break;
+        }
+        // A project missing from the folder is fetched with its tree.
+        EverydayCall folder = call;
+        folder.project = server;
+        folder.folder = local;
+        folder.recursive = run.settings.GetRecursive() != 0;
+        folder.buildTree = true;
+        const int status = run.host.Run(folder);
+        result = result != 0 ? result : status;
+    }
+    return result;
+}
+
+int UndoStep(ReconcileRun& run, const ReconcileWork& work) {
+    const ReconcilePaths paths = PairedReconcilePaths(run.project, run.folder, work.undoCheckOut);
+    EverydayCall call;
+    call.command = EverydayCommand::undoCheckOut;
+    call.listMode = true;
+    call.serverPaths = paths.serverPaths;
+    call.localPaths = paths.localPaths;
+    call.localCopy = 1;
+    call.changedFile = run.settings.GetUndoCheckOutChangedFile() != 0 ? 1 : 2;
+    call.readOnly = run.settings.GetReadOnlyFlagForNotCheckout() != 0;
+    call.endOfLine = run.settings.GetEndOfLine();
+    return run.host.Run(call);
+}
+
+int DeleteStep(ReconcileRun& run, const ReconcileWork& work, std::vector<std::string>& failures) {
+    std::vector<std::string> paths;
+    for (std::size_t i : work.deleteFromFolder) {
+        if (!run.folder[i].fullPath.empty()) {
+            paths.push_back(run.folder[i].fullPath);
+        }
+    }
+    if (paths.empty()) {
+        return 0;
+    }
+    // The user's own files go for good: they are listed and the user says so first.
+    if (!run.window.AskYesNo(DeleteFromFolderQuestion(paths))) {
+        return 0;
+    }
+    failures = DeleteFromFolder(paths);
+    if (failures.empty()) {
+        return 0;
+    }
+    for (const std::string& failure : failures) {
+        run.host.FailureLine(DeleteFailureLine(failure));
+    }
+    run.window.ShowError(DeleteFailuresText(failures));
+    return 1;
+}
+
+}  // namespace
+
+ReconcileRunResult RunReconcile(const ReconcileTexts& texts,
+                                const CCompareResultItemArray& projectSide,
+                                const CCompareResultItemArray& folderSide, bool projectIsCompare,
+                                IProjectDiffHost& host, IReconcileWindow& window,
+                                bool& cancelRequested) {
+    ReconcileRunResult outcome;
+    const ReconcileAnswers answers = ReconcileAnswersFor(texts);
+    CClientSettings settings = host.Settings();
+    StoreReconcileAnswers(answers, settings);
+    host.SaveSettings(settings);
+    if (AllIgnored(answers)) {
+        return outcome;
+    }
+    outcome.ran = true;
+    const ReconcileWork work =
+        SortReconcileItems(projectSide, folderSide, projectIsCompare, answers, host.LoggedInUser());
+    ReconcileRun run{projectSide, folderSide, host, window, cancelRequested, settings};
+    ReconcileSteps steps;
+    steps.checkIn = [&] { return CheckInStep(run, work); };
+    steps.add = [&] { return AddStep(run, work); };
+    steps.get = [&] { return GetStep(run, work); };
+    steps.undoCheckOut = [&] { return UndoStep(run, work); };
+    steps.deleteFromFolder = [&] { return DeleteStep(run, work, outcome.deleteFailures); };
+    steps.cancelled = [&cancelRequested] { return cancelRequested; };
+    outcome.status = RunReconcileSteps(work, steps);
+    return outcome;
 }
 
 }  // namespace qst

@@ -3,7 +3,8 @@
 // The rules of Reconcile without its window: the four remembered answers and their combo
 // texts, the sort of a project-to-folder comparison into work lists, the Add step's groups
 // of files by target project, and the five steps run in their fixed order (Check In, Add to
-// project, Get, Undo Check Out, Delete from folder) with a result that reflects them.
+// project, Get, Undo Check Out, Delete from folder) with a result that reflects them, each
+// step's engine calls made through the project difference windows' host.
 //
 // Deleting from the working folder destroys the user's files: the files and folders it will
 // remove are listed and the user is asked first; what could not be removed is reported; and
@@ -18,6 +19,10 @@
 #include "client/records/CompareRecords.h"
 
 namespace qst {
+
+class IProjectDiffHost;
+struct OptionDialogInput;
+struct OptionDialogResult;
 
 inline constexpr int kReconcileHelpId = 488;
 inline constexpr char kReconcileCaptionStart[] = "Reconcile all differences for ";
@@ -63,8 +68,6 @@ bool AllIgnored(const ReconcileAnswers& answers);
 // The answers the settings remember, and the answers given on OK remembered there.
 ReconcileAnswers StoredReconcileAnswers(const CClientSettings& settings);
 void StoreReconcileAnswers(const ReconcileAnswers& answers, CClientSettings& settings);
-// Loads the settings, remembers the answers in them and saves them.
-void SaveReconcileAnswers(const ReconcileAnswers& answers);
 
 // Indices into the two parallel lists.
 struct ReconcileWork {
@@ -123,5 +126,34 @@ struct ReconcileSteps {
 // 0 when every step that ran succeeded, else the first failed step's status; a failure does
 // not stop the next step.
 int RunReconcileSteps(const ReconcileWork& work, const ReconcileSteps& steps);
+
+// What the Reconcile window itself does for its run: the Check In dialog and its boxes.
+class IReconcileWindow {
+public:
+    virtual ~IReconcileWindow() = default;
+    // The Check In dialog; false when it was cancelled (the step is skipped).
+    virtual bool AskCheckIn(const OptionDialogInput& input, OptionDialogResult& result) = 0;
+    virtual bool AskYesNo(const std::string& question) = 0;
+    virtual void ShowError(const std::string& text) = 0;
+};
+
+struct ReconcileRunResult {
+    // False when every answer was Ignore: nothing ran.
+    bool ran = false;
+    // The steps' combined status (RunReconcileSteps).
+    int status = 0;
+    // What Delete from folder could not remove.
+    std::vector<std::string> deleteFailures;
+};
+// OK of Reconcile: the answers remembered in the settings, then the five steps over the
+// comparison's parallel lists, each one engine call or a few (files added in runs by target
+// project, folders one by one), the settings' end-of-line, file-time, read-only and
+// recursive choices applied. cancelRequested is read between the calls and set when an
+// Add Folder was cancelled.
+ReconcileRunResult RunReconcile(const ReconcileTexts& texts,
+                                const CCompareResultItemArray& projectSide,
+                                const CCompareResultItemArray& folderSide, bool projectIsCompare,
+                                IProjectDiffHost& host, IReconcileWindow& window,
+                                bool& cancelRequested);
 
 }  // namespace qst

@@ -1,0 +1,156 @@
+#include "explorer/shell/rules/ProjectDiffHost.h"
+
+#include "client/engine/ProjectCompare.h"
+#include "client/foundation/ProjectPaths.h"
+#include "explorer/engine/ExplorerProjectCompare.h"
+#include "explorer/shell/rules/ExplorerController.h"
+
+namespace qst {
+
+CClientSettings CProjectDiffHost::Settings() {
+    return CClientSettings::Loaded();
+}
+
+void CProjectDiffHost::SaveSettings(const CClientSettings& settings) {
+    CClientSettings saved = settings;
+    std::string message;
+    saved.SaveToRegistry(message);
+}
+
+std::string CProjectDiffHost::LoggedInUser() {
+    return m_controller.LoggedInUser();
+}
+
+const CProjectTreeCache& CProjectDiffHost::Cache() {
+    return m_controller.Cache();
+}
+
+IViewHost& CProjectDiffHost::Views() {
+    return m_controller.ViewHost();
+}
+
+std::string CProjectDiffHost::AskWorkingFolder(const std::string& project) {
+    return m_controller.AskWorkingFolder(project);
+}
+
+std::string CProjectDiffHost::LocalCheckOutFolder(const std::string& serverPath) {
+    return m_controller.Session().GetLocalCheckOutFolder(serverPath);
+}
+
+std::string CProjectDiffHost::PrivateTempFolder() {
+    return m_controller.PrivateTempFolder();
+}
+
+bool CProjectDiffHost::CreateFolder(const std::string& folder) {
+    return EnsureFolderPath(folder) != 0;
+}
+
+void CProjectDiffHost::FailureLine(const std::string& text) {
+    m_controller.ViewHost().ShowFailureLine(text);
+}
+
+void CProjectDiffHost::RefillFileList() {
+    m_controller.ViewHost().RefillFileList();
+}
+
+int CProjectDiffHost::Run(const EverydayCall& call) {
+    return m_controller.RunOperation([&] {
+        std::string message;
+        return RunEverydayCall(m_controller.Session(), call, message);
+    });
+}
+
+int CProjectDiffHost::AddFiles(const ProjectDiffAddFilesCall& call) {
+    return m_controller.RunOperation([&] {
+        std::string message;
+        return m_controller.Session().AddFiles(call.localPaths, call.serverPaths,
+                                               call.storeOnlyLatest, call.readOnly, call.fileType,
+                                               call.endOfLine, call.comment, message, 1);
+    });
+}
+
+int CProjectDiffHost::AddFolder(const ProjectDiffAddFolderCall& call, bool& cancelled) {
+    return m_controller.RunOperation([&] {
+        std::string message;
+        return m_controller.Session().AddFolder(call.project, call.localFolder, call.comment,
+                                                call.recursive, call.storeOnlyLatest, call.readOnly,
+                                                call.fileType, call.endOfLine, cancelled, message);
+    });
+}
+
+int CProjectDiffHost::ShowDifference(const ProjectDiffDifferenceCall& call, std::string& message) {
+    CQSTExplorerSession& engine = m_controller.Session();
+    const CClientSettings settings = CClientSettings::Loaded();
+    switch (call.kind) {
+        case ProjectDiffDifferenceKind::localFiles:
+            return m_controller.RunOperation([&] {
+                return engine.ShowDifferences(call.first, call.second, settings.GetCompareTool(),
+                                              message);
+            });
+        case ProjectDiffDifferenceKind::serverFiles: {
+            // Binary files are compared as such, text ones in the compare tool.
+            bool firstBinary = false;
+            bool secondBinary = false;
+            const int status = m_controller.RunOperation([&] {
+                const int result = engine.CheckBinaryFile(call.first, firstBinary, message);
+                return result != 0 ? result
+                                   : engine.CheckBinaryFile(call.second, secondBinary, message);
+            });
+            if (status != 0) {
+                return status;
+            }
+            return m_controller.RunOperation([&] {
+                if (firstBinary || secondBinary) {
+                    return engine.CompareBinaryFiles(call.first, 0, call.second, 0,
+                                                     settings.GetEndOfLine(), message);
+                }
+                return engine.ShowVersionDifference(
+                    call.first, 0, call.second, 0, settings.GetEndOfLine(),
+                    settings.GetLocalFileTimeMode(), settings.GetCompareTool(), message);
+            });
+        }
+        case ProjectDiffDifferenceKind::localAgainstServer: {
+            bool shown = false;
+            m_controller.RunOperation([&] {
+                shown = engine.ShowLocalFileDifference(call.first, call.second, message);
+                return shown ? 0 : 1;
+            });
+            return shown ? 0 : 1;
+        }
+    }
+    return 1;
+}
+
+std::unique_ptr<CProjectCompare> CProjectDiffHost::MakeCompare(
+    const ProjectDiffLocations& locations, const ProjectDiffOptions& options, int endOfLine) {
+    const CCompareLocation first{locations.comparePath,
+                                 locations.compareIsProject ? kLocationProject : kLocationFolder};
+    const CCompareLocation second{locations.toPath,
+                                  locations.toIsProject ? kLocationProject : kLocationFolder};
+    return std::make_unique<CExplorerProjectCompare>(
+        m_controller.Session(), first, second, options.recursive, options.showOnlyInCompare,
+        options.showOnlyInTo, options.showDifferent, options.showSame, endOfLine);
+}
+
+int CProjectDiffHost::Compare(CProjectCompare& compare, std::string& message) {
+    return m_controller.RunOperation([&] { return compare.Compare(message); });
+}
+
+bool CProjectDiffHost::LoadFileProperties(const std::string& path, FilePropertiesData& data) {
+    return m_controller.LoadFileProperties(path, data);
+}
+
+bool CProjectDiffHost::LoadProjectProperties(const std::string& path, ProjectPropertiesData& data) {
+    return m_controller.LoadProjectProperties(path, data);
+}
+
+bool CProjectDiffHost::OpenInViewer(const std::string& file, const std::string& program,
+                                    const std::string& arguments) {
+    return m_controller.OpenInViewer(file, program, arguments);
+}
+
+void CProjectDiffHost::CancelOperation() {
+    m_controller.CancelOperation();
+}
+
+}  // namespace qst
