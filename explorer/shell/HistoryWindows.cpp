@@ -275,10 +275,9 @@ void CDialogFileHistory::OnDiff() {
     if (m_busy || rows.empty()) {
         return;
     }
-    // Any count but two compares the first selected version with the local copy.
-    std::vector<int> versions{m_shown[rows.front()].version};
-    if (rows.size() == 2) {
-        versions.push_back(m_shown[rows[1]].version);
+    std::vector<int> versions;
+    for (const std::size_t row : rows) {
+        versions.push_back(m_shown[row].version);
     }
     DiffFileHistoryVersions(m_host, *this, m_serverPath, versions);
 }

@@ -288,7 +288,6 @@ TEST_F(FlowsWithoutServer, DifferencesOfAProjectOpenItsSetUpAndOtherCountsDoNoth
     host.selection = {"$/P", true, {"a.txt", "b.txt", "c.txt"}, {0, 1, 2}};
     RunShowDifferences(host, window);
     DiffFileHistoryVersions(host, window, "$/P/a.txt", {});
-    DiffFileHistoryVersions(host, window, "$/P/a.txt", {1, 2, 3});
     ShowSearchDifference(host, window, {});
     ShowSearchDifference(host, window, {"$/P/a.txt", "$/P/b.txt", "$/Q/q.txt"});
     EXPECT_TRUE(window.log.empty());
@@ -528,6 +527,14 @@ TEST_F(FlowsOnServer, PinAndUnpinChangeTheMarksOnlyWhenTheServerDid) {
     EXPECT_FALSE(pinned);
     EXPECT_NE(FileHistoryRowImage(shown[1]), kHistoryImagePinned);
     EXPECT_TRUE(host->log.empty());
+}
+
+TEST_F(FlowsOnServer, DiffOfMoreThanTwoVersionsComparesTheFirstWithTheLocalCopy) {
+    // No working folder: File Difference cannot start and says why in a line.
+    DiffFileHistoryVersions(*host, window, "$/P/a.txt", {2, 1, 1});
+    EXPECT_EQ(window.log, (Strings{"work"}));
+    ASSERT_EQ(host->log.size(), 1U);
+    EXPECT_EQ(host->log[0].rfind("failure ", 0), 0U) << host->log[0];
 }
 
 TEST_F(FlowsOnServer, ButtonsSayWhenTheCacheNoLongerHoldsTheFile) {

@@ -420,9 +420,12 @@ void GetFileHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
 
 void DiffFileHistoryVersions(IHistoryWindowHost& host, IHistoryWindowUi& ui,
                              const std::string& serverPath, const std::vector<int>& versions) {
+    if (versions.empty()) {
+        return;
+    }
     CQSTOperationEngine& engine = host.Engine();
     std::string message;
-    if (versions.size() == 1) {
+    if (versions.size() != 2) {
         bool shown = false;
         ui.RunWork([&] {
             shown = engine.ShowFileDifference(serverPath, versions.front(), message);
@@ -431,9 +434,6 @@ void DiffFileHistoryVersions(IHistoryWindowHost& host, IHistoryWindowUi& ui,
         if (!shown) {
             host.FailureLine(message);
         }
-        return;
-    }
-    if (versions.size() != 2) {
         return;
     }
     bool binary = false;

@@ -375,9 +375,9 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
 // none), then the version.
 void GetFileHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
                            const std::string& project, const std::string& name, int version);
-// Diff in the File History window: one version against the local copy through File
-// Difference (its failure as a line), two versions side by side, by digest for a binary
-// file. Other counts do nothing.
+// Diff in the File History window for the selected rows' versions: two side by side, by
+// digest for a binary file; any other count the first against the local copy through File
+// Difference (its failure as a line); none nothing.
 void DiffFileHistoryVersions(IHistoryWindowHost& host, IHistoryWindowUi& ui,
                              const std::string& serverPath, const std::vector<int>& versions);
 // Pin of the row's version, or Unpin of a pinned file: the pin marks and filePinned follow
