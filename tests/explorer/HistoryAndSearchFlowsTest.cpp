@@ -60,8 +60,8 @@ public:
     CommandSelection Selection() override { return selection; }
     std::string AskWorkingFolder(const std::string& project) override {
         log.push_back("folder " + project);
-        const auto found = folders.find(project);
-        return found == folders.end() ? std::string() : found->second;
+        const auto folder = folders.find(project);
+        return folder == folders.end() ? std::string() : folder->second;
     }
     void FailureLine(const std::string& text) override { log.push_back("failure " + text); }
     void RefillFileList() override { log.push_back("refill"); }
