@@ -6,29 +6,32 @@
 
 #include <type_traits>
 
-#include "client/foundation/ClientSettings.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/UiThread.h"
 #include "explorer/dialogs/HistoryDialogs.h"
-#include "explorer/shell/MainFrame.h"
+#include "explorer/engine/ExplorerWindows.h"
+#include "explorer/shell/HistoryWindows.h"
+#include "explorer/shell/rules/ExplorerController.h"
+#include "explorer/shell/rules/SearchRules.h"
 
 namespace qst {
 namespace {
 
 class CFrameEngineWindows final : public IExplorerEngineWindows {
 public:
-    explicit CFrameEngineWindows(CMainFrame& frame) : m_frame(frame) {}
+    CFrameEngineWindows(wxWindow& owner, CExplorerController& controller)
+        : m_owner(owner), m_controller(controller) {}
 
     bool AskYesNo(const std::string& question) override {
         return OnFrameThread([&] {
-            return CHelpMessageBox::Show(&m_frame, question, MessageBoxIcon::question,
+            return CHelpMessageBox::Show(&m_owner, question, MessageBoxIcon::question,
                                          MessageBoxButtons::yesNo) == MessageBoxResult::yes;
         });
     }
 
     void ShowInformation(const std::string& text) override {
         OnFrameThread([&] {
-            CHelpMessageBox::Show(&m_frame, text, MessageBoxIcon::information,
+            CHelpMessageBox::Show(&m_owner, text, MessageBoxIcon::information,
                                   MessageBoxButtons::ok);
         });
     }
@@ -36,21 +39,13 @@ public:
     void ShowFileDifferenceDialog(const std::string& serverPath, const std::string& localFile,
                                   int version) override {
         OnFrameThread([&] {
-            CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-            if (engine == nullptr) {
-                return;
-            }
-            auto compare = [&](const std::string& to) {
-                const CClientSettings settings = CClientSettings::Loaded();
-                std::string message;
-                return m_frame.Controller().RunOperation([&] {
-                    return engine->ShowDifferencesWithVersion(
-                        to, serverPath, version, settings.GetCompareTool(), settings.GetEndOfLine(),
-                        settings.GetLocalFileTimeMode(), message);
-                });
-            };
-            CDialogFileDifference dialog(&m_frame, serverPath, localFile, compare,
-                                         [engine] { engine->RequestCancel(); });
+            IHistoryWindowHost& host = m_controller.WindowsHost();
+            CDialogFileDifference dialog(
+                &m_owner, serverPath, localFile,
+                [&](const std::string& to) {
+                    return CompareWithVersion(host, to, serverPath, version);
+                },
+                [&host] { host.Operations().CancelOperation(); });
             dialog.ShowModal();
         });
     }
@@ -59,21 +54,20 @@ private:
     template <typename Show>
     auto OnFrameThread(Show show) -> std::invoke_result_t<Show> {
         return CallOnUiThread([&] {
-            const CExplorerController::CEngineWaitScope wait(m_frame.Controller());
+            const CExplorerController::CEngineWaitScope wait(m_controller);
             return show();
         });
     }
 
-    CMainFrame& m_frame;
+    wxWindow& m_owner;
+    CExplorerController& m_controller;
 };
 
 }  // namespace
 
-IExplorerEngineWindows& CMainFrame::EngineWindows() {
-    if (!m_engineWindows) {
-        m_engineWindows = std::make_unique<CFrameEngineWindows>(*this);
-    }
-    return *m_engineWindows;
+std::shared_ptr<IExplorerEngineWindows> MakeEngineWindows(wxWindow& owner,
+                                                          CExplorerController& controller) {
+    return std::make_shared<CFrameEngineWindows>(owner, controller);
 }
 
 }  // namespace qst

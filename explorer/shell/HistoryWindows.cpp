@@ -10,21 +10,15 @@
 
 #include <algorithm>
 
-#include "client/foundation/ClientSettings.h"
-#include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/ui/HelpMessageBox.h"
-#include "client/net/ServerTreeWalk.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/HistoryDialogs.h"
 #include "explorer/dialogs/ItemDialogs.h"
-#include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
-#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/FileList.h"
-#include "explorer/shell/rules/OperationCommands.h"
-#include "platform/DiskFile.h"
 
 namespace qst {
 namespace {
@@ -97,12 +91,12 @@ wxImageList* MakeHistoryImages(wxWindow* window, bool withPin) {
 
 // ---- Shared by both windows ------------------------------------------------------------------
 
-CHistoryWindow::CHistoryWindow(CMainFrame& frame, Registry& registry, bool& closeAllPending,
-                               const std::string& caption, const std::vector<Column>& columns,
-                               int listWidth, bool pinImages)
-    : CListWindow(frame, frame.Controller(), registry, closeAllPending, caption, 0, columns,
+CHistoryWindow::CHistoryWindow(wxWindow& owner, IHistoryWindowHost& host, Registry& registry,
+                               bool& closeAllPending, const std::string& caption,
+                               const std::vector<Column>& columns, int listWidth, bool pinImages)
+    : CListWindow(owner, host.Operations(), registry, closeAllPending, caption, 0, columns,
                   wxSize(listWidth, 320), true),
-      m_frame(frame) {
+      m_host(host) {
     m_label = new CTipStatic(this, wxID_ANY, "Histor&y: ");
     m_header->Add(m_label, 0, wxEXPAND);
     // The label comes before the list in the tab order, as the user reads them.
@@ -115,89 +109,45 @@ void CHistoryWindow::ShowCount(std::size_t rows) {
     m_label->SetTextWithTip(HistoryCountText(rows));
 }
 
-void CHistoryWindow::ViewVersion(const std::string& shownPath, const std::string& project,
-                                 const std::string& name, int version) {
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    std::string program;
-    std::string arguments;
-    if (engine == nullptr || !ChooseViewer(this, shownPath, program, arguments)) {
-        return;
-    }
-    // The copy goes into the engine's private temporary folder only, under a name checked
-    // as a local file name: never beside the working copy, never through "..".
-    std::string copy;
-    std::string message;
-    if (engine->GetTempFolder().empty() ||
-        JoinLocalItemPath(engine->GetTempFolder(), name, copy, message) != 0) {
-        m_frame.AppendOutput(message.empty() ? "No temporary folder" : message, 0);
-        return;
-    }
-    const CClientSettings settings = CClientSettings::Loaded();
-    if (RunLocked([&] {
-            return engine->GetFiles(project, name, version, copy, false, 2, settings.GetEndOfLine(),
-                                    settings.GetLocalFileTimeMode(), message);
-        }) != 0) {
-        return;
-    }
-    platform::SetFileAttributes(copy, settings.GetReadOnlyFlagForNotCheckout() != 0
-                                          ? platform::kAttributeReadOnly
-                                          : platform::kAttributeNormal);
-    m_frame.Controller().OpenInViewer(copy, program, arguments);
+int CHistoryWindow::RunWork(const std::function<int()>& work) {
+    return RunLocked(work);
 }
 
-void CHistoryWindow::GetVersion(const std::string& listProject, const std::string& project,
-                                const std::string& name, int version, const std::string& folder,
-                                bool historyGet) {
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    const CClientSettings settings = CClientSettings::Loaded();
-    bool makeWritable = false;
-    int replaceWritable = 1;
-    int endOfLine = settings.GetEndOfLine();
-    int fileTime = settings.GetLocalFileTimeMode();
-    std::string target;
-    std::string message;
-    if (ShowsOptionDialog(EverydayCommand::getLatest, true, CommandSettings::From(settings),
-                          wxGetKeyState(WXK_SHIFT))) {
-        CDialogGetLatest dialog(this, engine->GetProjectTreeCache());
-        OptionDialogInput input;
-        input.itemPath = listProject;
-        input.listMode = true;
-        input.selectedNames = {name};
-        input.defaultEndOfLine = endOfLine;
-        input.historyGet = historyGet;
-        dialog.SetOptions(input);
-        if (dialog.ShowModal() != wxID_OK) {
-            return;
-        }
-        const OptionDialogResult& result = dialog.Result();
-        target = result.path;
-        makeWritable = result.makeWritable != 0;
-        replaceWritable = result.replaceWritable;
-        endOfLine = result.endOfLine;
-        fileTime = result.fileTime;
-    } else if (JoinLocalItemPath(folder, name, target, message) != 0) {
-        // The server's name is not one this system can take as a file name.
-        m_frame.AppendOutput(message, 0);
-        return;
+bool CHistoryWindow::ChooseViewer(const std::string& shownPath, std::string& program,
+                                  std::string& arguments) {
+    return qst::ChooseViewer(this, shownPath, program, arguments);
+}
+
+bool CHistoryWindow::ShiftDown() {
+    return wxGetKeyState(WXK_SHIFT);
+}
+
+bool CHistoryWindow::AskGetOptions(const OptionDialogInput& input, OptionDialogResult& result) {
+    CDialogGetLatest dialog(this, m_host.Cache());
+    dialog.SetOptions(input);
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
     }
-    if (const std::string failure = PrepareHistoryGetFolder(target, false); !failure.empty()) {
-        m_frame.AppendOutput(failure, 0);
-        return;
-    }
-    if (RunLocked([&] {
-            return engine->GetFiles(project, name, version, target, makeWritable, replaceWritable,
-                                    endOfLine, fileTime, message);
-        }) == 0) {
-        m_frame.RefillFileList();
-    }
+    result = dialog.Result();
+    return true;
+}
+
+bool CHistoryWindow::AskYesNo(const std::string& question) {
+    return CHelpMessageBox::Show(this, question, MessageBoxIcon::information,
+                                 MessageBoxButtons::yesNo) == MessageBoxResult::yes;
+}
+
+void CHistoryWindow::ShowInformation(const std::string& text) {
+    CHelpMessageBox::Show(this, text, MessageBoxIcon::information, MessageBoxButtons::ok);
 }
 
 // ---- File History ----------------------------------------------------------------------------
 
-CDialogFileHistory* CDialogFileHistory::Open(CMainFrame& frame, const std::string& project,
+CDialogFileHistory* CDialogFileHistory::Open(wxWindow& owner, IHistoryWindowHost& host,
+                                             const std::string& project,
                                              const CFileHistoryEntryArray& entries,
                                              const std::string& serverPath, bool filePinned) {
-    auto* window = new CDialogFileHistory(frame, project, entries, serverPath, filePinned);
+    auto* window = new CDialogFileHistory(owner, host, project, entries, serverPath, filePinned);
     Present(FileRegistry(), window);
     return window;
 }
@@ -214,10 +164,11 @@ std::vector<CDialogFileHistory*> CDialogFileHistory::ShownWindows() {
     return ShownOf<CDialogFileHistory>(FileRegistry());
 }
 
-CDialogFileHistory::CDialogFileHistory(CMainFrame& frame, const std::string& project,
+CDialogFileHistory::CDialogFileHistory(wxWindow& owner, IHistoryWindowHost& host,
+                                       const std::string& project,
                                        const CFileHistoryEntryArray& entries,
                                        const std::string& serverPath, bool filePinned)
-    : CHistoryWindow(frame, FileRegistry(), CloseAllPending(),
+    : CHistoryWindow(owner, host, FileRegistry(), CloseAllPending(),
                      kFileHistoryCaptionStart + serverPath,
                      {{"Version", 10, true},
                       {"User", 15, true},
@@ -229,8 +180,8 @@ CDialogFileHistory::CDialogFileHistory(CMainFrame& frame, const std::string& pro
       m_serverPath(serverPath),
       m_fileName(serverPath.substr(serverPath.rfind('/') + 1)),
       m_received(entries),
-      m_includeLabels(frame.Controller().HistoryOptions().fileIncludeLabels),
-      m_labelsOnly(frame.Controller().HistoryOptions().fileLabelsOnly),
+      m_includeLabels(host.HistoryOptions().fileIncludeLabels),
+      m_labelsOnly(host.HistoryOptions().fileLabelsOnly),
       m_filePinned(filePinned) {
     m_shown = ApplyLabelFilter(m_received, m_includeLabels, m_labelsOnly);
     m_view = AddButton("&View");
@@ -258,7 +209,8 @@ CDialogFileHistory::CDialogFileHistory(CMainFrame& frame, const std::string& pro
 void CDialogFileHistory::FillList() {
     m_list->DeleteAllItems();
     for (std::size_t row = 0; row < m_shown.size(); ++row) {
-        const std::vector<std::string> texts = FileHistoryRowTexts(m_shown[row], kExplorerHistoryRow);
+        const std::vector<std::string> texts =
+            FileHistoryRowTexts(m_shown[row], kExplorerHistoryRow);
         const long item = m_list->InsertItem(static_cast<long>(row), Utf8(texts[0]),
                                              FileHistoryRowImage(m_shown[row]));
         for (std::size_t column = 1; column < texts.size(); ++column) {
@@ -282,18 +234,8 @@ void CDialogFileHistory::RefillList() {
 }
 
 void CDialogFileHistory::UpdateButtons() {
-    std::optional<int> image;
-    if (CQSTExplorerSession* engine = (&m_frame.Controller().Session())) {
-        const CProjectTreeCache& cache = engine->GetProjectTreeCache();
-        const std::string name = FileNameInProject(m_project, m_serverPath);
-        if (cache.HasItem(m_project, name) != 0) {
-            image = cache.GetItem(m_project, name).iconCode;
-        } else {
-            m_frame.AppendOutput("File " + m_serverPath + "  not found", 0);
-        }
-    }
     const FileHistoryButtons buttons =
-        FileHistoryButtonStates(SelectedRows().size(), m_labelsOnly, image);
+        FileHistoryButtonsNow(m_host, m_project, m_serverPath, SelectedRows().size(), m_labelsOnly);
     m_export->Enable(buttons.exportList);
     m_diff->Enable(buttons.diff);
     m_pin->Enable(buttons.pin);
@@ -315,91 +257,47 @@ void CDialogFileHistory::OnDetails() {
 
 void CDialogFileHistory::OnGet() {
     const std::vector<std::size_t> rows = SelectedRows();
-    if (m_busy || rows.empty() || (&m_frame.Controller().Session()) == nullptr) {
-        return;
-    }
-    const std::string folder = m_frame.Controller().AskWorkingFolder(m_project);
-    if (!folder.empty()) {
-        GetVersion(m_project, m_project, m_fileName, m_shown[rows.front()].version, folder, false);
+    if (!m_busy && !rows.empty()) {
+        GetFileHistoryVersion(m_host, *this, m_project, m_fileName, m_shown[rows.front()].version);
     }
 }
 
 void CDialogFileHistory::OnView() {
     const std::vector<std::size_t> rows = SelectedRows();
     if (!m_busy && !rows.empty()) {
-        ViewVersion(m_serverPath, m_project, m_fileName, m_shown[rows.front()].version);
+        ViewHistoryVersion(m_host, *this, m_serverPath, m_project, m_fileName,
+                           m_shown[rows.front()].version);
     }
 }
 
 void CDialogFileHistory::OnDiff() {
     const std::vector<std::size_t> rows = SelectedRows();
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    if (m_busy || rows.empty() || engine == nullptr) {
+    if (m_busy || rows.empty()) {
         return;
     }
-    std::string message;
-    if (rows.size() != 2) {
-        const int version = m_shown[rows.front()].version;
-        bool shown = false;
-        RunLocked([&] {
-            shown = engine->ShowFileDifference(m_serverPath, version, message);
-            return shown ? 0 : 1;
-        });
-        if (!shown) {
-            m_frame.AppendOutput(message, 0);
-        }
-        return;
+    std::vector<int> versions;
+    for (const std::size_t row : rows) {
+        versions.push_back(m_shown[row].version);
     }
-    const int first = m_shown[rows[0]].version;
-    const int second = m_shown[rows[1]].version;
-    bool binary = false;
-    if (RunLocked([&] { return engine->CheckBinaryFile(m_serverPath, binary, message); }) != 0) {
-        return;
-    }
-    const CClientSettings settings = CClientSettings::Loaded();
-    RunLocked([&] {
-        if (binary) {
-            return engine->CompareBinaryFiles(m_serverPath, first, m_serverPath, second,
-                                              settings.GetEndOfLine(), message);
-        }
-        return engine->ShowVersionDifference(
-            m_serverPath, first, m_serverPath, second, settings.GetEndOfLine(),
-            settings.GetLocalFileTimeMode(), settings.GetCompareTool(), message);
-    });
+    DiffFileHistoryVersions(m_host, *this, m_serverPath, versions);
 }
 
 void CDialogFileHistory::OnPin() {
     const std::vector<std::size_t> rows = SelectedRows();
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    if (m_busy || rows.empty() || engine == nullptr) {
+    if (m_busy || rows.empty() ||
+        !PinOrUnpinVersion(m_host, *this, m_serverPath, m_shown, rows.front(), m_filePinned)) {
         return;
-    }
-    std::string message;
-    const std::size_t row = rows.front();
-    if (!m_filePinned) {
-        const int version = m_shown[row].version;
-        if (RunLocked([&] { return engine->PinItem(m_serverPath, version, message); }) != 0) {
-            return;
-        }
-        m_filePinned = true;
-        MarkPinnedVersion(m_shown, row);
-    } else {
-        if (RunLocked([&] { return engine->UnpinItem(m_serverPath, message); }) != 0) {
-            return;
-        }
-        m_filePinned = false;
-        ClearPinnedMarks(m_shown);
     }
     m_pin->SetLabel(Utf8(PinButtonText(m_filePinned)));
     RefillList();
-    m_frame.RefillFileList();
 }
 
 // ---- Project History -------------------------------------------------------------------------
 
-CDialogProjectHistory* CDialogProjectHistory::Open(CMainFrame& frame, const std::string& project,
+CDialogProjectHistory* CDialogProjectHistory::Open(wxWindow& owner, IHistoryWindowHost& host,
+                                                   const std::string& project,
                                                    const CProjectHistoryEntryArray& entries) {
-    auto* window = new CDialogProjectHistory(frame, project, entries);
+    auto* window = new CDialogProjectHistory(owner, host, project, entries);
     Present(ProjectRegistry(), window);
     return window;
 }
@@ -416,16 +314,18 @@ std::vector<CDialogProjectHistory*> CDialogProjectHistory::ShownWindows() {
     return ShownOf<CDialogProjectHistory>(ProjectRegistry());
 }
 
-CDialogProjectHistory::CDialogProjectHistory(CMainFrame& frame, const std::string& project,
+CDialogProjectHistory::CDialogProjectHistory(wxWindow& owner, IHistoryWindowHost& host,
+                                             const std::string& project,
                                              const CProjectHistoryEntryArray& entries)
     : CHistoryWindow(
-          frame, ProjectRegistry(), ProjectCloseAllPending(), kProjectHistoryCaptionStart + project,
+          owner, host, ProjectRegistry(), ProjectCloseAllPending(),
+          kProjectHistoryCaptionStart + project,
           {{"Name", 22}, {"User", 13, true}, {"Date", 20, true}, {"Action", 25}, {"Comment", 20}},
           640, false),
       m_project(project),
       m_received(entries) {
-    m_shown = ApplyLabelFilter(m_received, frame.Controller().HistoryOptions().projectIncludeLabels,
-                               frame.Controller().HistoryOptions().projectLabelsOnly);
+    m_shown = ApplyLabelFilter(m_received, host.HistoryOptions().projectIncludeLabels,
+                               host.HistoryOptions().projectLabelsOnly);
     m_view = AddButton("&View");
     m_details = AddButton("De&tails");
     m_get = AddButton("&Get");
@@ -478,7 +378,7 @@ void CDialogProjectHistory::OnShare() {
     // The history's own project: the explorer may show another one by now.
     const ProjectHistoryShare share = ProjectHistoryShareOf(m_shown[rows.front()], m_project);
     CDialogShare dialog(
-        this, m_frame.Controller().ViewHost(),
+        this, m_host.Views(),
         ShareVersionSource{share.project, share.byVersion, share.version, share.date});
     dialog.ShowModal();
     UpdateButtons();
@@ -502,107 +402,73 @@ void CDialogProjectHistory::OnView() {
     std::string project;
     std::string name;
     SplitItemPath(entry.itemPath, project, name);
-    ViewVersion(entry.itemPath, project, name, entry.version);
+    ViewHistoryVersion(m_host, *this, entry.itemPath, project, name, entry.version);
 }
 
 void CDialogProjectHistory::OnGet() {
     const std::vector<std::size_t> rows = SelectedRows();
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    if (m_busy || rows.empty() || engine == nullptr) {
-        UpdateButtons();
-        return;
-    }
-    const std::size_t row = rows.front();
-    const std::string current = engine->GetProjectTreeCache().GetCurrentProject();
-    if (!m_shown[row].isProject) {
-        GetFileVersion(row);
-    } else if (ProjectHistoryGetKind(m_shown[row], current) == ProjectHistoryGet::currentProject) {
-        GetProjectAtDate(row, true);
-    } else if (!GetEntireProjectIfAsked(row, current)) {
-        GetProjectAtDate(row, false);
+    if (!m_busy && !rows.empty()) {
+        GetProjectHistoryEntry(m_host, *this, m_shown, rows.front());
     }
     UpdateButtons();
 }
 
-bool CDialogProjectHistory::GetEntireProjectIfAsked(std::size_t row, const std::string& current) {
-    if (CHelpMessageBox::Show(this, kGetEntireProjectQuestion, MessageBoxIcon::information,
-                              MessageBoxButtons::yesNo) != MessageBoxResult::yes) {
+// ---- The commands ------------------------------------------------------------------------------
+
+CHistoryCommandUi::CHistoryCommandUi(wxWindow& parent, IHistoryWindowHost& host,
+                                     std::function<void(const std::string&)> showProjectDifference)
+    : m_parent(parent), m_host(host), m_showProjectDifference(std::move(showProjectDifference)) {}
+
+bool CHistoryCommandUi::AskHistoryOptions(bool projectForm, FrameHistoryOptions& remembered,
+                                          bool recursiveSetting, HistoryQuery& query) {
+    CDialogHistoryOptions options(&m_parent, projectForm, remembered, recursiveSetting);
+    if (options.ShowModal() != wxID_OK) {
         return false;
     }
-    if (!CanGetProjectAt(m_shown, row, current)) {
-        CHelpMessageBox::Show(this, kProjectNotCreatedThenText, MessageBoxIcon::information,
-                              MessageBoxButtons::ok);
-    } else {
-        GetProjectAtDate(row, true);
+    query.user = options.State().user;
+    query.from = options.GetStartDate();
+    query.to = options.GetEndDate();
+    if (projectForm) {
+        query.recursive = options.State().recursive;
+        query.includeFileHistory = options.State().includeFileHistory;
     }
     return true;
 }
 
-void CDialogProjectHistory::GetFileVersion(std::size_t row) {
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    const std::string current = engine->GetProjectTreeCache().GetCurrentProject();
-    if (current.empty()) {
-        return;
-    }
-    if (GetEntireProjectIfAsked(row, current)) {
-        return;
-    }
-    const CProjectHistoryEntry entry = m_shown[row];
-    std::string project;
-    std::string name;
-    SplitItemPath(entry.itemPath, project, name);
-    const std::string folder = m_frame.Controller().AskWorkingFolder(current);
-    if (!folder.empty()) {
-        GetVersion(current, project, name, entry.version, folder, true);
+void CHistoryCommandUi::ShowFileHistory(const std::string& project,
+                                        const CFileHistoryEntryArray& entries,
+                                        const std::string& serverPath, bool filePinned) {
+    m_fileHistory =
+        CDialogFileHistory::Open(m_parent, m_host, project, entries, serverPath, filePinned);
+}
+
+void CHistoryCommandUi::ShowProjectHistory(const std::string& project,
+                                           const CProjectHistoryEntryArray& entries) {
+    m_projectHistory = CDialogProjectHistory::Open(m_parent, m_host, project, entries);
+}
+
+void CHistoryCommandUi::ShowProjectDifference(const std::string& project) {
+    if (m_showProjectDifference) {
+        m_showProjectDifference(project);
     }
 }
 
-void CDialogProjectHistory::GetProjectAtDate(std::size_t row, bool whole) {
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    const std::string project =
-        whole ? engine->GetProjectTreeCache().GetCurrentProject() : m_shown[row].itemPath;
-    const platform::COleDateTime date = m_shown[row].date;
-    const std::string folder = m_frame.Controller().AskWorkingFolder(project);
-    if (folder.empty()) {
-        return;
-    }
-    const CClientSettings settings = CClientSettings::Loaded();
-    std::string target = folder;
-    bool recursive = settings.GetRecursive() != 0;
-    bool makeWritable = false;
-    int replaceWritable = 1;
-    int endOfLine = settings.GetEndOfLine();
-    int fileTime = settings.GetLocalFileTimeMode();
-    if (ShowsOptionDialog(EverydayCommand::getLatest, false, CommandSettings::From(settings),
-                          wxGetKeyState(WXK_SHIFT))) {
-        CDialogGetLatest dialog(this, engine->GetProjectTreeCache());
-        OptionDialogInput input;
-        input.itemPath = project;
-        input.defaultEndOfLine = endOfLine;
-        input.historyGet = true;
-        dialog.SetOptions(input);
-        if (dialog.ShowModal() != wxID_OK) {
-            return;
-        }
-        const OptionDialogResult& result = dialog.Result();
-        target = result.path;
-        recursive = result.recursive != 0;
-        makeWritable = result.makeWritable != 0;
-        replaceWritable = result.replaceWritable;
-        endOfLine = result.endOfLine;
-        fileTime = result.fileTime;
-    }
-    if (const std::string failure = PrepareHistoryGetFolder(target, true); !failure.empty()) {
-        m_frame.AppendOutput(failure, 0);
-        return;
-    }
-    std::string message;
-    if (RunLocked([&] {
-            return engine->GetVersion(project, target, date, recursive, makeWritable,
-                                      replaceWritable, endOfLine, fileTime, message);
-        }) == 0) {
-        m_frame.RefillFileList();
-    }
+CDialogFileHistory* OpenFileHistory(wxWindow& owner, IHistoryWindowHost& host,
+                                    const std::string& project, const HistoryQuery& query) {
+    CHistoryCommandUi ui(owner, host);
+    return OpenFileHistory(host, ui, project, query) ? ui.LastFileHistory() : nullptr;
+}
+
+CDialogProjectHistory* OpenProjectHistory(wxWindow& owner, IHistoryWindowHost& host,
+                                          const HistoryQuery& query) {
+    CHistoryCommandUi ui(owner, host);
+    return OpenProjectHistory(host, ui, query) ? ui.LastProjectHistory() : nullptr;
+}
+
+bool CloseHistoryWindows() {
+    const bool files = CDialogFileHistory::CloseAll();
+    const bool projects = CDialogProjectHistory::CloseAll();
+    return files && projects;
 }
 
 }  // namespace qst

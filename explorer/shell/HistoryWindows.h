@@ -7,6 +7,8 @@
 // and cancels, and a closed window is deleted only once no handler of it is running.
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,40 +20,43 @@ class wxButton;
 
 namespace qst {
 
-class CMainFrame;
+class CExplorerController;
 class CTipStatic;
+class IExplorerEngineWindows;
 
-// What both history windows add to a list window: the count label above the list, and View
-// and Get of one version of a file.
-class CHistoryWindow : public CListWindow {
+// What both history windows add to a list window: the count label above the list, and what
+// their operations (rules/HistoryRules.h) ask of the window.
+class CHistoryWindow : public CListWindow, protected IHistoryWindowUi {
 public:
     CTipStatic* Label() const { return m_label; }
 
 protected:
-    CHistoryWindow(CMainFrame& frame, Registry& registry, bool& closeAllPending,
-                   const std::string& caption, const std::vector<Column>& columns, int listWidth,
-                   bool pinImages);
+    // Shown beside owner; the operations work through host.
+    CHistoryWindow(wxWindow& owner, IHistoryWindowHost& host, Registry& registry,
+                   bool& closeAllPending, const std::string& caption,
+                   const std::vector<Column>& columns, int listWidth, bool pinImages);
 
     // The count label for rows.
     void ShowCount(std::size_t rows);
-    // View of one version of a server file: the viewer chosen, the copy fetched into the
-    // engine's private temporary folder under its checked name, then opened.
-    void ViewVersion(const std::string& shownPath, const std::string& project,
-                     const std::string& name, int version);
-    // Get of one version of a file into folder under its own name, or where the Get
-    // dialog says when the settings or Shift ask for it (listed in listProject).
-    void GetVersion(const std::string& listProject, const std::string& project,
-                    const std::string& name, int version, const std::string& folder,
-                    bool historyGet);
 
-    CMainFrame& m_frame;
+    // IHistoryWindowUi
+    int RunWork(const std::function<int()>& work) override;
+    bool ChooseViewer(const std::string& shownPath, std::string& program,
+                      std::string& arguments) override;
+    bool ShiftDown() override;
+    bool AskGetOptions(const OptionDialogInput& input, OptionDialogResult& result) override;
+    bool AskYesNo(const std::string& question) override;
+    void ShowInformation(const std::string& text) override;
+
+    IHistoryWindowHost& m_host;
     CTipStatic* m_label = nullptr;
 };
 
 class CDialogFileHistory final : public CHistoryWindow {
 public:
     // Made and shown beside the main window; the registry keeps it.
-    static CDialogFileHistory* Open(CMainFrame& frame, const std::string& project,
+    static CDialogFileHistory* Open(wxWindow& owner, IHistoryWindowHost& host,
+                                    const std::string& project,
                                     const CFileHistoryEntryArray& entries,
                                     const std::string& serverPath, bool filePinned);
     // While the main window closes: every window is closed and deleted, true. When one of
@@ -79,7 +84,7 @@ public:
     wxButton* DiffButton() const { return m_diff; }
 
 private:
-    CDialogFileHistory(CMainFrame& frame, const std::string& project,
+    CDialogFileHistory(wxWindow& owner, IHistoryWindowHost& host, const std::string& project,
                        const CFileHistoryEntryArray& entries, const std::string& serverPath,
                        bool filePinned);
 
@@ -109,7 +114,8 @@ private:
 // operation, which runs to its end; the window is deleted only after that.
 class CDialogProjectHistory final : public CHistoryWindow {
 public:
-    static CDialogProjectHistory* Open(CMainFrame& frame, const std::string& project,
+    static CDialogProjectHistory* Open(wxWindow& owner, IHistoryWindowHost& host,
+                                       const std::string& project,
                                        const CProjectHistoryEntryArray& entries);
     // As CDialogFileHistory::CloseAll.
     static bool CloseAll();
@@ -131,16 +137,10 @@ public:
     wxButton* ShareButton() const { return m_share; }
 
 private:
-    CDialogProjectHistory(CMainFrame& frame, const std::string& project,
+    CDialogProjectHistory(wxWindow& owner, IHistoryWindowHost& host, const std::string& project,
                           const CProjectHistoryEntryArray& entries);
 
     std::size_t RowCount() const override { return m_shown.size(); }
-    // A file version into the current project's working folder, or the whole project.
-    void GetFileVersion(std::size_t row);
-    // Asks whether to get the whole current project as it was at the row's date and, on Yes,
-    // gets it (or says the project did not exist then); false when the answer was No.
-    bool GetEntireProjectIfAsked(std::size_t row, const std::string& current);
-    void GetProjectAtDate(std::size_t row, bool whole);
 
     std::string m_project;
     CProjectHistoryEntryArray m_received;
@@ -151,5 +151,51 @@ private:
     wxButton* m_get = nullptr;
     wxButton* m_share = nullptr;
 };
+
+// What the history commands ask of the windows side, over parent: the History Options
+// dialogs, the history windows opened beside parent (the last ones kept for the caller) and
+// the project difference set-up (showProjectDifference; none without it).
+class CHistoryCommandUi final : public IHistoryCommandUi {
+public:
+    CHistoryCommandUi(wxWindow& parent, IHistoryWindowHost& host,
+                      std::function<void(const std::string& project)> showProjectDifference = {});
+
+    bool AskHistoryOptions(bool projectForm, FrameHistoryOptions& remembered, bool recursiveSetting,
+                           HistoryQuery& query) override;
+    void ShowFileHistory(const std::string& project, const CFileHistoryEntryArray& entries,
+                         const std::string& serverPath, bool filePinned) override;
+    void ShowProjectHistory(const std::string& project,
+                            const CProjectHistoryEntryArray& entries) override;
+    void ShowProjectDifference(const std::string& project) override;
+
+    CDialogFileHistory* LastFileHistory() const { return m_fileHistory; }
+    CDialogProjectHistory* LastProjectHistory() const { return m_projectHistory; }
+
+private:
+    wxWindow& m_parent;
+    IHistoryWindowHost& m_host;
+    std::function<void(const std::string&)> m_showProjectDifference;
+    CDialogFileHistory* m_fileHistory = nullptr;
+    CDialogProjectHistory* m_projectHistory = nullptr;
+};
+
+// The history of a file or a project read with the query's options (the output lines of
+// Show History) and a new window beside owner that shows it; null when the request failed.
+CDialogFileHistory* OpenFileHistory(wxWindow& owner, IHistoryWindowHost& host,
+                                    const std::string& project, const HistoryQuery& query);
+CDialogProjectHistory* OpenProjectHistory(wxWindow& owner, IHistoryWindowHost& host,
+                                          const HistoryQuery& query);
+
+// The frame's Show History and Show Differences, over parent (the main window).
+void InstallHistoryCommands(std::map<int, std::function<void()>>& handlers, wxWindow& parent,
+                            CExplorerController& controller);
+// While the main window closes: every history window closed (CDialogFileHistory::CloseAll),
+// false while one of them still runs an operation.
+bool CloseHistoryWindows();
+
+// What the engine shows from inside an operation, modal over owner: its questions and
+// messages as message boxes and its File Difference dialog (EngineWindows.cpp).
+std::shared_ptr<IExplorerEngineWindows> MakeEngineWindows(wxWindow& owner,
+                                                          CExplorerController& controller);
 
 }  // namespace qst

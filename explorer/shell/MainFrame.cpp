@@ -23,9 +23,11 @@
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
+#include "explorer/shell/HistoryWindows.h"
 #include "explorer/shell/LoginCommands.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
+#include "explorer/shell/SearchWindows.h"
 #include "explorer/shell/rules/CustomizeSheet.h"
 #include "explorer/shell/rules/ShellCommands.h"
 
@@ -45,7 +47,8 @@ CMainFrame::CMainFrame() {
     // The controller comes first: the views and the commands reach it as they are made.
     m_engineSink = std::make_unique<CUiOperationSink>(*this, static_cast<IOperationSink&>(*this));
     m_controller = std::make_unique<CExplorerController>(
-        static_cast<IControllerWindow&>(*this), &m_questions, m_engineSink.get(), &EngineWindows());
+        static_cast<IControllerWindow&>(*this), &m_questions, m_engineSink.get(), nullptr);
+    m_controller->SetEngineWindows(MakeEngineWindows(*this, *m_controller));
     ChooseStyle();
 
     CExplorerState state;
@@ -287,9 +290,9 @@ void CMainFrame::InstallHandlers() {
     }
     AddHandler(cmd::kRightToLeft, [this] { OnRightToLeft(); });
     InstallOperationCommands();
-    InstallHistoryCommands();
+    InstallHistoryCommands(m_handlers, *this, *m_controller);
     InstallItemDialogCommands();
-    InstallSearchCommands();
+    InstallSearchCommands(m_handlers, *this, *m_controller);
 }
 
 void CMainFrame::RunCommand(int command) {

@@ -36,8 +36,6 @@ class wxUpdateUIEvent;
 
 namespace qst {
 
-class CDialogFileHistory;
-class CDialogProjectHistory;
 class CFileListCtrl;
 class CHelpViewer;
 class CListFormView;
@@ -169,21 +167,6 @@ public:
     // No login: the plain title, empty panes and views.
     void ShowLoggedOut();
 
-    // ---- History and difference windows (HistoryCommands.cpp, EngineWindows.cpp) -------
-
-    // Show History for the selection: its History Options dialog, the history read, and
-    // the window that shows it.
-    void ShowHistory();
-    // Show Differences for the selection: the project difference set-up for a project, the
-    // File Difference of a file, the two files' versions side by side for two.
-    void ShowDifferences();
-    // The File History window of a file read with the query's options; null when the
-    // request failed.
-    CDialogFileHistory* OpenFileHistory(const std::string& project, const HistoryQuery& query);
-    CDialogProjectHistory* OpenProjectHistory(const HistoryQuery& query);
-    // What the engine shows from inside an operation.
-    IExplorerEngineWindows& EngineWindows();
-
     // The engine's last progress position (0 to 100) and whether an operation's progress
     // shows.
     int LastProgress() const { return m_progress; }
@@ -212,16 +195,6 @@ private:
 
     // The commands of MainFrameCommands.cpp.
     void InstallOperationCommands();
-    // The commands of HistoryCommands.cpp.
-    void InstallHistoryCommands();
-    // CDialogFileHistory::CloseAll: false while one of them still runs an operation.
-    bool CloseHistoryWindows();
-    // The commands of SearchCommands.cpp: the search dialogs, then a result window.
-    void InstallSearchCommands();
-    void OnStatusSearch();
-    void OnWildcardSearch();
-    // Both result windows' CloseAll: false while one of them still runs an operation.
-    bool CloseSearchWindows();
     // The commands of ItemDialogCommands.cpp.
     void InstallItemDialogCommands();
     void OnSelectAll();
@@ -292,7 +265,6 @@ private:
     std::map<int, std::function<void()>> m_handlers;
     std::function<void(int)> m_commandRecorder;
     std::function<int(wxMenu&)> m_popupMenuChooser;
-    std::unique_ptr<IExplorerEngineWindows> m_engineWindows;
     CFrameProfile m_profile;
     std::unique_ptr<CHelpViewer> m_help;
     CUiThreadQuestionDialogs m_questions;

@@ -1,70 +1,74 @@
 // The main frame's search commands: Status Search and Wildcard Search through their dialogs,
-// the search over the project-tree cache (MainFrameCommands.cpp), and a new result window
-// for what they found; the result windows closed with the frame.
+// the search over the project-tree cache, and a new result window for what they found
+// (rules/SearchRules.h); the result windows closed with the frame.
+
+#include <memory>
 
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "explorer/dialogs/SearchDialogs.h"
-#include "explorer/shell/MainFrame.h"
 #include "explorer/shell/SearchWindows.h"
+#include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/SearchRules.h"
 #include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
+namespace {
 
-void CMainFrame::InstallSearchCommands() {
-    AddHandler(cmd::kStatusSearch, [this] { OnStatusSearch(); });
-    AddHandler(cmd::kWildcardSearch, [this] { OnWildcardSearch(); });
+// The search dialogs and the result windows over the main window.
+class CSearchCommandUi final : public ISearchCommandUi {
+public:
+    CSearchCommandUi(wxWindow& parent, ISearchWindowHost& host) : m_parent(parent), m_host(host) {}
+
+    bool AskStatusSearch(StatusSearchMemory& memory, const std::string& loggedInUser,
+                         StatusSearchChoice& choice) override {
+        CDialogStatusSearch dialog(&m_parent, memory, loggedInUser);
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        choice = dialog.Choice();
+        return true;
+    }
+
+    bool AskWildcardSearch(WildcardSearchMemory& memory, WildcardSearchChoice& choice) override {
+        CDialogWildcardSearch dialog(&m_parent, memory);
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        choice = dialog.Choice();
+        return true;
+    }
+
+    void ShowInformation(const std::string& text) override {
+        CHelpMessageBox::Show(&m_parent, text, MessageBoxIcon::information, MessageBoxButtons::ok);
+    }
+
+    void ShowResults(SearchResultKind kind, const CSearchResultItemArray& rows) override {
+        if (kind == SearchResultKind::status) {
+            CDialogStatusSearchResult::Open(m_parent, m_host, rows);
+        } else {
+            CDialogWildcardSearchResult::Open(m_parent, m_host, rows);
+        }
+    }
+
+private:
+    wxWindow& m_parent;
+    ISearchWindowHost& m_host;
+};
+
+}  // namespace
+
+void InstallSearchCommands(std::map<int, std::function<void()>>& handlers, wxWindow& parent,
+                           CExplorerController& controller) {
+    ISearchWindowHost& host = controller.WindowsHost();
+    auto ui = std::make_shared<CSearchCommandUi>(parent, host);
+    handlers[cmd::kStatusSearch] = [&host, ui] { RunStatusSearch(host, *ui); };
+    handlers[cmd::kWildcardSearch] = [&host, ui] { RunWildcardSearch(host, *ui); };
 }
 
-bool CMainFrame::CloseSearchWindows() {
+bool CloseSearchWindows() {
     const bool status = CDialogStatusSearchResult::CloseAll();
     const bool wildcard = CDialogWildcardSearchResult::CloseAll();
     return status && wildcard;
-}
-
-void CMainFrame::OnStatusSearch() {
-    if (!m_controller) {
-        return;
-    }
-    CDialogStatusSearch dialog(this, RememberedSearchValues().status, m_controller->LoggedInUser());
-    if (dialog.ShowModal() != wxID_OK) {
-        return;
-    }
-    const StatusSearchChoice& choice = dialog.Choice();
-    CSearchResultItemArray rows;
-    if (!m_controller->SearchCheckedOutFiles(m_controller->Session().GetProjectTreeCache().GetCurrentProject(),
-                               SearchesAllCheckedOut(choice), choice.user, choice.refresh,
-                               choice.area, rows)) {
-        return;
-    }
-    if (rows.empty()) {
-        CHelpMessageBox::Show(this, kTextNoStatusMatch, MessageBoxIcon::information,
-                              MessageBoxButtons::ok);
-        return;
-    }
-    CDialogStatusSearchResult::Open(*this, rows);
-}
-
-void CMainFrame::OnWildcardSearch() {
-    if (!m_controller) {
-        return;
-    }
-    CDialogWildcardSearch dialog(this, RememberedSearchValues().wildcard);
-    if (dialog.ShowModal() != wxID_OK) {
-        return;
-    }
-    const WildcardSearchChoice& choice = dialog.Choice();
-    CSearchResultItemArray rows;
-    if (!m_controller->SearchWildcard(m_controller->Session().GetProjectTreeCache().GetCurrentProject(), choice.pattern,
-                        choice.area, choice.refresh, rows)) {
-        return;
-    }
-    if (rows.empty()) {
-        CHelpMessageBox::Show(this, kTextNoWildcardMatch, MessageBoxIcon::information,
-                              MessageBoxButtons::ok);
-        return;
-    }
-    CDialogWildcardSearchResult::Open(*this, rows);
 }
 
 }  // namespace qst

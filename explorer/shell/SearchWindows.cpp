@@ -6,19 +6,12 @@
 
 #include <algorithm>
 
-#include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
-#include "client/foundation/ProjectPaths.h"
-#include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/ui/ExplorerImages.h"
-#include "explorer/dialogs/HistoryDialogs.h"
-#include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
-#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/HistoryWindows.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/HistoryRules.h"
-#include "platform/AsciiCase.h"
-#include "platform/DiskFile.h"
 
 namespace qst {
 
@@ -58,11 +51,11 @@ wxString Utf8(const std::string& text) {
 
 // ---- Window ----------------------------------------------------------------------------------
 
-CSearchResultWindow::CSearchResultWindow(CMainFrame& frame, const CSearchResultItemArray& rows,
-                                         SearchResultKind kind)
-    : CListWindow(frame, frame.Controller(), RegistryOf(kind), CloseAllPendingOf(kind), kSearchResultCaption,
-                  wxMAXIMIZE_BOX, ColumnsOf(kind), wxSize(620, 340), false),
-      m_frame(frame),
+CSearchResultWindow::CSearchResultWindow(wxWindow& owner, ISearchWindowHost& host,
+                                         const CSearchResultItemArray& rows, SearchResultKind kind)
+    : CListWindow(owner, host.Operations(), RegistryOf(kind), CloseAllPendingOf(kind),
+                  kSearchResultCaption, wxMAXIMIZE_BOX, ColumnsOf(kind), wxSize(620, 340), false),
+      m_host(host),
       m_kind(kind),
       m_rows(rows) {
     // Nothing is selected until the user selects.
@@ -91,7 +84,7 @@ void CSearchResultWindow::FillResultList() {
         m_remembered = selected;
     }
     m_list->DeleteAllItems();
-    const std::string user = m_frame.Controller().LoggedInUser();
+    const std::string user = m_host.LoggedInUser();
     const std::string computer = CClientUiTools::GetLocalComputerName();
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
         const std::vector<std::string> texts = SearchRowTexts(m_rows[row], m_kind, user, computer);
@@ -123,32 +116,9 @@ std::vector<std::string> CSearchResultWindow::SelectedPaths() const {
 
 void CSearchResultWindow::OnView() {
     const std::vector<std::string> paths = SelectedPaths();
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    if (m_busy || paths.size() != 1 || engine == nullptr) {
-        return;
+    if (!m_busy && paths.size() == 1) {
+        ViewSearchRow(m_host, *this, paths.front());
     }
-    const std::string& path = paths.front();
-    std::string program;
-    std::string arguments;
-    if (!ChooseViewer(this, path, program, arguments)) {
-        return;
-    }
-    const CClientSettings settings = CClientSettings::Loaded();
-    // The server's copy goes to a fresh folder of the private temporary folder, never over a
-    // working copy; the viewer opens it, nothing runs it.
-    std::string copy;
-    std::string message;
-    const int status = RunLocked([&] {
-        return engine->FetchFileForViewing(path, settings.GetEndOfLine(),
-                                           settings.GetLocalFileTimeMode(), copy, message);
-    });
-    if (status != 0 || copy.empty()) {
-        return;
-    }
-    platform::SetFileAttributes(copy, settings.GetReadOnlyFlagForNotCheckout() != 0
-                                          ? platform::kAttributeReadOnly
-                                          : platform::kAttributeNormal);
-    m_frame.Controller().OpenInViewer(copy, program, arguments);
 }
 
 void CSearchResultWindow::OnGetLatest() {
@@ -160,13 +130,10 @@ void CSearchResultWindow::OnGetLatest() {
 
 void CSearchResultWindow::RunOnSelection(EverydayCommand command) {
     const std::vector<std::string> paths = SelectedPaths();
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    if (m_busy || paths.empty() || engine == nullptr) {
+    if (m_busy || paths.empty()) {
         return;
     }
-    const SearchOperationOutcome outcome = RunSearchOperation(command, paths, *this);
-    if (outcome.refreshRows) {
-        RefreshResultRows(m_rows, paths, engine->GetProjectTreeCache());
+    if (RunOnSearchRows(m_host, *this, command, paths, m_rows)) {
         FillResultList();
     }
     if (!m_busy) {
@@ -176,15 +143,13 @@ void CSearchResultWindow::RunOnSelection(EverydayCommand command) {
 
 // ---- What the operations ask of the window -----------------------------------------------------
 
-std::string CSearchResultWindow::WorkingFolder(const std::string& project, bool ask) {
-    if (ask) {
-        return m_frame.Controller().AskWorkingFolder(project);
-    }
-    return m_frame.Controller().Session().GetProjectTreeCache().GetWorkingFolder(project);
+int CSearchResultWindow::RunWork(const std::function<int()>& work) {
+    return RunLocked(work);
 }
 
-CommandSettings CSearchResultWindow::Settings() {
-    return CommandSettings::From(CClientSettings::Loaded());
+bool CSearchResultWindow::ChooseViewer(const std::string& shownPath, std::string& program,
+                                       std::string& arguments) {
+    return qst::ChooseViewer(this, shownPath, program, arguments);
 }
 
 bool CSearchResultWindow::ShiftDown() {
@@ -193,8 +158,7 @@ bool CSearchResultWindow::ShiftDown() {
 
 bool CSearchResultWindow::AskOptions(EverydayCommand command, const OptionDialogInput& input,
                                      OptionDialogResult& result) {
-    COperationOptionsDialog dialog(this, DialogKindOf(command),
-                                   m_frame.Controller().Session().GetProjectTreeCache());
+    COperationOptionsDialog dialog(this, DialogKindOf(command), m_host.Cache());
     dialog.SetOptions(input);
     if (dialog.ShowModal() != wxID_OK) {
         return false;
@@ -203,44 +167,11 @@ bool CSearchResultWindow::AskOptions(EverydayCommand command, const OptionDialog
     return true;
 }
 
-std::string CSearchResultWindow::LocalCheckOutFolder(const std::string& serverPath) {
-    // A folder recorded for another computer names nothing here.
-    return m_frame.Controller().Session().GetLocalCheckOutFolder(serverPath);
-}
-
-bool CSearchResultWindow::CreateFolder(const std::string& folder) {
-    return EnsureFolderPath(folder) != 0;
-}
-
-void CSearchResultWindow::FailureLine(const std::string& text) {
-    m_frame.AppendOutput(text, 0);
-}
-
-int CSearchResultWindow::Run(const EverydayCall& call) {
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    std::string message;
-    return RunLocked([&] { return RunEverydayCall(*engine, call, message); });
-}
-
-void CSearchResultWindow::RefreshFromServer(const std::string& project) {
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    bool cancelled = false;
-    std::string message;
-    RunLocked([&] { return engine->RefreshFileList(project, cancelled, message); });
-}
-
-void CSearchResultWindow::RefillExplorerList(const std::string& project) {
-    if (platform::EqualsNoCaseAscii(
-            project, m_frame.Controller().Session().GetProjectTreeCache().GetCurrentProject())) {
-        m_frame.RefillFileList();
-    }
-}
-
 // ---- Status search result window ---------------------------------------------------------------
 
-CDialogStatusSearchResult* CDialogStatusSearchResult::Open(CMainFrame& frame,
+CDialogStatusSearchResult* CDialogStatusSearchResult::Open(wxWindow& owner, ISearchWindowHost& host,
                                                            const CSearchResultItemArray& rows) {
-    auto* window = new CDialogStatusSearchResult(frame, rows);
+    auto* window = new CDialogStatusSearchResult(owner, host, rows);
     Present(RegistryOf(SearchResultKind::status), window);
     return window;
 }
@@ -258,9 +189,9 @@ std::vector<CDialogStatusSearchResult*> CDialogStatusSearchResult::ShownWindows(
     return ShownOf<CDialogStatusSearchResult>(RegistryOf(SearchResultKind::status));
 }
 
-CDialogStatusSearchResult::CDialogStatusSearchResult(CMainFrame& frame,
+CDialogStatusSearchResult::CDialogStatusSearchResult(wxWindow& owner, ISearchWindowHost& host,
                                                      const CSearchResultItemArray& rows)
-    : CSearchResultWindow(frame, rows, SearchResultKind::status) {
+    : CSearchResultWindow(owner, host, rows, SearchResultKind::status) {
     m_checkOut = AddButton("Check &out");
     m_checkIn = AddButton("Check &in");
     m_undo = AddButton("&Undo Check out");
@@ -278,14 +209,7 @@ void CDialogStatusSearchResult::UpdateButtons() {
     if (IsBusy() || m_checkOut == nullptr || ExportButton() == nullptr) {
         return;
     }
-    std::vector<SearchRowFacts> facts;
-    if (CQSTExplorerSession* engine = (&m_frame.Controller().Session())) {
-        const std::string user = m_frame.Controller().LoggedInUser();
-        for (const std::string& path : SelectedPaths()) {
-            facts.push_back(SearchRowFactsOf(engine->GetProjectTreeCache(), path, user));
-        }
-    }
-    const StatusSearchButtons buttons = StatusSearchButtonStates(facts);
+    const StatusSearchButtons buttons = StatusSearchButtonsNow(m_host, SelectedPaths());
     ViewButton()->Enable(buttons.view);
     m_history->Enable(buttons.history);
     m_difference->Enable(buttons.difference);
@@ -309,72 +233,28 @@ void CDialogStatusSearchResult::OnUndoCheckOut() {
 }
 
 void CDialogStatusSearchResult::OnShowDifference() {
-    const std::vector<std::string> paths = SelectedPaths();
-    CQSTExplorerSession* engine = (&m_frame.Controller().Session());
-    if (IsBusy() || paths.empty() || paths.size() > 2 || engine == nullptr) {
-        return;
+    if (!IsBusy()) {
+        ShowSearchDifference(m_host, *this, SelectedPaths());
     }
-    std::string message;
-    if (paths.size() == 1) {
-        // The latest version against the working copy, through File Difference for text.
-        bool shown = false;
-        RunLocked([&] {
-            shown = engine->ShowFileDifference(paths.front(), 0, message);
-            return shown ? 0 : 1;
-        });
-        if (!shown) {
-            m_frame.AppendOutput(message, 0);
-        }
-        return;
-    }
-    // Two files' latest versions, the first on the left; a binary first file is compared by
-    // digest without asking about the second.
-    bool binary = false;
-    if (RunLocked([&] { return engine->CheckBinaryFile(paths[0], binary, message); }) != 0) {
-        return;
-    }
-    if (!binary &&
-        RunLocked([&] { return engine->CheckBinaryFile(paths[1], binary, message); }) != 0) {
-        return;
-    }
-    const CClientSettings settings = CClientSettings::Loaded();
-    RunLocked([&] {
-        if (binary) {
-            return engine->CompareBinaryFiles(paths[0], 0, paths[1], 0, settings.GetEndOfLine(),
-                                              message);
-        }
-        return engine->ShowVersionDifference(paths[0], 0, paths[1], 0, settings.GetEndOfLine(),
-                                             settings.GetLocalFileTimeMode(),
-                                             settings.GetCompareTool(), message);
-    });
 }
 
 void CDialogStatusSearchResult::OnShowHistory() {
     const std::vector<std::string> paths = SelectedPaths();
-    if (IsBusy() || paths.size() != 1 || (&m_frame.Controller().Session()) == nullptr) {
+    if (IsBusy() || paths.size() != 1) {
         return;
     }
-    CDialogHistoryOptions options(this, false, m_frame.Controller().HistoryOptions(), false);
-    if (options.ShowModal() != wxID_OK) {
-        return;
-    }
-    HistoryQuery query;
-    query.target = {ItemTarget::file, paths.front()};
-    query.user = options.State().user;
-    query.from = options.GetStartDate();
-    query.to = options.GetEndDate();
     // The main window's Show History path: its output lines, and a new File History window
-    // each time.
-    Locked([&] {
-        return m_frame.OpenFileHistory(ProjectOfItemPath(paths.front()), query) != nullptr ? 0 : 1;
-    });
+    // each time, beside the main window.
+    CHistoryCommandUi history(m_owner, m_host);
+    Locked([&] { return ShowSearchRowHistory(m_host, history, paths.front()) ? 0 : 1; });
 }
 
 // ---- Wildcard search result window -------------------------------------------------------------
 
-CDialogWildcardSearchResult* CDialogWildcardSearchResult::Open(CMainFrame& frame,
+CDialogWildcardSearchResult* CDialogWildcardSearchResult::Open(wxWindow& owner,
+                                                               ISearchWindowHost& host,
                                                                const CSearchResultItemArray& rows) {
-    auto* window = new CDialogWildcardSearchResult(frame, rows);
+    auto* window = new CDialogWildcardSearchResult(owner, host, rows);
     Present(RegistryOf(SearchResultKind::wildcard), window);
     return window;
 }
@@ -392,9 +272,9 @@ std::vector<CDialogWildcardSearchResult*> CDialogWildcardSearchResult::ShownWind
     return ShownOf<CDialogWildcardSearchResult>(RegistryOf(SearchResultKind::wildcard));
 }
 
-CDialogWildcardSearchResult::CDialogWildcardSearchResult(CMainFrame& frame,
+CDialogWildcardSearchResult::CDialogWildcardSearchResult(wxWindow& owner, ISearchWindowHost& host,
                                                          const CSearchResultItemArray& rows)
-    : CSearchResultWindow(frame, rows, SearchResultKind::wildcard) {
+    : CSearchResultWindow(owner, host, rows, SearchResultKind::wildcard) {
     Finish();
 }
 

@@ -10,6 +10,7 @@
 // deleted only once no handler of it runs. Their rules are in rules/SearchRules.h.
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,9 @@ class wxButton;
 
 namespace qst {
 
-class CMainFrame;
+class CExplorerController;
 
-class CSearchResultWindow : public CListWindow, private ISearchOperationHost {
+class CSearchResultWindow : public CListWindow, protected ISearchWindowUi {
 public:
     SearchResultKind Kind() const { return m_kind; }
     const CSearchResultItemArray& Rows() const { return m_rows; }
@@ -36,8 +37,9 @@ public:
     wxButton* GetButton() const { return m_get; }
 
 protected:
-    CSearchResultWindow(CMainFrame& frame, const CSearchResultItemArray& rows,
-                        SearchResultKind kind);
+    // Shown beside owner; the operations work through host.
+    CSearchResultWindow(wxWindow& owner, ISearchWindowHost& host,
+                        const CSearchResultItemArray& rows, SearchResultKind kind);
 
     // Export and Help after the kind's buttons, the list filled, the shared bindings.
     void Finish();
@@ -49,21 +51,16 @@ protected:
 private:
     std::size_t RowCount() const override { return m_rows.size(); }
 
-    // ISearchOperationHost
-    std::string WorkingFolder(const std::string& project, bool ask) override;
-    CommandSettings Settings() override;
+protected:
+    // ISearchWindowUi
+    int RunWork(const std::function<int()>& work) override;
+    bool ChooseViewer(const std::string& shownPath, std::string& program,
+                      std::string& arguments) override;
     bool ShiftDown() override;
     bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
                     OptionDialogResult& result) override;
-    std::string LocalCheckOutFolder(const std::string& serverPath) override;
-    bool CreateFolder(const std::string& folder) override;
-    void FailureLine(const std::string& text) override;
-    int Run(const EverydayCall& call) override;
-    void RefreshFromServer(const std::string& project) override;
-    void RefillExplorerList(const std::string& project) override;
 
-protected:
-    CMainFrame& m_frame;
+    ISearchWindowHost& m_host;
 
 private:
     SearchResultKind m_kind;
@@ -76,7 +73,8 @@ private:
 class CDialogStatusSearchResult final : public CSearchResultWindow {
 public:
     // Made with a copy of the rows and shown beside the main window; the registry keeps it.
-    static CDialogStatusSearchResult* Open(CMainFrame& frame, const CSearchResultItemArray& rows);
+    static CDialogStatusSearchResult* Open(wxWindow& owner, ISearchWindowHost& host,
+                                           const CSearchResultItemArray& rows);
     // While the main window closes: every window is closed and deleted, true. When one of
     // them runs an operation, it is cancelled instead and the windows hidden, false: the
     // main window's close comes again once that operation has returned.
@@ -99,7 +97,8 @@ public:
     wxButton* HistoryButton() const { return m_history; }
 
 private:
-    CDialogStatusSearchResult(CMainFrame& frame, const CSearchResultItemArray& rows);
+    CDialogStatusSearchResult(wxWindow& owner, ISearchWindowHost& host,
+                              const CSearchResultItemArray& rows);
 
     wxButton* m_checkOut = nullptr;
     wxButton* m_checkIn = nullptr;
@@ -110,7 +109,8 @@ private:
 
 class CDialogWildcardSearchResult final : public CSearchResultWindow {
 public:
-    static CDialogWildcardSearchResult* Open(CMainFrame& frame, const CSearchResultItemArray& rows);
+    static CDialogWildcardSearchResult* Open(wxWindow& owner, ISearchWindowHost& host,
+                                             const CSearchResultItemArray& rows);
     // As CDialogStatusSearchResult::CloseAll, with a registry of its own.
     static bool CloseAll();
     static std::size_t RegisteredCount();
@@ -119,7 +119,15 @@ public:
     void UpdateButtons() override;
 
 private:
-    CDialogWildcardSearchResult(CMainFrame& frame, const CSearchResultItemArray& rows);
+    CDialogWildcardSearchResult(wxWindow& owner, ISearchWindowHost& host,
+                                const CSearchResultItemArray& rows);
 };
+
+// The frame's Status Search and Wildcard Search, over parent (the main window).
+void InstallSearchCommands(std::map<int, std::function<void()>>& handlers, wxWindow& parent,
+                           CExplorerController& controller);
+// While the main window closes: both kinds' result windows closed (CloseAll), false while
+// one of them still runs an operation.
+bool CloseSearchWindows();
 
 }  // namespace qst

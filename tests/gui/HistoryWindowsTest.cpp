@@ -45,6 +45,7 @@
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ReconcileRules.h"
+#include "explorer/shell/rules/SearchRules.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
@@ -1325,7 +1326,8 @@ TEST_F(CHistoryWindowsTest, GalleryOfTheHistoryWindows) {
     query.includeFileHistory = true;
     query.from = platform::COleDateTime(kHistoryFirstDay);
     query.to = platform::COleDateTime(kHistoryLastDay);
-    CDialogProjectHistory* project = frame->OpenProjectHistory(query);
+    CDialogProjectHistory* project =
+        OpenProjectHistory(*frame, frame->Controller().WindowsHost(), query);
     ASSERT_NE(project, nullptr) << OutputText();
     ExpectPicture(*project, "ProjectHistory");
     ExpectColumnsWithinTheList(*project);

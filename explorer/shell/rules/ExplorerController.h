@@ -25,6 +25,7 @@ namespace qst {
 class IOperationSink;
 class IQuestionDialogs;
 class IExplorerEngineWindows;
+class ISearchWindowHost;
 
 // What the controller needs of the window it works for, on the window's thread.
 class IControllerWindow {
@@ -269,6 +270,13 @@ public:
     // The engine itself, for the frame that owns this controller.
     CQSTExplorerSession& Session() { return *m_engine; }
 
+    // ---- History and search windows (ExplorerControllerLists.cpp) ----------------------
+    // What those windows and their commands work through (SearchRules.h).
+    ISearchWindowHost& WindowsHost();
+    // Takes what the engine shows from inside an operation, in place of the windows given
+    // at the start.
+    void SetEngineWindows(std::shared_ptr<IExplorerEngineWindows> windows);
+
 private:
     // IFileDropHost.
     CQSTOperationEngine& Engine() override { return *m_engine; }
@@ -309,6 +317,9 @@ private:
     int m_lastCommandStatus = 0;
     IFileDropDialogs* m_dropDialogs = nullptr;
     platform::IProcessLauncher* m_launcher = nullptr;
+    // The history and search windows' host and the engine's windows, kept for the engine.
+    std::shared_ptr<ISearchWindowHost> m_windowsHost;
+    std::shared_ptr<IExplorerEngineWindows> m_engineWindows;
     std::unique_ptr<CQSTExplorerSession> m_engine;
 };
 

@@ -4,7 +4,13 @@
 #include <cctype>
 #include <cstring>
 
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ProjectPaths.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "client/net/ServerTreeWalk.h"
+#include "explorer/engine/OperationEngine.h"
+#include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "platform/DiskFile.h"
 
@@ -315,6 +321,377 @@ std::string FileDifferenceBrowseFilter(const std::string& compareText) {
         filter = upper + " Files(*." + extension + ")|*." + extension + "|";
     }
     return filter + "All Files(*.*)|*.*";
+}
+
+// ---- The history windows' operations -------------------------------------------------------
+
+namespace {
+
+void SetViewedCopyAttributes(const std::string& copy, const CClientSettings& settings) {
+    platform::SetFileAttributes(copy, settings.GetReadOnlyFlagForNotCheckout() != 0
+                                          ? platform::kAttributeReadOnly
+                                          : platform::kAttributeNormal);
+}
+
+}  // namespace
+
+void ViewHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+                        const std::string& shownPath, const std::string& project,
+                        const std::string& name, int version) {
+    std::string program;
+    std::string arguments;
+    if (!ui.ChooseViewer(shownPath, program, arguments)) {
+        return;
+    }
+    CQSTOperationEngine& engine = host.Engine();
+    std::string copy;
+    std::string message;
+    if (engine.GetTempFolder().empty() ||
+        JoinLocalItemPath(engine.GetTempFolder(), name, copy, message) != 0) {
+        host.FailureLine(message.empty() ? "No temporary folder" : message);
+        return;
+    }
+    const CClientSettings settings = host.Settings();
+    if (ui.RunWork([&] {
+            return engine.GetFiles(project, name, version, copy, false, 2, settings.GetEndOfLine(),
+                                   settings.GetLocalFileTimeMode(), message);
+        }) != 0) {
+        return;
+    }
+    SetViewedCopyAttributes(copy, settings);
+    host.OpenInViewer(copy, program, arguments);
+}
+
+bool GetHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+                       const std::string& listProject, const std::string& project,
+                       const std::string& name, int version, const std::string& folder,
+                       bool historyGet) {
+    const CClientSettings settings = host.Settings();
+    bool makeWritable = false;
+    int replaceWritable = 1;
+    int endOfLine = settings.GetEndOfLine();
+    int fileTime = settings.GetLocalFileTimeMode();
+    std::string target;
+    std::string message;
+    if (ShowsOptionDialog(EverydayCommand::getLatest, true, CommandSettings::From(settings),
+                          ui.ShiftDown())) {
+        OptionDialogInput input;
+        input.itemPath = listProject;
+        input.listMode = true;
+        input.selectedNames = {name};
+        input.defaultEndOfLine = endOfLine;
+        input.historyGet = historyGet;
+        OptionDialogResult result;
+        if (!ui.AskGetOptions(input, result)) {
+            return false;
+        }
+        target = result.path;
+        makeWritable = result.makeWritable != 0;
+        replaceWritable = result.replaceWritable;
+        endOfLine = result.endOfLine;
+        fileTime = result.fileTime;
+    } else if (JoinLocalItemPath(folder, name, target, message) != 0) {
+        // The server's name is not one this system can take as a file name.
+        host.FailureLine(message);
+        return false;
+    }
+    if (const std::string failure = PrepareHistoryGetFolder(target, false); !failure.empty()) {
+        host.FailureLine(failure);
+        return false;
+    }
+    CQSTOperationEngine& engine = host.Engine();
+    if (ui.RunWork([&] {
+            return engine.GetFiles(project, name, version, target, makeWritable, replaceWritable,
+                                   endOfLine, fileTime, message);
+        }) != 0) {
+        return false;
+    }
+    host.RefillFileList();
+    return true;
+}
+
+void GetFileHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+                           const std::string& project, const std::string& name, int version) {
+    const std::string folder = host.AskWorkingFolder(project);
+    if (!folder.empty()) {
+        GetHistoryVersion(host, ui, project, project, name, version, folder, false);
+    }
+}
+
+void DiffFileHistoryVersions(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+                             const std::string& serverPath, const std::vector<int>& versions) {
+    if (versions.empty()) {
+        return;
+    }
+    CQSTOperationEngine& engine = host.Engine();
+    std::string message;
+    if (versions.size() != 2) {
+        bool shown = false;
+        ui.RunWork([&] {
+            shown = engine.ShowFileDifference(serverPath, versions.front(), message);
+            return shown ? 0 : 1;
+        });
+        if (!shown) {
+            host.FailureLine(message);
+        }
+        return;
+    }
+    bool binary = false;
+    if (ui.RunWork([&] { return engine.CheckBinaryFile(serverPath, binary, message); }) != 0) {
+        return;
+    }
+    const CClientSettings settings = host.Settings();
+    ui.RunWork([&] {
+        if (binary) {
+            return engine.CompareBinaryFiles(serverPath, versions[0], serverPath, versions[1],
+                                             settings.GetEndOfLine(), message);
+        }
+        return engine.ShowVersionDifference(
+            serverPath, versions[0], serverPath, versions[1], settings.GetEndOfLine(),
+            settings.GetLocalFileTimeMode(), settings.GetCompareTool(), message);
+    });
+}
+
+bool PinOrUnpinVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+                       const std::string& serverPath, CFileHistoryEntryArray& shown,
+                       std::size_t row, bool& filePinned) {
+    if (row >= shown.size()) {
+        return false;
+    }
+    CQSTOperationEngine& engine = host.Engine();
+    std::string message;
+    if (!filePinned) {
+        const int version = shown[row].version;
+        if (ui.RunWork([&] { return engine.PinItem(serverPath, version, message); }) != 0) {
+            return false;
+        }
+        filePinned = true;
+        MarkPinnedVersion(shown, row);
+    } else {
+        if (ui.RunWork([&] { return engine.UnpinItem(serverPath, message); }) != 0) {
+            return false;
+        }
+        filePinned = false;
+        ClearPinnedMarks(shown);
+    }
+    host.RefillFileList();
+    return true;
+}
+
+FileHistoryButtons FileHistoryButtonsNow(IHistoryWindowHost& host, const std::string& project,
+                                         const std::string& serverPath, std::size_t selected,
+                                         bool labelsOnly) {
+    std::optional<int> image;
+    const CProjectTreeCache& cache = host.Cache();
+    const std::string name = FileNameInProject(project, serverPath);
+    if (cache.HasItem(project, name) != 0) {
+        image = cache.GetItem(project, name).iconCode;
+    } else {
+        host.FailureLine("File " + serverPath + "  not found");
+    }
+    return FileHistoryButtonStates(selected, labelsOnly, image);
+}
+
+namespace {
+
+// The whole of project, or the row's own project, as it was at the row's date.
+void GetProjectAtDate(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+                      const CProjectHistoryEntryArray& shown, std::size_t row, bool whole) {
+    const std::string project = whole ? host.Cache().GetCurrentProject() : shown[row].itemPath;
+    const platform::COleDateTime date = shown[row].date;
+    const std::string folder = host.AskWorkingFolder(project);
+    if (folder.empty()) {
+        return;
+    }
+    const CClientSettings settings = host.Settings();
+    std::string target = folder;
+    bool recursive = settings.GetRecursive() != 0;
+    bool makeWritable = false;
+    int replaceWritable = 1;
+    int endOfLine = settings.GetEndOfLine();
+    int fileTime = settings.GetLocalFileTimeMode();
+    if (ShowsOptionDialog(EverydayCommand::getLatest, false, CommandSettings::From(settings),
+                          ui.ShiftDown())) {
+        OptionDialogInput input;
+        input.itemPath = project;
+        input.defaultEndOfLine = endOfLine;
+        input.historyGet = true;
+        OptionDialogResult result;
+        if (!ui.AskGetOptions(input, result)) {
+            return;
+        }
+        target = result.path;
+        recursive = result.recursive != 0;
+        makeWritable = result.makeWritable != 0;
+        replaceWritable = result.replaceWritable;
+        endOfLine = result.endOfLine;
+        fileTime = result.fileTime;
+    }
+    if (const std::string failure = PrepareHistoryGetFolder(target, true); !failure.empty()) {
+        host.FailureLine(failure);
+        return;
+    }
+    CQSTOperationEngine& engine = host.Engine();
+    std::string message;
+    if (ui.RunWork([&] {
+            return engine.GetVersion(project, target, date, recursive, makeWritable,
+                                     replaceWritable, endOfLine, fileTime, message);
+        }) == 0) {
+        host.RefillFileList();
+    }
+}
+
+// Asks whether to get the whole current project as it was at the row's date and, on Yes,
+// gets it (or says the project did not exist then); false when the answer was No.
+bool GetEntireProjectIfAsked(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+                             const CProjectHistoryEntryArray& shown, std::size_t row,
+                             const std::string& current) {
+    if (!ui.AskYesNo(kGetEntireProjectQuestion)) {
+        return false;
+    }
+    if (!CanGetProjectAt(shown, row, current)) {
+        ui.ShowInformation(kProjectNotCreatedThenText);
+    } else {
+        GetProjectAtDate(host, ui, shown, row, true);
+    }
+    return true;
+}
+
+}  // namespace
+
+void GetProjectHistoryEntry(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+                            const CProjectHistoryEntryArray& shown, std::size_t row) {
+    if (row >= shown.size()) {
+        return;
+    }
+    const std::string current = host.Cache().GetCurrentProject();
+    if (!shown[row].isProject) {
+        if (current.empty() || GetEntireProjectIfAsked(host, ui, shown, row, current)) {
+            return;
+        }
+        // A copy: the version's Get may show dialogs while the window's rows change.
+        const CProjectHistoryEntry entry = shown[row];
+        std::string project;
+        std::string name;
+        SplitItemPath(entry.itemPath, project, name);
+        const std::string folder = host.AskWorkingFolder(current);
+        if (!folder.empty()) {
+            GetHistoryVersion(host, ui, current, project, name, entry.version, folder, true);
+        }
+    } else if (ProjectHistoryGetKind(shown[row], current) == ProjectHistoryGet::currentProject) {
+        GetProjectAtDate(host, ui, shown, row, true);
+    } else if (!GetEntireProjectIfAsked(host, ui, shown, row, current)) {
+        GetProjectAtDate(host, ui, shown, row, false);
+    }
+}
+
+// ---- The history commands --------------------------------------------------------------------
+
+bool OpenFileHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui, const std::string& project,
+                     const HistoryQuery& query) {
+    CFileHistoryEntryArray entries;
+    bool pinned = false;
+    if (!host.LoadFileHistory(query, entries, pinned)) {
+        return false;
+    }
+    ui.ShowFileHistory(project, entries, query.target.path, pinned);
+    return true;
+}
+
+bool OpenProjectHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui,
+                        const HistoryQuery& query) {
+    CProjectHistoryEntryArray entries;
+    if (!host.LoadProjectHistory(query, entries)) {
+        return false;
+    }
+    ui.ShowProjectHistory(query.target.path, entries);
+    return true;
+}
+
+void RunShowHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui) {
+    const CommandSelection selection = host.Selection();
+    HistoryQuery query;
+    query.target = TargetOf(selection.listMode, selection.project, selection.names);
+    if (query.target.kind == ItemTarget::none) {
+        return;
+    }
+    const bool project = query.target.kind == ItemTarget::project;
+    const bool recursiveSetting = project && host.Settings().GetRecursive() != 0;
+    if (!ui.AskHistoryOptions(project, host.HistoryOptions(), recursiveSetting, query)) {
+        return;
+    }
+    if (project) {
+        OpenProjectHistory(host, ui, query);
+    } else {
+        OpenFileHistory(host, ui, selection.project, query);
+    }
+}
+
+void RunShowDifferences(IHistoryWindowHost& host, IHistoryCommandUi& ui) {
+    const CommandSelection selection = host.Selection();
+    IOperationRunner& runner = host.Operations();
+    CQSTOperationEngine& engine = host.Engine();
+    std::string message;
+    switch (DifferenceKindOf(selection.listMode, static_cast<int>(selection.names.size()))) {
+        case DifferenceKind::project:
+            ui.ShowProjectDifference(selection.project);
+            return;
+        case DifferenceKind::oneFile: {
+            // The latest version against the local copy, through File Difference for text.
+            const std::string path = ServerPathOfFile(selection.project, selection.names.front());
+            bool shown = false;
+            runner.RunOperation([&] {
+                shown = engine.ShowFileDifference(path, 0, message);
+                return shown ? 0 : 1;
+            });
+            if (!shown) {
+                host.FailureLine(message);
+            }
+            return;
+        }
+        case DifferenceKind::twoFiles: {
+            // The two files' latest versions, the first on the left.
+            const std::string first = ServerPathOfFile(selection.project, selection.names[0]);
+            const std::string second = ServerPathOfFile(selection.project, selection.names[1]);
+            const CClientSettings settings = host.Settings();
+            bool binary = false;
+            if (runner.RunOperation([&] {
+                    const TwoFileComparison comparison =
+                        ChooseTwoFileComparison([&](int file, bool& isBinary) {
+                            return engine.CheckBinaryFile(file == 0 ? first : second, isBinary,
+                                                          message);
+                        });
+                    binary = comparison.binary;
+                    return comparison.status;
+                }) != 0) {
+                return;
+            }
+            runner.RunOperation([&] {
+                if (binary) {
+                    return engine.CompareBinaryFiles(first, 0, second, 0, settings.GetEndOfLine(),
+                                                     message);
+                }
+                return engine.ShowVersionDifference(first, 0, second, 0, settings.GetEndOfLine(),
+                                                    settings.GetLocalFileTimeMode(),
+                                                    settings.GetCompareTool(), message);
+            });
+            return;
+        }
+        case DifferenceKind::none:
+            return;
+    }
+}
+
+int CompareWithVersion(IHistoryWindowHost& host, const std::string& to,
+                       const std::string& serverPath, int version) {
+    const CClientSettings settings = host.Settings();
+    CQSTOperationEngine& engine = host.Engine();
+    std::string message;
+    return host.Operations().RunOperation([&] {
+        return engine.ShowDifferencesWithVersion(to, serverPath, version, settings.GetCompareTool(),
+                                                 settings.GetEndOfLine(),
+                                                 settings.GetLocalFileTimeMode(), message);
+    });
 }
 
 }  // namespace qst

@@ -3,10 +3,13 @@
 // The rules of the explorer's history windows without their windows: the History Options
 // dialogs' period and day-count check with the options the frame remembers for the run, the
 // label filter the history windows apply to what the server sent, the File History window's
-// row marks and button states, and the open-window registry shared by the history windows.
+// row marks and button states, the open-window registry shared by the history windows, and
+// the windows' operations and the Show History and Show Differences commands over the host
+// they work through (IHistoryWindowHost) and what they ask of their window.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,9 +18,16 @@
 
 #include "client/records/HistoryRecords.h"
 #include "explorer/shell/rules/FrameState.h"
+#include "explorer/shell/rules/ItemCommands.h"
+#include "explorer/shell/rules/OperationCommands.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
+
+class CProjectTreeCache;
+class CQSTOperationEngine;
+class IOperationRunner;
+class IViewHost;
 
 // ---- History Options ---------------------------------------------------------------------
 
@@ -290,5 +300,138 @@ public:
 private:
     std::unordered_map<Window*, bool> m_windows;
 };
+
+// ---- What the history windows work through -----------------------------------------------
+
+// What the history windows, the search result windows and their commands need of the
+// explorer beside them: its engine and cache, the runner their work goes through, the output
+// window and the file list, and the history reads.
+class IHistoryWindowHost {
+public:
+    virtual ~IHistoryWindowHost() = default;
+    virtual CQSTOperationEngine& Engine() = 0;
+    virtual CProjectTreeCache& Cache() = 0;
+    // Where the windows' engine work runs, and its cancel.
+    virtual IOperationRunner& Operations() = 0;
+    // What the views' dialogs a window opens (Share) work through.
+    virtual IViewHost& Views() = 0;
+    // The settings as stored now.
+    virtual CClientSettings Settings() = 0;
+    // The options last chosen in the History Options dialogs, for this run.
+    virtual FrameHistoryOptions& HistoryOptions() = 0;
+    virtual std::string LoggedInUser() = 0;
+    // What a command of the frame acts on now.
+    virtual CommandSelection Selection() = 0;
+    // The project's working folder, asked for when it has none; empty when none was given.
+    virtual std::string AskWorkingFolder(const std::string& project) = 0;
+    // A failure line of the output window.
+    virtual void FailureLine(const std::string& text) = 0;
+    // The explorer's file list filled again from the cache.
+    virtual void RefillFileList() = 0;
+    // Opens a file in the chosen viewer; false after the failure lines.
+    virtual bool OpenInViewer(const std::string& file, const std::string& program,
+                              const std::string& arguments) = 0;
+    // The entries of a history, read with the output lines of Show History; false when the
+    // request failed.
+    virtual bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries,
+                                 bool& filePinned) = 0;
+    virtual bool LoadProjectHistory(const HistoryQuery& query,
+                                    CProjectHistoryEntryArray& entries) = 0;
+};
+
+// What a history window's operations ask of the window itself.
+class IHistoryWindowUi {
+public:
+    virtual ~IHistoryWindowUi() = default;
+    // Runs engine work with the window locked; its status.
+    virtual int RunWork(const std::function<int()>& work) = 0;
+    // The viewer of View (the View/Edit choice when the settings or Shift ask for it);
+    // false when cancelled.
+    virtual bool ChooseViewer(const std::string& shownPath, std::string& program,
+                              std::string& arguments) = 0;
+    virtual bool ShiftDown() = 0;
+    // The Get dialog over the window; false when cancelled.
+    virtual bool AskGetOptions(const OptionDialogInput& input, OptionDialogResult& result) = 0;
+    // A box with Yes and No; true for Yes.
+    virtual bool AskYesNo(const std::string& question) = 0;
+    virtual void ShowInformation(const std::string& text) = 0;
+};
+
+// View of one version of a server file (shownPath names it in the viewer choice): the
+// viewer chosen, the copy fetched into the engine's private temporary folder under its
+// checked name, made read-only as the settings say, then opened. The copy never lands
+// beside the working copy nor, through "..", anywhere else.
+void ViewHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+                        const std::string& shownPath, const std::string& project,
+                        const std::string& name, int version);
+// Get of one version of a file into folder under its own name, or where the Get dialog says
+// when the settings or Shift ask for it (the dialog lists it in listProject); the explorer's
+// list refilled after it. False when nothing was fetched.
+bool GetHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+                       const std::string& listProject, const std::string& project,
+                       const std::string& name, int version, const std::string& folder,
+                       bool historyGet);
+// Get in the File History window: the project's working folder (asked for when it has
+// none), then the version.
+void GetFileHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+                           const std::string& project, const std::string& name, int version);
+// Diff in the File History window for the selected rows' versions: two side by side, by
+// digest for a binary file; any other count the first against the local copy through File
+// Difference (its failure as a line); none nothing.
+void DiffFileHistoryVersions(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+                             const std::string& serverPath, const std::vector<int>& versions);
+// Pin of the row's version, or Unpin of a pinned file: the pin marks and filePinned follow
+// and the explorer's list is refilled. False when the request failed (nothing changed).
+bool PinOrUnpinVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+                       const std::string& serverPath, CFileHistoryEntryArray& shown,
+                       std::size_t row, bool& filePinned);
+// The File History window's buttons now, with the file's check-out state from the cache;
+// a file the cache no longer holds gives the failure line "File <path>  not found".
+FileHistoryButtons FileHistoryButtonsNow(IHistoryWindowHost& host, const std::string& project,
+                                         const std::string& serverPath, std::size_t selected,
+                                         bool labelsOnly);
+// Get in the Project History window for a row: a file version into the current project's
+// working folder (or, when the user asks, the whole project at its date); the current
+// project's own entry as the whole project at its date; another project's entry as that
+// project, or the whole current project when asked and it existed then.
+void GetProjectHistoryEntry(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+                            const CProjectHistoryEntryArray& shown, std::size_t row);
+
+// ---- The history commands ----------------------------------------------------------------
+
+// What Show History and Show Differences ask of the windows side.
+class IHistoryCommandUi {
+public:
+    virtual ~IHistoryCommandUi() = default;
+    // The History Options dialog of a file or a project, starting from the run's remembered
+    // options (kept on OK); false when cancelled. On OK the query has the user, the period
+    // and, for a project, Recursive and the files' histories.
+    virtual bool AskHistoryOptions(bool projectForm, FrameHistoryOptions& remembered,
+                                   bool recursiveSetting, HistoryQuery& query) = 0;
+    // A new history window with the entries read.
+    virtual void ShowFileHistory(const std::string& project, const CFileHistoryEntryArray& entries,
+                                 const std::string& serverPath, bool filePinned) = 0;
+    virtual void ShowProjectHistory(const std::string& project,
+                                    const CProjectHistoryEntryArray& entries) = 0;
+    // The project difference set-up for the project.
+    virtual void ShowProjectDifference(const std::string& project) = 0;
+};
+
+// The history read with the query (its output lines) and, when it came, its window; false
+// when the request failed (no window then).
+bool OpenFileHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui, const std::string& project,
+                     const HistoryQuery& query);
+bool OpenProjectHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui, const HistoryQuery& query);
+// Show History for the frame's selection: its History Options (the project form for the
+// project), the history read, and the window that shows it.
+void RunShowHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui);
+// Show Differences for the frame's selection: the project difference set-up for a project,
+// File Difference of the latest version against the local copy for one file, the two files'
+// latest versions side by side for two (by digest only when both are binary).
+void RunShowDifferences(IHistoryWindowHost& host, IHistoryCommandUi& ui);
+// What the engine's File Difference dialog runs: the local file to against the server
+// file's version in the comparison tool; its status.
+int CompareWithVersion(IHistoryWindowHost& host, const std::string& to,
+                       const std::string& serverPath, int version);
 
 }  // namespace qst

@@ -2,13 +2,17 @@
 
 #include <iterator>
 
+#include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/TextNumbers.h"
 #include "client/records/FileItem.h"
+#include "explorer/engine/ExplorerSession.h"
+#include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/FileList.h"
 #include "platform/AsciiCase.h"
+#include "platform/DiskFile.h"
 
 namespace qst {
 namespace {
@@ -314,6 +318,260 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
         }
     }
     return outcome;
+}
+
+// ---- The host over the controller -----------------------------------------------------------
+
+CQSTOperationEngine& CExplorerWindowsHost::Engine() {
+    return m_controller.Session();
+}
+
+CProjectTreeCache& CExplorerWindowsHost::Cache() {
+    return m_controller.Cache();
+}
+
+IOperationRunner& CExplorerWindowsHost::Operations() {
+    return m_controller;
+}
+
+IViewHost& CExplorerWindowsHost::Views() {
+    return m_controller.ViewHost();
+}
+
+CClientSettings CExplorerWindowsHost::Settings() {
+    return CClientSettings::Loaded();
+}
+
+FrameHistoryOptions& CExplorerWindowsHost::HistoryOptions() {
+    return m_controller.HistoryOptions();
+}
+
+std::string CExplorerWindowsHost::LoggedInUser() {
+    return m_controller.LoggedInUser();
+}
+
+CommandSelection CExplorerWindowsHost::Selection() {
+    return m_controller.Selection();
+}
+
+std::string CExplorerWindowsHost::AskWorkingFolder(const std::string& project) {
+    return m_controller.AskWorkingFolder(project);
+}
+
+void CExplorerWindowsHost::FailureLine(const std::string& text) {
+    m_controller.ViewHost().ShowFailureLine(text);
+}
+
+void CExplorerWindowsHost::RefillFileList() {
+    m_controller.ViewHost().RefillFileList();
+}
+
+bool CExplorerWindowsHost::OpenInViewer(const std::string& file, const std::string& program,
+                                        const std::string& arguments) {
+    return m_controller.OpenInViewer(file, program, arguments);
+}
+
+bool CExplorerWindowsHost::LoadFileHistory(const HistoryQuery& query,
+                                           CFileHistoryEntryArray& entries, bool& filePinned) {
+    return m_controller.LoadFileHistory(query, entries, &filePinned);
+}
+
+bool CExplorerWindowsHost::LoadProjectHistory(const HistoryQuery& query,
+                                              CProjectHistoryEntryArray& entries) {
+    return m_controller.LoadProjectHistory(query, entries);
+}
+
+bool CExplorerWindowsHost::SearchWildcard(const std::string& project, const std::string& pattern,
+                                          int area, bool refresh, CSearchResultItemArray& rows) {
+    return m_controller.SearchWildcard(project, pattern, area, refresh, rows);
+}
+
+bool CExplorerWindowsHost::SearchCheckedOutFiles(const std::string& project, bool allUsers,
+                                                 const std::string& user, bool refresh, int area,
+                                                 CSearchResultItemArray& rows) {
+    return m_controller.SearchCheckedOutFiles(project, allUsers, user, refresh, area, rows);
+}
+
+// ---- The result windows' operations -----------------------------------------------------------
+
+std::string CSearchOperations::WorkingFolder(const std::string& project, bool ask) {
+    if (ask) {
+        return m_host.AskWorkingFolder(project);
+    }
+    return m_host.Cache().GetWorkingFolder(project);
+}
+
+CommandSettings CSearchOperations::Settings() {
+    return CommandSettings::From(m_host.Settings());
+}
+
+bool CSearchOperations::ShiftDown() {
+    return m_ui.ShiftDown();
+}
+
+bool CSearchOperations::AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                                   OptionDialogResult& result) {
+    return m_ui.AskOptions(command, input, result);
+}
+
+std::string CSearchOperations::LocalCheckOutFolder(const std::string& serverPath) {
+    // A folder recorded for another computer names nothing here.
+    return m_host.Engine().GetLocalCheckOutFolder(serverPath);
+}
+
+bool CSearchOperations::CreateFolder(const std::string& folder) {
+    return EnsureFolderPath(folder) != 0;
+}
+
+void CSearchOperations::FailureLine(const std::string& text) {
+    m_host.FailureLine(text);
+}
+
+int CSearchOperations::Run(const EverydayCall& call) {
+    CQSTOperationEngine& engine = m_host.Engine();
+    std::string message;
+    return m_ui.RunWork([&] { return RunEverydayCall(engine, call, message); });
+}
+
+void CSearchOperations::RefreshFromServer(const std::string& project) {
+    CQSTOperationEngine& engine = m_host.Engine();
+    bool cancelled = false;
+    std::string message;
+    m_ui.RunWork([&] { return engine.RefreshFileList(project, cancelled, message); });
+}
+
+void CSearchOperations::RefillExplorerList(const std::string& project) {
+    if (platform::EqualsNoCaseAscii(project, m_host.Cache().GetCurrentProject())) {
+        m_host.RefillFileList();
+    }
+}
+
+void ViewSearchRow(ISearchWindowHost& host, ISearchWindowUi& ui, const std::string& path) {
+    std::string program;
+    std::string arguments;
+    if (!ui.ChooseViewer(path, program, arguments)) {
+        return;
+    }
+    const CClientSettings settings = host.Settings();
+    CQSTOperationEngine& engine = host.Engine();
+    std::string copy;
+    std::string message;
+    const int status = ui.RunWork([&] {
+        return engine.FetchFileForViewing(path, settings.GetEndOfLine(),
+                                          settings.GetLocalFileTimeMode(), copy, message);
+    });
+    if (status != 0 || copy.empty()) {
+        return;
+    }
+    platform::SetFileAttributes(copy, settings.GetReadOnlyFlagForNotCheckout() != 0
+                                          ? platform::kAttributeReadOnly
+                                          : platform::kAttributeNormal);
+    host.OpenInViewer(copy, program, arguments);
+}
+
+bool RunOnSearchRows(ISearchWindowHost& host, ISearchWindowUi& ui, EverydayCommand command,
+                     const std::vector<std::string>& selectedPaths, CSearchResultItemArray& rows) {
+    CSearchOperations operations(host, ui);
+    if (!RunSearchOperation(command, selectedPaths, operations).refreshRows) {
+        return false;
+    }
+    RefreshResultRows(rows, selectedPaths, host.Cache());
+    return true;
+}
+
+StatusSearchButtons StatusSearchButtonsNow(ISearchWindowHost& host,
+                                           const std::vector<std::string>& selectedPaths) {
+    const std::string user = host.LoggedInUser();
+    std::vector<SearchRowFacts> facts;
+    for (const std::string& path : selectedPaths) {
+        facts.push_back(SearchRowFactsOf(host.Cache(), path, user));
+    }
+    return StatusSearchButtonStates(facts);
+}
+
+void ShowSearchDifference(ISearchWindowHost& host, ISearchWindowUi& ui,
+                          const std::vector<std::string>& selectedPaths) {
+    if (selectedPaths.empty() || selectedPaths.size() > 2) {
+        return;
+    }
+    CQSTOperationEngine& engine = host.Engine();
+    std::string message;
+    if (selectedPaths.size() == 1) {
+        bool shown = false;
+        ui.RunWork([&] {
+            shown = engine.ShowFileDifference(selectedPaths.front(), 0, message);
+            return shown ? 0 : 1;
+        });
+        if (!shown) {
+            host.FailureLine(message);
+        }
+        return;
+    }
+    bool binary = false;
+    if (ui.RunWork([&] { return engine.CheckBinaryFile(selectedPaths[0], binary, message); }) !=
+        0) {
+        return;
+    }
+    if (!binary && ui.RunWork([&] {
+            return engine.CheckBinaryFile(selectedPaths[1], binary, message);
+        }) != 0) {
+        return;
+    }
+    const CClientSettings settings = host.Settings();
+    ui.RunWork([&] {
+        if (binary) {
+            return engine.CompareBinaryFiles(selectedPaths[0], 0, selectedPaths[1], 0,
+                                             settings.GetEndOfLine(), message);
+        }
+        return engine.ShowVersionDifference(
+            selectedPaths[0], 0, selectedPaths[1], 0, settings.GetEndOfLine(),
+            settings.GetLocalFileTimeMode(), settings.GetCompareTool(), message);
+    });
+}
+
+bool ShowSearchRowHistory(ISearchWindowHost& host, IHistoryCommandUi& ui, const std::string& path) {
+    HistoryQuery query;
+    query.target = {ItemTarget::file, path};
+    if (!ui.AskHistoryOptions(false, host.HistoryOptions(), false, query)) {
+        return false;
+    }
+    return OpenFileHistory(host, ui, ProjectOfItemPath(path), query);
+}
+
+// ---- The search commands ----------------------------------------------------------------------
+
+void RunStatusSearch(ISearchWindowHost& host, ISearchCommandUi& ui) {
+    StatusSearchChoice choice;
+    if (!ui.AskStatusSearch(RememberedSearchValues().status, host.LoggedInUser(), choice)) {
+        return;
+    }
+    CSearchResultItemArray rows;
+    if (!host.SearchCheckedOutFiles(host.Cache().GetCurrentProject(), SearchesAllCheckedOut(choice),
+                                    choice.user, choice.refresh, choice.area, rows)) {
+        return;
+    }
+    if (rows.empty()) {
+        ui.ShowInformation(kTextNoStatusMatch);
+        return;
+    }
+    ui.ShowResults(SearchResultKind::status, rows);
+}
+
+void RunWildcardSearch(ISearchWindowHost& host, ISearchCommandUi& ui) {
+    WildcardSearchChoice choice;
+    if (!ui.AskWildcardSearch(RememberedSearchValues().wildcard, choice)) {
+        return;
+    }
+    CSearchResultItemArray rows;
+    if (!host.SearchWildcard(host.Cache().GetCurrentProject(), choice.pattern, choice.area,
+                             choice.refresh, rows)) {
+        return;
+    }
+    if (rows.empty()) {
+        ui.ShowInformation(kTextNoWildcardMatch);
+        return;
+    }
+    ui.ShowResults(SearchResultKind::wildcard, rows);
 }
 
 }  // namespace qst

@@ -4,18 +4,22 @@
 // choices the two search dialogs start from and keep for the rest of the run, the wildcard
 // text as the search takes it, the result rows' texts and their refresh from the cache, the
 // result windows' button states, and the get, check-out, check-in and undo of the selected
-// rows, which may lie in several projects. The searches themselves are in ItemCommands.h.
+// rows, which may lie in several projects, with the windows' other operations and the two
+// search commands over the host they work through (ISearchWindowHost, over the controller).
+// The searches themselves are in ItemCommands.h.
 
 #include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/ItemCommands.h"
 #include "explorer/shell/rules/OperationCommands.h"
 
 namespace qst {
 
+class CExplorerController;
 class CProjectTreeCache;
 
 // ---- Search dialogs ------------------------------------------------------------------------
@@ -213,5 +217,134 @@ struct SearchOperationOutcome {
 SearchOperationOutcome RunSearchOperation(EverydayCommand command,
                                           const std::vector<std::string>& selectedPaths,
                                           ISearchOperationHost& host);
+
+// ---- What the result windows work through ---------------------------------------------------
+
+// What the search commands and result windows need of the explorer: what the history
+// windows need (a result window opens file histories), and the searches.
+class ISearchWindowHost : public IHistoryWindowHost {
+public:
+    // The searches over the cache (CExplorerController's), the area's files read again from
+    // the server first when refresh is set; false when that refresh failed.
+    virtual bool SearchWildcard(const std::string& project, const std::string& pattern, int area,
+                                bool refresh, CSearchResultItemArray& rows) = 0;
+    virtual bool SearchCheckedOutFiles(const std::string& project, bool allUsers,
+                                       const std::string& user, bool refresh, int area,
+                                       CSearchResultItemArray& rows) = 0;
+};
+
+// The history and search windows' host over the explorer's controller.
+class CExplorerWindowsHost final : public ISearchWindowHost {
+public:
+    explicit CExplorerWindowsHost(CExplorerController& controller) : m_controller(controller) {}
+
+    CQSTOperationEngine& Engine() override;
+    CProjectTreeCache& Cache() override;
+    IOperationRunner& Operations() override;
+    IViewHost& Views() override;
+    CClientSettings Settings() override;
+    FrameHistoryOptions& HistoryOptions() override;
+    std::string LoggedInUser() override;
+    CommandSelection Selection() override;
+    std::string AskWorkingFolder(const std::string& project) override;
+    void FailureLine(const std::string& text) override;
+    void RefillFileList() override;
+    bool OpenInViewer(const std::string& file, const std::string& program,
+                      const std::string& arguments) override;
+    bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries,
+                         bool& filePinned) override;
+    bool LoadProjectHistory(const HistoryQuery& query, CProjectHistoryEntryArray& entries) override;
+    bool SearchWildcard(const std::string& project, const std::string& pattern, int area,
+                        bool refresh, CSearchResultItemArray& rows) override;
+    bool SearchCheckedOutFiles(const std::string& project, bool allUsers, const std::string& user,
+                               bool refresh, int area, CSearchResultItemArray& rows) override;
+
+private:
+    CExplorerController& m_controller;
+};
+
+// What a result window's operations ask of the window itself.
+class ISearchWindowUi {
+public:
+    virtual ~ISearchWindowUi() = default;
+    // Runs engine work with the window locked; its status.
+    virtual int RunWork(const std::function<int()>& work) = 0;
+    // The viewer of View; false when cancelled.
+    virtual bool ChooseViewer(const std::string& shownPath, std::string& program,
+                              std::string& arguments) = 0;
+    virtual bool ShiftDown() = 0;
+    // The command's option dialog over the window; false when cancelled.
+    virtual bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                            OptionDialogResult& result) = 0;
+};
+
+// ISearchOperationHost over the explorer and the window: the working folders and the
+// check-out folders from the cache and the engine, the engine call and the server refresh
+// with the window locked, the explorer's list refilled when it shows the project.
+class CSearchOperations final : public ISearchOperationHost {
+public:
+    CSearchOperations(ISearchWindowHost& host, ISearchWindowUi& ui) : m_host(host), m_ui(ui) {}
+
+    std::string WorkingFolder(const std::string& project, bool ask) override;
+    CommandSettings Settings() override;
+    bool ShiftDown() override;
+    bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                    OptionDialogResult& result) override;
+    std::string LocalCheckOutFolder(const std::string& serverPath) override;
+    bool CreateFolder(const std::string& folder) override;
+    void FailureLine(const std::string& text) override;
+    int Run(const EverydayCall& call) override;
+    void RefreshFromServer(const std::string& project) override;
+    void RefillExplorerList(const std::string& project) override;
+
+private:
+    ISearchWindowHost& m_host;
+    ISearchWindowUi& m_ui;
+};
+
+// View of one row's file: the viewer chosen, the server's copy fetched into a fresh folder of
+// the private temporary folder (never over a working copy), made read-only as the settings
+// say, then opened in the viewer; nothing runs it.
+void ViewSearchRow(ISearchWindowHost& host, ISearchWindowUi& ui, const std::string& path);
+// Get, Check Out, Check In or Undo of the selected rows (RunSearchOperation), and the rows
+// of the selected paths rewritten from the cache after a check-out change; true when they
+// were.
+bool RunOnSearchRows(ISearchWindowHost& host, ISearchWindowUi& ui, EverydayCommand command,
+                     const std::vector<std::string>& selectedPaths, CSearchResultItemArray& rows);
+// The status window's buttons for the selected paths, from the cache.
+StatusSearchButtons StatusSearchButtonsNow(ISearchWindowHost& host,
+                                           const std::vector<std::string>& selectedPaths);
+// Show Difference in the status window: one file's latest version against the working copy
+// through File Difference (its failure as a line); two files' latest versions side by side,
+// the first on the left, by digest when the first is binary (the second is then not asked
+// about) or the second is. Other counts do nothing.
+void ShowSearchDifference(ISearchWindowHost& host, ISearchWindowUi& ui,
+                          const std::vector<std::string>& selectedPaths);
+// Show History in the status window: the file's History Options, then a new File History
+// window, as the explorer's Show History; false when cancelled or the read failed.
+bool ShowSearchRowHistory(ISearchWindowHost& host, IHistoryCommandUi& ui, const std::string& path);
+
+// ---- The search commands --------------------------------------------------------------------
+
+// What Search for Status and Search for Wildcard ask of the windows side.
+class ISearchCommandUi {
+public:
+    virtual ~ISearchCommandUi() = default;
+    // The search dialogs, starting from the run's remembered values (kept on OK); false when
+    // cancelled.
+    virtual bool AskStatusSearch(StatusSearchMemory& memory, const std::string& loggedInUser,
+                                 StatusSearchChoice& choice) = 0;
+    virtual bool AskWildcardSearch(WildcardSearchMemory& memory, WildcardSearchChoice& choice) = 0;
+    // The box that says nothing matched.
+    virtual void ShowInformation(const std::string& text) = 0;
+    // A new result window with a copy of the rows.
+    virtual void ShowResults(SearchResultKind kind, const CSearchResultItemArray& rows) = 0;
+};
+
+// The searches from the current project: the dialog, the search, then a result window, or
+// the box that says nothing matched; nothing when the dialog was cancelled or the refresh
+// before the search failed.
+void RunStatusSearch(ISearchWindowHost& host, ISearchCommandUi& ui);
+void RunWildcardSearch(ISearchWindowHost& host, ISearchCommandUi& ui);
 
 }  // namespace qst

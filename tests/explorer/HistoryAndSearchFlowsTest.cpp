@@ -1,0 +1,654 @@
+// The history and search windows' operations and commands without windows: what they ask,
+// which engine call they make with which arguments, and what they refresh afterwards,
+// driven through a recording host and window over the explorer engine and the test server.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/foundation/ClientSettings.h"
+#include "explorer/shell/rules/ExplorerController.h"
+#include "explorer/shell/rules/HistoryRules.h"
+#include "explorer/shell/rules/SearchRules.h"
+#include "explorer/shell/rules/ViewHost.h"
+#include "tests/engine/LocalCopyChecks.h"
+#include "tests/engine/ServerFixture.h"
+#include "tests/engine/UnitTestBed.h"
+#include "tests/explorer/ExplorerTestEngine.h"
+
+namespace qst {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CTestExplorerEngine;
+using test::ReadFile;
+using test::TempDir;
+using Strings = std::vector<std::string>;
+
+constexpr char kFixture[] = R"({"users": {"admin": "admin"},
+  "databases": {"Main": {
+    "projects": [{"path": "$/P", "date": "2024-01-01T00:00:00"},
+                 {"path": "$/Q", "date": "2024-01-01T00:00:00"}],
+    "files": {
+      "$/P/a.txt": {"versions": [{"text": "one\n", "date": "2024-01-01T00:00:00"},
+                                 {"text": "two\n", "date": "2024-03-01T00:00:00"}]},
+      "$/Q/q.txt": {"text": "queue\n", "date": "2024-01-01T00:00:00"}}}}})";
+
+platform::COleDateTime Day(int year, int month, int day) {
+    return platform::COleDateTime(year, month, day, 0, 0, 0);
+}
+
+// The explorer side: a real engine, every call recorded; the answers and reads scripted.
+class CRecordingHost final : public ISearchWindowHost, private IOperationRunner, private IViewHost {
+public:
+    explicit CRecordingHost(CQSTOperationEngine& engine) : m_engine(engine) {}
+
+    CQSTOperationEngine& Engine() override { return m_engine; }
+    CProjectTreeCache& Cache() override { return m_engine.GetProjectTreeCache(); }
+    IOperationRunner& Operations() override { return *this; }
+    IViewHost& Views() override { return *this; }
+    CClientSettings Settings() override { return settings; }
+    FrameHistoryOptions& HistoryOptions() override { return historyOptions; }
+    std::string LoggedInUser() override { return "admin"; }
+    CommandSelection Selection() override { return selection; }
+    std::string AskWorkingFolder(const std::string& project) override {
+        log.push_back("folder " + project);
+        const auto folder = folders.find(project);
+        return folder == folders.end() ? std::string() : folder->second;
+    }
+    void FailureLine(const std::string& text) override { log.push_back("failure " + text); }
+    void RefillFileList() override { log.push_back("refill"); }
+    bool OpenInViewer(const std::string& file, const std::string& program,
+                      const std::string& arguments) override {
+        log.push_back("viewer " + program + " " + arguments);
+        opened.push_back(file);
+        return true;
+    }
+    bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries,
+                         bool& filePinned) override {
+        log.push_back("read file " + query.target.path + " by " + query.user);
+        entries = fileEntries;
+        filePinned = true;
+        return readSucceeds;
+    }
+    bool LoadProjectHistory(const HistoryQuery& query,
+                            CProjectHistoryEntryArray& entries) override {
+        log.push_back("read project " + query.target.path + (query.recursive ? " recursive" : "") +
+                      (query.includeFileHistory ? " files" : ""));
+        entries = projectEntries;
+        return readSucceeds;
+    }
+    bool SearchWildcard(const std::string& project, const std::string& pattern, int area,
+                        bool refresh, CSearchResultItemArray& rows) override {
+        log.push_back("wildcard " + project + " " + pattern + " " + std::to_string(area) +
+                      (refresh ? " refresh" : ""));
+        rows = found;
+        return readSucceeds;
+    }
+    bool SearchCheckedOutFiles(const std::string& project, bool allUsers, const std::string& user,
+                               bool refresh, int area, CSearchResultItemArray& rows) override {
+        log.push_back("status " + project + (allUsers ? " all" : " " + user) + " " +
+                      std::to_string(area) + (refresh ? " refresh" : ""));
+        rows = found;
+        return readSucceeds;
+    }
+
+    CClientSettings settings;
+    FrameHistoryOptions historyOptions;
+    CommandSelection selection;
+    std::map<std::string, std::string> folders;
+    CFileHistoryEntryArray fileEntries;
+    CProjectHistoryEntryArray projectEntries;
+    CSearchResultItemArray found;
+    bool readSucceeds = true;
+    Strings log;
+    Strings opened;
+
+private:
+    // IOperationRunner: the work runs here at once.
+    int RunOperation(const std::function<int()>& work) override {
+        log.push_back("operation");
+        return work();
+    }
+    void CancelOperation() override { m_engine.RequestCancel(); }
+    // IViewHost: no flow here reaches the views but through the host.
+    int RunEngine(const std::function<int()>& entries) override { return entries(); }
+    void ShowFailureLine(const std::string& text) override { FailureLine(text); }
+    void RebuildProjectItem(const std::string&) override {}
+    void FillTreeAt(const std::string&, bool) override {}
+    void ClearFileListSelection() override {}
+    void SetLocationBarText(const std::string&) override {}
+    void ShowWorkingFolder(const std::string&) override {}
+
+    CQSTOperationEngine& m_engine;
+};
+
+// The window side: its boxes and dialogs answered from a script, what they were asked kept.
+class CScriptedWindow final : public IHistoryWindowUi,
+                              public ISearchWindowUi,
+                              public IHistoryCommandUi,
+                              public ISearchCommandUi {
+public:
+    // IHistoryWindowUi and ISearchWindowUi
+    int RunWork(const std::function<int()>& work) override {
+        log.push_back("work");
+        return work();
+    }
+    bool ChooseViewer(const std::string& shownPath, std::string& program,
+                      std::string& arguments) override {
+        log.push_back("choose viewer " + shownPath);
+        program = "view-tool";
+        arguments = "-r";
+        return viewerChosen;
+    }
+    bool ShiftDown() override { return shift; }
+    bool AskGetOptions(const OptionDialogInput& input, OptionDialogResult& result) override {
+        log.push_back("get dialog " + input.itemPath + (input.listMode ? " list" : "") +
+                      (input.historyGet ? " history" : ""));
+        askedInput = input;
+        if (!dialogResult) {
+            return false;
+        }
+        result = *dialogResult;
+        return true;
+    }
+    bool AskOptions(EverydayCommand, const OptionDialogInput& input,
+                    OptionDialogResult& result) override {
+        return AskGetOptions(input, result);
+    }
+    bool AskYesNo(const std::string& question) override {
+        log.push_back("ask " + question);
+        return yes;
+    }
+    // IHistoryWindowUi and ISearchCommandUi
+    void ShowInformation(const std::string& text) override { log.push_back("box " + text); }
+
+    // IHistoryCommandUi
+    bool AskHistoryOptions(bool projectForm, FrameHistoryOptions&, bool recursiveSetting,
+                           HistoryQuery& query) override {
+        log.push_back(std::string(projectForm ? "project options" : "file options") +
+                      (recursiveSetting ? " recursive" : ""));
+        if (!optionsOk) {
+            return false;
+        }
+        query.user = "bob";
+        query.recursive = projectForm && recursiveSetting;
+        return true;
+    }
+    void ShowFileHistory(const std::string& project, const CFileHistoryEntryArray& entries,
+                         const std::string& serverPath, bool filePinned) override {
+        log.push_back("file window " + project + " " + serverPath + " " +
+                      std::to_string(entries.size()) + (filePinned ? " pinned" : ""));
+    }
+    void ShowProjectHistory(const std::string& project,
+                            const CProjectHistoryEntryArray& entries) override {
+        log.push_back("project window " + project + " " + std::to_string(entries.size()));
+    }
+    void ShowProjectDifference(const std::string& project) override {
+        log.push_back("project difference " + project);
+    }
+
+    // ISearchCommandUi
+    bool AskStatusSearch(StatusSearchMemory&, const std::string& loggedInUser,
+                         StatusSearchChoice& choice) override {
+        log.push_back("status dialog " + loggedInUser);
+        choice = statusChoice;
+        return optionsOk;
+    }
+    bool AskWildcardSearch(WildcardSearchMemory&, WildcardSearchChoice& choice) override {
+        log.push_back("wildcard dialog");
+        choice = wildcardChoice;
+        return optionsOk;
+    }
+    void ShowResults(SearchResultKind kind, const CSearchResultItemArray& rows) override {
+        log.push_back(std::string(kind == SearchResultKind::status ? "status" : "wildcard") +
+                      " window " + std::to_string(rows.size()));
+    }
+
+    bool viewerChosen = true;
+    bool shift = false;
+    bool yes = false;
+    bool optionsOk = true;
+    std::optional<OptionDialogResult> dialogResult;
+    OptionDialogInput askedInput;
+    StatusSearchChoice statusChoice;
+    WildcardSearchChoice wildcardChoice;
+    Strings log;
+};
+
+// ---- Without a server -------------------------------------------------------------------------
+
+class FlowsWithoutServer : public ::testing::Test {
+protected:
+    CTestExplorerEngine engine;
+    CRecordingHost host{engine};
+    CScriptedWindow window;
+};
+
+TEST_F(FlowsWithoutServer, ShowHistoryAsksTheSelectionsFormThenOpensWhatWasRead) {
+    struct Case {
+        const char* what;
+        CommandSelection selection;
+        bool optionsOk;
+        bool readSucceeds;
+        Strings hostLog;
+        Strings windowLog;
+    };
+    const Case cases[] = {
+        {"the project",
+         {"$/P", false, {}, {}},
+         true,
+         true,
+         {"read project $/P recursive"},
+         {"project options recursive", "project window $/P 1"}},
+        {"one file of the list",
+         {"$/P", true, {"a.txt"}, {0}},
+         true,
+         true,
+         {"read file $/P/a.txt by bob"},
+         {"file options", "file window $/P $/P/a.txt 2 pinned"}},
+        {"two files: nothing", {"$/P", true, {"a.txt", "b.txt"}, {0, 1}}, true, true, {}, {}},
+        {"the dialog cancelled", {"$/P", true, {"a.txt"}, {0}}, false, true, {}, {"file options"}},
+        {"the read failed: no window",
+         {"$/P", true, {"a.txt"}, {0}},
+         true,
+         false,
+         {"read file $/P/a.txt by bob"},
+         {"file options"}},
+    };
+    for (const Case& c : cases) {
+        host.log.clear();
+        window.log.clear();
+        host.selection = c.selection;
+        host.settings.SetRecursive(1);
+        host.readSucceeds = c.readSucceeds;
+        host.fileEntries.resize(2);
+        host.projectEntries.resize(1);
+        window.optionsOk = c.optionsOk;
+        RunShowHistory(host, window);
+        EXPECT_EQ(host.log, c.hostLog) << c.what;
+        EXPECT_EQ(window.log, c.windowLog) << c.what;
+    }
+}
+
+TEST_F(FlowsWithoutServer, DifferencesOfAProjectOpenItsSetUpAndOtherCountsDoNothing) {
+    host.selection = {"$/P", false, {}, {}};
+    RunShowDifferences(host, window);
+    EXPECT_EQ(window.log, (Strings{"project difference $/P"}));
+    EXPECT_TRUE(host.log.empty());
+
+    window.log.clear();
+    host.selection = {"$/P", true, {"a.txt", "b.txt", "c.txt"}, {0, 1, 2}};
+    RunShowDifferences(host, window);
+    DiffFileHistoryVersions(host, window, "$/P/a.txt", {});
+    ShowSearchDifference(host, window, {});
+    ShowSearchDifference(host, window, {"$/P/a.txt", "$/P/b.txt", "$/Q/q.txt"});
+    EXPECT_TRUE(window.log.empty());
+    EXPECT_TRUE(host.log.empty());
+}
+
+TEST_F(FlowsWithoutServer, SearchesAskSearchFromTheCurrentProjectAndShowWhatTheyFound) {
+    struct Case {
+        const char* what;
+        bool wildcard;
+        bool optionsOk;
+        bool readSucceeds;
+        std::size_t rows;
+        Strings hostLog;
+        Strings windowLog;
+    };
+    const Case cases[] = {
+        {"status, every user's",
+         false,
+         true,
+         true,
+         2,
+         {"status $/P all 1 refresh"},
+         {"status dialog admin", "status window 2"}},
+        {"status, nothing found",
+         false,
+         true,
+         true,
+         0,
+         {"status $/P all 1 refresh"},
+         {"status dialog admin", std::string("box ") + kTextNoStatusMatch}},
+        {"status, the refresh failed",
+         false,
+         true,
+         false,
+         0,
+         {"status $/P all 1 refresh"},
+         {"status dialog admin"}},
+        {"status, cancelled", false, false, true, 2, {}, {"status dialog admin"}},
+        {"wildcard",
+         true,
+         true,
+         true,
+         3,
+         {"wildcard $/P *.txt 2"},
+         {"wildcard dialog", "wildcard window 3"}},
+        {"wildcard, nothing found",
+         true,
+         true,
+         true,
+         0,
+         {"wildcard $/P *.txt 2"},
+         {"wildcard dialog", std::string("box ") + kTextNoWildcardMatch}},
+        {"wildcard, cancelled", true, false, true, 3, {}, {"wildcard dialog"}},
+    };
+    engine.GetProjectTreeCache().SetCurrentProject("$/P");
+    window.statusChoice = {kStatusSearchAllCheckedOut, "bob", true, 1};
+    window.wildcardChoice = {"*.txt", 2, false, false};
+    for (const Case& c : cases) {
+        host.log.clear();
+        window.log.clear();
+        host.readSucceeds = c.readSucceeds;
+        host.found.assign(c.rows, CSearchResultItem{});
+        window.optionsOk = c.optionsOk;
+        if (c.wildcard) {
+            RunWildcardSearch(host, window);
+        } else {
+            RunStatusSearch(host, window);
+        }
+        EXPECT_EQ(host.log, c.hostLog) << c.what;
+        EXPECT_EQ(window.log, c.windowLog) << c.what;
+    }
+    // A user named in the second mode is searched for alone.
+    host.log.clear();
+    window.optionsOk = true;
+    window.statusChoice = {kStatusSearchCheckedOutTo, "bob", false, 0};
+    RunStatusSearch(host, window);
+    EXPECT_EQ(host.log, (Strings{"status $/P bob 0"}));
+}
+
+TEST_F(FlowsWithoutServer, AResultRowsHistoryIsOfItsOwnProject) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"$/P/S/x.txt", "file window $/P/S $/P/S/x.txt 0 pinned"},
+        {"$/top.txt", "file window $/ $/top.txt 0 pinned"},
+    };
+    for (const auto& [path, shown] : cases) {
+        window.log.clear();
+        EXPECT_TRUE(ShowSearchRowHistory(host, window, path)) << path;
+        EXPECT_EQ(window.log, (Strings{"file options", shown})) << path;
+    }
+}
+
+// ---- Against the test server ------------------------------------------------------------------
+
+class FlowsOnServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = test::StartFixtureServer(data, kFixture);
+        engine = std::make_unique<CTestExplorerEngine>();
+        ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(*engine, *server));
+        engine->SetTempFolder(temp.Path());
+        bool cancelled = false;
+        std::string message;
+        ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, false), 0) << message;
+        ASSERT_EQ(engine->RefreshFileList("$/P", cancelled, message), 0) << message;
+        engine->GetProjectTreeCache().SetCurrentProject("$/P");
+        host = std::make_unique<CRecordingHost>(*engine);
+        // No Get dialog unless Shift asks for it.
+        ListCommandDialogFlags flags;
+        flags.getLatest = 0;
+        host->settings.SetListCommandDialogFlags(flags);
+        TreeCommandDialogFlags tree = host->settings.GetTreeCommandDialogFlags();
+        tree.getLatest = 0;
+        host->settings.SetTreeCommandDialogFlags(tree);
+        host->settings.SetReadOnlyFlagForNotCheckout(1);
+    }
+    std::string Local(const std::string& name) const { return work / name; }
+
+    test::CPrivateDataFolders folders;
+    TempDir data;
+    TempDir work;
+    TempDir temp;
+    std::unique_ptr<test::TestServer> server;
+    std::unique_ptr<CTestExplorerEngine> engine;
+    std::unique_ptr<CRecordingHost> host;
+    CScriptedWindow window;
+};
+
+TEST_F(FlowsOnServer, ViewFetchesTheVersionIntoThePrivateFolderOnly) {
+    const std::string privateFolder = engine->GetTempFolder();
+    ASSERT_FALSE(privateFolder.empty());
+    ViewHistoryVersion(*host, window, "$/P/a.txt", "$/P", "a.txt", 1);
+    ASSERT_EQ(host->opened.size(), 1U) << testing::PrintToString(host->log);
+    EXPECT_EQ(host->opened[0].rfind(privateFolder + "/", 0), 0U) << host->opened[0];
+    EXPECT_EQ(ReadFile(host->opened[0]), "one\n");
+    EXPECT_FALSE(test::IsWritable(host->opened[0]));
+    EXPECT_EQ(host->log.back(), "viewer view-tool -r");
+
+    // A server name that would leave the folder fetches nothing.
+    host->opened.clear();
+    host->log.clear();
+    window.log.clear();
+    ViewHistoryVersion(*host, window, "$/P/../a.txt", "$/P", "../a.txt", 1);
+    EXPECT_TRUE(host->opened.empty());
+    ASSERT_EQ(host->log.size(), 1U);
+    EXPECT_EQ(host->log[0].rfind("failure ", 0), 0U);
+    EXPECT_EQ(window.log, (Strings{"choose viewer $/P/../a.txt"}));
+
+    // The viewer choice cancelled: nothing fetched; a search row's View likewise.
+    window.viewerChosen = false;
+    window.log.clear();
+    ViewHistoryVersion(*host, window, "$/P/a.txt", "$/P", "a.txt", 1);
+    ViewSearchRow(*host, window, "$/P/a.txt");
+    EXPECT_EQ(window.log, (Strings{"choose viewer $/P/a.txt", "choose viewer $/P/a.txt"}));
+    EXPECT_TRUE(host->opened.empty());
+
+    // A search row's View takes the latest version, also into the private folder.
+    window.viewerChosen = true;
+    ViewSearchRow(*host, window, "$/P/a.txt");
+    ASSERT_EQ(host->opened.size(), 1U) << testing::PrintToString(host->log);
+    EXPECT_EQ(host->opened[0].rfind(privateFolder + "/", 0), 0U) << host->opened[0];
+    EXPECT_EQ(ReadFile(host->opened[0]), "two\n");
+}
+
+TEST_F(FlowsOnServer, GetOfAVersionGoesWhereTheWorkingFolderOrTheDialogSays) {
+    struct Case {
+        const char* what;
+        bool folderSet;
+        bool shift;
+        bool dialogOk;
+        // Relative to the work folder; empty: nothing fetched.
+        const char* fetched;
+        Strings windowLog;
+    };
+    const Case cases[] = {
+        {"no working folder given", false, false, true, "", {}},
+        {"into the working folder", true, false, true, "p/a.txt", {"work"}},
+        {"where the dialog says",
+         true,
+         true,
+         true,
+         "chosen/deep/a.txt",
+         {"get dialog $/P list", "work"}},
+        {"the dialog cancelled", true, true, false, "", {"get dialog $/P list"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(work.Path());
+        fs::create_directories(work.Path());
+        host->folders.clear();
+        if (c.folderSet) {
+            host->folders["$/P"] = Local("p");
+        }
+        host->log.clear();
+        window.log.clear();
+        window.shift = c.shift;
+        if (c.dialogOk) {
+            OptionDialogResult result;
+            result.path = Local("chosen/deep/a.txt");
+            window.dialogResult = result;
+        } else {
+            window.dialogResult.reset();
+        }
+        GetFileHistoryVersion(*host, window, "$/P", "a.txt", 1);
+        EXPECT_EQ(window.log, c.windowLog) << c.what;
+        const std::string fetched = c.fetched;
+        if (fetched.empty()) {
+            EXPECT_EQ(host->log, (Strings{"folder $/P"})) << c.what;
+        } else {
+            EXPECT_EQ(ReadFile(Local(fetched)), "one\n") << c.what;
+            EXPECT_EQ(host->log, (Strings{"folder $/P", "refill"})) << c.what;
+        }
+        if (c.shift) {
+            EXPECT_EQ(window.askedInput.selectedNames, (Strings{"a.txt"})) << c.what;
+            EXPECT_FALSE(window.askedInput.historyGet) << c.what;
+        }
+    }
+}
+
+TEST_F(FlowsOnServer, PinAndUnpinChangeTheMarksOnlyWhenTheServerDid) {
+    CFileHistoryEntryArray shown(2);
+    shown[0].version = 2;
+    shown[1].version = 1;
+    bool pinned = false;
+    ASSERT_TRUE(PinOrUnpinVersion(*host, window, "$/P/a.txt", shown, 1, pinned))
+        << testing::PrintToString(host->log);
+    EXPECT_TRUE(pinned);
+    EXPECT_EQ(FileHistoryRowImage(shown[1]), kHistoryImagePinned);
+    EXPECT_EQ(host->log, (Strings{"refill"}));
+
+    ASSERT_TRUE(PinOrUnpinVersion(*host, window, "$/P/a.txt", shown, 0, pinned));
+    EXPECT_FALSE(pinned);
+    EXPECT_NE(FileHistoryRowImage(shown[1]), kHistoryImagePinned);
+
+    // A file the server lacks: the request fails and nothing changes.
+    host->log.clear();
+    EXPECT_FALSE(PinOrUnpinVersion(*host, window, "$/P/ghost.txt", shown, 1, pinned));
+    EXPECT_FALSE(pinned);
+    EXPECT_NE(FileHistoryRowImage(shown[1]), kHistoryImagePinned);
+    EXPECT_TRUE(host->log.empty());
+}
+
+TEST_F(FlowsOnServer, DiffOfMoreThanTwoVersionsComparesTheFirstWithTheLocalCopy) {
+    // No working folder: File Difference cannot start and says why in a line.
+    DiffFileHistoryVersions(*host, window, "$/P/a.txt", {2, 1, 1});
+    EXPECT_EQ(window.log, (Strings{"work"}));
+    ASSERT_EQ(host->log.size(), 1U);
+    EXPECT_EQ(host->log[0].rfind("failure ", 0), 0U) << host->log[0];
+}
+
+TEST_F(FlowsOnServer, ButtonsSayWhenTheCacheNoLongerHoldsTheFile) {
+    FileHistoryButtonsNow(*host, "$/P", "$/P/a.txt", 1, false);
+    EXPECT_TRUE(host->log.empty());
+    const FileHistoryButtons buttons =
+        FileHistoryButtonsNow(*host, "$/P", "$/P/gone.txt", 1, false);
+    EXPECT_EQ(host->log, (Strings{"failure File $/P/gone.txt  not found"}));
+    EXPECT_EQ(buttons, FileHistoryButtonStates(1, false, std::nullopt));
+}
+
+TEST_F(FlowsOnServer, ProjectHistoryGetFollowsTheEntryAndTheAnswer) {
+    // The second version at a date the project still held the first: the file's Get and the
+    // project's tell apart.
+    CProjectHistoryEntry file;
+    file.itemPath = "$/P/a.txt";
+    file.version = 2;
+    file.date = Day(2024, 2, 1);
+    CProjectHistoryEntry created;
+    created.itemPath = "$/P";
+    created.isProject = true;
+    created.action = "Created";
+    created.date = Day(2024, 1, 1);
+    CProjectHistoryEntry early = file;
+    early.date = Day(2023, 6, 1);
+    CProjectHistoryEntry other;
+    other.itemPath = "$/Q";
+    other.isProject = true;
+    other.date = Day(2024, 2, 1);
+    CProjectHistoryEntry ownLater = created;
+    ownLater.action = "Labeled";
+    ownLater.date = Day(2024, 3, 2);
+
+    struct Case {
+        const char* what;
+        CProjectHistoryEntryArray shown;
+        bool yes;
+        Strings windowLog;
+        Strings folders;
+        // Relative to the work folder, and the text it holds.
+        const char* file;
+        const char* text;
+    };
+    const std::string question = std::string("ask ") + kGetEntireProjectQuestion;
+    const Case cases[] = {
+        {"a file version", {file, created}, false, {question, "work"}, {"$/P"}, "p/a.txt", "two\n"},
+        {"the whole project at the file's date",
+         {file, created},
+         true,
+         {question, "work"},
+         {"$/P"},
+         "p/a.txt",
+         "one\n"},
+        {"the project did not exist then",
+         {early, created},
+         true,
+         {question, std::string("box ") + kProjectNotCreatedThenText},
+         {},
+         "",
+         ""},
+        {"the current project's own entry, unasked",
+         {ownLater, created},
+         false,
+         {"work"},
+         {"$/P"},
+         "p/a.txt",
+         "two\n"},
+        {"another project's entry",
+         {other},
+         false,
+         {question, "work"},
+         {"$/Q"},
+         "q/q.txt",
+         "queue\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(work.Path());
+        fs::create_directories(work.Path());
+        host->folders = {{"$/P", Local("p")}, {"$/Q", Local("q")}};
+        host->log.clear();
+        window.log.clear();
+        window.yes = c.yes;
+        GetProjectHistoryEntry(*host, window, c.shown, 0);
+        EXPECT_EQ(window.log, c.windowLog) << c.what;
+        Strings asked;
+        for (const std::string& line : host->log) {
+            if (line.rfind("folder ", 0) == 0) {
+                asked.push_back(line.substr(7));
+            }
+        }
+        EXPECT_EQ(asked, c.folders) << c.what;
+        if (*c.file != '\0') {
+            EXPECT_EQ(ReadFile(Local(c.file)), c.text) << c.what;
+        } else {
+            EXPECT_TRUE(fs::is_empty(work.Path())) << c.what;
+        }
+    }
+}
+
+TEST_F(FlowsOnServer, OperationsOnRowsRefillTheExplorersListOnlyForItsProject) {
+    engine->GetProjectTreeCache().SetCurrentProject("$/P");
+    engine->GetProjectTreeCache().SetWorkingFolder("$/P", Local("p"));
+    host->folders["$/Q"] = Local("q");
+    CSearchOperations operations(*host, window);
+    operations.RefillExplorerList("$/p");
+    operations.RefillExplorerList("$/Q");
+    EXPECT_EQ(host->log, (Strings{"refill"}));
+    // Asked only when the operation needs the folder; otherwise the cache's, set or not.
+    host->log.clear();
+    EXPECT_EQ(operations.WorkingFolder("$/P", false), Local("p"));
+    EXPECT_EQ(operations.WorkingFolder("$/Q", false), "");
+    EXPECT_EQ(operations.WorkingFolder("$/Q", true), Local("q"));
+    EXPECT_EQ(host->log, (Strings{"folder $/Q"}));
+}
+
+}  // namespace
+}  // namespace qst
