@@ -35,11 +35,15 @@ using Strings = std::vector<std::string>;
 constexpr char kFixture[] = R"({"users": {"admin": "admin"},
   "databases": {"Main": {
     "projects": [{"path": "$/P", "date": "2024-01-01T00:00:00"},
-                 {"path": "$/Q", "date": "2024-01-01T00:00:00"}],
+                 {"path": "$/Q", "date": "2024-01-01T00:00:00"},
+                 {"path": "$/B", "date": "2024-01-01T00:00:00"}],
     "files": {
       "$/P/a.txt": {"versions": [{"text": "one\n", "date": "2024-01-01T00:00:00"},
                                  {"text": "two\n", "date": "2024-03-01T00:00:00"}]},
-      "$/Q/q.txt": {"text": "queue\n", "date": "2024-01-01T00:00:00"}}}}})";
+      "$/Q/q.txt": {"text": "queue\n", "date": "2024-01-01T00:00:00"},
+      "$/B/x.bin": {"base64": "AAECAw==", "binary": true},
+      "$/B/y.bin": {"base64": "AAEC", "binary": true},
+      "$/B/t.txt": "text\n"}}}})";
 
 platform::COleDateTime Day(int year, int month, int day) {
     return platform::COleDateTime(year, month, day, 0, 0, 0);
@@ -535,6 +539,25 @@ TEST_F(FlowsOnServer, DiffOfMoreThanTwoVersionsComparesTheFirstWithTheLocalCopy)
     EXPECT_EQ(window.log, (Strings{"work"}));
     ASSERT_EQ(host->log.size(), 1U);
     EXPECT_EQ(host->log[0].rfind("failure ", 0), 0U) << host->log[0];
+}
+
+// Two result rows are compared by digest only when both are binary; a binary file beside a
+// text one goes to the compare tool.
+TEST_F(FlowsOnServer, TwoRowsAreComparedByDigestOnlyWhenBothAreBinary) {
+    // The engine's own boxes, where the digest comparison says its result.
+    struct CBoxes final : IExplorerEngineWindows {
+        bool AskYesNo(const std::string&) override { return false; }
+        void ShowInformation(const std::string& text) override { shown.push_back(text); }
+        void ShowFileDifferenceDialog(const std::string&, const std::string&, int) override {}
+        std::vector<std::string> shown;
+    } boxes;
+    engine->SetEngineWindows(&boxes);
+    host->settings.SetCompareTool("/bin/true");
+    ShowSearchDifference(*host, window, {"$/B/x.bin", "$/B/t.txt"});
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front();
+    ShowSearchDifference(*host, window, {"$/B/x.bin", "$/B/y.bin"});
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{"The binary files differ"});
+    engine->SetEngineWindows(nullptr);
 }
 
 TEST_F(FlowsOnServer, ButtonsSayWhenTheCacheNoLongerHoldsTheFile) {

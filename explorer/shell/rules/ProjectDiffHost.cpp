@@ -88,19 +88,23 @@ int CProjectDiffHost::ShowDifference(const ProjectDiffDifferenceCall& call, std:
                                               message);
             });
         case ProjectDiffDifferenceKind::serverFiles: {
-            // Binary files are compared as such, text ones in the compare tool.
-            bool firstBinary = false;
-            bool secondBinary = false;
+            // Compared by digest only when both are binary: a text file beside a binary one
+            // goes to the compare tool.
+            bool binary = false;
             const int status = m_controller.RunOperation([&] {
-                const int result = engine.CheckBinaryFile(call.first, firstBinary, message);
-                return result != 0 ? result
-                                   : engine.CheckBinaryFile(call.second, secondBinary, message);
+                const TwoFileComparison comparison =
+                    ChooseTwoFileComparison([&](int file, bool& isBinary) {
+                        return engine.CheckBinaryFile(file == 0 ? call.first : call.second,
+                                                      isBinary, message);
+                    });
+                binary = comparison.binary;
+                return comparison.status;
             });
             if (status != 0) {
                 return status;
             }
             return m_controller.RunOperation([&] {
-                if (firstBinary || secondBinary) {
+                if (binary) {
                     return engine.CompareBinaryFiles(call.first, 0, call.second, 0,
                                                      settings.GetEndOfLine(), message);
                 }

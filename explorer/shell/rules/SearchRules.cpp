@@ -507,13 +507,17 @@ void ShowSearchDifference(ISearchWindowHost& host, ISearchWindowUi& ui,
         }
         return;
     }
+    // Compared by digest only when both are binary: a text file beside a binary one goes to
+    // the compare tool.
     bool binary = false;
-    if (ui.RunWork([&] { return engine.CheckBinaryFile(selectedPaths[0], binary, message); }) !=
-        0) {
-        return;
-    }
-    if (!binary && ui.RunWork([&] {
-            return engine.CheckBinaryFile(selectedPaths[1], binary, message);
+    if (ui.RunWork([&] {
+            const TwoFileComparison comparison =
+                ChooseTwoFileComparison([&](int file, bool& isBinary) {
+                    return engine.CheckBinaryFile(selectedPaths[file == 0 ? 0 : 1], isBinary,
+                                                  message);
+                });
+            binary = comparison.binary;
+            return comparison.status;
         }) != 0) {
         return;
     }
