@@ -23,6 +23,7 @@
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
+#include "explorer/shell/ItemDialogCommands.h"
 #include "explorer/shell/LoginCommands.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
@@ -286,7 +287,7 @@ void CMainFrame::InstallHandlers() {
     AddHandler(cmd::kRightToLeft, [this] { OnRightToLeft(); });
     InstallOperationCommands();
     InstallHistoryCommands();
-    InstallItemDialogCommands();
+    m_workingFolderChooser = InstallItemDialogCommands(m_handlers, *this, *m_controller);
     InstallSearchCommands();
 }
 

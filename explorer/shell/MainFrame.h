@@ -103,9 +103,6 @@ public:
                               std::vector<std::string>& fileNames,
                               std::vector<std::string>& projectNames) const;
 
-    // The dialog the views' project drags ask for a new name with; without it no drags.
-    void SetShareRenameDialog(IShareRenameDialog* dialog) { m_shareDialog = dialog; }
-    IShareRenameDialog* GetShareRenameDialog() const { return m_shareDialog; }
     CHelpViewer& Help() const { return *m_help; }
     // Where the engine's questions go; the question dialogs plug in here.
     CUiThreadQuestionDialogs& QuestionDialogs() { return m_questions; }
@@ -221,6 +218,7 @@ private:
     void ShowWarning(const std::string& text) override;
     void ShowError(const std::string& text) override;
     bool AskToSetWorkingFolder(const std::string& project) override;
+    std::vector<std::string> SelectedListProjects() const override;
 
     FrameCommandState CommandState(int command) const;
 
@@ -236,8 +234,6 @@ private:
     void OnWildcardSearch();
     // Both result windows' CloseAll: false while one of them still runs an operation.
     bool CloseSearchWindows();
-    // The commands of ItemDialogCommands.cpp.
-    void InstallItemDialogCommands();
     void RunEverydayCommand(EverydayCommand command);
     void RefreshViewsAfterProjectOperation(const std::string& project);
     void RewriteFileListRows(const std::vector<int>& rows);
@@ -303,10 +299,6 @@ private:
     CQSTTreeView* m_treeView = nullptr;
     CListFormView* m_listView = nullptr;
     std::unique_ptr<wxAuiManager> m_panes;
-    IShareRenameDialog* m_shareDialog = nullptr;
-    // The item dialogs behind the share dialog and the controller's drop dialogs
-    // (ItemDialogCommands.cpp).
-    std::shared_ptr<IFileDropDialogs> m_itemDialogs;
 
     mutable std::optional<std::vector<SelectedFileFacts>> m_selectionFacts;
     std::map<int, std::function<void()>> m_handlers;

@@ -851,7 +851,7 @@ bool CDialogShowProjectDiff::DeleteItems() {
                 names.push_back(item.name);
             }
         }
-        CDialogDelete dialog(this, m_frame.Controller().ViewHost(), names, false,
+        CDialogDelete dialog(this, m_frame.Controller().ItemDialogHost(), names, false,
                              oneProject ? items.front().fullPath : items.front().parentPath);
         if (dialog.ShowModal() != wxID_OK) {
             return false;
@@ -896,7 +896,7 @@ bool CDialogShowProjectDiff::ShowProperties() {
     if (!loaded) {
         return false;
     }
-    CDialogProjectProperties dialog(this, m_frame.Controller().ViewHost(), data);
+    CDialogProjectProperties dialog(this, m_frame.Controller().ItemDialogHost(), data);
     dialog.ShowModal();
     if (dialog.Changed()) {
         Refresh();
@@ -1080,7 +1080,7 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, CMainFrame&
     }
     for (int at : {0, 2}) {
         m_browse[at]->Bind(wxEVT_BUTTON, [this, at](wxCommandEvent&) {
-            CDialogSelectProject dialog(this, m_frame.Controller().ViewHost());
+            CDialogSelectProject dialog(this, m_frame.Controller().ItemDialogHost());
             if (dialog.ShowModal() == wxID_OK && !dialog.GetSelectedProject().empty()) {
                 m_edits[at]->ChangeValue(Utf8(dialog.GetSelectedProject()));
                 EnableSides();
