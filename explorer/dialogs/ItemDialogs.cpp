@@ -27,7 +27,6 @@
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/SortListCtrl.h"
 #include "explorer/shell/rules/ProjectTree.h"
-#include "explorer/shell/rules/ViewHost.h"
 #include "platform/Folders.h"
 
 namespace qst {

@@ -1,9 +1,10 @@
 #pragma once
 
-// What Rename, Delete, Label, Branch and Move do on OK, apart from their windows: what they
-// ask, which engine call they make with which arguments, where the current project goes and
-// which views are filled again afterwards. The dialog lends its controls, the cache and the
-// views through IItemOperationHost.
+// What the item dialogs do, apart from their windows: what they ask, which engine call they
+// make with which arguments, where the current project goes and which views are filled again
+// afterwards. The explorer lends its cache, its worker, the engine and its views through
+// IItemDialogHost; the dialog lends its questions and the locking of its controls through
+// IItemDialogUi (Rename, Delete, Label, Branch and Move see both as one IItemOperationHost).
 
 #include <functional>
 #include <optional>
