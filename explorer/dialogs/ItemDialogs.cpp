@@ -517,11 +517,10 @@ void CDialogDelete::OnOk() {
 
 // ---- Label ----------------------------------------------------------------------------------
 
-CDialogLabel::CDialogLabel(wxWindow* parent, IItemDialogHost& host, const std::vector<std::string>& names,
-                           bool itemsAreProjects)
-    : CItemOperationDialog(
-          parent, host,
-          LabelCaption(host.Cache().GetCurrentProject(), names), 158),
+CDialogLabel::CDialogLabel(wxWindow* parent, IItemDialogHost& host,
+                           const std::vector<std::string>& names, bool itemsAreProjects)
+    : CItemOperationDialog(parent, host, LabelCaption(host.Cache().GetCurrentProject(), names),
+                           158),
       m_names(names),
       m_projects(itemsAreProjects) {
     LayOutNameAndComment("&Label:", 1128, kLabelMaxLength, 1157, m_label, m_comment);
@@ -873,10 +872,9 @@ void CServerProjectTree::SelectProject(CProjectTreeCache& cache, const std::stri
 
 // ---- Move ----------------------------------------------------------------------------------
 
-CDialogMove::CDialogMove(wxWindow* parent, IItemDialogHost& host, const std::vector<std::string>& items,
-                         bool projectMode)
-    : CItemOperationDialog(
-          parent, host, MoveCaption(host.Cache().GetCurrentProject(), items), 159),
+CDialogMove::CDialogMove(wxWindow* parent, IItemDialogHost& host,
+                         const std::vector<std::string>& items, bool projectMode)
+    : CItemOperationDialog(parent, host, MoveCaption(host.Cache().GetCurrentProject(), items), 159),
       m_items(items),
       m_projectMode(projectMode) {
     CProjectTreeCache& cache = host.Cache();
@@ -973,9 +971,9 @@ CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IItemDialogHost& ho
         if (path.empty()) {
             return;
         }
-        const SelectProjectStep step = SelectProjectOnSelection(
-            path, m_host.Cache().GetProjectInfo(path).subProjectsFetched,
-            m_fetching, m_tree->IsFilling());
+        const SelectProjectStep step =
+            SelectProjectOnSelection(path, m_host.Cache().GetProjectInfo(path).subProjectsFetched,
+                                     m_fetching, m_tree->IsFilling());
         m_path->ChangeValue(Utf8(step.pathText));
         if (step.fetch) {
             Fetch(path, false);
@@ -1047,7 +1045,8 @@ CDialogShare::CDialogShare(wxWindow* parent, IItemDialogHost& host, const std::s
     Build();
 }
 
-CDialogShare::CDialogShare(wxWindow* parent, IItemDialogHost& host, const ShareVersionSource& source)
+CDialogShare::CDialogShare(wxWindow* parent, IItemDialogHost& host,
+                           const ShareVersionSource& source)
     : CItemOperationDialog(parent, host, ShareCaption({}, source.project), 135),
       m_version(source),
       m_versionMode(true) {

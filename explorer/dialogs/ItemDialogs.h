@@ -213,8 +213,8 @@ class CDialogRename final : public CItemOperationDialog {
 public:
     // listMode: the file list is the active pane; oldName its one selected item (a
     // sub-project with itemIsProject), or empty.
-    CDialogRename(wxWindow* parent, IItemDialogHost& host, bool listMode, const std::string& oldName,
-                  bool itemIsProject);
+    CDialogRename(wxWindow* parent, IItemDialogHost& host, bool listMode,
+                  const std::string& oldName, bool itemIsProject);
 
     wxTextCtrl* NameEdit() const { return m_name; }
 

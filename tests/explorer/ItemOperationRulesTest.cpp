@@ -30,11 +30,13 @@ std::string Joined(const std::vector<std::string>& items) {
 
 std::string Describe(const ItemCall& call) {
     static const char* const kinds[] = {
-        "renameItem",     "renameProject",      "deleteProjects", "deleteItems",
-        "labelItem",      "labelItems",         "branchItem",     "moveProject",
-        "moveFile",       "refreshFileList",    "createProject",  "refreshProject",
-        "refreshProjectTree", "addFiles",       "addFolder",      "shareItems",
-        "shareProject",   "shareProjectByVersion", "recoverItems", "purgeItems"};
+        "renameItem",         "renameProject", "deleteProjects",
+        "deleteItems",        "labelItem",     "labelItems",
+        "branchItem",         "moveProject",   "moveFile",
+        "refreshFileList",    "createProject", "refreshProject",
+        "refreshProjectTree", "addFiles",      "addFolder",
+        "shareItems",         "shareProject",  "shareProjectByVersion",
+        "recoverItems",       "purgeItems"};
     std::string text = kinds[static_cast<int>(call.kind)];
     const auto add = [&](const std::string& value) {
         if (!value.empty()) {
@@ -392,7 +394,6 @@ TEST(ItemOperationRulesTest, Move) {
     }
 }
 
-
 // ---- The dialogs over the explorer ---------------------------------------------------------
 
 // The explorer and the dialog at once, over a real cache, as a log of what a flow asked.
@@ -517,14 +518,26 @@ TEST(ItemOperationRulesTest, CreateProject) {
     std::string refusal;
     ASSERT_FALSE(CClientUiTools::IsValidProjectName("x/y", refusal));
     const Case cases[] = {
-        {"below the current project", {"", "new", "why"}, 0, "$/a/new",
+        {"below the current project",
+         {"", "new", "why"},
+         0,
+         "$/a/new",
          {"{", "createProject $/a new>", "}"}},
-        {"below a given parent", {"$/q", "new", ""}, 0, "$/q/new",
+        {"below a given parent",
+         {"$/q", "new", ""},
+         0,
+         "$/q/new",
          {"{", "createProject $/q new>", "}"}},
-        {"refused by the server", {"", "new", ""}, 30011, std::nullopt,
+        {"refused by the server",
+         {"", "new", ""},
+         30011,
+         std::nullopt,
          {"{", "createProject $/a new>", "}"}},
         {"a name that is no project name", {"", "x/y", ""}, 0, std::nullopt, {"error " + refusal}},
-        {"a path too long", {"", longName, ""}, 0, std::nullopt,
+        {"a path too long",
+         {"", longName, ""},
+         0,
+         std::nullopt,
          {"failure " + CreateProjectTooLongText("$/a/" + longName)}},
     };
     for (const Case& c : cases) {
@@ -552,8 +565,8 @@ TEST(ItemOperationRulesTest, TheDialogTreesLoadAProjectByTheAutoRefreshOption) {
         int status;
         Log log;
     };
-    const Log fetchAndFollow = {"{", "refreshProject $/a/b", "}", "own $/a/b", "rebuild $/a/b",
-                                "fill $/a above"};
+    const Log fetchAndFollow = {"{",         "refreshProject $/a/b", "}",
+                                "own $/a/b", "rebuild $/a/b",        "fill $/a above"};
     const Log fetchOnly = {"{", "refreshProject $/a/b", "}"};
     const Case move[] = {
         {"first time, never read, selected", 0, false, false, 0, fetchAndFollow},
@@ -633,8 +646,8 @@ TEST(ItemOperationRulesTest, ShareFilesAndProjects) {
     {
         CFlowLog flow;
         ShareFilesOnOk({"$/a", "$/q", {"x.txt", "y.c"}, true}, flow, flow);
-        EXPECT_EQ(flow.log, (Log{"{", "shareItems $/a $/q/x.txt,$/q/y.c branch", "}", "refill",
-                                 "{", "refreshFileList $/q", "}", "share list"}));
+        EXPECT_EQ(flow.log, (Log{"{", "shareItems $/a $/q/x.txt,$/q/y.c branch", "}", "refill", "{",
+                                 "refreshFileList $/q", "}", "share list"}));
         CFlowLog none;
         ShareFilesOnOk({"$/a", "$/q", {}, false}, none, none);
         EXPECT_TRUE(none.log.empty());
@@ -655,21 +668,37 @@ TEST(ItemOperationRulesTest, ShareFilesAndProjects) {
     ShareProjectInput below = plain;
     below.source = "$/a";
     below.target = "$/a/b";
-    const Log shared = {"name? q", "{", "shareProject $/a/n comment=why from $/q",
-                        "refreshProjectTree $/a", "}", "own $/a", "rebuild $/a",
+    const Log shared = {"name? q",
+                        "{",
+                        "shareProject $/a/n comment=why from $/q",
+                        "refreshProjectTree $/a",
+                        "}",
+                        "own $/a",
+                        "rebuild $/a",
                         "fill $/a above"};
     const Case cases[] = {
         {"under the name given", plain, ShareNameChoices{"n", "why", false}, 0, shared},
         {"cancelled at the name", plain, std::nullopt, 0, {"name? q"}},
-        {"refused by the server: no tree read, no views", plain,
-         ShareNameChoices{"n", "why", false}, 9,
+        {"refused by the server: no tree read, no views",
+         plain,
+         ShareNameChoices{"n", "why", false},
+         9,
          {"name? q", "{", "shareProject $/a/n comment=why from $/q", "}"}},
-        {"at a version", version, ShareNameChoices{"n", "", false}, 0,
+        {"at a version",
+         version,
+         ShareNameChoices{"n", "", false},
+         0,
          {"name? q", "{", "shareProjectByVersion $/a/n from $/q version=3",
           "refreshProjectTree $/a", "}", "own $/a", "rebuild $/a", "fill $/a above"}},
-        {"recursively below itself", below, ShareNameChoices{"a", "", true}, 0,
+        {"recursively below itself",
+         below,
+         ShareNameChoices{"a", "", true},
+         0,
          {"name? a", "failure " + std::string(kShareUnderDescendantText)}},
-        {"below itself, not recursively", below, ShareNameChoices{"a", "", false}, 0,
+        {"below itself, not recursively",
+         below,
+         ShareNameChoices{"a", "", false},
+         0,
          {"name? a", "{", "shareProject $/a/b/a from $/a", "refreshProjectTree $/a/b", "}",
           "own $/a/b", "rebuild $/a/b", "fill $/a above"}},
     };
@@ -713,23 +742,53 @@ TEST(ItemOperationRulesTest, AddFiles) {
     };
     const std::string longName = "/" + std::string(256, 'f');
     const Case cases[] = {
-        {"two files into a project with a working folder", "$/a", {a, b}, true, true, false, 0,
-         {"comment b.txt $/a/a.txt", "{", "addFiles " + a + "," + b +
-          " comment=c as $/a/a.txt,$/a/b.txt latest type=2", "}", "relist", "refill"},
+        {"two files into a project with a working folder",
+         "$/a",
+         {a, b},
+         true,
+         true,
+         false,
+         0,
+         {"comment b.txt $/a/a.txt", "{",
+          "addFiles " + a + "," + b + " comment=c as $/a/a.txt,$/a/b.txt latest type=2", "}",
+          "relist", "refill"},
          "/w"},
-        {"the folder taken as the current project's working folder", "$/a", {a}, false, true,
-         false, 0,
+        {"the folder taken as the current project's working folder",
+         "$/a",
+         {a},
+         false,
+         true,
+         false,
+         0,
          {"comment a.txt $/a/a.txt one", "offer for $/a", "location " + folder.Path(), "{",
           "addFiles " + a + " comment=c as $/a/a.txt latest type=2", "}", "relist", "refill"},
          folder.Path()},
-        {"the offer declined, the add refused", "$/q", {a}, false, false, false, 5,
+        {"the offer declined, the add refused",
+         "$/q",
+         {a},
+         false,
+         false,
+         false,
+         5,
          {"comment a.txt $/q/a.txt one", "offer for $/q", "{",
           "addFiles " + a + " comment=c as $/q/a.txt latest type=2", "}", "refill"},
          ""},
-        {"the comment cancelled", "$/a", {a}, true, true, true, 0,
-         {"comment a.txt $/a/a.txt one"}, "/w"},
-        {"a name too long stops the whole add", "$/a", {a, folder.Path() + longName}, true, true,
-         false, 0,
+        {"the comment cancelled",
+         "$/a",
+         {a},
+         true,
+         true,
+         true,
+         0,
+         {"comment a.txt $/a/a.txt one"},
+         "/w"},
+        {"a name too long stops the whole add",
+         "$/a",
+         {a, folder.Path() + longName},
+         true,
+         true,
+         false,
+         0,
          {"comment " + longName.substr(1) + " $/a/a.txt",
           "failure " + AddFileTooLongText("$/a" + longName), "refill"},
          "/w"},
@@ -770,19 +829,25 @@ TEST(ItemOperationRulesTest, AddFolder) {
         Log log;
         std::string workingFolder;
     };
-    const std::string call =
-        "addFolder $/a comment=note from " + src + " recursive latest type=1";
+    const std::string call = "addFolder $/a comment=note from " + src + " recursive latest type=1";
     const Case cases[] = {
-        {"added, the folder kept as the new project's", true, 0,
+        {"added, the folder kept as the new project's",
+         true,
+         0,
          {"add folder into $/a", "offer for $/a/src", "{", call, "}", "rebuild $/a",
           "fill $/a above", "relist"},
          src},
-        {"added, the offer declined", false, 0,
+        {"added, the offer declined",
+         false,
+         0,
          {"add folder into $/a", "offer for $/a/src", "{", call, "}", "rebuild $/a",
           "fill $/a above", "relist"},
          ""},
-        {"refused: nothing stored, no views", true, 3,
-         {"add folder into $/a", "offer for $/a/src", "{", call, "}"}, ""},
+        {"refused: nothing stored, no views",
+         true,
+         3,
+         {"add folder into $/a", "offer for $/a/src", "{", call, "}"},
+         ""},
     };
     for (const Case& c : cases) {
         CFlowLog flow;
@@ -818,14 +883,15 @@ TEST(ItemOperationRulesTest, RecoverAndPurgeDeletedEntries) {
     {
         CFlowLog flow;
         flow.results = {{0, {"$/a/old"}}};
-        EXPECT_EQ(RecoverEntries("$/a", targets, flow, flow), (std::vector<std::string>{"$/a/old"}));
+        EXPECT_EQ(RecoverEntries("$/a", targets, flow, flow),
+                  (std::vector<std::string>{"$/a/old"}));
         EXPECT_EQ(flow.log, (Log{"{", "recoverItems $/a/x.txt,$/a/old f p", "}", "{",
                                  "refreshProjectTree $/a recursive", "}", "rebuild $/a",
                                  "fill $/a above", "{", "refreshFileList $/a", "}", "refill"}));
         CFlowLog files;
         RecoverEntries("$/a", {targets.front()}, files, files);
-        EXPECT_EQ(files.log, (Log{"{", "recoverItems $/a/x.txt f", "}", "{",
-                                  "refreshFileList $/a", "}", "refill"}));
+        EXPECT_EQ(files.log, (Log{"{", "recoverItems $/a/x.txt f", "}", "{", "refreshFileList $/a",
+                                  "}", "refill"}));
         CFlowLog none;
         EXPECT_TRUE(RecoverEntries("$/a", {}, none, none).empty());
         EXPECT_TRUE(none.log.empty());

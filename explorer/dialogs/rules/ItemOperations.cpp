@@ -278,8 +278,8 @@ void MoveOnOk(const MoveInput& input, IItemOperationHost& host) {
 
 // ---- Create Project --------------------------------------------------------------------------
 
-std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input,
-                                             IItemDialogHost& host, IItemDialogUi& ui) {
+std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input, IItemDialogHost& host,
+                                             IItemDialogUi& ui) {
     std::string message;
     if (!CClientUiTools::IsValidProjectName(input.name, message)) {
         ui.ShowError(message);
@@ -332,8 +332,8 @@ bool IsMoveOkEnabled(const std::string& destination, IItemDialogHost& host) {
            IsMoveDestinationAllowed(host.Cache().GetCurrentProject(), destination);
 }
 
-void LoadShareTreeProject(const std::string& path, bool expanded, int autoRefreshOption,
-                          bool busy, IItemDialogHost& host, IItemDialogUi& ui) {
+void LoadShareTreeProject(const std::string& path, bool expanded, int autoRefreshOption, bool busy,
+                          IItemDialogHost& host, IItemDialogUi& ui) {
     CProjectTreeCache& cache = host.Cache();
     const ShareTreeLoad load = ShareTreeLoadFor(
         autoRefreshOption, SubProjectsFetched(cache, path, expanded), expanded, busy);
@@ -412,7 +412,8 @@ void ShareFilesOnOk(const ShareFilesInput& input, IItemDialogHost& host, IShareU
 }
 
 void ShareProjectOnOk(const ShareProjectInput& input, IItemDialogHost& host, IShareUi& ui) {
-    const std::optional<ShareNameChoices> choices = ui.AskShareName(ShareProposedName(input.source));
+    const std::optional<ShareNameChoices> choices =
+        ui.AskShareName(ShareProposedName(input.source));
     if (!choices) {
         return;
     }
@@ -420,9 +421,9 @@ void ShareProjectOnOk(const ShareProjectInput& input, IItemDialogHost& host, ISh
         host.ShowFailureLine(kShareUnderDescendantText);
         return;
     }
-    ItemCall call = CallOf(
-        input.versionMode ? ItemCallKind::shareProjectByVersion : ItemCallKind::shareProject,
-        ChildServerPath(input.target, choices->name));
+    ItemCall call =
+        CallOf(input.versionMode ? ItemCallKind::shareProjectByVersion : ItemCallKind::shareProject,
+               ChildServerPath(input.target, choices->name));
     call.source = input.source;
     call.branch = input.branch;
     call.recursive = choices->recursive;

@@ -19,27 +19,27 @@ namespace qst {
 class CProjectTreeCache;
 
 enum class ItemCallKind {
-    renameItem,       // path: the project, name: the old name, newName
-    renameProject,    // path: the parent, name: the old name, newName
-    deleteProjects,   // paths, destroy
-    deleteItems,      // paths, destroy, removeLocal
-    labelItem,        // path, label, comment
-    labelItems,       // paths, label, comment
-    branchItem,       // path, comment
-    moveProject,      // path, destination
-    moveFile,         // path, destination
-    refreshFileList,  // path
-    createProject,    // path: the parent, name, comment
-    refreshProject,   // path: its two levels and its files
-    refreshProjectTree,  // path: its sub-projects two levels deep, every level with recursive
-    addFiles,         // paths: local, serverPaths, storeOnlyLatest, fileType, comment and
-                      // the settings' makeReadOnly and endOfLine
-    addFolder,        // path: the project, source: the local folder, recursive, as addFiles
-    shareItems,       // path: the target, paths: the sources, branch
-    shareProject,     // path: the new project, source, branch, recursive, comment
+    renameItem,             // path: the project, name: the old name, newName
+    renameProject,          // path: the parent, name: the old name, newName
+    deleteProjects,         // paths, destroy
+    deleteItems,            // paths, destroy, removeLocal
+    labelItem,              // path, label, comment
+    labelItems,             // paths, label, comment
+    branchItem,             // path, comment
+    moveProject,            // path, destination
+    moveFile,               // path, destination
+    refreshFileList,        // path
+    createProject,          // path: the parent, name, comment
+    refreshProject,         // path: its two levels and its files
+    refreshProjectTree,     // path: its sub-projects two levels deep, every level with recursive
+    addFiles,               // paths: local, serverPaths, storeOnlyLatest, fileType, comment and
+                            // the settings' makeReadOnly and endOfLine
+    addFolder,              // path: the project, source: the local folder, recursive, as addFiles
+    shareItems,             // path: the target, paths: the sources, branch
+    shareProject,           // path: the new project, source, branch, recursive, comment
     shareProjectByVersion,  // as shareProject, at version (byVersion) or date
-    recoverItems,     // paths, projects; the paths recovered come back
-    purgeItems,       // paths; the paths purged come back
+    recoverItems,           // paths, projects; the paths recovered come back
+    purgeItems,             // paths; the paths purged come back
 };
 
 // One engine call and its arguments.
@@ -234,8 +234,8 @@ struct CreateProjectInput {
     std::string name;
     std::string comment;
 };
-std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input,
-                                             IItemDialogHost& host, IItemDialogUi& ui);
+std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input, IItemDialogHost& host,
+                                             IItemDialogUi& ui);
 // The views after a project was created at path.
 void RefreshViewsAfterCreate(const std::string& path, IItemDialogHost& host);
 
@@ -247,8 +247,8 @@ void LoadMoveTreeProject(const std::string& path, bool expanded, int autoRefresh
 // Move's OK: a destination chosen where the current project may go.
 bool IsMoveOkEnabled(const std::string& destination, IItemDialogHost& host);
 // Share: the same, by ShareTreeLoadFor; busy while the dialog runs a call.
-void LoadShareTreeProject(const std::string& path, bool expanded, int autoRefreshOption,
-                          bool busy, IItemDialogHost& host, IItemDialogUi& ui);
+void LoadShareTreeProject(const std::string& path, bool expanded, int autoRefreshOption, bool busy,
+                          IItemDialogHost& host, IItemDialogUi& ui);
 // Select project: a project selected (or, expanded, opened) whose sub-projects were never
 // read is read; busy while a read runs.
 void FetchSelectProjectTree(const std::string& path, bool expanded, bool busy,

@@ -229,7 +229,9 @@ public:
     void SetShareRenameDialog(IShareRenameDialog* dialog) { m_shareRenameDialog = dialog; }
     IShareRenameDialog* GetShareRenameDialog() const { return m_shareRenameDialog; }
     // The file list's selected sub-projects, when the list is the pane the user works in.
-    std::vector<std::string> SelectedListProjects() const { return m_window.SelectedListProjects(); }
+    std::vector<std::string> SelectedListProjects() const {
+        return m_window.SelectedListProjects();
+    }
 
 private:
     // IFileDropHost.
