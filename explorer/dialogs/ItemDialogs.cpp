@@ -27,7 +27,6 @@
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/SortListCtrl.h"
 #include "explorer/shell/rules/ProjectTree.h"
-#include "explorer/shell/rules/ViewHost.h"
 #include "platform/Folders.h"
 
 namespace qst {
@@ -61,7 +60,7 @@ wxChoice* FileTypeChoice(wxWindow* parent) {
     return choice;
 }
 
-void ShowError(wxWindow* owner, const std::string& text) {
+void ErrorBox(wxWindow* owner, const std::string& text) {
     CHelpMessageBox::Show(owner, text, MessageBoxIcon::error, MessageBoxButtons::ok);
 }
 
@@ -138,9 +137,12 @@ void CDialogAddFolder::ReadValues() {
 
 // ---- The dialogs that run their operation ---------------------------------------------------
 
-CItemOperationDialog::CItemOperationDialog(wxWindow* parent, IViewHost& host,
+CItemOperationDialog::CItemOperationDialog(wxWindow* parent, IItemDialogHost& host,
                                            const std::string& caption, int helpId)
-    : CRequestDialog(parent, caption, [&host] { host.Engine().RequestCancel(); }), m_host(host), m_helpId(helpId) {}
+    : CRequestDialog(parent, caption, [&host] { host.Cancel(); }),
+      m_host(host),
+      m_helpId(helpId),
+      m_flowHost(host, *this) {}
 
 void CItemOperationDialog::LayOutNameAndComment(const char* nameLabel, int nameId, int maxLength,
                                                 int commentId, wxTextCtrl*& name,
@@ -215,35 +217,16 @@ void CItemOperationDialog::BindServerTree(CServerProjectTree& tree,
     });
 }
 
-int CItemOperationDialog::RunWhileOpen(const std::vector<wxWindow*>& controls,
-                                       const std::function<int()>& work) {
-    return RunLocked(controls, [&] { return m_host.RunEngine(work); });
-}
-
-IItemOperationHost& CItemOperationDialog::OperationHost(std::vector<wxWindow*> locked,
-                                                        wxTextCtrl* nameField) {
+IItemDialogUi& CItemOperationDialog::Ui(std::vector<wxWindow*> locked, wxTextCtrl* nameField) {
     m_locked = std::move(locked);
     m_nameField = nameField;
     return *this;
 }
 
-std::string CItemOperationDialog::CurrentProject() {
-    return m_host.Engine().GetProjectTreeCache().GetCurrentProject();
-}
-
-void CItemOperationDialog::SetCurrentProject(const std::string& path) {
-    m_host.Engine().GetProjectTreeCache().SetCurrentProject(path);
-}
-
-void CItemOperationDialog::ForgetProjectTreeLoaded(const std::string& path) {
-    m_host.Engine().GetProjectTreeCache().ClearProjectTreeLoaded(path);
-}
-
-bool CItemOperationDialog::RemoveLocalAfterDelete() {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    return settings.GetRemoveLocalAfterDelete() != 0;
+IItemOperationHost& CItemOperationDialog::OperationHost(std::vector<wxWindow*> locked,
+                                                        wxTextCtrl* nameField) {
+    Ui(std::move(locked), nameField);
+    return m_flowHost;
 }
 
 bool CItemOperationDialog::Confirm(const std::string& question) {
@@ -251,59 +234,19 @@ bool CItemOperationDialog::Confirm(const std::string& question) {
                                  MessageBoxButtons::yesNo) == MessageBoxResult::yes;
 }
 
+void CItemOperationDialog::ShowError(const std::string& message) {
+    ErrorBox(this, message);
+}
+
 void CItemOperationDialog::RefuseName(const std::string& message) {
-    ShowError(this, message);
+    ErrorBox(this, message);
     if (m_nameField != nullptr) {
         m_nameField->SetFocus();
     }
 }
 
-void CItemOperationDialog::ShowFailureLine(const std::string& text) {
-    m_host.ShowFailureLine(text);
-}
-
-int CItemOperationDialog::RunWhileLocked(const std::function<int()>& work) {
-    return RunWhileOpen(m_locked, work);
-}
-
-int CItemOperationDialog::Call(const ItemCall& call, bool& cancelled) {
-    CQSTOperationEngine& engine = m_host.Engine();
-    std::string result;
-    switch (call.kind) {
-        case ItemCallKind::renameItem:
-            return engine.RenameItem(call.path, call.name, call.newName, result);
-        case ItemCallKind::renameProject:
-            return engine.RenameProject(call.path, call.name, call.newName, result);
-        case ItemCallKind::deleteProjects:
-            return engine.DeleteProject(call.paths, call.destroy, result);
-        case ItemCallKind::deleteItems:
-            return engine.DeleteItems(call.paths, call.destroy, call.removeLocal, result);
-        case ItemCallKind::labelItem:
-            return engine.LabelItem(call.path, call.label, call.comment, cancelled, result);
-        case ItemCallKind::labelItems:
-            return engine.LabelItems(call.paths, call.label, call.comment, cancelled, result);
-        case ItemCallKind::branchItem:
-            return engine.BranchItem(call.path, call.comment, cancelled, result);
-        case ItemCallKind::moveProject:
-            return engine.MoveProject(call.path, call.destination, cancelled, result);
-        case ItemCallKind::moveFile:
-            return engine.MoveFile(call.path, call.destination, cancelled, result);
-        case ItemCallKind::refreshFileList:
-            return engine.RefreshFileList(call.path, cancelled, result);
-    }
-    return 1;
-}
-
-void CItemOperationDialog::RebuildProjectItem(const std::string& path) {
-    m_host.RebuildProjectItem(path);
-}
-
-void CItemOperationDialog::FillTreeAt(const std::string& path, bool includeTarget) {
-    m_host.FillTreeAt(path, includeTarget);
-}
-
-void CItemOperationDialog::RefillFileList() {
-    m_host.RefillFileList();
+int CItemOperationDialog::Locked(const std::function<int()>& work) {
+    return RunLocked(m_locked, work);
 }
 
 // ---- Add File -------------------------------------------------------------------------------
@@ -321,17 +264,12 @@ AddFilePlacement& LastAddFilePlacement() {
     return placement;
 }
 
-std::string LocalNameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
-CDialogAddFile::CDialogAddFile(wxWindow* parent, IViewHost& host, const std::string& project)
+CDialogAddFile::CDialogAddFile(wxWindow* parent, IItemDialogHost& host, const std::string& project)
     : CItemOperationDialog(parent, host, AddFileCaption(project), 190), m_project(project) {
     SetWindowStyleFlag(GetWindowStyleFlag() | wxRESIZE_BORDER | wxMAXIMIZE_BOX);
-    CProjectTreeCache& cache = host.Engine().GetProjectTreeCache();
+    CProjectTreeCache& cache = host.Cache();
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* panes = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
@@ -389,11 +327,8 @@ CDialogAddFile::CDialogAddFile(wxWindow* parent, IViewHost& host, const std::str
         event.Skip();
     });
 
-    const std::string workingFolder = cache.GetWorkingFolder(project);
-    struct stat info {};
-    if (!workingFolder.empty() && ::stat(workingFolder.c_str(), &info) == 0 &&
-        S_ISDIR(info.st_mode)) {
-        ShowFolder(workingFolder);
+    if (const std::string folder = AddFileStartFolder(cache, project); !folder.empty()) {
+        ShowFolder(folder);
     }
     const AddFilePlacement& placement = LastAddFilePlacement();
     if (!placement.rect.IsEmpty()) {
@@ -431,138 +366,74 @@ bool CDialogAddFile::OfferWorkingFolder(const std::string& folder, const std::st
            MessageBoxResult::yes;
 }
 
+std::optional<AddCommentChoices> CDialogAddFile::AskAddFileComment(
+    const std::string& lastName, const std::string& firstServerPath, bool singleFile) {
+    CDialogAddFileComment dialog(this, lastName, firstServerPath, singleFile);
+    if (dialog.ShowModal() != wxID_OK) {
+        return std::nullopt;
+    }
+    return AddCommentChoices{dialog.GetComment(), dialog.GetStoreOnlyLatest(),
+                             dialog.GetFileType()};
+}
+
+std::optional<AddFolderChoicesOf> CDialogAddFile::AskAddFolder(const std::string& folder,
+                                                               const std::string& project) {
+    CDialogAddFolder dialog(this, folder, project);
+    if (dialog.ShowModal() != wxID_OK) {
+        return std::nullopt;
+    }
+    return AddFolderChoicesOf{
+        {dialog.GetComment(), dialog.GetStoreOnlyLatest(), dialog.GetFileType()},
+        dialog.GetRecursive(),
+        dialog.GetTargetProject()};
+}
+
+int CDialogAddFile::Locked(const std::function<int()>& work) {
+    wxBusyCursor wait;
+    return CItemOperationDialog::Locked(work);
+}
+
+void CDialogAddFile::RelistFolder() {
+    m_list->ShowFolder(m_list->Folder());
+}
+
 void CDialogAddFile::OnOk() {
     const std::vector<std::string> files = m_list->GetSelectedPaths();
+    Ui({m_ok, m_help, m_types});
     if (m_listHasFocus && !files.empty()) {
-        AddFiles(files);
+        AddFilesOnOk(m_project, m_list->Folder(), files, m_host, *this);
     } else {
-        AddFolder(m_tree->GetPath());
+        AddFolderOnOk(m_project, m_tree->GetPath(), m_host, *this);
     }
-}
-
-void CDialogAddFile::AddFiles(const std::vector<std::string>& localPaths) {
-    CQSTOperationEngine& engine = m_host.Engine();
-    CProjectTreeCache& cache = engine.GetProjectTreeCache();
-    const AddFilesPlan plan = PlanAddFiles(m_project, localPaths);
-    CDialogAddFileComment comment(this, LocalNameOf(plan.localPaths.back()),
-                                  plan.serverPaths.front(), plan.localPaths.size() == 1);
-    if (comment.ShowModal() != wxID_OK) {
-        return;
-    }
-    const std::string folder = m_list->Folder();
-    if (cache.GetWorkingFolder(m_project).empty() && OfferWorkingFolder(folder, m_project)) {
-        SetWorkingFolderInCache(cache, m_project, folder,
-                                [this](const std::string& line) { m_host.ShowFailureLine(line); });
-        if (ProjectNamesEqual(m_project, cache.GetCurrentProject())) {
-            m_host.ShowWorkingFolder(folder);
-        }
-    }
-    if (!plan.tooLong.empty()) {
-        for (const std::string& path : plan.tooLong) {
-            m_host.ShowFailureLine(AddFileTooLongText(path));
-        }
-    } else {
-        CClientSettings settings;
-        std::string message;
-        settings.LoadFromRegistry(message);
-        wxBusyCursor wait;
-        const int status = RunWhileOpen({m_ok, m_help, m_types}, [&] {
-            std::string result;
-            return engine.AddFiles(plan.localPaths, plan.serverPaths, comment.GetStoreOnlyLatest(),
-                                   settings.GetReadOnlyFlagForNotCheckout() != 0,
-                                   comment.GetFileType(), settings.GetEndOfLine(),
-                                   comment.GetComment(), result, 1);
-        });
-        if (status == 0) {
-            // The files added are the project's now: the list leaves them out.
-            m_list->ShowFolder(m_list->Folder());
-        }
-    }
-    m_host.RefillFileList();
-}
-
-void CDialogAddFile::AddFolder(const std::string& folder) {
-    const std::string refusal = CheckAddFolder(folder);
-    if (!refusal.empty()) {
-        ShowError(this, refusal);
-        return;
-    }
-    CDialogAddFolder dialog(this, folder, m_project);
-    if (dialog.ShowModal() != wxID_OK) {
-        return;
-    }
-    CQSTOperationEngine& engine = m_host.Engine();
-    CProjectTreeCache& cache = engine.GetProjectTreeCache();
-    const std::string target = dialog.GetTargetProject();
-    const bool setWorkingFolder =
-        cache.GetWorkingFolder(m_project).empty() && OfferWorkingFolder(folder, target);
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    const int status = RunWhileOpen({m_ok, m_help, m_types}, [&] {
-        bool cancelled = false;
-        std::string result;
-        return engine.AddFolder(m_project, folder, dialog.GetComment(), dialog.GetRecursive(),
-                                dialog.GetStoreOnlyLatest(),
-                                settings.GetReadOnlyFlagForNotCheckout() != 0, dialog.GetFileType(),
-                                settings.GetEndOfLine(), cancelled, result);
-    });
-    if (status != 0) {
-        return;
-    }
-    if (setWorkingFolder) {
-        SetWorkingFolderInCache(cache, target, folder,
-                                [this](const std::string& line) { m_host.ShowFailureLine(line); });
-    }
-    m_host.RebuildProjectItem(m_project);
-    m_host.FillTreeAt(cache.GetCurrentProject(), false);
-    m_list->ShowFolder(m_list->Folder());
 }
 
 // ---- Create Project -------------------------------------------------------------------------
 
-CDialogCreateProject::CDialogCreateProject(wxWindow* parent, IViewHost& host,
+CDialogCreateProject::CDialogCreateProject(wxWindow* parent, IItemDialogHost& host,
                                            const std::string& parentProject)
     : CItemOperationDialog(parent, host, "Create Project", 156), m_parent(parentProject) {
     LayOutNameAndComment("&Name:", 1124, kItemNameMaxLength, 1125, m_name, m_comment);
 }
 
 void CDialogCreateProject::OnOk() {
-    const std::string name = TrimBlanks(Text(m_name));
-    std::string message;
-    if (!CClientUiTools::IsValidProjectName(name, message)) {
-        ShowError(this, message);
-        return;
-    }
-    CQSTOperationEngine& engine = m_host.Engine();
-    const std::string parent =
-        m_parent.empty() ? engine.GetProjectTreeCache().GetCurrentProject() : m_parent;
-    const std::string path = ChildServerPath(parent, name);
-    if (IsServerPathTooLong(path)) {
-        m_host.ShowFailureLine(CreateProjectTooLongText(path));
-        return;
-    }
-    const std::string comment = Comment(m_comment);
-    const int status = RunWhileOpen({m_name, m_ok, m_help, m_comment}, [&] {
-        bool cancelled = false;
-        std::string result;
-        return engine.CreateProject(parent, name, comment, cancelled, result);
-    });
-    if (status == 0) {
-        m_created = path;
+    const std::optional<std::string> created =
+        CreateProjectOnOk({m_parent, TrimBlanks(Text(m_name)), Comment(m_comment)}, m_host,
+                          Ui({m_name, m_ok, m_help, m_comment}));
+    if (created) {
+        m_created = *created;
         EndModal(wxID_OK);
     }
 }
 
 // ---- Rename ---------------------------------------------------------------------------------
 
-CDialogRename::CDialogRename(wxWindow* parent, IViewHost& host, bool listMode,
+CDialogRename::CDialogRename(wxWindow* parent, IItemDialogHost& host, bool listMode,
                              const std::string& oldName, bool itemIsProject)
     : CItemOperationDialog(parent, host, "Rename ", 155),
       m_listMode(listMode),
       m_oldName(oldName),
       m_itemIsProject(itemIsProject) {
-    m_project = host.Engine().GetProjectTreeCache().GetCurrentProject();
+    m_project = host.Cache().GetCurrentProject();
     SplitItemPath(m_project, m_parent, m_ownName);
     const std::string start = oldName.empty() ? m_ownName : oldName;
     SetTitle(Utf8(RenameCaption(start)));
@@ -600,14 +471,14 @@ void CDialogRename::OnOk() {
 
 // ---- Delete ---------------------------------------------------------------------------------
 
-CDialogDelete::CDialogDelete(wxWindow* parent, IViewHost& host,
+CDialogDelete::CDialogDelete(wxWindow* parent, IItemDialogHost& host,
                              const std::vector<std::string>& names, bool itemsAreProjects,
                              const std::string& project)
     : CItemOperationDialog(parent, host, "Delete", 138),
       m_names(names),
       m_projects(itemsAreProjects),
       m_project(project) {
-    const std::string current = host.Engine().GetProjectTreeCache().GetCurrentProject();
+    const std::string current = host.Cache().GetCurrentProject();
     const std::string text =
         names.empty() ? (project.empty() ? current : project) : DeleteItemText(names);
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -646,11 +517,10 @@ void CDialogDelete::OnOk() {
 
 // ---- Label ----------------------------------------------------------------------------------
 
-CDialogLabel::CDialogLabel(wxWindow* parent, IViewHost& host, const std::vector<std::string>& names,
-                           bool itemsAreProjects)
-    : CItemOperationDialog(
-          parent, host,
-          LabelCaption(host.Engine().GetProjectTreeCache().GetCurrentProject(), names), 158),
+CDialogLabel::CDialogLabel(wxWindow* parent, IItemDialogHost& host,
+                           const std::vector<std::string>& names, bool itemsAreProjects)
+    : CItemOperationDialog(parent, host, LabelCaption(host.Cache().GetCurrentProject(), names),
+                           158),
       m_names(names),
       m_projects(itemsAreProjects) {
     LayOutNameAndComment("&Label:", 1128, kLabelMaxLength, 1157, m_label, m_comment);
@@ -669,7 +539,7 @@ void CDialogLabel::OnOk() {
 
 // ---- Branch ---------------------------------------------------------------------------------
 
-CDialogBranch::CDialogBranch(wxWindow* parent, IViewHost& host)
+CDialogBranch::CDialogBranch(wxWindow* parent, IItemDialogHost& host)
     : CItemOperationDialog(parent, host, "Branch", 137) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Co&mment:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
@@ -718,7 +588,7 @@ CDialogShareNewName::CDialogShareNewName(wxWindow* parent) : wxDialog(parent, wx
             const std::string name = TrimBlanks(Text(m_nameEdit));
             std::string refusal;
             if (!CClientUiTools::IsValidProjectName(name, refusal)) {
-                ShowError(this, refusal);
+                ErrorBox(this, refusal);
                 return;
             }
             m_name = name;
@@ -848,7 +718,7 @@ std::string CLocalFolderTree::GetPath() const {
 
 // ---- Set Working Folder ---------------------------------------------------------------------
 
-CDialogSetWorkingFolder::CDialogSetWorkingFolder(wxWindow* parent, IViewHost& host)
+CDialogSetWorkingFolder::CDialogSetWorkingFolder(wxWindow* parent, IItemDialogHost& host)
     : wxDialog(parent, wxID_ANY, "Set Working Folder", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_host(host) {
@@ -903,18 +773,13 @@ void CDialogSetWorkingFolder::ShowFolder(const std::string& folder) {
 
 void CDialogSetWorkingFolder::SetProjectPath(const std::string& project) {
     m_project = project;
-    const CProjectTreeCache& cache = m_host.Engine().GetProjectTreeCache();
-    if (project != "$/") {
-        std::string parent;
-        std::string name;
-        SplitItemPath(project, parent, name);
-        if (!cache.HasSubProject(parent, name)) {
-            ShowError(this, "Project " + project + " not found.");
-            return;
-        }
-    }
+    std::string refusal;
     const std::string folder =
-        WorkingFolderStart(cache.GetWorkingFolder(project), platform::HomeFolder());
+        WorkingFolderDialogStart(m_host.Cache(), project, platform::HomeFolder(), refusal);
+    if (!refusal.empty()) {
+        ErrorBox(this, refusal);
+        return;
+    }
     m_name->ChangeValue(Utf8(folder));
     ShowFolder(folder);
 }
@@ -927,13 +792,13 @@ void CDialogSetWorkingFolder::OnNewFolder() {
     const std::string name = TrimBlanks(dialog.GetFolderName());
     const std::string refusal = CheckNewFolderName(name);
     if (!refusal.empty()) {
-        ShowError(this, refusal);
+        ErrorBox(this, refusal);
         return;
     }
     const std::string folder = m_tree->GetPath();
     const std::string path = folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + name;
     if (::mkdir(path.c_str(), 0777) != 0) {
-        ShowError(this, "Error creating local directory.");
+        ErrorBox(this, "Error creating local directory.");
         return;
     }
     ShowFolder(path);
@@ -948,23 +813,15 @@ void CDialogSetWorkingFolder::OnOk() {
         });
     if (!check.accepted) {
         if (!check.message.empty()) {
-            ShowError(this, check.message);
+            ErrorBox(this, check.message);
         }
         return;
     }
-    CProjectTreeCache& cache = m_host.Engine().GetProjectTreeCache();
-    if (m_project != "$/") {
-        std::string parent;
-        std::string name;
-        SplitItemPath(m_project, parent, name);
-        if (!cache.HasSubProject(parent, name)) {
-            ShowError(this, "Project " + m_project + " not found");
-            return;
-        }
+    const std::string refusal = SetWorkingFolderOnOk(m_project, check.path, m_host);
+    if (!refusal.empty()) {
+        ErrorBox(this, refusal);
+        return;
     }
-    SetWorkingFolderInCache(cache, m_project, check.path,
-                            [this](const std::string& text) { m_host.ShowFailureLine(text); });
-    m_host.RefillFileList();
     EndModal(wxID_OK);
 }
 
@@ -1015,14 +872,12 @@ void CServerProjectTree::SelectProject(CProjectTreeCache& cache, const std::stri
 
 // ---- Move ----------------------------------------------------------------------------------
 
-CDialogMove::CDialogMove(wxWindow* parent, IViewHost& host, const std::vector<std::string>& items,
-                         bool projectMode)
-    : CItemOperationDialog(
-          parent, host, MoveCaption(host.Engine().GetProjectTreeCache().GetCurrentProject(), items),
-          159),
+CDialogMove::CDialogMove(wxWindow* parent, IItemDialogHost& host,
+                         const std::vector<std::string>& items, bool projectMode)
+    : CItemOperationDialog(parent, host, MoveCaption(host.Cache().GetCurrentProject(), items), 159),
       m_items(items),
       m_projectMode(projectMode) {
-    CProjectTreeCache& cache = host.Engine().GetProjectTreeCache();
+    CProjectTreeCache& cache = host.Cache();
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "&To:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
     m_tree = new CServerProjectTree(this, 1170, cache);
@@ -1044,33 +899,17 @@ CDialogMove::CDialogMove(wxWindow* parent, IViewHost& host, const std::vector<st
 }
 
 void CDialogMove::UpdateOk() {
-    const std::string current = m_host.Engine().GetProjectTreeCache().GetCurrentProject();
-    m_ok->Enable(!m_destination.empty() && IsMoveDestinationAllowed(current, m_destination));
+    m_ok->Enable(IsMoveOkEnabled(m_destination, m_host));
+}
+
+void CDialogMove::RebuildDialogItem(const std::string& path) {
+    RefreshProjectTreeItem(m_tree->Items(), m_host.Cache(), path);
 }
 
 void CDialogMove::LoadProject(const std::string& path, bool expanded) {
-    CQSTOperationEngine& engine = m_host.Engine();
-    CProjectTreeCache& cache = engine.GetProjectTreeCache();
     // The option is read once and decides this load: nothing is written to the settings.
-    const int option = CClientSettings::Loaded().GetAutoRefreshOption();
-    const bool fetched = expanded ? cache.IsProjectTreeLoaded(path) != 0
-                                  : cache.GetProjectInfo(path).subProjectsFetched;
-    if (!ShouldFetchProject(option, fetched)) {
-        if (option == kAutoRefreshNever) {
-            RefreshProjectTreeItem(m_tree->Items(), cache, path);
-        }
-        return;
-    }
-    const int status = RunWhileOpen({m_ok, m_help}, [&] {
-        bool cancelled = false;
-        std::string result;
-        return engine.RefreshProject(path, cancelled, result);
-    });
-    if (status == 0 || !expanded) {
-        RefreshProjectTreeItem(m_tree->Items(), cache, path);
-        m_host.RebuildProjectItem(path);
-        m_host.FillTreeAt(cache.GetCurrentProject(), false);
-    }
+    LoadMoveTreeProject(path, expanded, CClientSettings::Loaded().GetAutoRefreshOption(), m_host,
+                        Ui({m_ok, m_help}));
 }
 
 void CDialogMove::OnOk() {
@@ -1080,9 +919,9 @@ void CDialogMove::OnOk() {
 
 // ---- Select project ----------------------------------------------------------------------
 
-CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IViewHost& host)
+CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IItemDialogHost& host)
     : wxDialog(parent, wxID_ANY, "Please select a project"), m_host(host) {
-    CProjectTreeCache& cache = host.Engine().GetProjectTreeCache();
+    CProjectTreeCache& cache = host.Cache();
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "SoruceSafe project to use:"), 0,
              wxLEFT | wxRIGHT | wxTOP, 10);
@@ -1105,7 +944,7 @@ CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IViewHost& host)
     });
     cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         if (m_fetching) {
-            m_host.Engine().RequestCancel();
+            m_host.Cancel();
         } else {
             EndModal(wxID_CANCEL);
         }
@@ -1132,9 +971,9 @@ CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IViewHost& host)
         if (path.empty()) {
             return;
         }
-        const SelectProjectStep step = SelectProjectOnSelection(
-            path, m_host.Engine().GetProjectTreeCache().GetProjectInfo(path).subProjectsFetched,
-            m_fetching, m_tree->IsFilling());
+        const SelectProjectStep step =
+            SelectProjectOnSelection(path, m_host.Cache().GetProjectInfo(path).subProjectsFetched,
+                                     m_fetching, m_tree->IsFilling());
         m_path->ChangeValue(Utf8(step.pathText));
         if (step.fetch) {
             Fetch(path, false);
@@ -1151,31 +990,38 @@ CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IViewHost& host)
 }
 
 void CDialogSelectProject::Fetch(const std::string& path, bool expanded) {
-    CQSTOperationEngine& engine = m_host.Engine();
-    CProjectTreeCache& cache = engine.GetProjectTreeCache();
-    const bool fetched = expanded ? cache.IsProjectTreeLoaded(path) != 0
-                                  : cache.GetProjectInfo(path).subProjectsFetched;
-    if (!SelectProjectFetches(fetched, m_fetching)) {
-        return;
+    const bool busy = m_fetching;
+    FetchSelectProjectTree(path, expanded, busy, m_host, *this);
+    // The buttons come back once both trees show what the read gave.
+    if (!busy && m_fetching) {
+        m_fetching = false;
+        m_ok->Enable();
+        m_help->Enable();
     }
+}
+
+int CDialogSelectProject::Locked(const std::function<int()>& work) {
     m_fetching = true;
     m_ok->Disable();
     m_help->Disable();
-    const int status = m_host.RunEngine([&] {
-        bool cancelled = false;
-        std::string message;
-        return engine.RefreshProject(path, cancelled, message);
-    });
-    // After a selection the items follow the cache whatever the fetch gave; after an
-    // expansion only a fetch that succeeded changes them.
-    if (!expanded || status == 0) {
-        RefreshProjectTreeItem(m_tree->Items(), cache, path);
-        m_host.RebuildProjectItem(path);
-        m_host.FillTreeAt(cache.GetCurrentProject(), false);
-    }
-    m_fetching = false;
-    m_ok->Enable();
-    m_help->Enable();
+    return work();
+}
+
+void CDialogSelectProject::RebuildDialogItem(const std::string& path) {
+    RefreshProjectTreeItem(m_tree->Items(), m_host.Cache(), path);
+}
+
+bool CDialogSelectProject::Confirm(const std::string& question) {
+    return CHelpMessageBox::Show(this, question, MessageBoxIcon::question,
+                                 MessageBoxButtons::yesNo) == MessageBoxResult::yes;
+}
+
+void CDialogSelectProject::ShowError(const std::string& message) {
+    ErrorBox(this, message);
+}
+
+void CDialogSelectProject::RefuseName(const std::string& message) {
+    ErrorBox(this, message);
 }
 
 // ---- Share ---------------------------------------------------------------------------------
@@ -1194,12 +1040,13 @@ SharePlacement& LastSharePlacement() {
 
 }  // namespace
 
-CDialogShare::CDialogShare(wxWindow* parent, IViewHost& host, const std::string& target)
+CDialogShare::CDialogShare(wxWindow* parent, IItemDialogHost& host, const std::string& target)
     : CItemOperationDialog(parent, host, ShareCaption(target, {}), 135), m_target(target) {
     Build();
 }
 
-CDialogShare::CDialogShare(wxWindow* parent, IViewHost& host, const ShareVersionSource& source)
+CDialogShare::CDialogShare(wxWindow* parent, IItemDialogHost& host,
+                           const ShareVersionSource& source)
     : CItemOperationDialog(parent, host, ShareCaption({}, source.project), 135),
       m_version(source),
       m_versionMode(true) {
@@ -1219,7 +1066,7 @@ std::vector<wxWindow*> CDialogShare::Controls() const {
 }
 
 void CDialogShare::Build() {
-    CProjectTreeCache& cache = m_host.Engine().GetProjectTreeCache();
+    CProjectTreeCache& cache = m_host.Cache();
     SetWindowStyleFlag(GetWindowStyleFlag() | wxRESIZE_BORDER | wxMAXIMIZE_BOX);
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* panes = new wxBoxSizer(wxHORIZONTAL);
@@ -1333,139 +1180,63 @@ void CDialogShare::SelectFiles(const std::vector<std::string>& names) {
 }
 
 void CDialogShare::LoadProject(const std::string& path, bool expanded) {
-    CQSTOperationEngine& engine = m_host.Engine();
-    CProjectTreeCache& cache = engine.GetProjectTreeCache();
     // The option is read once and decides this load: nothing is written to the settings.
-    const bool fetched = expanded ? cache.IsProjectTreeLoaded(path) != 0
-                                  : cache.GetProjectInfo(path).subProjectsFetched;
-    const ShareTreeLoad load = ShareTreeLoadFor(CClientSettings::Loaded().GetAutoRefreshOption(),
-                                                fetched, expanded, IsBusy());
-    int status = 0;
-    if (load.fetch) {
-        status = RunWhileOpen(Controls(), [&] {
-            bool cancelled = false;
-            std::string result;
-            return engine.RefreshProject(path, cancelled, result);
-        });
-    }
-    if (load.onlyAfterSuccess && status != 0) {
-        return;
-    }
-    if (load.rebuildDialogItem) {
-        RefreshProjectTreeItem(m_tree->Items(), cache, path);
-    }
-    if (load.rebuildMainItem) {
-        m_host.RebuildProjectItem(path);
-    }
-    if (load.refillMainTree) {
-        m_host.FillTreeAt(cache.GetCurrentProject(), false);
-    }
-    if (load.refillMainList) {
-        m_host.RefillFileList();
-    }
+    const bool busy = IsBusy();
+    LoadShareTreeProject(path, expanded, CClientSettings::Loaded().GetAutoRefreshOption(), busy,
+                         m_host, Ui(Controls()));
+}
+
+void CDialogShare::RebuildDialogItem(const std::string& path) {
+    RefreshProjectTreeItem(m_tree->Items(), m_host.Cache(), path);
 }
 
 void CDialogShare::FillFileList() {
     if (m_versionMode) {
         return;
     }
-    const CProjectTreeCache& cache = m_host.Engine().GetProjectTreeCache();
-    CFileItemInfoArray held;
-    cache.GetProjectItems(m_target, held);
-    CFileItemInfoArray items;
-    cache.GetProjectItems(m_chosen, items);
     const int selection = m_types->GetSelection();
     const std::string filter = selection >= 0 && selection < static_cast<int>(m_filters.size())
                                    ? m_filters[static_cast<std::size_t>(selection)]
                                    : std::string(kAllFilesFilter);
-    std::vector<const CFileItemInfo*> shown;
-    for (const CFileItemInfo& item : items) {
-        const bool inTarget = std::any_of(held.begin(), held.end(), [&](const CFileItemInfo& h) {
-            return ProjectNamesEqual(h.name, item.name);
-        });
-        if (!inTarget && CClientUiTools::MatchFileTypeFilter(item.name, filter)) {
-            shown.push_back(&item);
-        }
-    }
+    const std::vector<ShareListEntry> shown =
+        ShareListEntries(m_host.Cache(), m_target, m_chosen, filter);
     m_list->DeleteAllItems();
     m_list->SetItemCount(static_cast<int>(shown.size()));
     for (std::size_t row = 0; row < shown.size(); ++row) {
-        m_list->SetRowSortKey(static_cast<int>(row), shown[row]->name, shown[row]->iconCode);
+        m_list->SetRowSortKey(static_cast<int>(row), shown[row].name, shown[row].iconCode);
     }
     m_list->SortByColumn(-1, m_list->IsSortAscending());
     m_filesMode = false;
 }
 
 void CDialogShare::OnOk() {
+    Ui(Controls());
     if (!m_versionMode && m_filesMode && m_list->GetSelectedItemCount() > 0) {
-        ShareFiles();
-    } else {
-        ShareProject();
-    }
-}
-
-void CDialogShare::ShareFiles() {
-    CQSTOperationEngine& engine = m_host.Engine();
-    std::vector<std::string> paths;
-    for (const long item : SelectedItems(*m_list)) {
-        paths.push_back(ChildServerPath(m_chosen, m_list->GetItemText(item).utf8_string()));
-    }
-    if (paths.empty()) {
-        return;
-    }
-    const bool branch = m_branch->GetValue();
-    const std::string source = m_chosen;
-    RunWhileOpen(Controls(), [&] {
-        std::string result;
-        return engine.ShareItems(m_target, paths, branch, "", result);
-    });
-    m_host.RefillFileList();
-    RunWhileOpen(Controls(), [&] {
-        bool cancelled = false;
-        std::string result;
-        return engine.RefreshFileList(source, cancelled, result);
-    });
-    // The files just shared are the target's now: the list leaves them out.
-    FillFileList();
-}
-
-void CDialogShare::ShareProject() {
-    CQSTOperationEngine& engine = m_host.Engine();
-    CProjectTreeCache& cache = engine.GetProjectTreeCache();
-    const std::string source = m_versionMode ? m_version.project : m_chosen;
-    const std::string target = m_versionMode ? m_chosen : m_target;
-    CDialogShareNewName dialog(this);
-    dialog.SetNewName(ShareProposedName(source));
-    if (dialog.ShowModal() != wxID_OK) {
-        return;
-    }
-    const std::string newPath = ChildServerPath(target, dialog.GetNewName());
-    if (dialog.GetRecursive() && IsShareUnderDescendantPath(source, target)) {
-        m_host.ShowFailureLine(kShareUnderDescendantText);
-        return;
-    }
-    const bool branch = m_branch->GetValue();
-    const int status = RunWhileOpen(Controls(), [&] {
-        std::string result;
-        const int shared =
-            m_versionMode
-                ? engine.ShareProjectByVersion(newPath, source, m_version.byVersion,
-                                               m_version.version, m_version.date, branch,
-                                               dialog.GetRecursive(), dialog.GetComment(), result)
-                : engine.ShareProject(newPath, source, branch, dialog.GetRecursive(),
-                                      dialog.GetComment(), result);
-        if (shared == 0) {
-            bool cancelled = false;
-            std::string refresh;
-            engine.RefreshProjectTree(target, cancelled, refresh, true);
+        std::vector<std::string> names;
+        for (const long item : SelectedItems(*m_list)) {
+            names.push_back(m_list->GetItemText(item).utf8_string());
         }
-        return shared;
-    });
-    if (status == 0) {
-        RefreshProjectTreeItem(m_tree->Items(), cache, target);
-        m_host.RebuildProjectItem(target);
-        m_host.FillTreeAt(cache.GetCurrentProject(), false);
+        ShareFilesOnOk({m_target, m_chosen, names, m_branch->GetValue()}, m_host, *this);
+        return;
     }
+    ShareProjectInput input;
+    input.source = m_versionMode ? m_version.project : m_chosen;
+    input.target = m_versionMode ? m_chosen : m_target;
+    input.branch = m_branch->GetValue();
+    input.versionMode = m_versionMode;
+    input.byVersion = m_version.byVersion;
+    input.version = m_version.version;
+    input.date = m_version.date;
+    ShareProjectOnOk(input, m_host, *this);
+}
+
+std::optional<ShareNameChoices> CDialogShare::AskShareName(const std::string& proposed) {
+    CDialogShareNewName dialog(this);
+    dialog.SetNewName(proposed);
+    if (dialog.ShowModal() != wxID_OK) {
+        return std::nullopt;
+    }
+    return ShareNameChoices{dialog.GetNewName(), dialog.GetComment(), dialog.GetRecursive()};
 }
 
 }  // namespace qst

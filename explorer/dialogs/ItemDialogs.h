@@ -5,7 +5,7 @@
 // their operation from OK while they stay open. While one runs, its Close button reads
 // "Cancel" and stops the operation, its other buttons are disabled and closing the window is
 // ignored; the window keeps handling events, because the host runs the engine on a worker
-// thread (IViewHost::RunEngine).
+// thread (IItemDialogHost::Run). What each one does on OK is its flow in rules/ItemOperations.h.
 
 #include <wx/dialog.h>
 #include <wx/treectrl.h>
@@ -34,7 +34,6 @@ class CLocalFolderTree;
 class CProjectTreeCache;
 class CSortListCtrl;
 class CServerProjectTree;
-class IViewHost;
 
 // ---- Add File comment and Add Folder --------------------------------------------------------
 
@@ -102,22 +101,20 @@ private:
 
 // ---- The dialogs that run their operation ---------------------------------------------------
 
-class CItemOperationDialog : public CRequestDialog, private IItemOperationHost {
+class CItemOperationDialog : public CRequestDialog, protected virtual IItemDialogUi {
 public:
     wxButton* OkButton() const { return m_ok; }
     wxButton* HelpButton() const { return m_help; }
 
 protected:
-    CItemOperationDialog(wxWindow* parent, IViewHost& host, const std::string& caption, int helpId);
+    CItemOperationDialog(wxWindow* parent, IItemDialogHost& host, const std::string& caption,
+                         int helpId);
     // OK, Close and Help under the controls; the window then takes its size.
     void FinishLayout(wxSizer* top);
     // A name box above a comment box, then the buttons; OK is enabled while the name is not
     // empty and no operation runs.
     void LayOutNameAndComment(const char* nameLabel, int nameId, int maxLength, int commentId,
                               wxTextCtrl*& name, wxTextCtrl*& comment);
-    // Runs engine work with the controls disabled and Close reading "Cancel"; afterwards
-    // everything is as before. The work's status.
-    int RunWhileOpen(const std::vector<wxWindow*>& controls, const std::function<int()>& work);
     // A server tree's events: selections and expansions wait while an operation runs (it
     // owns the cache); onSelected and onExpanded get the project chosen or opened by the
     // user, not those of a fill.
@@ -125,31 +122,28 @@ protected:
                         std::function<void(const std::string&)> onSelected,
                         std::function<void(const std::string&)> onExpanded);
     virtual void OnOk() = 0;
-    // The dialog as the host of its OK's flow: locked are the controls disabled while the
-    // engine runs, nameField takes the focus back after a refused name.
+    // The dialog as the UI of a flow: locked are the controls disabled while the engine
+    // runs, nameField takes the focus back after a refused name.
+    IItemDialogUi& Ui(std::vector<wxWindow*> locked, wxTextCtrl* nameField = nullptr);
+    // The same, for the flows of Rename, Delete, Label, Branch and Move.
     IItemOperationHost& OperationHost(std::vector<wxWindow*> locked,
                                       wxTextCtrl* nameField = nullptr);
 
-    IViewHost& m_host;
+    // IItemDialogUi
+    bool Confirm(const std::string& question) override;
+    void ShowError(const std::string& message) override;
+    void RefuseName(const std::string& message) override;
+    int Locked(const std::function<int()>& work) override;
+    // Dialogs without a server tree have no item to rebuild.
+    void RebuildDialogItem(const std::string& /*path*/) override {}
+
+    IItemDialogHost& m_host;
     wxButton* m_ok = nullptr;
     wxButton* m_help = nullptr;
 
 private:
-    // IItemOperationHost
-    std::string CurrentProject() override;
-    void SetCurrentProject(const std::string& path) override;
-    void ForgetProjectTreeLoaded(const std::string& path) override;
-    bool RemoveLocalAfterDelete() override;
-    bool Confirm(const std::string& question) override;
-    void RefuseName(const std::string& message) override;
-    void ShowFailureLine(const std::string& text) override;
-    int RunWhileLocked(const std::function<int()>& work) override;
-    int Call(const ItemCall& call, bool& cancelled) override;
-    void RebuildProjectItem(const std::string& path) override;
-    void FillTreeAt(const std::string& path, bool includeTarget) override;
-    void RefillFileList() override;
-
     int m_helpId;
+    CItemOperationHost m_flowHost;
     std::vector<wxWindow*> m_locked;
     wxTextCtrl* m_nameField = nullptr;
 };
@@ -160,9 +154,9 @@ private:
 // on the right. Add takes the selected files when the file list had the focus last, else
 // the folder; the dialog stays open for the next batch. Its place and size are kept for
 // the next opening.
-class CDialogAddFile final : public CItemOperationDialog {
+class CDialogAddFile final : public CItemOperationDialog, private IAddFileUi {
 public:
-    CDialogAddFile(wxWindow* parent, IViewHost& host, const std::string& project);
+    CDialogAddFile(wxWindow* parent, IItemDialogHost& host, const std::string& project);
     ~CDialogAddFile() override;
 
     CLocalFolderTree* FolderTree() const { return m_tree; }
@@ -176,10 +170,17 @@ public:
 
 private:
     void OnOk() override;
-    void AddFiles(const std::vector<std::string>& localPaths);
-    void AddFolder(const std::string& folder);
-    bool OfferWorkingFolder(const std::string& folder, const std::string& project);
     void OnFileTypeChosen();
+    // The busy cursor while an add runs.
+    int Locked(const std::function<int()>& work) override;
+    // IAddFileUi
+    std::optional<AddCommentChoices> AskAddFileComment(const std::string& lastName,
+                                                       const std::string& firstServerPath,
+                                                       bool singleFile) override;
+    std::optional<AddFolderChoicesOf> AskAddFolder(const std::string& folder,
+                                                   const std::string& project) override;
+    bool OfferWorkingFolder(const std::string& folder, const std::string& project) override;
+    void RelistFolder() override;
 
     std::string m_project;
     std::vector<std::string> m_filters;
@@ -192,7 +193,7 @@ private:
 class CDialogCreateProject final : public CItemOperationDialog {
 public:
     // An empty parent means the cache's current project.
-    CDialogCreateProject(wxWindow* parent, IViewHost& host, const std::string& parentProject);
+    CDialogCreateProject(wxWindow* parent, IItemDialogHost& host, const std::string& parentProject);
 
     wxTextCtrl* NameEdit() const { return m_name; }
     wxTextCtrl* CommentEdit() const { return m_comment; }
@@ -212,8 +213,8 @@ class CDialogRename final : public CItemOperationDialog {
 public:
     // listMode: the file list is the active pane; oldName its one selected item (a
     // sub-project with itemIsProject), or empty.
-    CDialogRename(wxWindow* parent, IViewHost& host, bool listMode, const std::string& oldName,
-                  bool itemIsProject);
+    CDialogRename(wxWindow* parent, IItemDialogHost& host, bool listMode,
+                  const std::string& oldName, bool itemIsProject);
 
     wxTextCtrl* NameEdit() const { return m_name; }
 
@@ -234,7 +235,7 @@ public:
     // names: the selected files, or the one selected sub-project with itemsAreProjects;
     // none for a whole project. project: where the names are, or with no names the project
     // to delete (empty: the current one).
-    CDialogDelete(wxWindow* parent, IViewHost& host, const std::vector<std::string>& names,
+    CDialogDelete(wxWindow* parent, IItemDialogHost& host, const std::vector<std::string>& names,
                   bool itemsAreProjects, const std::string& project = {});
 
     wxTextCtrl* ItemEdit() const { return m_item; }
@@ -257,7 +258,7 @@ class CDialogLabel final : public CItemOperationDialog {
 public:
     // names: the selected files, or the one selected sub-project with itemsAreProjects;
     // none for the current project.
-    CDialogLabel(wxWindow* parent, IViewHost& host, const std::vector<std::string>& names,
+    CDialogLabel(wxWindow* parent, IItemDialogHost& host, const std::vector<std::string>& names,
                  bool itemsAreProjects);
 
     wxTextCtrl* LabelEdit() const { return m_label; }
@@ -274,7 +275,7 @@ private:
 
 class CDialogBranch final : public CItemOperationDialog {
 public:
-    CDialogBranch(wxWindow* parent, IViewHost& host);
+    CDialogBranch(wxWindow* parent, IItemDialogHost& host);
     // The full server paths of the chosen files and their project.
     void SetItems(const std::vector<std::string>& paths, const std::string& project);
 
@@ -335,7 +336,7 @@ private:
 
 class CDialogSetWorkingFolder final : public wxDialog {
 public:
-    CDialogSetWorkingFolder(wxWindow* parent, IViewHost& host);
+    CDialogSetWorkingFolder(wxWindow* parent, IItemDialogHost& host);
     // Before ShowModal: the project; the name and the tree start at its working folder (the
     // program's folder when it has none).
     void SetProjectPath(const std::string& project);
@@ -353,7 +354,7 @@ public:
 private:
     void ShowFolder(const std::string& folder);
 
-    IViewHost& m_host;
+    IItemDialogHost& m_host;
     std::string m_project;
     wxTextCtrl* m_name = nullptr;
     wxStaticText* m_folder = nullptr;
@@ -390,7 +391,7 @@ class CDialogMove final : public CItemOperationDialog {
 public:
     // items: server paths of the files, or of the one sub-project with projectMode; none
     // moves the current project.
-    CDialogMove(wxWindow* parent, IViewHost& host, const std::vector<std::string>& items,
+    CDialogMove(wxWindow* parent, IItemDialogHost& host, const std::vector<std::string>& items,
                 bool projectMode);
 
     CServerProjectTree* Tree() const { return m_tree; }
@@ -398,6 +399,7 @@ public:
 
 private:
     void OnOk() override;
+    void RebuildDialogItem(const std::string& path) override;
     // Reads the project from the server when the "Auto Refresh Option" asks for it; the
     // dialog's and the explorer's trees follow.
     void LoadProject(const std::string& path, bool expanded);
@@ -411,9 +413,9 @@ private:
 
 // ---- Select project ----------------------------------------------------------------------
 
-class CDialogSelectProject final : public wxDialog {
+class CDialogSelectProject final : public wxDialog, private IItemDialogUi {
 public:
-    CDialogSelectProject(wxWindow* parent, IViewHost& host);
+    CDialogSelectProject(wxWindow* parent, IItemDialogHost& host);
 
     // After OK: the selected project's path; empty when none was selected.
     const std::string& GetSelectedProject() const { return m_selected; }
@@ -426,8 +428,14 @@ public:
 private:
     // Reads a project whose sub-projects were never read; both trees follow.
     void Fetch(const std::string& path, bool expanded);
+    // IItemDialogUi
+    bool Confirm(const std::string& question) override;
+    void ShowError(const std::string& message) override;
+    void RefuseName(const std::string& message) override;
+    int Locked(const std::function<int()>& work) override;
+    void RebuildDialogItem(const std::string& path) override;
 
-    IViewHost& m_host;
+    IItemDialogHost& m_host;
     std::string m_selected;
     bool m_fetching = false;
     CServerProjectTree* m_tree = nullptr;
@@ -451,12 +459,12 @@ struct ShareVersionSource {
 // the list was used last, else the chosen project under a name asked for; the dialog stays
 // open after each share. In share-by-version mode there is no list: the project of the
 // history goes into the project chosen in the tree.
-class CDialogShare final : public CItemOperationDialog {
+class CDialogShare final : public CItemOperationDialog, private IShareUi {
 public:
     // Into target (the explorer's current project).
-    CDialogShare(wxWindow* parent, IViewHost& host, const std::string& target);
+    CDialogShare(wxWindow* parent, IItemDialogHost& host, const std::string& target);
     // The source as it was, into the project chosen in the dialog's tree.
-    CDialogShare(wxWindow* parent, IViewHost& host, const ShareVersionSource& source);
+    CDialogShare(wxWindow* parent, IItemDialogHost& host, const ShareVersionSource& source);
     ~CDialogShare() override;
 
     CServerProjectTree* Tree() const { return m_tree; }
@@ -475,10 +483,12 @@ private:
     void Build();
     void OnOk() override;
     void FillFileList();
-    void ShareFiles();
-    void ShareProject();
     void LoadProject(const std::string& path, bool expanded);
     std::vector<wxWindow*> Controls() const;
+    // IShareUi
+    void RebuildDialogItem(const std::string& path) override;
+    std::optional<ShareNameChoices> AskShareName(const std::string& proposed) override;
+    void RefillShareList() override { FillFileList(); }
 
     std::string m_target;
     ShareVersionSource m_version;

@@ -16,7 +16,6 @@
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
-#include "explorer/shell/rules/ViewHost.h"
 
 namespace qst {
 namespace {
@@ -174,9 +173,9 @@ void CDialogFileProperties::ShowCheckOut(int index) {
 
 // ---- Project Properties ---------------------------------------------------------------------
 
-CDialogProjectProperties::CDialogProjectProperties(wxWindow* parent, IViewHost& host,
+CDialogProjectProperties::CDialogProjectProperties(wxWindow* parent, IItemDialogHost& host,
                                                    const ProjectPropertiesData& data)
-    : CRequestDialog(parent, "Properties of " + data.path, [&host] { host.Engine().RequestCancel(); }),
+    : CRequestDialog(parent, "Properties of " + data.path, [&host] { host.Cancel(); }),
       m_host(host),
       m_project(data.path) {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -317,8 +316,17 @@ void CDialogProjectProperties::SetEntries(const std::vector<std::string>& entrie
     ShowDeletedItems();
 }
 
-int CDialogProjectProperties::RunWhileOpen(const std::function<int()>& work) {
-    return RunLocked({m_recover, m_purge, m_help}, [&] { return m_host.RunEngine(work); });
+int CDialogProjectProperties::Locked(const std::function<int()>& work) {
+    return RunLocked({m_recover, m_purge, m_help}, work);
+}
+
+bool CDialogProjectProperties::Confirm(const std::string& question) {
+    return CHelpMessageBox::Show(this, question, MessageBoxIcon::question,
+                                 MessageBoxButtons::yesNo) == MessageBoxResult::yes;
+}
+
+void CDialogProjectProperties::ShowError(const std::string& message) {
+    CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
 }
 
 void CDialogProjectProperties::OnRecover() {
@@ -326,64 +334,22 @@ void CDialogProjectProperties::OnRecover() {
     if (targets.empty()) {
         return;
     }
-    std::vector<std::string> paths;
-    std::vector<bool> kinds;
-    bool anyProject = false;
-    bool anyFile = false;
-    for (const DeletedEntryTarget& target : targets) {
-        paths.push_back(target.path);
-        kinds.push_back(target.project);
-        (target.project ? anyProject : anyFile) = true;
-    }
-    CQSTOperationEngine& engine = m_host.Engine();
-    std::vector<std::string> recovered;
-    RunWhileOpen([&] {
-        bool cancelled = false;
-        std::string message;
-        return engine.RecoverItems(paths, kinds, recovered, cancelled, message);
-    });
+    const std::vector<std::string> recovered = RecoverEntries(m_project, targets, m_host, *this);
     std::vector<std::string> entries = Entries();
     PruneDeletedEntries(entries, targets, recovered);
     m_changed = m_changed || !recovered.empty();
-    if (anyProject) {
-        RunWhileOpen([&] {
-            bool cancelled = false;
-            std::string message;
-            return engine.RefreshProjectTree(m_project, cancelled, message, false);
-        });
-        m_host.RebuildProjectItem(m_project);
-        m_host.FillTreeAt(engine.GetProjectTreeCache().GetCurrentProject(), false);
-    }
-    if (anyFile) {
-        RunWhileOpen([&] {
-            bool cancelled = false;
-            std::string message;
-            return engine.RefreshFileList(m_project, cancelled, message);
-        });
-        m_host.RefillFileList();
-    }
     SetEntries(entries);
 }
 
 void CDialogProjectProperties::OnPurge() {
-    if (CHelpMessageBox::Show(this, kPurgeQuestion, MessageBoxIcon::question,
-                              MessageBoxButtons::yesNo) != MessageBoxResult::yes) {
+    const std::vector<DeletedEntryTarget> targets = SelectedTargets();
+    const std::optional<std::vector<std::string>> purged = PurgeEntries(targets, m_host, *this);
+    if (!purged) {
         return;
     }
-    std::vector<DeletedEntryTarget> targets = SelectedTargets();
-    std::reverse(targets.begin(), targets.end());
-    std::vector<std::string> paths;
-    for (const DeletedEntryTarget& target : targets) {
-        paths.push_back(target.path);
-    }
-    std::vector<std::string> purged;
-    RunWhileOpen([&] {
-        bool cancelled = false;
-        std::string message;
-        return m_host.Engine().PurgeItems(paths, purged, cancelled, message);
-    });
+    std::vector<DeletedEntryTarget> reversed(targets.rbegin(), targets.rend());
     std::vector<std::string> entries = Entries();
-    PruneDeletedEntries(entries, targets, purged);
+    PruneDeletedEntries(entries, reversed, *purged);
     SetEntries(entries);
 }
 

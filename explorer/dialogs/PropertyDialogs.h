@@ -14,6 +14,7 @@
 
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
+#include "explorer/dialogs/rules/ItemOperations.h"
 #include "explorer/shell/rules/ItemCommands.h"
 
 class wxButton;
@@ -25,7 +26,6 @@ class wxTextCtrl;
 namespace qst {
 
 class CTipStatic;
-class IViewHost;
 
 class CDialogFileProperties final : public wxDialog {
 public:
@@ -56,13 +56,12 @@ private:
     wxTextCtrl* m_comment = nullptr;
 };
 
-inline constexpr char kPurgeQuestion[] =
-    "Purge cannot be undone; information will be lost permanently! Continue anyway?";
 inline constexpr char kNoDeletedItemsText[] = "There are no deleted items for this project.";
 
-class CDialogProjectProperties final : public CRequestDialog {
+class CDialogProjectProperties final : public CRequestDialog, private IItemDialogUi {
 public:
-    CDialogProjectProperties(wxWindow* parent, IViewHost& host, const ProjectPropertiesData& data);
+    CDialogProjectProperties(wxWindow* parent, IItemDialogHost& host,
+                             const ProjectPropertiesData& data);
 
     wxNotebook* Tabs() const { return m_tabs; }
     wxListBox* DeletedList() const { return m_list; }
@@ -82,9 +81,14 @@ private:
     void ShowDeletedItems();
     std::vector<DeletedEntryTarget> SelectedTargets() const;
     void SetEntries(const std::vector<std::string>& entries);
-    int RunWhileOpen(const std::function<int()>& work);
+    // IItemDialogUi
+    bool Confirm(const std::string& question) override;
+    void ShowError(const std::string& message) override;
+    void RefuseName(const std::string& message) override { ShowError(message); }
+    int Locked(const std::function<int()>& work) override;
+    void RebuildDialogItem(const std::string& /*path*/) override {}
 
-    IViewHost& m_host;
+    IItemDialogHost& m_host;
     std::string m_project;
     bool m_changed = false;
     wxNotebook* m_tabs = nullptr;

@@ -378,7 +378,7 @@ void CDialogProjectHistory::OnShare() {
     // The history's own project: the explorer may show another one by now.
     const ProjectHistoryShare share = ProjectHistoryShareOf(m_shown[rows.front()], m_project);
     CDialogShare dialog(
-        this, m_host.Views(),
+        this, m_host.ItemDialogs(),
         ShareVersionSource{share.project, share.byVersion, share.version, share.date});
     dialog.ShowModal();
     UpdateButtons();

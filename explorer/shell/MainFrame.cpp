@@ -24,6 +24,7 @@
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/HistoryWindows.h"
+#include "explorer/shell/ItemDialogCommands.h"
 #include "explorer/shell/LoginCommands.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
@@ -291,7 +292,7 @@ void CMainFrame::InstallHandlers() {
     AddHandler(cmd::kRightToLeft, [this] { OnRightToLeft(); });
     InstallOperationCommands();
     InstallHistoryCommands(m_handlers, *this, *m_controller);
-    InstallItemDialogCommands();
+    m_workingFolderChooser = InstallItemDialogCommands(m_handlers, *this, *m_controller);
     InstallSearchCommands(m_handlers, *this, *m_controller);
 }
 

@@ -92,9 +92,6 @@ public:
                               std::vector<std::string>& fileNames,
                               std::vector<std::string>& projectNames) const;
 
-    // The dialog the views' project drags ask for a new name with; without it no drags.
-    void SetShareRenameDialog(IShareRenameDialog* dialog) { m_shareDialog = dialog; }
-    IShareRenameDialog* GetShareRenameDialog() const { return m_shareDialog; }
     CHelpViewer& Help() const { return *m_help; }
     // Where the engine's questions go; the question dialogs plug in here.
     CUiThreadQuestionDialogs& QuestionDialogs() { return m_questions; }
@@ -190,13 +187,12 @@ private:
     void ShowWarning(const std::string& text) override;
     void ShowError(const std::string& text) override;
     bool AskToSetWorkingFolder(const std::string& project) override;
+    std::vector<std::string> SelectedListProjects() const override;
 
     FrameCommandState CommandState(int command) const;
 
     // The commands of MainFrameCommands.cpp.
     void InstallOperationCommands();
-    // The commands of ItemDialogCommands.cpp.
-    void InstallItemDialogCommands();
     void OnSelectAll();
     void OnInvertSelection();
     void OnExploreWorkingFolder();
@@ -256,10 +252,6 @@ private:
     CQSTTreeView* m_treeView = nullptr;
     CListFormView* m_listView = nullptr;
     std::unique_ptr<wxAuiManager> m_panes;
-    IShareRenameDialog* m_shareDialog = nullptr;
-    // The item dialogs behind the share dialog and the controller's drop dialogs
-    // (ItemDialogCommands.cpp).
-    std::shared_ptr<IFileDropDialogs> m_itemDialogs;
 
     mutable std::optional<std::vector<SelectedFileFacts>> m_selectionFacts;
     std::map<int, std::function<void()>> m_handlers;

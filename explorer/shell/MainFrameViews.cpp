@@ -244,6 +244,14 @@ bool CMainFrame::AskToSetWorkingFolder(const std::string& project) {
            m_workingFolderChooser && m_workingFolderChooser(project);
 }
 
+std::vector<std::string> CMainFrame::SelectedListProjects() const {
+    const CFileListCtrl* list = GetFileListCtrl();
+    if (!m_fileListActive || list == nullptr) {
+        return {};
+    }
+    return list->CollectSelection().projectNames;
+}
+
 // ---- Drops and double clicks -------------------------------------------------------------
 
 void CMainFrame::OnFileDoubleClick() {

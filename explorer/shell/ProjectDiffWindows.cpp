@@ -623,7 +623,7 @@ bool CDialogShowProjectDiff::ChooseViewer(const std::string& path, std::string& 
 
 bool CDialogShowProjectDiff::DeleteOnServer(const std::vector<std::string>& names,
                                             const std::string& project) {
-    CDialogDelete dialog(this, m_host.Views(), names, false, project);
+    CDialogDelete dialog(this, m_host.ItemDialogs(), names, false, project);
     return dialog.ShowModal() == wxID_OK;
 }
 
@@ -637,7 +637,7 @@ void CDialogShowProjectDiff::ShowFileProperties(const FilePropertiesData& data,
 }
 
 bool CDialogShowProjectDiff::ShowProjectProperties(const ProjectPropertiesData& data) {
-    CDialogProjectProperties dialog(this, m_host.Views(), data);
+    CDialogProjectProperties dialog(this, m_host.ItemDialogs(), data);
     dialog.ShowModal();
     return dialog.Changed();
 }
@@ -812,7 +812,7 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, IProjectDif
     }
     for (int at : {0, 2}) {
         m_browse[at]->Bind(wxEVT_BUTTON, [this, at](wxCommandEvent&) {
-            CDialogSelectProject dialog(this, m_host.Views());
+            CDialogSelectProject dialog(this, m_host.ItemDialogs());
             if (dialog.ShowModal() == wxID_OK && !dialog.GetSelectedProject().empty()) {
                 m_edits[at]->ChangeValue(Utf8(dialog.GetSelectedProject()));
                 EnableSides();

@@ -232,7 +232,7 @@ void CProjectTreeCtrl::ShowContextMenu(const wxPoint& screenPoint) {
 
 bool CProjectTreeCtrl::CanDragProjects() const {
     return m_frame.Controller().IsConnected() && !m_frame.Controller().IsOperationRunning() &&
-           m_frame.GetShareRenameDialog() != nullptr;
+           m_frame.Controller().GetShareRenameDialog() != nullptr;
 }
 
 void CProjectTreeCtrl::OnBeginDrag(wxTreeEvent& event) {
@@ -295,7 +295,7 @@ void CProjectTreeCtrl::EndDrag() {
 }
 
 int CProjectTreeCtrl::DropProjectOn(const std::string& source, const std::string& target) {
-    IShareRenameDialog* dialog = m_frame.GetShareRenameDialog();
+    IShareRenameDialog* dialog = m_frame.Controller().GetShareRenameDialog();
     if (dialog == nullptr || (&m_frame.Controller().Session()) == nullptr) {
         return kStatusCanceledByUser;
     }

@@ -43,6 +43,7 @@ public:
         output.push_back((kind == 0 ? "! " : "") + text);
     }
     CommandSelection Selection() const override { return selection; }
+    std::vector<std::string> SelectedListProjects() const override { return {}; }
     void RebuildProjectItem(const std::string& path) override { rebuilt.push_back(path); }
     void FillTreeAt(const std::string& path, bool) override { treeFilledAt.push_back(path); }
     void RefillFileList() override { ++listRefills; }

@@ -57,7 +57,7 @@ public:
     CQSTOperationEngine& Engine() override { return m_engine; }
     CProjectTreeCache& Cache() override { return m_engine.GetProjectTreeCache(); }
     IOperationRunner& Operations() override { return *this; }
-    IViewHost& Views() override { return *this; }
+    IItemDialogHost& ItemDialogs() override { return m_itemDialogs; }
     CClientSettings Settings() override { return settings; }
     FrameHistoryOptions& HistoryOptions() override { return historyOptions; }
     std::string LoggedInUser() override { return "admin"; }
@@ -132,6 +132,7 @@ private:
     void ShowWorkingFolder(const std::string&) override {}
 
     CQSTOperationEngine& m_engine;
+    CItemDialogHost m_itemDialogs{static_cast<IViewHost&>(*this)};
 };
 
 // The window side: its boxes and dialogs answered from a script, what they were asked kept.

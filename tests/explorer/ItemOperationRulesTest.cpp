@@ -1,15 +1,19 @@
-// What Rename, Delete, Label, Branch and Move do on OK: the questions, the engine calls with
-// their arguments, where the current project goes and which views are filled again, read
-// from a log a stand-in dialog writes.
+// What the item dialogs do on OK and when their server trees load a project: the questions,
+// the engine calls with their arguments, where the current project goes and which views are
+// filled again, read from a log a stand-in dialog writes.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "client/foundation/ClientUiTools.h"
+#include "client/foundation/ProjectTreeCache.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 #include "explorer/dialogs/rules/ItemOperations.h"
 
@@ -26,8 +30,13 @@ std::string Joined(const std::vector<std::string>& items) {
 
 std::string Describe(const ItemCall& call) {
     static const char* const kinds[] = {
-        "renameItem", "renameProject", "deleteProjects", "deleteItems", "labelItem",
-        "labelItems", "branchItem",    "moveProject",    "moveFile",    "refreshFileList"};
+        "renameItem",         "renameProject", "deleteProjects",
+        "deleteItems",        "labelItem",     "labelItems",
+        "branchItem",         "moveProject",   "moveFile",
+        "refreshFileList",    "createProject", "refreshProject",
+        "refreshProjectTree", "addFiles",      "addFolder",
+        "shareItems",         "shareProject",  "shareProjectByVersion",
+        "recoverItems",       "purgeItems"};
     std::string text = kinds[static_cast<int>(call.kind)];
     const auto add = [&](const std::string& value) {
         if (!value.empty()) {
@@ -42,6 +51,18 @@ std::string Describe(const ItemCall& call) {
     add(call.comment.empty() ? "" : "comment=" + call.comment);
     add(call.destroy ? "destroy" : "");
     add(call.removeLocal ? "removeLocal" : "");
+    add(call.serverPaths.empty() ? "" : "as " + Joined(call.serverPaths));
+    add(call.source.empty() ? "" : "from " + call.source);
+    add(call.recursive ? "recursive" : "");
+    add(call.branch ? "branch" : "");
+    add(call.storeOnlyLatest ? "latest" : "");
+    add(call.fileType != 0 ? "type=" + std::to_string(call.fileType) : "");
+    if (call.kind == ItemCallKind::shareProjectByVersion) {
+        add(call.byVersion ? "version=" + std::to_string(call.version) : "by date");
+    }
+    for (std::size_t index = 0; index < call.projects.size(); ++index) {
+        add(call.projects[index] ? "p" : "f");
+    }
     return text;
 }
 
@@ -371,6 +392,520 @@ TEST(ItemOperationRulesTest, Move) {
         MoveOnOk(c.input, host);
         EXPECT_EQ(host.log, c.log) << c.what;
     }
+}
+
+// ---- The dialogs over the explorer ---------------------------------------------------------
+
+// The explorer and the dialog at once, over a real cache, as a log of what a flow asked.
+class CFlowLog final : public IItemDialogHost, public IAddFileUi, public IShareUi {
+public:
+    CFlowLog() {
+        cache.Reset();
+        cache.AddProject("$/", "a");
+        cache.AddProject("$/a", "b");
+        cache.AddProject("$/", "q");
+        cache.SetCurrentProject("$/a");
+    }
+
+    CProjectTreeCache cache;
+    bool answerYes = true;
+    // The dialogs' answers: none stands for Cancel.
+    std::optional<AddCommentChoices> comment = AddCommentChoices{"c", true, 2};
+    std::optional<AddFolderChoicesOf> folderChoices;
+    std::optional<ShareNameChoices> shareName = ShareNameChoices{"n", "why", false};
+    // The engine calls' statuses and what each one did, in order; then 0 and nothing.
+    struct Result {
+        int status = 0;
+        std::vector<std::string> done;
+    };
+    std::deque<Result> results;
+    std::vector<std::string> log;
+
+    // IItemDialogHost
+    CProjectTreeCache& Cache() override { return cache; }
+    int Run(const std::function<int()>& work) override {
+        EXPECT_FALSE(log.empty() || log.back() != "{") << "a worker outside a lock";
+        return work();
+    }
+    int Call(const ItemCall& call, ItemCallResult& result) override {
+        EXPECT_TRUE(locked) << "an engine call outside a lock";
+        log.push_back(Describe(call));
+        if (results.empty()) {
+            return 0;
+        }
+        const Result next = results.front();
+        results.pop_front();
+        result.done = next.done;
+        return next.status;
+    }
+    void Cancel() override { log.push_back("cancel"); }
+    bool RemoveLocalAfterDelete() override { return false; }
+    void ShowFailureLine(const std::string& text) override { log.push_back("failure " + text); }
+    void RebuildProjectItem(const std::string& path) override { log.push_back("rebuild " + path); }
+    void FillTreeAt(const std::string& path, bool includeTarget) override {
+        log.push_back("fill " + path + (includeTarget ? "" : " above"));
+    }
+    void RefillFileList() override { log.push_back("refill"); }
+    void ShowWorkingFolder(const std::string& folder) override {
+        log.push_back("location " + folder);
+    }
+
+    // The dialog's side.
+    bool Confirm(const std::string& question) override {
+        log.push_back("ask " + question);
+        return answerYes;
+    }
+    void ShowError(const std::string& message) override { log.push_back("error " + message); }
+    void RefuseName(const std::string& message) override { log.push_back("refuse " + message); }
+    int Locked(const std::function<int()>& work) override {
+        log.push_back("{");
+        locked = true;
+        const int status = work();
+        locked = false;
+        log.push_back("}");
+        return status;
+    }
+    void RebuildDialogItem(const std::string& path) override { log.push_back("own " + path); }
+    std::optional<AddCommentChoices> AskAddFileComment(const std::string& lastName,
+                                                       const std::string& firstServerPath,
+                                                       bool singleFile) override {
+        log.push_back("comment " + lastName + " " + firstServerPath + (singleFile ? " one" : ""));
+        return comment;
+    }
+    std::optional<AddFolderChoicesOf> AskAddFolder(const std::string& folder,
+                                                   const std::string& project) override {
+        log.push_back("add folder into " + project);
+        return folderChoices;
+    }
+    bool OfferWorkingFolder(const std::string& /*folder*/, const std::string& project) override {
+        log.push_back("offer for " + project);
+        return answerYes;
+    }
+    void RelistFolder() override { log.push_back("relist"); }
+    std::optional<ShareNameChoices> AskShareName(const std::string& proposed) override {
+        log.push_back("name? " + proposed);
+        return shareName;
+    }
+    void RefillShareList() override { log.push_back("share list"); }
+
+private:
+    bool locked = false;
+};
+
+// The tests' cache has no file to keep its working folders in.
+const char kNoCacheFileLine[] = "failure Invalid parameter on Lock()";
+
+// The log without the lines that begin with prefix.
+Log Without(const Log& log, const std::string& prefix) {
+    Log kept;
+    for (const std::string& line : log) {
+        if (line.rfind(prefix, 0) != 0) {
+            kept.push_back(line);
+        }
+    }
+    return kept;
+}
+
+TEST(ItemOperationRulesTest, CreateProject) {
+    struct Case {
+        const char* what;
+        CreateProjectInput input;
+        int status;
+        std::optional<std::string> created;
+        Log log;
+    };
+    const std::string longName(256, 'n');
+    std::string refusal;
+    ASSERT_FALSE(CClientUiTools::IsValidProjectName("x/y", refusal));
+    const Case cases[] = {
+        {"below the current project",
+         {"", "new", "why"},
+         0,
+         "$/a/new",
+         {"{", "createProject $/a new>", "}"}},
+        {"below a given parent",
+         {"$/q", "new", ""},
+         0,
+         "$/q/new",
+         {"{", "createProject $/q new>", "}"}},
+        {"refused by the server",
+         {"", "new", ""},
+         30011,
+         std::nullopt,
+         {"{", "createProject $/a new>", "}"}},
+        {"a name that is no project name", {"", "x/y", ""}, 0, std::nullopt, {"error " + refusal}},
+        {"a path too long",
+         {"", longName, ""},
+         0,
+         std::nullopt,
+         {"failure " + CreateProjectTooLongText("$/a/" + longName)}},
+    };
+    for (const Case& c : cases) {
+        CFlowLog flow;
+        flow.results = {{c.status, {}}};
+        EXPECT_EQ(CreateProjectOnOk(c.input, flow, flow), c.created) << c.what;
+        // The comment goes with the call; the name is shown as renamed from nothing.
+        Log expected = c.log;
+        if (!c.input.comment.empty() && expected.size() > 1) {
+            expected[1] += " comment=" + c.input.comment;
+        }
+        EXPECT_EQ(flow.log, expected) << c.what;
+    }
+    CFlowLog flow;
+    RefreshViewsAfterCreate("$/q/new", flow);
+    EXPECT_EQ(flow.log, (Log{"rebuild $/q", "fill $/a above", "refill"}));
+}
+
+TEST(ItemOperationRulesTest, TheDialogTreesLoadAProjectByTheAutoRefreshOption) {
+    struct Case {
+        const char* what;
+        int option;
+        bool fetched;
+        bool expanded;
+        int status;
+        Log log;
+    };
+    const Log fetchAndFollow = {"{",         "refreshProject $/a/b", "}",
+                                "own $/a/b", "rebuild $/a/b",        "fill $/a above"};
+    const Log fetchOnly = {"{", "refreshProject $/a/b", "}"};
+    const Case move[] = {
+        {"first time, never read, selected", 0, false, false, 0, fetchAndFollow},
+        {"first time, read before", 0, true, false, 0, {}},
+        {"every time, read before, expanded", 1, true, true, 0, fetchAndFollow},
+        {"never: the cache's item only", 2, false, false, 0, {"own $/a/b"}},
+        {"a failed read after a selection still follows the cache", 1, true, false, 7,
+         fetchAndFollow},
+        {"a failed read after an expansion changes nothing", 1, true, true, 7, fetchOnly},
+    };
+    for (const Case& c : move) {
+        CFlowLog flow;
+        if (c.fetched) {
+            flow.cache.SetProjectTreeLoaded("$/a/b");
+        }
+        flow.results = {{c.status, {}}};
+        LoadMoveTreeProject("$/a/b", c.expanded, c.option, flow, flow);
+        EXPECT_EQ(flow.log, c.log) << "move: " << c.what;
+    }
+    // Share follows ShareTreeLoadFor: a selection refills the explorer's list too, and
+    // nothing starts while the dialog runs a call.
+    CFlowLog share;
+    LoadShareTreeProject("$/a/b", false, 0, false, share, share);
+    Log withList = fetchAndFollow;
+    withList.push_back("refill");
+    EXPECT_EQ(share.log, withList);
+    CFlowLog busy;
+    LoadShareTreeProject("$/a/b", false, 1, true, busy, busy);
+    EXPECT_TRUE(busy.log.empty());
+    // Select project reads only what was never read, whatever the option.
+    const Case select[] = {
+        {"never read, selected", 0, false, false, 0, fetchAndFollow},
+        {"read before", 1, true, false, 0, {}},
+        {"never read, expanded, failed", 0, false, true, 7, fetchOnly},
+    };
+    for (const Case& c : select) {
+        CFlowLog flow;
+        if (c.fetched) {
+            flow.cache.SetProjectTreeLoaded("$/a/b");
+        }
+        flow.results = {{c.status, {}}};
+        FetchSelectProjectTree("$/a/b", c.expanded, false, flow, flow);
+        EXPECT_EQ(flow.log, c.log) << "select: " << c.what;
+    }
+    CFlowLog running;
+    FetchSelectProjectTree("$/a/b", false, true, running, running);
+    EXPECT_TRUE(running.log.empty());
+}
+
+TEST(ItemOperationRulesTest, MoveOkNeedsADestinationTheProjectMayGoTo) {
+    CFlowLog flow;
+    EXPECT_FALSE(IsMoveOkEnabled("", flow));
+    EXPECT_FALSE(IsMoveOkEnabled("$/a", flow));
+    EXPECT_FALSE(IsMoveOkEnabled("$/a/b", flow));
+    EXPECT_TRUE(IsMoveOkEnabled("$/q", flow));
+}
+
+TEST(ItemOperationRulesTest, ShareListsWhatTheTargetLacks) {
+    CFlowLog flow;
+    for (const char* name : {"x.txt", "Y.c", "z.txt"}) {
+        flow.cache.AddItem("$/q", name);
+    }
+    flow.cache.AddItem("$/a", "X.TXT");
+    const auto names = [&](const std::string& filter) {
+        std::vector<std::string> listed;
+        for (const ShareListEntry& entry : ShareListEntries(flow.cache, "$/a", "$/q", filter)) {
+            listed.push_back(entry.name);
+        }
+        return listed;
+    };
+    EXPECT_EQ(names("All Files (*.*)"), (std::vector<std::string>{"Y.c", "z.txt"}));
+    EXPECT_EQ(names("Text (*.txt)"), (std::vector<std::string>{"z.txt"}));
+    EXPECT_TRUE(ShareListEntries(flow.cache, "$/a", "$/missing", "All Files (*.*)").empty());
+}
+
+TEST(ItemOperationRulesTest, ShareFilesAndProjects) {
+    {
+        CFlowLog flow;
+        ShareFilesOnOk({"$/a", "$/q", {"x.txt", "y.c"}, true}, flow, flow);
+        EXPECT_EQ(flow.log, (Log{"{", "shareItems $/a $/q/x.txt,$/q/y.c branch", "}", "refill", "{",
+                                 "refreshFileList $/q", "}", "share list"}));
+        CFlowLog none;
+        ShareFilesOnOk({"$/a", "$/q", {}, false}, none, none);
+        EXPECT_TRUE(none.log.empty());
+    }
+    struct Case {
+        const char* what;
+        ShareProjectInput input;
+        std::optional<ShareNameChoices> name;
+        int status;
+        Log log;
+    };
+    ShareProjectInput plain;
+    plain.source = "$/q";
+    plain.target = "$/a";
+    ShareProjectInput version = plain;
+    version.versionMode = true;
+    version.version = 3;
+    ShareProjectInput below = plain;
+    below.source = "$/a";
+    below.target = "$/a/b";
+    const Log shared = {"name? q",
+                        "{",
+                        "shareProject $/a/n comment=why from $/q",
+                        "refreshProjectTree $/a",
+                        "}",
+                        "own $/a",
+                        "rebuild $/a",
+                        "fill $/a above"};
+    const Case cases[] = {
+        {"under the name given", plain, ShareNameChoices{"n", "why", false}, 0, shared},
+        {"cancelled at the name", plain, std::nullopt, 0, {"name? q"}},
+        {"refused by the server: no tree read, no views",
+         plain,
+         ShareNameChoices{"n", "why", false},
+         9,
+         {"name? q", "{", "shareProject $/a/n comment=why from $/q", "}"}},
+        {"at a version",
+         version,
+         ShareNameChoices{"n", "", false},
+         0,
+         {"name? q", "{", "shareProjectByVersion $/a/n from $/q version=3",
+          "refreshProjectTree $/a", "}", "own $/a", "rebuild $/a", "fill $/a above"}},
+        {"recursively below itself",
+         below,
+         ShareNameChoices{"a", "", true},
+         0,
+         {"name? a", "failure " + std::string(kShareUnderDescendantText)}},
+        {"below itself, not recursively",
+         below,
+         ShareNameChoices{"a", "", false},
+         0,
+         {"name? a", "{", "shareProject $/a/b/a from $/a", "refreshProjectTree $/a/b", "}",
+          "own $/a/b", "rebuild $/a/b", "fill $/a above"}},
+    };
+    for (const Case& c : cases) {
+        CFlowLog flow;
+        flow.shareName = c.name;
+        flow.results = {{c.status, {}}};
+        ShareProjectOnOk(c.input, flow, flow);
+        EXPECT_EQ(flow.log, c.log) << c.what;
+    }
+}
+
+// A fresh local folder, removed with what it holds afterwards.
+class CLocalFolder {
+public:
+    CLocalFolder() {
+        char pattern[] = "/tmp/qst-items-XXXXXX";
+        m_path = ::mkdtemp(pattern);
+    }
+    ~CLocalFolder() { std::system(("rm -rf '" + m_path + "'").c_str()); }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+TEST(ItemOperationRulesTest, AddFiles) {
+    CLocalFolder folder;
+    const std::string a = folder.Path() + "/a.txt";
+    const std::string b = folder.Path() + "/b.txt";
+    struct Case {
+        const char* what;
+        std::string project;
+        std::vector<std::string> files;
+        bool hasWorkingFolder;
+        bool answerYes;
+        bool cancelComment;
+        int status;
+        Log log;
+        std::string workingFolder;
+    };
+    const std::string longName = "/" + std::string(256, 'f');
+    const Case cases[] = {
+        {"two files into a project with a working folder",
+         "$/a",
+         {a, b},
+         true,
+         true,
+         false,
+         0,
+         {"comment b.txt $/a/a.txt", "{",
+          "addFiles " + a + "," + b + " comment=c as $/a/a.txt,$/a/b.txt latest type=2", "}",
+          "relist", "refill"},
+         "/w"},
+        {"the folder taken as the current project's working folder",
+         "$/a",
+         {a},
+         false,
+         true,
+         false,
+         0,
+         {"comment a.txt $/a/a.txt one", "offer for $/a", "location " + folder.Path(), "{",
+          "addFiles " + a + " comment=c as $/a/a.txt latest type=2", "}", "relist", "refill"},
+         folder.Path()},
+        {"the offer declined, the add refused",
+         "$/q",
+         {a},
+         false,
+         false,
+         false,
+         5,
+         {"comment a.txt $/q/a.txt one", "offer for $/q", "{",
+          "addFiles " + a + " comment=c as $/q/a.txt latest type=2", "}", "refill"},
+         ""},
+        {"the comment cancelled",
+         "$/a",
+         {a},
+         true,
+         true,
+         true,
+         0,
+         {"comment a.txt $/a/a.txt one"},
+         "/w"},
+        {"a name too long stops the whole add",
+         "$/a",
+         {a, folder.Path() + longName},
+         true,
+         true,
+         false,
+         0,
+         {"comment " + longName.substr(1) + " $/a/a.txt",
+          "failure " + AddFileTooLongText("$/a" + longName), "refill"},
+         "/w"},
+    };
+    for (const Case& c : cases) {
+        CFlowLog flow;
+        if (c.hasWorkingFolder) {
+            flow.cache.SetWorkingFolder(c.project, "/w");
+        }
+        flow.answerYes = c.answerYes;
+        if (c.cancelComment) {
+            flow.comment.reset();
+        }
+        flow.results = {{c.status, {}}};
+        AddFilesOnOk(c.project, folder.Path(), c.files, flow, flow);
+        EXPECT_EQ(Without(flow.log, kNoCacheFileLine), c.log) << c.what;
+        EXPECT_EQ(flow.cache.GetWorkingFolder(c.project), c.workingFolder) << c.what;
+    }
+}
+
+TEST(ItemOperationRulesTest, AddFolder) {
+    CLocalFolder local;
+    const std::string src = local.Path() + "/src";
+    ASSERT_EQ(::mkdir(src.c_str(), 0755), 0);
+    {
+        CFlowLog root;
+        AddFolderOnOk("$/a", "/", root, root);
+        ASSERT_EQ(root.log.size(), 1u);
+        EXPECT_EQ(root.log.front().rfind("error ", 0), 0u) << root.log.front();
+        CFlowLog cancelled;
+        AddFolderOnOk("$/a", src, cancelled, cancelled);
+        EXPECT_EQ(cancelled.log, (Log{"add folder into $/a"}));
+    }
+    struct Case {
+        const char* what;
+        bool answerYes;
+        int status;
+        Log log;
+        std::string workingFolder;
+    };
+    const std::string call = "addFolder $/a comment=note from " + src + " recursive latest type=1";
+    const Case cases[] = {
+        {"added, the folder kept as the new project's",
+         true,
+         0,
+         {"add folder into $/a", "offer for $/a/src", "{", call, "}", "rebuild $/a",
+          "fill $/a above", "relist"},
+         src},
+        {"added, the offer declined",
+         false,
+         0,
+         {"add folder into $/a", "offer for $/a/src", "{", call, "}", "rebuild $/a",
+          "fill $/a above", "relist"},
+         ""},
+        {"refused: nothing stored, no views",
+         true,
+         3,
+         {"add folder into $/a", "offer for $/a/src", "{", call, "}"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        CFlowLog flow;
+        flow.cache.AddProject("$/a", "src");
+        flow.answerYes = c.answerYes;
+        flow.folderChoices = AddFolderChoicesOf{{"note", true, 1}, true, "$/a/src"};
+        flow.results = {{c.status, {}}};
+        AddFolderOnOk("$/a", src, flow, flow);
+        EXPECT_EQ(Without(flow.log, kNoCacheFileLine), c.log) << c.what;
+        EXPECT_EQ(flow.cache.GetWorkingFolder("$/a/src"), c.workingFolder) << c.what;
+    }
+}
+
+TEST(ItemOperationRulesTest, SetWorkingFolderChecksTheProjectIsStillThere) {
+    CFlowLog flow;
+    std::string refusal;
+    EXPECT_EQ(WorkingFolderDialogStart(flow.cache, "$/a", "/home/u", refusal), "/home/u");
+    EXPECT_EQ(refusal, "");
+    flow.cache.SetWorkingFolder("$/a", "/w/a");
+    EXPECT_EQ(WorkingFolderDialogStart(flow.cache, "$/a/b", "/home/u", refusal), "/w/a/b");
+    EXPECT_EQ(WorkingFolderDialogStart(flow.cache, "$/gone", "/home/u", refusal), "");
+    EXPECT_EQ(refusal, "Project $/gone not found.");
+
+    EXPECT_EQ(SetWorkingFolderOnOk("$/gone", "/w/g", flow), "Project $/gone not found");
+    EXPECT_TRUE(flow.log.empty());
+    EXPECT_EQ(SetWorkingFolderOnOk("$/q", "/w/q", flow), "");
+    EXPECT_EQ(flow.cache.GetWorkingFolder("$/q"), "/w/q");
+    EXPECT_EQ(Without(flow.log, kNoCacheFileLine), (Log{"refill"}));
+}
+
+TEST(ItemOperationRulesTest, RecoverAndPurgeDeletedEntries) {
+    const std::vector<DeletedEntryTarget> targets = {{"$/a/x.txt", false}, {"$/a/old", true}};
+    {
+        CFlowLog flow;
+        flow.results = {{0, {"$/a/old"}}};
+        EXPECT_EQ(RecoverEntries("$/a", targets, flow, flow),
+                  (std::vector<std::string>{"$/a/old"}));
+        EXPECT_EQ(flow.log, (Log{"{", "recoverItems $/a/x.txt,$/a/old f p", "}", "{",
+                                 "refreshProjectTree $/a recursive", "}", "rebuild $/a",
+                                 "fill $/a above", "{", "refreshFileList $/a", "}", "refill"}));
+        CFlowLog files;
+        RecoverEntries("$/a", {targets.front()}, files, files);
+        EXPECT_EQ(files.log, (Log{"{", "recoverItems $/a/x.txt f", "}", "{", "refreshFileList $/a",
+                                  "}", "refill"}));
+        CFlowLog none;
+        EXPECT_TRUE(RecoverEntries("$/a", {}, none, none).empty());
+        EXPECT_TRUE(none.log.empty());
+    }
+    CFlowLog declined;
+    declined.answerYes = false;
+    EXPECT_EQ(PurgeEntries(targets, declined, declined), std::nullopt);
+    EXPECT_EQ(declined.log, (Log{"ask " + std::string(kPurgeQuestion)}));
+    // The last selected entry goes first.
+    CFlowLog purged;
+    purged.results = {{0, {"$/a/old"}}};
+    EXPECT_EQ(PurgeEntries(targets, purged, purged), (std::vector<std::string>{"$/a/old"}));
+    EXPECT_EQ(purged.log, (Log{"ask " + std::string(kPurgeQuestion), "{",
+                               "purgeItems $/a/old,$/a/x.txt", "}"}));
 }
 
 }  // namespace

@@ -120,8 +120,8 @@ public:
     }
     std::string LoggedInUser() override { return "alice"; }
     const CProjectTreeCache& Cache() override { return cache; }
-    IViewHost& Views() override {
-        ADD_FAILURE() << "the views are the windows' own business";
+    IItemDialogHost& ItemDialogs() override {
+        ADD_FAILURE() << "the item dialogs are the windows' own business";
         std::abort();
     }
     std::string AskWorkingFolder(const std::string& project) override {

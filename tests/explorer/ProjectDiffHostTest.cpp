@@ -43,6 +43,7 @@ public:
     void StateChanged() override {}
     void AppendOutput(const std::string& text, int) override { lines.push_back(text); }
     CommandSelection Selection() const override { return {}; }
+    std::vector<std::string> SelectedListProjects() const override { return {}; }
     void RebuildProjectItem(const std::string&) override {}
     void FillTreeAt(const std::string&, bool) override {}
     void RefillFileList() override { ++refills; }

@@ -543,7 +543,7 @@ TEST_F(CItemDialogsTest, SelectProjectReadsOnlyWhatWasNeverRead) {
     LogInTo(R"({"users": {"admin": "admin"},
       "databases": {"Main": {"projects": ["$/A/B/C", "$/D"]}}})");
     cache().SetCurrentProject("$/A");
-    CDialogSelectProject dialog(frame, frame->Controller().ViewHost());
+    CDialogSelectProject dialog(frame, frame->Controller().ItemDialogHost());
     EXPECT_EQ(dialog.GetTitle(), "Please select a project");
     // It opens at the explorer's current project, named in the field as in the tree.
     ASSERT_TRUE(dialog.Tree()->GetSelection().IsOk());
@@ -797,7 +797,7 @@ TEST_F(CItemDialogsTest, ShareSharesFilesAndProjectsIntoTheCurrentProject) {
 TEST_F(CItemDialogsTest, ShareByVersionSharesTheHistorysProjectIntoTheChosenOne) {
     LogInTo(kFixture);
     ShowProject("$/P", false);
-    CDialogShare dialog(frame, frame->Controller().ViewHost(), ShareVersionSource{"$/P", true, 1, {}});
+    CDialogShare dialog(frame, frame->Controller().ItemDialogHost(), ShareVersionSource{"$/P", true, 1, {}});
     EXPECT_EQ(dialog.GetTitle(), "Share from $/P");
     EXPECT_FALSE(dialog.FileList()->IsShown());
     // The tree opens at the explorer's project, and that is the target it shows.
@@ -859,19 +859,19 @@ TEST_F(CItemDialogsTest, AddFileAndShareOpenAgainWholeAndOnTheScreen) {
         dialog.Hide();
     };
     {
-        CDialogAddFile add(frame, frame->Controller().ViewHost(), "$/P");
+        CDialogAddFile add(frame, frame->Controller().ItemDialogHost(), "$/P");
         closeInCorner(add, "Add File");
     }
     {
-        CDialogAddFile add(frame, frame->Controller().ViewHost(), "$/P");
+        CDialogAddFile add(frame, frame->Controller().ItemDialogHost(), "$/P");
         expectWholeOnScreen(add, "Add File opened again");
     }
     {
-        CDialogShare share(frame, frame->Controller().ViewHost(), "$/Q");
+        CDialogShare share(frame, frame->Controller().ItemDialogHost(), "$/Q");
         closeInCorner(share, "Share");
     }
     {
-        CDialogShare share(frame, frame->Controller().ViewHost(), "$/Q");
+        CDialogShare share(frame, frame->Controller().ItemDialogHost(), "$/Q");
         expectWholeOnScreen(share, "Share opened again");
     }
 }
@@ -909,15 +909,15 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     picture(comment, "AddFileComment");
     CDialogAddFolder folder(frame, "/home/user/src", "$/P");
     picture(folder, "AddFolder");
-    CDialogCreateProject create(frame, frame->Controller().ViewHost(), {});
+    CDialogCreateProject create(frame, frame->Controller().ItemDialogHost(), {});
     picture(create, "CreateProject");
-    CDialogRename rename(frame, frame->Controller().ViewHost(), true, "a.txt", false);
+    CDialogRename rename(frame, frame->Controller().ItemDialogHost(), true, "a.txt", false);
     picture(rename, "Rename");
-    CDialogDelete remove(frame, frame->Controller().ViewHost(), {"a.txt", "b.txt"}, false);
+    CDialogDelete remove(frame, frame->Controller().ItemDialogHost(), {"a.txt", "b.txt"}, false);
     picture(remove, "Delete");
-    CDialogLabel label(frame, frame->Controller().ViewHost(), {"a.txt"}, false);
+    CDialogLabel label(frame, frame->Controller().ItemDialogHost(), {"a.txt"}, false);
     picture(label, "Label");
-    CDialogBranch branch(frame, frame->Controller().ViewHost());
+    CDialogBranch branch(frame, frame->Controller().ItemDialogHost());
     branch.SetItems({"$/P/s.txt"}, "$/P");
     picture(branch, "Branch");
     CDialogShareNewName share(frame);
@@ -927,10 +927,10 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     test::TempDir home;
     const std::string web = MakeProjectsFolder(home);
     cache().SetWorkingFolder("$/P", web);
-    CDialogSetWorkingFolder folderDialog(frame, frame->Controller().ViewHost());
+    CDialogSetWorkingFolder folderDialog(frame, frame->Controller().ItemDialogHost());
     folderDialog.SetProjectPath("$/P");
     picture(folderDialog, "SetWorkingFolder");
-    CDialogMove move(frame, frame->Controller().ViewHost(), {"$/P/a.txt"}, false);
+    CDialogMove move(frame, frame->Controller().ItemDialogHost(), {"$/P/a.txt"}, false);
     picture(move, "Move");
     ProjectPropertiesData read;
     ASSERT_TRUE(frame->Controller().LoadProjectProperties("$/P", read));
@@ -939,7 +939,7 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     read.deletedKinds = {0, 1};
     read.properties.deletedFiles = 1;
     read.properties.deletedSubProjects = 1;
-    CDialogProjectProperties properties(frame, frame->Controller().ViewHost(), read);
+    CDialogProjectProperties properties(frame, frame->Controller().ItemDialogHost(), read);
     properties.Show();
     test::ExpectGalleryPicture(properties, "ProjectProperties");
     test::ExpectDialogMargins(properties, "ProjectProperties");
@@ -948,19 +948,19 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     test::ExpectGalleryPicture(properties, "ProjectPropertiesDeletedItems",
                                test::GalleryShot::afterChange);
     properties.Hide();
-    CDialogSelectProject select(frame, frame->Controller().ViewHost());
+    CDialogSelectProject select(frame, frame->Controller().ItemDialogHost());
     picture(select, "SelectProject");
     {
         // Opens at the working folder; a.txt is the project's already and is not offered.
-        CDialogAddFile add(frame, frame->Controller().ViewHost(), "$/P");
+        CDialogAddFile add(frame, frame->Controller().ItemDialogHost(), "$/P");
         ASSERT_EQ(add.FileList()->Folder(), web);
         picture(add, "AddFile");
     }
-    CDialogShare shareFiles(frame, frame->Controller().ViewHost(), "$/Q");
+    CDialogShare shareFiles(frame, frame->Controller().ItemDialogHost(), "$/Q");
     shareFiles.Tree()->SelectProject(cache(), "$/P");
     shareFiles.SelectFiles({"b.txt"});
     picture(shareFiles, "Share");
-    CDialogShare shareVersion(frame, frame->Controller().ViewHost(), ShareVersionSource{"$/P", true, 2, {}});
+    CDialogShare shareVersion(frame, frame->Controller().ItemDialogHost(), ShareVersionSource{"$/P", true, 2, {}});
     picture(shareVersion, "ShareByVersion");
 }
 

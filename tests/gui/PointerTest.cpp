@@ -88,7 +88,7 @@ TEST_F(ProjectDragTest, AProjectDraggedOntoAnotherIsSharedThere) {
     ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
     frame->FillViewsAfterLogin();
     CScriptedViewDialogs dialogs;
-    frame->SetShareRenameDialog(&dialogs);
+    frame->Controller().SetShareRenameDialog(&dialogs);
     tree().ExpandAll();
     // The pointer goes where the items are drawn: on screen, laid out.
     ASSERT_TRUE(test::WaitUntilReady(*frame));
@@ -209,7 +209,7 @@ TEST_F(SelectProjectTest, AProjectClickedInTheTreeIsNamedInThePathField) {
     ASSERT_NO_FATAL_FAILURE(LogIn());
     ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
     cache().SetCurrentProject("$/P");
-    CDialogSelectProject dialog(frame, frame->Controller().ViewHost());
+    CDialogSelectProject dialog(frame, frame->Controller().ItemDialogHost());
     std::string atOpening;
     std::string afterClick;
     test::CModalAnswerer hook([&](wxDialog& shown) {

@@ -90,7 +90,7 @@ protected:
     }
     void TearDown() override {
         frame->Controller().SetDropDialogs(nullptr);
-        frame->SetShareRenameDialog(nullptr);
+        frame->Controller().SetShareRenameDialog(nullptr);
         frame->Close();
         RunPendingEvents();
         wxTheApp->SetTopWindow(nullptr);

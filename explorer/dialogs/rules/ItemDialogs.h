@@ -190,6 +190,7 @@ std::string ShareProposedName(const std::string& sourceProject);
 // "Share With <target>", or in share-by-version mode "Share from <source>".
 std::string ShareCaption(const std::string& target, const std::string& versionSource);
 
+inline constexpr char kShareUnderDescendantText[] = "A project cannot be shared under a descendant";
 // A recursive share of source into target is refused when the source is the root, the
 // target is the source, or the target lies below it ("/" right after the source's path).
 bool IsShareUnderDescendantPath(const std::string& source, const std::string& target);

@@ -1,7 +1,14 @@
 #include "explorer/dialogs/rules/ItemOperations.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
+#include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/ProjectPaths.h"
+#include "client/foundation/ProjectTreeCache.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 
 namespace qst {
@@ -15,7 +22,66 @@ int RunOne(IItemOperationHost& host, const ItemCall& call) {
     });
 }
 
+// One call with the dialog locked and the explorer's worker running it.
+int RunLockedCall(IItemDialogHost& host, IItemDialogUi& ui, const ItemCall& call,
+                  ItemCallResult& result) {
+    return ui.Locked([&] { return host.Run([&] { return host.Call(call, result); }); });
+}
+
+int RunLockedCall(IItemDialogHost& host, IItemDialogUi& ui, const ItemCall& call) {
+    ItemCallResult result;
+    return RunLockedCall(host, ui, call, result);
+}
+
+ItemCall CallOf(ItemCallKind kind, const std::string& path) {
+    ItemCall call;
+    call.kind = kind;
+    call.path = path;
+    return call;
+}
+
+bool SubProjectsFetched(const CProjectTreeCache& cache, const std::string& path, bool expanded) {
+    return expanded ? cache.IsProjectTreeLoaded(path) != 0
+                    : cache.GetProjectInfo(path).subProjectsFetched;
+}
+
+CClientSettings LoadedSettings() {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    return settings;
+}
+
+void StoreWorkingFolder(IItemDialogHost& host, const std::string& project,
+                        const std::string& folder) {
+    SetWorkingFolderInCache(host.Cache(), project, folder,
+                            [&host](const std::string& line) { host.ShowFailureLine(line); });
+}
+
 }  // namespace
+
+std::string CItemOperationHost::CurrentProject() {
+    return m_host.Cache().GetCurrentProject();
+}
+
+void CItemOperationHost::SetCurrentProject(const std::string& path) {
+    m_host.Cache().SetCurrentProject(path);
+}
+
+void CItemOperationHost::ForgetProjectTreeLoaded(const std::string& path) {
+    m_host.Cache().ClearProjectTreeLoaded(path);
+}
+
+int CItemOperationHost::RunWhileLocked(const std::function<int()>& work) {
+    return m_ui.Locked([&] { return m_host.Run(work); });
+}
+
+int CItemOperationHost::Call(const ItemCall& call, bool& cancelled) {
+    ItemCallResult result;
+    const int status = m_host.Call(call, result);
+    cancelled = result.cancelled;
+    return status;
+}
 
 bool RenameOnOk(const RenameInput& input, IItemOperationHost& host) {
     const std::string& name = input.name;
@@ -208,6 +274,362 @@ void MoveOnOk(const MoveInput& input, IItemOperationHost& host) {
         host.FillTreeAt(destination, true);
         host.RefillFileList();
     }
+}
+
+// ---- Create Project --------------------------------------------------------------------------
+
+std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input, IItemDialogHost& host,
+                                             IItemDialogUi& ui) {
+    std::string message;
+    if (!CClientUiTools::IsValidProjectName(input.name, message)) {
+        ui.ShowError(message);
+        return std::nullopt;
+    }
+    const std::string parent =
+        input.parent.empty() ? host.Cache().GetCurrentProject() : input.parent;
+    const std::string path = ChildServerPath(parent, input.name);
+    if (IsServerPathTooLong(path)) {
+        host.ShowFailureLine(CreateProjectTooLongText(path));
+        return std::nullopt;
+    }
+    ItemCall call = CallOf(ItemCallKind::createProject, parent);
+    call.name = input.name;
+    call.comment = input.comment;
+    if (RunLockedCall(host, ui, call) != 0) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+void RefreshViewsAfterCreate(const std::string& path, IItemDialogHost& host) {
+    host.RebuildProjectItem(GetParentProjectPath(path));
+    host.FillTreeAt(host.Cache().GetCurrentProject(), false);
+    host.RefillFileList();
+}
+
+// ---- Loading a project in the dialogs' server trees ---------------------------------------
+
+void LoadMoveTreeProject(const std::string& path, bool expanded, int autoRefreshOption,
+                         IItemDialogHost& host, IItemDialogUi& ui) {
+    CProjectTreeCache& cache = host.Cache();
+    if (!ShouldFetchProject(autoRefreshOption, SubProjectsFetched(cache, path, expanded))) {
+        // "Never" still shows what the cache holds.
+        if (autoRefreshOption == 2) {
+            ui.RebuildDialogItem(path);
+        }
+        return;
+    }
+    const int status = RunLockedCall(host, ui, CallOf(ItemCallKind::refreshProject, path));
+    if (status == 0 || !expanded) {
+        ui.RebuildDialogItem(path);
+        host.RebuildProjectItem(path);
+        host.FillTreeAt(cache.GetCurrentProject(), false);
+    }
+}
+
+bool IsMoveOkEnabled(const std::string& destination, IItemDialogHost& host) {
+    return !destination.empty() &&
+           IsMoveDestinationAllowed(host.Cache().GetCurrentProject(), destination);
+}
+
+void LoadShareTreeProject(const std::string& path, bool expanded, int autoRefreshOption, bool busy,
+                          IItemDialogHost& host, IItemDialogUi& ui) {
+    CProjectTreeCache& cache = host.Cache();
+    const ShareTreeLoad load = ShareTreeLoadFor(
+        autoRefreshOption, SubProjectsFetched(cache, path, expanded), expanded, busy);
+    int status = 0;
+    if (load.fetch) {
+        status = RunLockedCall(host, ui, CallOf(ItemCallKind::refreshProject, path));
+    }
+    if (load.onlyAfterSuccess && status != 0) {
+        return;
+    }
+    if (load.rebuildDialogItem) {
+        ui.RebuildDialogItem(path);
+    }
+    if (load.rebuildMainItem) {
+        host.RebuildProjectItem(path);
+    }
+    if (load.refillMainTree) {
+        host.FillTreeAt(cache.GetCurrentProject(), false);
+    }
+    if (load.refillMainList) {
+        host.RefillFileList();
+    }
+}
+
+void FetchSelectProjectTree(const std::string& path, bool expanded, bool busy,
+                            IItemDialogHost& host, IItemDialogUi& ui) {
+    CProjectTreeCache& cache = host.Cache();
+    if (!SelectProjectFetches(SubProjectsFetched(cache, path, expanded), busy)) {
+        return;
+    }
+    const int status = RunLockedCall(host, ui, CallOf(ItemCallKind::refreshProject, path));
+    // After a selection the items follow the cache whatever the fetch gave; after an
+    // expansion only a fetch that succeeded changes them.
+    if (!expanded || status == 0) {
+        ui.RebuildDialogItem(path);
+        host.RebuildProjectItem(path);
+        host.FillTreeAt(cache.GetCurrentProject(), false);
+    }
+}
+
+// ---- Share -----------------------------------------------------------------------------------
+
+std::vector<ShareListEntry> ShareListEntries(const CProjectTreeCache& cache,
+                                             const std::string& target, const std::string& chosen,
+                                             const std::string& filter) {
+    CFileItemInfoArray held;
+    cache.GetProjectItems(target, held);
+    CFileItemInfoArray items;
+    cache.GetProjectItems(chosen, items);
+    std::vector<ShareListEntry> entries;
+    for (const CFileItemInfo& item : items) {
+        const bool inTarget = std::any_of(held.begin(), held.end(), [&](const CFileItemInfo& h) {
+            return ProjectNamesEqual(h.name, item.name);
+        });
+        if (!inTarget && CClientUiTools::MatchFileTypeFilter(item.name, filter)) {
+            entries.push_back({item.name, item.iconCode});
+        }
+    }
+    return entries;
+}
+
+void ShareFilesOnOk(const ShareFilesInput& input, IItemDialogHost& host, IShareUi& ui) {
+    ItemCall call = CallOf(ItemCallKind::shareItems, input.target);
+    for (const std::string& name : input.names) {
+        call.paths.push_back(ChildServerPath(input.source, name));
+    }
+    if (call.paths.empty()) {
+        return;
+    }
+    call.branch = input.branch;
+    RunLockedCall(host, ui, call);
+    host.RefillFileList();
+    RunLockedCall(host, ui, CallOf(ItemCallKind::refreshFileList, input.source));
+    // The files just shared are the target's now: the list leaves them out.
+    ui.RefillShareList();
+}
+
+void ShareProjectOnOk(const ShareProjectInput& input, IItemDialogHost& host, IShareUi& ui) {
+    const std::optional<ShareNameChoices> choices =
+        ui.AskShareName(ShareProposedName(input.source));
+    if (!choices) {
+        return;
+    }
+    if (choices->recursive && IsShareUnderDescendantPath(input.source, input.target)) {
+        host.ShowFailureLine(kShareUnderDescendantText);
+        return;
+    }
+    ItemCall call =
+        CallOf(input.versionMode ? ItemCallKind::shareProjectByVersion : ItemCallKind::shareProject,
+               ChildServerPath(input.target, choices->name));
+    call.source = input.source;
+    call.branch = input.branch;
+    call.recursive = choices->recursive;
+    call.comment = choices->comment;
+    call.byVersion = input.byVersion;
+    call.version = input.version;
+    call.date = input.date;
+    const int status = ui.Locked([&] {
+        return host.Run([&] {
+            ItemCallResult result;
+            const int shared = host.Call(call, result);
+            if (shared == 0) {
+                host.Call(CallOf(ItemCallKind::refreshProjectTree, input.target), result);
+            }
+            return shared;
+        });
+    });
+    if (status == 0) {
+        ui.RebuildDialogItem(input.target);
+        host.RebuildProjectItem(input.target);
+        host.FillTreeAt(host.Cache().GetCurrentProject(), false);
+    }
+}
+
+// ---- Add File --------------------------------------------------------------------------------
+
+namespace {
+
+std::string LocalNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsLocalFolder(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::string AddFileStartFolder(const CProjectTreeCache& cache, const std::string& project) {
+    const std::string folder = cache.GetWorkingFolder(project);
+    return IsLocalFolder(folder) ? folder : std::string();
+}
+
+void AddFilesOnOk(const std::string& project, const std::string& folder,
+                  const std::vector<std::string>& localPaths, IItemDialogHost& host,
+                  IAddFileUi& ui) {
+    const AddFilesPlan plan = PlanAddFiles(project, localPaths);
+    if (plan.localPaths.empty()) {
+        return;
+    }
+    const std::optional<AddCommentChoices> choices = ui.AskAddFileComment(
+        LocalNameOf(plan.localPaths.back()), plan.serverPaths.front(), plan.localPaths.size() == 1);
+    if (!choices) {
+        return;
+    }
+    CProjectTreeCache& cache = host.Cache();
+    if (cache.GetWorkingFolder(project).empty() && ui.OfferWorkingFolder(folder, project)) {
+        StoreWorkingFolder(host, project, folder);
+        if (ProjectNamesEqual(project, cache.GetCurrentProject())) {
+            host.ShowWorkingFolder(folder);
+        }
+    }
+    if (!plan.tooLong.empty()) {
+        for (const std::string& path : plan.tooLong) {
+            host.ShowFailureLine(AddFileTooLongText(path));
+        }
+    } else {
+        ItemCall call;
+        call.kind = ItemCallKind::addFiles;
+        call.paths = plan.localPaths;
+        call.serverPaths = plan.serverPaths;
+        call.storeOnlyLatest = choices->storeOnlyLatest;
+        call.fileType = choices->fileType;
+        call.comment = choices->comment;
+        const CClientSettings settings = LoadedSettings();
+        call.makeReadOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
+        call.endOfLine = settings.GetEndOfLine();
+        if (RunLockedCall(host, ui, call) == 0) {
+            // The files added are the project's now: the list leaves them out.
+            ui.RelistFolder();
+        }
+    }
+    host.RefillFileList();
+}
+
+void AddFolderOnOk(const std::string& project, const std::string& folder, IItemDialogHost& host,
+                   IAddFileUi& ui) {
+    const std::string refusal = CheckAddFolder(folder);
+    if (!refusal.empty()) {
+        ui.ShowError(refusal);
+        return;
+    }
+    const std::optional<AddFolderChoicesOf> choices = ui.AskAddFolder(folder, project);
+    if (!choices) {
+        return;
+    }
+    CProjectTreeCache& cache = host.Cache();
+    const std::string& target = choices->targetProject;
+    const bool setWorkingFolder =
+        cache.GetWorkingFolder(project).empty() && ui.OfferWorkingFolder(folder, target);
+    ItemCall call = CallOf(ItemCallKind::addFolder, project);
+    call.source = folder;
+    call.comment = choices->values.comment;
+    call.recursive = choices->recursive;
+    call.storeOnlyLatest = choices->values.storeOnlyLatest;
+    call.fileType = choices->values.fileType;
+    const CClientSettings settings = LoadedSettings();
+    call.makeReadOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
+    call.endOfLine = settings.GetEndOfLine();
+    if (RunLockedCall(host, ui, call) != 0) {
+        return;
+    }
+    if (setWorkingFolder) {
+        StoreWorkingFolder(host, target, folder);
+    }
+    host.RebuildProjectItem(project);
+    host.FillTreeAt(cache.GetCurrentProject(), false);
+    ui.RelistFolder();
+}
+
+// ---- Set Working Folder ----------------------------------------------------------------------
+
+namespace {
+
+bool ProjectCached(const CProjectTreeCache& cache, const std::string& project) {
+    if (project == "$/") {
+        return true;
+    }
+    std::string parent;
+    std::string name;
+    SplitItemPath(project, parent, name);
+    return cache.HasSubProject(parent, name) != 0;
+}
+
+}  // namespace
+
+std::string WorkingFolderDialogStart(const CProjectTreeCache& cache, const std::string& project,
+                                     const std::string& homeFolder, std::string& refusal) {
+    if (!ProjectCached(cache, project)) {
+        refusal = "Project " + project + " not found.";
+        return {};
+    }
+    refusal.clear();
+    return WorkingFolderStart(cache.GetWorkingFolder(project), homeFolder);
+}
+
+std::string SetWorkingFolderOnOk(const std::string& project, const std::string& path,
+                                 IItemDialogHost& host) {
+    if (!ProjectCached(host.Cache(), project)) {
+        return "Project " + project + " not found";
+    }
+    StoreWorkingFolder(host, project, path);
+    host.RefillFileList();
+    return {};
+}
+
+// ---- Project Properties ----------------------------------------------------------------------
+
+std::vector<std::string> RecoverEntries(const std::string& project,
+                                        const std::vector<DeletedEntryTarget>& targets,
+                                        IItemDialogHost& host, IItemDialogUi& ui) {
+    if (targets.empty()) {
+        return {};
+    }
+    ItemCall call;
+    call.kind = ItemCallKind::recoverItems;
+    bool anyProject = false;
+    bool anyFile = false;
+    for (const DeletedEntryTarget& target : targets) {
+        call.paths.push_back(target.path);
+        call.projects.push_back(target.project);
+        (target.project ? anyProject : anyFile) = true;
+    }
+    ItemCallResult result;
+    RunLockedCall(host, ui, call, result);
+    if (anyProject) {
+        // Recovered projects come back with everything below them.
+        ItemCall refresh = CallOf(ItemCallKind::refreshProjectTree, project);
+        refresh.recursive = true;
+        RunLockedCall(host, ui, refresh);
+        host.RebuildProjectItem(project);
+        host.FillTreeAt(host.Cache().GetCurrentProject(), false);
+    }
+    if (anyFile) {
+        RunLockedCall(host, ui, CallOf(ItemCallKind::refreshFileList, project));
+        host.RefillFileList();
+    }
+    return result.done;
+}
+
+std::optional<std::vector<std::string>> PurgeEntries(std::vector<DeletedEntryTarget> targets,
+                                                     IItemDialogHost& host, IItemDialogUi& ui) {
+    if (!ui.Confirm(kPurgeQuestion)) {
+        return std::nullopt;
+    }
+    std::reverse(targets.begin(), targets.end());
+    ItemCall call;
+    call.kind = ItemCallKind::purgeItems;
+    for (const DeletedEntryTarget& target : targets) {
+        call.paths.push_back(target.path);
+    }
+    ItemCallResult result;
+    RunLockedCall(host, ui, call, result);
+    return result.done;
 }
 
 }  // namespace qst

@@ -26,6 +26,7 @@ class IOperationSink;
 class IQuestionDialogs;
 class IExplorerEngineWindows;
 class ISearchWindowHost;
+class IShareRenameDialog;
 
 // What the controller needs of the window it works for, on the window's thread.
 class IControllerWindow {
@@ -60,6 +61,9 @@ public:
     // The working-folder question for a project that has none and, on OK, the Set Working
     // Folder dialog; whether a folder was set.
     virtual bool AskToSetWorkingFolder(const std::string& project) = 0;
+
+    // Item dialogs: the file list's selected sub-projects by name (the list's own order).
+    virtual std::vector<std::string> SelectedListProjects() const = 0;
 };
 
 // Engine work run for a window beside the frame, and its cancel.
@@ -276,6 +280,16 @@ public:
     // Takes what the engine shows from inside an operation, in place of the windows given
     // at the start.
     void SetEngineWindows(std::shared_ptr<IExplorerEngineWindows> windows);
+    // ---- Item dialogs ------------------------------------------------------------------
+    // What the item dialogs work through: the cache, the engine's calls and the views.
+    IItemDialogHost& ItemDialogHost();
+    // The dialog the views' project drags ask for a new name with; without it no drags.
+    void SetShareRenameDialog(IShareRenameDialog* dialog) { m_shareRenameDialog = dialog; }
+    IShareRenameDialog* GetShareRenameDialog() const { return m_shareRenameDialog; }
+    // The file list's selected sub-projects, when the list is the pane the user works in.
+    std::vector<std::string> SelectedListProjects() const {
+        return m_window.SelectedListProjects();
+    }
 
 private:
     // IFileDropHost.
@@ -321,6 +335,9 @@ private:
     std::shared_ptr<ISearchWindowHost> m_windowsHost;
     std::shared_ptr<IExplorerEngineWindows> m_engineWindows;
     std::unique_ptr<CQSTExplorerSession> m_engine;
+    // Item dialogs.
+    std::shared_ptr<IItemDialogHost> m_itemDialogHost;
+    IShareRenameDialog* m_shareRenameDialog = nullptr;
 };
 
 }  // namespace qst

@@ -313,8 +313,8 @@ public:
     virtual CProjectTreeCache& Cache() = 0;
     // Where the windows' engine work runs, and its cancel.
     virtual IOperationRunner& Operations() = 0;
-    // What the views' dialogs a window opens (Share) work through.
-    virtual IViewHost& Views() = 0;
+    // What the item dialogs a window opens (Share) work through.
+    virtual IItemDialogHost& ItemDialogs() = 0;
     // The settings as stored now.
     virtual CClientSettings Settings() = 0;
     // The options last chosen in the History Options dialogs, for this run.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/TextNumbers.h"
 #include "explorer/shell/rules/FrameState.h"
 #include "explorer/shell/rules/OperationCommands.h"
+#include "explorer/shell/rules/ViewHost.h"
 #include "platform/AsciiCase.h"
 
 namespace qst {
@@ -208,6 +210,216 @@ void CollectCheckedOutFiles(const CProjectTreeCache& cache, const std::string& p
                    (anyone || IsFileCheckedOutByUser(item, user));
         },
         rows);
+}
+
+// ---- The item dialogs' host -------------------------------------------------------------
+
+CProjectTreeCache& CItemDialogHost::Cache() {
+    return m_host.Engine().GetProjectTreeCache();
+}
+
+int CItemDialogHost::Run(const std::function<int()>& work) {
+    return m_host.RunEngine(work);
+}
+
+int CItemDialogHost::Call(const ItemCall& call, ItemCallResult& result) {
+    CQSTOperationEngine& engine = m_host.Engine();
+    bool& cancelled = result.cancelled;
+    std::string message;
+    switch (call.kind) {
+        case ItemCallKind::renameItem:
+            return engine.RenameItem(call.path, call.name, call.newName, message);
+        case ItemCallKind::renameProject:
+            return engine.RenameProject(call.path, call.name, call.newName, message);
+        case ItemCallKind::deleteProjects:
+            return engine.DeleteProject(call.paths, call.destroy, message);
+        case ItemCallKind::deleteItems:
+            return engine.DeleteItems(call.paths, call.destroy, call.removeLocal, message);
+        case ItemCallKind::labelItem:
+            return engine.LabelItem(call.path, call.label, call.comment, cancelled, message);
+        case ItemCallKind::labelItems:
+            return engine.LabelItems(call.paths, call.label, call.comment, cancelled, message);
+        case ItemCallKind::branchItem:
+            return engine.BranchItem(call.path, call.comment, cancelled, message);
+        case ItemCallKind::moveProject:
+            return engine.MoveProject(call.path, call.destination, cancelled, message);
+        case ItemCallKind::moveFile:
+            return engine.MoveFile(call.path, call.destination, cancelled, message);
+        case ItemCallKind::refreshFileList:
+            return engine.RefreshFileList(call.path, cancelled, message);
+        case ItemCallKind::createProject:
+            return engine.CreateProject(call.path, call.name, call.comment, cancelled, message);
+        case ItemCallKind::refreshProject:
+            return engine.RefreshProject(call.path, cancelled, message);
+        case ItemCallKind::refreshProjectTree:
+            return engine.RefreshProjectTree(call.path, cancelled, message, !call.recursive);
+        case ItemCallKind::addFiles:
+            return engine.AddFiles(call.paths, call.serverPaths, call.storeOnlyLatest,
+                                   call.makeReadOnly, call.fileType, call.endOfLine, call.comment,
+                                   message, 1);
+        case ItemCallKind::addFolder:
+            return engine.AddFolder(call.path, call.source, call.comment, call.recursive,
+                                    call.storeOnlyLatest, call.makeReadOnly, call.fileType,
+                                    call.endOfLine, cancelled, message);
+        case ItemCallKind::shareItems:
+            return engine.ShareItems(call.path, call.paths, call.branch, "", message);
+        case ItemCallKind::shareProject:
+            return engine.ShareProject(call.path, call.source, call.branch, call.recursive,
+                                       call.comment, message);
+        case ItemCallKind::shareProjectByVersion:
+            return engine.ShareProjectByVersion(call.path, call.source, call.byVersion,
+                                                call.version, call.date, call.branch,
+                                                call.recursive, call.comment, message);
+        case ItemCallKind::recoverItems:
+            return engine.RecoverItems(call.paths, call.projects, result.done, cancelled, message);
+        case ItemCallKind::purgeItems:
+            return engine.PurgeItems(call.paths, result.done, cancelled, message);
+    }
+    return 1;
+}
+
+void CItemDialogHost::Cancel() {
+    m_host.Engine().RequestCancel();
+}
+
+bool CItemDialogHost::RemoveLocalAfterDelete() {
+    CClientSettings settings;
+    std::string message;
+    settings.LoadFromRegistry(message);
+    return settings.GetRemoveLocalAfterDelete() != 0;
+}
+
+void CItemDialogHost::ShowFailureLine(const std::string& text) {
+    m_host.ShowFailureLine(text);
+}
+
+void CItemDialogHost::RebuildProjectItem(const std::string& path) {
+    m_host.RebuildProjectItem(path);
+}
+
+void CItemDialogHost::FillTreeAt(const std::string& path, bool includeTarget) {
+    m_host.FillTreeAt(path, includeTarget);
+}
+
+void CItemDialogHost::RefillFileList() {
+    m_host.RefillFileList();
+}
+
+void CItemDialogHost::ShowWorkingFolder(const std::string& folder) {
+    m_host.ShowWorkingFolder(folder);
+}
+
+// ---- The frame's item commands -----------------------------------------------------------
+
+ItemCommandItems ItemsOf(const ItemCommandSelection& selection) {
+    ItemCommandItems items;
+    if (!selection.listMode) {
+        return items;
+    }
+    items.names = selection.files;
+    if (items.names.empty() && selection.projects.size() == 1) {
+        items.names = selection.projects;
+        items.projects = true;
+    }
+    return items;
+}
+
+namespace {
+
+void RunProperties(const ItemCommandSelection& selection, const ItemCommandItems& items,
+                   IItemCommandHost& host, IItemCommandDialogs& dialogs) {
+    // The current project (tree), the one selected file, or the one selected sub-project.
+    if (selection.listMode && items.names.size() != 1) {
+        return;
+    }
+    if (selection.listMode && !items.projects) {
+        FilePropertiesData data;
+        if (host.LoadFileProperties(ServerPathOfFile(selection.project, items.names.front()),
+                                    data)) {
+            dialogs.FileProperties(data, selection.project);
+        }
+        return;
+    }
+    const std::string path = selection.listMode
+                                 ? ServerPathOfFile(selection.project, items.names.front())
+                                 : selection.project;
+    ProjectPropertiesData data;
+    if (host.LoadProjectProperties(path, data)) {
+        dialogs.ProjectProperties(data);
+    }
+}
+
+void RunBranch(const ItemCommandSelection& selection, const ItemCommandItems& items,
+               IItemCommandHost& host, IItemCommandDialogs& dialogs) {
+    // Only shared files can be branched.
+    std::vector<std::string> paths;
+    const std::vector<SelectedFileFacts> facts = host.FileFactsOf(items.names);
+    for (std::size_t index = 0; index < items.names.size() && index < facts.size(); ++index) {
+        if (facts[index].shared) {
+            paths.push_back(ServerPathOfFile(selection.project, items.names[index]));
+        }
+    }
+    if (!paths.empty()) {
+        dialogs.Branch(paths, selection.project);
+    }
+}
+
+}  // namespace
+
+void RunItemCommand(ItemCommand command, IItemCommandHost& host, IItemCommandDialogs& dialogs) {
+    const ItemCommandSelection selection = host.Selection();
+    const ItemCommandItems items = ItemsOf(selection);
+    // Delete, Label and Move in the file list need a selected item.
+    const bool nothingSelected = selection.listMode && items.names.empty();
+    switch (command) {
+        case ItemCommand::addFiles:
+            dialogs.AddFiles(selection.project);
+            return;
+        case ItemCommand::createProject:
+            if (const std::optional<std::string> created = dialogs.CreateProject()) {
+                host.ProjectCreated(*created);
+            }
+            return;
+        case ItemCommand::rename: {
+            const bool one = items.names.size() == 1;
+            dialogs.Rename(selection.listMode, one ? items.names.front() : std::string(),
+                           one && items.projects);
+            return;
+        }
+        case ItemCommand::deleteItems:
+            if (!nothingSelected) {
+                dialogs.Delete(items.names, items.projects);
+            }
+            return;
+        case ItemCommand::label:
+            if (!nothingSelected) {
+                dialogs.Label(items.names, items.projects);
+            }
+            return;
+        case ItemCommand::branch:
+            RunBranch(selection, items, host, dialogs);
+            return;
+        case ItemCommand::move: {
+            if (nothingSelected) {
+                return;
+            }
+            std::vector<std::string> paths;
+            for (const std::string& name : items.names) {
+                paths.push_back(ServerPathOfFile(selection.project, name));
+            }
+            dialogs.Move(paths, items.projects);
+            return;
+        }
+        case ItemCommand::properties:
+            RunProperties(selection, items, host, dialogs);
+            return;
+        case ItemCommand::share:
+            dialogs.Share(selection.project);
+            return;
+        case ItemCommand::setWorkingFolder:
+            dialogs.SetWorkingFolder(selection.project);
+            return;
+    }
 }
 
 }  // namespace qst

@@ -8,6 +8,7 @@
 // windows plug in where the frame runs these.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,14 @@
 #include "client/records/FileItem.h"
 #include "client/records/HistoryRecords.h"
 #include "client/records/ProjectRecords.h"
+#include "explorer/dialogs/rules/ItemOperations.h"
+#include "explorer/shell/rules/FrameState.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
 
 class CProjectTreeCache;
+class IViewHost;
 
 // ---- Item dialogs ------------------------------------------------------------------------------
 
@@ -48,6 +52,27 @@ ItemDialogPreset PresetFor(ItemDialog dialog, bool listMode, const std::string& 
 std::vector<std::string> BranchCandidates(const std::string& project,
                                           const std::vector<std::string>& names,
                                           const std::vector<int>& stateCodes);
+
+// The item dialogs' host over the explorer's views and engine: each ItemCall made with the
+// engine's entry of its kind.
+class CItemDialogHost final : public IItemDialogHost {
+public:
+    explicit CItemDialogHost(IViewHost& host) : m_host(host) {}
+
+    CProjectTreeCache& Cache() override;
+    int Run(const std::function<int()>& work) override;
+    int Call(const ItemCall& call, ItemCallResult& result) override;
+    void Cancel() override;
+    bool RemoveLocalAfterDelete() override;
+    void ShowFailureLine(const std::string& text) override;
+    void RebuildProjectItem(const std::string& path) override;
+    void FillTreeAt(const std::string& path, bool includeTarget) override;
+    void RefillFileList() override;
+    void ShowWorkingFolder(const std::string& folder) override;
+
+private:
+    IViewHost& m_host;
+};
 
 // ---- Properties and history
 // ----------------------------------------------------------------------
@@ -159,5 +184,83 @@ void CollectWildcardMatches(const CProjectTreeCache& cache, const std::string& p
 // The cached files checked out (by the user, or by anyone for an empty user).
 void CollectCheckedOutFiles(const CProjectTreeCache& cache, const std::string& project,
                             const std::string& user, bool recursive, CSearchResultItemArray& rows);
+
+// ---- The frame's item commands -----------------------------------------------------------
+
+enum class ItemCommand {
+    addFiles,
+    createProject,
+    rename,
+    deleteItems,
+    label,
+    branch,
+    move,
+    properties,
+    share,
+    setWorkingFolder,
+};
+
+// What an item command acts on: the current project and, when the file list is the pane
+// the user works in (listMode), its selected files and sub-projects by name.
+struct ItemCommandSelection {
+    std::string project;
+    bool listMode = false;
+    std::vector<std::string> files;
+    std::vector<std::string> projects;
+};
+
+// What the item commands read of the explorer.
+class IItemCommandHost {
+public:
+    virtual ~IItemCommandHost() = default;
+    virtual ItemCommandSelection Selection() = 0;
+    // The cached facts of files of the current project, by name.
+    virtual std::vector<SelectedFileFacts> FileFactsOf(const std::vector<std::string>& names) = 0;
+    // What the property dialogs show, read from the server; false when a request failed.
+    virtual bool LoadFileProperties(const std::string& path, FilePropertiesData& data) = 0;
+    virtual bool LoadProjectProperties(const std::string& path, ProjectPropertiesData& data) = 0;
+    // The views after a project was created at path (RefreshViewsAfterCreate).
+    virtual void ProjectCreated(const std::string& path) = 0;
+};
+
+// The dialogs the item commands open; each runs its operation itself.
+class IItemCommandDialogs {
+public:
+    virtual ~IItemCommandDialogs() = default;
+    // Add Files into the project; it stays open for batch after batch.
+    virtual void AddFiles(const std::string& project) = 0;
+    // Create Project below the current project: the path created, none when closed.
+    virtual std::optional<std::string> CreateProject() = 0;
+    // Rename: listMode as the selection's; oldName the one selected item (a sub-project with
+    // itemIsProject), or empty.
+    virtual void Rename(bool listMode, const std::string& oldName, bool itemIsProject) = 0;
+    // Delete and Label: the selected names (the one sub-project with projects); none for the
+    // current project.
+    virtual void Delete(const std::vector<std::string>& names, bool projects) = 0;
+    virtual void Label(const std::vector<std::string>& names, bool projects) = 0;
+    // Branch of the files' server paths, in project.
+    virtual void Branch(const std::vector<std::string>& paths, const std::string& project) = 0;
+    // Move of the items' server paths (the one sub-project with projects); none for the
+    // current project.
+    virtual void Move(const std::vector<std::string>& paths, bool projects) = 0;
+    virtual void FileProperties(const FilePropertiesData& data, const std::string& project) = 0;
+    virtual void ProjectProperties(const ProjectPropertiesData& data) = 0;
+    // Share into the project.
+    virtual void Share(const std::string& project) = 0;
+    // Set Working Folder of the project; true on OK.
+    virtual bool SetWorkingFolder(const std::string& project) = 0;
+};
+
+// The list's selection as the item dialogs take it: the selected files, or else the one
+// selected sub-project (projects set); nothing outside list mode.
+struct ItemCommandItems {
+    std::vector<std::string> names;
+    bool projects = false;
+    bool operator==(const ItemCommandItems&) const = default;
+};
+ItemCommandItems ItemsOf(const ItemCommandSelection& selection);
+
+// What the frame runs for an item command: the dialog it opens with what, if any.
+void RunItemCommand(ItemCommand command, IItemCommandHost& host, IItemCommandDialogs& dialogs);
 
 }  // namespace qst

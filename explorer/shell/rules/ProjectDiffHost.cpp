@@ -25,8 +25,8 @@ const CProjectTreeCache& CProjectDiffHost::Cache() {
     return m_controller.Cache();
 }
 
-IViewHost& CProjectDiffHost::Views() {
-    return m_controller.ViewHost();
+IItemDialogHost& CProjectDiffHost::ItemDialogs() {
+    return m_controller.ItemDialogHost();
 }
 
 std::string CProjectDiffHost::AskWorkingFolder(const std::string& project) {

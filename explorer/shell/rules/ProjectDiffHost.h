@@ -17,7 +17,7 @@ public:
     void SaveSettings(const CClientSettings& settings) override;
     std::string LoggedInUser() override;
     const CProjectTreeCache& Cache() override;
-    IViewHost& Views() override;
+    IItemDialogHost& ItemDialogs() override;
     std::string AskWorkingFolder(const std::string& project) override;
     std::string LocalCheckOutFolder(const std::string& serverPath) override;
     std::string PrivateTempFolder() override;

@@ -250,9 +250,9 @@ public:
     virtual void SaveSettings(const CClientSettings& settings) = 0;
     virtual std::string LoggedInUser() = 0;
     virtual const CProjectTreeCache& Cache() = 0;
-    // The views the explorer's own dialogs (Delete, Project Properties, Select Project) work
+    // What the explorer's own dialogs (Delete, Project Properties, Select Project) work
     // through.
-    virtual IViewHost& Views() = 0;
+    virtual IItemDialogHost& ItemDialogs() = 0;
     // The project's working folder, asked for when it has none; empty when none was given.
     virtual std::string AskWorkingFolder(const std::string& project) = 0;
     // Where the file is checked out on this computer (empty for none or another computer's).

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "explorer/dialogs/rules/ItemDialogs.h"
 #include "explorer/shell/rules/ViewHost.h"
 
 namespace qst {
@@ -34,8 +35,6 @@ TreeRefresh TreeRefreshFor(int autoRefreshOption, bool subProjectsFetched);
 bool ShowsExpander(bool hasCachedSubProjects, bool subProjectsFetched);
 
 // ---- A project dragged onto another ------------------------------------------------------
-
-inline constexpr char kShareUnderDescendantText[] = "A project cannot be shared under a descendant";
 
 // A project may be dropped on any project but its own parent (where it is already).
 bool CanDropProjectOn(const std::string& sourcePath, const std::string& targetPath);

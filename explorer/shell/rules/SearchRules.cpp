@@ -334,8 +334,8 @@ IOperationRunner& CExplorerWindowsHost::Operations() {
     return m_controller;
 }
 
-IViewHost& CExplorerWindowsHost::Views() {
-    return m_controller.ViewHost();
+IItemDialogHost& CExplorerWindowsHost::ItemDialogs() {
+    return m_controller.ItemDialogHost();
 }
 
 CClientSettings CExplorerWindowsHost::Settings() {
