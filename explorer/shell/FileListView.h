@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "client/foundation/FileListView.h"
-#include "explorer/shell/rules/FileList.h"
+#include "explorer/shell/rules/Views.h"
 
 class wxGauge;
 class wxMenu;
@@ -29,24 +29,11 @@ class wxTreeItemId;
 namespace qst {
 
 class CHyperLinkStatic;
-class CMainFrame;
 class CProjectTreeCtrl;
-
-// The selection as the frame's commands read it; rows of other kinds than files are never
-// in this list, so their counts stay 0.
-struct FileListSelection {
-    int files = 0;
-    int projects = 0;
-    int roots = 0;
-    std::vector<std::string> fileNames;
-    std::vector<std::string> projectNames;
-    std::vector<int> fileRows;
-    std::vector<int> projectRows;
-};
 
 class CFileListCtrl final : public wxListCtrl {
 public:
-    CFileListCtrl(wxWindow* parent, wxWindowID id, CMainFrame& frame);
+    CFileListCtrl(wxWindow* parent, wxWindowID id, IViewsHost& host, IViewsWindow& window);
     ~CFileListCtrl() override;
 
     // The list as the client library fills it (CClientUiTools::PopulateFileList).
@@ -61,7 +48,7 @@ public:
     int AddFileItem(const FileListRow& row);
     void UpdateFileItem(int row, const FileListRow& values);
     // Sorts by the column and direction, with the mark in the header and the column's word
-    // in the frame's sort pane.
+    // in the status bar's sort pane.
     void SortItems(int column, bool ascending);
     int GetSortColumn() const { return m_model.SortColumn(); }
     bool IsSortAscending() const { return m_model.IsSortAscending(); }
@@ -102,7 +89,8 @@ private:
     void FitUserColumnTo(int row);
     void SelectOnly(const std::vector<int>& rows);
 
-    CMainFrame& m_frame;
+    IViewsHost& m_host;
+    IViewsWindow& m_window;
     CFileListModel m_model;
     std::string m_selectionText;
     std::unique_ptr<CViewAdapter> m_view;
@@ -113,7 +101,7 @@ private:
 
 class CListFormView final : public wxPanel {
 public:
-    CListFormView(wxWindow* parent, CMainFrame& frame);
+    CListFormView(wxWindow* parent, IViewsHost& host, IViewsWindow& window);
 
     CFileListCtrl* GetFileListCtrl() const { return m_list; }
     wxGauge* GetProgressCtrl() const { return m_progress; }
@@ -131,7 +119,7 @@ public:
     // The context menu for the selection now: the file menu with files selected, else the
     // project menu, every entry greyed.
     std::unique_ptr<wxMenu> BuildContextMenu();
-    // Runs a context-menu entry as the frame's command.
+    // Runs a context-menu entry as the window's command.
     void RunContextEntry(int id);
     void ShowContextMenu(const wxPoint& screenPoint);
 
@@ -151,7 +139,8 @@ private:
     void EndDrag();
     void OnPaint(wxPaintEvent& event);
 
-    CMainFrame& m_frame;
+    IViewsHost& m_host;
+    IViewsWindow& m_window;
     wxStaticText* m_progressCaption = nullptr;
     CHyperLinkStatic* m_link = nullptr;
     wxGauge* m_progress = nullptr;
@@ -162,7 +151,6 @@ private:
 
     bool m_dragging = false;
     bool m_dropAllowed = true;
-    std::string m_dropProject;
     CProjectTreeCtrl* m_highlightTree = nullptr;
 };
 

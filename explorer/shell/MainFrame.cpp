@@ -145,9 +145,10 @@ void CMainFrame::CreateClientArea() {
     m_client->SetSizer(column);
 
     m_panes = MakePaneManager(*m_dock);
-    m_listView = new CListFormView(m_dock, *this);
+    m_viewsHost = std::make_unique<CControllerViewsHost>(*m_controller);
+    m_listView = new CListFormView(m_dock, *m_viewsHost, *this);
     m_fileListWindow = m_listView;
-    m_treeView = new CQSTTreeView(m_dock, *this);
+    m_treeView = new CQSTTreeView(m_dock, *m_viewsHost, *this);
     m_treeWindow = m_treeView;
     m_outputView = new CQSTRichEditView(m_dock);
 }

@@ -33,7 +33,7 @@
 #include "explorer/shell/rules/FrameStyle.h"
 #include "explorer/shell/rules/ItemCommands.h"
 #include "explorer/shell/rules/OperationCommands.h"
-#include "explorer/shell/rules/ProjectTree.h"
+#include "explorer/shell/rules/Views.h"
 #include "platform/Process.h"
 
 class wxAuiManager;
@@ -61,7 +61,10 @@ inline constexpr char kOutputPaneName[] = "Output";
 inline constexpr char kFileListPaneName[] = "FileList";
 inline constexpr int kStatusBarPanes = 5;
 
-class CMainFrame final : public wxFrame, private IOperationSink, private IControllerWindow {
+class CMainFrame final : public wxFrame,
+                         private IOperationSink,
+                         private IControllerWindow,
+                         private IViewsWindow {
 public:
     // Loads the settings, asks for the default style on the first run, and builds the
     // window at the saved place (not shown yet).
@@ -93,9 +96,6 @@ public:
     CListFormView* GetListFormView() const { return m_listView; }
     CFileListCtrl* GetFileListCtrl() const;
 
-    // The status bar's sort pane ("Sort: " and the column word) and item-count pane.
-    void SetSortPaneText(const std::string& columnWord);
-    void SetItemCountPaneText(int count);
     // The location bar shows a server path.
     void SetLocationBarText(const std::string& path) override;
     // The file list's selection, by kind.
@@ -105,7 +105,6 @@ public:
 
     // The dialog the views' project drags ask for a new name with; without it no drags.
     void SetShareRenameDialog(IShareRenameDialog* dialog) { m_shareDialog = dialog; }
-    IShareRenameDialog* GetShareRenameDialog() const { return m_shareDialog; }
     CHelpViewer& Help() const { return *m_help; }
     // Where the engine's questions go; the question dialogs plug in here.
     CUiThreadQuestionDialogs& QuestionDialogs() { return m_questions; }
@@ -124,8 +123,6 @@ public:
     // current project.
     void RebuildProjectItem(const std::string& path) override;
     void FillTreeAt(const std::string& path, bool includeTarget) override;
-    // A double click on a file of the list, as the "Double Click On File" setting says.
-    void OnFileDoubleClick();
     // A line of the output window (kind 1 information, 0 failure).
     void AppendOutput(const std::string& text, int kind);
     // The help of a dialog or message number and variant.
@@ -221,6 +218,11 @@ private:
     void ShowWarning(const std::string& text) override;
     void ShowError(const std::string& text) override;
     bool AskToSetWorkingFolder(const std::string& project) override;
+
+    // IViewsWindow, besides the public methods of the same names.
+    void ShowStatusPane(int pane, const std::string& text) override;
+    void AskViewOrEdit() override { ViewOrEditFile(true, true); }
+    IShareRenameDialog* ShareRenameDialog() override { return m_shareDialog; }
 
     FrameCommandState CommandState(int command) const;
 
@@ -318,6 +320,8 @@ private:
     CUiThreadQuestionDialogs m_questions;
     std::unique_ptr<CUiOperationSink> m_engineSink;
     std::unique_ptr<CExplorerController> m_controller;
+    // What the views reach of the controller.
+    std::unique_ptr<IViewsHost> m_viewsHost;
 };
 
 }  // namespace qst

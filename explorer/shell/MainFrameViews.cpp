@@ -1,10 +1,10 @@
 // The main frame as its views see it: the shared state the views set (the active pane, the
-// status-bar panes, the location bar), the views filled from the cache after a login, and
-// the host the views' rules run their work through (rules/ViewHost.h, rules/FileDrop.h).
+// status-bar panes, the location bar; rules/Views.h's IViewsWindow), the views filled from
+// the cache after a login, and the host the views' rules run their work through
+// (rules/ViewHost.h, rules/FileDrop.h).
 
 #include <wx/statusbr.h>
 
-#include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/ProjectPaths.h"
@@ -16,7 +16,6 @@
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/ProjectTree.h"
-#include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
 namespace {
@@ -78,12 +77,8 @@ bool CMainFrame::IsCheckedOutItem(CFileItemInfo item) {
     return IsCheckedOutCode(item.iconCode);
 }
 
-void CMainFrame::SetSortPaneText(const std::string& columnWord) {
-    SetStatusText(wxString::FromUTF8(SortPaneText(columnWord)), kSortPane);
-}
-
-void CMainFrame::SetItemCountPaneText(int count) {
-    SetStatusText(wxString::FromUTF8(ItemCountPaneText(count)), kItemCountPane);
+void CMainFrame::ShowStatusPane(int pane, const std::string& text) {
+    SetStatusText(wxString::FromUTF8(text), pane);
 }
 
 void CMainFrame::SetLocationBarText(const std::string& path) {
@@ -240,30 +235,6 @@ bool CMainFrame::AskToSetWorkingFolder(const std::string& project) {
     return CHelpMessageBox::Show(this, kWorkingFolderQuestion, MessageBoxIcon::question,
                                  MessageBoxButtons::okCancel) == MessageBoxResult::ok &&
            m_workingFolderChooser && m_workingFolderChooser(project);
-}
-
-// ---- Drops and double clicks -------------------------------------------------------------
-
-void CMainFrame::OnFileDoubleClick() {
-    const CClientSettings settings = CClientSettings::Loaded();
-    const std::string tool = settings.GetEditorAndViewer();
-    switch (FileDoubleClickAction(settings.GetDoubleClickOnFile(), tool)) {
-        case FileDoubleClick::toolPathTooLong:
-            CHelpMessageBox::Show(this, ViewerPathTooLongText(tool), MessageBoxIcon::error,
-                                  MessageBoxButtons::ok);
-            break;
-        case FileDoubleClick::view:
-            RunCommand(cmd::kViewFile);
-            break;
-        case FileDoubleClick::edit:
-            RunCommand(cmd::kEditFile);
-            break;
-        case FileDoubleClick::askViewOrEdit:
-            if (IsCommandEnabled(cmd::kViewFile)) {
-                ViewOrEditFile(true, true);
-            }
-            break;
-    }
 }
 
 }  // namespace qst

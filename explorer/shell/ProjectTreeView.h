@@ -17,16 +17,15 @@
 
 #include "client/foundation/TreeView.h"
 #include "explorer/dialogs/ProjectTreeItems.h"
+#include "explorer/shell/rules/Views.h"
 
 class wxMenu;
 
 namespace qst {
 
-class CMainFrame;
-
 class CProjectTreeCtrl final : public wxTreeCtrl {
 public:
-    CProjectTreeCtrl(wxWindow* parent, wxWindowID id, CMainFrame& frame);
+    CProjectTreeCtrl(wxWindow* parent, wxWindowID id, IViewsHost& host, IViewsWindow& window);
     ~CProjectTreeCtrl() override;
 
     // The tree as the client library fills it.
@@ -64,7 +63,8 @@ private:
     void OnDragEnd(wxMouseEvent& event);
     void EndDrag();
 
-    CMainFrame& m_frame;
+    IViewsHost& m_host;
+    IViewsWindow& m_window;
     std::unique_ptr<CWxProjectTreeItems> m_items;
     bool m_selecting = false;
     bool m_dragging = false;
@@ -75,7 +75,7 @@ private:
 
 class CQSTTreeView final : public wxPanel {
 public:
-    CQSTTreeView(wxWindow* parent, CMainFrame& frame);
+    CQSTTreeView(wxWindow* parent, IViewsHost& host, IViewsWindow& window);
 
     CProjectTreeCtrl* GetTreeCtrl() const { return m_tree; }
 

@@ -429,10 +429,9 @@ TEST_F(ViewsTest, TheFrameKeepsTheSharedStateOfTheRun) {
     EXPECT_FALSE(frame->IsFileListActive());
     frame->SetFileListActive(true);
     EXPECT_TRUE(frame->IsFileListActive());
-    frame->SetItemCountPaneText(0);
+    list().RemoveAllItems();
+    list().RestoreSelection();
     EXPECT_EQ(StatusText(kItemCountPane), "0 Item");
-    frame->SetItemCountPaneText(-1);
-    EXPECT_EQ(StatusText(kItemCountPane), "");
     frame->SetLocationBarText("  $/Orders  ");
     EXPECT_EQ(frame->GetDialogBar()->GetLocationText(), "$/Orders");
 

@@ -1,0 +1,214 @@
+#include "explorer/shell/rules/Views.h"
+
+#include <utility>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ProjectPaths.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/StatusCodes.h"
+#include "explorer/shell/rules/ExplorerController.h"
+#include "explorer/shell/rules/ShellCommands.h"
+
+namespace qst {
+
+// ---- The host over the controller ------------------------------------------------------
+
+bool CControllerViewsHost::IsConnected() const {
+    return m_controller.IsConnected();
+}
+
+bool CControllerViewsHost::IsOperationRunning() const {
+    return m_controller.IsOperationRunning();
+}
+
+const CProjectTreeCache& CControllerViewsHost::Cache() const {
+    return std::as_const(m_controller).Cache();
+}
+
+std::string CControllerViewsHost::LoggedInUser() const {
+    return m_controller.LoggedInUser();
+}
+
+std::vector<SelectedFileFacts> CControllerViewsHost::FileFactsOf(
+    const std::vector<std::string>& names) const {
+    return m_controller.FileFactsOf(names);
+}
+
+int CControllerViewsHost::AutoRefreshOption() const {
+    return CClientSettings::Loaded().GetAutoRefreshOption();
+}
+
+int CControllerViewsHost::DoubleClickOnFile() const {
+    return CClientSettings::Loaded().GetDoubleClickOnFile();
+}
+
+std::string CControllerViewsHost::EditorAndViewer() const {
+    return CClientSettings::Loaded().GetEditorAndViewer();
+}
+
+bool CControllerViewsHost::CanTakeDrops() const {
+    return m_controller.CanTakeDrops();
+}
+
+bool CControllerViewsHost::HandleDroppedPaths(const std::vector<std::string>& paths,
+                                              const std::string& project,
+                                              const std::string& rootRefusal) {
+    return m_controller.HandleDroppedPaths(paths, project, rootRefusal);
+}
+
+IViewHost& CControllerViewsHost::Views() {
+    return m_controller.ViewHost();
+}
+
+// ---- The file list -----------------------------------------------------------------------
+
+void ShowSortColumn(IViewsWindow& window, int column) {
+    window.ShowStatusPane(kSortPane, SortPaneText(SortColumnWord(column)));
+}
+
+void ShowItemCount(IViewsWindow& window, int count) {
+    window.ShowStatusPane(kItemCountPane, ItemCountPaneText(count));
+}
+
+std::optional<SortOrder> SortOnHeaderClick(const IViewsHost& host, int column,
+                                           const SortOrder& current) {
+    if (host.IsOperationRunning() || column < 0) {
+        return std::nullopt;
+    }
+    return SortOrder{column, column == current.column ? !current.ascending : true};
+}
+
+void ActivateFileListRow(IViewsHost& host, IViewsWindow& window, const std::string& rowKind) {
+    if (host.IsOperationRunning() || !ProjectNamesEqual(rowKind, kFileRowKind)) {
+        return;
+    }
+    DoubleClickFile(host, window);
+}
+
+void DoubleClickFile(IViewsHost& host, IViewsWindow& window) {
+    const std::string tool = host.EditorAndViewer();
+    switch (FileDoubleClickAction(host.DoubleClickOnFile(), tool)) {
+        case FileDoubleClick::toolPathTooLong:
+            window.ShowError(ViewerPathTooLongText(tool));
+            break;
+        case FileDoubleClick::view:
+            window.RunCommand(cmd::kViewFile);
+            break;
+        case FileDoubleClick::edit:
+            window.RunCommand(cmd::kEditFile);
+            break;
+        case FileDoubleClick::askViewOrEdit:
+            if (window.IsCommandEnabled(cmd::kViewFile)) {
+                window.AskViewOrEdit();
+            }
+            break;
+    }
+}
+
+FileListMenuState FileListMenuStateNow(const IViewsHost& host, const IViewsWindow& window,
+                                       const FileListSelection& selection) {
+    FileListMenuState state;
+    state.connected = host.IsConnected();
+    state.operationRunning = host.IsOperationRunning();
+    state.fileListActive = window.IsFileListActive();
+    state.otherRows = selection.projects + selection.roots;
+    if (!state.operationRunning) {
+        state.files = host.FileFactsOf(selection.fileNames);
+    }
+    return state;
+}
+
+bool IsFileListEntryEnabled(const IViewsWindow& window, const ContextMenuEntry& entry,
+                            const FileListMenuState& state) {
+    return IsFileListMenuEntryEnabled(entry.id, state) && window.HasHandler(entry.command);
+}
+
+bool CanDragListFiles(const IViewsHost& host, const FileListSelection& selection) {
+    return !host.IsOperationRunning() && selection.files > 0;
+}
+
+bool CanDropListFilesOn(const IViewsHost& host, const std::string& project,
+                        const FileListSelection& selection) {
+    return host.IsConnected() && !host.IsOperationRunning() &&
+           CanDropFilesOnProject(project, host.Cache().GetCurrentProject()) &&
+           selection.files > 0;
+}
+
+bool ShareListFilesInto(IViewsHost& host, const std::string& project,
+                        const FileListSelection& selection) {
+    return CanDropListFilesOn(host, project, selection) &&
+           ShareDraggedFiles(host.Views(), project, selection.fileNames) == 0;
+}
+
+bool DropLocalPathsOnList(IViewsHost& host, const std::vector<std::string>& paths) {
+    if (!host.HandleDroppedPaths(paths, host.Cache().GetCurrentProject(),
+                                 kListRootFolderRefusal)) {
+        return false;
+    }
+    const std::string current = host.Cache().GetCurrentProject();
+    host.Views().RebuildProjectItem(current);
+    host.Views().FillTreeAt(current, false);
+    return true;
+}
+
+// ---- The project tree --------------------------------------------------------------------
+
+namespace {
+
+bool Idle(const IViewsHost& host) {
+    return host.IsConnected() && !host.IsOperationRunning();
+}
+
+}  // namespace
+
+void ExpandTreeProject(IViewsHost& host, const std::string& path,
+                       std::optional<int> fillerOption) {
+    if (!Idle(host) || path.empty()) {
+        return;
+    }
+    ExpandProject(host.Views(), path, fillerOption.value_or(host.AutoRefreshOption()));
+}
+
+void SelectTreeProject(IViewsHost& host, const std::string& path, bool anotherWasSelected) {
+    if (!Idle(host) || path.empty()) {
+        return;
+    }
+    SelectProject(host.Views(), path, host.AutoRefreshOption(), anotherWasSelected);
+}
+
+bool CanOpenViewMenu(const IViewsHost& host) {
+    return !host.IsOperationRunning();
+}
+
+bool IsProjectTreeEntryEnabled(const IViewsHost& host, const IViewsWindow& window,
+                               const ContextMenuEntry& entry) {
+    const bool atRoot = ProjectNamesEqual(host.Cache().GetCurrentProject(), kRootProjectPath);
+    return IsProjectTreeMenuEntryEnabled(entry.id, host.IsConnected(), host.IsOperationRunning(),
+                                         atRoot) &&
+           window.HasHandler(entry.command);
+}
+
+bool CanDragProjects(const IViewsHost& host, IViewsWindow& window) {
+    return Idle(host) && window.ShareRenameDialog() != nullptr;
+}
+
+int DropProjectOnProject(IViewsHost& host, IViewsWindow& window, const std::string& source,
+                         const std::string& target) {
+    IShareRenameDialog* dialog = window.ShareRenameDialog();
+    if (dialog == nullptr) {
+        return kStatusCanceledByUser;
+    }
+    return ShareDraggedProject(host.Views(), *dialog, source, target);
+}
+
+bool DropLocalPathsOnProject(IViewsHost& host, const std::string& target,
+                             const std::vector<std::string>& paths) {
+    if (target.empty() || !host.HandleDroppedPaths(paths, target, kTreeRootFolderRefusal)) {
+        return false;
+    }
+    host.Views().RebuildProjectItem(target);
+    host.Views().FillTreeAt(host.Cache().GetCurrentProject(), true);
+    return true;
+}
+
+}  // namespace qst

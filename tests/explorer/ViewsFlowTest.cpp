@@ -1,0 +1,404 @@
+// What the explorer's file list and project tree do, without their windows: header clicks,
+// double clicks, the context menus' enabling, drags and drops, and the project reads and
+// shares they run against the test server, with what they refresh afterwards.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/StatusCodes.h"
+#include "explorer/shell/rules/ShellCommands.h"
+#include "explorer/shell/rules/Views.h"
+#include "tests/engine/ServerFixture.h"
+#include "tests/explorer/ExplorerServerLog.h"
+#include "tests/explorer/ExplorerTestEngine.h"
+
+namespace qst {
+namespace {
+
+using test::CTestExplorerEngine;
+using Log = std::vector<std::string>;
+
+constexpr char kFixture[] = R"({"users": {"admin": "admin"},
+  "databases": {"Main": {
+    "projects": ["$/Src/Lib", "$/P", "$/Q"],
+    "files": {
+      "$/P/mine.txt": {"text": "mine\n", "checkouts": [{"user": "admin"}]},
+      "$/P/plain.txt": "plain\n",
+      "$/Q/q.txt": "q\n"}}}})";
+
+// The explorer around the views: state and settings as the test sets them, the engine real
+// (when given) and run at once, every view refresh and window call written to the log.
+class CViewsDouble final : public IViewsHost, public IViewsWindow, public IViewHost,
+                           public IShareRenameDialog {
+public:
+    explicit CViewsDouble(CTestExplorerEngine* engine = nullptr) : m_engine(engine) {}
+
+    // IViewsHost.
+    bool IsConnected() const override { return connected; }
+    bool IsOperationRunning() const override { return running; }
+    const CProjectTreeCache& Cache() const override {
+        return m_engine != nullptr ? m_engine->GetProjectTreeCache() : m_cache;
+    }
+    std::string LoggedInUser() const override { return "admin"; }
+    std::vector<SelectedFileFacts> FileFactsOf(
+        const std::vector<std::string>& names) const override {
+        ++factReads;
+        return std::vector<SelectedFileFacts>(names.size(), SelectedFileFacts{true, true});
+    }
+    int AutoRefreshOption() const override { return autoRefresh; }
+    int DoubleClickOnFile() const override { return doubleClick; }
+    std::string EditorAndViewer() const override { return tool; }
+    bool CanTakeDrops() const override { return true; }
+    bool HandleDroppedPaths(const std::vector<std::string>& paths, const std::string& project,
+                            const std::string& rootRefusal) override {
+        log.push_back("drop " + std::to_string(paths.size()) + " on " + project + " [" +
+                      rootRefusal + "]");
+        return takeDrops;
+    }
+    IViewHost& Views() override { return *this; }
+
+    // IViewsWindow.
+    bool IsFileListActive() const override { return listActive; }
+    void SetFileListActive(bool active) override { listActive = active; }
+    void ShowStatusPane(int pane, const std::string& text) override {
+        log.push_back("pane " + std::to_string(pane) + " " + text);
+    }
+    bool HasHandler(int command) const override { return command != missingHandler; }
+    bool IsCommandEnabled(int) const override { return viewEnabled; }
+    void RunCommand(int command) override { log.push_back("run " + std::to_string(command)); }
+    void AskViewOrEdit() override { log.push_back("ask view or edit"); }
+    void ShowError(const std::string& text) override { log.push_back("error " + text); }
+    void ForgetSelectionFacts() const override {}
+    IShareRenameDialog* ShareRenameDialog() override { return withDialog ? this : nullptr; }
+
+    // IViewHost.
+    CQSTOperationEngine& Engine() override { return *m_engine; }
+    int RunEngine(const std::function<int()>& entries) override { return entries(); }
+    void ShowFailureLine(const std::string& text) override { log.push_back("failure " + text); }
+    void RebuildProjectItem(const std::string& path) override { log.push_back("rebuild " + path); }
+    void FillTreeAt(const std::string& path, bool includeTarget) override {
+        log.push_back("fill " + path + (includeTarget ? " with target" : ""));
+    }
+    void RefillFileList() override { log.push_back("refill list"); }
+    void ClearFileListSelection() override { log.push_back("forget list selection"); }
+    void SetLocationBarText(const std::string& path) override { log.push_back("location " + path); }
+    void ShowWorkingFolder(const std::string& folder) override {
+        log.push_back("working folder " + folder);
+    }
+
+    // IShareRenameDialog.
+    std::optional<ShareRenameChoices> AskShareRename(const std::string& proposed) override {
+        log.push_back("ask share " + proposed);
+        return share;
+    }
+
+    bool connected = true;
+    bool running = false;
+    int autoRefresh = kAutoRefreshFirstTime;
+    int doubleClick = 0;
+    std::string tool;
+    bool takeDrops = true;
+    bool listActive = true;
+    int missingHandler = 0;
+    bool viewEnabled = true;
+    bool withDialog = true;
+    std::optional<ShareRenameChoices> share = ShareRenameChoices{"", "shared", false};
+    mutable int factReads = 0;
+    Log log;
+
+private:
+    CTestExplorerEngine* m_engine;
+    CProjectTreeCache m_cache;
+};
+
+FileListSelection FilesSelected(std::vector<std::string> names) {
+    FileListSelection selection;
+    selection.files = static_cast<int>(names.size());
+    selection.fileNames = std::move(names);
+    return selection;
+}
+
+// ---- Without the server ------------------------------------------------------------------
+
+TEST(ViewsFlow, HeaderClicksSortAndThePanesShowTheColumnAndTheCount) {
+    struct Case {
+        bool running;
+        int column;
+        SortOrder current;
+        std::optional<SortOrder> sorted;
+    };
+    const Case cases[] = {
+        {false, 2, {0, true}, SortOrder{2, true}},
+        {false, 2, {2, true}, SortOrder{2, false}},
+        {false, 2, {2, false}, SortOrder{2, true}},
+        {false, 0, {3, false}, SortOrder{0, true}},
+        {false, -1, {0, true}, std::nullopt},
+        {true, 2, {0, true}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        CViewsDouble views;
+        views.running = c.running;
+        EXPECT_EQ(SortOnHeaderClick(views, c.column, c.current), c.sorted) << c.column;
+    }
+
+    CViewsDouble views;
+    ShowSortColumn(views, kFileListLocalModificationColumn);
+    ShowItemCount(views, 1);
+    ShowItemCount(views, 0);
+    EXPECT_EQ(views.log, (Log{"pane 3 Sort: Local Modification", "pane 4 1 Items",
+                              "pane 4 0 Item"}));
+}
+
+TEST(ViewsFlow, ADoubleClickOnAFileDoesWhatTheSettingSays) {
+    const std::string longTool(300, 'v');
+    struct Case {
+        const char* kind;
+        bool running;
+        int setting;
+        std::string tool;
+        bool viewEnabled;
+        Log done;
+    };
+    const Case cases[] = {
+        {kFileRowKind, false, 1, "", true, {"run 32782"}},
+        {kFileRowKind, false, 2, "", true, {"run 32832"}},
+        {kFileRowKind, false, 0, "", true, {"ask view or edit"}},
+        // The choice only when View could run now.
+        {kFileRowKind, false, 0, "", false, {}},
+        {kFileRowKind, false, 1, longTool, true, {"error " + ViewerPathTooLongText(longTool)}},
+        {kFileRowKind, true, 1, "", true, {}},
+        {kProjectRowKind, false, 1, "", true, {}},
+    };
+    for (const Case& c : cases) {
+        CViewsDouble views;
+        views.running = c.running;
+        views.doubleClick = c.setting;
+        views.tool = c.tool;
+        views.viewEnabled = c.viewEnabled;
+        ActivateFileListRow(views, views, c.kind);
+        EXPECT_EQ(views.log, c.done) << c.kind << " " << c.setting;
+    }
+}
+
+TEST(ViewsFlow, TheMenusAndTheDragsFollowTheStateTheSelectionAndTheHandlers) {
+    CViewsDouble views;
+    const FileListSelection two = FilesSelected({"a.txt", "b.txt"});
+    // View File (32888) needs one file; Get (32890) takes any number.
+    const ContextMenuEntry view{32888, "View", cmd::kViewFile};
+    const ContextMenuEntry get{32890, "Get", cmd::kGetLatestVersion};
+    FileListMenuState state = FileListMenuStateNow(views, views, two);
+    EXPECT_EQ(state.files.size(), 2u);
+    EXPECT_TRUE(IsFileListEntryEnabled(views, get, state));
+    EXPECT_FALSE(IsFileListEntryEnabled(views, view, state));
+    views.missingHandler = cmd::kGetLatestVersion;
+    EXPECT_FALSE(IsFileListEntryEnabled(views, get, state));
+    views.missingHandler = 0;
+
+    // While an operation runs its worker owns the cache: no facts read, nothing enabled.
+    views.running = true;
+    const int reads = views.factReads;
+    state = FileListMenuStateNow(views, views, two);
+    EXPECT_EQ(views.factReads, reads);
+    EXPECT_FALSE(IsFileListEntryEnabled(views, get, state));
+    EXPECT_FALSE(CanOpenViewMenu(views));
+    EXPECT_FALSE(CanDragListFiles(views, two));
+    EXPECT_FALSE(CanDragProjects(views, views));
+    views.running = false;
+
+    // Files go anywhere but the list's own project; nothing without files or a connection.
+    CProjectTreeCache& cache = const_cast<CProjectTreeCache&>(views.Cache());
+    cache.SetCurrentProject("$/P");
+    EXPECT_TRUE(CanDragListFiles(views, two));
+    EXPECT_FALSE(CanDragListFiles(views, FilesSelected({})));
+    EXPECT_TRUE(CanDropListFilesOn(views, "$/Q", two));
+    EXPECT_FALSE(CanDropListFilesOn(views, "$/p", two));
+    EXPECT_FALSE(CanDropListFilesOn(views, "", two));
+    EXPECT_FALSE(CanDropListFilesOn(views, "$/Q", FilesSelected({})));
+    EXPECT_FALSE(ShareListFilesInto(views, "$/P", two));
+    views.connected = false;
+    EXPECT_FALSE(CanDropListFilesOn(views, "$/Q", two));
+    EXPECT_FALSE(CanDragProjects(views, views));
+    views.connected = true;
+
+    // Project drags need the share dialog; Delete greys on the root.
+    EXPECT_TRUE(CanDragProjects(views, views));
+    views.withDialog = false;
+    EXPECT_FALSE(CanDragProjects(views, views));
+    EXPECT_EQ(DropProjectOnProject(views, views, "$/Q", "$/P"), kStatusCanceledByUser);
+    EXPECT_TRUE(views.log.empty());
+    const ContextMenuEntry remove{32815, "Delete", cmd::kDelete};
+    EXPECT_TRUE(IsProjectTreeEntryEnabled(views, views, remove));
+    cache.SetCurrentProject("$/");
+    EXPECT_FALSE(IsProjectTreeEntryEnabled(views, views, remove));
+}
+
+TEST(ViewsFlow, LocalPathsDroppedOnTheViewsGoToTheirProjectThenTheViewsFollowTheCache) {
+    struct Case {
+        bool onList;
+        std::string target;
+        bool taken;
+        Log log;
+    };
+    const Case cases[] = {
+        {true, "", true,
+         {"drop 2 on $/P [You can not add the root folder : ]", "rebuild $/P", "fill $/P"}},
+        {true, "", false, {"drop 2 on $/P [You can not add the root folder : ]"}},
+        {false, "$/Q", true,
+         {"drop 2 on $/Q [You can not add the root folder: ]", "rebuild $/Q",
+          "fill $/P with target"}},
+        {false, "$/Q", false, {"drop 2 on $/Q [You can not add the root folder: ]"}},
+        // Outside any project's item nothing is handed on.
+        {false, "", true, {}},
+    };
+    for (const Case& c : cases) {
+        CViewsDouble views;
+        const_cast<CProjectTreeCache&>(views.Cache()).SetCurrentProject("$/P");
+        views.takeDrops = c.taken;
+        const std::vector<std::string> paths{"/a", "/b"};
+        const bool taken = c.onList ? DropLocalPathsOnList(views, paths)
+                                    : DropLocalPathsOnProject(views, c.target, paths);
+        EXPECT_EQ(taken, c.taken && (c.onList || !c.target.empty())) << c.target;
+        EXPECT_EQ(views.log, c.log) << c.target;
+    }
+}
+
+// ---- Against the server ------------------------------------------------------------------
+
+class ViewsServerFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = test::StartFixtureServer(data, kFixture);
+        engine = std::make_unique<CTestExplorerEngine>();
+        ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(*engine, *server));
+        bool cancelled = false;
+        ASSERT_EQ(engine->RefreshProject("$/", cancelled, message), 0) << message;
+        views = std::make_unique<CViewsDouble>(engine.get());
+    }
+    CProjectTreeCache& cache() { return engine->GetProjectTreeCache(); }
+    // The requests sent since the mark.
+    std::size_t Requests(std::size_t mark) const {
+        return test::RequestCodes(*server, mark).size();
+    }
+    std::size_t Mark() const { return server->LogLines().size(); }
+
+    test::CPrivateDataFolders folders;
+    test::TempDir data;
+    std::unique_ptr<test::TestServer> server;
+    std::unique_ptr<CTestExplorerEngine> engine;
+    std::unique_ptr<CViewsDouble> views;
+    std::string message;
+};
+
+TEST_F(ViewsServerFlow, ExpandingAProjectReadsItAsTheOptionSays) {
+    struct Step {
+        bool connected;
+        int option;
+        std::optional<int> fillerOption;
+        bool reads;
+        Log log;
+    };
+    // $/Src was never read: the first expansion reads it, the next ones do not unless the
+    // option says every time; "never" rebuilds from the cache; the filler's option wins.
+    const Step steps[] = {
+        {false, kAutoRefreshFirstTime, std::nullopt, false, {}},
+        {true, kAutoRefreshNever, std::nullopt, false, {"rebuild $/Src"}},
+        {true, kAutoRefreshFirstTime, std::nullopt, true, {"rebuild $/Src"}},
+        {true, kAutoRefreshFirstTime, std::nullopt, false, {}},
+        {true, kAutoRefreshEveryTime, std::nullopt, true, {"rebuild $/Src"}},
+        {true, kAutoRefreshEveryTime, kAutoRefreshFirstTime, false, {}},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        views->log.clear();
+        views->connected = step.connected;
+        views->autoRefresh = step.option;
+        const std::size_t mark = Mark();
+        ExpandTreeProject(*views, "$/Src", step.fillerOption);
+        EXPECT_EQ(Requests(mark) > 0, step.reads) << "step " << index;
+        EXPECT_EQ(views->log, step.log) << "step " << index;
+        ++index;
+    }
+    EXPECT_TRUE(cache().HasProject("$/Src/Lib"));
+}
+
+TEST_F(ViewsServerFlow, SelectingAProjectMakesItCurrentAndFillsTheList) {
+    cache().SetWorkingFolder("$/Q", "/work/q");
+    views->autoRefresh = kAutoRefreshFirstTime;
+    SelectTreeProject(*views, "$/Q", true);
+    EXPECT_EQ(cache().GetCurrentProject(), "$/Q");
+    EXPECT_EQ(views->log, (Log{"rebuild $/Q", "fill $/Q with target", "forget list selection",
+                               "location $/Q", "refill list", "working folder /work/q"}));
+    EXPECT_TRUE(cache().HasItem("$/Q", "q.txt"));
+
+    // Read once already: the cache serves it; the first selection keeps the list's names.
+    views->log.clear();
+    const std::size_t mark = Mark();
+    SelectTreeProject(*views, "$/Q", false);
+    EXPECT_EQ(Requests(mark), 0u);
+    EXPECT_EQ(views->log, (Log{"location $/Q", "refill list", "working folder /work/q"}));
+
+    // Nothing while an operation runs or without a connection.
+    views->log.clear();
+    views->running = true;
+    SelectTreeProject(*views, "$/P", true);
+    views->running = false;
+    views->connected = false;
+    SelectTreeProject(*views, "$/P", true);
+    EXPECT_TRUE(views->log.empty());
+    EXPECT_EQ(cache().GetCurrentProject(), "$/Q");
+}
+
+TEST_F(ViewsServerFlow, AProjectDroppedOnAnotherIsSharedUnderTheNameConfirmed) {
+    cache().SetCurrentProject("$/P");
+    // Cancelled: the current project stays and nothing is sent.
+    views->share.reset();
+    std::size_t mark = Mark();
+    EXPECT_EQ(DropProjectOnProject(*views, *views, "$/Q", "$/Src"), kStatusCanceledByUser);
+    EXPECT_EQ(Requests(mark), 0u);
+    EXPECT_EQ(cache().GetCurrentProject(), "$/P");
+    EXPECT_EQ(views->log, (Log{"ask share Q"}));
+
+    // Recursive into its own subtree: refused with the line, nothing sent.
+    views->log.clear();
+    views->share = ShareRenameChoices{"Inner", "c", true};
+    mark = Mark();
+    EXPECT_EQ(DropProjectOnProject(*views, *views, "$/Src", "$/Src/Lib"),
+              kStatusShareUnderDescendant);
+    EXPECT_EQ(Requests(mark), 0u);
+    EXPECT_EQ(views->log, (Log{"ask share Src", "failure " + std::string(kShareUnderDescendantText),
+                               "fill $/Src/Lib"}));
+
+    // Confirmed under a new name: the server holds the share and the tree shows it.
+    views->log.clear();
+    views->share = ShareRenameChoices{"QCopy", "shared", false};
+    EXPECT_EQ(DropProjectOnProject(*views, *views, "$/Q", "$/Src"), 0);
+    EXPECT_EQ(views->log, (Log{"ask share Q", "rebuild $/Src", "fill $/Src with target"}));
+    EXPECT_EQ(cache().GetCurrentProject(), "$/Src");
+    EXPECT_TRUE(cache().HasProject("$/Src/QCopy"));
+    bool cancelled = false;
+    ASSERT_EQ(engine->RefreshFileList("$/Src/QCopy", cancelled, message), 0) << message;
+    EXPECT_TRUE(cache().HasItem("$/Src/QCopy", "q.txt"));
+}
+
+TEST_F(ViewsServerFlow, FilesOfTheListDroppedOnAProjectAreSharedThere) {
+    bool cancelled = false;
+    ASSERT_EQ(engine->RefreshFileList("$/P", cancelled, message), 0) << message;
+    cache().SetCurrentProject("$/P");
+    EXPECT_TRUE(ShareListFilesInto(*views, "$/Q", FilesSelected({"plain.txt"})));
+    EXPECT_EQ(views->log, (Log{"refill list"}));
+    ASSERT_EQ(engine->RefreshFileList("$/Q", cancelled, message), 0) << message;
+    EXPECT_TRUE(cache().HasItem("$/Q", "plain.txt"));
+
+    // A file the target holds already: the share fails, the list is filled all the same.
+    views->log.clear();
+    EXPECT_FALSE(ShareListFilesInto(*views, "$/Q", FilesSelected({"plain.txt"})));
+    EXPECT_EQ(views->log, (Log{"refill list"}));
+}
+
+}  // namespace
+}  // namespace qst
