@@ -61,9 +61,7 @@ inline constexpr char kOutputPaneName[] = "Output";
 inline constexpr char kFileListPaneName[] = "FileList";
 inline constexpr int kStatusBarPanes = 5;
 
-class CMainFrame final : public wxFrame,
-                         private IOperationSink,
-                         private IControllerWindow,
+class CMainFrame final : public wxFrame, private IOperationSink, private IControllerWindow,
                          private IViewsWindow {
 public:
     // Loads the settings, asks for the default style on the first run, and builds the
@@ -77,8 +75,6 @@ public:
     // The pane the user works in: the file list (true) or the project tree.
     bool IsFileListActive() const { return m_fileListActive; }
     void SetFileListActive(bool active);
-    // Whether the file's check-out state code says it is checked out (by one user or more).
-    static bool IsCheckedOutItem(CFileItemInfo item);
     const FrameStyle& Style() const { return m_style; }
     // The presentation the window was built with (a switch waits for the next start).
     bool IsRibbonMode() const { return m_ribbonAtCreation; }
@@ -144,11 +140,6 @@ public:
     bool IsCommandEnabled(int command) const;
     // The menu text a command shows now ("&Uncloak Project" for a cloaked project).
     std::string CommandMenuText(int command) const;
-    // The enabling works out the selected files' facts once and keeps them until the
-    // selection, the list or the state changes, or the next idle time: the views say so here.
-    void ForgetSelectionFacts() const { m_selectionFacts.reset(); }
-    // Whether the command has its work yet.
-    bool HasHandler(int command) const { return m_handlers.count(command) != 0; }
     bool IsCommandChecked(int command) const;
 
     // ---- Operation and view commands (MainFrameCommands.cpp) -------------------------
@@ -219,10 +210,13 @@ private:
     void ShowError(const std::string& text) override;
     bool AskToSetWorkingFolder(const std::string& project) override;
 
-    // IViewsWindow, besides the public methods of the same names.
+    // IViewsWindow, besides the public methods of the same names. The enabling keeps the
+    // selected files' facts until the views say the selection, the list or the state changed.
     void ShowStatusPane(int pane, const std::string& text) override;
     void AskViewOrEdit() override { ViewOrEditFile(true, true); }
     IShareRenameDialog* ShareRenameDialog() override { return m_shareDialog; }
+    bool HasHandler(int command) const override { return m_handlers.count(command) != 0; }
+    void ForgetSelectionFacts() const override { m_selectionFacts.reset(); }
 
     FrameCommandState CommandState(int command) const;
 
@@ -320,7 +314,6 @@ private:
     CUiThreadQuestionDialogs m_questions;
     std::unique_ptr<CUiOperationSink> m_engineSink;
     std::unique_ptr<CExplorerController> m_controller;
-    // What the views reach of the controller.
     std::unique_ptr<IViewsHost> m_viewsHost;
 };
 

@@ -18,13 +18,6 @@
 #include "explorer/shell/rules/ProjectTree.h"
 
 namespace qst {
-namespace {
-
-// Sort columns a login takes from the saved state: the columns before the folder.
-constexpr int kLastRestoredSortColumn = 6;
-
-}  // namespace
-
 CFileListCtrl* CMainFrame::GetFileListCtrl() const {
     return m_listView != nullptr ? m_listView->GetFileListCtrl() : nullptr;
 }
@@ -71,10 +64,6 @@ void CMainFrame::OnCharHook(wxKeyEvent& event) {
         m_treeWindow->SetFocus();
         SetFileListActive(false);
     }
-}
-
-bool CMainFrame::IsCheckedOutItem(CFileItemInfo item) {
-    return IsCheckedOutCode(item.iconCode);
 }
 
 void CMainFrame::ShowStatusPane(int pane, const std::string& text) {
@@ -153,17 +142,13 @@ void CMainFrame::FillViewsAfterLogin() {
     if (!m_controller || m_treeView == nullptr || m_listView == nullptr) {
         return;
     }
-    const CProjectTreeCache& cache = m_controller->Cache();
     m_treeView->GetTreeCtrl()->ResetToRoot();
-    RebuildProjectItem(kRootProjectPath);
-    // Selecting the current project fills the file list.
-    FillTreeAt(cache.GetCurrentProject(), false);
-    m_listView->SetLocationText(cache.GetWorkingFolder(cache.GetCurrentProject()));
+    ShowViewsOfLogin(m_controller->ViewHost(), m_controller->Cache());
     CExplorerState state;
     std::string message;
     state.Load(message);
-    if (state.m_fileListSortColumn >= 0 && state.m_fileListSortColumn <= kLastRestoredSortColumn) {
-        GetFileListCtrl()->SortItems(state.m_fileListSortColumn, state.m_sortAscending != 0);
+    if (const std::optional<SortOrder> order = SavedSortOrder(state)) {
+        GetFileListCtrl()->SortItems(order->column, order->ascending);
     }
 }
 

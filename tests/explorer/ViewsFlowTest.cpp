@@ -146,6 +146,26 @@ TEST(ViewsFlow, HeaderClicksSortAndThePanesShowTheColumnAndTheCount) {
         EXPECT_EQ(SortOnHeaderClick(views, c.column, c.current), c.sorted) << c.column;
     }
 
+    // A login takes the saved order by any column but the folder.
+    struct Saved {
+        int column;
+        int ascending;
+        std::optional<SortOrder> order;
+    };
+    const Saved saved[] = {
+        {0, 1, SortOrder{0, true}},
+        {kFileListStatusColumn, 0, SortOrder{kFileListStatusColumn, false}},
+        {kFileListFolderColumn, 1, std::nullopt},
+        {-1, 1, std::nullopt},
+        {99, 1, std::nullopt},
+    };
+    for (const Saved& c : saved) {
+        CExplorerState state;
+        state.m_fileListSortColumn = c.column;
+        state.m_sortAscending = c.ascending;
+        EXPECT_EQ(SavedSortOrder(state), c.order) << c.column;
+    }
+
     CViewsDouble views;
     ShowSortColumn(views, kFileListLocalModificationColumn);
     ShowItemCount(views, 1);
@@ -324,6 +344,15 @@ TEST_F(ViewsServerFlow, ExpandingAProjectReadsItAsTheOptionSays) {
         ++index;
     }
     EXPECT_TRUE(cache().HasProject("$/Src/Lib"));
+}
+
+TEST_F(ViewsServerFlow, ALoginShowsTheCachedTreeDownToTheCurrentProjectAndItsWorkingFolder) {
+    cache().SetCurrentProject("$/P");
+    cache().SetWorkingFolder("$/P", "/work/p");
+    const std::size_t mark = Mark();
+    ShowViewsOfLogin(*views, cache());
+    EXPECT_EQ(Requests(mark), 0u);
+    EXPECT_EQ(views->log, (Log{"rebuild $/", "fill $/P", "working folder /work/p"}));
 }
 
 TEST_F(ViewsServerFlow, SelectingAProjectMakesItCurrentAndFillsTheList) {

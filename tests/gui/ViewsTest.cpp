@@ -444,12 +444,6 @@ TEST_F(ViewsTest, TheFrameKeepsTheSharedStateOfTheRun) {
     EXPECT_EQ(frame->Controller().HistoryOptions().dateFilter, kHistoryPastDays);
     EXPECT_EQ(frame->Controller().HistoryOptions().pastDays, 30);
 
-    CFileItemInfo item;
-    item.iconCode = kIconSharedCheckedOutBySeveral;
-    EXPECT_TRUE(CMainFrame::IsCheckedOutItem(item));
-    item.iconCode = kIconSharedPinned;
-    EXPECT_FALSE(CMainFrame::IsCheckedOutItem(item));
-
     // Stop needs a connection and a running operation; Clear a connection and none.
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kStopOperation));
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kClearStatusWindow));

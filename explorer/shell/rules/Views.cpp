@@ -70,6 +70,13 @@ void ShowItemCount(IViewsWindow& window, int count) {
     window.ShowStatusPane(kItemCountPane, ItemCountPaneText(count));
 }
 
+std::optional<SortOrder> SavedSortOrder(const CExplorerState& state) {
+    if (state.m_fileListSortColumn < 0 || state.m_fileListSortColumn >= kFileListFolderColumn) {
+        return std::nullopt;
+    }
+    return SortOrder{state.m_fileListSortColumn, state.m_sortAscending != 0};
+}
+
 std::optional<SortOrder> SortOnHeaderClick(const IViewsHost& host, int column,
                                            const SortOrder& current) {
     if (host.IsOperationRunning() || column < 0) {
@@ -160,6 +167,12 @@ bool Idle(const IViewsHost& host) {
 }
 
 }  // namespace
+
+void ShowViewsOfLogin(IViewHost& views, const CProjectTreeCache& cache) {
+    views.RebuildProjectItem(kRootProjectPath);
+    views.FillTreeAt(cache.GetCurrentProject(), false);
+    views.ShowWorkingFolder(cache.GetWorkingFolder(cache.GetCurrentProject()));
+}
 
 void ExpandTreeProject(IViewsHost& host, const std::string& path,
                        std::optional<int> fillerOption) {

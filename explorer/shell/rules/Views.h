@@ -117,6 +117,9 @@ struct SortOrder {
     bool ascending = true;
     bool operator==(const SortOrder&) const = default;
 };
+// The order a login takes from the saved state: by a column before the folder only.
+std::optional<SortOrder> SavedSortOrder(const CExplorerState& state);
+
 // A click on a column's header: the list sorted by that column, ascending, or the other way
 // round when it is sorted by it already; nothing while an operation runs.
 std::optional<SortOrder> SortOnHeaderClick(const IViewsHost& host, int column,
@@ -153,6 +156,11 @@ bool ShareListFilesInto(IViewsHost& host, const std::string& project,
 bool DropLocalPathsOnList(IViewsHost& host, const std::vector<std::string>& paths);
 
 // ---- The project tree --------------------------------------------------------------------
+
+// The views of a new login, once the tree shows only "$/": the cache's tree below it, down
+// to the current project, which is selected (filling the list), and that project's working
+// folder.
+void ShowViewsOfLogin(IViewHost& views, const CProjectTreeCache& cache);
 
 // A project's item was expanded by the user (or by filling the tree, which gives its own
 // option): read as the "Auto Refresh Option" says, while connected and idle.
