@@ -18,6 +18,7 @@
 #include "client/foundation/ui/ListSelection.h"
 #include "platform/AsciiCase.h"
 #include "explorer/shell/CommandArt.h"
+#include "explorer/shell/rules/ShellCommands.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/FrameState.h"
 
@@ -356,6 +357,12 @@ void CFileListCtrl::ShowOperationRunning(bool running) {
     if (GetTargetWindow() != nullptr) {
         GetTargetWindow()->SetCursor(cursor);
     }
+}
+
+void InstallFileListCommands(std::map<int, std::function<void()>>& handlers, CFileListCtrl& list,
+                             IViewsWindow& window) {
+    handlers[cmd::kSelectAll] = [&list, &window] { SelectAllFiles(list, window); };
+    handlers[cmd::kInvertSelection] = [&list, &window] { InvertFileSelection(list, window); };
 }
 
 // ---- The view ----------------------------------------------------------------------------

@@ -13,6 +13,8 @@
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -31,7 +33,7 @@ namespace qst {
 class CHyperLinkStatic;
 class CProjectTreeCtrl;
 
-class CFileListCtrl final : public wxListCtrl {
+class CFileListCtrl final : public wxListCtrl, public IFileListRows {
 public:
     CFileListCtrl(wxWindow* parent, wxWindowID id, IViewsHost& host, IViewsWindow& window);
     ~CFileListCtrl() override;
@@ -62,8 +64,9 @@ public:
     void GetRowNameAndKind(int row, std::string& name, std::string& kind) const;
     FileListSelection CollectSelection() const;
     int CountSelectedFiles() const;
-    std::vector<int> SelectedRows() const;
-    void SelectRow(int row, bool selected);
+    int RowCount() const override { return m_model.RowCount(); }
+    std::vector<int> SelectedRows() const override;
+    void SelectRow(int row, bool selected) override;
 
     // The shown text of a cell.
     std::string CellText(int row, int column) const;
@@ -153,5 +156,9 @@ private:
     bool m_dropAllowed = true;
     CProjectTreeCtrl* m_highlightTree = nullptr;
 };
+
+// The window's commands that act on the list: Select All and Invert Selection.
+void InstallFileListCommands(std::map<int, std::function<void()>>& handlers, CFileListCtrl& list,
+                             IViewsWindow& window);
 
 }  // namespace qst

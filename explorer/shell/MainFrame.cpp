@@ -286,6 +286,7 @@ void CMainFrame::InstallHandlers() {
     }
     AddHandler(cmd::kRightToLeft, [this] { OnRightToLeft(); });
     InstallOperationCommands();
+    InstallFileListCommands(m_handlers, *GetFileListCtrl(), *this);
     InstallHistoryCommands();
     InstallItemDialogCommands();
     InstallSearchCommands();

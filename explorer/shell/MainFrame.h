@@ -217,6 +217,7 @@ private:
     IShareRenameDialog* ShareRenameDialog() override { return m_shareDialog; }
     bool HasHandler(int command) const override { return m_handlers.count(command) != 0; }
     void ForgetSelectionFacts() const override { m_selectionFacts.reset(); }
+    void FocusPane(bool fileList) override;
 
     FrameCommandState CommandState(int command) const;
 
@@ -238,8 +239,6 @@ private:
     void RefreshViewsAfterProjectOperation(const std::string& project);
     void RewriteFileListRows(const std::vector<int>& rows);
     void OnDeltaTransfer();
-    void OnSelectAll();
-    void OnInvertSelection();
     void OnExploreWorkingFolder();
     void OnOptions();
     void OnCloakProject();

@@ -37,8 +37,6 @@ void CMainFrame::InstallOperationCommands() {
     AddHandler(cmd::kUndoCheckOut, [this] { RunEverydayCommand(EverydayCommand::undoCheckOut); });
     AddHandler(cmd::kRefresh, [this] { m_controller->RefreshCurrentProject(); });
     AddHandler(cmd::kDeltaTransfer, [this] { OnDeltaTransfer(); });
-    AddHandler(cmd::kSelectAll, [this] { OnSelectAll(); });
-    AddHandler(cmd::kInvertSelection, [this] { OnInvertSelection(); });
     AddHandler(cmd::kExploreWorkingFolder, [this] { OnExploreWorkingFolder(); });
     AddHandler(cmd::kOptions, [this] { OnOptions(); });
     AddHandler(cmd::kViewFile, [this] { ViewOrEditFile(true, false); });
@@ -335,49 +333,6 @@ void CMainFrame::GoToLocation() {
 void CMainFrame::OnDeltaTransfer() {
     m_controller->ToggleDeltaTransfer();
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
-}
-
-void CMainFrame::OnSelectAll() {
-    CFileListCtrl* list = GetFileListCtrl();
-    if (list == nullptr) {
-        return;
-    }
-    const int rows = list->GetItemCount();
-    for (int row = 0; row < rows; ++row) {
-        list->SelectRow(row, true);
-    }
-    if (rows > 0) {
-        list->SetFocus();
-        SetFileListActive(true);
-    } else {
-        m_treeWindow->SetFocus();
-        SetFileListActive(false);
-    }
-}
-
-void CMainFrame::OnInvertSelection() {
-    CFileListCtrl* list = GetFileListCtrl();
-    if (list == nullptr) {
-        return;
-    }
-    const std::vector<int> selected = list->SelectedRows();
-    const int rows = list->GetItemCount();
-    std::vector<bool> wasSelected(static_cast<std::size_t>(rows), false);
-    for (const int row : selected) {
-        if (row >= 0 && row < rows) {
-            wasSelected[static_cast<std::size_t>(row)] = true;
-        }
-    }
-    for (int row = 0; row < rows; ++row) {
-        list->SelectRow(row, !wasSelected[static_cast<std::size_t>(row)]);
-    }
-    if (!list->SelectedRows().empty()) {
-        list->SetFocus();
-        SetFileListActive(true);
-    } else {
-        m_treeWindow->SetFocus();
-        SetFileListActive(false);
-    }
 }
 
 void CMainFrame::OnExploreWorkingFolder() {

@@ -57,13 +57,16 @@ void CMainFrame::OnCharHook(wxKeyEvent& event) {
         event.Skip();
         return;
     }
-    if (PaneAfterTab(PaneOf(FindFocus())) == FramePane::fileList) {
+    FocusPane(PaneAfterTab(PaneOf(FindFocus())) == FramePane::fileList);
+}
+
+void CMainFrame::FocusPane(bool fileList) {
+    if (fileList) {
         GetFileListCtrl()->SetFocus();
-        SetFileListActive(true);
     } else {
         m_treeWindow->SetFocus();
-        SetFileListActive(false);
     }
+    SetFileListActive(fileList);
 }
 
 void CMainFrame::ShowStatusPane(int pane, const std::string& text) {

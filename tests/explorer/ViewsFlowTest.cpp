@@ -75,6 +75,7 @@ public:
     void ShowError(const std::string& text) override { log.push_back("error " + text); }
     void ForgetSelectionFacts() const override {}
     IShareRenameDialog* ShareRenameDialog() override { return withDialog ? this : nullptr; }
+    void FocusPane(bool fileList) override { log.push_back(fileList ? "focus list" : "focus tree"); }
 
     // IViewHost.
     CQSTOperationEngine& Engine() override { return *m_engine; }
@@ -202,6 +203,58 @@ TEST(ViewsFlow, ADoubleClickOnAFileDoesWhatTheSettingSays) {
         views.viewEnabled = c.viewEnabled;
         ActivateFileListRow(views, views, c.kind);
         EXPECT_EQ(views.log, c.done) << c.kind << " " << c.setting;
+    }
+}
+
+// Rows of a list, selected or not.
+class CRows final : public IFileListRows {
+public:
+    CRows(int rows, const std::vector<int>& selected) : m_selected(rows, false) {
+        for (const int row : selected) {
+            m_selected[row] = true;
+        }
+    }
+    int RowCount() const override { return static_cast<int>(m_selected.size()); }
+    std::vector<int> SelectedRows() const override {
+        std::vector<int> rows;
+        for (int row = 0; row < RowCount(); ++row) {
+            if (m_selected[row]) {
+                rows.push_back(row);
+            }
+        }
+        return rows;
+    }
+    void SelectRow(int row, bool selected) override { m_selected.at(row) = selected; }
+
+private:
+    std::vector<bool> m_selected;
+};
+
+TEST(ViewsFlow, SelectAllAndInvertSelectionMoveTheFocusToWhereTheSelectionIs) {
+    struct Case {
+        bool invert;
+        int rows;
+        std::vector<int> before;
+        std::vector<int> after;
+        const char* focus;
+    };
+    const Case cases[] = {
+        {false, 3, {1}, {0, 1, 2}, "focus list"},
+        {false, 0, {}, {}, "focus tree"},
+        {true, 3, {1}, {0, 2}, "focus list"},
+        {true, 2, {0, 1}, {}, "focus tree"},
+        {true, 0, {}, {}, "focus tree"},
+    };
+    for (const Case& c : cases) {
+        CViewsDouble views;
+        CRows list(c.rows, c.before);
+        if (c.invert) {
+            InvertFileSelection(list, views);
+        } else {
+            SelectAllFiles(list, views);
+        }
+        EXPECT_EQ(list.SelectedRows(), c.after) << c.invert << " " << c.rows;
+        EXPECT_EQ(views.log, Log{c.focus}) << c.invert << " " << c.rows;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "explorer/shell/rules/Views.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "client/foundation/ClientSettings.h"
@@ -156,6 +157,28 @@ bool DropLocalPathsOnList(IViewsHost& host, const std::vector<std::string>& path
     host.Views().RebuildProjectItem(current);
     host.Views().FillTreeAt(current, false);
     return true;
+}
+
+void SelectAllFiles(IFileListRows& list, IViewsWindow& window) {
+    const int rows = list.RowCount();
+    for (int row = 0; row < rows; ++row) {
+        list.SelectRow(row, true);
+    }
+    window.FocusPane(rows > 0);
+}
+
+void InvertFileSelection(IFileListRows& list, IViewsWindow& window) {
+    const int rows = list.RowCount();
+    std::vector<bool> wasSelected(static_cast<std::size_t>(std::max(rows, 0)), false);
+    for (const int row : list.SelectedRows()) {
+        if (row >= 0 && row < rows) {
+            wasSelected[static_cast<std::size_t>(row)] = true;
+        }
+    }
+    for (int row = 0; row < rows; ++row) {
+        list.SelectRow(row, !wasSelected[static_cast<std::size_t>(row)]);
+    }
+    window.FocusPane(!list.SelectedRows().empty());
 }
 
 // ---- The project tree --------------------------------------------------------------------

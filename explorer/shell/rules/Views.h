@@ -69,6 +69,9 @@ public:
     virtual void ForgetSelectionFacts() const = 0;
     // The dialog a project drag asks for a new name with; without it no project drags.
     virtual IShareRenameDialog* ShareRenameDialog() = 0;
+    // The keyboard focus goes to the file list (true) or the project tree, which becomes the
+    // pane the user works in.
+    virtual void FocusPane(bool fileList) = 0;
 };
 
 // The views' host over the explorer's controller.
@@ -154,6 +157,21 @@ bool ShareListFilesInto(IViewsHost& host, const std::string& project,
 // Local paths dropped on the list go to the current project; afterwards its item and the
 // tree show what the cache holds. False when nothing was taken.
 bool DropLocalPathsOnList(IViewsHost& host, const std::vector<std::string>& paths);
+
+// The file list's rows as Select All and Invert Selection change them.
+class IFileListRows {
+public:
+    virtual ~IFileListRows() = default;
+    virtual int RowCount() const = 0;
+    virtual std::vector<int> SelectedRows() const = 0;
+    virtual void SelectRow(int row, bool selected) = 0;
+};
+// Every row selected; the list becomes the pane the user works in when it has rows, else
+// the tree does.
+void SelectAllFiles(IFileListRows& list, IViewsWindow& window);
+// Every row's selection turned over; the list becomes the pane when some row ends up
+// selected, else the tree does.
+void InvertFileSelection(IFileListRows& list, IViewsWindow& window);
 
 // ---- The project tree --------------------------------------------------------------------
 
