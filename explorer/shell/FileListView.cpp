@@ -259,24 +259,15 @@ void CFileListCtrl::RestoreSelection() {
     }
     const std::vector<int> selected = SelectedRows();
     if (!selected.empty()) {
-        std::vector<std::string> names;
-        for (const int row : selected) {
-            names.push_back(Trimmed(m_model.Row(row).name));
-        }
-        m_selectionText = BuildSelectionText(names);
+        m_selectionText = SelectionTextOfRows(m_model, selected);
         return;
     }
-    int first = -1;
-    for (int row = 0; row < m_model.RowCount(); ++row) {
-        if (SelectionTextHolds(m_selectionText, Trimmed(m_model.Row(row).name))) {
-            SelectRow(row, true);
-            if (first < 0) {
-                first = row;
-            }
-        }
+    const std::vector<int> again = RowsToSelectAgain(m_model, m_selectionText);
+    for (const int row : again) {
+        SelectRow(row, true);
     }
-    if (first >= 0) {
-        EnsureVisible(first);
+    if (!again.empty()) {
+        EnsureVisible(again.front());
     }
 }
 
@@ -290,24 +281,7 @@ void CFileListCtrl::GetRowNameAndKind(int row, std::string& name, std::string& k
 }
 
 FileListSelection CFileListCtrl::CollectSelection() const {
-    FileListSelection selection;
-    for (const int row : SelectedRows()) {
-        std::string name;
-        std::string kind;
-        GetRowNameAndKind(row, name, kind);
-        if (ProjectNamesEqual(kind, kFileRowKind)) {
-            ++selection.files;
-            selection.fileNames.push_back(name);
-            selection.fileRows.push_back(row);
-        } else if (ProjectNamesEqual(kind, kProjectRowKind)) {
-            ++selection.projects;
-            selection.projectNames.push_back(name);
-            selection.projectRows.push_back(row);
-        } else if (ProjectNamesEqual(kind, kRootRowKind)) {
-            ++selection.roots;
-        }
-    }
-    return selection;
+    return SelectionOfRows(m_model, SelectedRows());
 }
 
 int CFileListCtrl::CountSelectedFiles() const {
@@ -438,9 +412,7 @@ void CListFormView::SetProgress(int position) {
 
 void CListFormView::Activate() {
     m_window.SetFileListActive(true);
-    if (m_list->Model().RowCount() > 0 && m_list->GetSelectionText().empty()) {
-        m_list->SetSelectionText(BuildSelectionText({m_list->Model().Row(0).name}));
-    }
+    m_list->SetSelectionText(SelectionTextOnActivation(m_list->Model(), m_list->GetSelectionText()));
 }
 
 std::unique_ptr<wxMenu> CListFormView::BuildContextMenu() {

@@ -175,6 +175,48 @@ TEST(ViewsFlow, HeaderClicksSortAndThePanesShowTheColumnAndTheCount) {
                               "pane 4 0 Item"}));
 }
 
+TEST(ViewsFlow, TheSelectionByKindAndTheNamesARefillSelectsAgain) {
+    CFileListModel model;
+    const auto add = [&model](const char* name, const char* kind) {
+        FileListRowValues row;
+        row.name = name;
+        row.kind = kind;
+        model.Add(row);
+    };
+    add("a.txt", kFileRowKind);
+    add(" b.txt ", kFileRowKind);
+    add("Sub", kProjectRowKind);
+    add("$/", kRootRowKind);
+    add("a.txt.bak", kFileRowKind);
+
+    const FileListSelection selection = SelectionOfRows(model, {2, 0, 3, 1, 9});
+    EXPECT_EQ(selection.files, 2);
+    EXPECT_EQ(selection.fileNames, (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(selection.fileRows, (std::vector<int>{0, 1}));
+    EXPECT_EQ(selection.projects, 1);
+    EXPECT_EQ(selection.projectNames, std::vector<std::string>{"Sub"});
+    EXPECT_EQ(selection.roots, 1);
+
+    EXPECT_EQ(SelectionTextOfRows(model, {0, 1}), "a.txt,b.txt,");
+    struct Again {
+        const char* text;
+        std::vector<int> rows;
+    };
+    const Again again[] = {
+        {"b.txt,a.txt,", {0, 1}},
+        {"a.txt.bak,", {4}},
+        {"a.tx,", {}},
+        {"", {}},
+    };
+    for (const Again& c : again) {
+        EXPECT_EQ(RowsToSelectAgain(model, c.text), c.rows) << c.text;
+    }
+
+    EXPECT_EQ(SelectionTextOnActivation(model, ""), "a.txt,");
+    EXPECT_EQ(SelectionTextOnActivation(model, "Sub,"), "Sub,");
+    EXPECT_EQ(SelectionTextOnActivation(CFileListModel(), ""), "");
+}
+
 TEST(ViewsFlow, ADoubleClickOnAFileDoesWhatTheSettingSays) {
     const std::string longTool(300, 'v');
     struct Case {

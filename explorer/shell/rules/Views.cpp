@@ -63,6 +63,72 @@ IViewHost& CControllerViewsHost::Views() {
 
 // ---- The file list -----------------------------------------------------------------------
 
+namespace {
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool IsRow(const CFileListModel& model, int row) {
+    return row >= 0 && row < model.RowCount();
+}
+
+}  // namespace
+
+FileListSelection SelectionOfRows(const CFileListModel& model, const std::vector<int>& rows) {
+    FileListSelection selection;
+    for (const int row : rows) {
+        if (!IsRow(model, row)) {
+            continue;
+        }
+        const std::string name = Trimmed(model.Row(row).name);
+        const std::string kind = Trimmed(model.Row(row).kind);
+        if (ProjectNamesEqual(kind, kFileRowKind)) {
+            ++selection.files;
+            selection.fileNames.push_back(name);
+            selection.fileRows.push_back(row);
+        } else if (ProjectNamesEqual(kind, kProjectRowKind)) {
+            ++selection.projects;
+            selection.projectNames.push_back(name);
+            selection.projectRows.push_back(row);
+        } else if (ProjectNamesEqual(kind, kRootRowKind)) {
+            ++selection.roots;
+        }
+    }
+    return selection;
+}
+
+std::string SelectionTextOfRows(const CFileListModel& model, const std::vector<int>& rows) {
+    std::vector<std::string> names;
+    for (const int row : rows) {
+        if (IsRow(model, row)) {
+            names.push_back(Trimmed(model.Row(row).name));
+        }
+    }
+    return BuildSelectionText(names);
+}
+
+std::vector<int> RowsToSelectAgain(const CFileListModel& model, const std::string& text) {
+    std::vector<int> rows;
+    for (int row = 0; row < model.RowCount(); ++row) {
+        if (SelectionTextHolds(text, Trimmed(model.Row(row).name))) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+std::string SelectionTextOnActivation(const CFileListModel& model, const std::string& text) {
+    if (model.RowCount() > 0 && text.empty()) {
+        return BuildSelectionText({model.Row(0).name});
+    }
+    return text;
+}
+
 void ShowSortColumn(IViewsWindow& window, int column) {
     window.ShowStatusPane(kSortPane, SortPaneText(SortColumnWord(column)));
 }

@@ -111,6 +111,15 @@ struct FileListSelection {
     std::vector<int> projectRows;
 };
 
+// The selected rows by kind, with the names trimmed.
+FileListSelection SelectionOfRows(const CFileListModel& model, const std::vector<int>& rows);
+// The remembered selection: the selected rows' names while some are selected; the rows a
+// refill selects again otherwise (the names the text holds).
+std::string SelectionTextOfRows(const CFileListModel& model, const std::vector<int>& rows);
+std::vector<int> RowsToSelectAgain(const CFileListModel& model, const std::string& text);
+// The list became the pane the user works in: with nothing remembered, its first row is.
+std::string SelectionTextOnActivation(const CFileListModel& model, const std::string& text);
+
 // The status bar's sort pane for a column ("Sort: Name") and its item-count pane.
 void ShowSortColumn(IViewsWindow& window, int column);
 void ShowItemCount(IViewsWindow& window, int count);
