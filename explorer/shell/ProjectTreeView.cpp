@@ -117,27 +117,8 @@ std::string CProjectTreeCtrl::ProjectPathOf(const wxTreeItemId& item) const {
 }
 
 wxTreeItemId CProjectTreeCtrl::ItemOfPath(const std::string& path) const {
-    const TreeItemId root = m_items->GetRootItem();
-    if (root == kNoTreeItem) {
-        return {};
-    }
-    if (ProjectNamesEqual(path, kRootProjectPath)) {
-        return ToWxTreeItem(root);
-    }
-    // Walks down by name without inserting anything.
-    TreeItemId current = root;
-    std::string rest = path.size() > 2 ? path.substr(2) : std::string();
-    while (!rest.empty() && current != kNoTreeItem) {
-        const std::size_t slash = rest.find('/');
-        const std::string name = rest.substr(0, slash);
-        rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
-        TreeItemId child = m_items->GetChildItem(current);
-        while (child != kNoTreeItem && !ProjectNamesEqual(m_items->GetItemText(child), name)) {
-            child = m_items->GetNextSiblingItem(child);
-        }
-        current = child;
-    }
-    return current == kNoTreeItem ? wxTreeItemId() : ToWxTreeItem(current);
+    const TreeItemId item = FindProjectItem(*m_items, path);
+    return item == kNoTreeItem ? wxTreeItemId() : ToWxTreeItem(item);
 }
 
 void CProjectTreeCtrl::ResetToRoot() {

@@ -16,6 +16,7 @@
 #include "tests/engine/ServerFixture.h"
 #include "tests/explorer/ExplorerServerLog.h"
 #include "tests/explorer/ExplorerTestEngine.h"
+#include "tests/support/MemoryProjectTree.h"
 
 namespace qst {
 namespace {
@@ -379,6 +380,26 @@ TEST(ViewsFlow, LocalPathsDroppedOnTheViewsGoToTheirProjectThenTheViewsFollowThe
                                     : DropLocalPathsOnProject(views, c.target, paths);
         EXPECT_EQ(taken, c.taken && (c.onList || !c.target.empty())) << c.target;
         EXPECT_EQ(views.log, c.log) << c.target;
+    }
+}
+
+TEST(ViewsFlow, AProjectsItemIsFoundByItsNamesWithoutInsertingAny) {
+    test::MemoryProjectTree tree;
+    const TreeItemId src = tree.InsertItem(tree.GetRootItem(), "Src", 0, 1);
+    tree.InsertItem(tree.GetRootItem(), "Docs", 0, 1);
+    const TreeItemId lib = tree.InsertItem(src, "Lib", 0, 1);
+    const TreeItemId lib2 = tree.InsertItem(src, "Lib2", 0, 1);
+    struct Case {
+        const char* path;
+        TreeItemId item;
+    };
+    const Case cases[] = {
+        {"$/", tree.GetRootItem()}, {"$/Src", src},       {"$/src/LIB", lib},
+        {"$/Src/Lib2", lib2},       {"$/Src/Li", kNoTreeItem}, {"$/Src/Lib/Deep", kNoTreeItem},
+        {"$/Nope", kNoTreeItem},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindProjectItem(tree, c.path), c.item) << c.path;
     }
 }
 

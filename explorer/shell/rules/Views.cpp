@@ -263,6 +263,26 @@ void ShowViewsOfLogin(IViewHost& views, const CProjectTreeCache& cache) {
     views.ShowWorkingFolder(cache.GetWorkingFolder(cache.GetCurrentProject()));
 }
 
+TreeItemId FindProjectItem(const IProjectTreeView& tree, const std::string& path) {
+    const TreeItemId root = tree.GetRootItem();
+    if (root == kNoTreeItem || ProjectNamesEqual(path, kRootProjectPath)) {
+        return root;
+    }
+    TreeItemId current = root;
+    std::string rest = path.size() > 2 ? path.substr(2) : std::string();
+    while (!rest.empty() && current != kNoTreeItem) {
+        const std::size_t slash = rest.find('/');
+        const std::string name = rest.substr(0, slash);
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+        TreeItemId child = tree.GetChildItem(current);
+        while (child != kNoTreeItem && !ProjectNamesEqual(tree.GetItemText(child), name)) {
+            child = tree.GetNextSiblingItem(child);
+        }
+        current = child;
+    }
+    return current;
+}
+
 void ExpandTreeProject(IViewsHost& host, const std::string& path,
                        std::optional<int> fillerOption) {
     if (!Idle(host) || path.empty()) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/TreeView.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/FrameState.h"
 #include "explorer/shell/rules/ProjectTree.h"
@@ -188,6 +189,10 @@ void InvertFileSelection(IFileListRows& list, IViewsWindow& window);
 // to the current project, which is selected (filling the list), and that project's working
 // folder.
 void ShowViewsOfLogin(IViewHost& views, const CProjectTreeCache& cache);
+
+// The item of a project's path, found by its names (ASCII case aside) without inserting
+// anything; none when the tree does not show it.
+TreeItemId FindProjectItem(const IProjectTreeView& tree, const std::string& path);
 
 // A project's item was expanded by the user (or by filling the tree, which gives its own
 // option): read as the "Auto Refresh Option" says, while connected and idle.
