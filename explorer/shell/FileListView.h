@@ -6,8 +6,9 @@
 // project's files. The list keeps its rows in a CFileListModel (rules/FileList.h), which
 // decides their texts and order; the window draws them, keeps the selection across refills
 // and sorts, takes local files dropped from the desktop, and lets the user drag files onto a
-// project of the tree, which shares them there. The context menus and the enabling of their
-// entries are rules/FrameState.h's.
+// project of the tree, which shares them there. What a click, a drag or a drop does is
+// decided in rules/Views.h, over the explorer it is given (IViewsHost) and the window around
+// it (IViewsWindow); the context menus and their entries are rules/FrameState.h's.
 
 #include <wx/dnd.h>
 #include <wx/listctrl.h>

@@ -6,8 +6,9 @@
 // server when the "Auto Refresh Option" asks for it; a project that was never read shows an
 // expander, and expanding it reads it. A project dragged onto another is shared there, local
 // files dropped on a project are added to it, and the context menu offers the project
-// commands. What each of these does is decided in rules/ProjectTree.h and rules/FileDrop.h;
-// the items are built by the client library's tree routines through IEditableProjectTree.
+// commands. What each of these does is decided in rules/Views.h, rules/ProjectTree.h and
+// rules/FileDrop.h, over the explorer and the window the tree is given; the items are built
+// by the client library's tree routines through IEditableProjectTree.
 
 #include <wx/panel.h>
 #include <wx/treectrl.h>
