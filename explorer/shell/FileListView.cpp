@@ -16,11 +16,11 @@
 #include "client/foundation/ui/ExplorerImages.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
 #include "client/foundation/ui/ListSelection.h"
-#include "platform/AsciiCase.h"
 #include "explorer/shell/CommandArt.h"
-#include "explorer/shell/rules/ShellCommands.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/FrameState.h"
+#include "explorer/shell/rules/ShellCommands.h"
+#include "platform/AsciiCase.h"
 
 namespace qst {
 namespace {
@@ -412,7 +412,8 @@ void CListFormView::SetProgress(int position) {
 
 void CListFormView::Activate() {
     m_window.SetFileListActive(true);
-    m_list->SetSelectionText(SelectionTextOnActivation(m_list->Model(), m_list->GetSelectionText()));
+    m_list->SetSelectionText(
+        SelectionTextOnActivation(m_list->Model(), m_list->GetSelectionText()));
 }
 
 std::unique_ptr<wxMenu> CListFormView::BuildContextMenu() {

@@ -34,7 +34,9 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
 
 // The explorer around the views: state and settings as the test sets them, the engine real
 // (when given) and run at once, every view refresh and window call written to the log.
-class CViewsDouble final : public IViewsHost, public IViewsWindow, public IViewHost,
+class CViewsDouble final : public IViewsHost,
+                           public IViewsWindow,
+                           public IViewHost,
                            public IShareRenameDialog {
 public:
     explicit CViewsDouble(CTestExplorerEngine* engine = nullptr) : m_engine(engine) {}
@@ -76,7 +78,9 @@ public:
     void ShowError(const std::string& text) override { log.push_back("error " + text); }
     void ForgetSelectionFacts() const override {}
     IShareRenameDialog* ShareRenameDialog() override { return withDialog ? this : nullptr; }
-    void FocusPane(bool fileList) override { log.push_back(fileList ? "focus list" : "focus tree"); }
+    void FocusPane(bool fileList) override {
+        log.push_back(fileList ? "focus list" : "focus tree");
+    }
 
     // IViewHost.
     CQSTOperationEngine& Engine() override { return *m_engine; }
@@ -135,12 +139,9 @@ TEST(ViewsFlow, HeaderClicksSortAndThePanesShowTheColumnAndTheCount) {
         std::optional<SortOrder> sorted;
     };
     const Case cases[] = {
-        {false, 2, {0, true}, SortOrder{2, true}},
-        {false, 2, {2, true}, SortOrder{2, false}},
-        {false, 2, {2, false}, SortOrder{2, true}},
-        {false, 0, {3, false}, SortOrder{0, true}},
-        {false, -1, {0, true}, std::nullopt},
-        {true, 2, {0, true}, std::nullopt},
+        {false, 2, {0, true}, SortOrder{2, true}},  {false, 2, {2, true}, SortOrder{2, false}},
+        {false, 2, {2, false}, SortOrder{2, true}}, {false, 0, {3, false}, SortOrder{0, true}},
+        {false, -1, {0, true}, std::nullopt},       {true, 2, {0, true}, std::nullopt},
     };
     for (const Case& c : cases) {
         CViewsDouble views;
@@ -172,8 +173,8 @@ TEST(ViewsFlow, HeaderClicksSortAndThePanesShowTheColumnAndTheCount) {
     ShowSortColumn(views, kFileListLocalModificationColumn);
     ShowItemCount(views, 1);
     ShowItemCount(views, 0);
-    EXPECT_EQ(views.log, (Log{"pane 3 Sort: Local Modification", "pane 4 1 Items",
-                              "pane 4 0 Item"}));
+    EXPECT_EQ(views.log,
+              (Log{"pane 3 Sort: Local Modification", "pane 4 1 Items", "pane 4 0 Item"}));
 }
 
 TEST(ViewsFlow, TheSelectionByKindAndTheNamesARefillSelectsAgain) {
@@ -282,10 +283,8 @@ TEST(ViewsFlow, SelectAllAndInvertSelectionMoveTheFocusToWhereTheSelectionIs) {
         const char* focus;
     };
     const Case cases[] = {
-        {false, 3, {1}, {0, 1, 2}, "focus list"},
-        {false, 0, {}, {}, "focus tree"},
-        {true, 3, {1}, {0, 2}, "focus list"},
-        {true, 2, {0, 1}, {}, "focus tree"},
+        {false, 3, {1}, {0, 1, 2}, "focus list"}, {false, 0, {}, {}, "focus tree"},
+        {true, 3, {1}, {0, 2}, "focus list"},     {true, 2, {0, 1}, {}, "focus tree"},
         {true, 0, {}, {}, "focus tree"},
     };
     for (const Case& c : cases) {
@@ -361,10 +360,14 @@ TEST(ViewsFlow, LocalPathsDroppedOnTheViewsGoToTheirProjectThenTheViewsFollowThe
         Log log;
     };
     const Case cases[] = {
-        {true, "", true,
+        {true,
+         "",
+         true,
          {"drop 2 on $/P [You can not add the root folder : ]", "rebuild $/P", "fill $/P"}},
         {true, "", false, {"drop 2 on $/P [You can not add the root folder : ]"}},
-        {false, "$/Q", true,
+        {false,
+         "$/Q",
+         true,
          {"drop 2 on $/Q [You can not add the root folder: ]", "rebuild $/Q",
           "fill $/P with target"}},
         {false, "$/Q", false, {"drop 2 on $/Q [You can not add the root folder: ]"}},
@@ -394,8 +397,9 @@ TEST(ViewsFlow, AProjectsItemIsFoundByItsNamesWithoutInsertingAny) {
         TreeItemId item;
     };
     const Case cases[] = {
-        {"$/", tree.GetRootItem()}, {"$/Src", src},       {"$/src/LIB", lib},
-        {"$/Src/Lib2", lib2},       {"$/Src/Li", kNoTreeItem}, {"$/Src/Lib/Deep", kNoTreeItem},
+        {"$/", tree.GetRootItem()}, {"$/Src", src},
+        {"$/src/LIB", lib},         {"$/Src/Lib2", lib2},
+        {"$/Src/Li", kNoTreeItem},  {"$/Src/Lib/Deep", kNoTreeItem},
         {"$/Nope", kNoTreeItem},
     };
     for (const Case& c : cases) {

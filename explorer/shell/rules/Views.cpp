@@ -204,8 +204,7 @@ bool CanDragListFiles(const IViewsHost& host, const FileListSelection& selection
 bool CanDropListFilesOn(const IViewsHost& host, const std::string& project,
                         const FileListSelection& selection) {
     return host.IsConnected() && !host.IsOperationRunning() &&
-           CanDropFilesOnProject(project, host.Cache().GetCurrentProject()) &&
-           selection.files > 0;
+           CanDropFilesOnProject(project, host.Cache().GetCurrentProject()) && selection.files > 0;
 }
 
 bool ShareListFilesInto(IViewsHost& host, const std::string& project,
@@ -215,8 +214,7 @@ bool ShareListFilesInto(IViewsHost& host, const std::string& project,
 }
 
 bool DropLocalPathsOnList(IViewsHost& host, const std::vector<std::string>& paths) {
-    if (!host.HandleDroppedPaths(paths, host.Cache().GetCurrentProject(),
-                                 kListRootFolderRefusal)) {
+    if (!host.HandleDroppedPaths(paths, host.Cache().GetCurrentProject(), kListRootFolderRefusal)) {
         return false;
     }
     const std::string current = host.Cache().GetCurrentProject();
@@ -283,8 +281,7 @@ TreeItemId FindProjectItem(const IProjectTreeView& tree, const std::string& path
     return current;
 }
 
-void ExpandTreeProject(IViewsHost& host, const std::string& path,
-                       std::optional<int> fillerOption) {
+void ExpandTreeProject(IViewsHost& host, const std::string& path, std::optional<int> fillerOption) {
     if (!Idle(host) || path.empty()) {
         return;
     }

@@ -196,8 +196,7 @@ TreeItemId FindProjectItem(const IProjectTreeView& tree, const std::string& path
 
 // A project's item was expanded by the user (or by filling the tree, which gives its own
 // option): read as the "Auto Refresh Option" says, while connected and idle.
-void ExpandTreeProject(IViewsHost& host, const std::string& path,
-                       std::optional<int> fillerOption);
+void ExpandTreeProject(IViewsHost& host, const std::string& path, std::optional<int> fillerOption);
 // A project was selected in the tree: made current, read as the option says, the list
 // filled (SelectProject), while connected and idle.
 void SelectTreeProject(IViewsHost& host, const std::string& path, bool anotherWasSelected);
