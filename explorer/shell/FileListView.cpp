@@ -16,12 +16,11 @@
 #include "client/foundation/ui/ExplorerImages.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
 #include "client/foundation/ui/ListSelection.h"
-#include "platform/AsciiCase.h"
 #include "explorer/shell/CommandArt.h"
-#include "explorer/shell/MainFrame.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/FrameState.h"
-#include "explorer/shell/rules/ProjectTree.h"
+#include "explorer/shell/rules/ShellCommands.h"
+#include "platform/AsciiCase.h"
 
 namespace qst {
 namespace {
@@ -50,10 +49,10 @@ std::string Trimmed(const std::string& text) {
 // The list as the client library fills it.
 class CFileListCtrl::CViewAdapter final : public IFileListView {
 public:
-    CViewAdapter(CFileListCtrl& list, CMainFrame& frame) : m_list(list), m_frame(frame) {}
+    CViewAdapter(CFileListCtrl& list, IViewsHost& host) : m_list(list), m_host(host) {}
 
     void LoadProjectFileItems(CProjectTreeCache& cache) override {
-        qst::LoadProjectFileItems(cache, m_frame.Controller().LoggedInUser());
+        qst::LoadProjectFileItems(cache, m_host.LoggedInUser());
     }
     void RemoveAllItems() override { m_list.RemoveAllItems(); }
     void AddFileItem(const FileListRow& row) override { m_list.AddFileItem(row); }
@@ -76,7 +75,7 @@ public:
 
 private:
     CFileListCtrl& m_list;
-    CMainFrame& m_frame;
+    IViewsHost& m_host;
 };
 
 // Local files dragged from the desktop onto the list.
@@ -85,10 +84,10 @@ public:
     explicit CDropTarget(CFileListCtrl& list) : m_list(list) {}
 
     wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult) override {
-        return m_list.m_frame.Controller().CanTakeDrops() ? wxDragCopy : wxDragNone;
+        return m_list.m_host.CanTakeDrops() ? wxDragCopy : wxDragNone;
     }
     bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
-        if (!m_list.m_frame.Controller().CanTakeDrops()) {
+        if (!m_list.m_host.CanTakeDrops()) {
             return false;
         }
         std::vector<std::string> paths;
@@ -104,16 +103,18 @@ private:
     CFileListCtrl& m_list;
 };
 
-CFileListCtrl::CFileListCtrl(wxWindow* parent, wxWindowID id, CMainFrame& frame)
+CFileListCtrl::CFileListCtrl(wxWindow* parent, wxWindowID id, IViewsHost& host,
+                             IViewsWindow& window)
     : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL),
-      m_frame(frame),
-      m_view(std::make_unique<CViewAdapter>(*this, frame)) {
+      m_host(host),
+      m_window(window),
+      m_view(std::make_unique<CViewAdapter>(*this, host)) {
     InitFileListImageList(*this);
     SetDropTarget(new CDropTarget(*this));
     Bind(wxEVT_LIST_COL_CLICK, &CFileListCtrl::OnColumnClick, this);
     Bind(wxEVT_LIST_ITEM_ACTIVATED, &CFileListCtrl::OnActivated, this);
     const auto selectionChanged = [this](wxListEvent& event) {
-        m_frame.ForgetSelectionFacts();
+        m_window.ForgetSelectionFacts();
         event.Skip();
     };
     Bind(wxEVT_LIST_ITEM_SELECTED, selectionChanged);
@@ -200,13 +201,13 @@ std::string CFileListCtrl::CellText(int row, int column) const {
 }
 
 void CFileListCtrl::RemoveAllItems() {
-    m_frame.ForgetSelectionFacts();
+    m_window.ForgetSelectionFacts();
     m_model.Clear();
     DeleteAllItems();
 }
 
 int CFileListCtrl::AddFileItem(const FileListRow& row) {
-    m_frame.ForgetSelectionFacts();
+    m_window.ForgetSelectionFacts();
     const int index =
         m_model.Add(MakeFileListRowValues(row, platform::COleDateTime::GetCurrentTime()));
     SetItemCount(m_model.RowCount());
@@ -215,7 +216,7 @@ int CFileListCtrl::AddFileItem(const FileListRow& row) {
 }
 
 void CFileListCtrl::UpdateFileItem(int row, const FileListRow& values) {
-    m_frame.ForgetSelectionFacts();
+    m_window.ForgetSelectionFacts();
     if (m_model.Update(row,
                        MakeFileListRowValues(values, platform::COleDateTime::GetCurrentTime()))) {
         FitUserColumnTo(row);
@@ -247,35 +248,26 @@ void CFileListCtrl::SelectOnly(const std::vector<int>& rows) {
 void CFileListCtrl::SortItems(int column, bool ascending) {
     SelectOnly(m_model.Sort(column, ascending, SelectedRows()));
     ShowSortIndicator(column, ascending);
-    m_frame.SetSortPaneText(SortColumnWord(column));
+    ShowSortColumn(m_window, column);
     Refresh();
 }
 
 void CFileListCtrl::RestoreSelection() {
-    m_frame.SetItemCountPaneText(m_model.RowCount());
+    ShowItemCount(m_window, m_model.RowCount());
     if (m_model.RowCount() == 0) {
         return;
     }
     const std::vector<int> selected = SelectedRows();
     if (!selected.empty()) {
-        std::vector<std::string> names;
-        for (const int row : selected) {
-            names.push_back(Trimmed(m_model.Row(row).name));
-        }
-        m_selectionText = BuildSelectionText(names);
+        m_selectionText = SelectionTextOfRows(m_model, selected);
         return;
     }
-    int first = -1;
-    for (int row = 0; row < m_model.RowCount(); ++row) {
-        if (SelectionTextHolds(m_selectionText, Trimmed(m_model.Row(row).name))) {
-            SelectRow(row, true);
-            if (first < 0) {
-                first = row;
-            }
-        }
+    const std::vector<int> again = RowsToSelectAgain(m_model, m_selectionText);
+    for (const int row : again) {
+        SelectRow(row, true);
     }
-    if (first >= 0) {
-        EnsureVisible(first);
+    if (!again.empty()) {
+        EnsureVisible(again.front());
     }
 }
 
@@ -289,24 +281,7 @@ void CFileListCtrl::GetRowNameAndKind(int row, std::string& name, std::string& k
 }
 
 FileListSelection CFileListCtrl::CollectSelection() const {
-    FileListSelection selection;
-    for (const int row : SelectedRows()) {
-        std::string name;
-        std::string kind;
-        GetRowNameAndKind(row, name, kind);
-        if (ProjectNamesEqual(kind, kFileRowKind)) {
-            ++selection.files;
-            selection.fileNames.push_back(name);
-            selection.fileRows.push_back(row);
-        } else if (ProjectNamesEqual(kind, kProjectRowKind)) {
-            ++selection.projects;
-            selection.projectNames.push_back(name);
-            selection.projectRows.push_back(row);
-        } else if (ProjectNamesEqual(kind, kRootRowKind)) {
-            ++selection.roots;
-        }
-    }
-    return selection;
+    return SelectionOfRows(m_model, SelectedRows());
 }
 
 int CFileListCtrl::CountSelectedFiles() const {
@@ -328,44 +303,26 @@ int CFileListCtrl::CountSelectedFiles() const {
 }
 
 void CFileListCtrl::OnColumnClick(wxListEvent& event) {
-    if (m_frame.Controller().IsOperationRunning()) {
-        return;
+    if (const std::optional<SortOrder> order =
+            SortOnHeaderClick(m_host, event.GetColumn(), {GetSortColumn(), IsSortAscending()})) {
+        SortItems(order->column, order->ascending);
     }
-    const int column = event.GetColumn();
-    if (column < 0) {
-        return;
-    }
-    SortItems(column, column == GetSortColumn() ? !IsSortAscending() : true);
 }
 
 void CFileListCtrl::OnActivated(wxListEvent& event) {
     std::string name;
     std::string kind;
     GetRowNameAndKind(static_cast<int>(event.GetIndex()), name, kind);
-    if (m_frame.Controller().IsOperationRunning() || !ProjectNamesEqual(kind, kFileRowKind)) {
-        return;
-    }
-    m_frame.OnFileDoubleClick();
+    ActivateFileListRow(m_host, m_window, kind);
 }
 
 void CFileListCtrl::AfterClick() {
     RestoreSelection();
-    m_frame.SetFileListActive(true);
+    m_window.SetFileListActive(true);
 }
 
 bool CFileListCtrl::DropLocalPaths(const std::vector<std::string>& paths) {
-    CQSTOperationEngine* engine = (&m_frame.Controller().Session());
-    if (engine == nullptr) {
-        return false;
-    }
-    const std::string project = engine->GetProjectTreeCache().GetCurrentProject();
-    if (!m_frame.Controller().HandleDroppedPaths(paths, project, kListRootFolderRefusal)) {
-        return false;
-    }
-    const std::string current = engine->GetProjectTreeCache().GetCurrentProject();
-    m_frame.RebuildProjectItem(current);
-    m_frame.FillTreeAt(current, false);
-    return true;
+    return DropLocalPathsOnList(m_host, paths);
 }
 
 void CFileListCtrl::ShowOperationRunning(bool running) {
@@ -376,15 +333,21 @@ void CFileListCtrl::ShowOperationRunning(bool running) {
     }
 }
 
+void InstallFileListCommands(std::map<int, std::function<void()>>& handlers, CFileListCtrl& list,
+                             IViewsWindow& window) {
+    handlers[cmd::kSelectAll] = [&list, &window] { SelectAllFiles(list, window); };
+    handlers[cmd::kInvertSelection] = [&list, &window] { InvertFileSelection(list, window); };
+}
+
 // ---- The view ----------------------------------------------------------------------------
 
-CListFormView::CListFormView(wxWindow* parent, CMainFrame& frame)
-    : wxPanel(parent, wxID_ANY), m_frame(frame) {
+CListFormView::CListFormView(wxWindow* parent, IViewsHost& host, IViewsWindow& window)
+    : wxPanel(parent, wxID_ANY), m_host(host), m_window(window) {
     m_locationCaption = new wxStaticText(this, wxID_ANY, "Working Folder:");
     m_link = new CHyperLinkStatic(this, wxID_ANY, "");
     m_progressCaption = new wxStaticText(this, wxID_ANY, "Progress: ");
     m_progress = new wxGauge(this, wxID_ANY, kProgressRange);
-    m_list = new CFileListCtrl(this, kFileListControlId, frame);
+    m_list = new CFileListCtrl(this, kFileListControlId, host, window);
 
     m_topRow = new wxBoxSizer(wxHORIZONTAL);
     m_topRow->Add(m_locationCaption, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, FromDIP(4));
@@ -448,25 +411,15 @@ void CListFormView::SetProgress(int position) {
 }
 
 void CListFormView::Activate() {
-    m_frame.SetFileListActive(true);
-    if (m_list->Model().RowCount() > 0 && m_list->GetSelectionText().empty()) {
-        m_list->SetSelectionText(BuildSelectionText({m_list->Model().Row(0).name}));
-    }
+    m_window.SetFileListActive(true);
+    m_list->SetSelectionText(
+        SelectionTextOnActivation(m_list->Model(), m_list->GetSelectionText()));
 }
 
 std::unique_ptr<wxMenu> CListFormView::BuildContextMenu() {
     const FileListSelection selection = m_list->CollectSelection();
     const bool files = selection.files > 0;
-    FileListMenuState state;
-    state.connected = m_frame.Controller().IsConnected();
-    state.operationRunning = m_frame.Controller().IsOperationRunning();
-    state.fileListActive = m_frame.IsFileListActive();
-    state.otherRows = selection.projects + selection.roots;
-    CQSTOperationEngine* engine = (&m_frame.Controller().Session());
-    // While an operation runs its worker owns the cache; the menu is all grey then anyway.
-    if (engine != nullptr && !state.operationRunning) {
-        state.files = m_frame.Controller().FileFactsOf(m_frame.GetFileListCtrl()->CollectSelection().fileNames);
-    }
+    const FileListMenuState state = FileListMenuStateNow(m_host, m_window, selection);
     auto menu = std::make_unique<wxMenu>();
     for (const ContextMenuEntry& entry : files ? FileListContextMenu() : ProjectTreeContextMenu()) {
         if (entry.id == 0) {
@@ -474,21 +427,20 @@ std::unique_ptr<wxMenu> CListFormView::BuildContextMenu() {
             continue;
         }
         wxMenuItem* item = menu->Append(WxIdOfCommand(entry.id), wxString::FromUTF8(entry.text));
-        item->Enable(files && IsFileListMenuEntryEnabled(entry.id, state) &&
-                     m_frame.HasHandler(entry.command));
+        item->Enable(files && IsFileListEntryEnabled(m_window, entry, state));
     }
     return menu;
 }
 
 void CListFormView::RunContextEntry(int id) {
     if (const int command = FrameCommandOfContextEntry(id); command != 0) {
-        m_frame.RunCommand(command);
+        m_window.RunCommand(command);
     }
 }
 
 void CListFormView::ShowContextMenu(const wxPoint& screenPoint) {
-    m_frame.SetFileListActive(true);
-    if (m_frame.Controller().IsOperationRunning()) {
+    m_window.SetFileListActive(true);
+    if (!CanOpenViewMenu(m_host)) {
         return;
     }
     std::unique_ptr<wxMenu> menu = BuildContextMenu();
@@ -501,23 +453,15 @@ void CListFormView::ShowContextMenu(const wxPoint& screenPoint) {
 }
 
 bool CListFormView::CanDropSelectedFilesOn(const std::string& project) const {
-    CQSTOperationEngine* engine = (&m_frame.Controller().Session());
-    return engine != nullptr && m_frame.Controller().IsConnected() && !m_frame.Controller().IsOperationRunning() &&
-           CanDropFilesOnProject(project, engine->GetProjectTreeCache().GetCurrentProject()) &&
-           m_list->CollectSelection().files > 0;
+    return CanDropListFilesOn(m_host, project, m_list->CollectSelection());
 }
 
 bool CListFormView::ShareSelectedFilesInto(const std::string& project) {
-    if (!CanDropSelectedFilesOn(project)) {
-        return false;
-    }
-    m_dropProject = project;
-    return ShareDraggedFiles(m_frame.Controller().ViewHost(), project, m_list->CollectSelection().fileNames) ==
-           0;
+    return ShareListFilesInto(m_host, project, m_list->CollectSelection());
 }
 
 void CListFormView::OnBeginDrag(wxListEvent& event) {
-    if (m_frame.Controller().IsOperationRunning() || m_list->CollectSelection().files == 0) {
+    if (!CanDragListFiles(m_host, m_list->CollectSelection())) {
         event.Skip();
         return;
     }

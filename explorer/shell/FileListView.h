@@ -6,20 +6,23 @@
 // project's files. The list keeps its rows in a CFileListModel (rules/FileList.h), which
 // decides their texts and order; the window draws them, keeps the selection across refills
 // and sorts, takes local files dropped from the desktop, and lets the user drag files onto a
-// project of the tree, which shares them there. The context menus and the enabling of their
-// entries are rules/FrameState.h's.
+// project of the tree, which shares them there. What a click, a drag or a drop does is
+// decided in rules/Views.h, over the explorer it is given (IViewsHost) and the window around
+// it (IViewsWindow); the context menus and their entries are rules/FrameState.h's.
 
 #include <wx/dnd.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "client/foundation/FileListView.h"
-#include "explorer/shell/rules/FileList.h"
+#include "explorer/shell/rules/Views.h"
 
 class wxGauge;
 class wxMenu;
@@ -29,24 +32,11 @@ class wxTreeItemId;
 namespace qst {
 
 class CHyperLinkStatic;
-class CMainFrame;
 class CProjectTreeCtrl;
 
-// The selection as the frame's commands read it; rows of other kinds than files are never
-// in this list, so their counts stay 0.
-struct FileListSelection {
-    int files = 0;
-    int projects = 0;
-    int roots = 0;
-    std::vector<std::string> fileNames;
-    std::vector<std::string> projectNames;
-    std::vector<int> fileRows;
-    std::vector<int> projectRows;
-};
-
-class CFileListCtrl final : public wxListCtrl {
+class CFileListCtrl final : public wxListCtrl, public IFileListRows {
 public:
-    CFileListCtrl(wxWindow* parent, wxWindowID id, CMainFrame& frame);
+    CFileListCtrl(wxWindow* parent, wxWindowID id, IViewsHost& host, IViewsWindow& window);
     ~CFileListCtrl() override;
 
     // The list as the client library fills it (CClientUiTools::PopulateFileList).
@@ -61,7 +51,7 @@ public:
     int AddFileItem(const FileListRow& row);
     void UpdateFileItem(int row, const FileListRow& values);
     // Sorts by the column and direction, with the mark in the header and the column's word
-    // in the frame's sort pane.
+    // in the status bar's sort pane.
     void SortItems(int column, bool ascending);
     int GetSortColumn() const { return m_model.SortColumn(); }
     bool IsSortAscending() const { return m_model.IsSortAscending(); }
@@ -75,8 +65,9 @@ public:
     void GetRowNameAndKind(int row, std::string& name, std::string& kind) const;
     FileListSelection CollectSelection() const;
     int CountSelectedFiles() const;
-    std::vector<int> SelectedRows() const;
-    void SelectRow(int row, bool selected);
+    int RowCount() const override { return m_model.RowCount(); }
+    std::vector<int> SelectedRows() const override;
+    void SelectRow(int row, bool selected) override;
 
     // The shown text of a cell.
     std::string CellText(int row, int column) const;
@@ -102,7 +93,8 @@ private:
     void FitUserColumnTo(int row);
     void SelectOnly(const std::vector<int>& rows);
 
-    CMainFrame& m_frame;
+    IViewsHost& m_host;
+    IViewsWindow& m_window;
     CFileListModel m_model;
     std::string m_selectionText;
     std::unique_ptr<CViewAdapter> m_view;
@@ -113,7 +105,7 @@ private:
 
 class CListFormView final : public wxPanel {
 public:
-    CListFormView(wxWindow* parent, CMainFrame& frame);
+    CListFormView(wxWindow* parent, IViewsHost& host, IViewsWindow& window);
 
     CFileListCtrl* GetFileListCtrl() const { return m_list; }
     wxGauge* GetProgressCtrl() const { return m_progress; }
@@ -131,7 +123,7 @@ public:
     // The context menu for the selection now: the file menu with files selected, else the
     // project menu, every entry greyed.
     std::unique_ptr<wxMenu> BuildContextMenu();
-    // Runs a context-menu entry as the frame's command.
+    // Runs a context-menu entry as the window's command.
     void RunContextEntry(int id);
     void ShowContextMenu(const wxPoint& screenPoint);
 
@@ -151,7 +143,8 @@ private:
     void EndDrag();
     void OnPaint(wxPaintEvent& event);
 
-    CMainFrame& m_frame;
+    IViewsHost& m_host;
+    IViewsWindow& m_window;
     wxStaticText* m_progressCaption = nullptr;
     CHyperLinkStatic* m_link = nullptr;
     wxGauge* m_progress = nullptr;
@@ -162,8 +155,11 @@ private:
 
     bool m_dragging = false;
     bool m_dropAllowed = true;
-    std::string m_dropProject;
     CProjectTreeCtrl* m_highlightTree = nullptr;
 };
+
+// The window's commands that act on the list: Select All and Invert Selection.
+void InstallFileListCommands(std::map<int, std::function<void()>>& handlers, CFileListCtrl& list,
+                             IViewsWindow& window);
 
 }  // namespace qst

@@ -149,9 +149,10 @@ void CMainFrame::CreateClientArea() {
     m_client->SetSizer(column);
 
     m_panes = MakePaneManager(*m_dock);
-    m_listView = new CListFormView(m_dock, *this);
+    m_viewsHost = std::make_unique<CControllerViewsHost>(*m_controller);
+    m_listView = new CListFormView(m_dock, *m_viewsHost, *this);
     m_fileListWindow = m_listView;
-    m_treeView = new CQSTTreeView(m_dock, *this);
+    m_treeView = new CQSTTreeView(m_dock, *m_viewsHost, *this);
     m_treeWindow = m_treeView;
     m_outputView = new CQSTRichEditView(m_dock);
 }
@@ -294,6 +295,7 @@ void CMainFrame::InstallHandlers() {
     InstallHistoryCommands(m_handlers, *this, *m_controller);
     m_workingFolderChooser = InstallItemDialogCommands(m_handlers, *this, *m_controller);
     InstallSearchCommands(m_handlers, *this, *m_controller);
+    InstallFileListCommands(m_handlers, *GetFileListCtrl(), *this);
 }
 
 void CMainFrame::RunCommand(int command) {

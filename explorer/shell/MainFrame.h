@@ -24,7 +24,7 @@
 #include "explorer/shell/rules/FrameStyle.h"
 #include "explorer/shell/rules/ItemCommands.h"
 #include "explorer/shell/rules/OperationCommands.h"
-#include "explorer/shell/rules/ProjectTree.h"
+#include "explorer/shell/rules/Views.h"
 #include "platform/Process.h"
 
 class wxAuiManager;
@@ -50,7 +50,8 @@ inline constexpr char kOutputPaneName[] = "Output";
 inline constexpr char kFileListPaneName[] = "FileList";
 inline constexpr int kStatusBarPanes = 5;
 
-class CMainFrame final : public wxFrame, private IOperationSink, private IControllerWindow {
+class CMainFrame final : public wxFrame, private IOperationSink, private IControllerWindow,
+                         private IViewsWindow {
 public:
     // Loads the settings, asks for the default style on the first run, and builds the
     // window at the saved place (not shown yet).
@@ -63,8 +64,6 @@ public:
     // The pane the user works in: the file list (true) or the project tree.
     bool IsFileListActive() const { return m_fileListActive; }
     void SetFileListActive(bool active);
-    // Whether the file's check-out state code says it is checked out (by one user or more).
-    static bool IsCheckedOutItem(CFileItemInfo item);
     const FrameStyle& Style() const { return m_style; }
     // The presentation the window was built with (a switch waits for the next start).
     bool IsRibbonMode() const { return m_ribbonAtCreation; }
@@ -82,9 +81,6 @@ public:
     CListFormView* GetListFormView() const { return m_listView; }
     CFileListCtrl* GetFileListCtrl() const;
 
-    // The status bar's sort pane ("Sort: " and the column word) and item-count pane.
-    void SetSortPaneText(const std::string& columnWord);
-    void SetItemCountPaneText(int count);
     // The location bar shows a server path.
     void SetLocationBarText(const std::string& path) override;
     // The file list's selection, by kind.
@@ -110,8 +106,6 @@ public:
     // current project.
     void RebuildProjectItem(const std::string& path) override;
     void FillTreeAt(const std::string& path, bool includeTarget) override;
-    // A double click on a file of the list, as the "Double Click On File" setting says.
-    void OnFileDoubleClick();
     // A line of the output window (kind 1 information, 0 failure).
     void AppendOutput(const std::string& text, int kind);
     // The help of a dialog or message number and variant.
@@ -133,11 +127,6 @@ public:
     bool IsCommandEnabled(int command) const;
     // The menu text a command shows now ("&Uncloak Project" for a cloaked project).
     std::string CommandMenuText(int command) const;
-    // The enabling works out the selected files' facts once and keeps them until the
-    // selection, the list or the state changes, or the next idle time: the views say so here.
-    void ForgetSelectionFacts() const { m_selectionFacts.reset(); }
-    // Whether the command has its work yet.
-    bool HasHandler(int command) const { return m_handlers.count(command) != 0; }
     bool IsCommandChecked(int command) const;
 
     // ---- Operation and view commands (MainFrameCommands.cpp) -------------------------
@@ -189,12 +178,19 @@ private:
     bool AskToSetWorkingFolder(const std::string& project) override;
     std::vector<std::string> SelectedListProjects() const override;
 
+    // IViewsWindow, besides the public methods of the same names. The enabling keeps the
+    // selected files' facts until the views say the selection, the list or the state changed.
+    void ShowStatusPane(int pane, const std::string& text) override;
+    void AskViewOrEdit() override;
+    IShareRenameDialog* ShareRenameDialog() override;
+    bool HasHandler(int command) const override { return m_handlers.count(command) != 0; }
+    void ForgetSelectionFacts() const override { m_selectionFacts.reset(); }
+    void FocusPane(bool fileList) override;
+
     FrameCommandState CommandState(int command) const;
 
     // The commands of MainFrameCommands.cpp.
     void InstallOperationCommands();
-    void OnSelectAll();
-    void OnInvertSelection();
     void OnExploreWorkingFolder();
     void OnOptions();
 
@@ -264,6 +260,7 @@ private:
     std::unique_ptr<CExplorerController> m_controller;
     // The dialogs of the operation commands (MainFrameCommands.cpp).
     std::unique_ptr<IOperationCommandWindow> m_commandDialogs;
+    std::unique_ptr<IViewsHost> m_viewsHost;
 };
 
 }  // namespace qst

@@ -107,8 +107,6 @@ void CMainFrame::InstallOperationCommands() {
     for (auto& [command, handler] : m_controller->OperationCommands(*m_commandDialogs)) {
         AddHandler(command, std::move(handler));
     }
-    AddHandler(cmd::kSelectAll, [this] { OnSelectAll(); });
-    AddHandler(cmd::kInvertSelection, [this] { OnInvertSelection(); });
     AddHandler(cmd::kExploreWorkingFolder, [this] { OnExploreWorkingFolder(); });
     AddHandler(cmd::kOptions, [this] { OnOptions(); });
     Bind(EVT_QST_GO_TO_LOCATION,
@@ -140,50 +138,7 @@ std::string CMainFrame::ChooseFileToOpen(const std::string& filter) {
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
 }
 
-// ---- Delta transfer, selection, working folder --------------------------------------------
-
-void CMainFrame::OnSelectAll() {
-    CFileListCtrl* list = GetFileListCtrl();
-    if (list == nullptr) {
-        return;
-    }
-    const int rows = list->GetItemCount();
-    for (int row = 0; row < rows; ++row) {
-        list->SelectRow(row, true);
-    }
-    if (rows > 0) {
-        list->SetFocus();
-        SetFileListActive(true);
-    } else {
-        m_treeWindow->SetFocus();
-        SetFileListActive(false);
-    }
-}
-
-void CMainFrame::OnInvertSelection() {
-    CFileListCtrl* list = GetFileListCtrl();
-    if (list == nullptr) {
-        return;
-    }
-    const std::vector<int> selected = list->SelectedRows();
-    const int rows = list->GetItemCount();
-    std::vector<bool> wasSelected(static_cast<std::size_t>(rows), false);
-    for (const int row : selected) {
-        if (row >= 0 && row < rows) {
-            wasSelected[static_cast<std::size_t>(row)] = true;
-        }
-    }
-    for (int row = 0; row < rows; ++row) {
-        list->SelectRow(row, !wasSelected[static_cast<std::size_t>(row)]);
-    }
-    if (!list->SelectedRows().empty()) {
-        list->SetFocus();
-        SetFileListActive(true);
-    } else {
-        m_treeWindow->SetFocus();
-        SetFileListActive(false);
-    }
-}
+// ---- Working folder ------------------------------------------------------------------------
 
 void CMainFrame::OnExploreWorkingFolder() {
     if (!m_controller) {

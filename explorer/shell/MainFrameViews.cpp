@@ -1,10 +1,10 @@
 // The main frame as its views see it: the shared state the views set (the active pane, the
-// status-bar panes, the location bar), the views filled from the cache after a login, and
-// the host the views' rules run their work through (rules/ViewHost.h, rules/FileDrop.h).
+// status-bar panes, the location bar; rules/Views.h's IViewsWindow), the views filled from
+// the cache after a login, and the host the views' rules run their work through
+// (rules/ViewHost.h, rules/FileDrop.h).
 
 #include <wx/statusbr.h>
 
-#include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/ProjectPaths.h"
@@ -16,16 +16,8 @@
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/ProjectTree.h"
-#include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
-namespace {
-
-// Sort columns a login takes from the saved state: the columns before the folder.
-constexpr int kLastRestoredSortColumn = 6;
-
-}  // namespace
-
 CFileListCtrl* CMainFrame::GetFileListCtrl() const {
     return m_listView != nullptr ? m_listView->GetFileListCtrl() : nullptr;
 }
@@ -65,25 +57,20 @@ void CMainFrame::OnCharHook(wxKeyEvent& event) {
         event.Skip();
         return;
     }
-    if (PaneAfterTab(PaneOf(FindFocus())) == FramePane::fileList) {
+    FocusPane(PaneAfterTab(PaneOf(FindFocus())) == FramePane::fileList);
+}
+
+void CMainFrame::FocusPane(bool fileList) {
+    if (fileList) {
         GetFileListCtrl()->SetFocus();
-        SetFileListActive(true);
     } else {
         m_treeWindow->SetFocus();
-        SetFileListActive(false);
     }
+    SetFileListActive(fileList);
 }
 
-bool CMainFrame::IsCheckedOutItem(CFileItemInfo item) {
-    return IsCheckedOutCode(item.iconCode);
-}
-
-void CMainFrame::SetSortPaneText(const std::string& columnWord) {
-    SetStatusText(wxString::FromUTF8(SortPaneText(columnWord)), kSortPane);
-}
-
-void CMainFrame::SetItemCountPaneText(int count) {
-    SetStatusText(wxString::FromUTF8(ItemCountPaneText(count)), kItemCountPane);
+void CMainFrame::ShowStatusPane(int pane, const std::string& text) {
+    SetStatusText(wxString::FromUTF8(text), pane);
 }
 
 void CMainFrame::SetLocationBarText(const std::string& path) {
@@ -158,17 +145,13 @@ void CMainFrame::FillViewsAfterLogin() {
     if (!m_controller || m_treeView == nullptr || m_listView == nullptr) {
         return;
     }
-    const CProjectTreeCache& cache = m_controller->Cache();
     m_treeView->GetTreeCtrl()->ResetToRoot();
-    RebuildProjectItem(kRootProjectPath);
-    // Selecting the current project fills the file list.
-    FillTreeAt(cache.GetCurrentProject(), false);
-    m_listView->SetLocationText(cache.GetWorkingFolder(cache.GetCurrentProject()));
+    ShowViewsOfLogin(m_controller->ViewHost(), m_controller->Cache());
     CExplorerState state;
     std::string message;
     state.Load(message);
-    if (state.m_fileListSortColumn >= 0 && state.m_fileListSortColumn <= kLastRestoredSortColumn) {
-        GetFileListCtrl()->SortItems(state.m_fileListSortColumn, state.m_sortAscending != 0);
+    if (const std::optional<SortOrder> order = SavedSortOrder(state)) {
+        GetFileListCtrl()->SortItems(order->column, order->ascending);
     }
 }
 
@@ -252,29 +235,11 @@ std::vector<std::string> CMainFrame::SelectedListProjects() const {
     return list->CollectSelection().projectNames;
 }
 
-// ---- Drops and double clicks -------------------------------------------------------------
-
-void CMainFrame::OnFileDoubleClick() {
-    const CClientSettings settings = CClientSettings::Loaded();
-    const std::string tool = settings.GetEditorAndViewer();
-    switch (FileDoubleClickAction(settings.GetDoubleClickOnFile(), tool)) {
-        case FileDoubleClick::toolPathTooLong:
-            CHelpMessageBox::Show(this, ViewerPathTooLongText(tool), MessageBoxIcon::error,
-                                  MessageBoxButtons::ok);
-            break;
-        case FileDoubleClick::view:
-            RunCommand(cmd::kViewFile);
-            break;
-        case FileDoubleClick::edit:
-            RunCommand(cmd::kEditFile);
-            break;
-        case FileDoubleClick::askViewOrEdit:
-            if (IsCommandEnabled(cmd::kViewFile)) {
-                m_controller->ViewOrEditFile(m_commandDialogs->FirstSelectedFile(), true, true,
-                                             *m_commandDialogs);
-            }
-            break;
-    }
+void CMainFrame::AskViewOrEdit() {
+    m_controller->ViewOrEditFile(m_commandDialogs->FirstSelectedFile(), true, true,
+                                 *m_commandDialogs);
 }
+
+IShareRenameDialog* CMainFrame::ShareRenameDialog() { return m_controller->GetShareRenameDialog(); }
 
 }  // namespace qst

@@ -4,25 +4,16 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
-#include "client/foundation/ClientSettings.h"
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/ProjectPaths.h"
-#include "client/foundation/StatusCodes.h"
 #include "client/foundation/ui/ExplorerImages.h"
 #include "explorer/shell/CommandArt.h"
-#include "explorer/shell/MainFrame.h"
-#include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/FrameState.h"
-#include "explorer/shell/rules/ProjectTree.h"
 
 namespace qst {
 namespace {
 
 constexpr wxWindowID kTreeControlId = 1001;
-
-int AutoRefreshOption() {
-    return CClientSettings::Loaded().GetAutoRefreshOption();
-}
 
 }  // namespace
 
@@ -61,13 +52,14 @@ private:
     CProjectTreeCtrl& m_tree;
 };
 
-CProjectTreeCtrl::CProjectTreeCtrl(wxWindow* parent, wxWindowID id, CMainFrame& frame)
+CProjectTreeCtrl::CProjectTreeCtrl(wxWindow* parent, wxWindowID id, IViewsHost& host,
+                                   IViewsWindow& window)
     : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_NONE),
-      m_frame(frame),
-      m_items(std::make_unique<CWxProjectTreeItems>(*this, [&frame]() -> const CProjectTreeCache* {
-          return (&frame.Controller().Session()) != nullptr ? &frame.Controller().Session().GetProjectTreeCache() : nullptr;
-      })) {
+      m_host(host),
+      m_window(window),
+      m_items(std::make_unique<CWxProjectTreeItems>(
+          *this, [&host]() -> const CProjectTreeCache* { return &host.Cache(); })) {
     InitProjectTreeImageList(*this);
     SetDropTarget(new CDropTarget(*this));
     Bind(wxEVT_TREE_ITEM_EXPANDED, &CProjectTreeCtrl::OnExpanded, this);
@@ -82,17 +74,17 @@ CProjectTreeCtrl::CProjectTreeCtrl(wxWindow* parent, wxWindowID id, CMainFrame& 
     Bind(wxEVT_LEFT_UP, &CProjectTreeCtrl::OnDragEnd, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { EndDrag(); });
     Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
-        m_frame.SetFileListActive(false);
+        m_window.SetFileListActive(false);
         event.Skip();
     });
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
-        m_frame.SetFileListActive(false);
+        m_window.SetFileListActive(false);
         event.Skip();
     });
     Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
         const wxTreeItemId item = HitTest(event.GetPosition());
-        m_frame.SetFileListActive(false);
-        if (m_frame.Controller().IsOperationRunning()) {
+        m_window.SetFileListActive(false);
+        if (!CanOpenViewMenu(m_host)) {
             return;
         }
         if (item.IsOk()) {
@@ -101,8 +93,8 @@ CProjectTreeCtrl::CProjectTreeCtrl(wxWindow* parent, wxWindowID id, CMainFrame& 
         ShowContextMenu(ClientToScreen(event.GetPosition()));
     });
     Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
-        m_frame.SetFileListActive(false);
-        if (m_frame.Controller().IsOperationRunning()) {
+        m_window.SetFileListActive(false);
+        if (!CanOpenViewMenu(m_host)) {
             return;
         }
         ShowContextMenu(event.GetPosition());
@@ -125,27 +117,8 @@ std::string CProjectTreeCtrl::ProjectPathOf(const wxTreeItemId& item) const {
 }
 
 wxTreeItemId CProjectTreeCtrl::ItemOfPath(const std::string& path) const {
-    const TreeItemId root = m_items->GetRootItem();
-    if (root == kNoTreeItem) {
-        return {};
-    }
-    if (ProjectNamesEqual(path, kRootProjectPath)) {
-        return ToWxTreeItem(root);
-    }
-    // Walks down by name without inserting anything.
-    TreeItemId current = root;
-    std::string rest = path.size() > 2 ? path.substr(2) : std::string();
-    while (!rest.empty() && current != kNoTreeItem) {
-        const std::size_t slash = rest.find('/');
-        const std::string name = rest.substr(0, slash);
-        rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
-        TreeItemId child = m_items->GetChildItem(current);
-        while (child != kNoTreeItem && !ProjectNamesEqual(m_items->GetItemText(child), name)) {
-            child = m_items->GetNextSiblingItem(child);
-        }
-        current = child;
-    }
-    return current == kNoTreeItem ? wxTreeItemId() : ToWxTreeItem(current);
+    const TreeItemId item = FindProjectItem(*m_items, path);
+    return item == kNoTreeItem ? wxTreeItemId() : ToWxTreeItem(item);
 }
 
 void CProjectTreeCtrl::ResetToRoot() {
@@ -156,31 +129,21 @@ void CProjectTreeCtrl::ResetToRoot() {
 }
 
 void CProjectTreeCtrl::OnExpanded(wxTreeEvent& event) {
-    if (m_selecting || !m_frame.Controller().IsConnected() || m_frame.Controller().IsOperationRunning() ||
-        (&m_frame.Controller().Session()) == nullptr) {
+    if (m_selecting) {
         return;
     }
-    const std::string path = ProjectPathOf(event.GetItem());
-    if (!path.empty()) {
-        // An expansion made by filling the tree runs under the filler's option.
-        ExpandProject(m_frame.Controller().ViewHost(), path,
-                      m_items->ExpansionOption().value_or(AutoRefreshOption()));
-    }
+    // An expansion made by filling the tree runs under the filler's option.
+    ExpandTreeProject(m_host, ProjectPathOf(event.GetItem()), m_items->ExpansionOption());
 }
 
 void CProjectTreeCtrl::OnSelectionChanged(wxTreeEvent& event) {
     // A selection made while a selection is handled (the tree filled around the project)
     // is that selection's own.
-    if (m_selecting || !m_frame.Controller().IsConnected() || m_frame.Controller().IsOperationRunning() ||
-        (&m_frame.Controller().Session()) == nullptr || m_frame.GetListFormView() == nullptr) {
-        return;
-    }
-    const std::string path = ProjectPathOf(event.GetItem());
-    if (path.empty()) {
+    if (m_selecting) {
         return;
     }
     m_selecting = true;
-    SelectProject(m_frame.Controller().ViewHost(), path, AutoRefreshOption(), event.GetOldItem().IsOk());
+    SelectTreeProject(m_host, ProjectPathOf(event.GetItem()), event.GetOldItem().IsOk());
     m_selecting = false;
 }
 
@@ -188,10 +151,6 @@ std::unique_ptr<wxMenu> CProjectTreeCtrl::BuildContextMenu() {
     if (!GetSelection().IsOk()) {
         return nullptr;
     }
-    const bool atRoot =
-        (&m_frame.Controller().Session()) == nullptr ||
-        ProjectNamesEqual(m_frame.Controller().Session().GetProjectTreeCache().GetCurrentProject(),
-                          kRootProjectPath);
     auto menu = std::make_unique<wxMenu>();
     for (const ContextMenuEntry& entry : ProjectTreeContextMenu()) {
         if (entry.id == 0) {
@@ -199,16 +158,14 @@ std::unique_ptr<wxMenu> CProjectTreeCtrl::BuildContextMenu() {
             continue;
         }
         wxMenuItem* item = menu->Append(WxIdOfCommand(entry.id), wxString::FromUTF8(entry.text));
-        item->Enable(IsProjectTreeMenuEntryEnabled(entry.id, m_frame.Controller().IsConnected(),
-                                                   m_frame.Controller().IsOperationRunning(), atRoot) &&
-                     m_frame.HasHandler(entry.command));
+        item->Enable(IsProjectTreeEntryEnabled(m_host, m_window, entry));
     }
     return menu;
 }
 
 void CProjectTreeCtrl::RunContextEntry(int id) {
     if (const int command = FrameCommandOfContextEntry(id); command != 0) {
-        m_frame.RunCommand(command);
+        m_window.RunCommand(command);
     }
 }
 
@@ -231,8 +188,7 @@ void CProjectTreeCtrl::ShowContextMenu(const wxPoint& screenPoint) {
 }
 
 bool CProjectTreeCtrl::CanDragProjects() const {
-    return m_frame.Controller().IsConnected() && !m_frame.Controller().IsOperationRunning() &&
-           m_frame.Controller().GetShareRenameDialog() != nullptr;
+    return qst::CanDragProjects(m_host, m_window);
 }
 
 void CProjectTreeCtrl::OnBeginDrag(wxTreeEvent& event) {
@@ -291,36 +247,27 @@ void CProjectTreeCtrl::EndDrag() {
         ReleaseMouse();
     }
     ShowDropHighlight(wxTreeItemId());
-    SetCursor(m_frame.Controller().IsOperationRunning() ? wxCursor(wxCURSOR_WAIT) : wxNullCursor);
+    SetCursor(m_host.IsOperationRunning() ? wxCursor(wxCURSOR_WAIT) : wxNullCursor);
 }
 
 int CProjectTreeCtrl::DropProjectOn(const std::string& source, const std::string& target) {
-    IShareRenameDialog* dialog = m_frame.Controller().GetShareRenameDialog();
-    if (dialog == nullptr || (&m_frame.Controller().Session()) == nullptr) {
-        return kStatusCanceledByUser;
-    }
-    return ShareDraggedProject(m_frame.Controller().ViewHost(), *dialog, source, target);
+    return DropProjectOnProject(m_host, m_window, source, target);
 }
 
 bool CProjectTreeCtrl::DropLocalPathsOn(const wxTreeItemId& item,
                                         const std::vector<std::string>& paths) {
-    const std::string target = ProjectPathOf(item);
-    if (target.empty() || !m_frame.Controller().HandleDroppedPaths(paths, target, kTreeRootFolderRefusal)) {
-        ShowDropHighlight(wxTreeItemId());
-        return false;
-    }
+    const bool taken = DropLocalPathsOnProject(m_host, ProjectPathOf(item), paths);
     ShowDropHighlight(wxTreeItemId());
-    m_frame.RebuildProjectItem(target);
-    m_frame.FillTreeAt(m_frame.Controller().Session().GetProjectTreeCache().GetCurrentProject(), true);
-    return true;
+    return taken;
 }
 
 void CProjectTreeCtrl::ShowOperationRunning(bool running) {
     SetCursor(running ? wxCursor(wxCURSOR_WAIT) : wxNullCursor);
 }
 
-CQSTTreeView::CQSTTreeView(wxWindow* parent, CMainFrame& frame) : wxPanel(parent, wxID_ANY) {
-    m_tree = new CProjectTreeCtrl(this, kTreeControlId, frame);
+CQSTTreeView::CQSTTreeView(wxWindow* parent, IViewsHost& host, IViewsWindow& window)
+    : wxPanel(parent, wxID_ANY) {
+    m_tree = new CProjectTreeCtrl(this, kTreeControlId, host, window);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_tree, 1, wxEXPAND);
     SetSizer(sizer);

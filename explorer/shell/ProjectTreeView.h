@@ -6,8 +6,9 @@
 // server when the "Auto Refresh Option" asks for it; a project that was never read shows an
 // expander, and expanding it reads it. A project dragged onto another is shared there, local
 // files dropped on a project are added to it, and the context menu offers the project
-// commands. What each of these does is decided in rules/ProjectTree.h and rules/FileDrop.h;
-// the items are built by the client library's tree routines through IEditableProjectTree.
+// commands. What each of these does is decided in rules/Views.h, rules/ProjectTree.h and
+// rules/FileDrop.h, over the explorer and the window the tree is given; the items are built
+// by the client library's tree routines through IEditableProjectTree.
 
 #include <wx/panel.h>
 #include <wx/treectrl.h>
@@ -17,16 +18,15 @@
 
 #include "client/foundation/TreeView.h"
 #include "explorer/dialogs/ProjectTreeItems.h"
+#include "explorer/shell/rules/Views.h"
 
 class wxMenu;
 
 namespace qst {
 
-class CMainFrame;
-
 class CProjectTreeCtrl final : public wxTreeCtrl {
 public:
-    CProjectTreeCtrl(wxWindow* parent, wxWindowID id, CMainFrame& frame);
+    CProjectTreeCtrl(wxWindow* parent, wxWindowID id, IViewsHost& host, IViewsWindow& window);
     ~CProjectTreeCtrl() override;
 
     // The tree as the client library fills it.
@@ -64,7 +64,8 @@ private:
     void OnDragEnd(wxMouseEvent& event);
     void EndDrag();
 
-    CMainFrame& m_frame;
+    IViewsHost& m_host;
+    IViewsWindow& m_window;
     std::unique_ptr<CWxProjectTreeItems> m_items;
     bool m_selecting = false;
     bool m_dragging = false;
@@ -75,7 +76,7 @@ private:
 
 class CQSTTreeView final : public wxPanel {
 public:
-    CQSTTreeView(wxWindow* parent, CMainFrame& frame);
+    CQSTTreeView(wxWindow* parent, IViewsHost& host, IViewsWindow& window);
 
     CProjectTreeCtrl* GetTreeCtrl() const { return m_tree; }
 

@@ -116,6 +116,8 @@ TEST(FrameCommands, PaneTextsAndHistoryDefaults) {
     for (const int code : {0, 1, 2, 7, 8}) {
         EXPECT_FALSE(IsCheckedOutCode(code)) << code;
     }
+    EXPECT_TRUE(IsCheckedOutCode(kIconSharedCheckedOutBySeveral));
+    EXPECT_FALSE(IsCheckedOutCode(kIconSharedPinned));
 }
 
 TEST(FrameCommands, ContextMenusForwardToTheFramesCommands) {

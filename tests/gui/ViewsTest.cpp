@@ -429,10 +429,9 @@ TEST_F(ViewsTest, TheFrameKeepsTheSharedStateOfTheRun) {
     EXPECT_FALSE(frame->IsFileListActive());
     frame->SetFileListActive(true);
     EXPECT_TRUE(frame->IsFileListActive());
-    frame->SetItemCountPaneText(0);
+    list().RemoveAllItems();
+    list().RestoreSelection();
     EXPECT_EQ(StatusText(kItemCountPane), "0 Item");
-    frame->SetItemCountPaneText(-1);
-    EXPECT_EQ(StatusText(kItemCountPane), "");
     frame->SetLocationBarText("  $/Orders  ");
     EXPECT_EQ(frame->GetDialogBar()->GetLocationText(), "$/Orders");
 
@@ -444,12 +443,6 @@ TEST_F(ViewsTest, TheFrameKeepsTheSharedStateOfTheRun) {
     history.pastDays = 30;
     EXPECT_EQ(frame->Controller().HistoryOptions().dateFilter, kHistoryPastDays);
     EXPECT_EQ(frame->Controller().HistoryOptions().pastDays, 30);
-
-    CFileItemInfo item;
-    item.iconCode = kIconSharedCheckedOutBySeveral;
-    EXPECT_TRUE(CMainFrame::IsCheckedOutItem(item));
-    item.iconCode = kIconSharedPinned;
-    EXPECT_FALSE(CMainFrame::IsCheckedOutItem(item));
 
     // Stop needs a connection and a running operation; Clear a connection and none.
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kStopOperation));

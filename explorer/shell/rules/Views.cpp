@@ -1,0 +1,333 @@
+#include "explorer/shell/rules/Views.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ProjectPaths.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/StatusCodes.h"
+#include "explorer/shell/rules/ExplorerController.h"
+#include "explorer/shell/rules/ShellCommands.h"
+
+namespace qst {
+
+// ---- The host over the controller ------------------------------------------------------
+
+bool CControllerViewsHost::IsConnected() const {
+    return m_controller.IsConnected();
+}
+
+bool CControllerViewsHost::IsOperationRunning() const {
+    return m_controller.IsOperationRunning();
+}
+
+const CProjectTreeCache& CControllerViewsHost::Cache() const {
+    return std::as_const(m_controller).Cache();
+}
+
+std::string CControllerViewsHost::LoggedInUser() const {
+    return m_controller.LoggedInUser();
+}
+
+std::vector<SelectedFileFacts> CControllerViewsHost::FileFactsOf(
+    const std::vector<std::string>& names) const {
+    return m_controller.FileFactsOf(names);
+}
+
+int CControllerViewsHost::AutoRefreshOption() const {
+    return CClientSettings::Loaded().GetAutoRefreshOption();
+}
+
+int CControllerViewsHost::DoubleClickOnFile() const {
+    return CClientSettings::Loaded().GetDoubleClickOnFile();
+}
+
+std::string CControllerViewsHost::EditorAndViewer() const {
+    return CClientSettings::Loaded().GetEditorAndViewer();
+}
+
+bool CControllerViewsHost::CanTakeDrops() const {
+    return m_controller.CanTakeDrops();
+}
+
+bool CControllerViewsHost::HandleDroppedPaths(const std::vector<std::string>& paths,
+                                              const std::string& project,
+                                              const std::string& rootRefusal) {
+    return m_controller.HandleDroppedPaths(paths, project, rootRefusal);
+}
+
+IViewHost& CControllerViewsHost::Views() {
+    return m_controller.ViewHost();
+}
+
+// ---- The file list -----------------------------------------------------------------------
+
+namespace {
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool IsRow(const CFileListModel& model, int row) {
+    return row >= 0 && row < model.RowCount();
+}
+
+}  // namespace
+
+FileListSelection SelectionOfRows(const CFileListModel& model, const std::vector<int>& rows) {
+    FileListSelection selection;
+    for (const int row : rows) {
+        if (!IsRow(model, row)) {
+            continue;
+        }
+        const std::string name = Trimmed(model.Row(row).name);
+        const std::string kind = Trimmed(model.Row(row).kind);
+        if (ProjectNamesEqual(kind, kFileRowKind)) {
+            ++selection.files;
+            selection.fileNames.push_back(name);
+            selection.fileRows.push_back(row);
+        } else if (ProjectNamesEqual(kind, kProjectRowKind)) {
+            ++selection.projects;
+            selection.projectNames.push_back(name);
+            selection.projectRows.push_back(row);
+        } else if (ProjectNamesEqual(kind, kRootRowKind)) {
+            ++selection.roots;
+        }
+    }
+    return selection;
+}
+
+std::string SelectionTextOfRows(const CFileListModel& model, const std::vector<int>& rows) {
+    std::vector<std::string> names;
+    for (const int row : rows) {
+        if (IsRow(model, row)) {
+            names.push_back(Trimmed(model.Row(row).name));
+        }
+    }
+    return BuildSelectionText(names);
+}
+
+std::vector<int> RowsToSelectAgain(const CFileListModel& model, const std::string& text) {
+    std::vector<int> rows;
+    for (int row = 0; row < model.RowCount(); ++row) {
+        if (SelectionTextHolds(text, Trimmed(model.Row(row).name))) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+std::string SelectionTextOnActivation(const CFileListModel& model, const std::string& text) {
+    if (model.RowCount() > 0 && text.empty()) {
+        return BuildSelectionText({model.Row(0).name});
+    }
+    return text;
+}
+
+void ShowSortColumn(IViewsWindow& window, int column) {
+    window.ShowStatusPane(kSortPane, SortPaneText(SortColumnWord(column)));
+}
+
+void ShowItemCount(IViewsWindow& window, int count) {
+    window.ShowStatusPane(kItemCountPane, ItemCountPaneText(count));
+}
+
+std::optional<SortOrder> SavedSortOrder(const CExplorerState& state) {
+    if (state.m_fileListSortColumn < 0 || state.m_fileListSortColumn >= kFileListFolderColumn) {
+        return std::nullopt;
+    }
+    return SortOrder{state.m_fileListSortColumn, state.m_sortAscending != 0};
+}
+
+std::optional<SortOrder> SortOnHeaderClick(const IViewsHost& host, int column,
+                                           const SortOrder& current) {
+    if (host.IsOperationRunning() || column < 0) {
+        return std::nullopt;
+    }
+    return SortOrder{column, column == current.column ? !current.ascending : true};
+}
+
+void ActivateFileListRow(IViewsHost& host, IViewsWindow& window, const std::string& rowKind) {
+    if (host.IsOperationRunning() || !ProjectNamesEqual(rowKind, kFileRowKind)) {
+        return;
+    }
+    DoubleClickFile(host, window);
+}
+
+void DoubleClickFile(IViewsHost& host, IViewsWindow& window) {
+    const std::string tool = host.EditorAndViewer();
+    switch (FileDoubleClickAction(host.DoubleClickOnFile(), tool)) {
+        case FileDoubleClick::toolPathTooLong:
+            window.ShowError(ViewerPathTooLongText(tool));
+            break;
+        case FileDoubleClick::view:
+            window.RunCommand(cmd::kViewFile);
+            break;
+        case FileDoubleClick::edit:
+            window.RunCommand(cmd::kEditFile);
+            break;
+        case FileDoubleClick::askViewOrEdit:
+            if (window.IsCommandEnabled(cmd::kViewFile)) {
+                window.AskViewOrEdit();
+            }
+            break;
+    }
+}
+
+FileListMenuState FileListMenuStateNow(const IViewsHost& host, const IViewsWindow& window,
+                                       const FileListSelection& selection) {
+    FileListMenuState state;
+    state.connected = host.IsConnected();
+    state.operationRunning = host.IsOperationRunning();
+    state.fileListActive = window.IsFileListActive();
+    state.otherRows = selection.projects + selection.roots;
+    if (!state.operationRunning) {
+        state.files = host.FileFactsOf(selection.fileNames);
+    }
+    return state;
+}
+
+bool IsFileListEntryEnabled(const IViewsWindow& window, const ContextMenuEntry& entry,
+                            const FileListMenuState& state) {
+    return IsFileListMenuEntryEnabled(entry.id, state) && window.HasHandler(entry.command);
+}
+
+bool CanDragListFiles(const IViewsHost& host, const FileListSelection& selection) {
+    return !host.IsOperationRunning() && selection.files > 0;
+}
+
+bool CanDropListFilesOn(const IViewsHost& host, const std::string& project,
+                        const FileListSelection& selection) {
+    return host.IsConnected() && !host.IsOperationRunning() &&
+           CanDropFilesOnProject(project, host.Cache().GetCurrentProject()) && selection.files > 0;
+}
+
+bool ShareListFilesInto(IViewsHost& host, const std::string& project,
+                        const FileListSelection& selection) {
+    return CanDropListFilesOn(host, project, selection) &&
+           ShareDraggedFiles(host.Views(), project, selection.fileNames) == 0;
+}
+
+bool DropLocalPathsOnList(IViewsHost& host, const std::vector<std::string>& paths) {
+    if (!host.HandleDroppedPaths(paths, host.Cache().GetCurrentProject(), kListRootFolderRefusal)) {
+        return false;
+    }
+    const std::string current = host.Cache().GetCurrentProject();
+    host.Views().RebuildProjectItem(current);
+    host.Views().FillTreeAt(current, false);
+    return true;
+}
+
+void SelectAllFiles(IFileListRows& list, IViewsWindow& window) {
+    const int rows = list.RowCount();
+    for (int row = 0; row < rows; ++row) {
+        list.SelectRow(row, true);
+    }
+    window.FocusPane(rows > 0);
+}
+
+void InvertFileSelection(IFileListRows& list, IViewsWindow& window) {
+    const int rows = list.RowCount();
+    std::vector<bool> wasSelected(static_cast<std::size_t>(std::max(rows, 0)), false);
+    for (const int row : list.SelectedRows()) {
+        if (row >= 0 && row < rows) {
+            wasSelected[static_cast<std::size_t>(row)] = true;
+        }
+    }
+    for (int row = 0; row < rows; ++row) {
+        list.SelectRow(row, !wasSelected[static_cast<std::size_t>(row)]);
+    }
+    window.FocusPane(!list.SelectedRows().empty());
+}
+
+// ---- The project tree --------------------------------------------------------------------
+
+namespace {
+
+bool Idle(const IViewsHost& host) {
+    return host.IsConnected() && !host.IsOperationRunning();
+}
+
+}  // namespace
+
+void ShowViewsOfLogin(IViewHost& views, const CProjectTreeCache& cache) {
+    views.RebuildProjectItem(kRootProjectPath);
+    views.FillTreeAt(cache.GetCurrentProject(), false);
+    views.ShowWorkingFolder(cache.GetWorkingFolder(cache.GetCurrentProject()));
+}
+
+TreeItemId FindProjectItem(const IProjectTreeView& tree, const std::string& path) {
+    const TreeItemId root = tree.GetRootItem();
+    if (root == kNoTreeItem || ProjectNamesEqual(path, kRootProjectPath)) {
+        return root;
+    }
+    TreeItemId current = root;
+    std::string rest = path.size() > 2 ? path.substr(2) : std::string();
+    while (!rest.empty() && current != kNoTreeItem) {
+        const std::size_t slash = rest.find('/');
+        const std::string name = rest.substr(0, slash);
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+        TreeItemId child = tree.GetChildItem(current);
+        while (child != kNoTreeItem && !ProjectNamesEqual(tree.GetItemText(child), name)) {
+            child = tree.GetNextSiblingItem(child);
+        }
+        current = child;
+    }
+    return current;
+}
+
+void ExpandTreeProject(IViewsHost& host, const std::string& path, std::optional<int> fillerOption) {
+    if (!Idle(host) || path.empty()) {
+        return;
+    }
+    ExpandProject(host.Views(), path, fillerOption.value_or(host.AutoRefreshOption()));
+}
+
+void SelectTreeProject(IViewsHost& host, const std::string& path, bool anotherWasSelected) {
+    if (!Idle(host) || path.empty()) {
+        return;
+    }
+    SelectProject(host.Views(), path, host.AutoRefreshOption(), anotherWasSelected);
+}
+
+bool CanOpenViewMenu(const IViewsHost& host) {
+    return !host.IsOperationRunning();
+}
+
+bool IsProjectTreeEntryEnabled(const IViewsHost& host, const IViewsWindow& window,
+                               const ContextMenuEntry& entry) {
+    const bool atRoot = ProjectNamesEqual(host.Cache().GetCurrentProject(), kRootProjectPath);
+    return IsProjectTreeMenuEntryEnabled(entry.id, host.IsConnected(), host.IsOperationRunning(),
+                                         atRoot) &&
+           window.HasHandler(entry.command);
+}
+
+bool CanDragProjects(const IViewsHost& host, IViewsWindow& window) {
+    return Idle(host) && window.ShareRenameDialog() != nullptr;
+}
+
+int DropProjectOnProject(IViewsHost& host, IViewsWindow& window, const std::string& source,
+                         const std::string& target) {
+    IShareRenameDialog* dialog = window.ShareRenameDialog();
+    if (dialog == nullptr) {
+        return kStatusCanceledByUser;
+    }
+    return ShareDraggedProject(host.Views(), *dialog, source, target);
+}
+
+bool DropLocalPathsOnProject(IViewsHost& host, const std::string& target,
+                             const std::vector<std::string>& paths) {
+    if (target.empty() || !host.HandleDroppedPaths(paths, target, kTreeRootFolderRefusal)) {
+        return false;
+    }
+    host.Views().RebuildProjectItem(target);
+    host.Views().FillTreeAt(host.Cache().GetCurrentProject(), true);
+    return true;
+}
+
+}  // namespace qst
