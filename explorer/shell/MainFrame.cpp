@@ -46,10 +46,7 @@ std::string ProgramFolder() {
 
 CMainFrame::CMainFrame() {
     // The controller comes first: the views and the commands reach it as they are made.
-    m_engineSink = std::make_unique<CUiOperationSink>(*this, static_cast<IOperationSink&>(*this));
-    m_controller = std::make_unique<CExplorerController>(
-        static_cast<IControllerWindow&>(*this), &m_questions, m_engineSink.get(), nullptr);
-    m_controller->SetEngineWindows(MakeEngineWindows(*this, *m_controller));
+    CreateController();
     ChooseStyle();
 
     CExplorerState state;
@@ -87,21 +84,6 @@ CMainFrame::CMainFrame() {
     Bind(EVT_QST_HELP_REQUEST, [this](wxCommandEvent& event) {
         OpenHelpFor(event.GetInt(), static_cast<int>(event.GetExtraLong()));
     });
-}
-
-CMainFrame::~CMainFrame() {
-    if (m_panes) {
-        m_panes->UnInit();
-    }
-    // The views go while the engine they read is here; then the engine, whose questions and
-    // reports point into this window.
-    delete m_treeView;
-    delete m_listView;
-    m_treeView = nullptr;
-    m_listView = nullptr;
-    m_treeWindow = nullptr;
-    m_fileListWindow = nullptr;
-    m_controller.reset();
 }
 
 // ---- Construction ----------------------------------------------------------------------
@@ -150,9 +132,9 @@ void CMainFrame::CreateClientArea() {
 
     m_panes = MakePaneManager(*m_dock);
     m_viewsHost = std::make_unique<CControllerViewsHost>(*m_controller);
-    m_listView = new CListFormView(m_dock, *m_viewsHost, *this);
+    m_listView = new CListFormView(m_dock, *m_viewsHost, ViewsSide());
     m_fileListWindow = m_listView;
-    m_treeView = new CQSTTreeView(m_dock, *m_viewsHost, *this);
+    m_treeView = new CQSTTreeView(m_dock, *m_viewsHost, ViewsSide());
     m_treeWindow = m_treeView;
     m_outputView = new CQSTRichEditView(m_dock);
 }
@@ -192,67 +174,10 @@ void CMainFrame::RestoreLayout() {
 
 // ---- State and work --------------------------------------------------------------------
 
-void CMainFrame::StateChanged() {
-    // A login or an operation changes what the cache says of the files.
-    ForgetSelectionFacts();
-    const bool running = m_controller->IsOperationRunning();
-    if (m_treeView != nullptr) {
-        m_treeView->GetTreeCtrl()->ShowOperationRunning(running);
-    }
-    if (m_listView != nullptr) {
-        m_listView->GetFileListCtrl()->ShowOperationRunning(running);
-    }
-    // The bars follow at once rather than at the next idle time.
-    UpdateWindowUI(wxUPDATE_UI_RECURSE);
-}
-
-int CMainFrame::RunWithEventLoop(const std::function<int()>& work) {
-    return ::qst::RunWithEventLoop(work);
-}
-
-void CMainFrame::DrainReports() {
-    m_engineSink->Drain();
-}
-
 void CMainFrame::AppendOutput(const std::string& text, int kind) {
     if (m_outputView != nullptr) {
         m_outputView->AppendMessage(text, kind);
     }
-}
-
-void CMainFrame::ShowProgressPosition(int position) {
-    m_progress = position;
-    if (m_listView != nullptr) {
-        m_listView->SetProgress(position);
-    }
-}
-
-void CMainFrame::BeginProgress() {
-    m_progress = 0;
-    m_progressShown = true;
-    if (m_listView != nullptr) {
-        m_listView->ShowProgress(true);
-    }
-}
-
-void CMainFrame::EndProgress() {
-    m_progress = 0;
-    m_progressShown = false;
-    if (m_listView != nullptr) {
-        m_listView->ShowProgress(false);
-    }
-}
-
-void CMainFrame::ShowStatusLines(const CRequestResultArray& lines) {
-    if (m_outputView == nullptr) {
-        return;
-    }
-    std::vector<OutputMessage> messages;
-    messages.reserve(lines.size());
-    for (const RequestResult& line : lines) {
-        messages.push_back({line.message, line.status});
-    }
-    m_outputView->AppendMessages(messages);
 }
 
 void CMainFrame::OpenHelpFor(int number, int variant) {
@@ -295,7 +220,7 @@ void CMainFrame::InstallHandlers() {
     InstallHistoryCommands(m_handlers, *this, *m_controller);
     m_workingFolderChooser = InstallItemDialogCommands(m_handlers, *this, *m_controller);
     InstallSearchCommands(m_handlers, *this, *m_controller);
-    InstallFileListCommands(m_handlers, *GetFileListCtrl(), *this);
+    InstallFileListCommands(m_handlers, *GetFileListCtrl(), ViewsSide());
 }
 
 void CMainFrame::RunCommand(int command) {

@@ -22,10 +22,7 @@
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/FrameState.h"
 #include "explorer/shell/rules/FrameStyle.h"
-#include "explorer/shell/rules/ItemCommands.h"
-#include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/Views.h"
-#include "platform/Process.h"
 
 class wxAuiManager;
 class wxMenu;
@@ -50,8 +47,7 @@ inline constexpr char kOutputPaneName[] = "Output";
 inline constexpr char kFileListPaneName[] = "FileList";
 inline constexpr int kStatusBarPanes = 5;
 
-class CMainFrame final : public wxFrame, private IOperationSink, private IControllerWindow,
-                         private IViewsWindow {
+class CMainFrame final : public wxFrame {
 public:
     // Loads the settings, asks for the default style on the first run, and builds the
     // window at the saved place (not shown yet).
@@ -75,18 +71,12 @@ public:
     wxAuiManager& PaneManager() const { return *m_panes; }
     wxRibbonBar* GetRibbon() const { return m_ribbon; }
     wxToolBar* GetStandardToolbar() const { return m_toolbar; }
-    wxWindow* GetProjectTreeWindow() const { return m_treeWindow; }
-    wxWindow* GetFileListWindow() const { return m_fileListWindow; }
     CQSTTreeView* GetProjectTreeView() const { return m_treeView; }
     CListFormView* GetListFormView() const { return m_listView; }
     CFileListCtrl* GetFileListCtrl() const;
 
     // The location bar shows a server path.
-    void SetLocationBarText(const std::string& path) override;
-    // The file list's selection, by kind.
-    void GetFileListSelection(int& files, int& projects, int& roots,
-                              std::vector<std::string>& fileNames,
-                              std::vector<std::string>& projectNames) const;
+    void SetLocationBarText(const std::string& path);
 
     CHelpViewer& Help() const { return *m_help; }
     // Where the engine's questions go; the question dialogs plug in here.
@@ -101,11 +91,11 @@ public:
     // No login: the tree, the file list and its location line are emptied.
     void ClearViews();
     // The file list again from the cache (PopulateFileList).
-    void RefillFileList() override;
+    void RefillFileList();
     // The project's tree item rebuilt from the cache, and the tree filled down to the cache's
     // current project.
-    void RebuildProjectItem(const std::string& path) override;
-    void FillTreeAt(const std::string& path, bool includeTarget) override;
+    void RebuildProjectItem(const std::string& path);
+    void FillTreeAt(const std::string& path, bool includeTarget);
     // A line of the output window (kind 1 information, 0 failure).
     void AppendOutput(const std::string& text, int kind);
     // The help of a dialog or message number and variant.
@@ -159,33 +149,14 @@ public:
     bool IsProgressShown() const { return m_progressShown; }
 
 private:
-    // IOperationSink, on this window's thread (the queue replays the engine's reports).
-    void ShowProgressPosition(int position) override;
-    void BeginProgress() override;
-    void EndProgress() override;
-    void ShowStatusLines(const CRequestResultArray& lines) override;
-
-    // IControllerWindow, on this window's thread.
-    int RunWithEventLoop(const std::function<int()>& work) override;
-    void DrainReports() override;
-    void StateChanged() override;
-    void ClearFileListSelection() override;
-    void ShowWorkingFolder(const std::string& folder) override;
-    CommandSelection Selection() const override;
-    bool AskYesNo(const std::string& question) override;
-    void ShowWarning(const std::string& text) override;
-    void ShowError(const std::string& text) override;
-    bool AskToSetWorkingFolder(const std::string& project) override;
-    std::vector<std::string> SelectedListProjects() const override;
-
-    // IViewsWindow, besides the public methods of the same names. The enabling keeps the
-    // selected files' facts until the views say the selection, the list or the state changed.
-    void ShowStatusPane(int pane, const std::string& text) override;
-    void AskViewOrEdit() override;
-    IShareRenameDialog* ShareRenameDialog() override;
-    bool HasHandler(int command) const override { return m_handlers.count(command) != 0; }
-    void ForgetSelectionFacts() const override { m_selectionFacts.reset(); }
-    void FocusPane(bool fileList) override;
+    // What only this window has, lent to the controller, the views and the engine's
+    // reports (MainFrameSide.cpp).
+    class CWindowSide;
+    void CreateController();
+    IViewsWindow& ViewsSide();
+    void ForgetSelectionFacts() const { m_selectionFacts.reset(); }
+    bool HasHandler(int command) const { return m_handlers.count(command) != 0; }
+    void FocusPane(bool fileList);
 
     FrameCommandState CommandState(int command) const;
 
@@ -256,6 +227,7 @@ private:
     CFrameProfile m_profile;
     std::unique_ptr<CHelpViewer> m_help;
     CUiThreadQuestionDialogs m_questions;
+    std::shared_ptr<CWindowSide> m_side;
     std::unique_ptr<CUiOperationSink> m_engineSink;
     std::unique_ptr<CExplorerController> m_controller;
     // The dialogs of the operation commands (MainFrameCommands.cpp).

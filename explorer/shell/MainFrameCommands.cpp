@@ -115,20 +115,6 @@ void CMainFrame::InstallOperationCommands() {
 
 // ---- Lookups -------------------------------------------------------------------------------
 
-CommandSelection CMainFrame::Selection() const {
-    CommandSelection selection;
-    selection.project = m_controller->Cache().GetCurrentProject();
-    selection.listMode = m_fileListActive;
-    if (selection.listMode) {
-        if (const CFileListCtrl* list = GetFileListCtrl()) {
-            const FileListSelection collected = list->CollectSelection();
-            selection.names = collected.fileNames;
-            selection.rows = collected.fileRows;
-        }
-    }
-    return selection;
-}
-
 std::string CMainFrame::ChooseFileToOpen(const std::string& filter) {
     if (m_fileChooser) {
         return m_fileChooser(filter);

@@ -69,36 +69,12 @@ void CMainFrame::FocusPane(bool fileList) {
     SetFileListActive(fileList);
 }
 
-void CMainFrame::ShowStatusPane(int pane, const std::string& text) {
-    SetStatusText(wxString::FromUTF8(text), pane);
-}
-
 void CMainFrame::SetLocationBarText(const std::string& path) {
     const std::size_t first = path.find_first_not_of(" \t");
     const std::string trimmed = first == std::string::npos
                                     ? std::string()
                                     : path.substr(first, path.find_last_not_of(" \t") - first + 1);
     m_dialogBar->SetLocationText(trimmed);
-}
-
-void CMainFrame::GetFileListSelection(int& files, int& projects, int& roots,
-                                      std::vector<std::string>& fileNames,
-                                      std::vector<std::string>& projectNames) const {
-    files = 0;
-    projects = 0;
-    roots = 0;
-    const CFileListCtrl* list = GetFileListCtrl();
-    if (list == nullptr) {
-        return;
-    }
-    const FileListSelection selection = list->CollectSelection();
-    files = selection.files;
-    projects = selection.projects;
-    roots = selection.roots;
-    if (files + projects + roots > 0) {
-        fileNames = selection.fileNames;
-        projectNames = selection.projectNames;
-    }
 }
 
 FrameCommandState CMainFrame::CommandState(int command) const {
@@ -195,51 +171,5 @@ void CMainFrame::FillTreeAt(const std::string& path, bool includeTarget) {
     FillProjectTreeCtrlAt(m_controller->Cache(), m_treeView->GetTreeCtrl()->Items(), path,
                           includeTarget, kAutoRefreshFirstTime);
 }
-
-void CMainFrame::ClearFileListSelection() {
-    if (CFileListCtrl* list = GetFileListCtrl()) {
-        list->SetSelectionText("");
-    }
-}
-
-void CMainFrame::ShowWorkingFolder(const std::string& folder) {
-    if (m_listView != nullptr) {
-        m_listView->SetLocationText(folder);
-    }
-}
-
-bool CMainFrame::AskYesNo(const std::string& question) {
-    return CHelpMessageBox::Show(this, question, MessageBoxIcon::question,
-                                 MessageBoxButtons::yesNo) == MessageBoxResult::yes;
-}
-
-void CMainFrame::ShowWarning(const std::string& text) {
-    CHelpMessageBox::Show(this, text, MessageBoxIcon::warning, MessageBoxButtons::ok);
-}
-
-void CMainFrame::ShowError(const std::string& text) {
-    CHelpMessageBox::Show(this, text, MessageBoxIcon::error, MessageBoxButtons::ok);
-}
-
-bool CMainFrame::AskToSetWorkingFolder(const std::string& project) {
-    return CHelpMessageBox::Show(this, kWorkingFolderQuestion, MessageBoxIcon::question,
-                                 MessageBoxButtons::okCancel) == MessageBoxResult::ok &&
-           m_workingFolderChooser && m_workingFolderChooser(project);
-}
-
-std::vector<std::string> CMainFrame::SelectedListProjects() const {
-    const CFileListCtrl* list = GetFileListCtrl();
-    if (!m_fileListActive || list == nullptr) {
-        return {};
-    }
-    return list->CollectSelection().projectNames;
-}
-
-void CMainFrame::AskViewOrEdit() {
-    m_controller->ViewOrEditFile(m_commandDialogs->FirstSelectedFile(), true, true,
-                                 *m_commandDialogs);
-}
-
-IShareRenameDialog* CMainFrame::ShareRenameDialog() { return m_controller->GetShareRenameDialog(); }
 
 }  // namespace qst

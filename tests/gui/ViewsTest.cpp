@@ -229,15 +229,10 @@ TEST_F(ViewsTest, TheSelectionSurvivesARefillByWholeNames) {
     frame->RefillFileList();
     EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"a.c", "main.cpp"}));
     // The list's selection collector sees the same files.
-    int files = 0;
-    int projects = 0;
-    int roots = 0;
-    std::vector<std::string> fileNames;
-    std::vector<std::string> projectNames;
-    frame->GetFileListSelection(files, projects, roots, fileNames, projectNames);
-    EXPECT_EQ(files, 2);
-    EXPECT_EQ(projects + roots, 0);
-    EXPECT_EQ(fileNames, (std::vector<std::string>{"a.c", "main.cpp"}));
+    const FileListSelection selection = frame->GetFileListCtrl()->CollectSelection();
+    EXPECT_EQ(selection.files, 2);
+    EXPECT_EQ(selection.projects + selection.roots, 0);
+    EXPECT_EQ(selection.fileNames, (std::vector<std::string>{"a.c", "main.cpp"}));
 }
 
 // ---- The project tree --------------------------------------------------------------------
