@@ -15,7 +15,6 @@
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "explorer/dialogs/SmallDialogs.h"
-#include "explorer/engine/OperationEngine.h"
 
 namespace qst {
 namespace {
@@ -40,6 +39,13 @@ wxBoxSizer* LabelledRow(wxWindow* parent, const char* label, wxWindow* control) 
     row->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     row->Add(control, 1, wxEXPAND);
     return row;
+}
+
+bool ShowLoginMessage(wxWindow* owner, const std::string& text, MessageBoxIcon icon,
+                      bool okCancel) {
+    return CHelpMessageBox::Show(owner, text, icon,
+                                 okCancel ? MessageBoxButtons::okCancel : MessageBoxButtons::ok) ==
+           MessageBoxResult::ok;
 }
 
 }  // namespace
@@ -73,9 +79,8 @@ void ShowFailureReport(wxWindow* owner, const FailureReport& report) {
 
 // ---- Connect to Server ------------------------------------------------------------------
 
-CDialogConnectServer::CDialogConnectServer(wxWindow* parent, CQSTOperationEngine& engine,
-                                           ILoginDialogsHost& host)
-    : CRequestDialog(parent, kConnectCaption, [&engine] { engine.RequestCancel(); }), m_engine(engine), m_host(host) {
+CDialogConnectServer::CDialogConnectServer(wxWindow* parent, ILoginDialogsHost& host)
+    : CRequestDialog(parent, kConnectCaption, [&host] { host.CancelRequest(); }), m_host(host) {
     m_rules.Load();
     auto* top = new wxBoxSizer(wxVERTICAL);
     // Larger and bold through its markup: GTK measures a font set on the label only once the
@@ -182,46 +187,38 @@ void CDialogConnectServer::OnToggleOption() {
 }
 
 void CDialogConnectServer::OnConnect() {
-    ServerAddress address;
-    const auto step = m_rules.PrepareConnect(m_server->GetValue().utf8_string(),
-                                             m_port->GetValue().utf8_string(), address);
-    if (step == CConnectServerRules::ConnectStep::nothing) {
-        return;
-    }
-    if (step == CConnectServerRules::ConnectStep::portOutOfRange) {
-        CHelpMessageBox::Show(this, kTextPortRange, MessageBoxIcon::none, MessageBoxButtons::ok);
+    const auto end = m_rules.Connect(m_server->GetValue().utf8_string(),
+                                     m_port->GetValue().utf8_string(), m_host, *this);
+    if (end == CConnectServerRules::ConnectEnd::connected) {
+        EndModal(wxID_OK);
+    } else if (end == CConnectServerRules::ConnectEnd::retry) {
         m_proxy.Show();
-        return;
     }
-    m_host.ClearViewsBeforeConnect();
-    bool cancelled = false;
-    std::string message;
-    m_serverValue = {1, 0, 0, 0};
-    const int status =
-        RunLocked({m_connect, m_server, m_port, m_help, m_option, m_proxyPanel}, [&] {
-            int result = 0;
-            {
-                wxBusyCursor wait;
-                result = m_engine.ConnectToServer(address, m_encryptionMode, m_serverValue,
-                                                  cancelled, message);
-            }
-            WipeSecret(address.proxyPassword);
-            m_host.SetMainServer(!IsCacheServer(m_serverValue));
-            return result;
-        });
-    if (status != 0) {
-        ShowFailureReport(this, CConnectServerRules::OnConnectFailed(status, cancelled, message));
-        m_proxy.Show();
-        return;
-    }
-    m_rules.RememberServer();
-    EndModal(wxID_OK);
+}
+
+int CDialogConnectServer::RunLocked(const std::function<int()>& request) {
+    return CRequestDialog::RunLocked({m_connect, m_server, m_port, m_help, m_option, m_proxyPanel},
+                                     [&] {
+                                         wxBusyCursor wait;
+                                         return request();
+                                     });
+}
+
+bool CDialogConnectServer::ShowMessage(const std::string& text, MessageBoxIcon icon,
+                                       bool okCancel) {
+    return ShowLoginMessage(this, text, icon, okCancel);
+}
+
+void CDialogConnectServer::ShowFailure(const FailureReport& report) {
+    ShowFailureReport(this, report);
 }
 
 // ---- Login --------------------------------------------------------------------------------
 
-CDialogLogin::CDialogLogin(wxWindow* parent, CQSTOperationEngine& engine, LoginTarget target)
-    : CRequestDialog(parent, kLoginCaption, [&engine] { engine.RequestCancel(); }), m_engine(engine), m_rules(std::move(target)) {
+CDialogLogin::CDialogLogin(wxWindow* parent, ILoginDialogsHost& host, LoginTarget target)
+    : CRequestDialog(parent, kLoginCaption, [&host] { host.CancelRequest(); }),
+      m_host(host),
+      m_rules(std::move(target)) {
     m_rules.Load();
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_userEdit = new wxTextCtrl(this, 1167, Utf8(m_rules.InitialUser()));
@@ -271,54 +268,41 @@ CDialogLogin::CDialogLogin(wxWindow* parent, CQSTOperationEngine& engine, LoginT
 }
 
 CDialogLogin::~CDialogLogin() {
-    WipeSecret(m_password);
     ClearSecretEdit(m_passwordEdit);
 }
 
 void CDialogLogin::OnOk() {
-    const std::string database = m_databaseBox->GetStringSelection().utf8_string();
-    CLoginRules::LoginStep step =
-        m_rules.PrepareLogin(Text(m_userEdit), database, platform::COleDateTime::GetCurrentTime());
-    if (step.kind == CLoginRules::LoginStep::Kind::nothing) {
-        return;
-    }
-    if (step.kind == CLoginRules::LoginStep::Kind::refused) {
-        CHelpMessageBox::Show(this, step.message, step.icon, MessageBoxButtons::ok);
-        return;
-    }
-    std::string password = Text(m_passwordEdit);
-    bool cancelled = false;
-    std::string message;
-    bool mustChange = false;
-    int daysLeft = -1;
-    const int status = RunLocked({m_userEdit, m_passwordEdit, m_databaseBox, m_ok, m_help}, [&] {
-        return m_engine.LoginDatabase(step.user, password, step.database, step.key, mustChange,
-                                      daysLeft, cancelled, message);
-    });
-    step.key.fill(0);
-    if (status != 0) {
-        WipeSecret(password);
-        ShowFailureReport(this, CLoginRules::OnLoginFailed(status, cancelled, message));
+    const auto end = m_rules.Login(Text(m_userEdit), Text(m_passwordEdit),
+                                   m_databaseBox->GetStringSelection().utf8_string(),
+                                   m_remember->GetValue(),
+                                   platform::COleDateTime::GetCurrentTime(), m_host, *this);
+    if (end == CLoginRules::LoginEnd::failed) {
         ClearSecretEdit(m_passwordEdit);
         m_passwordEdit->SetFocus();
-        return;
+    } else if (end == CLoginRules::LoginEnd::loggedIn) {
+        ClearSecretEdit(m_passwordEdit);
+        EndModal(wxID_OK);
     }
-    m_rules.RememberLogin(step.user, password, step.database, m_remember->GetValue());
-    m_user = step.user;
-    m_password = std::move(password);
-    m_database = step.database;
-    m_message = message;
-    m_mustChange = mustChange;
-    m_daysLeft = daysLeft;
-    ClearSecretEdit(m_passwordEdit);
-    EndModal(wxID_OK);
+}
+
+int CDialogLogin::RunLocked(const std::function<int()>& request) {
+    return CRequestDialog::RunLocked({m_userEdit, m_passwordEdit, m_databaseBox, m_ok, m_help},
+                                     request);
+}
+
+bool CDialogLogin::ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) {
+    return ShowLoginMessage(this, text, icon, okCancel);
+}
+
+void CDialogLogin::ShowFailure(const FailureReport& report) {
+    ShowFailureReport(this, report);
 }
 
 // ---- Change Password --------------------------------------------------------------------
 
-CDialogChangePassword::CDialogChangePassword(wxWindow* parent, CQSTOperationEngine& engine,
-                                             ILoginDialogsHost& host)
-    : CRequestDialog(parent, kChangePasswordCaption, [&engine] { engine.RequestCancel(); }), m_engine(engine), m_host(host) {
+CDialogChangePassword::CDialogChangePassword(wxWindow* parent, ILoginDialogsHost& host)
+    : CRequestDialog(parent, kChangePasswordCaption, [&host] { host.CancelRequest(); }),
+      m_host(host) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     const char* labels[3] = {"&Old:", "&New:", "&Verify:"};
     const int ids[3] = {1010, 1011, 1101};
@@ -355,54 +339,26 @@ void CDialogChangePassword::ClearEdits() {
 }
 
 void CDialogChangePassword::OnOk() {
-    std::string oldPassword = Text(m_edits[0]);
-    std::string newPassword = Text(m_edits[1]);
-    std::string verification = Text(m_edits[2]);
-    std::string current = m_host.CurrentPassword();
-    const auto step = CChangePasswordRules::OnOk(oldPassword, newPassword, verification, current);
-    WipeSecret(oldPassword);
-    WipeSecret(verification);
-    WipeSecret(current);
-    switch (step) {
-        case CChangePasswordRules::Step::invalidOld:
-            WipeSecret(newPassword);
-            CHelpMessageBox::Show(this, kTextInvalidOldPassword, MessageBoxIcon::error,
-                                  MessageBoxButtons::ok);
-            return;
-        case CChangePasswordRules::Step::mismatch:
-            WipeSecret(newPassword);
-            CHelpMessageBox::Show(this, kTextNewPasswordMismatch, MessageBoxIcon::information,
-                                  MessageBoxButtons::ok);
-            return;
-        case CChangePasswordRules::Step::confirmEmpty:
-            if (CHelpMessageBox::Show(this, kTextNoPasswordWarning, MessageBoxIcon::warning,
-                                      MessageBoxButtons::okCancel) != MessageBoxResult::ok) {
-                return;
-            }
-            break;
-        case CChangePasswordRules::Step::send:
-            break;
-    }
-    bool cancelled = false;
-    std::string message;
-    const int status = RunLocked(
-        {m_ok, m_help}, [&] { return m_engine.ChangePassword(newPassword, cancelled, message); });
-    const auto after = m_rules.OnResult(status, cancelled);
-    if (after == CChangePasswordRules::After::done) {
-        m_host.SetCurrentPassword(newPassword);
-        WipeSecret(newPassword);
-        ClearEdits();
-        EndModal(wxID_OK);
+    const auto after =
+        m_rules.Submit(Text(m_edits[0]), Text(m_edits[1]), Text(m_edits[2]), m_host, *this);
+    if (after == CChangePasswordRules::After::stay) {
         return;
     }
-    WipeSecret(newPassword);
-    if (!cancelled) {
-        CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
-    }
-    if (after == CChangePasswordRules::After::close) {
-        ClearEdits();
-        EndModal(wxID_CANCEL);
-    }
+    ClearEdits();
+    EndModal(after == CChangePasswordRules::After::done ? wxID_OK : wxID_CANCEL);
+}
+
+int CDialogChangePassword::RunLocked(const std::function<int()>& request) {
+    return CRequestDialog::RunLocked({m_ok, m_help}, request);
+}
+
+bool CDialogChangePassword::ShowMessage(const std::string& text, MessageBoxIcon icon,
+                                        bool okCancel) {
+    return ShowLoginMessage(this, text, icon, okCancel);
+}
+
+void CDialogChangePassword::ShowFailure(const FailureReport& report) {
+    ShowFailureReport(this, report);
 }
 
 }  // namespace qst

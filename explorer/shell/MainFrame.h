@@ -23,6 +23,7 @@
 #include "explorer/shell/rules/FrameState.h"
 #include "explorer/shell/rules/FrameStyle.h"
 #include "explorer/shell/rules/ItemCommands.h"
+#include "explorer/shell/rules/LoginCommands.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/Views.h"
 #include "platform/Process.h"
@@ -51,7 +52,7 @@ inline constexpr char kFileListPaneName[] = "FileList";
 inline constexpr int kStatusBarPanes = 5;
 
 class CMainFrame final : public wxFrame, private IOperationSink, private IControllerWindow,
-                         private IViewsWindow {
+                         private IViewsWindow, private ILoginFrame {
 public:
     // Loads the settings, asks for the default style on the first run, and builds the
     // window at the saved place (not shown yet).
@@ -98,8 +99,6 @@ public:
     // current project, which it selects; the file list shows that project's working folder
     // and takes its remembered sort order.
     void FillViewsAfterLogin();
-    // No login: the tree, the file list and its location line are emptied.
-    void ClearViews();
     // The file list again from the cache (PopulateFileList).
     void RefillFileList() override;
     // The project's tree item rebuilt from the cache, and the tree filled down to the cache's
@@ -138,20 +137,10 @@ public:
     void SetWorkingFolderChooser(WorkingFolderChooser chooser) {
         m_workingFolderChooser = std::move(chooser);
     }
-    // A file chosen with the file-open dialog over this window (wx filter text); empty when
-    // the user cancelled. Tests choose through SetFileChooser instead.
-    std::string ChooseFileToOpen(const std::string& filter);
+    // What Import Blowfish User Key's file-open dialog would choose, for tests.
     void SetFileChooser(std::function<std::string(const std::string& filter)> chooser) {
         m_fileChooser = std::move(chooser);
     }
-    // ---- The login (LoginCommands.cpp runs the dialogs) ------------------------------
-
-    // A new login at address ("host:port"): the title, the status panes, the engine's
-    // switches from the settings, the temporary folder, and the views filled from the
-    // cache (the whole tree read first when the cache is new).
-    void SetUpLogin(const std::string& address, const std::string& encryptionName);
-    // No login: the plain title, empty panes and views.
-    void ShowLoggedOut();
 
     // The engine's last progress position (0 to 100) and whether an operation's progress
     // shows.
@@ -186,6 +175,12 @@ private:
     bool HasHandler(int command) const override { return m_handlers.count(command) != 0; }
     void ForgetSelectionFacts() const override { m_selectionFacts.reset(); }
     void FocusPane(bool fileList) override;
+
+    // ILoginFrame (the login commands of LoginCommands.h).
+    void ClearViews() override;
+    void SetUpLogin(const std::string& address, const std::string& encryptionName) override;
+    void ShowLoggedOut() override;
+    std::string ChooseFileToOpen(const std::string& filter) override;
 
     FrameCommandState CommandState(int command) const;
 

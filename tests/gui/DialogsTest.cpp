@@ -101,8 +101,27 @@ private:
     std::function<void()> m_driver;
 };
 
+// The explorer's side of the login dialogs over a bare engine, recording what the dialogs
+// told it.
 class CTestLoginHost final : public ILoginDialogsHost {
 public:
+    explicit CTestLoginHost(CQSTExplorerSession& engine) : m_engine(engine) {}
+    int ConnectToServer(const ServerAddress& address, int& encryptionMode,
+                        ServerValue& serverValue, bool& cancelled,
+                        std::string& message) override {
+        return m_engine.ConnectToServer(address, encryptionMode, serverValue, cancelled, message);
+    }
+    int LoginDatabase(const std::string& user, const std::string& secret,
+                      const std::string& database, const UserKey& key, bool& mustChange,
+                      int& daysLeft, bool& cancelled, std::string& message) override {
+        return m_engine.LoginDatabase(user, secret, database, key, mustChange, daysLeft,
+                                      cancelled, message);
+    }
+    int ChangePassword(const std::string& newPassword, bool& cancelled,
+                       std::string& message) override {
+        return m_engine.ChangePassword(newPassword, cancelled, message);
+    }
+    void CancelRequest() override { m_engine.RequestCancel(); }
     void ClearViewsBeforeConnect() override { ++cleared; }
     void SetMainServer(bool main) override { mainServer = main; }
     std::string CurrentPassword() const override { return password; }
@@ -111,6 +130,9 @@ public:
     int cleared = 0;
     bool mainServer = false;
     std::string password;
+
+private:
+    CQSTExplorerSession& m_engine;
 };
 
 class CDialogsTest : public ::testing::Test {
@@ -121,13 +143,13 @@ protected:
     test::TempDir data;
     CWaitHookScope waitHook;
     CQSTExplorerSession engine;
-    CTestLoginHost host;
+    CTestLoginHost host{engine};
 };
 
 TEST_F(CDialogsTest, ConnectLoginAndChangePasswordThroughTheirControls) {
     const auto server = test::StartFixtureServer(data, kFixture);
     CModalRun run;
-    CDialogConnectServer connect(nullptr, engine, host);
+    CDialogConnectServer connect(nullptr, host);
     int result = run.Run(connect, [&] {
         EXPECT_FALSE(connect.ProxyShown());
         test::PressButton(connect.OptionButton());
@@ -169,7 +191,7 @@ TEST_F(CDialogsTest, ConnectLoginAndChangePasswordThroughTheirControls) {
     bool cancelled = false;
     ASSERT_EQ(engine.GetDatabaseAlias(target.databaseAliases, cancelled, message), 0) << message;
     run.messages.clear();
-    CDialogLogin login(nullptr, engine, target);
+    CDialogLogin login(nullptr, host, target);
     result = run.Run(login, [&] {
         EXPECT_EQ(login.EncryptionLabel()->GetLabel(), "Unencrypted");
         login.UserEdit()->SetValue("");
@@ -198,7 +220,7 @@ TEST_F(CDialogsTest, ConnectLoginAndChangePasswordThroughTheirControls) {
     EXPECT_EQ(state.m_lastLoginServer, "127.0.0.1:" + std::to_string(server->Port()));
 
     run.messages.clear();
-    CDialogChangePassword change(nullptr, engine, host);
+    CDialogChangePassword change(nullptr, host);
     result = run.Run(change, [&] {
         change.OldEdit()->SetValue("ADMIN");
         change.NewEdit()->SetValue("n3w");
@@ -227,7 +249,7 @@ TEST_F(CDialogsTest, ConnectToServerOpensAgainWholeAndCentredOnItsWindow) {
     ASSERT_TRUE(test::WaitUntilReady(parent));
     for (const char* opening : {"first", "second"}) {
         SCOPED_TRACE(std::string(opening) + " opening");
-        CDialogConnectServer connect(&parent, engine, host);
+        CDialogConnectServer connect(&parent, host);
         connect.Show();
         ASSERT_TRUE(test::WaitUntilReady(connect));
         for (const std::string& fault : test::FindLayoutFaults(connect)) {
@@ -254,7 +276,7 @@ TEST_F(CDialogsTest, ATlsServerWhoseCaChangedIsRefusedInTheConnectDialog) {
     std::ofstream(CaPinFilePath(), std::ios::trunc)
         << "localhost:" << server.Port() << " " << std::string(64, '0') << "\n";
     CModalRun run;
-    CDialogConnectServer connect(nullptr, engine, host);
+    CDialogConnectServer connect(nullptr, host);
     const int result = run.Run(connect, [&] {
         connect.ServerBox()->SetValue("localhost");
         connect.PortBox()->SetValue(std::to_string(server.Port()));
@@ -286,7 +308,7 @@ TEST_F(CDialogsTest, ALoginUnderWayIsCancelledWithItsCloseButtonAndShowsNothing)
     target.serverValue = value;
     target.databaseAliases = {"Main"};
     CModalRun run;
-    CDialogLogin login(nullptr, engine, target);
+    CDialogLogin login(nullptr, host, target);
     wxWindow* close = login.CloseButton();
     bool sawBusy = false;
     const int result = run.Run(login, [&] {
@@ -339,7 +361,7 @@ TEST_F(CDialogsTest, LoginWithoutAUserKeyOnABlowfishPortSaysWhyAndStays) {
         target.serverValue = c.server;
         target.databaseAliases = {"Main"};
         CModalRun run;
-        CDialogLogin login(nullptr, engine, target);
+        CDialogLogin login(nullptr, host, target);
         bool stayed = false;
         const int result = run.Run(login, [&] {
             login.UserEdit()->SetValue("dave");
@@ -677,7 +699,7 @@ TEST_F(CDialogsTest, GalleryOfTheDialogs) {
     state.m_lastUserName = "alice";
     state.Save(message);
     {
-        CDialogConnectServer connect(nullptr, engine, host);
+        CDialogConnectServer connect(nullptr, host);
         connect.Show();
         test::ExpectGalleryPicture(connect, "ConnectToServer");
         test::ExpectDialogMargins(connect, "ConnectToServer");
@@ -704,9 +726,9 @@ TEST_F(CDialogsTest, GalleryOfTheDialogs) {
         LoginTarget target;
         target.encryptionStatus = "SSL Encrypted";
         target.databaseAliases = {"Main", "Archive"};
-        CDialogLogin login(nullptr, engine, target);
+        CDialogLogin login(nullptr, host, target);
         ExpectPicture(login, "Login");
-        CDialogChangePassword change(nullptr, engine, host);
+        CDialogChangePassword change(nullptr, host);
         ExpectPicture(change, "ChangePassword");
     }
     CProjectTreeCache& cache = engine.GetProjectTreeCache();
