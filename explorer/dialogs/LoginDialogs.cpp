@@ -5,12 +5,12 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/cshelp.h>
-#include <wx/panel.h>
 #include <wx/sizer.h>
-#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+
+#include <memory>
 
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
@@ -79,129 +79,107 @@ void ShowFailureReport(wxWindow* owner, const FailureReport& report) {
 
 // ---- Connect to Server ------------------------------------------------------------------
 
+namespace {
+
+CConnectToServerBase::ServerList HistoryOf(const CConnectServerRules& rules) {
+    CConnectToServerBase::ServerList history;
+    for (std::size_t i = 0; i < rules.Servers().size(); ++i) {
+        history.emplace_back(rules.Servers()[i], rules.Ports()[i]);
+    }
+    return history;
+}
+
+ConnectDialogLook ExplorerConnectLook() {
+    ConnectDialogLook look;
+    look.caption = kConnectCaption;
+    look.makeBanner = [](wxWindow* parent) {
+        // Larger and bold through its markup: GTK measures a font set on the label only once
+        // the window is shown, after the fit, which then left the dialog too small.
+        auto* banner = new wxStaticText(parent, wxID_ANY, wxEmptyString);
+        banner->SetLabelMarkup("<big><b>Orvanta Quillstone for VSS</b></big>");
+        return banner;
+    };
+    look.banner = {wxALL, 10};
+    look.optionCollapsed = kOptionCollapsedLabel;
+    look.optionExpanded = kOptionExpandedLabel;
+    look.serverId = 1163;
+    look.portId = 1132;
+    look.proxyIds[0] = 1104;
+    look.proxyIds[1] = 1011;
+    look.proxyIds[2] = 1101;
+    look.proxyIds[3] = 1102;
+    look.proxyIds[4] = 1103;
+    look.optionId = 1201;
+    look.labelMinWidth = 96;
+    look.labelGap = 6;
+    look.proxyRowGap = 8;
+    look.proxyLabelGap = 6;
+    look.proxyBorder = 4;
+    look.boxes = {wxEXPAND | wxLEFT | wxRIGHT, 10};
+    look.proxy = {wxEXPAND | wxALL, 10};
+    look.buttons = {wxEXPAND | wxTOP | wxBOTTOM | wxLEFT, 10};
+    look.proxyPortDigitsOnly = false;
+    look.centredWhenCollapsed = true;
+    look.run = ConnectRun::lockedRequest;
+    return look;
+}
+
+}  // namespace
+
 CDialogConnectServer::CDialogConnectServer(wxWindow* parent, ILoginDialogsHost& host)
-    : CRequestDialog(parent, kConnectCaption, [&host] { host.CancelRequest(); }), m_host(host) {
-    m_rules.Load();
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    // Larger and bold through its markup: GTK measures a font set on the label only once the
-    // window is shown, after Fit, which then left the dialog too small for its controls.
-    auto* banner = new wxStaticText(this, wxID_ANY, wxEmptyString);
-    banner->SetLabelMarkup("<big><b>Orvanta Quillstone for VSS</b></big>");
-    top->Add(banner, 0, wxALL, 10);
-
-    m_server = new wxComboBox(this, 1163);
-    m_port = new wxComboBox(this, 1132);
-    top->Add(LabelledRow(this, "&Server:", m_server), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    top->AddSpacer(6);
-    top->Add(LabelledRow(this, "&Port:", m_port), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    for (std::size_t i = 0; i < m_rules.Servers().size(); ++i) {
-        m_server->Append(Utf8(m_rules.Servers()[i]));
-        m_port->Append(Utf8(m_rules.Ports()[i]));
-    }
-    if (const int selected = m_rules.InitialSelection(); selected >= 0) {
-        m_server->SetSelection(selected);
-        m_port->SetSelection(selected);
-    }
-
-    m_proxyPanel = new wxPanel(this);
-    auto* group = new wxStaticBoxSizer(wxVERTICAL, m_proxyPanel, "Proxy Information");
-    wxWindow* box = group->GetStaticBox();
-    m_proxyType = new wxChoice(box, 1104);
-    for (const char* type : {"None", "Socks4", "Socks5", "Http"}) {
-        m_proxyType->Append(type);
-    }
-    group->Add(LabelledRow(box, "Pro&xy type:", m_proxyType), 0, wxEXPAND | wxALL, 4);
-    const char* labels[4] = {"Server &name:", "Por&t:", "&User name:", "Pass&word:"};
-    const int ids[4] = {1011, 1101, 1102, 1103};
-    for (int i = 0; i < 4; ++i) {
-        m_proxyEdits[i] = new wxTextCtrl(box, ids[i], wxEmptyString, wxDefaultPosition,
-                                         wxDefaultSize, i == 3 ? wxTE_PASSWORD : 0);
-        group->Add(LabelledRow(box, labels[i], m_proxyEdits[i]), 0, wxEXPAND | wxALL, 4);
-    }
-    auto* panelSizer = new wxBoxSizer(wxVERTICAL);
-    panelSizer->Add(group, 1, wxEXPAND);
-    m_proxyPanel->SetSizer(panelSizer);
-    top->Add(m_proxyPanel, 0, wxEXPAND | wxALL, 10);
-
-    m_connect = new wxButton(this, wxID_OK, "&Connect");
-    auto* close = new wxButton(this, wxID_CANCEL, "Close");
-    m_help = new wxButton(this, wxID_HELP, "&Help");
-    m_option = new wxButton(this, 1201, kOptionCollapsedLabel);
-    AddButtonRow(top, {m_option, m_connect, close, m_help});
-    SetSizer(top);
-    SetCloseButton(close);
-    m_connect->SetDefault();
-
-    m_proxy.Attach(
-        {m_proxyType, m_proxyEdits[0], m_proxyEdits[1], m_proxyEdits[2], m_proxyEdits[3]});
-    m_proxyPanel->Hide();
-    Fit();
-    m_connect->Enable(m_server->GetSelection() >= 0 || !m_server->GetValue().empty());
-
-    m_server->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
-        const auto state = m_rules.OnServerSelected(m_server->GetSelection());
-        m_connect->Enable(state.connectEnabled);
-        if (state.portIndex >= 0 && state.portIndex < static_cast<int>(m_port->GetCount())) {
-            m_port->SetSelection(state.portIndex);
+    : CConnectToServerBase(parent, ExplorerConnectLook(),
+                           std::make_unique<CProxyFieldControls>(m_rules.Proxy()),
+                           HistoryOf(m_rules), m_rules.InitialSelection(), {}, {},
+                           [&host] { host.CancelRequest(); }),
+      m_host(host) {
+    ConnectButton()->Enable(ServerCombo()->GetSelection() >= 0 ||
+                            !ServerCombo()->GetValue().empty());
+    ServerCombo()->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        const auto state = m_rules.OnServerEdited(ServerCombo()->GetValue().utf8_string());
+        ConnectButton()->Enable(state.connectEnabled);
+        if (state.portIndex >= 0 && state.portIndex < static_cast<int>(PortCombo()->GetCount())) {
+            PortCombo()->SetSelection(state.portIndex);
         }
     });
-    m_server->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        const auto state = m_rules.OnServerEdited(m_server->GetValue().utf8_string());
-        m_connect->Enable(state.connectEnabled);
-        if (state.portIndex >= 0 && state.portIndex < static_cast<int>(m_port->GetCount())) {
-            m_port->SetSelection(state.portIndex);
-        }
-    });
-    m_connect->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnect(); });
-    m_option->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnToggleOption(); });
-    m_help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    HelpButton()->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         SendHelpRequest(kConnectHelpId, m_rules.HelpVariant());
     });
     BindF1ToHelpButton(*this);
-    CentreOnParent();
 }
 
-CDialogConnectServer::~CDialogConnectServer() {
-    ClearSecretEdit(m_proxyEdits[3]);
+void CDialogConnectServer::OnServerChosen(int index) {
+    const auto state = m_rules.OnServerSelected(index);
+    ConnectButton()->Enable(state.connectEnabled);
 }
 
-bool CDialogConnectServer::ProxyShown() const {
-    return m_proxyPanel->IsShown();
+void CDialogConnectServer::OnProxyPartToggled(bool shown) {
+    if (shown != m_rules.IsExpanded()) {
+        m_rules.ToggleOption();
+    }
 }
 
 void CDialogConnectServer::OnProxyTypeChanged() {
-    m_proxy.ChooseType(m_proxyType->GetSelection());
+    ChooseProxyType(ProxyTypeChoice()->GetSelection());
 }
 
-void CDialogConnectServer::OnToggleOption() {
-    m_rules.ToggleOption();
-    m_proxyPanel->Show(m_rules.IsExpanded());
-    m_option->SetLabel(Utf8(m_rules.OptionLabel()));
-    if (m_rules.IsExpanded()) {
-        m_proxy.Show();
+CConnectToServerBase::ConnectEnd CDialogConnectServer::RunConnect() {
+    switch (m_rules.Connect(ServerCombo()->GetValue().utf8_string(),
+                            PortCombo()->GetValue().utf8_string(), m_host, *this)) {
+        case CConnectServerRules::ConnectEnd::nothing:
+            return ConnectEnd::nothing;
+        case CConnectServerRules::ConnectEnd::retry:
+            return ConnectEnd::retry;
+        case CConnectServerRules::ConnectEnd::connected:
+            break;
     }
-    Fit();
-    if (!m_rules.IsExpanded()) {
-        CentreOnScreen();
-    }
-}
-
-void CDialogConnectServer::OnConnect() {
-    const auto end = m_rules.Connect(m_server->GetValue().utf8_string(),
-                                     m_port->GetValue().utf8_string(), m_host, *this);
-    if (end == CConnectServerRules::ConnectEnd::connected) {
-        EndModal(wxID_OK);
-    } else if (end == CConnectServerRules::ConnectEnd::retry) {
-        m_proxy.Show();
-    }
+    return ConnectEnd::connected;
 }
 
 int CDialogConnectServer::RunLocked(const std::function<int()>& request) {
-    return CRequestDialog::RunLocked({m_connect, m_server, m_port, m_help, m_option, m_proxyPanel},
-                                     [&] {
-                                         wxBusyCursor wait;
-                                         return request();
-                                     });
+    return CConnectToServerBase::RunLocked([&] {
+        wxBusyCursor wait;
+        return request();
+    });
 }
 
 bool CDialogConnectServer::ShowMessage(const std::string& text, MessageBoxIcon icon,

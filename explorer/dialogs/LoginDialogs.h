@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "client/foundation/ui/ProxyFieldControls.h"
+#include "client/foundation/ui/ConnectDialogBase.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/rules/LoginDialogs.h"
 
@@ -23,10 +23,19 @@ class wxTextCtrl;
 
 namespace qst {
 
-class CDialogConnectServer final : public CRequestDialog, private ILoginDialogWindow {
+// The rules, made (and loaded) before the window that shows them.
+struct CConnectServerRulesMember {
+    CConnectServerRulesMember() { m_rules.Load(); }
+    CConnectServerRules m_rules;
+};
+
+// The clients' Connect to Server window in the explorer's look, running its connect while
+// it stays open and locked.
+class CDialogConnectServer final : private CConnectServerRulesMember,
+                                   public CConnectToServerBase,
+                                   private ILoginDialogWindow {
 public:
     CDialogConnectServer(wxWindow* parent, ILoginDialogsHost& host);
-    ~CDialogConnectServer() override;
 
     // After OK.
     const std::string& GetServerText() const { return m_rules.Server(); }
@@ -35,36 +44,25 @@ public:
     const ServerValue& GetServerValue() const { return m_rules.ServerValueOf(); }
     static std::string GetEncryptionModeName(int mode) { return qst::GetEncryptionModeName(mode); }
 
-    wxComboBox* ServerBox() const { return m_server; }
-    wxComboBox* PortBox() const { return m_port; }
-    wxChoice* ProxyTypeBox() const { return m_proxyType; }
-    wxTextCtrl* ProxyEdit(int field) const { return m_proxyEdits[field]; }
-    wxButton* ConnectButton() const { return m_connect; }
-    wxButton* OptionButton() const { return m_option; }
-    bool ProxyShown() const;
+    wxComboBox* ServerBox() const { return ServerCombo(); }
+    wxComboBox* PortBox() const { return PortCombo(); }
+    wxChoice* ProxyTypeBox() const { return ProxyTypeChoice(); }
+    bool ProxyShown() const { return IsProxyPartShown(); }
 
     // The buttons' work, as their presses do it.
-    void OnConnect();
-    void OnToggleOption();
+    void OnToggleOption() { ToggleProxyPart(); }
     void OnProxyTypeChanged();
 
 private:
+    ConnectEnd RunConnect() override;
+    void OnServerChosen(int index) override;
+    void OnProxyPartToggled(bool shown) override;
     // ILoginDialogWindow.
     int RunLocked(const std::function<int()>& request) override;
     bool ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) override;
     void ShowFailure(const FailureReport& report) override;
 
     ILoginDialogsHost& m_host;
-    CConnectServerRules m_rules;
-    CProxyFieldControls m_proxy{m_rules.Proxy()};
-    wxComboBox* m_server = nullptr;
-    wxComboBox* m_port = nullptr;
-    wxChoice* m_proxyType = nullptr;
-    wxTextCtrl* m_proxyEdits[4] = {};
-    wxWindow* m_proxyPanel = nullptr;
-    wxButton* m_connect = nullptr;
-    wxButton* m_option = nullptr;
-    wxButton* m_help = nullptr;
 };
 
 class CDialogLogin final : public CRequestDialog, private ILoginDialogWindow {

@@ -22,7 +22,7 @@ namespace qst::scc {
 namespace {
 
 ConnectDialogLook ConnectLook() {
-    ConnectDialogLook look;
+    ConnectDialogLook look = PluginConnectLook();
     look.caption = "Connect To Server";
     look.proxyTypeLabel = "Pro&xy type:";
     look.proxyPortLabel = "Por&t:";

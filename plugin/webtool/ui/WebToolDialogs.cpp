@@ -105,7 +105,7 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
 namespace {
 
 ConnectDialogLook ConnectLook() {
-    ConnectDialogLook look;
+    ConnectDialogLook look = PluginConnectLook();
     look.caption = "Connect to Server";
     look.proxyTypeLabel = "Proxy &Type:";
     look.proxyPortLabel = "P&ort:";
@@ -117,7 +117,7 @@ ConnectDialogLook ConnectLook() {
     look.proxyIds[3] = 1131;
     look.proxyIds[4] = 1047;
     look.optionId = 1007;
-    look.disabledWhileConnecting = true;
+    look.run = ConnectRun::byHostDisabled;
     return look;
 }
 
