@@ -15,6 +15,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -290,6 +295,49 @@ TEST_F(CDialogsTest, ATlsServerWhoseCaChangedIsRefusedInTheConnectDialog) {
     EXPECT_NE(run.messages[0].find("other than those trusted at the first connection"),
               std::string::npos)
         << run.messages[0];
+}
+
+// The connect runs while the window stays up and locked; its Close button, reading "Cancel"
+// meanwhile, stops it and the window stays for another try.
+TEST_F(CDialogsTest, AConnectUnderWayIsLockedAndCancelledWithItsCloseButton) {
+    // A port that takes the connection and never answers it.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    CModalRun run;
+    CDialogConnectServer connect(nullptr, host);
+    wxWindow* close = connect.FindWindow(wxID_CANCEL);
+    bool sawBusy = false;
+    const int result = run.Run(connect, [&] {
+        connect.ServerBox()->SetValue("127.0.0.1");
+        connect.PortBox()->SetValue(std::to_string(ntohs(address.sin_port)));
+        connect.CallAfter([&] {
+            sawBusy = connect.IsBusy();
+            EXPECT_EQ(close->GetLabel(), "Cancel");
+            EXPECT_FALSE(connect.ServerBox()->IsEnabled());
+            EXPECT_FALSE(connect.ConnectButton()->IsEnabled());
+            EXPECT_FALSE(connect.OptionButton()->IsEnabled());
+            EXPECT_FALSE(connect.Close());  // the close box is refused while busy
+            test::PressButton(close);
+        });
+        test::PressButton(connect.ConnectButton());
+        EXPECT_TRUE(connect.IsModal());
+        EXPECT_FALSE(connect.IsBusy());
+        EXPECT_EQ(close->GetLabel(), "Close");
+        EXPECT_TRUE(connect.ServerBox()->IsEnabled());
+        EXPECT_TRUE(connect.ConnectButton()->IsEnabled());
+        test::PressButton(close);
+    });
+    ::close(silent);
+    EXPECT_TRUE(sawBusy);
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_TRUE(run.messages.empty()) << run.messages.front();
 }
 
 TEST_F(CDialogsTest, ALoginUnderWayIsCancelledWithItsCloseButtonAndShowsNothing) {
