@@ -110,6 +110,11 @@ ConnectDialogLook ExplorerConnectLook() {
     look.proxyIds[3] = 1102;
     look.proxyIds[4] = 1103;
     look.optionId = 1201;
+    look.help[0] = {kConnectHelpId, 1};
+    look.help[1] = {kConnectHelpId, 2};
+    look.showHelp = [](wxWindow&, ConnectDialogLook::HelpTopic topic) {
+        SendHelpRequest(topic.number, topic.variant);
+    };
     look.labelMinWidth = 96;
     look.labelGap = 6;
     look.proxyRowGap = 8;
@@ -141,10 +146,6 @@ CDialogConnectServer::CDialogConnectServer(wxWindow* parent, ILoginDialogsHost& 
             PortCombo()->SetSelection(state.portIndex);
         }
     });
-    HelpButton()->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        SendHelpRequest(kConnectHelpId, m_rules.HelpVariant());
-    });
-    BindF1ToHelpButton(*this);
 }
 
 void CDialogConnectServer::OnServerChosen(int index) {

@@ -28,6 +28,7 @@
 
 #include "client/foundation/ExplorerState.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/UiThread.h"
 #include "client/net/CaPins.h"
 #include "explorer/dialogs/LoginDialogs.h"
@@ -59,6 +60,13 @@ void Send(wxWindow* control, wxEventType type) {
     wxCommandEvent event(type, control->GetId());
     event.SetEventObject(control);
     control->GetEventHandler()->ProcessEvent(event);
+}
+
+void PressF1(wxDialog& dialog) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_F1;
+    key.SetEventObject(&dialog);
+    dialog.GetEventHandler()->ProcessEvent(key);
 }
 
 void PressEscape(wxDialog& dialog) {
@@ -271,6 +279,26 @@ TEST_F(CDialogsTest, ConnectToServerOpensAgainWholeAndCentredOnItsWindow) {
         state.Save(message);
     }
     parent.Hide();
+}
+
+// Help and F1 ask the main window for the connect dialog's help, the proxy variant once the
+// proxy part shows.
+TEST_F(CDialogsTest, ConnectToServerHelpFollowsTheProxyPart) {
+    wxFrame main(nullptr, wxID_ANY, "Orvanta Quillstone for VSS");
+    wxTheApp->SetTopWindow(&main);
+    std::vector<std::pair<int, long>> asked;
+    main.Bind(EVT_QST_HELP_REQUEST,
+              [&](wxCommandEvent& event) { asked.emplace_back(event.GetInt(), event.GetExtraLong()); });
+    CDialogConnectServer connect(&main, host);
+    test::PressButton(connect.FindWindow(wxID_HELP));
+    PressF1(connect);
+    test::PressButton(connect.OptionButton());
+    test::PressButton(connect.FindWindow(wxID_HELP));
+    PressF1(connect);
+    wxTheApp->SetTopWindow(nullptr);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, long>>{
+                         {kConnectHelpId, 1}, {kConnectHelpId, 1}, {kConnectHelpId, 2},
+                         {kConnectHelpId, 2}}));
 }
 
 TEST_F(CDialogsTest, ATlsServerWhoseCaChangedIsRefusedInTheConnectDialog) {

@@ -132,6 +132,20 @@ CConnectToServerBase::CConnectToServerBase(wxWindow* parent, const ConnectDialog
         OnServerChosen(index);
     });
     m_option->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ToggleProxyPart(); });
+    // Help is not asked for while a locked request runs.
+    const auto help = [this] {
+        if (m_help->IsEnabled() && m_look.showHelp) {
+            m_look.showHelp(*this, Help());
+        }
+    };
+    m_help->Bind(wxEVT_BUTTON, [help](wxCommandEvent&) { help(); });
+    Bind(wxEVT_CHAR_HOOK, [help](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_F1 && !event.HasAnyModifiers()) {
+            help();
+            return;
+        }
+        event.Skip();
+    });
     m_connect->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnect(); });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The Connect to Server window of every client: a banner, the server and port boxes over the
-// history, the proxy part the Option button shows, and Connect, Close, Option and Help. The
-// caption, labels, ids, banner and spacing of each client are its look; its rules decide
+// history, the proxy part the Option button shows, and Connect, Close, Option and Help (F1
+// too). The caption, labels, ids, help topics, banner and spacing of each client are its look; its rules decide
 // what Connect does. How Connect runs is the one real difference between the clients, and
 // it is chosen here with ConnectRun.
 
@@ -57,6 +57,14 @@ struct ConnectDialogLook {
     int portId = wxID_ANY;
     int proxyIds[5] = {wxID_ANY, wxID_ANY, wxID_ANY, wxID_ANY, wxID_ANY};
     int optionId = wxID_ANY;
+    // The help of the window with the proxy part hidden and shown, and how the client opens
+    // a help topic.
+    struct HelpTopic {
+        int number = 0;
+        int variant = 0;
+    };
+    HelpTopic help[2];
+    std::function<void(wxWindow& dialog, HelpTopic topic)> showHelp;
     // The spacing (DIP): the labels' least width, the server box's width, the gaps between
     // rows and between a label and its control, in the window and in the proxy part.
     int labelMinWidth = -1;
@@ -93,6 +101,8 @@ public:
     void OnConnect();
     // While a locked request runs.
     bool IsBusy() const { return m_busy; }
+    // The help the Help button and F1 open now.
+    ConnectDialogLook::HelpTopic Help() const { return m_look.help[m_proxyShown ? 1 : 0]; }
 
     wxComboBox* ServerCombo() const { return m_server; }
     wxComboBox* PortCombo() const { return m_port; }
