@@ -5,17 +5,16 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/cshelp.h>
-#include <wx/panel.h>
 #include <wx/sizer.h>
-#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <memory>
+
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "explorer/dialogs/SmallDialogs.h"
-#include "explorer/engine/OperationEngine.h"
 
 namespace qst {
 namespace {
@@ -40,6 +39,13 @@ wxBoxSizer* LabelledRow(wxWindow* parent, const char* label, wxWindow* control) 
     row->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     row->Add(control, 1, wxEXPAND);
     return row;
+}
+
+bool ShowLoginMessage(wxWindow* owner, const std::string& text, MessageBoxIcon icon,
+                      bool okCancel) {
+    return CHelpMessageBox::Show(owner, text, icon,
+                                 okCancel ? MessageBoxButtons::okCancel : MessageBoxButtons::ok) ==
+           MessageBoxResult::ok;
 }
 
 }  // namespace
@@ -73,155 +79,125 @@ void ShowFailureReport(wxWindow* owner, const FailureReport& report) {
 
 // ---- Connect to Server ------------------------------------------------------------------
 
-CDialogConnectServer::CDialogConnectServer(wxWindow* parent, CQSTOperationEngine& engine,
-                                           ILoginDialogsHost& host)
-    : CRequestDialog(parent, kConnectCaption, [&engine] { engine.RequestCancel(); }), m_engine(engine), m_host(host) {
-    m_rules.Load();
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    // Larger and bold through its markup: GTK measures a font set on the label only once the
-    // window is shown, after Fit, which then left the dialog too small for its controls.
-    auto* banner = new wxStaticText(this, wxID_ANY, wxEmptyString);
-    banner->SetLabelMarkup("<big><b>Orvanta Quillstone for VSS</b></big>");
-    top->Add(banner, 0, wxALL, 10);
+namespace {
 
-    m_server = new wxComboBox(this, 1163);
-    m_port = new wxComboBox(this, 1132);
-    top->Add(LabelledRow(this, "&Server:", m_server), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    top->AddSpacer(6);
-    top->Add(LabelledRow(this, "&Port:", m_port), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    for (std::size_t i = 0; i < m_rules.Servers().size(); ++i) {
-        m_server->Append(Utf8(m_rules.Servers()[i]));
-        m_port->Append(Utf8(m_rules.Ports()[i]));
+CConnectToServerBase::ServerList HistoryOf(const CConnectServerRules& rules) {
+    CConnectToServerBase::ServerList history;
+    for (std::size_t i = 0; i < rules.Servers().size(); ++i) {
+        history.emplace_back(rules.Servers()[i], rules.Ports()[i]);
     }
-    if (const int selected = m_rules.InitialSelection(); selected >= 0) {
-        m_server->SetSelection(selected);
-        m_port->SetSelection(selected);
-    }
-
-    m_proxyPanel = new wxPanel(this);
-    auto* group = new wxStaticBoxSizer(wxVERTICAL, m_proxyPanel, "Proxy Information");
-    wxWindow* box = group->GetStaticBox();
-    m_proxyType = new wxChoice(box, 1104);
-    for (const char* type : {"None", "Socks4", "Socks5", "Http"}) {
-        m_proxyType->Append(type);
-    }
-    group->Add(LabelledRow(box, "Pro&xy type:", m_proxyType), 0, wxEXPAND | wxALL, 4);
-    const char* labels[4] = {"Server &name:", "Por&t:", "&User name:", "Pass&word:"};
-    const int ids[4] = {1011, 1101, 1102, 1103};
-    for (int i = 0; i < 4; ++i) {
-        m_proxyEdits[i] = new wxTextCtrl(box, ids[i], wxEmptyString, wxDefaultPosition,
-                                         wxDefaultSize, i == 3 ? wxTE_PASSWORD : 0);
-        group->Add(LabelledRow(box, labels[i], m_proxyEdits[i]), 0, wxEXPAND | wxALL, 4);
-    }
-    auto* panelSizer = new wxBoxSizer(wxVERTICAL);
-    panelSizer->Add(group, 1, wxEXPAND);
-    m_proxyPanel->SetSizer(panelSizer);
-    top->Add(m_proxyPanel, 0, wxEXPAND | wxALL, 10);
-
-    m_connect = new wxButton(this, wxID_OK, "&Connect");
-    auto* close = new wxButton(this, wxID_CANCEL, "Close");
-    m_help = new wxButton(this, wxID_HELP, "&Help");
-    m_option = new wxButton(this, 1201, kOptionCollapsedLabel);
-    AddButtonRow(top, {m_option, m_connect, close, m_help});
-    SetSizer(top);
-    SetCloseButton(close);
-    m_connect->SetDefault();
-
-    m_proxy.Attach(
-        {m_proxyType, m_proxyEdits[0], m_proxyEdits[1], m_proxyEdits[2], m_proxyEdits[3]});
-    m_proxyPanel->Hide();
-    Fit();
-    m_connect->Enable(m_server->GetSelection() >= 0 || !m_server->GetValue().empty());
-
-    m_server->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
-        const auto state = m_rules.OnServerSelected(m_server->GetSelection());
-        m_connect->Enable(state.connectEnabled);
-        if (state.portIndex >= 0 && state.portIndex < static_cast<int>(m_port->GetCount())) {
-            m_port->SetSelection(state.portIndex);
-        }
-    });
-    m_server->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        const auto state = m_rules.OnServerEdited(m_server->GetValue().utf8_string());
-        m_connect->Enable(state.connectEnabled);
-        if (state.portIndex >= 0 && state.portIndex < static_cast<int>(m_port->GetCount())) {
-            m_port->SetSelection(state.portIndex);
-        }
-    });
-    m_connect->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnect(); });
-    m_option->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnToggleOption(); });
-    m_help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        SendHelpRequest(kConnectHelpId, m_rules.HelpVariant());
-    });
-    BindF1ToHelpButton(*this);
-    CentreOnParent();
+    return history;
 }
 
-CDialogConnectServer::~CDialogConnectServer() {
-    ClearSecretEdit(m_proxyEdits[3]);
+ConnectDialogLook ExplorerConnectLook() {
+    ConnectDialogLook look;
+    look.caption = kConnectCaption;
+    look.makeBanner = [](wxWindow* parent) {
+        // Larger and bold through its markup: GTK measures a font set on the label only once
+        // the window is shown, after the fit, which then left the dialog too small.
+        auto* banner = new wxStaticText(parent, wxID_ANY, wxEmptyString);
+        banner->SetLabelMarkup("<big><b>Orvanta Quillstone for VSS</b></big>");
+        return banner;
+    };
+    look.banner = {wxALL, 10};
+    look.optionCollapsed = kOptionCollapsedLabel;
+    look.optionExpanded = kOptionExpandedLabel;
+    look.serverId = 1163;
+    look.portId = 1132;
+    look.proxyIds[0] = 1104;
+    look.proxyIds[1] = 1011;
+    look.proxyIds[2] = 1101;
+    look.proxyIds[3] = 1102;
+    look.proxyIds[4] = 1103;
+    look.optionId = 1201;
+    look.help[0] = {kConnectHelpId, 1};
+    look.help[1] = {kConnectHelpId, 2};
+    look.showHelp = [](wxWindow&, ConnectDialogLook::HelpTopic topic) {
+        SendHelpRequest(topic.number, topic.variant);
+    };
+    look.labelMinWidth = 96;
+    look.labelGap = 6;
+    look.proxyRowGap = 8;
+    look.proxyLabelGap = 6;
+    look.proxyBorder = 4;
+    look.boxes = {wxEXPAND | wxLEFT | wxRIGHT, 10};
+    look.proxy = {wxEXPAND | wxALL, 10};
+    look.buttons = {wxEXPAND | wxTOP | wxBOTTOM | wxLEFT, 10};
+    look.proxyPortDigitsOnly = false;
+    look.centredWhenCollapsed = true;
+    look.run = ConnectRun::lockedRequest;
+    return look;
 }
 
-bool CDialogConnectServer::ProxyShown() const {
-    return m_proxyPanel->IsShown();
+}  // namespace
+
+CDialogConnectServer::CDialogConnectServer(wxWindow* parent, ILoginDialogsHost& host)
+    : CConnectToServerBase(parent, ExplorerConnectLook(),
+                           std::make_unique<CProxyFieldControls>(m_rules.Proxy()),
+                           HistoryOf(m_rules), m_rules.InitialSelection(), {}, {},
+                           [&host] { host.CancelRequest(); }),
+      m_host(host) {
+    ConnectButton()->Enable(ServerCombo()->GetSelection() >= 0 ||
+                            !ServerCombo()->GetValue().empty());
+    ServerCombo()->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        const auto state = m_rules.OnServerEdited(ServerCombo()->GetValue().utf8_string());
+        ConnectButton()->Enable(state.connectEnabled);
+        if (state.portIndex >= 0 && state.portIndex < static_cast<int>(PortCombo()->GetCount())) {
+            PortCombo()->SetSelection(state.portIndex);
+        }
+    });
+}
+
+void CDialogConnectServer::OnServerChosen(int index) {
+    const auto state = m_rules.OnServerSelected(index);
+    ConnectButton()->Enable(state.connectEnabled);
+}
+
+void CDialogConnectServer::OnProxyPartToggled(bool shown) {
+    if (shown != m_rules.IsExpanded()) {
+        m_rules.ToggleOption();
+    }
 }
 
 void CDialogConnectServer::OnProxyTypeChanged() {
-    m_proxy.ChooseType(m_proxyType->GetSelection());
+    ChooseProxyType(ProxyTypeChoice()->GetSelection());
 }
 
-void CDialogConnectServer::OnToggleOption() {
-    m_rules.ToggleOption();
-    m_proxyPanel->Show(m_rules.IsExpanded());
-    m_option->SetLabel(Utf8(m_rules.OptionLabel()));
-    if (m_rules.IsExpanded()) {
-        m_proxy.Show();
+CConnectToServerBase::ConnectEnd CDialogConnectServer::RunConnect() {
+    switch (m_rules.Connect(ServerCombo()->GetValue().utf8_string(),
+                            PortCombo()->GetValue().utf8_string(), m_host, *this)) {
+        case CConnectServerRules::ConnectEnd::nothing:
+            return ConnectEnd::nothing;
+        case CConnectServerRules::ConnectEnd::retry:
+            return ConnectEnd::retry;
+        case CConnectServerRules::ConnectEnd::connected:
+            break;
     }
-    Fit();
-    if (!m_rules.IsExpanded()) {
-        CentreOnScreen();
-    }
+    return ConnectEnd::connected;
 }
 
-void CDialogConnectServer::OnConnect() {
-    ServerAddress address;
-    const auto step = m_rules.PrepareConnect(m_server->GetValue().utf8_string(),
-                                             m_port->GetValue().utf8_string(), address);
-    if (step == CConnectServerRules::ConnectStep::nothing) {
-        return;
-    }
-    if (step == CConnectServerRules::ConnectStep::portOutOfRange) {
-        CHelpMessageBox::Show(this, kTextPortRange, MessageBoxIcon::none, MessageBoxButtons::ok);
-        m_proxy.Show();
-        return;
-    }
-    m_host.ClearViewsBeforeConnect();
-    bool cancelled = false;
-    std::string message;
-    m_serverValue = {1, 0, 0, 0};
-    const int status =
-        RunLocked({m_connect, m_server, m_port, m_help, m_option, m_proxyPanel}, [&] {
-            int result = 0;
-            {
-                wxBusyCursor wait;
-                result = m_engine.ConnectToServer(address, m_encryptionMode, m_serverValue,
-                                                  cancelled, message);
-            }
-            WipeSecret(address.proxyPassword);
-            m_host.SetMainServer(!IsCacheServer(m_serverValue));
-            return result;
-        });
-    if (status != 0) {
-        ShowFailureReport(this, CConnectServerRules::OnConnectFailed(status, cancelled, message));
-        m_proxy.Show();
-        return;
-    }
-    m_rules.RememberServer();
-    EndModal(wxID_OK);
+int CDialogConnectServer::RunLocked(const std::function<int()>& request) {
+    return CConnectToServerBase::RunLocked([&] {
+        wxBusyCursor wait;
+        return request();
+    });
+}
+
+bool CDialogConnectServer::ShowMessage(const std::string& text, MessageBoxIcon icon,
+                                       bool okCancel) {
+    return ShowLoginMessage(this, text, icon, okCancel);
+}
+
+void CDialogConnectServer::ShowFailure(const FailureReport& report) {
+    ShowFailureReport(this, report);
 }
 
 // ---- Login --------------------------------------------------------------------------------
 
-CDialogLogin::CDialogLogin(wxWindow* parent, CQSTOperationEngine& engine, LoginTarget target)
-    : CRequestDialog(parent, kLoginCaption, [&engine] { engine.RequestCancel(); }), m_engine(engine), m_rules(std::move(target)) {
+CDialogLogin::CDialogLogin(wxWindow* parent, ILoginDialogsHost& host, LoginTarget target)
+    : CRequestDialog(parent, kLoginCaption, [&host] { host.CancelRequest(); }),
+      m_host(host),
+      m_rules(std::move(target)) {
     m_rules.Load();
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_userEdit = new wxTextCtrl(this, 1167, Utf8(m_rules.InitialUser()));
@@ -271,54 +247,41 @@ CDialogLogin::CDialogLogin(wxWindow* parent, CQSTOperationEngine& engine, LoginT
 }
 
 CDialogLogin::~CDialogLogin() {
-    WipeSecret(m_password);
     ClearSecretEdit(m_passwordEdit);
 }
 
 void CDialogLogin::OnOk() {
-    const std::string database = m_databaseBox->GetStringSelection().utf8_string();
-    CLoginRules::LoginStep step =
-        m_rules.PrepareLogin(Text(m_userEdit), database, platform::COleDateTime::GetCurrentTime());
-    if (step.kind == CLoginRules::LoginStep::Kind::nothing) {
-        return;
-    }
-    if (step.kind == CLoginRules::LoginStep::Kind::refused) {
-        CHelpMessageBox::Show(this, step.message, step.icon, MessageBoxButtons::ok);
-        return;
-    }
-    std::string password = Text(m_passwordEdit);
-    bool cancelled = false;
-    std::string message;
-    bool mustChange = false;
-    int daysLeft = -1;
-    const int status = RunLocked({m_userEdit, m_passwordEdit, m_databaseBox, m_ok, m_help}, [&] {
-        return m_engine.LoginDatabase(step.user, password, step.database, step.key, mustChange,
-                                      daysLeft, cancelled, message);
-    });
-    step.key.fill(0);
-    if (status != 0) {
-        WipeSecret(password);
-        ShowFailureReport(this, CLoginRules::OnLoginFailed(status, cancelled, message));
+    const auto end = m_rules.Login(Text(m_userEdit), Text(m_passwordEdit),
+                                   m_databaseBox->GetStringSelection().utf8_string(),
+                                   m_remember->GetValue(),
+                                   platform::COleDateTime::GetCurrentTime(), m_host, *this);
+    if (end == CLoginRules::LoginEnd::failed) {
         ClearSecretEdit(m_passwordEdit);
         m_passwordEdit->SetFocus();
-        return;
+    } else if (end == CLoginRules::LoginEnd::loggedIn) {
+        ClearSecretEdit(m_passwordEdit);
+        EndModal(wxID_OK);
     }
-    m_rules.RememberLogin(step.user, password, step.database, m_remember->GetValue());
-    m_user = step.user;
-    m_password = std::move(password);
-    m_database = step.database;
-    m_message = message;
-    m_mustChange = mustChange;
-    m_daysLeft = daysLeft;
-    ClearSecretEdit(m_passwordEdit);
-    EndModal(wxID_OK);
+}
+
+int CDialogLogin::RunLocked(const std::function<int()>& request) {
+    return CRequestDialog::RunLocked({m_userEdit, m_passwordEdit, m_databaseBox, m_ok, m_help},
+                                     request);
+}
+
+bool CDialogLogin::ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) {
+    return ShowLoginMessage(this, text, icon, okCancel);
+}
+
+void CDialogLogin::ShowFailure(const FailureReport& report) {
+    ShowFailureReport(this, report);
 }
 
 // ---- Change Password --------------------------------------------------------------------
 
-CDialogChangePassword::CDialogChangePassword(wxWindow* parent, CQSTOperationEngine& engine,
-                                             ILoginDialogsHost& host)
-    : CRequestDialog(parent, kChangePasswordCaption, [&engine] { engine.RequestCancel(); }), m_engine(engine), m_host(host) {
+CDialogChangePassword::CDialogChangePassword(wxWindow* parent, ILoginDialogsHost& host)
+    : CRequestDialog(parent, kChangePasswordCaption, [&host] { host.CancelRequest(); }),
+      m_host(host) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     const char* labels[3] = {"&Old:", "&New:", "&Verify:"};
     const int ids[3] = {1010, 1011, 1101};
@@ -355,54 +318,26 @@ void CDialogChangePassword::ClearEdits() {
 }
 
 void CDialogChangePassword::OnOk() {
-    std::string oldPassword = Text(m_edits[0]);
-    std::string newPassword = Text(m_edits[1]);
-    std::string verification = Text(m_edits[2]);
-    std::string current = m_host.CurrentPassword();
-    const auto step = CChangePasswordRules::OnOk(oldPassword, newPassword, verification, current);
-    WipeSecret(oldPassword);
-    WipeSecret(verification);
-    WipeSecret(current);
-    switch (step) {
-        case CChangePasswordRules::Step::invalidOld:
-            WipeSecret(newPassword);
-            CHelpMessageBox::Show(this, kTextInvalidOldPassword, MessageBoxIcon::error,
-                                  MessageBoxButtons::ok);
-            return;
-        case CChangePasswordRules::Step::mismatch:
-            WipeSecret(newPassword);
-            CHelpMessageBox::Show(this, kTextNewPasswordMismatch, MessageBoxIcon::information,
-                                  MessageBoxButtons::ok);
-            return;
-        case CChangePasswordRules::Step::confirmEmpty:
-            if (CHelpMessageBox::Show(this, kTextNoPasswordWarning, MessageBoxIcon::warning,
-                                      MessageBoxButtons::okCancel) != MessageBoxResult::ok) {
-                return;
-            }
-            break;
-        case CChangePasswordRules::Step::send:
-            break;
-    }
-    bool cancelled = false;
-    std::string message;
-    const int status = RunLocked(
-        {m_ok, m_help}, [&] { return m_engine.ChangePassword(newPassword, cancelled, message); });
-    const auto after = m_rules.OnResult(status, cancelled);
-    if (after == CChangePasswordRules::After::done) {
-        m_host.SetCurrentPassword(newPassword);
-        WipeSecret(newPassword);
-        ClearEdits();
-        EndModal(wxID_OK);
+    const auto after =
+        m_rules.Submit(Text(m_edits[0]), Text(m_edits[1]), Text(m_edits[2]), m_host, *this);
+    if (after == CChangePasswordRules::After::stay) {
         return;
     }
-    WipeSecret(newPassword);
-    if (!cancelled) {
-        CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
-    }
-    if (after == CChangePasswordRules::After::close) {
-        ClearEdits();
-        EndModal(wxID_CANCEL);
-    }
+    ClearEdits();
+    EndModal(after == CChangePasswordRules::After::done ? wxID_OK : wxID_CANCEL);
+}
+
+int CDialogChangePassword::RunLocked(const std::function<int()>& request) {
+    return CRequestDialog::RunLocked({m_ok, m_help}, request);
+}
+
+bool CDialogChangePassword::ShowMessage(const std::string& text, MessageBoxIcon icon,
+                                        bool okCancel) {
+    return ShowLoginMessage(this, text, icon, okCancel);
+}
+
+void CDialogChangePassword::ShowFailure(const FailureReport& report) {
+    ShowFailureReport(this, report);
 }
 
 }  // namespace qst

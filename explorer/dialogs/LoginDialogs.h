@@ -1,16 +1,16 @@
 #pragma once
 
 // The windows of Connect to Server, Login and Change Password over the rules of
-// rules/LoginDialogs.h. Each runs its request through the explorer's engine on the window
-// thread (the session's waits keep the event loop going), locked meanwhile: its Close
-// button reads "Cancel" and cancels the request, the window's close box is ignored.
+// rules/LoginDialogs.h. Each runs its request through the host on the window thread (the
+// session's waits keep the event loop going), locked meanwhile: its Close button reads
+// "Cancel" and cancels the request, the window's close box is ignored.
 
 #include <wx/dialog.h>
 
 #include <memory>
 #include <string>
 
-#include "client/foundation/ui/ProxyFieldControls.h"
+#include "client/foundation/ui/ConnectDialogBase.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/rules/LoginDialogs.h"
 
@@ -23,76 +23,59 @@ class wxTextCtrl;
 
 namespace qst {
 
-class CQSTOperationEngine;
-
-// The main frame's part in these dialogs.
-class ILoginDialogsHost {
-public:
-    virtual ~ILoginDialogsHost() = default;
-    // Before a connect: the project tree and file list emptied, the explorer marked not
-    // connected.
-    virtual void ClearViewsBeforeConnect() = 0;
-    // After a connect: whether the server is a main server (else a cache server).
-    virtual void SetMainServer(bool mainServer) = 0;
-    // The logged-in user's password, kept for reconnecting after an idle disconnect.
-    virtual std::string CurrentPassword() const = 0;
-    virtual void SetCurrentPassword(const std::string& password) = 0;
+// The rules, made (and loaded) before the window that shows them.
+struct CConnectServerRulesMember {
+    CConnectServerRulesMember() { m_rules.Load(); }
+    CConnectServerRules m_rules;
 };
 
-class CDialogConnectServer final : public CRequestDialog {
+// The clients' Connect to Server window in the explorer's look, running its connect while
+// it stays open and locked.
+class CDialogConnectServer final : private CConnectServerRulesMember,
+                                   public CConnectToServerBase,
+                                   private ILoginDialogWindow {
 public:
-    CDialogConnectServer(wxWindow* parent, CQSTOperationEngine& engine, ILoginDialogsHost& host);
-    ~CDialogConnectServer() override;
+    CDialogConnectServer(wxWindow* parent, ILoginDialogsHost& host);
 
     // After OK.
     const std::string& GetServerText() const { return m_rules.Server(); }
     const std::string& GetPortText() const { return m_rules.Port(); }
-    int GetEncryptionMode() const { return m_encryptionMode; }
-    const ServerValue& GetServerValue() const { return m_serverValue; }
+    int GetEncryptionMode() const { return m_rules.EncryptionMode(); }
+    const ServerValue& GetServerValue() const { return m_rules.ServerValueOf(); }
     static std::string GetEncryptionModeName(int mode) { return qst::GetEncryptionModeName(mode); }
 
-    wxComboBox* ServerBox() const { return m_server; }
-    wxComboBox* PortBox() const { return m_port; }
-    wxChoice* ProxyTypeBox() const { return m_proxyType; }
-    wxTextCtrl* ProxyEdit(int field) const { return m_proxyEdits[field]; }
-    wxButton* ConnectButton() const { return m_connect; }
-    wxButton* OptionButton() const { return m_option; }
-    bool ProxyShown() const;
+    wxComboBox* ServerBox() const { return ServerCombo(); }
+    wxComboBox* PortBox() const { return PortCombo(); }
+    wxChoice* ProxyTypeBox() const { return ProxyTypeChoice(); }
+    bool ProxyShown() const { return IsProxyPartShown(); }
 
     // The buttons' work, as their presses do it.
-    void OnConnect();
-    void OnToggleOption();
+    void OnToggleOption() { ToggleProxyPart(); }
     void OnProxyTypeChanged();
 
 private:
-    CQSTOperationEngine& m_engine;
+    ConnectEnd RunConnect() override;
+    void OnServerChosen(int index) override;
+    void OnProxyPartToggled(bool shown) override;
+    // ILoginDialogWindow.
+    int RunLocked(const std::function<int()>& request) override;
+    bool ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) override;
+    void ShowFailure(const FailureReport& report) override;
+
     ILoginDialogsHost& m_host;
-    CConnectServerRules m_rules;
-    CProxyFieldControls m_proxy{m_rules.Proxy()};
-    int m_encryptionMode = 0;
-    ServerValue m_serverValue{};
-    wxComboBox* m_server = nullptr;
-    wxComboBox* m_port = nullptr;
-    wxChoice* m_proxyType = nullptr;
-    wxTextCtrl* m_proxyEdits[4] = {};
-    wxWindow* m_proxyPanel = nullptr;
-    wxButton* m_connect = nullptr;
-    wxButton* m_option = nullptr;
-    wxButton* m_help = nullptr;
 };
 
-class CDialogLogin final : public CRequestDialog {
+class CDialogLogin final : public CRequestDialog, private ILoginDialogWindow {
 public:
-    CDialogLogin(wxWindow* parent, CQSTOperationEngine& engine, LoginTarget target);
+    CDialogLogin(wxWindow* parent, ILoginDialogsHost& host, LoginTarget target);
     ~CDialogLogin() override;
 
     // After OK. The password is the caller's to keep (for reconnecting) or wipe.
-    const std::string& GetUserName() const { return m_user; }
-    std::string TakePassword() { return std::move(m_password); }
-    const std::string& GetDatabase() const { return m_database; }
-    const std::string& GetMessage() const { return m_message; }
-    bool MustChangePassword() const { return m_mustChange; }
-    int DaysUntilPasswordExpires() const { return m_daysLeft; }
+    const std::string& GetUserName() const { return m_rules.LoggedIn().user; }
+    std::string TakePassword() { return std::move(m_rules.LoggedIn().password); }
+    const std::string& GetDatabase() const { return m_rules.LoggedIn().database; }
+    // The whole login, for the commands that go on from it.
+    CLoginRules::Result& LoggedIn() { return m_rules.LoggedIn(); }
 
     wxTextCtrl* UserEdit() const { return m_userEdit; }
     wxTextCtrl* PasswordEdit() const { return m_passwordEdit; }
@@ -104,14 +87,13 @@ public:
     void OnOk();
 
 private:
-    CQSTOperationEngine& m_engine;
+    // ILoginDialogWindow.
+    int RunLocked(const std::function<int()>& request) override;
+    bool ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) override;
+    void ShowFailure(const FailureReport& report) override;
+
+    ILoginDialogsHost& m_host;
     CLoginRules m_rules;
-    std::string m_user;
-    std::string m_password;
-    std::string m_database;
-    std::string m_message;
-    bool m_mustChange = false;
-    int m_daysLeft = -1;
     wxTextCtrl* m_userEdit = nullptr;
     wxTextCtrl* m_passwordEdit = nullptr;
     wxChoice* m_databaseBox = nullptr;
@@ -121,9 +103,9 @@ private:
     wxButton* m_help = nullptr;
 };
 
-class CDialogChangePassword final : public CRequestDialog {
+class CDialogChangePassword final : public CRequestDialog, private ILoginDialogWindow {
 public:
-    CDialogChangePassword(wxWindow* parent, CQSTOperationEngine& engine, ILoginDialogsHost& host);
+    CDialogChangePassword(wxWindow* parent, ILoginDialogsHost& host);
     ~CDialogChangePassword() override;
 
     wxTextCtrl* OldEdit() const { return m_edits[0]; }
@@ -133,7 +115,10 @@ public:
     void OnOk();
 
 private:
-    CQSTOperationEngine& m_engine;
+    // ILoginDialogWindow.
+    int RunLocked(const std::function<int()>& request) override;
+    bool ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) override;
+    void ShowFailure(const FailureReport& report) override;
     void ClearEdits();
 
     ILoginDialogsHost& m_host;

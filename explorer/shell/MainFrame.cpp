@@ -195,9 +195,7 @@ void CMainFrame::InstallHandlers() {
     AddHandler(cmd::kAbout, [this] { CDialogAbout(this).ShowModal(); });
     AddHandler(cmd::kCustomize, [this] { ShowCustomizeSheet(0); });
     AddHandler(cmd::kSetSleepTime, [this] { CDialogSetSleepTime(this).ShowModal(); });
-    AddHandler(cmd::kConnectToServer, [this] { RunConnectToServer(*this); });
-    AddHandler(cmd::kChangePassword, [this] { RunChangePassword(*this); });
-    AddHandler(cmd::kImportUserKey, [this] { RunImportUserKey(*this); });
+    InstallLoginCommands(m_handlers, *this, *m_controller, LoginSide());
     AddHandler(cmd::kHelpContents, [this] { m_help->ShowContents(this); });
     AddHandler(cmd::kHelpIndex, [this] { m_help->ShowIndex(this); });
     AddHandler(cmd::kHelpSearch, [this] { m_help->ShowSearch(this); });

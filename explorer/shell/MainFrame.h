@@ -22,6 +22,7 @@
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/FrameState.h"
 #include "explorer/shell/rules/FrameStyle.h"
+#include "explorer/shell/rules/LoginCommands.h"
 #include "explorer/shell/rules/Views.h"
 
 class wxAuiManager;
@@ -88,8 +89,6 @@ public:
     // current project, which it selects; the file list shows that project's working folder
     // and takes its remembered sort order.
     void FillViewsAfterLogin();
-    // No login: the tree, the file list and its location line are emptied.
-    void ClearViews();
     // The file list again from the cache (PopulateFileList).
     void RefillFileList();
     // The project's tree item rebuilt from the cache, and the tree filled down to the cache's
@@ -128,20 +127,10 @@ public:
     void SetWorkingFolderChooser(WorkingFolderChooser chooser) {
         m_workingFolderChooser = std::move(chooser);
     }
-    // A file chosen with the file-open dialog over this window (wx filter text); empty when
-    // the user cancelled. Tests choose through SetFileChooser instead.
-    std::string ChooseFileToOpen(const std::string& filter);
+    // What Import Blowfish User Key's file-open dialog would choose, for tests.
     void SetFileChooser(std::function<std::string(const std::string& filter)> chooser) {
         m_fileChooser = std::move(chooser);
     }
-    // ---- The login (LoginCommands.cpp runs the dialogs) ------------------------------
-
-    // A new login at address ("host:port"): the title, the status panes, the engine's
-    // switches from the settings, the temporary folder, and the views filled from the
-    // cache (the whole tree read first when the cache is new).
-    void SetUpLogin(const std::string& address, const std::string& encryptionName);
-    // No login: the plain title, empty panes and views.
-    void ShowLoggedOut();
 
     // The engine's last progress position (0 to 100) and whether an operation's progress
     // shows.
@@ -154,9 +143,16 @@ private:
     class CWindowSide;
     void CreateController();
     IViewsWindow& ViewsSide();
+    ILoginFrame& LoginSide();
     void ForgetSelectionFacts() const { m_selectionFacts.reset(); }
     bool HasHandler(int command) const { return m_handlers.count(command) != 0; }
     void FocusPane(bool fileList);
+
+    // What the login commands ask of this window (ILoginFrame, through the side object).
+    void ClearViews();
+    void SetUpLogin(const std::string& address, const std::string& encryptionName);
+    void ShowLoggedOut();
+    std::string ChooseFileToOpen(const std::string& filter);
 
     FrameCommandState CommandState(int command) const;
 

@@ -20,7 +20,8 @@ namespace qst {
 
 class CMainFrame::CWindowSide final : public IOperationSink,
                                       public IControllerWindow,
-                                      public IViewsWindow {
+                                      public IViewsWindow,
+                                      public ILoginFrame {
 public:
     explicit CWindowSide(CMainFrame& frame) : m_frame(frame) {}
 
@@ -43,6 +44,14 @@ public:
     // list or the state changed.
     void ForgetSelectionFacts() const override { m_frame.ForgetSelectionFacts(); }
     void FocusPane(bool fileList) override { m_frame.FocusPane(fileList); }
+    void ClearViews() override { m_frame.ClearViews(); }
+    void SetUpLogin(const std::string& address, const std::string& encryptionName) override {
+        m_frame.SetUpLogin(address, encryptionName);
+    }
+    void ShowLoggedOut() override { m_frame.ShowLoggedOut(); }
+    std::string ChooseFileToOpen(const std::string& filter) override {
+        return m_frame.ChooseFileToOpen(filter);
+    }
     IShareRenameDialog* ShareRenameDialog() override {
         return m_frame.m_controller->GetShareRenameDialog();
     }
@@ -177,6 +186,10 @@ void CMainFrame::CreateController() {
 }
 
 IViewsWindow& CMainFrame::ViewsSide() {
+    return *m_side;
+}
+
+ILoginFrame& CMainFrame::LoginSide() {
     return *m_side;
 }
 

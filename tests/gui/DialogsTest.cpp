@@ -15,6 +15,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +28,7 @@
 
 #include "client/foundation/ExplorerState.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/UiThread.h"
 #include "client/net/CaPins.h"
 #include "explorer/dialogs/LoginDialogs.h"
@@ -54,6 +60,13 @@ void Send(wxWindow* control, wxEventType type) {
     wxCommandEvent event(type, control->GetId());
     event.SetEventObject(control);
     control->GetEventHandler()->ProcessEvent(event);
+}
+
+void PressF1(wxDialog& dialog) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_F1;
+    key.SetEventObject(&dialog);
+    dialog.GetEventHandler()->ProcessEvent(key);
 }
 
 void PressEscape(wxDialog& dialog) {
@@ -101,8 +114,27 @@ private:
     std::function<void()> m_driver;
 };
 
+// The explorer's side of the login dialogs over a bare engine, recording what the dialogs
+// told it.
 class CTestLoginHost final : public ILoginDialogsHost {
 public:
+    explicit CTestLoginHost(CQSTExplorerSession& engine) : m_engine(engine) {}
+    int ConnectToServer(const ServerAddress& address, int& encryptionMode,
+                        ServerValue& serverValue, bool& cancelled,
+                        std::string& message) override {
+        return m_engine.ConnectToServer(address, encryptionMode, serverValue, cancelled, message);
+    }
+    int LoginDatabase(const std::string& user, const std::string& secret,
+                      const std::string& database, const UserKey& key, bool& mustChange,
+                      int& daysLeft, bool& cancelled, std::string& message) override {
+        return m_engine.LoginDatabase(user, secret, database, key, mustChange, daysLeft,
+                                      cancelled, message);
+    }
+    int ChangePassword(const std::string& newPassword, bool& cancelled,
+                       std::string& message) override {
+        return m_engine.ChangePassword(newPassword, cancelled, message);
+    }
+    void CancelRequest() override { m_engine.RequestCancel(); }
     void ClearViewsBeforeConnect() override { ++cleared; }
     void SetMainServer(bool main) override { mainServer = main; }
     std::string CurrentPassword() const override { return password; }
@@ -111,6 +143,9 @@ public:
     int cleared = 0;
     bool mainServer = false;
     std::string password;
+
+private:
+    CQSTExplorerSession& m_engine;
 };
 
 class CDialogsTest : public ::testing::Test {
@@ -121,13 +156,13 @@ protected:
     test::TempDir data;
     CWaitHookScope waitHook;
     CQSTExplorerSession engine;
-    CTestLoginHost host;
+    CTestLoginHost host{engine};
 };
 
 TEST_F(CDialogsTest, ConnectLoginAndChangePasswordThroughTheirControls) {
     const auto server = test::StartFixtureServer(data, kFixture);
     CModalRun run;
-    CDialogConnectServer connect(nullptr, engine, host);
+    CDialogConnectServer connect(nullptr, host);
     int result = run.Run(connect, [&] {
         EXPECT_FALSE(connect.ProxyShown());
         test::PressButton(connect.OptionButton());
@@ -169,7 +204,7 @@ TEST_F(CDialogsTest, ConnectLoginAndChangePasswordThroughTheirControls) {
     bool cancelled = false;
     ASSERT_EQ(engine.GetDatabaseAlias(target.databaseAliases, cancelled, message), 0) << message;
     run.messages.clear();
-    CDialogLogin login(nullptr, engine, target);
+    CDialogLogin login(nullptr, host, target);
     result = run.Run(login, [&] {
         EXPECT_EQ(login.EncryptionLabel()->GetLabel(), "Unencrypted");
         login.UserEdit()->SetValue("");
@@ -198,7 +233,7 @@ TEST_F(CDialogsTest, ConnectLoginAndChangePasswordThroughTheirControls) {
     EXPECT_EQ(state.m_lastLoginServer, "127.0.0.1:" + std::to_string(server->Port()));
 
     run.messages.clear();
-    CDialogChangePassword change(nullptr, engine, host);
+    CDialogChangePassword change(nullptr, host);
     result = run.Run(change, [&] {
         change.OldEdit()->SetValue("ADMIN");
         change.NewEdit()->SetValue("n3w");
@@ -227,7 +262,7 @@ TEST_F(CDialogsTest, ConnectToServerOpensAgainWholeAndCentredOnItsWindow) {
     ASSERT_TRUE(test::WaitUntilReady(parent));
     for (const char* opening : {"first", "second"}) {
         SCOPED_TRACE(std::string(opening) + " opening");
-        CDialogConnectServer connect(&parent, engine, host);
+        CDialogConnectServer connect(&parent, host);
         connect.Show();
         ASSERT_TRUE(test::WaitUntilReady(connect));
         for (const std::string& fault : test::FindLayoutFaults(connect)) {
@@ -246,6 +281,26 @@ TEST_F(CDialogsTest, ConnectToServerOpensAgainWholeAndCentredOnItsWindow) {
     parent.Hide();
 }
 
+// Help and F1 ask the main window for the connect dialog's help, the proxy variant once the
+// proxy part shows.
+TEST_F(CDialogsTest, ConnectToServerHelpFollowsTheProxyPart) {
+    wxFrame main(nullptr, wxID_ANY, "Orvanta Quillstone for VSS");
+    wxTheApp->SetTopWindow(&main);
+    std::vector<std::pair<int, long>> asked;
+    main.Bind(EVT_QST_HELP_REQUEST,
+              [&](wxCommandEvent& event) { asked.emplace_back(event.GetInt(), event.GetExtraLong()); });
+    CDialogConnectServer connect(&main, host);
+    test::PressButton(connect.FindWindow(wxID_HELP));
+    PressF1(connect);
+    test::PressButton(connect.OptionButton());
+    test::PressButton(connect.FindWindow(wxID_HELP));
+    PressF1(connect);
+    wxTheApp->SetTopWindow(nullptr);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, long>>{
+                         {kConnectHelpId, 1}, {kConnectHelpId, 1}, {kConnectHelpId, 2},
+                         {kConnectHelpId, 2}}));
+}
+
 TEST_F(CDialogsTest, ATlsServerWhoseCaChangedIsRefusedInTheConnectDialog) {
     test::TestServerOptions options;
     options.mode = 2;
@@ -254,7 +309,7 @@ TEST_F(CDialogsTest, ATlsServerWhoseCaChangedIsRefusedInTheConnectDialog) {
     std::ofstream(CaPinFilePath(), std::ios::trunc)
         << "localhost:" << server.Port() << " " << std::string(64, '0') << "\n";
     CModalRun run;
-    CDialogConnectServer connect(nullptr, engine, host);
+    CDialogConnectServer connect(nullptr, host);
     const int result = run.Run(connect, [&] {
         connect.ServerBox()->SetValue("localhost");
         connect.PortBox()->SetValue(std::to_string(server.Port()));
@@ -268,6 +323,49 @@ TEST_F(CDialogsTest, ATlsServerWhoseCaChangedIsRefusedInTheConnectDialog) {
     EXPECT_NE(run.messages[0].find("other than those trusted at the first connection"),
               std::string::npos)
         << run.messages[0];
+}
+
+// The connect runs while the window stays up and locked; its Close button, reading "Cancel"
+// meanwhile, stops it and the window stays for another try.
+TEST_F(CDialogsTest, AConnectUnderWayIsLockedAndCancelledWithItsCloseButton) {
+    // A port that takes the connection and never answers it.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    CModalRun run;
+    CDialogConnectServer connect(nullptr, host);
+    wxWindow* close = connect.FindWindow(wxID_CANCEL);
+    bool sawBusy = false;
+    const int result = run.Run(connect, [&] {
+        connect.ServerBox()->SetValue("127.0.0.1");
+        connect.PortBox()->SetValue(std::to_string(ntohs(address.sin_port)));
+        connect.CallAfter([&] {
+            sawBusy = connect.IsBusy();
+            EXPECT_EQ(close->GetLabel(), "Cancel");
+            EXPECT_FALSE(connect.ServerBox()->IsEnabled());
+            EXPECT_FALSE(connect.ConnectButton()->IsEnabled());
+            EXPECT_FALSE(connect.OptionButton()->IsEnabled());
+            EXPECT_FALSE(connect.Close());  // the close box is refused while busy
+            test::PressButton(close);
+        });
+        test::PressButton(connect.ConnectButton());
+        EXPECT_TRUE(connect.IsModal());
+        EXPECT_FALSE(connect.IsBusy());
+        EXPECT_EQ(close->GetLabel(), "Close");
+        EXPECT_TRUE(connect.ServerBox()->IsEnabled());
+        EXPECT_TRUE(connect.ConnectButton()->IsEnabled());
+        test::PressButton(close);
+    });
+    ::close(silent);
+    EXPECT_TRUE(sawBusy);
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_TRUE(run.messages.empty()) << run.messages.front();
 }
 
 TEST_F(CDialogsTest, ALoginUnderWayIsCancelledWithItsCloseButtonAndShowsNothing) {
@@ -286,7 +384,7 @@ TEST_F(CDialogsTest, ALoginUnderWayIsCancelledWithItsCloseButtonAndShowsNothing)
     target.serverValue = value;
     target.databaseAliases = {"Main"};
     CModalRun run;
-    CDialogLogin login(nullptr, engine, target);
+    CDialogLogin login(nullptr, host, target);
     wxWindow* close = login.CloseButton();
     bool sawBusy = false;
     const int result = run.Run(login, [&] {
@@ -339,7 +437,7 @@ TEST_F(CDialogsTest, LoginWithoutAUserKeyOnABlowfishPortSaysWhyAndStays) {
         target.serverValue = c.server;
         target.databaseAliases = {"Main"};
         CModalRun run;
-        CDialogLogin login(nullptr, engine, target);
+        CDialogLogin login(nullptr, host, target);
         bool stayed = false;
         const int result = run.Run(login, [&] {
             login.UserEdit()->SetValue("dave");
@@ -677,7 +775,7 @@ TEST_F(CDialogsTest, GalleryOfTheDialogs) {
     state.m_lastUserName = "alice";
     state.Save(message);
     {
-        CDialogConnectServer connect(nullptr, engine, host);
+        CDialogConnectServer connect(nullptr, host);
         connect.Show();
         test::ExpectGalleryPicture(connect, "ConnectToServer");
         test::ExpectDialogMargins(connect, "ConnectToServer");
@@ -704,9 +802,9 @@ TEST_F(CDialogsTest, GalleryOfTheDialogs) {
         LoginTarget target;
         target.encryptionStatus = "SSL Encrypted";
         target.databaseAliases = {"Main", "Archive"};
-        CDialogLogin login(nullptr, engine, target);
+        CDialogLogin login(nullptr, host, target);
         ExpectPicture(login, "Login");
-        CDialogChangePassword change(nullptr, engine, host);
+        CDialogChangePassword change(nullptr, host);
         ExpectPicture(change, "ChangePassword");
     }
     CProjectTreeCache& cache = engine.GetProjectTreeCache();

@@ -163,6 +163,40 @@ void CConnectServerRules::RememberServer() const {
     WipeSecret(state.m_lastPassword);
 }
 
+CConnectServerRules::ConnectEnd CConnectServerRules::Connect(const std::string& server,
+                                                             const std::string& port,
+                                                             ILoginDialogsHost& host,
+                                                             ILoginDialogWindow& window) {
+    ServerAddress address;
+    const ConnectStep step = PrepareConnect(server, port, address);
+    if (step == ConnectStep::nothing) {
+        return ConnectEnd::nothing;
+    }
+    if (step == ConnectStep::portOutOfRange) {
+        window.ShowMessage(kTextPortRange, MessageBoxIcon::none, false);
+        return ConnectEnd::retry;
+    }
+    host.ClearViewsBeforeConnect();
+    bool cancelled = false;
+    std::string message;
+    m_encryptionMode = 0;
+    m_serverValue = {1, 0, 0, 0};
+    const int status = window.RunLocked([&] {
+        const int result =
+            host.ConnectToServer(address, m_encryptionMode, m_serverValue, cancelled, message);
+        WipeSecret(address.proxyPassword);
+        host.SetMainServer(!IsCacheServer(m_serverValue));
+        return result;
+    });
+    WipeSecret(address.proxyPassword);
+    if (status != kStatusSuccess) {
+        window.ShowFailure(OnConnectFailed(status, cancelled, message));
+        return ConnectEnd::retry;
+    }
+    RememberServer();
+    return ConnectEnd::connected;
+}
+
 // ---- Login --------------------------------------------------------------------------------
 
 std::string LoginKeyMissingText(bool cacheServer) {
@@ -179,6 +213,7 @@ std::string LoginKeyMissingText(bool cacheServer) {
 
 CLoginRules::~CLoginRules() {
     WipeSecret(m_password);
+    WipeSecret(m_result.password);
 }
 
 void CLoginRules::Load() {
@@ -268,6 +303,39 @@ void CLoginRules::RememberLogin(const std::string& user, const std::string& pass
     WipeSecret(state.m_lastPassword);
 }
 
+CLoginRules::LoginEnd CLoginRules::Login(const std::string& user, std::string password,
+                                         const std::string& database, bool remember,
+                                         const platform::COleDateTime& now,
+                                         ILoginDialogsHost& host, ILoginDialogWindow& window) {
+    LoginStep step = PrepareLogin(user, database, now);
+    if (step.kind != LoginStep::Kind::login) {
+        WipeSecret(password);
+        if (step.kind == LoginStep::Kind::refused) {
+            window.ShowMessage(step.message, step.icon, false);
+            return LoginEnd::retry;
+        }
+        return LoginEnd::nothing;
+    }
+    bool cancelled = false;
+    std::string message;
+    bool mustChange = false;
+    int daysLeft = -1;
+    const int status = window.RunLocked([&] {
+        return host.LoginDatabase(step.user, password, step.database, step.key, mustChange,
+                                  daysLeft, cancelled, message);
+    });
+    step.key.fill(0);
+    if (status != kStatusSuccess) {
+        WipeSecret(password);
+        window.ShowFailure(OnLoginFailed(status, cancelled, message));
+        return LoginEnd::failed;
+    }
+    RememberLogin(step.user, password, step.database, remember);
+    WipeSecret(m_result.password);
+    m_result = {step.user, std::move(password), step.database, message, mustChange, daysLeft};
+    return LoginEnd::loggedIn;
+}
+
 // ---- Change Password --------------------------------------------------------------------
 
 CChangePasswordRules::Step CChangePasswordRules::OnOk(const std::string& oldPassword,
@@ -293,6 +361,47 @@ CChangePasswordRules::After CChangePasswordRules::OnResult(int status, bool canc
         return After::done;
     }
     return m_tries.OnResult(status, cancelled) ? After::close : After::stay;
+}
+
+CChangePasswordRules::After CChangePasswordRules::Submit(std::string oldPassword,
+                                                         std::string newPassword,
+                                                         std::string verification,
+                                                         ILoginDialogsHost& host,
+                                                         ILoginDialogWindow& window) {
+    std::string current = host.CurrentPassword();
+    const Step step = OnOk(oldPassword, newPassword, verification, current);
+    WipeSecret(oldPassword);
+    WipeSecret(verification);
+    WipeSecret(current);
+    switch (step) {
+        case Step::invalidOld:
+            WipeSecret(newPassword);
+            window.ShowMessage(kTextInvalidOldPassword, MessageBoxIcon::error, false);
+            return After::stay;
+        case Step::mismatch:
+            WipeSecret(newPassword);
+            window.ShowMessage(kTextNewPasswordMismatch, MessageBoxIcon::information, false);
+            return After::stay;
+        case Step::confirmEmpty:
+            if (!window.ShowMessage(kTextNoPasswordWarning, MessageBoxIcon::warning, true)) {
+                return After::stay;
+            }
+            break;
+        case Step::send:
+            break;
+    }
+    bool cancelled = false;
+    std::string message;
+    const int status =
+        window.RunLocked([&] { return host.ChangePassword(newPassword, cancelled, message); });
+    const After after = OnResult(status, cancelled);
+    if (after == After::done) {
+        host.SetCurrentPassword(newPassword);
+    } else if (!cancelled) {
+        window.ShowMessage(message, MessageBoxIcon::error, false);
+    }
+    WipeSecret(newPassword);
+    return after;
 }
 
 }  // namespace qst

@@ -5,12 +5,16 @@
 // check and what a failed connect shows), Login (the remembered user, password and
 // database, the user-key check of a Blowfish port, what a failed login shows) and Change
 // Password (old password, verification, an empty password confirmed, the sixth refusal).
-// The windows in ../LoginDialogs.h call the engine and show what these decide.
+// The flows of the three dialogs run here too, over the explorer's side
+// (ILoginDialogsHost: the engine's requests and the login's password) and the window's
+// (ILoginDialogWindow: the locked run, the boxes); the windows in ../LoginDialogs.h keep
+// their controls.
 //
 // Secrets: passwords go to the settings layer, which stores them enciphered; a copy held
 // here is wiped when the rules object goes, and a remembered login password is offered
 // only on the server it was remembered for.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +37,42 @@ struct FailureReport {
     int topic = 0;
     MessageBoxIcon icon = MessageBoxIcon::error;
     bool operator==(const FailureReport&) const = default;
+};
+
+// What the three dialogs need of the explorer: the requests of a login, run on the window's
+// thread while the window waits, and the password of the login.
+class ILoginDialogsHost {
+public:
+    virtual ~ILoginDialogsHost() = default;
+    virtual int ConnectToServer(const ServerAddress& address, int& encryptionMode,
+                                ServerValue& serverValue, bool& cancelled,
+                                std::string& message) = 0;
+    virtual int LoginDatabase(const std::string& user, const std::string& password,
+                              const std::string& database, const UserKey& key, bool& mustChange,
+                              int& daysLeft, bool& cancelled, std::string& message) = 0;
+    virtual int ChangePassword(const std::string& newPassword, bool& cancelled,
+                               std::string& message) = 0;
+    // The request under way asked to stop (the dialog's Cancel).
+    virtual void CancelRequest() = 0;
+    // Before a connect: the project tree and file list emptied, the explorer marked not
+    // connected.
+    virtual void ClearViewsBeforeConnect() = 0;
+    // After a connect: whether the server is a main server (else a cache server).
+    virtual void SetMainServer(bool mainServer) = 0;
+    // The logged-in user's password, kept for reconnecting after an idle disconnect.
+    virtual std::string CurrentPassword() const = 0;
+    virtual void SetCurrentPassword(const std::string& password) = 0;
+};
+
+// What the flows need of the dialog's window.
+class ILoginDialogWindow {
+public:
+    virtual ~ILoginDialogWindow() = default;
+    // Runs the request with the window locked, its Close button cancelling; the status.
+    virtual int RunLocked(const std::function<int()>& request) = 0;
+    // A message box: OK alone, or OK and Cancel (true for OK).
+    virtual bool ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) = 0;
+    virtual void ShowFailure(const FailureReport& report) = 0;
 };
 
 // ---- Connect to Server ------------------------------------------------------------------
@@ -95,6 +135,17 @@ public:
     // A connect that succeeded: the server moves to the end of the saved history.
     void RememberServer() const;
 
+    // Connect pressed: the port checked, the views emptied, the connect run locked (the
+    // proxy password wiped after it), the failure shown or the server remembered. Nothing
+    // (blank texts), retry (a refusal shown; the window shows its proxy fields again), or
+    // connected (the window ends with OK).
+    enum class ConnectEnd { nothing, retry, connected };
+    ConnectEnd Connect(const std::string& server, const std::string& port, ILoginDialogsHost& host,
+                       ILoginDialogWindow& window);
+    // The server's encryption mode and handshake value after Connect.
+    int EncryptionMode() const { return m_encryptionMode; }
+    const ServerValue& ServerValueOf() const { return m_serverValue; }
+
 private:
     std::vector<std::string> m_servers;
     std::vector<std::string> m_ports;
@@ -102,6 +153,8 @@ private:
     bool m_expanded = false;
     std::string m_server;
     std::string m_port;
+    int m_encryptionMode = 0;
+    ServerValue m_serverValue{};
 };
 
 // ---- Login --------------------------------------------------------------------------------
@@ -174,8 +227,29 @@ public:
     void RememberLogin(const std::string& user, const std::string& password,
                        const std::string& database, bool remember) const;
 
+    // OK pressed: the step prepared, a refusal shown, the login run locked, the failure shown
+    // or the login remembered. Nothing, retry (the box shown), failed (the window empties
+    // the password box and focuses it), or loggedIn (the window ends with OK; Result holds
+    // the login). The password is wiped here when the login fails.
+    enum class LoginEnd { nothing, retry, failed, loggedIn };
+    LoginEnd Login(const std::string& user, std::string password, const std::string& database,
+                   bool remember, const platform::COleDateTime& now, ILoginDialogsHost& host,
+                   ILoginDialogWindow& window);
+    // The login after loggedIn: the password is the caller's to keep or wipe.
+    struct Result {
+        std::string user;
+        std::string password;
+        std::string database;
+        std::string message;
+        bool mustChange = false;
+        int daysLeft = -1;
+    };
+    Result& LoggedIn() { return m_result; }
+    const Result& LoggedIn() const { return m_result; }
+
 private:
     LoginTarget m_target;
+    Result m_result;
     std::string m_user;
     std::string m_password;
     bool m_remember = false;
@@ -199,6 +273,12 @@ public:
     // cancelled at the sixth refusal.
     enum class After { done, stay, close };
     After OnResult(int status, bool cancelled);
+
+    // OK pressed with the three texts: the checks and their boxes, the request run locked,
+    // its refusal shown, the host's password replaced when done. Every copy of a password
+    // is wiped on the way. Stay is also what a check that failed gives.
+    After Submit(std::string oldPassword, std::string newPassword, std::string verification,
+                 ILoginDialogsHost& host, ILoginDialogWindow& window);
 
 private:
     CPasswordChangeTries m_tries;

@@ -22,10 +22,15 @@ namespace qst::scc {
 namespace {
 
 ConnectDialogLook ConnectLook() {
-    ConnectDialogLook look;
+    ConnectDialogLook look = PluginConnectLook();
     look.caption = "Connect To Server";
     look.proxyTypeLabel = "Pro&xy type:";
     look.proxyPortLabel = "Por&t:";
+    look.help[0] = {static_cast<int>(kConnectDialogHelpId), 0};
+    look.help[1] = {static_cast<int>(kConnectDialogWithProxyHelpId), 0};
+    look.showHelp = [](wxWindow& dialog, ConnectDialogLook::HelpTopic topic) {
+        ShowHelpTopicForDialog(static_cast<unsigned>(topic.number), HostWindowOf(&dialog));
+    };
     return look;
 }
 
@@ -35,11 +40,10 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CSccConnectToSe
     : CConnectDialogBase(parent, ConnectLook(), rules.InitialForm(), rules.ServerHistory()),
       m_rules(rules) {
     m_rules.SetWindow(HostWindowOf(this));
-    BindDialogHelp(this, [this] { return HelpId(); });
 }
 
 unsigned CDialogConnectToServer::HelpId() const {
-    return IsProxyPartShown() ? kConnectDialogWithProxyHelpId : kConnectDialogHelpId;
+    return static_cast<unsigned>(Help().number);
 }
 
 // ---- Login -------------------------------------------------------------------------------

@@ -105,7 +105,7 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
 namespace {
 
 ConnectDialogLook ConnectLook() {
-    ConnectDialogLook look;
+    ConnectDialogLook look = PluginConnectLook();
     look.caption = "Connect to Server";
     look.proxyTypeLabel = "Proxy &Type:";
     look.proxyPortLabel = "P&ort:";
@@ -117,7 +117,12 @@ ConnectDialogLook ConnectLook() {
     look.proxyIds[3] = 1131;
     look.proxyIds[4] = 1047;
     look.optionId = 1007;
-    look.disabledWhileConnecting = true;
+    look.help[0] = {static_cast<int>(kConnectId), 0};
+    look.help[1] = {static_cast<int>(kConnectId), 1};
+    look.showHelp = [](wxWindow& dialog, ConnectDialogLook::HelpTopic topic) {
+        ShowHelpTopic(HostWindowOf(&dialog), static_cast<unsigned>(topic.number), topic.variant);
+    };
+    look.run = ConnectRun::byHostDisabled;
     return look;
 }
 
@@ -138,12 +143,6 @@ CDialogConnectToServer::CDialogConnectToServer(wxWindow* parent, CConnectToServe
     m_rules.SetTopWindow(HostWindowOf(owner));
 
     ServerCombo()->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnServerText(); });
-    const auto help = [this] {
-        ShowHelpTopic(HostWindowOf(this), kConnectId, IsProxyPartShown() ? 1 : 0);
-    };
-    Bind(
-        wxEVT_BUTTON, [help](wxCommandEvent&) { help(); }, wxID_HELP);
-    BindHelpKey(this, help);
 }
 
 void CDialogConnectToServer::OnServerChosen(int index) {

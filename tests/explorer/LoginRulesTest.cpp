@@ -1,0 +1,496 @@
+// The flows of the explorer's login: the Connect to Server, Login and Change Password dialogs
+// pressed (what they ask the explorer, what they show, how they end) and the main window's
+// Connect to Server and Import Blowfish User Key commands, each against a logging double of
+// its host and window. Every test starts from empty settings.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "client/foundation/ExplorerState.h"
+#include "client/foundation/StatusCodes.h"
+#include "explorer/dialogs/rules/LoginDialogs.h"
+#include "explorer/shell/rules/LoginCommands.h"
+#include "platform/Folders.h"
+#include "tests/support/TempDir.h"
+
+namespace qst {
+namespace {
+
+std::string IconName(MessageBoxIcon icon) {
+    switch (icon) {
+        case MessageBoxIcon::error:
+            return "error";
+        case MessageBoxIcon::warning:
+            return "warning";
+        case MessageBoxIcon::information:
+            return "information";
+        case MessageBoxIcon::question:
+            return "question";
+        default:
+            return "plain";
+    }
+}
+
+// The explorer's side and the dialog's window in one, each call a line of the log. The
+// requests answer with the status, flags and message set beforehand.
+class CLoggingLoginDialog final : public ILoginDialogsHost, public ILoginDialogWindow {
+public:
+    int ConnectToServer(const ServerAddress& address, int& encryptionMode,
+                        ServerValue& serverValue, bool& cancelledOut,
+                        std::string& messageOut) override {
+        log.push_back("connect " + address.host + ":" + std::to_string(address.port) +
+                      (locked ? " locked" : ""));
+        encryptionMode = mode;
+        serverValue = value;
+        cancelledOut = cancelled;
+        messageOut = message;
+        return status;
+    }
+    int LoginDatabase(const std::string& user, const std::string& secret,
+                      const std::string& database, const UserKey&, bool& mustChangeOut,
+                      int& daysLeftOut, bool& cancelledOut, std::string& messageOut) override {
+        log.push_back("login " + user + "/" + secret + "@" + database + (locked ? " locked" : ""));
+        mustChangeOut = mustChange;
+        daysLeftOut = daysLeft;
+        cancelledOut = cancelled;
+        messageOut = message;
+        return status;
+    }
+    int ChangePassword(const std::string& newPassword, bool& cancelledOut,
+                       std::string& messageOut) override {
+        log.push_back("change to '" + newPassword + "'" + (locked ? " locked" : ""));
+        cancelledOut = cancelled;
+        messageOut = message;
+        return status;
+    }
+    void CancelRequest() override { log.push_back("cancel"); }
+    void ClearViewsBeforeConnect() override { log.push_back("views cleared"); }
+    void SetMainServer(bool mainServer) override {
+        log.push_back(mainServer ? "main server" : "cache server");
+    }
+    std::string CurrentPassword() const override { return current; }
+    void SetCurrentPassword(const std::string& password) override {
+        log.push_back("password now '" + password + "'");
+        current = password;
+    }
+
+    int RunLocked(const std::function<int()>& request) override {
+        locked = true;
+        const int result = request();
+        locked = false;
+        return result;
+    }
+    bool ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) override {
+        log.push_back(IconName(icon) + (okCancel ? " ok/cancel: " : ": ") + text);
+        return answerOk;
+    }
+    void ShowFailure(const FailureReport& report) override {
+        switch (report.kind) {
+            case FailureReport::Kind::none:
+                log.push_back("nothing shown");
+                return;
+            case FailureReport::Kind::helpLink:
+                log.push_back("help link " + std::to_string(report.topic) + ": " + report.text);
+                return;
+            case FailureReport::Kind::messageBox:
+                log.push_back(IconName(report.icon) + ": " + report.text);
+                return;
+        }
+    }
+
+    std::vector<std::string> log;
+    int status = kStatusSuccess;
+    bool cancelled = false;
+    std::string message;
+    int mode = 0;
+    ServerValue value{1, 0, 0, 0};
+    bool mustChange = false;
+    int daysLeft = -1;
+    bool answerOk = true;
+    std::string current;
+    bool locked = false;
+};
+
+class LoginRulesTest : public testing::Test {
+protected:
+    void SetUp() override { std::filesystem::remove_all(platform::AppDataFolder() + "/Orvanta"); }
+};
+
+TEST_F(LoginRulesTest, ConnectPressedChecksThePortConnectsLockedAndShowsWhatFailed) {
+    using End = CConnectServerRules::ConnectEnd;
+    struct Case {
+        const char* name;
+        const char* server;
+        const char* port;
+        int status;
+        bool cancelled;
+        ServerValue value;
+        End end;
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        {"blank server", "  ", "8877", 0, false, {1, 0, 0, 0}, End::nothing, {}},
+        {"port out of range",
+         "buildsrv",
+         "70000",
+         0,
+         false,
+         {1, 0, 0, 0},
+         End::retry,
+         {"plain: The port must be between 1 and 65535"}},
+        {"a main server",
+         " buildsrv ",
+         " 8877",
+         0,
+         false,
+         {1, 0, 0, 0},
+         End::connected,
+         {"views cleared", "connect buildsrv:8877 locked", "main server"}},
+        {"a cache server",
+         "cache",
+         "9000",
+         0,
+         false,
+         {0, 0, 0, 0},
+         End::connected,
+         {"views cleared", "connect cache:9000 locked", "cache server"}},
+        {"nothing listens",
+         "buildsrv",
+         "8877",
+         kStatusSocketError,
+         false,
+         {1, 0, 0, 0},
+         End::retry,
+         {"views cleared", "connect buildsrv:8877 locked", "main server",
+          "help link 523: down"}},
+        {"refused",
+         "buildsrv",
+         "8877",
+         12000,
+         false,
+         {1, 0, 0, 0},
+         End::retry,
+         {"views cleared", "connect buildsrv:8877 locked", "main server", "error: down"}},
+        {"cancelled",
+         "buildsrv",
+         "8877",
+         kStatusSocketError,
+         true,
+         {1, 0, 0, 0},
+         End::retry,
+         {"views cleared", "connect buildsrv:8877 locked", "main server", "nothing shown"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(platform::AppDataFolder() + "/Orvanta");
+        CLoggingLoginDialog dialog;
+        dialog.status = c.status;
+        dialog.cancelled = c.cancelled;
+        dialog.message = "down";
+        dialog.mode = 2;
+        dialog.value = c.value;
+        CExplorerState state;
+        std::string message;
+        state.Load(message);
+        const int before = state.GetRecentServerCount();
+        CConnectServerRules rules;
+        rules.Load();
+        EXPECT_EQ(rules.Connect(c.server, c.port, dialog, dialog), c.end);
+        EXPECT_EQ(dialog.log, c.log);
+        // Only a server connected to joins the history, as its newest entry.
+        state.Load(message);
+        EXPECT_EQ(state.GetRecentServerCount(), before + (c.end == End::connected ? 1 : 0));
+        if (c.end == End::connected) {
+            EXPECT_EQ(state.GetRecentServer(state.GetRecentServerCount() - 1), rules.Server());
+            EXPECT_EQ(rules.EncryptionMode(), 2);
+            EXPECT_EQ(rules.ServerValueOf(), c.value);
+        }
+    }
+}
+
+TEST_F(LoginRulesTest, OkPressedLogsInLockedOrShowsWhyAndEmptiesThePassword) {
+    using End = CLoginRules::LoginEnd;
+    struct Case {
+        const char* name;
+        const char* encryption;
+        const char* user;
+        int status;
+        bool cancelled;
+        End end;
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        {"no user", "Unencrypted", "  ", 0, false, End::nothing, {}},
+        {"logged in", "Unencrypted", " admin ", 0, false, End::loggedIn,
+         {"login admin/pw@Main locked"}},
+        {"refused with the help link", "SSL Encrypted", "admin", kStatusLoginHelpLink, false,
+         End::failed, {"login admin/pw@Main locked", "help link 60000: why"}},
+        {"refused", "Unencrypted", "admin", 12000, false, End::failed,
+         {"login admin/pw@Main locked", "error: why"}},
+        {"cancelled", "Unencrypted", "admin", 12000, true, End::failed,
+         {"login admin/pw@Main locked", "nothing shown"}},
+        // No user key on a Blowfish port: the reason, and nothing sent.
+        {"no user key", "Blowfish Encrypted", "admin", 0, false, End::retry,
+         {"error: " + LoginKeyMissingText(false)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(platform::AppDataFolder() + "/Orvanta");
+        CLoggingLoginDialog dialog;
+        dialog.status = c.status;
+        dialog.cancelled = c.cancelled;
+        dialog.message = "why";
+        dialog.mustChange = true;
+        dialog.daysLeft = 3;
+        LoginTarget target;
+        target.encryptionStatus = c.encryption;
+        target.host = "buildsrv";
+        target.port = 8877;
+        target.serverValue = {1, 0, 0, 0};
+        target.databaseAliases = {"Main"};
+        CLoginRules rules(target);
+        rules.Load();
+        EXPECT_EQ(rules.Login(c.user, "pw", " Main", true, platform::COleDateTime::GetCurrentTime(),
+                              dialog, dialog),
+                  c.end);
+        EXPECT_EQ(dialog.log, c.log);
+        CExplorerState state;
+        std::string message;
+        state.Load(message);
+        if (c.end == End::loggedIn) {
+            const CLoginRules::Result& login = rules.LoggedIn();
+            EXPECT_EQ(login.user, "admin");
+            EXPECT_EQ(login.password, "pw");
+            EXPECT_EQ(login.database, "Main");
+            EXPECT_EQ(login.message, "why");
+            EXPECT_TRUE(login.mustChange);
+            EXPECT_EQ(login.daysLeft, 3);
+            EXPECT_EQ(state.m_lastUserName, "admin");
+            EXPECT_EQ(state.m_lastLoginServer, "buildsrv:8877");
+        } else {
+            EXPECT_EQ(rules.LoggedIn().password, "");
+            EXPECT_EQ(state.m_lastUserName, "");
+        }
+    }
+}
+
+TEST_F(LoginRulesTest, ChangePasswordChecksFirstThenSendsLockedAndClosesAtTheSixthRefusal) {
+    using After = CChangePasswordRules::After;
+    struct Case {
+        const char* name;
+        const char* oldPassword;
+        const char* newPassword;
+        const char* verification;
+        bool answerOk;
+        int status;
+        bool cancelled;
+        After after;
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        {"old password wrong", "ADMIN", "n", "n", true, 0, false, After::stay,
+         {"error: Invalid old password"}},
+        {"verification differs", "admin", "n", "m", true, 0, false, After::stay,
+         {"information: The passwords don't match"}},
+        {"no password, not confirmed", "admin", "", "", false, 0, false, After::stay,
+         {std::string("warning ok/cancel: ") + kTextNoPasswordWarning}},
+        {"no password, confirmed", "admin", "", "", true, 0, false, After::done,
+         {std::string("warning ok/cancel: ") + kTextNoPasswordWarning, "change to '' locked",
+          "password now ''"}},
+        {"changed", "admin", "n3w", "n3w", true, 0, false, After::done,
+         {"change to 'n3w' locked", "password now 'n3w'"}},
+        {"refused", "admin", "n3w", "n3w", true, 12000, false, After::stay,
+         {"change to 'n3w' locked", "error: too short"}},
+        {"cancelled", "admin", "n3w", "n3w", true, 12000, true, After::stay,
+         {"change to 'n3w' locked"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLoggingLoginDialog dialog;
+        dialog.current = "admin";
+        dialog.answerOk = c.answerOk;
+        dialog.status = c.status;
+        dialog.cancelled = c.cancelled;
+        dialog.message = "too short";
+        CChangePasswordRules rules;
+        EXPECT_EQ(rules.Submit(c.oldPassword, c.newPassword, c.verification, dialog, dialog),
+                  c.after);
+        EXPECT_EQ(dialog.log, c.log);
+    }
+    // Refused again and again: the sixth refusal closes the dialog.
+    CLoggingLoginDialog dialog;
+    dialog.current = "admin";
+    dialog.status = 12000;
+    dialog.message = "too short";
+    CChangePasswordRules rules;
+    for (int refusal = 1; refusal <= 6; ++refusal) {
+        EXPECT_EQ(rules.Submit("admin", "n3w", "n3w", dialog, dialog),
+                  refusal < 6 ? After::stay : After::close)
+            << refusal;
+    }
+    EXPECT_EQ(dialog.current, "admin");
+}
+
+// ---- The commands -------------------------------------------------------------------------
+
+// The explorer's state and the commands' windows in one, each call a line of the log.
+class CLoggingLoginCommands final : public ILoginCommandHost, public ILoginCommandWindows {
+public:
+    bool IsConnected() const override { return connected; }
+    void SyncCacheFile() override { log.push_back("cache written"); }
+    int DatabaseAliases(std::vector<std::string>& aliases, bool&, std::string&) override {
+        log.push_back("databases");
+        aliases = {"Main"};
+        return aliasStatus;
+    }
+    void SetLoggedIn(const ConnectionTexts& texts) override {
+        log.push_back("logged in " + texts.userName + "/" + texts.password + "@" +
+                      texts.serverHost + ":" + texts.serverPort + " " + texts.database);
+        connected = true;
+    }
+
+    bool RunConnectDialog(LoginTarget& target) override {
+        log.push_back("Connect to Server");
+        if (connects) {
+            target.encryptionStatus = "SSL Encrypted";
+            target.host = "buildsrv";
+            target.port = 8877;
+        }
+        return connects;
+    }
+    bool RunLoginDialog(LoginTarget target, CLoginRules::Result& login) override {
+        log.push_back("Login to " + target.host + " " + target.databaseAliases.at(0));
+        if (logsIn) {
+            login = {"admin", "pw", "Main", "Change it now", mustChange, daysLeft};
+        }
+        return logsIn;
+    }
+    bool RunChangePasswordDialog() override {
+        log.push_back("Change Password");
+        return changes;
+    }
+    void ShowMessage(const std::string& text, MessageBoxIcon icon) override {
+        log.push_back(IconName(icon) + ": " + text);
+    }
+    bool AskYesNo(const std::string& question) override {
+        log.push_back("ask: " + question);
+        return answerYes;
+    }
+    std::string ChooseFileToOpen(const std::string& filter) override {
+        log.push_back(std::string("choose ") + filter);
+        return chosen;
+    }
+    void SetUpLogin(const std::string& address, const std::string& encryptionName) override {
+        log.push_back("set up " + address + " " + encryptionName);
+    }
+    void ShowLoggedOut() override {
+        log.push_back("logged out");
+        connected = false;
+    }
+
+    std::vector<std::string> log;
+    bool connected = false;
+    bool connects = true;
+    int aliasStatus = kStatusSuccess;
+    bool logsIn = true;
+    bool mustChange = false;
+    int daysLeft = -1;
+    bool changes = true;
+    bool answerYes = true;
+    std::string chosen;
+};
+
+TEST_F(LoginRulesTest, ConnectToServerCommandFromTheDialogsToTheFrameSetUp) {
+    struct Case {
+        const char* name;
+        std::function<void(CLoggingLoginCommands&)> setUp;
+        int result;
+        std::vector<std::string> log;
+    };
+    const std::string loggedIn = "logged in admin/pw@buildsrv:8877 Main";
+    const std::string setUp = "set up buildsrv:8877 SSL Encrypted";
+    const std::vector<Case> cases = {
+        {"closed before any login", [](auto& c) { c.connects = false; }, 0,
+         {"Connect to Server", "logged out"}},
+        // The login before the dialog still stands.
+        {"closed while logged in",
+         [](auto& c) {
+             c.connected = true;
+             c.connects = false;
+         },
+         1, {"cache written", "Connect to Server"}},
+        {"the database list refused", [](auto& c) { c.aliasStatus = 44; }, 0,
+         {"Connect to Server", "databases", "logged out"}},
+        {"login closed after a reconnect",
+         [](auto& c) {
+             c.connected = true;
+             c.logsIn = false;
+         },
+         0,
+         {"cache written", "Connect to Server", "databases", "Login to buildsrv Main",
+          "logged out"}},
+        {"logged in", [](auto&) {}, 1,
+         {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn, setUp}},
+        {"a password that must change, changed", [](auto& c) { c.mustChange = true; }, 1,
+         {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
+          "warning: Change it now", "Change Password", setUp}},
+        {"a password that must change, not changed",
+         [](auto& c) {
+             c.mustChange = true;
+             c.changes = false;
+         },
+         0,
+         {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
+          "warning: Change it now", "Change Password", "logged out"}},
+        {"expires in 7 days, changed now", [](auto& c) { c.daysLeft = 7; }, 1,
+         {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
+          "ask: Your password will be expired in 7 days.Do you want to change it now?",
+          "Change Password", setUp}},
+        {"expires today, not changed",
+         [](auto& c) {
+             c.daysLeft = 0;
+             c.answerYes = false;
+         },
+         1,
+         {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
+          "ask: Your password will be expired in 0 days.Do you want to change it now?", setUp}},
+        {"expires in 8 days: not asked", [](auto& c) { c.daysLeft = 8; }, 1,
+         {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn, setUp}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLoggingLoginCommands commands;
+        c.setUp(commands);
+        EXPECT_EQ(RunConnectToServer(commands, commands), c.result);
+        EXPECT_EQ(commands.log, c.log);
+        EXPECT_EQ(commands.connected, c.result == 1);
+    }
+}
+
+TEST_F(LoginRulesTest, ImportUserKeyTakesAKeyFileAndRefusesAnyOther) {
+    test::TempDir folder;
+    const std::string notAKey = folder.WriteFile("not-a-key.sek", "nothing here\n");
+    const std::string filter = std::string("choose ") + kUserKeyFileFilter;
+    CLoggingLoginCommands commands;
+    EXPECT_EQ(RunImportUserKey(commands), 0);
+    EXPECT_EQ(commands.log, std::vector<std::string>{filter});
+
+    commands.log.clear();
+    commands.chosen = notAKey;
+    EXPECT_EQ(RunImportUserKey(commands), 0);
+    ASSERT_EQ(commands.log.size(), 2u);
+    EXPECT_EQ(commands.log[1].rfind("warning: ", 0), 0u) << commands.log[1];
+
+    commands.log.clear();
+    commands.chosen = std::string(QST_TEST_DATA_DIR) + "/keys/alice-server.sek";
+    EXPECT_EQ(RunImportUserKey(commands), 1);
+    EXPECT_EQ(commands.log,
+              (std::vector<std::string>{filter,
+                                        std::string("information: ") + kTextUserKeyImported}));
+}
+
+}  // namespace
+}  // namespace qst
