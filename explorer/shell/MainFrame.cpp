@@ -133,14 +133,13 @@ void CMainFrame::CreateClientArea() {
     m_panes = MakePaneManager(*m_dock);
     m_viewsHost = std::make_unique<CControllerViewsHost>(*m_controller);
     m_listView = new CListFormView(m_dock, *m_viewsHost, ViewsSide());
-    m_fileListWindow = m_listView;
     m_treeView = new CQSTTreeView(m_dock, *m_viewsHost, ViewsSide());
     m_treeWindow = m_treeView;
     m_outputView = new CQSTRichEditView(m_dock);
 }
 
 void CMainFrame::RestoreLayout() {
-    m_panes->AddPane(m_fileListWindow,
+    m_panes->AddPane(m_listView,
                      wxAuiPaneInfo().Name(kFileListPaneName).CenterPane().PaneBorder(false));
     m_panes->AddPane(m_treeWindow, wxAuiPaneInfo()
                                        .Name(kProjectTreePaneName)
@@ -216,7 +215,7 @@ void CMainFrame::InstallHandlers() {
     AddHandler(cmd::kRightToLeft, [this] { OnRightToLeft(); });
     InstallOperationCommands();
     InstallHistoryCommands(m_handlers, *this, *m_controller);
-    m_workingFolderChooser = InstallItemDialogCommands(m_handlers, *this, *m_controller);
+    m_seams.workingFolderChooser = InstallItemDialogCommands(m_handlers, *this, *m_controller);
     InstallSearchCommands(m_handlers, *this, *m_controller);
     InstallFileListCommands(m_handlers, *GetFileListCtrl(), ViewsSide());
 }
@@ -225,8 +224,8 @@ void CMainFrame::RunCommand(int command) {
     if (!IsCommandEnabled(command)) {
         return;
     }
-    if (m_commandRecorder) {
-        m_commandRecorder(command);
+    if (m_seams.commandRecorder) {
+        m_seams.commandRecorder(command);
         return;
     }
     const auto handler = m_handlers.find(command);

@@ -1,13 +1,11 @@
 #pragma once
 
-// The explorer's main window: the commands as menus and the "Standard" toolbar or as a
-// ribbon (chosen on the first run, switched at the next start), the "Source location:" bar,
-// the docking panes "Project Tree" and "Output" around the file list in the saved layout, and
-// the status bar. It owns the controller (rules/ExplorerController.h), which holds the
-// engine and the explorer's state, and lends it the event loop its workers run under, the
-// views and the message boxes; the engine's reports come back as queued events.
-// What it decides is in rules/: the command tables (ShellCommands.h), the presentation
-// (FrameStyle.h), the layouts (FrameLayout.h), the enabling (FrameState.h).
+// The explorer's main window: the commands as menus and toolbar or as a ribbon, the "Source
+// location:" bar, the docking panes around the file list in the saved layout, the status
+// bar, and the routing of every command to its handler. It owns the controller
+// (rules/ExplorerController.h), which holds the engine and the explorer's state, and lends it
+// what only a window has. Its rules: ShellCommands.h (the command tables), FrameStyle.h,
+// FrameLayout.h, FrameState.h (the enabling).
 
 #include <wx/frame.h>
 
@@ -40,13 +38,6 @@ class CListFormView;
 class CQSTDialogBar;
 class CQSTRichEditView;
 class CQSTTreeView;
-
-inline constexpr char kMainWindowTitle[] = "Orvanta Quillstone for VSS";
-// Names of the docking panes in the saved layout.
-inline constexpr char kProjectTreePaneName[] = "ProjectTree";
-inline constexpr char kOutputPaneName[] = "Output";
-inline constexpr char kFileListPaneName[] = "FileList";
-inline constexpr int kStatusBarPanes = 5;
 
 class CMainFrame final : public wxFrame {
 public:
@@ -102,39 +93,24 @@ public:
     // Runs a command if it is enabled: every menu item, tool, ribbon button and key of a
     // command ends here.
     void RunCommand(int command);
-    // Tests only: an enabled command goes to the recorder instead of its handler, which shows
-    // which command a click or a key reached.
-    void SetCommandRecorder(std::function<void(int command)> recorder) {
-        m_commandRecorder = std::move(recorder);
-    }
-    // Tests only: the pane menu goes to the chooser, which answers with the entry's id (0 for
-    // none), instead of popping up.
-    void SetPopupMenuChooser(std::function<int(wxMenu& menu)> chooser) {
-        m_popupMenuChooser = std::move(chooser);
-    }
     // Whether a command is enabled now, and checked.
     bool IsCommandEnabled(int command) const;
     // The menu text a command shows now ("&Uncloak Project" for a cloaked project).
     std::string CommandMenuText(int command) const;
     bool IsCommandChecked(int command) const;
 
-    // ---- Operation and view commands (MainFrameCommands.cpp) -------------------------
-
-    // What OK in the working-folder question opens: it sets the project's working folder in
-    // the cache and tells whether it did. The Set Working Folder dialog, unless a test
-    // chooses instead.
-    using WorkingFolderChooser = std::function<bool(const std::string& project)>;
-    void SetWorkingFolderChooser(WorkingFolderChooser chooser) {
-        m_workingFolderChooser = std::move(chooser);
-    }
-    // What Import Blowfish User Key's file-open dialog would choose, for tests.
-    void SetFileChooser(std::function<std::string(const std::string& filter)> chooser) {
-        m_fileChooser = std::move(chooser);
-    }
-
-    // The engine's last progress position (0 to 100) and whether an operation's progress
-    // shows.
-    int LastProgress() const { return m_progress; }
+    // What OK in the working-folder question opens (it sets the project's working folder and
+    // tells whether it did: the Set Working Folder dialog), and, for tests only, where an
+    // enabled command goes instead of its handler, which entry of the pane menu is chosen (0
+    // for none) and what the key file's open dialog chooses. An empty seam: the real window.
+    struct Seams {
+        std::function<bool(const std::string& project)> workingFolderChooser;
+        std::function<void(int command)> commandRecorder;
+        std::function<int(wxMenu& menu)> popupMenuChooser;
+        std::function<std::string(const std::string& filter)> fileChooser;
+    };
+    Seams& TestSeams() { return m_seams; }
+    // Whether an operation's progress shows.
     bool IsProgressShown() const { return m_progressShown; }
 
 private:
@@ -152,14 +128,11 @@ private:
     void ClearViews();
     void SetUpLogin(const std::string& address, const std::string& encryptionName);
     void ShowLoggedOut();
-    std::string ChooseFileToOpen(const std::string& filter);
 
     FrameCommandState CommandState(int command) const;
 
     // The commands of MainFrameCommands.cpp.
     void InstallOperationCommands();
-    void OnExploreWorkingFolder();
-    void OnOptions();
 
     void ChooseStyle();
     void CreateStatusPanes();
@@ -191,16 +164,11 @@ private:
     void SaveLayouts();
     void SaveWindowState();
 
-    // Settings and style.
     FrameStyle m_style;
     bool m_ribbonAtCreation = false;
     FramePlacement m_placement;
-
-    // State.
     bool m_fileListActive = false;
-    WorkingFolderChooser m_workingFolderChooser;
-    std::function<std::string(const std::string&)> m_fileChooser;
-    int m_progress = 0;
+    Seams m_seams;
     bool m_progressShown = false;
 
     // Windows (owned by wx as children).
@@ -211,15 +179,12 @@ private:
     CQSTDialogBar* m_dialogBar = nullptr;
     CQSTRichEditView* m_outputView = nullptr;
     wxWindow* m_treeWindow = nullptr;
-    wxWindow* m_fileListWindow = nullptr;
     CQSTTreeView* m_treeView = nullptr;
     CListFormView* m_listView = nullptr;
     std::unique_ptr<wxAuiManager> m_panes;
 
     mutable std::optional<std::vector<SelectedFileFacts>> m_selectionFacts;
     std::map<int, std::function<void()>> m_handlers;
-    std::function<void(int)> m_commandRecorder;
-    std::function<int(wxMenu&)> m_popupMenuChooser;
     CFrameProfile m_profile;
     std::unique_ptr<CHelpViewer> m_help;
     CUiThreadQuestionDialogs m_questions;

@@ -107,49 +107,27 @@ void CMainFrame::InstallOperationCommands() {
     for (auto& [command, handler] : m_controller->OperationCommands(*m_commandDialogs)) {
         AddHandler(command, std::move(handler));
     }
-    AddHandler(cmd::kExploreWorkingFolder, [this] { OnExploreWorkingFolder(); });
-    AddHandler(cmd::kOptions, [this] { OnOptions(); });
+    AddHandler(cmd::kExploreWorkingFolder, [this] {
+        const CProjectTreeCache& cache = m_controller->Cache();
+        const std::string folder = cache.GetWorkingFolder(cache.GetCurrentProject());
+        if (!folder.empty() && FolderExists(folder)) {
+            // The desktop's file manager opens the folder; a failure shows nothing.
+            wxLaunchDefaultApplication(wxString::FromUTF8(folder));
+        }
+    });
+    AddHandler(cmd::kOptions, [this] {
+        ShowOptionsSheet(this, m_controller->PrivateTempFolder(), m_controller->TempFolder());
+        // The settings as they are now, whether the sheet saved them or not.
+        const CClientSettings settings = CClientSettings::Loaded();
+        if (m_outputView != nullptr) {
+            m_outputView->GetRichEditCtrl()->SetLineLimit(
+                static_cast<int>(settings.GetLinesInStatusWindow()));
+        }
+        m_controller->ApplySettings();
+        UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    });
     Bind(EVT_QST_GO_TO_LOCATION,
          [this](wxCommandEvent&) { m_controller->GoToLocation(m_dialogBar->GetLocationText()); });
-}
-
-// ---- Lookups -------------------------------------------------------------------------------
-
-std::string CMainFrame::ChooseFileToOpen(const std::string& filter) {
-    if (m_fileChooser) {
-        return m_fileChooser(filter);
-    }
-    wxFileDialog dialog(this, "Open", wxEmptyString, wxEmptyString, wxString::FromUTF8(filter),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
-}
-
-// ---- Working folder ------------------------------------------------------------------------
-
-void CMainFrame::OnExploreWorkingFolder() {
-    if (!m_controller) {
-        return;
-    }
-    const CProjectTreeCache& cache = m_controller->Cache();
-    const std::string folder = cache.GetWorkingFolder(cache.GetCurrentProject());
-    if (!folder.empty() && FolderExists(folder)) {
-        // The desktop's file manager opens the folder; a failure shows nothing.
-        wxLaunchDefaultApplication(wxString::FromUTF8(folder));
-    }
-}
-
-// ---- Options ---------------------------------------------------------------------------------
-
-void CMainFrame::OnOptions() {
-    ShowOptionsSheet(this, m_controller->PrivateTempFolder(), m_controller->TempFolder());
-    // The settings as they are now, whether the sheet saved them or not.
-    const CClientSettings settings = CClientSettings::Loaded();
-    if (m_outputView != nullptr) {
-        m_outputView->GetRichEditCtrl()->SetLineLimit(
-            static_cast<int>(settings.GetLinesInStatusWindow()));
-    }
-    m_controller->ApplySettings();
-    UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
 // ---- The login -------------------------------------------------------------------------------

@@ -79,7 +79,7 @@ void CMainFrame::ShowPaneMenu(const wxString& paneName, wxWindow& over, const wx
 }
 
 int CMainFrame::ChooseFromMenu(wxMenu& menu, wxWindow& over, const wxPoint& at) {
-    return m_popupMenuChooser ? m_popupMenuChooser(menu)
+    return m_seams.popupMenuChooser ? m_seams.popupMenuChooser(menu)
                               : over.GetPopupMenuSelectionFromUser(menu, at);
 }
 

@@ -3,6 +3,7 @@
 // lent through the narrow interfaces of the rules.
 
 #include <wx/aui/framemanager.h>
+#include <wx/filedlg.h>
 #include <wx/statusbr.h>
 
 #include "client/foundation/ui/HelpMessageBox.h"
@@ -50,7 +51,12 @@ public:
     }
     void ShowLoggedOut() override { m_frame.ShowLoggedOut(); }
     std::string ChooseFileToOpen(const std::string& filter) override {
-        return m_frame.ChooseFileToOpen(filter);
+        if (m_frame.m_seams.fileChooser) {
+            return m_frame.m_seams.fileChooser(filter);
+        }
+        wxFileDialog dialog(&m_frame, "Open", wxEmptyString, wxEmptyString,
+                            wxString::FromUTF8(filter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
     }
     IShareRenameDialog* ShareRenameDialog() override {
         return m_frame.m_controller->GetShareRenameDialog();
@@ -77,14 +83,12 @@ public:
     void DrainReports() override { m_frame.m_engineSink->Drain(); }
 
     void ShowProgressPosition(int position) override {
-        m_frame.m_progress = position;
         if (m_frame.m_listView != nullptr) {
             m_frame.m_listView->SetProgress(position);
         }
     }
 
     void BeginProgress() override {
-        m_frame.m_progress = 0;
         m_frame.m_progressShown = true;
         if (m_frame.m_listView != nullptr) {
             m_frame.m_listView->ShowProgress(true);
@@ -92,7 +96,6 @@ public:
     }
 
     void EndProgress() override {
-        m_frame.m_progress = 0;
         m_frame.m_progressShown = false;
         if (m_frame.m_listView != nullptr) {
             m_frame.m_listView->ShowProgress(false);
@@ -157,7 +160,8 @@ public:
     bool AskToSetWorkingFolder(const std::string& project) override {
         return CHelpMessageBox::Show(&m_frame, kWorkingFolderQuestion, MessageBoxIcon::question,
                                      MessageBoxButtons::okCancel) == MessageBoxResult::ok &&
-               m_frame.m_workingFolderChooser && m_frame.m_workingFolderChooser(project);
+               m_frame.m_seams.workingFolderChooser &&
+               m_frame.m_seams.workingFolderChooser(project);
     }
 
     std::vector<std::string> SelectedListProjects() const override {
@@ -204,7 +208,6 @@ CMainFrame::~CMainFrame() {
     m_treeView = nullptr;
     m_listView = nullptr;
     m_treeWindow = nullptr;
-    m_fileListWindow = nullptr;
     m_controller.reset();
 }
 

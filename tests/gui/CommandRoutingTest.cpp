@@ -138,7 +138,7 @@ class CommandRouting : public ::testing::Test {
 protected:
     void TearDown() override {
         if (frame != nullptr) {
-            frame->SetCommandRecorder({});
+            frame->TestSeams().commandRecorder = {};
             frame->Close();
             test::RunPendingEvents();
             wxTheApp->SetTopWindow(nullptr);
@@ -175,7 +175,7 @@ protected:
     void Open(bool ribbon) {
         ASSERT_NO_FATAL_FAILURE(OpenWindow(ribbon));
         ASSERT_NO_FATAL_FAILURE(LogIn());
-        frame->SetCommandRecorder([this](int command) { ran.push_back(command); });
+        frame->TestSeams().commandRecorder = [this](int command) { ran.push_back(command); };
     }
 
     CProjectTreeCtrl& Tree() { return *frame->GetProjectTreeView()->GetTreeCtrl(); }
@@ -348,7 +348,7 @@ TEST_F(CommandRouting, PaneCaptionsOpenThePaneMenu) {
     ASSERT_NO_FATAL_FAILURE(OpenWindow(false));
     std::vector<std::string> shown;
     std::string pick;
-    frame->SetPopupMenuChooser([&](wxMenu& menu) {
+    frame->TestSeams().popupMenuChooser = ([&](wxMenu& menu) {
         shown = EntriesOf(menu);
         return EntryId(menu, pick);
     });

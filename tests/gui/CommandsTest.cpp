@@ -124,7 +124,7 @@ protected:
         test::ConnectAndLogInAsAdmin(*frame, server);
         ASSERT_TRUE(frame->Controller().IsConnected());
         frame->QuestionDialogs().SetDialogs(&questions);
-        frame->SetWorkingFolderChooser([this](const std::string& project) {
+        frame->TestSeams().workingFolderChooser = ([this](const std::string& project) {
             frame->Controller().StoreWorkingFolder(project, work.Path());
             return true;
         });
@@ -567,7 +567,7 @@ TEST_F(CCommandsTest, ImportUserKeyFromTheChosenFile) {
     for (const std::string& chosen : {keyFile, notAKey}) {
         std::vector<std::string> boxes;
         std::string filter;
-        frame->SetFileChooser([&](const std::string& asked) {
+        frame->TestSeams().fileChooser = ([&](const std::string& asked) {
             filter = asked;
             return chosen;
         });

@@ -163,7 +163,7 @@ TEST_F(WorkingFolderQuestionTest, EnterInTheQuestionGoesOnToChooseTheFolder) {
     list().SelectRow(0, true);
     frame->SetFileListActive(true);
     std::string chosenFor;
-    frame->SetWorkingFolderChooser([&](const std::string& project) {
+    frame->TestSeams().workingFolderChooser = ([&](const std::string& project) {
         chosenFor = project;
         return false;
     });

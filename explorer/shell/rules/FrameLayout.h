@@ -20,6 +20,13 @@
 
 namespace qst {
 
+inline constexpr char kMainWindowTitle[] = "Orvanta Quillstone for VSS";
+// Names of the docking panes in the saved layout.
+inline constexpr char kProjectTreePaneName[] = "ProjectTree";
+inline constexpr char kOutputPaneName[] = "Output";
+inline constexpr char kFileListPaneName[] = "FileList";
+inline constexpr int kStatusBarPanes = 5;
+
 inline constexpr char kFrameProfileKey[] =
     "Software\\Local AppWizard-Generated Applications\\Orvanta Quillstone for VSS";
 inline constexpr char kClassicBarsSection[] = "orvanta_qstv_CommandBars";
