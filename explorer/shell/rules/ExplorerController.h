@@ -29,9 +29,8 @@ class ISearchWindowHost;
 class IShareRenameDialog;
 
 // What the controller needs of the window it works for, on the window's thread.
-class IControllerWindow {
+class IControllerWindow : public IViewRefresh {
 public:
-    virtual ~IControllerWindow() = default;
 
     // Runs work on a worker thread while the window keeps handling its events; work's result.
     virtual int RunWithEventLoop(const std::function<int()>& work) = 0;
@@ -45,14 +44,6 @@ public:
     // What a command of the frame acts on: the current project, and the file list's selected
     // files when the list is the pane the user works in.
     virtual CommandSelection Selection() const = 0;
-
-    // The views from the cache (IViewHost's views).
-    virtual void RebuildProjectItem(const std::string& path) = 0;
-    virtual void FillTreeAt(const std::string& path, bool includeTarget) = 0;
-    virtual void RefillFileList() = 0;
-    virtual void ClearFileListSelection() = 0;
-    virtual void SetLocationBarText(const std::string& path) = 0;
-    virtual void ShowWorkingFolder(const std::string& folder) = 0;
 
     // Message boxes over the window.
     virtual bool AskYesNo(const std::string& question) = 0;

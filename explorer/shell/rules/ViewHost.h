@@ -12,16 +12,10 @@
 
 namespace qst {
 
-class IViewHost {
+// The explorer's views filled again from the cache, as the window around them does it.
+class IViewRefresh {
 public:
-    virtual ~IViewHost() = default;
-
-    virtual CQSTOperationEngine& Engine() = 0;
-    // Runs engine entries with the operation-running flag set while the window stays live;
-    // their status.
-    virtual int RunEngine(const std::function<int()>& entries) = 0;
-    // A failure line of the output window.
-    virtual void ShowFailureLine(const std::string& text) = 0;
+    virtual ~IViewRefresh() = default;
 
     // The project's tree item rebuilt from the cache (RefreshProjectTreeItem).
     virtual void RebuildProjectItem(const std::string& path) = 0;
@@ -35,6 +29,16 @@ public:
     virtual void SetLocationBarText(const std::string& path) = 0;
     // The file list's location line shows a working folder.
     virtual void ShowWorkingFolder(const std::string& folder) = 0;
+};
+
+class IViewHost : public IViewRefresh {
+public:
+    virtual CQSTOperationEngine& Engine() = 0;
+    // Runs engine entries with the operation-running flag set while the window stays live;
+    // their status.
+    virtual int RunEngine(const std::function<int()>& entries) = 0;
+    // A failure line of the output window.
+    virtual void ShowFailureLine(const std::string& text) = 0;
 };
 
 }  // namespace qst
