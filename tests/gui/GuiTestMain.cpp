@@ -132,8 +132,11 @@ int main(int argc, char** argv) {
     originalArgv.push_back(nullptr);
     const char* givenDisplay = std::getenv("DISPLAY");
     const std::string originalDisplay = givenDisplay != nullptr ? givenDisplay : "";
+    // Looked for before the test library takes its own flags out of the command line: a
+    // listing (the build's test discovery) needs no display.
+    const bool listingOnly = ListingOnly(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    if (ListingOnly(argc, argv)) {
+    if (listingOnly) {
         return RUN_ALL_TESTS();
     }
     const char* display = std::getenv("DISPLAY");
