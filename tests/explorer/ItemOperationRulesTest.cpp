@@ -472,7 +472,7 @@ public:
         log.push_back("comment " + lastName + " " + firstServerPath + (singleFile ? " one" : ""));
         return comment;
     }
-    std::optional<AddFolderChoicesOf> AskAddFolder(const std::string& folder,
+    std::optional<AddFolderChoicesOf> AskAddFolder(const std::string& /*folder*/,
                                                    const std::string& project) override {
         log.push_back("add folder into " + project);
         return folderChoices;

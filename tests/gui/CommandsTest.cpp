@@ -471,14 +471,7 @@ TEST_F(CCommandsTest, ViewFileFetchesAPrivateCopyAndEditFileChecksOutFirst) {
         test::ChooseCommand(*frame, cmd::kEditFile);
     }
     EXPECT_EQ(frame->Controller().LastCommandStatus(), 0) << OutputText();
-    bool checkedOut = false;
-    bool mine = false;
-    {
-        const ItemCheckOutState state = frame->Controller().CheckOutStateOf("$/P/a.txt");
-        checkedOut = state.checkedOut;
-        mine = state.checkedOutByMe;
-    }
-    EXPECT_TRUE(mine);
+    EXPECT_TRUE(frame->Controller().CheckOutStateOf("$/P/a.txt").checkedOutByMe);
     ASSERT_EQ(launcher.files.size(), 3u);
     EXPECT_EQ(launcher.files[2], work.Path() + "/a.txt");
     EXPECT_TRUE(IsWritable(work.Path() + "/a.txt"));
