@@ -184,8 +184,7 @@ private:
 void CMainFrame::CreateController() {
     m_side = std::make_shared<CWindowSide>(*this);
     m_engineSink = std::make_unique<CUiOperationSink>(*this, static_cast<IOperationSink&>(*m_side));
-    m_controller =
-        std::make_unique<CExplorerController>(*m_side, &m_questions, m_engineSink.get(), nullptr);
+    m_controller = std::make_unique<CExplorerController>(*m_side, &m_questions, m_engineSink.get());
     m_controller->SetEngineWindows(MakeEngineWindows(*this, *m_controller));
 }
 

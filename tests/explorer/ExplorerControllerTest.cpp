@@ -108,7 +108,7 @@ class ExplorerControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server = test::StartFixtureServer(data, kFixture);
-        controller = std::make_unique<CExplorerController>(window, nullptr, nullptr, nullptr);
+        controller = std::make_unique<CExplorerController>(window, nullptr, nullptr);
         window.controller = controller.get();
         ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(controller->Session(), *server));
         controller->SetConnected(true);

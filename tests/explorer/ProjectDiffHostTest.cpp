@@ -152,7 +152,7 @@ protected:
     std::unique_ptr<test::TestServer> server;
     test::CScriptedQuestionDialogs questions;
     CPlainWindow window;
-    CExplorerController controller{window, &questions, nullptr, nullptr};
+    CExplorerController controller{window, &questions, nullptr};
     CProjectDiffHost host{controller};
     CConfirmingWindows windows;
     CRecordingLauncher launcher;

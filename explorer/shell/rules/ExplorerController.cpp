@@ -11,8 +11,7 @@
 namespace qst {
 
 CExplorerController::CExplorerController(IControllerWindow& window, IQuestionDialogs* questions,
-                                         IOperationSink* reports,
-                                         IExplorerEngineWindows* engineWindows)
+                                         IOperationSink* reports)
     : m_window(window),
       m_history(DefaultHistoryOptions(platform::COleDateTime::GetCurrentTime())),
       m_engine(std::make_unique<CQSTExplorerSession>(questions)) {
@@ -20,7 +19,6 @@ CExplorerController::CExplorerController(IControllerWindow& window, IQuestionDia
     m_deltaTransferAtStart = settings.GetDeltaTransfer() != 0;
     m_deltaTransfer = m_deltaTransferAtStart;
     m_engine->SetProgressWindow(reports);
-    m_engine->SetEngineWindows(engineWindows);
     m_engine->SetConnectionType(settings.GetConnectionType());
 }
 

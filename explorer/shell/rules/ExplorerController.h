@@ -31,7 +31,6 @@ class IShareRenameDialog;
 // What the controller needs of the window it works for, on the window's thread.
 class IControllerWindow : public IViewRefresh {
 public:
-
     // Runs work on a worker thread while the window keeps handling its events; work's result.
     virtual int RunWithEventLoop(const std::function<int()>& work) = 0;
     // The engine's reports still queued shown now.
@@ -101,10 +100,10 @@ struct ConnectionTexts {
 
 class CExplorerController final : public IOperationRunner, private IFileDropHost {
 public:
-    // The engine asks its questions through questions, reports through reports and shows
-    // its windows through engineWindows; all of them outlive the controller.
+    // The engine asks its questions through questions and reports through reports; both
+    // outlive the controller. Its windows come with SetEngineWindows.
     CExplorerController(IControllerWindow& window, IQuestionDialogs* questions,
-                        IOperationSink* reports, IExplorerEngineWindows* engineWindows);
+                        IOperationSink* reports);
     ~CExplorerController() override;
     CExplorerController(const CExplorerController&) = delete;
     CExplorerController& operator=(const CExplorerController&) = delete;
