@@ -46,8 +46,14 @@ qst_ensure_packages() {
         "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# How many jobs a build or a test run takes: QST_JOBS when set (a shared machine cannot
+# give every core), else every core.
 qst_jobs() {
-    nproc 2>/dev/null || echo 2
+    if [ -n "${QST_JOBS:-}" ]; then
+        echo "$QST_JOBS"
+    else
+        nproc 2>/dev/null || echo 2
+    fi
 }
 
 # Configures the build folder once, with any extra configure arguments.
