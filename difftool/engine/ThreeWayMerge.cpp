@@ -5,8 +5,9 @@
 // the base lines. Each step takes one range per side; where a change is pending, the
 // span grows until no change on either side sticks out of it, so overlapping changes land
 // in one entry. Entries that follow each other without an unchanged base line between
-// them form one group, and a group in which both sides changed something is a conflict;
-// equal changes on both sides count as a conflict too.
+// them form one group, and a group in which both sides changed something is a conflict,
+// unless both sides put the same lines in place of the group's base lines: that change is
+// taken once, as a merged change.
 //
 // Worth knowing:
 // - An insertion covers no base line: its base range is empty (last = first - 1) and its
@@ -134,11 +135,17 @@ struct MergeWork {
     }
 };
 
+// What a side of a group that is no conflict gives the result: its changes (the usual case,
+// where the other side left the span alone), nothing (the side whose change equals the
+// other's), or all its lines over the span (the side whose equal change is taken).
+enum class SideCopy { changes, none, all };
+
 // Applies one side's ranges of an entry: flags the side's rows, puts back the base lines it
 // deleted, and copies into the result what the group takes. Returns the flags that mark
 // what the side did; lines grows by the side's rows in the entry.
 int ApplySideRanges(const LineRangeArray& ranges, CPaddedRows& side, MergeWork& work, int& lines,
-                    int& offSide, bool conflict, bool allDeletions) {
+                    int& offSide, bool conflict, bool allDeletions,
+                    SideCopy copy = SideCopy::changes) {
     int flags = 0;
     for (const LineRange& range : ranges) {
         lines += range.bCount;
@@ -150,12 +157,16 @@ int ApplySideRanges(const LineRangeArray& ranges, CPaddedRows& side, MergeWork& 
                     flags |= kLineFlagDeleted;
                 }
                 work.CopyBase(range.aFirst, range.aLast);
+            } else if (copy == SideCopy::all) {
+                for (int row = first; row <= last; ++row) {
+                    AppendResultLine(work.result, work.n, side.GetLine(row));
+                }
             }
         } else if (range.bCount > 0 && range.aCount <= 0) {
             flags |= kLineFlagAdded;
             for (int row = first; row <= last; ++row) {
                 side.SetLineFlags(row, conflict ? kLineFlagTwoSided : kLineFlagAdded, 0, true);
-                if (!conflict) {
+                if (!conflict && copy != SideCopy::none) {
                     AppendResultLine(work.result, work.n, side.GetLine(row));
                 }
             }
@@ -181,13 +192,43 @@ int ApplySideRanges(const LineRangeArray& ranges, CPaddedRows& side, MergeWork& 
             } else {
                 // Taken over into the result: nothing for the user to decide.
                 flags = 0;
-                for (int row = first; row <= last; ++row) {
-                    AppendResultLine(work.result, work.n, side.GetLine(row));
+                if (copy != SideCopy::none) {
+                    for (int row = first; row <= last; ++row) {
+                        AppendResultLine(work.result, work.n, side.GetLine(row));
+                    }
                 }
             }
         }
     }
     return flags;
+}
+
+// The lines a side puts in place of the base lines of entries first .. end - 1, read before
+// any of them is applied (offSide: rows put into the side so far).
+std::vector<const TextLine*> SideLinesOfGroup(const MergeEntryArray& entries, std::size_t first,
+                                              std::size_t end, bool theirs, CPaddedRows& side,
+                                              int offSide) {
+    std::vector<const TextLine*> lines;
+    for (std::size_t k = first; k < end; ++k) {
+        for (const LineRange& range : theirs ? entries[k].theirs : entries[k].yours) {
+            for (int row = offSide + range.bFirst; row <= offSide + range.bLast; ++row) {
+                lines.push_back(&side.GetLine(row));
+            }
+        }
+    }
+    return lines;
+}
+
+// Whether both sides put the same lines (line ends included) in place of the group's base
+// lines: then they made the same change.
+bool SameChangeOnBothSides(const MergeEntryArray& entries, std::size_t first, std::size_t end,
+                           CPaddedRows& theirs, int offTheirs, CPaddedRows& yours, int offYours) {
+    const std::vector<const TextLine*> a =
+        SideLinesOfGroup(entries, first, end, true, theirs, offTheirs);
+    const std::vector<const TextLine*> b =
+        SideLinesOfGroup(entries, first, end, false, yours, offYours);
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const TextLine* x, const TextLine* y) { return x->chars == y->chars; });
 }
 
 }  // namespace
@@ -490,21 +531,30 @@ void BuildThreeWayMerge(const CDiffTextBuffer& base, CDiffTextBuffer& theirs,
                 conflict = conflict || kind.conflict;
                 allDeletions = allDeletions && kind.allDeletions;
             }
+            // The same change on both sides is no conflict: yours' lines are taken, once, and
+            // theirs are only flagged. (Lines both sides deleted alike are handled as all
+            // deletions below.)
+            const bool sameChange =
+                conflict && !allDeletions &&
+                SameChangeOnBothSides(entries, i, end, theirRows, offTheirs, yourRows, offYours);
+            if (sameChange) {
+                conflict = false;
+            }
             SideSpan spanTheirs{MinOtherFirst(opening.theirs) + offTheirs,
                                 MaxOtherLast(opening.theirs) + offTheirs, 0, 0};
             SideSpan spanYours{MinOtherFirst(opening.yours) + offYours,
                                MaxOtherLast(opening.yours) + offYours, 0, 0};
             const int start = work.n;
             for (std::size_t k = i; k < end; ++k) {
-                spanTheirs.flags |=
-                    ApplySideRanges(entries[k].theirs, theirRows, work, spanTheirs.count, offTheirs,
-                                    conflict, allDeletions);
-                spanYours.flags |=
-                    ApplySideRanges(entries[k].yours, yourRows, work, spanYours.count, offYours,
-                                    conflict, allDeletions);
+                spanTheirs.flags |= ApplySideRanges(
+                    entries[k].theirs, theirRows, work, spanTheirs.count, offTheirs, conflict,
+                    allDeletions, sameChange ? SideCopy::none : SideCopy::changes);
+                spanYours.flags |= ApplySideRanges(
+                    entries[k].yours, yourRows, work, spanYours.count, offYours, conflict,
+                    allDeletions, sameChange ? SideCopy::all : SideCopy::changes);
             }
             i = end;
-            if (!allDeletions && (spanTheirs.flags != 0 || spanYours.flags != 0)) {
+            if (!allDeletions && !sameChange && (spanTheirs.flags != 0 || spanYours.flags != 0)) {
                 DiffBlock block;
                 AlignDiffBlock(spanTheirs, spanYours, theirRows, yourRows, result, block, start,
                                work.n, offTheirs, offYours);

@@ -5,8 +5,8 @@
 // the base is compared with each version, the two lists of line ranges are walked side by
 // side over the base lines (MergeDiffLists), and the result is built: unchanged base lines
 // are copied, a change made on one side only is taken over, and where both sides changed
-// the same or adjacent base lines the group is a conflict. Conflicts are written with
-// markers:
+// the same or adjacent base lines the group is a conflict, unless both made the same change,
+// which is taken over once. Conflicts are written with markers:
 //
 //     <<<<<< Server version
 //     (theirs' lines)
@@ -88,7 +88,8 @@ struct EntryKind {
 EntryKind ClassifyMergeEntry(const MergeEntry& entry);
 
 // Builds result from the entries; pads and flags theirs and yours; one block per group of
-// adjacent change entries that marks anything.
+// adjacent change entries that marks anything, except a group in which both sides put the
+// same lines in place of the base lines (a merged change without a block).
 void BuildThreeWayMerge(const CDiffTextBuffer& base, CDiffTextBuffer& theirs,
                         CDiffTextBuffer& yours, CDiffTextBuffer& result,
                         const MergeEntryArray& entries, CDiffBlockArray& blocks);

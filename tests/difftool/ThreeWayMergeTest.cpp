@@ -689,6 +689,25 @@ std::string NormalizeMarkers(const std::string& text) {
     return out;
 }
 
+// Our markers with the base part (the "||||||" marker and the base lines after it) left
+// out, as diff3 -m -E writes its conflicts.
+std::string WithoutBaseParts(const std::string& text) {
+    std::istringstream in(text);
+    std::string out;
+    bool inBase = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("||||||", 0) == 0) {
+            inBase = true;
+        } else if (line.rfind("======", 0) == 0) {
+            inBase = false;
+        }
+        if (!inBase) {
+            out += line + "\n";
+        }
+    }
+    return out;
+}
+
 class Diff3PeerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -697,53 +716,122 @@ protected:
         }
     }
 
-    // diff3 -m theirs base yours: the merged text, and whether it found conflicts.
-    static test::ToolResult RunDiff3(const GeneratedCase& c) {
+    // diff3 -m theirs base yours: the merged text, and whether it found conflicts. With
+    // showOverlap (-E) a change both sides made alike is merged, not bracketed, and a
+    // conflict is written without its base part.
+    static test::ToolResult RunDiff3(const GeneratedCase& c, bool showOverlap = false) {
         TempDir dir;
-        return test::RunTool({"diff3", "-m", dir.WriteFile("theirs", c.theirs),
-                              dir.WriteFile("base", c.base), dir.WriteFile("yours", c.yours)});
+        std::vector<std::string> arguments = {"diff3", "-m"};
+        if (showOverlap) {
+            arguments.push_back("-E");
+        }
+        for (const auto& [name, text] : {std::pair{"theirs", &c.theirs}, std::pair{"base", &c.base},
+                                         std::pair{"yours", &c.yours}}) {
+            arguments.push_back(dir.WriteFile(name, *text));
+        }
+        return test::RunTool(arguments);
     }
 };
 
 // Where diff3 merges without conflict, the automatic merge writes the same text; where it
 // reports conflicts, ours reports them too and, written with markers, in the same places
-// with the same lines in each part.
+// with the same lines in each part. With changes that both sides made alike among them, the
+// peer is diff3 -E, which merges those as we do.
 TEST_F(Diff3PeerTest, AgreesOnSeparatedChanges) {
-    std::mt19937 random(20240611);
-    int clean = 0;
-    int conflicting = 0;
-    for (int round = 0; round < 150; ++round) {
-        const GeneratedCase c = Generate(random, false);
-        SCOPED_TRACE("base:\n" + c.base + "theirs:\n" + c.theirs + "yours:\n" + c.yours);
-        const test::ToolResult peer = RunDiff3(c);
-        ASSERT_TRUE(peer.exitCode == 0 || peer.exitCode == 1);
-        CMergedFiles automatic(c.base, c.theirs, c.yours, kMergeAutomatic);
-        ASSERT_TRUE(automatic.ok) << automatic.message;
-        if (peer.exitCode == 0) {
-            ++clean;
-            EXPECT_FALSE(automatic.conflicts);
-            EXPECT_EQ(automatic.Written(), peer.output);
-            continue;
+    for (const bool equalChanges : {false, true}) {
+        SCOPED_TRACE(equalChanges ? "with equal changes, against diff3 -m -E" : "against diff3 -m");
+        std::mt19937 random(20240611);
+        int clean = 0;
+        int conflicting = 0;
+        for (int round = 0; round < 150; ++round) {
+            const GeneratedCase c = Generate(random, equalChanges);
+            SCOPED_TRACE("base:\n" + c.base + "theirs:\n" + c.theirs + "yours:\n" + c.yours);
+            const test::ToolResult peer = RunDiff3(c, equalChanges);
+            ASSERT_TRUE(peer.exitCode == 0 || peer.exitCode == 1);
+            CMergedFiles automatic(c.base, c.theirs, c.yours, kMergeAutomatic);
+            ASSERT_TRUE(automatic.ok) << automatic.message;
+            if (peer.exitCode == 0) {
+                ++clean;
+                EXPECT_FALSE(automatic.conflicts);
+                EXPECT_EQ(automatic.Written(), peer.output);
+                continue;
+            }
+            ++conflicting;
+            EXPECT_TRUE(automatic.conflicts);
+            EXPECT_EQ(automatic.Written(), std::nullopt);
+            CMergedFiles manual(c.base, c.theirs, c.yours, kMergeManual);
+            ASSERT_TRUE(manual.ok) << manual.message;
+            ASSERT_TRUE(manual.Written());
+            const std::string written =
+                equalChanges ? WithoutBaseParts(*manual.Written()) : *manual.Written();
+            EXPECT_EQ(NormalizeMarkers(written), NormalizeMarkers(peer.output));
+            if (HasFailure()) {
+                return;
+            }
         }
-        ++conflicting;
-        EXPECT_TRUE(automatic.conflicts);
-        EXPECT_EQ(automatic.Written(), std::nullopt);
-        CMergedFiles manual(c.base, c.theirs, c.yours, kMergeManual);
-        ASSERT_TRUE(manual.ok) << manual.message;
-        ASSERT_TRUE(manual.Written());
-        EXPECT_EQ(NormalizeMarkers(*manual.Written()), NormalizeMarkers(peer.output));
-        if (HasFailure()) {
-            break;
-        }
+        EXPECT_GT(clean, 30);
+        EXPECT_GT(conflicting, 30);
     }
-    EXPECT_GT(clean, 30);
-    EXPECT_GT(conflicting, 30);
 }
 
-// Where the rules differ. Ours counts the same change made on both sides as a conflict
-// (diff3 -m brackets it differently, without the base part), and lines both sides deleted
-// are simply gone; changes with no unchanged base line between them form one conflict,
-// which is where diff3 puts its conflict as well.
+// Both sides changing a span to the same lines is one merged change: taken once, counted as
+// merged, with no block and nothing to resolve, as diff3 -m -E merges it. Only lines equal
+// with their line ends are the same change, and a span where the sides differ anywhere stays
+// one conflict.
+TEST_F(Diff3PeerTest, TheSameChangeOnBothSidesIsMergedOnce) {
+    const std::string base = Lines({"a", "b", "c", "d", "e"});
+    struct Case {
+        const char* name;
+        std::string theirs;
+        std::string yours;
+        bool conflicts;
+        int merged;  // the result's merged count in the window
+    };
+    const Case cases[] = {
+        {"same replacement, theirs also changes e", Lines({"a", "B", "c", "d", "E"}),
+         Lines({"a", "B", "c", "d", "e"}), false, 2},
+        {"same insertion", Lines({"a", "b", "I", "c", "d", "E"}),
+         Lines({"a", "b", "I", "c", "d", "e"}), false, 2},
+        {"two lines made one alike", Lines({"a", "BC", "d", "e"}), Lines({"a", "BC", "d", "e"}),
+         false, 1},
+        {"same replacement, yours also inserts", Lines({"a", "B", "c", "d", "e"}),
+         Lines({"a", "B", "c", "d", "e", "f"}), false, 2},
+        {"same line, different line ends", "a\nB\r\nc\nd\ne\n", "a\nB\nc\nd\nE\n", true, 1},
+        {"same first line, different second", Lines({"a", "B", "C", "d", "e"}),
+         Lines({"a", "B", "X", "d", "e"}), true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::ToolResult peer = RunDiff3({base, c.theirs, c.yours}, true);
+        EXPECT_EQ(peer.exitCode, c.conflicts ? 1 : 0);
+        CMergedFiles manual(base, c.theirs, c.yours, kMergeManual);
+        ASSERT_TRUE(manual.ok) << manual.message;
+        EXPECT_EQ(manual.conflicts, c.conflicts);
+        ASSERT_TRUE(manual.Written());
+        // The result ends every line as yours does; diff3 keeps each line's own end.
+        std::string peerText = peer.output;
+        std::erase(peerText, '\r');
+        EXPECT_EQ(NormalizeMarkers(WithoutBaseParts(*manual.Written())),
+                  NormalizeMarkers(peerText));
+        if (c.conflicts) {
+            continue;
+        }
+        EXPECT_EQ(manual.Written(), peer.output);
+        // In the window: nothing to resolve, the change counted once as merged.
+        CMergedFiles visual(base, c.theirs, c.yours, kMergeVisual);
+        ASSERT_TRUE(visual.ok) << visual.message;
+        EXPECT_EQ(visual.result.Counts().conflict, 0);
+        EXPECT_EQ(visual.result.Counts().merged, c.merged);
+        for (const DiffBlock& block : visual.blocks) {
+            EXPECT_FALSE(block.IsTwoSided());
+        }
+        EXPECT_EQ(visual.theirs.GetLineCount(), visual.yours.GetLineCount());
+    }
+}
+
+// Where the rules differ. Lines both sides deleted are simply gone; changes with no
+// unchanged base line between them form one conflict, which is where diff3 puts its
+// conflict as well.
 TEST_F(Diff3PeerTest, CasesWhereTheRulesDiffer) {
     const std::string base = Lines({"a", "b", "c", "d", "e"});
     struct Case {
@@ -755,16 +843,6 @@ TEST_F(Diff3PeerTest, CasesWhereTheRulesDiffer) {
         bool diff3Agrees;
     };
     const Case cases[] = {
-        {"same change on both sides", Lines({"a", "B", "c", "d", "E"}),
-         Lines({"a", "B", "c", "d", "e"}),
-         Lines({"a", "<<<<<< Server version", "B", "|||||| Original version", "b", "======", "B",
-                ">>>>>> Local version", "c", "d", "E"}),
-         true, false},
-        {"same insertion on both sides", Lines({"a", "b", "I", "c", "d", "E"}),
-         Lines({"a", "b", "I", "c", "d", "e"}),
-         Lines({"a", "b", "<<<<<< Server version", "I", "|||||| Original version", "======", "I",
-                ">>>>>> Local version", "c", "d", "E"}),
-         true, false},
         {"same line deleted on both sides", Lines({"a", "c", "d", "E"}),
          Lines({"a", "c", "d", "e"}), Lines({"a", "c", "d", "E"}), false, false},
         {"adjacent changes", Lines({"a", "B", "c", "d", "e"}), Lines({"a", "b", "C", "d", "e"}),
