@@ -46,6 +46,35 @@ bool LoadBuffers(std::initializer_list<CDynamicTextBuffer*> buffers, std::string
     return true;
 }
 
+bool LoadMergeInputs(std::initializer_list<CDynamicTextBuffer*> buffers, std::string& message) {
+    if (!LoadBuffers(buffers, message)) {
+        return false;
+    }
+    const auto unmarked = [](const CDynamicTextBuffer* buffer) {
+        return buffer != nullptr && buffer->GetEncoding() == TextEncoding::None;
+    };
+    const bool anyWindows1252 = std::any_of(buffers.begin(), buffers.end(), [&](auto* buffer) {
+        return unmarked(buffer) && buffer->GetCodePage() == kCodePageWindows1252;
+    });
+    if (!anyWindows1252) {
+        return true;
+    }
+    // Read as UTF-8, these would hold other characters than the same bytes in the file that
+    // is not UTF-8, and the result (in yours' code page) would change their bytes.
+    for (CDynamicTextBuffer* buffer : buffers) {
+        if (!unmarked(buffer) || buffer->GetCodePage() == kCodePageWindows1252) {
+            continue;
+        }
+        buffer->SetUnmarkedCodePage(kCodePageWindows1252);
+        const bool loaded = buffer->LoadFile(message);
+        buffer->SetUnmarkedCodePage(kCodePageUtf8);
+        if (!loaded) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void HunksToLineRanges(const CDiffHunkArray& hunks, LineRangeArray& out) {
     out.clear();
     out.reserve(hunks.size() * 2);
@@ -417,7 +446,7 @@ void BuildTwoWayMerge(CDiffTextBuffer& left, CDiffTextBuffer& right, CDiffTextBu
 bool CDiffBlockArray::MergeTwoBuffers(CDiffTextBuffer& left, CDiffTextBuffer& right,
                                       CDiffTextBuffer& merged, std::string& message) {
     try {
-        if (!LoadBuffers({&left, &right}, message)) {
+        if (!LoadMergeInputs({&left, &right}, message)) {
             return false;
         }
         CDiffHunkArray hunks;

@@ -107,6 +107,11 @@ private:
 
 // Loads every non-null buffer in order; false with the message of the first failure.
 bool LoadBuffers(std::initializer_list<CDynamicTextBuffer*> buffers, std::string& message);
+// LoadBuffers for the inputs of a merge, whose result takes lines from each: the files
+// without a byte-order mark are all read in one code page, UTF-8 when each of them is valid
+// UTF-8 and Windows-1252 otherwise, so that lines with the same bytes read alike and every
+// line reaches the result as the bytes its file holds.
+bool LoadMergeInputs(std::initializer_list<CDynamicTextBuffer*> buffers, std::string& message);
 
 // The hunks of one comparison as line ranges: per hunk its changed part (if any), then its
 // common run (if any).

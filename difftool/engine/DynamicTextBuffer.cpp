@@ -999,7 +999,7 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
         // Without a mark the bytes are UTF-8 when they are valid UTF-8, else the 8-bit code
         // page; either way they are saved back the same, without a mark. The bulk read below
         // tries UTF-8 and falls back by itself.
-        file.SetCodePage(kCodePageUtf8);
+        file.SetCodePage(m_unmarkedCodePage);
     }
     const bool units =
         file.GetEncoding() == TextEncoding::Ucs2Le || file.GetEncoding() == TextEncoding::Ucs2Be;

@@ -398,6 +398,9 @@ public:
     // then tells so), with the error "\"<path>\" " and kTextNotText.
     bool LoadFile(std::string& error);
     void SetTextOnly(bool textOnly) { m_textOnly = textOnly; }
+    // The code page LoadFile reads a file without a byte-order mark in: UTF-8 (the default,
+    // falling back to Windows-1252 for a file that is not valid UTF-8) or Windows-1252.
+    void SetUnmarkedCodePage(int codePage) { m_unmarkedCodePage = codePage; }
     // Writes every line that is not a placeholder; the file at path is replaced only when
     // everything was written.
     bool SaveToFile(const std::string& path, std::string& error);
@@ -472,6 +475,7 @@ protected:
     bool m_modified = false;
     bool m_binary = false;
     bool m_textOnly = false;
+    int m_unmarkedCodePage = kCodePageUtf8;
     FileErrorInfo m_lastFileError;
 };
 

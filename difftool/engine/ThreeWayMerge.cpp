@@ -651,7 +651,7 @@ bool CDiffBlockArray::MergeThreeBuffers(CDiffTextBuffer& base, CDiffTextBuffer& 
                 return !failed;
             }
         }
-        if (!LoadBuffers({&base, &theirs, &yours}, message)) {
+        if (!LoadMergeInputs({&base, &theirs, &yours}, message)) {
             return false;
         }
         // The base against each side, by Hunt-Szymanski. The quick path found both sides'

@@ -301,6 +301,21 @@ TEST(MergeTwoBuffersTest, MergedBufferSavesLikeTheRightFile) {
     ASSERT_TRUE(blocks.MergeTwoBuffers(left, right, merged, message)) << message;
     ASSERT_TRUE(merged.Save(message)) << message;
     EXPECT_EQ(test::ReadFile(dir / "merged"), "caf\xE9\r\nnew\r\nx\r\n");
+
+    // A left file in UTF-8 beside a right file that is not: the lines common to both and
+    // the left file's own keep their bytes, and nothing differs that has the same bytes.
+    CDiffTextBuffer utf8(dir.WriteFile("utf8",
+                                       "\xC3\xBC"
+                                       "ber\nsame\n\xC3\xBC\n"));
+    CDiffTextBuffer latin(dir.WriteFile("latin",
+                                        "\xC3\xBC"
+                                        "ber\nsame\n\xC3\xBC\ncaf\xE9\n"));
+    ASSERT_TRUE(blocks.MergeTwoBuffers(utf8, latin, merged, message)) << message;
+    EXPECT_EQ(blocks.size(), 1u);
+    ASSERT_TRUE(merged.Save(message)) << message;
+    EXPECT_EQ(test::ReadFile(dir / "merged"),
+              "\xC3\xBC"
+              "ber\nsame\n\xC3\xBC\ncaf\xE9\n");
 }
 
 TEST(HunksToLineRangesTest, RangesAlternateAndCoverBothTexts) {

@@ -829,6 +829,49 @@ TEST_F(Diff3PeerTest, TheSameChangeOnBothSidesIsMergedOnce) {
     }
 }
 
+// Inputs without a byte-order mark where one holds a byte that is not UTF-8 (Windows-1252
+// "\xE9") and the others UTF-8: every line reaches the result as the bytes its side holds,
+// and lines whose bytes are the same read alike (no spurious change or conflict), as diff3
+// merges the bytes. Yours' bytes decide nothing: the result takes each line as it came.
+TEST_F(Diff3PeerTest, InputsInUtf8AndWindows1252MergeToTheBytesEachSideHolds) {
+    const std::string base =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e\nline two\nline three\nna\xC3\xAFve text\nend\n";
+    const std::string latinLineTwo =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e\nline two caf\xE9\nline three\nna\xC3\xAFve text\nend\n";
+    struct Case {
+        const char* name;
+        std::string base;
+        std::string theirs;
+        std::string yours;
+    };
+    const Case cases[] = {
+        {"theirs adds a UTF-8 line, yours holds one Windows-1252 byte", base,
+         base + "\xC3\xBC"
+                "ber\n",
+         latinLineTwo},
+        {"theirs changes a line that holds UTF-8 text, yours one Windows-1252 byte elsewhere", base,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e\nline two\nline three\nna\xC3\xAFve text, changed\nend\n",
+         latinLineTwo},
+        {"yours ASCII, theirs adds a Windows-1252 line", "a\nb\nc\nd\n", "a\nb\nc\nd\ncaf\xE9\n",
+         "A\nb\nc\nd\n"},
+        {"yours UTF-8, theirs Windows-1252", "a\nb\nc\nd\n", "a\nb\nc\nd\ncaf\xE9\n",
+         "\xC3\xBC"
+         "ber\nb\nc\nd\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::ToolResult peer = RunDiff3({c.base, c.theirs, c.yours});
+        ASSERT_EQ(peer.exitCode, 0) << peer.output;
+        CMergedFiles automatic(c.base, c.theirs, c.yours, kMergeAutomatic);
+        ASSERT_TRUE(automatic.ok) << automatic.message;
+        EXPECT_FALSE(automatic.conflicts);
+        EXPECT_EQ(automatic.Written(), peer.output);
+    }
+}
+
 // Where the rules differ. Lines both sides deleted are simply gone; changes with no
 // unchanged base line between them form one conflict, which is where diff3 puts its
 // conflict as well.
