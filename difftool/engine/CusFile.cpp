@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <vector>
 
 #include "client/foundation/FileErrors.h"
 #include "client/foundation/StatusCodes.h"
@@ -188,6 +189,44 @@ void CCusFile::ResetFields() {
     m_counts = LineEndCounts();
 }
 
+int ReadsAsBinary(const std::string& path, bool& binary) {
+    binary = false;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat info {};
+    int error = fstat(fd, &info) == 0 ? 0 : errno;
+    if (error == 0 && S_ISDIR(info.st_mode)) {
+        error = EISDIR;
+    }
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(kReadPiece));
+    std::size_t got = 0;
+    while (error == 0 && got < block.size()) {
+        const ssize_t count = read(fd, block.data() + got, block.size() - got);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            error = errno;
+        } else if (count == 0) {
+            break;
+        } else {
+            got += static_cast<std::size_t>(count);
+        }
+    }
+    close(fd);
+    if (error != 0) {
+        return error;
+    }
+    block.resize(got);
+    std::size_t markLength = 0;
+    const TextEncoding mark = DetectEncodingMark(block, markLength);
+    binary = mark != TextEncoding::Ucs2Le && mark != TextEncoding::Ucs2Be &&
+             std::memchr(block.data(), 0, block.size()) != nullptr;
+    return 0;
+}
+
 // ---- CCusMemFile -------------------------------------------------------------------------
 
 CCusMemFile::~CCusMemFile() {
@@ -218,12 +257,6 @@ bool CCusMemFile::OpenForRead(const std::string& path) {
         return fail();
     }
     const std::uint64_t size = m_size;
-    try {
-        m_data.Allocate(static_cast<std::size_t>(size), true);
-    } catch (const std::bad_alloc&) {
-        SetErrorText(kTextOutOfMemory, kStatusOutOfMemory);
-        return fail();
-    }
     // The length taken above is what the file holds; one that ends early was shortened
     // while it was read, and its text cannot be trusted.
     // Read in pieces, each searched for line-end bytes while the cache still holds it:
@@ -232,24 +265,68 @@ bool CCusMemFile::OpenForRead(const std::string& path) {
     std::uint64_t done = 0;
     std::size_t lineEndBytes = 0;
     bool nulBytes = false;
-    while (done < size) {
-        auto* const piece = static_cast<std::uint8_t*>(m_data.Data()) + done;
-        const ssize_t got = read(fd, piece, std::min<std::uint64_t>(size - done, kReadPiece));
-        if (got < 0) {
-            if (errno == EINTR) {
+    bool ucs2 = false;
+    const auto readPiece = [&](std::uint8_t* piece, std::uint64_t want) {
+        for (;;) {
+            const ssize_t got = read(fd, piece, want);
+            if (got < 0 && errno == EINTR) {
                 continue;
             }
-            SetError("read", errno);
+            if (got < 0) {
+                SetError("read", errno);
+                return false;
+            }
+            if (got == 0) {
+                SetErrorText(GetInternalErrorText(kStatusEndOfFile), kStatusEndOfFile);
+                m_error.operation = "read";
+                return false;
+            }
+            done += static_cast<std::uint64_t>(got);
+            lineEndBytes += CountLineEndBytes(piece, static_cast<std::size_t>(got));
+            nulBytes = nulBytes || std::memchr(piece, 0, static_cast<std::size_t>(got)) != nullptr;
+            return true;
+        }
+    };
+    const auto refused = [&] {
+        if (!m_refuseNulBytes || !nulBytes || ucs2) {
+            return false;
+        }
+        m_nulBytes = true;
+        SetErrorText(kTextNotText, kStatusGeneralError);
+        return true;
+    };
+    // The first piece is read before the whole file is given room: binary content is
+    // refused from it without holding the rest.
+    std::vector<std::uint8_t> first(static_cast<std::size_t>(std::min(size, kReadPiece)));
+    while (done < first.size()) {
+        if (!readPiece(first.data() + done, first.size() - done)) {
             return fail();
         }
-        if (got == 0) {
-            SetErrorText(GetInternalErrorText(kStatusEndOfFile), kStatusEndOfFile);
-            m_error.operation = "read";
+    }
+    std::size_t markLength = 0;
+    const TextEncoding mark = DetectEncodingMark(first, markLength);
+    ucs2 = mark == TextEncoding::Ucs2Le || mark == TextEncoding::Ucs2Be;
+    if (refused()) {
+        return fail();
+    }
+    try {
+        m_data.Allocate(static_cast<std::size_t>(size), true);
+    } catch (const std::bad_alloc&) {
+        SetErrorText(kTextOutOfMemory, kStatusOutOfMemory);
+        return fail();
+    }
+    if (!first.empty()) {
+        std::memcpy(m_data.Data(), first.data(), first.size());
+    }
+    std::vector<std::uint8_t>().swap(first);
+    while (done < size) {
+        auto* const piece = static_cast<std::uint8_t*>(m_data.Data()) + done;
+        if (!readPiece(piece, std::min<std::uint64_t>(size - done, kReadPiece))) {
             return fail();
         }
-        done += static_cast<std::uint64_t>(got);
-        lineEndBytes += CountLineEndBytes(piece, static_cast<std::size_t>(got));
-        nulBytes = nulBytes || std::memchr(piece, 0, static_cast<std::size_t>(got)) != nullptr;
+        if (refused()) {
+            return fail();
+        }
     }
     close(fd);
     m_size = size;

@@ -134,6 +134,9 @@ public:
     bool IsTextValidUtf8() const;
     // Whether any byte of the file is NUL (seen while it was read).
     bool HasNulBytes() const { return m_nulBytes; }
+    // With refuse, OpenForRead fails as soon as a piece read holds a NUL byte in a file that
+    // is not UCS-2 text (HasNulBytes then tells so), before the rest is read or held.
+    void SetRefuseNulBytes(bool refuse) { m_refuseNulBytes = refuse; }
 
     // A line of ASCII characters among the file's bytes: where it starts, its length (its
     // line end included) and its line end's length.
@@ -202,7 +205,18 @@ private:
     mutable bool m_scanned = false;
     mutable std::size_t m_lineEndBytes = 0;
     bool m_nulBytes = false;
+    bool m_refuseNulBytes = false;
 };
+
+// Why a text-only reader refused a file, after its quoted path.
+inline constexpr char kTextNotText[] =
+    "is not a text file (it holds binary content); Seamwright compares and merges text files "
+    "only.";
+
+// Whether the file reads as binary content: its first block (what a reader reads at once)
+// holds a NUL byte and does not start with a UCS-2 byte-order mark. An errno value when the
+// file cannot be read (EISDIR for a folder).
+int ReadsAsBinary(const std::string& path, bool& binary);
 
 class CCusStdioFile final : public CCusFile {
 public:

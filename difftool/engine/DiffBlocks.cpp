@@ -14,6 +14,7 @@
 #include "difftool/engine/DiffBlocks.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 
 namespace qst::difftool {
@@ -40,6 +41,26 @@ void CDiffBlockArray::CopyTo(CDiffBlockArray& target) const {
 bool LoadBuffers(std::initializer_list<CDynamicTextBuffer*> buffers, std::string& message) {
     for (CDynamicTextBuffer* buffer : buffers) {
         if (buffer != nullptr && !buffer->LoadFile(message)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckInputFiles(std::initializer_list<const CDynamicTextBuffer*> buffers,
+                     std::string& message) {
+    for (const CDynamicTextBuffer* buffer : buffers) {
+        if (buffer == nullptr) {
+            continue;
+        }
+        bool binary = false;
+        const int error = ReadsAsBinary(buffer->GetPath(), binary);
+        if (error == EISDIR) {
+            message = "\"" + buffer->GetPath() + "\" " + kTextIsFolder;
+            return false;
+        }
+        if (error == 0 && binary && buffer->IsTextOnly()) {
+            message = "\"" + buffer->GetPath() + "\" " + kTextNotText;
             return false;
         }
     }
@@ -234,6 +255,9 @@ bool CDiffBlockArray::DiffTwoBuffers(CDiffTextBuffer& left, CDiffTextBuffer& rig
                                      const CompareOptions& options, bool& identical,
                                      std::string& message) {
     identical = false;
+    if (!CheckInputFiles({&left, &right}, message)) {
+        return false;
+    }
     if (!options.showIdenticalFiles) {
         if (!FilesIdentical(left.GetPath(), right.GetPath(), identical, message)) {
             return false;
@@ -446,7 +470,8 @@ void BuildTwoWayMerge(CDiffTextBuffer& left, CDiffTextBuffer& right, CDiffTextBu
 bool CDiffBlockArray::MergeTwoBuffers(CDiffTextBuffer& left, CDiffTextBuffer& right,
                                       CDiffTextBuffer& merged, std::string& message) {
     try {
-        if (!LoadMergeInputs({&left, &right}, message)) {
+        if (!CheckInputFiles({&left, &right}, message) ||
+            !LoadMergeInputs({&left, &right}, message)) {
             return false;
         }
         CDiffHunkArray hunks;

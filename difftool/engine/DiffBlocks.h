@@ -105,6 +105,17 @@ private:
     std::vector<DiffBlock> m_blocks;
 };
 
+// Why an input of a comparison or merge that names a folder is refused, after its quoted
+// path.
+inline constexpr char kTextIsFolder[] = "is a folder, not a file.";
+
+// The files of the buffers checked before any pass over a whole file: a folder is refused,
+// and so is binary content in the first block of a text-only buffer's file (whose whole
+// digest or load would otherwise come first). A file that cannot be read is left to the
+// steps that read it. False with the message of the first refusal.
+bool CheckInputFiles(std::initializer_list<const CDynamicTextBuffer*> buffers,
+                     std::string& message);
+
 // Loads every non-null buffer in order; false with the message of the first failure.
 bool LoadBuffers(std::initializer_list<CDynamicTextBuffer*> buffers, std::string& message);
 // LoadBuffers for the inputs of a merge, whose result takes lines from each: the files

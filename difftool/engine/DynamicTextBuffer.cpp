@@ -991,8 +991,22 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
         error = "Failed to load file. " + m_path + ": " + m_lastFileError.Describe();
         return false;
     };
+    // UCS-2 text holds NUL bytes as a matter of course; in any other file one means binary
+    // content, whose bytes (line ends) a line merge would change. The reader stops at the
+    // first piece that shows it.
+    const auto refuseBinary = [&] {
+        m_binary = true;
+        file.SetErrorText(kTextNotText, kStatusGeneralError);
+        m_lastFileError = file.GetErrorInfo();
+        file.Close();
+        ClearLines();
+        Init(kLineEndDos);
+        error = "\"" + m_path + "\" " + kTextNotText;
+        return false;
+    };
+    file.SetRefuseNulBytes(m_textOnly);
     if (!file.OpenForRead(path)) {
-        return fail();
+        return m_textOnly && file.HasNulBytes() ? refuseBinary() : fail();
     }
     const bool marked = file.DetectEncoding();
     if (!marked) {
@@ -1003,17 +1017,8 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
     }
     const bool units =
         file.GetEncoding() == TextEncoding::Ucs2Le || file.GetEncoding() == TextEncoding::Ucs2Be;
-    // UCS-2 text holds NUL bytes as a matter of course; in any other file one means binary
-    // content, whose bytes (line ends) a line merge would change.
     if (m_textOnly && !units && file.HasNulBytes()) {
-        m_binary = true;
-        file.SetErrorText(kTextNotText, kStatusGeneralError);
-        m_lastFileError = file.GetErrorInfo();
-        file.Close();
-        ClearLines();
-        Init(kLineEndDos);
-        error = "\"" + m_path + "\" " + kTextNotText;
-        return false;
+        return refuseBinary();
     }
 
     // A line never holds more units than its bytes, and there are no more lines than

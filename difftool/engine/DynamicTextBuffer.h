@@ -283,10 +283,6 @@ struct BufferCounts {
 // Rows given to LoadFile at first; the array doubles from there.
 inline constexpr int kInitialLineRoom = 500;
 
-// Why a text-only buffer refused a file, after its quoted path.
-inline constexpr char kTextNotText[] =
-    "is not a text file (it holds binary content); Seamwright compares and merges text files "
-    "only.";
 
 class CDynamicTextBuffer {
 public:
@@ -398,6 +394,7 @@ public:
     // then tells so), with the error "\"<path>\" " and kTextNotText.
     bool LoadFile(std::string& error);
     void SetTextOnly(bool textOnly) { m_textOnly = textOnly; }
+    bool IsTextOnly() const { return m_textOnly; }
     // The code page LoadFile reads a file without a byte-order mark in: UTF-8 (the default,
     // falling back to Windows-1252 for a file that is not valid UTF-8) or Windows-1252.
     void SetUnmarkedCodePage(int codePage) { m_unmarkedCodePage = codePage; }

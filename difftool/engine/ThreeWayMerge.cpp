@@ -645,6 +645,16 @@ bool CDiffBlockArray::MergeThreeBuffers(CDiffTextBuffer& base, CDiffTextBuffer& 
                                         int mergeType, bool& conflicts, std::string& message) {
     conflicts = false;
     try {
+        if (!CheckInputFiles({&base, &theirs, &yours}, message)) {
+            return false;
+        }
+        // A result that names a folder could never be written.
+        struct stat info {};
+        if (!result.GetPath().empty() && stat(result.GetPath().c_str(), &info) == 0 &&
+            S_ISDIR(info.st_mode)) {
+            message = "\"" + result.GetPath() + "\" " + kTextIsFolder;
+            return false;
+        }
         if (mergeType != kMergeVisual) {
             bool failed = false;
             if (MergeQuickPath(base, theirs, yours, result, failed, message)) {

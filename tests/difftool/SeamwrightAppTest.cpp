@@ -181,11 +181,26 @@ TEST(SeamwrightProgramTest, ExitCodesMessagesAndFiles) {
          1,
          "Seamwright: Failed to create '{d}/blocker'. " + exists + "\n",
          {}},
-        {"unreadable input: the engine's reason, the old result stays",
+        {"a folder given as an input is said to be one, the old result stays",
          {"-Merge", "base", "left", "yours", "result-old"},
          1,
-         "Seamwright: Access is denied File: left\n",
+         "Seamwright: \"left\" is a folder, not a file.\n",
          {{"result-old", "old\n"}}},
+        {"a folder given as the result is said to be one",
+         {"-Merge", "base", "theirs", "yours", "left"},
+         1,
+         "Seamwright: \"left\" is a folder, not a file.\n",
+         {{"left", kIsFolder}}},
+        {"a folder given as the result of a shortcut is said to be one",
+         {"-Merge", "base", "base2", "yours", "left"},
+         1,
+         "Seamwright: \"left\" is a folder, not a file.\n",
+         {{"left", kIsFolder}}},
+        {"a folder beside a file in a diff is said to be one",
+         {"-Diff", "base", "{d}/left"},
+         1,
+         "Seamwright: \"{d}/left\" is a folder, not a file.\n",
+         {}},
         {"binary files are refused, the result untouched",
          {"-Merge", "bin-base", "bin-theirs", "bin-yours", "result-old"},
          1,
@@ -289,6 +304,41 @@ TEST(SeamwrightProgramTest, ExitCodesMessagesAndFiles) {
                 EXPECT_EQ(ReadIfExists(dir / file), expected);
             }
         }
+    }
+}
+
+// A 2 GB file with nothing in it (sparse: it costs no disk) holds NUL bytes from its first
+// block on: it is refused from that block, before any digest or load of the whole, so the
+// run needs no room for it (the address space is limited far below its size) and says why.
+// Two such files of one size would otherwise be digested whole first.
+TEST(SeamwrightProgramTest, ABinaryFileIsRefusedFromItsFirstBlock) {
+    if (!test::HaveTool("prlimit")) {
+        GTEST_SKIP() << "prlimit is not installed";
+    }
+    TempDir dir;
+    MakeFixture(dir);
+    constexpr off_t kSparseSize = off_t{2} << 30;
+    for (const char* name : {"sparse", "sparse-copy"}) {
+        const std::string path = dir / name;
+        ASSERT_EQ(truncate(dir.WriteFile(name, "").c_str(), kSparseSize), 0) << path;
+    }
+    const std::string refused = "Seamwright: \"sparse\" " + std::string(kTextNotText) + "\n";
+    const std::vector<std::string> runs[] = {
+        {"-Diff", "sparse", "base"},
+        {"-Diff", "sparse", "sparse-copy"},
+        {"base", "sparse", "out.txt"},
+        {"-Merge", "base", "sparse", "yours", "r.txt"},
+        {"-Merge", "sparse", "sparse-copy", "yours", "r.txt"},
+        {"-Merge", "base", "sparse", "yours", "r.txt", "-VisualMerge"},
+    };
+    for (const std::vector<std::string>& arguments : runs) {
+        std::vector<std::string> argv = {"prlimit", "--as=536870912", SEAMWRIGHT_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments[2]);
+        const test::ProgramResult run = test::Spawn(argv, dir.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, refused);
+        EXPECT_FALSE(ReadIfExists(dir / "r.txt").has_value());
     }
 }
 
