@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -18,6 +20,39 @@ constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 bool FolderExists(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int FollowLinks(const std::string& path, std::string& target) {
+    // As many links as the system follows in one path.
+    constexpr int kMostLinks = 40;
+    target = path;
+    for (int followed = 0;; ++followed) {
+        struct stat info {};
+        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return 0;
+        }
+        if (followed == kMostLinks) {
+            return ELOOP;
+        }
+        // One byte more than the link holds tells a link that grew meanwhile.
+        std::vector<char> buffer(
+            std::max<std::size_t>(static_cast<std::size_t>(info.st_size), PATH_MAX) + 1);
+        const ssize_t length = readlink(target.c_str(), buffer.data(), buffer.size());
+        if (length < 0) {
+            return errno;
+        }
+        if (static_cast<std::size_t>(length) == buffer.size()) {
+            return ENAMETOOLONG;
+        }
+        std::string link(buffer.data(), static_cast<std::size_t>(length));
+        if (link.empty() || link.front() != '/') {
+            // Relative to the folder that holds the link.
+            const std::size_t slash = target.rfind('/');
+            link =
+                (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
+        }
+        target = std::move(link);
+    }
 }
 
 int GetFileAttributes(const std::string& path, std::uint32_t& attributes) {
@@ -237,6 +272,15 @@ int CAtomicFileWriter::Begin(const std::string& destination, mode_t mode) {
     m_destination = destination;
     m_mode = mode;
     return 0;
+}
+
+int CAtomicFileWriter::BeginThroughLinks(const std::string& destination, mode_t mode) {
+    std::string target;
+    if (const int error = FollowLinks(destination, target); error != 0) {
+        Abort();
+        return error;
+    }
+    return Begin(target, mode);
 }
 
 int CAtomicFileWriter::Commit() {

@@ -29,6 +29,10 @@ inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFF;
 // True when the path names a folder (or a link to one).
 bool FolderExists(const std::string& path);
 
+// The path a chain of symbolic links ends at (the path itself when it is no link; the last
+// link's target, which may not exist, otherwise). ELOOP for a chain that does not end.
+int FollowLinks(const std::string& path, std::string& target);
+
 int GetFileAttributes(const std::string& path, std::uint32_t& attributes);
 // Sets or clears the read-only state; other bits are ignored.
 int SetFileAttributes(const std::string& path, std::uint32_t attributes);
@@ -86,6 +90,11 @@ public:
 
     // mode: permission bits of a new file (an existing destination keeps its own).
     int Begin(const std::string& destination, mode_t mode = 0666);
+    // Begin for the file a destination that is a symbolic link names (through every link
+    // of a chain), as an editor writes through a link: the link stays, its target is
+    // replaced beside itself and keeps its own permission bits. A destination that is no
+    // link is taken as it is.
+    int BeginThroughLinks(const std::string& destination, mode_t mode = 0666);
     CDiskFile& File() { return m_file; }
     int Commit();
     // Removes the temporary file; nothing happens to the destination.

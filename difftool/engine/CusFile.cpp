@@ -804,7 +804,8 @@ bool CCusStdioFile::OpenForWrite(const std::string& path) {
     m_error.Clear();
     m_givenPath = path;
     m_path = FullPathOf(path);
-    if (const int error = m_writer.Begin(path); error != 0) {
+    // A path that is a symbolic link is written through: the link stays a link.
+    if (const int error = m_writer.BeginThroughLinks(path); error != 0) {
         SetError("open", error);
         return false;
     }

@@ -234,7 +234,8 @@ public:
     std::int64_t GetPosition() const override;
     bool WriteString(std::u16string_view text) override;
 
-    // Creates or replaces the file; nothing reaches the path before Close.
+    // Creates or replaces the file (the file a symbolic link names, when the path is one);
+    // nothing reaches the path before Close.
     bool OpenForWrite(const std::string& path);
     bool OpenForWriteUtf8(const std::string& path);
     // WriteString for ASCII characters (every byte below 0x80), given as bytes.

@@ -273,7 +273,7 @@ bool CopyResultFile(const std::string& source, const std::string& target, bool f
         return false;
     }
     platform::CAtomicFileWriter output;
-    if (output.Begin(target) != 0) {
+    if (output.BeginThroughLinks(target) != 0) {
         return false;
     }
     std::vector<char> chunk(kCopyChunk);

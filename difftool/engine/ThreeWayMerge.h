@@ -55,8 +55,9 @@ bool MergeQuickPath(const CDiffTextBuffer& base, const CDiffTextBuffer& theirs,
 
 // Copies source to target through a temporary file renamed over target, so a failure
 // leaves target as it was, and a target that exists keeps its permissions (a read-only
-// result stays read-only). When both name the same file its last-write time is set to now.
-// With failIfExists an existing target is refused.
+// result stays read-only); a target that is a symbolic link is written through, to the file
+// it names. When both name the same file its last-write time is set to now. With
+// failIfExists an existing target is refused.
 bool CopyResultFile(const std::string& source, const std::string& target, bool failIfExists);
 
 // Sets the given times of a file (null: left as it is) without touching its permissions.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -139,6 +140,10 @@ TEST(ThreeWayMergeTest, VisualMergeTakesNoShortcut) {
 
 // A result replaced by a merge is replaced by renaming a new file over it: a second name of
 // the old file keeps the old text, and a read-only result stays read-only.
+// The result is written to a new file renamed over it: another name of the old file keeps
+// the old text, and the result keeps its permissions. A result that is a symbolic link (here
+// a chain of two, the last relative) is written through to the file it names, in that file's
+// folder, as an editor writes through a link: the links stay.
 TEST(ThreeWayMergeTest, ResultIsReplacedByRenameAndKeepsItsPermissions) {
     const std::string base = Lines({"a", "b", "c"});
     const std::string theirs = Lines({"A", "b", "c"});
@@ -153,26 +158,49 @@ TEST(ThreeWayMergeTest, ResultIsReplacedByRenameAndKeepsItsPermissions) {
         {"full merge", theirs, Lines({"A", "b", "C"})},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string resultPath = dir.WriteFile("result", "old\n");
-        ASSERT_EQ(link(resultPath.c_str(), (dir / "old-name").c_str()), 0);
-        ASSERT_EQ(chmod(resultPath.c_str(), 0444), 0);
-        CDiffTextBuffer bBase(dir.WriteFile("base", base));
-        CDiffTextBuffer bTheirs(dir.WriteFile("theirs", c.theirs));
-        CDiffTextBuffer bYours(dir.WriteFile("yours", yours));
-        CDiffTextBuffer bResult(resultPath);
-        CDiffBlockArray blocks;
-        bool conflicts = true;
-        std::string message;
-        ASSERT_TRUE(blocks.MergeThreeBuffers(bBase, bTheirs, bYours, bResult, kMergeManual,
-                                             conflicts, message))
-            << message;
-        EXPECT_EQ(ReadFile(resultPath), c.expected);
-        EXPECT_EQ(ReadFile(dir / "old-name"), "old\n");
-        struct stat info {};
-        ASSERT_EQ(stat(resultPath.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0444u);
+        for (const bool throughLinks : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (throughLinks ? ", through links" : ""));
+            TempDir dir;
+            ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
+            const std::string filePath = dir.WriteFile("real/result", "old\n");
+            ASSERT_EQ(link(filePath.c_str(), (dir / "old-name").c_str()), 0);
+            ASSERT_EQ(chmod(filePath.c_str(), 0444), 0);
+            std::string resultPath = filePath;
+            if (throughLinks) {
+                ASSERT_EQ(symlink("real/result", (dir / "link").c_str()), 0);
+                ASSERT_EQ(symlink((dir / "link").c_str(), (dir / "result").c_str()), 0);
+                resultPath = dir / "result";
+            }
+            CDiffTextBuffer bBase(dir.WriteFile("base", base));
+            CDiffTextBuffer bTheirs(dir.WriteFile("theirs", c.theirs));
+            CDiffTextBuffer bYours(dir.WriteFile("yours", yours));
+            CDiffTextBuffer bResult(resultPath);
+            CDiffBlockArray blocks;
+            bool conflicts = true;
+            std::string message;
+            ASSERT_TRUE(blocks.MergeThreeBuffers(bBase, bTheirs, bYours, bResult, kMergeManual,
+                                                 conflicts, message))
+                << message;
+            EXPECT_EQ(ReadFile(filePath), c.expected);
+            EXPECT_EQ(ReadFile(dir / "old-name"), "old\n");
+            struct stat info {};
+            ASSERT_EQ(lstat(filePath.c_str(), &info), 0);
+            EXPECT_TRUE(S_ISREG(info.st_mode));
+            EXPECT_EQ(info.st_mode & 0777, 0444u);
+            if (throughLinks) {
+                for (const char* name : {"link", "result"}) {
+                    ASSERT_EQ(lstat((dir / name).c_str(), &info), 0);
+                    EXPECT_TRUE(S_ISLNK(info.st_mode)) << name;
+                }
+            }
+            // Nothing left over beside the file or the links.
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "real"),
+                                    std::filesystem::directory_iterator()),
+                      1);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                    std::filesystem::directory_iterator()),
+                      throughLinks ? 7 : 5);
+        }
     }
 }
 
