@@ -163,6 +163,11 @@ Answer CChildFrame::AskYesNoCancel(const std::string& text) {
     }
 }
 
+bool CChildFrame::AskYesNo(const std::string& text) {
+    wxMessageDialog box(this, Utf8ToWx(text), kAppName, wxYES_NO | wxICON_QUESTION);
+    return box.ShowModal() == wxID_YES;
+}
+
 void CChildFrame::ShowError(const std::string& text) {
     wxMessageDialog box(this, Utf8ToWx(text), kAppName, wxOK | wxICON_ERROR);
     box.ShowModal();

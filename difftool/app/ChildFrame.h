@@ -69,6 +69,7 @@ public:
 private:
     // IComparisonWindow
     Answer AskYesNoCancel(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
     void ShowError(const std::string& text) override;
     std::optional<std::string> ChooseSavePath(const std::string& defaultName,
                                               const std::string& defaultExtension) override;

@@ -283,8 +283,7 @@ bool CTextBuffer::RemoveLineRange(CBufferView* view, int startLine, int startCha
 
 // ---- Undo -------------------------------------------------------------------------------
 
-void CTextBuffer::AddUndoRecord(bool insert, TextPosition start, TextPosition /*end*/,
-                                std::u16string_view /*text*/, int action) {
+void CTextBuffer::PushUndoEntry(UndoEntry entry) {
     // A new edit after Undo: the undone entries could only be redone onto the text they
     // were recorded on, which this edit changes, so they go.
     if (m_undoPosition < static_cast<int>(m_undoEntries.size())) {
@@ -305,19 +304,25 @@ void CTextBuffer::AddUndoRecord(bool insert, TextPosition start, TextPosition /*
         if (m_cleanPosition >= 0) {
             m_cleanPosition = std::max(m_cleanPosition - static_cast<int>(secondGroup), -1);
         }
+        m_sideEditFirst -= std::min(m_sideEditFirst, secondGroup);
         if (!m_undoEntries.empty()) {
             m_undoEntries.front().flags |= kUndoGroupStart;
         } else {
             m_groupStartPending = true;
         }
     }
-
-    UndoEntry entry;
-    entry.flags = insert ? kUndoInsert : 0;
     if (m_groupStartPending) {
         entry.flags |= kUndoGroupStart;
         m_groupStartPending = false;
     }
+    m_undoEntries.push_back(std::move(entry));
+    m_undoPosition = static_cast<int>(m_undoEntries.size());
+}
+
+void CTextBuffer::AddUndoRecord(bool insert, TextPosition start, TextPosition /*end*/,
+                                std::u16string_view /*text*/, int action) {
+    UndoEntry entry;
+    entry.flags = insert ? kUndoInsert : 0;
     entry.action = action;
     if (start.line >= 0 && start.line < GetLineCount()) {
         entry.linesAfter.push_back(GetLine(start.line));
@@ -339,8 +344,52 @@ void CTextBuffer::AddUndoRecord(bool insert, TextPosition start, TextPosition /*
     }
     entry.linesBefore = std::move(m_pendingBefore);
     m_pendingBefore.clear();
-    m_undoEntries.push_back(std::move(entry));
-    m_undoPosition = static_cast<int>(m_undoEntries.size());
+    if (m_sideStateKeeper != nullptr) {
+        m_sideStateKeeper->OnEditRecorded(entry);
+    }
+    PushUndoEntry(std::move(entry));
+}
+
+void CTextBuffer::ReplaceRowsRecorded(int row, int count, const std::vector<TextLine>& lines,
+                                      int action) {
+    if (GetReadOnly()) {
+        return;
+    }
+    UndoEntry entry;
+    entry.action = action;
+    entry.row = row;
+    if (count > 0) {
+        CheckLine(row);
+        CheckLine(row + count - 1);
+        entry.linesBefore.assign(m_lines.begin() + row, m_lines.begin() + row + count);
+    }
+    RemoveLines(row, count);
+    RestoreLines(row, lines);
+    entry.linesAfter.assign(m_lines.begin() + row,
+                            m_lines.begin() + row + static_cast<std::ptrdiff_t>(lines.size()));
+    SetModified(true);
+    PushUndoEntry(std::move(entry));
+}
+
+void CTextBuffer::BeginSideStateEdit() {
+    BeginUndoGroup(false);
+    // The first entry recorded goes where the undo position is (undone entries go first).
+    m_sideEditFirst = static_cast<std::size_t>(m_undoPosition);
+}
+
+void CTextBuffer::EndSideStateEdit(std::shared_ptr<const CUndoSideState> before,
+                                   std::shared_ptr<const CUndoSideState> after, int action) {
+    if (static_cast<std::size_t>(m_undoPosition) <= m_sideEditFirst) {
+        // No edit of the lines: an entry of its own carries the state.
+        UndoEntry entry;
+        entry.action = action;
+        PushUndoEntry(std::move(entry));
+        m_sideEditFirst = m_undoEntries.size() - 1;
+    }
+    m_undoEntries[m_sideEditFirst].stateBefore = std::move(before);
+    m_undoEntries.back().stateAfter = std::move(after);
+    FlushUndoGroup(nullptr);
+    m_lastGroupClosed = true;
 }
 
 void CTextBuffer::RemoveLinesWithIds(const std::vector<TextLine>& lines) {
@@ -376,11 +425,17 @@ void CTextBuffer::RestoreLines(int at, const std::vector<TextLine>& lines) {
 
 bool CTextBuffer::Undo(CBufferView* view, TextPosition& position) {
     int index = m_undoPosition;
+    std::shared_ptr<const CUndoSideState> state;
     while (index > 0) {
         --index;
         const UndoEntry& entry = m_undoEntries[static_cast<std::size_t>(index)];
-        RemoveLinesWithIds(entry.linesAfter);
-        const int at = FindFirstLine(entry.linesBefore);
+        int at = entry.row;
+        if (at >= 0) {
+            RemoveLines(at, static_cast<int>(entry.linesAfter.size()));
+        } else {
+            RemoveLinesWithIds(entry.linesAfter);
+            at = FindFirstLine(entry.linesBefore);
+        }
         RestoreLines(at, entry.linesBefore);
         const int count = static_cast<int>(entry.linesBefore.size());
         const int last = std::clamp(at + count - 1, 0, GetLineCount() - 1);
@@ -389,26 +444,39 @@ bool CTextBuffer::Undo(CBufferView* view, TextPosition& position) {
         if (view != nullptr) {
             UpdateViews(view, nullptr, count == 1 ? kUpdateOneLine : kUpdateManyLines, at);
         }
+        // The state before the group is that before its earliest entry that holds one.
+        if (entry.stateBefore != nullptr) {
+            state = entry.stateBefore;
+        }
         if ((entry.flags & kUndoGroupStart) != 0) {
             break;
         }
     }
     m_undoPosition = index;
     SetModified(m_undoPosition != m_cleanPosition);
+    if (state != nullptr && m_sideStateKeeper != nullptr) {
+        m_sideStateKeeper->RestoreSideState(state);
+    }
     return true;
 }
 
 bool CTextBuffer::Redo(CBufferView* view, TextPosition& position) {
     const int total = static_cast<int>(m_undoEntries.size());
     int index = m_undoPosition;
+    std::shared_ptr<const CUndoSideState> state;
     while (index < total) {
         const UndoEntry& entry = m_undoEntries[static_cast<std::size_t>(index)];
-        RemoveLinesWithIds(entry.linesBefore);
-        // An entry without after-lines (whole lines removed) leaves nothing to put back;
-        // its position is where its lines stood.
-        const std::vector<TextLine>& placed =
-            entry.linesAfter.empty() ? entry.linesBefore : entry.linesAfter;
-        const int at = FindFirstLine(placed);
+        int at = entry.row;
+        if (at >= 0) {
+            RemoveLines(at, static_cast<int>(entry.linesBefore.size()));
+        } else {
+            RemoveLinesWithIds(entry.linesBefore);
+            // An entry without after-lines (whole lines removed) leaves nothing to put back;
+            // its position is where its lines stood.
+            const std::vector<TextLine>& placed =
+                entry.linesAfter.empty() ? entry.linesBefore : entry.linesAfter;
+            at = FindFirstLine(placed);
+        }
         RestoreLines(at, entry.linesAfter);
         const int count = static_cast<int>(entry.linesAfter.size());
         const int last = std::clamp(at + std::max(count, 1) - 1, 0, GetLineCount() - 1);
@@ -416,6 +484,10 @@ bool CTextBuffer::Redo(CBufferView* view, TextPosition& position) {
         m_lastEditPos = position;
         if (view != nullptr) {
             UpdateViews(view, nullptr, count == 1 ? kUpdateOneLine : kUpdateManyLines, at);
+        }
+        // The state after the group is that after its latest entry that holds one.
+        if (entry.stateAfter != nullptr) {
+            state = entry.stateAfter;
         }
         ++index;
         if (index < total &&
@@ -425,12 +497,16 @@ bool CTextBuffer::Redo(CBufferView* view, TextPosition& position) {
     }
     m_undoPosition = index;
     SetModified(m_undoPosition != m_cleanPosition);
+    if (state != nullptr && m_sideStateKeeper != nullptr) {
+        m_sideStateKeeper->RestoreSideState(state);
+    }
     return true;
 }
 
 void CTextBuffer::BeginUndoGroup(bool merge) {
     m_groupOpen = true;
-    m_groupStartPending = !(merge && m_undoPosition > 0);
+    m_groupStartPending = !(merge && m_undoPosition > 0 && !m_lastGroupClosed);
+    m_lastGroupClosed = false;
 }
 
 void CTextBuffer::FlushUndoGroup(CBufferView* /*view*/) {
@@ -471,6 +547,8 @@ void CTextBuffer::ClearUndo() {
     m_cleanPosition = 0;
     m_groupOpen = false;
     m_groupStartPending = false;
+    m_lastGroupClosed = false;
+    m_sideEditFirst = 0;
     m_firstNewId = -1;
 }
 

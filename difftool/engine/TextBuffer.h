@@ -7,6 +7,7 @@
 // told of every change, with a context that moves their positions across it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,11 +77,34 @@ inline constexpr int kDefaultTabSize = 4;
 inline constexpr int kUndoInsert = 0x001;      // recorded by an insertion
 inline constexpr int kUndoGroupStart = 0x100;  // first entry of an undo group
 
+// State kept beside a buffer's lines that Undo and Redo must take back with them (what a
+// merge's blocks hold beside its result). An entry that changed it holds it as it was before
+// and after the entry.
+class CUndoSideState {
+public:
+    virtual ~CUndoSideState() = default;
+};
+
 struct UndoEntry {
     int flags = 0;
     int action = 0;  // the caller's code of the user action
     std::vector<TextLine> linesBefore;
     std::vector<TextLine> linesAfter;
+    // Where the entry's lines stand, for an entry recorded with its row (ReplaceRowsRecorded);
+    // -1 for an edit whose lines are found again by their ids.
+    int row = -1;
+    std::shared_ptr<const CUndoSideState> stateBefore;
+    std::shared_ptr<const CUndoSideState> stateAfter;
+};
+
+// Who keeps state beside a buffer's lines: told of every edit recorded, so that it can note
+// in the entry what the edit changed of its state, and asked to take a state back when Undo
+// or Redo passes an entry that holds one.
+class IUndoSideStateKeeper {
+public:
+    virtual ~IUndoSideStateKeeper() = default;
+    virtual void OnEditRecorded(UndoEntry& entry) = 0;
+    virtual void RestoreSideState(const std::shared_ptr<const CUndoSideState>& state) = 0;
 };
 
 class CTextBuffer : public CDynamicTextBuffer {
@@ -134,6 +158,22 @@ public:
     // the entries above it, which can then never be redone.
     virtual void AddUndoRecord(bool insert, TextPosition start, TextPosition end,
                                std::u16string_view text, int action);
+    // Replaces the count lines at row by lines, which keep the ids they carry, and records
+    // the change as one entry with its row: Undo and Redo put the lines back exactly there.
+    // For edits a caller makes beside state of its own (a merge's block edits), which it
+    // attaches with AttachSideState. Nothing happens while the buffer is read-only.
+    void ReplaceRowsRecorded(int row, int count, const std::vector<TextLine>& lines, int action);
+    // A group of such edits: BeginSideStateEdit opens it as an undo group of its own, and
+    // EndSideStateEdit closes it with the side state as it was before and is after it (the
+    // group's first entry takes before, its last after; an entry without lines carries them
+    // when no edit was recorded). Typing that follows starts a group of its own.
+    void BeginSideStateEdit();
+    void EndSideStateEdit(std::shared_ptr<const CUndoSideState> before,
+                          std::shared_ptr<const CUndoSideState> after, int action);
+    // The keeper of state beside the lines (null: none).
+    void SetSideStateKeeper(IUndoSideStateKeeper* keeper) { m_sideStateKeeper = keeper; }
+    IUndoSideStateKeeper* GetSideStateKeeper() const { return m_sideStateKeeper; }
+
     // The text for an action code; this class has none (false, text emptied).
     virtual bool GetActionDescription(int action, std::string& text) const;
     bool GetUndoDescription(std::string& text) const;
@@ -169,6 +209,9 @@ protected:
     void RestoreLines(int at, const std::vector<TextLine>& lines);
     // The row where the first of these lines stands or stood.
     int FindFirstLine(const std::vector<TextLine>& lines) const;
+    // Appends an entry after the history's undone entries are dropped and room is made
+    // under the undo limit; it starts a group when one is pending.
+    void PushUndoEntry(UndoEntry entry);
 
     int m_undoLimit = kDefaultUndoLimit;
     bool m_insertTabs = true;
@@ -181,7 +224,12 @@ protected:
     int m_cleanPosition = 0;
     bool m_groupOpen = false;
     bool m_groupStartPending = false;
+    // The last group was recorded beside side state: a typing run never joins it.
+    bool m_lastGroupClosed = false;
+    // The first entry of the side-state group being recorded.
+    std::size_t m_sideEditFirst = 0;
     int m_firstNewId = -1;
+    IUndoSideStateKeeper* m_sideStateKeeper = nullptr;
 };
 
 }  // namespace qst::difftool

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <fstream>
+#include <functional>
 
 #include "difftool/app/rules/ComparisonFrame.h"
 #include "tests/difftool/MergeTestSupport.h"
@@ -29,6 +30,16 @@ public:
         answers.pop_front();
         return answer;
     }
+    bool AskYesNo(const std::string& text) override {
+        questions.push_back(text);
+        if (yesNo.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text;
+            return false;
+        }
+        const bool answer = yesNo.front();
+        yesNo.pop_front();
+        return answer;
+    }
     void ShowError(const std::string& text) override { errors.push_back(text); }
     std::optional<std::string> ChooseSavePath(const std::string& name,
                                               const std::string& extension) override {
@@ -42,6 +53,7 @@ public:
     CTextView* ActiveView() override { return active; }
 
     std::deque<Answer> answers;
+    std::deque<bool> yesNo;
     std::vector<std::string> questions;
     std::vector<std::string> errors;
     std::optional<std::string> savePath;
@@ -417,6 +429,171 @@ TEST(ComparisonFrameTest, BothChangesAndResolvingAllPutWholeSidesIn) {
     g.frame.OnResolveAll(kResolveWithLeft);
     EXPECT_EQ(g.ResultLines(), (Lines{u"1", u"T2", u"3", u"4", u"T5", u"6", u"T7", u"8", u"10"}));
     EXPECT_EQ(g.Result().Counts().conflict, 0);
+}
+
+// What a user does in the merged view and the side views, step by step, with what each step
+// leaves: the result's lines, its conflict and merged counts, and block 0's lines-taken
+// words. Undo and Redo take a side taken back together with its lines (typed ones too), its
+// conflict and its counts; lines typed over a conflict resolve it; taking a side over typed
+// lines asks first.
+TEST(ComparisonFrameTest, SidesTakenAndLinesTypedAreUndoneAndRedoneWithTheirState) {
+    FrameFixture f;
+    OpenThreeWay(f);
+    const KeyModifiers ctrl{false, true};
+    const auto typeAt = [&](TextPosition at, std::u32string text) {
+        f.merged.SetAnchor(at);
+        f.merged.SetSelection(at, at);
+        f.merged.SetCaretPosition(at);
+        for (const char32_t c : text) {
+            f.merged.OnChar(c);
+        }
+    };
+    const auto undo = [&] { f.merged.OnKeyDown(ViewKey::letterZ, ctrl); };
+    const auto redo = [&] { f.merged.OnKeyDown(ViewKey::letterY, ctrl); };
+    const auto takeLeft = [&](int block) { f.frame.OnApplyChange(block, f.left); };
+    const auto takeRight = [&](int block) { f.frame.OnApplyChange(block, f.right); };
+    const Lines start = f.ResultLines();
+    const auto with = [&](std::initializer_list<std::pair<int, std::u16string>> rows) {
+        Lines lines = start;
+        for (const auto& [row, text] : rows) {
+            lines[static_cast<std::size_t>(row)] = text;
+        }
+        return lines;
+    };
+    // What the steps leave in the result.
+    const Lines typed = with({{1, u"X2"}});
+    const Lines theirs = with({{1, u"T2"}});
+    Lines broken = with({{1, u"X"}});
+    broken.insert(broken.begin() + 2, u"2");
+    Lines yoursIn = with({{1, u"Y2a"}});
+    yoursIn.insert(yoursIn.begin() + 2, u"Y2b");
+    Lines allYours = with({{1, u"Y2a"}, {4, u"Y5"}, {8, u"Y9"}});
+    allYours.insert(allYours.begin() + 2, u"Y2b");
+    const Lines typedSecond = with({{4, u"Z5"}});
+    const Lines theirsKeptZ = {u"1", u"T2", u"3", u"4", u"Z5", u"6", u"T7", u"8", u"10"};
+    const Lines allTheirs = {u"1", u"T2", u"3", u"4", u"T5", u"6", u"T7", u"8", u"10"};
+    // What the user does.
+    const auto typeX = [&] { typeAt({0, 1}, U"X"); };
+    const auto breakLine = [&] { typeAt({1, 1}, U"\r"); };
+    const auto typeZ = [&] { typeAt({0, 4}, U"Z"); };
+    const auto undoTwice = [&] {
+        undo();
+        undo();
+    };
+    const auto resolveLeft = [&] { f.frame.OnResolveAll(kResolveWithLeft); };
+    const auto resolveRight = [&] { f.frame.OnResolveAll(kResolveWithRight); };
+    const auto undoThenResolveLeft = [&] {
+        undo();
+        resolveLeft();
+    };
+    const auto takeTheirs = [&] { takeLeft(0); };
+    const auto takeYours = [&] { takeRight(0); };
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::deque<bool> answers;  // to the questions the step asks, in order
+        const Lines& result;
+        int conflicts;
+        int merged;
+        int leftTaken;   // rightPad of block 0
+        int rightTaken;  // leftPad of block 0
+    };
+    const Step steps[] = {
+        {"typing over the conflict's line resolves it", typeX, {}, typed, 2, 2, 0, 0},
+        {"theirs over it asks, then replaces it", takeTheirs, {true}, theirs, 2, 2, 1, 0},
+        {"Undo: the typed line back, still resolved", undo, {}, typed, 2, 2, 0, 0},
+        {"Undo of the typing: the conflict is back", undo, {}, start, 3, 1, 0, 0},
+        {"Redo: typed again", redo, {}, typed, 2, 2, 0, 0},
+        {"Redo: theirs again", redo, {}, theirs, 2, 2, 1, 0},
+        {"Undo once more", undo, {}, typed, 2, 2, 0, 0},
+        {"No keeps the typed line", takeTheirs, {false}, typed, 2, 2, 0, 0},
+        {"a line break typed in it is the change's too", breakLine, {}, broken, 2, 2, 0, 0},
+        {"yours replaces both typed lines", takeYours, {true}, yoursIn, 2, 2, 0, 2},
+        {"Undo: both typed lines back", undo, {}, broken, 2, 2, 0, 0},
+        {"Undo the line break and the typing", undoTwice, {}, start, 3, 1, 0, 0},
+        {"theirs taken without typing", takeTheirs, {}, theirs, 2, 2, 1, 0},
+        {"Undo: the base line and conflict are back", undo, {}, start, 3, 1, 0, 0},
+        {"resolving all with yours is one step", resolveRight, {}, allYours, 0, 4, 0, 2},
+        {"Undo takes all three back at once", undo, {}, start, 3, 1, 0, 0},
+        {"typing over the second conflict", typeZ, {}, typedSecond, 2, 2, 0, 0},
+        {"resolving asks: No keeps what was typed", resolveLeft, {false}, theirsKeptZ, 0, 4, 1, 0},
+        {"Undo, resolve again: Yes replaces", undoThenResolveLeft, {true}, allTheirs, 0, 4, 1, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        f.window.yesNo = step.answers;
+        const std::size_t asked = f.window.questions.size();
+        step.act();
+        EXPECT_TRUE(f.window.yesNo.empty()) << "a question was not asked";
+        for (std::size_t k = asked; k < f.window.questions.size(); ++k) {
+            EXPECT_TRUE(f.window.questions[k] == kTextReplaceTyped ||
+                        f.window.questions[k] ==
+                            "Do you want to replace the lines you typed in 1 change(s)?")
+                << f.window.questions[k];
+        }
+        EXPECT_EQ(f.ResultLines(), step.result);
+        EXPECT_EQ(f.Result().Counts().conflict, step.conflicts);
+        EXPECT_EQ(f.Result().Counts().merged, step.merged);
+        EXPECT_EQ(f.Block(0).rightPad, step.leftTaken);
+        EXPECT_EQ(f.Block(0).leftPad, step.rightTaken);
+        EXPECT_EQ(f.mainStatus.panes[kStatusPaneState],
+                  step.conflicts == 0 ? std::string("No Conflict")
+                                      : "Conflicts: " + std::to_string(step.conflicts));
+        // The side's rows show whether it is in.
+        EXPECT_EQ((f.app.Buffer(kPaneTheirs).GetLineFlags(f.Block(0).leftFirst) &
+                   kLineFlagTakenIntoResult) != 0,
+                  step.leftTaken != 0);
+        if (HasFailure()) {
+            break;
+        }
+    }
+}
+
+// Typing right after a merge edit starts an undo step of its own, even within a run of typed
+// characters, and the merge edit stays when only the typing is undone.
+TEST(ComparisonFrameTest, TypingAfterAMergeEditIsUndoneOnItsOwn) {
+    FrameFixture f;
+    OpenThreeWay(f);
+    const TextPosition end{1, 0};
+    f.merged.SetCaretPosition(end);
+    f.merged.OnChar(U'a');
+    f.frame.OnApplyChange(1, f.right);
+    f.merged.SetCaretPosition(TextPosition{2, 0});
+    f.merged.OnChar(U'b');
+    ASSERT_EQ(f.ResultLines()[0], u"1ab");
+    ASSERT_EQ(f.ResultLines()[4], u"Y5");
+    f.merged.OnKeyDown(ViewKey::letterZ, KeyModifiers{false, true});
+    EXPECT_EQ(f.ResultLines()[0], u"1a");
+    EXPECT_EQ(f.ResultLines()[4], u"Y5");
+    EXPECT_EQ(f.Result().Counts().conflict, 2);
+}
+
+// A conflict resolved by typing alone is saved as typed, with no side taken.
+TEST(ComparisonFrameTest, AConflictResolvedByTypingIsSaved) {
+    FrameFixture f;
+    const std::string result = f.folder.Path() + "/result.txt";
+    f.List({f.Write("base.txt", kBase), f.Write("theirs.txt", kTheirs),
+            f.Write("yours.txt", kYours), result});
+    f.app.SetModeBits(kModeThreeWayMerge);
+    f.app.SetMergeType(kMergeVisual);
+    ASSERT_TRUE(f.app.RunFileCompare(nullptr));
+    f.frame.ShowComparison();
+    f.frame.OnApplyChange(1, f.left);
+    f.frame.OnApplyChange(2, f.right);
+    // The conflict's line is typed over: deleted, then typed anew.
+    f.merged.SetAnchor(TextPosition{0, 1});
+    f.merged.SetSelection(TextPosition{0, 1}, TextPosition{1, 1});
+    f.merged.SetCaretPosition(TextPosition{1, 1});
+    for (const char32_t c : std::u32string(U"both")) {
+        f.merged.OnChar(c);
+    }
+    EXPECT_EQ(f.Result().Counts().conflict, 0);
+    f.window.answers = {Answer::yes};
+    EXPECT_EQ(f.frame.SaveModified(), kSaveGoOn);
+    EXPECT_TRUE(f.window.errors.empty());
+    EXPECT_EQ(test::ReadIfExists(result), "1\nboth\n3\n4\nT5\n6\nT7\n8\nY9\n10\n");
+    EXPECT_TRUE(f.app.IsMergeAccepted());
 }
 
 TEST(ComparisonFrameTest, AMergeEditLeavesNoCleanUndoPosition) {

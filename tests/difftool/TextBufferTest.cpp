@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -506,6 +508,119 @@ TEST(TextBufferTest, UndoAndRedoFollowAModelOverRandomEdits) {
             }
             ASSERT_EQ(Content(buffer), states[at]) << "run " << run << " step " << step;
             ASSERT_EQ(Ids(buffer), ids[at]) << "run " << run << " step " << step;
+            ASSERT_EQ(buffer.CanUndo(), at > 0);
+            ASSERT_EQ(buffer.CanRedo(), at + 1 < states.size());
+        }
+    }
+}
+
+// Side state as a counter: its keeper notes a new value on the typed edits it is told to,
+// and takes back whatever value Undo and Redo hand it.
+class CCounterState final : public CUndoSideState {
+public:
+    explicit CCounterState(int value) : value(value) {}
+    const int value;
+};
+
+class CCounterKeeper final : public IUndoSideStateKeeper {
+public:
+    void OnEditRecorded(UndoEntry& entry) override {
+        if (noteEdits) {
+            entry.stateBefore = current;
+            current = std::make_shared<CCounterState>(current->value + 1);
+            entry.stateAfter = current;
+        }
+    }
+    void RestoreSideState(const std::shared_ptr<const CUndoSideState>& state) override {
+        current = std::dynamic_pointer_cast<const CCounterState>(state);
+        ASSERT_NE(current, nullptr);
+    }
+    std::shared_ptr<const CCounterState> current = std::make_shared<CCounterState>(0);
+    bool noteEdits = false;
+};
+
+// Typed edits mixed with groups of lines replaced at their rows beside side state (as a
+// merge's block edits are recorded): at every undo position the text, the line ids and the
+// side state are what they were there, and typing never joins such a group.
+TEST(TextBufferTest, RowEditsWithSideStateFollowAModelOverRandomEdits) {
+    std::mt19937 random(4321);
+    const auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (int run = 0; run < 40; ++run) {
+        CTextBuffer buffer;
+        Fill(buffer, {u"first\n", u"second\r\n", u"third"});
+        CCounterKeeper keeper;
+        buffer.SetSideStateKeeper(&keeper);
+        std::vector<Lines16> states = {Content(buffer)};
+        std::vector<std::vector<int>> ids = {Ids(buffer)};
+        std::vector<int> values = {0};
+        std::size_t at = 0;
+        int nextId = 100000;  // ids a caller gives its lines, apart from the buffer's own
+        bool lastWasRowEdit = false;
+        for (int step = 0; step < 60; ++step) {
+            const int action = pick(0, 9);
+            TextPosition position;
+            if (action < 2 && at > 0) {
+                buffer.Undo(nullptr, position);
+                --at;
+            } else if (action < 4 && at + 1 < states.size()) {
+                buffer.Redo(nullptr, position);
+                ++at;
+            } else {
+                const bool rowEdit = action < 7;
+                // Where this step's first entry goes.
+                const auto first = static_cast<std::size_t>(buffer.GetUndoPosition());
+                if (rowEdit) {
+                    buffer.BeginSideStateEdit();
+                    for (int edit = pick(0, 2); edit > 0; --edit) {
+                        const int row = pick(0, buffer.GetLineCount());
+                        const int count = pick(0, std::min(2, buffer.GetLineCount() - row));
+                        std::vector<TextLine> lines(static_cast<std::size_t>(pick(0, 2)));
+                        if (count == buffer.GetLineCount() && lines.empty()) {
+                            continue;  // a buffer keeps a line
+                        }
+                        for (TextLine& line : lines) {
+                            line.chars.assign(u"r" + std::u16string(1, u'0' + nextId % 10) + u"\n");
+                            line.lineEndLength = 1;
+                            line.lineId = nextId++;
+                        }
+                        buffer.ReplaceRowsRecorded(row, count, lines, 0);
+                    }
+                    const auto before = keeper.current;
+                    keeper.current = std::make_shared<CCounterState>(before->value + pick(0, 1));
+                    buffer.EndSideStateEdit(before, keeper.current, 0);
+                } else {
+                    keeper.noteEdits = pick(0, 1) == 0;
+                    // A typing run, which joins the typing group before it.
+                    buffer.BeginUndoGroup(true);
+                    const int line = pick(0, buffer.GetLineCount() - 1);
+                    TextPosition end;
+                    buffer.InsertText(nullptr, line, pick(0, buffer.GetLineLength(line)), u"t\n",
+                                      end, 0, true);
+                    buffer.FlushUndoGroup(nullptr);
+                }
+                const bool joined = (buffer.GetUndoEntries()[first].flags & kUndoGroupStart) == 0;
+                if (lastWasRowEdit || rowEdit) {
+                    ASSERT_FALSE(joined) << "run " << run << " step " << step;
+                }
+                lastWasRowEdit = rowEdit;
+                states.resize(at + 1);
+                ids.resize(at + 1);
+                values.resize(at + 1);
+                if (!joined) {
+                    states.emplace_back();
+                    ids.emplace_back();
+                    values.emplace_back();
+                    ++at;
+                }
+                states[at] = Content(buffer);
+                ids[at] = Ids(buffer);
+                values[at] = keeper.current->value;
+            }
+            ASSERT_EQ(Content(buffer), states[at]) << "run " << run << " step " << step;
+            ASSERT_EQ(Ids(buffer), ids[at]) << "run " << run << " step " << step;
+            ASSERT_EQ(keeper.current->value, values[at]) << "run " << run << " step " << step;
             ASSERT_EQ(buffer.CanUndo(), at > 0);
             ASSERT_EQ(buffer.CanRedo(), at + 1 < states.size());
         }

@@ -26,6 +26,7 @@
 #include "tests/gui/DiffViewSamples.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ViewInput.h"
+#include "tests/support/TempDir.h"
 
 namespace qst::test {
 namespace {
@@ -127,9 +128,9 @@ private:
         EXPECT_TRUE(RunEventsUntil([&] { return !dialog.IsShown() || messages.size() > before; }))
             << "Enter neither found the text nor said so";
         if (dialog.IsShown()) {
-            leftOpen = State{dialog.TextBox()->GetValue().utf8_string(),
-                             dialog.FindNextButton()->IsEnabled(),
-                             dialog.WholeWordBox()->IsEnabled()};
+            leftOpen =
+                State{dialog.TextBox()->GetValue().utf8_string(),
+                      dialog.FindNextButton()->IsEnabled(), dialog.WholeWordBox()->IsEnabled()};
             Press(WXK_ESCAPE);
             EXPECT_TRUE(RunEventsUntil([&] { return !dialog.IsShown(); }))
                 << "Escape did not close the dialog";
@@ -259,6 +260,84 @@ TEST(SeamwrightKeyboard, FindWorksInAMergesResult) {
     CloseMainFrame(frame);
 }
 
+// A three-way merge with one conflict, its result lines typed over, taken from theirs, undone
+// and redone from the keyboard and saved, as a user does it in the window: what the result
+// and its status line show at each step, and the bytes saved.
+TEST(SeamwrightKeyboard, ASideTakenOverTypedLinesIsUndoneWithItsConflictAndSavedAsShown) {
+    TempDir dir;
+    const std::string result = dir / "result.txt";
+    CSampleFrontEnd frontEnd;
+    CSeamwrightApp app(frontEnd);
+    ASSERT_TRUE(app.InitInstance({"-Merge", dir.WriteFile("base.txt", "one\ntwo\nthree\nfour\n"),
+                                  dir.WriteFile("theirs.txt", "one\nTWO (theirs)\nthree\nfour\n"),
+                                  dir.WriteFile("yours.txt", "one\nTWO (yours)\nthree\nFOUR\n"),
+                                  result, "-VisualMerge"}));
+    // Every question and message, answered Yes (or OK).
+    std::vector<std::string> asked;
+    test::CModalAnswerer answerer([&](wxDialog& dialog) {
+        auto* box = dynamic_cast<wxMessageDialog*>(&dialog);
+        if (box == nullptr) {
+            return wxID_CANCEL;
+        }
+        asked.push_back(box->GetMessage().utf8_string());
+        return (box->GetMessageDialogStyle() & wxYES_NO) != 0 ? wxID_YES : wxID_OK;
+    });
+    CMainFrame* frame = ShowMainFrame(app);
+    ASSERT_NE(frame->Comparison(), nullptr);
+    CDiffTextViewWindow* left = frame->Comparison()->LeftWindow();
+    CMergeTextViewWindow* merged = frame->Comparison()->MergedWindow();
+    const CDynamicTextBuffer& buffer = app.Buffer(kPaneMerged);
+    const auto lineTwo = [&] { return std::u16string(buffer.GetLine(1).Text()); };
+    const auto state = [&] { return frame->ColorStatusBar()->PaneText(kStatusPaneState); };
+    const DiffBlock* conflict = nullptr;
+    for (const DiffBlock& block : app.Blocks()) {
+        if (block.IsTwoSided()) {
+            conflict = &block;
+        }
+    }
+    ASSERT_NE(conflict, nullptr);
+    ASSERT_EQ(lineTwo(), u"two");
+    ASSERT_EQ(state(), "Conflicts: 1");
+
+    // Typed over, the conflict is resolved.
+    ClickAt(merged, TextPosition{0, 1});
+    Type("X");
+    EXPECT_EQ(lineTwo(), u"Xtwo");
+    EXPECT_EQ(state(), "No Conflict");
+    // Their block clicked: asked first, then their line replaces the typed one.
+    ClickAt(left, TextPosition{1, conflict->leftFirst});
+    EXPECT_EQ(asked, std::vector<std::string>{kTextReplaceTyped});
+    EXPECT_EQ(lineTwo(), u"TWO (theirs)");
+    EXPECT_EQ(state(), "No Conflict");
+
+    struct Key {
+        int letter;
+        std::u16string line;
+        std::string state;
+    };
+    const Key keys[] = {
+        {'Z', u"Xtwo", "No Conflict"}, {'Z', u"two", "Conflicts: 1"},
+        {'Y', u"Xtwo", "No Conflict"}, {'Y', u"TWO (theirs)", "No Conflict"},
+        {'Z', u"Xtwo", "No Conflict"}, {'Z', u"two", "Conflicts: 1"},
+        {'Y', u"Xtwo", "No Conflict"}, {'Y', u"TWO (theirs)", "No Conflict"},
+    };
+    ClickAt(merged, TextPosition{0, 0});
+    for (const Key& key : keys) {
+        SCOPED_TRACE(std::string(key.letter == 'Z' ? "Ctrl+Z" : "Ctrl+Y") + " to " + key.state);
+        Press(key.letter, wxMOD_CONTROL);
+        EXPECT_EQ(lineTwo(), key.line);
+        EXPECT_EQ(state(), key.state);
+    }
+
+    // Saved as shown: their line and your last line.
+    asked.clear();
+    Press('S', wxMOD_CONTROL);
+    EXPECT_EQ(asked, std::vector<std::string>{"Save changes to " + result + "?"});
+    EXPECT_EQ(test::ReadFile(result), "one\nTWO (theirs)\nthree\nFOUR\n");
+    EXPECT_TRUE(app.IsMergeAccepted());
+    CloseMainFrame(frame);
+}
+
 // The screen place of the pop-up menu the view opens for a key, read once it is up and
 // closed again at once, as a user pressing Escape would.
 std::optional<wxPoint> MenuPlaceForKey(CTextViewWindow* window, int key, int modifiers) {
@@ -308,8 +387,8 @@ TEST(SeamwrightKeyboard, TheMenuOpenedFromTheKeyboardStandsUnderTheCaret) {
     ASSERT_EQ(view.GetCaretPosition(), caret);
     const ViewPoint at = view.TextToClient(caret);
     const wxPoint expected = left->ClientToScreen(wxPoint(at.x, at.y + view.GetLineHeight()));
-    for (const auto& [key, modifiers] : {std::pair{WXK_MENU, wxMOD_NONE},
-                                        std::pair{WXK_F10, wxMOD_SHIFT}}) {
+    for (const auto& [key, modifiers] :
+         {std::pair{WXK_MENU, wxMOD_NONE}, std::pair{WXK_F10, wxMOD_SHIFT}}) {
         SCOPED_TRACE(key == WXK_MENU ? "Menu" : "Shift+F10");
         PointAt(left, caret);
         const std::optional<wxPoint> place = MenuPlaceForKey(left, key, modifiers);

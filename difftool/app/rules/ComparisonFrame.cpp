@@ -5,50 +5,6 @@
 #include "difftool/app/SeamwrightApp.h"
 
 namespace qst::difftool {
-namespace {
-
-// The side's words of a block.
-struct SideWords {
-    int first;
-    int last;
-    int count;
-};
-
-SideWords LeftWords(const DiffBlock& block) {
-    return {block.leftFirst, block.leftLast, block.leftCount};
-}
-
-SideWords RightWords(const DiffBlock& block) {
-    return {block.rightFirst, block.rightLast, block.rightCount};
-}
-
-// Lines of a side's block inserted into the result from row at onwards, with ids firstId
-// onwards; lines that belong to the other side only (0x04) stay out. The number inserted.
-int InsertSideLines(CDiffTextBuffer& result, const CDiffTextBuffer& side, const SideWords& words,
-                    int at, int firstId) {
-    int copied = 0;
-    for (int row = words.first; row < words.first + words.count; ++row) {
-        if (row < 0 || row >= side.GetLineCount() ||
-            (side.GetLineFlags(row) & kLineFlagDeleted) != 0) {
-            continue;
-        }
-        const int target = at + copied;
-        result.InsertGhostLines(target, 1);
-        result.ReplaceLine(target, side.GetLine(row), false);
-        result.SetLineId(target, firstId + copied);
-        ++copied;
-    }
-    return copied;
-}
-
-void MarkRows(CDiffTextBuffer& side, const SideWords& words, int set, int clear) {
-    for (int row = std::max(words.first, 0); row <= words.last && row < side.GetLineCount();
-         ++row) {
-        side.SetLineFlags(row, set, set | clear, false);
-    }
-}
-
-}  // namespace
 
 CComparisonFrameRules::CComparisonFrameRules(CSeamwrightApp& app, IComparisonWindow& window,
                                              IStatusPanes* ownStatus, IPathFields* pathFields)
@@ -56,7 +12,9 @@ CComparisonFrameRules::CComparisonFrameRules(CSeamwrightApp& app, IComparisonWin
       m_window(window),
       m_pathFields(pathFields),
       m_leftStatus(ownStatus, 0),
-      m_rightStatus(ownStatus, 1) {}
+      m_rightStatus(ownStatus, 1) {
+    m_edits.SetOnRestored([this] { RefreshAfterRestore(); });
+}
 
 CComparisonFrameRules::~CComparisonFrameRules() {
     DetachViews();
@@ -81,6 +39,7 @@ void CComparisonFrameRules::SetViews(CDiffTextView* left, CDiffTextView* right,
 }
 
 void CComparisonFrameRules::DetachViews() {
+    m_edits.Detach();
     for (CDiffTextView* side : {m_left, m_right}) {
         if (side != nullptr) {
             side->DetachFromBuffer();
@@ -199,6 +158,9 @@ void CComparisonFrameRules::PrepareViews(bool withMergedView) {
 }
 
 void CComparisonFrameRules::AttachViews(bool withMergedView) {
+    if (withMergedView) {
+        m_edits.Attach();
+    }
     m_left->OnInitialUpdate();
     m_right->OnInitialUpdate();
     if (withMergedView && m_merged != nullptr) {
@@ -229,6 +191,7 @@ void CComparisonFrameRules::AfterFailedRun() {
 }
 
 void CComparisonFrameRules::ResetComparison() {
+    m_edits.Detach();
     // The views leave the buffers before the application empties them.
     m_left->DetachFromBuffer();
     m_right->DetachFromBuffer();
@@ -441,86 +404,26 @@ void CComparisonFrameRules::OnSelectBlock(int block, bool inside) {
 
 // ---- Merge edits ----------------------------------------------------------------------------
 
+int CComparisonFrameRules::BlockIndex(const DiffBlock& block) {
+    return static_cast<int>(&block - m_app.Blocks().Blocks().data());
+}
+
 int CComparisonFrameRules::ApplyBlockSideA(DiffBlock& block, CDiffTextBuffer& side) {
-    return ApplySide(block, side, true);
+    return m_edits.ApplySide(BlockIndex(block), side, true);
 }
 
 int CComparisonFrameRules::ApplyBlockSideB(DiffBlock& block, CDiffTextBuffer& side) {
-    return ApplySide(block, side, false);
+    return m_edits.ApplySide(BlockIndex(block), side, false);
 }
 
-int CComparisonFrameRules::RemoveBlockSideA(DiffBlock& block, CDiffTextBuffer& side,
+int CComparisonFrameRules::RemoveBlockSideA(DiffBlock& /*block*/, CDiffTextBuffer& side,
                                             int blockIndex) {
-    return RemoveSide(block, side, blockIndex, true);
+    return m_edits.RemoveSide(blockIndex, side, true, m_app.Buffer(kPaneYours));
 }
 
-int CComparisonFrameRules::RemoveBlockSideB(DiffBlock& block, CDiffTextBuffer& side,
+int CComparisonFrameRules::RemoveBlockSideB(DiffBlock& /*block*/, CDiffTextBuffer& side,
                                             int blockIndex) {
-    return RemoveSide(block, side, blockIndex, false);
-}
-
-int CComparisonFrameRules::ApplySide(DiffBlock& block, CDiffTextBuffer& side, bool left) {
-    const SideWords words = left ? LeftWords(block) : RightWords(block);
-    std::int32_t& mine = left ? block.rightPad : block.leftPad;
-    std::int32_t& other = left ? block.leftPad : block.rightPad;
-    MarkRows(side, words, kLineFlagTakenIntoResult, kLineFlagRemovedFromResult);
-    if (!block.IsTwoSided()) {
-        return -1;
-    }
-    CDiffTextBuffer& result = Result();
-    int at = result.FindLineOfId(block.mergedFirstId);
-    if (mine != 0) {
-        return at;
-    }
-    int firstId = block.mergedFirstId;
-    if (other <= 0) {
-        result.RemoveLinesById(block.mergedFirstId, block.mergedCount);
-    } else {
-        // This side's lines go after the other side's.
-        at += other;
-        firstId += other;
-    }
-    const int copied = InsertSideLines(result, side, words, at, firstId);
-    if (other == 0) {
-        ++result.Counts().merged;
-        --result.Counts().conflict;
-    }
-    mine = copied > 0 ? copied : -1;
-    return at;
-}
-
-int CComparisonFrameRules::RemoveSide(DiffBlock& block, CDiffTextBuffer& side, int blockIndex,
-                                      bool left) {
-    const SideWords words = left ? LeftWords(block) : RightWords(block);
-    std::int32_t& mine = left ? block.rightPad : block.leftPad;
-    const std::int32_t other = left ? block.leftPad : block.rightPad;
-    MarkRows(side, words, kLineFlagRemovedFromResult, kLineFlagTakenIntoResult);
-    if (!block.IsTwoSided()) {
-        return -1;
-    }
-    CDiffTextBuffer& result = Result();
-    const int at = result.FindLineOfId(block.mergedFirstId);
-    if (mine == 0) {
-        return at;
-    }
-    result.RemoveLinesById(block.mergedFirstId, block.mergedLastId - block.mergedFirstId + 1);
-    if (other <= 0) {
-        m_app.RestoreOriginalLines(at, blockIndex);
-    } else {
-        // The other side stays in on its own.
-        CDiffTextBuffer& otherBuffer = left ? m_app.Buffer(kPaneYours) : LeftBuffer();
-        if (!otherBuffer.IsReady()) {
-            return -1;
-        }
-        InsertSideLines(result, otherBuffer, left ? RightWords(block) : LeftWords(block), at,
-                        block.mergedFirstId);
-    }
-    if (other == 0) {
-        --result.Counts().merged;
-        ++result.Counts().conflict;
-    }
-    mine = 0;
-    return at;
+    return m_edits.RemoveSide(blockIndex, side, false, LeftBuffer());
 }
 
 bool CComparisonFrameRules::RequestChecks(int block, CDiffTextView& sender) const {
@@ -529,13 +432,22 @@ bool CComparisonFrameRules::RequestChecks(int block, CDiffTextView& sender) cons
            block < static_cast<int>(m_app.Blocks().size()) && m_app.Buffer(kPaneMerged).IsReady();
 }
 
+bool CComparisonFrameRules::MayReplaceTyped(int block) {
+    return !m_edits.IsTyped(block) || m_window.AskYesNo(kTextReplaceTyped);
+}
+
 void CComparisonFrameRules::OnApplyChange(int index, CDiffTextView& sender) {
     if (!RequestChecks(index, sender)) {
         return;
     }
     DiffBlock& block = m_app.Blocks()[static_cast<std::size_t>(index)];
+    if (block.IsTwoSided() && !MayReplaceTyped(index)) {
+        return;
+    }
     auto& side = static_cast<CDiffTextBuffer&>(*sender.GetBuffer());
+    m_edits.BeginAction();
     const int row = &sender == m_left ? ApplyBlockSideA(block, side) : ApplyBlockSideB(block, side);
+    m_edits.EndAction();
     if (row != -1) {
         RefreshAfterChange(block, row);
     }
@@ -546,9 +458,17 @@ void CComparisonFrameRules::OnRemoveChange(int index, CDiffTextView& sender) {
         return;
     }
     DiffBlock& block = m_app.Blocks()[static_cast<std::size_t>(index)];
+    const bool left = &sender == m_left;
+    // Taking out a side that is in replaces whatever was typed over it.
+    if (block.IsTwoSided() && (left ? block.rightPad : block.leftPad) != 0 &&
+        !MayReplaceTyped(index)) {
+        return;
+    }
     auto& side = static_cast<CDiffTextBuffer&>(*sender.GetBuffer());
-    const int row = &sender == m_left ? RemoveBlockSideA(block, side, index)
-                                      : RemoveBlockSideB(block, side, index);
+    m_edits.BeginAction();
+    const int row =
+        left ? RemoveBlockSideA(block, side, index) : RemoveBlockSideB(block, side, index);
+    m_edits.EndAction();
     if (row != -1) {
         RefreshAfterChange(block, row);
     }
@@ -562,22 +482,16 @@ void CComparisonFrameRules::OnApplyBothChanges(int index, CDiffTextView& sender)
     if (!block.IsTwoSided()) {
         return;
     }
-    auto& own = static_cast<CDiffTextBuffer&>(*sender.GetBuffer());
-    int row = -1;
-    if (&sender == m_left) {
-        CDiffTextBuffer& right = m_app.Buffer(kPaneYours);
-        RemoveBlockSideB(block, right, index);
-        row = ApplyBlockSideA(block, own);
-        ApplyBlockSideB(block, right);
-    } else {
-        CDiffTextBuffer& left = LeftBuffer();
-        if (!left.IsReady()) {
-            return;
-        }
-        RemoveBlockSideA(block, left, index);
-        row = ApplyBlockSideB(block, own);
-        ApplyBlockSideA(block, left);
+    const bool left = &sender == m_left;
+    const CDiffTextBuffer& other = left ? m_app.Buffer(kPaneYours) : LeftBuffer();
+    if (!other.IsReady() || !MayReplaceTyped(index)) {
+        return;
     }
+    // The sender's lines first, then the other side's.
+    m_edits.BeginAction();
+    const int row =
+        m_edits.ApplyBoth(index, static_cast<CDiffTextBuffer&>(*sender.GetBuffer()), left, other);
+    m_edits.EndAction();
     RefreshAfterChange(block, row);
 }
 
@@ -587,13 +501,31 @@ void CComparisonFrameRules::OnResolveAll(int sideChosen) {
     if (!left.IsReady() || !right.IsReady() || !Result().IsReady()) {
         return;
     }
+    // Lines typed over changes are replaced only when the user agrees; else those changes
+    // keep them and the others are resolved.
+    int typed = 0;
+    for (std::size_t index = 0; index < m_app.Blocks().size(); ++index) {
+        if (m_app.Blocks()[index].IsTwoSided() && m_edits.IsTyped(static_cast<int>(index))) {
+            ++typed;
+        }
+    }
+    const bool replaceTyped = typed > 0 && m_window.AskYesNo(FormatText(kTextReplaceTypedInChanges,
+                                                                        {std::to_string(typed)}));
+    const bool withRight = sideChosen == kResolveWithRight;
+    m_edits.BeginAction();
     for (std::size_t index = 0; index < m_app.Blocks().size(); ++index) {
         DiffBlock& block = m_app.Blocks()[index];
         if (!block.IsTwoSided()) {
             continue;
         }
         const int blockIndex = static_cast<int>(index);
-        if (sideChosen == kResolveWithRight) {
+        if (m_edits.IsTyped(blockIndex)) {
+            if (replaceTyped) {
+                m_edits.TakeOnly(blockIndex, withRight ? right : left, !withRight);
+            }
+            continue;
+        }
+        if (withRight) {
             if (block.rightPad != 0) {
                 RemoveBlockSideA(block, left, blockIndex);
             }
@@ -609,6 +541,7 @@ void CComparisonFrameRules::OnResolveAll(int sideChosen) {
             }
         }
     }
+    m_edits.EndAction();
     DiffBlock none;
     none.leftFirst = none.rightFirst = 0;
     none.leftLast = none.rightLast = -1;
@@ -618,8 +551,6 @@ void CComparisonFrameRules::OnResolveAll(int sideChosen) {
 }
 
 void CComparisonFrameRules::RefreshAfterChange(const DiffBlock& /*block*/, int row) {
-    // The edit is not in the result's undo history: no undo position holds the saved text.
-    Result().ForgetCleanPosition();
     if (m_merged != nullptr && m_merged->IsBufferReady()) {
         m_merged->OnBufferChanged(nullptr, nullptr, kUpdateReset, -1);
         m_merged->ScrollToRow(std::max(row, 0));
@@ -630,6 +561,25 @@ void CComparisonFrameRules::RefreshAfterChange(const DiffBlock& /*block*/, int r
         if (side != nullptr && side->Host() != nullptr) {
             side->Host()->InvalidateAll();
         }
+    }
+    if (m_location != nullptr) {
+        m_location->OnUpdate();
+    }
+}
+
+void CComparisonFrameRules::RefreshAfterRestore() {
+    // The text is the merged view's own (Undo and Redo moved its caret); the marks of the
+    // sides' rows and the counts came back.
+    for (CDiffTextView* side : {m_left, m_right}) {
+        if (side != nullptr && side->Host() != nullptr) {
+            side->Host()->InvalidateAll();
+        }
+    }
+    if (m_merged != nullptr && m_merged->IsBufferReady()) {
+        if (m_merged->Host() != nullptr) {
+            m_merged->Host()->InvalidateAll();
+        }
+        m_merged->UpdateStatusText();
     }
     if (m_location != nullptr) {
         m_location->OnUpdate();

@@ -10,9 +10,10 @@
 //
 // Two words of each two-sided block double as lines-taken counts: rightPad holds how many
 // lines of the left side stand in the result and leftPad how many of the right side (0:
-// none, -1: the side was taken but gave no line). The merge edits bypass the result's undo
-// history, so after each the result has no clean undo position any more: undoing typed text
-// can never make an unsaved merge edit look saved.
+// none, -1: the side was taken but gave no line). The merge edits go through the result's
+// undo history with the blocks' state (CMergeResultEdits), so Undo and Redo take a side
+// taken back with its lines, its conflict and its counts. Lines the user typed over in a
+// block's result resolve it; taking or removing a side there asks first.
 
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "difftool/app/rules/DiffTextView.h"
 #include "difftool/app/rules/LocationView.h"
+#include "difftool/app/rules/MergeResultEdits.h"
 #include "difftool/app/rules/MergeTextView.h"
 #include "difftool/app/rules/PathCaption.h"
 
@@ -44,6 +46,10 @@ inline constexpr char kTextSaveTheChanges[] = "Do you want to save the changes?"
 inline constexpr char kTextSaveChangesTo[] = "Save changes to %s?";
 inline constexpr char kTextConflictsRemaining[] =
     "Unable to save merged file, %d conflict(s) remaining!";
+inline constexpr char kTextReplaceTyped[] =
+    "Do you want to replace the lines you typed in this change?";
+inline constexpr char kTextReplaceTypedInChanges[] =
+    "Do you want to replace the lines you typed in %d change(s)?";
 inline constexpr char kTextTitleThreeWay[] = "%s -- Three-Way Diff and Merge";
 inline constexpr char kTextTitleTwoWay[] = "%s -- Files Diff and Merge";
 inline constexpr char kTextTitleDiffOnly[] = "%s -- Files Diff Only";
@@ -56,6 +62,8 @@ public:
     virtual ~IComparisonWindow() = default;
     // A question with Yes, No and Cancel, captioned "Seamwright".
     virtual Answer AskYesNoCancel(const std::string& text) = 0;
+    // A question with Yes and No, captioned "Seamwright"; true for Yes.
+    virtual bool AskYesNo(const std::string& text) = 0;
     // An error box captioned "Seamwright".
     virtual void ShowError(const std::string& text) = 0;
     // The save dialog (all files, asking before it overwrites); none when cancelled.
@@ -126,6 +134,8 @@ public:
     void GoToDifference();
     void SyncViews();
     int CurrentDifference() const { return m_current; }
+    // The merge edits and the blocks' state beside the result.
+    const CMergeResultEdits& Edits() const { return m_edits; }
     const std::vector<int>& NavigationList() const { return m_navigation; }
 
     bool IsFirstFile() const { return m_firstFile; }
@@ -149,17 +159,21 @@ private:
     void SetTitle(const char* format);
     void Move(int current);
     bool RequestChecks(int block, CDiffTextView& sender) const;
-    int ApplySide(DiffBlock& block, CDiffTextBuffer& side, bool left);
-    int RemoveSide(DiffBlock& block, CDiffTextBuffer& side, int blockIndex, bool left);
     // The left side's buffer: theirs in a three-way merge, else the first file.
     CDiffTextBuffer& LeftBuffer();
     CDiffTextBuffer& Result();
     void RefreshAfterChange(const DiffBlock& block, int row);
+    // After Undo or Redo took the blocks' state back: the views show it.
+    void RefreshAfterRestore();
+    // Whether a side may replace the lines typed in the block (asked when there are some).
+    bool MayReplaceTyped(int block);
+    int BlockIndex(const DiffBlock& block);
     SaveAsOutcome SaveAs();
     bool RefuseWhileConflicts();
 
     CSeamwrightApp& m_app;
     IComparisonWindow& m_window;
+    CMergeResultEdits m_edits{m_app};
     IStatusPanes* m_statusBar = nullptr;
     IPathFields* m_pathFields;
     PaneStatus m_leftStatus;
