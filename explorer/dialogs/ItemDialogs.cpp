@@ -923,7 +923,7 @@ CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IItemDialogHost& ho
     : wxDialog(parent, wxID_ANY, "Please select a project"), m_host(host) {
     CProjectTreeCache& cache = host.Cache();
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY, "SoruceSafe project to use:"), 0,
+    top->Add(new wxStaticText(this, wxID_ANY, "SourceSafe project to use:"), 0,
              wxLEFT | wxRIGHT | wxTOP, 10);
     m_path =
         new wxTextCtrl(this, 1010, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);

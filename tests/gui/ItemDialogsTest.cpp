@@ -545,6 +545,7 @@ TEST_F(CItemDialogsTest, SelectProjectReadsOnlyWhatWasNeverRead) {
     cache().SetCurrentProject("$/A");
     CDialogSelectProject dialog(frame, frame->Controller().ItemDialogHost());
     EXPECT_EQ(dialog.GetTitle(), "Please select a project");
+    EXPECT_EQ(test::StaticTextsOf(dialog, "|"), "SourceSafe project to use:|");
     // It opens at the explorer's current project, named in the field as in the tree.
     ASSERT_TRUE(dialog.Tree()->GetSelection().IsOk());
     EXPECT_EQ(dialog.Tree()->ProjectPathOf(dialog.Tree()->GetSelection()), "$/A");
