@@ -54,6 +54,7 @@ public:
         m_frame.SetUpLogin(address, encryptionName);
     }
     void ShowLoggedOut() override { m_frame.ShowLoggedOut(); }
+    bool UsesRibbon() const override { return m_frame.UsesRibbon(); }
 
 private:
     wxWindow& m_parent;

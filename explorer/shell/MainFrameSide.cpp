@@ -50,6 +50,7 @@ public:
         m_frame.SetUpLogin(address, encryptionName);
     }
     void ShowLoggedOut() override { m_frame.ShowLoggedOut(); }
+    bool UsesRibbon() const override { return m_frame.IsRibbonMode(); }
     std::string ChooseFileToOpen(const std::string& filter) override {
         if (m_frame.m_seams.fileChooser) {
             return m_frame.m_seams.fileChooser(filter);

@@ -320,14 +320,14 @@ TEST_F(LoginRulesTest, UserKeysOfABlowfishPortMissingExpiredOrGood) {
     const std::string noKey =
         "A key file is needed to login into the server through an encrypted port.\nThe Blowfish "
         "user key can be issued on server side with Server Manager and imported into client "
-        "side in \"Tools|Import Blowfish User Key\" menu.";
+        "side in \"File|Import Blowfish User Key\" menu.";
     const std::string noCacheKey =
         "A key file is needed to login into the cache server through an encrypted port.\nThe "
         "Blowfish user key can be issued on cache server side with Cache Server Manager and "
-        "imported into client side in \"Tools|Import Blowfish User Key\" menu.";
+        "imported into client side in \"File|Import Blowfish User Key\" menu.";
     const std::string expired =
         "The key is expired.\nPlease let your system administrator issue another key file for "
-        "you, and you can import the key file in \"Tools|Import Blowfish User Key\" menu.";
+        "you, and you can import the key file in \"File|Import Blowfish User Key\" menu.";
     const Case cases[] = {
         {"blank user", "Blowfish Encrypted", mainServer, "  ", "Main", before, Kind::nothing,
          MessageBoxIcon::error, ""},

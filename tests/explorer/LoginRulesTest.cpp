@@ -224,17 +224,42 @@ TEST_F(LoginRulesTest, OkPressedLogsInLockedOrShowsWhyAndEmptiesThePassword) {
     };
     const std::vector<Case> cases = {
         {"no user", "Unencrypted", "  ", 0, false, End::nothing, {}},
-        {"logged in", "Unencrypted", " admin ", 0, false, End::loggedIn,
+        {"logged in",
+         "Unencrypted",
+         " admin ",
+         0,
+         false,
+         End::loggedIn,
          {"login admin/pw@Main locked"}},
-        {"refused with the help link", "SSL Encrypted", "admin", kStatusLoginHelpLink, false,
-         End::failed, {"login admin/pw@Main locked", "help link 60000: why"}},
-        {"refused", "Unencrypted", "admin", 12000, false, End::failed,
+        {"refused with the help link",
+         "SSL Encrypted",
+         "admin",
+         kStatusLoginHelpLink,
+         false,
+         End::failed,
+         {"login admin/pw@Main locked", "help link 60000: why"}},
+        {"refused",
+         "Unencrypted",
+         "admin",
+         12000,
+         false,
+         End::failed,
          {"login admin/pw@Main locked", "error: why"}},
-        {"cancelled", "Unencrypted", "admin", 12000, true, End::failed,
+        {"cancelled",
+         "Unencrypted",
+         "admin",
+         12000,
+         true,
+         End::failed,
          {"login admin/pw@Main locked", "nothing shown"}},
         // No user key on a Blowfish port: the reason, and nothing sent.
-        {"no user key", "Blowfish Encrypted", "admin", 0, false, End::retry,
-         {"error: " + LoginKeyMissingText(false)}},
+        {"no user key",
+         "Blowfish Encrypted",
+         "admin",
+         0,
+         false,
+         End::retry,
+         {"error: " + LoginKeyMissingText(false, kImportKeyClassicPath)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,6 +388,7 @@ public:
     }
     bool RunLoginDialog(LoginTarget target, CLoginRules::Result& login) override {
         log.push_back("Login to " + target.host + " " + target.databaseAliases.at(0));
+        importKeyPath = target.importKeyPath;
         if (logsIn) {
             login = {"admin", "pw", "Main", "Change it now", mustChange, daysLeft};
         }
@@ -390,8 +416,11 @@ public:
         log.push_back("logged out");
         connected = false;
     }
+    bool UsesRibbon() const override { return ribbon; }
 
     std::vector<std::string> log;
+    bool ribbon = false;
+    std::string importKeyPath;
     bool connected = false;
     bool connects = true;
     int aliasStatus = kStatusSuccess;
@@ -467,6 +496,17 @@ TEST_F(LoginRulesTest, ConnectToServerCommandFromTheDialogsToTheFrameSetUp) {
         EXPECT_EQ(RunConnectToServer(commands, commands), c.result);
         EXPECT_EQ(commands.log, c.log);
         EXPECT_EQ(commands.connected, c.result == 1);
+    }
+}
+
+// The key messages of the login name the import command where the window's look holds it.
+TEST_F(LoginRulesTest, TheLoginNamesTheKeyImportWhereTheWindowShowsIt) {
+    for (const bool ribbon : {false, true}) {
+        SCOPED_TRACE(ribbon ? "ribbon" : "menus");
+        CLoggingLoginCommands commands;
+        commands.ribbon = ribbon;
+        EXPECT_EQ(RunConnectToServer(commands, commands), 1);
+        EXPECT_EQ(commands.importKeyPath, "File|Import Blowfish User Key");
     }
 }
 

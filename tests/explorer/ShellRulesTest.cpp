@@ -55,6 +55,31 @@ TEST(ShellCommands, KeysAreUniqueAndMenuTextsCarryThem) {
     EXPECT_EQ(FindCommand(12345), nullptr);
 }
 
+TEST(ShellCommands, MenuPathsNameTheFirstMenuOrTabThatHoldsTheCommand) {
+    struct Case {
+        int command;
+        bool ribbon;
+        const char* path;
+    };
+    const Case cases[] = {
+        {cmd::kImportUserKey, false, "File|Import Blowfish User Key"},
+        // The ribbon's File tab carries the file menu; its Tools tab holds the command too.
+        {cmd::kImportUserKey, true, "File|Import Blowfish User Key"},
+        {cmd::kOptions, false, "Tools|Options"},
+        {cmd::kOptions, true, "Tools|Options"},
+        {cmd::kConnectToServer, true, "File|Connect to Server"},
+        {cmd::kGetLatestVersion, false, "SourceSafe|Get Latest Version"},
+        {cmd::kGetLatestVersion, true, "Home|Get Latest Version"},
+        {cmd::kStyleRibbon, false, "Styles|Ribbon"},
+        // The ribbon has no place for the sleep time; a number no look has is nowhere.
+        {cmd::kSetSleepTime, true, ""},
+        {12345, false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CommandMenuPath(c.command, c.ribbon), c.path) << c.command << " " << c.ribbon;
+    }
+}
+
 // ---- Customize sheet ---------------------------------------------------------------------
 
 TEST(CustomizeSheet, PagesCategoriesKeysAndTheToolbarsPlace) {

@@ -419,14 +419,16 @@ TEST_F(CDialogsTest, LoginWithoutAUserKeyOnABlowfishPortSaysWhyAndStays) {
         const char* text;
     };
     const Case cases[] = {
-        {"server", {1, 0, 0, 0},
+        {"server",
+         {1, 0, 0, 0},
          "A key file is needed to login into the server through an encrypted port. The "
          "Blowfish user key can be issued on server side with Server Manager and imported into "
-         "client side in \"Tools|Import Blowfish User Key\" menu."},
-        {"cache server", {0, 0, 0, 0},
+         "client side in \"File|Import Blowfish User Key\" menu."},
+        {"cache server",
+         {0, 0, 0, 0},
          "A key file is needed to login into the cache server through an encrypted port. The "
          "Blowfish user key can be issued on cache server side with Cache Server Manager and "
-         "imported into client side in \"Tools|Import Blowfish User Key\" menu."},
+         "imported into client side in \"File|Import Blowfish User Key\" menu."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

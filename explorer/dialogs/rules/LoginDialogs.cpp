@@ -199,16 +199,23 @@ CConnectServerRules::ConnectEnd CConnectServerRules::Connect(const std::string& 
 
 // ---- Login --------------------------------------------------------------------------------
 
-std::string LoginKeyMissingText(bool cacheServer) {
+std::string LoginKeyMissingText(bool cacheServer, const std::string& importKeyPath) {
     if (cacheServer) {
         return "A key file is needed to login into the cache server through an encrypted port."
                "\nThe Blowfish user key can be issued on cache server side with Cache Server "
-               "Manager and imported into client side in \"Tools|Import Blowfish User Key\" "
-               "menu.";
+               "Manager and imported into client side in \"" +
+               importKeyPath + "\" menu.";
     }
     return "A key file is needed to login into the server through an encrypted port.\nThe "
            "Blowfish user key can be issued on server side with Server Manager and imported into "
-           "client side in \"Tools|Import Blowfish User Key\" menu.";
+           "client side in \"" +
+           importKeyPath + "\" menu.";
+}
+
+std::string LoginKeyExpiredText(const std::string& importKeyPath) {
+    return "The key is expired.\nPlease let your system administrator issue another key file "
+           "for you, and you can import the key file in \"" +
+           importKeyPath + "\" menu.";
 }
 
 CLoginRules::~CLoginRules() {
@@ -261,8 +268,9 @@ CLoginRules::LoginStep CLoginRules::PrepareLogin(const std::string& user,
             step.kind = LoginStep::Kind::refused;
             const bool expired = status == kStatusUserKeyExpired;
             step.icon = expired ? MessageBoxIcon::warning : MessageBoxIcon::error;
-            step.message = expired ? std::string(kLoginKeyExpiredText)
-                                   : LoginKeyMissingText(IsCacheServer(m_target.serverValue));
+            step.message = expired ? LoginKeyExpiredText(m_target.importKeyPath)
+                                   : LoginKeyMissingText(IsCacheServer(m_target.serverValue),
+                                                         m_target.importKeyPath);
             return step;
         }
     }

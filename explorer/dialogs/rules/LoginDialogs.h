@@ -166,12 +166,13 @@ inline constexpr int kUserNameMaxLength = 31;
 inline constexpr int kPasswordMaxLength = 15;
 
 // Why the login dialog refuses to log in through a Blowfish port: no key for this user on
-// this server (or cache server), or an expired one. The console and the plug-ins say it in
-// their own words; these are the explorer's.
-std::string LoginKeyMissingText(bool cacheServer);
-inline constexpr char kLoginKeyExpiredText[] =
-    "The key is expired.\nPlease let your system administrator issue another key file for you, "
-    "and you can import the key file in \"Tools|Import Blowfish User Key\" menu.";
+// this server (or cache server), or an expired one. Each names where the import command is
+// in the window's look (importKeyPath, "File|Import Blowfish User Key"). The console and the
+// plug-ins say it in their own words; these are the explorer's.
+std::string LoginKeyMissingText(bool cacheServer, const std::string& importKeyPath);
+std::string LoginKeyExpiredText(const std::string& importKeyPath);
+// Where the classic menus hold Import Blowfish User Key.
+inline constexpr char kImportKeyClassicPath[] = "File|Import Blowfish User Key";
 
 struct LoginTarget {
     // The Connect to Server dialog's GetEncryptionModeName of the server's mode.
@@ -181,6 +182,8 @@ struct LoginTarget {
     // The handshake's server value: zero for a cache server.
     ServerValue serverValue{};
     std::vector<std::string> databaseAliases;
+    // Where the window's look holds Import Blowfish User Key, as the key messages name it.
+    std::string importKeyPath = kImportKeyClassicPath;
 };
 
 class CLoginRules {

@@ -6,6 +6,7 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/StatusCodes.h"
 #include "client/foundation/UserKeyStore.h"
+#include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
 
@@ -28,6 +29,7 @@ int RunConnectToServer(ILoginCommandHost& host, ILoginCommandWindows& windows) {
         }
         return 1;
     }
+    target.importKeyPath = CommandMenuPath(cmd::kImportUserKey, windows.UsesRibbon());
     bool cancelled = false;
     std::string message;
     if (host.DatabaseAliases(target.databaseAliases, cancelled, message) != kStatusSuccess) {

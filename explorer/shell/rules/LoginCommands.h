@@ -27,6 +27,8 @@ public:
     virtual void ShowLoggedOut() = 0;
     // A file chosen with the file-open dialog (wx filter text); empty when cancelled.
     virtual std::string ChooseFileToOpen(const std::string& filter) = 0;
+    // Whether the window shows the ribbon rather than menus.
+    virtual bool UsesRibbon() const = 0;
 };
 
 // The dialogs and boxes of the login commands, and the frame's login display (the window
@@ -46,6 +48,9 @@ public:
     virtual std::string ChooseFileToOpen(const std::string& filter) = 0;
     virtual void SetUpLogin(const std::string& address, const std::string& encryptionName) = 0;
     virtual void ShowLoggedOut() = 0;
+    // Whether the window shows the ribbon rather than menus: the messages name the commands
+    // where the user finds them.
+    virtual bool UsesRibbon() const = 0;
 };
 
 // What the login commands need of the explorer's state.

@@ -231,6 +231,50 @@ const std::vector<RibbonTabInfo>& RibbonTabs() {
     return tabs;
 }
 
+namespace {
+
+bool Holds(const std::vector<int>& entries, int command) {
+    return std::find(entries.begin(), entries.end(), command) != entries.end();
+}
+
+std::string WithoutMnemonics(const char* title) {
+    std::string text;
+    for (const char* at = title; *at != '\0'; ++at) {
+        if (*at != '&' || at[1] == '&') {
+            text += *at;
+        }
+        if (*at == '&' && at[1] == '&') {
+            ++at;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string CommandMenuPath(int command, bool ribbon) {
+    const char* holder = nullptr;
+    if (ribbon) {
+        for (const RibbonTabInfo& tab : RibbonTabs()) {
+            for (const RibbonGroupInfo& group : tab.groups) {
+                if (holder == nullptr && Holds(group.entries, command)) {
+                    holder = tab.caption;
+                }
+            }
+        }
+    } else {
+        for (const MenuInfo& menu : ClassicMenus()) {
+            if (holder == nullptr && Holds(menu.entries, command)) {
+                holder = menu.title;
+            }
+        }
+    }
+    if (holder == nullptr) {
+        return {};
+    }
+    return WithoutMnemonics(holder) + "|" + CommandCaption(command);
+}
+
 const std::vector<AcceleratorInfo>& Accelerators() {
     using namespace cmd;
     using enum AcceleratorKey;

@@ -168,6 +168,11 @@ struct RibbonTabInfo {
 // "SourceSafe", "Tools", "Help" and "Styles".
 const std::vector<RibbonTabInfo>& RibbonTabs();
 
+// Where a look shows a command, as messages name it: the title of the first menu (with the
+// ribbon, the first tab) that holds it, a bar, and the command's caption ("File|Import
+// Blowfish User Key"). Empty when that look does not show the command.
+std::string CommandMenuPath(int command, bool ribbon);
+
 // An accelerator key: the key as a character ('A'..'Z') or a named key, with Ctrl and
 // Shift.
 enum class AcceleratorKey { letter, del, f1, f2, f5 };
