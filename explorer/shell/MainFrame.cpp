@@ -9,6 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ClientSettings.h"
@@ -232,6 +233,16 @@ void CMainFrame::RunCommand(int command) {
     if (handler != m_handlers.end()) {
         handler->second();
     }
+}
+
+void CMainFrame::RunShiftedCommand(int command) {
+    m_shiftedCommand = true;
+    RunCommand(command);
+    m_shiftedCommand = false;
+}
+
+bool CMainFrame::IsShiftDownForCommand() const {
+    return m_shiftedCommand || wxGetKeyState(WXK_SHIFT);
 }
 
 bool CMainFrame::IsCommandEnabled(int command) const {

@@ -93,6 +93,9 @@ public:
     // Runs a command if it is enabled: every menu item, tool, ribbon button and key of a
     // command ends here.
     void RunCommand(int command);
+    // Whether Shift is down for the command that runs: held now, or part of the key that
+    // gave the command.
+    bool IsShiftDownForCommand() const;
     // Whether a command is enabled now, and checked.
     bool IsCommandEnabled(int command) const;
     // The menu text a command shows now ("&Uncloak Project" for a cloaked project).
@@ -144,6 +147,8 @@ private:
     void BindCommands();
     void AddHandler(int command, std::function<void()> handler);
 
+    // A command from its key pressed with Shift (an option dialog's command).
+    void RunShiftedCommand(int command);
     void OnUpdateUI(wxUpdateUIEvent& event);
     void UpdateRibbonButtons();
     // Tab moves the focus between the panes (PaneAfterTab).
@@ -170,6 +175,7 @@ private:
     bool m_fileListActive = false;
     Seams m_seams;
     bool m_progressShown = false;
+    bool m_shiftedCommand = false;
 
     // Windows (owned by wx as children).
     wxPanel* m_client = nullptr;

@@ -71,6 +71,9 @@ int KeyCodeOf(const AcceleratorInfo& key) {
     return key.letter;
 }
 
+// The ids of the option-dialog keys with Shift: above the commands' ids (WxIdOfCommand).
+constexpr int kShiftKeyIds = 13000;
+
 }  // namespace
 
 void CMainFrame::CreateClassicBars() {
@@ -138,6 +141,18 @@ void CMainFrame::BindCommands() {
             flags |= wxACCEL_SHIFT;
         }
         entries.emplace_back(flags, KeyCodeOf(key), WxIdOfCommand(key.command));
+    }
+    // The option-dialog commands' keys with Shift: Shift says to show the dialog, and the
+    // key's own id says it (the key may be up again by the time the command runs).
+    const std::vector<AcceleratorInfo> shiftKeys = OptionDialogShiftKeys();
+    for (std::size_t index = 0; index < shiftKeys.size(); ++index) {
+        const AcceleratorInfo& key = shiftKeys[index];
+        const int id = kShiftKeyIds + static_cast<int>(index);
+        entries.emplace_back((key.ctrl ? wxACCEL_CTRL : wxACCEL_NORMAL) | wxACCEL_SHIFT,
+                             KeyCodeOf(key), id);
+        Bind(
+            wxEVT_MENU,
+            [this, command = key.command](wxCommandEvent&) { RunShiftedCommand(command); }, id);
     }
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
 

@@ -37,7 +37,7 @@ class CFrameCommandDialogs final : public IOperationCommandWindow {
 public:
     explicit CFrameCommandDialogs(CMainFrame& frame) : m_frame(frame) {}
 
-    bool ShiftDown() const override { return wxGetKeyState(WXK_SHIFT); }
+    bool ShiftDown() const override { return m_frame.IsShiftDownForCommand(); }
 
     bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
                     OptionDialogResult& result) override {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "explorer/dialogs/rules/SmallDialogs.h"
 #include "explorer/shell/rules/CustomizeSheet.h"
@@ -53,6 +55,30 @@ TEST(ShellCommands, KeysAreUniqueAndMenuTextsCarryThem) {
     EXPECT_EQ(CommandCaption(cmd::kConnectToServer), "Connect to Server");
     EXPECT_EQ(CommandCaption(cmd::kCheckOut), "Check Out");
     EXPECT_EQ(FindCommand(12345), nullptr);
+}
+
+// Shift shows a skipped option dialog: the option-dialog commands' keys work with it held, and
+// a combination that is another command's key stays that command's.
+TEST(ShellCommands, OptionDialogKeysWorkWithShiftToo) {
+    std::vector<std::tuple<char, bool, int>> shifted;
+    for (const AcceleratorInfo& key : OptionDialogShiftKeys()) {
+        EXPECT_TRUE(key.shift);
+        EXPECT_EQ(key.key, AcceleratorKey::letter);
+        shifted.emplace_back(key.letter, key.ctrl, key.command);
+    }
+    EXPECT_EQ(shifted,
+              (std::vector<std::tuple<char, bool, int>>{{'G', true, cmd::kGetLatestVersion},
+                                                        {'K', true, cmd::kCheckOut},
+                                                        {'U', true, cmd::kCheckIn}}));
+    for (const int command :
+         {cmd::kGetLatestVersion, cmd::kCheckOut, cmd::kCheckIn, cmd::kUndoCheckOut, cmd::kViewFile,
+          cmd::kEditFile, cmd::kWebDeploy}) {
+        EXPECT_TRUE(HasOptionDialog(command)) << command;
+    }
+    for (const int command : {cmd::kSelectAll, cmd::kInvertSelection, cmd::kConnectToServer,
+                              cmd::kShowHistory, cmd::kRefresh}) {
+        EXPECT_FALSE(HasOptionDialog(command)) << command;
+    }
 }
 
 TEST(ShellCommands, MenuPathsNameTheFirstMenuOrTabThatHoldsTheCommand) {

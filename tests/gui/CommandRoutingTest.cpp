@@ -20,6 +20,7 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -100,6 +101,10 @@ const std::vector<Shortcut> kShortcuts = {
     {"Ctrl+W", 'w', wxMOD_CONTROL, kWildcardSearch},
     {"Ctrl+L", 'l', wxMOD_CONTROL, kSelectAll},
     {"Ctrl+Shift+L", 'l', wxMOD_CONTROL | wxMOD_SHIFT, kInvertSelection},
+    // Shift with an option dialog's key: the same command, its dialog shown.
+    {"Ctrl+Shift+G", 'g', wxMOD_CONTROL | wxMOD_SHIFT, kGetLatestVersion},
+    {"Ctrl+Shift+K", 'k', wxMOD_CONTROL | wxMOD_SHIFT, kCheckOut},
+    {"Ctrl+Shift+U", 'u', wxMOD_CONTROL | wxMOD_SHIFT, kCheckIn},
     {"F1", WXK_F1, wxMOD_NONE, kHelpContents},
     {"F5", WXK_F5, wxMOD_NONE, kRefresh},
 };
@@ -318,6 +323,60 @@ TEST_F(CommandRouting, EveryShortcutReachesItsCommandWithMenus) {
 TEST_F(CommandRouting, EveryShortcutReachesItsCommandWithTheRibbon) {
     ASSERT_NO_FATAL_FAILURE(Open(true));
     PressEveryShortcut(*frame, Tree(), ran);
+}
+
+// With "Only show this dialog when the Shift key is down" ticked, an option dialog's key runs
+// the command without its dialog; with Shift held too it shows the dialog.
+TEST_F(CommandRouting, ShiftWithAnOptionDialogsKeyShowsTheSkippedDialog) {
+    CClientSettings settings = CClientSettings::Loaded();
+    TreeCommandDialogFlags flags;
+    flags.getLatest = 0;
+    flags.checkOut = 0;
+    settings.SetTreeCommandDialogFlags(flags);
+    std::string error;
+    ASSERT_TRUE(settings.SaveToRegistry(error)) << error;
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(false));
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    test::CModalAnswerer answer([](wxDialog&) { return wxID_CANCEL; });
+    wxUIActionSimulator keyboard;
+    const wxPoint over = Tree().GetScreenRect().GetPosition() + wxPoint(40, 40);
+    keyboard.MouseMove(over);
+    ASSERT_TRUE(test::RunEventsUntil([&] { return wxGetMousePosition() == over; }));
+    const std::string fetched = work.Path() + "/a.txt";
+    struct Case {
+        const char* name;
+        int key;
+        int modifiers;
+        // The option dialog that shows; none: the command ran at once.
+        std::vector<std::string> dialogs;
+    };
+    const Case cases[] = {
+        {"Ctrl+Shift+G", 'g', wxMOD_CONTROL | wxMOD_SHIFT, {"Get P"}},
+        {"Ctrl+G", 'g', wxMOD_CONTROL, {}},
+        {"Ctrl+Shift+K", 'k', wxMOD_CONTROL | wxMOD_SHIFT, {"Check Out P"}},
+        // Check In always asks.
+        {"Ctrl+Shift+U", 'u', wxMOD_CONTROL | wxMOD_SHIFT, {"Check in $/P"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree().SetFocus();
+        frame->SetFileListActive(false);
+        test::RunPendingEvents();
+        answer.titles.clear();
+        keyboard.Char(c.key, c.modifiers);
+        if (c.dialogs.empty()) {
+            // Get Latest ran with its defaults: the project's file arrived.
+            EXPECT_TRUE(test::RunEventsUntil([&] { return std::filesystem::exists(fetched); }))
+                << "the command did not run";
+        } else {
+            EXPECT_TRUE(test::RunEventsUntil([&] { return !answer.titles.empty(); }))
+                << "no dialog";
+            EXPECT_FALSE(std::filesystem::exists(fetched) && c.key == 'g')
+                << "Get ran without its dialog";
+        }
+        test::RunPendingEvents();
+        EXPECT_EQ(answer.titles, c.dialogs);
+    }
 }
 
 // The entries of a menu as shown: text, "-" when grey, "*" when checked; separators left out.

@@ -299,4 +299,41 @@ const std::vector<AcceleratorInfo>& Accelerators() {
     return keys;
 }
 
+bool HasOptionDialog(int command) {
+    using namespace cmd;
+    switch (command) {
+        case kGetLatestVersion:
+        case kCheckOut:
+        case kCheckIn:
+        case kUndoCheckOut:
+        case kViewFile:
+        case kEditFile:
+        case kWebDeploy:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::vector<AcceleratorInfo> OptionDialogShiftKeys() {
+    const std::vector<AcceleratorInfo>& keys = Accelerators();
+    const auto taken = [&keys](const AcceleratorInfo& wanted) {
+        return std::any_of(keys.begin(), keys.end(), [&wanted](const AcceleratorInfo& key) {
+            return key.key == wanted.key && key.letter == wanted.letter &&
+                   key.ctrl == wanted.ctrl && key.shift == wanted.shift;
+        });
+    };
+    std::vector<AcceleratorInfo> shifted;
+    for (AcceleratorInfo key : keys) {
+        if (key.shift || !HasOptionDialog(key.command)) {
+            continue;
+        }
+        key.shift = true;
+        if (!taken(key)) {
+            shifted.push_back(key);
+        }
+    }
+    return shifted;
+}
+
 }  // namespace qst

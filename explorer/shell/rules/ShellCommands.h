@@ -185,4 +185,12 @@ struct AcceleratorInfo {
 };
 const std::vector<AcceleratorInfo>& Accelerators();
 
+// Whether the command opens an option dialog that the settings may skip and Shift brings
+// back (Get Latest, Check Out, Undo Check Out, View and Edit, Web Deploy), or, for Check In,
+// always shows.
+bool HasOptionDialog(int command);
+// The keys of those commands once more with Shift held, which the user presses to see the
+// dialog: Ctrl+Shift+G. A combination that is another command's key stays that command's.
+std::vector<AcceleratorInfo> OptionDialogShiftKeys();
+
 }  // namespace qst
