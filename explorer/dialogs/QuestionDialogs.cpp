@@ -8,13 +8,12 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
-#include <wx/textctrl.h>
-#include <wx/tooltip.h>
+#include <wx/stattext.h>
 
+#include "client/foundation/LabelWrap.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/LoginDialogs.h"
-#include "explorer/shell/rules/ShellControls.h"
 
 namespace qst {
 namespace {
@@ -36,10 +35,13 @@ CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
     row->Add(
         new wxStaticBitmap(this, 1281, wxArtProvider::GetBitmap(wxART_QUESTION, wxART_MESSAGE_BOX)),
         0, wxALL, 10);
-    m_text = new wxTextCtrl(this, 1150, wxString::FromUTF8(question.text), wxDefaultPosition,
-                            FromDIP(compact ? wxSize(300, 60) : wxSize(380, 80)),
-                            wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL);
-    row->Add(m_text, 1, wxEXPAND | wxALL, 10);
+    // The text as a plain label, wrapped at spaces so a path breaks only where it must.
+    const std::string wrapped =
+        WrapLabelText(question.text, FromDIP(compact ? 300 : 380), [this](const std::string& text) {
+            return GetTextExtent(wxString::FromUTF8(text)).GetWidth();
+        });
+    m_text = new wxStaticText(this, 1150, wxControl::EscapeMnemonics(wxString::FromUTF8(wrapped)));
+    row->Add(m_text, 1, wxALIGN_CENTER_VERTICAL | wxALL, 10);
     top->Add(row, 1, wxEXPAND);
 
     // Cancel and Help end every row, and the tab order after the answers.
@@ -105,12 +107,6 @@ CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
     if (question.dialog != QuestionDialog::recoverPurge) {
         BindF1ToHelpButton(*this);
     }
-    const int textWidth = m_text->GetTextExtent(wxString::FromUTF8(question.text)).GetWidth();
-    const std::string tip =
-        TipTextFor(question.text, textWidth, m_text->GetClientSize().GetWidth());
-    if (!tip.empty()) {
-        m_text->SetToolTip(wxString::FromUTF8(tip));
-    }
     CentreOnParent();
 }
 
@@ -123,11 +119,6 @@ wxButton* CDialogQuestion::AddButton(int id, const char* label, QuestionButton b
     }
     control->Bind(wxEVT_BUTTON, [this, button](wxCommandEvent&) { Press(button); });
     return control;
-}
-
-std::string CDialogQuestion::TipText() const {
-    const wxToolTip* tip = m_text->GetToolTip();
-    return tip != nullptr ? tip->GetTip().utf8_string() : std::string();
 }
 
 void CDialogQuestion::Press(QuestionButton button) {

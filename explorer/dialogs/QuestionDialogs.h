@@ -1,7 +1,7 @@
 #pragma once
 
-// The engine's question dialogs: a question-mark icon, the engine's text read-only (its
-// tooltip shows it whole when it does not fit) and the buttons of each kind; the answer
+// The engine's question dialogs: a question-mark icon, the engine's text as a label wrapped
+// at spaces (all of it shows) and the buttons of each kind; the answer
 // the buttons make is AnswerOfQuestion's (explorer/engine/ExplorerQuestions.h).
 // CWxQuestionDialogs shows them for the engine's prompts; the main frame hands it to the
 // session's question path, which runs it on the window thread while the worker waits.
@@ -16,7 +16,7 @@
 class wxButton;
 class wxCheckBox;
 class wxRadioButton;
-class wxTextCtrl;
+class wxStaticText;
 
 namespace qst {
 
@@ -28,11 +28,9 @@ public:
     const CQuestionOutcome& Outcome() const { return m_outcome; }
     const CQuestion& Question() const { return m_question; }
 
-    wxTextCtrl* TextEdit() const { return m_text; }
+    wxStaticText* TextLabel() const { return m_text; }
     wxCheckBox* ApplyToAllBox() const { return m_applyToAll; }
     wxRadioButton* Option(int index) const { return m_options[index]; }
-    // The tooltip shown on the text; empty when the text fits.
-    std::string TipText() const;
     // A button of the dialog, as pressing it does.
     void Press(QuestionButton button);
 
@@ -42,7 +40,7 @@ private:
 
     CQuestion m_question;
     CQuestionOutcome m_outcome;
-    wxTextCtrl* m_text = nullptr;
+    wxStaticText* m_text = nullptr;
     wxCheckBox* m_applyToAll = nullptr;
     wxRadioButton* m_options[2] = {};
 };

@@ -492,11 +492,11 @@ TEST_F(CDialogsTest, EachQuestionDialogThroughItsButtonsAndEscape) {
         CModalRun run;
         CQuestion question;
         question.dialog = c.dialog;
-        question.text = "Replace the writable file /work/a.txt?";
+        // An "&" in a name shows as itself.
+        question.text = "Replace the writable file /work/R&D.txt?";
         CDialogQuestion dialog(nullptr, question);
         run.Run(dialog, [&] {
-            EXPECT_EQ(dialog.TextEdit()->GetValue().utf8_string(), question.text);
-            EXPECT_EQ(dialog.TipText(), "");
+            EXPECT_EQ(dialog.TextLabel()->GetLabelText().utf8_string(), question.text);
             if (dialog.Option(0) != nullptr) {
                 // Every opening starts on the first option with the box clear.
                 EXPECT_TRUE(dialog.Option(0)->GetValue());
@@ -521,11 +521,33 @@ TEST_F(CDialogsTest, EachQuestionDialogThroughItsButtonsAndEscape) {
         EXPECT_EQ(answer.choice, c.choice);
         EXPECT_EQ(applyToAll, c.applyToAllAfter);
     }
-    // A long text shows whole in the tooltip.
-    const std::string longText(400, 'x');
+    // A long text shows whole, as a plain label wrapped at spaces: a path breaks only after a
+    // '/', and a name wider than any line wherever it must.
+    const std::string path = "/home/alice/projects/orders/client/" + std::string(120, 'x');
+    const std::string longText = "Your working folder contains a writable copy of " + path + ".";
     CDialogHandleThreeWayMerge merge(nullptr, longText);
-    EXPECT_EQ(merge.TipText(), longText);
     EXPECT_NE(merge.FindWindow(1202), nullptr);
+    const std::string shown = merge.TextLabel()->GetLabelText().utf8_string();
+    std::size_t at = 0;
+    for (std::size_t line = 0; line < shown.size();) {
+        const std::size_t end = std::min(shown.find('\n', line), shown.size());
+        const std::string text = shown.substr(line, end - line);
+        EXPECT_LE(merge.TextLabel()->GetTextExtent(wxString::FromUTF8(text)).GetWidth(),
+                  merge.FromDIP(380))
+            << text;
+        ASSERT_EQ(longText.compare(at, text.size(), text), 0) << "lost text at " << text;
+        at += text.size();
+        if (end < shown.size()) {
+            const bool atSpace = longText[at] == ' ';
+            const bool afterSlash = longText[at - 1] == '/';
+            const bool insideName = longText[at - 1] == 'x' && longText[at] == 'x';
+            EXPECT_TRUE(atSpace || afterSlash || insideName) << "a break after " << text;
+            at += atSpace ? 1 : 0;
+        }
+        line = end + 1;
+    }
+    EXPECT_EQ(at, longText.size());
+    EXPECT_LE(merge.TextLabel()->GetBestSize().GetWidth(), merge.FromDIP(380) + 2);
 }
 
 TEST_F(CDialogsTest, AWorkerAsksAQuestionAndResumesWithTheAnswer) {

@@ -7,8 +7,9 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
-#include <wx/textctrl.h>
+#include <wx/stattext.h>
 
+#include "client/foundation/LabelWrap.h"
 #include "client/foundation/ui/DialogButtons.h"
 #include "plugin/common/ui/PluginWindows.h"
 
@@ -23,9 +24,12 @@ CQuestionDialogBase::CQuestionDialogBase(wxWindow* parent, const std::string& ca
     row->Add(new wxStaticBitmap(this, wxID_ANY,
                                 wxArtProvider::GetBitmap(wxART_QUESTION, wxART_MESSAGE_BOX)),
              0, wxALL, 10);
-    m_text = new wxTextCtrl(this, wxID_ANY, Utf8(question), wxDefaultPosition,
-                            FromDIP(wxSize(400, 80)), wxTE_MULTILINE | wxTE_READONLY);
-    row->Add(m_text, 1, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 10);
+    // The question as a plain label, wrapped at spaces so a path breaks only where it must.
+    const std::string wrapped = WrapLabelText(
+        question, FromDIP(400),
+        [this](const std::string& text) { return GetTextExtent(Utf8(text)).GetWidth(); });
+    m_text = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(Utf8(wrapped)));
+    row->Add(m_text, 1, wxALIGN_CENTER_VERTICAL | wxTOP | wxRIGHT | wxBOTTOM, 10);
     top->Add(row, 1, wxEXPAND);
     m_body = new wxBoxSizer(wxVERTICAL);
     top->Add(m_body, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The windows of the engine's questions, shared by both plug-ins: a question icon and the
-// question in a read-only box, then the dialog's own choice controls:
+// question as a label wrapped at spaces, then the dialog's own choice controls:
 // - CRadioQuestionDialog: two options in a group and an apply-to-all box, OK and Cancel;
 // - CYesNoAllDialog: Yes, Yes All, No, No All and Cancel;
 // - CChoiceButtonsDialog: a row of choice buttons (replace, merge, leave...) beside an
@@ -21,7 +21,7 @@ class wxBoxSizer;
 class wxButton;
 class wxCheckBox;
 class wxRadioButton;
-class wxTextCtrl;
+class wxStaticText;
 
 namespace qst {
 
@@ -36,7 +36,7 @@ struct QuestionHelp {
 class CQuestionDialogBase : public wxDialog {
 public:
     const std::string& QuestionText() const { return m_question; }
-    wxTextCtrl* QuestionBox() const { return m_text; }
+    wxStaticText* QuestionLabel() const { return m_text; }
     wxButton* HelpButton() const { return m_help; }
 
 protected:
@@ -53,7 +53,7 @@ private:
     std::string m_question;
     QuestionHelp m_helpAction;
     wxBoxSizer* m_body = nullptr;
-    wxTextCtrl* m_text = nullptr;
+    wxStaticText* m_text = nullptr;
     wxButton* m_help = nullptr;
 };
 
