@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "client/engine/OperationTypes.h"
+
 namespace qst {
 
 void CProgressDialogState::OnPercent(int percent) {
@@ -21,6 +23,15 @@ bool CProgressDialogState::OnStatusText(const std::string& text) {
 
 DialogAnswer CRadioQuestionRules::OnOk(int option, bool applyToAll) const {
     return AnswerOfRadioPair(option == 1 ? 1 : 0, m_firstChoice, m_secondChoice, applyToAll);
+}
+
+std::size_t CChoiceButtonsRules::DefaultChoice(const std::vector<int>& choices) {
+    for (std::size_t index = 0; index < choices.size(); ++index) {
+        if (choices[index] == kAnswerNo) {
+            return index;
+        }
+    }
+    return 0;
 }
 
 }  // namespace qst

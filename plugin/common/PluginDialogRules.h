@@ -6,7 +6,9 @@
 // row of choice buttons, each with an apply-to-all box). plugin/common/ui builds the
 // windows over them; each plug-in gives its own captions, labels and help ids.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "client/engine/DialogAnswers.h"
 
@@ -88,6 +90,9 @@ public:
     DialogAnswer OnButton(int choice, bool applyToAll) const {
         return AnswerOfChoiceButton(choice, applyToAll);
     }
+    // Which of the choices, in their order, Enter gives: the answer that loses nothing, which
+    // leaves the local file as it is (kAnswerNo), when it is offered; else the first.
+    static std::size_t DefaultChoice(const std::vector<int>& choices);
 
 private:
     int m_preset;

@@ -85,6 +85,18 @@ TEST(QuestionDialogRules, ButtonsAndOptionsGiveTheEnginesChoices) {
     EXPECT_EQ(merge.InitialApplyToAll(), 1);
     EXPECT_EQ(merge.OnButton(kAnswerMerge, true), (DialogAnswer{kAnswerMerge, 1, false}));
     EXPECT_EQ(merge.OnButton(kAnswerNo, false), (DialogAnswer{kAnswerNo, 0, false}));
+
+    // Enter gives the answer that loses nothing: leaving the local file, wherever its button is.
+    struct DefaultCase {
+        std::vector<int> choices;
+        std::size_t chosen;
+    };
+    for (const DefaultCase& c : {DefaultCase{{kAnswerYes, kAnswerMerge, kAnswerNo}, 2},
+                                 DefaultCase{{kAnswerYes, kAnswerNo, kAnswerMerge}, 1},
+                                 DefaultCase{{kAnswerNo, kAnswerYes}, 0},
+                                 DefaultCase{{kAnswerYes, kAnswerMerge}, 0}, DefaultCase{{}, 0}}) {
+        EXPECT_EQ(CChoiceButtonsRules::DefaultChoice(c.choices), c.chosen);
+    }
 }
 
 TEST(ProxyTypeFields, EachTypeKeepsItsOwnValuesAndNoneEmptiesEverything) {

@@ -147,7 +147,9 @@ CChoiceButtonsDialog::CChoiceButtonsDialog(wxWindow* parent, const std::string& 
     m_all = new wxCheckBox(this, wxID_ANY, Utf8(applyToAllLabel));
     m_all->SetValue(m_rules.InitialApplyToAll() != 0);
     Body()->Add(m_all, 0, wxBOTTOM, 4);
+    std::vector<int> choices;
     for (const ChoiceButton& choice : buttons) {
+        choices.push_back(choice.choice);
         auto* button = new wxButton(this, wxID_ANY, Utf8(choice.label));
         m_choiceButtons.push_back(button);
         button->Bind(wxEVT_BUTTON, [this, value = choice.choice](wxCommandEvent&) {
@@ -157,8 +159,9 @@ CChoiceButtonsDialog::CChoiceButtonsDialog(wxWindow* parent, const std::string& 
     }
     FinishLayout(m_choiceButtons, nullptr, new wxButton(this, wxID_CANCEL, "Cancel"));
     if (!m_choiceButtons.empty()) {
-        m_choiceButtons.front()->SetDefault();
-        m_choiceButtons.front()->SetFocus();
+        wxButton* chosen = m_choiceButtons[CChoiceButtonsRules::DefaultChoice(choices)];
+        chosen->SetDefault();
+        chosen->SetFocus();
     }
 }
 
