@@ -42,10 +42,9 @@ FileListRow MakeRow(const CFileItemInfo& item, const std::string& loggedInUser,
     row.date = item.date;
     row.localModification = item.localModification;
     row.localVersion = item.localVersion;
-    // Without a local state the server version says nothing about the local copy.
-    row.serverVersion = item.status == kFileStatusUnknown || item.status == kFileStatusMissing
-                            ? 0
-                            : item.remoteVersion;
+    // The server's version as the listing gave it, whatever the local copy's state: a file
+    // never fetched still has its versions on the server.
+    row.serverVersion = item.remoteVersion;
     row.statusText = GetFileStatusName(item.status);
     row.folderText = CheckOutFolderText(item, localComputer);
     return row;

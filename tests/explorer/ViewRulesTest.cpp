@@ -311,13 +311,14 @@ TEST(FileList, ColumnsAndTheirSavedWidths) {
 TEST(FileList, RowTextsOfEveryStatus) {
     const COleDateTime now(2024, 5, 1, 0, 0, 0);
     for (std::int32_t status = 0; status <= 8; ++status) {
-        FileListRow row = Row("f.txt", 0, status - 1, GetFileStatusName(status), "bob");
+        FileListRow row = Row("f.txt", status - 1, status - 1, GetFileStatusName(status), "bob");
         row.iconCode = status % 8;
         const FileListRowValues values = MakeFileListRowValues(row, now);
         EXPECT_EQ(values.image, status % 8);
         EXPECT_EQ(FileListCellText(values, kFileListStatusColumn), GetFileStatusName(status));
-        // The remote version always shows, 0 included; the local one only above 0.
-        EXPECT_EQ(FileListCellText(values, kFileListRemoteVersionColumn), "0");
+        // Either version shows only above 0: a version nobody gave is not shown as 0.
+        EXPECT_EQ(FileListCellText(values, kFileListRemoteVersionColumn),
+                  status - 1 > 0 ? std::to_string(status - 1) : "");
         EXPECT_EQ(FileListCellText(values, kFileListLocalVersionColumn),
                   status - 1 > 0 ? std::to_string(status - 1) : "");
         EXPECT_EQ(FileListCellText(values, kFileListDateColumn), "2024-01-02 03:04:05");

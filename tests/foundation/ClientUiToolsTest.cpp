@@ -181,7 +181,7 @@ TEST(ClientUiTools, PopulateFileListFromTheCurrentProject) {
         COleDateTime(),           3,          4,       "Needs Merge",
         "[ANNS-PC]/home/ann/p"};
     EXPECT_EQ(list.rows[0], expectedEdited);
-    EXPECT_EQ(list.rows[1].serverVersion, 0) << "no server version without a local state";
+    EXPECT_EQ(list.rows[1].serverVersion, 9) << "the server's version, with or without a copy";
     EXPECT_EQ(list.rows[1].localVersion, 1) << "the list brought the items up to date first";
     EXPECT_EQ(list.rows[1].statusText, "Missing");
     EXPECT_EQ(list.rows[1].folderText, "/here");

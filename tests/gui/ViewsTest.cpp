@@ -84,10 +84,11 @@ TEST_F(ViewsTest, TheFileListShowsColumnsTextsAndIconsOfEveryStatus) {
         const char* local;
     };
     const Expected rows[] = {
-        {"build.xml", "Renegade", "mara", "9", "9"}, {"logo.png", "Missing", "bob...", "0", "4"},
+        // A file without a local copy still shows the server's version.
+        {"build.xml", "Renegade", "mara", "9", "9"}, {"logo.png", "Missing", "bob...", "4", "4"},
         {"main.cpp", "Normal", "", "12", "12"},      {"merge.cpp", "Needs Merge", "", "5", "3"},
         {"notes.txt", "More Recent", "", "2", "3"},  {"orders.h", "Edited", "admin", "10", "10"},
-        {"readme.md", "Unknown", "", "0", ""},       {"report.cpp", "Old", "admin...", "7", "4"},
+        {"readme.md", "Unknown", "", "1", ""},       {"report.cpp", "Old", "admin...", "7", "4"},
     };
     ASSERT_EQ(list().Model().RowCount(), 8);
     for (int row = 0; row < 8; ++row) {
@@ -108,6 +109,37 @@ TEST_F(ViewsTest, TheFileListShowsColumnsTextsAndIconsOfEveryStatus) {
     EXPECT_EQ(list().CellText(2, kFileListDateColumn), "2024-03-01 09:30:00");
     EXPECT_EQ(list().CellText(2, kFileListLocalModificationColumn), "2024-03-10 10:00:00");
     EXPECT_EQ(list().CellText(1, kFileListLocalModificationColumn), "");
+}
+
+// A file never fetched shows the version the server's listing gave, with or without a
+// working folder; a version nobody gave shows nothing.
+TEST_F(ViewsTest, AFileNeverFetchedShowsTheServersVersion) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(R"({"users": {"admin": "admin"},
+      "databases": {"Main": {"projects": ["$/P", "$/Q"],
+        "files": {"$/P/a.txt": {"versions": [{"text": "one\n"}, {"text": "two\n"},
+                                             {"text": "three\n"}]},
+                  "$/Q/b.txt": {"versions": [{"text": "one\n"}, {"text": "two\n"}]}}}}})"));
+    ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
+    TempDir empty;
+    frame->Controller().StoreWorkingFolder("$/P", empty.Path());
+    frame->FillViewsAfterLogin();
+    // The projects in view, as the user sees them before choosing one.
+    tree().Expand(tree().GetRootItem());
+    struct Case {
+        const char* project;
+        const char* status;
+        const char* remote;
+    };
+    for (const Case& c : {Case{"$/P", "Missing", "3"}, Case{"$/Q", "Missing", "2"}}) {
+        SCOPED_TRACE(c.project);
+        const wxTreeItemId item = tree().ItemOfPath(c.project);
+        ASSERT_TRUE(item.IsOk());
+        tree().SelectItem(item);
+        ASSERT_TRUE(test::RunEventsUntil([&] { return list().Model().RowCount() == 1; }));
+        EXPECT_EQ(list().CellText(0, kFileListStatusColumn), c.status);
+        EXPECT_EQ(list().CellText(0, kFileListRemoteVersionColumn), c.remote);
+        EXPECT_EQ(list().CellText(0, kFileListLocalVersionColumn), "");
+    }
 }
 
 // The user column grows to its longest cell ("admin..." for several users) at the saved

@@ -158,7 +158,8 @@ std::string FileListCellText(const FileListRowValues& row, int column) {
         case kFileListLocalModificationColumn:
             return FileListKnownDateText(row.shownLocalModification);
         case kFileListRemoteVersionColumn:
-            return std::to_string(row.remoteVersion);
+            // A version the listing did not give shows nothing rather than a made-up 0.
+            return row.remoteVersion > 0 ? std::to_string(row.remoteVersion) : std::string();
         case kFileListLocalVersionColumn:
             return row.localVersion > 0 ? std::to_string(row.localVersion) : std::string();
         case kFileListStatusColumn:
