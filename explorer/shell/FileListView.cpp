@@ -3,6 +3,7 @@
 #include <wx/dcclient.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
@@ -28,7 +29,6 @@ namespace {
 constexpr wxWindowID kFileListControlId = 1028;
 constexpr int kProgressRange = 100;
 constexpr int kColumnTextMargin = 8;
-constexpr char kSampleDateText[] = "2000-12-28 23:58:58";
 // The line under the top row.
 const wxColour kTopRowLine(0x42, 0x41, 0x42);
 
@@ -123,7 +123,15 @@ CFileListCtrl::CFileListCtrl(wxWindow* parent, wxWindowID id, IViewsHost& host,
         if (event.GetColumn() == kFileListUserColumn) {
             m_userColumnSized = true;
         }
+        // The user sizes the columns from now on.
+        m_fitDefaults = false;
         event.Skip();
+    });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if (m_fitDefaults) {
+            FitColumnsToWidth();
+        }
     });
     wxWindow* rows = GetTargetWindow() != nullptr ? GetTargetWindow() : this;
     const auto click = [this](wxMouseEvent& event) {
@@ -143,25 +151,53 @@ IFileListView& CFileListCtrl::View() {
 
 bool CFileListCtrl::InsertColumns(const std::string& spec) {
     for (const ColumnSpec& column : ParseColumnSpec(spec)) {
-        if (InsertColumn(
-                GetColumnCount(), wxString::FromUTF8(column.heading), wxLIST_FORMAT_LEFT,
-                std::max(column.width, MinimumColumnWidth(GetColumnCount(), column.heading))) < 0) {
+        m_specWidths.push_back(column.width);
+        if (InsertColumn(GetColumnCount(), wxString::FromUTF8(column.heading), wxLIST_FORMAT_LEFT,
+                         std::max(column.width, MinimumColumnWidth(GetColumnCount()))) < 0) {
             return false;
         }
     }
     return true;
 }
 
-int CFileListCtrl::MinimumColumnWidth(int column, const std::string& heading) const {
-    // Widths saved by a client with another font may be too narrow for this one: a column
-    // is at least as wide as its heading and, for the dates, the date form shown.
-    const int margin = FromDIP(kColumnTextMargin);
-    int width = GetTextExtent(wxString::FromUTF8(heading)).GetWidth() + 2 * margin;
-    if (column == kFileListDateColumn || column == kFileListLocalModificationColumn) {
-        width =
-            std::max(width, GetTextExtent(wxString::FromUTF8(kSampleDateText)).GetWidth() + margin);
+void CFileListCtrl::FitDefaultWidths() {
+    m_fitDefaults = true;
+    FitColumnsToWidth();
+}
+
+void CFileListCtrl::FitColumnsToWidth() {
+    // Room for a vertical scroll bar, which comes once the rows fill the list.
+    const int available =
+        GetClientSize().GetWidth() - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    if (available <= 0) {
+        return;
     }
-    return width;
+    std::vector<int> minimums;
+    for (int column = 0; column < GetColumnCount(); ++column) {
+        minimums.push_back(MinimumColumnWidth(column));
+    }
+    // The users shown so far stay whole, as FitUserColumnTo made them.
+    if (!m_userColumnSized && kFileListUserColumn < GetColumnCount()) {
+        int& users = minimums[static_cast<std::size_t>(kFileListUserColumn)];
+        users = std::max(users, m_widestUsers);
+    }
+    const std::vector<int> widths = FitColumnWidths(m_specWidths, minimums, available);
+    for (int column = 0; column < GetColumnCount() && column < static_cast<int>(widths.size());
+         ++column) {
+        if (GetColumnWidth(column) != widths[static_cast<std::size_t>(column)]) {
+            SetColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+        }
+    }
+}
+
+int CFileListCtrl::MinimumColumnWidth(int column) const {
+    // Widths saved by a client with another font may be too narrow for this one: a column
+    // is at least as wide as its heading and what it must show whole (dates, statuses).
+    int width = 0;
+    for (const std::string& text : FileListColumnMustFit(column)) {
+        width = std::max(width, GetTextExtent(wxString::FromUTF8(text)).GetWidth());
+    }
+    return width + 2 * FromDIP(kColumnTextMargin);
 }
 
 void CFileListCtrl::FitUserColumnTo(int row) {
@@ -176,6 +212,7 @@ void CFileListCtrl::FitUserColumnTo(int row) {
     }
     const int needed =
         GetTextExtent(wxString::FromUTF8(users)).GetWidth() + 2 * FromDIP(kColumnTextMargin);
+    m_widestUsers = std::max(m_widestUsers, needed);
     if (needed > GetColumnWidth(kFileListUserColumn)) {
         SetColumnWidth(kFileListUserColumn, needed);
     }
@@ -361,11 +398,15 @@ CListFormView::CListFormView(wxWindow* parent, IViewsHost& host, IViewsWindow& w
     m_progressCaption->Hide();
     m_progress->Hide();
 
-    // The columns at their saved widths; the sort order comes with the login.
+    // The columns at their saved widths, or widths that fit the list when none were saved;
+    // the sort order comes with the login.
     CExplorerState state;
     std::string message;
     state.Load(message);
     m_list->InsertColumns(FileListColumnSpec(state));
+    if (HasDefaultColumnWidths(state)) {
+        m_list->FitDefaultWidths();
+    }
 
     Bind(wxEVT_PAINT, &CListFormView::OnPaint, this);
     m_list->Bind(wxEVT_LIST_BEGIN_DRAG, &CListFormView::OnBeginDrag, this);

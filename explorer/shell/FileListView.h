@@ -46,6 +46,9 @@ public:
     // Columns from a spec "Heading,width;..." (ParseColumnSpec); false when one could not
     // be inserted (the ones before stay).
     bool InsertColumns(const std::string& spec);
+    // Widths nobody set yet: the spec's widths follow the list's width (FitColumnWidths)
+    // until the user drags a column's edge.
+    void FitDefaultWidths();
 
     void RemoveAllItems();
     int AddFileItem(const FileListRow& row);
@@ -88,7 +91,8 @@ private:
     void OnColumnClick(wxListEvent& event);
     void OnActivated(wxListEvent& event);
     void AfterClick();
-    int MinimumColumnWidth(int column, const std::string& heading) const;
+    int MinimumColumnWidth(int column) const;
+    void FitColumnsToWidth();
     // Widens the user column to the row's users, unless the user set its width.
     void FitUserColumnTo(int row);
     void SelectOnly(const std::vector<int>& rows);
@@ -100,7 +104,11 @@ private:
     std::unique_ptr<CViewAdapter> m_view;
     // The user column's texts measured so far, and whether the user dragged its edge.
     std::set<std::string> m_fittedUsers;
+    int m_widestUsers = 0;
     bool m_userColumnSized = false;
+    // The widths of the spec, and whether they follow the list's width.
+    std::vector<int> m_specWidths;
+    bool m_fitDefaults = false;
 };
 
 class CListFormView final : public wxPanel {

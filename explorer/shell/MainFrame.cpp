@@ -113,11 +113,34 @@ void CMainFrame::ChooseStyle() {
 }
 
 void CMainFrame::CreateStatusPanes() {
-    wxStatusBar* bar = CreateStatusBar(kStatusBarPanes, wxSTB_DEFAULT_STYLE);
-    const int sixth = GetSize().GetWidth() / 6;
-    const int widths[kStatusBarPanes] = {-1, sixth, sixth, sixth, sixth};
-    bar->SetStatusWidths(kStatusBarPanes, widths);
+    CreateStatusBar(kStatusBarPanes, wxSTB_DEFAULT_STYLE);
+    m_paneTexts.assign(kStatusBarPanes, std::string());
+    FitStatusPanes();
     SetStatusBarPane(0);
+}
+
+void CMainFrame::ShowPaneText(int pane, const std::string& text) {
+    if (pane <= 0 || pane >= kStatusBarPanes) {
+        return;
+    }
+    SetStatusText(wxString::FromUTF8(text), pane);
+    m_paneTexts[static_cast<std::size_t>(pane)] = text;
+    FitStatusPanes();
+}
+
+void CMainFrame::FitStatusPanes() {
+    wxStatusBar* bar = GetStatusBar();
+    // The room the bar keeps on either side of a text and the pane borders, and the size
+    // grip in the last pane, about as wide as the bar is high.
+    const int padding = bar->FromDIP(16);
+    const int grip = bar->GetSize().GetHeight();
+    const std::vector<int> widths = StatusPaneWidths(
+        m_paneTexts,
+        [bar](const std::string& text) {
+            return bar->GetTextExtent(wxString::FromUTF8(text)).GetWidth();
+        },
+        padding, grip);
+    bar->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
 }
 
 void CMainFrame::CreateClientArea() {

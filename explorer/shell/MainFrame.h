@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "explorer/shell/OperationRunner.h"
 #include "explorer/shell/rules/ExplorerController.h"
@@ -69,6 +70,8 @@ public:
 
     // The location bar shows a server path.
     void SetLocationBarText(const std::string& path);
+    // A status-bar pane after the first shows a text; the panes are sized to what they show.
+    void ShowPaneText(int pane, const std::string& text);
 
     CHelpViewer& Help() const { return *m_help; }
     // Where the engine's questions go; the question dialogs plug in here.
@@ -139,6 +142,7 @@ private:
 
     void ChooseStyle();
     void CreateStatusPanes();
+    void FitStatusPanes();
     void CreateClassicBars();
     void CreateRibbon();
     void CreateClientArea();
@@ -176,6 +180,7 @@ private:
     Seams m_seams;
     bool m_progressShown = false;
     bool m_shiftedCommand = false;
+    std::vector<std::string> m_paneTexts;
 
     // Windows (owned by wx as children).
     wxPanel* m_client = nullptr;

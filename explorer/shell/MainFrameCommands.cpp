@@ -137,17 +137,17 @@ void CMainFrame::ShowLoggedOut() {
     ClearViews();
     SetTitle(kMainWindowTitle);
     for (int pane = 1; pane < kStatusBarPanes; ++pane) {
-        SetStatusText("", pane);
+        ShowPaneText(pane, "");
     }
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
 void CMainFrame::SetUpLogin(const std::string& address, const std::string& encryptionName) {
     SetTitle(wxString::FromUTF8(LoginTitle(address, m_controller->Connection().database)));
-    SetStatusText(wxString::FromUTF8(encryptionName), kEncryptionPane);
+    ShowPaneText(kEncryptionPane, encryptionName);
 
     m_controller->ApplySettings();
-    SetStatusText(wxString::FromUTF8(m_controller->Connection().userName), kUserPane);
+    ShowPaneText(kUserPane, m_controller->Connection().userName);
 
     m_controller->LoadTreeAfterLogin();
     FillViewsAfterLogin();

@@ -130,7 +130,7 @@ public:
     }
 
     void ShowStatusPane(int pane, const std::string& text) override {
-        m_frame.SetStatusText(wxString::FromUTF8(text), pane);
+        m_frame.ShowPaneText(pane, text);
     }
 
     void ClearFileListSelection() override {

@@ -94,6 +94,30 @@ TEST(FrameCommands, EnablingByConnectionOperationPaneAndSelection) {
     EXPECT_TRUE(FrameCommandEnabled(kStyleWinXP, {}));
 }
 
+// Each status-bar pane after the first is as wide as the widest text it may come to show,
+// plus the bar's room around a text; the last one also holds the size grip.
+TEST(FrameCommands, StatusPanesFitTheTextsTheyShow) {
+    const auto characters = [](const std::string& text) { return static_cast<int>(text.size()); };
+    struct Case {
+        const char* name;
+        std::vector<std::string> shown;
+        std::vector<int> widths;
+    };
+    const std::string longUser(30, 'u');
+    const Case cases[] = {
+        // "Blowfish Encrypted" (18), "Sort: Local Modification" (24), "99999 Items" (11).
+        {"nothing shown yet", {"", "", "", "", ""}, {-1, 10, 28, 34, 21 + 5}},
+        {"a user", {"", "admin", "", "", ""}, {-1, 15, 28, 34, 26}},
+        {"a long name is never cut",
+         {"", longUser, "SSL Encrypted", "Sort: Name", "8 Items"},
+         {-1, 40, 28, 34, 26}},
+        {"a count past five digits", {"", "", "", "", "1234567 Items"}, {-1, 10, 28, 34, 28}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StatusPaneWidths(c.shown, characters, 10, 5), c.widths) << c.name;
+    }
+}
+
 TEST(FrameCommands, PaneTextsAndHistoryDefaults) {
     EXPECT_EQ(ItemCountPaneText(1), "1 Items");
     EXPECT_EQ(ItemCountPaneText(0), "0 Item");
@@ -306,6 +330,46 @@ TEST(FileList, ColumnsAndTheirSavedWidths) {
     EXPECT_EQ(SortColumnWord(2), "Date");
     EXPECT_EQ(SortColumnWord(7), "Folder");
     EXPECT_EQ(SortColumnWord(8), "");
+}
+
+// Widths nobody set fit the list as it first shows: what the columns have above their
+// minimum (heading, date, status names) goes first, each in proportion; no minimum is cut.
+TEST(FileList, DefaultWidthsFitTheListWithoutCuttingAMinimum) {
+    struct Case {
+        const char* name;
+        std::vector<int> defaults;
+        std::vector<int> minimums;
+        int available;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {"all fit", {200, 50, 120}, {40, 40, 100}, 400, {200, 50, 120}},
+        {"a default under its minimum grows", {200, 50, 80}, {40, 40, 100}, 400, {200, 50, 100}},
+        // 370 wanted in 300: the 70 come from 160 + 10 above the minimums, in proportion.
+        {"shrunk in proportion", {200, 50, 120}, {40, 40, 120}, 300, {134, 46, 120}},
+        {"exactly the minimums", {200, 50, 120}, {40, 40, 120}, 200, {40, 40, 120}},
+        // Narrower than the minimums: they stay whole and the list scrolls.
+        {"the minimums stay", {200, 50, 120}, {40, 40, 120}, 150, {40, 40, 120}},
+        {"rounding never overshoots", {101, 101, 101}, {0, 0, 0}, 100, {33, 33, 34}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> widths = FitColumnWidths(c.defaults, c.minimums, c.available);
+        EXPECT_EQ(widths, c.widths) << c.name;
+    }
+
+    // The explorer's own columns: their minimums are their headings, a date in the two date
+    // columns and every status name in the status column.
+    EXPECT_EQ(FileListColumnMustFit(kFileListNameColumn), std::vector<std::string>{"Name"});
+    EXPECT_EQ(FileListColumnMustFit(kFileListDateColumn),
+              (std::vector<std::string>{"Date-Time", "2000-12-28 23:58:58"}));
+    const std::vector<std::string> status = FileListColumnMustFit(kFileListStatusColumn);
+    EXPECT_NE(std::find(status.begin(), status.end(), "Needs Merge"), status.end());
+    EXPECT_EQ(status.size(), 9u);
+    EXPECT_TRUE(FileListColumnMustFit(8).empty());
+    CExplorerState state;
+    EXPECT_TRUE(HasDefaultColumnWidths(state));
+    state.m_columnStatusWidth = 101;
+    EXPECT_FALSE(HasDefaultColumnWidths(state));
 }
 
 TEST(FileList, RowTextsOfEveryStatus) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/aui/framemanager.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/ribbon/bar.h>
@@ -17,8 +18,10 @@
 #include "client/foundation/ui/UiThread.h"
 #include "explorer/dialogs/SmallDialogs.h"
 #include "explorer/shell/CommandArt.h"
+#include "explorer/shell/FileListView.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/OutputView.h"
+#include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/CommandPaths.h"
@@ -192,6 +195,79 @@ TEST_F(MainFrame, TheWindowOpensWhereItWasClosed) {
     EXPECT_EQ(state.m_maxWindow, 0);
     EXPECT_EQ(state.m_windowWidth, 700);
     EXPECT_EQ(state.m_windowHeight, 500);
+}
+
+// Column widths nobody has set fit the file list as the window first shows it, and follow
+// the list's width until the user drags a column's edge: then the user's widths stay.
+TEST_F(MainFrame, DefaultColumnWidthsFitTheListAsFirstShown) {
+    CStyleAnswer answer(kDefaultStyleClassic);
+    {
+        CExplorerState state;
+        std::string message;
+        state.Load(message);
+        state.m_maxWindow = 0;
+        state.m_windowLeft = 40;
+        state.m_windowTop = 30;
+        state.m_windowWidth = 1300;
+        state.m_windowHeight = 700;
+        state.Save(message);
+    }
+    CMainFrame* frame = OpenFrame();
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    CFileListCtrl& list = *frame->GetFileListCtrl();
+    const auto widths = [&list] {
+        std::vector<int> shown;
+        for (int column = 0; column < list.GetColumnCount(); ++column) {
+            shown.push_back(list.GetColumnWidth(column));
+        }
+        return shown;
+    };
+    // Whether the columns fit is the list's width: headings, dates and statuses whole need
+    // some 850 pixels, below which the list scrolls sideways.
+    const auto expectFitted = [&](const char* when, bool fits = true) {
+        SCOPED_TRACE(when);
+        int total = 0;
+        for (int column = 0; column < list.GetColumnCount(); ++column) {
+            const int width = list.GetColumnWidth(column);
+            total += width;
+            for (const std::string& text : FileListColumnMustFit(column)) {
+                EXPECT_GE(width, list.GetTextExtent(wxString::FromUTF8(text)).GetWidth() + 8)
+                    << "column " << column << " cuts \"" << text << "\"";
+            }
+        }
+        if (fits) {
+            EXPECT_LE(total, list.GetClientSize().GetWidth()) << "the columns run past the list";
+        }
+    };
+    expectFitted("as first shown");
+    // Narrower and wider, the columns follow, never cutting what they must show.
+    frame->SetSize(900, 700);
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    expectFitted("too narrow", false);
+    frame->SetSize(1600, 700);
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    expectFitted("wider");
+
+    // The user sizes a column: from then on the widths are the user's, kept at the next start.
+    list.SetColumnWidth(kFileListNameColumn, 150);
+    wxListEvent dragged(wxEVT_LIST_COL_END_DRAG, list.GetId());
+    dragged.SetEventObject(&list);
+    dragged.m_col = kFileListNameColumn;
+    list.GetEventHandler()->ProcessEvent(dragged);
+    const std::vector<int> chosen = widths();
+    frame->SetSize(1200, 700);
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    EXPECT_EQ(widths(), chosen);
+    CloseFrame(frame);
+    CMainFrame* next = OpenFrame();
+    ASSERT_TRUE(test::WaitUntilReady(*next));
+    next->SetSize(1500, 700);
+    ASSERT_TRUE(test::WaitUntilReady(*next));
+    CFileListCtrl& again = *next->GetFileListCtrl();
+    for (int column = 0; column < again.GetColumnCount(); ++column) {
+        EXPECT_EQ(again.GetColumnWidth(column), chosen[static_cast<std::size_t>(column)]) << column;
+    }
+    CloseFrame(next);
 }
 
 TEST_F(MainFrame, AnOperationsLinesAndQuestionsReachTheWindowThread) {

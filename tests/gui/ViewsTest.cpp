@@ -40,6 +40,7 @@
 #include "tests/engine/ServerFixture.h"
 #include "tests/engine/UnitTestBed.h"
 #include "tests/explorer/ExplorerServerLog.h"
+#include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ViewFixtures.h"
 #include "tests/gui/ViewsTestFixture.h"
@@ -140,6 +141,33 @@ TEST_F(ViewsTest, AFileNeverFetchedShowsTheServersVersion) {
         EXPECT_EQ(list().CellText(0, kFileListRemoteVersionColumn), c.remote);
         EXPECT_EQ(list().CellText(0, kFileListLocalVersionColumn), "");
     }
+}
+
+// The status bar holds its texts whole: the user, the connection's encryption, the sort word
+// of any column and the count, each in a pane that fits it, none running into the next.
+TEST_F(ViewsTest, TheStatusBarShowsItsTextsWhole) {
+    server = test::StartFixtureServer(data, test::kServerFixture);
+    ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogInAsAdmin(*frame, *server));
+    ASSERT_TRUE(frame->Controller().IsConnected());
+    wxStatusBar& bar = *frame->GetStatusBar();
+    for (const int column : {kFileListLocalModificationColumn, kFileListRemoteVersionColumn}) {
+        ClickHeader(column);
+        ASSERT_TRUE(test::WaitUntilReady(*frame));
+        EXPECT_EQ(StatusText(kSortPane), "Sort: " + SortColumnWord(column));
+        int right = 0;
+        for (int pane = kUserPane; pane < kStatusBarPanes; ++pane) {
+            SCOPED_TRACE(StatusText(pane));
+            wxRect field;
+            ASSERT_TRUE(bar.GetFieldRect(pane, field));
+            EXPECT_GE(field.GetLeft(), right) << "the panes overlap";
+            right = field.GetRight();
+            EXPECT_LE(bar.GetTextExtent(bar.GetStatusText(pane)).GetWidth() + 4, field.GetWidth());
+            EXPECT_FALSE(bar.GetField(pane).IsEllipsized());
+        }
+        EXPECT_LE(right, bar.GetClientSize().GetWidth());
+    }
+    EXPECT_EQ(StatusText(kUserPane), "admin");
+    EXPECT_EQ(StatusText(kEncryptionPane), "Unencrypted");
 }
 
 // The user column grows to its longest cell ("admin..." for several users) at the saved

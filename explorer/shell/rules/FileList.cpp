@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "client/records/FileItem.h"
 #include "platform/AsciiCase.h"
 
 namespace qst {
@@ -114,6 +115,62 @@ std::vector<ColumnSpec> ParseColumnSpec(const std::string& spec) {
         columns.push_back({std::string(pair.substr(0, comma)), width});
     }
     return columns;
+}
+
+bool HasDefaultColumnWidths(const CExplorerState& state) {
+    const CExplorerState defaults;
+    return std::all_of(kWidthMembers.begin(), kWidthMembers.end(),
+                       [&](int CExplorerState::*width) { return state.*width == defaults.*width; });
+}
+
+std::vector<std::string> FileListColumnMustFit(int column) {
+    if (column < 0 || column >= kFileListColumns) {
+        return {};
+    }
+    std::vector<std::string> texts = {kHeadings[static_cast<std::size_t>(column)]};
+    if (column == kFileListDateColumn || column == kFileListLocalModificationColumn) {
+        texts.push_back(FileListDateText(platform::COleDateTime(2000, 12, 28, 23, 58, 58)));
+    }
+    if (column == kFileListStatusColumn) {
+        for (std::int32_t status = kFileStatusUnknown; status <= kFileStatusNeedsMerge; ++status) {
+            texts.push_back(GetFileStatusName(status));
+        }
+    }
+    return texts;
+}
+
+std::vector<int> FitColumnWidths(const std::vector<int>& defaults, const std::vector<int>& minimums,
+                                 int available) {
+    const auto minimumOf = [&minimums](std::size_t column) {
+        return column < minimums.size() ? minimums[column] : 0;
+    };
+    std::vector<int> widths(defaults.size());
+    long total = 0;
+    long slack = 0;
+    for (std::size_t column = 0; column < defaults.size(); ++column) {
+        widths[column] = std::max(defaults[column], minimumOf(column));
+        total += widths[column];
+        slack += widths[column] - minimumOf(column);
+    }
+    const long cut = std::min(total - available, slack);
+    if (cut <= 0) {
+        return widths;
+    }
+    long taken = 0;
+    for (std::size_t column = 0; column < widths.size(); ++column) {
+        const long share = cut * (widths[column] - minimumOf(column)) / slack;
+        widths[column] -= static_cast<int>(share);
+        taken += share;
+    }
+    // The shares are rounded down: the pixels left come one at a time from the columns that
+    // still have room.
+    for (std::size_t column = 0; taken < cut; column = (column + 1) % widths.size()) {
+        if (widths[column] > minimumOf(column)) {
+            --widths[column];
+            ++taken;
+        }
+    }
+    return widths;
 }
 
 std::string SortColumnWord(int column) {

@@ -52,6 +52,17 @@ void StoreFileListColumnWidths(CExplorerState& state, const std::vector<int>& wi
 // (the last one may be missing). Reading stops at the first pair without a comma or width.
 std::vector<ColumnSpec> ParseColumnSpec(const std::string& spec);
 
+// Whether the state holds the built-in widths: nobody sized the columns yet.
+bool HasDefaultColumnWidths(const CExplorerState& state);
+// What a column must show whole at any width: its heading, and for the date columns a date,
+// for the status column every status.
+std::vector<std::string> FileListColumnMustFit(int column);
+// Widths that fit a list of the given width: the defaults when they all fit; else every
+// column gives up width above its minimum, in proportion to what it has above it, until
+// they fit. No column goes below its minimum (the list then scrolls sideways).
+std::vector<int> FitColumnWidths(const std::vector<int>& defaults, const std::vector<int>& minimums,
+                                 int available);
+
 // The column's word in the status bar's sort pane: "Name", "User", "Date", "Local
 // Modification", "Remote Version", "Local Version", "Status", "Folder"; empty for others.
 std::string SortColumnWord(int column);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/LabelWrap.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
@@ -50,6 +51,13 @@ inline constexpr int kItemCountPane = 4;
 std::string SortPaneText(const std::string& columnWord);
 // "%d Items" above 0, "%d Item" for 0, empty for a negative count.
 std::string ItemCountPaneText(int count);
+
+// The widths of the status bar's panes for the texts they show now: the first takes what
+// is left (-1); each other fits the widest text it can come to show (every sort word, every
+// encryption mode, five-digit counts, and its text now) with the room the bar keeps around a
+// text (padding), the last one also the size grip's.
+std::vector<int> StatusPaneWidths(const std::vector<std::string>& shown, const TextMeasure& measure,
+                                  int padding, int grip);
 
 // Whether a check-out state code stands for a checked-out file (by one user or several).
 bool IsCheckedOutCode(int iconCode);
