@@ -420,6 +420,11 @@ TEST_F(CommandRouting, PaneCaptionsOpenThePaneMenu) {
         const wxRect window = panes.GetPane(name).window->GetScreenRect();
         const int caption = panes.GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
         const wxPoint at(window.GetLeft() + 20, window.GetTop() - caption / 2);
+        // The pointer comes onto the caption as a hand brings it, also when the pane came
+        // back under a pointer that stayed where it was.
+        mouse.MouseMove(at + wxPoint(30, 0));
+        EXPECT_TRUE(
+            test::RunEventsUntil([&] { return wxGetMousePosition() == at + wxPoint(30, 0); }));
         mouse.MouseMove(at);
         EXPECT_TRUE(test::RunEventsUntil([&] { return wxGetMousePosition() == at; }));
         mouse.MouseClick(wxMOUSE_BTN_RIGHT);
