@@ -94,7 +94,11 @@ std::string CColorStatusBar::PaneText(int pane) const {
 }
 
 void CColorStatusBar::FitPanes(int frameWidth) {
-    const std::vector<int> widths = StatusPaneWidths(frameWidth);
+    std::vector<int> textWidths;
+    for (const wxStaticText* text : m_legend) {
+        textWidths.push_back(text->GetBestSize().GetWidth());
+    }
+    const std::vector<int> widths = StatusPaneWidths(frameWidth, textWidths);
     SetStatusWidths(static_cast<int>(widths.size()), widths.data());
     PlaceLegend();
 }
@@ -107,8 +111,8 @@ void CColorStatusBar::PlaceLegend() {
             continue;
         }
         const wxSize best = m_legend[index]->GetBestSize();
-        m_legend[index]->SetSize(rect.x + 2, rect.y + (rect.height - best.y) / 2,
-                                 std::min(best.x, rect.width - 2), best.y);
+        m_legend[index]->SetSize(rect.x + kLegendTextIndent, rect.y + (rect.height - best.y) / 2,
+                                 std::min(best.x, rect.width - kLegendTextIndent), best.y);
     }
 }
 

@@ -322,6 +322,9 @@ TEST(MainFrameRulesTest, DroppedNamesAreCheckedAndPlannedWithoutTouchingThePathL
 
     const std::vector<int> widths = StatusPaneWidths(800);
     EXPECT_EQ(widths, (std::vector<int>{-1, 80, 80, 80, 100, 100, 100}));
+    // A legend text wider than its pane widens it, with room for its indent and the frame.
+    EXPECT_EQ(StatusPaneWidths(800, {60, 75, 95}),
+              (std::vector<int>{-1, 80, 85, 105, 100, 100, 100}));
     CompareOptions options;
     *OptionOfCommand(options, kCmdIgnoreCase) = true;
     *OptionOfCommand(options, kCmdShowIdentical) = true;

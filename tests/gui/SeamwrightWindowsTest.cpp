@@ -257,9 +257,23 @@ TEST(SeamwrightWindows, IgnoreOptionsCompareTheFirstTwoFilesAgainAndShowOptionsO
     EXPECT_EQ(frame->GetTitle(), "Seamwright -- Files Diff Only");
     EXPECT_FALSE(frame->Comparison()->IsBarShown(kMergeViewBarPane));
 
-    // The legend keeps 80 pixels a pane, the comparison's panes an eighth of the width each.
+    // The legend keeps at least 80 pixels a pane and shows its texts whole, the comparison's
+    // panes an eighth of the width each.
     frame->ColorStatusBar()->FitPanes(800);
-    EXPECT_EQ(frame->ColorStatusBar()->GetStatusWidth(1), 80);
+    for (const LegendPane& legend : LegendPanes()) {
+        SCOPED_TRACE(legend.text);
+        EXPECT_GE(frame->ColorStatusBar()->GetStatusWidth(legend.pane), 80);
+        const wxWindowList& labels = frame->ColorStatusBar()->GetChildren();
+        const auto label = std::find_if(labels.begin(), labels.end(), [&](wxWindow* child) {
+            return child->GetLabel() == legend.text;
+        });
+        ASSERT_NE(label, labels.end()) << "the legend does not say it";
+        wxRect field;
+        ASSERT_TRUE(frame->ColorStatusBar()->GetFieldRect(legend.pane, field));
+        EXPECT_GE((*label)->GetSize().GetWidth(), (*label)->GetBestSize().GetWidth())
+            << "the text is cut";
+        EXPECT_TRUE(field.Contains((*label)->GetRect())) << "the text stands out of its pane";
+    }
     for (const int pane : {kStatusPaneLine, kStatusPaneState, kStatusPaneMerged}) {
         EXPECT_EQ(frame->ColorStatusBar()->GetStatusWidth(pane), 100);
     }

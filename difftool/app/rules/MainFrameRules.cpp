@@ -188,9 +188,16 @@ const std::vector<LegendPane>& LegendPanes() {
     return panes;
 }
 
-std::vector<int> StatusPaneWidths(int frameWidth) {
+std::vector<int> StatusPaneWidths(int frameWidth, const std::vector<int>& legendTextWidths) {
     const int eighth = std::max(frameWidth, 0) / 8;
-    return {-1, kLegendPaneWidth, kLegendPaneWidth, kLegendPaneWidth, eighth, eighth, eighth};
+    std::vector<int> widths = {
+        -1, kLegendPaneWidth, kLegendPaneWidth, kLegendPaneWidth, eighth, eighth, eighth};
+    const std::vector<LegendPane>& legend = LegendPanes();
+    for (std::size_t index = 0; index < legend.size() && index < legendTextWidths.size(); ++index) {
+        int& width = widths[static_cast<std::size_t>(legend[index].pane)];
+        width = std::max(width, legendTextWidths[index] + kLegendTextIndent + kLegendPaneFrame);
+    }
+    return widths;
 }
 
 DropPlan PlanDrop(CSeamwrightApp& app, const std::vector<std::string>& names) {

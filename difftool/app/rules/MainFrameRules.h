@@ -83,14 +83,20 @@ OptionAction PlanOptionCommand(CSeamwrightApp& app, int command, bool fileCompar
 // windows write.
 inline constexpr int kMainStatusPanes = 7;
 inline constexpr int kLegendPaneWidth = 80;
+// Around a legend text in its pane: its indent from the pane's left edge, and room for the
+// pane's frame on both sides.
+inline constexpr int kLegendTextIndent = 2;
+inline constexpr int kLegendPaneFrame = 8;
 struct LegendPane {
     int pane;
     const char* text;
     ViewColour colour;
 };
 const std::vector<LegendPane>& LegendPanes();
-// Widths of the seven panes for a window this wide; -1 stretches.
-std::vector<int> StatusPaneWidths(int frameWidth);
+// Widths of the seven panes for a window this wide; -1 stretches. A legend pane is 80
+// pixels, or as wide as its text (legendTextWidths, in LegendPanes' order) needs, so the
+// text is never cut.
+std::vector<int> StatusPaneWidths(int frameWidth, const std::vector<int>& legendTextWidths = {});
 
 // What files dropped on the window ask for. Only the first three names count.
 enum class DropAction {
