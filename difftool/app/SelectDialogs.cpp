@@ -15,7 +15,6 @@
 #include <wx/textctrl.h>
 
 #include "client/foundation/ui/DialogButtons.h"
-#include "client/foundation/ui/HyperLinkCtrl.h"
 #include "difftool/app/SeamwrightApp.h"
 #include "difftool/app/WxViewSupport.h"
 #include "difftool/app/rules/FolderView.h"
@@ -295,8 +294,7 @@ CFindTextDlg::CFindTextDlg(wxWindow* parent, CTextView& view, const FindSetup& s
     // with a plain label and then takes the Cancel id.
     auto* cancel = new wxButton(this, wxID_ANY, "Cancel");
     cancel->SetId(wxID_CANCEL);
-    top->Add(CreateButtonRow({m_findNext, cancel}), 0,
-             wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    top->Add(CreateButtonRow({m_findNext, cancel}), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(top);
 
     WriteFields();
@@ -369,12 +367,15 @@ CAboutBoxDlg::CAboutBoxDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, kAbout
     texts->Add(version, 0, wxBOTTOM, 8);
     texts->Add(
         new wxStaticText(this, wxID_ANY, "The diff and merge tool of Orvanta Quillstone for VSS"),
-        0, wxBOTTOM, 8);
-    texts->Add(new CHyperLinkStatic(this, wxID_ANY, kAboutLink, kAboutLink, kAboutLinkTip), 0);
+        0);
     row->Add(texts, 1, wxALIGN_CENTER_VERTICAL | wxALL, 12);
     top->Add(row, 1, wxEXPAND);
-    top->Add(CreateButtonRow({new wxButton(this, wxID_OK)}), 0, wxEXPAND | wxALL, 10);
+    // OK is the default: Enter closes the box as Escape does.
+    auto* ok = new wxButton(this, wxID_OK);
+    ok->SetDefault();
+    top->Add(CreateButtonRow({ok}), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
+    ok->SetFocus();
     CentreOnParent();
 }
 

@@ -25,6 +25,7 @@
 #include "difftool/app/WxViewSupport.h"
 #include "tests/gui/DiffViewSamples.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/SeamwrightMenuChoice.h"
 #include "tests/gui/ViewInput.h"
 #include "tests/support/TempDir.h"
 
@@ -335,6 +336,43 @@ TEST(SeamwrightKeyboard, ASideTakenOverTypedLinesIsUndoneWithItsConflictAndSaved
     EXPECT_EQ(asked, std::vector<std::string>{"Save changes to " + result + "?"});
     EXPECT_EQ(test::ReadFile(result), "one\nTWO (theirs)\nthree\nFOUR\n");
     EXPECT_TRUE(app.IsMergeAccepted());
+    CloseMainFrame(frame);
+}
+
+// The About box from the Help menu: OK is its default button, so Enter closes it, and it
+// offers no web address (none is known for the program).
+TEST(SeamwrightKeyboard, TheAboutBoxClosesWithEnter) {
+    CSampleFrontEnd frontEnd;
+    CSeamwrightApp app(frontEnd);
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = ShowMainFrame(app);
+    bool opened = false;
+    bool closed = false;
+    std::string texts;
+    test::CModalAnswerer answerer([&](wxDialog& dialog) {
+        if (dynamic_cast<CAboutBoxDlg*>(&dialog) == nullptr) {
+            return wxID_CANCEL;
+        }
+        opened = true;
+        dialog.CallAfter([&, about = &dialog] {
+            ASSERT_TRUE(WaitUntilReady(*about));
+            auto* ok = dynamic_cast<wxButton*>(about->FindWindow(wxID_OK));
+            ASSERT_NE(ok, nullptr);
+            EXPECT_EQ(about->GetDefaultItem(), ok);
+            texts = StaticTextsOf(*about, "\n");
+            PointAtMiddle(about);
+            Press(WXK_RETURN);
+            closed = RunEventsUntil([about] { return !about->IsShown(); });
+            if (!closed) {
+                about->EndModal(wxID_CANCEL);
+            }
+        });
+        return wxID_NONE;
+    });
+    ASSERT_TRUE(test::ChooseMenuCommand(*frame, kCmdAbout));
+    EXPECT_TRUE(opened) << "Help > About opened no About box";
+    EXPECT_TRUE(closed) << "Enter did not close the About box";
+    EXPECT_EQ(texts.find("http"), std::string::npos) << texts;
     CloseMainFrame(frame);
 }
 

@@ -117,8 +117,6 @@ DropPlan PlanDrop(CSeamwrightApp& app, const std::vector<std::string>& names);
 
 // The About box.
 inline constexpr char kAboutCaption[] = "About Seamwright";
-inline constexpr char kAboutLink[] = "https://orvanta.example/seamwright";
-inline constexpr char kAboutLinkTip[] = "Seamwright on the web";
 std::string AboutVersionText();
 
 }  // namespace qst::difftool
