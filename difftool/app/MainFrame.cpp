@@ -13,12 +13,15 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <utility>
 
 #include "difftool/app/ChildFrame.h"
 #include "difftool/app/DirFrame.h"
 #include "difftool/app/FrameCommands.h"
 #include "difftool/app/SeamwrightApp.h"
 #include "difftool/app/SelectDialogs.h"
+#include "difftool/app/WindowPlacement.h"
 #include "difftool/app/WxViewSupport.h"
 #include "difftool/app/rules/ComparisonFrame.h"
 #include "difftool/app/rules/MergeTextView.h"
@@ -28,6 +31,9 @@ namespace {
 
 constexpr int kMainWidth = 1000;
 constexpr int kMainHeight = 720;
+// How long a window manager may take to maximise the window before what waits for it goes
+// on regardless.
+constexpr int kPlacementBoundMs = 3000;
 
 // Dropped files reach the frame after the drag has ended, so that its questions and
 // messages do not run inside the drag.
@@ -247,11 +253,49 @@ bool CMainFrame::CanCloseComparison() {
     return answer != kSaveFailed && answer != kSaveCancelled;
 }
 
+bool CMainFrame::Show(bool show) {
+    if (show && !IsShown()) {
+        RealiseAtOwnSize(*this);
+    }
+    return wxFrame::Show(show);
+}
+
+void CMainFrame::ShowMaximised() {
+    m_maximiseAsked = true;
+    Maximize();
+    Show();
+}
+
+void CMainFrame::WhenPlaced(std::function<void()> then) {
+    if (!m_maximiseAsked || IsMaximized() || !WindowManagerMaximises()) {
+        CallAfter(std::move(then));
+        return;
+    }
+    // Once, on the window manager's word or after the bound, whichever comes first.
+    auto pending = std::make_shared<std::function<void()>>(std::move(then));
+    const auto run = [this, pending] {
+        if (*pending) {
+            CallAfter(std::exchange(*pending, nullptr));
+        }
+    };
+    Bind(wxEVT_MAXIMIZE, [run](wxMaximizeEvent& event) {
+        event.Skip();
+        run();
+    });
+    m_placementBound.Bind(wxEVT_TIMER, [run](wxTimerEvent&) { run(); });
+    m_placementBound.StartOnce(kPlacementBoundMs);
+}
+
 void CMainFrame::OpenCommandLineResult(const std::string& title) {
     if (m_app.IsFolderMode()) {
         CDirFrame* folders = OpenFolderWindow();
         SetTitle(Utf8ToWx(title));
-        folders->ShowResults(true);
+        folders->ShowResults(false);
+        WhenPlaced([this] {
+            if (m_folders != nullptr) {
+                m_folders->ShowSummary();
+            }
+        });
         return;
     }
     CChildFrame* comparison = OpenFileWindow();

@@ -10,6 +10,7 @@
 
 #include <wx/frame.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 
 #include <functional>
 #include <string>
@@ -49,7 +50,13 @@ public:
     explicit CMainFrame(CSeamwrightApp& app);
     ~CMainFrame() override;
 
-    // After a start from the command line: shows what the application compared.
+    // Realised at its own size before it is first shown (see RealiseAtOwnSize).
+    bool Show(bool show = true) override;
+    // Shows the window maximised, as the program starts.
+    void ShowMaximised();
+    // After a start from the command line: shows what the application compared. A folder
+    // comparison's summary comes once the window stands where it was asked to (maximised by
+    // a window manager, when one runs), so the box is centred over it.
     void OpenCommandLineResult(const std::string& title);
     // Whether the open comparison may close (it asks about an unsaved result).
     bool CanCloseComparison();
@@ -83,6 +90,9 @@ private:
     void OnMenu(wxCommandEvent& event);
     void OnUpdateUI(wxUpdateUIEvent& event);
     void OnClose(wxCloseEvent& event);
+    // Runs then once the window stands as it was asked to: maximised, when a window manager
+    // will maximise it (or after a bound, should it never say so), else at once.
+    void WhenPlaced(std::function<void()> then);
 
     CSeamwrightApp& m_app;
     CColorStatusBar* m_statusBar = nullptr;
@@ -93,6 +103,8 @@ private:
     // The folders of the last comparison from the menu, offered again.
     std::string m_lastFirstFolder;
     std::string m_lastSecondFolder;
+    bool m_maximiseAsked = false;
+    wxTimer m_placementBound;
 };
 
 }  // namespace qst::difftool

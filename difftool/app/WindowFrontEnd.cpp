@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "difftool/app/MainFrame.h"
-#include "platform/OpenGlProbe.h"
 #include "difftool/app/WxViewSupport.h"
+#include "platform/OpenGlProbe.h"
 
 namespace qst::difftool {
 namespace {
@@ -84,8 +84,7 @@ bool CWindowFrontEnd::CreateMainWindow(CSeamwrightApp& app) {
     }
     m_frame = new CMainFrame(app);
     wxTheApp->SetTopWindow(m_frame);
-    m_frame->Maximize();
-    m_frame->Show();
+    m_frame->ShowMaximised();
     m_frame->Update();
     if (app.ShowResult()) {
         m_frame->OpenCommandLineResult(app.Title());

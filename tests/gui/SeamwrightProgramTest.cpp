@@ -246,10 +246,28 @@ TEST(SeamwrightProgram, AVisualMergeClosedWithoutSavingWritesNothingAndEndsWithO
 
 TEST(SeamwrightProgram, TwoFolderTreesAreSummarisedThenListedAndTheRunEndsWithOne) {
     SpawnedProgram program({SEAMWRIGHT_PATH, kFixtures + "/left", kFixtures + "/right", "-R"});
-    // The summary comes first, over the folder window.
-    ASSERT_TRUE(AnswerBox(program, WXK_RETURN)) << program.Wait(1s).err;
+    // The summary comes first, centred over the folder window as it stands on the screen
+    // (maximised, where a window manager maximises it).
+    const unsigned long box = WaitForWindow(program, "Seamwright");
+    ASSERT_NE(box, 0u) << program.Wait(1s).err;
     const unsigned long window = WaitForWindow(program, "Directories Comparison");
     ASSERT_NE(window, 0u);
+    const auto centre = [](unsigned long shown) {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        EXPECT_TRUE(GetWindowScreenRect(shown, x, y, width, height));
+        return wxPoint(x + width / 2, y + height / 2);
+    };
+    const wxPoint boxCentre = centre(box);
+    const wxPoint windowCentre = centre(window);
+    // A window manager's frame may move a window by its title bar's height.
+    EXPECT_LE(std::abs(boxCentre.x - windowCentre.x), 40) << boxCentre.x << " " << windowCentre.x;
+    EXPECT_LE(std::abs(boxCentre.y - windowCentre.y), 40) << boxCentre.y << " " << windowCentre.y;
+    PointAt(box);
+    Press(WXK_RETURN);
+    ASSERT_TRUE(WaitUntilGone(program, "Seamwright", box));
     const ProgramResult result = CloseProgram(program, window);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 1) << result.err;
