@@ -213,6 +213,27 @@ def three_way(args, folder, lines):
     return report("merge %d lines" % lines, "diff3 -m", row, check)
 
 
+BINARY_SECONDS_GOAL = 1.0  # a 2 GiB binary file is refused within this
+
+
+def binary(args, folder):
+    """A 2 GiB file of NUL bytes (sparse: it costs no disk) beside a small text file:
+    Seamwright refuses it as binary from its first block, diff says the files differ."""
+    sparse = os.path.join(folder, "sparse-2gib.bin")
+    small = os.path.join(folder, "small.txt")
+    if not os.path.exists(sparse):
+        with open(sparse, "wb") as out:
+            out.truncate(2 << 30)
+        write_lines(small, ["a small text file"])
+    row = measure_pair([args.seamwright, "-Diff", sparse, small], ["diff", sparse, small],
+                       args.runs)
+    refused = row["results"]["ours"][0] == 1 and row["results"]["theirs"][0] in (1, 2)
+    check = "ok" if refused else "NOT REFUSED"
+    if refused:
+        check += ", goal met" if row["ours_ms"] <= BINARY_SECONDS_GOAL * 1000 else ", GOAL MISSED"
+    return report("refuse a 2 GiB binary file", "diff", row, check)
+
+
 def mixed_data(size, seed):
     """Text-like bytes: words, numbers and line breaks with runs of random bytes between."""
     words = [b"project", b"file", b"version", b"checkout", b"label", b"history", b"branch",
@@ -399,7 +420,8 @@ def main():
     parser.add_argument("--test-server")
     parser.add_argument("--explorer-files", type=int, default=5000)
     parser.add_argument("--only",
-                        choices=["compare", "paint", "merge", "compress", "zip", "explorer"],
+                        choices=["compare", "paint", "merge", "binary", "compress", "zip",
+                                 "explorer"],
                         nargs="*")
     args = parser.parse_args()
     global PEAK_RUN
@@ -409,7 +431,8 @@ def main():
             sys.exit("%s is not installed" % tool)
     print("load average at start: %.2f %.2f %.2f on %d cores" % (os.getloadavg() + (
         os.cpu_count(),)), flush=True)
-    only = set(args.only or ["compare", "paint", "merge", "compress", "zip", "explorer"])
+    only = set(args.only or ["compare", "paint", "merge", "binary", "compress", "zip",
+                             "explorer"])
     if "paint" in only and not os.environ.get("DISPLAY"):
         sys.exit("the first paint needs a display (DISPLAY is not set)")
     if "explorer" in only and not (args.explorer_probe and os.environ.get("DISPLAY")):
@@ -426,6 +449,8 @@ def main():
         if "merge" in only:
             for lines in args.lines:
                 ok = three_way(args, folder, lines) and ok
+        if "binary" in only:
+            ok = binary(args, folder) and ok
         if "compress" in only:
             for mebibytes in args.compress_mib:
                 ok = compress(args, folder, mebibytes) and ok
