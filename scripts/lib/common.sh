@@ -13,7 +13,7 @@ QST_PACKAGES=(
     diffutils patch libc-bin
     dante-server microsocks tinyproxy
     rsync
-    libwxgtk3.2-dev libgtk-3-dev libxtst-dev xvfb xauth
+    libwxgtk3.2-dev libgtk-3-dev libxtst-dev xvfb xauth openbox x11-utils
 )
 
 # What scripts/fuzz needs beyond QST_PACKAGES: clang with libFuzzer and the sanitizers'
@@ -77,8 +77,9 @@ qst_build_targets() {
 }
 
 # Starts a private X server for the window tests: the first free display number from 90
-# on, its own authority cookie in a private file, no TCP listener. Sets DISPLAY and
-# XAUTHORITY for the caller, and QST_XVFB_PID and QST_XVFB_DIR for qst_stop_xvfb.
+# on, its own authority cookie in a private file, no TCP listener, and, with
+# QST_GUI_WINDOW_MANAGER=1, a window manager on it (qst_start_window_manager). Sets DISPLAY and XAUTHORITY for the caller, and
+# QST_XVFB_PID, QST_WM_PID and QST_XVFB_DIR for qst_stop_xvfb.
 qst_start_xvfb() {
     QST_XVFB_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qst-xvfb.XXXXXX")
     local auth="$QST_XVFB_DIR/Xauthority" fifo="$QST_XVFB_DIR/ready" number ready
@@ -95,6 +96,10 @@ qst_start_xvfb() {
         QST_XVFB_PID=$!
         if read -r -t 20 ready <"$fifo" && [ "$ready" = "$number" ]; then
             export DISPLAY=":$number" XAUTHORITY="$auth"
+            if [ "${QST_GUI_WINDOW_MANAGER:-0}" = 1 ]; then
+                qst_start_window_manager
+                return
+            fi
             return 0
         fi
         kill "$QST_XVFB_PID" 2>/dev/null || true
@@ -104,7 +109,33 @@ qst_start_xvfb() {
     return 1
 }
 
+# Starts openbox with the tests' own configuration on DISPLAY, as every user's desktop has a
+# window manager that places, stacks and focuses windows, and waits until it manages the
+# screen: it then names its check window on the root window.
+qst_start_window_manager() {
+    openbox --sm-disable --config-file "$QST_ROOT/tests/gui/openbox-rc.xml" \
+        >"$QST_XVFB_DIR/openbox.log" 2>&1 &
+    QST_WM_PID=$!
+    local end=$((SECONDS + 30))
+    while ((SECONDS < end)); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+            return 0
+        fi
+        if ! kill -0 "$QST_WM_PID" 2>/dev/null; then
+            break
+        fi
+        sleep 0.01
+    done
+    echo "The window manager did not start (see $QST_XVFB_DIR/openbox.log)" >&2
+    return 1
+}
+
 qst_stop_xvfb() {
+    if [ -n "${QST_WM_PID:-}" ]; then
+        kill "$QST_WM_PID" 2>/dev/null || true
+        wait "$QST_WM_PID" 2>/dev/null || true
+        QST_WM_PID=""
+    fi
     if [ -n "${QST_XVFB_PID:-}" ]; then
         kill "$QST_XVFB_PID" 2>/dev/null || true
         wait "$QST_XVFB_PID" 2>/dev/null || true

@@ -12,16 +12,21 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/uiaction.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace qst::test {
@@ -31,8 +36,8 @@ namespace {
 std::atomic<int> g_messagesOutsideTests{0};
 std::atomic<int> g_messagesAllowed{0};
 
-GLogWriterOutput WriteToolkitMessage(GLogLevelFlags level, const GLogField* fields,
-                                     gsize count, gpointer) {
+GLogWriterOutput WriteToolkitMessage(GLogLevelFlags level, const GLogField* fields, gsize count,
+                                     gpointer) {
     if ((level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) == 0) {
         return g_log_writer_default(level, fields, count, nullptr);
     }
@@ -159,10 +164,9 @@ enum class Capture { taken, noSize, allocationPending };
 class CAllocationProbe {
 public:
     CAllocationProbe()
-        : m_handler(g_log_set_handler("Gtk",
-                                      static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL |
-                                                                  G_LOG_LEVEL_WARNING),
-                                      &CAllocationProbe::Handle, this)) {}
+        : m_handler(g_log_set_handler(
+              "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+              &CAllocationProbe::Handle, this)) {}
     ~CAllocationProbe() { g_log_remove_handler("Gtk", m_handler); }
     CAllocationProbe(const CAllocationProbe&) = delete;
     CAllocationProbe& operator=(const CAllocationProbe&) = delete;
@@ -240,6 +244,11 @@ std::string NameOf(wxWindow& window) {
     return name;
 }
 
+// What a top-level window still lacks from the window manager: its frame, and wx's knowing
+// the frame's size and where the window manager put it. Empty when nothing, or when no
+// window manager runs.
+std::string NotYetFramed(wxWindow& top);
+
 // What the window still lacks before it can be looked at; empty when nothing.
 std::string NotYet(wxWindow& window) {
     if (!window.IsShownOnScreen()) {
@@ -256,6 +265,9 @@ std::string NotYet(wxWindow& window) {
         (gdk_window_get_state(gdkWindow) & GDK_WINDOW_STATE_WITHDRAWN) != 0) {
         return "mapped by the X server";
     }
+    if (top != nullptr) {
+        return NotYetFramed(*top);
+    }
     return {};
 }
 
@@ -271,23 +283,23 @@ bool WaitForPicture(wxWindow& window, std::chrono::milliseconds bound, Picture& 
         if (missing.empty()) {
             Picture current;
             switch (CapturePicture(window, current)) {
-            case Capture::noSize:
-                missing = "sized by GTK";
-                havePrevious = false;
-                break;
-            case Capture::allocationPending:
-                missing = "sized by GTK (an allocation is pending)";
-                havePrevious = false;
-                break;
-            case Capture::taken:
-                if (havePrevious && current == previous) {
-                    picture = std::move(current);
-                    return true;
-                }
-                missing = "painted the same twice";
-                previous = std::move(current);
-                havePrevious = true;
-                break;
+                case Capture::noSize:
+                    missing = "sized by GTK";
+                    havePrevious = false;
+                    break;
+                case Capture::allocationPending:
+                    missing = "sized by GTK (an allocation is pending)";
+                    havePrevious = false;
+                    break;
+                case Capture::taken:
+                    if (havePrevious && current == previous) {
+                        picture = std::move(current);
+                        return true;
+                    }
+                    missing = "painted the same twice";
+                    previous = std::move(current);
+                    havePrevious = true;
+                    break;
             }
         }
         if (std::chrono::steady_clock::now() >= end) {
@@ -500,6 +512,223 @@ bool PopupMenuShown() {
         XFree(children);
     }
     return shown;
+}
+
+namespace {
+
+// The window-typed list a property of the root window holds (the window manager's lists).
+std::vector<Window> RootWindowList(Display* display, const char* property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Window> windows;
+    if (XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, property, False), 0, 4096, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (format == 32) {
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            windows.assign(items, items + count);
+        }
+        XFree(data);
+    }
+    return windows;
+}
+
+// The window manager's frame around the window: left, right, top and bottom widths.
+bool FrameExtents(Display* display, Window window, long extents[4]) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (format == 32 && count == 4) {
+            std::memcpy(extents, data, 4 * sizeof(long));
+            found = true;
+        }
+        XFree(data);
+    }
+    return found;
+}
+
+}  // namespace
+
+bool WindowManagerRuns() {
+    Display* display = OwnDisplay();
+    return display != nullptr && !RootWindowList(display, "_NET_SUPPORTING_WM_CHECK").empty();
+}
+
+namespace {
+
+std::string NotYetFramed(wxWindow& top) {
+    Display* display = OwnDisplay();
+    const unsigned long window = XWindowOf(top);
+    if (display == nullptr || window == 0 || !WindowManagerRuns()) {
+        return {};
+    }
+    long extents[4] = {};
+    if (!FrameExtents(display, window, extents)) {
+        return "framed by the window manager";
+    }
+    GtkAllocation inside{};
+    gtk_widget_get_allocation(top.GetHandle(), &inside);
+    const wxSize size = top.GetSize();
+    if (size.x != inside.width + extents[0] + extents[1] ||
+        size.y != inside.height + extents[2] + extents[3]) {
+        return "sized with its frame";
+    }
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) ==
+            0 ||
+        top.GetPosition() !=
+            wxPoint(x - static_cast<int>(extents[0]), y - static_cast<int>(extents[2]))) {
+        return "placed by the window manager";
+    }
+    return {};
+}
+
+}  // namespace
+
+void LearnWindowFrames() {
+    if (!WindowManagerRuns()) {
+        return;
+    }
+    std::vector<wxTopLevelWindow*> windows;
+    for (const long style :
+         {wxDEFAULT_FRAME_STYLE, wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX),
+          wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER | wxFRAME_TOOL_WINDOW}) {
+        windows.push_back(
+            new wxFrame(nullptr, wxID_ANY, "Frame", wxDefaultPosition, wxSize(120, 90), style));
+    }
+    // The styles of the suite's dialogs, each framed its own way.
+    for (const long style :
+         {wxDEFAULT_DIALOG_STYLE, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+          wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX,
+          wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX,
+          wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxMINIMIZE_BOX,
+          wxCAPTION | wxSYSTEM_MENU, wxCAPTION | wxRESIZE_BORDER,
+          wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxRESIZE_BORDER | wxCLOSE_BOX}) {
+        windows.push_back(
+            new wxDialog(nullptr, wxID_ANY, "Dialog", wxDefaultPosition, wxSize(120, 90), style));
+    }
+    for (wxTopLevelWindow* window : windows) {
+        window->Show();
+    }
+    const bool framed = RunEventsUntil([&] {
+        return std::all_of(windows.begin(), windows.end(), [](wxTopLevelWindow* window) {
+            return window->IsShownOnScreen() && NotYetFramed(*window).empty();
+        });
+    });
+    if (!framed) {
+        std::fprintf(stderr, "The window manager framed not every first window.\n");
+    }
+    for (wxTopLevelWindow* window : windows) {
+        window->Destroy();
+    }
+    RunPendingEvents();
+}
+
+unsigned long ActiveWindow() {
+    Display* display = OwnDisplay();
+    if (display == nullptr) {
+        return 0;
+    }
+    const std::vector<Window> active = RootWindowList(display, "_NET_ACTIVE_WINDOW");
+    return active.empty() ? 0 : active.front();
+}
+
+bool ActivateWindow(unsigned long window) {
+    if (!WindowManagerRuns()) {
+        // Without one the keys go to the window under the pointer.
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        if (!GetWindowScreenRect(window, x, y, width, height)) {
+            return false;
+        }
+        const wxPoint middle(x + width / 2, y + height / 2);
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(middle);
+        return RunEventsUntil([&] { return wxGetMousePosition() == middle; });
+    }
+    // A window just shown is made active by the window manager itself, a moment later.
+    if (RunEventsUntil([window] { return ActiveWindow() == window; }, std::chrono::seconds(2))) {
+        return true;
+    }
+    Display* display = OwnDisplay();
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    long extents[4] = {};
+    if (display == nullptr || !GetWindowScreenRect(window, x, y, width, height) ||
+        !FrameExtents(display, window, extents) || extents[2] <= 0) {
+        return false;
+    }
+    // The middle of the title bar, where a click raises and focuses the window and nothing
+    // inside it is touched.
+    const wxPoint title(x + width / 2, y - static_cast<int>(extents[2]) / 2);
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(title);
+    RunEventsUntil([&] { return wxGetMousePosition() == title; });
+    simulator.MouseClick();
+    return RunEventsUntil([window] { return ActiveWindow() == window; });
+}
+
+int StackingPlace(unsigned long window) {
+    Display* display = OwnDisplay();
+    if (display == nullptr) {
+        return -1;
+    }
+    // Bottom to top.
+    const std::vector<Window> stacking = RootWindowList(display, "_NET_CLIENT_LIST_STACKING");
+    const auto at = std::find(stacking.begin(), stacking.end(), window);
+    return at != stacking.end() ? static_cast<int>(at - stacking.begin()) : -1;
+}
+
+wxSize FrameSizeOf(unsigned long window) {
+    Display* display = OwnDisplay();
+    long extents[4] = {};
+    if (display == nullptr || window == 0 || !FrameExtents(display, window, extents)) {
+        return {0, 0};
+    }
+    return {static_cast<int>(extents[0] + extents[1]), static_cast<int>(extents[2] + extents[3])};
+}
+
+unsigned long XWindowOf(wxWindow& window) {
+    GtkWidget* widget = window.GetHandle();
+    GdkWindow* gdkWindow = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
+    if (gdkWindow == nullptr || !GDK_IS_X11_WINDOW(gdkWindow)) {
+        return 0;
+    }
+    return gdk_x11_window_get_xid(gdkWindow);
+}
+
+std::vector<std::string> ToolkitMessagesIn(const std::string& err) {
+    std::vector<std::string> messages;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("-WARNING **") != std::string::npos ||
+            line.find("-CRITICAL **") != std::string::npos) {
+            messages.push_back(line);
+        }
+    }
+    return messages;
+}
+
+void ExpectNoToolkitMessages(const std::string& err, const std::string& program) {
+    for (const std::string& message : ToolkitMessagesIn(err)) {
+        ADD_FAILURE() << program << "'s toolkit printed: " << message;
+    }
 }
 
 namespace {

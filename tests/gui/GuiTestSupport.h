@@ -6,6 +6,7 @@
 // windows of other programs found by title.
 
 #include <wx/dialog.h>
+#include <wx/gdicmn.h>
 #include <wx/modalhook.h>
 
 class wxListCtrl;
@@ -119,5 +120,34 @@ bool GetWindowScreenRect(unsigned long window, int& x, int& y, int& width, int& 
 // Whether any program shows a pop-up menu on the display (the toolkit's menu window:
 // override-redirect, typed as a pop-up menu).
 bool PopupMenuShown();
+
+// Whether a window manager manages the display's screen.
+bool WindowManagerRuns();
+// Shows and closes one window of each kind of frame the window manager draws (a frame, a
+// dialog, a resizable dialog, ...), so the toolkit knows the frames' sizes before the tests.
+// A program learns them from its first window of a kind, which wx shows late and at a guessed
+// size while it waits for them; every test process would otherwise meet that first window,
+// where a running program meets it once.
+void LearnWindowFrames();
+// The window the window manager has made active (_NET_ACTIVE_WINDOW); 0 when none.
+unsigned long ActiveWindow();
+// Makes the window active as a user does: waits a moment for the window manager to make a
+// window just shown active, else clicks its title bar; whether it became active.
+bool ActivateWindow(unsigned long window);
+// Where the window manager stacks a top-level window it manages, counted from the bottom;
+// -1 when it manages no such window (or no window manager runs).
+int StackingPlace(unsigned long window);
+// The widths of the window manager's frame around a top-level window; zero sizes when it
+// has none.
+wxSize FrameSizeOf(unsigned long window);
+// The X window of a shown top-level wx window; 0 when it has none yet.
+unsigned long XWindowOf(wxWindow& window);
+
+// The lines of a program's standard error where the toolkit warned or complained: GLib's
+// default writer marks them "<domain>-WARNING **" or "<domain>-CRITICAL **".
+std::vector<std::string> ToolkitMessagesIn(const std::string& err);
+// A toolkit message on a started program's standard error means one of its windows was
+// built or used wrongly: it fails the test as one of this process's would.
+void ExpectNoToolkitMessages(const std::string& err, const std::string& program);
 
 }  // namespace qst::test

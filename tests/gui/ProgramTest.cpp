@@ -1,6 +1,6 @@
 // QuillstoneExplorer started as a user starts it, on the test display with the test's
 // private settings: it shows its main window with the Connect to Server dialog over it, and
-// closing the two ends it cleanly.
+// closing the two ends it cleanly, without a warning of its toolkit.
 
 #include <gtest/gtest.h>
 
@@ -75,6 +75,7 @@ TEST_F(QuillstoneExplorerProgram, StartsToItsMainWindowAndEndsWhenItCloses) {
     const test::ProgramResult result = program.Wait(30s);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.err;
+    test::ExpectNoToolkitMessages(result.err, "QuillstoneExplorer");
     // It kept its layout for the next start.
     EXPECT_TRUE(CFrameProfile().LoadPaneLayout().has_value());
 }
@@ -94,6 +95,7 @@ TEST_F(QuillstoneExplorerProgram, AFreshMachineIsAskedForTheDefaultStyleFirst) {
     ASSERT_TRUE(test::RequestWindowClose(frames.front()));
     const test::ProgramResult result = program.Wait(30s);
     EXPECT_EQ(result.exitCode, 0) << result.err;
+    test::ExpectNoToolkitMessages(result.err, "QuillstoneExplorer");
     EXPECT_TRUE(CFrameProfile().HasCommandBarLayout(kRibbonBarsSection));
 }
 

@@ -72,21 +72,11 @@ void KeepScaleWindow() {
     (void)window;
 }
 
-// Puts the pointer in the middle of the window: without a window manager the keyboard
-// follows the pointer. The X server sends the program the pointer's entry before any key
-// pressed later, so the keys reach the window.
-void PointAt(unsigned long window) {
+// Keys reach the window the window manager made active: a new window is, and a click on
+// its title bar makes any other so, as a user does.
+void Activate(unsigned long window) {
     KeepScaleWindow();
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    ASSERT_TRUE(GetWindowScreenRect(window, x, y, width, height));
-    const wxPoint target(x + width / 2, y + height / 2);
-    wxUIActionSimulator simulator;
-    simulator.MouseMove(target);
-    EXPECT_TRUE(RunEventsUntil([&] { return wxGetMousePosition() == target; }))
-        << "the pointer did not reach the window";
+    EXPECT_TRUE(ActivateWindow(window)) << "the window did not become active";
 }
 
 // Keys queue in the program in the order they are pressed; what a key brings up is waited
@@ -104,7 +94,7 @@ bool AnswerBox(const SpawnedProgram& program, int key, int modifiers = wxMOD_NON
     if (box == 0) {
         return false;
     }
-    PointAt(box);
+    Activate(box);
     Press(key, modifiers);
     return WaitUntilGone(program, "Seamwright", box);
 }
@@ -116,27 +106,11 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// The lines of a program's standard error where the toolkit warned or complained: GLib's
-// default writer marks them "<domain>-WARNING **" or "<domain>-CRITICAL **".
-std::vector<std::string> ToolkitMessagesIn(const std::string& err) {
-    std::vector<std::string> messages;
-    std::istringstream lines(err);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("-WARNING **") != std::string::npos ||
-            line.find("-CRITICAL **") != std::string::npos) {
-            messages.push_back(line);
-        }
-    }
-    return messages;
-}
-
 // Waits for the program's end; a toolkit message on its standard error means one of its
 // windows was built or used wrongly, and fails the test as one of this process's would.
 ProgramResult WaitForEnd(SpawnedProgram& program) {
     const ProgramResult result = program.Wait(30s);
-    for (const std::string& message : ToolkitMessagesIn(result.err)) {
-        ADD_FAILURE() << "the program's toolkit printed: " << message;
-    }
+    ExpectNoToolkitMessages(result.err, "Seamwright");
     return result;
 }
 
@@ -199,7 +173,7 @@ TEST(SeamwrightProgram, AConflictResolvedWithTheKeyboardIsSavedAndTheMergeEndsWi
     SpawnedProgram program(merge.Arguments());
     const unsigned long window = WaitForWindow(program, "Seamwright -- Files Diff and Merge");
     ASSERT_NE(window, 0u) << program.Wait(1s).err;
-    PointAt(window);
+    Activate(window);
 
     // Saving is refused while the conflict remains: Yes to the question, then the refusal.
     Press('s', wxMOD_CONTROL);
@@ -208,7 +182,7 @@ TEST(SeamwrightProgram, AConflictResolvedWithTheKeyboardIsSavedAndTheMergeEndsWi
     EXPECT_FALSE(std::filesystem::exists(merge.result));
 
     // F7 goes to the conflict; the side view's menu takes their side in.
-    PointAt(window);
+    Activate(window);
     Press(WXK_F7);
     Press(WXK_MENU);
     ASSERT_TRUE(WaitForPopup(true)) << "the side view's menu did not open";
@@ -218,7 +192,7 @@ TEST(SeamwrightProgram, AConflictResolvedWithTheKeyboardIsSavedAndTheMergeEndsWi
     ASSERT_TRUE(WaitForPopup(false));
 
     // Saved to the result file after the question.
-    PointAt(window);
+    Activate(window);
     Press('s', wxMOD_CONTROL);
     ASSERT_TRUE(AnswerBox(program, WXK_RETURN));
     const std::string merged = "one\nTWO (theirs)\nthree\nfour\nFIVE\n";
@@ -265,7 +239,7 @@ TEST(SeamwrightProgram, TwoFolderTreesAreSummarisedThenListedAndTheRunEndsWithOn
     // A window manager's frame may move a window by its title bar's height.
     EXPECT_LE(std::abs(boxCentre.x - windowCentre.x), 40) << boxCentre.x << " " << windowCentre.x;
     EXPECT_LE(std::abs(boxCentre.y - windowCentre.y), 40) << boxCentre.y << " " << windowCentre.y;
-    PointAt(box);
+    Activate(box);
     Press(WXK_RETURN);
     ASSERT_TRUE(WaitUntilGone(program, "Seamwright", box));
     const ProgramResult result = CloseProgram(program, window);
@@ -320,7 +294,7 @@ TEST(SeamwrightProgram, ATwoWayMergeResolvedWithTheKeyboardIsSavedToItsOutput) {
         {SEAMWRIGHT_PATH, dir.Path() + "/old.txt", dir.Path() + "/new.txt", output});
     const unsigned long window = WaitForWindow(program, "Seamwright");
     ASSERT_NE(window, 0u) << program.Wait(1s).err;
-    PointAt(window);
+    Activate(window);
     // Resolve All Conflicts, With changes on the Right, by their mnemonics.
     Press(WXK_MENU);
     ASSERT_TRUE(WaitForPopup(true)) << "the side view's menu did not open";
@@ -328,7 +302,7 @@ TEST(SeamwrightProgram, ATwoWayMergeResolvedWithTheKeyboardIsSavedToItsOutput) {
     Press('r');
     ASSERT_TRUE(WaitForPopup(false));
 
-    PointAt(window);
+    Activate(window);
     Press('s', wxMOD_CONTROL);
     ASSERT_TRUE(AnswerBox(program, WXK_RETURN, wxMOD_NONE, window));
     const std::string resolved = "alpha\nBETA\ngamma\nDELTA\n";
@@ -351,7 +325,7 @@ TEST(SeamwrightProgram, ATwoWayMergeWithChangesLeftIsSavedAndClosedThroughTheQue
         {SEAMWRIGHT_PATH, dir.Path() + "/old.txt", dir.Path() + "/new.txt", output});
     const unsigned long window = WaitForWindow(program, "Seamwright");
     ASSERT_NE(window, 0u) << program.Wait(1s).err;
-    PointAt(window);
+    Activate(window);
     // F6 twice: from the left side to the right side, then to the merged result.
     Press(WXK_F6);
     Press(WXK_F6);
@@ -362,7 +336,7 @@ TEST(SeamwrightProgram, ATwoWayMergeWithChangesLeftIsSavedAndClosedThroughTheQue
     EXPECT_TRUE(WaitForFileText(output, "kept alpha\ngamma\n"))
         << "the output holds \"" << ReadFile(output) << "\"";
 
-    PointAt(window);
+    Activate(window);
     simulator.Text("more ");
     ASSERT_TRUE(RequestWindowClose(window));
     ASSERT_TRUE(AnswerBox(program, WXK_RETURN, wxMOD_NONE, window)) << "no question";
@@ -379,11 +353,11 @@ TEST(SeamwrightProgram, StartedAloneItOpensEmptyAndDiffsTheFilesChosenInItsDialo
     SpawnedProgram program({SEAMWRIGHT_PATH});
     const unsigned long window = WaitForWindow(program, "Seamwright");
     ASSERT_NE(window, 0u) << program.Wait(1s).err;
-    PointAt(window);
+    Activate(window);
     Press('d', wxMOD_CONTROL);
     const unsigned long dialog = WaitForWindow(program, "Select files to Diff");
     ASSERT_NE(dialog, 0u);
-    PointAt(dialog);
+    Activate(dialog);
     // Original, its Browse button, Destination; Enter confirms.
     wxUIActionSimulator simulator;
     simulator.Text((dir.Path() + "/old.txt").c_str());

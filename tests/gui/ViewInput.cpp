@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/eventfilter.h>
+#include <wx/toplevel.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -42,7 +43,11 @@ int ModifierCount(int modifiers) {
     return count;
 }
 
-void MovePointer(const wxPoint& target) {
+// Keys go to the active window: the pointer's window is made so first, as a user clicks a
+// window's title bar before typing into it.
+void MovePointer(wxWindow* window, const wxPoint& target) {
+    EXPECT_TRUE(ActivateWindow(XWindowOf(*wxGetTopLevelParent(window))))
+        << "the window did not become active";
     wxUIActionSimulator simulator;
     simulator.MouseMove(target);
     EXPECT_TRUE(RunEventsUntil([&] { return wxGetMousePosition() == target; }))
@@ -65,13 +70,13 @@ void AwaitReleases(int before, int count) {
 void PointAt(difftool::CTextViewWindow* window, TextPosition position) {
     const CTextView& view = window->View();
     const difftool::ViewPoint at = view.TextToClient(position);
-    MovePointer(window->ClientToScreen(
-        wxPoint(at.x + view.GetCharWidth() / 2 - 1, at.y + view.GetLineHeight() / 2)));
+    MovePointer(window, window->ClientToScreen(wxPoint(at.x + view.GetCharWidth() / 2 - 1,
+                                                       at.y + view.GetLineHeight() / 2)));
 }
 
 void PointAtMiddle(wxWindow* window) {
     const wxSize size = window->GetClientSize();
-    MovePointer(window->ClientToScreen(wxPoint(size.GetWidth() / 2, size.GetHeight() / 2)));
+    MovePointer(window, window->ClientToScreen(wxPoint(size.GetWidth() / 2, size.GetHeight() / 2)));
 }
 
 void ClickAt(difftool::CTextViewWindow* window, TextPosition position, int button) {
@@ -83,6 +88,12 @@ void ClickAt(difftool::CTextViewWindow* window, TextPosition position, int butto
 }
 
 void Press(int key, int modifiers) {
+    // A window that closed hands the keyboard back to the one below it a moment later.
+    EXPECT_TRUE(RunEventsUntil([] {
+        wxWindow* focus = wxWindow::FindFocus();
+        return !WindowManagerRuns() ||
+               (focus != nullptr && ActiveWindow() == XWindowOf(*wxGetTopLevelParent(focus)));
+    })) << "no window of the test has the keyboard";
     const int before = InputReleases();
     wxUIActionSimulator simulator;
     simulator.Char(key, modifiers);

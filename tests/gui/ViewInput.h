@@ -1,9 +1,9 @@
 #pragma once
 
 // Keys and clicks sent to the diff tool's windows through the X server (XTest), as a user
-// sends them: the pointer is moved first (without a window manager the keyboard goes to the
-// window under it), and each key or click is waited for until the program has received its
-// release, however busy the machine, never for a fixed time.
+// sends them: the window is made active and the pointer moved over it first, and each key or
+// click is waited for until the program has received its release, however busy the machine,
+// never for a fixed time.
 
 #include <wx/defs.h>
 
@@ -18,13 +18,13 @@ int InputReleases();
 // Waits until count more releases than before arrived, then lets what they started run.
 void AwaitReleases(int before, int count);
 
-// Moves the pointer to the middle of a character cell of a view, or of a window, and waits
-// until it is there.
+// Makes the window's top-level window active, moves the pointer to the middle of a character
+// cell of a view, or of a window, and waits until it is there.
 void PointAt(difftool::CTextViewWindow* window, difftool::TextPosition position);
 void PointAtMiddle(wxWindow* window);
 void ClickAt(difftool::CTextViewWindow* window, difftool::TextPosition position,
              int button = wxMOUSE_BTN_LEFT);
-// Keys go to the window under the pointer.
+// Keys go to the active window's focused control.
 void Press(int key, int modifiers = wxMOD_NONE);
 // ASCII text only.
 void Type(const char* text);
