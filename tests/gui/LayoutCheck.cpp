@@ -1,5 +1,7 @@
 #include "tests/gui/LayoutCheck.h"
 
+#include "tests/gui/GuiTestSupport.h"
+
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -95,7 +97,8 @@ bool HeaderNamesMeasure(const wxString& header) {
         std::string::size_type at = lower.find(word);
         while (at != std::string::npos) {
             const std::size_t end = at + std::char_traits<char>::length(word);
-            const bool wordStart = at == 0 || !std::isalpha(static_cast<unsigned char>(lower[at - 1]));
+            const bool wordStart =
+                at == 0 || !std::isalpha(static_cast<unsigned char>(lower[at - 1]));
             const bool wordEnd =
                 end == lower.size() || !std::isalpha(static_cast<unsigned char>(lower[end]));
             if (wordStart && wordEnd) {
@@ -128,6 +131,8 @@ public:
             if (moment == LayoutMoment::opening) {
                 CheckDialogPlace(*dialog);
             }
+            CheckOnScreen(*dialog);
+            CheckStacking(*dialog);
             CheckDialogSize(*dialog);
         }
         CheckWindow(window, window);
@@ -138,22 +143,66 @@ private:
         faults.push_back(Describe(window) + ": " + what);
     }
 
+    // The window the dialog belongs to, as the user sees it: its parent's top-level window,
+    // when shown.
+    static wxWindow* OwnerOf(wxDialog& dialog) {
+        wxWindow* parent = dialog.GetParent();
+        wxWindow* owner = parent != nullptr ? wxGetTopLevelParent(parent) : nullptr;
+        return owner != nullptr && owner->IsShownOnScreen() ? owner : nullptr;
+    }
+
     void CheckDialogPlace(wxDialog& dialog) {
         const wxRect placed = dialog.GetScreenRect();
-        wxWindow* parent = dialog.GetParent();
+        wxWindow* parent = OwnerOf(dialog);
         const wxRect screen = wxDisplay(&dialog).GetClientArea();
-        wxRect around = parent != nullptr && parent->IsShownOnScreen() ? parent->GetScreenRect()
-                                                                        : screen;
-        // A dialog larger than its parent may be pushed back onto the screen.
-        wxPoint wanted(around.x + (around.width - placed.width) / 2,
-                       around.y + (around.height - placed.height) / 2);
-        wanted.x = std::clamp(wanted.x, screen.x, std::max(screen.x, screen.GetRight() - placed.width));
-        wanted.y = std::clamp(wanted.y, screen.y, std::max(screen.y, screen.GetBottom() - placed.height));
+        wxRect around = parent != nullptr ? parent->GetScreenRect() : screen;
+        // wx centres a dialog before it is shown, by its size without the window manager's
+        // frame, which then grows it from the point asked for: either size centres it.
+        const wxSize frame = FrameSizeOf(XWindowOf(dialog));
         constexpr int kTolerance = 8;
-        if (std::abs(placed.x - wanted.x) > kTolerance || std::abs(placed.y - wanted.y) > kTolerance) {
-            Fault(dialog, "not centred on its " + std::string(parent != nullptr ? "parent" : "screen") +
-                              ": at " + RectText(placed) + ", centred would be at " +
+        wxPoint wanted;
+        bool centred = false;
+        for (const wxSize size : {placed.GetSize(), placed.GetSize() - frame}) {
+            // A dialog larger than its parent may be pushed back onto the screen.
+            wxPoint point(around.x + (around.width - size.x) / 2,
+                          around.y + (around.height - size.y) / 2);
+            point.x = std::clamp(point.x, screen.x, std::max(screen.x, screen.GetRight() - size.x));
+            point.y =
+                std::clamp(point.y, screen.y, std::max(screen.y, screen.GetBottom() - size.y));
+            centred = centred || (std::abs(placed.x - point.x) <= kTolerance &&
+                                  std::abs(placed.y - point.y) <= kTolerance);
+            if (size == placed.GetSize()) {
+                wanted = point;
+            }
+        }
+        if (!centred) {
+            Fault(dialog, "not centred on its " +
+                              std::string(parent != nullptr ? "owner" : "screen") + ": at " +
+                              RectText(placed) + ", centred would be at " +
                               std::to_string(wanted.x) + "," + std::to_string(wanted.y));
+        }
+    }
+
+    void CheckOnScreen(wxDialog& dialog) {
+        const wxRect placed = dialog.GetScreenRect();
+        const wxRect screen = wxDisplay(&dialog).GetClientArea();
+        if (!screen.Contains(placed)) {
+            Fault(dialog,
+                  "off the screen: at " + RectText(placed) + " on a screen of " + RectText(screen));
+        }
+    }
+
+    // A dialog under its owner cannot be seen, and a modal one leaves the program looking
+    // dead.
+    void CheckStacking(wxDialog& dialog) {
+        wxWindow* owner = OwnerOf(dialog);
+        if (owner == nullptr) {
+            return;
+        }
+        const int place = StackingPlace(XWindowOf(dialog));
+        const int ownerPlace = StackingPlace(XWindowOf(*owner));
+        if (place >= 0 && ownerPlace >= 0 && place < ownerPlace) {
+            Fault(dialog, "behind its owner " + Describe(*owner));
         }
     }
 
@@ -265,7 +314,8 @@ private:
         if (auto* label = dynamic_cast<wxStaticText*>(&control)) {
             CheckStaticText(*label);
         }
-        if (auto* list = dynamic_cast<wxListCtrl*>(&control); list != nullptr && list->InReportView()) {
+        if (auto* list = dynamic_cast<wxListCtrl*>(&control);
+            list != nullptr && list->InReportView()) {
             CheckColumns(*list);
         }
         (void)top;
@@ -329,23 +379,24 @@ private:
             if (child->IsTopLevel()) {
                 continue;
             }
-            if (auto* button = dynamic_cast<wxButton*>(child); button != nullptr && button->IsShown()) {
+            if (auto* button = dynamic_cast<wxButton*>(child);
+                button != nullptr && button->IsShown()) {
                 switch (button->GetId()) {
-                case wxID_OK:
-                case wxID_CANCEL:
-                case wxID_YES:
-                case wxID_NO:
-                case wxID_APPLY:
-                case wxID_CLOSE:
-                case wxID_SAVE:
-                case wxID_HELP:
-                    if (dynamic_cast<wxStdDialogButtonSizer*>(button->GetContainingSizer()) ==
-                        nullptr) {
-                        Fault(*button, "not placed by the standard dialog button sizer");
-                    }
-                    break;
-                default:
-                    break;
+                    case wxID_OK:
+                    case wxID_CANCEL:
+                    case wxID_YES:
+                    case wxID_NO:
+                    case wxID_APPLY:
+                    case wxID_CLOSE:
+                    case wxID_SAVE:
+                    case wxID_HELP:
+                        if (dynamic_cast<wxStdDialogButtonSizer*>(button->GetContainingSizer()) ==
+                            nullptr) {
+                            Fault(*button, "not placed by the standard dialog button sizer");
+                        }
+                        break;
+                    default:
+                        break;
                 }
             }
             if (!IsComposite(*child)) {

@@ -3,10 +3,10 @@
 // The layout check of a window as the user sees it: every visible control inside its parent's
 // client area, no two visible siblings overlapping, buttons, check boxes, radio buttons and
 // fields at least their best height, no label or column header cut, date, size and user
-// columns as wide as their widest cell, dialogs centred on their parent (or the screen) and
-// never below their best size, and dialog buttons in the platform's order through the
-// standard button sizer. Run on a ready window (WaitUntilReady), since GTK sizes controls
-// only once a window is on screen.
+// columns as wide as their widest cell, dialogs centred on their owner (or the screen), on
+// the screen, above their owner and never below their best size, and dialog buttons in the
+// platform's order through the standard button sizer. Run on a ready window
+// (WaitUntilReady), since GTK sizes controls only once a window is on screen.
 
 #include <string>
 #include <vector>

@@ -124,6 +124,8 @@ TEST(LayoutCheck, FindsEachKnownFault) {
          "smaller than its best size"},
         {"a dialog at the screen's corner", [](CSoundDialog& dialog) { dialog.Move(0, 0); },
          "not centred on its screen", false},
+        {"a dialog partly off the screen", [](CSoundDialog& dialog) { dialog.Move(-150, -60); },
+         "off the screen", false},
         {"an OK button of its own row",
          [](CSoundDialog& dialog) {
              new wxButton(&dialog, wxID_OK, "OK", wxPoint(2, 2), wxSize(1, 1));
@@ -153,8 +155,8 @@ TEST(LayoutCheck, FindsEachKnownFault) {
 
 TEST(LayoutCheck, FindsCutColumns) {
     CSoundDialog dialog;
-    auto* list = new wxListCtrl(&dialog, wxID_ANY, wxDefaultPosition, wxSize(400, 120),
-                                wxLC_REPORT);
+    auto* list =
+        new wxListCtrl(&dialog, wxID_ANY, wxDefaultPosition, wxSize(400, 120), wxLC_REPORT);
     list->InsertColumn(0, "Name", wxLIST_FORMAT_LEFT, 120);
     list->InsertColumn(1, "Date", wxLIST_FORMAT_LEFT, 40);
     list->InsertColumn(2, "Comment of the version", wxLIST_FORMAT_LEFT, 30);
@@ -162,14 +164,16 @@ TEST(LayoutCheck, FindsCutColumns) {
     list->SetItem(0, 1, "2026-12-14 11:17:39");
     list->SetItem(0, 2, "x");
     dialog.GetSizer()->Insert(0, list, 1, wxEXPAND | wxALL, 8);
-    dialog.Fit();
+    // Its least size follows what it now holds, as a window that grows keeps it.
+    dialog.GetSizer()->SetSizeHints(&dialog);
     dialog.CentreOnScreen();
     dialog.Show();
     ASSERT_TRUE(test::WaitUntilReady(dialog));
     const std::vector<std::string> found = test::FindLayoutFaults(dialog);
     EXPECT_THAT(found, testing::Contains(testing::HasSubstr("column \"Date\" cuts \"2026-12-14")));
-    EXPECT_THAT(found, testing::Contains(testing::HasSubstr(
-                           "column \"Comment of the version\" cuts its header")));
+    EXPECT_THAT(
+        found,
+        testing::Contains(testing::HasSubstr("column \"Comment of the version\" cuts its header")));
     // A name may be longer than its column: the user widens it.
     EXPECT_THAT(found, testing::Not(testing::Contains(testing::HasSubstr("\"Name\""))));
 
