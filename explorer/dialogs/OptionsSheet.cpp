@@ -16,6 +16,7 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
+#include "client/foundation/ui/WindowPlacement.h"
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/TextNumbers.h"
@@ -125,6 +126,7 @@ CPropertySheetQSTOption::CPropertySheetQSTOption(wxWindow* parent, const Options
     SetSize(wxSize(std::max(GetSize().x, tabsWidth), GetSize().y));
     // Centred at its final size: LayoutDialog centred the narrower sheet.
     CentreOnParent();
+    ReadyFirstShowing(*this);
 
     book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGING, [this](wxBookCtrlEvent& event) {
         LeavePage(event.GetOldSelection());

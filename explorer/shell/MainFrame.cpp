@@ -20,6 +20,7 @@
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/HelpViewer.h"
 #include "client/foundation/ui/UiThread.h"
+#include "client/foundation/ui/WindowPlacement.h"
 #include "explorer/dialogs/SmallDialogs.h"
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/DialogBar.h"
@@ -85,6 +86,7 @@ CMainFrame::CMainFrame() {
     Bind(EVT_QST_HELP_REQUEST, [this](wxCommandEvent& event) {
         OpenHelpFor(event.GetInt(), static_cast<int>(event.GetExtraLong()));
     });
+    ReadyFirstShowing(*this);
 }
 
 // ---- Construction ----------------------------------------------------------------------

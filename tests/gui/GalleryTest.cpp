@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/WindowPlacement.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/SmallDialogs.h"
 #include "explorer/dialogs/SortListCtrl.h"
@@ -138,7 +139,8 @@ TEST(Gallery, ProjectTreeAndFileList) {
     // The copies lie in the test's own folder; where a path shows, the picture shows a fixed
     // one, so that it looks the same on every machine.
     const std::string shownFolder = "/srv/work/orders/client";
-    test::FillSampleCache(frame->Controller().Session().GetProjectTreeCache(), work / "client", shownFolder);
+    test::FillSampleCache(frame->Controller().Session().GetProjectTreeCache(), work / "client",
+                          shownFolder);
     frame->Controller().SetConnected(true);
     frame->FillViewsAfterLogin();
     frame->GetListFormView()->SetLocationText(shownFolder);
@@ -264,6 +266,7 @@ TEST(Gallery, OutputWindowAndStatusBar) {
         status->SetPaneOwnerDrawn(pane);
     }
     frame->SetStatusBar(status);
+    ReadyFirstShowing(*frame);
     frame->Show();
     ExpectPicture(frame, "output-window");
     frame->Destroy();

@@ -179,22 +179,23 @@ TEST_F(MainFrame, TheWindowOpensWhereItWasClosed) {
         state.m_maxWindow = 0;
         state.m_windowLeft = 40;
         state.m_windowTop = 30;
-        state.m_windowWidth = 900;
-        state.m_windowHeight = 640;
+        // Sizes above the window's least, which the window manager keeps it to.
+        state.m_windowWidth = 1000;
+        state.m_windowHeight = 760;
         state.Save(message);
     }
     CMainFrame* frame = OpenFrame();
     EXPECT_FALSE(frame->IsMaximisedAtStart());
-    EXPECT_EQ(frame->GetSize(), wxSize(900, 640));
-    frame->SetSize(700, 500);
+    EXPECT_EQ(frame->GetSize(), wxSize(1000, 760));
+    frame->SetSize(900, 700);
     CloseFrame(frame);
 
     CExplorerState state;
     std::string message;
     state.Load(message);
     EXPECT_EQ(state.m_maxWindow, 0);
-    EXPECT_EQ(state.m_windowWidth, 700);
-    EXPECT_EQ(state.m_windowHeight, 500);
+    EXPECT_EQ(state.m_windowWidth, 900);
+    EXPECT_EQ(state.m_windowHeight, 700);
 }
 
 // Column widths nobody has set fit the file list as the window first shows it, and follow

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/foundation/StatusCodes.h"
+#include "client/foundation/ui/WindowPlacement.h"
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/SortListCtrl.h"
 #include "explorer/shell/OutputView.h"
@@ -256,6 +257,7 @@ class SortListTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window = new wxFrame(nullptr, wxID_ANY, "Sort", wxDefaultPosition, wxSize(500, 300));
+        ReadyFirstShowing(*window);
         list = new CSortListCtrl(window, wxID_ANY);
         list->InsertColumn(0, "Name", kSortTypeText, wxLIST_FORMAT_LEFT, 150);
         list->InsertColumn(1, "Number", kSortTypeInteger, wxLIST_FORMAT_RIGHT, 80);

@@ -11,6 +11,7 @@
 
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
+#include "client/foundation/ui/WindowPlacement.h"
 #include "explorer/dialogs/SmallDialogs.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/OperationRunner.h"
@@ -33,6 +34,7 @@ class OutputWindowTest : public testing::Test {
 protected:
     OutputWindowTest() : m_frame(new wxFrame(nullptr, wxID_ANY, "output")) {
         m_view = new CQSTRichEditView(m_frame, [this] { return m_limit; });
+        ReadyFirstShowing(*m_frame);
         m_frame->Show();
     }
     ~OutputWindowTest() override { m_frame->Destroy(); }
@@ -144,9 +146,9 @@ TEST(UiOperationSink, ADrainHandsOverItsLinesAsOneBatch) {
     });
     worker.join();
     sink.Drain();
-    EXPECT_EQ(target.calls, (std::vector<std::string>{
-                                "begin", "50", "end",
-                                "lines Getting $/A.../1 Failed/0 Completed/1"}));
+    EXPECT_EQ(target.calls,
+              (std::vector<std::string>{"begin", "50", "end",
+                                        "lines Getting $/A.../1 Failed/0 Completed/1"}));
     target.calls.clear();
     sink.Drain();
     EXPECT_TRUE(target.calls.empty());

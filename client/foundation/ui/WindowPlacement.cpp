@@ -1,5 +1,6 @@
 #include "client/foundation/ui/WindowPlacement.h"
 
+#include <gtk/gtk.h>
 #include <wx/display.h>
 #include <wx/toplevel.h>
 
@@ -23,6 +24,14 @@ void RestorePlacement(wxTopLevelWindow& window, const wxRect& stored) {
         std::clamp(stored.x, screen.x, std::max(screen.x, screen.GetRight() + 1 - size.x)),
         std::clamp(stored.y, screen.y, std::max(screen.y, screen.GetBottom() + 1 - size.y)));
     window.SetSize(wxRect(place, size));
+}
+
+void ReadyFirstShowing(wxTopLevelWindow& window) {
+    // Laid out first: realizing gives the controls their sizes as they are then.
+    window.Layout();
+    if (GtkWidget* widget = window.GetHandle(); widget != nullptr) {
+        gtk_widget_realize(widget);
+    }
 }
 
 }  // namespace qst

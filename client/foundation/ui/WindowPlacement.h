@@ -1,6 +1,6 @@
 #pragma once
 
-// Putting a window back where it was when it last closed.
+// Putting a window back where it was when it last closed, and a window's first showing.
 
 class wxRect;
 class wxTopLevelWindow;
@@ -11,5 +11,12 @@ namespace qst {
 // best and its minimum size) and wholly on the screen that holds the place's middle (else
 // its parent's screen).
 void RestorePlacement(wxTopLevelWindow& window, const wxRect& stored);
+
+// Readies a main window, with its controls made, for its first showing before it is shown. Under a
+// window manager wx holds back a window's first showing until it learns the size of the frame drawn
+// around it, and GTK lays the window out meanwhile at a guessed size, where a toolbar or a scroll
+// bar is squeezed to nothing (and GTK warns so). A window readied here is shown at once at its own
+// size; wx fits the frame around it when the window manager tells it.
+void ReadyFirstShowing(wxTopLevelWindow& window);
 
 }  // namespace qst

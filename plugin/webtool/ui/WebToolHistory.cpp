@@ -261,6 +261,7 @@ void CHistoryDialogBase::FinishLayout() {
         SetSize(GetMinSize());
         CentreOnParent();
     }
+    ReadyFirstShowing(*this);
     if (m_place.maximised) {
         Maximize();
     }
