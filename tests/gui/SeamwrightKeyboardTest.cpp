@@ -132,7 +132,11 @@ private:
             leftOpen =
                 State{dialog.TextBox()->GetValue().utf8_string(),
                       dialog.FindNextButton()->IsEnabled(), dialog.WholeWordBox()->IsEnabled()};
-            Press(WXK_ESCAPE);
+            // Escape closes the dialog as it goes down, so its release may reach no window of
+            // this program (under a window manager, the focus goes where the manager puts
+            // it): the dialog's end is waited for, not the key's release.
+            PointAtMiddle(&dialog);
+            wxUIActionSimulator().Char(WXK_ESCAPE);
             EXPECT_TRUE(RunEventsUntil([&] { return !dialog.IsShown(); }))
                 << "Escape did not close the dialog";
         }
