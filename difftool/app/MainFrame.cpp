@@ -16,12 +16,13 @@
 #include <memory>
 #include <utility>
 
+#include "client/foundation/ui/WindowPlacement.h"
 #include "difftool/app/ChildFrame.h"
 #include "difftool/app/DirFrame.h"
 #include "difftool/app/FrameCommands.h"
 #include "difftool/app/SeamwrightApp.h"
 #include "difftool/app/SelectDialogs.h"
-#include "difftool/app/WindowPlacement.h"
+#include "difftool/app/WindowManager.h"
 #include "difftool/app/WxViewSupport.h"
 #include "difftool/app/rules/ComparisonFrame.h"
 #include "difftool/app/rules/MergeTextView.h"
@@ -156,6 +157,7 @@ CMainFrame::CMainFrame(CSeamwrightApp& app)
         }
     });
     m_statusBar->FitPanes(GetSize().GetWidth());
+    ReadyFirstShowing(*this);
 }
 
 CMainFrame::~CMainFrame() {
@@ -251,13 +253,6 @@ bool CMainFrame::CanCloseComparison() {
     }
     const int answer = m_comparison->Rules().SaveModified();
     return answer != kSaveFailed && answer != kSaveCancelled;
-}
-
-bool CMainFrame::Show(bool show) {
-    if (show && !IsShown()) {
-        RealiseAtOwnSize(*this);
-    }
-    return wxFrame::Show(show);
 }
 
 void CMainFrame::ShowMaximised() {

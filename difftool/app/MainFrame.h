@@ -50,8 +50,6 @@ public:
     explicit CMainFrame(CSeamwrightApp& app);
     ~CMainFrame() override;
 
-    // Realised at its own size before it is first shown (see RealiseAtOwnSize).
-    bool Show(bool show = true) override;
     // Shows the window maximised, as the program starts.
     void ShowMaximised();
     // After a start from the command line: shows what the application compared. A folder

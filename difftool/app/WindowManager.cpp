@@ -1,18 +1,11 @@
-#include "difftool/app/WindowPlacement.h"
+#include "difftool/app/WindowManager.h"
 
 #include <gtk/gtk.h>
-#include <wx/window.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
 
 namespace qst::difftool {
-
-void RealiseAtOwnSize(wxWindow& window) {
-    if (GtkWidget* widget = window.GetHandle()) {
-        gtk_widget_realize(widget);
-    }
-}
 
 bool WindowManagerMaximises() {
 #ifdef GDK_WINDOWING_X11
