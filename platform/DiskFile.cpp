@@ -8,12 +8,52 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <mutex>
+#include <random>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
+
+#include "platform/Leftovers.h"
 
 namespace qst::platform {
 namespace {
 
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+// Attempts at a temporary name before the folder is taken to refuse new files.
+constexpr int kNameAttempts = 100;
+
+bool IsWriterStem(std::string_view stem) {
+    constexpr std::string_view tag = CAtomicFileWriter::kTemporaryTag;
+    return stem.size() > tag.size() + 1 && stem.front() == '.' && stem.ends_with(tag);
+}
+
+// The first writer of the process in a folder clears it of what killed writers left;
+// later ones find it done. Marked done before the sweep, so other writers never wait.
+void RemoveWriterLeftoversOnce(const std::string& folder) {
+    static std::mutex lock;
+    static auto* swept = new std::unordered_set<std::string>;  // used until exit
+    {
+        const std::lock_guard guard(lock);
+        if (!swept->insert(folder).second) {
+            return;
+        }
+    }
+    RemoveLeftovers(folder, LeftoverKind::file, IsWriterStem);
+}
+
+// Six letters or digits.
+std::string UniqueSuffix() {
+    static constexpr char kCharacters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 engine{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kCharacters - 2);
+    std::string suffix(6, ' ');
+    for (char& c : suffix) {
+        c = kCharacters[pick(engine)];
+    }
+    return suffix;
+}
 
 }  // namespace
 
@@ -162,6 +202,32 @@ int CDiskFile::Open(const std::string& path, Access access, bool create, bool tr
     return 0;
 }
 
+int CDiskFile::OpenRegularForReading(const std::string& path) {
+    Close();
+    int fd;
+    do {
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat info {};
+    int error = fstat(fd, &info) != 0   ? errno
+                : S_ISREG(info.st_mode) ? 0
+                : S_ISDIR(info.st_mode) ? EISDIR
+                                        : ENXIO;
+    // Reads of a regular file do not look at the flag; cleared all the same.
+    if (error == 0 && fcntl(fd, F_SETFL, 0) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        close(fd);
+        return error;
+    }
+    m_fd = fd;
+    return 0;
+}
+
 int CDiskFile::Read(void* buffer, std::size_t count, std::size_t& got) {
     got = 0;
     auto* bytes = static_cast<char*>(buffer);
@@ -246,31 +312,51 @@ int CDiskFile::Close() {
 int CAtomicFileWriter::Begin(const std::string& destination, mode_t mode) {
     Abort();
     struct stat existing {};
-    if (stat(destination.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode)) {
-            return EISDIR;
-        }
+    const bool exists = stat(destination.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        return EISDIR;
+    }
+    // Only a file lends its bits: a pipe or a device in the way is replaced by a new file.
+    m_replaces = exists && S_ISREG(existing.st_mode);
+    if (m_replaces) {
         mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode &= ~mask;
     }
     const std::size_t slash = destination.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : destination.substr(0, slash + 1);
-    const std::string name =
-        slash == std::string::npos ? destination : destination.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".~qst~XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
+    std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);
+    RemoveWriterLeftoversOnce(folder);
+
+    const std::string tail = OwnedTempNamePrefix(kTemporaryTag);
+    // A long name is shortened so that the temporary one stays a valid name.
+    constexpr std::size_t kUniqueLength = 6;
+    const std::size_t room = NAME_MAX - 1 - tail.size() - kUniqueLength;
+    if (name.size() > room) {
+        name.resize(room);
     }
+    const std::string stem = folder + "." + name + tail;
+    int fd = -1;
+    std::string temporary;
+    for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
+        temporary = stem + UniqueSuffix();
+        // A new file's bits are the kernel's to narrow by the umask; a replacement's are
+        // set exactly on Commit.
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  mode & 0777);
+        if (fd < 0 && errno != EEXIST && errno != EINTR) {
+            return errno;
+        }
+    }
+    if (fd < 0) {
+        return EEXIST;
+    }
+    // Tells a sweeper of another process that this file is in use; where the file system
+    // has no locks, the process id in the name still does.
+    MarkInUse(fd);
     m_file.Adopt(fd);
-    m_temporary = buffer.data();
+    m_temporary = temporary;
     m_destination = destination;
     m_mode = mode;
+    m_hasLastWrite = false;
     return 0;
 }
 
@@ -283,12 +369,32 @@ int CAtomicFileWriter::BeginThroughLinks(const std::string& destination, mode_t 
     return Begin(target, mode);
 }
 
+void CAtomicFileWriter::SetLastWriteTime(FileTime lastWrite) {
+    m_lastWrite = lastWrite;
+    m_hasLastWrite = true;
+}
+
 int CAtomicFileWriter::Commit() {
     if (m_temporary.empty()) {
         return EBADF;
     }
-    // The permission bits go on last: a read-only destination must still be writable here.
-    int error = fchmod(m_file.Descriptor(), m_mode) == 0 ? 0 : errno;
+    const int fd = m_file.Descriptor();
+    int error = 0;
+    if (m_replaces && fchmod(fd, m_mode) != 0) {
+        error = errno;
+    }
+    if (error == 0 && m_hasLastWrite) {
+        timespec stamps[2]{};
+        stamps[0].tv_nsec = UTIME_OMIT;
+        std::time_t seconds = 0;
+        long nanoseconds = 0;
+        UnixFromFileTime(m_lastWrite, seconds, nanoseconds);
+        stamps[1].tv_sec = seconds;
+        stamps[1].tv_nsec = nanoseconds;
+        if (futimens(fd, stamps) != 0) {
+            error = errno;
+        }
+    }
     if (error == 0) {
         error = m_file.Close();
     }

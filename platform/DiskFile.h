@@ -60,6 +60,11 @@ public:
     // umask); truncate: empty it when it exists.
     int Open(const std::string& path, Access access, bool create, bool truncate,
              mode_t mode = 0666);
+    // Opens an existing file for reading, only when it is a regular file (or a link to
+    // one): a folder gives EISDIR and a pipe, socket or device ENXIO, and the open never
+    // waits, as one of a pipe without a writer would for ever. For files the program reads
+    // as its own data (settings, key and site lists, pins, caches).
+    int OpenRegularForReading(const std::string& path);
     bool IsOpen() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
 
@@ -79,8 +84,14 @@ private:
 };
 
 // Writes a file beside its destination under a temporary name and renames it over the
-// destination on Commit, so a failure never leaves a half-written file. A file that
-// replaces another keeps that file's permission bits.
+// destination on Commit, so a failure never leaves a half-written file and never touches
+// the destination: a file that replaces another keeps that file's permission bits, and
+// what else the new file carries (its last-write time) goes onto it before the rename.
+//
+// The temporary name is ".<name>.~qst~<process id>~XXXXXX" (Leftovers.h): the first writer
+// of a process in a folder removes what writers killed before their commit left there.
+// The process's umask is never changed: the kernel applies it (or the folder's default
+// ACL) to a new file.
 class CAtomicFileWriter {
 public:
     CAtomicFileWriter() = default;
@@ -88,7 +99,8 @@ public:
     CAtomicFileWriter(const CAtomicFileWriter&) = delete;
     CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
 
-    // mode: permission bits of a new file (an existing destination keeps its own).
+    // mode: permission bits of a new file, less the umask (an existing file keeps its own;
+    // a pipe or device in the way does not lend its bits).
     int Begin(const std::string& destination, mode_t mode = 0666);
     // Begin for the file a destination that is a symbolic link names (through every link
     // of a chain), as an editor writes through a link: the link stays, its target is
@@ -96,14 +108,24 @@ public:
     // link is taken as it is.
     int BeginThroughLinks(const std::string& destination, mode_t mode = 0666);
     CDiskFile& File() { return m_file; }
+    // The new file's last-write time, set on Commit; otherwise the time of the writing.
+    void SetLastWriteTime(FileTime lastWrite);
+    // Whether Begin found a file there, whose permission bits the new one keeps.
+    bool Replaces() const { return m_replaces; }
     int Commit();
     // Removes the temporary file; nothing happens to the destination.
     void Abort();
+
+    // The folder part of a temporary name's stem, for tests: ".<name>.~qst".
+    static constexpr char kTemporaryTag[] = ".~qst";
 
 private:
     std::string m_destination;
     std::string m_temporary;
     mode_t m_mode = 0;
+    bool m_replaces = false;
+    bool m_hasLastWrite = false;
+    FileTime m_lastWrite = 0;
     CDiskFile m_file;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/TempFolder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +9,12 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Leftovers.h"
+
 namespace qst::platform {
 namespace {
+
+constexpr char kFolderStem[] = "qst";
 
 struct TempState {
     std::mutex lock;
@@ -32,16 +37,29 @@ void RemoveAtExit() {
     }
 }
 
+// "qst~<pid>~XXXXXX" in base, held in use for the life of the process; the private folders
+// of killed processes are removed first.
 std::string MakeIn(const std::string& base) {
     struct stat info {};
     if (base.empty() || base[0] != '/' || stat(base.c_str(), &info) != 0 ||
         !S_ISDIR(info.st_mode)) {
         return {};
     }
-    std::string pattern = base + (base.back() == '/' ? "" : "/") + "qst-XXXXXX";
+    RemoveLeftovers(base, LeftoverKind::folder,
+                    [](std::string_view stem) { return stem == kFolderStem; });
+    std::string pattern =
+        base + (base.back() == '/' ? "" : "/") + OwnedTempNamePrefix(kFolderStem) + "XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    return mkdtemp(buffer.data()) != nullptr ? std::string(buffer.data()) : std::string();
+    if (mkdtemp(buffer.data()) == nullptr) {
+        return {};
+    }
+    // Kept open until exit: the lock on it is what marks the folder as in use.
+    const int held = open(buffer.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (held >= 0) {
+        MarkInUse(held);
+    }
+    return buffer.data();
 }
 
 }  // namespace

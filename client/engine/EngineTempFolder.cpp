@@ -2,18 +2,23 @@
 
 #include "client/engine/EngineTempFolder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <string_view>
 #include <vector>
 
 #include "client/engine/EngineHelpers.h"
+#include "platform/Leftovers.h"
 
 namespace qst {
 namespace {
 
 constexpr long long kTickModulus = 1000;
+// Every engine's instance name begins so.
+constexpr std::string_view kInstancePrefix = "~_~";
 
 bool IsExistingFolder(const std::string& path) {
     struct stat info {};
@@ -43,13 +48,20 @@ void CEngineTempFolder::Recreate(const std::string& base) {
     if (!IsExistingFolder(base)) {
         return;
     }
+    platform::RemoveLeftovers(base, platform::LeftoverKind::folder, [](std::string_view stem) {
+        return stem.starts_with(kInstancePrefix);
+    });
     std::string pattern = base.back() == '/' ? base : base + "/";
-    pattern += m_instanceName;
+    pattern += platform::OwnedTempNamePrefix(m_instanceName);
     pattern += "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) != nullptr) {
         m_path = name.data();
+        m_held = open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_held >= 0) {
+            platform::MarkInUse(m_held);
+        }
     }
 }
 
@@ -60,6 +72,10 @@ void CEngineTempFolder::Remove() {
     DeleteFolderRecursive(m_path);
     rmdir(m_path.c_str());
     m_path.clear();
+    if (m_held >= 0) {
+        close(m_held);
+        m_held = -1;
+    }
 }
 
 }  // namespace qst

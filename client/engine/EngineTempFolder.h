@@ -4,9 +4,10 @@
 // with. The differences and merges fetch server versions into it; it goes with the engine.
 //
 // The folder is made with mkdtemp inside a base folder the user configured: its name is
-// the instance name plus a random suffix, so nobody else can have made it first even in a
-// shared base such as /tmp, and its mode is 0700. Only a folder this object made is ever
-// deleted.
+// the instance name, the process id and a random suffix ("<instance>~<pid>~XXXXXX"), so
+// nobody else can have made it first even in a shared base such as /tmp, and its mode is
+// 0700. Besides a folder this object made, only the folders of engines whose process was
+// killed are ever deleted, when a folder is made in the same base (platform/Leftovers.h).
 
 #include <string>
 
@@ -38,6 +39,8 @@ public:
 private:
     std::string m_instanceName;
     std::string m_path;
+    // Open on the folder while it exists: its lock marks the folder as in use.
+    int m_held = -1;
 };
 
 }  // namespace qst
