@@ -79,7 +79,8 @@ bool IsBlankLine(std::string_view text) {
 int CIniFile::Load(const std::string& path) {
     m_lines.clear();
     CDiskFile file;
-    if (const int error = file.Open(path, Access::read, false, false); error != 0) {
+    // A pipe or a device in the file's place is refused, never waited on.
+    if (const int error = file.OpenRegularForReading(path); error != 0) {
         return error == ENOENT ? 0 : error;
     }
     // Read in pieces up to one byte past the cap, so an oversized file is noticed without

@@ -27,7 +27,8 @@ public:
     static constexpr std::size_t kMaxFileSize = 4 * 1024 * 1024;
 
     // Reads a file. A missing file gives an empty ini and 0; otherwise an errno value
-    // (EFBIG past kMaxFileSize), and the object is left empty.
+    // (EFBIG past kMaxFileSize; EISDIR or ENXIO for a folder, a pipe or a device, which is
+    // not read), and the object is left empty.
     int Load(const std::string& path);
     void Parse(std::string_view bytes);
     // The bytes Save writes.

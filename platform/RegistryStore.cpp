@@ -528,9 +528,25 @@ void ReportUnreadable(const std::string& path, const FileIdentity& identity,
 int ReadSnapshot(const std::string& path, SnapshotPointer& snapshot, std::string& error) {
     const timespec readingBegan = StampClock();
     CDiskFile file;
-    int result = file.Open(path, Access::read, false, false);
+    int result = file.OpenRegularForReading(path);
     if (result == ENOENT) {
         snapshot = EmptyHive();
+        return 0;
+    }
+    if (result == EISDIR || result == ENXIO) {
+        // A folder, a pipe or a device where the file should be: nothing of it is read (a
+        // pipe would hold the reader for ever), and it is reported like a damaged file.
+        auto made = std::make_shared<HiveSnapshot>();
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0) {
+            made->identity = FileIdentity::Of(info);
+        }
+        made->result = result;
+        made->error = "The registry file " + path + " is " +
+                      (result == EISDIR ? "a folder" : "a pipe, a socket or a device") +
+                      ", not a file of settings" + kUnchangedSuffix;
+        ReportUnreadable(path, made->identity, made->error);
+        snapshot = std::move(made);
         return 0;
     }
     struct stat before {};
@@ -660,11 +676,15 @@ int MakeFolders(const std::string& folder, mode_t mode) {
     return chmod(folder.c_str(), mode) == 0 ? 0 : errno;
 }
 
-// Takes away permission bits beyond `allowed`; adds none.
+// Takes away permission bits beyond `allowed`; adds none. Only a file or a folder: what a
+// link in the file's place leads to otherwise (a device) is not the settings' to narrow.
 int Restrict(const std::string& path, mode_t allowed) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
         return errno;
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        return 0;
     }
     const mode_t current = info.st_mode & 07777;
     if ((current & 0777 & ~allowed) == 0) {
@@ -747,7 +767,8 @@ int Modify(const StoreFile& store, Change change, std::string& error) {
     SnapshotPointer current;
     Key root;
     if (int result = LoadHive(store.path, ScopeUse::bypassed, current, error); result != 0) {
-        const bool unreadable = result == EBADMSG || result == EFBIG;
+        const bool unreadable =
+            result == EBADMSG || result == EFBIG || result == EISDIR || result == ENXIO;
         if (!unreadable || store.unreadable != UnreadableFile::setAsideAndReplace) {
             return result;
         }

@@ -43,8 +43,9 @@
 //
 // Results are errno values: 0, ENOENT for a missing key or value, EINVAL for a key path
 // with an empty level, EBADMSG for a damaged file (EFBIG for one far too large to be
-// settings), or the error of a file call. The error text names the file and the key,
-// never a value.
+// settings, EISDIR or ENXIO for a folder, a pipe, a socket or a device where the file
+// should be; none of these is ever read), or the error of a file call. The error text names the
+// file and the key, never a value.
 
 #include <sys/types.h>
 

@@ -384,7 +384,8 @@ int CProjectTreeCache::IsCacheFileChanged() const {
 int CProjectTreeCache::ReadCacheFile(const std::string& path, std::string& bytes,
                                      CacheFileStamp& stamp, std::string& message) const {
     platform::CDiskFile file;
-    if (const int error = file.Open(path, platform::Access::read, false, false); error != 0) {
+    // A pipe in the cache file's place would hold the reader for ever.
+    if (const int error = file.OpenRegularForReading(path); error != 0) {
         message = FormatSystemErrorText(error, path);
         return 0;
     }

@@ -95,7 +95,7 @@ void CSccFile::SetBinding(std::string server, int port, std::string database, st
 
 int CSccFile::Read(std::string& result) {
     platform::CDiskFile file;
-    if (file.Open(m_path, platform::Access::read, false, false) != 0) {
+    if (file.OpenRegularForReading(m_path) != 0) {
         result = kTextOpenFailed + m_path;
         return 0;
     }

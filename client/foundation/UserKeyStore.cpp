@@ -90,7 +90,7 @@ CUserKeyStore::~CUserKeyStore() = default;
 
 int CUserKeyStore::ReadKeyFile(const std::string& path, std::string& message) {
     platform::CDiskFile file;
-    if (file.Open(path, platform::Access::read, false, false) != 0) {
+    if (file.OpenRegularForReading(path) != 0) {
         message = kTextOpenKeyFileFailed + path;
         return 0;
     }

@@ -50,11 +50,19 @@ std::string CaPinFilePath() {
 
 namespace {
 
-// The pins as the file holds them; empty when there is no file yet.
-std::string ReadPins(const std::string& path) {
-    std::string contents;
+// The pins as the file holds them; empty when there is no file yet. Something other than a
+// file in its place is refused (a pipe would hold the connection for ever), false with
+// the reason: without the pins no certificate can be trusted, nor can one be recorded over
+// them.
+bool ReadPins(const std::string& path, std::string& contents, std::string& error) {
+    contents.clear();
     platform::CDiskFile in;
-    if (in.Open(path, platform::Access::read, false, false) == 0) {
+    const int result = in.OpenRegularForReading(path);
+    if (result == EISDIR || result == ENXIO) {
+        error = "The CA pin file " + path + " is not a file: " + platform::SystemErrorText(result);
+        return false;
+    }
+    if (result == 0) {
         std::int64_t length = 0;
         in.GetLength(length);
         contents.resize(static_cast<std::size_t>(length));
@@ -62,7 +70,7 @@ std::string ReadPins(const std::string& path) {
         in.Read(contents.data(), contents.size(), got);
         contents.resize(got);
     }
-    return contents;
+    return true;
 }
 
 // The pin's state for the key in the file's text.
@@ -86,8 +94,12 @@ std::string PinKey(const std::string& host, std::uint16_t port) {
 }  // namespace
 
 PinCheck CheckCaPin(const std::string& host, std::uint16_t port, const std::string& fingerprint,
-                    std::string& /*error*/) {
-    return FindPin(ReadPins(CaPinFilePath()), PinKey(host, port), fingerprint);
+                    std::string& error) {
+    std::string contents;
+    if (!ReadPins(CaPinFilePath(), contents, error)) {
+        return PinCheck::error;
+    }
+    return FindPin(contents, PinKey(host, port), fingerprint);
 }
 
 PinCheck RecordCaPin(const std::string& host, std::uint16_t port, const std::string& fingerprint,
@@ -103,7 +115,10 @@ PinCheck RecordCaPin(const std::string& host, std::uint16_t port, const std::str
     }
 
     const std::string key = PinKey(host, port);
-    const std::string contents = ReadPins(path);
+    std::string contents;
+    if (!ReadPins(path, contents, error)) {
+        return PinCheck::error;
+    }
     if (const PinCheck found = FindPin(contents, key, fingerprint); found != PinCheck::firstUse) {
         return found;
     }

@@ -155,8 +155,7 @@ bool CRootCAStore::ReadCertificateId(const std::string& certificatePath, std::st
         return false;
     }
     platform::CDiskFile file;
-    if (const int openError = file.Open(certificatePath, platform::Access::read, false, false);
-        openError != 0) {
+    if (const int openError = file.OpenRegularForReading(certificatePath); openError != 0) {
         error = FileErrorText(openError, certificatePath);
         return false;
     }
@@ -230,8 +229,7 @@ bool ImportRootCaFile(const std::string& certificatePath, std::string& error) {
     // The copy is written beside the destination and renamed over it, so a copy already in
     // the store (read-only or not) is replaced whole or not at all.
     platform::CDiskFile source;
-    if (const int openError = source.Open(certificatePath, platform::Access::read, false, false);
-        openError != 0) {
+    if (const int openError = source.OpenRegularForReading(certificatePath); openError != 0) {
         error =
             std::string(kTextRootCaImportFailed) + " " + FileErrorText(openError, certificatePath);
         return false;
@@ -320,8 +318,7 @@ bool CRootCAStore::PrependCertificateId(const std::string& path, const std::stri
         return false;
     }
     platform::CDiskFile source;
-    if (const int openError = source.Open(path, platform::Access::read, false, false);
-        openError != 0) {
+    if (const int openError = source.OpenRegularForReading(path); openError != 0) {
         error = FileErrorText(openError, path);
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "client/foundation/Blowfish.h"
 #include "client/foundation/UserKeyStore.h"
+#include "platform/Folders.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/cli/ProgramSupport.h"
 #include "tests/support/TestServer.h"
@@ -262,6 +264,56 @@ TEST(Program, BlowfishKeyMessages) {
     result = RunProgram(Login(server, {"Interactive"}), "quit\n");
     EXPECT_EQ(result.exitCode, 0) << result.out;
     EXPECT_EQ(result.out, std::string(kConnected) + kLoggedIn + "QSTV>\n");
+}
+
+// A pipe where a file the program reads at start should be would hold it for ever in its
+// open. Each is refused at once, naming the file: the settings fall back to their defaults
+// and the command runs; without its key file or its pins the login or the secure connect
+// fails with a message instead.
+TEST(Program, APipeInPlaceOfADataFileIsRefusedAndNeverWaitedOn) {
+    const std::string folder = platform::AppDataFolder() + "/Orvanta/Quillstone for VSS";
+    struct Case {
+        std::string file;
+        int mode;
+        const char* host;
+        int exitCode;
+        std::string where;  // what names the file: standard output or error
+        bool onError;
+    };
+    const Case cases[] = {
+        {folder + "/registry.txt", 0, "127.0.0.1", 0,
+         "The registry file " + folder +
+             "/registry.txt is a pipe, a socket or a device, not a file of settings",
+         true},
+        // The key database is read at the login.
+        {CUserKeyStore().GetDatabasePath(), 1, "127.0.0.1", 1,
+         "A Blowfish user key file is required", false},
+        {folder + "/ssl-ca-pins", 2, "localhost", 1,
+         "The CA pin file " + folder + "/ssl-ca-pins is not a file", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TestServerOptions options;
+        options.mode = c.mode;
+        TestServer server(options);
+        std::filesystem::create_directories(std::filesystem::path(c.file).parent_path());
+        std::filesystem::remove(c.file);
+        ASSERT_EQ(mkfifo(c.file.c_str(), 0600), 0);
+        const std::vector<std::string> args =
+            c.mode == 1
+                ? Login(server, {"Interactive"}, c.host)
+                : Args({"GetDatabases", "-server", c.host, "-port", std::to_string(server.Port())});
+        const ProgramResult result = RunProgram(args, "quit\n", 20s);
+        std::filesystem::remove(c.file);
+        EXPECT_FALSE(result.timedOut) << "the program waited on the pipe";
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+        EXPECT_NE((c.onError ? result.err : result.out).find(c.where), std::string::npos)
+            << result.out << result.err;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(result.out,
+                      std::string(kConnected) + "All Databases Alias:\n\tMain\nCompleted\n");
+        }
+    }
 }
 
 TEST(Program, VerboseShowsStatusLinesAndNoPassword) {

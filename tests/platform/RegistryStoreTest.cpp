@@ -244,6 +244,74 @@ TEST_F(RegistryStoreTest, AChangeTheUserAskedForSetsAnUnreadableFileAside) {
     platform::SetRegistryProblemReporter(nullptr);
 }
 
+// Something other than a file where the hive should be is never read (a pipe would hold
+// the reader for ever): it is reported once, naming the file, and the defaults serve; a
+// change the user asked for sets it aside and writes a private file in its place.
+TEST_F(RegistryStoreTest, WhatIsNotAFileIsRefusedWithoutWaitingLikeADamagedFile) {
+    std::filesystem::create_directories(m_dir / "hive");
+    const std::string regular = m_dir.WriteFile("settings.txt", "[A]\n\"v\"=number:5\n");
+    const mode_t zeroMode = ModeOf("/dev/zero");
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        int expected;
+        bool replaceable;
+    };
+    const Case cases[] = {
+        {"a link to a file",
+         [&](const std::string& path) { symlink(regular.c_str(), path.c_str()); }, 0, true},
+        {"a pipe", [](const std::string& path) { mkfifo(path.c_str(), 0600); }, ENXIO, true},
+        {"a link to a device", [](const std::string& path) { symlink("/dev/zero", path.c_str()); },
+         ENXIO, true},
+        {"a folder", [](const std::string& path) { mkdir(path.c_str(), 0700); }, EISDIR, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> reports;
+        platform::SetRegistryProblemReporter(
+            [&](const std::string& message) { reports.push_back(message); });
+        std::filesystem::remove_all(m_dir / "hive");
+        std::filesystem::create_directories(m_dir / "hive");
+        c.make(FilePath());
+        const auto started = std::chrono::steady_clock::now();
+        std::string error;
+        RegistryValue value;
+        EXPECT_EQ(Store().QueryValue("A", "v", value, error), c.expected) << error;
+        EXPECT_EQ(Store().QueryValue("A", "v", value, error), c.expected) << error;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        if (c.expected == 0) {
+            EXPECT_EQ(value, RegistryValue::Number(5));
+            EXPECT_TRUE(reports.empty());
+            continue;
+        }
+        ASSERT_EQ(reports.size(), 1u) << "reported once";
+        EXPECT_NE(reports[0].find("The registry file " + FilePath() + " is "), std::string::npos)
+            << reports[0];
+        EXPECT_NE(reports[0].find("defaults are used"), std::string::npos) << reports[0];
+        // What a program saves on its own leaves it alone.
+        EXPECT_EQ(Store().SetValue("A", "w", RegistryValue::Number(1), error), c.expected);
+
+        CRegistryStore store = Store();
+        store.SetUnreadableFile(UnreadableFile::setAsideAndReplace);
+        const int replaced = store.SetValue("A", "w", RegistryValue::Number(1), error);
+        if (!c.replaceable) {
+            EXPECT_NE(replaced, 0);
+            EXPECT_TRUE(std::filesystem::is_directory(FilePath()));
+            continue;
+        }
+        ASSERT_EQ(replaced, 0) << error;
+        struct stat info {};
+        ASSERT_EQ(lstat(FilePath().c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_TRUE(
+            std::filesystem::exists(std::filesystem::symlink_status(FilePath() + ".unreadable")));
+        EXPECT_EQ(Get("A", "w"), RegistryValue::Number(1));
+    }
+    EXPECT_EQ(ModeOf("/dev/zero"), zeroMode) << "the device behind a link is not narrowed";
+    platform::SetRegistryProblemReporter(nullptr);
+}
+
 TEST_F(RegistryStoreTest, HandWrittenFileWithCommentsBlanksAndCrLfReads) {
     std::filesystem::create_directories(m_dir / "hive");
     m_dir.WriteFile("hive/registry.txt",
