@@ -356,6 +356,16 @@ void CMemoryFileEntry::WriteToDisk() const {
     }
 }
 
+int CMemoryFileEntry::WriteTo(platform::CAtomicFileWriter& writer) const {
+    CReadLockGuard guard(*m_lock);
+    for (const MemoryBlockRecord& block : m_blocks) {
+        if (const int error = writer.File().Write(block.block.Data(), block.used); error != 0) {
+            return error;
+        }
+    }
+    return 0;
+}
+
 std::int64_t CMemoryFileEntry::CopyFrom(const CMemoryFileEntry& source) {
     CWriteLockGuard guard(*m_lock);
     const std::int64_t before = m_allocated;

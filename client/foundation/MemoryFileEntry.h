@@ -14,6 +14,10 @@
 #include "client/foundation/Locks.h"
 #include "platform/OleDateTime.h"
 
+namespace qst::platform {
+class CAtomicFileWriter;
+}
+
 namespace qst {
 
 // Heap memory of one block.
@@ -78,6 +82,8 @@ public:
     std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) const;
     // Writes the bytes to the disk file at the image's path; the image stays unchanged.
     void WriteToDisk() const;
+    // Writes the bytes into a writer the caller has begun and will commit.
+    int WriteTo(platform::CAtomicFileWriter& writer) const;
     // Makes this image a copy of another. Returns the change of the allocated total.
     std::int64_t CopyFrom(const CMemoryFileEntry& source);
 

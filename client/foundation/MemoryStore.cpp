@@ -554,6 +554,144 @@ void StoreCopyFile(const std::string& source, const std::string& destination, bo
     }
 }
 
+namespace {
+
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+mode_t NewFileMode(std::uint32_t attributes) {
+    return (attributes & platform::kAttributeReadOnly) != 0 ? 0444 : 0666;
+}
+
+// Drops an image without putting anything of it on the disk: the file at its path is
+// another one now.
+void ForgetEntry(const std::string& path) {
+    if (std::unique_ptr<CMemoryFileEntry> owned = StoreRemoveKey(path)) {
+        StoreAddMemoryUsed(-owned->GetAllocated());
+    }
+}
+
+void CommitInstalled(platform::CAtomicFileWriter& writer, const std::string& destination) {
+    if (const int error = writer.Commit(); error != 0) {
+        ThrowWin32FileError(error, destination);
+    }
+}
+
+void InstallImage(const CMemoryFileEntry& image, const std::string& destination,
+                  platform::FileTime lastWrite, std::uint32_t newFileAttributes) {
+    platform::CAtomicFileWriter writer;
+    if (const int error = writer.Begin(destination, NewFileMode(newFileAttributes)); error != 0) {
+        ThrowWin32FileError(error, destination);
+    }
+    writer.SetLastWriteTime(lastWrite);
+    if (const int error = image.WriteTo(writer); error != 0) {
+        ThrowWin32FileError(error, destination);
+    }
+    CommitInstalled(writer, destination);
+}
+
+// A source on disk is renamed over the destination once its mode and time are set through
+// its own descriptor; across file systems it is copied into the destination's folder
+// first.
+void InstallDiskFile(const std::string& source, const std::string& destination,
+                     platform::FileTime lastWrite, std::uint32_t newFileAttributes) {
+    platform::CDiskFile in;
+    if (const int error = in.Open(source, platform::Access::read, false, false); error != 0) {
+        ThrowWin32FileError(error, source);
+    }
+    struct stat own {};
+    if (fstat(in.Descriptor(), &own) != 0) {
+        ThrowWin32FileError(errno, source);
+    }
+    struct stat existing {};
+    const bool exists = stat(destination.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        ThrowWin32FileError(EISDIR, destination);
+    }
+    const bool replaces = exists && S_ISREG(existing.st_mode);
+    // A new file keeps the bits the umask left the source, less every write bit when it is
+    // to be read-only.
+    const mode_t mode = replaces ? existing.st_mode & 07777
+                        : (newFileAttributes & platform::kAttributeReadOnly) != 0
+                            ? own.st_mode & 07777 & ~kWriteBits
+                            : (own.st_mode & 07777) | S_IWUSR;
+    long nanoseconds = 0;
+    timespec stamps[2] = {{0, UTIME_OMIT}, {}};
+    platform::UnixFromFileTime(lastWrite, stamps[1].tv_sec, nanoseconds);
+    stamps[1].tv_nsec = nanoseconds;
+    if (fchmod(in.Descriptor(), mode) != 0 || futimens(in.Descriptor(), stamps) != 0) {
+        ThrowWin32FileError(errno, source);
+    }
+    if (rename(source.c_str(), destination.c_str()) == 0) {
+        return;
+    }
+    if (errno != EXDEV) {
+        ThrowWin32FileError(errno, destination);
+    }
+    platform::CAtomicFileWriter writer;
+    if (const int error = writer.Begin(destination, NewFileMode(newFileAttributes)); error != 0) {
+        ThrowWin32FileError(error, destination);
+    }
+    writer.SetLastWriteTime(lastWrite);
+    std::vector<std::uint8_t> buffer(CMemoryFileEntry::kBlockSize);
+    while (true) {
+        std::size_t got = 0;
+        if (const int error = in.Read(buffer.data(), buffer.size(), got); error != 0) {
+            ThrowWin32FileError(error, source);
+        }
+        if (got == 0) {
+            break;
+        }
+        if (const int error = writer.File().Write(buffer.data(), got); error != 0) {
+            ThrowWin32FileError(error, destination);
+        }
+    }
+    CommitInstalled(writer, destination);
+    unlink(source.c_str());
+}
+
+}  // namespace
+
+void StoreInstallFile(const std::string& source, const std::string& destination,
+                      platform::FileTime lastWrite, std::uint32_t newFileAttributes) {
+    if (source == destination) {
+        ThrowFileError(kStatusSharingViolation, destination);
+    }
+    // The source's image is taken out of the store while it is written, so the disk work
+    // holds no lock that other transfers wait for; a failure puts it back.
+    std::unique_ptr<CMemoryFileEntry> image;
+    {
+        CPathPairLock locks(source, destination);
+        const CMemoryFileEntry* from = StoreFindEntry(source);
+        if (from != nullptr && from->GetOpenCount() > 0) {
+            ThrowFileError(kStatusSharingViolation, source);
+        }
+        if (const CMemoryFileEntry* to = StoreFindEntry(destination);
+            to != nullptr && to->GetOpenCount() > 0) {
+            ThrowFileError(kStatusSharingViolation, destination);
+        }
+        image = StoreRemoveKey(source);
+    }
+    if (image != nullptr) {
+        try {
+            InstallImage(*image, destination, lastWrite, newFileAttributes);
+        } catch (...) {
+            CWriteLockGuard stripe(StripeOf(source));
+            StoreAddEntry(source, std::move(image));
+            throw;
+        }
+        StoreAddMemoryUsed(-image->GetAllocated());
+        // An image loaded from a disk file leaves that file behind.
+        unlink(source.c_str());
+    } else {
+        InstallDiskFile(source, destination, lastWrite, newFileAttributes);
+    }
+    CWriteLockGuard stripe(StripeOf(destination));
+    if (const CMemoryFileEntry* stale = StoreFindEntry(destination);
+        stale != nullptr && stale->GetOpenCount() == 0) {
+        ForgetEntry(destination);
+    }
+}
+
 std::uint32_t StoreGetFileAttributes(const std::string& path) {
     CReadLockGuard stripe(StripeOf(path));
     if (CMemoryFileEntry* image = StoreFindEntry(path)) {

@@ -57,6 +57,14 @@ void StoreFlushFile(const std::string& path);
 void StoreDeleteFile(const std::string& path);
 void StoreMoveFile(const std::string& source, const std::string& destination, unsigned flags);
 void StoreCopyFile(const std::string& source, const std::string& destination, bool failIfExists);
+// Puts a finished file in place: the source's bytes become the destination, stamped with
+// lastWrite, and the source is gone. The new file takes an existing destination's
+// permission bits, or else read-only or normal as newFileAttributes says; its mode and
+// time are set on it before one rename replaces the destination, so the old file is
+// never touched and any failure leaves it exactly as it was (content, mode, time, and any
+// image of it), with the source still there.
+void StoreInstallFile(const std::string& source, const std::string& destination,
+                      platform::FileTime lastWrite, std::uint32_t newFileAttributes);
 std::uint32_t StoreGetFileAttributes(const std::string& path);
 void StoreSetFileAttributes(const std::string& path, std::uint32_t attributes);
 platform::FileTime StoreGetFileTime(const std::string& path);

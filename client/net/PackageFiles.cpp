@@ -58,22 +58,11 @@ private:
     CCachedFile m_file;
 };
 
-// The attributes a member's local file gets back at the end: its own, or read-only for a
-// file that was not there.
-std::uint32_t RememberAttributes(const std::string& path) {
-    try {
-        const std::uint32_t attributes = StoreGetFileAttributes(path);
-        return attributes == platform::kInvalidAttributes ? platform::kAttributeReadOnly
-                                                          : attributes;
-    } catch (...) {
-        return platform::kAttributeReadOnly;
-    }
-}
-
-// Sets the member's time, writes it to disk and drops it from memory.
-void FinishMember(const std::string& path, const platform::COleDateTime& time) {
-    StoreSetFileTime(path, FileTimeFromMemberTime(time));
-    StoreFlushFile(path);
+// Puts a received member in place with its time; a file that was not there ends
+// read-only. The old file stays exactly as it was until the new one replaces it whole.
+void InstallMember(const std::string& from, const std::string& path,
+                   const platform::COleDateTime& time) {
+    StoreInstallFile(from, path, FileTimeFromMemberTime(time), platform::kAttributeReadOnly);
 }
 
 }  // namespace
@@ -277,23 +266,15 @@ int SplitPackage(CTransferJobArray& jobs, const std::string& packagePath,
         const std::string& path = job.localPath;
         const platform::COleDateTime time =
             i < times.size() ? times[i] : platform::COleDateTime::GetCurrentTime();
-        const std::uint32_t remembered = RememberAttributes(path);
-        TryStoreSetFileAttributes(path, platform::kAttributeNormal);
-        const auto restoreAttributes = [&] { TryStoreSetFileAttributes(path, remembered); };
-
         if (movesWhole) {
             // The package is the member: it moves onto the local path whole.
             try {
-                StoreMoveFile(packagePath, path, kMoveOver);
-                FinishMember(path, time);
-                restoreAttributes();
+                InstallMember(packagePath, path, time);
                 Mark(job, 1, kTextCompleted);
             } catch (const CQSTException& e) {
-                TryStoreDiscardFile(path);
                 TryStoreDiscardFile(packagePath);
                 Mark(job, 0, e.GetMessage());
             } catch (...) {
-                TryStoreDiscardFile(path);
                 TryStoreDiscardFile(packagePath);
                 Mark(job, 0, kTextErrorOpeningLocal);
             }
@@ -323,13 +304,11 @@ int SplitPackage(CTransferJobArray& jobs, const std::string& packagePath,
             } catch (const CQSTException& e) {
                 output.Close();
                 TryStoreDeleteFile(partial);
-                restoreAttributes();
                 dropPackage();
                 return e.GetCode();
             } catch (...) {
                 output.Close();
                 TryStoreDeleteFile(partial);
-                restoreAttributes();
                 dropPackage();
                 return kStatusGeneralError;
             }
@@ -337,7 +316,6 @@ int SplitPackage(CTransferJobArray& jobs, const std::string& packagePath,
                 // The package ended early: it changed since its length was taken.
                 output.Close();
                 TryStoreDeleteFile(partial);
-                restoreAttributes();
                 dropPackage();
                 return kStatusPackageShort;
             }
@@ -362,35 +340,18 @@ int SplitPackage(CTransferJobArray& jobs, const std::string& packagePath,
             } catch (...) {
                 // The next read reports it.
             }
-            restoreAttributes();
             Mark(job, 0, failure);
             continue;
         }
         try {
             output.Close();
-            StoreMoveFile(partial, path, kMoveOver);
-        } catch (const CQSTException& e) {
-            TryStoreDeleteFile(partial);
-            restoreAttributes();
-            Mark(job, 0, e.GetMessage());
-            continue;
-        } catch (...) {
-            TryStoreDeleteFile(partial);
-            restoreAttributes();
-            Mark(job, 0, kTextErrorOpeningLocal);
-            continue;
-        }
-        try {
-            FinishMember(path, time);
-            restoreAttributes();
+            InstallMember(partial, path, time);
             Mark(job, 1, kTextCompleted);
         } catch (const CQSTException& e) {
-            restoreAttributes();
-            TryStoreDiscardFile(path);
+            TryStoreDeleteFile(partial);
             Mark(job, 0, e.GetMessage());
         } catch (...) {
-            restoreAttributes();
-            TryStoreDiscardFile(path);
+            TryStoreDeleteFile(partial);
             Mark(job, 0, kTextErrorOpeningLocal);
         }
     }

@@ -7,8 +7,9 @@
 // longer one and ignores the surplus.
 //
 // Every file goes through the in-memory file store, so a package of small files is built
-// and cut without touching the disk. A member reaches its local path only whole: it is
-// written under a temporary name and moved over the path, so a failure leaves the old file.
+// and cut without touching the disk. A member reaches its local path only whole, with its
+// time and mode already on it (StoreInstallFile): the old file is never touched before
+// the rename that replaces it, so a failure leaves it exactly as it was.
 
 #include <cstdint>
 #include <string>
@@ -57,9 +58,9 @@ int BuildPackage(const std::string& packagePath, CTransferJobArray& jobs,
 // Cuts a received package into its members' local files, giving each its time (local
 // time; an invalid one means now). Returns 12005 before writing anything when the package
 // is shorter than its members; 2 without memory; the code of a failure to read the
-// package. A member that cannot be written is marked done 0 with the reason and the
-// others go on. A file that did not exist ends read-only; one that existed keeps its
-// attributes.
+// package. A member that cannot be written is marked done 0 with the reason, its old
+// file as it was, and the others go on. A file that did not exist ends read-only; one that
+// existed keeps its permission bits.
 int SplitPackage(CTransferJobArray& jobs, const std::string& packagePath,
                  const std::vector<std::int32_t>& members,
                  const std::vector<platform::COleDateTime>& times);

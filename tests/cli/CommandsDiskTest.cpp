@@ -1,9 +1,12 @@
-// The console client when its own process fails under a get: a run killed during a get
-// leaves a temporary folder, and perhaps a partial file beside the working copy, which the
-// next run removes, and nothing else.
+// The console client when the disk or its own process fails under a get: a write that
+// fails (a file-size limit, or a small file system that is full) leaves the old copy
+// exactly as it was, so the next get with room again replaces it; a run killed during a
+// get leaves a temporary folder, and perhaps a partial file beside the working copy, which
+// the next run removes, and nothing else.
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,12 +14,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/cli/CommandsTestSupport.h"
+#include "tests/support/FailingDisk.h"
 #include "tests/support/TempDir.h"
 
 namespace qst {
@@ -25,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::CommandSession;
 using test::ProgramResult;
+using test::ReadFile;
 
 constexpr std::size_t kNewSize = 200 * 1024;
 
@@ -38,6 +44,30 @@ std::string Fixture() {
            std::string(kNewSize, 'n') + R"(", "date": "2024-02-01T08:00:00"}]}}}}})";
 }
 
+// Everything about a file that a failed get must leave alone.
+struct FileState {
+    std::string content;
+    mode_t mode = 0;
+    ino_t inode = 0;
+    timespec modified{};
+
+    static FileState Of(const std::string& path) {
+        FileState state;
+        struct stat info {};
+        EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+        state.content = ReadFile(path);
+        state.mode = info.st_mode;
+        state.inode = info.st_ino;
+        state.modified = info.st_mtim;
+        return state;
+    }
+    bool operator==(const FileState& other) const {
+        return content == other.content && mode == other.mode && inode == other.inode &&
+               modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
 void WriteAt(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -48,6 +78,66 @@ std::set<std::string> NamesIn(const std::string& folder) {
         names.insert(entry.path().filename().string());
     }
     return names;
+}
+
+// Gets the first version, gets the second while `failing` makes its write fail, and checks
+// that the old copy is untouched; then gets it again with room and finds the new version.
+void ExpectAFailedGetLeavesTheOldCopy(CommandSession& session, const std::string& work,
+                                      const std::function<ProgramResult()>& failingGet,
+                                      const std::function<void()>& makeRoom,
+                                      const std::string& reason) {
+    const std::string file = work + "/big.bin";
+    const ProgramResult first =
+        session.Run({"GetFile", "-prj", "$/P", "-file", "big.bin", "-rev", "1", "-workdir", work});
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    const FileState before = FileState::Of(file);
+    ASSERT_EQ(before.content, "old copy\n");
+    ASSERT_EQ(before.mode & 0222, 0u) << "got read-only";
+    const std::set<std::string> names = NamesIn(work);
+
+    const ProgramResult failed = failingGet();
+    EXPECT_EQ(failed.exitCode, 1) << failed.out;
+    EXPECT_NE(failed.out.find("big.bin"), std::string::npos) << failed.out;
+    EXPECT_NE(failed.out.find(reason), std::string::npos) << failed.out;
+    EXPECT_TRUE(FileState::Of(file) == before) << "content, mode, inode or time changed";
+    EXPECT_EQ(NamesIn(work), names) << "nothing left beside it";
+
+    makeRoom();
+    const ProgramResult again = session.Run({"GetProject", "-prj", "$/P", "-workdir", work});
+    EXPECT_EQ(again.exitCode, 0) << again.out;
+    EXPECT_EQ(again.out, session.LoginLines() + "Completed\n");
+    EXPECT_EQ(ReadFile(file), std::string(kNewSize, 'n'));
+    EXPECT_EQ(FileState::Of(file).mode & 0222, 0u);
+}
+
+TEST(CommandsDisk, AGetPastAFileSizeLimitLeavesTheOldCopyAsItWas) {
+    CommandSession session(Fixture());
+    const std::string work = session.Folder() / "work";
+    ExpectAFailedGetLeavesTheOldCopy(
+        session, work,
+        [&] {
+            const test::CFileSizeLimit limit(kNewSize / 2);
+            return session.Run({"GetProject", "-prj", "$/P", "-workdir", work});
+        },
+        [] {}, "File too large");
+}
+
+TEST(CommandsDisk, AGetOnAFullFileSystemLeavesTheOldCopyAsItWas) {
+    CommandSession session(Fixture());
+    const std::string mount = session.Folder() / "disk";
+    fs::create_directories(mount);
+    test::CSmallFileSystem disk(mount, 512 * 1024);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.Reason();
+    }
+    const std::string work = mount + "/work";
+    ExpectAFailedGetLeavesTheOldCopy(
+        session, work,
+        [&] {
+            disk.FillLeaving(kNewSize / 4);
+            return session.Run({"GetProject", "-prj", "$/P", "-workdir", work});
+        },
+        [&] { disk.Empty(); }, "There is not enough space on the disk");
 }
 
 // A child that waits until the object goes: a live process whose id a name may carry.

@@ -4,6 +4,7 @@
 // by a stand-in tool and by Seamwright itself.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,11 +19,13 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/Digests.h"
 #include "client/foundation/StatusCodes.h"
+#include "platform/DiskFile.h"
 #include "tests/engine/GetUnitTestHelpers.h"
 #include "tests/engine/LocalCopyChecks.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/explorer/ExplorerServerLog.h"
 #include "tests/explorer/ExplorerTestEngine.h"
+#include "tests/support/FailingDisk.h"
 
 namespace qst {
 namespace {
@@ -272,6 +275,61 @@ TEST_F(ExplorerFileOpsTest, ACancelWhileTheBodiesAreAskedForEndsTheGetAsCanceled
     EXPECT_EQ(results[0].status, kStatusCanceledByUser);
     EXPECT_FALSE(fs::exists(Local("a.txt")));
     ExpectProgressBracket();
+}
+
+// The new version cannot be written (the disk is full, here a file-size limit): the get
+// fails and the old read-only copy keeps everything, its time included, so the next get,
+// with room again, replaces it without asking about a writable file.
+TEST_F(ExplorerFileOpsTest, AGetThatCannotWriteLeavesTheOldCopyForTheNextGetToReplace) {
+    constexpr std::size_t kNewSize = 200 * 1024;
+    Start(R"({"databases": {"Main": {"projects": ["$/Disk"], "files": {
+      "$/Disk/big.bin": {"versions": [{"text": "old copy\n"},
+                                      {"text": ")" +
+          std::string(kNewSize, 'n') + R"("}]}}}}})");
+    const std::string local = Local("big.bin");
+    WriteFileAt(local, "old copy\n");
+    test::MakeReadOnly(local);
+    ASSERT_EQ(platform::SetLastWriteTime(local, platform::FileTimeFromUnix(1'000'000'000)), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(local.c_str(), &before), 0);
+
+    int status = 0;
+    {
+        const test::CFileSizeLimit limit(kNewSize / 2);
+        status = engine->GetLatestVersionOfItems({"$/Disk/big.bin"}, {local}, false, kAnswerAsk, 2,
+                                                 0, message, results);
+    }
+    // The run goes on past a file that failed; the file's result and line say it.
+    EXPECT_EQ(status, 0) << message;
+    ASSERT_EQ(results.size(), 1U);
+    EXPECT_NE(results[0].status, 0);
+    EXPECT_NE(results[0].message.find("File too large"), std::string::npos) << results[0].message;
+    const std::vector<std::string> lines = engine->Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.rfind("0 ", 0) == 0 &&
+                                       line.find("big.bin") != std::string::npos &&
+                                       line.find("File too large") != std::string::npos;
+                            }),
+              1);
+    struct stat after {};
+    ASSERT_EQ(stat(local.c_str(), &after), 0);
+    EXPECT_EQ(ReadFile(local), "old copy\n");
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(std::distance(fs::directory_iterator(work.Path()), fs::directory_iterator()), 1)
+        << "nothing left beside it";
+
+    results.clear();
+    ASSERT_EQ(engine->GetLatestVersionOfItems({"$/Disk/big.bin"}, {local}, false, kAnswerAsk, 2, 0,
+                                              message, results),
+              0)
+        << message;
+    EXPECT_TRUE(engine->questions.asked.empty()) << "asked about a writable copy";
+    EXPECT_EQ(ReadFile(local), std::string(kNewSize, 'n'));
+    EXPECT_FALSE(IsWritable(local));
 }
 
 // A project with its sub-project, built below the chosen folder: each folder's IDE project

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "client/foundation/MemoryStore.h"
 #include "client/foundation/StatusCodes.h"
 #include "platform/DiskFile.h"
 #include "tests/net/TransferTestHelpers.h"
+#include "tests/support/FailingDisk.h"
 #include "tests/support/TempDir.h"
 
 namespace qst {
@@ -250,6 +252,84 @@ TEST_F(PackageFilesTest, AMemberThatCannotBeWrittenFailsAloneAndTheNextStartsAtI
     EXPECT_EQ(m_jobs[2].done, 1) << m_jobs[2].message;
     EXPECT_EQ(test::ReadFile(m_jobs[2].localPath), "3333");
     EXPECT_TRUE(std::filesystem::is_directory(m_folder / "a folder"));
+}
+
+// A member whose new file cannot be written (the disk is full, here a file-size limit)
+// fails, and its old file keeps everything: content, mode, time and inode. Nothing is set
+// on the old file before the new one replaces it.
+TEST_F(PackageFilesTest, AMemberThatCannotBeWrittenLeavesItsOldFileExactlyAsItWas) {
+    constexpr std::size_t kLimit = 64 * 1024;
+    const std::string big(2 * kLimit, 'n');
+    struct Case {
+        const char* what;
+        std::vector<std::string> members;  // the contents; the last one is too big
+    };
+    const Case cases[] = {
+        {"a package of one member", {big}},
+        {"a package of several members", {"small", big}},
+    };
+    const platform::COleDateTime time(2023, 5, 6, 7, 8, 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_jobs.clear();
+        test::TempDir folder;
+        std::string bytes;
+        for (std::size_t i = 0; i < c.members.size(); ++i) {
+            CTransferJob job;
+            job.index = static_cast<std::int32_t>(i);
+            job.localPath = folder / ("member" + std::to_string(i));
+            job.size = c.members[i].size();
+            m_jobs.push_back(job);
+            bytes += c.members[i];
+        }
+        const std::string old =
+            folder.WriteFile("member" + std::to_string(c.members.size() - 1), "old content");
+        ASSERT_EQ(chmod(old.c_str(), 0444), 0);
+        ASSERT_EQ(platform::SetLastWriteTime(old, platform::FileTimeFromUnix(1'000'000'000)), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(old.c_str(), &before), 0);
+        // The package as it arrives: in memory.
+        const std::string package = m_folder / ("package of " + std::string(c.what));
+        {
+            CCachedFile file;
+            StoreOpenFile(package, kOpenCreateWrite, file);
+            file.Write(bytes.data(), bytes.size());
+        }
+        ASSERT_TRUE(StoreHasImage(package));
+        const std::vector<platform::COleDateTime> times(c.members.size(), time);
+        {
+            const test::CFileSizeLimit limit(kLimit);
+            ASSERT_EQ(SplitPackage(m_jobs, package, AllMembers(), times), 0);
+        }
+        const CTransferJob& failed = m_jobs.back();
+        EXPECT_EQ(failed.done, 0);
+        EXPECT_NE(failed.message.find("File too large"), std::string::npos) << failed.message;
+        struct stat after {};
+        ASSERT_EQ(stat(old.c_str(), &after), 0);
+        EXPECT_EQ(test::ReadFile(old), "old content");
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_FALSE(StoreHasImage(old));
+        if (c.members.size() > 1) {
+            EXPECT_EQ(m_jobs[0].done, 1) << m_jobs[0].message;
+            EXPECT_EQ(test::ReadFile(m_jobs[0].localPath), "small");
+        }
+        // Only the members' files: no temporary file stays beside them.
+        EXPECT_EQ(test::DiskFiles(folder.Path()).size(), c.members.size());
+
+        // With room again the same package puts the new file in place, read-only as the old
+        // one was, with the member's time.
+        const std::string again = Package(bytes);
+        ASSERT_EQ(SplitPackage(m_jobs, again, AllMembers(), times), 0);
+        EXPECT_EQ(m_jobs.back().done, 1) << m_jobs.back().message;
+        EXPECT_EQ(test::ReadFile(old), big);
+        EXPECT_TRUE(IsReadOnly(old));
+        platform::FileTimes stamps;
+        ASSERT_EQ(platform::GetFileTimes(old, stamps), 0);
+        EXPECT_EQ(stamps.lastWrite, FileTimeFromMemberTime(time));
+    }
 }
 
 TEST(PackageTimes, InvalidTimesBecomeNowAndValidOnesRoundTrip) {
