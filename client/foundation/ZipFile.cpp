@@ -672,7 +672,10 @@ bool ReadFully(IZipArchiveReader& reader, std::uint8_t* buffer, std::size_t coun
 bool CZipFile::WriteExpanded(ZipStreamContext& stream, const std::uint8_t* buffer,
                              std::uint32_t length) {
     CZipFile& zip = *stream.zip;
-    if (length > zip.m_outputLimit - std::min(stream.written, zip.m_outputLimit)) {
+    // Nothing past the size the entry declares is written either: an archive that lies
+    // about it stops here, not at the end of what it inflates to.
+    const std::uint64_t most = std::min(zip.m_outputLimit, zip.m_entry.uncompressedSize);
+    if (length > most - std::min(stream.written, most)) {
         zip.m_outputLimitReached = true;
         return false;
     }
@@ -950,9 +953,10 @@ void CZipFile::Expand(const std::string& zipPath, const std::string& outputPath)
     CTemporaryOutput output(outputPath);
     output.Open();
     zip.SeekToBegin();
-    if (!ReadEntryHeader(zip) || m_entry.uncompressedSize > m_outputLimit) {
+    if (!ReadEntryHeader(zip)) {
         throw CQSTException(GetUnzipErrorText(kUnzipResultStructureInvalid), kStatusUnzipFailed);
     }
+    CheckDeclaredSize();
     if (m_entry.uncompressedSize >= kLargeFileOnDisk) {
         output.MoveToDisk();
     }
@@ -965,12 +969,29 @@ void CZipFile::Expand(const std::string& zipPath, const std::string& outputPath)
     stream.cancel = m_cancel;
     const int result = ZipInflateEntry({ZipStreamCallback, &stream});
     if (result != kUnzipResultOk) {
-        throw CQSTException(
-            GetUnzipErrorText(m_outputLimitReached ? kUnzipResultStructureInvalid : result),
-            kStatusUnzipFailed);
+        ThrowExpandFailure(result);
     }
     zip.Close();
     output.Commit();
+}
+
+void CZipFile::CheckDeclaredSize() const {
+    if (m_entry.uncompressedSize > m_outputLimit) {
+        throw CQSTException(TooLargeText(m_entry.uncompressedSize), kStatusUnzipFailed);
+    }
+}
+
+std::string CZipFile::TooLargeText(std::uint64_t size) const {
+    return "Error unzipping file: the entry of " + std::to_string(size) +
+           " bytes is larger than the " + std::to_string(m_outputLimit) + " bytes expected";
+}
+
+void CZipFile::ThrowExpandFailure(int result) const {
+    // A write refused at the size the entry declares fails the engine's push, which the
+    // engine would call a full disk: the entry does not hold together.
+    throw CQSTException(
+        GetUnzipErrorText(m_outputLimitReached ? kUnzipResultStructureInvalid : result),
+        kStatusUnzipFailed);
 }
 
 bool CZipFile::ReadEntryHeaderInOrder(IZipArchiveReader& reader, std::uint64_t zipLength,
@@ -995,9 +1016,10 @@ bool CZipFile::ReadEntryHeaderInOrder(IZipArchiveReader& reader, std::uint64_t z
     if (NeedsDirectory()) {
         return false;
     }
-    if (!MakeEntryHeader(zipLength) || m_entry.uncompressedSize > m_outputLimit) {
+    if (!MakeEntryHeader(zipLength)) {
         throw invalid();
     }
+    CheckDeclaredSize();
     return true;
 }
 
@@ -1010,9 +1032,7 @@ void CZipFile::InflateInOrder(ZipStreamContext& stream) {
         std::rethrow_exception(stream.readerFailure);
     }
     if (result != kUnzipResultOk) {
-        throw CQSTException(
-            GetUnzipErrorText(m_outputLimitReached ? kUnzipResultStructureInvalid : result),
-            kStatusUnzipFailed);
+        ThrowExpandFailure(result);
     }
 }
 

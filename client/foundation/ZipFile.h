@@ -128,9 +128,10 @@ public:
     // The cancel source asked during the operations; null for none. Not owned.
     void SetCancelSource(const CCancelSource* cancel) { m_cancel = cancel; }
 
-    // The most bytes Expand may write. An entry that declares or inflates to more is
-    // refused as an invalid structure before anything past the limit is written, so an
-    // archive from a peer cannot fill the disk. No limit unless set.
+    // The most bytes Expand may write. An entry that declares more is refused before
+    // anything is inflated, with a text that names both sizes; one that inflates past what
+    // it declares is refused as an invalid structure at the first byte past it. So an
+    // archive from a peer can neither fill the disk nor memory. No limit unless set.
     void SetOutputLimit(std::uint64_t bytes) { m_outputLimit = bytes; }
 
     // Writes an archive of the source at zipPath. A failure throws CQSTException with a
@@ -180,6 +181,11 @@ private:
     };
 
     void ResetOperation();
+    // Refuses an entry that declares more than the output limit.
+    void CheckDeclaredSize() const;
+    std::string TooLargeText(std::uint64_t size) const;
+    // The exception of an inflate that ended with a result other than success.
+    [[noreturn]] void ThrowExpandFailure(int result) const;
 
     // Compress: keeps the engine's entry header, fills the local header from it and from
     // the source, and writes the local header at the start of the zip.

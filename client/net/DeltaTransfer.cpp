@@ -529,6 +529,15 @@ void CDeltaCoder::ApplyDeltaInformation(const std::string& basePath, const std::
     std::int64_t position = static_cast<std::int64_t>(kDeltaHeaderSize);
     CMD4Context digest;
     COutputBuffer out(rebuild.File());
+    std::uint64_t length = 0;
+    const auto grow = [&](std::uint64_t count) {
+        if (count > m_largestRebuild - length) {
+            throw CQSTException(std::string(kTextDeltaFormat) + " It rebuilds more than the " +
+                                    std::to_string(m_largestRebuild) + " bytes announced.",
+                                kStatusDeltaFormat);
+        }
+        length += count;
+    };
     while (position < recordsEnd) {
         if (recordsEnd - position < 2) {
             ThrowFormatError();
@@ -544,6 +553,7 @@ void CDeltaCoder::ApplyDeltaInformation(const std::string& basePath, const std::
             if (recordsEnd - position < static_cast<std::int64_t>(count)) {
                 ThrowFormatError();
             }
+            grow(count);
             const std::uint8_t* bytes = records.Require(count);
             digest.Update(bytes, count);
             out.Append(bytes, count);
@@ -568,6 +578,7 @@ void CDeltaCoder::ApplyDeltaInformation(const std::string& basePath, const std::
         out.Flush();
         const std::int64_t end =
             std::min(baseLength, offset + static_cast<std::int64_t>(count) * blockSize);
+        grow(static_cast<std::uint64_t>(end - offset));
         while (offset < end) {
             const auto piece =
                 static_cast<std::size_t>(std::min<std::int64_t>(end - offset, kDeltaMaxRun));

@@ -181,6 +181,14 @@ public:
     void ApplyDeltaInformation(const std::string& basePath, const std::string& targetPath,
                                const std::string& deltaPath, const std::string& rebuildPath,
                                bool& matches);
+
+    // The most bytes a rebuild may come to: delta information that would rebuild more (its
+    // block runs may repeat the base any number of times) fails with 304 at the first
+    // record past it. No limit unless set.
+    void SetLargestRebuild(std::uint64_t bytes) { m_largestRebuild = bytes; }
+
+private:
+    std::uint64_t m_largestRebuild = UINT64_MAX;
 };
 
 // The signature file of a signature (made anew).

@@ -41,6 +41,15 @@ std::string TooLargeText(const std::string& path) {
            " is 4 GB or larger; file bodies carry 32-bit sizes, so it cannot be sent.";
 }
 
+}  // namespace
+
+std::string BodyTooLargeText(std::uint64_t size, std::uint64_t announced) {
+    return "Malformed file body: it holds " + std::to_string(size) + " bytes, more than the " +
+           std::to_string(announced) + " bytes announced for it.";
+}
+
+namespace {
+
 std::string MalformedText(const CCancelableSocketBufferException& e) {
     return e.GetMessage().empty() ? "Malformed file body: a message is shorter than its fields."
                                   : e.GetMessage();
@@ -342,6 +351,11 @@ int CDiskTransfer::ReceiveToDisk(const std::string& targetPath, CSocketChannel& 
             return status;
         }
         const auto size = static_cast<std::uint32_t>(receiveBuffer.GetInt32());
+        // The rest of the body stays unread: the caller drops the connection.
+        if (size > m_largestBody) {
+            text = BodyTooLargeText(size, m_largestBody);
+            return kStatusThreadOrBufferError;
+        }
         // Pieces of a large body are gathered into larger writes.
         std::vector<std::uint8_t> staged;
         // The store would hold a large body in memory only to write it out again.
@@ -493,7 +507,8 @@ int CFileTransfer::Receive(const std::string& targetPath, CSocketChannel& socket
         return ReceiveDelta(basePath, targetPath, socket, receiveBuffer, sendBuffer, tempFolder,
                             text, compressionMode);
     }
-    return ReceiveWhole(targetPath, socket, receiveBuffer, tempFolder, text, compressionMode);
+    return ReceiveWhole(targetPath, socket, receiveBuffer, tempFolder, text, compressionMode,
+                        m_announced);
 }
 
 int CFileTransfer::Send(const std::string& sourcePath, CSocketChannel& socket,
@@ -519,10 +534,10 @@ int CFileTransfer::Send(const std::string& sourcePath, CSocketChannel& socket,
 
 int CFileTransfer::ReceiveWhole(const std::string& targetPath, CSocketChannel& socket,
                                 CMessageBuffer& receiveBuffer, const std::string& tempFolder,
-                                std::string& text, int compressionMode) {
+                                std::string& text, int compressionMode, std::uint64_t largest) {
     return compressionMode == kCompressionZipped
-               ? ReceiveZipped(targetPath, socket, receiveBuffer, tempFolder, text)
-               : ReceivePlain(targetPath, socket, receiveBuffer, tempFolder, text);
+               ? ReceiveZipped(targetPath, socket, receiveBuffer, tempFolder, text, largest)
+               : ReceivePlain(targetPath, socket, receiveBuffer, tempFolder, text, largest);
 }
 
 int CFileTransfer::SendWhole(const std::string& sourcePath, CSocketChannel& socket,
@@ -535,10 +550,11 @@ int CFileTransfer::SendWhole(const std::string& sourcePath, CSocketChannel& sock
 
 int CFileTransfer::ReceivePlain(const std::string& targetPath, CSocketChannel& socket,
                                 CMessageBuffer& receiveBuffer, const std::string& tempFolder,
-                                std::string& text) {
+                                std::string& text, std::uint64_t largest) {
     CTemporaryFiles temporary;
     const std::string partial = temporary.Add(tempFolder, kTagPlainReceive);
     CForwardingDiskTransfer disk(*this);
+    disk.SetLargestBody(largest);
     const int status = disk.ReceiveToDisk(partial, socket, receiveBuffer, text);
     if (status != kStatusSuccess) {
         return status;
@@ -559,7 +575,7 @@ int CFileTransfer::SendPlain(const std::string& sourcePath, CSocketChannel& sock
 
 int CFileTransfer::ReceiveZipped(const std::string& targetPath, CSocketChannel& socket,
                                  CMessageBuffer& receiveBuffer, const std::string& tempFolder,
-                                 std::string& text) {
+                                 std::string& text, std::uint64_t largest) {
     // The archive is expanded as it arrives, into the expanded file's temporary name; it is
     // written whole to a file of its own only when its local header leaves CRC and sizes to
     // the central directory at its end. What fails, and with which status, is as when the
@@ -583,8 +599,8 @@ int CFileTransfer::ReceiveZipped(const std::string& targetPath, CSocketChannel& 
         CZipFile zip;
         const CCancelOnceArrived cancel(socket.GetOwner(), body);
         zip.SetCancelSource(&cancel);
-        // A body cannot be larger than a 32-bit size, whatever the archive claims.
-        zip.SetOutputLimit(kLargestBody);
+        // Never more than was announced, whatever the archive claims.
+        zip.SetOutputLimit(largest);
         std::vector<std::uint8_t> header;
         bool expanded = false;
         try {
@@ -714,16 +730,20 @@ int CFileTransfer::ReceiveDelta(const std::string& basePath, const std::string& 
                 case DeltaReceiveStep::takeDelta:
                     OnProgress(30);
                     StoreRange(31, 96);
+                    // Delta information may well be longer than the file it rebuilds; the
+                    // rebuild is what the announced size bounds.
                     status = ReceiveWhole(deltaPath, socket, receiveBuffer, tempFolder, text,
-                                          compressionMode);
+                                          compressionMode, kLargestBody);
                     step = DeltaReceiveStep::rebuild;
                     break;
                 case DeltaReceiveStep::rebuild: {
                     SetOuterRange(97, 100);
                     SetInnerRange(0, 100);
                     bool matches = false;
-                    CDeltaCoder().ApplyDeltaInformation(basePath, targetPath, deltaPath,
-                                                        rebuildPath, matches);
+                    CDeltaCoder coder;
+                    coder.SetLargestRebuild(m_announced);
+                    coder.ApplyDeltaInformation(basePath, targetPath, deltaPath, rebuildPath,
+                                                matches);
                     CTemporaryFiles::Delete(deltaPath);
                     CTemporaryFiles::Delete(rebuildPath);
                     OnProgress(99);
@@ -749,7 +769,7 @@ int CFileTransfer::ReceiveDelta(const std::string& basePath, const std::string& 
                 }
                 case DeltaReceiveStep::wholeBody:
                     status = ReceiveWhole(targetPath, socket, receiveBuffer, tempFolder, text,
-                                          compressionMode);
+                                          compressionMode, m_announced);
                     step = DeltaReceiveStep::finished;
                     break;
                 case DeltaReceiveStep::finished:
@@ -809,7 +829,7 @@ int CFileTransfer::SendDelta(const std::string& sourcePath, CSocketChannel& sock
                     StoreRange(2, 50);
                     text.clear();
                     status = ReceiveWhole(signaturePath, socket, receiveBuffer, tempFolder, text,
-                                          compressionMode);
+                                          compressionMode, kLargestBody);
                     if (status != kStatusSuccess) {
                         if (text.empty()) {
                             text = kTextNoDigestInformation;

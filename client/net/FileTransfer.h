@@ -15,6 +15,10 @@
 // The end with the base asks for at most three rounds; the end with the new version goes
 // along with at most three as well and then gives up with an error rather than loop.
 //
+// What arrives is bounded by the size announced for it (the package's members together):
+// a plain body that says it is larger, an archive that declares or inflates to more, or a
+// delta that rebuilds to more fails before the surplus is written or held in memory.
+//
 // What arrives never lands half-written: every form writes a temporary file and moves it
 // over the target only when it is complete (and, for a delta, its digest matches), so a
 // failed or cancelled transfer leaves the old target as it was and no partial file behind.
@@ -64,6 +68,9 @@ inline constexpr char kTextDiskFull[] = "Out of disk space while receiving file"
 inline constexpr char kTextSendMissing[] = "File %s does not exist when sending file";
 inline constexpr char kTextNoDigestInformation[] = "Error receiving file digest information";
 
+// A body that says it holds more than was announced for it: its size and the announced one.
+std::string BodyTooLargeText(std::uint64_t size, std::uint64_t announced);
+
 // Maps the steps of a transfer onto one percentage: an outer range (0..100 at first) and,
 // inside it, an inner range (0..0 at first); SetPos(step) places step percent of the inner
 // range inside the outer one and reports it through OnProgress.
@@ -94,17 +101,27 @@ class CDiskTransfer {
 public:
     virtual ~CDiskTransfer() = default;
 
+    // The most bytes a received body may say it holds; a larger one fails with 12008
+    // before anything is written. The largest 32-bit size unless set.
+    void SetLargestBody(std::uint64_t bytes) { m_largestBody = bytes; }
+
     virtual int ReceiveToDisk(const std::string& targetPath, CSocketChannel& socket,
                               CMessageBuffer& receiveBuffer, std::string& text);
     virtual int SendFromDisk(const std::string& sourcePath, CSocketChannel& socket,
                              CMessageBuffer& sendBuffer, std::string& text);
     virtual void OnProgress(int /*percent*/) {}
+
+private:
+    std::uint64_t m_largestBody = kLargestBody;
 };
 
 class CFileTransfer : public CProgressRange {
 public:
     // Receives every reported value; null for none.
     void SetProgressSink(ITransferProgressSink* sink) { m_sink = sink; }
+    // The size announced for what Receive takes: a body that holds, expands or rebuilds to
+    // more fails. The largest 32-bit size unless set.
+    void SetAnnouncedSize(std::uint64_t bytes) { m_announced = bytes; }
     void OnProgress(int value) override;
 
     // Receives one body into targetPath: as a delta against basePath when useDelta is set,
@@ -119,14 +136,15 @@ public:
              CMessageBuffer& sendBuffer, const std::string& tempFolder, std::string& text,
              int compressionMode, bool useDelta);
 
+    // largest: the most bytes the body may hold, expanded.
     int ReceivePlain(const std::string& targetPath, CSocketChannel& socket,
                      CMessageBuffer& receiveBuffer, const std::string& tempFolder,
-                     std::string& text);
+                     std::string& text, std::uint64_t largest = kLargestBody);
     int SendPlain(const std::string& sourcePath, CSocketChannel& socket, CMessageBuffer& sendBuffer,
                   std::string& text);
     int ReceiveZipped(const std::string& targetPath, CSocketChannel& socket,
                       CMessageBuffer& receiveBuffer, const std::string& tempFolder,
-                      std::string& text);
+                      std::string& text, std::uint64_t largest = kLargestBody);
     int SendZipped(const std::string& sourcePath, CSocketChannel& socket,
                    CMessageBuffer& sendBuffer, const std::string& tempFolder, std::string& text);
     int ReceiveDelta(const std::string& basePath, const std::string& targetPath,
@@ -145,11 +163,12 @@ private:
     // The whole body in the form the compression mode asks for.
     int ReceiveWhole(const std::string& targetPath, CSocketChannel& socket,
                      CMessageBuffer& receiveBuffer, const std::string& tempFolder,
-                     std::string& text, int compressionMode);
+                     std::string& text, int compressionMode, std::uint64_t largest);
     int SendWhole(const std::string& sourcePath, CSocketChannel& socket, CMessageBuffer& sendBuffer,
                   const std::string& tempFolder, std::string& text, int compressionMode);
 
     ITransferProgressSink* m_sink = nullptr;
+    std::uint64_t m_announced = kLargestBody;
 };
 
 // The folder temporary files go to: the given one, or the process's private folder.

@@ -3,8 +3,9 @@
 // Package files: small files travel together. The sender joins the bodies of a package's
 // members into one temporary file, which moves as a single file body; the receiver cuts
 // it back into the member files by the member sizes both ends know. A package file is the
-// members' bytes in member order with no header, padding or trailer; a receiver accepts a
-// longer one and ignores the surplus.
+// members' bytes in member order with no header, padding or trailer. The receive refuses a
+// body longer than the members' sizes together (FileTransfer.h), so a package that reaches
+// the split is never longer than its members.
 //
 // Every file goes through the in-memory file store, so a package of small files is built
 // and cut without touching the disk. A member reaches its local path only whole, with its

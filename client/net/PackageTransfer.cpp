@@ -180,6 +180,7 @@ int CTransferWorker::ReceivePackages(CTransferThreadParams& params,
             const CTransferJob& job = params.jobs[static_cast<std::size_t>(member)];
             request.members.push_back({job.index, job.serverName});
         }
+        request.announcedSize = m_packageBytes;
         request.packagePath = MakeTransferTempName(params.tempFolder, kTagGetFile);
         request.tempFolder = params.tempFolder;
         request.deltaBase = request.delta ? first.localPath : std::string();

@@ -338,6 +338,8 @@ struct GetPackageRequest : PackageRequest {
         std::string serverName;
     };
     std::vector<Member> members;
+    // The members' sizes together: a body that holds or expands to more is refused.
+    std::uint64_t announcedSize = 0;
     // The local copy a delta is built against; empty without delta.
     std::string deltaBase;
     // Out: one last-write time per member, in server time.

@@ -64,6 +64,7 @@ RequestResult CServerRequest::GetPackage(GetPackageRequest& request) {
     request.failedAt = PackageStage::body;
     CFileTransfer transfer;
     transfer.SetProgressSink(request.progress);
+    transfer.SetAnnouncedSize(request.announcedSize);
     result.status = transfer.Receive(request.packagePath, *m_socket, *m_receive, *m_send,
                                      request.tempFolder, result.message, CompressionMode(request),
                                      request.delta, request.deltaBase);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -129,6 +130,50 @@ TEST(CommandsHostile, AGetThatLeavesItemsOutNamesThemAndFails) {
         << deeper.out;
     EXPECT_EQ(deeper.out.find("Completed\n", session.LoginLines().size()), std::string::npos)
         << deeper.out;
+}
+
+// A body larger than its file record says: an archive that says so, one that lies about
+// it and inflates to a gibibyte, and a plain or zipped body with a megabyte too many. Each
+// fails the file with its reason, leaves no file, and the client's memory stays small.
+TEST(CommandsHostile, BodiesLargerThanAnnouncedFailTheFileInBoundedMemory) {
+    constexpr char kSmallFixture[] = R"({"databases": {"Main": {
+      "projects": ["$/P"], "files": {"$/P/small.txt": "hello\n"}}}})";
+    constexpr long kMostKiB = 64 * 1024;
+    struct Case {
+        std::string fault;
+        bool zipped;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"zip-bomb", true,
+         "Error unzipping file: the entry of 1073741824 bytes is larger than the 6 bytes "
+         "expected"},
+        {"lying-zip-bomb", true, "Error unzipping file: ZIP file structure invalid"},
+        {"long-package=1048576", false,
+         "Malformed file body: it holds 1048582 bytes, more than the 6 bytes announced for it."},
+        {"long-package=1048576", true,
+         "Error unzipping file: the entry of 1048582 bytes is larger than the 6 bytes expected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault + (c.zipped ? " zipped" : " plain"));
+        CommandSession session(kSmallFixture, {c.fault});
+        const std::string work = session.Folder() / "work";
+        std::vector<std::string> args = {"GetProject", "-prj", "$/P", "-workdir", work};
+        if (!c.zipped) {
+            args.push_back("-nozip");
+        }
+        const ProgramResult result = session.Run(args);
+        EXPECT_EQ(result.exitCode, 1) << result.out;
+        EXPECT_NE(result.out.find("small.txt"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(c.reason), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("Completed\n", session.LoginLines().size()), std::string::npos)
+            << result.out;
+        EXPECT_FALSE(std::filesystem::exists(work + "/small.txt"));
+        EXPECT_GT(result.peakMemoryKiB, 0);
+        EXPECT_LT(result.peakMemoryKiB, kMostKiB);
+        std::printf("peak memory of QSTVCmd with %s: %ld KiB\n", c.fault.c_str(),
+                    result.peakMemoryKiB);
+    }
 }
 
 TEST(CommandsHostile, ServerTextIsShownWithoutControlCharacters) {

@@ -1008,16 +1008,23 @@ TEST(ZipExpand, OutputLimitRefusesWhatWouldPassIt) {
     SetField(lying, 22, 4, 1000);
     SetField(lying, 30 + LayoutOf(good).nameLength + 4, 8, 1000);
 
+    const std::string invalid = "Error unzipping file: ZIP file structure invalid";
+    const std::string tooLarge = "Error unzipping file: the entry of " +
+                                 std::to_string(data.size()) + " bytes is larger than the " +
+                                 std::to_string(data.size() - 1) + " bytes expected";
     struct Case {
         const char* what;
         const std::string& archive;
         std::uint64_t limit;
         bool expands;
+        std::string text;
     };
     const Case cases[] = {
-        {"size at the limit", good, data.size(), true},
-        {"declared size past the limit", good, data.size() - 1, false},
-        {"inflated size past the declared size and the limit", lying, 1000, false},
+        {"size at the limit", good, data.size(), true, ""},
+        {"declared size past the limit", good, data.size() - 1, false, tooLarge},
+        {"inflated size past the declared size and the limit", lying, 1000, false, invalid},
+        // Stopped at what it declares, long before the limit.
+        {"inflated size past the declared size", lying, data.size() * 4, false, invalid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1032,8 +1039,7 @@ TEST(ZipExpand, OutputLimitRefusesWhatWouldPassIt) {
             zipper.Expand(zip, output);
             EXPECT_TRUE(ReadBack(output) == data);
         } else {
-            ExpectFailure([&] { zipper.Expand(zip, output); }, kStatusUnzipFailed,
-                          {"Error unzipping file: ZIP file structure invalid"});
+            ExpectFailure([&] { zipper.Expand(zip, output); }, kStatusUnzipFailed, {c.text});
             EXPECT_EQ(FolderNames(folder), std::set<std::string>{"body.zip"});
             EXPECT_LT(calls.Asked(), 4) << "stopped at the first write past the limit";
         }
@@ -1044,8 +1050,7 @@ TEST(ZipExpand, OutputLimitRefusesWhatWouldPassIt) {
             if (c.expands) {
                 EXPECT_TRUE(expand() == data);
             } else {
-                ExpectFailure([&] { expand(); }, kStatusUnzipFailed,
-                              {"Error unzipping file: ZIP file structure invalid"});
+                ExpectFailure([&] { expand(); }, kStatusUnzipFailed, {c.text});
                 EXPECT_EQ(FolderNames(folder), std::set<std::string>{"body.zip"});
             }
         }

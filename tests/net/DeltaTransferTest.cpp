@@ -79,9 +79,11 @@ protected:
         int code = 0;
         bool matches = false;
         std::string bytes;
+        std::string text;
     };
     Rebuilt Apply(const std::string& baseBytes, const std::string& deltaBytes,
-                  const std::string& targetBytes = "old target") {
+                  const std::string& targetBytes = "old target",
+                  std::uint64_t largest = UINT64_MAX) {
         const std::string id = std::to_string(m_count++);
         const std::string base = Write("abase" + id, baseBytes);
         const std::string delta = Write("adelta" + id, deltaBytes);
@@ -89,9 +91,12 @@ protected:
         const std::string rebuild = Path("arebuild" + id);
         Rebuilt result;
         try {
-            CDeltaCoder().ApplyDeltaInformation(base, target, delta, rebuild, result.matches);
+            CDeltaCoder coder;
+            coder.SetLargestRebuild(largest);
+            coder.ApplyDeltaInformation(base, target, delta, rebuild, result.matches);
         } catch (const CQSTException& e) {
             result.code = e.GetCode();
+            result.text = e.GetMessage();
         }
         EXPECT_FALSE(test::StoreExists(rebuild)) << "the rebuild file is left behind";
         result.bytes = test::StoreRead(target);
@@ -262,6 +267,42 @@ TEST_F(DeltaFiles, MalformedDeltaInformationIsRefusedWith304) {
     for (const auto& c : cases) {
         const Rebuilt rebuilt = Apply(base, c.delta);
         EXPECT_EQ(rebuilt.code, kStatusDeltaFormat) << c.name;
+    }
+}
+
+// Block runs may repeat the base any number of times: delta information a few hundred
+// bytes long could rebuild gigabytes. The rebuild stops at the size announced for it.
+TEST_F(DeltaFiles, ARebuildPastTheAnnouncedSizeIsRefusedAtTheFirstRecordBeyondIt) {
+    const std::string base(4 * 2048, 'r');
+    std::string repeated = Le32(2048);
+    std::string wanted;
+    for (int run = 0; run < 100; ++run) {
+        repeated += Le16(0x8004) + Le32(0);
+        wanted += base;
+    }
+    repeated += Md4Of(wanted);
+    const struct {
+        const char* name;
+        std::uint64_t largest;
+        int code;
+    } cases[] = {
+        {"the whole rebuild announced", wanted.size(), 0},
+        {"one byte less announced", wanted.size() - 1, kStatusDeltaFormat},
+        {"one base's worth announced", base.size(), kStatusDeltaFormat},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rebuilt rebuilt = Apply(base, repeated, "old target", c.largest);
+        EXPECT_EQ(rebuilt.code, c.code) << rebuilt.text;
+        if (c.code == 0) {
+            EXPECT_TRUE(rebuilt.matches);
+            EXPECT_TRUE(rebuilt.bytes == wanted);
+        } else {
+            EXPECT_EQ(rebuilt.text,
+                      "Error format of delta information file. It rebuilds more "
+                      "than the " +
+                          std::to_string(c.largest) + " bytes announced.");
+        }
     }
 }
 

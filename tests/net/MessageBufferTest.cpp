@@ -309,7 +309,9 @@ TEST(MessageTempFiles, DecompressGivesTheBodyOrTheArchivesError) {
         {"local CRC changed", patched(14, 1, 0x5A), body.size(), "Error unzipping file: Bad CRC"},
         {"cut in half", Bytes(good.begin(), good.begin() + good.size() / 2), body.size(),
          structure},
-        {"longer than the frame says", good, body.size() - 1, structure},
+        {"longer than the frame says", good, body.size() - 1,
+         "Error unzipping file: the entry of " + std::to_string(body.size()) +
+             " bytes is larger than the " + std::to_string(body.size() - 1) + " bytes expected"},
         {"no archive", Bytes(body.begin(), body.begin() + 200), body.size(), structure},
     };
     for (const Case& c : cases) {

@@ -3,12 +3,14 @@
 // the populated lists.
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -470,6 +472,19 @@ TEST_F(SccFileOpsTest, AGetWhoseServerDiesDuringTheBodyFails) {
     ASSERT_NO_FATAL_FAILURE(Bind("TestHost", {"close-mid-body=65"}));
     EXPECT_EQ(Get({Local("a.txt")}), SCC_E_NONSPECIFICERROR);
     EXPECT_FALSE(fs::exists(Local("a.txt")));
+}
+
+// A plain body a megabyte longer than its file (the provider asks for bodies without
+// compression): the get fails, nothing of it is written, and memory stays small.
+TEST_F(SccFileOpsTest, ABodyLongerThanItsFileFailsTheGetInBoundedMemory) {
+    ASSERT_NO_FATAL_FAILURE(Bind("TestHost", {"long-package=1048576"}));
+    EXPECT_EQ(Get({Local("a.txt")}), SCC_E_NONSPECIFICERROR);
+    EXPECT_FALSE(fs::exists(Local("a.txt")));
+    EXPECT_EQ(server->FindLogLines({"\"fault\": \"long-package=1048576\""}).size(), 1U);
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024);
+    std::printf("peak memory of the host with QSTVSCC.so: %ld KiB\n", usage.ru_maxrss);
 }
 
 TEST_F(SccFileOpsTest, RenameInOneFolderAndMoveAndRenameAcrossFolders) {

@@ -2,11 +2,14 @@
 exchanges and the package faults, driven by the self-tests' own client side."""
 
 import hashlib
+import io
 import os
 import random
 import struct
 import threading
 import time
+import zipfile
+import zlib
 
 import qst_test_server
 import selftest_client as sc
@@ -435,6 +438,43 @@ class PackageFaultTest(TransferTestCase):
                 server, client, login_id = self.ready(fault)
                 check(client, login_id)
 
+    def test_packages_longer_than_their_members_and_zip_bombs(self):
+        # What Python's zipfile makes of the archive: the entry's claimed size and its data.
+        def archive_of(client, login_id, compression=True):
+            st.request_get(client, login_id, [(1, "s")], compression)
+            header, body = client.read_message()
+            size = struct.unpack(">I", body[:4])[0]
+            data = body[4:]
+            while len(data) < size:
+                data += client.read_message()[1]
+            client.read_message()  # the dates
+            archive = zipfile.ZipFile(io.BytesIO(data))
+            entry = archive.infolist()[0]
+            start = 30 + sum(struct.unpack_from("<HH", data, 26))
+            inflated = zlib.decompress(data[start:start + entry.compress_size], -15)
+            return entry, inflated
+
+        server, client, login_id = self.ready("long-package=10")
+        self.assertEqual(st.get_package(client, login_id, [(1, "s")]).package,
+                         b"small" + bytes(10))
+        server, client, login_id = self.ready("long-package=3")
+        self.assertEqual(st.get_package(client, login_id, [(1, "s")], True).package,
+                         b"small" + bytes(3))
+
+        bomb = 5 << 20
+        for fault, claim in ((f"zip-bomb={bomb}", bomb), (f"lying-zip-bomb={bomb}", 5)):
+            with self.subTest(fault=fault):
+                server, client, login_id = self.ready(fault)
+                entry, inflated = archive_of(client, login_id)
+                self.assertEqual(entry.file_size, claim)
+                self.assertLess(entry.compress_size, bomb // 500)
+                self.assertEqual(inflated, bytes(bomb))
+                self.assertEqual(entry.CRC, zlib.crc32(inflated))
+
+        # Without compression there is no archive to replace: the package goes as it is.
+        server, client, login_id = self.ready("zip-bomb")
+        self.assertEqual(st.get_package(client, login_id, [(1, "s")]).package, b"small")
+
     def test_failures_of_a_delivery(self):
         BODY = self.BODY  # noqa: N806
         cases = [
@@ -518,6 +558,9 @@ class PackageFaultTest(TransferTestCase):
             "wrong-digest": (None, None, None),
             "wrong-digest=64:2@5": (64, 2, 5),
             "short-package": (65, 1, None),
+            "long-package=7@2": (65, 7, 2),
+            "zip-bomb": (65, 1 << 30, None),
+            "lying-zip-bomb=100": (65, 100, None),
             "slow-body=0.5": (None, 0.5, None),
             "refuse-member=4": (64, "Refused by the test server", 4),
             "reset-after-packages=2": (None, 2, None),
@@ -526,7 +569,8 @@ class PackageFaultTest(TransferTestCase):
             with self.subTest(option=option):
                 fault = parse_fault(option)
                 self.assertEqual((fault.code, fault.value, fault.member), expected)
-        for option in ("wrong-digest=0", "short-package=0", "close-mid-body=@x",
+        for option in ("wrong-digest=0", "short-package=0", "long-package=0", "zip-bomb=0",
+                       "close-mid-body=@x",
                        "refuse-member", "reset-after-packages=0", "slow-body"):
             with self.subTest(option=option):
                 with self.assertRaises(FaultOptionError):

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,9 +35,11 @@ void WaitChild(pid_t pid, std::chrono::milliseconds timeout, ProgramResult& resu
     const bool bounded = timeout != kNoTimeLimit;
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
+    rusage usage{};
     for (;;) {
-        const pid_t done = waitpid(pid, &status, bounded ? WNOHANG : 0);
+        const pid_t done = wait4(pid, &status, bounded ? WNOHANG : 0, &usage);
         if (done == pid) {
+            result.peakMemoryKiB = usage.ru_maxrss;
             break;
         }
         if (done < 0 && errno != EINTR) {

@@ -26,6 +26,8 @@ struct ProgramResult {
     int exitCode = -1;  // -1 when it could not be started or did not exit normally
     int signal = 0;     // the signal that ended it, 0 when it exited
     bool timedOut = false;
+    // The program's peak resident memory, in KiB (the kernel's count at its end).
+    long peakMemoryKiB = 0;
     std::string out;
     std::string err;
 };

@@ -7,10 +7,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -651,6 +653,34 @@ TEST_F(WebToolHostTest, AGetWhoseServerDiesDuringTheBodyIsFalse) {
                                   Slots({work / "a.txt"}).data(), 1),
               0);
     EXPECT_FALSE(fs::exists(work / "a.txt"));
+}
+
+// Bodies larger than their files: an archive that says it expands to a gibibyte, one that
+// lies and inflates to a gibibyte, and one a megabyte longer than the file, each on its own
+// connection at once. No file arrives, the call is false, and memory stays small.
+TEST_F(WebToolHostTest, BodiesLargerThanTheirFilesFailTheGetInBoundedMemory) {
+    const auto server = StartServer({"zip-bomb@0", "lying-zip-bomb@1", "long-package=1048576@2"});
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
+    const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
+    std::vector<std::string> remote;
+    std::vector<std::string> local;
+    for (const std::string& name : names) {
+        remote.push_back("$/Site/" + name);
+        local.push_back(work / name);
+    }
+    EXPECT_EQ(QST_EXPORT(SCS_Get)(connection, Slots(remote).data(), Slots(local).data(), 3), 0);
+    for (const std::string& path : local) {
+        EXPECT_FALSE(fs::exists(path)) << path;
+    }
+    EXPECT_EQ(server->FindLogLines({"\"fault\": \"zip-bomb=1073741824\""}).size() +
+                  server->FindLogLines({"\"fault\": \"lying-zip-bomb=1073741824\""}).size(),
+              2U)
+        << "both archives went out";
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024);
+    std::printf("peak memory of the host with QSTMXSCC.so: %ld KiB\n", usage.ru_maxrss);
 }
 
 TEST_F(WebToolHostTest, CallsMadeWhileAnOperationRunsAnswerBusy) {

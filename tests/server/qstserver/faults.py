@@ -125,6 +125,28 @@ def _short_package(name, arg):
     return _member_suffix(name, arg, parse)
 
 
+def _long_package(name, arg):
+    def parse(name, arg):
+        count = 1 if arg is None else _int(arg, "BYTES")
+        if count < 1:
+            raise FaultOptionError("fault long-package needs a positive BYTES")
+        return Fault(name, protocol.CMD_GET_PACKAGE, count)
+    return _member_suffix(name, arg, parse)
+
+
+# What a zip-bomb fault expands to unless told: far more than any test's files.
+DEFAULT_BOMB_SIZE = 1 << 30
+
+
+def _zip_bomb(name, arg):
+    def parse(name, arg):
+        size = DEFAULT_BOMB_SIZE if arg is None else _int(arg, "BYTES")
+        if size < 1:
+            raise FaultOptionError(f"fault {name} needs a positive BYTES")
+        return Fault(name, protocol.CMD_GET_PACKAGE, size)
+    return _member_suffix(name, arg, parse)
+
+
 def _wrong_digest(name, arg):
     def parse(name, arg):
         if arg is None:
@@ -233,6 +255,13 @@ FAULT_TABLE = {
                                           "close without the package's reply"),
     "short-package": (_short_package, "[BYTES][@INDEX]: send the package of request 65 "
                                       "BYTES (default 1) shorter than its members' sizes"),
+    "long-package": (_long_package, "[BYTES][@INDEX]: send the package of request 65 "
+                                    "BYTES (default 1) of zeros longer than its members' sizes"),
+    "zip-bomb": (_zip_bomb, "[BYTES][@INDEX]: send a zipped package of request 65 as an "
+                            "archive of BYTES (default 1 GiB) of zeros whose headers claim "
+                            "that size"),
+    "lying-zip-bomb": (_zip_bomb, "[BYTES][@INDEX]: the same archive, its headers claiming "
+                                  "the package's own length"),
     "wrong-digest": (_wrong_digest, "[[CODE:]N][@INDEX]: the first N delta attempts of each "
                                     "package fail (default: every one): a delta the server "
                                     "sends carries a wrong whole-file digest, one it "

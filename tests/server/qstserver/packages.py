@@ -27,6 +27,7 @@ from . import protocol
 from .commands import CloseConnection, command, raw_reply
 from .transfer import BodyFaults, BodyMover, DeltaReceiveExchange, DeltaSendExchange
 from .wire import Date, MalformedMessage, Reader, Writer
+from .zipbody import build_zero_archive
 
 ACCEPTED = "Completed"
 SHORT_PACKAGE = "The package is shorter than its members"
@@ -62,6 +63,21 @@ def _session(ctx, login_id: int):
 def _check_delta(args: dict) -> None:
     if args["delta"] and len(args["members"]) != 1:
         raise CloseConnection(f"delta asked for a package of {len(args['members'])} members")
+
+
+def _bomb(ctx, args: dict, indexes, package_length: int) -> bytes | None:
+    """The archive a zip-bomb fault sends in place of a zipped package: the true size in
+    its headers, or, lying, the package's own length."""
+    for name, lying in (("zip-bomb", False), ("lying-zip-bomb", True)):
+        fault = ctx.config.faults.for_package(name, protocol.CMD_GET_PACKAGE, indexes)
+        if fault is None:
+            continue
+        if not args["compression"] or args["delta"]:
+            ctx.note("fault", f"{name} needs a zipped package without delta")
+            return None
+        ctx.note("fault", f"{name}={fault.value}")
+        return build_zero_archive(fault.value, package_length if lying else None)
+    return None
 
 
 def _mover(ctx, code: int, members) -> BodyMover:
@@ -111,6 +127,11 @@ class GetPackage:
         if fault is not None:
             package = package[:max(len(package) - fault.value, 0)]
             ctx.note("fault", f"short-package={fault.value}")
+        fault = ctx.config.faults.for_package("long-package", protocol.CMD_GET_PACKAGE, indexes)
+        if fault is not None:
+            package += bytes(fault.value)
+            ctx.note("fault", f"long-package={fault.value}")
+        payload = _bomb(ctx, args, indexes, len(package))
         mover = _mover(ctx, protocol.CMD_GET_PACKAGE, indexes)
         exchange = None
         if args["delta"]:
@@ -119,7 +140,7 @@ class GetPackage:
             if exchange is not None:
                 exchange.run()
             else:
-                mover.send(package, args["compression"], "package")
+                mover.send(package, args["compression"], "package", payload)
         finally:
             _note_transfer(ctx, mover, exchange)
         if ctx.config.faults.for_package("close-before-reply", protocol.CMD_GET_PACKAGE,

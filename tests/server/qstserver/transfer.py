@@ -83,8 +83,10 @@ class BodyMover:
         return self.faults.close_mid_body and not self.bodies
 
     # Bodies.
-    def send(self, data: bytes, zipped: bool, what: str) -> None:
-        payload = build_archive(data, ARCHIVE_ENTRY) if zipped else data
+    def send(self, data: bytes, zipped: bool, what: str, payload: bytes | None = None) -> None:
+        """payload: the body's bytes in place of data's own (a test's archive)."""
+        if payload is None:
+            payload = build_archive(data, ARCHIVE_ENTRY) if zipped else data
         pieces = [_SIZE.pack(len(payload)) + payload[:FIRST_PIECE]]
         pieces += [payload[offset:offset + PIECE]
                    for offset in range(FIRST_PIECE, len(payload), PIECE)]

@@ -71,6 +71,38 @@ def build_archive(data: bytes, name: str = "body") -> bytes:
     return b"".join((local, name_bytes, extra, packed, central, name_bytes, extra, end))
 
 
+def build_zero_archive(size: int, claimed: int | None = None, name: str = "body") -> bytes:
+    """An archive in the clients' layout of size zero bytes, made without inflating or
+    deflating them all: deflate data of a run of zeros after a full flush is the same for
+    each run, so one megabyte's data is repeated. The headers claim `claimed` bytes (default:
+    the true size) with the true CRC-32, which a claim that lies does not match."""
+    piece_size = 1 << 20
+    zeros = bytes(piece_size)
+    deflater = zlib.compressobj(9, zlib.DEFLATED, -15)
+    piece = deflater.compress(zeros) + deflater.flush(zlib.Z_FULL_FLUSH)
+    whole, rest = divmod(size, piece_size)
+    packed = piece * whole + deflater.compress(bytes(rest)) + deflater.flush(zlib.Z_FINISH)
+    crc = 0
+    for _ in range(whole):
+        crc = zlib.crc32(zeros, crc)
+    crc = zlib.crc32(bytes(rest), crc) & 0xFFFFFFFF
+    claimed = size if claimed is None else claimed
+    name_bytes = name.encode("ascii")
+    extra = _ZIP64_EXTRA.pack(ZIP64_EXTRA_ID, _ZIP64_EXTRA.size - 4, claimed, len(packed), 0, 0)
+    local = _LOCAL.pack(LOCAL_SIGNATURE, VERSION, 0, METHOD_DEFLATED, DOS_TIME, DOS_DATE, crc,
+                        _size_field(len(packed)), _size_field(claimed), len(name_bytes),
+                        len(extra))
+    central = _CENTRAL.pack(CENTRAL_SIGNATURE, VERSION, VERSION, 0, METHOD_DEFLATED, DOS_TIME,
+                            DOS_DATE, crc, _size_field(len(packed)), _size_field(claimed),
+                            len(name_bytes), len(extra), 0, 0, INTERNAL_ATTRIBUTES_TEXT,
+                            EXTERNAL_ATTRIBUTES_ARCHIVE, 0)
+    directory_offset = len(local) + len(name_bytes) + len(extra) + len(packed)
+    directory_size = len(central) + len(name_bytes) + len(extra)
+    end = _END.pack(END_SIGNATURE, 0, 0, 1, 1, directory_size,
+                    _size_field(directory_offset), 0)
+    return b"".join((local, name_bytes, extra, packed, central, name_bytes, extra, end))
+
+
 def _central_values(archive: bytes):
     """CRC, compressed and uncompressed size from the last central-directory header."""
     position = archive.rfind(struct.pack("<I", CENTRAL_SIGNATURE))
