@@ -128,7 +128,7 @@ void CCmdDrivers::CmdGetProjectTree(CCmdLineParams& params) {
         return;
     }
     std::ostream& out = params.Out();
-    out << "--" << v.project << "\n";
+    out << "--" << ShownText(v.project) << "\n";
     CProjectInfoArray subProjects;
     m_engine.GetProjectTreeCache().GetSubProjects(path, subProjects);
     if (subProjects.empty()) {
@@ -157,9 +157,9 @@ void CCmdDrivers::CmdGetFileList(CCmdLineParams& params) {
     m_engine.GetProjectTreeCache().GetProjectItems(path, items);
     std::ostream& out = params.Out();
     if (items.empty()) {
-        out << "there is no file in the " << v.project << ".\n";
+        out << "there is no file in the " << ShownText(v.project) << ".\n";
     } else {
-        out << "File list of " << v.project << ":\n"
+        out << "File list of " << ShownText(v.project) << ":\n"
             << "      Name            Version        Time\n";
         std::size_t longest = 0;
         for (const CFileItemInfo& item : items) {
@@ -217,15 +217,16 @@ void CCmdDrivers::CmdGetFileInfo(CCmdLineParams& params) {
         return;
     }
     // A long name widens its column rather than run into the type.
+    const std::string shownPath = ShownText(path);
     const std::size_t nameWidth =
-        std::max<std::size_t>(kFileInfoNameWidth, platform::DisplayWidth(path) + 1);
+        std::max<std::size_t>(kFileInfoNameWidth, platform::DisplayWidth(shownPath) + 1);
     const DateFields f = FieldsOf(properties.date);
     char numbers[128];
     std::snprintf(numbers, sizeof numbers, " %-10d  %04d-%02d-%02d %02d:%02d:%02d   ",
                   properties.latestVersion, f.year, f.month, f.day, f.hour, f.minute, f.second);
     params.Out() << PadRight("Name", nameWidth)
                  << "Type       Version     Date                  Checkout\n"
-                 << PadRight(path, nameWidth) << PadRight(ShownText(properties.fileType), 10)
+                 << PadRight(shownPath, nameWidth) << PadRight(ShownText(properties.fileType), 10)
                  << numbers << (checkOuts.empty() ? "No" : "Yes") << "\n";
     FinishListing(params, message);
 }
@@ -255,7 +256,7 @@ void CCmdDrivers::CmdGetFileHistory(CCmdLineParams& params) {
     if (entries.empty()) {
         out << "There is no file history infomation requested.\n";
     } else {
-        out << "File " << v.file << " history list:\n "
+        out << "File " << ShownText(v.file) << " history list:\n "
             << "Version        User            Date                 Action\n";
         for (const CFileHistoryEntry& entry : entries) {
             out << " " << entry.version << "\t" << ShownText(entry.user) << "\t"
@@ -289,7 +290,7 @@ void CCmdDrivers::CmdGetProjectHistory(CCmdLineParams& params) {
     if (entries.empty()) {
         out << "There is no project history infomation requested.\n";
     } else {
-        out << "Project " << v.project << " history list:\n "
+        out << "Project " << ShownText(v.project) << " history list:\n "
             << "Name           User            Date                 Action\n";
         std::size_t longestName = 0;
         std::size_t longestUser = 0;

@@ -1,6 +1,7 @@
 #include "cli/TextHelpers.h"
 
 #include "platform/AsciiCase.h"
+#include "platform/DisplayText.h"
 #include "platform/DisplayWidth.h"
 
 namespace qst {
@@ -34,52 +35,32 @@ std::string_view TrimRightView(std::string_view text) {
     return text;
 }
 
-bool IsControlByte(unsigned char byte) {
-    return byte < 0x20 || byte == 0x7F;
-}
-
-// C1 controls (U+0080 to U+009F) are C2 80 to C2 9F in UTF-8; some terminals act on them.
-bool IsC1Control(std::string_view text, std::size_t at) {
-    return at + 1 < text.size() && static_cast<unsigned char>(text[at]) == 0xC2 &&
-           static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
-           static_cast<unsigned char>(text[at + 1]) <= 0x9F;
-}
-
 }  // namespace
 
 std::string ShownText(std::string_view text, LineBreaks breaks) {
-    if (breaks != LineBreaks::replace) {
-        text = TrimRightView(text);
+    if (breaks == LineBreaks::replace) {
+        return platform::DisplayTextWithoutControls(text, kReplacement);
     }
+    text = TrimRightView(text);
+    // The breaks are found in the bytes: "\r" and "\n" are never part of a longer
+    // character, in UTF-8 nor in Windows-1252.
     std::string shown;
     shown.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        if (c == '\r' || c == '\n') {
-            if (breaks == LineBreaks::replace) {
-                shown += kReplacement;
-                continue;
-            }
-            // "\r\n" is one break.
-            if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
-                ++at;
-            }
-            shown += '\n';
-            if (breaks == LineBreaks::indent) {
-                shown += kContinuationIndent;
-            }
-            continue;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        shown +=
+            platform::DisplayTextWithoutControls(text.substr(start, end - start), kReplacement);
+        if (end == std::string_view::npos) {
+            return shown;
         }
-        if (IsControlByte(static_cast<unsigned char>(c))) {
-            shown += kReplacement;
-        } else if (IsC1Control(text, at)) {
-            shown += kReplacement;
-            ++at;
-        } else {
-            shown += c;
+        // "\r\n" is one break.
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        shown += '\n';
+        if (breaks == LineBreaks::indent) {
+            shown += kContinuationIndent;
         }
     }
-    return shown;
 }
 
 std::string PadRight(std::string_view text, std::size_t width) {

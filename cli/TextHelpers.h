@@ -30,9 +30,11 @@ enum class LineBreaks {
               // of it can pass for one of the client's own (a fake "Completed")
 };
 
-// Text as the console prints it: every control character (C0, DEL, and C1 in its UTF-8
-// form) becomes "?", so an escape sequence from a server never reaches the terminal raw;
-// line breaks as asked, line ends at the very end dropped for the two multi-line forms.
+// Text as the console prints it: UTF-8 whatever the server's bytes (platform/DisplayText.h:
+// a byte that is no part of UTF-8 shows as its Windows-1252 character), and every control
+// character (C0, DEL and C1) as "?", so an escape sequence from a server never reaches the
+// terminal raw; line breaks as asked, line ends at the very end dropped for the two
+// multi-line forms.
 std::string ShownText(std::string_view text, LineBreaks breaks = LineBreaks::replace);
 // The indentation of a continuation line.
 inline constexpr std::string_view kContinuationIndent = "    ";

@@ -16,6 +16,7 @@
 #include "client/net/ClientSession.h"
 #include "client/net/ServerTreeWalk.h"
 #include "client/net/TransferItemRecords.h"
+#include "platform/DisplayText.h"
 
 namespace qst {
 namespace {
@@ -23,15 +24,9 @@ namespace {
 constexpr char kTextCacheUpdateFailed[] = "Failed to update cache file. Please try again later";
 constexpr char kTextNoProjectRecord[] = "Malformed reply: the list holds no item.";
 
-// A text fit for one status line.
+// A text fit for one status line: control characters show as "?".
 std::string Printable(const std::string& text) {
-    std::string shown = text;
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            c = '?';
-        }
-    }
-    return shown;
+    return platform::DisplayTextWithoutControls(text);
 }
 
 bool ClearsCheckOutFolder(int checkOutCode) {

@@ -11,6 +11,7 @@
 
 #include "client/foundation/FileErrors.h"
 #include "client/foundation/UserKeyStore.h"
+#include "platform/DisplayText.h"
 #include "platform/Folders.h"
 
 namespace qst {
@@ -24,13 +25,7 @@ constexpr char kTextNoProfileFolder[] = "Error getting user home directory.";
 
 // A name for a message: control characters would garble it, so they show as "?".
 std::string Printable(std::string_view name) {
-    std::string text(name);
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            c = '?';
-        }
-    }
-    return text;
+    return platform::DisplayTextWithoutControls(name);
 }
 
 void Show(IMessageBoxPrompt* prompt, const std::string& text) {

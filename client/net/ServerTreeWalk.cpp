@@ -7,6 +7,7 @@
 
 #include "client/net/ServerTreeWalk.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "client/foundation/LocalCache.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/StatusCodes.h"
+#include "platform/DisplayText.h"
 
 namespace qst {
 namespace {
@@ -29,19 +31,24 @@ int Malformed(std::string& message, const std::string& what) {
     return kStatusThreadOrBufferError;
 }
 
-// The name as it can be shown: control characters and bytes that are not printable
-// ASCII become \xNN, so the message itself stays one clean line.
+// The name as it can be shown (platform/DisplayText.h), each control character (C0, DEL,
+// C1) as \xNN, so the message itself stays one clean line.
 std::string Printable(std::string_view name) {
+    const std::string shown = platform::DisplayText(name);
     std::string text;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
+    for (std::size_t at = 0; at < shown.size();) {
+        char32_t codePoint = 0;
+        const std::size_t length =
+            std::max<std::size_t>(platform::DecodeUtf8At(shown, at, codePoint), 1);
+        if (platform::IsControlCodePoint(codePoint)) {
             char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            std::snprintf(escaped, sizeof escaped, "\\x%02X",
+                          static_cast<unsigned char>(codePoint));
             text += escaped;
         } else {
-            text += c;
+            text.append(shown, at, length);
         }
+        at += length;
     }
     return text;
 }

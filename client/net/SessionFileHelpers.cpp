@@ -13,6 +13,7 @@
 #include "client/foundation/MemoryStore.h"
 #include "client/net/ClientSession.h"
 #include "platform/DiskFile.h"
+#include "platform/DisplayText.h"
 
 namespace qst {
 namespace {
@@ -23,13 +24,7 @@ bool IsControl(char c) {
 
 // A text fit for a one-line message: control characters show as "?".
 std::string Printable(std::string_view text) {
-    std::string shown(text);
-    for (char& c : shown) {
-        if (IsControl(c)) {
-            c = '?';
-        }
-    }
-    return shown;
+    return platform::DisplayTextWithoutControls(text);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/TextHelpers.h"
+#include "platform/DisplayText.h"
 #include "platform/DisplayWidth.h"
 #include "tests/cli/CommandsTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -205,6 +206,68 @@ TEST(CommandsHostile, ServerTextIsShownWithoutControlCharacters) {
     const ProgramResult info = session.Run({"GetFileInfo", "-prj", "$/P", "-file", "good.txt"});
     EXPECT_EQ(info.exitCode, 1);
     EXPECT_EQ(info.out, session.LoginLines() + "Refused?[2J\n    Completed\n");
+}
+
+// A server that keeps its names in an 8-bit code page: the project "Prøject" and the file
+// "café.txt" in Latin-1, "a<9B>2J.txt" with the raw byte that is an 8-bit terminal's CSI
+// (as Windows-1252 the printable "›"), and "b<U+009B>2J.txt" whose UTF-8 holds the C1 CSI.
+constexpr char kLatin1Fixture[] = R"({
+ "databases": {"Main": {
+  "projects": [{"path": "$/Pr\udcf8ject", "date": "2025-03-03T09:00:00"}],
+  "files": {
+   "$/Pr\udcf8ject/caf\udce9.txt": {"versions": [{"text": "c\n", "date": "2025-03-03T09:01:00"}]},
+   "$/Pr\udcf8ject/a\udc9b2J.txt": {"versions": [{"text": "a\n", "date": "2025-03-03T09:02:00"}]},
+   "$/Pr\udcf8ject/b\u009b2J.txt": {"versions": [{"text": "b\n", "date": "2025-03-03T09:03:00"}]}}}}})";
+
+constexpr char kLatin1Project[] = "$/Pr\xF8ject";
+
+// The output is UTF-8 throughout, without a C1 control (nor, as every output here, a C0).
+void ExpectTerminalSafe(const std::string& output, const std::string& what) {
+    EXPECT_TRUE(platform::IsValidUtf8(output)) << what << ": " << output;
+    for (std::size_t at = 0; at + 1 < output.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(output[at + 1]);
+        EXPECT_FALSE(output[at] == '\xC2' && byte >= 0x80 && byte <= 0x9F)
+            << what << ": a C1 control at byte " << at;
+    }
+    ExpectNoControlCharacters(output, what);
+}
+
+TEST(CommandsHostile, NamesThatAreNotUtf8ShowReadablyAndKeepTheirBytes) {
+    CommandSession session(kLatin1Fixture);
+    const std::string shownProject = "$/Pr\xC3\xB8ject";
+    const std::string listing = shownProject +
+                                ":\na\xE2\x80\xBA"
+                                "2J.txt\nb?2J.txt\ncaf\xC3\xA9.txt\n\n";
+    const ProgramResult dir = session.Run({"Dir", "-prj", "$/", "-r"});
+    EXPECT_EQ(dir.exitCode, 0) << dir.out;
+    EXPECT_EQ(dir.out, session.LoginLines() + "$/:\n$Pr\xC3\xB8ject\n\n" + listing + "Completed\n");
+    ExpectTerminalSafe(dir.out, "Dir");
+
+    // The project is asked for by its own bytes, as a user gives them.
+    const ProgramResult tree = session.Run({"GetProjectTree", "-prj", kLatin1Project});
+    EXPECT_EQ(tree.exitCode, 0) << tree.out;
+    EXPECT_EQ(tree.out,
+              session.LoginLines() + "--" + shownProject + "\n  |--No sub projects\nCompleted\n");
+    const ProgramResult history = session.Run({"GetFileHistory", "-prj", kLatin1Project, "-file",
+                                               "caf\xE9.txt", "-datetime", "2025-01-01"});
+    EXPECT_EQ(history.exitCode, 0) << history.out;
+    EXPECT_NE(history.out.find("File caf\xC3\xA9.txt history list:"), std::string::npos)
+        << history.out;
+    ExpectTerminalSafe(history.out, "GetFileHistory");
+
+    // A get from the root makes the folder and files under the server's bytes.
+    const std::string work = session.Folder() / "work";
+    const ProgramResult get = session.Run({"GetProject", "-prj", "$/", "-r", "-workdir", work});
+    EXPECT_EQ(get.exitCode, 0) << get.out;
+    ExpectTerminalSafe(get.out, "GetProject");
+    const std::string folder = work + "/Pr\xF8ject";
+    EXPECT_EQ(test::ReadFile(folder + "/caf\xE9.txt"), "c\n");
+    EXPECT_EQ(test::ReadFile(folder + "/a\x9B"
+                                      "2J.txt"),
+              "a\n");
+    EXPECT_EQ(test::ReadFile(folder + "/b\xC2\x9B"
+                                      "2J.txt"),
+              "b\n");
 }
 
 TEST(CommandsHostile, GetFileInfoNeverRunsALongNameIntoTheType) {

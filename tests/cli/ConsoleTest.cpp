@@ -329,6 +329,14 @@ TEST(ShownText, ControlCharactersNeverReachTheTerminal) {
         {"Refused\r\nCompleted\r\n", LineBreaks::indent, "Refused\n    Completed"},
         {"a\rb\n\nc", LineBreaks::indent, "a\n    b\n    \n    c"},
         {"File x\r\nDo it?\x1b", LineBreaks::keep, "File x\nDo it??"},
+        // Bytes that are no UTF-8 show as Windows-1252: the raw 8-bit CSI 9B is "›",
+        // the undefined 81 is a C1 control; the terminal never gets a byte it could act on.
+        {"Pr\xF8ject a\x9B"
+         "2J \x81",
+         LineBreaks::replace,
+         "Pr\xC3\xB8ject a\xE2\x80\xBA"
+         "2J ?"},
+        {"$/Caf\xC3\xA9\r\n\xE9t\xE9", LineBreaks::indent, "$/Caf\xC3\xA9\n    \xC3\xA9t\xC3\xA9"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ShownText(c.text, c.breaks), c.shown) << c.text;
@@ -338,14 +346,14 @@ TEST(ShownText, ControlCharactersNeverReachTheTerminal) {
 TEST(ShownText, ColumnsCountTerminalColumnsNotBytes) {
     const std::pair<const char*, std::size_t> widths[] = {
         {"", 0},
-        {"\xC3\xA9vian", 5},                                      // é: one column
+        {"\xC3\xA9vian", 5},                               // é: one column
         {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", 10},  // 日本語: two each
-        {"\xEF\xBC\xA1", 2},                                    // full-width A
-        {"\xF0\x9F\x98\x80", 2},                                // an emoji
-        {"\xF0\xA0\x80\x80", 2},                                // plane 2 ideograph
-        {"\xFF\xC3", 2},                                        // no valid sequence
-        {"\xE6\x97", 2},                                        // a cut sequence
-        {"\xED\xA0\x80", 3},                                    // an encoded surrogate
+        {"\xEF\xBC\xA1", 2},                               // full-width A
+        {"\xF0\x9F\x98\x80", 2},                           // an emoji
+        {"\xF0\xA0\x80\x80", 2},                           // plane 2 ideograph
+        {"\xFF\xC3", 2},                                   // no valid sequence
+        {"\xE6\x97", 2},                                   // a cut sequence
+        {"\xED\xA0\x80", 3},                               // an encoded surrogate
     };
     for (const auto& [text, columns] : widths) {
         EXPECT_EQ(platform::DisplayWidth(text), columns) << text;
