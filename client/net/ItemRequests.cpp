@@ -54,7 +54,7 @@ CFileHistoryEntry ReadFileHistoryEntry(CMessageBuffer& reply) {
 
 CProjectHistoryEntry ReadProjectHistoryEntry(CMessageBuffer& reply) {
     CProjectHistoryEntry entry;
-    entry.itemPath = reply.GetString();
+    entry.itemPath = reply.GetName();
     entry.isProject = reply.GetBool();
     entry.version = reply.GetInt32();
     entry.user = reply.GetString();

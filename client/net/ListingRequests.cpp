@@ -14,6 +14,9 @@
 //
 // The reply items of 59 and 101 carry the check-out folder before the project; those of 21
 // carry the first extension text first, those of 100 and 68 the second.
+//
+// Names and paths of items are read as names (CMessageBuffer::GetName): one holding a NUL
+// byte makes the reply malformed (12008) rather than stand, cut, for another item.
 
 #include <cstddef>
 #include <utility>
@@ -38,7 +41,7 @@ constexpr std::size_t kDeletedItemMin = kStringMin + 1;
 
 CSubItemInfo ReadSubItem(CMessageBuffer& reply) {
     CSubItemInfo item;
-    item.name = reply.GetString();
+    item.name = reply.GetName();
     item.kind = reply.GetBool();
     item.firstFile = reply.GetInt32();
     item.firstSubProject = reply.GetInt32();
@@ -48,7 +51,7 @@ CSubItemInfo ReadSubItem(CMessageBuffer& reply) {
 
 CServerItemInfo ReadServerItem(CMessageBuffer& reply, bool extension) {
     CServerItemInfo item;
-    item.name = reply.GetString();
+    item.name = reply.GetName();
     item.kind = reply.GetBool();
     item.date = reply.GetDate();
     item.checkedOutUsers = reply.GetString();
@@ -56,7 +59,7 @@ CServerItemInfo ReadServerItem(CMessageBuffer& reply, bool extension) {
     item.version = reply.GetInt32();
     if (extension) {
         item.checkOutFolder = reply.GetString();
-        item.checkOutProject = reply.GetString();
+        item.checkOutProject = reply.GetName();
     }
     item.firstFile = reply.GetInt32();
     item.firstSubProject = reply.GetInt32();
@@ -66,7 +69,7 @@ CServerItemInfo ReadServerItem(CMessageBuffer& reply, bool extension) {
 
 CProjectVersionItem ReadProjectVersionItem(CMessageBuffer& reply) {
     CProjectVersionItem item;
-    item.name = reply.GetString();
+    item.name = reply.GetName();
     item.flag = reply.GetBool();
     item.version = reply.GetInt32();
     reply.ReadBytes(item.digest.data(), item.digest.size());
@@ -79,8 +82,8 @@ CProjectVersionItem ReadProjectVersionItem(CMessageBuffer& reply) {
 
 CCheckOutStatusEntry ReadCheckOutEntry(CMessageBuffer& reply, bool extension) {
     CCheckOutStatusEntry entry;
-    entry.name = reply.GetString();
-    entry.project = reply.GetString();
+    entry.name = reply.GetName();
+    entry.project = reply.GetName();
     entry.user = reply.GetString();
     entry.date = reply.GetDate();
     entry.version = reply.GetInt32();
@@ -201,7 +204,7 @@ RequestResult CServerRequest::GetSharingProjects(const std::string& path,
     Begin(kCommandGetSharingProjects);
     Put(m_send->PutString(path));
     if (SendAndReceive(result)) {
-        projects = ReadStrings();
+        projects = ReadNames();
     }
     return result;
 }
@@ -253,7 +256,7 @@ RequestResult CServerRequest::GetDeletedItems(const std::string& projectPath,
         std::vector<std::string> readNames(count);
         std::vector<std::uint8_t> readKinds(count);
         for (std::size_t i = 0; i < count; ++i) {
-            readNames[i] = m_receive->GetString();
+            readNames[i] = m_receive->GetName();
             readKinds[i] = m_receive->GetByte();
         }
         names = std::move(readNames);
@@ -273,7 +276,7 @@ RequestResult CServerRequest::GetWebProjects(std::vector<std::string>& projects,
         std::vector<std::string> readProjects(count);
         std::vector<std::string> readTexts(count);
         for (std::size_t i = 0; i < count; ++i) {
-            readProjects[i] = m_receive->GetString();
+            readProjects[i] = m_receive->GetName();
             readTexts[i] = m_receive->GetString();
         }
         projects = std::move(readProjects);
@@ -334,7 +337,7 @@ RequestResult CServerRequest::GetFilesInfo(CServerFileInfoArray& items, std::int
             item.itemMessage = m_receive->GetString();
             item.secondReplyText = m_receive->GetString();
             if (extended) {
-                item.checkOutProjects = m_receive->GetString();
+                item.checkOutProjects = m_receive->GetName();
                 if (m_serverExtension) {
                     item.extensionText2 = m_receive->GetString();
                     item.extensionText1 = m_receive->GetString();
@@ -358,7 +361,7 @@ RequestResult CServerRequest::GetFilesStatus(CServerFileStatusArray& items) {
             item.exists = m_receive->GetBool();
             item.checkedOutByMe = m_receive->GetBool();
             item.flag3 = m_receive->GetBool();
-            item.checkOutProject = m_receive->GetString();
+            item.checkOutProject = m_receive->GetName();
             item.value1 = m_receive->GetInt32();
             item.value2 = m_receive->GetInt32();
             if (m_serverExtension) {

@@ -86,7 +86,7 @@ RequestResult CServerRequest::GetDatabaseAliases(std::vector<std::string>& alias
     aliases.clear();
     Begin(kCommandGetDatabaseAliases);
     if (SendAndReceive(result)) {
-        aliases = ReadStrings();
+        aliases = ReadNames();
     }
     return result;
 }
@@ -110,7 +110,7 @@ RequestResult CServerRequest::Command2(const std::string& text, std::vector<std:
     Begin(kCommand2);
     Put(m_send->PutString(text));
     if (SendAndReceive(result)) {
-        texts = ReadStrings();
+        texts = ReadNames();
     }
     return result;
 }
@@ -161,7 +161,7 @@ RequestResult CServerRequest::Command55(const std::string& path,
         // name (at least its length), flag, date, size, further word.
         items.resize(ReadCount(4 + 4 + 8 + 4 + 4));
         for (CCommand55Item& item : items) {
-            item.name = m_receive->GetString();
+            item.name = m_receive->GetName();
             item.flag = m_receive->GetBool();
             item.date = m_receive->GetDate();
             item.size = m_receive->GetInt32();
@@ -184,7 +184,7 @@ RequestResult CServerRequest::Command56(const std::string& text, bool flag,
         // name (at least its length), flag, int.
         items.resize(ReadCount(4 + 4 + 4));
         for (CCommand56Item& item : items) {
-            item.name = m_receive->GetString();
+            item.name = m_receive->GetName();
             item.flag = m_receive->GetBool();
             item.value = m_receive->GetInt32();
         }

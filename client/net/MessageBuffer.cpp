@@ -379,17 +379,30 @@ platform::FileTime CMessageBuffer::GetFileTime() {
     return platform::FileTimeFromUnix(seconds, static_cast<long>(f[7]) * 1000000L);
 }
 
-std::string CMessageBuffer::GetString() {
+std::string_view CMessageBuffer::TakeStringBytes() {
     const std::int32_t length = GetInt32();
     if (length < 0) {
         throw CCancelableSocketBufferException();
     }
     Need(static_cast<std::size_t>(length));
     const auto* start = reinterpret_cast<const char*>(m_data.data() + m_position);
-    const std::size_t size = static_cast<std::size_t>(length);
-    m_position += size;
-    const void* zero = std::memchr(start, 0, size);
-    return std::string(start, zero != nullptr ? static_cast<const char*>(zero) - start : size);
+    m_position += static_cast<std::size_t>(length);
+    return {start, static_cast<std::size_t>(length)};
+}
+
+std::string CMessageBuffer::GetString() {
+    const std::string_view bytes = TakeStringBytes();
+    return std::string(bytes.substr(0, bytes.find('\0')));
+}
+
+std::string CMessageBuffer::GetName() {
+    const std::string_view bytes = TakeStringBytes();
+    const std::size_t zero = bytes.find('\0');
+    if (zero != std::string_view::npos &&
+        bytes.find_first_not_of('\0', zero) != std::string_view::npos) {
+        throw CCancelableSocketBufferException("Malformed reply: a name holds a NUL byte.");
+    }
+    return std::string(bytes.substr(0, zero));
 }
 
 int CMessageBuffer::Send(CSocketChannel& channel, bool noCompression) {

@@ -15,6 +15,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/OleDateTime.h"
@@ -93,6 +94,10 @@ public:
     platform::COleDateTime GetDate();
     // The text ends at its first zero byte; the position moves past all its bytes.
     std::string GetString();
+    // A name or path of an item, which the client shows, keeps and sends back: as GetString,
+    // but a zero byte with other bytes after it throws, since the name cut there would stand
+    // for another item (zero bytes only at the end are a terminator).
+    std::string GetName();
     std::int64_t GetInt64();
     // The eight 16-bit calendar fields in their order.
     std::array<std::uint16_t, 8> GetSystemTime();
@@ -125,6 +130,8 @@ protected:
 
 private:
     void Need(std::size_t count) const;
+    // The bytes of a string field, the position moved past them.
+    std::string_view TakeStringBytes();
 
     CMessageTempFiles m_tempFiles;
     std::int32_t m_wireLength = 0;

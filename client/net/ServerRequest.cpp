@@ -72,9 +72,9 @@ std::size_t CServerRequest::ReadCount(std::size_t elementSize) {
     return static_cast<std::size_t>(count);
 }
 
-std::vector<std::string> CServerRequest::ReadStrings() {
-    // Every string takes at least its four length bytes.
-    return ReadList<std::string>(4, [this] { return m_receive->GetString(); });
+std::vector<std::string> CServerRequest::ReadNames() {
+    // Every name takes at least its four length bytes.
+    return ReadList<std::string>(4, [this] { return m_receive->GetName(); });
 }
 
 bool CheckIoStatus(int status, const CSocketChannel& socket, RequestResult& result) {
@@ -521,8 +521,7 @@ constexpr CommandEntry kCommandTable[] = {
     {kCommandListFilesAtVersion, "ListFilesAtVersion", RunListFilesAtVersion},
     {kCommandListFilesAtDate, "ListFilesAtDate", RunListFilesAtDate},
     {kCommandCheckOutFile, "CheckOutFile", RunCheckOutFile},
-    {kCommandSendCheckOutItemCodesAndWait, "SendCheckOutItemCodesAndWait",
-     RunCheckOutItemCodes},
+    {kCommandSendCheckOutItemCodesAndWait, "SendCheckOutItemCodesAndWait", RunCheckOutItemCodes},
     {kCommandCheckInFile, "CheckInFile", RunCheckInFile},
     {kCommandCompleteCheckIn, "CompleteCheckIn", RunCompleteCheckIn},
     {kCommandPreOperation, "PreOperation", RunPreOperation},

@@ -121,8 +121,7 @@ public:
     // first, so a refusal leaves them empty; 25 keeps its lists unless the reply succeeds.
     // 66, 67 (100 when extended) and 68 fill the caller's items in place, one reply item
     // per item sent. Dates stay in server time.
-    RequestResult ListSubItems(const std::string& projectPath, bool flag,
-                               CSubItemInfoArray& items);
+    RequestResult ListSubItems(const std::string& projectPath, bool flag, CSubItemInfoArray& items);
     RequestResult GetProjectTree(const std::string& projectPath, std::int32_t depth,
                                  std::int32_t fileSelector, CServerItemInfoArray& items);
     RequestResult GetCheckedOutItems(const std::string& projectPath, bool flag,
@@ -214,7 +213,8 @@ private:
         }
         return items;
     }
-    std::vector<std::string> ReadStrings();
+    // A counted list of names or paths (CMessageBuffer::GetName).
+    std::vector<std::string> ReadNames();
     // The rest of 61 and 62 after the version or the date: the options, the items' paths,
     // the exchange, and one reply element per item.
     RequestResult FinishVersionedGet(bool flag, CGetFileItemArray& items, std::int32_t endOfLine,

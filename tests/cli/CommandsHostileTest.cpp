@@ -270,6 +270,24 @@ TEST(CommandsHostile, NamesThatAreNotUtf8ShowReadablyAndKeepTheirBytes) {
               "b\n");
 }
 
+TEST(CommandsHostile, ANameHoldingANulIsRefusedNotCut) {
+    // Cut at its NUL, "a<NUL>b.txt" would stand for "a".
+    CommandSession session(R"({"databases": {"Main": {"any_names": true,
+        "files": {"$/P/a\u0000b.txt": "x", "$/P/a": "a"}}}})");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"Dir", "-prj", "$/P"},
+          std::vector<std::string>{"GetFileList", "-prj", "$/P"}}) {
+        const ProgramResult result = session.Run(args);
+        EXPECT_EQ(result.exitCode, 1) << args[0] << ": " << result.out;
+        EXPECT_NE(result.out.find("Malformed reply: a name holds a NUL byte."), std::string::npos)
+            << args[0] << ": " << result.out;
+    }
+    const std::string work = session.Folder() / "work";
+    const ProgramResult get = session.Run({"GetProject", "-prj", "$/P", "-workdir", work});
+    EXPECT_EQ(get.exitCode, 1) << get.out;
+    EXPECT_FALSE(std::filesystem::exists(work + "/a"));
+}
+
 TEST(CommandsHostile, GetFileInfoNeverRunsALongNameIntoTheType) {
     CommandSession session(kHostileFixture);
     const ProgramResult result =

@@ -488,6 +488,20 @@ TEST_F(WebToolHostTest, ServerNamesThatAreNoSinglePathStepAreLeftOut) {
     }
 }
 
+// Cut at its NUL, "a<NUL>b.txt" would stand for "a": the listing is refused instead.
+TEST_F(WebToolHostTest, AServerNameHoldingANulFailsTheListing) {
+    TestServerOptions options;
+    options.dataPath = seams.WriteFile("fixture.json", R"({"users": {"admin": "admin"},
+        "databases": {"Main": {"any_names": true, "files": {
+            "$/Site/a\u0000b.txt": "x", "$/Site/a": "a"}}}})");
+    const TestServer server(options);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(server));
+    std::vector<SCS_ItemInfo> items(2);
+    EXPECT_EQ(QST_EXPORT(SCS_GetFolderList)(connection, "$/Site", items.data(), 2), 0);
+    EXPECT_GE(RecordCount("status: Malformed reply: a name holds a NUL byte."), 1U);
+}
+
 TEST_F(WebToolHostTest, OneCommentServesABatchOfPuts) {
     const auto server = StartServer();
     ASSERT_NO_FATAL_FAILURE(Load());
