@@ -10,6 +10,7 @@
 #include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/ListSelection.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/rules/ListControls.h"
@@ -22,7 +23,7 @@ wxDEFINE_EVENT(EVT_QST_ADD_FILE_LIST_ACTIVATED, wxCommandEvent);
 
 CRequestDialog::CRequestDialog(wxWindow* parent, const std::string& caption,
                                std::function<void()> cancel)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(caption)), m_cancel(std::move(cancel)) {
+    : wxDialog(parent, wxID_ANY, WxText(caption)), m_cancel(std::move(cancel)) {
     // Closing the window while a request runs would end the dialog under the engine.
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
         if (m_busy && event.CanVeto()) {
@@ -100,12 +101,12 @@ void CTipStatic::SetTextWithTip(const std::string& text) {
 }
 
 void CTipStatic::UpdateTip() {
-    const int textWidth = GetTextExtent(wxString::FromUTF8(m_fullText)).GetWidth();
+    const int textWidth = GetTextExtent(WxText(m_fullText)).GetWidth();
     const std::string tip = TipTextFor(m_fullText, textWidth, GetClientSize().GetWidth());
     if (tip.empty()) {
         UnsetToolTip();
     } else if (TipText() != tip) {
-        SetToolTip(wxString::FromUTF8(tip));
+        SetToolTip(WxText(tip));
     }
 }
 
@@ -157,6 +158,7 @@ void CAddFileListCtrl::SyncWithTree() {
 void CAddFileListCtrl::ShowFolder(const std::string& folder) {
     m_folder = folder;
     DeleteAllItems();
+    m_names.clear();
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) {
         return;
@@ -164,8 +166,7 @@ void CAddFileListCtrl::ShowFolder(const std::string& folder) {
     std::vector<std::string> names;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        // A name that is not UTF-8 could not be shown nor found again from its text.
-        if (name == "." || name == ".." || wxString::FromUTF8(name).empty()) {
+        if (name == "." || name == "..") {
             continue;
         }
         struct stat info {};
@@ -179,14 +180,17 @@ void CAddFileListCtrl::ShowFolder(const std::string& folder) {
     closedir(dir);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        InsertItem(GetItemCount(), wxString::FromUTF8(name));
+        InsertItem(GetItemCount(), WxText(name));
     }
+    m_names = std::move(names);
 }
 
 std::vector<std::string> CAddFileListCtrl::GetSelectedPaths() const {
     std::vector<std::string> paths;
     for (const long item : SelectedItems(*this)) {
-        paths.push_back(m_folder + "/" + GetItemText(item).utf8_string());
+        if (static_cast<std::size_t>(item) < m_names.size()) {
+            paths.push_back(m_folder + "/" + m_names[static_cast<std::size_t>(item)]);
+        }
     }
     return paths;
 }

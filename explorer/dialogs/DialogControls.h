@@ -107,6 +107,9 @@ private:
     std::string m_targetProject;
     const CProjectTreeCache* m_cache = nullptr;
     std::string m_folder;
+    // The names of the rows, as the folder holds them: a label may show a name that is not
+    // UTF-8 in another form.
+    std::vector<std::string> m_names;
 };
 
 }  // namespace qst

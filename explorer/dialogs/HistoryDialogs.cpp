@@ -18,16 +18,13 @@
 #include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/LoginDialogs.h"
 
 namespace qst {
 namespace {
 
 using platform::COleDateTime;
-
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
 
 wxDateTime ToWx(const COleDateTime& date) {
     if (!date.IsValid()) {
@@ -195,7 +192,7 @@ void CDialogHistoryOptions::ReadControls() {
     m_state.afterDate = FromWx(m_after->GetValue());
     m_state.fromDate = FromWx(m_from->GetValue());
     m_state.toDate = FromWx(m_to->GetValue());
-    m_state.user = m_user->GetValue().utf8_string();
+    m_state.user = EditText(*m_user);
 }
 
 void CDialogHistoryOptions::WriteControls() {
@@ -216,7 +213,7 @@ void CDialogHistoryOptions::WriteControls() {
     if (m_state.pastDays >= kHistoryMinDays && m_state.pastDays <= kHistoryMaxDays) {
         m_spin->SetValue(m_state.pastDays);
     }
-    m_user->ChangeValue(Utf8(m_state.user));
+    SetEditText(*m_user, m_state.user);
 }
 
 void CDialogHistoryOptions::EnableDateControls() {
@@ -241,7 +238,7 @@ void CDialogHistoryOptions::OnIncludeLabels() {
 
 bool CDialogHistoryOptions::OnOk(const COleDateTime& now) {
     ReadControls();
-    const std::optional<int> days = ReadHistoryDayCount(m_days->GetValue().utf8_string());
+    const std::optional<int> days = ReadHistoryDayCount(EditText(*m_days));
     if (!days) {
         CHelpMessageBox::Show(this, kHistoryDayCountRefusedText, MessageBoxIcon::warning,
                               MessageBoxButtons::ok);
@@ -307,7 +304,7 @@ CDialogHistoryDetails::CDialogHistoryDetails(wxWindow* parent,
                                              wxListCtrl* ownerList)
     : CDialogHistoryDetails(parent, entries.size(), index, ownerList) {
     m_fileEntries = &entries;
-    m_fields[0].second->ChangeValue(Utf8(filePath));
+    SetEditText(*m_fields[0].second, filePath);
     ShowEntry(false);
 }
 
@@ -341,11 +338,11 @@ void CDialogHistoryDetails::ShowEntry(bool followItem) {
         const CProjectHistoryEntry& entry = m_projectEntries->at(m_index);
         fill(entry);
         if (followItem) {
-            m_fields[0].second->ChangeValue(Utf8(entry.itemPath));
+            SetEditText(*m_fields[0].second, entry.itemPath);
         }
     }
     for (std::size_t i = 0; i < 7; ++i) {
-        m_fields[i + 1].second->ChangeValue(Utf8(values[i]));
+        SetEditText(*m_fields[i + 1].second, values[i]);
     }
     m_next->Enable(m_index != 0);
     m_previous->Enable(m_index + 1 < m_count);
@@ -377,7 +374,7 @@ void CDialogHistoryDetails::OnPrevious() {
 std::string CDialogHistoryDetails::FieldText(const std::string& caption) const {
     for (const auto& [name, edit] : m_fields) {
         if (name == caption) {
-            return edit->GetValue().utf8_string();
+            return EditText(*edit);
         }
     }
     return {};
@@ -395,9 +392,11 @@ CDialogFileDifference::CDialogFileDifference(wxWindow* parent, const std::string
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(3, 6, 8);
     grid->AddGrowableCol(1, 1);
-    m_compare = new wxTextCtrl(this, wxID_ANY, Utf8(serverPath), wxDefaultPosition,
+    m_compare = new wxTextCtrl(this, wxID_ANY, WxText(serverPath), wxDefaultPosition,
                                FromDIP(wxSize(360, -1)), wxTE_READONLY);
-    m_to = new wxTextCtrl(this, wxID_ANY, Utf8(localPath));
+    KeepEditText(*m_compare, serverPath);
+    m_to = new wxTextCtrl(this, wxID_ANY, WxText(localPath));
+    KeepEditText(*m_to, localPath);
     m_browse = new wxButton(this, wxID_ANY, "&Browse...");
     grid->Add(new wxStaticText(this, wxID_ANY, "Compare:"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_compare, 1, wxEXPAND);
@@ -457,13 +456,13 @@ void CDialogFileDifference::OnOk() {
 }
 
 void CDialogFileDifference::OnBrowse() {
-    const std::string filter = FileDifferenceBrowseFilter(m_compare->GetValue().utf8_string());
+    const std::string filter = FileDifferenceBrowseFilter(EditText(*m_compare));
     std::string chosen;
     if (m_browser) {
         chosen = m_browser(filter);
     } else {
         wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                            Utf8(filter), wxFD_OPEN);
+                            WxText(filter), wxFD_OPEN);
         if (dialog.ShowModal() == wxID_OK) {
             chosen = dialog.GetPath().utf8_string();
         }
@@ -471,7 +470,7 @@ void CDialogFileDifference::OnBrowse() {
     if (chosen.empty()) {
         return;
     }
-    m_to->ChangeValue(Utf8(chosen));
+    SetEditText(*m_to, chosen);
     m_ok->Enable();
 }
 

@@ -22,22 +22,20 @@
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/ListSelection.h"
 #include "client/foundation/ui/WindowPlacement.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/SortListCtrl.h"
 #include "explorer/shell/rules/ProjectTree.h"
+#include "platform/DisplayText.h"
 #include "platform/Folders.h"
 
 namespace qst {
 namespace {
 
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
 std::string Text(const wxTextCtrl* edit) {
-    return edit->GetValue().utf8_string();
+    return EditText(*edit);
 }
 
 wxTextCtrl* CommentBox(wxWindow* parent, int id) {
@@ -69,7 +67,7 @@ void ErrorBox(wxWindow* owner, const std::string& text) {
 // ---- Add File comment and Add Folder --------------------------------------------------------
 
 CAddCommentDialog::CAddCommentDialog(wxWindow* parent, const std::string& caption)
-    : wxDialog(parent, wxID_ANY, Utf8(caption)) {
+    : wxDialog(parent, wxID_ANY, WxText(caption)) {
     Bind(
         wxEVT_BUTTON,
         [this](wxCommandEvent&) {
@@ -83,7 +81,7 @@ wxCheckBox* CAddCommentDialog::LayOut(const std::string& label, int labelId, int
                                       int latestId, int helpId, const char* leadingLabel,
                                       int leadingId) {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    m_label = new wxStaticText(this, labelId, Utf8(label));
+    m_label = new wxStaticText(this, labelId, WxText(label));
     top->Add(m_label, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     m_commentEdit = CommentBox(this, commentId);
     top->Add(m_commentEdit, 1, wxEXPAND | wxALL, 10);
@@ -122,7 +120,7 @@ CDialogAddFileComment::CDialogAddFileComment(wxWindow* parent, const std::string
 CDialogAddFolder::CDialogAddFolder(wxWindow* parent, const std::string& folder,
                                    const std::string& project, bool plainCaption)
     : CAddCommentDialog(parent, {}), m_texts(AddFolderTextsFor(folder, project, plainCaption)) {
-    SetTitle(Utf8(m_texts.caption));
+    SetTitle(WxText(m_texts.caption));
     m_recursiveBox = LayOut(m_texts.label, 1189, 1190, 1268, 148, "&Recursive", 1043);
     CClientSettings settings;
     std::string message;
@@ -292,7 +290,7 @@ CDialogAddFile::CDialogAddFile(wxWindow* parent, IItemDialogHost& host, const st
 
     m_filters = AddFileFilterEntries(CClientSettings::Loaded().GetFileTypeGroups());
     for (const std::string& filter : m_filters) {
-        m_types->Append(Utf8(filter));
+        m_types->Append(WxText(filter));
     }
     m_types->SetSelection(0);
     m_types->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnFileTypeChosen(); });
@@ -436,11 +434,12 @@ CDialogRename::CDialogRename(wxWindow* parent, IItemDialogHost& host, bool listM
     m_project = host.Cache().GetCurrentProject();
     SplitItemPath(m_project, m_parent, m_ownName);
     const std::string start = oldName.empty() ? m_ownName : oldName;
-    SetTitle(Utf8(RenameCaption(start)));
+    SetTitle(WxText(RenameCaption(start)));
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "&To:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    m_name = new wxTextCtrl(this, 1171, Utf8(start));
+    m_name = new wxTextCtrl(this, 1171, WxText(start));
+    KeepEditText(*m_name, start);
     m_name->SetMaxLength(kItemNameMaxLength);
     m_name->SetMinSize(FromDIP(wxSize(300, -1)));
     row->Add(m_name, 1, wxEXPAND);
@@ -485,7 +484,8 @@ CDialogDelete::CDialogDelete(wxWindow* parent, IItemDialogHost& host,
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "Item:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     m_item =
-        new wxTextCtrl(this, 1041, Utf8(text), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+        new wxTextCtrl(this, 1041, WxText(text), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    KeepEditText(*m_item, text);
     m_item->SetMinSize(FromDIP(wxSize(340, -1)));
     row->Add(m_item, 1, wxEXPAND);
     top->Add(row, 0, wxEXPAND | wxALL, 10);
@@ -594,7 +594,7 @@ CDialogShareNewName::CDialogShareNewName(wxWindow* parent) : wxDialog(parent, wx
             m_name = name;
             m_comment = Comment(m_commentEdit);
             m_recursive = m_recursiveBox->GetValue();
-            m_nameEdit->ChangeValue(Utf8(name));
+            SetEditText(*m_nameEdit, name);
             EndModal(wxID_OK);
         },
         wxID_OK);
@@ -609,7 +609,7 @@ CDialogShareNewName::CDialogShareNewName(wxWindow* parent) : wxDialog(parent, wx
 }
 
 void CDialogShareNewName::SetNewName(const std::string& name) {
-    m_nameEdit->ChangeValue(Utf8(name));
+    SetEditText(*m_nameEdit, name);
 }
 
 // ---- The local folder tree -------------------------------------------------------------------
@@ -666,17 +666,14 @@ void CLocalFolderTree::FillChildren(const wxTreeItemId& item) {
             if (name == "." || name == ".." || !IsFolder(ChildPath(folder, name))) {
                 continue;
             }
-            if (wxString::FromUTF8(name).empty()) {
-                continue;
-            }
             names.push_back(name);
         }
         ::closedir(dir);
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        const wxTreeItemId child = AppendItem(item, wxString::FromUTF8(name), -1, -1,
-                                              new CFolderPath(ChildPath(folder, name)));
+        const wxTreeItemId child =
+            AppendItem(item, WxText(name), -1, -1, new CFolderPath(ChildPath(folder, name)));
         SetItemHasChildren(child, true);
     }
     SetItemHasChildren(item, !names.empty());
@@ -755,9 +752,10 @@ CDialogSetWorkingFolder::CDialogSetWorkingFolder(wxWindow* parent, IItemDialogHo
             return;
         }
         const std::string folder = m_tree->GetPath();
-        m_folder->SetLabel(Utf8(folder));
-        m_folder->SetToolTip(Utf8(folder));
-        m_name->ChangeValue(Utf8(folder));
+        m_shownFolder = folder;
+        m_folder->SetLabel(WxText(folder));
+        m_folder->SetToolTip(WxText(folder));
+        SetEditText(*m_name, folder);
     });
     SetSizerAndFit(top);
     CentreOnParent();
@@ -767,8 +765,9 @@ void CDialogSetWorkingFolder::ShowFolder(const std::string& folder) {
     m_showingFolder = true;
     m_tree->SelectPath(folder);
     m_showingFolder = false;
-    m_folder->SetLabel(Utf8(folder));
-    m_folder->SetToolTip(Utf8(folder));
+    m_shownFolder = folder;
+    m_folder->SetLabel(WxText(folder));
+    m_folder->SetToolTip(WxText(folder));
 }
 
 void CDialogSetWorkingFolder::SetProjectPath(const std::string& project) {
@@ -780,7 +779,7 @@ void CDialogSetWorkingFolder::SetProjectPath(const std::string& project) {
         ErrorBox(this, refusal);
         return;
     }
-    m_name->ChangeValue(Utf8(folder));
+    SetEditText(*m_name, folder);
     ShowFolder(folder);
 }
 
@@ -802,12 +801,14 @@ void CDialogSetWorkingFolder::OnNewFolder() {
         return;
     }
     ShowFolder(path);
-    m_name->ChangeValue(Utf8(path));
+    SetEditText(*m_name, path);
 }
 
 void CDialogSetWorkingFolder::OnOk() {
-    const WorkingFolderCheck check = CheckWorkingFolderName(
-        Text(m_name), m_folder->GetLabel().utf8_string(), [this](const std::string& question) {
+    const std::string folder =
+        platform::TextBehindShown(m_folder->GetLabel().utf8_string(), m_shownFolder);
+    const WorkingFolderCheck check =
+        CheckWorkingFolderName(Text(m_name), folder, [this](const std::string& question) {
             return CHelpMessageBox::Show(this, question, MessageBoxIcon::question,
                                          MessageBoxButtons::yesNo) == MessageBoxResult::yes;
         });
@@ -974,7 +975,7 @@ CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IItemDialogHost& ho
         const SelectProjectStep step =
             SelectProjectOnSelection(path, m_host.Cache().GetProjectInfo(path).subProjectsFetched,
                                      m_fetching, m_tree->IsFilling());
-        m_path->ChangeValue(Utf8(step.pathText));
+        SetEditText(*m_path, step.pathText);
         if (step.fetch) {
             Fetch(path, false);
         }
@@ -1102,7 +1103,7 @@ void CDialogShare::Build() {
     } else {
         m_filters = FileTypeChoiceTexts(CClientSettings::Loaded().GetFileTypeGroups());
         for (const std::string& filter : m_filters) {
-            m_types->Append(Utf8(filter));
+            m_types->Append(WxText(filter));
         }
         m_types->SetSelection(0);
         m_types->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { FillFileList(); });
@@ -1116,13 +1117,13 @@ void CDialogShare::Build() {
     if (const std::string selected = m_tree->ProjectPathOf(m_tree->GetSelection());
         !selected.empty()) {
         m_chosen = selected;
-        m_chosenLabel->SetLabel(Utf8(selected));
+        m_chosenLabel->SetLabel(WxText(selected));
     }
     BindServerTree(
         *m_tree,
         [this](const std::string& path) {
             m_chosen = path;
-            m_chosenLabel->SetLabel(Utf8(path));
+            m_chosenLabel->SetLabel(WxText(path));
             LoadProject(path, false);
             FillFileList();
         },
@@ -1162,7 +1163,7 @@ void CDialogShare::Build() {
 std::vector<std::string> CDialogShare::ListedNames() const {
     std::vector<std::string> names;
     for (long item = 0; item < m_list->GetItemCount(); ++item) {
-        names.push_back(m_list->GetItemText(item).utf8_string());
+        names.push_back(m_list->CellText(item, 0));
     }
     return names;
 }
@@ -1170,7 +1171,7 @@ std::vector<std::string> CDialogShare::ListedNames() const {
 void CDialogShare::SelectFiles(const std::vector<std::string>& names) {
     std::vector<std::size_t> rows;
     for (long item = 0; item < m_list->GetItemCount(); ++item) {
-        const std::string name = m_list->GetItemText(item).utf8_string();
+        const std::string name = m_list->CellText(item, 0);
         if (std::find(names.begin(), names.end(), name) != names.end()) {
             rows.push_back(static_cast<std::size_t>(item));
         }
@@ -1214,7 +1215,7 @@ void CDialogShare::OnOk() {
     if (!m_versionMode && m_filesMode && m_list->GetSelectedItemCount() > 0) {
         std::vector<std::string> names;
         for (const long item : SelectedItems(*m_list)) {
-            names.push_back(m_list->GetItemText(item).utf8_string());
+            names.push_back(m_list->CellText(item, 0));
         }
         ShareFilesOnOk({m_target, m_chosen, names, m_branch->GetValue()}, m_host, *this);
         return;

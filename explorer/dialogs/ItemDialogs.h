@@ -362,6 +362,8 @@ private:
     wxButton* m_ok = nullptr;
     wxButton* m_newFolder = nullptr;
     bool m_showingFolder = false;
+    // The folder last shown in the label, as the file system spells it.
+    std::string m_shownFolder;
 };
 
 // ---- Move ----------------------------------------------------------------------------------

@@ -14,17 +14,14 @@
 
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/SmallDialogs.h"
 
 namespace qst {
 namespace {
 
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
 std::string Text(const wxTextCtrl* edit) {
-    return edit->GetValue().utf8_string();
+    return EditText(*edit);
 }
 
 // Empties a password box; the toolkit's own copy goes with the text.
@@ -200,14 +197,14 @@ CDialogLogin::CDialogLogin(wxWindow* parent, ILoginDialogsHost& host, LoginTarge
       m_rules(std::move(target)) {
     m_rules.Load();
     auto* top = new wxBoxSizer(wxVERTICAL);
-    m_userEdit = new wxTextCtrl(this, 1167, Utf8(m_rules.InitialUser()));
+    m_userEdit = new wxTextCtrl(this, 1167, WxText(m_rules.InitialUser()));
     m_userEdit->SetMaxLength(kUserNameMaxLength);
-    m_passwordEdit = new wxTextCtrl(this, 1168, Utf8(m_rules.InitialPassword()), wxDefaultPosition,
-                                    wxDefaultSize, wxTE_PASSWORD);
+    m_passwordEdit = new wxTextCtrl(this, 1168, WxText(m_rules.InitialPassword()),
+                                    wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
     m_passwordEdit->SetMaxLength(kPasswordMaxLength);
     m_databaseBox = new wxChoice(this, 1169);
     for (const std::string& alias : m_rules.Databases()) {
-        m_databaseBox->Append(Utf8(alias));
+        AppendText(*m_databaseBox, alias);
     }
     if (m_rules.InitialDatabase() >= 0) {
         m_databaseBox->SetSelection(m_rules.InitialDatabase());
@@ -221,7 +218,7 @@ CDialogLogin::CDialogLogin(wxWindow* parent, ILoginDialogsHost& host, LoginTarge
     top->Add(m_remember, 0, wxALL, 8);
     auto* statusRow = new wxBoxSizer(wxHORIZONTAL);
     statusRow->Add(new wxStaticText(this, wxID_ANY, "Encryption Status:"), 0, wxRIGHT, 6);
-    m_encryption = new wxStaticText(this, 1133, Utf8(m_rules.EncryptionStatus()));
+    m_encryption = new wxStaticText(this, 1133, WxText(m_rules.EncryptionStatus()));
     statusRow->Add(m_encryption, 1);
     top->Add(statusRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
@@ -251,10 +248,10 @@ CDialogLogin::~CDialogLogin() {
 }
 
 void CDialogLogin::OnOk() {
-    const auto end = m_rules.Login(Text(m_userEdit), Text(m_passwordEdit),
-                                   m_databaseBox->GetStringSelection().utf8_string(),
-                                   m_remember->GetValue(),
-                                   platform::COleDateTime::GetCurrentTime(), m_host, *this);
+    const auto end =
+        m_rules.Login(Text(m_userEdit), Text(m_passwordEdit),
+                      TextAt(*m_databaseBox, m_databaseBox->GetSelection()), m_remember->GetValue(),
+                      platform::COleDateTime::GetCurrentTime(), m_host, *this);
     if (end == CLoginRules::LoginEnd::failed) {
         ClearSecretEdit(m_passwordEdit);
         m_passwordEdit->SetFocus();

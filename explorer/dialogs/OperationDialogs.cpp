@@ -16,15 +16,12 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ui/FolderBrowser.h"
 #include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/shell/rules/FileList.h"
 
 namespace qst {
 namespace {
-
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
 
 const char* TemplateCaption(OptionDialogKind kind) {
     switch (kind) {
@@ -172,9 +169,8 @@ void COperationOptionsDialog::Build() {
     if (m_browse != nullptr) {
         m_browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
             std::string folder;
-            if (BrowseForFolder(this, m_path->GetValue().utf8_string(), folder) &&
-                !folder.empty()) {
-                m_path->ChangeValue(Utf8(m_rules->PathOfBrowsedFolder(folder)));
+            if (BrowseForFolder(this, EditText(*m_path), folder) && !folder.empty()) {
+                SetEditText(*m_path, m_rules->PathOfBrowsedFolder(folder));
             }
         });
     }
@@ -185,9 +181,9 @@ void COperationOptionsDialog::Build() {
 void COperationOptionsDialog::SetOptions(const OptionDialogInput& input) {
     m_rules = std::make_unique<COperationOptionsRules>(m_kind, input, m_cache);
     const OptionDialogView view = m_rules->Open();
-    SetTitle(Utf8(view.caption));
+    SetTitle(WxText(view.caption));
     if (m_path != nullptr) {
-        m_path->ChangeValue(Utf8(view.path));
+        SetEditText(*m_path, view.path);
         m_path->Enable(view.pathEnabled);
         m_browse->Enable(view.pathEnabled);
     }
@@ -220,10 +216,10 @@ void COperationOptionsDialog::SetOptions(const OptionDialogInput& input) {
 bool COperationOptionsDialog::OnOk() {
     OptionDialogControls controls;
     if (m_path != nullptr) {
-        controls.pathText = m_path->GetValue().utf8_string();
+        controls.pathText = EditText(*m_path);
     }
     if (m_comment != nullptr) {
-        controls.comment = m_comment->GetValue().utf8_string();
+        controls.comment = EditText(*m_comment);
     }
     controls.recursive = m_recursive->GetValue();
     controls.secondBox = m_second->GetValue();
@@ -269,12 +265,12 @@ CDialogNewFolder::CDialogNewFolder(wxWindow* parent)
     m_edit->SetFocus();
     m_edit->SelectAll();
     m_edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        m_ok->Enable(IsNewFolderOkEnabled(m_edit->GetValue().utf8_string()));
+        m_ok->Enable(IsNewFolderOkEnabled(EditText(*m_edit)));
     });
     Bind(
         wxEVT_BUTTON,
         [this](wxCommandEvent&) {
-            m_name = m_edit->GetValue().utf8_string();
+            m_name = EditText(*m_edit);
             EndModal(wxID_OK);
         },
         wxID_OK);
@@ -286,12 +282,12 @@ CDialogNewFolder::CDialogNewFolder(wxWindow* parent)
 CDialogDeployWebProject::CDialogDeployWebProject(wxWindow* parent,
                                                  const std::string& currentProject,
                                                  const std::string& target)
-    : wxDialog(parent, wxID_ANY, Utf8(DeployCaption(currentProject))) {
+    : wxDialog(parent, wxID_ANY, WxText(DeployCaption(currentProject))) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "&To"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     auto* edit =
-        new wxTextCtrl(this, 1010, Utf8(target), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+        new wxTextCtrl(this, 1010, WxText(target), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     edit->SetMinSize(FromDIP(wxSize(300, -1)));
     row->Add(edit, 1, wxEXPAND);
     top->Add(row, 0, wxEXPAND | wxALL, 10);
@@ -367,9 +363,9 @@ CDialogViewEditChoice::CDialogViewEditChoice(wxWindow* parent)
     Bind(
         wxEVT_BUTTON,
         [this](wxCommandEvent&) {
-            m_result = OnViewEditOk(m_view->GetValue(), m_useApp->GetValue(),
-                                    m_application->GetValue().utf8_string(),
-                                    m_arguments->GetValue().utf8_string(), m_shiftOnly->GetValue());
+            m_result =
+                OnViewEditOk(m_view->GetValue(), m_useApp->GetValue(), EditText(*m_application),
+                             EditText(*m_arguments), m_shiftOnly->GetValue());
             EndModal(wxID_OK);
         },
         wxID_OK);
@@ -385,12 +381,12 @@ void CDialogViewEditChoice::SetOptions(const std::string& fileName, bool viewPre
                                        const std::string& arguments, bool checkOutNotOffered) {
     const ViewEditView view =
         OpenViewEdit(fileName, viewPreselected, arguments, checkOutNotOffered);
-    SetTitle(Utf8(view.caption));
+    SetTitle(WxText(view.caption));
     m_shiftOnly->SetValue(view.shiftOnly);
     (view.viewSelected ? m_view : m_edit)->SetValue(true);
     m_edit->Enable(view.editEnabled);
-    m_application->ChangeValue(Utf8(view.application));
-    m_arguments->ChangeValue(Utf8(view.arguments));
+    SetEditText(*m_application, view.application);
+    SetEditText(*m_arguments, view.arguments);
     (view.useApplication ? m_useApp : m_default)->SetValue(true);
     EnableApplication(view.useApplication);
     Fit();

@@ -23,17 +23,14 @@
 #include "client/foundation/ui/FolderBrowser.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/SmallDialogs.h"
 
 namespace qst {
 namespace {
 
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
 std::string TextOf(const wxTextCtrl* edit) {
-    return edit->GetValue().utf8_string();
+    return EditText(*edit);
 }
 
 wxFlexGridSizer* MakeGrid() {
@@ -195,7 +192,8 @@ wxWindow* CPropertySheetQSTOption::BuildGeneral(wxWindow* book) {
     top->Add(grid, 0, wxEXPAND | wxTOP | wxBOTTOM, 6);
     top->Add(new wxStaticText(page, wxID_ANY, "Setting &folder for temporary files:"), 0, wxTOP, 6);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    m_tempFolder = new wxTextCtrl(page, wxID_ANY, Utf8(values.tempFolder));
+    m_tempFolder = new wxTextCtrl(page, wxID_ANY, WxText(values.tempFolder));
+    KeepEditText(*m_tempFolder, values.tempFolder);
     auto* browse = new wxButton(page, wxID_ANY, "&Browse...");
     row->Add(m_tempFolder, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     row->Add(browse);
@@ -211,7 +209,7 @@ wxWindow* CPropertySheetQSTOption::BuildGeneral(wxWindow* book) {
         if (BrowseForFolder(this, CClientUiTools::BrowseStartFolder(TextOf(m_tempFolder)),
                             folder) &&
             !folder.empty()) {
-            m_tempFolder->ChangeValue(Utf8(folder));
+            SetEditText(*m_tempFolder, folder);
         }
     });
     m_deleteTemp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -229,7 +227,7 @@ wxWindow* CPropertySheetQSTOption::BuildView(wxWindow* book) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(page, wxID_ANY, "Number of &lines displayed in status window:"), 0,
              wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    m_lines = new wxTextCtrl(page, wxID_ANY, Utf8(m_values.view.lines), wxDefaultPosition,
+    m_lines = new wxTextCtrl(page, wxID_ANY, WxText(m_values.view.lines), wxDefaultPosition,
                              page->FromDIP(wxSize(80, -1)), 0, wxTextValidator(wxFILTER_DIGITS));
     row->Add(m_lines);
     top->Add(row, 0, wxBOTTOM, 12);
@@ -264,7 +262,7 @@ wxWindow* CPropertySheetQSTOption::BuildFiles(wxWindow* book) {
     m_endOfLine =
         MakeChoice(page, {"Mac(\\r)", "Unix(\\n)", "Windows(\\r\\n)"}, values.endOfLineIndex);
     m_fileTime = MakeChoice(page, {"Current", "Modification", "Check In"}, values.fileTimeIndex);
-    m_offset = new wxTextCtrl(page, wxID_ANY, Utf8(values.offset));
+    m_offset = new wxTextCtrl(page, wxID_ANY, WxText(values.offset));
     AddRow(grid, page, "&Replace writable files:", m_replace);
     AddRow(grid, page, "&End-of-Line terminator:", m_endOfLine);
     AddRow(grid, page, "&Set date/time on local files:", m_fileTime);
@@ -337,7 +335,8 @@ wxWindow* CPropertySheetQSTOption::BuildExternal(wxWindow* book) {
                                   &values.diffDirArguments, &values.mergeArguments};
     for (int index = 0; index < 6; ++index) {
         top->Add(new wxStaticText(page, wxID_ANY, labels[index]), 0, wxTOP, index == 0 ? 0 : 6);
-        m_external[index] = new wxTextCtrl(page, wxID_ANY, Utf8(*texts[index]));
+        m_external[index] = new wxTextCtrl(page, wxID_ANY, WxText(*texts[index]));
+        KeepEditText(*m_external[index], *texts[index]);
         if (index == 0 || index == 2) {
             auto* row = new wxBoxSizer(wxHORIZONTAL);
             row->Add(m_external[index], 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
@@ -423,7 +422,7 @@ wxWindow* CPropertySheetQSTOption::BuildFileTypes(wxWindow* book) {
 void CPropertySheetQSTOption::FillFileTypes() {
     m_groups->Clear();
     for (const CFileTypeGroup& group : m_fileTypes->Groups()) {
-        m_groups->Append(Utf8(group.name));
+        m_groups->Append(WxText(group.name));
     }
     if (m_fileTypes->CurrentGroup() >= 0) {
         m_groups->SetSelection(m_fileTypes->CurrentGroup());
@@ -431,7 +430,7 @@ void CPropertySheetQSTOption::FillFileTypes() {
     m_types->Clear();
     if (m_fileTypes->CurrentGroup() >= 0) {
         for (const std::string& pattern : m_fileTypes->Patterns()) {
-            m_types->Append(Utf8(pattern));
+            m_types->Append(WxText(pattern));
         }
     }
     m_groupDelete->Enable(m_fileTypes->GroupDeleteEnabled());
@@ -545,7 +544,7 @@ void CPropertySheetQSTOption::LeavePage(int page) {
     }
     if (const auto message = checked->Leave(TextOf(edit))) {
         Warn(this, *message);
-        edit->ChangeValue(Utf8(checked->LastAccepted()));
+        SetEditText(*edit, checked->LastAccepted());
     }
 }
 

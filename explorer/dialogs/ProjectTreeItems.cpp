@@ -6,9 +6,24 @@
 
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/shell/rules/ProjectTree.h"
 
 namespace qst {
+namespace {
+
+// The project's name as the server gave it. The label shows it, but a name that is not
+// UTF-8 shows in another form, from which its bytes cannot be had back.
+class CProjectName final : public wxTreeItemData {
+public:
+    explicit CProjectName(std::string name) : m_name(std::move(name)) {}
+    const std::string& Name() const { return m_name; }
+
+private:
+    std::string m_name;
+};
+
+}  // namespace
 
 TreeItemId ToTreeItem(const wxTreeItemId& id) {
     return reinterpret_cast<TreeItemId>(id.GetID());
@@ -44,8 +59,15 @@ TreeItemId CWxProjectTreeItems::GetNextSiblingItem(TreeItemId item) const {
 }
 
 std::string CWxProjectTreeItems::GetItemText(TreeItemId item) const {
-    return item == kNoTreeItem ? std::string()
-                               : m_tree.GetItemText(ToWxTreeItem(item)).utf8_string();
+    if (item == kNoTreeItem) {
+        return {};
+    }
+    // The root has no name of the server's: its label is "$/".
+    if (const auto* name =
+            dynamic_cast<const CProjectName*>(m_tree.GetItemData(ToWxTreeItem(item)))) {
+        return name->Name();
+    }
+    return m_tree.GetItemText(ToWxTreeItem(item)).utf8_string();
 }
 
 TreeItemId CWxProjectTreeItems::InsertItem(TreeItemId parent, const std::string& text, int image,
@@ -53,8 +75,8 @@ TreeItemId CWxProjectTreeItems::InsertItem(TreeItemId parent, const std::string&
     if (parent == kNoTreeItem) {
         return kNoTreeItem;
     }
-    const wxTreeItemId item =
-        m_tree.AppendItem(ToWxTreeItem(parent), wxString::FromUTF8(text), image, selectedImage);
+    const wxTreeItemId item = m_tree.AppendItem(ToWxTreeItem(parent), WxText(text), image,
+                                                selectedImage, new CProjectName(text));
     if (item.IsOk()) {
         if (const CProjectTreeCache* cache = m_cache()) {
             const CProjectInfo project =

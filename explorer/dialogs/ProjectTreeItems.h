@@ -1,8 +1,9 @@
 #pragma once
 
-// A wx tree control as the client library's tree routines see it. A project whose
-// sub-projects were never read gets an expander, so expanding it can read them; the cache
-// that tells is asked for at each insert (none: the item gets no expander).
+// A wx tree control as the client library's tree routines see it. Each item keeps its
+// project's name as the server gave it; the label shows that name (client/foundation/ui/WxText.h).
+// A project whose sub-projects were never read gets an expander, so expanding it can read them; the
+// cache that tells is asked for at each insert (none: the item gets no expander).
 
 #include <wx/treebase.h>
 

@@ -13,6 +13,7 @@
 
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
@@ -20,25 +21,21 @@
 namespace qst {
 namespace {
 
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
 void ShowTipText(CTipStatic* label, const std::string& text) {
-    label->SetLabel(Utf8(text));
+    label->SetLabel(WxText(text));
     label->SetTextWithTip(text);
 }
 
 wxStaticText* AddRow(wxWindow* page, wxFlexGridSizer* grid, const char* label,
                      const std::string& value) {
     grid->Add(new wxStaticText(page, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-    auto* text = new wxStaticText(page, wxID_ANY, Utf8(value));
+    auto* text = new wxStaticText(page, wxID_ANY, WxText(value));
     grid->Add(text, 1, wxEXPAND);
     return text;
 }
 
 wxTextCtrl* ReadOnlyComment(wxWindow* page, int id, const std::string& text) {
-    return new wxTextCtrl(page, id, Utf8(text), wxDefaultPosition, page->FromDIP(wxSize(-1, 70)),
+    return new wxTextCtrl(page, id, WxText(text), wxDefaultPosition, page->FromDIP(wxSize(-1, 70)),
                           wxTE_MULTILINE | wxTE_READONLY);
 }
 
@@ -61,7 +58,7 @@ void LayOutPages(wxNotebook& tabs) {
 
 CDialogFileProperties::CDialogFileProperties(wxWindow* parent, const FilePropertiesData& data,
                                              const std::string& currentProject)
-    : wxDialog(parent, wxID_ANY, Utf8("Properties of " + data.path)), m_data(data) {
+    : wxDialog(parent, wxID_ANY, WxText("Properties of " + data.path)), m_data(data) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_tabs = new wxNotebook(this, 1199);
 
@@ -113,7 +110,7 @@ CDialogFileProperties::CDialogFileProperties(wxWindow* parent, const FilePropert
     m_tabs->AddPage(status, "Check Out Status");
     const bool checkedOut = !data.checkOuts.empty();
     for (const CCheckOutStatusEntry& entry : data.checkOuts) {
-        m_users->Append(Utf8(entry.user));
+        m_users->Append(WxText(entry.user));
     }
     for (wxWindow* child : status->GetChildren()) {
         child->Show(checkedOut ? child != m_notCheckedOut : child == m_notCheckedOut);
@@ -134,7 +131,7 @@ CDialogFileProperties::CDialogFileProperties(wxWindow* parent, const FilePropert
     m_sharing = new wxListBox(links, 1028, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                               wxLB_SINGLE | wxLB_HSCROLL);
     for (const std::string& project : data.sharingProjects) {
-        m_sharing->Append(Utf8(project));
+        m_sharing->Append(WxText(project));
     }
     const int selected = SharingProjectSelection(data.sharingProjects, currentProject);
     if (selected >= 0) {
@@ -166,9 +163,9 @@ void CDialogFileProperties::ShowCheckOut(int index) {
     }
     const CCheckOutStatusEntry& entry = m_data.checkOuts[index];
     m_version->SetLabel(std::to_string(entry.version));
-    m_date->SetLabel(Utf8(entry.date.Format()));
+    m_date->SetLabel(WxText(entry.date.Format()));
     ShowTipText(m_project, entry.project);
-    m_comment->ChangeValue(Utf8(entry.comment));
+    SetEditText(*m_comment, entry.comment);
 }
 
 // ---- Project Properties ---------------------------------------------------------------------
@@ -224,7 +221,7 @@ CDialogProjectProperties::CDialogProjectProperties(wxWindow* parent, IItemDialog
                            wxLB_EXTENDED | wxLB_SORT | wxLB_HSCROLL);
     for (std::size_t index = 0; index < data.deletedNames.size(); ++index) {
         const bool project = index < data.deletedKinds.size() && data.deletedKinds[index] == 1;
-        m_list->Append(Utf8(DeletedEntryText(data.deletedNames[index], project)));
+        AppendText(*m_list, DeletedEntryText(data.deletedNames[index], project));
     }
     deletedSizer->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     auto* actions = new wxBoxSizer(wxHORIZONTAL);
@@ -278,7 +275,7 @@ CDialogProjectProperties::CDialogProjectProperties(wxWindow* parent, IItemDialog
 std::vector<std::string> CDialogProjectProperties::Entries() const {
     std::vector<std::string> entries;
     for (unsigned index = 0; index < m_list->GetCount(); ++index) {
-        entries.push_back(m_list->GetString(index).utf8_string());
+        entries.push_back(TextAt(*m_list, static_cast<int>(index)));
     }
     return entries;
 }
@@ -303,7 +300,7 @@ std::vector<DeletedEntryTarget> CDialogProjectProperties::SelectedTargets() cons
     wxArrayInt selections;
     m_list->GetSelections(selections);
     for (const int index : selections) {
-        targets.push_back(DeletedEntryTargetOf(m_project, m_list->GetString(index).utf8_string()));
+        targets.push_back(DeletedEntryTargetOf(m_project, TextAt(*m_list, index)));
     }
     return targets;
 }
@@ -311,7 +308,7 @@ std::vector<DeletedEntryTarget> CDialogProjectProperties::SelectedTargets() cons
 void CDialogProjectProperties::SetEntries(const std::vector<std::string>& entries) {
     m_list->Clear();
     for (const std::string& entry : entries) {
-        m_list->Append(Utf8(entry));
+        AppendText(*m_list, entry);
     }
     ShowDeletedItems();
 }

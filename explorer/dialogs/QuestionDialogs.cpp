@@ -12,6 +12,7 @@
 
 #include "client/foundation/LabelWrap.h"
 #include "client/foundation/ui/HelpRequest.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/LoginDialogs.h"
 
@@ -36,11 +37,10 @@ CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
         new wxStaticBitmap(this, 1281, wxArtProvider::GetBitmap(wxART_QUESTION, wxART_MESSAGE_BOX)),
         0, wxALL, 10);
     // The text as a plain label, wrapped at spaces so a path breaks only where it must.
-    const std::string wrapped =
-        WrapLabelText(question.text, FromDIP(compact ? 300 : 380), [this](const std::string& text) {
-            return GetTextExtent(wxString::FromUTF8(text)).GetWidth();
-        });
-    m_text = new wxStaticText(this, 1150, wxControl::EscapeMnemonics(wxString::FromUTF8(wrapped)));
+    const std::string wrapped = WrapLabelText(
+        question.text, FromDIP(compact ? 300 : 380),
+        [this](const std::string& text) { return GetTextExtent(WxText(text)).GetWidth(); });
+    m_text = new wxStaticText(this, 1150, wxControl::EscapeMnemonics(WxText(wrapped)));
     row->Add(m_text, 1, wxALIGN_CENTER_VERTICAL | wxALL, 10);
     top->Add(row, 1, wxEXPAND);
 

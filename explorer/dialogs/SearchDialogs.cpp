@@ -10,6 +10,7 @@
 
 #include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HelpRequest.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/LoginDialogs.h"
 
 namespace qst {
@@ -89,7 +90,7 @@ CDialogStatusSearch::CDialogStatusSearch(wxWindow* parent, StatusSearchMemory& m
 
     m_modes[0]->SetValue(m_choice.mode != kStatusSearchCheckedOutTo);
     m_modes[1]->SetValue(m_choice.mode == kStatusSearchCheckedOutTo);
-    m_user->ChangeValue(wxString::FromUTF8(m_choice.user));
+    SetEditText(*m_user, m_choice.user);
     m_refresh->SetValue(m_choice.refresh);
     ShowArea(m_areas, m_choice.area);
     EnableUser();
@@ -105,7 +106,7 @@ CDialogStatusSearch::CDialogStatusSearch(wxWindow* parent, StatusSearchMemory& m
 
 void CDialogStatusSearch::ReadControls() {
     m_choice.mode = m_modes[1]->GetValue() ? kStatusSearchCheckedOutTo : kStatusSearchAllCheckedOut;
-    m_choice.user = m_user->GetValue().utf8_string();
+    m_choice.user = EditText(*m_user);
     m_choice.refresh = m_refresh->GetValue();
     m_choice.area = ChosenArea(m_areas, m_choice.area);
 }
@@ -143,7 +144,7 @@ CDialogWildcardSearch::CDialogWildcardSearch(wxWindow* parent, WildcardSearchMem
     SetSizerAndFit(top);
     CentreOnParent();
 
-    m_pattern->ChangeValue(wxString::FromUTF8(m_choice.pattern));
+    SetEditText(*m_pattern, m_choice.pattern);
     ShowArea(m_areas, m_choice.area);
     m_refresh->SetValue(m_choice.refresh);
     m_quickSearch->SetValue(m_choice.quickSearch);
@@ -159,8 +160,8 @@ void CDialogWildcardSearch::OnOk() {
     m_choice.refresh = m_refresh->GetValue();
     m_choice.quickSearch = m_quickSearch->GetValue();
     KeepWildcardSearch(m_choice, m_memory);
-    m_choice.pattern = NormaliseWildcardPattern(m_pattern->GetValue().utf8_string());
-    m_pattern->ChangeValue(wxString::FromUTF8(m_choice.pattern));
+    m_choice.pattern = NormaliseWildcardPattern(EditText(*m_pattern));
+    SetEditText(*m_pattern, m_choice.pattern);
     EndModal(wxID_OK);
 }
 

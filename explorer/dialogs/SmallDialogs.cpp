@@ -19,13 +19,10 @@
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
+#include "client/foundation/ui/WxText.h"
 
 namespace qst {
 namespace {
-
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
 
 // A small sketch of a window in either presentation, for the Default Style choice.
 wxBitmap StyleSketch(wxWindow* window, bool ribbon) {
@@ -81,7 +78,7 @@ CDialogAbout::CDialogAbout(wxWindow* parent)
     row->Add(new wxStaticBitmap(this, wxID_ANY,
                                 wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX)),
              0, wxALL, 12);
-    auto* title = new wxStaticText(this, wxID_ANY, Utf8(m_title));
+    auto* title = new wxStaticText(this, wxID_ANY, WxText(m_title));
     title->SetFont(title->GetFont().Larger().Larger().Bold());
     // GTK measures the label in its new font only once it is styled on screen; sized from
     // the font's own measure, the dialog is as large before it shows as after.
@@ -129,11 +126,11 @@ CDialogAddFileGroup::CDialogAddFileGroup(wxWindow* parent, bool groupMode)
 }
 
 void CDialogAddFileGroup::OnTextChanged() {
-    m_ok->Enable(IsAddFileNameOkEnabled(m_edit->GetValue().utf8_string()));
+    m_ok->Enable(IsAddFileNameOkEnabled(EditText(*m_edit)));
 }
 
 void CDialogAddFileGroup::OnOk() {
-    const std::string text = m_edit->GetValue().utf8_string();
+    const std::string text = EditText(*m_edit);
     if (const auto refusal = CheckAddFileName(text, GetTitle().utf8_string())) {
         CHelpMessageBox::Show(this, *refusal, MessageBoxIcon::error, MessageBoxButtons::ok);
         return;
@@ -163,7 +160,7 @@ CDialogSetSleepTime::CDialogSetSleepTime(wxWindow* parent)
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "Slee&p "), 0, wxALIGN_CENTER_VERTICAL);
-    m_edit = new wxTextCtrl(this, wxID_ANY, Utf8(m_text));
+    m_edit = new wxTextCtrl(this, wxID_ANY, WxText(m_text));
     row->Add(m_edit, 1, wxEXPAND | wxLEFT | wxRIGHT, 6);
     row->Add(new wxStaticText(this, wxID_ANY, "millisecond"), 0, wxALIGN_CENTER_VERTICAL);
     top->Add(row, 0, wxEXPAND | wxALL, 12);
@@ -175,7 +172,7 @@ CDialogSetSleepTime::CDialogSetSleepTime(wxWindow* parent)
     Bind(
         wxEVT_BUTTON,
         [this](wxCommandEvent&) {
-            m_text = m_edit->GetValue().utf8_string();
+            m_text = EditText(*m_edit);
             EndModal(wxID_OK);
         },
         wxID_OK);

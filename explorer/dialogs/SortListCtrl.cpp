@@ -1,6 +1,7 @@
 #include "explorer/dialogs/SortListCtrl.h"
 
 #include "client/foundation/ui/ListSelection.h"
+#include "client/foundation/ui/WxText.h"
 
 namespace qst {
 
@@ -70,8 +71,8 @@ int CSortListCtrl::SetRowSortKey(int row, const std::string& text, int image) {
     Row& record = m_rows[static_cast<std::size_t>(row)];
     record.cells[0] = ParseSortCell(m_columnTypes[0], text);
     record.position = row;
-    const long item = InsertItem(std::min<long>(row, GetItemCount()),
-                                 wxString::FromUTF8(record.cells[0].text), image);
+    const long item =
+        InsertItem(std::min<long>(row, GetItemCount()), WxText(record.cells[0].text), image);
     if (item < 0) {
         return -1;
     }
@@ -90,7 +91,7 @@ bool CSortListCtrl::SetCellSortKey(int row, int column, const std::string& text)
     }
     SortCell& cell = record.cells[static_cast<std::size_t>(column)];
     cell = ParseSortCell(m_columnTypes[static_cast<std::size_t>(column)], text);
-    SetItem(item, column, wxString::FromUTF8(cell.text));
+    SetItem(item, column, WxText(cell.text));
     return true;
 }
 
@@ -103,6 +104,17 @@ long CSortListCtrl::ItemOfRow(int row) {
 
 int CSortListCtrl::RowOfItem(long item) const {
     return item < 0 || item >= GetItemCount() ? -1 : static_cast<int>(GetItemData(item));
+}
+
+std::string CSortListCtrl::CellText(long item, int column) const {
+    const int row = RowOfItem(item);
+    if (row < 0 || row >= m_itemCount || column < 0) {
+        return {};
+    }
+    const std::vector<SortCell>& cells = m_rows[static_cast<std::size_t>(row)].cells;
+    return static_cast<std::size_t>(column) < cells.size()
+               ? cells[static_cast<std::size_t>(column)].text
+               : std::string();
 }
 
 void CSortListCtrl::SortByColumn(int column, bool ascending) {

@@ -45,6 +45,9 @@ public:
     const CSortSelectionMemory& SelectionMemory() const { return m_memory; }
     // The row (insertion position) an item shows.
     int RowOfItem(long item) const;
+    // The text a cell of an item was given: a name as the server spells it, which the cell
+    // may show in another form. Empty for no such cell.
+    std::string CellText(long item, int column) const;
 
 private:
     struct Row {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "client/foundation/ui/DialogButtons.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/shell/rules/CustomizeSheet.h"
 #include "explorer/shell/rules/ShellCommands.h"
 
@@ -70,7 +71,7 @@ wxWindow* CCustomizeSheet::MakeCommandsPage() {
     m_categories = new wxListBox(page, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(140, 220)));
     m_commands = new wxListBox(page, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(260, 220)));
     for (const CommandCategory& category : CommandCategories()) {
-        m_categories->Append(wxString::FromUTF8(category.name));
+        m_categories->Append(WxText(category.name));
     }
     m_description = new wxStaticText(page, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
                                      wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
@@ -103,7 +104,7 @@ void CCustomizeSheet::ShowCategory(int index) {
         return;
     }
     for (const int id : categories[static_cast<std::size_t>(index)].commands) {
-        m_commands->Append(wxString::FromUTF8(CommandCaption(id)),
+        m_commands->Append(WxText(CommandCaption(id)),
                            reinterpret_cast<void*>(static_cast<std::intptr_t>(id)));
     }
     m_commands->SetSelection(0);
@@ -113,12 +114,10 @@ void CCustomizeSheet::ShowCategory(int index) {
 void CCustomizeSheet::ShowDescription() {
     const int row = m_commands->GetSelection();
     const CommandInfo* command =
-        row == wxNOT_FOUND
-            ? nullptr
-            : FindCommand(static_cast<int>(
-                  reinterpret_cast<std::intptr_t>(m_commands->GetClientData(row))));
-    m_description->SetLabel(command == nullptr ? wxString()
-                                               : wxString::FromUTF8(command->prompt));
+        row == wxNOT_FOUND ? nullptr
+                           : FindCommand(static_cast<int>(
+                                 reinterpret_cast<std::intptr_t>(m_commands->GetClientData(row))));
+    m_description->SetLabel(command == nullptr ? wxString() : WxText(command->prompt));
 }
 
 wxWindow* CCustomizeSheet::MakeToolbarsPage(bool toolbarShown) {
@@ -149,8 +148,8 @@ wxWindow* CCustomizeSheet::MakeKeyboardPage() {
             if (keys.empty()) {
                 continue;
             }
-            m_keys->InsertItem(row, wxString::FromUTF8(CommandCaption(id)));
-            m_keys->SetItem(row, 1, wxString::FromUTF8(keys));
+            m_keys->InsertItem(row, WxText(CommandCaption(id)));
+            m_keys->SetItem(row, 1, WxText(keys));
             ++row;
         }
     }

@@ -7,6 +7,7 @@
 #include <wx/tooltip.h>
 
 #include "client/foundation/TextNumbers.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/shell/ShellControls.h"
 #include "explorer/shell/rules/ShellControls.h"
 
@@ -28,11 +29,11 @@ CQSTDialogBar::CQSTDialogBar(wxWindow* parent) : wxPanel(parent, 331) {
 }
 
 std::string CQSTDialogBar::GetLocationText() const {
-    return TrimBlanks(m_edit->GetValue().utf8_string());
+    return TrimBlanks(EditText(*m_edit));
 }
 
 void CQSTDialogBar::SetLocationText(const std::string& text) {
-    m_edit->ChangeValue(wxString::FromUTF8(TrimBlanks(text)));
+    SetEditText(*m_edit, TrimBlanks(text));
 }
 
 void CQSTDialogBar::OnEnter() {
@@ -53,13 +54,13 @@ void CQSTEdit::SetTextWithTip(const std::string& text) {
     m_fullText = text;
     wxClientDC dc(this);
     dc.SetFont(GetFont());
-    const int width = dc.GetTextExtent(wxString::FromUTF8(text)).GetWidth();
+    const int width = dc.GetTextExtent(WxText(text)).GetWidth();
     const std::string tip = TipTextFor(text, width, GetClientSize().GetWidth());
     if (tip.empty()) {
         UnsetToolTip();
         return;
     }
-    SetToolTip(wxString::FromUTF8(tip));
+    SetToolTip(WxText(tip));
 }
 
 std::string CQSTEdit::TipText() const {

@@ -17,6 +17,7 @@
 #include "client/foundation/ui/ExplorerImages.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
 #include "client/foundation/ui/ListSelection.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/FrameState.h"
@@ -152,7 +153,7 @@ IFileListView& CFileListCtrl::View() {
 bool CFileListCtrl::InsertColumns(const std::string& spec) {
     for (const ColumnSpec& column : ParseColumnSpec(spec)) {
         m_specWidths.push_back(column.width);
-        if (InsertColumn(GetColumnCount(), wxString::FromUTF8(column.heading), wxLIST_FORMAT_LEFT,
+        if (InsertColumn(GetColumnCount(), WxText(column.heading), wxLIST_FORMAT_LEFT,
                          std::max(column.width, MinimumColumnWidth(GetColumnCount()))) < 0) {
             return false;
         }
@@ -195,7 +196,7 @@ int CFileListCtrl::MinimumColumnWidth(int column) const {
     // is at least as wide as its heading and what it must show whole (dates, statuses).
     int width = 0;
     for (const std::string& text : FileListColumnMustFit(column)) {
-        width = std::max(width, GetTextExtent(wxString::FromUTF8(text)).GetWidth());
+        width = std::max(width, GetTextExtent(WxText(text)).GetWidth());
     }
     return width + 2 * FromDIP(kColumnTextMargin);
 }
@@ -210,8 +211,7 @@ void CFileListCtrl::FitUserColumnTo(int row) {
     if (users.empty() || !m_fittedUsers.insert(users).second) {
         return;
     }
-    const int needed =
-        GetTextExtent(wxString::FromUTF8(users)).GetWidth() + 2 * FromDIP(kColumnTextMargin);
+    const int needed = GetTextExtent(WxText(users)).GetWidth() + 2 * FromDIP(kColumnTextMargin);
     m_widestUsers = std::max(m_widestUsers, needed);
     if (needed > GetColumnWidth(kFileListUserColumn)) {
         SetColumnWidth(kFileListUserColumn, needed);
@@ -222,8 +222,7 @@ wxString CFileListCtrl::OnGetItemText(long item, long column) const {
     if (item < 0 || item >= m_model.RowCount() || column < 0 || column >= kFileListColumns) {
         return {};
     }
-    return wxString::FromUTF8(
-        FileListCellText(m_model.Row(static_cast<int>(item)), static_cast<int>(column)));
+    return WxText(FileListCellText(m_model.Row(static_cast<int>(item)), static_cast<int>(column)));
 }
 
 int CFileListCtrl::OnGetItemImage(long item) const {
@@ -467,7 +466,7 @@ std::unique_ptr<wxMenu> CListFormView::BuildContextMenu() {
             menu->AppendSeparator();
             continue;
         }
-        wxMenuItem* item = menu->Append(WxIdOfCommand(entry.id), wxString::FromUTF8(entry.text));
+        wxMenuItem* item = menu->Append(WxIdOfCommand(entry.id), WxText(entry.text));
         item->Enable(files && IsFileListEntryEnabled(m_window, entry, state));
     }
     return menu;

@@ -13,6 +13,7 @@
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/HistoryDialogs.h"
 #include "explorer/dialogs/ItemDialogs.h"
@@ -42,10 +43,6 @@ bool& ProjectCloseAllPending() {
 bool& CloseAllPending() {
     static bool pending = false;
     return pending;
-}
-
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
 }
 
 // The row images: a pin (a pinned version; the file history's only), a tag (a labelled
@@ -105,7 +102,7 @@ CHistoryWindow::CHistoryWindow(wxWindow& owner, IHistoryWindowHost& host, Regist
 }
 
 void CHistoryWindow::ShowCount(std::size_t rows) {
-    m_label->SetLabel(Utf8(HistoryCountText(rows)));
+    m_label->SetLabel(WxText(HistoryCountText(rows)));
     m_label->SetTextWithTip(HistoryCountText(rows));
 }
 
@@ -195,7 +192,7 @@ CDialogFileHistory::CDialogFileHistory(wxWindow& owner, IHistoryWindowHost& host
     if (m_list->GetItemCount() > 0) {
         m_list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
-    m_pin->SetLabel(Utf8(PinButtonText(m_filePinned)));
+    m_pin->SetLabel(WxText(PinButtonText(m_filePinned)));
     UpdateButtons();
 
     m_view->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnView(); });
@@ -211,10 +208,10 @@ void CDialogFileHistory::FillList() {
     for (std::size_t row = 0; row < m_shown.size(); ++row) {
         const std::vector<std::string> texts =
             FileHistoryRowTexts(m_shown[row], kExplorerHistoryRow);
-        const long item = m_list->InsertItem(static_cast<long>(row), Utf8(texts[0]),
+        const long item = m_list->InsertItem(static_cast<long>(row), WxText(texts[0]),
                                              FileHistoryRowImage(m_shown[row]));
         for (std::size_t column = 1; column < texts.size(); ++column) {
-            m_list->SetItem(item, static_cast<int>(column), Utf8(texts[column]));
+            m_list->SetItem(item, static_cast<int>(column), WxText(texts[column]));
         }
     }
     FitColumns();
@@ -288,7 +285,7 @@ void CDialogFileHistory::OnPin() {
         !PinOrUnpinVersion(m_host, *this, m_serverPath, m_shown, rows.front(), m_filePinned)) {
         return;
     }
-    m_pin->SetLabel(Utf8(PinButtonText(m_filePinned)));
+    m_pin->SetLabel(WxText(PinButtonText(m_filePinned)));
     RefillList();
 }
 
@@ -336,10 +333,10 @@ CDialogProjectHistory::CDialogProjectHistory(wxWindow& owner, IHistoryWindowHost
         const std::vector<std::string> texts = ProjectHistoryRowTexts(m_shown[row]);
         // An unlabelled row shows the blank image: with no image at all the list control
         // draws the first one.
-        const long item = m_list->InsertItem(static_cast<long>(row), Utf8(texts[0]),
+        const long item = m_list->InsertItem(static_cast<long>(row), WxText(texts[0]),
                                              ProjectHistoryRowImage(m_shown[row]));
         for (std::size_t column = 1; column < texts.size(); ++column) {
-            m_list->SetItem(item, static_cast<int>(column), Utf8(texts[column]));
+            m_list->SetItem(item, static_cast<int>(column), WxText(texts[column]));
         }
     }
     FitColumns();

@@ -13,6 +13,7 @@
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/ListSelection.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/shell/MainFrame.h"
 
@@ -110,10 +111,9 @@ void CListWindow::Present(Registry& registry, CListWindow* window) {
 }
 
 CListWindow::CListWindow(wxWindow& owner, IOperationRunner& operations, Registry& registry,
-                         bool& closeAllPending,
-                         const std::string& caption, long extraStyle,
+                         bool& closeAllPending, const std::string& caption, long extraStyle,
                          const std::vector<Column>& columns, wxSize listSize, bool withHeader)
-    : wxDialog(&owner, wxID_ANY, wxString::FromUTF8(caption), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(&owner, wxID_ANY, WxText(caption), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | extraStyle),
       m_owner(owner),
       m_operations(operations),
@@ -133,8 +133,7 @@ CListWindow::CListWindow(wxWindow& owner, IOperationRunner& operations, Registry
         if (column.wholeCells) {
             m_wholeColumns.push_back(m_list->GetColumnCount());
         }
-        m_list->AppendColumn(wxString::FromUTF8(column.name), wxLIST_FORMAT_LEFT,
-                             width * column.percent / 100);
+        m_list->AppendColumn(WxText(column.name), wxLIST_FORMAT_LEFT, width * column.percent / 100);
     }
     left->Add(m_list, 1, wxEXPAND);
     m_top->Add(left, 1, wxEXPAND | wxALL, 14);
@@ -308,9 +307,9 @@ void CListWindow::OnExport() {
     if (ExportChooser()) {
         path = ExportChooser()();
     } else {
-        wxFileDialog dialog(
-            this, wxFileSelectorPromptStr, wxEmptyString, wxString::FromUTF8(m_exportName),
-            "Text Documents (*.txt)|*.txt|All Files (*.*)|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, WxText(m_exportName),
+                            "Text Documents (*.txt)|*.txt|All Files (*.*)|*.*",
+                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (dialog.ShowModal() == wxID_OK) {
             path = dialog.GetPath().utf8_string();
         }

@@ -21,6 +21,7 @@
 #include "client/foundation/ui/HelpViewer.h"
 #include "client/foundation/ui/UiThread.h"
 #include "client/foundation/ui/WindowPlacement.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/SmallDialogs.h"
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/DialogBar.h"
@@ -125,7 +126,7 @@ void CMainFrame::ShowPaneText(int pane, const std::string& text) {
     if (pane <= 0 || pane >= kStatusBarPanes) {
         return;
     }
-    SetStatusText(wxString::FromUTF8(text), pane);
+    SetStatusText(WxText(text), pane);
     m_paneTexts[static_cast<std::size_t>(pane)] = text;
     FitStatusPanes();
 }
@@ -138,9 +139,7 @@ void CMainFrame::FitStatusPanes() {
     const int grip = bar->GetSize().GetHeight();
     const std::vector<int> widths = StatusPaneWidths(
         m_paneTexts,
-        [bar](const std::string& text) {
-            return bar->GetTextExtent(wxString::FromUTF8(text)).GetWidth();
-        },
+        [bar](const std::string& text) { return bar->GetTextExtent(WxText(text)).GetWidth(); },
         padding, grip);
     bar->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
 }
@@ -187,7 +186,7 @@ void CMainFrame::RestoreLayout() {
     m_client->SetSize(GetClientSize());
     m_client->Layout();
     if (const auto layout = m_profile.LoadPaneLayout()) {
-        m_panes->LoadPerspective(wxString::FromUTF8(*layout), false);
+        m_panes->LoadPerspective(WxText(*layout), false);
         // The tree pane can be neither closed nor hidden, whatever a layout says.
         m_panes->GetPane(kProjectTreePaneName).Show().CloseButton(false);
         m_panes->GetPane(kFileListPaneName).Show();
@@ -306,7 +305,7 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     const int command = CommandOfWxId(event.GetId());
     event.Enable(IsCommandEnabled(command));
     if (FrameMenuTextFollowsState(command, m_controller->IsConnected(), m_ribbon != nullptr)) {
-        event.SetText(wxString::FromUTF8(CommandMenuText(command)));
+        event.SetText(WxText(CommandMenuText(command)));
     }
     const CommandInfo* info = FindCommand(command);
     if (info != nullptr && info->kind != CommandKind::normal) {

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "client/foundation/ui/WxText.h"
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/RibbonCommandBar.h"
@@ -49,8 +50,7 @@ wxMenu* BuildMenu(const MenuInfo& info) {
         // each is a check item that looks like one.
         const wxItemKind kind =
             command->kind == CommandKind::radio ? wxITEM_CHECK : ItemKindOf(command->kind);
-        menu->Append(WxIdOfCommand(id), wxString::FromUTF8(command->menuText),
-                     wxString::FromUTF8(command->prompt), kind);
+        menu->Append(WxIdOfCommand(id), WxText(command->menuText), WxText(command->prompt), kind);
     }
     return menu;
 }
@@ -79,7 +79,7 @@ constexpr int kShiftKeyIds = 13000;
 void CMainFrame::CreateClassicBars() {
     auto* bar = new wxMenuBar();
     for (const MenuInfo& menu : ClassicMenus()) {
-        bar->Append(BuildMenu(menu), wxString::FromUTF8(menu.title));
+        bar->Append(BuildMenu(menu), WxText(menu.title));
     }
     SetMenuBar(bar);
 
@@ -92,9 +92,8 @@ void CMainFrame::CreateClassicBars() {
             continue;
         }
         const CommandInfo* command = FindCommand(id);
-        m_toolbar->AddTool(WxIdOfCommand(id), wxString::FromUTF8(CommandCaption(id)),
-                           CommandBitmap(id, size), wxString::FromUTF8(command->tooltip),
-                           ItemKindOf(command->kind));
+        m_toolbar->AddTool(WxIdOfCommand(id), WxText(CommandCaption(id)), CommandBitmap(id, size),
+                           WxText(command->tooltip), ItemKindOf(command->kind));
     }
     m_toolbar->Realize();
     if (!ToolbarShownInLayout(m_profile.LoadCommandBarLayout(kClassicBarsSection))) {
@@ -107,10 +106,10 @@ void CMainFrame::CreateRibbon() {
                                wxRIBBON_BAR_DEFAULT_STYLE & ~wxRIBBON_BAR_SHOW_PAGE_ICONS);
     const wxSize size = FromDIP(wxSize(32, 32));
     for (const RibbonTabInfo& tab : RibbonTabs()) {
-        auto* page = new wxRibbonPage(m_ribbon, wxID_ANY, wxString::FromUTF8(tab.caption));
+        auto* page = new wxRibbonPage(m_ribbon, wxID_ANY, WxText(tab.caption));
         for (const RibbonGroupInfo& group : tab.groups) {
-            auto* panel = new wxRibbonPanel(page, wxID_ANY, wxString::FromUTF8(group.caption),
-                                            wxNullBitmap, wxDefaultPosition, wxDefaultSize,
+            auto* panel = new wxRibbonPanel(page, wxID_ANY, WxText(group.caption), wxNullBitmap,
+                                            wxDefaultPosition, wxDefaultSize,
                                             wxRIBBON_PANEL_NO_AUTO_MINIMISE);
             auto* buttons = new CRibbonCommandBar(panel);
             for (const int id : group.entries) {
@@ -118,9 +117,8 @@ void CMainFrame::CreateRibbon() {
                     continue;
                 }
                 const CommandInfo* command = FindCommand(id);
-                buttons->AddCommandButton(WxIdOfCommand(id), wxString::FromUTF8(CommandCaption(id)),
-                                          CommandBitmap(id, size),
-                                          wxString::FromUTF8(command->tooltip),
+                buttons->AddCommandButton(WxIdOfCommand(id), WxText(CommandCaption(id)),
+                                          CommandBitmap(id, size), WxText(command->tooltip),
                                           command->kind != CommandKind::normal);
             }
         }

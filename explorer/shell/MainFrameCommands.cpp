@@ -17,6 +17,7 @@
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/StatusCodes.h"
 #include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/OptionsSheet.h"
 #include "explorer/shell/DialogBar.h"
@@ -112,7 +113,7 @@ void CMainFrame::InstallOperationCommands() {
         const std::string folder = cache.GetWorkingFolder(cache.GetCurrentProject());
         if (!folder.empty() && FolderExists(folder)) {
             // The desktop's file manager opens the folder; a failure shows nothing.
-            wxLaunchDefaultApplication(wxString::FromUTF8(folder));
+            wxLaunchDefaultApplication(WxText(folder));
         }
     });
     AddHandler(cmd::kOptions, [this] {
@@ -143,7 +144,7 @@ void CMainFrame::ShowLoggedOut() {
 }
 
 void CMainFrame::SetUpLogin(const std::string& address, const std::string& encryptionName) {
-    SetTitle(wxString::FromUTF8(LoginTitle(address, m_controller->Connection().database)));
+    SetTitle(WxText(LoginTitle(address, m_controller->Connection().database)));
     ShowPaneText(kEncryptionPane, encryptionName);
 
     m_controller->ApplySettings();

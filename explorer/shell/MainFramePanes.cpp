@@ -9,6 +9,7 @@
 #include <wx/panel.h>
 #include <wx/toolbar.h>
 
+#include "client/foundation/ui/WxText.h"
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/CustomizeSheet.h"
 #include "explorer/shell/MainFrame.h"
@@ -55,8 +56,7 @@ void CMainFrame::ShowPaneMenu(const wxString& paneName, wxWindow& over, const wx
 
     wxMenu menu;
     for (const PaneMenuEntry& entry : PaneMenuEntries(facts)) {
-        wxMenuItem* item =
-            menu.AppendCheckItem(WxIdOfCommand(entry.command), wxString::FromUTF8(entry.text));
+        wxMenuItem* item = menu.AppendCheckItem(WxIdOfCommand(entry.command), WxText(entry.text));
         item->Check(entry.checked);
         item->Enable(entry.enabled);
     }
@@ -80,7 +80,7 @@ void CMainFrame::ShowPaneMenu(const wxString& paneName, wxWindow& over, const wx
 
 int CMainFrame::ChooseFromMenu(wxMenu& menu, wxWindow& over, const wxPoint& at) {
     return m_seams.popupMenuChooser ? m_seams.popupMenuChooser(menu)
-                              : over.GetPopupMenuSelectionFromUser(menu, at);
+                                    : over.GetPopupMenuSelectionFromUser(menu, at);
 }
 
 void CMainFrame::ShowCustomizeSheet(std::size_t firstPage) {

@@ -9,6 +9,7 @@
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpViewer.h"
 #include "client/foundation/ui/UiThread.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/HistoryWindows.h"
 #include "explorer/shell/MainFrame.h"
@@ -55,8 +56,8 @@ public:
         if (m_frame.m_seams.fileChooser) {
             return m_frame.m_seams.fileChooser(filter);
         }
-        wxFileDialog dialog(&m_frame, "Open", wxEmptyString, wxEmptyString,
-                            wxString::FromUTF8(filter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        wxFileDialog dialog(&m_frame, "Open", wxEmptyString, wxEmptyString, WxText(filter),
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
     }
     IShareRenameDialog* ShareRenameDialog() override {

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "client/foundation/ClientSettings.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/shell/ShellControls.h"
 
 namespace qst {
@@ -34,7 +35,7 @@ void COutputRichEditCtrl::AppendMessages(const std::vector<OutputMessage>& messa
     SetInsertionPointEnd();
     for (const OutputRun& run : batch.runs) {
         SetDefaultStyle(wxTextAttr(wxColour(run.colour.red, run.colour.green, run.colour.blue)));
-        WriteText(wxString::FromUTF8(run.text));
+        WriteText(WxText(run.text));
     }
     RemoveFromStart(batch.removeFromStart, from, to);
     SetSelection(from, to);

@@ -25,6 +25,7 @@
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/ListSelection.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
@@ -36,10 +37,6 @@
 
 namespace qst {
 namespace {
-
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
 
 // The window's commands.
 enum : int {
@@ -158,7 +155,7 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, IProjectDiffHos
         auto* column = new wxBoxSizer(wxVERTICAL);
         const CCompareLocation& location =
             side == 0 ? compare.FirstLocation() : compare.SecondLocation();
-        column->Add(new wxTextCtrl(this, wxID_ANY, Utf8(location.path), wxDefaultPosition,
+        column->Add(new wxTextCtrl(this, wxID_ANY, WxText(location.path), wxDefaultPosition,
                                    wxDefaultSize, wxTE_READONLY),
                     0, wxEXPAND | wxBOTTOM, 2);
         m_lists[side] = new wxListCtrl(this, wxID_ANY, wxDefaultPosition,
@@ -358,9 +355,9 @@ void CDialogShowProjectDiff::FillList(int side) {
         const long at = static_cast<long>(row);
         const ProjectDiffRowView view = ProjectDiffRowViewOf(item, m_results[1 - side].items[row],
                                                              side == 0, project, anyProject, user);
-        list->InsertItem(at, Utf8(view.texts.front()), view.image);
+        list->InsertItem(at, WxText(view.texts.front()), view.image);
         for (std::size_t column = 1; column < view.texts.size(); ++column) {
-            list->SetItem(at, static_cast<int>(column), Utf8(view.texts[column]));
+            list->SetItem(at, static_cast<int>(column), WxText(view.texts[column]));
         }
         const int state = view.state;
         m_rowStates[side][row] = state;
@@ -415,7 +412,7 @@ std::string CDialogShowProjectDiff::StatusText(int pane) const {
 }
 
 void CDialogShowProjectDiff::UpdateStatus(int count) {
-    m_panes[4]->SetLabel(Utf8(DifferenceCountText(count)));
+    m_panes[4]->SetLabel(WxText(DifferenceCountText(count)));
 }
 
 void CDialogShowProjectDiff::SelectRows(bool left, const std::vector<std::size_t>& rows) {
@@ -814,7 +811,7 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, IProjectDif
         m_browse[at]->Bind(wxEVT_BUTTON, [this, at](wxCommandEvent&) {
             CDialogSelectProject dialog(this, m_host.ItemDialogs());
             if (dialog.ShowModal() == wxID_OK && !dialog.GetSelectedProject().empty()) {
-                m_edits[at]->ChangeValue(Utf8(dialog.GetSelectedProject()));
+                SetEditText(*m_edits[at], dialog.GetSelectedProject());
                 EnableSides();
             }
         });
@@ -837,9 +834,9 @@ void CDialogProjectDifference::Initialise() {
     const int compare = locations.compareIsProject ? 0 : 1;
     const int to = locations.toIsProject ? 2 : 3;
     m_radios[compare]->SetValue(true);
-    m_edits[compare]->ChangeValue(Utf8(locations.comparePath));
+    SetEditText(*m_edits[compare], locations.comparePath);
     m_radios[to]->SetValue(true);
-    m_edits[to]->ChangeValue(Utf8(locations.toPath));
+    SetEditText(*m_edits[to], locations.toPath);
     const ProjectDiffOptions options = ProjectDiffOptionsFrom(m_host.Settings());
     m_checks[0]->SetValue(options.recursive);
     m_checks[1]->SetValue(options.showOnlyInCompare);
@@ -862,9 +859,8 @@ void CDialogProjectDifference::EnableSides() {
 bool CDialogProjectDifference::OnOk() {
     const bool compareProject = m_radios[0]->GetValue();
     const bool toProject = m_radios[2]->GetValue();
-    const ProjectDiffLocations locations{
-        compareProject, m_edits[compareProject ? 0 : 1]->GetValue().utf8_string(), toProject,
-        m_edits[toProject ? 2 : 3]->GetValue().utf8_string()};
+    const ProjectDiffLocations locations{compareProject, EditText(*m_edits[compareProject ? 0 : 1]),
+                                         toProject, EditText(*m_edits[toProject ? 2 : 3])};
     ProjectDiffOptions options;
     options.recursive = m_checks[0]->GetValue();
     options.showOnlyInCompare = m_checks[1]->GetValue();
@@ -908,8 +904,8 @@ CDialogReconcile::CDialogReconcile(wxWindow* parent, IProjectDiffHost& host,
                                    const CCompareResultItemArray& projectSide,
                                    const CCompareResultItemArray& folderSide, bool projectIsCompare)
     : wxDialog(parent, wxID_ANY,
-               Utf8(kReconcileCaptionStart +
-                    (projectSide.empty() ? std::string() : projectSide[0].name))),
+               WxText(kReconcileCaptionStart +
+                      (projectSide.empty() ? std::string() : projectSide[0].name))),
       m_host(host),
       m_project(projectSide),
       m_folder(folderSide),
@@ -966,7 +962,7 @@ CDialogReconcile::CDialogReconcile(wxWindow* parent, IProjectDiffHost& host,
     const std::string* values[] = {&texts.notInWorkingFolder, &texts.notInProject,
                                    &texts.checkedOutByMe, &texts.notCheckedOutByMe};
     for (int at = 0; at < 4; ++at) {
-        m_combos[at]->SetStringSelection(Utf8(*values[at]));
+        m_combos[at]->SetStringSelection(WxText(*values[at]));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ui/ExplorerImages.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/rules/FrameState.h"
 
@@ -157,7 +158,7 @@ std::unique_ptr<wxMenu> CProjectTreeCtrl::BuildContextMenu() {
             menu->AppendSeparator();
             continue;
         }
-        wxMenuItem* item = menu->Append(WxIdOfCommand(entry.id), wxString::FromUTF8(entry.text));
+        wxMenuItem* item = menu->Append(WxIdOfCommand(entry.id), WxText(entry.text));
         item->Enable(IsProjectTreeEntryEnabled(m_host, m_window, entry));
     }
     return menu;

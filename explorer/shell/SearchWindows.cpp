@@ -8,6 +8,7 @@
 
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ui/ExplorerImages.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/shell/HistoryWindows.h"
 #include "explorer/shell/rules/FileList.h"
@@ -41,13 +42,7 @@ std::vector<CListWindow::Column> ColumnsOf(SearchResultKind kind) {
 
 }  // namespace
 
-namespace {
-
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- Window ----------------------------------------------------------------------------------
 
@@ -89,9 +84,9 @@ void CSearchResultWindow::FillResultList() {
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
         const std::vector<std::string> texts = SearchRowTexts(m_rows[row], m_kind, user, computer);
         const long item =
-            m_list->InsertItem(static_cast<long>(row), Utf8(texts[0]), m_rows[row].stateCode);
+            m_list->InsertItem(static_cast<long>(row), WxText(texts[0]), m_rows[row].stateCode);
         for (std::size_t column = 1; column < texts.size(); ++column) {
-            m_list->SetItem(item, static_cast<int>(column), Utf8(texts[column]));
+            m_list->SetItem(item, static_cast<int>(column), WxText(texts[column]));
         }
     }
     FitColumns();

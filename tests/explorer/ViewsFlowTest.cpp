@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/StatusCodes.h"
 #include "explorer/shell/rules/ShellCommands.h"
@@ -547,6 +549,52 @@ TEST_F(ViewsServerFlow, FilesOfTheListDroppedOnAProjectAreSharedThere) {
     views->log.clear();
     EXPECT_FALSE(ShareListFilesInto(*views, "$/Q", FilesSelected({"plain.txt"})));
     EXPECT_EQ(views->log, (Log{"refill list"}));
+}
+
+// ---- Names the server keeps in another encoding -------------------------------------------
+
+// A server that keeps its names in Latin-1: "Prøject" and "café.txt" with one byte for each
+// of "ø" and "é", which is no UTF-8.
+constexpr char kLatin1Fixture[] = R"({"users": {"admin": "admin"},
+  "databases": {"Main": {"files": {"$/Pr\udcf8ject/caf\udce9.txt": "latin\n"}}}})";
+
+TEST(ViewsServerNames, AProjectNamedInLatin1IsFoundSelectedListedAndGotByItsBytes) {
+    test::CPrivateDataFolders folders;
+    test::TempDir data;
+    const auto server = test::StartFixtureServer(data, kLatin1Fixture);
+    CTestExplorerEngine engine;
+    ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(engine, *server));
+    std::string message;
+    bool cancelled = false;
+    ASSERT_EQ(engine.RefreshProject("$/", cancelled, message), 0) << message;
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    const std::string project = "$/Pr\xF8ject";
+
+    // The tree's item carries the server's name, and leads back to the project.
+    test::MemoryProjectTree tree;
+    FillProjectTreeCtrlAt(cache, tree, project, true, kAutoRefreshNever);
+    const TreeItemId item = FindProjectItem(tree, project);
+    ASSERT_NE(item, kNoTreeItem);
+    EXPECT_EQ(tree.GetItemText(item), "Pr\xF8ject");
+    EXPECT_EQ(GetProjectPathOfTreeItem(tree, item), project);
+
+    // Selecting it reads it from the server by those bytes and lists its file.
+    const std::string work = data / "work";
+    cache.SetWorkingFolder(project, work);
+    CViewsDouble views(&engine);
+    views.autoRefresh = kAutoRefreshFirstTime;
+    SelectTreeProject(views, project, true);
+    EXPECT_EQ(cache.GetCurrentProject(), project);
+    EXPECT_NE(std::find(views.log.begin(), views.log.end(), "location " + project),
+              views.log.end());
+    EXPECT_TRUE(cache.HasItem(project, "caf\xE9.txt"));
+
+    // A get writes the file under the server's bytes.
+    COperationResultItemArray results;
+    ASSERT_EQ(
+        engine.GetLatestVersion(project, work, false, false, false, 2, 1, 0, message, results), 0)
+        << message;
+    EXPECT_EQ(test::ReadFile(work + "/caf\xE9.txt"), "latin\n");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Window tests that move the display's one pointer: a project dragged with the mouse onto
-// another (shared on the test server), and the sortable list's clicks and keys. They run
-// one at a time (RUN_SERIAL), since tests side by side on one display would move each
-// other's pointer.
+// another (shared on the test server), a project whose name is not UTF-8 clicked in the
+// tree, and the sortable list's clicks and keys. They run one at a time (RUN_SERIAL), since
+// tests side by side on one display would move each other's pointer.
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -20,6 +20,8 @@
 #include "client/foundation/ui/WindowPlacement.h"
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/SortListCtrl.h"
+#include "explorer/shell/DialogBar.h"
+#include "explorer/shell/FileListView.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/rules/ProjectTree.h"
 #include "tests/explorer/ExplorerServerLog.h"
@@ -144,6 +146,46 @@ TEST_F(ProjectDragTest, AProjectDraggedOntoAnotherIsSharedThere) {
     const std::string current = cache().GetCurrentProject();
     EXPECT_EQ(tree().DropProjectOn("$/Q", "$/Dest"), kStatusCanceledByUser);
     EXPECT_EQ(cache().GetCurrentProject(), current);
+    EXPECT_FALSE(frame->Controller().IsOperationRunning());
+}
+
+// ---- Names the server keeps in another encoding ----------------------------------------------
+
+using ServerNamesTest = test::CViewsTest;
+
+// A server that keeps its names in Latin-1: "Prøject" and "café.txt" with one byte for each
+// of "ø" and "é", which is no UTF-8 (and which the toolkit shows as nothing).
+constexpr char kLatin1Fixture[] = R"({"users": {"admin": "admin"},
+  "databases": {"Main": {"projects": ["$/Dest"],
+    "files": {"$/Pr\udcf8ject/caf\udce9.txt": "latin\n"}}}})";
+
+TEST_F(ServerNamesTest, AProjectNamedInLatin1ShowsReadablyAndAClickListsItsFiles) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(kLatin1Fixture));
+    ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
+    frame->FillViewsAfterLogin();
+    tree().ExpandAll();
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    const std::string project = "$/Pr\xF8ject";
+    const wxTreeItemId item = tree().ItemOfPath(project);
+    ASSERT_TRUE(item.IsOk());
+    EXPECT_EQ(tree().GetItemText(item).utf8_string(), "Pr\xC3\xB8ject");
+
+    wxRect box;
+    ASSERT_TRUE(tree().GetBoundingRect(item, box, true));
+    const wxPoint at = tree().ClientToScreen(box.GetPosition() + wxPoint(8, box.height / 2));
+    CPointerWatch watch(tree());
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(at);
+    watch.WaitFor(wxEVT_MOTION, at, "move onto Prøject");
+    mouse.MouseClick();
+    ASSERT_TRUE(test::RunEventsUntil([&] {
+        return ListNames() == std::vector<std::string>{"caf\xE9.txt"};
+    })) << "the click never listed the project's file";
+    EXPECT_EQ(cache().GetCurrentProject(), project);
+    EXPECT_EQ(list().GetItemText(0, kFileListNameColumn).utf8_string(), "caf\xC3\xA9.txt");
+    // The location bar shows the path readably and stands for its bytes.
+    EXPECT_EQ(frame->GetDialogBar()->LocationEdit()->GetValue().utf8_string(), "$/Pr\xC3\xB8ject");
+    EXPECT_EQ(frame->GetDialogBar()->GetLocationText(), project);
     EXPECT_FALSE(frame->Controller().IsOperationRunning());
 }
 

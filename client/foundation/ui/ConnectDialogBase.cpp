@@ -10,6 +10,7 @@
 #include <wx/valtext.h>
 
 #include "client/foundation/ui/DialogButtons.h"
+#include "client/foundation/ui/WxText.h"
 
 namespace qst {
 namespace {
@@ -37,7 +38,7 @@ CConnectToServerBase::CConnectToServerBase(wxWindow* parent, const ConnectDialog
                                            const ServerList& history, int selected,
                                            const std::string& server, const std::string& port,
                                            std::function<void()> cancel)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(look.caption)),
+    : wxDialog(parent, wxID_ANY, WxText(look.caption)),
       m_look(look),
       m_proxy(std::move(proxy)),
       m_cancel(std::move(cancel)) {
@@ -60,11 +61,9 @@ CConnectToServerBase::CConnectToServerBase(wxWindow* parent, const ConnectDialog
         m_proxyType->Append(type);
     }
     m_proxyEdits[0] = new wxTextCtrl(box, m_look.proxyIds[1]);
-    m_proxyEdits[1] =
-        new wxTextCtrl(box, m_look.proxyIds[2], wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                       0,
-                       m_look.proxyPortDigitsOnly ? wxTextValidator(wxFILTER_DIGITS)
-                                                  : wxDefaultValidator);
+    m_proxyEdits[1] = new wxTextCtrl(
+        box, m_look.proxyIds[2], wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+        m_look.proxyPortDigitsOnly ? wxTextValidator(wxFILTER_DIGITS) : wxDefaultValidator);
     m_proxyEdits[2] = new wxTextCtrl(box, m_look.proxyIds[3]);
     m_proxyEdits[3] = new wxTextCtrl(box, m_look.proxyIds[4], wxEmptyString, wxDefaultPosition,
                                      wxDefaultSize, wxTE_PASSWORD);
@@ -87,15 +86,15 @@ CConnectToServerBase::CConnectToServerBase(wxWindow* parent, const ConnectDialog
     SetSizer(top);
 
     for (const auto& [historyServer, historyPort] : history) {
-        m_server->Append(wxString::FromUTF8(historyServer));
-        m_port->Append(wxString::FromUTF8(historyPort));
+        m_server->Append(WxText(historyServer));
+        m_port->Append(WxText(historyPort));
     }
     if (selected >= 0 && static_cast<unsigned>(selected) < m_server->GetCount()) {
         m_server->SetSelection(selected);
         m_port->SetSelection(selected);
     } else {
-        m_server->SetValue(wxString::FromUTF8(server));
-        m_port->SetValue(wxString::FromUTF8(port));
+        m_server->SetValue(WxText(server));
+        m_port->SetValue(WxText(port));
     }
     m_proxy->Attach(
         {m_proxyType, m_proxyEdits[0], m_proxyEdits[1], m_proxyEdits[2], m_proxyEdits[3]});
@@ -188,10 +187,10 @@ void CConnectToServerBase::OnConnect() {
 
 int CConnectToServerBase::RunLocked(const std::function<int()>& request) {
     std::vector<std::pair<wxWindow*, bool>> before;
-    for (wxWindow* control : {static_cast<wxWindow*>(m_connect), static_cast<wxWindow*>(m_server),
-                              static_cast<wxWindow*>(m_port), static_cast<wxWindow*>(m_help),
-                              static_cast<wxWindow*>(m_option),
-                              static_cast<wxWindow*>(m_proxyBox->GetStaticBox())}) {
+    for (wxWindow* control :
+         {static_cast<wxWindow*>(m_connect), static_cast<wxWindow*>(m_server),
+          static_cast<wxWindow*>(m_port), static_cast<wxWindow*>(m_help),
+          static_cast<wxWindow*>(m_option), static_cast<wxWindow*>(m_proxyBox->GetStaticBox())}) {
         before.emplace_back(control, control->IsEnabled());
         control->Disable();
     }

@@ -6,12 +6,13 @@
 
 #include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
+#include "client/foundation/ui/WxText.h"
 
 namespace qst {
 
-CFaqMessageDialog::CFaqMessageDialog(wxWindow* parent, const std::string& caption,
-                                     int wrapWidth, const char* afterLink)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(caption)), m_wrapWidth(wrapWidth) {
+CFaqMessageDialog::CFaqMessageDialog(wxWindow* parent, const std::string& caption, int wrapWidth,
+                                     const char* afterLink)
+    : wxDialog(parent, wxID_ANY, WxText(caption)), m_wrapWidth(wrapWidth) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_message = new wxStaticText(this, wxID_ANY, wxEmptyString);
     top->Add(m_message, 1, wxEXPAND | wxALL, 12);
@@ -34,7 +35,7 @@ CFaqMessageDialog::CFaqMessageDialog(wxWindow* parent, const std::string& captio
 
 void CFaqMessageDialog::SetMessage(const std::string& text) {
     m_text = text;
-    m_message->SetLabel(wxString::FromUTF8(text));
+    m_message->SetLabel(WxText(text));
     m_message->Wrap(FromDIP(m_wrapWidth));
     GetSizer()->SetSizeHints(this);
     // Sized for its text now: centred again for that size.

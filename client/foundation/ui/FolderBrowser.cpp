@@ -4,13 +4,14 @@
 #include <wx/textctrl.h>
 
 #include "client/foundation/ClientUiTools.h"
+#include "client/foundation/ui/WxText.h"
 
 namespace qst {
 
 bool BrowseForFolder(wxWindow* owner, const std::string& initialFolder, std::string& folder) {
     folder.clear();
     wxDirDialog dialog(owner, kBrowseFolderTitle,
-                       wxString::FromUTF8(CClientUiTools::BrowseStartFolder(initialFolder)),
+                       WxText(CClientUiTools::BrowseStartFolder(initialFolder)),
                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) {
         return true;

@@ -9,6 +9,7 @@
 
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/UiThread.h"
+#include "client/foundation/ui/WxText.h"
 
 namespace qst {
 namespace {
@@ -61,7 +62,7 @@ public:
                                         wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX)),
                      0, wxALL, 10);
         }
-        auto* message = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(text));
+        auto* message = new wxStaticText(this, wxID_ANY, WxText(text));
         message->Wrap(FromDIP(420));
         row->Add(message, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
         top->Add(row, 1, wxEXPAND);

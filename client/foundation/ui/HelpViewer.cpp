@@ -7,6 +7,7 @@
 
 #include "client/foundation/HelpTopics.h"
 #include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/WxText.h"
 
 namespace qst {
 namespace {
@@ -33,7 +34,7 @@ wxHtmlHelpController* CHelpViewer::Open(wxWindow* owner, int topic) {
     }
     if (!m_controller) {
         auto controller = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, owner);
-        if (!controller->AddBook(wxFileName(wxString::FromUTF8(m_helpFile)))) {
+        if (!controller->AddBook(wxFileName(WxText(m_helpFile)))) {
             CHelpMessageBox::Show(owner, HelpMissingMessage(m_helpFile, topic),
                                   MessageBoxIcon::information, MessageBoxButtons::ok);
             return nullptr;

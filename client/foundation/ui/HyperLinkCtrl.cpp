@@ -4,6 +4,7 @@
 #include <wx/utils.h>
 
 #include "client/foundation/ui/HelpRequest.h"
+#include "client/foundation/ui/WxText.h"
 
 namespace qst {
 namespace {
@@ -21,9 +22,9 @@ CHyperLinkStatic::CHyperLinkStatic(wxWindow* parent, wxWindowID id, const std::s
       m_state(target, tooltip) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (!m_state.Tooltip().empty()) {
-        SetToolTip(wxString::FromUTF8(m_state.Tooltip()));
+        SetToolTip(WxText(m_state.Tooltip()));
     }
-    SetLabel(wxString::FromUTF8(text));
+    SetLabel(WxText(text));
     SetInitialSize(wxDefaultSize);
     Bind(wxEVT_PAINT, &CHyperLinkStatic::OnPaint, this);
     Bind(wxEVT_MOTION, &CHyperLinkStatic::OnMotion, this);
@@ -34,7 +35,7 @@ CHyperLinkStatic::CHyperLinkStatic(wxWindow* parent, wxWindowID id, const std::s
 void CHyperLinkStatic::SetTextAndTarget(const std::string& text) {
     m_text = text;
     m_state.SetTarget(text);
-    SetLabel(wxString::FromUTF8(text));
+    SetLabel(WxText(text));
     InvalidateBestSize();
     Refresh();
 }
@@ -48,7 +49,7 @@ wxFont CHyperLinkStatic::LinkFont() const {
 wxSize CHyperLinkStatic::DoGetBestClientSize() const {
     wxClientDC dc(const_cast<CHyperLinkStatic*>(this));
     dc.SetFont(LinkFont());
-    return dc.GetTextExtent(wxString::FromUTF8(m_text));
+    return dc.GetTextExtent(WxText(m_text));
 }
 
 bool CHyperLinkStatic::InsideText(const wxPoint& point) const {
@@ -61,7 +62,7 @@ void CHyperLinkStatic::OnPaint(wxPaintEvent&) {
     dc.Clear();
     dc.SetFont(LinkFont());
     dc.SetTextForeground(ToColour(m_state.Colour()));
-    dc.DrawText(wxString::FromUTF8(m_text), 0, 0);
+    dc.DrawText(WxText(m_text), 0, 0);
 }
 
 void CHyperLinkStatic::OnMotion(wxMouseEvent& event) {
@@ -88,7 +89,7 @@ void CHyperLinkStatic::OnLeftDown(wxMouseEvent& event) {
             }
             break;
         case LinkAction::openTarget:
-            wxLaunchDefaultBrowser(wxString::FromUTF8(m_state.Target()));
+            wxLaunchDefaultBrowser(WxText(m_state.Target()));
             break;
         case LinkAction::none:
             break;

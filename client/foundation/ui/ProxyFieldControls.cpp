@@ -3,11 +3,13 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
+#include "client/foundation/ui/WxText.h"
+
 namespace qst {
 namespace {
 
 std::string TextOfEdit(const wxTextCtrl* edit) {
-    return edit->GetValue().utf8_string();
+    return EditText(*edit);
 }
 
 }  // namespace
@@ -39,10 +41,10 @@ void CProxyFieldControls::Show() {
     m_filling = true;
     const ProxyTypeFields shown = m_proxy->Shown();
     m_controls.type->SetSelection(m_proxy->Type());
-    m_controls.host->ChangeValue(wxString::FromUTF8(shown.host));
-    m_controls.port->ChangeValue(wxString::FromUTF8(shown.port));
-    m_controls.user->ChangeValue(wxString::FromUTF8(shown.user));
-    m_controls.password->ChangeValue(wxString::FromUTF8(shown.password));
+    m_controls.host->ChangeValue(WxText(shown.host));
+    m_controls.port->ChangeValue(WxText(shown.port));
+    m_controls.user->ChangeValue(WxText(shown.user));
+    m_controls.password->ChangeValue(WxText(shown.password));
     const bool hostAndPort = m_proxy->HostAndPortEnabled();
     const bool userAndPassword = m_proxy->UserAndPasswordEnabled();
     const std::array<wxWindow*, 4> edits = {m_controls.host, m_controls.port, m_controls.user,

@@ -11,12 +11,12 @@
 #include <memory>
 
 #include "client/foundation/ui/UiThread.h"
+#include "client/foundation/ui/WxText.h"
 
 namespace qst {
 
 CPluginProgressDialog::CPluginProgressDialog(wxWindow* parent, const ProgressDialogLook& look)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(look.caption), wxDefaultPosition, wxDefaultSize,
-               wxCAPTION),
+    : wxDialog(parent, wxID_ANY, WxText(look.caption), wxDefaultPosition, wxDefaultSize, wxCAPTION),
       m_state(look) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     if (look.multiLineText) {
@@ -64,9 +64,9 @@ CPluginProgressDialog::CPluginProgressDialog(wxWindow* parent, const ProgressDia
 
 void CPluginProgressDialog::ShowText(const std::string& text) {
     if (m_box != nullptr) {
-        m_box->ChangeValue(wxString::FromUTF8(text));
+        SetEditText(*m_box, text);
     } else {
-        m_label->SetLabel(wxString::FromUTF8(text));
+        m_label->SetLabel(WxText(text));
     }
 }
 
@@ -76,7 +76,7 @@ void CPluginProgressDialog::SetStatusText(const std::string& text) {
 }
 
 std::string CPluginProgressDialog::ShownText() const {
-    return m_box != nullptr ? m_box->GetValue().utf8_string() : m_label->GetLabel().utf8_string();
+    return m_box != nullptr ? EditText(*m_box) : m_label->GetLabel().utf8_string();
 }
 
 void CPluginProgressDialog::OnPercent(int percent) {

@@ -16,6 +16,7 @@
 #include "client/foundation/ui/HelpViewer.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
 #include "client/foundation/ui/UiThread.h"
+#include "client/foundation/ui/WxText.h"
 
 namespace qst {
 wxWindow* OwnWindowOf(HostWindow window) {
@@ -100,15 +101,15 @@ CTipEdit::CTipEdit(wxWindow* parent, wxWindowID id, long style)
 
 void CTipEdit::SetTextWithTip(const std::string& text) {
     m_fullText = text;
-    ChangeValue(wxString::FromUTF8(text));
+    SetEditText(*this, text);
     wxClientDC dc(this);
     dc.SetFont(GetFont());
-    const int width = dc.GetTextExtent(wxString::FromUTF8(text)).GetWidth();
+    const int width = dc.GetTextExtent(WxText(text)).GetWidth();
     if (width <= GetClientSize().GetWidth()) {
         UnsetToolTip();
         return;
     }
-    SetToolTip(wxString::FromUTF8(text));
+    SetToolTip(WxText(text));
 }
 
 std::string CTipEdit::TipText() const {
@@ -122,14 +123,14 @@ CTipLabel::CTipLabel(wxWindow* parent, wxWindowID id)
 
 void CTipLabel::SetTextWithTip(const std::string& text) {
     m_fullText = text;
-    SetLabel(wxString::FromUTF8(text));
+    SetLabel(WxText(text));
     wxClientDC dc(this);
     dc.SetFont(GetFont());
-    if (dc.GetTextExtent(wxString::FromUTF8(text)).GetWidth() <= GetClientSize().GetWidth()) {
+    if (dc.GetTextExtent(WxText(text)).GetWidth() <= GetClientSize().GetWidth()) {
         UnsetToolTip();
         return;
     }
-    SetToolTip(wxString::FromUTF8(text));
+    SetToolTip(WxText(text));
 }
 
 std::string CTipLabel::TipText() const {
@@ -154,8 +155,7 @@ bool PickFolder(wxWindow* owner, std::string* chosen, const std::string& start) 
     if (chosen == nullptr) {
         return false;
     }
-    wxDirDialog dialog(owner, "Please select a Folder",
-                       wxString::FromUTF8(NormalisePickStartFolder(start)),
+    wxDirDialog dialog(owner, "Please select a Folder", WxText(NormalisePickStartFolder(start)),
                        wxDD_DEFAULT_STYLE | wxDD_NEW_DIR_BUTTON);
     if (dialog.ShowModal() != wxID_OK) {
         return false;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "client/foundation/ui/WxText.h"
 #include "plugin/common/DialogSupport.h"
 
 class wxDialog;
@@ -43,11 +44,8 @@ void BindDialogHelp(wxDialog* dialog, std::function<unsigned()> id);
 
 // ---- Laying out a dialog ------------------------------------------------------------------
 
-inline wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
 inline std::string TextOf(const wxTextCtrl* edit) {
-    return edit->GetValue().utf8_string();
+    return EditText(*edit);
 }
 // Two columns, labels and their controls; the controls' column grows.
 wxFlexGridSizer* MakeGrid();

@@ -3,8 +3,21 @@
 #include <wx/artprov.h>
 #include <wx/imaglist.h>
 
+#include "client/foundation/ui/WxText.h"
+
 namespace qst {
 namespace {
+
+// The project's name as the server gave it. The label shows it, but a name that is not
+// UTF-8 shows in another form, from which its bytes cannot be had back.
+class CProjectName final : public wxTreeItemData {
+public:
+    explicit CProjectName(std::string name) : m_name(std::move(name)) {}
+    const std::string& Name() const { return m_name; }
+
+private:
+    std::string m_name;
+};
 
 wxTreeItemId IdOf(TreeControlItemId item) {
     return wxTreeItemId(const_cast<void*>(item));
@@ -75,7 +88,11 @@ TreeControlItemId CPluginProjectTreeCtrl::CFillTarget::GetNextSibling(
 }
 
 std::string CPluginProjectTreeCtrl::CFillTarget::GetItemText(TreeControlItemId item) const {
-    return item == nullptr ? std::string() : m_tree.GetItemText(IdOf(item)).utf8_string();
+    if (item == nullptr) {
+        return {};
+    }
+    const auto* name = dynamic_cast<const CProjectName*>(m_tree.GetItemData(IdOf(item)));
+    return name != nullptr ? name->Name() : m_tree.GetItemText(IdOf(item)).utf8_string();
 }
 
 void CPluginProjectTreeCtrl::CFillTarget::DeleteAllItems() {
@@ -94,10 +111,11 @@ TreeControlItemId CPluginProjectTreeCtrl::CFillTarget::InsertItem(TreeControlIte
                                                                   const std::string& text,
                                                                   int image, int selectedImage,
                                                                   bool mayHaveChildren) {
-    const wxString label = wxString::FromUTF8(text);
-    const wxTreeItemId item = parent == nullptr
-                                  ? m_tree.AddRoot(label, image, selectedImage)
-                                  : m_tree.AppendItem(IdOf(parent), label, image, selectedImage);
+    const wxString label = WxText(text);
+    auto* name = new CProjectName(text);
+    const wxTreeItemId item =
+        parent == nullptr ? m_tree.AddRoot(label, image, selectedImage, name)
+                          : m_tree.AppendItem(IdOf(parent), label, image, selectedImage, name);
     if (mayHaveChildren) {
         m_tree.SetItemHasChildren(item, true);
     }

@@ -11,12 +11,13 @@
 
 #include "client/foundation/LabelWrap.h"
 #include "client/foundation/ui/DialogButtons.h"
+#include "client/foundation/ui/WxText.h"
 #include "plugin/common/ui/PluginWindows.h"
 
 namespace qst {
 CQuestionDialogBase::CQuestionDialogBase(wxWindow* parent, const std::string& caption,
                                          const std::string& question, QuestionHelp help)
-    : wxDialog(parent, wxID_ANY, Utf8(caption)),
+    : wxDialog(parent, wxID_ANY, WxText(caption)),
       m_question(question),
       m_helpAction(std::move(help)) {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -27,8 +28,8 @@ CQuestionDialogBase::CQuestionDialogBase(wxWindow* parent, const std::string& ca
     // The question as a plain label, wrapped at spaces so a path breaks only where it must.
     const std::string wrapped = WrapLabelText(
         question, FromDIP(400),
-        [this](const std::string& text) { return GetTextExtent(Utf8(text)).GetWidth(); });
-    m_text = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(Utf8(wrapped)));
+        [this](const std::string& text) { return GetTextExtent(WxText(text)).GetWidth(); });
+    m_text = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(WxText(wrapped)));
     row->Add(m_text, 1, wxALIGN_CENTER_VERTICAL | wxTOP | wxRIGHT | wxBOTTOM, 10);
     top->Add(row, 1, wxEXPAND);
     m_body = new wxBoxSizer(wxVERTICAL);
@@ -77,14 +78,14 @@ CRadioQuestionDialog::CRadioQuestionDialog(wxWindow* parent, const std::string& 
                                            const RadioQuestionLabels& labels,
                                            const CRadioQuestionRules& rules, QuestionHelp help)
     : CQuestionDialogBase(parent, caption, question, std::move(help)), m_rules(rules) {
-    auto* group = new wxStaticBoxSizer(wxVERTICAL, this, Utf8(labels.group));
-    m_first = new wxRadioButton(group->GetStaticBox(), wxID_ANY, Utf8(labels.first),
+    auto* group = new wxStaticBoxSizer(wxVERTICAL, this, WxText(labels.group));
+    m_first = new wxRadioButton(group->GetStaticBox(), wxID_ANY, WxText(labels.first),
                                 wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    m_second = new wxRadioButton(group->GetStaticBox(), wxID_ANY, Utf8(labels.second));
+    m_second = new wxRadioButton(group->GetStaticBox(), wxID_ANY, WxText(labels.second));
     group->Add(m_first, 0, wxALL, 4);
     group->Add(m_second, 0, wxALL, 4);
     Body()->Add(group, 0, wxEXPAND | wxBOTTOM, 8);
-    m_all = new wxCheckBox(this, wxID_ANY, Utf8(labels.applyToAll));
+    m_all = new wxCheckBox(this, wxID_ANY, WxText(labels.applyToAll));
     Body()->Add(m_all, 0, wxBOTTOM, 4);
 
     // The options and the box as the rules open them, whatever the caller preset.
@@ -144,13 +145,13 @@ CChoiceButtonsDialog::CChoiceButtonsDialog(wxWindow* parent, const std::string& 
                                            const std::string& applyToAllLabel,
                                            const CChoiceButtonsRules& rules, QuestionHelp help)
     : CQuestionDialogBase(parent, caption, question, std::move(help)), m_rules(rules) {
-    m_all = new wxCheckBox(this, wxID_ANY, Utf8(applyToAllLabel));
+    m_all = new wxCheckBox(this, wxID_ANY, WxText(applyToAllLabel));
     m_all->SetValue(m_rules.InitialApplyToAll() != 0);
     Body()->Add(m_all, 0, wxBOTTOM, 4);
     std::vector<int> choices;
     for (const ChoiceButton& choice : buttons) {
         choices.push_back(choice.choice);
-        auto* button = new wxButton(this, wxID_ANY, Utf8(choice.label));
+        auto* button = new wxButton(this, wxID_ANY, WxText(choice.label));
         m_choiceButtons.push_back(button);
         button->Bind(wxEVT_BUTTON, [this, value = choice.choice](wxCommandEvent&) {
             m_answer = m_rules.OnButton(value, m_all->GetValue());

@@ -23,6 +23,7 @@
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/ListSelection.h"
 #include "client/foundation/ui/WindowPlacement.h"
+#include "client/foundation/ui/WxText.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/ui/PluginWindows.h"
 
@@ -110,15 +111,14 @@ CDialogSccHistoryOptions::CDialogSccHistoryOptions(wxWindow* parent, CSccHistory
 }
 
 void CDialogSccHistoryOptions::OnOk() {
-    m_rules.OnOk(FromWx(m_from->GetValue()), FromWx(m_to->GetValue()),
-                 m_user->GetValue().utf8_string());
+    m_rules.OnOk(FromWx(m_from->GetValue()), FromWx(m_to->GetValue()), EditText(*m_user));
     EndModal(wxID_OK);
 }
 
 // ---- History of File ---------------------------------------------------------------------
 
 CDialogSccFileHistory::CDialogSccFileHistory(wxWindow* parent, CSccFileHistoryRules& rules)
-    : wxDialog(parent, wxID_ANY, Utf8(rules.Caption()), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, WxText(rules.Caption()), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
       m_rules(rules) {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -164,8 +164,8 @@ CDialogSccFileHistory::CDialogSccFileHistory(wxWindow* parent, CSccFileHistoryRu
                               .GetClientArea();
     const HistoryPlacement place =
         CSccFileHistoryRules::InitialPlacement(screen.GetWidth(), screen.GetHeight());
-    RestorePlacement(*this,
-                     wxRect(screen.GetX() + place.x, screen.GetY() + place.y, place.width, place.height));
+    RestorePlacement(
+        *this, wxRect(screen.GetX() + place.x, screen.GetY() + place.y, place.width, place.height));
     if (place.maximised) {
         Maximize(true);
     }
@@ -232,13 +232,13 @@ void CDialogSccFileHistory::FillRows(bool labelledByAction) {
     m_list->DeleteAllItems();
     for (std::size_t row = 0; row < m_rules.Entries().size(); ++row) {
         const std::vector<std::string> texts = m_rules.RowTexts(row);
-        const long item = m_list->InsertItem(static_cast<long>(row), Utf8(texts[0]),
+        const long item = m_list->InsertItem(static_cast<long>(row), WxText(texts[0]),
                                              m_rules.RowImage(row, labelledByAction));
         for (std::size_t column = 1; column < texts.size(); ++column) {
-            m_list->SetItem(item, static_cast<int>(column), Utf8(texts[column]));
+            m_list->SetItem(item, static_cast<int>(column), WxText(texts[column]));
         }
     }
-    m_pin->SetLabel(Utf8(m_rules.PinButtonText()));
+    m_pin->SetLabel(WxText(m_rules.PinButtonText()));
 }
 
 std::vector<std::size_t> CDialogSccFileHistory::SelectedRows() const {
@@ -405,7 +405,7 @@ void CDialogFileDetails::ShowEntry() {
     const std::string values[] = {fields.version, fields.date,    fields.user,        fields.label,
                                   fields.action,  fields.comment, fields.labelComment};
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        m_fields[i].second->ChangeValue(Utf8(values[i]));
+        SetEditText(*m_fields[i].second, values[i]);
     }
     m_next->Enable(m_rules.NextEnabled());
     m_previous->Enable(m_rules.PreviousEnabled());
@@ -441,7 +441,7 @@ std::string CDialogFileDetails::FieldText(const std::string& label) const {
     }
     for (const auto& [name, edit] : m_fields) {
         if (name == label) {
-            return edit->GetValue().utf8_string();
+            return EditText(*edit);
         }
     }
     return {};
@@ -451,7 +451,7 @@ std::string CDialogFileDetails::FieldText(const std::string& label) const {
 
 CDialogViewEditChoice::CDialogViewEditChoice(wxWindow* parent, CViewEditChoiceRules& rules,
                                              bool noCheckOutChoice)
-    : wxDialog(parent, wxID_ANY, Utf8(rules.Caption())), m_rules(rules) {
+    : wxDialog(parent, wxID_ANY, WxText(rules.Caption())), m_rules(rules) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* what = new wxStaticBoxSizer(wxVERTICAL, this, "Do you want to");
     m_viewCopy =
@@ -503,8 +503,8 @@ CDialogViewEditChoice::CDialogViewEditChoice(wxWindow* parent, CViewEditChoiceRu
     (m_rules.InitialViewServerCopy() ? m_viewCopy : m_edit)->SetValue(true);
     m_edit->Enable(!noCheckOutChoice);
     m_shiftOnly->SetValue(m_rules.InitialShiftOnly());
-    m_application->ChangeValue(Utf8(m_rules.InitialApplication()));
-    m_arguments->ChangeValue(Utf8(m_rules.InitialArguments()));
+    SetEditText(*m_application, m_rules.InitialApplication());
+    SetEditText(*m_arguments, m_rules.InitialArguments());
     (m_rules.InitialUseApplication() ? m_useApp : m_default)->SetValue(true);
     UpdateApplicationFields();
 
@@ -532,9 +532,8 @@ void CDialogViewEditChoice::UpdateApplicationFields() {
 }
 
 void CDialogViewEditChoice::OnOk() {
-    m_rules.OnOk(m_viewCopy->GetValue(), m_useApp->GetValue(),
-                 m_application->GetValue().utf8_string(), m_arguments->GetValue().utf8_string(),
-                 m_shiftOnly->GetValue());
+    m_rules.OnOk(m_viewCopy->GetValue(), m_useApp->GetValue(), EditText(*m_application),
+                 EditText(*m_arguments), m_shiftOnly->GetValue());
     EndModal(wxID_OK);
 }
 

@@ -12,6 +12,7 @@
 #include <wx/valtext.h>
 
 #include "client/foundation/ui/DialogButtons.h"
+#include "client/foundation/ui/WxText.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/ui/PluginWindows.h"
 #include "plugin/scc/ui/SccPromptDialogs.h"
@@ -64,7 +65,7 @@ CDialogSccLogin::CDialogSccLogin(wxWindow* parent, CSccLoginRules& rules)
     grid->AddSpacer(0);
     m_remember = new wxCheckBox(this, wxID_ANY, "&Remember Password");
     grid->Add(m_remember);
-    m_encryption = new wxStaticText(this, wxID_ANY, Utf8(m_rules.EncryptionText()));
+    m_encryption = new wxStaticText(this, wxID_ANY, WxText(m_rules.EncryptionText()));
     AddRow(grid, this, "Encryption Status:", m_encryption);
     top->Add(grid, 0, wxEXPAND | wxALL, 12);
 
@@ -77,14 +78,14 @@ CDialogSccLogin::CDialogSccLogin(wxWindow* parent, CSccLoginRules& rules)
     SetSizerAndFit(top);
 
     const LoginForm& form = m_rules.InitialForm();
-    m_user->ChangeValue(Utf8(form.user));
-    m_password->ChangeValue(Utf8(form.password));
+    SetEditText(*m_user, form.user);
+    m_password->ChangeValue(WxText(form.password));
     m_remember->SetValue(form.rememberPassword != 0);
     for (const std::string& database : m_rules.Databases()) {
-        m_database->Append(Utf8(database));
+        AppendText(*m_database, database);
     }
     if (m_database->GetCount() > 0) {
-        const int index = m_database->FindString(Utf8(form.database));
+        const int index = m_database->FindString(WxText(form.database));
         m_database->SetSelection(index == wxNOT_FOUND ? 0 : index);
     }
     CentreOnParent();
@@ -103,7 +104,7 @@ void CDialogSccLogin::OnLogin() {
     LoginForm form;
     form.user = TextOf(m_user);
     form.password = TextOf(m_password);
-    form.database = m_database->GetStringSelection().utf8_string();
+    form.database = TextAt(*m_database, m_database->GetSelection());
     form.rememberPassword = m_remember->GetValue() ? 1 : 0;
     if (m_rules.OnLogin(form)) {
         m_end = LoginDialogEnd::loggedIn;

@@ -6,6 +6,7 @@
 #include <wx/textctrl.h>
 
 #include "client/foundation/ui/DialogButtons.h"
+#include "client/foundation/ui/WxText.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/ui/PluginWindows.h"
 #include "plugin/common/ui/ProjectTreeCtrl.h"
@@ -16,7 +17,7 @@ namespace qst::scc {
 
 CProjectDialogBase::CProjectDialogBase(wxWindow* parent, const std::string& caption,
                                        CQSTSccEngine& engine, unsigned helpId)
-    : wxDialog(parent, wxID_ANY, Utf8(caption), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, WxText(caption), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_browser(engine),
       m_helpId(helpId) {
@@ -30,7 +31,7 @@ void CProjectDialogBase::Build(wxBoxSizer* fields, const std::string& pathCaptio
     }
     auto* label = new wxBoxSizer(wxHORIZONTAL);
     if (!pathCaption.empty()) {
-        label->Add(new wxStaticText(this, wxID_ANY, Utf8(pathCaption)), 0,
+        label->Add(new wxStaticText(this, wxID_ANY, WxText(pathCaption)), 0,
                    wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     }
     m_pathLabel = new CTipLabel(this, wxID_ANY);
@@ -116,7 +117,8 @@ CDialogAddToServerProject::CDialogAddToServerProject(wxWindow* parent, CQSTSccEn
     auto* fields = new wxBoxSizer(wxHORIZONTAL);
     fields->Add(new wxStaticText(this, wxID_ANY, "Project &Name:"), 0,
                 wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    m_name = new wxTextCtrl(this, wxID_ANY, Utf8(m_rules.ProposedName()));
+    m_name = new wxTextCtrl(this, wxID_ANY, WxText(m_rules.ProposedName()));
+    KeepEditText(*m_name, m_rules.ProposedName());
     fields->Add(m_name, 1, wxALIGN_CENTER_VERTICAL);
     m_create = new wxButton(this, wxID_ANY, "&Create");
     fields->Add(m_create, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
@@ -130,7 +132,7 @@ CDialogAddToServerProject::CDialogAddToServerProject(wxWindow* parent, CQSTSccEn
 }
 
 void CDialogAddToServerProject::UpdateCreate() {
-    m_create->Enable(CAddToServerProjectRules::CreateEnabled(m_name->GetValue().utf8_string()));
+    m_create->Enable(CAddToServerProjectRules::CreateEnabled(EditText(*m_name)));
 }
 
 void CDialogAddToServerProject::AfterLoad() {
@@ -139,7 +141,7 @@ void CDialogAddToServerProject::AfterLoad() {
 
 void CDialogAddToServerProject::OnCreate() {
     std::string created;
-    if (!m_rules.OnCreate(Browser().CurrentPath(), m_name->GetValue().utf8_string(), created)) {
+    if (!m_rules.OnCreate(Browser().CurrentPath(), EditText(*m_name), created)) {
         return;
     }
     Refill(created);
@@ -150,7 +152,7 @@ void CDialogAddToServerProject::OnCreate() {
 }
 
 void CDialogAddToServerProject::OnOk() {
-    if (m_rules.OnOk(Browser().CurrentPath(), m_name->GetValue().utf8_string())) {
+    if (m_rules.OnOk(Browser().CurrentPath(), EditText(*m_name))) {
         EndModal(wxID_OK);
     }
 }
@@ -178,7 +180,8 @@ CDialogGetProjectToLocal::CDialogGetProjectToLocal(wxWindow* parent, CQSTSccEngi
     fields->Add(new wxStaticText(this, wxID_ANY, "Create a new project in this &folder:"), 0,
                 wxBOTTOM, 4);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    m_folder = new wxTextCtrl(this, wxID_ANY, Utf8(m_rules.ProposedFolder()));
+    m_folder = new wxTextCtrl(this, wxID_ANY, WxText(m_rules.ProposedFolder()));
+    KeepEditText(*m_folder, m_rules.ProposedFolder());
     m_browse = new wxButton(this, wxID_ANY, "&Browse...");
     row->Add(m_folder, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     row->Add(m_browse, 0);
@@ -193,9 +196,9 @@ CDialogGetProjectToLocal::CDialogGetProjectToLocal(wxWindow* parent, CQSTSccEngi
 
     m_folder->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdateOk(); });
     m_browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        std::string folder = m_folder->GetValue().utf8_string();
+        std::string folder = EditText(*m_folder);
         PickFolder(this, &folder, folder);
-        m_folder->ChangeValue(Utf8(folder));
+        SetEditText(*m_folder, folder);
         UpdateOk();
     });
     OkButton()->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
@@ -203,7 +206,7 @@ CDialogGetProjectToLocal::CDialogGetProjectToLocal(wxWindow* parent, CQSTSccEngi
 
 void CDialogGetProjectToLocal::UpdateOk() {
     if (OkButton() != nullptr) {
-        OkButton()->Enable(CGetProjectToLocalRules::OkEnabled(m_folder->GetValue().utf8_string()));
+        OkButton()->Enable(CGetProjectToLocalRules::OkEnabled(EditText(*m_folder)));
     }
 }
 
@@ -213,8 +216,9 @@ void CDialogGetProjectToLocal::OnProjectSelected() {
     }
     // The folder the IDE proposed stays until the user picks a project.
     if (m_opened && m_rules.FolderMayChange()) {
-        m_folder->ChangeValue(Utf8(m_rules.FolderForProject(
-            BrowserRules().Cache(), Browser().CurrentPath(), m_folder->GetValue().utf8_string())));
+        SetEditText(*m_folder,
+                    m_rules.FolderForProject(BrowserRules().Cache(), Browser().CurrentPath(),
+                                             EditText(*m_folder)));
     }
     UpdateOk();
 }
@@ -228,7 +232,7 @@ void CDialogGetProjectToLocal::AfterLoad() {
 }
 
 void CDialogGetProjectToLocal::OnOk() {
-    if (m_rules.OnOk(Browser().CurrentPath(), m_folder->GetValue().utf8_string())) {
+    if (m_rules.OnOk(Browser().CurrentPath(), EditText(*m_folder))) {
         EndModal(wxID_OK);
     }
 }

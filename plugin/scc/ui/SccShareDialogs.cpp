@@ -11,6 +11,7 @@
 
 #include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/ListSelection.h"
+#include "client/foundation/ui/WxText.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/ui/PluginWindows.h"
 #include "plugin/common/ui/ProjectTreeCtrl.h"
@@ -19,7 +20,7 @@ namespace qst::scc {
 // ---- Share ---------------------------------------------------------------------------------
 
 CDialogShare::CDialogShare(wxWindow* parent, CShareDialogRules& rules)
-    : wxDialog(parent, wxID_ANY, Utf8(rules.Caption()), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, WxText(rules.Caption()), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_rules(rules) {
     m_rules.SetWindow(HostWindowOf(this));
@@ -45,7 +46,7 @@ CDialogShare::CDialogShare(wxWindow* parent, CShareDialogRules& rules)
     files->Add(new wxStaticText(this, wxID_ANY, "List files of &type"), 0, wxTOP | wxBOTTOM, 4);
     m_types = new wxChoice(this, wxID_ANY);
     for (const std::string& type : m_rules.FileTypes()) {
-        m_types->Append(Utf8(type));
+        m_types->Append(WxText(type));
     }
     if (m_types->GetCount() > 0) {
         m_types->SetSelection(0);
@@ -117,7 +118,7 @@ void CDialogShare::OnSelectionChanged() {
     if (!path.empty()) {
         m_rules.OnBrowse(path);
     }
-    m_project->SetLabel(Utf8(m_rules.BrowsedProject()));
+    m_project->SetLabel(WxText(m_rules.BrowsedProject()));
     FillFileList();
 }
 
@@ -147,15 +148,19 @@ void CDialogShare::FillFileList() {
     const std::vector<CShareDialogRules::FileRow> rows = m_rules.FileRows(
         filter, [this](const std::string& path) { m_tree->Fill(m_rules.Cache(), path); });
     m_list->DeleteAllItems();
+    m_names.clear();
     for (const CShareDialogRules::FileRow& row : rows) {
-        m_list->InsertItem(m_list->GetItemCount(), Utf8(row.name), row.image);
+        m_list->InsertItem(m_list->GetItemCount(), WxText(row.name), row.image);
+        m_names.push_back(row.name);
     }
 }
 
 std::vector<std::string> CDialogShare::SelectedNames() const {
     std::vector<std::string> names;
     for (const long item : SelectedItems(*m_list)) {
-        names.push_back(m_list->GetItemText(item).utf8_string());
+        if (static_cast<std::size_t>(item) < m_names.size()) {
+            names.push_back(m_names[static_cast<std::size_t>(item)]);
+        }
     }
     return names;
 }
@@ -188,8 +193,9 @@ CDialogShareNewName::CDialogShareNewName(wxWindow* parent, CShareNewNameRules& r
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "New &name:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
              6);
-    m_name = new wxTextCtrl(this, wxID_ANY, Utf8(m_rules.ProposedName()), wxDefaultPosition,
+    m_name = new wxTextCtrl(this, wxID_ANY, WxText(m_rules.ProposedName()), wxDefaultPosition,
                             FromDIP(wxSize(260, -1)));
+    KeepEditText(*m_name, m_rules.ProposedName());
     row->Add(m_name, 1);
     top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
     m_recursive = new wxCheckBox(this, wxID_ANY, "&Recursive");
@@ -213,8 +219,7 @@ CDialogShareNewName::CDialogShareNewName(wxWindow* parent, CShareNewNameRules& r
 }
 
 void CDialogShareNewName::OnOk() {
-    if (m_rules.OnOk(m_name->GetValue().utf8_string(), m_comment->GetValue().utf8_string(),
-                     m_recursive->GetValue())) {
+    if (m_rules.OnOk(EditText(*m_name), EditText(*m_comment), m_recursive->GetValue())) {
         EndModal(wxID_OK);
     }
 }

@@ -59,6 +59,8 @@ private:
     wxStaticText* m_project = nullptr;
     CPluginProjectTreeCtrl* m_tree = nullptr;
     wxListCtrl* m_list = nullptr;
+    // The files the rows show, as the server names them.
+    std::vector<std::string> m_names;
     wxChoice* m_types = nullptr;
     wxCheckBox* m_branch = nullptr;
 };

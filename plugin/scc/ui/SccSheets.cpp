@@ -13,6 +13,7 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
+#include "client/foundation/ui/WxText.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/ui/PluginWindows.h"
 
@@ -29,7 +30,7 @@ wxChoice* MakeChoice(wxWindow* parent, std::initializer_list<const char*> items,
 }
 
 wxTextCtrl* MakeReadOnly(wxWindow* parent, const std::string& text, bool lines = false) {
-    return new wxTextCtrl(parent, wxID_ANY, Utf8(text), wxDefaultPosition,
+    return new wxTextCtrl(parent, wxID_ANY, WxText(text), wxDefaultPosition,
                           lines ? parent->FromDIP(wxSize(-1, 60)) : wxDefaultSize,
                           wxTE_READONLY | (lines ? wxTE_MULTILINE : 0));
 }
@@ -55,7 +56,7 @@ CPageOptionsGeneral::CPageOptionsGeneral(wxWindow* parent, COptionsSheetRules& r
 
     auto* grid = MakeGrid();
     auto* duration = new wxBoxSizer(wxHORIZONTAL);
-    m_duration = new wxTextCtrl(this, wxID_ANY, Utf8(values.duration), wxDefaultPosition,
+    m_duration = new wxTextCtrl(this, wxID_ANY, WxText(values.duration), wxDefaultPosition,
                                 FromDIP(wxSize(60, -1)), 0, wxTextValidator(wxFILTER_DIGITS));
     duration->Add(m_duration, 0, wxRIGHT, 6);
     duration->Add(new wxStaticText(this, wxID_ANY, "minutes"), 0, wxALIGN_CENTER_VERTICAL);
@@ -76,7 +77,8 @@ CPageOptionsGeneral::CPageOptionsGeneral(wxWindow* parent, COptionsSheetRules& r
     wxWindow* box = temp->GetStaticBox();
     temp->Add(new wxStaticText(box, wxID_ANY, "Setting &folder for temporary files:"), 0, wxALL, 4);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    m_tempFolder = new wxTextCtrl(box, wxID_ANY, Utf8(values.tempFolder));
+    m_tempFolder = new wxTextCtrl(box, wxID_ANY, WxText(values.tempFolder));
+    KeepEditText(*m_tempFolder, values.tempFolder);
     auto* browse = new wxButton(box, wxID_ANY, "&Browse...");
     row->Add(m_tempFolder, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     row->Add(browse);
@@ -91,7 +93,7 @@ CPageOptionsGeneral::CPageOptionsGeneral(wxWindow* parent, COptionsSheetRules& r
     browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         std::string folder = TextOf(m_tempFolder);
         PickFolder(this, &folder, folder);
-        m_tempFolder->ChangeValue(Utf8(folder));
+        SetEditText(*m_tempFolder, folder);
     });
     m_deleteTemp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_rules.OnDeleteTemporaryFiles(); });
 }
@@ -146,8 +148,9 @@ CPageOptionsExternalPrograms::CPageOptionsExternalPrograms(wxWindow* parent,
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Application for &comparing files:"), 0, wxBOTTOM, 4);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    m_tool = new wxTextCtrl(this, wxID_ANY, Utf8(compareTool), wxDefaultPosition,
+    m_tool = new wxTextCtrl(this, wxID_ANY, WxText(compareTool), wxDefaultPosition,
                             FromDIP(wxSize(300, -1)));
+    KeepEditText(*m_tool, compareTool);
     auto* browse = new wxButton(this, wxID_ANY, "&Browse...");
     row->Add(m_tool, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     row->Add(browse);
@@ -252,16 +255,16 @@ CPagePropertiesGeneral::CPagePropertiesGeneral(wxWindow* parent, const CSccFileP
     SetSizer(outer);
     // The tooltip needs the edit's size: set once the page is laid out.
     CallAfter([this, name = sheet.name] { m_name->SetTextWithTip(name); });
-    m_name->ChangeValue(Utf8(sheet.name));
+    SetEditText(*m_name, sheet.name);
 }
 
 std::string CPagePropertiesGeneral::FieldText(const std::string& label) const {
     if (label == "Name:") {
-        return m_name->GetValue().utf8_string();
+        return EditText(*m_name);
     }
     for (const auto& [name, edit] : m_fields) {
         if (name == label) {
-            return edit->GetValue().utf8_string();
+            return EditText(*edit);
         }
     }
     return {};
@@ -273,7 +276,7 @@ CPagePropertiesCheckOutStatus::CPagePropertiesCheckOutStatus(
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     m_list = new wxListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(130, 180)));
     for (const CCheckOutStatusEntry& entry : entries) {
-        m_list->Append(Utf8(entry.user));
+        m_list->Append(WxText(entry.user));
     }
     top->Add(m_list, 0, wxEXPAND | wxRIGHT, 10);
     auto* grid = MakeGrid();
@@ -307,9 +310,9 @@ void CPagePropertiesCheckOutStatus::ShowEntry(int index) {
     m_shown = CSccFilePropertySheet::DetailsOf(m_entries[static_cast<std::size_t>(index)]);
     m_name->SetTextWithTip(m_shown.name);
     m_project->SetTextWithTip(m_shown.project);
-    m_version->ChangeValue(Utf8(m_shown.version));
-    m_date->ChangeValue(Utf8(m_shown.date));
-    m_comment->ChangeValue(Utf8(m_shown.comment));
+    SetEditText(*m_version, m_shown.version);
+    SetEditText(*m_date, m_shown.date);
+    SetEditText(*m_comment, m_shown.comment);
 }
 
 CPagePropertiesNoCheckOut::CPagePropertiesNoCheckOut(wxWindow* parent) : wxPanel(parent) {
@@ -321,11 +324,11 @@ CPagePropertiesNoCheckOut::CPagePropertiesNoCheckOut(wxWindow* parent) : wxPanel
 CPagePropertiesLinks::CPagePropertiesLinks(wxWindow* parent, const CSccFilePropertySheet& sheet)
     : wxPanel(parent) {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY, Utf8(sheet.linksHeading)), 0, wxBOTTOM, 6);
+    top->Add(new wxStaticText(this, wxID_ANY, WxText(sheet.linksHeading)), 0, wxBOTTOM, 6);
     m_list = new wxListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(300, 180)), 0, nullptr,
                            wxLB_SORT | wxLB_HSCROLL);
     for (const std::string& project : sheet.sharingProjects) {
-        m_list->Append(Utf8(project));
+        m_list->Append(WxText(project));
     }
     if (m_list->GetCount() > 0) {
         m_list->SetSelection(0);
@@ -338,7 +341,7 @@ CPagePropertiesLinks::CPagePropertiesLinks(wxWindow* parent, const CSccFilePrope
 
 CPropertySheetFileProperty::CPropertySheetFileProperty(wxWindow* parent,
                                                        const CSccFilePropertySheet& sheet) {
-    Create(parent, wxID_ANY, Utf8(sheet.caption));
+    Create(parent, wxID_ANY, WxText(sheet.caption));
     // Information only: one Close button, which ends the sheet as OK.
     CreateButtons(wxOK | wxHELP);
     if (auto* close = dynamic_cast<wxButton*>(FindWindow(wxID_OK))) {

@@ -15,6 +15,7 @@
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
+#include "client/foundation/ui/WxText.h"
 #include "plugin/common/ui/PluginWindows.h"
 #include "plugin/common/ui/ProjectTreeCtrl.h"
 #include "plugin/webtool/WebToolHelpers.h"
@@ -86,7 +87,7 @@ void CDlgSourceControlStatus::OnClose() {
 }
 
 void CDlgSourceControlStatus::ShowLog(const std::string& log) {
-    wxString text = Utf8(log);
+    wxString text = WxText(log);
     text.Replace("\r\n", "\n");
     m_box->ChangeValue(text);
     m_box->ShowPosition(m_box->GetLastPosition());
@@ -166,7 +167,7 @@ CDatabaseSettingsDialog::CDatabaseSettingsDialog(wxWindow* parent, CDatabaseSett
     auto* grid = MakeGrid();
     m_database = new wxChoice(this, 1016, wxDefaultPosition, FromDIP(wxSize(220, -1)));
     for (const std::string& name : m_rules.Databases()) {
-        m_database->Append(Utf8(name));
+        AppendText(*m_database, name);
     }
     AddRow(grid, this, "&Database:", m_database);
     auto* projectRow = new wxBoxSizer(wxHORIZONTAL);
@@ -185,7 +186,7 @@ CDatabaseSettingsDialog::CDatabaseSettingsDialog(wxWindow* parent, CDatabaseSett
     m_remember = new wxCheckBox(this, 6020, "&Remember password");
     grid->Add(m_remember);
     AddRow(grid, this,
-           "Encryption Status:", new wxStaticText(this, 1096, Utf8(m_rules.EncryptionStatus())));
+           "Encryption Status:", new wxStaticText(this, 1096, WxText(m_rules.EncryptionStatus())));
     top->Add(grid, 1, wxEXPAND | wxALL, 12);
 
     m_ok = new wxButton(this, wxID_OK, "OK");
@@ -205,7 +206,7 @@ CDatabaseSettingsDialog::CDatabaseSettingsDialog(wxWindow* parent, CDatabaseSett
     m_user->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         const std::string cut = CDatabaseSettingsRules::CutUserName(TextOf(m_user));
         if (cut != TextOf(m_user)) {
-            m_user->ChangeValue(Utf8(cut));
+            SetEditText(*m_user, cut);
             m_user->SetInsertionPointEnd();
         }
         UpdateButtons();
@@ -213,7 +214,7 @@ CDatabaseSettingsDialog::CDatabaseSettingsDialog(wxWindow* parent, CDatabaseSett
     m_password->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         const std::string cut = CDatabaseSettingsRules::CutPassword(TextOf(m_password));
         if (cut != TextOf(m_password)) {
-            m_password->ChangeValue(Utf8(cut));
+            m_password->ChangeValue(WxText(cut));
             m_password->SetInsertionPointEnd();
         }
     });
@@ -227,15 +228,15 @@ void CDatabaseSettingsDialog::ShowForm(const CDatabaseForm& form) {
     m_database->SetSelection(selected >= 0                ? selected
                              : m_database->GetCount() > 0 ? 0
                                                           : wxNOT_FOUND);
-    m_project->ChangeValue(Utf8(form.project));
-    m_user->ChangeValue(Utf8(form.user));
-    m_password->ChangeValue(Utf8(form.password));
+    SetEditText(*m_project, form.project);
+    SetEditText(*m_user, form.user);
+    m_password->ChangeValue(WxText(form.password));
     m_remember->SetValue(form.rememberPassword != 0);
 }
 
 CDatabaseForm CDatabaseSettingsDialog::Form() const {
     CDatabaseForm form;
-    form.database = m_database->GetStringSelection().utf8_string();
+    form.database = TextAt(*m_database, m_database->GetSelection());
     form.project = TextOf(m_project);
     form.user = TextOf(m_user);
     form.password = TextOf(m_password);
@@ -258,13 +259,13 @@ void CDatabaseSettingsDialog::OnOk() {
         EndModal(wxID_OK);
         return;
     }
-    m_password->ChangeValue(Utf8(form.password));
+    m_password->ChangeValue(WxText(form.password));
 }
 
 void CDatabaseSettingsDialog::OnBrowse() {
     CDatabaseForm form = Form();
     if (m_rules.OnBrowse(form)) {
-        m_project->ChangeValue(Utf8(form.project));
+        SetEditText(*m_project, form.project);
         const int selected = m_rules.SelectedDatabase(form.database);
         if (selected >= 0) {
             m_database->SetSelection(selected);
@@ -282,7 +283,8 @@ CSelectSourceSafeProjectDialog::CSelectSourceSafeProjectDialog(wxWindow* parent,
       m_rules(rules) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Project &Name:"), 0, wxLEFT | wxRIGHT | wxTOP, 12);
-    m_name = new wxTextCtrl(this, 1017, Utf8(m_rules.m_name));
+    m_name = new wxTextCtrl(this, 1017, WxText(m_rules.m_name));
+    KeepEditText(*m_name, m_rules.m_name);
     top->Add(m_name, 0, wxEXPAND | wxLEFT | wxRIGHT, 12);
     m_path =
         new wxTextCtrl(this, 6014, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
@@ -346,7 +348,7 @@ void CSelectSourceSafeProjectDialog::OnSelected() {
     if (!path.empty()) {
         m_rules.OnSelect(path);
     }
-    m_path->ChangeValue(Utf8(m_rules.m_currentPath));
+    SetEditText(*m_path, m_rules.m_currentPath);
 }
 
 void CSelectSourceSafeProjectDialog::OnRefresh() {
@@ -362,7 +364,7 @@ void CSelectSourceSafeProjectDialog::OnCreate() {
         return;
     }
     FillTree(m_rules.m_currentPath);
-    m_path->ChangeValue(Utf8(m_rules.m_currentPath));
+    SetEditText(*m_path, m_rules.m_currentPath);
     m_name->ChangeValue(wxEmptyString);
     m_create->Disable();
 }

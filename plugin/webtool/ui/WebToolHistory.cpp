@@ -18,6 +18,7 @@
 #include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/ListSelection.h"
 #include "client/foundation/ui/WindowPlacement.h"
+#include "client/foundation/ui/WxText.h"
 #include "plugin/common/ui/PluginWindows.h"
 #include "plugin/webtool/WebToolHelpers.h"
 #include "plugin/webtool/ui/WebToolWindows.h"
@@ -76,7 +77,8 @@ CHistoryOptionsDialog::CHistoryOptionsDialog(wxWindow* parent, bool project,
     grid->AddGrowableCol(1, 1);
     m_from = new wxDatePickerCtrl(this, 1108, ToWx(options.from));
     m_to = new wxDatePickerCtrl(this, 1109, ToWx(options.to));
-    m_user = new wxTextCtrl(this, 1110, Utf8(options.userFilter));
+    m_user = new wxTextCtrl(this, 1110, WxText(options.userFilter));
+    KeepEditText(*m_user, options.userFilter);
     grid->Add(new wxStaticText(this, wxID_ANY, "&From:"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_from, 1, wxEXPAND);
     grid->Add(new wxStaticText(this, wxID_ANY, "&To:"), 0, wxALIGN_CENTER_VERTICAL);
@@ -108,13 +110,14 @@ void CHistoryOptionsDialog::OnOk() {
 // ---- Get options ----------------------------------------------------------------------
 
 CGetOptionsDialog::CGetOptionsDialog(wxWindow* parent, CGetOptionsRules& rules)
-    : wxDialog(parent, wxID_ANY, Utf8(rules.Caption())), m_rules(rules) {
+    : wxDialog(parent, wxID_ANY, WxText(rules.Caption())), m_rules(rules) {
     const CGetOptionsForm& initial = m_rules.Initial();
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* toRow = new wxBoxSizer(wxHORIZONTAL);
     toRow->Add(new wxStaticText(this, wxID_ANY, "&To:"), 0, wxALIGN_CENTER_VERTICAL);
     m_to =
-        new wxTextCtrl(this, 6044, Utf8(initial.to), wxDefaultPosition, FromDIP(wxSize(300, -1)));
+        new wxTextCtrl(this, 6044, WxText(initial.to), wxDefaultPosition, FromDIP(wxSize(300, -1)));
+    KeepEditText(*m_to, initial.to);
     toRow->Add(m_to, 1, wxLEFT, 6);
     auto* browse = new wxButton(this, 6017, "&Browse...");
     toRow->Add(browse, 0, wxLEFT, 6);
@@ -175,7 +178,7 @@ CGetOptionsForm CGetOptionsDialog::Form() const {
 }
 
 void CGetOptionsDialog::OnBrowsed(const std::string& folder) {
-    m_to->ChangeValue(Utf8(m_rules.OnBrowse(folder)));
+    SetEditText(*m_to, m_rules.OnBrowse(folder));
 }
 
 void CGetOptionsDialog::OnOk() {
@@ -187,7 +190,7 @@ void CGetOptionsDialog::OnOk() {
 
 CHistoryDialogBase::CHistoryDialogBase(wxWindow* parent, const std::string& caption,
                                        HistoryWindowPlace& place, unsigned helpId)
-    : wxDialog(parent, wxID_ANY, Utf8(caption), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, WxText(caption), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
       m_place(place) {
     BindWebToolHelp(this, helpId);
@@ -206,7 +209,7 @@ void CHistoryDialogBase::Build(const std::string& heading, const std::vector<con
                                std::size_t rows, int images) {
     m_rows = rows;
     auto* top = new wxBoxSizer(wxVERTICAL);
-    m_heading = new wxStaticText(this, 1097, Utf8(heading));
+    m_heading = new wxStaticText(this, 1097, WxText(heading));
     top->Add(m_heading, 0, wxLEFT | wxRIGHT | wxTOP, 12);
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
     m_list =
@@ -288,9 +291,10 @@ void CHistoryDialogBase::FillRows() {
     m_list->DeleteAllItems();
     for (std::size_t row = 0; row < m_rows; ++row) {
         const std::vector<std::string> texts = Texts(row);
-        const long item = m_list->InsertItem(static_cast<long>(row), Utf8(texts.at(0)), Image(row));
+        const long item =
+            m_list->InsertItem(static_cast<long>(row), WxText(texts.at(0)), Image(row));
         for (std::size_t column = 1; column < texts.size(); ++column) {
-            m_list->SetItem(item, static_cast<int>(column), Utf8(texts[column]));
+            m_list->SetItem(item, static_cast<int>(column), WxText(texts[column]));
         }
         m_list->SetItemData(item, static_cast<long>(row));
     }
@@ -338,7 +342,7 @@ CFileHistoryDialog::CFileHistoryDialog(wxWindow* parent, CFileHistoryRules& rule
     Build(m_rules.Heading(), {"Version", "User", "Date", "Action"}, m_rules.Data().entries.size(),
           2);
     m_diff = new wxButton(this, 1035, "D&iff");
-    m_pin = new wxButton(this, 1036, Utf8(m_rules.PinButtonText()));
+    m_pin = new wxButton(this, 1036, WxText(m_rules.PinButtonText()));
     auto* exportButton = new wxButton(this, 6082, "&Export...");
     for (wxButton* button : {m_diff, m_pin, exportButton}) {
         ButtonColumn()->Add(button, 0, wxEXPAND | wxBOTTOM, 6);
@@ -402,7 +406,7 @@ void CFileHistoryDialog::OnPin() {
     m_busy = true;
     Disable();
     if (m_rules.OnPin(rows[0], HostWindowOf(this))) {
-        m_pin->SetLabel(Utf8(m_rules.PinButtonText()));
+        m_pin->SetLabel(WxText(m_rules.PinButtonText()));
         FillRows();
         SelectRows(rows);
     }
@@ -505,7 +509,7 @@ void CFileDetailsDialog::ShowRow() {
                                   details.user,    details.label,       details.action,
                                   details.comment, details.labelComment};
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        m_fields[i].second->ChangeValue(Utf8(values[i]));
+        SetEditText(*m_fields[i].second, values[i]);
     }
     const DetailsButtons buttons = DetailsButtonsFor(m_row, m_rows);
     m_next->Enable(buttons.next);

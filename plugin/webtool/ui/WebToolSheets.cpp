@@ -20,6 +20,7 @@
 
 #include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/ListSelection.h"
+#include "client/foundation/ui/WxText.h"
 #include "plugin/common/ui/PluginWindows.h"
 #include "plugin/common/ui/ProjectTreeCtrl.h"
 #include "plugin/webtool/WebToolHelpers.h"
@@ -31,7 +32,7 @@ namespace {
 // A read-only edit with its label in a two-column grid.
 wxTextCtrl* AddField(wxFlexGridSizer* grid, wxWindow* parent, const char* label,
                      const std::string& value, bool multiLine = false) {
-    auto* edit = new wxTextCtrl(parent, wxID_ANY, Utf8(value), wxDefaultPosition,
+    auto* edit = new wxTextCtrl(parent, wxID_ANY, WxText(value), wxDefaultPosition,
                                 multiLine ? wxSize(-1, 60) : wxDefaultSize,
                                 wxTE_READONLY | (multiLine ? wxTE_MULTILINE : 0));
     grid->Add(new wxStaticText(parent, wxID_ANY, label), 0,
@@ -89,7 +90,7 @@ void BindFetchOnExpand(CPluginProjectTreeCtrl* tree, CSelectTreeRules& rules, bo
 
 CItemPropertySheet::CItemPropertySheet(wxWindow* parent, CItemPropertySheetRules& rules)
     : m_rules(rules) {
-    Create(parent, wxID_ANY, Utf8(rules.Data().caption));
+    Create(parent, wxID_ANY, WxText(rules.Data().caption));
     // Read-only: one closing button.
     CreateButtons(wxOK | wxHELP);
     if (auto* ok = FindWindow(wxID_OK)) {
@@ -138,7 +139,7 @@ wxWindow* CItemPropertySheet::FilePages() {
         // and a list narrower than its scroll bars is a fault to it.
         auto* users = new wxListBox(page, 1071, wxDefaultPosition, FromDIP(wxSize(200, 80)));
         for (const std::string& user : data.checkOutUsers) {
-            users->Append(Utf8(user));
+            users->Append(WxText(user));
         }
         sizer->Add(users, 1, wxEXPAND | wxALL, 10);
         auto* grid = MakeGrid();
@@ -156,7 +157,7 @@ wxWindow* CItemPropertySheet::FilePages() {
     sizer->Add(new wxStaticText(page, 1074, "&Projects sharing:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
     auto* links = new wxListBox(page, 1075, wxDefaultPosition, FromDIP(wxSize(200, 80)));
     for (const std::string& link : data.links) {
-        links->Append(Utf8(link));
+        links->Append(WxText(link));
     }
     sizer->Add(links, 1, wxEXPAND | wxALL, 10);
     page->SetSizer(sizer);
@@ -232,7 +233,7 @@ void CItemPropertySheet::FillDeleted() {
     m_deleted->DeleteAllItems();
     long row = 0;
     for (const CDeletedItem& item : m_rules.Data().deletedItems) {
-        const long index = m_deleted->InsertItem(row, Utf8(item.name), item.kind);
+        const long index = m_deleted->InsertItem(row, WxText(item.name), item.kind);
         m_deleted->SetItemData(index, row++);
     }
 }
@@ -249,8 +250,12 @@ void CItemPropertySheet::UpdateDeletedButtons() {
 
 void CItemPropertySheet::OnRecoverOrPurge(bool recover) {
     std::vector<std::string> names;
+    const std::vector<CDeletedItem>& deleted = m_rules.Data().deletedItems;
     for (const long item : SelectedItems(*m_deleted)) {
-        names.push_back(m_deleted->GetItemText(item).utf8_string());
+        const auto row = static_cast<std::size_t>(m_deleted->GetItemData(item));
+        if (row < deleted.size()) {
+            names.push_back(deleted[row].name);
+        }
     }
     wxWindow* page = m_deleted->GetParent();
     page->Disable();
@@ -264,7 +269,7 @@ void CItemPropertySheet::OnRecoverOrPurge(bool recover) {
 // ---- Options sheet ------------------------------------------------------------------------
 
 COptionsSheet::COptionsSheet(wxWindow* parent, COptionsPagesRules& rules) : m_rules(rules) {
-    Create(parent, wxID_ANY, Utf8(std::string(kCaption) + " Options"));
+    Create(parent, wxID_ANY, WxText(std::string(kCaption) + " Options"));
     CreateButtons(wxOK | wxCANCEL | wxHELP);
     wxBookCtrlBase* book = GetBookCtrl();
 
@@ -347,7 +352,7 @@ COptionsSheet::COptionsSheet(wxWindow* parent, COptionsPagesRules& rules) : m_ru
     browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         std::string chosen;
         if (PickFolder(this, &chosen, TextOf(m_tempFolder))) {
-            m_tempFolder->ChangeValue(Utf8(COptionsPagesRules::TempFolderOfBrowsed(chosen)));
+            SetEditText(*m_tempFolder, COptionsPagesRules::TempFolderOfBrowsed(chosen));
         }
     });
     m_deleteTemp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_rules.OnDeleteTemporaryFiles(); });
@@ -381,18 +386,18 @@ void COptionsSheet::LoadPage(int page) {
         Select(m_unchanged, form.unchangedIndex);
         Select(m_endOfLine, form.endOfLineIndex);
         Select(m_writable, form.writableIndex);
-        m_tempFolder->ChangeValue(Utf8(form.tempFolder));
+        SetEditText(*m_tempFolder, form.tempFolder);
     } else if (page == 1) {
         const int type = m_rules.LoadProxy();
         // The page shows the stored fields under every type, never what was typed.
-        m_proxy.emplace(type,
-                        std::array<ProxyTypeFields, 3>{m_rules.ShownProxyFields(1),
-                                                       m_rules.ShownProxyFields(2),
-                                                       m_rules.ShownProxyFields(3)},
-                        false);
+        m_proxy.emplace(
+            type,
+            std::array<ProxyTypeFields, 3>{m_rules.ShownProxyFields(1), m_rules.ShownProxyFields(2),
+                                           m_rules.ShownProxyFields(3)},
+            false);
         m_proxy->Attach({m_proxyType, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword});
     } else {
-        m_compareTool->ChangeValue(Utf8(m_rules.LoadExternal()));
+        SetEditText(*m_compareTool, m_rules.LoadExternal());
     }
 }
 
@@ -437,8 +442,9 @@ CSelectProjectDialog::CSelectProjectDialog(wxWindow* parent, CSelectTreeRules& r
     top->Add(m_tree, 1, wxEXPAND | wxALL, 12);
     top->Add(new wxStaticText(this, wxID_ANY, "SourceSafe project to use:"), 0, wxLEFT | wxRIGHT,
              12);
-    m_path =
-        new wxTextCtrl(this, 6014, Utf8(project), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    m_path = new wxTextCtrl(this, 6014, WxText(project), wxDefaultPosition, wxDefaultSize,
+                            wxTE_READONLY);
+    KeepEditText(*m_path, project);
     top->Add(m_path, 0, wxEXPAND | wxALL, 12);
     auto* ok = new wxButton(this, wxID_OK, "OK");
     ok->SetDefault();
@@ -453,7 +459,7 @@ CSelectProjectDialog::CSelectProjectDialog(wxWindow* parent, CSelectTreeRules& r
     m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent&) {
         if (!m_tree->IsFilling() && !m_tree->SelectedPath().empty()) {
             m_project = m_tree->SelectedPath();
-            m_path->ChangeValue(Utf8(m_project));
+            SetEditText(*m_path, m_project);
         }
     });
     BindFetchOnExpand(m_tree, m_rules, m_busy, [this](const std::string& path) { FillTree(path); });
@@ -468,7 +474,7 @@ CSelectProjectDialog::CSelectProjectDialog(wxWindow* parent, CSelectTreeRules& r
 void CSelectProjectDialog::FillTree(const std::string& path) {
     m_tree->Fill(m_rules.Cache(), path.empty() ? "$/" : path);
     m_project = m_tree->SelectedPath();
-    m_path->ChangeValue(Utf8(m_project));
+    SetEditText(*m_path, m_project);
 }
 
 void CSelectProjectDialog::OnRefresh() {
@@ -545,20 +551,20 @@ void CSelectFileDialog::FillFiles() {
     }
     m_busy = true;
     Disable();
-    const std::vector<std::string> names = m_rules.FilesOf(m_project);
+    m_fileNames = m_rules.FilesOf(m_project);
     Enable();
     m_files->DeleteAllItems();
     long row = 0;
-    for (const std::string& name : names) {
-        m_files->InsertItem(row++, Utf8(name), 0);
+    for (const std::string& name : m_fileNames) {
+        m_files->InsertItem(row++, WxText(name), 0);
     }
     m_busy = false;
 }
 
 void CSelectFileDialog::OnFileSelection() {
     const std::vector<long> selected = SelectedItems(*m_files);
-    if (!selected.empty()) {
-        m_fileName = m_files->GetItemText(selected.back()).utf8_string();
+    if (!selected.empty() && static_cast<std::size_t>(selected.back()) < m_fileNames.size()) {
+        m_fileName = m_fileNames[static_cast<std::size_t>(selected.back())];
     }
     m_ok->Enable(
         CSelectTreeRules::FileOkEnabled(static_cast<std::size_t>(m_files->GetSelectedItemCount())));
@@ -637,8 +643,8 @@ CDifferenceOptionsDialog::CDifferenceOptionsDialog(wxWindow* parent, CDifference
 }
 
 void CDifferenceOptionsDialog::ShowSides() {
-    m_compare->ChangeValue(Utf8(m_rules.Request().firstPath));
-    m_to->ChangeValue(Utf8(m_rules.Request().secondPath));
+    SetEditText(*m_compare, m_rules.Request().firstPath);
+    SetEditText(*m_to, m_rules.Request().secondPath);
 }
 
 void CDifferenceOptionsDialog::Browse(bool compareSide, wxButton* button) {

@@ -439,6 +439,8 @@ private:
     std::string m_fileName;
     CPluginProjectTreeCtrl* m_tree = nullptr;
     wxListCtrl* m_files = nullptr;
+    // The files the rows show, as the server names them.
+    std::vector<std::string> m_fileNames;
     wxButton* m_ok = nullptr;
     bool m_busy = false;
 };
