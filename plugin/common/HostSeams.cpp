@@ -7,6 +7,8 @@
 #include <ctime>
 #include <fstream>
 
+#include "platform/DisplayText.h"
+
 namespace qst {
 namespace {
 
@@ -103,7 +105,7 @@ void CEventRecord::Write(const std::string& kind, const std::string& text) {
         return;
     }
     std::string escaped;
-    for (const char c : text) {
+    for (const char c : platform::DisplayText(text)) {
         if (c == '\n') {
             escaped += "\\n";
         } else if (c == '\r') {

@@ -60,8 +60,9 @@ private:
     timespec m_changed{};
 };
 
-// Appends "kind: text" lines to a record file, line breaks inside a text written as \n and
-// \r. An empty path records nothing.
+// Appends "kind: text" lines to a record file, each text as a window shows it
+// (platform/DisplayText.h), line breaks inside it written as \n and \r. An empty path
+// records nothing.
 class CEventRecord {
 public:
     explicit CEventRecord(std::string path) : m_path(std::move(path)) {}

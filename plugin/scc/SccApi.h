@@ -5,7 +5,9 @@
  * QSTVSCC.so: the source-control provider that IDEs load, with C exports in the form of the
  * Source Code Control Interface 1.3. Every export returns one of the result codes below
  * (negative: failure). Texts are NUL-terminated bytes; paths are POSIX paths; server
- * projects are "$/"-rooted.
+ * projects are "$/"-rooted. Project names and paths keep the server's bytes, whatever their
+ * encoding; the texts sent to the IDE's output function are UTF-8, a byte of the server's
+ * that is no part of UTF-8 given as its Windows-1252 character.
  *
  * The caller's buffers must be at least:
  *   user name                          QSTVSCC_USER_SIZE bytes
@@ -70,12 +72,13 @@
  *       stays for the questions.
  *
  *   QSTVSCC_UI_RECORD=<file>
- *       Appends one line per event: "output: TEXT" for every text sent to the IDE,
- *       "progress: N", "box: TEXT" for a message box, "dialog: NAME" when a dialog
- *       opens, "answer: WORDS" for the answer taken (a password shown as "***"),
- *       "help: TOPIC", and what an information dialog shows: "row: VERSION USER DATE
- *       ACTION" per history entry, "page: NAME" and "field: LABEL VALUE" of the property
- *       sheet. Line breaks inside a text are written as \n and \r.
+ *       Appends one line per event, each text as the window or the IDE shows it (UTF-8):
+ *       "output: TEXT" for every text sent to the IDE, "progress: N", "box: TEXT" for a
+ *       message box, "dialog: NAME" when a dialog opens, "answer: WORDS" for the answer
+ *       taken (a password shown as "***"), "help: TOPIC", and what an information dialog
+ *       shows: "row: VERSION USER DATE ACTION" per history entry, "page: NAME" and
+ *       "field: LABEL VALUE" of the property sheet. Line breaks inside a text are written
+ *       as \n and \r.
  *
  *   QSTVSCC_CLOCK=<file>
  *       The library's clock for the file-status cache: the file holds a number of seconds

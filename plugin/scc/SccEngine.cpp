@@ -1,6 +1,7 @@
 #include "plugin/scc/SccEngine.h"
 
 #include "client/engine/OperationTypes.h"
+#include "platform/DisplayText.h"
 #include "plugin/common/PluginChecks.h"
 #include "plugin/scc/SccUserInterface.h"
 
@@ -42,8 +43,9 @@ LPTEXTOUTPROC CQSTSccEngine::SetTextOutCallback(LPTEXTOUTPROC callback) {
 
 void CQSTSccEngine::OutputText(const std::string& text) {
     // The IDE shows each text as one line; a line break that ends a message (a socket
-    // error's text has one) would show as an empty line after it.
-    const std::string line = WithoutLineEnd(text);
+    // error's text has one) would show as an empty line after it. A name of the server's
+    // that is not UTF-8 reaches the IDE readable, never as raw bytes.
+    const std::string line = platform::DisplayText(WithoutLineEnd(text));
     SccUi().NoteOutput(line);
     const LPTEXTOUTPROC callback = m_textOut.load();
     if (callback == nullptr) {

@@ -15,6 +15,9 @@
  *   - Path lists are numItems consecutive slots of QSTMXSCC_PATH_SLOT_SIZE bytes, one
  *     NUL-terminated path per slot (a path without a NUL ends at the slot's end). Remote
  *     paths are server paths beginning "$/"; local paths are POSIX paths.
+ *   - Names and paths handed to the host keep the server's bytes, whatever their encoding,
+ *     so that the host can hand them back; the plug-in's windows show them readably (a
+ *     byte that is no part of UTF-8 as its Windows-1252 character).
  *   - A success list holds numItems SCS_BOOLs, one per item, written by the plug-in.
  *   - Every text the plug-in copies into a buffer or slot of the host stops inside it and
  *     ends with a NUL; a longer text is cut at a character boundary.
@@ -88,12 +91,13 @@
  *       box and reads the next line as the next try.
  *
  *   QSTMXSCC_UI_RECORD=<file>
- *       Appends one line per event: "status: TEXT" for every line of the status window,
- *       "processing: TEXT" when a "Processing..." dialog opens, "progress: N", "box: TEXT"
- *       for a message box, "dialog: NAME" when a dialog or window opens (with what it
- *       shows after ": "), "answer: WORDS" for the answer taken (a password shown as
- *       "***"), "help: TOPIC", "start: PROGRAM ARGUMENTS" for a program started. Line
- *       breaks inside a text are written as \n and \r.
+ *       Appends one line per event, each text as the window shows it (UTF-8): "status:
+ *       TEXT" for every line of the status window, "processing: TEXT" when a
+ *       "Processing..." dialog opens, "progress: N", "box: TEXT" for a message box,
+ *       "dialog: NAME" when a dialog or window opens (with what it shows after ": "),
+ *       "answer: WORDS" for the answer taken (a password shown as "***"), "help: TOPIC",
+ *       "start: PROGRAM ARGUMENTS" for a program started. Line breaks inside a text are
+ *       written as \n and \r.
  *
  *   QSTMXSCC_CLOCK=<file>
  *       The clock of the plug-in's item cache (answers stay fresh for two minutes): the

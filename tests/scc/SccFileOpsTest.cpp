@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "client/foundation/ClientSettings.h"
+#include "platform/DisplayText.h"
 #include "tests/scc/SccHost.h"
 
 namespace qst::test {
@@ -99,11 +100,12 @@ constexpr char kServerNow[] = "2024-07-01T00:00:00";
 
 class SccFileOpsTest : public SccHostTest {
 protected:
-    // The test server with the fixture, the login remembered, the library loaded for the
-    // caller and $/App bound to the work folder.
-    void Bind(const char* caller = "TestHost", std::vector<std::string> faults = {}) {
+    // The test server with the fixture (kOpsFixture unless given), the login remembered, the
+    // library loaded for the caller and $/App bound to the work folder.
+    void Bind(const char* caller = "TestHost", std::vector<std::string> faults = {},
+              const char* fixture = kOpsFixture) {
         SetClock(kClock);
-        server = StartServer(kOpsFixture, std::move(faults), kServerNow);
+        server = StartServer(fixture, std::move(faults), kServerNow);
         ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
         ASSERT_NO_FATAL_FAILURE(Load(caller));
         ASSERT_EQ(Open("$/App", AuxOf(*server), SCC_OP_SILENTOPEN, work.Path()), SCC_OK);
@@ -203,6 +205,37 @@ TEST_F(SccFileOpsTest, GetsFilesAndFoldersAndRecordsIdeProjectFilesForVisualStud
     EXPECT_FALSE(fs::exists(other / "MSSCCPRJ.SCC"));
     std::swap(context, second);
     exports.uninitialize(second);
+}
+
+// A server that keeps its names in Latin-1 ("Prøject", "café.txt") and one that holds the raw
+// byte 9B, an 8-bit terminal's CSI: the files land under the server's bytes, and what the IDE
+// and the windows are given to show is UTF-8, the 9B as the printable "›".
+constexpr char kLatin1Fixture[] = R"({"databases": {"Main": {"files": {
+    "$/App/Pr\udcf8ject/caf\udce9.txt": "latin\n", "$/App/a\udc9b2J.txt": "csi\n"}}}})";
+
+TEST_F(SccFileOpsTest, NamesThatAreNotUtf8AreGotByTheirBytesAndShownReadably) {
+    ASSERT_NO_FATAL_FAILURE(Bind("TestHost", {}, kLatin1Fixture));
+    const std::string csi = Local(
+        "a\x9B"
+        "2J.txt");
+    EXPECT_EQ(Get({Local("Pr\xF8ject")}, SCC_GET_ALL | SCC_GET_RECURSIVE), SCC_OK);
+    EXPECT_EQ(Contents(Local("Pr\xF8ject/caf\xE9.txt")), "latin\n");
+    EXPECT_EQ(Get({csi}), SCC_OK);
+    EXPECT_EQ(Contents(csi), "csi\n");
+    EXPECT_EQ(Query({csi, Local("Pr\xF8ject/caf\xE9.txt")}),
+              (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED, SCC_STATUS_CONTROLLED}));
+
+    EXPECT_TRUE(OutputHas(
+        "1 Getting $/App/Pr\xC3\xB8ject/caf\xC3\xA9.txt from server to client : Completed"));
+    EXPECT_TRUE(
+        OutputHas("1 Getting $/App/a\xE2\x80\xBA"
+                  "2J.txt from server to client : Completed"));
+    std::vector<std::string> shown = g_output;
+    const std::vector<std::string> record = RecordLines("");
+    shown.insert(shown.end(), record.begin(), record.end());
+    for (const std::string& line : shown) {
+        EXPECT_TRUE(platform::IsValidUtf8(line)) << line;
+    }
 }
 
 TEST_F(SccFileOpsTest, ACancelledGetIsReportedAsCancelledAndLeavesTheLocalFile) {

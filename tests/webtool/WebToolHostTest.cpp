@@ -488,6 +488,62 @@ TEST_F(WebToolHostTest, ServerNamesThatAreNoSinglePathStepAreLeftOut) {
     }
 }
 
+// A server that keeps its names in Latin-1 ("café.txt", the folder "Prøject") and one that
+// holds the raw byte 9B, an 8-bit terminal's CSI: the host gets the exact bytes, to hand
+// them back, and the plug-in shows them readably.
+TEST_F(WebToolHostTest, NamesThatAreNotUtf8ReachTheHostAsTheirBytesAndShowReadably) {
+    TestServerOptions options;
+    options.dataPath = seams.WriteFile("fixture.json", R"({"users": {"admin": "admin"},
+        "databases": {"Main": {"files": {
+            "$/Site/caf\udce9.txt": "latin\n", "$/Site/Pr\udcf8ject/in.txt": "in\n",
+            "$/Site/a\udc9b2J.txt": "csi\n"}}}})");
+    const TestServer server(options);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(server));
+    std::vector<SCS_ItemInfo> items(3);
+    ASSERT_EQ(QST_EXPORT(SCS_GetFolderList)(connection, "$/Site", items.data(), 3), 1);
+    std::vector<std::string> names;
+    for (const SCS_ItemInfo& item : items) {
+        names.emplace_back(item.name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Pr\xF8ject",
+                                               "a\x9B"
+                                               "2J.txt",
+                                               "caf\xE9.txt"}));
+
+    // Handed back as they came, they name the server's items.
+    const std::string local = work / "caf\xE9.txt";
+    const std::string inner = work / "in.txt";
+    ASSERT_EQ(QST_EXPORT(SCS_Get)(connection,
+                                  Slots({"$/Site/caf\xE9.txt", "$/Site/Pr\xF8ject/in.txt"}).data(),
+                                  Slots({local, inner}).data(), 2),
+              1);
+    EXPECT_EQ(ReadFile(local), "latin\n");
+    EXPECT_EQ(ReadFile(inner), "in\n");
+    EXPECT_EQ(QST_EXPORT(SCS_ItemExists)(connection, "$/Site/Pr\xF8ject"), 1);
+
+    // What the plug-in shows is UTF-8; the raw 9B shows as the printable "›".
+    ASSERT_EQ(QST_EXPORT(SCS_Get)(connection,
+                                  Slots({"$/Site/a\x9B"
+                                         "2J.txt"})
+                                      .data(),
+                                  Slots({work / "csi.txt"}).data(), 1),
+              1);
+    const std::vector<std::string> record = Record();
+    for (const std::string& line : record) {
+        EXPECT_EQ(line.find('\x9B'), std::string::npos) << line;
+        EXPECT_EQ(line.find("\xC2\x9B"), std::string::npos) << line;
+    }
+    EXPECT_NE(std::find_if(record.begin(), record.end(),
+                           [](const std::string& line) {
+                               return line.find(
+                                          "a\xE2\x80\xBA"
+                                          "2J.txt") != std::string::npos;
+                           }),
+              record.end());
+}
+
 // Cut at its NUL, "a<NUL>b.txt" would stand for "a": the listing is refused instead.
 TEST_F(WebToolHostTest, AServerNameHoldingANulFailsTheListing) {
     TestServerOptions options;
