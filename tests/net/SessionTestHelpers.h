@@ -81,4 +81,11 @@ inline bool WaitForLog(const TestServer& server, const std::vector<std::string>&
     return true;
 }
 
+// Waits (boundedly) until the server holds back its reply to a request of the code (the
+// fault hold=CODE[:N]); count counts such holds over the server's run.
+inline bool WaitForHeldReply(const TestServer& server, int code, std::size_t count = 1) {
+    return WaitForLog(server, {"\"event\": \"hold\"", "\"held\": " + std::to_string(code) + ","},
+                      count);
+}
+
 }  // namespace qst::test

@@ -4,7 +4,8 @@
 Starts a threaded server on 127.0.0.1, prints exactly one line "PORT <n>" on stdout once
 it listens, and serves until SIGTERM or SIGINT, or until its standard input reaches end
 of file, so that a test process that dies never leaves a server behind (give it a pipe as
-stdin and keep it open; --no-stdin-watch for a run by hand).
+stdin and keep it open; --no-stdin-watch for a run by hand). A line "release" on standard
+input, or SIGUSR1, sends the replies that the fault hold keeps back.
 """
 
 import argparse
@@ -125,13 +126,18 @@ def main(argv=None) -> int:
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
+    signal.signal(signal.SIGUSR1, lambda *_: server.release_holds())
     if not args.no_stdin_watch:
         def watch_stdin():
             # The raw descriptor, not sys.stdin: a daemon thread blocked inside the buffered
             # reader would hold its lock while the interpreter shuts down.
+            pending = b""
             try:
-                while os.read(0, 4096):
-                    pass
+                while data := os.read(0, 4096):
+                    *lines, pending = (pending + data).split(b"\n")
+                    for line in lines:
+                        if line.strip() == b"release":
+                            server.release_holds()
             except OSError:
                 pass
             stop.set()

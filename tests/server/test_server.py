@@ -678,6 +678,49 @@ class FaultsTest(CertificatesMixin, ServerTestCase):
                 # Each held reply is announced before the wait.
                 self.assertEqual([e["held"] for e in server.log_lines("hold")], delayed)
 
+    def wait_for_log(self, server, event, count=1):
+        deadline = time.monotonic() + 5
+        while len(server.log_lines(event)) < count:
+            self.assertLess(time.monotonic(), deadline, f"no {count} {event} lines")
+            time.sleep(0.02)
+
+    def test_hold_keeps_the_chosen_reply_until_released(self):
+        # The first request of 44 (default) or the second; the others answer at once.
+        for fault, held_at in (("hold=44", 0), ("hold=44:2", 1)):
+            with self.subTest(fault=fault):
+                server = self.start("--fault", fault)
+                client = self.connected(server)
+                for k in range(3):
+                    client.send_body(bytes((44,)))
+                    if k != held_at:
+                        self.assertEqual(client.read_reply().status, 0)
+                        continue
+                    self.wait_for_log(server, "hold")
+                    client.sock.settimeout(0.3)
+                    with self.assertRaises(socket.timeout):
+                        client.recv_exact(1)
+                    client.sock.settimeout(10)
+                    server.server.release_holds()
+                    self.assertEqual(client.read_reply().status, 0)
+                self.assertEqual([(e["held"], e["until"]) for e in server.log_lines("hold")],
+                                 [(44, "release")])
+                self.assertEqual([e["replies"] for e in server.log_lines("release")], [1])
+                held = [e for e in self.requests(server, 44) if "held" in e]
+                self.assertEqual(len(held), 1)
+
+    def test_a_release_sends_only_the_replies_held_then(self):
+        server = self.start("--fault", "hold=44", "--fault", "hold=44:2")
+        first, second = self.connected(server), self.connected(server)
+        server.server.release_holds()  # nothing held yet: no reply is let go in advance
+        first.send_body(bytes((44,)))
+        self.wait_for_log(server, "hold")
+        second.send_body(bytes((44,)))
+        self.wait_for_log(server, "hold", 2)
+        server.server.release_holds()
+        for client in (first, second):
+            self.assertEqual(client.read_reply().status, 0)
+        self.assertEqual([e["replies"] for e in server.log_lines("release")], [0, 2])
+
     def test_drop_after(self):
         server = self.start("--fault", "drop-after=2")
         for _ in range(2):  # every connection gets its own count
@@ -688,7 +731,8 @@ class FaultsTest(CertificatesMixin, ServerTestCase):
 
     def test_bad_fault_options_are_refused(self):
         for option in ("nonsense", "status=44", "status=44:0", "delay=x", "delay=-1", "truncate",
-                     "drop-after", "mode=x", "close-after-magic=1", "close-on"):
+                     "drop-after", "mode=x", "close-after-magic=1", "close-on", "hold",
+                     "hold=44:0", "hold=x"):
             with self.subTest(option=option):
                 with self.assertRaises(FaultOptionError):
                     parse_fault(option)
@@ -710,6 +754,22 @@ class ProcessTest(ServerTestCase):
         after = events[events.index("stop") + 1:]
         self.assertEqual(set(after) - {"close"}, set())
         del client
+
+    def test_release_by_standard_input_and_by_sigusr1(self):
+        server = self.start("--fault", "hold=44", "--fault", "hold=44:2", process=True)
+        client = self.connected(server)
+        for release in (lambda: (server.process.stdin.write(b"rel"), server.process.stdin.flush(),
+                                 time.sleep(0.2), server.process.stdin.write(b"ease\n"),
+                                 server.process.stdin.flush()),
+                        lambda: server.process.send_signal(signal.SIGUSR1)):
+            holds = len(server.log_lines("hold"))
+            client.send_body(bytes((44,)))
+            deadline = time.monotonic() + 5
+            while len(server.log_lines("hold")) == holds:
+                self.assertLess(time.monotonic(), deadline)
+                time.sleep(0.02)
+            release()
+            self.assertEqual(client.read_reply().status, 0)
 
     def test_sigterm_and_sigint_stop_cleanly(self):
         for sig in (signal.SIGTERM, signal.SIGINT):

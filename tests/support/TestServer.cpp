@@ -298,6 +298,12 @@ int TestServer::Stop() {
     return m_status;
 }
 
+void TestServer::ReleaseHeldReplies() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGUSR1);
+    }
+}
+
 std::string TestServer::ReceivedPath(int loginId, int index) const {
     return ReceivedFolder() + "/" + std::to_string(loginId) + "-" + std::to_string(index);
 }

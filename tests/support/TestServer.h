@@ -69,6 +69,9 @@ public:
     // Log lines that contain every one of the given texts (e.g. "\"event\": \"request\"").
     std::vector<std::string> FindLogLines(const std::vector<std::string>& texts) const;
 
+    // Sends every reply that the fault "hold" keeps back now (SIGUSR1 to the server).
+    void ReleaseHeldReplies();
+
     bool IsRunning();
     // Stops the server: SIGTERM, then SIGKILL after a short grace. Returns its wait status
     // (also when it had ended before), -1 when unknown. The destructor calls it.

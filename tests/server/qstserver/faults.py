@@ -88,6 +88,17 @@ def _delay(name, arg):
     return _optional_code_then(name, arg, seconds, "[CODE:]SECONDS")
 
 
+def _hold(name, arg):
+    """CODE[:N]: the Nth request of CODE (default the first)."""
+    if arg is None:
+        raise FaultOptionError("fault hold needs CODE[:N]")
+    code, sep, ordinal = arg.partition(":")
+    count = _int(ordinal, "N") if sep else 1
+    if count < 1:
+        raise FaultOptionError("fault hold needs a positive N")
+    return Fault(name, _int(code, "CODE"), count)
+
+
 def _status(name, arg):
     if arg is None:
         raise FaultOptionError("fault status needs CODE:STATUS[:MESSAGE]")
@@ -221,6 +232,9 @@ FAULT_TABLE = {
     "drop-after": (_required_int, "close each connection after it has answered N requests"),
     "status": (_status, "answer CODE with STATUS and MESSAGE instead of running it"),
     "delay": (_delay, "wait SECONDS before replying (to CODE, or to every request)"),
+    "hold": (_hold, "CODE[:N]: hold the reply to the Nth request of CODE (default the "
+                    "first) until released: a line \"release\" on standard input or "
+                    "SIGUSR1 sends every reply held at that moment"),
     # Replies.
     "close-mid-frame": (_optional_code, "send the reply's header and half its body, "
                                         "then close"),
@@ -319,6 +333,11 @@ class FaultSet:
                     and (fault.member is None or fault.member in members)):
                 return fault
         return None
+
+    def holds(self, code: int, ordinal: int) -> bool:
+        """Whether the reply to the ordinal-th request of code (counted from 1) is held."""
+        return any(fault.name == "hold" and fault.code == code and fault.value == ordinal
+                   for fault in self.faults)
 
     def refused_member(self, index: int) -> Fault | None:
         for fault in self.faults:

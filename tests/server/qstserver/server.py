@@ -311,6 +311,11 @@ class Connection:
             # reply is being held back now.
             self.log.write("hold", conn=self.number, held=code, seconds=fault.value)
             self.server.stopping.wait(fault.value)
+        if self.server.holds.take(code, faults):
+            entry["held"] = "until released"
+            self.server.holds.wait(
+                lambda: self.log.write("hold", conn=self.number, held=code, until="release"),
+                self.server.stopping)
         reset = None
         if code in (protocol.CMD_GET_PACKAGE, protocol.CMD_DELIVER_PACKAGE):
             self.packages_answered += 1
@@ -504,6 +509,43 @@ class _TcpServer(socketserver.ThreadingTCPServer):
         pass
 
 
+class Holds:
+    """The replies the fault hold keeps back until a release. A release sends the replies
+    held at that moment; a reply held later waits for the next release."""
+
+    def __init__(self):
+        self._condition = threading.Condition()
+        self._counts: dict = {}
+        self._releases = 0
+        self._waiting = 0
+
+    def take(self, code: int, faults: FaultSet) -> bool:
+        """Counts a request of code; whether its reply is to be held."""
+        with self._condition:
+            self._counts[code] = self._counts.get(code, 0) + 1
+            return faults.holds(code, self._counts[code])
+
+    def wait(self, announce, stopping: threading.Event) -> None:
+        """Announces the hold (a test waits for that line before it releases) and waits for
+        the next release, or for the server to stop."""
+        with self._condition:
+            release = self._releases
+            self._waiting += 1
+            announce()
+            try:
+                while self._releases == release and not stopping.is_set():
+                    self._condition.wait(0.1)
+            finally:
+                self._waiting -= 1
+
+    def release(self) -> int:
+        """Lets every held reply go; how many there were."""
+        with self._condition:
+            self._releases += 1
+            self._condition.notify_all()
+            return self._waiting
+
+
 class TestServer:
     """The server object: configuration, store, listening socket and live connections."""
 
@@ -511,6 +553,7 @@ class TestServer:
         self.config = config
         self.store = store
         self.log = log
+        self.holds = Holds()
         self.stopping = threading.Event()
         self.connections_lock = threading.Lock()
         self.connection_count = 0
@@ -542,6 +585,10 @@ class TestServer:
                                         kwargs={"poll_interval": 0.05}, name="accept",
                                         daemon=True)
         self._thread.start()
+
+    def release_holds(self) -> None:
+        """Sends the replies the fault hold keeps back now."""
+        self.log.write("release", replies=self.holds.release())
 
     def stop(self) -> None:
         self.stopping.set()
