@@ -9,8 +9,10 @@ namespace qst {
 CEntryFrame::CEntryFrame(CQSTClientSession& session, const CEngineCore& core,
                          const std::string& actionLine)
     : m_pause(&session), m_core(core) {
-    session.SendPreOperation();
+    // A cancel left over from an earlier operation is cleared before the notice, not after:
+    // a Stop pressed while the notice waits belongs to this operation and ends it.
     session.ClearCancel();
+    session.SendPreOperation();
     if (!actionLine.empty()) {
         m_core.ReportStatus(actionLine, {}, kLineInformation);
     }

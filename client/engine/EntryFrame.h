@@ -1,9 +1,11 @@
 #pragma once
 
 // The frame of every entry of an engine but the connect: the idle timer stays stopped
-// while the entry runs (the session must not close the connection under an operation), the
-// pre-operation notice goes out when the session asks for it, a cancel left over from an
-// earlier operation is cleared, and the entry's action line and result line are shown.
+// while the entry runs (the session must not close the connection under an operation), a
+// cancel left over from an earlier operation is cleared, the pre-operation notice goes out
+// when the session asks for it (a cancel raised while it waits stays raised, so the
+// entry's first request ends as cancelled), and the entry's action line and result line
+// are shown.
 
 #include <string>
 

@@ -243,11 +243,23 @@ void CQSTClientSession::RunRecord(SessionRequest& request) {
 int CQSTClientSession::FinishRequest(int status, const std::string& requestMessage,
                                      std::string& message) {
     message = requestMessage;
-    if (IsBrokenConnection(status)) {
-        CloseConnections();
-    }
+    CloseIfOutOfStep(status);
     ClearCancel();
     return status;
+}
+
+void CQSTClientSession::CloseIfOutOfStep(int status) {
+    // A request broken off after it went out (a cancel while the server was still at
+    // work, a time-out, a reply cut off or past every cap) may still have bytes of its
+    // reply on the way: they would be read as the reply of the next request. A new
+    // connection for the next request is the only sure way back into step.
+    if (IsBrokenConnection(status) || m_channel.IsExchangeOpen()) {
+        CloseConnections();
+    }
+}
+
+bool CQSTClientSession::IsChannelInStep() const {
+    return m_channel.IsConnected() && !m_channel.IsExchangeOpen();
 }
 
 int CQSTClientSession::FinishRecord(const SessionRequest& request, bool& cancelled,
@@ -431,7 +443,7 @@ void CQSTClientSession::ForgetLoginBusy() {
 }
 
 int CQSTClientSession::ConnectIfDownBusy(bool& cancelled, std::string& message) {
-    if (m_channel.IsConnected()) {
+    if (IsChannelInStep()) {
         return kStatusSuccess;
     }
     int mode = 0;
@@ -454,7 +466,7 @@ int CQSTClientSession::EnsureConnected(bool& cancelled, std::string& message) {
 int CQSTClientSession::EnsureConnectedBusy(bool& cancelled, std::string& message) {
     // A connection made only to ask for the aliases is up but not logged in; with kept
     // credentials it logs in before the request instead of failing it.
-    if (m_channel.IsConnected() && (m_loggedIn || m_loginUser.empty())) {
+    if (IsChannelInStep() && (m_loggedIn || m_loginUser.empty())) {
         return kStatusSuccess;
     }
     bool mustChange = false;
@@ -526,12 +538,16 @@ void CQSTClientSession::SendPreOperation() {
         return;
     }
     CBusyScope busy(*this);
-    if (!busy || !m_channel.IsConnected()) {
+    if (!busy || !IsChannelInStep()) {
         return;
     }
     PreOperationRequest request;
     FillHead(request);
     RunRecord(request);
+    // What the notice got back does not matter, but a connection it left out of step
+    // does; the cancel flag stays as it is, so that a Stop pressed while the notice waited
+    // ends the operation it belongs to.
+    CloseIfOutOfStep(request.result.status);
 }
 
 void CQSTClientSession::SetProgressRange(int scale, int base) {

@@ -13,7 +13,9 @@
 // pre-operation request included, and the idle timer closes the connection only under
 // the same lock when the session is not busy: the timer can never close or replace a
 // socket that a worker uses. A cancel raised on any thread ends the running request
-// within one 300 ms wait slice with 11003.
+// within one 300 ms wait slice with 11003. A request that ends before its reply was read
+// whole leaves the connection closed, never out of step: the server may still answer it,
+// and the next request reconnects rather than read that answer as its own.
 
 #include <array>
 #include <atomic>
@@ -235,7 +237,9 @@ public:
     int GetFilesStatus(CServerFileStatusArray& items, bool& cancelled, std::string& message);
 
     // The notice before an operation, when the option is on, the session is idle and the
-    // connection is up; its outcome is not looked at.
+    // connection is up; its outcome is not looked at, except that a notice broken off
+    // (cancelled, timed out) closes the connection, and a cancel raised meanwhile stays
+    // raised for the operation.
     void SendPreOperation();
     // The folder of the compression's temporary files. The buffers take it now when no
     // request runs, else at the next connect.
@@ -246,9 +250,9 @@ public:
     // result. The record's results are valid when the status is 0.
     int ExecuteRequest(SessionRequest& request, bool& cancelled, std::string& message);
 
-    // Takes the request's message; after a broken connection (11002 to 11005) closes the
-    // main and the transfer connections so the next request reconnects; clears the cancel
-    // flag. Returns the status unchanged.
+    // Takes the request's message; after a broken connection (11002 to 11005), or a request
+    // whose reply was not read whole, closes the main and the transfer connections so the
+    // next request reconnects; clears the cancel flag. Returns the status unchanged.
     int FinishRequest(int status, const std::string& requestMessage, std::string& message);
 
     // ---- File transfer (TransferWrappers.cpp, GetFileDrivers.cpp, CheckInDrivers.cpp).
@@ -401,6 +405,11 @@ private:
     // The steps the three get drivers share, from the opening request on.
     int RunGetFiles(GetFilesRequest& request, CGetFileItemArray& items, bool& cancelled,
                     std::string& message);
+    // Closes every connection after a request that failed on the connection or left its
+    // reply (or half a message) unread.
+    void CloseIfOutOfStep(int status);
+    // Connected, with no request's reply still owed.
+    bool IsChannelInStep() const;
     // The caller holds m_lock.
     void CloseConnectionsLocked();
     void InitBufferCompression();

@@ -177,24 +177,26 @@ RequestResult CServerRequest::CheckOutFile(std::vector<CCheckOutFileItem>& items
 }
 
 RequestResult CServerRequest::SendCheckOutItemCodes(const std::vector<CCheckOutFileItem>& items) {
+    return SendItemCodes(items, false);
+}
+
+RequestResult CServerRequest::SendCheckOutItemCodesAndWait(
+    const std::vector<CCheckOutFileItem>& items) {
+    // The reply only tells that the server has taken the outcomes.
+    return SendItemCodes(items, true);
+}
+
+RequestResult CServerRequest::SendItemCodes(const std::vector<CCheckOutFileItem>& items,
+                                            bool replyFollows) {
     m_writeStatus = kStatusSuccess;
     m_send->Reset();
     for (const CCheckOutFileItem& item : items) {
         Put(m_send->PutInt32(item.status));
     }
     RequestResult result;
-    SendRequest(result);
-    return result;
-}
-
-RequestResult CServerRequest::SendCheckOutItemCodesAndWait(
-    const std::vector<CCheckOutFileItem>& items) {
-    RequestResult result = SendCheckOutItemCodes(items);
-    if (result.status != kStatusSuccess) {
-        return result;
+    if (SendRequest(result, replyFollows) && replyFollows) {
+        ReceiveReply(result);
     }
-    // The reply only tells that the server has taken the outcomes.
-    CheckIoStatus(m_receive->Receive(*m_socket), *m_socket, result);
     return result;
 }
 

@@ -94,9 +94,9 @@ RequestResult CServerRequest::GetDatabaseAliases(std::vector<std::string>& alias
 RequestResult CServerRequest::PreOperation() {
     RequestResult result;
     Begin(kCommandPreOperation);
-    if (CheckIoStatus(m_send->Send(*m_socket, false), *m_socket, result)) {
+    if (SendRequest(result, true)) {
         // One reply is read so that the stream stays in step; what it says does not matter.
-        CheckIoStatus(m_receive->Receive(*m_socket), *m_socket, result);
+        ReceiveReply(result);
     }
     return result;
 }

@@ -31,14 +31,30 @@ void CServerRequest::Put(int status) {
     }
 }
 
-bool CServerRequest::SendRequest(RequestResult& result) {
+bool CServerRequest::SendRequest(RequestResult& result, bool replyFollows) {
     // A request that could not be written whole is not sent: the server would read a
     // truncated one.
     if (m_writeStatus != kStatusSuccess) {
         result = {m_writeStatus, kTextOutOfMemoryIncompatible};
         return false;
     }
-    return CheckIoStatus(m_send->Send(*m_socket, false), *m_socket, result);
+    // A send broken off half-way, or a reply left unread (a cancel while the server still
+    // works on it), would make the next request read bytes that are not its own; the
+    // session closes a connection left out of step.
+    m_socket->SetExchangeOpen(true);
+    if (!CheckIoStatus(m_send->Send(*m_socket, false), *m_socket, result)) {
+        return false;
+    }
+    m_socket->SetExchangeOpen(replyFollows);
+    return true;
+}
+
+bool CServerRequest::ReceiveReply(RequestResult& result) {
+    if (!CheckIoStatus(m_receive->Receive(*m_socket), *m_socket, result)) {
+        return false;
+    }
+    m_socket->SetExchangeOpen(false);
+    return true;
 }
 
 bool CServerRequest::SendAndReceive(RequestResult& result) {
@@ -47,11 +63,11 @@ bool CServerRequest::SendAndReceive(RequestResult& result) {
 }
 
 bool CServerRequest::SendAndReceive(RequestResult& result, bool& requestDone) {
-    if (!SendRequest(result)) {
+    if (!SendRequest(result, true)) {
         return false;
     }
     requestDone = true;
-    if (!CheckIoStatus(m_receive->Receive(*m_socket), *m_socket, result)) {
+    if (!ReceiveReply(result)) {
         return false;
     }
     result.status = m_receive->GetInt32();

@@ -188,9 +188,14 @@ private:
     void Begin(std::uint8_t code);
     // Collects the result of a write; the first failure is kept for SendAndReceive.
     void Put(int status);
-    // Sends the request without reading a reply; true when it went out. A request that
-    // could not be written whole is not sent.
-    bool SendRequest(RequestResult& result);
+    // Sends the request; true when it went out. A request that could not be written whole
+    // is not sent. From the send on, the connection counts as out of step until the whole
+    // message has gone and, when a reply follows, until ReceiveReply has read it whole.
+    bool SendRequest(RequestResult& result, bool replyFollows);
+    // Reads one reply frame; true when it was read whole.
+    bool ReceiveReply(RequestResult& result);
+    // 69 and 73: each item's status, without a code byte.
+    RequestResult SendItemCodes(const std::vector<CCheckOutFileItem>& items, bool replyFollows);
     // Sends the request and reads the reply header into result; true when the results may
     // be read (the exchange worked and the server answered 0).
     bool SendAndReceive(RequestResult& result);

@@ -213,6 +213,7 @@ int CSocketBase::SetNonBlocking(bool nonBlocking) {
 }
 
 int CSocketBase::Close() {
+    m_exchangeOpen = false;
     if (m_socket < 0) {
         return kStatusSocketClosed;
     }

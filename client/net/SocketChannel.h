@@ -72,6 +72,12 @@ public:
     bool IsConnected() const;
     int Descriptor() const { return m_socket; }
 
+    // Whether a message has gone out whose reply has not been read whole, or a message was
+    // broken off half-way: the stream is then out of step with the peer, and only a new
+    // connection puts it right. Close clears it.
+    void SetExchangeOpen(bool open) { m_exchangeOpen = open; }
+    bool IsExchangeOpen() const { return m_exchangeOpen; }
+
     // Runs the channel over TLS from now on; the socket becomes non-blocking.
     int AttachSsl(CSslConnection* connection);
     bool IsSsl() const { return m_ssl != nullptr; }
@@ -119,6 +125,7 @@ private:
     int m_socket = -1;
     int m_connectError = 0;
     CSslConnection* m_ssl = nullptr;
+    bool m_exchangeOpen = false;
     std::string m_lastError;
     std::string m_lastReason;
 };

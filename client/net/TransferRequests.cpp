@@ -40,7 +40,7 @@ RequestResult CServerRequest::AttachTransfer(std::int32_t loginId, const UserKey
     Put(m_send->PutBytes(userKey.data(), kUserKeySize / 2));
     Put(m_send->PutInt32(Filler()));
     RequestResult result;
-    SendRequest(result);
+    SendRequest(result, false);
     return result;
 }
 
@@ -57,7 +57,7 @@ RequestResult CServerRequest::GetPackage(GetPackageRequest& request) {
         Put(m_send->PutString(member.serverName));
     }
     RequestResult result;
-    if (!SendRequest(result)) {
+    if (!SendRequest(result, true)) {
         return result;
     }
 
@@ -73,7 +73,7 @@ RequestResult CServerRequest::GetPackage(GetPackageRequest& request) {
     }
 
     request.failedAt = PackageStage::reply;
-    if (!CheckIoStatus(m_receive->Receive(*m_socket), *m_socket, result)) {
+    if (!ReceiveReply(result)) {
         return result;
     }
     // A reply shorter than its dates throws; the stage says where.
@@ -98,7 +98,7 @@ RequestResult CServerRequest::DeliverPackage(DeliverPackageRequest& request) {
         Put(m_send->PutDate(member.time));
     }
     RequestResult result;
-    if (!SendRequest(result)) {
+    if (!SendRequest(result, true)) {
         return result;
     }
 
@@ -113,7 +113,7 @@ RequestResult CServerRequest::DeliverPackage(DeliverPackageRequest& request) {
     }
 
     request.failedAt = PackageStage::reply;
-    if (!CheckIoStatus(m_receive->Receive(*m_socket), *m_socket, result)) {
+    if (!ReceiveReply(result)) {
         return result;
     }
     for (std::size_t i = 0; i < request.members.size(); ++i) {

@@ -18,6 +18,7 @@
 #include "platform/Folders.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/cli/ProgramSupport.h"
+#include "tests/net/SessionTestHelpers.h"
 #include "tests/support/TestServer.h"
 
 namespace qst {
@@ -371,6 +372,41 @@ TEST(Program, FollowsACommandFileUntilQuit) {
         "QSTV>QUIT\n\n";
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.out.find("Hunter2Pass"), std::string::npos);
+}
+
+// Ctrl+C while the server holds back its answer to the notice that opens a command at the
+// prompt, and the server going on right after, as a stalled server does that comes back:
+// the command ends "Canceled", and the next one reads its own replies and gets the files.
+TEST(Program, ACommandStoppedWhileTheServerHoldsAReplyLeavesTheConnectionUsable) {
+    test::TempDir folder;
+    TestServerOptions options;
+    options.dataPath =
+        folder.WriteFile("fixture.json", R"({"databases": {"Main": {"projects": ["$/P"],
+            "files": {"$/P/a.txt": "alpha\n", "$/P/b.txt": "beta\n"}}}})");
+    // The first notice goes before the login, the second opens the first command.
+    options.faults = {"hold=82:2"};
+    TestServer server(options);
+    const std::string commands = folder / "commands.txt";
+    const std::string work = folder / "work";
+    const std::string get = "GetProject -prj $/P -workdir " + work + "\n";
+    SpawnedProgram program(Login(server, {"Interactive", "-cmdfile", commands}));
+    ASSERT_TRUE(program.WaitForOutput("QSTV>", 15s)) << program.Output();
+    Append(commands, get);
+    ASSERT_TRUE(test::WaitForHeldReply(server, 82)) << program.Output();
+    const auto stopped = std::chrono::steady_clock::now();
+    program.Signal(SIGINT);
+    server.ReleaseHeldReplies();
+    ASSERT_TRUE(program.WaitForOutput("\n\nQSTV>", 10s)) << program.Output();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 5s);
+
+    Append(commands, get + "quit\n");
+    const ProgramResult result = program.Wait(15s);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << "the second get succeeded";
+    EXPECT_EQ(result.out, std::string(kConnected) + kLoggedIn + "QSTV>" + get + "Canceled\n\n" +
+                              "QSTV>" + get + "Completed\n\nQSTV>quit\n\n");
+    EXPECT_EQ(test::ReadFile(work + "/a.txt"), "alpha\n");
+    EXPECT_EQ(test::ReadFile(work + "/b.txt"), "beta\n");
 }
 
 TEST(Program, InteractiveOverAPseudoTerminal) {

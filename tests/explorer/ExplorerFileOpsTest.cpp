@@ -332,6 +332,46 @@ TEST_F(ExplorerFileOpsTest, AGetThatCannotWriteLeavesTheOldCopyForTheNextGetToRe
     EXPECT_FALSE(IsWritable(local));
 }
 
+// Stop while the server holds back a reply, at each request of a get: the notice before the
+// operation (82), the files' information (67), the request for the bodies (38) and a package
+// of bodies on a transfer connection (65). The server goes on right after the Stop, as a
+// stalled server does that comes back. The get ends "Canceled" at once, and the next get
+// still reads its own replies and writes every file.
+TEST_F(ExplorerFileOpsTest, AGetStoppedWhileTheServerHoldsAReplyLeavesTheSessionUsable) {
+    const std::vector<std::string> paths = {"$/Proj/a.txt", "$/Proj/b.txt"};
+    const std::vector<std::string> locals = {Local("a.txt"), Local("b.txt")};
+    for (const int code : {82, 67, 38, 65}) {
+        SCOPED_TRACE(code);
+        for (const std::string& local : locals) {
+            fs::remove(local);
+        }
+        Start(Fixture(), {"hold=" + std::to_string(code)});
+        engine->SetPreOperation(1);
+        int status = -1;
+        std::thread get([&] {
+            status = engine->GetLatestVersionOfItems(paths, locals, false, kAnswerAsk, 2, 0,
+                                                     message, results);
+        });
+        const bool held = test::WaitForHeldReply(*server, code);
+        const auto stopped = std::chrono::steady_clock::now();
+        engine->RequestCancel();
+        server->ReleaseHeldReplies();
+        get.join();
+        ASSERT_TRUE(held) << "the get never reached the request";
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(3));
+        EXPECT_EQ(status, kStatusCanceledByUser);
+        EXPECT_EQ(message, "Canceled");
+
+        results.clear();
+        ASSERT_EQ(engine->GetLatestVersionOfItems(paths, locals, false, kAnswerAsk, 2, 0, message,
+                                                  results),
+                  0)
+            << message;
+        EXPECT_EQ(ReadFile(locals[0]), "alpha\n");
+        EXPECT_EQ(ReadFile(locals[1]), "beta\n");
+    }
+}
+
 // A project with its sub-project, built below the chosen folder: each folder's IDE project
 // file is bound to its own project; the user's own check-out stays writable.
 TEST_F(ExplorerFileOpsTest, TwoProjectsGiveTwoProjectFiles) {

@@ -291,6 +291,99 @@ TEST(ClientSession, CancelEndsASlowRequestAndTheNextOneReconnects) {
     EXPECT_EQ(Logins(server), 2u) << "reconnected and logged in again";
 }
 
+// The aliases (44) read after a failed request of another kind: a reply left on the
+// connection would be read in their place.
+void ExpectOwnRepliesAfterwards(CQSTClientSession& session, const TestServer& server) {
+    std::vector<std::string> aliases;
+    bool cancelled = false;
+    std::string message;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(session.GetDatabaseAliases(aliases, cancelled, message), 0) << message;
+    EXPECT_EQ(aliases, std::vector<std::string>{"Main"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    const std::vector<std::string> asked = test::RequestLines(server, 44);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].find("\"conn\": 1,"), std::string::npos)
+        << "the next request came on a new connection";
+}
+
+// A request that ends before its reply was read whole (cancelled while the server holds the
+// reply, or given up at a frame header past every cap) leaves no connection out of step:
+// once the server answers, the next request still reads its own reply.
+TEST(ClientSession, ARequestEndedBeforeItsWholeReplyLeavesNoStaleBytesForTheNext) {
+    struct Case {
+        const char* fault;
+        bool cancel;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"hold=2", true, kStatusSocketCanceled, "Canceled"},
+        {"huge-frame=2", false, kStatusThreadOrBufferError,
+         "Malformed message: body length out of range."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        TestServerOptions options;
+        options.faults = {c.fault};
+        TestServer server(options);
+        CQSTClientSession session;
+        ASSERT_EQ(test::ConnectAndLogin(session, server).status, 0);
+        // A connection that stayed out of step would be found out by a time-out.
+        session.SetWaitLimit(4);
+        std::thread stopper([&] {
+            if (c.cancel) {
+                EXPECT_TRUE(test::WaitForHeldReply(server, 2));
+                session.RequestCancel();
+            }
+        });
+        std::string message;
+        EXPECT_EQ(ProbeExists(session, message), c.status);
+        stopper.join();
+        EXPECT_EQ(message, c.message);
+        EXPECT_FALSE(session.IsConnected());
+        server.ReleaseHeldReplies();
+        ExpectOwnRepliesAfterwards(session, server);
+    }
+}
+
+// Stop pressed while the pre-operation notice waits for its reply: the notice's connection
+// is closed, and the cancel stays raised, so that the operation it began ends as
+// cancelled at its first request instead of going on as if nothing was pressed.
+TEST(ClientSession, ACancelWhileThePreOperationNoticeWaitsEndsTheOperationsFirstRequest) {
+    TestServerOptions options;
+    options.faults = {"hold=82"};
+    TestServer server(options);
+    CQSTClientSession session;
+    ASSERT_EQ(test::ConnectAndLogin(session, server).status, 0);
+    session.SetPreOperation(1);
+    session.SetWaitLimit(4);
+    std::thread stopper([&] {
+        EXPECT_TRUE(test::WaitForHeldReply(server, 82));
+        session.RequestCancel();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    session.SendPreOperation();
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_TRUE(session.IsCancelRequested());
+    EXPECT_FALSE(session.IsConnected());
+    EXPECT_FALSE(session.IsBusy());
+
+    Command2Request request;
+    request.text = "$/";
+    bool cancelled = false;
+    std::string message;
+    // The reconnect is what the cancel stops.
+    EXPECT_EQ(session.ExecuteRequest(request, cancelled, message), kStatusSocketCanceled);
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(session.IsCancelRequested());
+    EXPECT_TRUE(test::RequestLines(server, 2).empty());
+
+    server.ReleaseHeldReplies();
+    ExpectOwnRepliesAfterwards(session, server);
+}
+
 TEST(ClientSession, TheServerClosingMidRequestGivesTheSocketStatus) {
     TestServerOptions options;
     options.faults = {"close-on=20"};
