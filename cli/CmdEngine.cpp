@@ -79,22 +79,15 @@ void CQSTCmdEngine::PromptUndoCheckoutChangedFile(int& choice, int& applyToAll,
     AskUndoChangedFile({m_io.in, m_io.out, m_guard}, question, choice, applyToAll);
 }
 
-// The console asks neither of the last two questions: a preset answer stands, and an
-// answer still left to ask would read as a cancel and stop the command for a question
-// nobody saw. A deleted copy is then added anew, as AddFile's preset does, and a file
-// checked out elsewhere goes on.
-void CQSTCmdEngine::PromptRecoverOrPurgeDeletedCopy(int& choice, int& /*applyToAll*/,
-                                                    const std::string& /*question*/) {
-    if (choice == kAnswerAsk) {
-        choice = kAnswerNo;
-    }
-}
+// The console asks neither of the last two questions and leaves the engine's answers as
+// they are. An answer still left to ask is no answer to the engine: a command that meets a
+// file checked out by others or elsewhere ends as cancelled and changes nothing, rather
+// than take or release somebody's check-out that nobody was asked about. The adds of the
+// console preset their deleted-copy answer, so that question never comes.
+void CQSTCmdEngine::PromptRecoverOrPurgeDeletedCopy(int& /*choice*/, int& /*applyToAll*/,
+                                                    const std::string& /*question*/) {}
 
-void CQSTCmdEngine::PromptContinueCheckedOutFile(int& choice, int& /*applyToAll*/,
-                                                 const std::string& /*question*/) {
-    if (choice == kAnswerAsk) {
-        choice = kAnswerYes;
-    }
-}
+void CQSTCmdEngine::PromptContinueCheckedOutFile(int& /*choice*/, int& /*applyToAll*/,
+                                                 const std::string& /*question*/) {}
 
 }  // namespace qst

@@ -8,7 +8,7 @@
 // shows no progress; the questions about a
 // writable file, an unchanged file at check-in and a changed file at undo become console
 // menus; the questions about a deleted copy and a file checked out elsewhere are not asked
-// and keep the answers the engine preset.
+// and keep the engine's answers: one still to ask ends the command as cancelled.
 //
 // Status lines may come from a transfer thread, so they are printed under a lock; the
 // questions run on the thread of the operation, which in this client is the main thread.

@@ -79,7 +79,7 @@ CEnginePolicy PluginEnginePolicy() {
     // Check out, check in, undo.
     policy.checkOut.alreadyCheckedOutHereMakesWritable = true;
     policy.checkOut.continueCancelSkipsSuchFiles = false;
-    policy.checkOut.undoContinueCancelUndoesAccepted = false;
+    policy.checkOut.undoContinueCancelEndsAsCanceled = false;
     policy.checkOut.unchangedPromptUnexpectedAnswerEndsRun = true;
     policy.checkOut.checkInMergeCopiesUseCallerModes = true;
     policy.checkOut.keepCheckedOutMakesWritable = false;
@@ -131,7 +131,7 @@ CEnginePolicy ExplorerEnginePolicy() {
     // Check out, check in, undo.
     policy.checkOut.alreadyCheckedOutHereMakesWritable = false;
     policy.checkOut.continueCancelSkipsSuchFiles = true;
-    policy.checkOut.undoContinueCancelUndoesAccepted = true;
+    policy.checkOut.undoContinueCancelEndsAsCanceled = true;
     policy.checkOut.unchangedPromptUnexpectedAnswerEndsRun = false;
     policy.checkOut.checkInMergeCopiesUseCallerModes = false;
     policy.checkOut.keepCheckedOutMakesWritable = true;

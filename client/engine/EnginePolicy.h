@@ -113,11 +113,11 @@ struct CCheckOutPolicy {
     // false; explorer true.
     bool continueCancelSkipsSuchFiles = false;
     // Cancel at an undo check-out's question about a file checked out by others or to
-    // another location: the run ends with 30016 before the undo request goes out (false),
-    // or the files accepted before it are undone, no later file is looked at, and the run
-    // then ends with 30016 "Canceled" and its failure line (true). Plug-in false; explorer
-    // true.
-    bool undoContinueCancelUndoesAccepted = false;
+    // another location stops the choice of files: no later file is looked at, and the
+    // files accepted before it are undone. The run then reports "Completed" and 0, the
+    // user having chosen which files to undo (false), or ends with 30016 "Canceled" and its
+    // failure line all the same (true). Plug-in false; explorer true.
+    bool undoContinueCancelEndsAsCanceled = false;
     // Check in of an unchanged file answered with neither yes, no nor cancel: the run ends
     // with 30016 "Canceled" before anything is sent (true), or the file is left out and the
     // run goes on (false). Plug-in true; explorer false.

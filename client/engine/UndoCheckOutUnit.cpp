@@ -62,8 +62,8 @@ private:
     std::vector<CUndoCheckOutItem> m_items;
     // The user cancelled while the undo request ran that the server had already carried out.
     bool m_undoCancelled = false;
-    // A Cancel at a question about a file checked out elsewhere ended the choice of files
-    // (where the policy undoes those chosen before it).
+    // A Cancel at a question about a file checked out elsewhere ended the choice of files;
+    // those chosen before it are undone.
     bool m_continueCanceled = false;
     // The local copies to fetch again, with their index into the option lists.
     CGetFileItemArray m_gets;
@@ -100,8 +100,9 @@ int CUndoCheckOutRun::Run() {
         return status;
     }
     message = kTextCompleted;
+    const bool endsAsCanceled = m_continueCanceled && Policy().undoContinueCancelEndsAsCanceled;
     if (m_files.empty()) {
-        if (m_continueCanceled) {
+        if (endsAsCanceled) {
             return m_run.End(CEngineCore::Canceled(message), kTextUndoSummary);
         }
         m_core.FinishProgress();
@@ -115,7 +116,7 @@ int CUndoCheckOutRun::Run() {
     if (const int status = FetchServerVersions(); status != kStatusSuccess) {
         return status;
     }
-    if (m_undoCancelled || m_continueCanceled) {
+    if (m_undoCancelled || endsAsCanceled) {
         // The server released the files before the cancel was seen, or the user cancelled
         // after choosing them; that is recorded, but the run still ends as the user asked.
         return m_run.End(CEngineCore::Canceled(message), kTextUndoSummary);
@@ -175,7 +176,7 @@ int CUndoCheckOutRun::AskContinue(CRunQuestion& question, ContinueQuestion kind,
                                   const std::string& text, bool& goOn) {
     const Answer choice =
         question.Take([&] { return m_core.Prompts().AskContinueCheckedOutFile(kind, text); });
-    if (choice == Answer::cancel && Policy().undoContinueCancelUndoesAccepted) {
+    if (choice == Answer::cancel) {
         m_continueCanceled = true;
         goOn = false;
         return kStatusSuccess;

@@ -55,10 +55,13 @@ public:
     }
 
 private:
-    // A slot answers with an int choice and an apply-to-all flag.
+    // A slot is handed the engine's current answer, which is Ask whenever a question is
+    // put, and writes the user's choice and apply-to-all over it. A front end that does not
+    // ask a question leaves Ask, which the engine takes for no answer, never for a Cancel
+    // the user did not give.
     template <typename Slot>
     static CPromptReply Ask(Slot&& slot) {
-        int choice = kAnswerCancel;
+        int choice = kAnswerAsk;
         int applyToAll = 0;
         slot(choice, applyToAll);
         return MakePromptReply(choice, applyToAll);

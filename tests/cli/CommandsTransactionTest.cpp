@@ -126,6 +126,54 @@ TEST(CommandsTransaction, UndoCheckOut) {
     EXPECT_EQ(session.RequestCount(kRequestUndo), 2u);
 }
 
+// The console asks nothing about a file checked out by another user, or by the user in
+// another project: the command ends as cancelled and changes nothing on the server.
+TEST(CommandsTransaction, AFileCheckedOutElsewhereEndsTheCommandAsCancelled) {
+    CommandSession session(R"({"users": {"admin": "admin", "bob": "b"},
+     "databases": {"Main": {"projects": ["$/Proj", "$/Other"],
+      "files": {"$/Proj/a.txt": "alpha\n",
+                "$/Proj/theirs.txt": {"text": "bob\n", "checkouts": [{"user": "bob"}]},
+                "$/Proj/far.txt": {"text": "far\n",
+                                   "checkouts": [{"user": "admin", "project": "$/Other"}]}}}}})");
+    const std::string work = session.Folder() / "work";
+    ASSERT_EQ(session.Run({"CheckOutFile", "-prj", "$/Proj", "-file", "a.txt", "-workdir", work})
+                  .exitCode,
+              0);
+    test::TempDir scratch;
+    std::filesystem::copy_file(scratch.WriteFile("far.txt", "far, changed\n"), work + "/far.txt");
+    struct Case {
+        std::vector<std::string> args;
+        int request;  // the request that would change the server
+        const char* summary;
+    };
+    const Case cases[] = {
+        {{"UndoCheckOutFile", "-prj", "$/Proj", "-file", "a.txt / theirs.txt"},
+         kRequestUndo,
+         "Undoing check out files ... : "},
+        {{"UndoCheckOutFile", "-prj", "$/Proj", "-file", "a.txt / far.txt"},
+         kRequestUndo,
+         "Undoing check out files ... : "},
+        {{"CheckOutFile", "-prj", "$/Proj", "-file", "far.txt"},
+         kRequestCheckOut,
+         "Checking out files ...: "},
+        {{"CheckInFile", "-prj", "$/Proj", "-file", "far.txt"},
+         kRequestCheckIn,
+         "Checking in files ... : "},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-workdir", work});
+        SCOPED_TRACE(args[0] + " " + args[4]);
+        const std::size_t before = session.RequestCount(c.request);
+        const ProgramResult result = session.Run(args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, session.LoginLines() + c.summary + "Canceled\n");
+        EXPECT_EQ(session.RequestCount(c.request), before);
+    }
+    EXPECT_EQ(session.RequestCount(kRequestUndo), 0u);
+    EXPECT_EQ(ReadFile(work + "/far.txt"), "far, changed\n");
+}
+
 // Two versions of a.txt, the first labelled.
 constexpr char kGetFixture[] = R"({
  "databases": {"Main": {

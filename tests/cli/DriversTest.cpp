@@ -134,14 +134,13 @@ TEST(CmdEngine, QuestionsTheConsoleDoesNotAsk) {
     EXPECT_EQ(choice, kAnswerNo);
     EXPECT_EQ(applyToAll, 1);
     EXPECT_EQ(console.Take(), "");
-    // An answer still to ask would read as a cancel: the deleted copy is added anew and a
-    // file checked out elsewhere goes on.
+    // An answer still to ask stays so: nobody answered for the user.
     int recover = kAnswerAsk;
     engine.PromptRecoverOrPurgeDeletedCopy(recover, applyToAll, "Recover?");
-    EXPECT_EQ(recover, kAnswerNo);
+    EXPECT_EQ(recover, kAnswerAsk);
     int goOn = kAnswerAsk;
     engine.PromptContinueCheckedOutFile(goOn, applyToAll, "Continue?");
-    EXPECT_EQ(goOn, kAnswerYes);
+    EXPECT_EQ(goOn, kAnswerAsk);
     EXPECT_EQ(console.Take(), "");
 
     // The writable-file question offers no merge, whatever the engine allows.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <tuple>
@@ -122,35 +123,49 @@ TEST(UndoCheckOutUnit, KindOfTheAnotherLocationQuestion) {
     }
 }
 
-// Cancel at the question about a file checked out by others: the plug-in ends the run before
-// the undo request; the explorer undoes the file accepted before it and looks at no later
-// file. Either way the run ends as cancelled, with the summary's failure line.
-TEST(UndoCheckOutUnit, CancelAtTheCheckedOutByOthersQuestion) {
+// Cancel at the question about a file checked out by others, or by the user to another
+// location: no later file is looked at and the files accepted before it are undone. The
+// plug-in then reports "Completed" and 0, the explorer ends as cancelled with the summary's
+// failure line. A Cancel at the first file leaves nothing to undo and sends no undo.
+TEST(UndoCheckOutUnit, CancelAtTheQuestionAboutAFileCheckedOutElsewhere) {
+    constexpr char kOthers[] = "continue: File $/P/{}.txt is checked out by others. continue?";
+    constexpr char kElsewhere[] =
+        "continue: You already have file $/P/{}.txt checked out to another location, "
+        "continue?";
     struct Case {
         const char* engine;
         CEnginePolicy policy;
-        std::vector<std::string> codes;
-        std::vector<int> statuses;
+        const char* question;  // with "{}" for the file's name
+        std::size_t asked;     // the file asked about; the others are the user's own
+        std::vector<std::string> undone;
+        int status;
+        const char* lastLine;
     };
+    constexpr int kCanceled = kStatusCanceledByUser;
+    const char* const completed = "1 Undoing check out $/P/a.txt...: Completed";
+    const char* const canceled = "0 Undoing check out files ... : Canceled";
     const std::vector<Case> cases{
-        {"plug-in",
-         PluginEnginePolicy(),
-         {"100"},
-         {kStatusCanceledByUser, kStatusCanceledByUser, kStatusCanceledByUser}},
-        {"explorer",
-         ExplorerEnginePolicy(),
-         {"100", "43"},
-         {kStatusSuccess, kStatusCanceledByUser, kStatusCanceledByUser}},
+        {"plug-in", PluginEnginePolicy(), kOthers, 1, {"$/P/a.txt"}, kStatusSuccess, completed},
+        {"plug-in", PluginEnginePolicy(), kElsewhere, 1, {"$/P/a.txt"}, kStatusSuccess, completed},
+        {"plug-in", PluginEnginePolicy(), kOthers, 0, {}, kStatusSuccess, nullptr},
+        {"explorer", ExplorerEnginePolicy(), kOthers, 1, {"$/P/a.txt"}, kCanceled, canceled},
+        {"explorer", ExplorerEnginePolicy(), kElsewhere, 1, {"$/P/a.txt"}, kCanceled, canceled},
+        {"explorer", ExplorerEnginePolicy(), kOthers, 0, {}, kCanceled, canceled},
     };
+    const std::vector<std::string> names = {"a", "b", "c"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.engine);
+        SCOPED_TRACE(std::string(c.engine) + " " + c.question + " at " + names[c.asked]);
         CUnitTestBed bed;
         ServeCheckedOutFiles(bed);
-        // b.txt is checked out by somebody else.
         const auto mine = bed.requests.filesInfo;
-        bed.requests.filesInfo = [mine](CServerFileInfoArray& infos, bool extended) {
+        const bool others = c.question == kOthers;
+        bed.requests.filesInfo = [&](CServerFileInfoArray& infos, bool extended) {
             const int status = mine(infos, extended);
-            infos[1].checkedOutByUser = false;
+            if (others) {
+                infos[c.asked].checkedOutByUser = false;
+            } else {
+                infos[c.asked].checkOutProjects = "$/Q";
+            }
             return status;
         };
         std::vector<std::string> undone;
@@ -164,22 +179,32 @@ TEST(UndoCheckOutUnit, CancelAtTheCheckedOutByOthersQuestion) {
         bed.prompts.Reply(Answer::cancel);
         CUndoCheckOutOptions options;
         options.localCopy = UndoLocalCopy::leave;
-        options.serverPaths = {"$/P/a.txt", "$/P/b.txt", "$/P/c.txt"};
-        options.localPaths = {bed.folder / "a.txt", bed.folder / "b.txt", bed.folder / "c.txt"};
+        for (const std::string& name : names) {
+            options.serverPaths.push_back("$/P/" + name + ".txt");
+            options.localPaths.push_back(bed.folder / (name + ".txt"));
+        }
         const COperationResult result = RunUndoCheckOut(bed.Core(c.policy), options);
-        EXPECT_EQ(result.status, kStatusCanceledByUser);
-        EXPECT_EQ(result.message, "Canceled");
-        EXPECT_EQ(bed.requests.Codes(), c.codes);
-        EXPECT_EQ(undone, c.codes.size() == 2 ? std::vector<std::string>{"$/P/a.txt"}
-                                              : std::vector<std::string>{});
-        EXPECT_EQ(bed.prompts.questions,
-                  std::vector<std::string>{"continue: File $/P/b.txt is checked out by others. "
-                                           "continue?"});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.message, c.status == kStatusSuccess ? "Completed" : "Canceled");
+        EXPECT_EQ(undone, c.undone);
+        const std::vector<std::string> codes = c.undone.empty()
+                                                   ? std::vector<std::string>{"100"}
+                                                   : std::vector<std::string>{"100", "43"};
+        EXPECT_EQ(bed.requests.Codes(), codes);
+        std::string question = c.question;
+        question.replace(question.find("{}"), 2, names[c.asked]);
+        EXPECT_EQ(bed.prompts.questions, std::vector<std::string>{question});
+        // The files from the one asked about on are not undone, and say so.
         ASSERT_EQ(result.files.size(), 3U);
         for (std::size_t i = 0; i < 3; ++i) {
-            EXPECT_EQ(result.files[i].status, c.statuses[i]) << i;
+            EXPECT_EQ(result.files[i].status, i < c.asked ? kStatusSuccess : kCanceled) << i;
         }
-        EXPECT_EQ(bed.sink.LineTexts().back(), "0 Undoing check out files ... : Canceled");
+        const std::vector<std::string> lines = bed.sink.LineTexts();
+        if (c.lastLine != nullptr) {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), c.lastLine);
+        }
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), canceled), c.status == kCanceled ? 1 : 0);
     }
 }
 

@@ -369,6 +369,32 @@ TEST_F(SccFileOpsTest, UndoCheckOutAsksAboutChangedFilesOnlyWhenTheSettingSaysSo
     EXPECT_EQ(Contents(Local("b.txt")).substr(0, 4), "beta");
 }
 
+// Cancel at the question about a file checked out by others: no later file is looked at,
+// the file accepted before it is undone, and the call succeeds, as the user chose what to
+// undo.
+TEST_F(SccFileOpsTest, CancelAtAFileCheckedOutByOthersUndoesTheFilesAcceptedBeforeIt) {
+    ASSERT_NO_FATAL_FAILURE(Bind());
+    ASSERT_EQ(CheckOut({Local("b.txt")}, nullptr), SCC_OK);
+    const std::vector<std::string> files = {Local("mine.txt"), Local("theirs.txt"), Local("b.txt")};
+    const std::vector<std::int32_t> before = Query(files);
+    Answers("cancel\n");
+    EXPECT_EQ(Undo(files), SCC_OK);
+    EXPECT_EQ(RecordLines("dialog: checked-out file: File $/App/theirs.txt is checked out by "
+                          "others. continue?")
+                  .size(),
+              1U);
+    EXPECT_EQ(RecordLines("dialog: ").size(), 1U) << "b.txt was not looked at";
+    const std::vector<std::string> undos = server->FindLogLines({"\"code\": 43,"});
+    ASSERT_EQ(undos.size(), 1U);
+    EXPECT_NE(undos[0].find("$/App/mine.txt"), std::string::npos);
+    EXPECT_EQ(undos[0].find("theirs.txt"), std::string::npos);
+    EXPECT_EQ(undos[0].find("b.txt"), std::string::npos);
+    const std::vector<std::int32_t> after = Query(files);
+    EXPECT_EQ(after[0], SCC_STATUS_CONTROLLED);
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_EQ(after[2], before[2]);
+}
+
 TEST_F(SccFileOpsTest, AddTakesEachFilesFlagsAndChecksOutThoseToKeep) {
     ASSERT_NO_FATAL_FAILURE(Bind());
     for (const char* name : {"n1.txt", "n2.bin", "n3.txt", "New/n4.txt"}) {

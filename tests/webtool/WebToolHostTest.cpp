@@ -622,6 +622,27 @@ TEST_F(WebToolHostTest, CheckOutWritesEachItemsOutcome) {
     EXPECT_EQ(QST_EXPORT(SCS_Checkout)(connection, remote.data(), local.data(), success, 0), 0);
 }
 
+// The plug-in puts no question about a file checked out by others: the engine's answer
+// stands unanswered, and the undo ends as cancelled without releasing any check-out.
+TEST_F(WebToolHostTest, AnUndoThatMeetsAFileCheckedOutByOthersReleasesNothing) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
+    SCS_BOOL done[2] = {9, 9};
+    ASSERT_EQ(QST_EXPORT(SCS_Checkout)(connection, Slots({"$/Site/a.txt"}).data(),
+                                       Slots({work / "a.txt"}).data(), done, 1),
+              1);
+    const std::vector<char> remote = Slots({"$/Site/a.txt", "$/Site/bobs.txt"});
+    const std::vector<char> local = Slots({work / "a.txt", work / "bobs.txt"});
+    EXPECT_EQ(QST_EXPORT(SCS_UndoCheckout)(connection, remote.data(), local.data(), done, 2), 0);
+    EXPECT_EQ((std::vector<int>{done[0], done[1]}), (std::vector<int>{0, 0}));
+    EXPECT_EQ(Requests(*server, 43), 0U);
+    EXPECT_EQ(RecordCount("status: Undoing check out files ... : Canceled"), 1U);
+    for (const std::string& line : Record()) {
+        EXPECT_EQ(line.find("checked out by others"), std::string::npos) << line;
+    }
+}
+
 // The server refuses b.txt and the new m.txt in every request that answers per item, and
 // c.txt in the check-in and the undo. A call on those alone has not one item done and is
 // false; with items that are done it stays true.
