@@ -73,11 +73,16 @@ int CCmdLineParams::Execute() {
     if (Prepare() != 0) {
         const bool help = IsGiven(kParamHelp) != 0;
         const CmdCommandInfo* info = FindCommand(m_values.command);
+        // The message of an unrecognized command has no line end of its own: at the prompt
+        // the line end the loop prints after every command ends it; the single command of
+        // a run ends it here, as the program's last line.
+        const char* const unrecognizedEnd = m_interactive != 0 ? "" : "\n";
         if (info == nullptr) {
             if (m_values.command.empty()) {
                 m_io.out << "No Orvanta Quillstone for VSS command was entered.\n";
             } else {
-                m_io.out << "Unrecognized command \"" << m_values.command << "\".\n";
+                m_io.out << "Unrecognized command \"" << m_values.command << "\"."
+                         << unrecognizedEnd;
             }
             // Asking for the help of a command that does not exist is no success.
             m_status = 1;
@@ -86,7 +91,7 @@ int CCmdLineParams::Execute() {
             m_status = 0;
         } else if (info->id == CmdCommand::interactive && m_interactive != 0) {
             // The prompt already runs on the one connection interactive mode allows.
-            m_io.out << "Unrecognized command \"" << m_values.command << "\".\n";
+            m_io.out << "Unrecognized command \"" << m_values.command << "\"." << unrecognizedEnd;
         } else {
             const unsigned checks = info->checks;
             const bool passed = ((checks & kCheckServer) == 0 || ValidateServerParams() != 0) &&

@@ -145,7 +145,9 @@ TEST(Dispatcher, InteractiveModeKeepsItsConnection) {
         {{"GetDatabases", "-alias", "x"}, "Invalid parameter \"-alias\".\n"},
         // The refusal comes before the help text.
         {{"GetFile", "-h", "-ptype", "none"}, "Invalid parameter \"-ptype\".\n"},
-        {{"Interactive"}, "Unrecognized command \"Interactive\".\n"},
+        // The prompt's own line end follows these.
+        {{"Interactive"}, "Unrecognized command \"Interactive\"."},
+        {{"Foo"}, "Unrecognized command \"Foo\"."},
         {{"interactive", "-h"}, ""},
     };
     for (const Case& c : cases) {

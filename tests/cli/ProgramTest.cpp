@@ -359,7 +359,7 @@ TEST(Program, FollowsACommandFileUntilQuit) {
     Append(commands, "Dir -prj $/ -username dave -pwd Hunter2Pass\n");
     Append(commands, "GetFile -prj \"$/a b\" -file x -h\n");
     ASSERT_TRUE(program.WaitForOutput("Required Params: -prj, -file.", 15s)) << program.Output();
-    Append(commands, "GetDatabases\nQUIT\n");
+    Append(commands, "Interactive\nFoo\nGetDatabases\nQUIT\n");
     const ProgramResult result = program.Wait(15s);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << "GetDatabases ran last";
@@ -368,8 +368,9 @@ TEST(Program, FollowsACommandFileUntilQuit) {
         "Orvanta Quillstone for VSS Command Line Client 6.2\n\n" +
         "QSTV>Dir -prj $/ -username dave -pwd ********\n" + "Invalid parameter \"-username\".\n\n" +
         "QSTV>GetFile -prj \"$/a b\" -file x -h\n" + GoldenHelp("help-interactive.txt", "GetFile") +
-        "\n" + "QSTV>GetDatabases\n" + "All Databases Alias:\n\tMain\nCompleted\n\n" +
-        "QSTV>QUIT\n\n";
+        "\n" + "QSTV>Interactive\n" + "Unrecognized command \"Interactive\".\n" + "QSTV>Foo\n" +
+        "Unrecognized command \"Foo\".\n" + "QSTV>GetDatabases\n" +
+        "All Databases Alias:\n\tMain\nCompleted\n\n" + "QSTV>QUIT\n\n";
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.out.find("Hunter2Pass"), std::string::npos);
 }
