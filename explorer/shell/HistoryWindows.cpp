@@ -14,6 +14,7 @@
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/WxText.h"
+#include "client/foundation/ui/HistoryImages.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/HistoryDialogs.h"
 #include "explorer/dialogs/ItemDialogs.h"
@@ -45,45 +46,6 @@ bool& CloseAllPending() {
     return pending;
 }
 
-// The row images: a pin (a pinned version; the file history's only), a tag (a labelled
-// entry), none.
-wxImageList* MakeHistoryImages(wxWindow* window, bool withPin) {
-    const wxSize size = window->FromDIP(wxSize(16, 16));
-    auto* images = new wxImageList(size.GetWidth(), size.GetHeight(), true, 3);
-    const wxColour back = window->GetBackgroundColour();
-    const auto draw = [&](const std::function<void(wxDC&, int)>& paint) {
-        wxBitmap bitmap(size);
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(wxBrush(back));
-        dc.Clear();
-        paint(dc, std::max(1, size.GetWidth() / 16));
-        dc.SelectObject(wxNullBitmap);
-        bitmap.SetMask(new wxMask(bitmap, back));
-        images->Add(bitmap);
-    };
-    if (withPin) {
-        draw([](wxDC& dc, int unit) {
-            dc.SetPen(wxPen(wxColour(90, 90, 90), unit));
-            dc.DrawLine(8 * unit, 8 * unit, 8 * unit, 15 * unit);
-            dc.SetBrush(wxBrush(wxColour(200, 30, 30)));
-            dc.SetPen(wxPen(wxColour(120, 0, 0), unit));
-            dc.DrawCircle(8 * unit, 5 * unit, 4 * unit);
-        });
-    }
-    draw([](wxDC& dc, int unit) {
-        dc.SetBrush(wxBrush(wxColour(240, 200, 40)));
-        dc.SetPen(wxPen(wxColour(140, 100, 0), unit));
-        const wxPoint tag[] = {{1 * unit, 4 * unit},
-                               {10 * unit, 4 * unit},
-                               {15 * unit, 8 * unit},
-                               {10 * unit, 12 * unit},
-                               {1 * unit, 12 * unit}};
-        dc.DrawPolygon(5, tag);
-    });
-    draw([](wxDC&, int) {});
-    return images;
-}
-
 }  // namespace
 
 // ---- Shared by both windows ------------------------------------------------------------------
@@ -98,7 +60,12 @@ CHistoryWindow::CHistoryWindow(wxWindow& owner, IHistoryWindowHost& host, Regist
     m_header->Add(m_label, 0, wxEXPAND);
     // The label comes before the list in the tab order, as the user reads them.
     m_label->MoveBeforeInTabOrder(m_list);
-    m_list->AssignImageList(MakeHistoryImages(this, pinImages), wxIMAGE_LIST_SMALL);
+    // The pin is the file history's only; the tag marks a labelled entry.
+    m_list->AssignImageList(
+        pinImages ? MakeHistoryImageList(
+                        *this, {HistoryRowImage::pin, HistoryRowImage::tag, HistoryRowImage::blank})
+                  : MakeHistoryImageList(*this, {HistoryRowImage::tag, HistoryRowImage::blank}),
+        wxIMAGE_LIST_SMALL);
 }
 
 void CHistoryWindow::ShowCount(std::size_t rows) {

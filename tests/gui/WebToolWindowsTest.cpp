@@ -13,18 +13,23 @@
 #include <wx/combobox.h>
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ExplorerState.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/ui/HistoryImages.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
 #include "client/foundation/ui/UiThread.h"
 #include "plugin/common/ui/PluginProgressDialog.h"
@@ -320,6 +325,38 @@ TEST_F(WebToolWindows, FileHistoryButtonsFollowTheSelectedRows) {
     other.SelectRows({2});
     EXPECT_FALSE(other.PinButton()->IsEnabled());
     EXPECT_TRUE(other.GetButton()->IsEnabled());
+}
+
+// The history windows mark a pinned version and a label with the pictures the explorer and
+// the IDE provider show: a pushpin and a tag.
+TEST_F(WebToolWindows, HistoryRowsShowThePinAndTagTheOtherClientsShow) {
+    const auto samePicture = [](const wxBitmap& shown, const wxBitmap& expected) {
+        const wxImage first = shown.ConvertToImage();
+        const wxImage second = expected.ConvertToImage();
+        return first.IsOk() && second.IsOk() && first.GetSize() == second.GetSize() &&
+               std::equal(first.GetData(),
+                          first.GetData() + 3 * first.GetWidth() * first.GetHeight(),
+                          second.GetData());
+    };
+    CFileHistoryRules rules(engine, History());
+    CFileHistoryDialog files(nullptr, rules);
+    const std::unique_ptr<wxImageList> shared(
+        MakeHistoryImageList(files, {HistoryRowImage::pin, HistoryRowImage::tag}));
+    const wxImageList* shown = files.List()->GetImageList(wxIMAGE_LIST_SMALL);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(samePicture(shown->GetBitmap(kHistoryRowPinned), shared->GetBitmap(0)));
+    EXPECT_TRUE(samePicture(shown->GetBitmap(kHistoryRowLabelled), shared->GetBitmap(1)));
+    EXPECT_FALSE(samePicture(shown->GetBitmap(kHistoryRowPinned), shared->GetBitmap(1)));
+
+    CProjectHistoryWindowData data = ProjectHistory();
+    data.entries[0].label = "Release 1";
+    CProjectHistoryRules projectRules(engine, data);
+    CProjectHistoryDialog project(nullptr, projectRules);
+    const wxImageList* projectImages = project.List()->GetImageList(wxIMAGE_LIST_SMALL);
+    ASSERT_NE(projectImages, nullptr);
+    EXPECT_TRUE(
+        samePicture(projectImages->GetBitmap(projectRules.RowImage(0)), shared->GetBitmap(1)))
+        << "a labelled entry shows the tag";
 }
 
 TEST_F(WebToolWindows, HistoryWindowsOpenWhereTheLastOneWasButWholeAndOnTheScreen) {

@@ -21,6 +21,7 @@
 
 #include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/HistoryImages.h"
 #include "client/foundation/ui/ListSelection.h"
 #include "client/foundation/ui/WindowPlacement.h"
 #include "client/foundation/ui/WxText.h"
@@ -40,44 +41,6 @@ wxDateTime ToWx(const platform::COleDateTime& date) {
 
 platform::COleDateTime FromWx(const wxDateTime& date) {
     return {date.GetYear(), static_cast<int>(date.GetMonth()) + 1, date.GetDay(), 0, 0, 0};
-}
-
-// The images of the history rows: pinned (a pin), labelled (a tag), none.
-wxImageList* MakeHistoryImages(wxWindow* window) {
-    const wxSize size = window->FromDIP(wxSize(16, 16));
-    auto* images = new wxImageList(size.GetWidth(), size.GetHeight(), true, 3);
-    const auto draw = [&](const std::function<void(wxDC&)>& paint) {
-        wxBitmap bitmap(size, 32);
-        bitmap.UseAlpha();
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxTRANSPARENT_BRUSH);
-        dc.SetBackground(wxBrush(window->GetBackgroundColour()));
-        dc.Clear();
-        paint(dc);
-        dc.SelectObject(wxNullBitmap);
-        bitmap.SetMask(new wxMask(bitmap, window->GetBackgroundColour()));
-        images->Add(bitmap);
-    };
-    const int unit = size.GetWidth() / 16 > 0 ? size.GetWidth() / 16 : 1;
-    draw([unit](wxDC& dc) {
-        dc.SetPen(wxPen(wxColour(90, 90, 90), unit));
-        dc.DrawLine(8 * unit, 8 * unit, 8 * unit, 15 * unit);
-        dc.SetBrush(wxBrush(wxColour(200, 30, 30)));
-        dc.SetPen(wxPen(wxColour(120, 0, 0), unit));
-        dc.DrawCircle(8 * unit, 5 * unit, 4 * unit);
-    });
-    draw([unit](wxDC& dc) {
-        dc.SetBrush(wxBrush(wxColour(240, 200, 40)));
-        dc.SetPen(wxPen(wxColour(140, 100, 0), unit));
-        const wxPoint tag[] = {{1 * unit, 4 * unit},
-                               {10 * unit, 4 * unit},
-                               {15 * unit, 8 * unit},
-                               {10 * unit, 12 * unit},
-                               {1 * unit, 12 * unit}};
-        dc.DrawPolygon(5, tag);
-    });
-    draw([](wxDC&) {});
-    return images;
 }
 
 }  // namespace
@@ -128,7 +91,9 @@ CDialogSccFileHistory::CDialogSccFileHistory(wxWindow* parent, CSccFileHistoryRu
     left->Add(m_label, 0, wxEXPAND | wxBOTTOM, 4);
     m_list =
         new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(560, 320)), wxLC_REPORT);
-    m_list->AssignImageList(MakeHistoryImages(this), wxIMAGE_LIST_SMALL);
+    m_list->AssignImageList(MakeHistoryImageList(*this, {HistoryRowImage::pin, HistoryRowImage::tag,
+                                                         HistoryRowImage::blank}),
+                            wxIMAGE_LIST_SMALL);
     for (const char* column : {"Version", "User", "Date", "Action", "Comment"}) {
         m_list->AppendColumn(column);
     }

@@ -1,6 +1,5 @@
 // The web-tool plug-in's history windows, File Details, and the History and Get options.
 
-#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -16,6 +15,7 @@
 #include <algorithm>
 
 #include "client/foundation/ui/DialogButtons.h"
+#include "client/foundation/ui/HistoryImages.h"
 #include "client/foundation/ui/ListSelection.h"
 #include "client/foundation/ui/WindowPlacement.h"
 #include "client/foundation/ui/WxText.h"
@@ -214,13 +214,12 @@ void CHistoryDialogBase::Build(const std::string& heading, const std::vector<con
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
     m_list =
         new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(560, 280)), wxLC_REPORT);
-    auto* imageList = new wxImageList(16, 16, true);
-    const wxSize size(16, 16);
-    imageList->Add(wxArtProvider::GetBitmap(wxART_TICK_MARK, wxART_LIST, size));
-    if (images > 1) {
-        imageList->Add(wxArtProvider::GetBitmap(wxART_HELP_BOOK, wxART_LIST, size));
-    }
-    m_list->AssignImageList(imageList, wxIMAGE_LIST_SMALL);
+    // The pictures the other clients show: the file history's pin (kHistoryRowPinned) and
+    // tag (kHistoryRowLabelled), the project history's tag alone.
+    m_list->AssignImageList(
+        images > 1 ? MakeHistoryImageList(*this, {HistoryRowImage::pin, HistoryRowImage::tag})
+                   : MakeHistoryImageList(*this, {HistoryRowImage::tag}),
+        wxIMAGE_LIST_SMALL);
     int index = 0;
     for (const char* title : columns) {
         m_list->InsertColumn(index++, title);
