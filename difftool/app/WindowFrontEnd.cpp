@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "client/foundation/ui/ProgramIcon.h"
 #include "difftool/app/MainFrame.h"
 #include "difftool/app/WxViewSupport.h"
 #include "platform/OpenGlProbe.h"
@@ -20,7 +21,10 @@ namespace {
 // are the application object's) and can close every window at the end.
 class CSeamwrightWxApp final : public wxApp {
 public:
-    bool OnInit() override { return true; }
+    bool OnInit() override {
+        GiveWindowsProgramIcon(ProgramIcon::seamwright);
+        return true;
+    }
     // Destroys the windows still open and lets the toolkit delete them now.
     void FinishWindows() {
         const std::vector<wxWindow*> windows(wxTopLevelWindows.begin(), wxTopLevelWindows.end());

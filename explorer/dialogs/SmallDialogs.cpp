@@ -20,6 +20,7 @@
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
 #include "client/foundation/ui/WxText.h"
+#include "client/foundation/ui/ProgramIcon.h"
 
 namespace qst {
 namespace {
@@ -204,7 +205,8 @@ CDlgDefaultStyle::CDlgDefaultStyle(wxWindow* parent) : wxDialog(parent, wxID_ANY
     ok->SetDefault();
     top->Add(CreateButtonRow({ok}), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
-    SetIcon(wxArtProvider::GetIcon(wxART_QUESTION, wxART_FRAME_ICON));
+    // The program's icon, as every window of the explorer has.
+    SetIcons(ProgramIconBundle(ProgramIcon::explorer));
     m_ribbon->SetValue(true);
     Bind(
         wxEVT_BUTTON,

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/ProgramIcon.h"
 #include "client/foundation/ui/UiThread.h"
 #include "explorer/dialogs/QuestionDialogs.h"
 #include "explorer/shell/MainFrame.h"
@@ -19,6 +20,7 @@ bool CQuillStoneApp::OnInit() {
     // GTK has read it by now; the programs the explorer starts get the environment it had.
     m_openGlProbeOff.Restore();
     SetAppName("Orvanta Quillstone for VSS");
+    GiveWindowsProgramIcon(ProgramIcon::explorer);
     // A settings file that cannot be read is told once, in a box, whichever thread read it;
     // the explorer goes on with the defaults meanwhile.
     platform::SetRegistryProblemReporter([this](const std::string& message) {

@@ -475,6 +475,39 @@ bool GetWindowScreenRect(unsigned long window, int& x, int& y, int& width, int& 
     return true;
 }
 
+std::vector<std::pair<int, int>> WindowIconSizes(unsigned long window) {
+    std::vector<std::pair<int, int>> sizes;
+    Display* display = OwnDisplay();
+    if (display == nullptr) {
+        return sizes;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0,
+                           1L << 22, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) != Success ||
+        data == nullptr) {
+        return sizes;
+    }
+    // Width, height and width * height pixels, one icon after another; format 32 comes back
+    // as longs.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long at = 0; format == 32 && at + 2 <= items;) {
+        const unsigned long width = values[at];
+        const unsigned long height = values[at + 1];
+        if (width == 0 || height == 0 || at + 2 + width * height > items) {
+            break;
+        }
+        sizes.emplace_back(static_cast<int>(width), static_cast<int>(height));
+        at += 2 + width * height;
+    }
+    XFree(data);
+    return sizes;
+}
+
 bool PopupMenuShown() {
     Display* display = OwnDisplay();
     if (display == nullptr) {

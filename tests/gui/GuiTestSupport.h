@@ -14,6 +14,7 @@ class wxListCtrl;
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class wxWindow;
@@ -117,6 +118,9 @@ bool RequestWindowClose(unsigned long window);
 bool GetWindowSize(unsigned long window, int& width, int& height);
 // The window's place and size on the screen.
 bool GetWindowScreenRect(unsigned long window, int& x, int& y, int& width, int& height);
+// The sizes of the icons a window gives the window manager (_NET_WM_ICON); none when it
+// gives none.
+std::vector<std::pair<int, int>> WindowIconSizes(unsigned long window);
 // Whether any program shows a pop-up menu on the display (the toolkit's menu window:
 // override-redirect, typed as a pop-up menu).
 bool PopupMenuShown();

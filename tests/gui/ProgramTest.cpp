@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,6 +28,17 @@ std::string MappedFiles(int pid) {
     std::stringstream text;
     text << maps.rdbuf();
     return text.str();
+}
+
+// Whether the window shows the program's icon in the sizes a window manager asks for.
+bool WaitForProgramIcon(unsigned long window) {
+    return test::RunEventsUntil([window] {
+        const std::vector<std::pair<int, int>> sizes = test::WindowIconSizes(window);
+        const auto has = [&sizes](int side) {
+            return std::find(sizes.begin(), sizes.end(), std::make_pair(side, side)) != sizes.end();
+        };
+        return has(16) && has(48);
+    });
 }
 
 bool WaitForWindows(const test::SpawnedProgram& program, const std::string& title,
@@ -70,6 +82,9 @@ TEST_F(QuillstoneExplorerProgram, StartsToItsMainWindowAndEndsWhenItCloses) {
     // Connect to Server comes up at once; closing it leaves the window disconnected.
     std::vector<unsigned long> connect;
     ASSERT_TRUE(WaitForWindows(program, "Connect to Server", connect)) << "no Connect to Server";
+    // The main window and its dialogs show the program's icon, not the desktop's blank one.
+    EXPECT_TRUE(WaitForProgramIcon(windows.front())) << "the main window has no icon";
+    EXPECT_TRUE(WaitForProgramIcon(connect.front())) << "Connect to Server has no icon";
     ASSERT_TRUE(test::RequestWindowClose(connect.front()));
     ASSERT_TRUE(test::RequestWindowClose(windows.front()));
     const test::ProgramResult result = program.Wait(30s);
@@ -85,6 +100,7 @@ TEST_F(QuillstoneExplorerProgram, AFreshMachineIsAskedForTheDefaultStyleFirst) {
     std::vector<unsigned long> windows;
     ASSERT_TRUE(WaitForWindows(program, "Default Style", windows))
         << "no first-run question: " << program.Wait(1s).err;
+    EXPECT_TRUE(WaitForProgramIcon(windows.front())) << "the first-run question has no icon";
     // Closing the question leaves the ribbon, and the main window follows.
     ASSERT_TRUE(test::RequestWindowClose(windows.front()));
     std::vector<unsigned long> frames;

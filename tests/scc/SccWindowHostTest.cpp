@@ -113,6 +113,30 @@ public:
         return 0;
     }
 
+    // Whether the window gives the window manager an icon (_NET_WM_ICON), waiting up to the
+    // time: the toolkit may set it as the window shows.
+    bool WaitForIcon(Window window, std::chrono::milliseconds time) {
+        const Atom icon = XInternAtom(m_display, "_NET_WM_ICON", False);
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < end) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(m_display, window, icon, 0, 2, False, XA_CARDINAL, &type,
+                                   &format, &items, &after, &data) == Success &&
+                data != nullptr) {
+                XFree(data);
+                if (items == 2) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
     // Puts the pointer over the window (without a window manager, keys go where it is)
     // and types the keys, each with the modifier held when one is given.
     void Type(Window window, const std::vector<std::pair<KeySym, KeySym>>& keys) {
@@ -254,11 +278,14 @@ TEST_F(SccWindowHostTest, TheCheckOutOptionsDialogShowsInAHostWithoutTheToolkit)
     DisplayUser user;
     ASSERT_TRUE(user.Connected()) << "no X display";
     bool shown = false;
+    bool withIcon = false;
     // The user ticks "Don't get local copy" (Alt+D) and presses Return for OK.
     std::thread player([&] {
         const Window dialog = user.WaitForWindow("Advanced Check Out Options", 20s);
         shown = dialog != 0;
         if (shown) {
+            // The library's windows show the product's icon.
+            withIcon = user.WaitForIcon(dialog, 5s);
             user.Type(dialog, {{XK_Alt_L, XK_d}, {NoSymbol, XK_Return}});
         }
     });
@@ -266,6 +293,7 @@ TEST_F(SccWindowHostTest, TheCheckOutOptionsDialogShowsInAHostWithoutTheToolkit)
     const SCCRTN result = m_options(m_context, nullptr, SCC_COMMAND_CHECKOUT, &options);
     player.join();
     EXPECT_TRUE(shown);
+    EXPECT_TRUE(withIcon);
     EXPECT_EQ(result, SCC_OK);
     ASSERT_NE(options, nullptr);
     const auto* words = static_cast<const std::int32_t*>(options);

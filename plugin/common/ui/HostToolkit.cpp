@@ -9,14 +9,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "client/foundation/ui/ProgramIcon.h"
+
 namespace qst {
 namespace {
 
 // The application object of a library inside a host: nothing runs a main loop; the
-// library's dialogs run their own modal loops.
+// library's dialogs run their own modal loops. Every window of this toolkit is the library's,
+// and shows the product's icon.
 class CPluginApp final : public wxApp {
 public:
-    bool OnInit() override { return true; }
+    bool OnInit() override {
+        GiveWindowsProgramIcon(ProgramIcon::explorer);
+        return true;
+    }
 };
 
 std::atomic<bool> g_started{false};
