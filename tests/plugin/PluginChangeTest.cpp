@@ -434,9 +434,11 @@ TEST_F(PluginChangeTest, UndoQuestionsAndCancel) {
         {"changed: no, yes", "$/P", true, {{3, 0}, {2, 0}}, 0, 1},
         {"changed: yes, cancel", "$/P", true, {{2, 0}, {0, 0}}, kStatusCanceledByUser, 0},
         {"by others: yes for all, then changed for all", "$/P", false, {{2, 1}, {2, 1}}, 0, 2},
-        {"by others: cancel", "$/P", false, {{0, 0}}, kStatusCanceledByUser, 0},
+        // Cancel at a file checked out by others or elsewhere ends the examination and undoes
+        // what was accepted before it: here nothing, and the run still completes.
+        {"by others: cancel", "$/P", false, {{0, 0}}, 0, 0},
         {"elsewhere: no for all", "$/Q", true, {{3, 1}}, 0, 0},
-        {"elsewhere: cancel", "$/Q", true, {{0, 0}}, kStatusCanceledByUser, 0},
+        {"elsewhere: cancel", "$/Q", true, {{0, 0}}, 0, 0},
         {"nobody has it", "", false, {}, 0, 0},
     };
     for (const Case& c : cases) {
