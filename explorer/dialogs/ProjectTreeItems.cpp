@@ -6,24 +6,11 @@
 
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/ui/ProjectNameData.h"
 #include "client/foundation/ui/WxText.h"
 #include "explorer/shell/rules/ProjectTree.h"
 
 namespace qst {
-namespace {
-
-// The project's name as the server gave it. The label shows it, but a name that is not
-// UTF-8 shows in another form, from which its bytes cannot be had back.
-class CProjectName final : public wxTreeItemData {
-public:
-    explicit CProjectName(std::string name) : m_name(std::move(name)) {}
-    const std::string& Name() const { return m_name; }
-
-private:
-    std::string m_name;
-};
-
-}  // namespace
 
 TreeItemId ToTreeItem(const wxTreeItemId& id) {
     return reinterpret_cast<TreeItemId>(id.GetID());

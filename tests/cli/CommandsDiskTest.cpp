@@ -22,6 +22,7 @@
 
 #include "tests/cli/CommandsTestSupport.h"
 #include "tests/support/FailingDisk.h"
+#include "tests/support/SpawnedProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace qst {
@@ -140,27 +141,6 @@ TEST(CommandsDisk, AGetOnAFullFileSystemLeavesTheOldCopyAsItWas) {
         [&] { disk.Empty(); }, "There is not enough space on the disk");
 }
 
-// A child that waits until the object goes: a live process whose id a name may carry.
-class CLiveProcess {
-public:
-    CLiveProcess() : m_pid(fork()) {
-        if (m_pid == 0) {
-            pause();
-            _exit(0);
-        }
-    }
-    ~CLiveProcess() {
-        kill(m_pid, SIGKILL);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-    }
-    CLiveProcess(const CLiveProcess&) = delete;
-    CLiveProcess& operator=(const CLiveProcess&) = delete;
-    pid_t Pid() const { return m_pid; }
-
-private:
-    pid_t m_pid;
-};
 
 // The folders below the settings whose names carry the process id.
 std::vector<std::string> FoldersOf(pid_t pid) {
@@ -193,7 +173,7 @@ TEST(CommandsDisk, WhatARunKilledDuringAGetLeftIsRemovedByTheNextAndNothingElse)
 
     // What a kill during the write of the working copy leaves, and what must stay: a file
     // of a run that still goes on, and the user's own files.
-    const CLiveProcess live;
+    const test::CLiveProcess live;
     const std::string partial = ".big.bin.~qst~" + std::to_string(pid) + "~Ab12Cd";
     const std::set<std::string> kept = {".big.bin.~qst~" + std::to_string(live.Pid()) + "~Ab12Cd",
                                         ".notes.~qst~draft", "notes.txt"};

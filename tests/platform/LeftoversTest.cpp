@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/DiskFile.h"
+#include "tests/support/SpawnedProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace qst::platform {
@@ -29,27 +30,6 @@ pid_t EndedProcess() {
     return child;
 }
 
-// A child that runs until the object goes.
-class CLiveProcess {
-public:
-    CLiveProcess() : m_pid(fork()) {
-        if (m_pid == 0) {
-            pause();
-            _exit(0);
-        }
-    }
-    ~CLiveProcess() {
-        kill(m_pid, SIGKILL);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-    }
-    CLiveProcess(const CLiveProcess&) = delete;
-    CLiveProcess& operator=(const CLiveProcess&) = delete;
-    pid_t Pid() const { return m_pid; }
-
-private:
-    pid_t m_pid;
-};
 
 std::set<std::string> NamesIn(const std::string& folder) {
     std::set<std::string> names;
@@ -98,7 +78,7 @@ TEST(Leftovers, NamesParseOnlyInTheirOwnForm) {
 
 TEST(Leftovers, OnlyEntriesOfEndedProcessesThatNobodyHoldsAreRemoved) {
     const pid_t ended = EndedProcess();
-    const CLiveProcess live;
+    const test::CLiveProcess live;
     const std::string dead = std::to_string(ended);
     test::TempDir dir;
     // What a killed writer left, and what must stay.

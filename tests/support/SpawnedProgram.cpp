@@ -182,4 +182,17 @@ ProgramResult Spawn(const std::vector<std::string>& args, const std::string& fol
     return program.Wait(kNoTimeLimit);
 }
 
+CLiveProcess::CLiveProcess() : m_pid(fork()) {
+    if (m_pid == 0) {
+        pause();
+        _exit(0);
+    }
+}
+
+CLiveProcess::~CLiveProcess() {
+    kill(m_pid, SIGKILL);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+}
+
 }  // namespace qst::test

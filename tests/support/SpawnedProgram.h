@@ -37,6 +37,19 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& args);
 // Waits for the child within the time; kills it when the time is up.
 void WaitChild(pid_t pid, std::chrono::milliseconds timeout, ProgramResult& result);
 
+// A child that waits until the object goes: a live process whose id a test can hand out.
+class CLiveProcess {
+public:
+    CLiveProcess();
+    ~CLiveProcess();
+    CLiveProcess(const CLiveProcess&) = delete;
+    CLiveProcess& operator=(const CLiveProcess&) = delete;
+    pid_t Pid() const { return m_pid; }
+
+private:
+    pid_t m_pid;
+};
+
 class SpawnedProgram {
 public:
     // Standard input is a pipe the test writes and closes, else the input file, else

@@ -3,21 +3,11 @@
 #include <wx/artprov.h>
 #include <wx/imaglist.h>
 
+#include "client/foundation/ui/ProjectNameData.h"
 #include "client/foundation/ui/WxText.h"
 
 namespace qst {
 namespace {
-
-// The project's name as the server gave it. The label shows it, but a name that is not
-// UTF-8 shows in another form, from which its bytes cannot be had back.
-class CProjectName final : public wxTreeItemData {
-public:
-    explicit CProjectName(std::string name) : m_name(std::move(name)) {}
-    const std::string& Name() const { return m_name; }
-
-private:
-    std::string m_name;
-};
 
 wxTreeItemId IdOf(TreeControlItemId item) {
     return wxTreeItemId(const_cast<void*>(item));
