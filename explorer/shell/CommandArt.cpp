@@ -2,6 +2,7 @@
 
 #include <wx/artprov.h>
 #include <wx/dcmemory.h>
+#include <wx/image.h>
 
 #include "explorer/shell/rules/ShellCommands.h"
 
@@ -133,6 +134,25 @@ wxBitmap CommandBitmap(int command, const wxSize& size) {
         }
     }
     return Badge(command, size);
+}
+
+wxBitmap DisabledCommandBitmap(const wxBitmap& bitmap) {
+    wxImage image = bitmap.ConvertToImage().ConvertToGreyscale();
+    if (!image.HasAlpha()) {
+        image.InitAlpha();
+    }
+    // A third of the picture's strength over the background, and lighter.
+    unsigned char* alpha = image.GetAlpha();
+    unsigned char* rgb = image.GetData();
+    const int pixels = image.GetWidth() * image.GetHeight();
+    for (int at = 0; at < pixels; ++at) {
+        alpha[at] = static_cast<unsigned char>(alpha[at] / 3);
+        for (int channel = 0; channel < 3; ++channel) {
+            unsigned char& value = rgb[3 * at + channel];
+            value = static_cast<unsigned char>(value + (255 - value) / 2);
+        }
+    }
+    return wxBitmap(image);
 }
 
 namespace {

@@ -46,11 +46,10 @@ wxMenu* BuildMenu(const MenuInfo& info) {
         if (command == nullptr) {
             continue;
         }
-        // Radio items are checked by the update handlers, not grouped by the menu, so
-        // each is a check item that looks like one.
-        const wxItemKind kind =
-            command->kind == CommandKind::radio ? wxITEM_CHECK : ItemKindOf(command->kind);
-        menu->Append(WxIdOfCommand(id), WxText(command->menuText), WxText(command->prompt), kind);
+        // Items of which one only can be chosen (the styles, the colours) are radio items,
+        // grouped by the separators between them; the update handlers tick the chosen one.
+        menu->Append(WxIdOfCommand(id), WxText(command->menuText), WxText(command->prompt),
+                     ItemKindOf(command->kind));
     }
     return menu;
 }
@@ -92,8 +91,12 @@ void CMainFrame::CreateClassicBars() {
             continue;
         }
         const CommandInfo* command = FindCommand(id);
-        m_toolbar->AddTool(WxIdOfCommand(id), WxText(CommandCaption(id)), CommandBitmap(id, size),
-                           WxText(command->tooltip), ItemKindOf(command->kind));
+        // The theme's pictures are often grey already, and GTK draws a picture the same
+        // whether its tool can be used or not: a grey tool gets a faded picture of its own.
+        const wxBitmap bitmap = CommandBitmap(id, size);
+        m_toolbar->AddTool(WxIdOfCommand(id), WxText(CommandCaption(id)), bitmap,
+                           DisabledCommandBitmap(bitmap), ItemKindOf(command->kind),
+                           WxText(command->tooltip));
     }
     m_toolbar->Realize();
     if (!ToolbarShownInLayout(m_profile.LoadCommandBarLayout(kClassicBarsSection))) {

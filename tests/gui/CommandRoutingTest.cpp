@@ -12,6 +12,7 @@
 // After the manager, which it needs declared.
 #include <wx/aui/dockart.h>
 #include <wx/checklst.h>
+#include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -20,6 +21,7 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -572,6 +574,93 @@ TEST_F(CommandRouting, TabGoesBetweenThePanesAndTextFieldsKeepTheirKeys) {
     EXPECT_EQ(ran, std::vector<int>{kDelete});
 }
 
+// The Styles menu offers the styles and the colours as radio items, one chosen in each group:
+// choosing another with the keyboard leaves it the only one ticked.
+TEST_F(CommandRouting, TheStylesAreRadioItemsOneOfWhichIsChosen) {
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(false));
+    wxMenuBar& bar = *frame->GetMenuBar();
+    wxMenu& styles = *bar.GetMenu(static_cast<size_t>(bar.FindMenu("Styles")));
+    const auto ticked = [&] {
+        styles.UpdateUI(frame);
+        std::vector<std::string> shown;
+        for (const wxMenuItem* item : styles.GetMenuItems()) {
+            if (item->IsCheckable() && item->IsChecked()) {
+                shown.push_back(item->GetItemLabelText().utf8_string());
+            }
+        }
+        return shown;
+    };
+    for (const wxMenuItem* item : styles.GetMenuItems()) {
+        if (!item->IsSeparator() && CommandOfWxId(item->GetId()) != kRightToLeft) {
+            EXPECT_TRUE(item->IsRadio()) << item->GetItemLabelText();
+        }
+    }
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"SourceSafe", "Blue"}));
+
+    // Alt+Y opens the menu, W chooses WinXP; then Alt+Y and Q (Aqua).
+    wxUIActionSimulator keyboard;
+    const wxPoint over = Tree().GetScreenRect().GetPosition() + wxPoint(40, 40);
+    keyboard.MouseMove(over);
+    ASSERT_TRUE(test::RunEventsUntil([&] { return wxGetMousePosition() == over; }));
+    Tree().SetFocus();
+    test::RunPendingEvents();
+    keyboard.Char('y', wxMOD_ALT);
+    ASSERT_TRUE(test::RunEventsUntil([] { return test::PopupMenuShown(); })) << "no Styles menu";
+    keyboard.Char('w');
+    EXPECT_TRUE(test::RunEventsUntil([&] { return frame->Style().styleIndex == 1; }))
+        << "WinXP was not chosen";
+    EXPECT_TRUE(test::RunEventsUntil([] { return !test::PopupMenuShown(); }));
+    keyboard.Char('y', wxMOD_ALT);
+    ASSERT_TRUE(test::RunEventsUntil([] { return test::PopupMenuShown(); })) << "no Styles menu";
+    keyboard.Char('q');
+    EXPECT_TRUE(test::RunEventsUntil([&] { return frame->Style().colourCommand == kColourAqua; }))
+        << "Aqua was not chosen";
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"WinXP", "Aqua"}));
+}
+
+// How far a picture stands out from the background: each pixel's distance in brightness from
+// it, weighted by how opaque the pixel is, summed.
+double InkOf(const wxBitmap& bitmap, const wxColour& background) {
+    wxImage image = bitmap.ConvertToImage();
+    const auto brightness = [](int red, int green, int blue) {
+        return 0.299 * red + 0.587 * green + 0.114 * blue;
+    };
+    const double ground = brightness(background.Red(), background.Green(), background.Blue());
+    double ink = 0;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const double opacity = image.HasAlpha() ? image.GetAlpha(x, y) / 255.0 : 1.0;
+            const double shade =
+                brightness(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+            ink += opacity * std::abs(shade - ground);
+        }
+    }
+    return ink;
+}
+
+// GTK draws a tool's own picture alike whether it can be used or not, and the theme's pictures
+// are often grey already: each tool carries a faded picture for when it is grey, and the
+// toolbar shows it while the command cannot run.
+TEST_F(CommandRouting, AGreyToolShowsAFadedPictureOfItsOwn) {
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(false));
+    wxToolBar& toolbar = *frame->GetStandardToolbar();
+    const wxColour background = toolbar.GetBackgroundColour();
+    for (const wxToolBarToolBase* tool : test::ToolbarTools(toolbar)) {
+        SCOPED_TRACE(tool->GetLabel().utf8_string());
+        ASSERT_TRUE(tool->GetDisabledBitmap().IsOk());
+        EXPECT_EQ(tool->GetDisabledBitmap().GetSize(), tool->GetNormalBitmap().GetSize());
+        const double shown = InkOf(tool->GetNormalBitmap(), background);
+        EXPECT_GT(shown, 0);
+        EXPECT_LT(InkOf(tool->GetDisabledBitmap(), background), shown / 2);
+    }
+    // Logged out, Get cannot run and its tool is grey; Help can.
+    const wxToolBarToolBase* get = test::FindToolOf(*frame, kGetLatestVersion);
+    const wxToolBarToolBase* help = test::FindToolOf(*frame, kHelpContents);
+    ASSERT_NE(get, nullptr);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return !get->IsEnabled() && help->IsEnabled(); }));
+}
+
 // What the user sees of a command now: its menu item as the menu opens, its tool and its ribbon
 // button as the idle pass leaves them.
 struct Shown {
@@ -601,23 +690,24 @@ void ExpectRibbon(CMainFrame& frame, const std::vector<Shown>& rows, const char*
             test::FindRibbonButtonOf(frame, row.command);
         ASSERT_TRUE(button.has_value());
         frame.GetRibbon()->SetActivePage(button->page);
-        EXPECT_TRUE(test::RunEventsUntil(
-            [&] { return button->bar->IsButtonEnabled(button->id) == row.enabled; }))
-            << "the ribbon button";
+        EXPECT_TRUE(test::RunEventsUntil([&] {
+            return button->bar->IsButtonEnabled(button->id) == row.enabled;
+        })) << "the ribbon button";
     }
 }
 
 // The rows of the enabling table the tests look at: logged out; the root chosen in the tree
 // (Delete grey), another project; and while an operation runs.
-const std::vector<Shown> kLoggedOut = {{kConnectToServer, true}, {kAbout, true},
-                                       {kHelpContents, true},    {kGetLatestVersion, false},
-                                       {kRefresh, false},        {kDelete, false},
-                                       {kStopOperation, false}};
-const std::vector<Shown> kRootChosen = {{kDelete, false}, {kGetLatestVersion, true},
-                                        {kCheckIn, true}, {kStopOperation, false}};
+const std::vector<Shown> kLoggedOut = {
+    {kConnectToServer, true}, {kAbout, true},   {kHelpContents, true},  {kGetLatestVersion, false},
+    {kRefresh, false},        {kDelete, false}, {kStopOperation, false}};
+const std::vector<Shown> kRootChosen = {
+    {kDelete, false}, {kGetLatestVersion, true}, {kCheckIn, true}, {kStopOperation, false}};
 const std::vector<Shown> kProjectChosen = {{kDelete, true}, {kGetLatestVersion, true}};
-const std::vector<Shown> kRunning = {{kStopOperation, true},    {kConnectToServer, false},
-                                     {kGetLatestVersion, false}, {kDelete, false},
+const std::vector<Shown> kRunning = {{kStopOperation, true},
+                                     {kConnectToServer, false},
+                                     {kGetLatestVersion, false},
+                                     {kDelete, false},
                                      {kAbout, false}};
 
 TEST_F(CommandRouting, TheEnablingShowsOnTheMenusAndTools) {
