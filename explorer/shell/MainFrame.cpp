@@ -163,6 +163,18 @@ void CMainFrame::CreateClientArea() {
     m_outputView = new CQSTRichEditView(m_dock);
 }
 
+bool CMainFrame::Show(bool show) {
+    const bool changed = wxFrame::Show(show);
+    if (show && !m_floatingHeldBack.empty()) {
+        for (const std::string& name : m_floatingHeldBack) {
+            m_panes->GetPane(WxText(name)).Show();
+        }
+        m_floatingHeldBack.clear();
+        m_panes->Update();
+    }
+    return changed;
+}
+
 void CMainFrame::RestoreLayout() {
     m_panes->AddPane(m_listView,
                      wxAuiPaneInfo().Name(kFileListPaneName).CenterPane().PaneBorder(false));
@@ -190,6 +202,15 @@ void CMainFrame::RestoreLayout() {
         // The tree pane can be neither closed nor hidden, whatever a layout says.
         m_panes->GetPane(kProjectTreePaneName).Show().CloseButton(false);
         m_panes->GetPane(kFileListPaneName).Show();
+    }
+    // A floating pane is a small window of the frame's: shown before the frame, it is stacked
+    // under it by the window manager, out of sight.
+    wxAuiPaneInfoArray& panes = m_panes->GetAllPanes();
+    for (std::size_t index = 0; index < panes.GetCount(); ++index) {
+        if (panes[index].IsFloating() && panes[index].IsShown()) {
+            panes[index].Hide();
+            m_floatingHeldBack.push_back(panes[index].name.utf8_string());
+        }
     }
     m_panes->Update();
 
@@ -372,6 +393,10 @@ void CMainFrame::SaveLayouts() {
     }
     m_profile.SaveCommandBarLayout(m_ribbonAtCreation ? kRibbonBarsSection : kClassicBarsSection,
                                    bars, error);
+    // Panes held back by a frame never shown are kept as they were.
+    for (const std::string& name : m_floatingHeldBack) {
+        m_panes->GetPane(WxText(name)).Show();
+    }
     m_profile.SavePaneLayout(m_panes->SavePerspective().utf8_string(), error);
 }
 

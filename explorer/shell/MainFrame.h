@@ -46,6 +46,8 @@ public:
     // window at the saved place (not shown yet).
     CMainFrame();
     ~CMainFrame() override;
+    // Shows the floating panes of the saved layout after the frame itself.
+    bool Show(bool show = true) override;
 
     // The explorer's state and work apart from the windows.
     CExplorerController& Controller() { return *m_controller; }
@@ -181,6 +183,8 @@ private:
     bool m_progressShown = false;
     bool m_shiftedCommand = false;
     std::vector<std::string> m_paneTexts;
+    // The floating panes of the saved layout, shown once the frame is.
+    std::vector<std::string> m_floatingHeldBack;
 
     // Windows (owned by wx as children).
     wxPanel* m_client = nullptr;

@@ -5,6 +5,7 @@
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/ProgramIcon.h"
 #include "client/foundation/ui/UiThread.h"
+#include "client/foundation/ui/WindowPlacement.h"
 #include "explorer/dialogs/QuestionDialogs.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/rules/ShellCommands.h"
@@ -39,6 +40,9 @@ bool CQuillStoneApp::OnInit() {
     }
     m_frame->Show();
     m_frame->Update();
+    if (m_frame->IsMaximisedAtStart()) {
+        WaitUntilMaximised(*m_frame);
+    }
     // The connect dialog runs to its end before the event loop starts.
     m_frame->RunCommand(cmd::kConnectToServer);
     return true;

@@ -19,4 +19,10 @@ void RestorePlacement(wxTopLevelWindow& window, const wxRect& stored);
 // size; wx fits the frame around it when the window manager tells it.
 void ReadyFirstShowing(wxTopLevelWindow& window);
 
+// Handles events until the window manager has maximised a window just shown maximised, for a
+// few seconds at most: it does so only once the window is on the screen, and a dialog opened
+// over the window before that is centred on the window's earlier place. Returns at once when no
+// window manager that maximises windows runs.
+void WaitUntilMaximised(wxTopLevelWindow& window);
+
 }  // namespace qst
