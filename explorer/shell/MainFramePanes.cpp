@@ -1,13 +1,19 @@
-// The docking panes' own menu: a right click on a docked pane's caption offers Floating,
-// Dockable, Auto Hide and Hide (PaneMenuEntries decides what shows). And the Customize sheet,
-// whose Toolbars page shows or hides the "Standard" toolbar.
+// The docking panes' own menu: a right click on a pane's caption, docked or floating, offers
+// Floating, Dockable, Auto Hide and Hide (PaneMenuEntries decides what shows); a double click on
+// a floating pane's caption docks it again. And the Customize sheet, whose Toolbars page shows
+// or hides the "Standard" toolbar.
 
+#include <gtk/gtk.h>
 #include <wx/aui/framemanager.h>
-// After the manager, which it needs declared.
+// After the manager, which they need declared.
 #include <wx/aui/dockart.h>
+#include <wx/aui/floatpane.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/toolbar.h>
+
+#include <functional>
+#include <utility>
 
 #include "client/foundation/ui/WxText.h"
 #include "explorer/shell/CommandArt.h"
@@ -17,8 +23,96 @@
 
 namespace qst {
 
+namespace {
+
+// What a click on a floating pane's caption asks for.
+enum class CaptionClick { menu, dock };
+using CaptionClickHandler =
+    std::function<void(const wxString& paneName, CaptionClick click, const wxPoint& at)>;
+
+// A floating pane's small window. The toolkit draws its caption itself and gives the program no
+// mouse event on it, so the clicks are taken from GTK before the toolkit's own handler (which
+// starts a move on any press there).
+class CFloatingPaneFrame final : public wxAuiFloatingFrame {
+public:
+    CFloatingPaneFrame(wxWindow* parent, wxAuiManager* owner, const wxAuiPaneInfo& pane,
+                       CaptionClickHandler onClick)
+        : wxAuiFloatingFrame(parent, owner, pane),
+          m_pane(pane.name),
+          m_onClick(std::move(onClick)) {
+        // The box inside the window takes the presses on the caption.
+        m_captionBox = gtk_bin_get_child(GTK_BIN(m_widget));
+        if (m_captionBox != nullptr) {
+            g_signal_connect(m_captionBox, "event", G_CALLBACK(&CFloatingPaneFrame::OnGtkEvent),
+                             this);
+        }
+    }
+    ~CFloatingPaneFrame() override {
+        if (m_captionBox != nullptr) {
+            g_signal_handlers_disconnect_by_data(m_captionBox, this);
+        }
+    }
+
+private:
+    static gboolean OnGtkEvent(GtkWidget* widget, GdkEvent* event, gpointer data) {
+        auto* self = static_cast<CFloatingPaneFrame*>(data);
+        if (event->type != GDK_BUTTON_PRESS && event->type != GDK_2BUTTON_PRESS) {
+            return FALSE;
+        }
+        const GdkEventButton& press = event->button;
+        if (press.window != gtk_widget_get_window(widget) ||
+            press.y >= self->m_miniEdge + self->m_miniTitle) {
+            return FALSE;
+        }
+        CaptionClick click;
+        if (press.button == 3 && event->type == GDK_BUTTON_PRESS) {
+            click = CaptionClick::menu;
+        } else if (press.button == 1 && event->type == GDK_2BUTTON_PRESS) {
+            click = CaptionClick::dock;
+        } else {
+            return FALSE;
+        }
+        // After the press: docking destroys this window, the menu runs a loop of its own.
+        const wxPoint at(static_cast<int>(press.x), static_cast<int>(press.y));
+        self->CallAfter([self, click, at] { self->m_onClick(self->m_pane, click, at); });
+        return TRUE;
+    }
+
+    wxString m_pane;
+    CaptionClickHandler m_onClick;
+    GtkWidget* m_captionBox = nullptr;
+};
+
+class CPaneManager final : public wxAuiManager {
+public:
+    CPaneManager(wxWindow& managed, CaptionClickHandler onClick)
+        : wxAuiManager(&managed, wxAUI_MGR_DEFAULT), m_onClick(std::move(onClick)) {}
+
+    wxAuiFloatingFrame* CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane) override {
+        return new CFloatingPaneFrame(parent, this, pane, m_onClick);
+    }
+
+private:
+    CaptionClickHandler m_onClick;
+};
+
+}  // namespace
+
 std::unique_ptr<wxAuiManager> CMainFrame::MakePaneManager(wxWindow& managed) {
-    auto manager = std::make_unique<wxAuiManager>(&managed, wxAUI_MGR_DEFAULT);
+    auto manager = std::make_unique<CPaneManager>(
+        managed, [this](const wxString& name, CaptionClick click, const wxPoint& at) {
+            wxAuiPaneInfo& pane = m_panes->GetPane(name);
+            if (!pane.IsOk() || !pane.IsFloating() || pane.frame == nullptr) {
+                return;
+            }
+            if (click == CaptionClick::menu) {
+                ShowPaneMenu(name, *pane.frame, at);
+            } else if (pane.IsDockable()) {
+                // Back to the dock it left, as a docked pane's double click floats it.
+                pane.Dock();
+                m_panes->Update();
+            }
+        });
     managed.Bind(wxEVT_RIGHT_DOWN, &CMainFrame::OnDockRightDown, this);
     return manager;
 }
@@ -67,6 +161,13 @@ void CMainFrame::ShowPaneMenu(const wxString& paneName, wxWindow& over, const wx
     }
     const PaneMenuAction action = PaneMenuActionOf(CommandOfWxId(chosen), facts);
     if (action.floatPane) {
+        if (pane.IsDocked()) {
+            // It floats where it was docked, at its size there, not at the screen's corner.
+            const int caption = m_panes->GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
+            const wxRect docked = pane.window->GetScreenRect();
+            pane.FloatingPosition(docked.GetPosition() - wxPoint(0, caption))
+                .FloatingSize(docked.GetSize() + wxSize(0, caption));
+        }
         pane.Float();
     }
     if (action.noDocking) {

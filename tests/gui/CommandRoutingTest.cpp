@@ -403,8 +403,8 @@ int EntryId(wxMenu& menu, const std::string& label) {
     return 0;
 }
 
-// A right click on a docked pane's caption opens its menu; the chooser stands in for the
-// user's pick and notes the menu as it showed.
+// A right click on a pane's caption, docked or floating, opens its menu; the chooser stands in
+// for the user's pick and notes the menu as it showed.
 TEST_F(CommandRouting, PaneCaptionsOpenThePaneMenu) {
     ASSERT_NO_FATAL_FAILURE(OpenWindow(false));
     std::vector<std::string> shown;
@@ -446,10 +446,40 @@ TEST_F(CommandRouting, PaneCaptionsOpenThePaneMenu) {
     ASSERT_TRUE(test::ChooseMenuItem(*frame, kViewOutput));
     ASSERT_TRUE(panes.GetPane(kOutputPaneName).IsShown());
     test::RunPendingEvents();
+    const wxRect docked = panes.GetPane(kOutputPaneName).window->GetScreenRect();
     rightClickCaption(kOutputPaneName, "&Floating");
-    EXPECT_TRUE(panes.GetPane(kOutputPaneName).IsFloating());
-    // It can be dragged back to a dock.
-    EXPECT_TRUE(panes.GetPane(kOutputPaneName).IsDockable());
+    wxAuiPaneInfo& output = panes.GetPane(kOutputPaneName);
+    ASSERT_TRUE(output.IsFloating());
+    EXPECT_TRUE(output.IsDockable());
+    ASSERT_NE(output.frame, nullptr);
+    ASSERT_TRUE(test::WaitUntilReady(*output.frame));
+    // It floats where it was docked, at its size there, not over the menus at the corner.
+    const wxRect floating = output.window->GetScreenRect();
+    EXPECT_NEAR(floating.GetLeft(), docked.GetLeft(), 12);
+    EXPECT_NEAR(floating.GetTop(), docked.GetTop(), 12);
+    EXPECT_NEAR(floating.GetWidth(), docked.GetWidth(), 12);
+    EXPECT_GT(output.frame->GetScreenRect().GetTop(),
+              frame->GetMenuBar()->GetScreenRect().GetBottom());
+
+    // Its caption, which the toolkit draws, opens the same menu and, double-clicked, docks it
+    // back where it was.
+    const wxPoint caption((floating.GetLeft() + floating.GetRight()) / 2,
+                          (output.frame->GetScreenRect().GetTop() + floating.GetTop()) / 2);
+    shown.clear();
+    pick = "";
+    mouse.MouseMove(caption);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return wxGetMousePosition() == caption; }));
+    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return !shown.empty(); }))
+        << "no menu from the floating caption";
+    EXPECT_EQ(shown, (V{"&Floating", "Doc&kable*", "&Auto Hide-", "&Hide"}));
+    test::RunPendingEvents();
+    mouse.MouseDblClick();
+    EXPECT_TRUE(test::RunEventsUntil([&] {
+        return panes.GetPane(kOutputPaneName).IsDocked() &&
+               panes.GetPane(kOutputPaneName).frame == nullptr;
+    })) << "a double click on the floating caption did not dock the pane";
+    EXPECT_EQ(panes.GetPane(kOutputPaneName).dock_direction, wxAUI_DOCK_BOTTOM);
 }
 
 // Tools > Customize, or its ribbon button, opens the sheet; its Toolbars page hides and shows
