@@ -2,6 +2,7 @@
 
 #include "tests/gui/GuiTestSupport.h"
 
+#include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -192,17 +193,22 @@ private:
         }
     }
 
-    // A dialog under its owner cannot be seen, and a modal one leaves the program looking
-    // dead.
+    // A dialog under its owner or under the program's main window cannot be seen, and a
+    // modal one leaves the program looking dead. A dialog owned by another window (a floating
+    // pane, a second frame) may lie above that owner and still behind the main window.
     void CheckStacking(wxDialog& dialog) {
-        wxWindow* owner = OwnerOf(dialog);
-        if (owner == nullptr) {
+        const int place = StackingPlace(XWindowOf(dialog));
+        if (place < 0) {
             return;
         }
-        const int place = StackingPlace(XWindowOf(dialog));
-        const int ownerPlace = StackingPlace(XWindowOf(*owner));
-        if (place >= 0 && ownerPlace >= 0 && place < ownerPlace) {
+        wxWindow* owner = OwnerOf(dialog);
+        if (owner != nullptr && StackingPlace(XWindowOf(*owner)) > place) {
             Fault(dialog, "behind its owner " + Describe(*owner));
+        }
+        wxWindow* main = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+        if (main != nullptr && main != owner && main != &dialog && main->IsShownOnScreen() &&
+            StackingPlace(XWindowOf(*main)) > place) {
+            Fault(dialog, "behind the main window " + Describe(*main));
         }
     }
 

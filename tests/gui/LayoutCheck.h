@@ -4,9 +4,9 @@
 // client area, no two visible siblings overlapping, buttons, check boxes, radio buttons and
 // fields at least their best height, no label or column header cut, date, size and user
 // columns as wide as their widest cell, dialogs centred on their owner (or the screen), on
-// the screen, above their owner and never below their best size, and dialog buttons in the
-// platform's order through the standard button sizer. Run on a ready window
-// (WaitUntilReady), since GTK sizes controls only once a window is on screen.
+// the screen, above their owner and the program's main window and never below their best
+// size, and dialog buttons in the platform's order through the standard button sizer. Run on
+// a ready window (WaitUntilReady), since GTK sizes controls only once a window is on screen.
 
 #include <string>
 #include <vector>

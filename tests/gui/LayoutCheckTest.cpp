@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -192,6 +193,39 @@ TEST(LayoutCheck, ReadinessWaitFailsClearlyForAHiddenWindow) {
 TEST(LayoutCheck, ToolkitWarningFailsTheTest) {
     EXPECT_NONFATAL_FAILURE(g_warning("a negative size was asked of a widget"),
                             "the toolkit printed a");
+}
+
+// A dialog owned by a second frame lies above that frame, yet the main window brought
+// forward covers it: as a dialog owned by a floating pane can open behind the main window.
+TEST(LayoutCheck, FindsADialogBehindTheMainWindow) {
+    if (!test::WindowManagerRuns()) {
+        GTEST_SKIP() << "only a window manager stacks windows";
+    }
+    const auto destroy = [](wxWindow* window) { window->Destroy(); };
+    // The first top-level window is the program's main window.
+    std::unique_ptr<wxFrame, decltype(destroy)> main(
+        new wxFrame(nullptr, wxID_ANY, "Main", wxPoint(60, 80), wxSize(900, 700)), destroy);
+    std::unique_ptr<wxFrame, decltype(destroy)> second(
+        new wxFrame(nullptr, wxID_ANY, "Second", wxPoint(300, 300), wxSize(600, 500)), destroy);
+    main->Show();
+    second->Show();
+    ASSERT_TRUE(test::WaitUntilReady(*main));
+    ASSERT_TRUE(test::WaitUntilReady(*second));
+    wxDialog dialog(second.get(), wxID_ANY, "Owned", wxDefaultPosition, wxSize(300, 200));
+    dialog.CentreOnParent();
+    dialog.Show();
+    ASSERT_TRUE(test::WaitUntilReady(dialog));
+    const auto behind = testing::Contains(testing::HasSubstr("behind"));
+    EXPECT_THAT(test::FindLayoutFaults(dialog), testing::Not(behind));
+
+    // The program brings its main window forward, as when the user clicks it.
+    main->Raise();
+    ASSERT_TRUE(test::RunEventsUntil([&] {
+        return test::StackingPlace(test::XWindowOf(*main)) >
+               test::StackingPlace(test::XWindowOf(dialog));
+    }));
+    EXPECT_THAT(test::FindLayoutFaults(dialog),
+                testing::Contains(testing::HasSubstr("behind the main window wxFrame \"Main\"")));
 }
 
 }  // namespace
