@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "explorer/shell/OperationRunner.h"
@@ -28,12 +29,14 @@ class wxAuiManager;
 class wxMenu;
 class wxPanel;
 class wxRibbonBar;
+class wxRibbonPage;
 class wxToolBar;
 class wxUpdateUIEvent;
 
 namespace qst {
 
 class CFileListCtrl;
+class CRibbonCommandBar;
 class CHelpViewer;
 class CListFormView;
 class CQSTDialogBar;
@@ -190,6 +193,8 @@ private:
     wxPanel* m_client = nullptr;
     wxPanel* m_dock = nullptr;
     wxRibbonBar* m_ribbon = nullptr;
+    // Every row of ribbon buttons and its tab.
+    std::vector<std::pair<wxRibbonPage*, CRibbonCommandBar*>> m_ribbonBars;
     wxToolBar* m_toolbar = nullptr;
     CQSTDialogBar* m_dialogBar = nullptr;
     CQSTRichEditView* m_outputView = nullptr;

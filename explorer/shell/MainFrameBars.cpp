@@ -111,10 +111,17 @@ void CMainFrame::CreateRibbon() {
     for (const RibbonTabInfo& tab : RibbonTabs()) {
         auto* page = new wxRibbonPage(m_ribbon, wxID_ANY, WxText(tab.caption));
         for (const RibbonGroupInfo& group : tab.groups) {
+            // A narrow window shrinks the groups (small buttons, then a folded group)
+            // rather than hiding the last ones behind a scroll arrow.
+            // A narrow window folds a large later group into a button rather than hiding the
+            // last groups behind a scroll arrow; a tab's first group, its everyday work, and
+            // the small ones, which folding would hardly narrow, stay open.
+            const bool folds = &group != &tab.groups.front() && group.entries.size() > 3;
             auto* panel = new wxRibbonPanel(page, wxID_ANY, WxText(group.caption), wxNullBitmap,
                                             wxDefaultPosition, wxDefaultSize,
-                                            wxRIBBON_PANEL_NO_AUTO_MINIMISE);
-            auto* buttons = new CRibbonCommandBar(panel);
+                                            folds ? 0 : wxRIBBON_PANEL_NO_AUTO_MINIMISE);
+            auto* buttons = new CRibbonCommandBar(panel, *this);
+            m_ribbonBars.emplace_back(page, buttons);
             for (const int id : group.entries) {
                 if (id == kSeparator) {
                     continue;
@@ -185,12 +192,18 @@ void CMainFrame::UpdateRibbonButtons() {
     if (m_ribbon == nullptr) {
         return;
     }
-    if (wxRibbonPage* page = m_ribbon->GetPage(m_ribbon->GetActivePage())) {
-        page->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    // Row by row: a folded group's row is hidden, or lent to the group's pop-up, where the
+    // page's own pass does not reach it.
+    const wxRibbonPage* page = m_ribbon->GetPage(m_ribbon->GetActivePage());
+    for (const auto& [tab, bar] : m_ribbonBars) {
+        if (tab == page) {
+            bar->UpdateWindowUI();
+        }
     }
 }
 
-CRibbonCommandBar::CRibbonCommandBar(wxWindow* parent) : wxRibbonButtonBar(parent) {
+CRibbonCommandBar::CRibbonCommandBar(wxWindow* parent, wxEvtHandler& commands)
+    : wxRibbonButtonBar(parent), m_commands(commands) {
     Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& event) {
         const int id = event.GetId();
         if (m_toggles.count(id) != 0 && !m_checked.erase(id)) {
@@ -207,6 +220,24 @@ void CRibbonCommandBar::AddCommandButton(int buttonId, const wxString& label,
               toggle ? wxRIBBON_BUTTON_TOGGLE : wxRIBBON_BUTTON_NORMAL);
     if (toggle) {
         m_toggles.insert(buttonId);
+    }
+}
+
+void CRibbonCommandBar::UpdateWindowUI(long flags) {
+    wxWindowBase::UpdateWindowUI(flags);
+    for (size_t index = 0; index < GetButtonCount(); ++index) {
+        const int buttonId = GetItemId(GetItem(index));
+        wxUpdateUIEvent event(buttonId);
+        event.SetEventObject(this);
+        if (!m_commands.ProcessEvent(event)) {
+            continue;
+        }
+        if (event.GetSetEnabled()) {
+            EnableButton(buttonId, event.GetEnabled());
+        }
+        if (event.GetSetChecked() && m_toggles.count(buttonId) != 0) {
+            ToggleButton(buttonId, event.GetChecked());
+        }
     }
 }
 

@@ -17,6 +17,8 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/ribbon/buttonbar.h>
+#include <wx/ribbon/panel.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
@@ -55,26 +57,43 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
 
 // The "Standard" toolbar's buttons, left to right.
 const std::vector<int> kToolbar = {
-    kCreateProject, kAddFiles,       kDelete,     kGetLatestVersion, kCheckOut,
-    kCheckIn,       kUndoCheckOut,   kViewFile,   kEditFile,         kShowDifferences,
-    kProperties,    kShowHistory,    kSetWorkingFolder, kRefresh,    kDeltaTransfer,
-    kHelpContents,  kStopOperation};
+    kCreateProject,    kAddFiles, kDelete,        kGetLatestVersion, kCheckOut,     kCheckIn,
+    kUndoCheckOut,     kViewFile, kEditFile,      kShowDifferences,  kProperties,   kShowHistory,
+    kSetWorkingFolder, kRefresh,  kDeltaTransfer, kHelpContents,     kStopOperation};
 
 // The ribbon's tabs and their buttons in order; the first tab carries the File menu.
 const std::vector<std::pair<std::string, std::vector<int>>> kRibbon = {
     {"File", {kConnectToServer, kStopOperation, kChangePassword, kImportUserKey, kExit}},
     {"Home",
-     {kCreateProject, kAddFiles, kLabel, kDelete, kRename, kMove, kGetLatestVersion, kCheckOut,
-      kCheckIn, kUndoCheckOut, kShare, kBranch, kViewFile, kEditFile, kShowDifferences,
-      kProperties, kShowHistory, kSetWorkingFolder, kExploreWorkingFolder, kRefresh,
-      kDeltaTransfer, kConnectToServer, kStopOperation}},
+     {kCreateProject,
+      kAddFiles,
+      kLabel,
+      kDelete,
+      kRename,
+      kMove,
+      kGetLatestVersion,
+      kCheckOut,
+      kCheckIn,
+      kUndoCheckOut,
+      kShare,
+      kBranch,
+      kViewFile,
+      kEditFile,
+      kShowDifferences,
+      kProperties,
+      kShowHistory,
+      kSetWorkingFolder,
+      kExploreWorkingFolder,
+      kRefresh,
+      kDeltaTransfer,
+      kConnectToServer,
+      kStopOperation}},
     {"Edit", {kViewFile, kEditFile, kSelectAll, kInvertSelection, kClearStatusWindow}},
     {"View", {kRefresh, kViewProjectTree, kViewOutput}},
-    {"SourceSafe",
-     {kGetLatestVersion, kCheckOut, kCheckIn, kUndoCheckOut, kShare, kBranch}},
+    {"SourceSafe", {kGetLatestVersion, kCheckOut, kCheckIn, kUndoCheckOut, kShare, kBranch}},
     {"Tools",
-     {kStatusSearch, kWildcardSearch, kShowHistory, kShowDifferences, kCloakProject,
-      kWebDeploy, kChangePassword, kImportUserKey, kOptions, kCustomize}},
+     {kStatusSearch, kWildcardSearch, kShowHistory, kShowDifferences, kCloakProject, kWebDeploy,
+      kChangePassword, kImportUserKey, kOptions, kCustomize}},
     {"Help", {kHelpContents, kHelpSearch, kHelpIndex, kAbout}},
     {"Styles",
      {kStyleSourceSafe, kStyleRibbon, kStyleWinXP, kStyleVista, kStyleITunes, kColourBlue,
@@ -295,6 +314,55 @@ TEST_F(CommandRouting, EveryRibbonButtonReachesItsCommand) {
         reached.back().second.push_back(handled.front());
     }
     EXPECT_EQ(reached, kRibbon);
+}
+
+// In a window 1000 px wide the Home tab's groups shrink rather than scroll: the last one,
+// Server, is in view and its Connect to Server button takes a click of the pointer.
+TEST_F(CommandRouting, TheRibbonsServerGroupIsInViewInANarrowWindow) {
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(true));
+    frame->TestSeams().commandRecorder = [this](int command) { ran.push_back(command); };
+    frame->SetSize(1000, 760);
+    ASSERT_TRUE(test::RunEventsUntil([&] { return frame->GetSize().GetWidth() == 1000; }));
+    wxRibbonBar& ribbon = *frame->GetRibbon();
+    wxRibbonPage* home = ribbon.GetPage(1);
+    ASSERT_EQ(home->GetLabel(), "Home");
+    ribbon.SetActivePage(home);
+    test::RunPendingEvents();
+    wxRibbonButtonBar* serverBar = nullptr;
+    for (wxWindow* child : home->GetChildren()) {
+        auto* panel = dynamic_cast<wxRibbonPanel*>(child);
+        if (panel != nullptr && panel->GetLabel() == "Server") {
+            EXPECT_FALSE(panel->IsMinimised());
+            for (wxWindow* inner : panel->GetChildren()) {
+                if (auto* bar = dynamic_cast<wxRibbonButtonBar*>(inner)) {
+                    serverBar = bar;
+                }
+            }
+        }
+    }
+    ASSERT_NE(serverBar, nullptr) << "no Server group";
+    ASSERT_TRUE(test::RunEventsUntil([&] { return serverBar->IsShownOnScreen(); }));
+    const wxRect button = serverBar->GetItemRect(WxIdOfCommand(kConnectToServer));
+    ASSERT_FALSE(button.IsEmpty());
+    const wxRect onScreen(serverBar->ClientToScreen(button.GetTopLeft()), button.GetSize());
+    // Wholly inside the page's visible part, not under a scroll arrow.
+    EXPECT_TRUE(home->GetScreenRect().Contains(onScreen))
+        << "button at " << onScreen.x << "," << onScreen.y << " " << onScreen.width << "x"
+        << onScreen.height;
+    for (wxWindow* child : home->GetChildren()) {
+        if (dynamic_cast<wxRibbonPanel*>(child) == nullptr && child->IsShown()) {
+            EXPECT_FALSE(child->GetScreenRect().Intersects(onScreen))
+                << "covered by a scroll arrow";
+        }
+    }
+    const wxPoint centre(onScreen.x + onScreen.width / 2, onScreen.y + onScreen.height / 2);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(centre);
+    ASSERT_TRUE(test::RunEventsUntil([&] { return wxGetMousePosition() == centre; }));
+    ran.clear();
+    mouse.MouseClick();
+    EXPECT_TRUE(test::RunEventsUntil([&] { return !ran.empty(); })) << "the click reached nothing";
+    EXPECT_EQ(ran, std::vector<int>{kConnectToServer});
 }
 
 // Presses every shortcut over the project tree, which has the focus.
