@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "client/foundation/ClientSettings.h"
 #include "explorer/dialogs/DialogControls.h"
@@ -106,6 +107,15 @@ protected:
     }
     std::string OutputText() const {
         return frame->GetOutputView()->GetRichEditCtrl()->GetValue().utf8_string();
+    }
+    // How many of the Output pane's lines are the line given.
+    std::size_t OutputLinesEqualTo(const std::string& line) const {
+        std::size_t count = 0;
+        std::istringstream lines(OutputText());
+        for (std::string shown; std::getline(lines, shown);) {
+            count += shown == line ? 1 : 0;
+        }
+        return count;
     }
 };
 
@@ -208,12 +218,15 @@ TEST_F(CItemDialogsTest, FilesRenamedLabelledBranchedAndDeletedFromTheList) {
 
     // Branch the shared file: it is no longer shared.
     SelectFiles({"s.txt", "c.txt"});
-    ASSERT_TRUE(IsSharedFileStateCode(frame->Controller().Cache().GetItemByPath("$/P/s.txt").iconCode));
+    ASSERT_TRUE(
+        IsSharedFileStateCode(frame->Controller().Cache().GetItemByPath("$/P/s.txt").iconCode));
     RunWith<CDialogBranch>(cmd::kBranch, [](CDialogBranch& dialog) {
         dialog.CommentEdit()->SetValue("on its own");
         test::PressButton(dialog.OkButton());
     });
-    EXPECT_FALSE(IsSharedFileStateCode(frame->Controller().Cache().GetItemByPath("$/P/s.txt").iconCode)) << OutputText();
+    EXPECT_FALSE(
+        IsSharedFileStateCode(frame->Controller().Cache().GetItemByPath("$/P/s.txt").iconCode))
+        << OutputText();
 
     // Delete two files: their quoted names, and the files gone from the cache and the list.
     SelectFiles({"b.txt", "c.txt"});
@@ -307,8 +320,7 @@ TEST_F(CItemDialogsTest, SetWorkingFolderOpensAtHomeAndRefusesAFolderItCannotWri
     EXPECT_EQ(openedAt, platform::HomeFolder());
     EXPECT_TRUE(stayed);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("The folder /sys cannot be written: "), std::string::npos)
-        << boxes[0];
+    EXPECT_NE(boxes[0].find("The folder /sys cannot be written: "), std::string::npos) << boxes[0];
     EXPECT_EQ(cache().GetWorkingFolder("$/P"), "");
 }
 
@@ -396,6 +408,8 @@ TEST_F(CItemDialogsTest, AProjectDraggedOntoAnotherIsSharedUnderTheNameGiven) {
     EXPECT_TRUE(asked);
     EXPECT_TRUE(cache().HasProject("$/P/Q2"));
     EXPECT_TRUE(Logged({"shared by drag"}));
+    // One request, one report.
+    EXPECT_EQ(OutputLinesEqualTo("Sharing project $/Q..."), 1u) << OutputText();
 }
 
 TEST_F(CItemDialogsTest, FilesAndTheCurrentProjectMovedThroughTheTree) {
@@ -764,6 +778,8 @@ TEST_F(CItemDialogsTest, ShareSharesFilesAndProjectsIntoTheCurrentProject) {
                 // No file chosen: the project itself, under the name given.
                 test::PressButton(share->OkButton());
                 EXPECT_TRUE(cache().HasProject("$/Q/P2")) << OutputText();
+                // One request, one report.
+                EXPECT_EQ(OutputLinesEqualTo("Sharing project $/P..."), 1u) << OutputText();
 
                 // Recursively into itself: refused before the server is asked.
                 share->Tree()->SelectProject(cache(), "$/Q");
@@ -798,7 +814,8 @@ TEST_F(CItemDialogsTest, ShareSharesFilesAndProjectsIntoTheCurrentProject) {
 TEST_F(CItemDialogsTest, ShareByVersionSharesTheHistorysProjectIntoTheChosenOne) {
     LogInTo(kFixture);
     ShowProject("$/P", false);
-    CDialogShare dialog(frame, frame->Controller().ItemDialogHost(), ShareVersionSource{"$/P", true, 1, {}});
+    CDialogShare dialog(frame, frame->Controller().ItemDialogHost(),
+                        ShareVersionSource{"$/P", true, 1, {}});
     EXPECT_EQ(dialog.GetTitle(), "Share from $/P");
     EXPECT_FALSE(dialog.FileList()->IsShown());
     // The tree opens at the explorer's project, and that is the target it shows.
@@ -961,7 +978,8 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     shareFiles.Tree()->SelectProject(cache(), "$/P");
     shareFiles.SelectFiles({"b.txt"});
     picture(shareFiles, "Share");
-    CDialogShare shareVersion(frame, frame->Controller().ItemDialogHost(), ShareVersionSource{"$/P", true, 2, {}});
+    CDialogShare shareVersion(frame, frame->Controller().ItemDialogHost(),
+                              ShareVersionSource{"$/P", true, 2, {}});
     picture(shareVersion, "ShareByVersion");
 }
 
