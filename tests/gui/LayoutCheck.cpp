@@ -14,6 +14,7 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/ribbon/bar.h>
 #include <wx/scrolwin.h>
@@ -123,6 +124,62 @@ int FreshFieldHeight(wxTextCtrl& field) {
     return height;
 }
 
+// What an answer button does, known by its label whatever its id, in the order the desktop
+// lays them out from the start of a row to its end: the dialog's further buttons, Help, the
+// answers that decline, Apply, the one that dismisses, then those that go ahead.
+enum class AnswerRole { further, help, decline, apply, dismiss, accept };
+
+AnswerRole RoleOf(const wxButton& button) {
+    wxString label = button.GetLabelText().Lower();
+    label.Trim().Trim(false);
+    while (label.EndsWith(".")) {
+        label.RemoveLast();
+    }
+    static const std::pair<const char*, AnswerRole> kLabels[] = {
+        {"help", AnswerRole::help},         {"no", AnswerRole::decline},
+        {"no all", AnswerRole::decline},    {"no to all", AnswerRole::decline},
+        {"skip", AnswerRole::decline},      {"leave", AnswerRole::decline},
+        {"cancel", AnswerRole::dismiss},    {"close", AnswerRole::dismiss},
+        {"yes", AnswerRole::accept},        {"yes all", AnswerRole::accept},
+        {"yes to all", AnswerRole::accept}, {"ok", AnswerRole::accept},
+        {"replace", AnswerRole::accept},    {"merge", AnswerRole::accept},
+        {"save", AnswerRole::accept},       {"apply", AnswerRole::apply},
+    };
+    for (const auto& [text, role] : kLabels) {
+        if (label == text) {
+            return role;
+        }
+    }
+    return AnswerRole::further;
+}
+
+const char* RoleName(AnswerRole role) {
+    switch (role) {
+        case AnswerRole::further:
+            return "a further button";
+        case AnswerRole::help:
+            return "Help";
+        case AnswerRole::decline:
+            return "an answer that declines";
+        case AnswerRole::apply:
+            return "Apply";
+        case AnswerRole::dismiss:
+            return "the dismissing button";
+        case AnswerRole::accept:
+            return "an answer that goes ahead";
+    }
+    return "";
+}
+
+// How much wider than its natural size GTK would draw a widget, less what it was given;
+// positive when the widget is cut.
+int ShortfallOf(GtkWidget* widget) {
+    int minimum = 0;
+    int natural = 0;
+    gtk_widget_get_preferred_width(widget, &minimum, &natural);
+    return natural - gtk_widget_get_allocated_width(widget);
+}
+
 class CLayoutChecker {
 public:
     std::vector<std::string> faults;
@@ -224,6 +281,16 @@ private:
                               "x" + std::to_string(client.y) + ", its controls need " +
                               std::to_string(needed.x) + "x" + std::to_string(needed.y));
         }
+        // Empty room a user has to look across: more than as much again as the controls
+        // take, and more than a little.
+        const int extraX = client.x - needed.x;
+        const int extraY = client.y - needed.y;
+        if (extraX > std::max(kDialogSpareWidth, needed.x) ||
+            extraY > std::max(kDialogSpareHeight, needed.y)) {
+            Fault(dialog, "far larger than its contents: client area " + std::to_string(client.x) +
+                              "x" + std::to_string(client.y) + ", its controls need " +
+                              std::to_string(needed.x) + "x" + std::to_string(needed.y));
+        }
     }
 
     void CheckWindow(wxWindow& top, wxWindow& window) {
@@ -257,6 +324,67 @@ private:
         }
         if (auto* dialog = dynamic_cast<wxDialog*>(&window)) {
             CheckStandardButtons(*dialog, *dialog);
+        }
+        if (window.IsTopLevel()) {
+            CheckAnswerOrder(window);
+        }
+    }
+
+    static void CollectButtons(wxWindow& window, std::vector<wxButton*>& buttons) {
+        for (wxWindow* child : window.GetChildren()) {
+            if (child->IsTopLevel() || !child->IsShown()) {
+                continue;
+            }
+            if (auto* button = dynamic_cast<wxButton*>(child)) {
+                buttons.push_back(button);
+            } else if (!IsComposite(*child)) {
+                CollectButtons(*child, buttons);
+            }
+        }
+    }
+
+    // Buttons side by side in a row, each row read from its start: an answer must not come
+    // before one that the desktop puts nearer the start.
+    void CheckAnswerOrder(wxWindow& top) {
+        std::vector<wxButton*> buttons;
+        CollectButtons(top, buttons);
+        std::vector<bool> taken(buttons.size(), false);
+        for (std::size_t first = 0; first < buttons.size(); ++first) {
+            if (taken[first]) {
+                continue;
+            }
+            const wxRect band = buttons[first]->GetScreenRect();
+            std::vector<wxButton*> row;
+            for (std::size_t other = first; other < buttons.size(); ++other) {
+                const wxRect rect = buttons[other]->GetScreenRect();
+                if (!taken[other] && buttons[other]->GetParent() == buttons[first]->GetParent() &&
+                    rect.y < band.GetBottom() && band.y < rect.GetBottom()) {
+                    taken[other] = true;
+                    row.push_back(buttons[other]);
+                }
+            }
+            std::sort(row.begin(), row.end(), [](wxButton* one, wxButton* other) {
+                return one->GetScreenPosition().x < other->GetScreenPosition().x;
+            });
+            for (std::size_t at = 1; at < row.size(); ++at) {
+                const AnswerRole before = RoleOf(*row[at - 1]);
+                const AnswerRole after = RoleOf(*row[at]);
+                if (after < before) {
+                    Fault(*row[at], "out of the desktop's order: " + std::string(RoleName(after)) +
+                                        " after " + Describe(*row[at - 1]) + ", " +
+                                        RoleName(before));
+                }
+            }
+        }
+        if (auto* dialog = dynamic_cast<wxDialog*>(&top)) {
+            const bool answers = std::any_of(buttons.begin(), buttons.end(), [](wxButton* button) {
+                const AnswerRole role = RoleOf(*button);
+                return role != AnswerRole::further && role != AnswerRole::help;
+            });
+            wxWindow* chosen = dialog->GetDefaultItem();
+            if (answers && (chosen == nullptr || !chosen->IsShown())) {
+                Fault(*dialog, "no default button: Enter answers nothing");
+            }
         }
     }
 
@@ -324,7 +452,106 @@ private:
             list != nullptr && list->InReportView()) {
             CheckColumns(*list);
         }
+        if (auto* bar = dynamic_cast<wxStatusBar*>(&control)) {
+            CheckStatusFields(*bar);
+        }
+        if (auto* box = dynamic_cast<wxStaticBox*>(&control)) {
+            CheckBoxCaption(*box);
+        }
+        if (auto* book = dynamic_cast<wxNotebook*>(&control)) {
+            CheckTabs(*book);
+        }
+        if (text != nullptr && !text->IsMultiLine()) {
+            CheckFieldValue(control,
+                            GTK_IS_ENTRY(control.GetHandle()) ? control.GetHandle() : nullptr,
+                            text->GetValue());
+        } else if (auto* combo = dynamic_cast<wxComboBox*>(&control)) {
+            GtkWidget* entry = GTK_IS_BIN(control.GetHandle())
+                                   ? gtk_bin_get_child(GTK_BIN(control.GetHandle()))
+                                   : nullptr;
+            CheckFieldValue(control, entry != nullptr && GTK_IS_ENTRY(entry) ? entry : nullptr,
+                            combo->GetValue());
+        }
         (void)top;
+    }
+
+    // A field's value shown whole: a value wider than the field hides its end from a user who
+    // only looks.
+    void CheckFieldValue(wxWindow& field, GtkWidget* entry, const wxString& value) {
+        if (entry == nullptr || value.empty() || !gtk_widget_get_mapped(entry)) {
+            return;
+        }
+        GdkRectangle area{};
+        gtk_entry_get_text_area(GTK_ENTRY(entry), &area);
+        PangoLayout* layout = gtk_entry_get_layout(GTK_ENTRY(entry));
+        int width = 0;
+        int height = 0;
+        pango_layout_get_pixel_size(layout, &width, &height);
+        if (area.width > 0 && width > area.width) {
+            Fault(field, "narrower than its value \"" + value.utf8_string().substr(0, 60) +
+                             "\": " + std::to_string(area.width) + " for " + std::to_string(width));
+        }
+    }
+
+    void CheckStatusFields(wxStatusBar& bar) {
+        for (int field = 0; field < bar.GetFieldsCount(); ++field) {
+            const wxString text = bar.GetStatusText(field);
+            wxRect rect;
+            if (text.empty() || !bar.GetFieldRect(field, rect)) {
+                continue;
+            }
+            // The bar draws a field's text inside a small margin on either side.
+            const int needed = TextWidthIn(bar, text) + kStatusFieldMargin;
+            if (rect.width < needed) {
+                Fault(bar, "field " + std::to_string(field) + " cuts \"" + text.utf8_string() +
+                               "\": " + std::to_string(rect.width) + " wide, needs " +
+                               std::to_string(needed));
+            }
+        }
+    }
+
+    void CheckBoxCaption(wxStaticBox& box) {
+        if (box.GetLabelText().empty() || !GTK_IS_FRAME(box.GetHandle())) {
+            return;
+        }
+        GtkWidget* caption = gtk_frame_get_label_widget(GTK_FRAME(box.GetHandle()));
+        if (caption == nullptr || !gtk_widget_get_mapped(caption)) {
+            return;
+        }
+        GtkAllocation at{};
+        gtk_widget_get_allocation(caption, &at);
+        GtkAllocation boxAt{};
+        gtk_widget_get_allocation(box.GetHandle(), &boxAt);
+        const int shortfall = ShortfallOf(caption);
+        if (shortfall > 0 || at.x + at.width > boxAt.x + boxAt.width) {
+            Fault(box, "caption cut: " + std::to_string(at.width) + " wide in a box of " +
+                           std::to_string(boxAt.width) + ", needs " +
+                           std::to_string(at.width + std::max(0, shortfall)));
+        }
+    }
+
+    void CheckTabs(wxNotebook& book) {
+        GtkWidget* widget = book.GetHandle();
+        if (widget == nullptr || !GTK_IS_NOTEBOOK(widget)) {
+            return;
+        }
+        GtkNotebook* notebook = GTK_NOTEBOOK(widget);
+        for (int page = 0; page < gtk_notebook_get_n_pages(notebook); ++page) {
+            GtkWidget* tab =
+                gtk_notebook_get_tab_label(notebook, gtk_notebook_get_nth_page(notebook, page));
+            if (tab == nullptr) {
+                continue;
+            }
+            const std::string name =
+                page < static_cast<int>(book.GetPageCount())
+                    ? book.GetPageText(static_cast<std::size_t>(page)).utf8_string()
+                    : std::to_string(page);
+            if (!gtk_widget_get_child_visible(tab) || !gtk_widget_get_mapped(tab)) {
+                Fault(book, "tab \"" + name + "\" not shown: the tabs do not fit");
+            } else if (const int shortfall = ShortfallOf(tab); shortfall > 0) {
+                Fault(book, "tab \"" + name + "\" cut: " + std::to_string(shortfall) + " px short");
+            }
+        }
     }
 
     void CheckStaticText(wxStaticText& label) {
