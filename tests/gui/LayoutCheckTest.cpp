@@ -7,14 +7,22 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "client/foundation/ui/DialogButtons.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -22,14 +30,15 @@
 
 // After the toolkit's headers, whose macros clash with it.
 #include <glib.h>
+#include <gtk/gtk.h>
 
 namespace qst {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A dialog laid out by a sizer with a label, a field, a check box and a row of OK, Cancel,
-// Help and a further button, centred on the screen.
+// A dialog laid out by a sizer with a label, a field, a check box and a row of OK (the
+// default), Cancel, Help and a further button, centred on the screen.
 class CSoundDialog : public wxDialog {
 public:
     CSoundDialog() : wxDialog(nullptr, wxID_ANY, "Sound") {
@@ -41,9 +50,11 @@ public:
         column->Add(field, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
         column->Add(check, 0, wxALL, 8);
         details = new wxButton(this, wxID_ANY, "&Details");
-        column->Add(CreateButtonRow({new wxButton(this, wxID_OK), new wxButton(this, wxID_CANCEL),
-                                     details, new wxButton(this, wxID_HELP)}),
+        auto* ok = new wxButton(this, wxID_OK);
+        column->Add(CreateButtonRow({ok, new wxButton(this, wxID_CANCEL), details,
+                                     new wxButton(this, wxID_HELP)}),
                     0, wxEXPAND | wxALL, 8);
+        ok->SetDefault();
         SetSizerAndFit(column);
         CentreOnScreen();
     }
@@ -125,7 +136,13 @@ TEST(LayoutCheck, FindsEachKnownFault) {
          "smaller than its best size"},
         {"a dialog at the screen's corner", [](CSoundDialog& dialog) { dialog.Move(0, 0); },
          "not centred on its screen", false},
-        {"a dialog partly off the screen", [](CSoundDialog& dialog) { dialog.Move(-150, -60); },
+        // Taller than the screen too, since a window manager moves a window that fits back
+        // onto the screen.
+        {"a dialog partly off the screen",
+         [](CSoundDialog& dialog) {
+             dialog.SetSize(wxSize(400, wxDisplay(&dialog).GetGeometry().height + 200));
+             dialog.Move(-150, -60);
+         },
          "off the screen", false},
         {"an OK button of its own row",
          [](CSoundDialog& dialog) {
@@ -137,6 +154,43 @@ TEST(LayoutCheck, FindsEachKnownFault) {
              dialog.GetSizer()->Insert(0, new wxButton(&dialog, wxID_ANY, "&Browse"));
          },
          "spells \"Browse...\" otherwise"},
+        {"answers in their ids' order but not the desktop's",
+         [](CSoundDialog& dialog) {
+             auto* row = new wxBoxSizer(wxHORIZONTAL);
+             row->Add(new wxButton(&dialog, wxID_ANY, "&Replace"));
+             row->Add(new wxButton(&dialog, wxID_ANY, "&Leave"));
+             dialog.GetSizer()->Insert(0, row);
+         },
+         "an answer that declines after wxButton \"&Replace\""},
+        {"Close before a declining answer",
+         [](CSoundDialog& dialog) {
+             auto* row = new wxBoxSizer(wxHORIZONTAL);
+             row->Add(new wxButton(&dialog, wxID_ANY, "&Close"));
+             row->Add(new wxButton(&dialog, wxID_ANY, "&Skip"));
+             dialog.GetSizer()->Insert(0, row);
+         },
+         "out of the desktop's order"},
+        {"an answering dialog without a default button",
+         [](CSoundDialog& dialog) { dialog.SetDefaultItem(nullptr); }, "no default button"},
+        {"a group box narrower than its caption",
+         [](CSoundDialog& dialog) {
+             auto* group =
+                 new wxStaticBoxSizer(wxVERTICAL, &dialog, "Options of the comparison of folders");
+             group->GetStaticBox()->SetMaxSize(wxSize(60, -1));
+             group->Add(new wxStaticText(group->GetStaticBox(), wxID_ANY, "x"));
+             dialog.GetSizer()->Insert(0, group, 0, wxLEFT, 8);
+         },
+         "caption cut"},
+        {"a field narrower than its value",
+         [](CSoundDialog& dialog) {
+             dialog.field->SetValue("/home/someone/projects/orders/receipts/2026");
+             dialog.field->SetMaxSize(wxSize(90, -1));
+             dialog.GetSizer()->GetItem(dialog.field)->SetFlag(wxLEFT | wxRIGHT);
+         },
+         "narrower than its value \"/home/someone"},
+        {"a dialog far larger than its contents",
+         [](CSoundDialog& dialog) { dialog.SetClientSize(wxSize(900, 640)); },
+         "far larger than its contents"},
     };
     // A squashed control makes GTK complain too; here that is the point.
     test::CToolkitMessagesAllowed squashing;
@@ -152,6 +206,137 @@ TEST(LayoutCheck, FindsEachKnownFault) {
         const std::vector<std::string> found = test::FindLayoutFaults(dialog);
         EXPECT_THAT(found, testing::Contains(testing::HasSubstr(fault.fault))) << fault.name;
     }
+}
+
+// GTK's own question dialogs, with the alternative button order off as on this desktop: the
+// answers' labels from left to right.
+std::vector<std::string> GtkAnswerOrder(GtkButtonsType buttons) {
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags{}, GTK_MESSAGE_QUESTION,
+                                               buttons, "%s", "Replace the file?");
+    gtk_widget_show(dialog);
+    test::RunEventsUntil([dialog] { return gtk_widget_get_mapped(dialog) != 0; });
+    std::vector<std::pair<int, std::string>> placed;
+    std::function<void(GtkWidget*)> collect = [&](GtkWidget* widget) {
+        if (GTK_IS_BUTTON(widget) && gtk_widget_get_mapped(widget)) {
+            GtkAllocation at{};
+            gtk_widget_get_allocation(widget, &at);
+            // GTK marks a mnemonic with '_', wx with '&'.
+            std::string label = gtk_button_get_label(GTK_BUTTON(widget));
+            std::replace(label.begin(), label.end(), '_', '&');
+            placed.emplace_back(at.x, label);
+        } else if (GTK_IS_CONTAINER(widget)) {
+            GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+            for (GList* child = children; child != nullptr; child = child->next) {
+                collect(static_cast<GtkWidget*>(child->data));
+            }
+            g_list_free(children);
+        }
+    };
+    collect(dialog);
+    gtk_widget_destroy(dialog);
+    std::sort(placed.begin(), placed.end());
+    std::vector<std::string> labels;
+    for (const auto& [x, label] : placed) {
+        labels.push_back(label);
+    }
+    return labels;
+}
+
+// A dialog whose only buttons are the given labels side by side, in that order.
+class CButtonRowDialog : public wxDialog {
+public:
+    explicit CButtonRowDialog(const std::vector<std::string>& labels)
+        : wxDialog(nullptr, wxID_ANY, "Row") {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        for (const std::string& label : labels) {
+            auto* button = new wxButton(this, wxID_ANY, wxString::FromUTF8(label));
+            row->Add(button, 0, wxALL, 4);
+            SetDefaultItem(button);
+        }
+        SetSizerAndFit(row);
+        CentreOnScreen();
+    }
+};
+
+bool FindsOrderFault(const std::vector<std::string>& labels) {
+    CButtonRowDialog dialog(labels);
+    dialog.Show();
+    EXPECT_TRUE(test::WaitUntilReady(dialog));
+    const std::vector<std::string> found = test::FindLayoutFaults(dialog);
+    return std::any_of(found.begin(), found.end(), [](const std::string& fault) {
+        return fault.find("out of the desktop's order") != std::string::npos;
+    });
+}
+
+// The order the check asks for is the one GTK itself gives its question dialogs, and the one
+// the standard button sizer gives answers of any kind; the reversed rows are flagged.
+TEST(LayoutCheck, AnswerOrderIsTheDesktops) {
+    for (GtkButtonsType buttons : {GTK_BUTTONS_YES_NO, GTK_BUTTONS_OK_CANCEL}) {
+        std::vector<std::string> labels = GtkAnswerOrder(buttons);
+        ASSERT_EQ(labels.size(), 2U);
+        EXPECT_FALSE(FindsOrderFault(labels)) << labels[0] << ", " << labels[1];
+        std::reverse(labels.begin(), labels.end());
+        EXPECT_TRUE(FindsOrderFault(labels)) << labels[0] << ", " << labels[1];
+    }
+
+    wxDialog dialog(nullptr, wxID_ANY, "Every answer");
+    auto* answers = new wxStdDialogButtonSizer();
+    for (int id : {wxID_YES, wxID_NO, wxID_CANCEL, wxID_APPLY, wxID_HELP}) {
+        answers->AddButton(new wxButton(&dialog, id));
+    }
+    answers->Realize();
+    dialog.SetSizerAndFit(answers);
+    dialog.SetDefaultItem(dialog.FindWindow(wxID_YES));
+    dialog.CentreOnScreen();
+    dialog.Show();
+    ASSERT_TRUE(test::WaitUntilReady(dialog));
+    EXPECT_THAT(test::FindLayoutFaults(dialog), testing::IsEmpty());
+    std::vector<int> order;
+    for (int id : {wxID_HELP, wxID_NO, wxID_APPLY, wxID_CANCEL, wxID_YES}) {
+        order.push_back(dialog.FindWindow(id)->GetPosition().x);
+    }
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+
+    // The answers a choice of the clients offers beside the standard ones.
+    EXPECT_FALSE(FindsOrderFault({"&Help", "No &All", "&Skip", "&Cancel", "Yes &All", "&Merge"}));
+    EXPECT_TRUE(FindsOrderFault({"&Yes", "&No"}));
+    EXPECT_TRUE(FindsOrderFault({"&Cancel", "&Apply"}));
+}
+
+// A frame's status bar, group boxes and tabs, each with room for its text or without.
+TEST(LayoutCheck, FindsCutStatusFieldsAndTabs) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Texts", wxDefaultPosition, wxSize(720, 300));
+    wxStatusBar* bar = frame->CreateStatusBar(2);
+    const int widths[] = {-1, 60};
+    bar->SetStatusWidths(2, widths);
+    bar->SetStatusText("Ready", 0);
+    bar->SetStatusText("Sort: Remote Version", 1);
+    auto* panel = new wxPanel(frame);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* book = new wxNotebook(panel, wxID_ANY);
+    for (const char* tab : {"General", "Local Files", "Command Line Options", "Integration"}) {
+        book->AddPage(new wxPanel(book), tab);
+    }
+    column->Add(book, 1, wxEXPAND | wxALL, 8);
+    panel->SetSizer(column);
+    frame->CentreOnScreen();
+    frame->Show();
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    std::vector<std::string> found = test::FindLayoutFaults(*frame);
+    EXPECT_THAT(found, testing::Contains(testing::HasSubstr("field 1 cuts \"Sort: Remote")));
+    EXPECT_THAT(found, testing::Not(testing::Contains(testing::HasSubstr("field 0"))));
+    EXPECT_THAT(found, testing::Not(testing::Contains(testing::HasSubstr("tab"))));
+
+    // Too narrow for all four tabs: those past the edge are scrolled out of sight.
+    frame->SetSize(wxSize(260, 300));
+    const int wide[] = {-1, 180};
+    bar->SetStatusWidths(2, wide);
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    found = test::FindLayoutFaults(*frame);
+    EXPECT_THAT(found, testing::Contains(testing::HasSubstr("the tabs do not fit")));
+    EXPECT_THAT(found, testing::Not(testing::Contains(testing::HasSubstr("field 1"))));
+    frame->Destroy();
+    test::RunPendingEvents();
 }
 
 TEST(LayoutCheck, FindsCutColumns) {
