@@ -124,9 +124,10 @@ int FreshFieldHeight(wxTextCtrl& field) {
     return height;
 }
 
-// What an answer button does, known by its label whatever its id, in the order the desktop
-// lays them out from the start of a row to its end: the dialog's further buttons, Help, the
-// answers that decline, Apply, the one that dismisses, then those that go ahead.
+// What an answer button does, known by its label whatever its id (a button labelled by its
+// action, Connect or Share, by its id), in the order the desktop lays them out from the start
+// of a row to its end: the dialog's further buttons, Help, the answers that decline, Apply,
+// the one that dismisses, then those that go ahead.
 enum class AnswerRole { further, help, decline, apply, dismiss, accept };
 
 AnswerRole RoleOf(const wxButton& button) {
@@ -150,7 +151,23 @@ AnswerRole RoleOf(const wxButton& button) {
             return role;
         }
     }
-    return AnswerRole::further;
+    switch (button.GetId()) {
+        case wxID_HELP:
+            return AnswerRole::help;
+        case wxID_NO:
+            return AnswerRole::decline;
+        case wxID_APPLY:
+            return AnswerRole::apply;
+        case wxID_CANCEL:
+        case wxID_CLOSE:
+            return AnswerRole::dismiss;
+        case wxID_OK:
+        case wxID_YES:
+        case wxID_SAVE:
+            return AnswerRole::accept;
+        default:
+            return AnswerRole::further;
+    }
 }
 
 const char* RoleName(AnswerRole role) {

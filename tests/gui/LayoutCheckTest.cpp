@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/foundation/ui/DialogButtons.h"
@@ -242,14 +243,22 @@ std::vector<std::string> GtkAnswerOrder(GtkButtonsType buttons) {
     return labels;
 }
 
-// A dialog whose only buttons are the given labels side by side, in that order.
+// A button of a row: its label, and its id when it has one.
+struct RowButton {
+    RowButton(std::string text, int buttonId = wxID_ANY) : label(std::move(text)), id(buttonId) {}
+    RowButton(const char* text, int buttonId = wxID_ANY) : label(text), id(buttonId) {}
+    std::string label;
+    int id;
+};
+
+// A dialog whose only buttons are the given ones side by side, in that order.
 class CButtonRowDialog : public wxDialog {
 public:
-    explicit CButtonRowDialog(const std::vector<std::string>& labels)
+    explicit CButtonRowDialog(const std::vector<RowButton>& buttons)
         : wxDialog(nullptr, wxID_ANY, "Row") {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
-        for (const std::string& label : labels) {
-            auto* button = new wxButton(this, wxID_ANY, wxString::FromUTF8(label));
+        for (const RowButton& each : buttons) {
+            auto* button = new wxButton(this, each.id, wxString::FromUTF8(each.label));
             row->Add(button, 0, wxALL, 4);
             SetDefaultItem(button);
         }
@@ -258,8 +267,8 @@ public:
     }
 };
 
-bool FindsOrderFault(const std::vector<std::string>& labels) {
-    CButtonRowDialog dialog(labels);
+bool FindsOrderFault(const std::vector<RowButton>& buttons) {
+    CButtonRowDialog dialog(buttons);
     dialog.Show();
     EXPECT_TRUE(test::WaitUntilReady(dialog));
     const std::vector<std::string> found = test::FindLayoutFaults(dialog);
@@ -272,11 +281,10 @@ bool FindsOrderFault(const std::vector<std::string>& labels) {
 // the standard button sizer gives answers of any kind; the reversed rows are flagged.
 TEST(LayoutCheck, AnswerOrderIsTheDesktops) {
     for (GtkButtonsType buttons : {GTK_BUTTONS_YES_NO, GTK_BUTTONS_OK_CANCEL}) {
-        std::vector<std::string> labels = GtkAnswerOrder(buttons);
+        const std::vector<std::string> labels = GtkAnswerOrder(buttons);
         ASSERT_EQ(labels.size(), 2U);
-        EXPECT_FALSE(FindsOrderFault(labels)) << labels[0] << ", " << labels[1];
-        std::reverse(labels.begin(), labels.end());
-        EXPECT_TRUE(FindsOrderFault(labels)) << labels[0] << ", " << labels[1];
+        EXPECT_FALSE(FindsOrderFault({labels[0], labels[1]})) << labels[0] << ", " << labels[1];
+        EXPECT_TRUE(FindsOrderFault({labels[1], labels[0]})) << labels[1] << ", " << labels[0];
     }
 
     wxDialog dialog(nullptr, wxID_ANY, "Every answer");
@@ -301,6 +309,10 @@ TEST(LayoutCheck, AnswerOrderIsTheDesktops) {
     EXPECT_FALSE(FindsOrderFault({"&Help", "No &All", "&Skip", "&Cancel", "Yes &All", "&Merge"}));
     EXPECT_TRUE(FindsOrderFault({"&Yes", "&No"}));
     EXPECT_TRUE(FindsOrderFault({"&Cancel", "&Apply"}));
+    // A button named by its action answers as its id says.
+    EXPECT_FALSE(FindsOrderFault({{"Close", wxID_CANCEL}, {"&Connect", wxID_OK}}));
+    EXPECT_TRUE(FindsOrderFault({{"&Connect", wxID_OK}, {"Close", wxID_CANCEL}}));
+    EXPECT_FALSE(FindsOrderFault({{"&Details"}, {"Close", wxID_CANCEL}}));
 }
 
 // A frame's status bar, group boxes and tabs, each with room for its text or without.
