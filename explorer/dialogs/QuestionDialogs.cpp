@@ -11,6 +11,7 @@
 #include <wx/stattext.h>
 
 #include "client/foundation/LabelWrap.h"
+#include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/DialogControls.h"
@@ -57,7 +58,8 @@ CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
         wxButton* no = AddButton(1146, "&No", QuestionButton::no);
         wxButton* noAll = AddButton(1147, "N&o All", QuestionButton::noAll);
         addClosingButtons();
-        AddButtonRow(top, {yes, yesAll, no, noAll, cancel, help});
+        top->Add(CreateAnswerRow(help, {noAll, no}, cancel, {yesAll, yes}), 0,
+                 wxEXPAND | wxTOP | wxBOTTOM, 10);
     } else if (question.dialog == QuestionDialog::threeWayMerge) {
         m_applyToAll = new wxCheckBox(this, 1263, "&Apply to all items");
         top->Add(m_applyToAll, 0, wxLEFT | wxRIGHT, 10);
@@ -66,7 +68,8 @@ CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
         wxButton* merge = AddButton(1202, "&Merge", QuestionButton::merge);
         wxButton* leave = AddButton(1141, "&Leave", QuestionButton::leave, true);
         addClosingButtons();
-        AddButtonRow(top, {replace, merge, leave, cancel, help});
+        top->Add(CreateAnswerRow(help, {leave}, cancel, {merge, replace}), 0,
+                 wxEXPAND | wxTOP | wxBOTTOM, 10);
     } else {
         const bool writable = question.dialog == QuestionDialog::writableFile;
         auto* group = new wxStaticBoxSizer(wxVERTICAL, this,

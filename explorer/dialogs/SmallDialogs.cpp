@@ -19,8 +19,8 @@
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
-#include "client/foundation/ui/WxText.h"
 #include "client/foundation/ui/ProgramIcon.h"
+#include "client/foundation/ui/WxText.h"
 
 namespace qst {
 namespace {
@@ -87,7 +87,9 @@ CDialogAbout::CDialogAbout(wxWindow* parent)
     title->SetBackgroundColour(*wxWHITE);
     row->Add(title, 1, wxALIGN_CENTER_VERTICAL | wxALL, 12);
     top->Add(row, 1, wxEXPAND);
-    top->Add(CreateButtonRow({new wxButton(this, wxID_OK)}), 0, wxEXPAND | wxALL, 10);
+    auto* ok = new wxButton(this, wxID_OK);
+    top->Add(CreateButtonRow({ok}), 0, wxEXPAND | wxALL, 10);
+    ok->SetDefault();
     SetSizerAndFit(top);
     CentreOnParent();
 }

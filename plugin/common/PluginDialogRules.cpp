@@ -34,4 +34,19 @@ std::size_t CChoiceButtonsRules::DefaultChoice(const std::vector<int>& choices) 
     return 0;
 }
 
+ChoiceRow CChoiceButtonsRules::RowOf(const std::vector<int>& choices) {
+    ChoiceRow row;
+    for (std::size_t index = choices.size(); index-- > 0;) {
+        if (choices[index] != kAnswerNo) {
+            row.goingAhead.push_back(index);
+        }
+    }
+    for (std::size_t index = 0; index < choices.size(); ++index) {
+        if (choices[index] == kAnswerNo) {
+            row.declining.push_back(index);
+        }
+    }
+    return row;
+}
+
 }  // namespace qst

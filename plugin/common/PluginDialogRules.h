@@ -81,6 +81,14 @@ private:
     int m_secondChoice;
 };
 
+// The choices of a row by index, each group in its order: those that decline (leave the
+// local file, kAnswerNo) stand before Cancel, the others after it with the first given, the
+// main answer, at the row's end.
+struct ChoiceRow {
+    std::vector<std::size_t> declining;
+    std::vector<std::size_t> goingAhead;
+};
+
 // A row of choice buttons (replace, merge, leave...) beside an apply-to-all box whose state
 // each button takes with it. The box starts as the caller preset it.
 class CChoiceButtonsRules {
@@ -93,6 +101,8 @@ public:
     // Which of the choices, in their order, Enter gives: the answer that loses nothing, which
     // leaves the local file as it is (kAnswerNo), when it is offered; else the first.
     static std::size_t DefaultChoice(const std::vector<int>& choices);
+    // Where each choice stands in the button row, the desktop's order around Cancel.
+    static ChoiceRow RowOf(const std::vector<int>& choices);
 
 private:
     int m_preset;

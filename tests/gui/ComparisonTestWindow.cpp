@@ -1,5 +1,7 @@
 #include "tests/gui/ComparisonTestWindow.h"
 
+#include <algorithm>
+
 #include <wx/sizer.h>
 
 #include "difftool/app/WxViewSupport.h"
@@ -39,11 +41,15 @@ CComparisonTestWindow::CComparisonTestWindow(CSeamwrightApp& comparison, const w
         merged->SetMinSize(wxSize(-1, 170));
     }
     wxStatusBar* mainStatus = CreateStatusBar(7);
-    const int widths[] = {-1, 80, 80, 80, 120, 120, 120};
+    // As the program's window does: a legend pane as wide as its text with the pane's frame.
+    int widths[] = {-1, 80, 80, 80, 120, 120, 120};
+    const char* legend[] = {"Deleted Text", "Changed Text", "Inserted Text"};
+    for (int pane = 1; pane <= 3; ++pane) {
+        mainStatus->SetStatusText(legend[pane - 1], pane);
+        widths[pane] =
+            std::max(widths[pane], mainStatus->GetTextExtent(legend[pane - 1]).GetWidth() + 16);
+    }
     mainStatus->SetStatusWidths(7, widths);
-    mainStatus->SetStatusText("Deleted Text", 1);
-    mainStatus->SetStatusText("Changed Text", 2);
-    mainStatus->SetStatusText("Inserted Text", 3);
     m_mainPanes.SetBar(mainStatus);
 
     auto* column = new wxBoxSizer(wxVERTICAL);

@@ -97,6 +97,21 @@ TEST(QuestionDialogRules, ButtonsAndOptionsGiveTheEnginesChoices) {
                                  DefaultCase{{kAnswerYes, kAnswerMerge}, 0}, DefaultCase{{}, 0}}) {
         EXPECT_EQ(CChoiceButtonsRules::DefaultChoice(c.choices), c.chosen);
     }
+
+    // The row in the desktop's order: leaving before Cancel, the main answer at the end.
+    struct RowCase {
+        std::vector<int> choices;
+        std::vector<std::size_t> declining;
+        std::vector<std::size_t> goingAhead;
+    };
+    for (const RowCase& c : {RowCase{{kAnswerYes, kAnswerMerge, kAnswerNo}, {2}, {1, 0}},
+                             RowCase{{kAnswerYes, kAnswerNo, kAnswerMerge}, {1}, {2, 0}},
+                             RowCase{{kAnswerNo, kAnswerYes}, {0}, {1}},
+                             RowCase{{kAnswerYes}, {}, {0}}, RowCase{{}, {}, {}}}) {
+        const ChoiceRow row = CChoiceButtonsRules::RowOf(c.choices);
+        EXPECT_EQ(row.declining, c.declining);
+        EXPECT_EQ(row.goingAhead, c.goingAhead);
+    }
 }
 
 TEST(ProxyTypeFields, EachTypeKeepsItsOwnValuesAndNoneEmptiesEverything) {

@@ -8,17 +8,17 @@ namespace {
 
 bool IsAnswerId(int id) {
     switch (id) {
-    case wxID_OK:
-    case wxID_YES:
-    case wxID_SAVE:
-    case wxID_NO:
-    case wxID_CANCEL:
-    case wxID_CLOSE:
-    case wxID_APPLY:
-    case wxID_HELP:
-        return true;
-    default:
-        return false;
+        case wxID_OK:
+        case wxID_YES:
+        case wxID_SAVE:
+        case wxID_NO:
+        case wxID_CANCEL:
+        case wxID_CLOSE:
+        case wxID_APPLY:
+        case wxID_HELP:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -41,6 +41,35 @@ wxSizer* CreateButtonRow(std::initializer_list<wxButton*> buttons) {
     }
     row->Add(answers, 1, wxEXPAND);
     return row;
+}
+
+wxSizer* CreateAnswerRow(wxButton* help, const std::vector<wxButton*>& declining,
+                         wxButton* dismissing, const std::vector<wxButton*>& goingAhead) {
+    auto* answers = new wxStdDialogButtonSizer();
+    if (help != nullptr) {
+        answers->AddButton(help);
+    }
+    answers->SetCancelButton(dismissing);
+    answers->Realize();
+    // The other answers beside the dismissing one, spaced as the sizer spaced it.
+    std::size_t at = 0;
+    for (const wxSizerItem* item : answers->GetChildren()) {
+        if (item->GetWindow() == dismissing) {
+            break;
+        }
+        ++at;
+    }
+    const wxSizerItem* placed = answers->GetItem(dismissing);
+    const int flag = placed->GetFlag();
+    const int border = placed->GetBorder();
+    for (wxButton* button : declining) {
+        answers->Insert(at++, button, 0, flag, border);
+    }
+    ++at;
+    for (wxButton* button : goingAhead) {
+        answers->Insert(at++, button, 0, flag, border);
+    }
+    return answers;
 }
 
 }  // namespace qst

@@ -6,6 +6,7 @@
 // Details, Option >>) come first, at the row's start.
 
 #include <initializer_list>
+#include <vector>
 
 class wxButton;
 class wxSizer;
@@ -13,5 +14,12 @@ class wxSizer;
 namespace qst {
 
 wxSizer* CreateButtonRow(std::initializer_list<wxButton*> buttons);
+
+// A question's row of more answers than the standard sizer holds (Yes All, No All, Leave,
+// Merge), in the desktop's order with the standard sizer's spacing: Help (when given) at the
+// row's start, then at its end the answers that decline, the one that dismisses, and those
+// that go ahead, each group in the order given.
+wxSizer* CreateAnswerRow(wxButton* help, const std::vector<wxButton*>& declining,
+                         wxButton* dismissing, const std::vector<wxButton*>& goingAhead);
 
 }  // namespace qst

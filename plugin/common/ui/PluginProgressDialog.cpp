@@ -39,9 +39,8 @@ CPluginProgressDialog::CPluginProgressDialog(wxWindow* parent, const ProgressDia
     m_cancel = new wxButton(this, kCancelId, "Cancel");
     top->Add(m_cancel, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 10);
     SetSizerAndFit(top);
-    if (look.multiLineText) {
-        m_cancel->SetDefault();
-    }
+    // Enter stops the work as Cancel does, in both looks.
+    m_cancel->SetDefault();
     // Escape presses nothing: the operation stops only through Cancel.
     SetEscapeId(wxID_NONE);
     CentreOnParent();

@@ -44,8 +44,8 @@ CQuestionDialogBase::CQuestionDialogBase(wxWindow* parent, const std::string& ca
     }
 }
 
-void CQuestionDialogBase::FinishLayout(const std::vector<wxButton*>& choices, wxButton* ok,
-                                       wxButton* cancel) {
+void CQuestionDialogBase::FinishLayout(const std::vector<wxButton*>& declining, wxButton* cancel,
+                                       const std::vector<wxButton*>& goingAhead) {
     if (m_helpAction.button) {
         m_help = new wxButton(this, wxID_HELP, "&Help");
         m_help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -54,19 +54,8 @@ void CQuestionDialogBase::FinishLayout(const std::vector<wxButton*>& choices, wx
             }
         });
     }
-    wxSizer* answers = nullptr;
-    if (ok != nullptr) {
-        answers = m_help != nullptr ? CreateButtonRow({ok, cancel, m_help})
-                                    : CreateButtonRow({ok, cancel});
-    } else {
-        answers = m_help != nullptr ? CreateButtonRow({cancel, m_help}) : CreateButtonRow({cancel});
-    }
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    for (wxButton* choice : choices) {
-        row->Add(choice, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    }
-    row->Add(answers, 1, wxEXPAND);
-    GetSizer()->Add(row, 0, wxEXPAND | wxALL, 10);
+    GetSizer()->Add(CreateAnswerRow(m_help, declining, cancel, goingAhead), 0, wxEXPAND | wxALL,
+                    10);
     GetSizer()->SetSizeHints(this);
     CentreOnParent();
 }
@@ -94,7 +83,7 @@ CRadioQuestionDialog::CRadioQuestionDialog(wxWindow* parent, const std::string& 
 
     m_ok = new wxButton(this, wxID_OK, "&OK");
     m_ok->SetDefault();
-    FinishLayout({}, m_ok, new wxButton(this, wxID_CANCEL, "&Cancel"));
+    FinishLayout({}, new wxButton(this, wxID_CANCEL, "&Cancel"), {m_ok});
     m_ok->SetFocus();
 
     m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -125,12 +114,14 @@ CYesNoAllDialog::CYesNoAllDialog(wxWindow* parent, const std::string& caption,
             EndWith(wxID_OK);
         });
     }
-    FinishLayout({std::begin(m_buttons), std::end(m_buttons)}, nullptr,
-                 new wxButton(this, wxID_CANCEL, "Cancel"));
-    if (yesIsDefault) {
-        m_buttons[0]->SetDefault();
-        m_buttons[0]->SetFocus();
-    }
+    // The desktop's order mirrors the choices: the main answer ends the row.
+    FinishLayout({Button(YesNoAllPress::noAll), Button(YesNoAllPress::no)},
+                 new wxButton(this, wxID_CANCEL, "Cancel"),
+                 {Button(YesNoAllPress::yesAll), Button(YesNoAllPress::yes)});
+    // Otherwise Enter gives No, which loses nothing.
+    wxButton* chosen = Button(yesIsDefault ? YesNoAllPress::yes : YesNoAllPress::no);
+    chosen->SetDefault();
+    chosen->SetFocus();
 }
 
 wxButton* CYesNoAllDialog::Button(YesNoAllPress button) const {
@@ -158,7 +149,16 @@ CChoiceButtonsDialog::CChoiceButtonsDialog(wxWindow* parent, const std::string& 
             EndWith(wxID_OK);
         });
     }
-    FinishLayout(m_choiceButtons, nullptr, new wxButton(this, wxID_CANCEL, "Cancel"));
+    const ChoiceRow row = CChoiceButtonsRules::RowOf(choices);
+    std::vector<wxButton*> declining;
+    std::vector<wxButton*> goingAhead;
+    for (std::size_t index : row.declining) {
+        declining.push_back(m_choiceButtons[index]);
+    }
+    for (std::size_t index : row.goingAhead) {
+        goingAhead.push_back(m_choiceButtons[index]);
+    }
+    FinishLayout(declining, new wxButton(this, wxID_CANCEL, "Cancel"), goingAhead);
     if (!m_choiceButtons.empty()) {
         wxButton* chosen = m_choiceButtons[CChoiceButtonsRules::DefaultChoice(choices)];
         chosen->SetDefault();

@@ -44,9 +44,10 @@ protected:
                         QuestionHelp help);
     // Where the dialog's own controls go, below the question.
     wxBoxSizer* Body() const { return m_body; }
-    // Lays the dialog out over its row of buttons: the choice buttons first, then OK (when
-    // given), Cancel and Help (when the dialog has help) in the platform's order.
-    void FinishLayout(const std::vector<wxButton*>& choices, wxButton* ok, wxButton* cancel);
+    // Lays the dialog out over its row of buttons in the desktop's order: Help (when the
+    // dialog has help), the answers that decline, Cancel, then those that go ahead.
+    void FinishLayout(const std::vector<wxButton*>& declining, wxButton* cancel,
+                      const std::vector<wxButton*>& goingAhead);
     void EndWith(int code) { EndModal(code); }
 
 private:
@@ -88,7 +89,7 @@ private:
 
 class CYesNoAllDialog : public CQuestionDialogBase {
 public:
-    // yesIsDefault: Return presses Yes.
+    // yesIsDefault: Return presses Yes; else No, which loses nothing.
     CYesNoAllDialog(wxWindow* parent, const std::string& caption, const std::string& question,
                     bool yesIsDefault, QuestionHelp help);
     // After wxID_OK.

@@ -250,6 +250,7 @@ void CHistoryDialogBase::FinishLayout() {
     auto* close = new wxButton(this, wxID_OK, "Close");
     GetSizer()->Add(CreateButtonRow({close, new wxButton(this, wxID_HELP, "&Help")}), 0,
                     wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    close->SetDefault();
     SetEscapeId(wxID_OK);
     GetSizer()->SetSizeHints(this);
     LayoutColumns();
@@ -494,6 +495,7 @@ CFileDetailsDialog::CFileDetailsDialog(wxWindow* parent,
     m_previous = new wxButton(this, 4, "&Previous");
     top->Add(CreateButtonRow({m_next, m_previous, close, new wxButton(this, wxID_HELP, "&Help")}),
              0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    close->SetDefault();
     SetSizerAndFit(top);
     CentreOnParent();
     ShowRow();
