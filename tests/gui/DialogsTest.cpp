@@ -26,6 +26,7 @@
 #include <functional>
 #include <thread>
 
+#include "client/foundation/ClientSettings.h"
 #include "client/foundation/ExplorerState.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/ui/HelpRequest.h"
@@ -41,8 +42,8 @@
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
-#include "tests/gui/DialogMargins.h"
 #include "tests/gui/CommandPaths.h"
+#include "tests/gui/DialogMargins.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/LayoutCheck.h"
 
@@ -119,16 +120,15 @@ private:
 class CTestLoginHost final : public ILoginDialogsHost {
 public:
     explicit CTestLoginHost(CQSTExplorerSession& engine) : m_engine(engine) {}
-    int ConnectToServer(const ServerAddress& address, int& encryptionMode,
-                        ServerValue& serverValue, bool& cancelled,
-                        std::string& message) override {
+    int ConnectToServer(const ServerAddress& address, int& encryptionMode, ServerValue& serverValue,
+                        bool& cancelled, std::string& message) override {
         return m_engine.ConnectToServer(address, encryptionMode, serverValue, cancelled, message);
     }
     int LoginDatabase(const std::string& user, const std::string& secret,
                       const std::string& database, const UserKey& key, bool& mustChange,
                       int& daysLeft, bool& cancelled, std::string& message) override {
-        return m_engine.LoginDatabase(user, secret, database, key, mustChange, daysLeft,
-                                      cancelled, message);
+        return m_engine.LoginDatabase(user, secret, database, key, mustChange, daysLeft, cancelled,
+                                      message);
     }
     int ChangePassword(const std::string& newPassword, bool& cancelled,
                        std::string& message) override {
@@ -287,8 +287,9 @@ TEST_F(CDialogsTest, ConnectToServerHelpFollowsTheProxyPart) {
     wxFrame main(nullptr, wxID_ANY, "Orvanta Quillstone for VSS");
     wxTheApp->SetTopWindow(&main);
     std::vector<std::pair<int, long>> asked;
-    main.Bind(EVT_QST_HELP_REQUEST,
-              [&](wxCommandEvent& event) { asked.emplace_back(event.GetInt(), event.GetExtraLong()); });
+    main.Bind(EVT_QST_HELP_REQUEST, [&](wxCommandEvent& event) {
+        asked.emplace_back(event.GetInt(), event.GetExtraLong());
+    });
     CDialogConnectServer connect(&main, host);
     test::PressButton(connect.FindWindow(wxID_HELP));
     PressF1(connect);
@@ -296,9 +297,10 @@ TEST_F(CDialogsTest, ConnectToServerHelpFollowsTheProxyPart) {
     test::PressButton(connect.FindWindow(wxID_HELP));
     PressF1(connect);
     wxTheApp->SetTopWindow(nullptr);
-    EXPECT_EQ(asked, (std::vector<std::pair<int, long>>{
-                         {kConnectHelpId, 1}, {kConnectHelpId, 1}, {kConnectHelpId, 2},
-                         {kConnectHelpId, 2}}));
+    EXPECT_EQ(
+        asked,
+        (std::vector<std::pair<int, long>>{
+            {kConnectHelpId, 1}, {kConnectHelpId, 1}, {kConnectHelpId, 2}, {kConnectHelpId, 2}}));
 }
 
 TEST_F(CDialogsTest, ATlsServerWhoseCaChangedIsRefusedInTheConnectDialog) {
@@ -836,6 +838,8 @@ TEST_F(CDialogsTest, GalleryOfTheDialogs) {
     cache.SetWorkingFolder("$/Web", "/home/alice/web");
     OptionDialogInput tree;
     tree.itemPath = "$/Web";
+    // The line end a user's settings give, as the commands hand it over.
+    tree.defaultEndOfLine = CClientSettings::Loaded().GetEndOfLine();
     OptionDialogInput list = tree;
     list.listMode = true;
     list.singleFile = true;

@@ -101,7 +101,11 @@ std::vector<std::string> SecondLines() {
 
 }  // namespace
 
-CSampleComparison::CSampleComparison(SampleKind kind) {
+CSampleComparison::CSampleComparison(SampleKind kind, const std::string& sampleName) {
+    if (!sampleName.empty()) {
+        sampleFolder = std::make_unique<CSampleFolder>(sampleName);
+    }
+    const std::string where = sampleFolder != nullptr ? sampleFolder->Path() : folder.Path();
     std::vector<std::string> texts;
     const std::vector<std::string> base = BaseLines();
     if (kind == SampleKind::threeWayMerge) {
@@ -122,9 +126,12 @@ CSampleComparison::CSampleComparison(SampleKind kind) {
     }
     static const char* const names[] = {"orders-base.cpp", "orders-theirs.cpp", "orders-yours.cpp"};
     for (std::size_t index = 0; index < texts.size(); ++index) {
-        const std::string path = folder.Path() + "/" + names[index];
+        const std::string path = where + "/" + names[index];
         std::ofstream(path, std::ios::binary) << texts[index];
         app.Paths().push_back(path);
+    }
+    if (sampleFolder != nullptr) {
+        sampleFolder->SetTimes();
     }
     app.SetTwoWayMerge(kind != SampleKind::diff);
     if (kind == SampleKind::threeWayMerge) {

@@ -5,10 +5,12 @@
 // one-sided and two-sided merges, a conflict), tabs, a wide character and a long line, and
 // text far enough down to scroll and search.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "difftool/app/SeamwrightApp.h"
+#include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace qst::test {
@@ -25,8 +27,11 @@ public:
 
 class CSampleComparison {
 public:
-    explicit CSampleComparison(SampleKind kind);
+    // With a sample name, the files lie in that sample folder (CSampleFolder), at the same
+    // paths every run, for a picture that shows them.
+    explicit CSampleComparison(SampleKind kind, const std::string& sampleName = {});
     TempDir folder;
+    std::unique_ptr<CSampleFolder> sampleFolder;
     CSampleFrontEnd frontEnd;
     difftool::CSeamwrightApp app{frontEnd};
     bool ok = false;

@@ -20,13 +20,21 @@
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace qst::test {
@@ -790,6 +798,63 @@ void ExpectWindowPicture(wxWindow* window, const std::string& path, const std::s
 std::string GalleryFolder() {
     std::filesystem::create_directories(QST_GALLERY_DIR);
     return QST_GALLERY_DIR;
+}
+
+namespace {
+
+constexpr char kSampleRoot[] = "/tmp/quillstone-samples";
+
+void RemoveAll(const std::string& path) {
+    std::error_code ignored;
+    // A test may leave read-only files and folders behind.
+    for (auto it = std::filesystem::recursive_directory_iterator(path, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::remove_all(path, ignored);
+}
+
+}  // namespace
+
+CSampleFolder::CSampleFolder(const std::string& name)
+    : m_path(std::string(kSampleRoot) + "/" + name) {
+    std::filesystem::create_directories(std::filesystem::path(m_path).parent_path());
+    const std::string lock = m_path + ".lock";
+    m_lock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lock < 0 || flock(m_lock, LOCK_EX) != 0) {
+        throw std::runtime_error("cannot lock " + lock + ": " + std::strerror(errno));
+    }
+    RemoveAll(m_path);
+    std::filesystem::create_directories(m_path);
+}
+
+CSampleFolder::~CSampleFolder() {
+    RemoveAll(m_path);
+    close(m_lock);  // and with it the lock
+}
+
+std::string CSampleFolder::WriteFile(const std::string& name, const std::string& bytes) const {
+    const std::filesystem::path path = m_path + "/" + name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+    return path.string();
+}
+
+void CSampleFolder::SetTimes() const {
+    // 2026-02-01 10:00:00 UTC.
+    const struct timespec when = {1769940000, 0};
+    const struct timespec times[2] = {when, when};
+    std::error_code ignored;
+    for (auto it = std::filesystem::recursive_directory_iterator(m_path, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        utimensat(AT_FDCWD, it->path().c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+    utimensat(AT_FDCWD, m_path.c_str(), times, 0);
 }
 
 void ExpectLayoutHoldsWhenReady(wxWindow& window, const std::string& name) {

@@ -99,6 +99,29 @@ void ExpectLayoutHoldsWhenReady(wxWindow& window, const std::string& name);
 // The gallery folder, made when missing.
 std::string GalleryFolder();
 
+// A folder whose path is the same on every machine and every run, for windows whose pictures
+// show the paths they work in: /tmp/quillstone-samples/<name>, empty at first and removed at
+// the end. Test processes that want the same one take turns: it is locked while the object
+// lives.
+class CSampleFolder {
+public:
+    explicit CSampleFolder(const std::string& name);
+    ~CSampleFolder();
+    CSampleFolder(const CSampleFolder&) = delete;
+    CSampleFolder& operator=(const CSampleFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    // Writes bytes to a file inside the folder, its folders made, and returns its path.
+    std::string WriteFile(const std::string& name, const std::string& bytes) const;
+    // Gives the folder and everything below it one modification time, so that windows showing
+    // the times show the same ones every run.
+    void SetTimes() const;
+
+private:
+    std::string m_path;
+    int m_lock = -1;
+};
+
 // The texts of one column of a report list, top to bottom.
 std::vector<std::string> ListColumnTexts(const wxListCtrl& list, int column);
 

@@ -49,9 +49,9 @@
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
+#include "tests/gui/CommandPaths.h"
 #include "tests/gui/ContextMenuChoice.h"
 #include "tests/gui/ExplorerLogIn.h"
-#include "tests/gui/CommandPaths.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ListWindowClosing.h"
 #include "tests/net/SessionTestHelpers.h"
@@ -575,7 +575,8 @@ TEST_F(CHistoryWindowsTest, AProjectsHistorySharesTheProjectAtAVersion) {
             shareTitle = share->GetTitle().utf8_string();
             listShown = share->FileList()->IsShown();
             share->CallAfter([this, share] {
-                share->Tree()->SelectProject(frame->Controller().Session().GetProjectTreeCache(), "$/");
+                share->Tree()->SelectProject(frame->Controller().Session().GetProjectTreeCache(),
+                                             "$/");
                 test::PressButton(share->OkButton());
                 test::PressButton(share->CloseButton());
             });
@@ -613,7 +614,8 @@ TEST_F(CHistoryWindowsTest, AProjectsHistorySharesTheProjectAtAVersion) {
     test::PressButton(window.ShareButton());
     EXPECT_EQ(shareTitle, "Share from $/P");
     EXPECT_FALSE(listShown);
-    EXPECT_TRUE(frame->Controller().Session().GetProjectTreeCache().HasProject("$/Old")) << OutputText();
+    EXPECT_TRUE(frame->Controller().Session().GetProjectTreeCache().HasProject("$/Old"))
+        << OutputText();
     EXPECT_FALSE(server
                      ->FindLogLines({"ShareProjectByVersion",
                                      "\"version\": " + std::to_string(entries[projectRow].version)})
@@ -626,13 +628,16 @@ TEST_F(CHistoryWindowsTest, AProjectsHistorySharesTheProjectAtAVersion) {
 TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     const auto server = test::StartFixtureServer(data, kFixture);
     OpenAndLogIn(*server);
+    // The working folder at the same path every run, as the window's picture shows it.
+    test::CSampleFolder sampleWork("work/P");
+    frame->Controller().StoreWorkingFolder("$/P", sampleWork.Path());
     {
-        std::ofstream(work.Path() + "/b.txt") << "changed\n";
-        std::ofstream(work.Path() + "/c.txt") << "new\n";
-        std::ofstream(work.Path() + "/d.txt") << "same\n";
+        std::ofstream(sampleWork.Path() + "/b.txt") << "changed\n";
+        std::ofstream(sampleWork.Path() + "/c.txt") << "new\n";
+        std::ofstream(sampleWork.Path() + "/d.txt") << "same\n";
     }
     // Read-only, as a copy that is not checked out: Get replaces it without asking.
-    fs::permissions(work.Path() + "/b.txt", fs::perms::owner_read);
+    fs::permissions(sampleWork.Path() + "/b.txt", fs::perms::owner_read);
     test::WorkIn(*frame, false);
     std::map<std::string, std::pair<int, int>> states;
     std::map<std::string, std::string> colours;
@@ -698,9 +703,9 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
         EXPECT_TRUE(window.Flags().showDifference);
         EXPECT_TRUE(window.ViewFile());
         viewed = launcher.files.empty() ? std::string() : ReadFile(launcher.files.back());
-        viewedInTemp =
-            !launcher.files.empty() &&
-            launcher.files.back().rfind(frame->Controller().Session().GetTempFolder() + "/", 0) == 0;
+        viewedInTemp = !launcher.files.empty() &&
+                       launcher.files.back().rfind(
+                           frame->Controller().Session().GetTempFolder() + "/", 0) == 0;
         fs::remove(data.Path() + "/tool-args");
         EXPECT_TRUE(window.ShowDifference()) << OutputText();
         differenceShown =
@@ -712,12 +717,12 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
         checkedOut = window.RunServerCommand(EverydayCommand::checkOut);
         bool byMe = false;
         {
-        const ItemCheckOutState state = frame->Controller().CheckOutStateOf("$/P/b.txt");
-        checkedOutState = state.checkedOut;
-        byMe = state.checkedOutByMe;
-    }
+            const ItemCheckOutState state = frame->Controller().CheckOutStateOf("$/P/b.txt");
+            checkedOutState = state.checkedOut;
+            byMe = state.checkedOutByMe;
+        }
         checkedOutState = checkedOutState && byMe;
-        afterCheckOut = ReadFile(work.Path() + "/b.txt");
+        afterCheckOut = ReadFile(sampleWork.Path() + "/b.txt");
         for (long row = 0; row < window.LeftList()->GetItemCount(); ++row) {
             if (window.LeftList()->GetItemText(row).utf8_string() == "b.txt") {
                 changed = static_cast<std::size_t>(row);
@@ -784,7 +789,7 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     EXPECT_EQ(sameRows, std::vector<std::string>{"d.txt"});
 
     // b.txt came back as the server's with the check-out.
-    EXPECT_EQ(report, "Difference Report\r\nProject: $/P\r\nWorking Folder: " + work.Path() +
+    EXPECT_EQ(report, "Difference Report\r\nProject: $/P\r\nWorking Folder: " + sampleWork.Path() +
                           "\r\n\r\nServer Only:\r\n\ta.txt\r\n\r\nLocal Only:\r\n\tc.txt"
                           "\r\n\r\nModified:\r\n");
     EXPECT_EQ(checkedOut, 0) << OutputText();
@@ -797,10 +802,10 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     EXPECT_TRUE(differenceShown);
     EXPECT_EQ(reconciled, 0) << OutputText();
     EXPECT_EQ(questions.size(), 1u);
-    EXPECT_EQ(ReadFile(work.Path() + "/a.txt"), "three\n");
-    EXPECT_EQ(ReadFile(work.Path() + "/b.txt"), "beta\n");
-    EXPECT_FALSE(fs::exists(work.Path() + "/c.txt"));
-    EXPECT_EQ(ReadFile(work.Path() + "/d.txt"), "same\n");
+    EXPECT_EQ(ReadFile(sampleWork.Path() + "/a.txt"), "three\n");
+    EXPECT_EQ(ReadFile(sampleWork.Path() + "/b.txt"), "beta\n");
+    EXPECT_FALSE(fs::exists(sampleWork.Path() + "/c.txt"));
+    EXPECT_EQ(ReadFile(sampleWork.Path() + "/d.txt"), "same\n");
     EXPECT_EQ(afterReconcile, "0 differences");
     // The answers are kept for the next time.
     CClientSettings settings;
@@ -833,10 +838,10 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
         bool out = false;
         bool byMe = false;
         {
-        const ItemCheckOutState state = frame->Controller().CheckOutStateOf(path);
-        out = state.checkedOut;
-        byMe = state.checkedOutByMe;
-    }
+            const ItemCheckOutState state = frame->Controller().CheckOutStateOf(path);
+            out = state.checkedOut;
+            byMe = state.checkedOutByMe;
+        }
         return out && byMe;
     };
     const auto look = [&](CDialogShowProjectDiff& window) {
@@ -899,8 +904,8 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
     fs::remove(sub + "/x.txt");
     std::string message;
     COperationResultItemArray results;
-    EXPECT_EQ(frame->Controller().Session().GetLatestVersionOfItems({"$/P/S/x.txt"}, {sub + "/x.txt"}, false,
-                                                          1, 1, 0, message, results),
+    EXPECT_EQ(frame->Controller().Session().GetLatestVersionOfItems(
+                  {"$/P/S/x.txt"}, {sub + "/x.txt"}, false, 1, 1, 0, message, results),
               0)
         << message;
     EXPECT_EQ(ReadFile(sub + "/x.txt"), "ex two\n");
@@ -1192,7 +1197,8 @@ TEST_F(CHistoryWindowsTest, TheProjectDifferenceSetUpBrowsesForAServerProject) {
     test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
         if (auto* select = dynamic_cast<CDialogSelectProject*>(&dialog)) {
             select->CallAfter([this, select, &chose] {
-                select->Tree()->SelectProject(frame->Controller().Session().GetProjectTreeCache(), "$/P");
+                select->Tree()->SelectProject(frame->Controller().Session().GetProjectTreeCache(),
+                                              "$/P");
                 test::PressButton(select->OkButton());
                 chose = true;
             });
@@ -1331,7 +1337,9 @@ TEST_F(CHistoryWindowsTest, GalleryOfTheHistoryWindows) {
     ASSERT_NE(project, nullptr) << OutputText();
     ExpectPicture(*project, "ProjectHistory");
     ExpectColumnsWithinTheList(*project);
-    FrameHistoryOptions remembered = frame->Controller().HistoryOptions();
+    // The range a run starts with, as on a fixed day: the pictures are the same on any day.
+    FrameHistoryOptions remembered =
+        DefaultHistoryOptions(platform::COleDateTime(2026, 2, 1, 10, 0, 0));
     {
         CDialogHistoryOptions options(frame, false, remembered, false);
         ExpectPicture(options, "HistoryOptions");

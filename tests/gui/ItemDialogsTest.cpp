@@ -894,10 +894,10 @@ TEST_F(CItemDialogsTest, AddFileAndShareOpenAgainWholeAndOnTheScreen) {
     }
 }
 
-// A user's folder of web projects, private to the test; the web site's own folder, the last
-// of many, is returned. Its tree view shows nothing but these folders, whatever else the
-// machine holds.
-std::string MakeProjectsFolder(const test::TempDir& home) {
+// A user's folder of web projects, at the same path on every machine; the web site's own
+// folder, the last of many, is returned. Its tree view shows nothing but these folders,
+// whatever else the machine holds.
+std::string MakeProjectsFolder(const test::CSampleFolder& home) {
     const std::string projects = home.Path() + "/alice/projects";
     for (const char* name :
          {"admin", "api", "assets", "billing", "blog", "docs", "forum", "help", "intranet", "mail",
@@ -941,8 +941,8 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     CDialogShareNewName share(frame);
     share.SetNewName("Q");
     picture(share, "ShareNewName");
-    // The project's working folder: a private one, as a user's would be.
-    test::TempDir home;
+    // The project's working folder, as a user's would be.
+    test::CSampleFolder home("home");
     const std::string web = MakeProjectsFolder(home);
     cache().SetWorkingFolder("$/P", web);
     CDialogSetWorkingFolder folderDialog(frame, frame->Controller().ItemDialogHost());

@@ -87,7 +87,7 @@ void ExpectLayoutWithBarsToggled(CMainFrame& frame, const std::string& name,
 }
 
 TEST(SeamwrightGallery, MainWindowWithAThreeWayMerge) {
-    test::CSampleComparison sample(test::SampleKind::threeWayMerge);
+    test::CSampleComparison sample(test::SampleKind::threeWayMerge, "orders");
     ASSERT_TRUE(sample.ok);
     CMainFrame* frame = ShowMainFrame(sample.app, "Seamwright -- Files Diff and Merge");
     CChildFrame* comparison = frame->Comparison();
@@ -115,7 +115,7 @@ TEST(SeamwrightGallery, MainWindowWithAThreeWayMerge) {
 }
 
 TEST(SeamwrightGallery, MainWindowWithADiff) {
-    test::CSampleComparison sample(test::SampleKind::diff);
+    test::CSampleComparison sample(test::SampleKind::diff, "orders");
     ASSERT_TRUE(sample.ok);
     CMainFrame* frame = ShowMainFrame(sample.app, "Seamwright -- Files Diff Only");
     ASSERT_TRUE(test::ChooseMenuCommand(*frame, kCmdNextDiff));
@@ -126,7 +126,7 @@ TEST(SeamwrightGallery, MainWindowWithADiff) {
 }
 
 TEST(SeamwrightGallery, FolderWindow) {
-    test::TempDir dir;
+    test::CSampleFolder dir("orders");
     for (const char* side : {"left", "right"}) {
         const std::string root = dir.Path() + "/" + side;
         std::filesystem::create_directories(root + "/src");
@@ -142,6 +142,7 @@ TEST(SeamwrightGallery, FolderWindow) {
     std::filesystem::create_directories(dir.Path() + "/right/tests");
     std::filesystem::create_symlink("nowhere", dir.Path() + "/left/broken-link");
     std::filesystem::create_symlink("nowhere", dir.Path() + "/right/broken-link");
+    dir.SetTimes();
 
     test::CSampleFrontEnd frontEnd;
     CSeamwrightApp app(frontEnd);
