@@ -402,7 +402,7 @@ CDialogFileDifference::CDialogFileDifference(wxWindow* parent, const std::string
     grid->Add(m_compare, 1, wxEXPAND);
     grid->AddSpacer(0);
     grid->Add(new wxStaticText(this, wxID_ANY, "&To:"), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_to, 1, wxEXPAND);
+    grid->Add(m_to, 1, wxEXPAND | wxALIGN_CENTER_VERTICAL);
     grid->Add(m_browse, 0);
     top->Add(grid, 0, wxEXPAND | wxALL, 10);
     // OK and Close are bound below: neither ends the dialog by its id alone.

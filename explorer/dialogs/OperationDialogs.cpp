@@ -71,7 +71,7 @@ void COperationOptionsDialog::Build() {
         m_path = new wxTextCtrl(this, from ? 1160 : 1161);
         m_path->SetMinSize(FromDIP(wxSize(300, -1)));
         m_browse = new wxButton(this, 1156, "&Browse...");
-        row->Add(m_path, 1, wxEXPAND | wxRIGHT, 6);
+        row->Add(m_path, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
         row->Add(m_browse, 0);
         grid->Add(row, 1, wxEXPAND);
     }
@@ -335,7 +335,7 @@ CDialogViewEditChoice::CDialogViewEditChoice(wxWindow* parent)
     m_application = new wxTextCtrl(box, 1010);
     m_application->SetMinSize(FromDIP(wxSize(260, -1)));
     m_browseApp = new wxButton(box, 1156, "&Browse...");
-    appRow->Add(m_application, 1, wxEXPAND | wxRIGHT, 6);
+    appRow->Add(m_application, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     appRow->Add(m_browseApp, 0);
     editor->Add(appRow, 0, wxEXPAND | wxALL, 4);
     auto* argRow = new wxBoxSizer(wxHORIZONTAL);

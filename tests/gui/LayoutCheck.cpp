@@ -451,6 +451,12 @@ private:
                 Fault(control, "lower than its best height: " + std::to_string(size.y) + " < " +
                                    std::to_string(best));
             }
+            // A one-line field stretched to a taller neighbour's height (a Browse button's)
+            // stands out from the fields above and below it.
+            if (text != nullptr && size.y > best + kFieldStretchTolerance) {
+                Fault(control, "taller than its best height: " + std::to_string(size.y) + " > " +
+                                   std::to_string(best));
+            }
             if (labelled && size.x < minimum.width) {
                 Fault(control, "label cut: " + std::to_string(size.x) + " wide, needs " +
                                    std::to_string(minimum.width));

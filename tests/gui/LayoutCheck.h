@@ -2,13 +2,13 @@
 
 // The layout check of a window as the user sees it: every visible control inside its parent's
 // client area, no two visible siblings overlapping, buttons, check boxes, radio buttons and
-// fields at least their best height, no label, column header, status-bar field, group-box
-// caption or tab label cut, fields as wide as their values, date, size and user columns as
-// wide as their widest cell; dialogs centred on their owner (or the screen), on the screen,
-// above their owner and the program's main window, never below their best size nor far above
-// it; answer buttons in the desktop's order whatever their ids, and a default button in every
-// dialog that answers. Run on a ready window (WaitUntilReady), since GTK sizes controls only
-// once a window is on screen.
+// fields at least their best height (one-line text fields not much more), no label, column
+// header, status-bar field, group-box caption or tab label cut, fields as wide as their
+// values, date, size and user columns as wide as their widest cell; dialogs centred on their
+// owner (or the screen), on the screen, above their owner and the program's main window, never
+// below their best size nor far above it; answer buttons in the desktop's order whatever their
+// ids, and a default button in every dialog that answers. Run on a ready window
+// (WaitUntilReady), since GTK sizes controls only once a window is on screen.
 
 #include <string>
 #include <vector>
@@ -29,6 +29,8 @@ std::vector<std::string> FindLayoutFaults(wxWindow& window,
 // column less these is cut with an ellipsis.
 inline constexpr int kListCellMargin = 8;
 inline constexpr int kListHeaderMargin = 10;
+// How much taller than its best height a one-line text field may be drawn.
+inline constexpr int kFieldStretchTolerance = 2;
 // The room a status-bar field keeps around its text.
 inline constexpr int kStatusFieldMargin = 8;
 // A dialog may be this much wider or higher than its controls need (or, larger, as much again

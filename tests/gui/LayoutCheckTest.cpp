@@ -113,6 +113,16 @@ TEST(LayoutCheck, FindsEachKnownFault) {
              dialog.GetSizer()->SetSizeHints(&dialog);
          },
          "lower than its best height"},
+        {"a field stretched to the height of a taller button beside it",
+         [](CSoundDialog& dialog) {
+             auto* row = new wxBoxSizer(wxHORIZONTAL);
+             row->Add(new wxTextCtrl(&dialog, wxID_ANY, "/home/someone"), 1, wxEXPAND);
+             auto* tall = new wxButton(&dialog, wxID_ANY, "&Browse...");
+             tall->SetMinSize(wxSize(-1, 60));
+             row->Add(tall);
+             dialog.GetSizer()->Insert(0, row, 0, wxEXPAND | wxALL, 8);
+         },
+         "taller than its best height"},
         {"a clipped button",
          [](CSoundDialog& dialog) { dialog.details->SetMaxSize(wxSize(12, -1)); }, "label cut"},
         {"overlapping siblings",

@@ -118,7 +118,7 @@ CGetOptionsDialog::CGetOptionsDialog(wxWindow* parent, CGetOptionsRules& rules)
     m_to =
         new wxTextCtrl(this, 6044, WxText(initial.to), wxDefaultPosition, FromDIP(wxSize(300, -1)));
     KeepEditText(*m_to, initial.to);
-    toRow->Add(m_to, 1, wxLEFT, 6);
+    toRow->Add(m_to, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
     auto* browse = new wxButton(this, 6017, "&Browse...");
     toRow->Add(browse, 0, wxLEFT, 6);
     top->Add(toRow, 0, wxEXPAND | wxALL, 12);
