@@ -94,7 +94,7 @@ CDialogFileProperties::CDialogFileProperties(wxWindow* parent, const FilePropert
     m_notCheckedOut = new wxStaticText(status, 1267, kNotCheckedOutText);
     statusSizer->Add(m_notCheckedOut, 0, wxALL, 8);
     m_users = new wxListBox(status, 1234, wxDefaultPosition, FromDIP(wxSize(-1, 60)));
-    statusSizer->Add(m_users, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    statusSizer->Add(m_users, 0, wxEXPAND | wxALL, 8);
     auto* statusGrid = new wxFlexGridSizer(2, 4, 8);
     statusGrid->AddGrowableCol(1);
     m_version = AddRow(status, statusGrid, "Version", "");

@@ -22,6 +22,7 @@
 #include "client/engine/ProjectCompare.h"
 #include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/ExplorerImages.h"
+#include "client/foundation/ui/FieldColumns.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/ListSelection.h"
@@ -751,6 +752,8 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, IProjectDif
         box->Add(grid, 0, wxEXPAND | wxALL, 4);
         top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     }
+    // The two groups' choices in one column.
+    AlignFieldColumns(grids);
     auto* view = new wxStaticBoxSizer(wxVERTICAL, this, "View Options");
     const char* checkLabels[] = {"&Recursive", "Show files that are only in the co&mpare location",
                                  "Show files that are only in the to loca&tion",
@@ -921,9 +924,11 @@ CDialogReconcile::CDialogReconcile(wxWindow* parent, IProjectDiffHost& host,
         {kAnswerGet, kAnswerIgnore}};
     const char* groups[] = {"Reconcile files that appear in only one list...",
                             "Reconcile files that appear in both lists..."};
+    std::vector<IndentedGrid> grids;
     for (int group = 0; group < 2; ++group) {
         auto* box = new wxStaticBoxSizer(wxVERTICAL, this, groups[group]);
         auto* grid = new wxFlexGridSizer(2, 6, 8);
+        grids.emplace_back(grid, 0);
         grid->AddGrowableCol(1, 1);
         for (int row = 0; row < 2; ++row) {
             const int at = group * 2 + row;
@@ -937,6 +942,8 @@ CDialogReconcile::CDialogReconcile(wxWindow* parent, IProjectDiffHost& host,
         box->Add(grid, 0, wxEXPAND | wxALL, 4);
         top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     }
+    // The two groups' choices in one column.
+    AlignFieldColumns(grids);
     // OK and Cancel are bound below: neither ends the dialog by its id alone.
     auto* ok = new wxButton(this, wxID_OK, "OK");
     auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");

@@ -2,8 +2,10 @@
 
 #include "tests/gui/LayoutCheck.h"
 
+#include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 // Before X11, whose macros (None, Bool) break it.
 #include <gtest/gtest.h>
@@ -32,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -802,7 +805,9 @@ std::string GalleryFolder() {
 
 namespace {
 
-constexpr char kSampleRoot[] = "/tmp/quillstone-samples";
+// Not under /tmp, whose folders come and go as tests run: a folder tree from "/" down to a
+// sample shows the same rows above it every run.
+constexpr char kSampleRoot[] = "/var/tmp/quillstone-samples";
 
 void RemoveAll(const std::string& path) {
     std::error_code ignored;
@@ -874,6 +879,25 @@ void ExpectGalleryPicture(wxWindow& window, const std::string& fileName, Gallery
     for (const std::string& fault : FindLayoutFaults(window, moment)) {
         ADD_FAILURE() << fileName << ": " << fault;
     }
+}
+
+std::vector<int> FieldStarts(wxWindow& window) {
+    std::set<int> starts;
+    std::function<void(wxWindow&)> collect = [&](wxWindow& parent) {
+        for (wxWindow* child : parent.GetChildren()) {
+            if (child->IsTopLevel() || !child->IsShown()) {
+                continue;
+            }
+            if (dynamic_cast<wxTextCtrl*>(child) != nullptr ||
+                dynamic_cast<wxChoice*>(child) != nullptr) {
+                starts.insert(child->GetScreenPosition().x);
+            } else {
+                collect(*child);
+            }
+        }
+    };
+    collect(window);
+    return {starts.begin(), starts.end()};
 }
 
 std::vector<std::string> ListColumnTexts(const wxListCtrl& list, int column) {

@@ -100,7 +100,7 @@ void ExpectLayoutHoldsWhenReady(wxWindow& window, const std::string& name);
 std::string GalleryFolder();
 
 // A folder whose path is the same on every machine and every run, for windows whose pictures
-// show the paths they work in: /tmp/quillstone-samples/<name>, empty at first and removed at
+// show the paths they work in: /var/tmp/quillstone-samples/<name>, empty at first and removed at
 // the end. Test processes that want the same one take turns: it is locked while the object
 // lives.
 class CSampleFolder {
@@ -121,6 +121,10 @@ private:
     std::string m_path;
     int m_lock = -1;
 };
+
+// Where the shown fields (text fields and drop-down lists) below the window start on the
+// screen, each x once: one x when they line up.
+std::vector<int> FieldStarts(wxWindow& window);
 
 // The texts of one column of a report list, top to bottom.
 std::vector<std::string> ListColumnTexts(const wxListCtrl& list, int column);

@@ -745,6 +745,7 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
         ASSERT_TRUE(window.Flags().reconcileAll);
         CDialogShowProjectDiff::SetReconcileHook([&](CDialogReconcile& reconcile) {
             ExpectPictureOf(reconcile, "Reconcile");
+            EXPECT_EQ(test::FieldStarts(reconcile).size(), 1U) << "Reconcile's choices line up";
             reconcile.Combo(0)->SetStringSelection("Get");
             reconcile.Combo(1)->SetStringSelection("Delete from folder");
             reconcile.Combo(2)->SetStringSelection("Ignore");

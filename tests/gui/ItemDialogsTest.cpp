@@ -501,6 +501,8 @@ TEST_F(CItemDialogsTest, FilePropertiesShowWhatTheServerSaid) {
     dialog.Tabs()->SetSelection(1);
     test::ExpectGalleryPicture(dialog, "FilePropertiesCheckOutStatus",
                                test::GalleryShot::afterChange);
+    // The users' list keeps the page's margin above it, as the other pages' first rows do.
+    EXPECT_GE(dialog.UsersList()->GetPosition().y, test::kDialogMargin);
     dialog.Tabs()->SetSelection(2);
     test::ExpectGalleryPicture(dialog, "FilePropertiesLinks", test::GalleryShot::afterChange);
     dialog.Hide();

@@ -479,10 +479,9 @@ TEST_F(WebToolWindows, OptionsProxyPageShowsTheStoredFieldsUnderEachType) {
         bool hostEnabled;
         bool userEnabled;
     };
-    for (const Case& c : {Case{3, "stored-proxy", "pu", true, true},
-                          Case{2, "stored-proxy", "pu", true, true},
-                          Case{1, "stored-proxy", "", true, false},
-                          Case{0, "", "", false, false}}) {
+    for (const Case& c :
+         {Case{3, "stored-proxy", "pu", true, true}, Case{2, "stored-proxy", "pu", true, true},
+          Case{1, "stored-proxy", "", true, false}, Case{0, "", "", false, false}}) {
         SCOPED_TRACE(c.type);
         type->SetSelection(c.type);
         wxCommandEvent chosen(wxEVT_CHOICE, type->GetId());
@@ -679,6 +678,12 @@ TEST_F(WebToolWindows, Gallery) {
         CItemPropertySheetRules rules(&engine, data);
         CItemPropertySheet sheet(nullptr, rules);
         ExpectPages(sheet, "project-properties", 2);
+        sheet.GetBookCtrl()->SetSelection(0);
+        sheet.Show();
+        ASSERT_TRUE(test::WaitUntilReady(sheet));
+        EXPECT_EQ(test::FieldStarts(*sheet.GetBookCtrl()->GetPage(0)).size(), 1U)
+            << "the name's field and the groups' fields line up";
+        sheet.Hide();
 
         // Nothing deleted: a line says so instead of the list and its buttons.
         data.deletedItems.clear();

@@ -19,6 +19,7 @@
 #include <wx/textctrl.h>
 
 #include "client/foundation/ui/DialogButtons.h"
+#include "client/foundation/ui/FieldColumns.h"
 #include "client/foundation/ui/ListSelection.h"
 #include "client/foundation/ui/WxText.h"
 #include "plugin/common/ui/PluginWindows.h"
@@ -188,6 +189,10 @@ void CItemPropertySheet::AddProjectPages() {
     AddField(latestGrid, latest->GetStaticBox(), "Comment:", data.comment, true);
     latest->Add(latestGrid, 1, wxEXPAND | wxALL, 6);
     sizer->Add(latest, 1, wxEXPAND | wxALL, 10);
+    // The name's field and those of both groups in one column.
+    AlignFieldColumns({{grid, 0},
+                       {counts, GroupBoxIndent(*contains, 6)},
+                       {latestGrid, GroupBoxIndent(*latest, 6)}});
     general->SetSizer(sizer);
     book->AddPage(general, "General");
 
@@ -273,6 +278,8 @@ COptionsSheet::COptionsSheet(wxWindow* parent, COptionsPagesRules& rules) : m_ru
     CreateButtons(wxOK | wxCANCEL | wxHELP);
     wxBookCtrlBase* book = GetBookCtrl();
 
+    // The pages keep the margins of the other clients' option pages, their drop-down lists
+    // one width.
     auto* general = new wxPanel(book);
     auto* generalSizer = new wxBoxSizer(wxVERTICAL);
     m_compression = new wxCheckBox(general, 1038, "Use &compression for data transfer");
@@ -280,7 +287,7 @@ COptionsSheet::COptionsSheet(wxWindow* parent, COptionsPagesRules& rules) : m_ru
     m_readOnly =
         new wxCheckBox(general, 1042, "Use &read-only flag for files that are not checked out");
     for (wxCheckBox* box : {m_compression, m_delta, m_readOnly}) {
-        generalSizer->Add(box, 0, wxALL, 5);
+        generalSizer->Add(box, 0, wxBOTTOM, 6);
     }
     auto* grid = MakeGrid();
     m_unchanged = MakeChoice(general, {"Ask", "Check In", "Undo Check Out"});
@@ -288,25 +295,27 @@ COptionsSheet::COptionsSheet(wxWindow* parent, COptionsPagesRules& rules) : m_ru
     m_writable = MakeChoice(general, {"Ask", "Replace", "Skip", "Merge"});
     grid->Add(new wxStaticText(general, wxID_ANY, "Check in &unchanged files:"), 0,
               wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_unchanged);
+    grid->Add(m_unchanged, 0, wxEXPAND);
     grid->Add(new wxStaticText(general, wxID_ANY, "&End-of-Line terminator:"), 0,
               wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_endOfLine);
+    grid->Add(m_endOfLine, 0, wxEXPAND);
     grid->Add(new wxStaticText(general, wxID_ANY, "Replace &writable files:"), 0,
               wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_writable);
-    generalSizer->Add(grid, 0, wxALL, 5);
+    grid->Add(m_writable, 0, wxEXPAND);
+    generalSizer->Add(grid, 0, wxTOP, 4);
     generalSizer->Add(new wxStaticText(general, wxID_ANY, "Setting folder for &temporary files:"),
-                      0, wxLEFT | wxRIGHT | wxTOP, 5);
+                      0, wxTOP, 12);
     auto* tempRow = new wxBoxSizer(wxHORIZONTAL);
     m_tempFolder = new wxTextCtrl(general, 1144);
     auto* browse = new wxButton(general, 6017, "&Browse...");
-    tempRow->Add(m_tempFolder, 1);
+    tempRow->Add(m_tempFolder, 1, wxALIGN_CENTER_VERTICAL);
     tempRow->Add(browse, 0, wxLEFT, 6);
-    generalSizer->Add(tempRow, 0, wxEXPAND | wxALL, 5);
+    generalSizer->Add(tempRow, 0, wxEXPAND | wxTOP, 4);
     m_deleteTemp = new wxButton(general, 1146, "Delete all temporary files");
-    generalSizer->Add(m_deleteTemp, 0, wxALL, 5);
-    general->SetSizer(generalSizer);
+    generalSizer->Add(m_deleteTemp, 0, wxTOP, 8);
+    auto* generalMargins = new wxBoxSizer(wxVERTICAL);
+    generalMargins->Add(generalSizer, 1, wxEXPAND | wxALL, 10);
+    general->SetSizer(generalMargins);
     book->AddPage(general, "General");
 
     auto* proxy = new wxPanel(book);
@@ -333,13 +342,14 @@ COptionsSheet::COptionsSheet(wxWindow* parent, COptionsPagesRules& rules) : m_ru
     auto* external = new wxPanel(book);
     auto* externalSizer = new wxBoxSizer(wxVERTICAL);
     externalSizer->Add(new wxStaticText(external, wxID_ANY, "Application for &comparing files:"), 0,
-                       wxALL, 5);
+                       wxLEFT | wxRIGHT | wxTOP, 10);
     auto* toolRow = new wxBoxSizer(wxHORIZONTAL);
     m_compareTool = new wxTextCtrl(external, 1049);
     auto* browseTool = new wxButton(external, 1051, "&Browse...");
-    toolRow->Add(m_compareTool, 1);
+    toolRow->Add(m_compareTool, 1, wxALIGN_CENTER_VERTICAL);
     toolRow->Add(browseTool, 0, wxLEFT, 6);
-    externalSizer->Add(toolRow, 0, wxEXPAND | wxALL, 5);
+    externalSizer->Add(toolRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    externalSizer->InsertSpacer(1, 4);
     external->SetSizer(externalSizer);
     book->AddPage(external, "External");
     LayoutDialog();
@@ -598,10 +608,10 @@ CDifferenceOptionsDialog::CDifferenceOptionsDialog(wxWindow* parent, CDifference
     auto* browseCompare = new wxButton(this, 6053, "&Browse...");
     auto* browseTo = new wxButton(this, 6055, "Brows&e...");
     grid->Add(new wxStaticText(this, wxID_ANY, "&Compare:"), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_compare, 1, wxEXPAND);
+    grid->Add(m_compare, 1, wxEXPAND | wxALIGN_CENTER_VERTICAL);
     grid->Add(browseCompare);
     grid->Add(new wxStaticText(this, wxID_ANY, "&To:"), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_to, 1, wxEXPAND);
+    grid->Add(m_to, 1, wxEXPAND | wxALIGN_CENTER_VERTICAL);
     grid->Add(browseTo);
     top->Add(grid, 0, wxEXPAND | wxALL, 12);
     if (rules.Folders()) {
