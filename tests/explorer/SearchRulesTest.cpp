@@ -123,7 +123,8 @@ TEST(SearchRules, RowTextsShowUsersDatesAndAnotherComputersFolder) {
               std::string("Check out Folder"));
     EXPECT_EQ(SearchResultColumns(SearchResultKind::wildcard)[3].header,
               std::string("Check Out Folder"));
-    // The columns share the list's width as it opens; the user and the date show whole.
+    // The columns share the list's width as it opens; the name, the user and the date show
+    // whole.
     for (const SearchResultKind kind : {SearchResultKind::status, SearchResultKind::wildcard}) {
         const std::vector<SearchColumn> columns = SearchResultColumns(kind);
         int total = 0;
@@ -133,7 +134,7 @@ TEST(SearchRules, RowTextsShowUsersDatesAndAnotherComputersFolder) {
             whole.push_back(column.wholeCells);
         }
         EXPECT_LE(total, 100);
-        EXPECT_EQ(whole, (std::vector<bool>{false, true, true, false}));
+        EXPECT_EQ(whole, (std::vector<bool>{true, true, true, false}));
     }
 }
 

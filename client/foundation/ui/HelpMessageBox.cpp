@@ -15,6 +15,9 @@ namespace qst {
 namespace {
 
 constexpr char kCaption[] = "Orvanta Quillstone for VSS";
+// What a title bar takes beside its caption: the window's icon and its close, maximise and
+// minimise buttons.
+constexpr int kTitleBarButtonsWidth = 120;
 
 wxArtID ArtOfIcon(MessageBoxIcon icon) {
     switch (icon) {
@@ -119,6 +122,12 @@ public:
         }
         buttonSizer->Realize();
         top->Add(buttonSizer, 0, wxEXPAND | wxALL, 10);
+        // A short question still leaves the window manager's title bar room for the whole
+        // caption, in its bold font, beside its buttons.
+        const wxFont titleFont = GetFont().Bold();
+        int captionWidth = 0;
+        GetTextExtent(kCaption, &captionWidth, nullptr, nullptr, nullptr, &titleFont);
+        top->SetMinSize(wxSize(captionWidth + FromDIP(kTitleBarButtonsWidth), -1));
         SetSizerAndFit(top);
         CentreOnParent();
     }

@@ -82,7 +82,7 @@ std::string NormaliseWildcardPattern(const std::string& text) {
 
 std::vector<SearchColumn> SearchResultColumns(SearchResultKind kind) {
     return {
-        {"Name", 31, false},
+        {"Name", 31, true},
         {"User", 13, true},
         {"Date-Time", 26, true},
         {kind == SearchResultKind::status ? "Check out Folder" : "Check Out Folder", 30, false}};
@@ -511,11 +511,10 @@ void ShowSearchDifference(ISearchWindowHost& host, ISearchWindowUi& ui,
     // the compare tool.
     bool binary = false;
     if (ui.RunWork([&] {
-            const TwoFileComparison comparison =
-                ChooseTwoFileComparison([&](int file, bool& isBinary) {
-                    return engine.CheckBinaryFile(selectedPaths[file == 0 ? 0 : 1], isBinary,
-                                                  message);
-                });
+            const TwoFileComparison comparison = ChooseTwoFileComparison([&](int file,
+                                                                             bool& isBinary) {
+                return engine.CheckBinaryFile(selectedPaths[file == 0 ? 0 : 1], isBinary, message);
+            });
             binary = comparison.binary;
             return comparison.status;
         }) != 0) {
