@@ -16,13 +16,13 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
-#include "client/foundation/ui/WindowPlacement.h"
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/TextNumbers.h"
 #include "client/foundation/ui/FolderBrowser.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpRequest.h"
+#include "client/foundation/ui/WindowPlacement.h"
 #include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/SmallDialogs.h"
 
@@ -120,7 +120,7 @@ CPropertySheetQSTOption::CPropertySheetQSTOption(wxWindow* parent, const Options
     for (const char* caption : kOptionPageCaptions) {
         tabsWidth += book->GetTextExtent(caption).x + FromDIP(32);
     }
-    SetSize(wxSize(std::max(GetSize().x, tabsWidth), GetSize().y));
+    SetClientSize(wxSize(std::max(GetClientSize().x, tabsWidth), GetClientSize().y));
     // Centred at its final size: LayoutDialog centred the narrower sheet.
     CentreOnParent();
     ReadyFirstShowing(*this);

@@ -97,7 +97,8 @@ void ExpectFramePicture(int style, const std::string& name) {
     auto* frame = new CMainFrame();
     wxTheApp->SetTopWindow(frame);
     EXPECT_EQ(choice.asked, 1) << name << ": the first run asks for the style";
-    frame->SetSize(1000, 700);
+    // The client area's size, which the window manager's frame, learnt late, leaves alone.
+    frame->SetClientSize(1000, 640);
     frame->Show();
     if (style == kDefaultStyleRibbon) {
         EXPECT_TRUE(frame->IsRibbonMode()) << name;
@@ -134,7 +135,7 @@ TEST(Gallery, ProjectTreeAndFileList) {
     test::TempDir work;
     auto* frame = new CMainFrame();
     wxTheApp->SetTopWindow(frame);
-    frame->SetSize(1100, 720);
+    frame->SetClientSize(1100, 660);
     frame->Show();
     // The copies lie in the test's own folder; where a path shows, the picture shows a fixed
     // one, so that it looks the same on every machine.
