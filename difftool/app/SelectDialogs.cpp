@@ -35,7 +35,7 @@ wxTextCtrl* AddPathRow(wxWindow* parent, wxFlexGridSizer* grid, const char* labe
                        const char* button, std::function<void(wxTextCtrl*)> browse) {
     grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
     auto* edit = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxSize(kFieldWidth, -1));
-    grid->Add(edit, 1, wxEXPAND);
+    grid->Add(edit, 1, wxEXPAND | wxALIGN_CENTER_VERTICAL);
     auto* browseButton = new wxButton(parent, wxID_ANY, button);
     grid->Add(browseButton, 0);
     browseButton->Bind(wxEVT_BUTTON, [edit, browse](wxCommandEvent&) { browse(edit); });

@@ -734,9 +734,11 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, IProjectDif
     const char* radioLabels[] = {
         "&SourceSafe Projects:", "W&indows Folders:", "SourceSafe &Projects:", "Windows &Folders:"};
     const char* browseLabels[] = {"&Browse...", "Br&owse...", "Bro&wse...", "Brows&e..."};
+    std::vector<IndentedGrid> grids;
     for (int group = 0; group < 2; ++group) {
         auto* box = new wxStaticBoxSizer(wxVERTICAL, this, groups[group]);
         auto* grid = new wxFlexGridSizer(3, 4, 6);
+        grids.emplace_back(grid, 0);
         grid->AddGrowableCol(1, 1);
         for (int row = 0; row < 2; ++row) {
             const int at = group * 2 + row;
@@ -746,13 +748,13 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, IProjectDif
                                          FromDIP(wxSize(260, -1)));
             m_browse[at] = new wxButton(this, wxID_ANY, browseLabels[at]);
             grid->Add(m_radios[at], 0, wxALIGN_CENTER_VERTICAL);
-            grid->Add(m_edits[at], 1, wxEXPAND);
+            grid->Add(m_edits[at], 1, wxEXPAND | wxALIGN_CENTER_VERTICAL);
             grid->Add(m_browse[at], 0);
         }
         box->Add(grid, 0, wxEXPAND | wxALL, 4);
         top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     }
-    // The two groups' choices in one column.
+    // The two groups' fields in one column.
     AlignFieldColumns(grids);
     auto* view = new wxStaticBoxSizer(wxVERTICAL, this, "View Options");
     const char* checkLabels[] = {"&Recursive", "Show files that are only in the co&mpare location",

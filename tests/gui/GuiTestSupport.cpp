@@ -807,7 +807,7 @@ namespace {
 
 // Not under /tmp, whose folders come and go as tests run: a folder tree from "/" down to a
 // sample shows the same rows above it every run.
-constexpr char kSampleRoot[] = "/var/tmp/quillstone-samples";
+constexpr char kSampleRoot[] = "/var/tmp/qst-samples";
 
 void RemoveAll(const std::string& path) {
     std::error_code ignored;
@@ -835,7 +835,6 @@ CSampleFolder::CSampleFolder(const std::string& name)
 }
 
 CSampleFolder::~CSampleFolder() {
-    RemoveAll(m_path);
     close(m_lock);  // and with it the lock
 }
 

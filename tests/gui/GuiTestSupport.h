@@ -100,9 +100,10 @@ void ExpectLayoutHoldsWhenReady(wxWindow& window, const std::string& name);
 std::string GalleryFolder();
 
 // A folder whose path is the same on every machine and every run, for windows whose pictures
-// show the paths they work in: /var/tmp/quillstone-samples/<name>, empty at first and removed at
-// the end. Test processes that want the same one take turns: it is locked while the object
-// lives.
+// show the paths they work in: /var/tmp/qst-samples/<name>, emptied as the object is made.
+// Test processes that want the same one take turns: it is locked while the object lives. It is
+// kept, with what the test left in it, so that a folder tree showing its neighbours shows the
+// same ones every run.
 class CSampleFolder {
 public:
     explicit CSampleFolder(const std::string& name);

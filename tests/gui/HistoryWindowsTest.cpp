@@ -5,6 +5,7 @@
 // a window under a running operation cancelled rather than deleted; and a gallery picture
 // of every window; files fetched while their project's list cannot be read.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -629,7 +630,7 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     const auto server = test::StartFixtureServer(data, kFixture);
     OpenAndLogIn(*server);
     // The working folder at the same path every run, as the window's picture shows it.
-    test::CSampleFolder sampleWork("work/P");
+    test::CSampleFolder sampleWork("work");
     frame->Controller().StoreWorkingFolder("$/P", sampleWork.Path());
     {
         std::ofstream(sampleWork.Path() + "/b.txt") << "changed\n";
@@ -745,7 +746,8 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
         ASSERT_TRUE(window.Flags().reconcileAll);
         CDialogShowProjectDiff::SetReconcileHook([&](CDialogReconcile& reconcile) {
             ExpectPictureOf(reconcile, "Reconcile");
-            EXPECT_EQ(test::FieldStarts(reconcile).size(), 1U) << "Reconcile's choices line up";
+            EXPECT_THAT(test::FieldStarts(reconcile), testing::SizeIs(1))
+                << "Reconcile's choices line up";
             reconcile.Combo(0)->SetStringSelection("Get");
             reconcile.Combo(1)->SetStringSelection("Delete from folder");
             reconcile.Combo(2)->SetStringSelection("Ignore");

@@ -7,7 +7,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combo.h>
 #include <wx/combobox.h>
+#include <wx/datectrl.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
@@ -67,7 +69,9 @@ bool IsComposite(const wxWindow& window) {
            dynamic_cast<const wxToolBar*>(&window) != nullptr ||
            dynamic_cast<const wxStatusBar*>(&window) != nullptr ||
            dynamic_cast<const wxSpinCtrl*>(&window) != nullptr ||
-           dynamic_cast<const wxComboBox*>(&window) != nullptr;
+           dynamic_cast<const wxComboBox*>(&window) != nullptr ||
+           dynamic_cast<const wxComboCtrlBase*>(&window) != nullptr ||
+           dynamic_cast<const wxDatePickerCtrlBase*>(&window) != nullptr;
 }
 
 // A frame's bars, which wx places outside the frame's client area.

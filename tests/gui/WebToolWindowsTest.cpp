@@ -4,6 +4,7 @@
 // were opened, the difference dialog's shift-only box; and the gallery of every dialog
 // (webtool-*.png), each checked by the layout check.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/bookctrl.h>
@@ -681,7 +682,9 @@ TEST_F(WebToolWindows, Gallery) {
         sheet.GetBookCtrl()->SetSelection(0);
         sheet.Show();
         ASSERT_TRUE(test::WaitUntilReady(sheet));
-        EXPECT_EQ(test::FieldStarts(*sheet.GetBookCtrl()->GetPage(0)).size(), 1U)
+        // Within the pixel a group box's frame line may take.
+        const std::vector<int> starts = test::FieldStarts(*sheet.GetBookCtrl()->GetPage(0));
+        EXPECT_LE(starts.back() - starts.front(), 1)
             << "the name's field and the groups' fields line up";
         sheet.Hide();
 
