@@ -258,10 +258,8 @@ int main(int argc, char** argv) {
         }
         return 1;
     }
-    // A blinking caret, or a focus frame fading in, would keep a window from ever looking the
-    // same twice.
-    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, "gtk-enable-animations",
-                 FALSE, nullptr);
+    // A blinking caret would keep a window from ever looking the same twice.
+    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, nullptr);
     qst::test::LearnWindowFrames();
     int result = RUN_ALL_TESTS();
     wxTheApp->OnExit();

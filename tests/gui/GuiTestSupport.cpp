@@ -872,7 +872,14 @@ void ExpectLayoutHoldsWhenReady(wxWindow& window, const std::string& name) {
 }
 
 void ExpectGalleryPicture(wxWindow& window, const std::string& fileName, GalleryShot shot) {
+    // A focus frame still fading in would make the picture differ from run to run: the window
+    // is drawn without the toolkit's animations while it is pictured.
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean animations = TRUE;
+    g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
     SaveReadyPicture(window, GalleryFolder() + "/" + fileName + ".png", fileName);
+    g_object_set(settings, "gtk-enable-animations", animations, nullptr);
     const LayoutMoment moment =
         shot == GalleryShot::asOpened ? LayoutMoment::opening : LayoutMoment::afterChange;
     for (const std::string& fault : FindLayoutFaults(window, moment)) {
