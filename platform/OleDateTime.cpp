@@ -242,9 +242,38 @@ std::string COleDateTime::Format() const {
 
 namespace {
 
-// The moment a local calendar time names, through the C library's time-zone rules.
+// The zone's offset from UTC at a moment, in seconds; false when the C library cannot tell.
+bool OffsetAt(std::time_t moment, long& offset) {
+    std::tm local{};
+    if (localtime_r(&moment, &local) == nullptr) {
+        return false;
+    }
+    offset = local.tm_gmtoff;
+    return true;
+}
+
+// The moment a local calendar time names, through the C library's time-zone rules. mktime
+// looks at the zone file again on every call (a stat of /etc/localtime each time), which a
+// get of thousands of files pays several times per file; localtime_r does not. So where the
+// zone keeps one offset from a day before the time to a day after it, the moment is the
+// fields read as UTC less that offset; only near a change of offset (a time that is missing
+// or repeated locally) does mktime decide, as it always did.
 bool LocalFieldsToTimeT(int year, int month, int day, int hour, int minute, int second,
                         std::time_t& moment) {
+    constexpr std::time_t kDay = 86400;
+    const std::int64_t asUtc = DaysFromCivil(year, month, day) * kDay + std::int64_t{hour} * 3600 +
+                               std::int64_t{minute} * 60 + second;
+    long before = 0;
+    long after = 0;
+    if (month >= 1 && month <= 12 && OffsetAt(static_cast<std::time_t>(asUtc - kDay), before) &&
+        OffsetAt(static_cast<std::time_t>(asUtc + kDay), after) && before == after) {
+        const auto candidate = static_cast<std::time_t>(asUtc - before);
+        long own = 0;
+        if (OffsetAt(candidate, own) && own == before) {
+            moment = candidate;
+            return true;
+        }
+    }
     std::tm parts{};
     parts.tm_year = year - 1900;
     parts.tm_mon = month - 1;

@@ -184,6 +184,46 @@ TEST_F(LocalZone, FileTimesBecomeLocalDatesAndBack) {
     }
 }
 
+// Local times name the moments the C library's mktime names, in zones with and without
+// daylight saving time, on ordinary days and across the hours a change of offset skips or
+// repeats, and on the days on either side of a change.
+TEST_F(LocalZone, LocalTimesNameTheMomentsMktimeNames) {
+    struct Case {
+        const char* zone;
+        Calendar day;  // every quarter hour of this day and the next is converted
+    };
+    const Case cases[] = {
+        {"UTC", {2024, 7, 1, 0, 0, 0, 0}},
+        {"IST-5:30", {2024, 3, 10, 0, 0, 0, 0}},
+        // Spring forward on 2024-03-10 02:00, fall back on 2024-11-03 02:00.
+        {"EST5EDT,M3.2.0,M11.1.0", {2024, 3, 9, 0, 0, 0, 0}},
+        {"EST5EDT,M3.2.0,M11.1.0", {2024, 11, 2, 0, 0, 0, 0}},
+        // The southern half: the change falls in April and October, at 02:00 and 03:00.
+        {"AEST-10AEDT,M10.1.0,M4.1.0/3", {2024, 4, 6, 0, 0, 0, 0}},
+        {"AEST-10AEDT,M10.1.0,M4.1.0/3", {2024, 10, 5, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Use(c.zone);
+        for (int quarter = 0; quarter < 2 * 24 * 4; ++quarter) {
+            const int day = c.day.day + quarter / 96;
+            const int hour = quarter % 96 / 4;
+            const int minute = quarter % 4 * 15;
+            std::tm parts{};
+            parts.tm_year = c.day.year - 1900;
+            parts.tm_mon = c.day.month - 1;
+            parts.tm_mday = day;
+            parts.tm_hour = hour;
+            parts.tm_min = minute;
+            parts.tm_isdst = -1;
+            const std::time_t expected = std::mktime(&parts);
+            std::time_t moment = 0;
+            ASSERT_TRUE(
+                COleDateTime(c.day.year, c.day.month, day, hour, minute, 0).ToTimeT(moment));
+            EXPECT_EQ(moment, expected) << c.zone << " day " << day << " " << hour << ":" << minute;
+        }
+    }
+}
+
 TEST_F(LocalZone, CurrentTimeIsLocal) {
     Use("IST-5:30");
     const std::time_t now = std::time(nullptr);
