@@ -309,7 +309,19 @@ int CDiskFile::Close() {
     return close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
-int CAtomicFileWriter::Begin(const std::string& destination, mode_t mode) {
+mode_t ApplyWriteBits(mode_t mode, WriteBits bits) {
+    switch (bits) {
+        case WriteBits::clear:
+            return mode & ~kWriteBits;
+        case WriteBits::ownerWrite:
+            return mode | S_IWUSR;
+        case WriteBits::keep:
+            break;
+    }
+    return mode;
+}
+
+int CAtomicFileWriter::Begin(const std::string& destination, mode_t mode, WriteBits bits) {
     Abort();
     struct stat existing {};
     const bool exists = stat(destination.c_str(), &existing) == 0;
@@ -321,6 +333,7 @@ int CAtomicFileWriter::Begin(const std::string& destination, mode_t mode) {
     if (m_replaces) {
         mode = existing.st_mode & 07777;
     }
+    mode = ApplyWriteBits(mode, bits);
     const std::size_t slash = destination.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : destination.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);

@@ -49,6 +49,13 @@ int GetFileSize(const std::string& path, std::uint64_t& size);
 
 enum class Access { read, write, readWrite };
 
+// What a written file's write bits become, beyond the bits it starts with (an old file's, or
+// those given for a new one): kept, all taken (read-only), or the owner's added (writable).
+enum class WriteBits { keep, clear, ownerWrite };
+
+// The bits after that change.
+mode_t ApplyWriteBits(mode_t mode, WriteBits bits);
+
 class CDiskFile {
 public:
     CDiskFile() = default;
@@ -100,8 +107,9 @@ public:
     CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
 
     // mode: permission bits of a new file, less the umask (an existing file keeps its own;
-    // a pipe or device in the way does not lend its bits).
-    int Begin(const std::string& destination, mode_t mode = 0666);
+    // a pipe or device in the way does not lend its bits). bits then changes the write bits
+    // of either, so a file lands read-only or writable in the same rename.
+    int Begin(const std::string& destination, mode_t mode = 0666, WriteBits bits = WriteBits::keep);
     // Begin for the file a destination that is a symbolic link names (through every link
     // of a chain), as an editor writes through a link: the link stays, its target is
     // replaced beside itself and keeps its own permission bits. A destination that is no

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+#include "client/foundation/FileErrors.h"
+#include "client/foundation/MemoryStore.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/QSTException.h"
 #include "client/foundation/StatusCodes.h"
@@ -19,6 +21,7 @@
 #include "client/net/ServerTreeWalk.h"
 #include "client/net/StoreFileScope.h"
 #include "platform/AsciiCase.h"
+#include "platform/DiskFile.h"
 
 namespace qst {
 namespace {
@@ -260,17 +263,45 @@ std::string MapProjectPathToLocal(const std::string& projectPath, const std::str
     return local;
 }
 
+namespace {
+
+// A file the store holds no image of is read straight from the disk: one open, and no
+// image made and dropped again for it.
+void DigestDiskFile(const std::string& localPath, CMD5Context& context,
+                    std::vector<std::uint8_t>& piece) {
+    platform::CDiskFile file;
+    if (const int error = file.OpenRegularForReading(localPath); error != 0) {
+        ThrowWin32FileError(error, localPath);
+    }
+    for (;;) {
+        std::size_t read = 0;
+        if (const int error = file.Read(piece.data(), piece.size(), read); error != 0) {
+            ThrowWin32FileError(error, localPath);
+        }
+        if (read == 0) {
+            return;
+        }
+        context.Update(piece.data(), read);
+    }
+}
+
+}  // namespace
+
 int GetLocalChecksum(const std::string& localPath, Digest& digest, std::string& message) {
     try {
-        CStoreReadFile file(localPath);
         CMD5Context context;
         std::vector<std::uint8_t> piece(kChecksumPiece);
-        for (;;) {
-            const std::size_t read = file.File().Read(piece.data(), piece.size());
-            if (read == 0) {
-                break;
+        if (!StoreHasImage(localPath)) {
+            DigestDiskFile(localPath, context, piece);
+        } else {
+            CStoreReadFile file(localPath);
+            for (;;) {
+                const std::size_t read = file.File().Read(piece.data(), piece.size());
+                if (read == 0) {
+                    break;
+                }
+                context.Update(piece.data(), read);
             }
-            context.Update(piece.data(), read);
         }
         context.Final(digest);
         message = kTextCompleted;

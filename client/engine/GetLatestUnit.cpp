@@ -3,6 +3,7 @@
 #include "client/engine/GetLatestUnit.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "client/engine/EngineHelpers.h"
@@ -18,11 +19,12 @@ using LocalFiles = CQSTClientSession;
 
 constexpr char kTextGettingFilesStatus[] = "Getting files... : ";
 
-// A file the server is asked about, with its place in the option lists.
+// A file the server is asked about: its place in the option lists and what the look at
+// its local path told.
 struct CInfoEntry {
-    std::string localPath;
     std::size_t index = 0;
-    bool present = false;
+    CLocalLook look;
+    bool Present() const { return look.kind == CLocalLook::Kind::file; }
 };
 
 // A file to fetch, with its place in the option lists.
@@ -60,6 +62,11 @@ private:
     }
     // Stores the copies merged or kept so far; the run ends early.
     void SaveKeptCopies();
+    // Makes the folder of a local path once per run.
+    bool MakeFolderOf(const std::string& localPath, std::string& folder);
+    const std::string& LocalPathOf(const CInfoEntry& entry) const {
+        return m_options.localPaths[entry.index];
+    }
 
     const CEngineCore& m_core;
     const CGetLatestOptions& m_options;
@@ -72,6 +79,7 @@ private:
     CGetFileItemArray m_getList;
     std::vector<CGetEntry> m_getEntries;
     CFileResultRecordArray m_cacheRecords;
+    std::unordered_set<std::string> m_madeFolders;
     // The end of the batches that came back whole, and the end of the failed batch when its
     // items came back with per-file outcomes (a cancel during the bodies).
     std::size_t m_fetched = 0;
@@ -116,11 +124,12 @@ void CGetLatestRun::CheckLocalPaths() {
         const std::string& localPath = m_options.localPaths[i];
         m_run.AppendRecord(serverPath);
         std::string why;
+        CLocalLook look;
         if (localPath.empty()) {
             why = "The name of " + serverPath + " cannot be a local file name";
         } else if (!CheckLocalTargetPath(localPath, why)) {
             // why names the path
-        } else if (LocalFiles::IsLocalDirectory(localPath)) {
+        } else if (look = LookAtLocalPath(localPath); look.kind == CLocalLook::Kind::folder) {
             m_run.SetOutcome(i, kStatusFolderInTheWay,
                              "A directory with the name " + localPath + " already exists");
             m_core.ReportLine(Texts().getFolderInTheWay, serverPath, localPath,
@@ -132,14 +141,14 @@ void CGetLatestRun::CheckLocalPaths() {
             m_core.ReportStatus({}, "Getting " + serverPath + "...: " + why, kLineFailure);
             continue;
         }
-        const bool present = LocalFiles::LocalFileExists(localPath);
+        const bool present = look.kind == CLocalLook::Kind::file;
         CServerFileInfo info;
         info.path = serverPath;
         info.version = 0;
         info.firstRequestFlag = !present;
         info.secondRequestFlag = present;
         m_infos.push_back(std::move(info));
-        m_infoEntries.push_back({localPath, i, present});
+        m_infoEntries.push_back({i, look});
     }
 }
 
@@ -158,7 +167,7 @@ int CGetLatestRun::AskServer() {
 // The check-out state (68) of the files the user holds and has a copy of, for the merge.
 int CGetLatestRun::AskCheckOutState() {
     for (std::size_t j = 0; j < m_infos.size(); ++j) {
-        if (m_infos[j].checkedOutByUser && m_infoEntries[j].present) {
+        if (m_infos[j].checkedOutByUser && m_infoEntries[j].Present()) {
             CServerFileStatus entry;
             entry.path = m_infos[j].path;
             m_states.push_back(std::move(entry));
@@ -188,22 +197,24 @@ int CGetLatestRun::Decide() {
     for (std::size_t j = 0; j < m_infos.size(); ++j) {
         const CServerFileInfo& info = m_infos[j];
         const CInfoEntry& entry = m_infoEntries[j];
+        const std::string& localPath = LocalPathOf(entry);
         COperationResultItem& record = m_run.Record(entry.index);
         if (info.itemStatus != kStatusSuccess) {
             m_run.SetOutcome(entry.index, info.itemStatus, info.itemMessage);
-            m_core.ReportLine(Texts().getItemRefused, info.path, entry.localPath, info.itemMessage,
+            m_core.ReportLine(Texts().getItemRefused, info.path, localPath, info.itemMessage,
                               kLineFailure);
             continue;
         }
-        if (entry.present) {
-            if (LocalFileMatchesDigest(entry.localPath, info.digest)) {
-                KeepEqualCopy(info.path, entry.localPath, info.version, info.version, true,
-                              !m_options.makeWritable && !info.checkedOutByUser, m_cacheRecords);
+        const bool readOnlyCopy = !m_options.makeWritable && !info.checkedOutByUser;
+        if (entry.Present()) {
+            if (LocalFileMatchesDigest(localPath, info.digest)) {
+                KeepEqualCopy(info.path, localPath, info.version, info.version, true, readOnlyCopy,
+                              entry.look, m_cacheRecords);
                 continue;
             }
-            if (!LocalFiles::IsLocalFileReadOnly(entry.localPath)) {
+            if (!entry.look.readOnly) {
                 const CWritableCopyQuestion::Outcome outcome =
-                    m_writable.Resolve(entry.localPath, info.path, info.checkedOutByUser, m_states,
+                    m_writable.Resolve(localPath, info.path, info.checkedOutByUser, m_states,
                                        record, m_cacheRecords, Cancelled(), Message());
                 if (outcome == CWritableCopyQuestion::Outcome::cancel) {
                     // Files merged before the cancel changed on disk; the cache keeps them.
@@ -218,8 +229,8 @@ int CGetLatestRun::Decide() {
                     continue;
                 }
             }
-            const std::string folder = LocalFolderOf(entry.localPath);
-            if (LocalFiles::CreateLocalFolder(folder) != kStatusSuccess) {
+            std::string folder;
+            if (!MakeFolderOf(localPath, folder)) {
                 // Nothing is fetched, so the file must not read as got.
                 m_run.SetOutcome(entry.index, kStatusCreateFolderFailed,
                                  "Failed to create Folder " + folder);
@@ -230,13 +241,28 @@ int CGetLatestRun::Decide() {
         }
         CGetFileItem item;
         item.serverPath = info.path;
-        item.localPath = entry.localPath;
+        item.localPath = localPath;
         item.version = info.version;
         item.replyFlag = info.checkedOutByUser;
+        // Written read-only or writable at once, with the time of the file-time mode.
+        item.writeBits =
+            readOnlyCopy ? platform::WriteBits::clear : platform::WriteBits::ownerWrite;
         m_getList.push_back(std::move(item));
         m_getEntries.push_back({entry.index, info.checkedOutByUser});
     }
     return kStatusSuccess;
+}
+
+bool CGetLatestRun::MakeFolderOf(const std::string& localPath, std::string& folder) {
+    folder = LocalFolderOf(localPath);
+    if (m_madeFolders.contains(folder)) {
+        return true;
+    }
+    if (LocalFiles::CreateLocalFolder(folder) != kStatusSuccess) {
+        return false;
+    }
+    m_madeFolders.insert(folder);
+    return true;
 }
 
 void CGetLatestRun::SaveKeptCopies() {

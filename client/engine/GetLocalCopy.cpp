@@ -3,8 +3,13 @@
 
 #include "client/engine/GetLocalCopy.h"
 
+#include <sys/stat.h>
+
+#include "client/foundation/MemoryStore.h"
+
 #include "client/engine/ToolLaunch.h"
 #include "client/net/ClientSession.h"
+#include "client/net/SessionFileHelpers.h"
 
 namespace qst {
 namespace {
@@ -152,14 +157,63 @@ void RecordFetchedFile(const CEngineCore& core, const CGetOptions& options,
                        const std::string& serverPath, const std::string& localPath,
                        const CGetFileItem& item, std::int32_t remoteVersion,
                        std::int32_t localVersion, bool addWhenMissing, bool checkedOutByMe) {
-    LocalFiles::ApplyReadOnlyState(localPath, options.makeWritable ? 1 : 0, checkedOutByMe ? 1 : 0);
-    const platform::COleDateTime fileTime = LocalFiles::ApplyFileTimeOption(
-        localPath, ToFileTime(item.firstDate), ToFileTime(item.secondDate),
-        static_cast<int>(options.fileTime));
+    platform::COleDateTime fileTime;
+    if (item.writtenFinal) {
+        // The driver wrote the copy with its final bits and time.
+        fileTime = item.writtenTime != 0 ? MakeLocalDate(item.writtenTime)
+                                         : MakeLocalDate(ToFileTime(item.firstDate));
+    } else {
+        LocalFiles::ApplyReadOnlyState(localPath, options.makeWritable ? 1 : 0,
+                                       checkedOutByMe ? 1 : 0);
+        fileTime = LocalFiles::ApplyFileTimeOption(localPath, ToFileTime(item.firstDate),
+                                                   ToFileTime(item.secondDate),
+                                                   static_cast<int>(options.fileTime));
+    }
     UpdateCachedFileItem(
         MakeFileResult(serverPath, localPath, remoteVersion, localVersion, addWhenMissing, true,
                        fileTime, options.fileTime == FileTimeMode::checkIn, item.secondDate),
         core.Cache());
+}
+
+CLocalLook LookAtLocalPath(const std::string& localPath) {
+    CLocalLook look;
+    if (StoreHasImage(localPath)) {
+        look.throughStore = true;
+        const std::uint32_t attributes = LocalFiles::GetLocalFileAttributes(localPath);
+        if (attributes != platform::kInvalidAttributes) {
+            look.kind = (attributes & platform::kAttributeDirectory) != 0 ? CLocalLook::Kind::folder
+                                                                          : CLocalLook::Kind::file;
+            look.readOnly = (attributes & platform::kAttributeReadOnly) != 0;
+        }
+        return look;
+    }
+    struct stat info {};
+    if (stat(localPath.c_str(), &info) != 0) {
+        return look;
+    }
+    look.kind = S_ISDIR(info.st_mode) ? CLocalLook::Kind::folder : CLocalLook::Kind::file;
+    look.readOnly = (info.st_mode & S_IWUSR) == 0;
+    look.mode = static_cast<std::uint16_t>(info.st_mode & 07777);
+    look.lastWrite = platform::FileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    return look;
+}
+
+void KeepEqualCopy(const std::string& serverPath, const std::string& localPath,
+                   std::int32_t remoteVersion, std::int32_t localVersion, bool addWhenMissing,
+                   bool readOnly, const CLocalLook& look, CFileResultRecordArray& cacheRecords) {
+    if (look.throughStore) {
+        KeepEqualCopy(serverPath, localPath, remoteVersion, localVersion, addWhenMissing, readOnly,
+                      cacheRecords);
+        return;
+    }
+    const platform::WriteBits bits =
+        readOnly ? platform::WriteBits::clear : platform::WriteBits::ownerWrite;
+    if (platform::ApplyWriteBits(look.mode, bits) != look.mode) {
+        LocalFiles::SetLocalFileReadOnly(localPath, readOnly);
+    }
+    AppendFileResult(serverPath, localPath, remoteVersion, localVersion, addWhenMissing, true,
+                     MakeLocalDate(look.lastWrite), false, platform::COleDateTime::GetCurrentTime(),
+                     cacheRecords);
 }
 
 void KeepEqualCopy(const std::string& serverPath, const std::string& localPath,

@@ -82,8 +82,28 @@ void RecordFetchedFile(const CEngineCore& core, const CGetOptions& options,
                        const CGetFileItem& item, std::int32_t remoteVersion,
                        std::int32_t localVersion, bool addWhenMissing, bool checkedOutByMe);
 
+// What one look at a local path told: taken once per path and run, and used for every
+// later decision of that run about the path. A path whose file the store holds in memory
+// is looked at through the store, which knows its changes; others by one stat.
+struct CLocalLook {
+    enum class Kind : std::uint8_t { missing, file, folder };
+    Kind kind = Kind::missing;
+    bool readOnly = false;
+    // The permission bits, when seen on disk.
+    std::uint16_t mode = 0;
+    // Seen through the store: the later steps ask the store again.
+    bool throughStore = false;
+    platform::FileTime lastWrite = 0;
+};
+CLocalLook LookAtLocalPath(const std::string& localPath);
+
 // A local copy that already holds the version a get wants: read-only as asked, and its
-// record (the copy's time, now as the date) appended to cacheRecords.
+// record (the copy's time, now as the date) appended to cacheRecords. With the look taken
+// at the start of the run, the copy's mode changes only when it differs and its time is
+// the one the look read.
+void KeepEqualCopy(const std::string& serverPath, const std::string& localPath,
+                   std::int32_t remoteVersion, std::int32_t localVersion, bool addWhenMissing,
+                   bool readOnly, const CLocalLook& look, CFileResultRecordArray& cacheRecords);
 void KeepEqualCopy(const std::string& serverPath, const std::string& localPath,
                    std::int32_t remoteVersion, std::int32_t localVersion, bool addWhenMissing,
                    bool readOnly, CFileResultRecordArray& cacheRecords);

@@ -27,6 +27,9 @@ inline constexpr unsigned kShareDenyNone = 0x0040;
 inline constexpr unsigned kShareMask = 0x0070;
 inline constexpr unsigned kModeCreate = 0x1000;
 inline constexpr unsigned kModeNoTruncate = 0x2000;
+// With kModeCreate: the name is one the caller just made for a scratch file of its own, so
+// the disk is not asked about an older file of that name.
+inline constexpr unsigned kModeScratchName = 0x10000;
 inline constexpr unsigned kTypeText = 0x4000;
 inline constexpr unsigned kTypeBinary = 0x8000;
 

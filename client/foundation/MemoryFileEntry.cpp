@@ -129,7 +129,8 @@ std::int64_t CMemoryFileEntry::Load(unsigned mode) {
     if (create && !((mode & kModeNoTruncate) != 0 && DiskFileExists(m_path))) {
         m_creation = m_lastWrite = platform::GetCurrentFileTime();
         m_timesChanged = true;
-        if (platform::GetFileAttributes(m_path, m_attributes) != 0) {
+        if ((mode & kModeScratchName) != 0 ||
+            platform::GetFileAttributes(m_path, m_attributes) != 0) {
             m_attributes = platform::kInvalidAttributes;
         }
         return m_allocated - before;

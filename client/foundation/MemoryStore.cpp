@@ -577,9 +577,11 @@ void CommitInstalled(platform::CAtomicFileWriter& writer, const std::string& des
 }
 
 void InstallImage(const CMemoryFileEntry& image, const std::string& destination,
-                  platform::FileTime lastWrite, std::uint32_t newFileAttributes) {
+                  platform::FileTime lastWrite, std::uint32_t newFileAttributes,
+                  platform::WriteBits bits) {
     platform::CAtomicFileWriter writer;
-    if (const int error = writer.Begin(destination, NewFileMode(newFileAttributes)); error != 0) {
+    if (const int error = writer.Begin(destination, NewFileMode(newFileAttributes), bits);
+        error != 0) {
         ThrowWin32FileError(error, destination);
     }
     writer.SetLastWriteTime(lastWrite);
@@ -593,7 +595,8 @@ void InstallImage(const CMemoryFileEntry& image, const std::string& destination,
 // its own descriptor; across file systems it is copied into the destination's folder
 // first.
 void InstallDiskFile(const std::string& source, const std::string& destination,
-                     platform::FileTime lastWrite, std::uint32_t newFileAttributes) {
+                     platform::FileTime lastWrite, std::uint32_t newFileAttributes,
+                     platform::WriteBits bits) {
     platform::CDiskFile in;
     if (const int error = in.Open(source, platform::Access::read, false, false); error != 0) {
         ThrowWin32FileError(error, source);
@@ -610,10 +613,12 @@ void InstallDiskFile(const std::string& source, const std::string& destination,
     const bool replaces = exists && S_ISREG(existing.st_mode);
     // A new file keeps the bits the umask left the source, less every write bit when it is
     // to be read-only.
-    const mode_t mode = replaces ? existing.st_mode & 07777
-                        : (newFileAttributes & platform::kAttributeReadOnly) != 0
-                            ? own.st_mode & 07777 & ~kWriteBits
-                            : (own.st_mode & 07777) | S_IWUSR;
+    const mode_t mode =
+        platform::ApplyWriteBits(replaces ? existing.st_mode & 07777
+                                 : (newFileAttributes & platform::kAttributeReadOnly) != 0
+                                     ? own.st_mode & 07777 & ~kWriteBits
+                                     : (own.st_mode & 07777) | S_IWUSR,
+                                 bits);
     long nanoseconds = 0;
     timespec stamps[2] = {{0, UTIME_OMIT}, {}};
     platform::UnixFromFileTime(lastWrite, stamps[1].tv_sec, nanoseconds);
@@ -628,7 +633,8 @@ void InstallDiskFile(const std::string& source, const std::string& destination,
         ThrowWin32FileError(errno, destination);
     }
     platform::CAtomicFileWriter writer;
-    if (const int error = writer.Begin(destination, NewFileMode(newFileAttributes)); error != 0) {
+    if (const int error = writer.Begin(destination, NewFileMode(newFileAttributes), bits);
+        error != 0) {
         ThrowWin32FileError(error, destination);
     }
     writer.SetLastWriteTime(lastWrite);
@@ -652,7 +658,8 @@ void InstallDiskFile(const std::string& source, const std::string& destination,
 }  // namespace
 
 void StoreInstallFile(const std::string& source, const std::string& destination,
-                      platform::FileTime lastWrite, std::uint32_t newFileAttributes) {
+                      platform::FileTime lastWrite, std::uint32_t newFileAttributes,
+                      platform::WriteBits bits) {
     if (source == destination) {
         ThrowFileError(kStatusSharingViolation, destination);
     }
@@ -673,7 +680,7 @@ void StoreInstallFile(const std::string& source, const std::string& destination,
     }
     if (image != nullptr) {
         try {
-            InstallImage(*image, destination, lastWrite, newFileAttributes);
+            InstallImage(*image, destination, lastWrite, newFileAttributes, bits);
         } catch (...) {
             CWriteLockGuard stripe(StripeOf(source));
             StoreAddEntry(source, std::move(image));
@@ -683,7 +690,7 @@ void StoreInstallFile(const std::string& source, const std::string& destination,
         // An image loaded from a disk file leaves that file behind.
         unlink(source.c_str());
     } else {
-        InstallDiskFile(source, destination, lastWrite, newFileAttributes);
+        InstallDiskFile(source, destination, lastWrite, newFileAttributes, bits);
     }
     CWriteLockGuard stripe(StripeOf(destination));
     if (const CMemoryFileEntry* stale = StoreFindEntry(destination);

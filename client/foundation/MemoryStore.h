@@ -15,6 +15,7 @@
 #include <string>
 
 #include "client/foundation/Locks.h"
+#include "platform/DiskFile.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
@@ -62,9 +63,11 @@ void StoreCopyFile(const std::string& source, const std::string& destination, bo
 // permission bits, or else read-only or normal as newFileAttributes says; its mode and
 // time are set on it before one rename replaces the destination, so the old file is
 // never touched and any failure leaves it exactly as it was (content, mode, time, and any
-// image of it), with the source still there.
+// image of it), with the source still there. bits then changes the write bits of either,
+// so the file lands read-only or writable without a later change of its mode.
 void StoreInstallFile(const std::string& source, const std::string& destination,
-                      platform::FileTime lastWrite, std::uint32_t newFileAttributes);
+                      platform::FileTime lastWrite, std::uint32_t newFileAttributes,
+                      platform::WriteBits bits = platform::WriteBits::keep);
 std::uint32_t StoreGetFileAttributes(const std::string& path);
 void StoreSetFileAttributes(const std::string& path, std::uint32_t attributes);
 platform::FileTime StoreGetFileTime(const std::string& path);

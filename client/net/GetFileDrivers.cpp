@@ -14,6 +14,8 @@
 // through "." or "..", could put the file somewhere else. Such an item fails alone with
 // 102 and a message naming the path; nothing is fetched for it.
 
+#include <optional>
+
 #include "client/foundation/StatusCodes.h"
 #include "client/net/ClientSession.h"
 #include "client/net/SessionFileHelpers.h"
@@ -24,6 +26,27 @@ namespace {
 // The progress of a get: the opening request, then the bodies from 20 to 100.
 constexpr int kGetScale = 80;
 constexpr int kGetBodiesBase = 20;
+
+// The last-write time a file-time mode gives a copy written now; none for a mode that
+// keeps the time the body came with.
+std::optional<platform::FileTime> TimeOfMode(int fileTimeMode, const CGetFileItem& item,
+                                             platform::FileTime now) {
+    const auto fileTimeOf = [](const platform::COleDateTime& date) {
+        platform::FileTime time = 0;
+        platform::OleDateTimeToFileTime(date, time);
+        return time;
+    };
+    switch (fileTimeMode) {
+        case kFileTimeCurrent:
+            return now;
+        case kFileTimeModification:
+            return fileTimeOf(item.firstDate);
+        case kFileTimeCheckIn:
+            return fileTimeOf(item.secondDate);
+        default:
+            return std::nullopt;
+    }
+}
 
 }  // namespace
 
@@ -171,6 +194,7 @@ int CQSTClientSession::RunGetFiles(GetFilesRequest& request, CGetFileItemArray& 
                 // The files the server refused, and those whose local path cannot take a
                 // body, fail now; the others get a job.
                 CRequestResultArray refused;
+                const platform::FileTime now = platform::GetCurrentFileTime();
                 for (std::size_t i = 0; i < items.size(); ++i) {
                     CGetFileItem& item = items[i];
                     if (item.resultCode != kStatusSuccess) {
@@ -192,6 +216,10 @@ int CQSTClientSession::RunGetFiles(GetFilesRequest& request, CGetFileItemArray& 
                     job.size = static_cast<std::uint32_t>(item.replyNumber);
                     job.serverName = item.transferName;
                     job.progressText = "Getting " + item.serverPath + " from server to client";
+                    if (item.writeBits != platform::WriteBits::keep) {
+                        job.writeBits = item.writeBits;
+                        job.lastWrite = TimeOfMode(request.fileTimeMode, item, now);
+                    }
                     jobs.push_back(std::move(job));
                 }
                 ShowStatusMessagesLocked(refused);
@@ -223,12 +251,16 @@ int CQSTClientSession::RunGetFiles(GetFilesRequest& request, CGetFileItemArray& 
             }
             case Step::settle: {
                 for (const CTransferJob& job : jobs) {
-                    if (request.fileTimeMode == kFileTimeCurrent && job.done != 0) {
+                    CGetFileItem& item = items[static_cast<std::size_t>(job.index)];
+                    if (job.writeBits != platform::WriteBits::keep) {
+                        // Written with its final bits and time already.
+                        item.writtenFinal = job.done == 1;
+                        item.writtenTime = job.lastWrite.value_or(0);
+                    } else if (request.fileTimeMode == kFileTimeCurrent && job.done != 0) {
                         // The file's time is the end of the transfer; a file that cannot
                         // take it keeps the one it has.
                         SetLocalFileTime(job.localPath, platform::COleDateTime::GetCurrentTime());
                     }
-                    CGetFileItem& item = items[static_cast<std::size_t>(job.index)];
                     item.resultCode = job.done == 1 ? kStatusSuccess : kStatusFileNotArrived;
                     item.resultMessage = job.message;
                 }

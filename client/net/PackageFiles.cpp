@@ -59,10 +59,13 @@ private:
 };
 
 // Puts a received member in place with its time; a file that was not there ends
-// read-only. The old file stays exactly as it was until the new one replaces it whole.
-void InstallMember(const std::string& from, const std::string& path,
+// read-only, unless the job names its final state. The old file stays exactly as it was
+// until the new one replaces it whole.
+void InstallMember(const std::string& from, const CTransferJob& job,
                    const platform::COleDateTime& time) {
-    StoreInstallFile(from, path, FileTimeFromMemberTime(time), platform::kAttributeReadOnly);
+    StoreInstallFile(from, job.localPath,
+                     job.lastWrite ? *job.lastWrite : FileTimeFromMemberTime(time),
+                     platform::kAttributeReadOnly, job.writeBits);
 }
 
 }  // namespace
@@ -263,13 +266,12 @@ int SplitPackage(CTransferJobArray& jobs, const std::string& packagePath,
     std::int64_t memberStart = 0;
     for (std::size_t i = 0; i < members.size(); ++i) {
         CTransferJob& job = jobs[static_cast<std::size_t>(members[i])];
-        const std::string& path = job.localPath;
         const platform::COleDateTime time =
             i < times.size() ? times[i] : platform::COleDateTime::GetCurrentTime();
         if (movesWhole) {
             // The package is the member: it moves onto the local path whole.
             try {
-                InstallMember(packagePath, path, time);
+                InstallMember(packagePath, job, time);
                 Mark(job, 1, kTextCompleted);
             } catch (const CQSTException& e) {
                 TryStoreDiscardFile(packagePath);
@@ -287,7 +289,7 @@ int SplitPackage(CTransferJobArray& jobs, const std::string& packagePath,
         bool writeFailed = false;
         std::string failure;
         try {
-            OpenForCreate(partial, job.size, output);
+            OpenForCreate(partial, job.size, output, true);
         } catch (const CQSTException& e) {
             writeFailed = true;
             failure = e.GetMessage();
@@ -345,7 +347,7 @@ int SplitPackage(CTransferJobArray& jobs, const std::string& packagePath,
         }
         try {
             output.Close();
-            InstallMember(partial, path, time);
+            InstallMember(partial, job, time);
             Mark(job, 1, kTextCompleted);
         } catch (const CQSTException& e) {
             TryStoreDeleteFile(partial);

@@ -7,11 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "client/foundation/StatusCodes.h"
 #include "client/net/ConnectionOptions.h"
+#include "platform/DiskFile.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
@@ -293,6 +295,11 @@ struct CTransferJob {
     // 1 when the file arrived or was accepted.
     std::int32_t done = 0;
     std::string message;
+    // A received file's final state where the driver knows it, set on the file before it
+    // replaces the old one: its write bits (kept by default: a new file is read-only, a
+    // replacement has the old file's bits) and its last-write time (else the package's).
+    platform::WriteBits writeBits = platform::WriteBits::keep;
+    std::optional<platform::FileTime> lastWrite;
 };
 
 using CTransferJobArray = std::vector<CTransferJob>;

@@ -22,13 +22,14 @@ bool ReadOnDisk(const std::string& path) {
            size >= kLargeFileOnDisk;
 }
 
-void OpenForCreate(const std::string& path, std::uint64_t expectedSize, CCachedFile& file) {
+void OpenForCreate(const std::string& path, std::uint64_t expectedSize, CCachedFile& file,
+                   bool scratchName) {
     if (expectedSize >= kLargeFileOnDisk) {
         // A file nobody else knows yet; an image left under its name would shadow it.
         TryStoreDiscardFile(path);
         file.Open(path, kOpenCreateWrite, false);
     } else {
-        StoreOpenFile(path, kOpenCreateWrite, file);
+        StoreOpenFile(path, kOpenCreateWrite | (scratchName ? kModeScratchName : 0), file);
     }
 }
 

@@ -40,7 +40,9 @@ private:
 };
 
 // Opens a file the caller is about to create and fill, on disk when it will be large.
-void OpenForCreate(const std::string& path, std::uint64_t expectedSize, CCachedFile& file);
+// scratchName: the path is a temporary name the caller just made (kModeScratchName).
+void OpenForCreate(const std::string& path, std::uint64_t expectedSize, CCachedFile& file,
+                   bool scratchName = false);
 
 // Whether a file without a memory image is large enough to be read on disk.
 bool ReadOnDisk(const std::string& path);

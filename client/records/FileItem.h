@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "client/records/DigestValue.h"
+#include "platform/DiskFile.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
@@ -68,6 +69,13 @@ struct CGetFileItem {
     // 0 success; 19000 when the body did not arrive.
     std::int32_t resultCode = 0;
     std::string resultMessage;
+    // Set by an engine that knows the copy's final write bits (never sent): the driver then
+    // writes the copy with them and with the time of its file-time mode, in the one rename
+    // that puts it in place, and says so in writtenFinal, with that time (0 for a mode that
+    // keeps the body's time).
+    platform::WriteBits writeBits = platform::WriteBits::keep;
+    bool writtenFinal = false;
+    platform::FileTime writtenTime = 0;
 
     bool operator==(const CGetFileItem&) const = default;
 };

@@ -200,6 +200,102 @@ TEST_F(ExplorerFileOpsTest, GetLatestKeepsAnEqualCopyAndReplacesAReadOnlyChanged
     EXPECT_EQ(Count(38), 1U);
 }
 
+// A run looks at each local path once and decides from what it saw. Copies got by one run
+// and changed in kind before the next are each handled by what they are now: a folder in a
+// file's place fails that file alone, a read-only changed copy is replaced without a
+// question, a writable one is asked about, a link to an equal file is kept as it is, and a
+// missing copy is got again.
+TEST_F(ExplorerFileOpsTest, ARunDecidesFromWhatItsLookSawWhenCopiesChangedKind) {
+    Start();
+    const std::vector<std::string> paths = {"$/Proj/a.txt", "$/Proj/b.txt", "$/Proj/App.csproj",
+                                            "$/Proj/Sub/s.txt", "$/Proj/bobs.txt"};
+    const std::vector<std::string> locals = {Local("a.txt"), Local("b.txt"), Local("App.csproj"),
+                                             Local("s.txt"), Local("bobs.txt")};
+    ASSERT_EQ(
+        engine->GetLatestVersionOfItems(paths, locals, false, kAnswerAsk, 2, 0, message, results),
+        0)
+        << message;
+    for (const std::string& local : locals) {
+        EXPECT_FALSE(IsWritable(local)) << local;
+    }
+
+    fs::remove(locals[0]);
+    fs::create_directory(locals[0]);
+    fs::permissions(locals[1], fs::perms::owner_write, fs::perm_options::add);
+    WriteFileAt(locals[1], "changed beta\n");
+    test::MakeReadOnly(locals[1]);
+    fs::permissions(locals[2], fs::perms::owner_write, fs::perm_options::add);
+    WriteFileAt(locals[2], "my project\n");
+    const std::string elsewhere = temp / "s-elsewhere.txt";
+    WriteFileAt(elsewhere, "sub\n");
+    fs::remove(locals[3]);
+    fs::create_symlink(elsewhere, locals[3]);
+    fs::remove(locals[4]);
+
+    engine->questions.Close(QuestionButton::ok, 0);  // leave the writable copy
+    results.clear();
+    ASSERT_EQ(
+        engine->GetLatestVersionOfItems(paths, locals, false, kAnswerAsk, 2, 0, message, results),
+        0)
+        << message;
+    ASSERT_EQ(results.size(), 5U);
+    EXPECT_EQ(results[0].status, kStatusFolderInTheWay);
+    EXPECT_TRUE(fs::is_directory(locals[0]));
+    EXPECT_EQ(results[1].status, 0) << results[1].message;
+    EXPECT_EQ(ReadFile(locals[1]), "beta\n");
+    EXPECT_FALSE(IsWritable(locals[1]));
+    ASSERT_EQ(engine->questions.asked.size(), 1U);
+    EXPECT_EQ(engine->questions.asked[0].text,
+              "Your working folder contains a writable copy of " + locals[2] + ".");
+    EXPECT_EQ(ReadFile(locals[2]), "my project\n");
+    EXPECT_TRUE(IsWritable(locals[2]));
+    EXPECT_EQ(results[3].status, 0) << results[3].message;
+    EXPECT_TRUE(fs::is_symlink(locals[3]));
+    EXPECT_EQ(results[4].status, 0) << results[4].message;
+    EXPECT_EQ(ReadFile(locals[4]), "bob\n");
+    EXPECT_FALSE(IsWritable(locals[4]));
+    // Only the replaced and the missing copy travelled.
+    const std::vector<std::string> gets = test::RequestLines(*server, 38);
+    ASSERT_EQ(gets.size(), 2U);
+    for (const std::string& path : paths) {
+        const bool fetched = path == paths[1] || path == paths[4];
+        EXPECT_EQ(Occurrences(gets[1], path), fetched ? 1U : 0U) << path;
+    }
+}
+
+// Copies land with the state the get asks for in the rename that puts them in place:
+// writable when asked, and with the server's modification time under that file-time mode;
+// the cache remembers the time the file has.
+TEST_F(ExplorerFileOpsTest, CopiesLandWritableAndWithTheServersTimeWhenAsked) {
+    Start();
+    const std::string a = Local("a.txt");
+    const std::string b = Local("b.txt");
+    WriteFileAt(b, "old beta\n");
+    test::MakeReadOnly(b);
+    ASSERT_EQ(engine->GetLatestVersionOfItems({"$/Proj/a.txt", "$/Proj/b.txt"}, {a, b}, true,
+                                              kAnswerAsk, 2, 1, message, results),
+              0)
+        << message;
+    const auto now = std::chrono::system_clock::now();
+    for (const std::string& local : {a, b}) {
+        EXPECT_TRUE(IsWritable(local)) << local;
+        struct stat info {};
+        ASSERT_EQ(stat(local.c_str(), &info), 0);
+        const auto written = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+        // The test server's files are older than the run.
+        EXPECT_GT(now - written, std::chrono::hours(24)) << local;
+    }
+    EXPECT_EQ(ReadFile(b), "beta\n");
+    // Got again with nothing changed: both copies are equal and stay as they are.
+    results.clear();
+    ASSERT_EQ(engine->GetLatestVersionOfItems({"$/Proj/a.txt", "$/Proj/b.txt"}, {a, b}, true,
+                                              kAnswerAsk, 2, 1, message, results),
+              0)
+        << message;
+    EXPECT_EQ(Count(38), 1U);
+    EXPECT_TRUE(IsWritable(a));
+}
+
 TEST_F(ExplorerFileOpsTest, LeavingAWritableCopyWithoutApplyToAllAsksAgain) {
     Start();
     const std::vector<std::string> paths = {"$/Proj/a.txt", "$/Proj/b.txt"};

@@ -253,6 +253,41 @@ TEST(AtomicFileWriter, TimeAndModeReachTheNewFileOnlyAndAFailureLeavesTheOldOneA
     EXPECT_EQ(ModeOf(dir / "fresh"), 0400u);
 }
 
+// The write bits asked for apply to a replacement's old bits and to a new file's given
+// ones alike, on the file before it is renamed into place.
+TEST(AtomicFileWriter, WriteBitsChangeTheOldOrTheGivenBits) {
+    struct Case {
+        const char* what;
+        int oldMode;  // -1: no file there yet
+        WriteBits bits;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"kept on a replacement", 0640, WriteBits::keep, 0640},
+        {"taken from a replacement", 0664, WriteBits::clear, 0444},
+        {"the owner's added to a read-only replacement", 0444, WriteBits::ownerWrite, 0644},
+        {"a writable replacement stays as it was", 0640, WriteBits::ownerWrite, 0640},
+        {"taken from a new file", -1, WriteBits::clear, 0444},
+        {"the owner's added to a new file", -1, WriteBits::ownerWrite, 0644},
+    };
+    const CUmaskScope scope(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const std::string path = dir / "file";
+        if (c.oldMode >= 0) {
+            dir.WriteFile("file", "old");
+            ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(c.oldMode)), 0);
+        }
+        CAtomicFileWriter writer;
+        ASSERT_EQ(writer.Begin(path, 0444, c.bits), 0);
+        ASSERT_EQ(writer.File().Write("new", 3), 0);
+        ASSERT_EQ(writer.Commit(), 0);
+        EXPECT_EQ(test::ReadFile(path), "new");
+        EXPECT_EQ(ModeOf(path), c.expected);
+    }
+}
+
 TEST(AtomicFileWriter, TemporaryNameCarriesTheProcessAndStaysAValidName) {
     test::TempDir dir;
     for (const std::size_t length : {std::size_t{1}, std::size_t{200}, std::size_t{255}}) {
