@@ -61,6 +61,9 @@ int CompareProjectNames(std::string_view a, std::string_view b);
 // True when a name may be the name of a cached project or item.
 bool IsValidCachedName(std::string_view name);
 
+// Where the cache file's text is written: a string, or a file through a small buffer.
+class CCacheTextOut;
+
 class CProjectTreeCache {
 public:
     // Both maps empty but for the root "$/", which is also the current project.
@@ -249,8 +252,9 @@ private:
     int ReadCacheFile(const std::string& path, std::string& bytes, CacheFileStamp& stamp,
                       std::string& message) const;
     int ParseCacheText(std::string_view text, std::string& message);
-    int BuildCacheText(std::string& text, std::int64_t& sectionOffset, std::string& message) const;
-    int AppendWorkingFolderSection(std::string& text, std::string& message) const;
+    int BuildCacheText(CCacheTextOut& text, std::int64_t& sectionOffset,
+                       std::string& message) const;
+    int AppendWorkingFolderSection(CCacheTextOut& text, std::string& message) const;
     int WriteCacheText(std::string_view text, std::string& message);
     void CarryFlagsFrom(const CProjectTreeCache& previous);
     static CacheFileStamp StampOf(const std::string& path);

@@ -278,13 +278,71 @@ bool ReadWorkingFolders(std::string_view text, LineReader& reader, bool inlineLa
     return true;
 }
 
+}  // namespace
+
+// The text goes into a string, or through a buffer into a file: a cache of tens of
+// thousands of files is never held whole in memory to be written.
+class CCacheTextOut {
+public:
+    explicit CCacheTextOut(std::string& text) : m_text(text) {}
+    explicit CCacheTextOut(platform::CDiskFile& file) : m_text(m_buffer), m_file(&file) {}
+
+    void Append(std::string_view part) {
+        m_text += part;
+        if (m_file != nullptr && m_buffer.size() >= kFlushSize) {
+            Flush();
+        }
+    }
+    void Append(std::size_t count, char c) { Append(std::string(count, c)); }
+    std::uint64_t Size() const { return m_flushed + m_text.size(); }
+    // Writes over bytes already appended.
+    void Overwrite(std::uint64_t at, std::string_view part) {
+        if (m_file == nullptr) {
+            m_text.replace(at, part.size(), part);
+            return;
+        }
+        Flush();
+        if (m_error == 0 && pwrite(m_file->Descriptor(), part.data(), part.size(),
+                                   static_cast<off_t>(at)) != static_cast<ssize_t>(part.size())) {
+            m_error = errno != 0 ? errno : EIO;
+        }
+    }
+    // The first failed write's error, once everything is written; 0 when all went out.
+    int Finish() {
+        Flush();
+        return m_error;
+    }
+
+private:
+    static constexpr std::size_t kFlushSize = 64 * 1024;
+
+    void Flush() {
+        if (m_file == nullptr || m_buffer.empty()) {
+            return;
+        }
+        if (m_error == 0) {
+            m_error = m_file->Write(m_buffer.data(), m_buffer.size());
+        }
+        m_flushed += m_buffer.size();
+        m_buffer.clear();
+    }
+
+    std::string m_buffer;
+    std::string& m_text;
+    platform::CDiskFile* m_file = nullptr;
+    std::uint64_t m_flushed = 0;
+    int m_error = 0;
+};
+
+namespace {
+
 // Appends one line; false when the text cannot be one line of the file.
-bool AppendLine(std::string& out, std::string_view line) {
+bool AppendLine(CCacheTextOut& out, std::string_view line) {
     if (line.find('\n') != std::string_view::npos || (!line.empty() && line.back() == '\r')) {
         return false;
     }
-    out += line;
-    out += kLineEnd;
+    out.Append(line);
+    out.Append(kLineEnd);
     return true;
 }
 
@@ -600,28 +658,27 @@ int CProjectTreeCache::Reload(int keep, std::string& message) {
     return 1;
 }
 
-int CProjectTreeCache::AppendWorkingFolderSection(std::string& text, std::string& message) const {
+int CProjectTreeCache::AppendWorkingFolderSection(CCacheTextOut& text, std::string& message) const {
     for (const auto& [key, folder] : m_workingFolders) {
         if (!AppendLine(text, key) || !AppendLine(text, folder)) {
             message = kTextCacheBadText + key;
             return 0;
         }
     }
-    text += kLineEnd;
+    text.Append(kLineEnd);
     return 1;
 }
 
-int CProjectTreeCache::BuildCacheText(std::string& text, std::int64_t& sectionOffset,
+int CProjectTreeCache::BuildCacheText(CCacheTextOut& text, std::int64_t& sectionOffset,
                                       std::string& message) const {
-    text.clear();
     AppendLine(text, kVersionLine);
     if (!AppendLine(text, m_currentProject)) {
         message = kTextCacheBadText + m_currentProject;
         return 0;
     }
-    const std::size_t offsetLine = text.size();
-    text.append(kOffsetWidth, ' ');
-    text += kLineEnd;
+    const std::uint64_t offsetLine = text.Size();
+    text.Append(kOffsetWidth, ' ');
+    text.Append(kLineEnd);
 
     // Depth first, each project's block closed after its sub-projects' blocks.
     struct Step {
@@ -652,7 +709,7 @@ int CProjectTreeCache::BuildCacheText(std::string& text, std::int64_t& sectionOf
             open.push_back({child, std::move(path), child->subProjects.begin()});
             continue;
         }
-        text += kLineEnd;
+        text.Append(kLineEnd);
         for (const auto& [key, item] : step.node->items) {
             const std::string where = step.path + "/" + item.name;
             // A record must read back under its own key: a name changed through FindItem
@@ -679,14 +736,14 @@ int CProjectTreeCache::BuildCacheText(std::string& text, std::int64_t& sectionOf
                 }
             }
         }
-        text += kLineEnd;
+        text.Append(kLineEnd);
         open.pop_back();
     }
-    text += kLineEnd;
-    text += kLineEnd;
-    text += kLineEnd;
+    text.Append(kLineEnd);
+    text.Append(kLineEnd);
+    text.Append(kLineEnd);
 
-    const auto offset = static_cast<std::int64_t>(text.size());
+    const auto offset = static_cast<std::int64_t>(text.Size());
     if (offset > kMaxOffset) {
         message = kTextCacheTooLarge;
         return 0;
@@ -697,7 +754,7 @@ int CProjectTreeCache::BuildCacheText(std::string& text, std::int64_t& sectionOf
     // At most kMaxOffset, so the field is exactly ten characters.
     char field[24];
     std::snprintf(field, sizeof field, "%10" PRId64, offset);
-    text.replace(offsetLine, kOffsetWidth, field, kOffsetWidth);
+    text.Overwrite(offsetLine, std::string_view(field, kOffsetWidth));
     sectionOffset = offset;
     return 1;
 }
@@ -720,9 +777,26 @@ int CProjectTreeCache::SaveCacheFile(std::string& message) {
         message = kTextCacheNotOverwritten;
         return 0;
     }
-    std::string text;
+    // Written straight into the new file beside the old one, which it replaces only whole.
+    const std::string path = CacheFilePath();
+    platform::CAtomicFileWriter writer;
+    int error = writer.Begin(path, kCacheFileMode);
     std::int64_t offset = 0;
-    if (!BuildCacheText(text, offset, message) || !WriteCacheText(text, message)) {
+    if (error == 0) {
+        CCacheTextOut text(writer.File());
+        if (!BuildCacheText(text, offset, message)) {
+            return 0;
+        }
+        error = text.Finish();
+    }
+    if (error == 0 && fdatasync(writer.File().Descriptor()) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        error = writer.Commit();
+    }
+    if (error != 0) {
+        message = FormatSystemErrorText(error, path);
         return 0;
     }
     m_workingFolderOffset = offset;
@@ -786,7 +860,8 @@ int CProjectTreeCache::RewriteWorkingFolders(std::string& message) {
         return 0;
     }
     bytes.resize(offset);
-    if (!AppendWorkingFolderSection(bytes, message) || !WriteCacheText(bytes, message)) {
+    CCacheTextOut text(bytes);
+    if (!AppendWorkingFolderSection(text, message) || !WriteCacheText(bytes, message)) {
         return 0;
     }
     // The tree part of the file is what it was; when that was what this process last read
