@@ -1,5 +1,7 @@
 #include "explorer/shell/rules/ExplorerController.h"
 
+#include <malloc.h>
+
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ExplorerTreeRoutines.h"
@@ -73,6 +75,11 @@ int CExplorerController::RunOperation(const std::function<int()>& work) {
     // What the worker reported last is shown before the operation counts as ended.
     m_window.DrainReports();
     SetOperationRunning(wasRunning);
+    if (!wasRunning) {
+        // The worker's allocator arena keeps what the operation freed (tens of MiB after a
+        // get of thousands of files) until a later thread reuses it; it goes back now.
+        malloc_trim(0);
+    }
     return result;
 }
 
