@@ -453,12 +453,14 @@ void CEngineCore::MergeCheckedTree(const std::string& projectPath, int index,
         std::vector<std::int32_t> files;
         CollectTreeFileIndices(index, files, reply, ignored);
         const std::set<std::string> serverNames = NameKeys(reply, files);
+        // Only the records the server no longer lists are copied out, not every record.
         CFileItemInfoArray cached;
-        m_cache.GetProjectItems(projectPath, cached);
-        for (const CFileItemInfo& item : cached) {
-            if (serverNames.count(LowerProjectKey(item.name)) != 0) {
-                continue;
+        m_cache.VisitProjectItems(projectPath, [&](const CFileItemInfo& item) {
+            if (serverNames.count(LowerProjectKey(item.name)) == 0) {
+                cached.push_back(item);
             }
+        });
+        for (const CFileItemInfo& item : cached) {
             if (DropsMissingItems(mode)) {
                 m_cache.RemoveItem(projectPath, item.name);
             } else if (!item.checkedOutUsers.empty()) {
@@ -575,19 +577,17 @@ int CEngineCore::GetSubItems(const std::string& projectPath, const std::string& 
         }
         return kStatusCreateFolderFailed;
     }
-    CFileItemInfoArray items;
-    cache.GetProjectItems(projectPath, items);
-    for (const CFileItemInfo& item : items) {
-        const std::string serverPath = JoinProjectPath(projectPath, item.name);
+    cache.VisitProjectItems(projectPath, [&](const CFileItemInfo& item) {
+        std::string serverPath = JoinProjectPath(projectPath, item.name);
         std::string localPath;
         std::string problem;
         if (JoinLocalItemPath(localFolder, item.name, localPath, problem) != kStatusSuccess) {
             ReportStatus({}, word + " " + Printable(serverPath) + "...: " + problem, kLineFailure);
-            continue;
+            return;
         }
-        serverPaths.push_back(serverPath);
-        localPaths.push_back(localPath);
-    }
+        serverPaths.push_back(std::move(serverPath));
+        localPaths.push_back(std::move(localPath));
+    });
     if (!recursive) {
         return kStatusSuccess;
     }

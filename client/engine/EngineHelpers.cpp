@@ -157,12 +157,10 @@ void CollectSubProjectPaths(const std::string& projectPath, bool recursive,
 
 std::vector<std::string> CachedFilePaths(const std::string& projectPath,
                                          const CProjectTreeCache& cache) {
-    CFileItemInfoArray items;
-    cache.GetProjectItems(projectPath, items);
     std::vector<std::string> paths;
-    for (const CFileItemInfo& item : items) {
+    cache.VisitProjectItems(projectPath, [&](const CFileItemInfo& item) {
         paths.push_back(JoinProjectPath(projectPath, item.name));
-    }
+    });
     return paths;
 }
 

@@ -250,6 +250,10 @@ int CGetLatestRun::Decide() {
         m_getList.push_back(std::move(item));
         m_getEntries.push_back({entry.index, info.checkedOutByUser});
     }
+    // The server's answers are decided on; the fetch and its records need only the list.
+    CServerFileInfoArray().swap(m_infos);
+    std::vector<CInfoEntry>().swap(m_infoEntries);
+    CServerFileStatusArray().swap(m_states);
     return kStatusSuccess;
 }
 
