@@ -9,11 +9,15 @@
 //       "<seconds> <rows>": from the selection until the file list is filled and drawn.
 //   qst_explorer_probe get PORT PROJECT FOLDER
 //       Logs in, makes FOLDER the project's working folder, selects the project and runs
-//       Get Latest Version (recursive); prints "<seconds> <status>": from OK in the dialog
-//       to the end of the operation, the views refreshed.
+//       Get Latest Version (recursive); prints "<seconds> <status> <idle KiB> <after KiB>
+//       <peak KiB>": from OK in the dialog to the visible end (the views refreshed, every
+//       event the get left behind handled, the "Working Folder:" caption back), the resident
+//       size just before the command and after its end, and the process's peak.
 //
 // It needs a display (Xvfb) and works in the settings and cache folders its environment
-// names. Exit code 0 when the path ran to its end with status 0.
+// names. Under strace, the get lies between looks at "/qst-probe-marker/get-begins" and
+// "/qst-probe-marker/get-ends", which never exist. Exit code 0 when the path ran to its end with
+// status 0.
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -21,13 +25,17 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/textctrl.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -54,6 +62,13 @@ void Press(wxWindow* button) {
     wxCommandEvent event(wxEVT_BUTTON, button->GetId());
     event.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(event);
+}
+
+// Marks a moment in a system-call trace of the probe (strace -e trace=access): a look at a
+// path that names the moment and never exists.
+void MarkForTracer(const char* moment) {
+    const std::string path = std::string("/qst-probe-marker/") + moment;
+    access(path.c_str(), F_OK);
 }
 
 // Answers the dialogs as the user would; any dialog it does not expect is cancelled and
@@ -90,6 +105,7 @@ protected:
                 if (options->RecursiveBox() != nullptr) {
                     options->RecursiveBox()->SetValue(true);
                 }
+                MarkForTracer("get-begins");
                 okPressed = Clock::now();
                 Press(options->FindWindow(wxID_OK));
             });
@@ -121,6 +137,36 @@ void ChooseFromMenu(CMainFrame& frame, int command) {
 
 double Seconds(Clock::duration span) {
     return std::chrono::duration<double>(span).count();
+}
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); 0 when it cannot be read.
+long StatusKib(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return 0;
+}
+
+// Handles every event waiting, as the window's loop would before the user sees the end.
+void HandleWaitingEvents() {
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    for (int round = 0; round < 1000; ++round) {
+        bool handled = false;
+        while (loop.Pending()) {
+            loop.Dispatch();
+            handled = true;
+        }
+        handled = wxTheApp->ProcessIdle() || handled;
+        wxTheApp->ProcessPendingEvents();
+        if (!handled && !loop.Pending()) {
+            return;
+        }
+    }
 }
 
 bool SelectProject(CMainFrame& frame, const std::string& project) {
@@ -155,14 +201,20 @@ int GetLatest(CMainFrame& frame, const std::string& project, const std::string& 
     if (!SelectProject(frame, project)) {
         return 1;
     }
-    wxTheApp->ProcessPendingEvents();
+    HandleWaitingEvents();
+    const long idle = StatusKib("VmRSS");
     ChooseFromMenu(frame, cmd::kGetLatestVersion);
+    frame.GetFileListCtrl()->Update();
+    HandleWaitingEvents();
     const Clock::time_point end = Clock::now();
+    MarkForTracer("get-ends");
     if (!answers.okPressed) {
         std::fprintf(stderr, "the Get Latest Version dialog was not answered\n");
         return 1;
     }
-    std::printf("%.6f %d\n", Seconds(end - *answers.okPressed), frame.Controller().LastCommandStatus());
+    std::printf("%.6f %d %ld %ld %ld\n", Seconds(end - *answers.okPressed),
+                frame.Controller().LastCommandStatus(), idle, StatusKib("VmRSS"),
+                StatusKib("VmHWM"));
     return frame.Controller().LastCommandStatus() == 0 ? 0 : 1;
 }
 

@@ -14,12 +14,20 @@ of the same pair. Its goals: the first paint of a 1,000,000-line pair within dif
 with at most one and a half times the windowless comparison's memory, and a 60,000-line
 pair open within a second. A missed goal is reported, not counted as a failure.
 
-The explorer's runs (a project of thousands of small files on the test server) set spans
-inside the explorer beside the console client as a whole process: clicking the project in
-the tree until its file list is filled beside `QSTVCmd Dir`, and Get Latest (recursive)
-from OK in its dialog to the end of the operation beside `QSTVCmd GetProject -r`, each
-into an empty folder and with settings and caches of its own. The explorer's peak memory
-is the whole process's.
+The explorer's runs (projects of 1,000, 5,000 and 20,000 small files on the test server)
+set spans inside the explorer beside the console client as a whole process: clicking the
+project in the tree until its file list is filled beside `QSTVCmd Dir`, and Get Latest
+(recursive) from OK in its dialog to its visible end (the views refreshed and every event
+it left handled) beside `QSTVCmd GetProject -r`, each into an empty folder and with settings
+and caches of its own. The explorer's peak memory is the whole process's; its resident
+size just before the get and after it are the probe's. The goals: the explorer's peak at
+most its size before the get plus one and a half times the console's growth (its peak less
+that of a get of one file), and its size after the get within 10 MiB of before.
+
+With strace installed, one traced run of each client counts the calls of the stat family
+per file, into an empty folder and into one that holds every file already: the console's
+whole process, the explorer's get between the probe's markers. The goals: at most 4 per
+file into an empty folder and 6 into a full one.
 """
 
 import argparse
@@ -345,32 +353,25 @@ def empty_folder(path):
     return path
 
 
-def explorer_pair(args, folder, server, label, peer, explorer_command, console_command,
-                  target=None):
+def explorer_pair(args, folder, server, label, peer, explorer_command, console_command):
     """Interleaved runs (after one warm-up of each): the explorer's own span beside the
     console's whole process; medians, the explorer's peak memory."""
-    login = ["-server", "127.0.0.1", "-port", server.port, "-alias", "Main",
-             "-username", "admin", "-pwd", "admin"]
     times = {"ours": [], "theirs": []}
     peaks = {"ours": 0, "theirs": 0}
     ok = True
     for run in range(args.runs + 1):
         env = private_environment(os.path.join(folder, "user"))
-        if target:
-            empty_folder(target)
         _, peak, code, output = run_once(explorer_command, env=env)
         fields = output.split()
-        if code != 0 or len(fields) != 2 or (target and
-                                            len(os.listdir(target)) != args.explorer_files):
+        if code != 0 or len(fields) != 2:
             ok = False
         if run > 0 and fields:
             times["ours"].append(float(fields[0]))
             peaks["ours"] = max(peaks["ours"], peak)
         env = private_environment(os.path.join(folder, "user"))
-        if target:
-            empty_folder(target)
-        elapsed, peak, code, _ = run_once(console_command + login, os.devnull, env=env)
-        if code != 0 or (target and len(os.listdir(target)) != args.explorer_files):
+        elapsed, peak, code, _ = run_once(console_command + login_arguments(server), os.devnull,
+                                          env=env)
+        if code != 0:
             ok = False
         if run > 0:
             times["theirs"].append(elapsed)
@@ -381,23 +382,132 @@ def explorer_pair(args, folder, server, label, peer, explorer_command, console_c
     return report(label, peer, row, "ok" if ok else "A RUN FAILED")
 
 
+def login_arguments(server):
+    return ["-server", "127.0.0.1", "-port", server.port, "-alias", "Main", "-username",
+            "admin", "-pwd", "admin"]
+
+
+STAT_MARKER = b"/qst-probe-marker/"
+
+
+def stat_calls(trace_path, between_markers):
+    """The stat-family calls in an strace log, all of them or those between the probe's
+    markers."""
+    counting = not between_markers
+    count = 0
+    with open(trace_path, "rb") as trace:
+        for line in trace:
+            if STAT_MARKER in line:
+                counting = b"get-begins" in line
+                continue
+            # A call interrupted by another thread's shows twice: count its first half.
+            if counting and b"stat" in line.split(b"(", 1)[0] and b"resumed>" not in line:
+                count += 1
+    return count
+
+
+def traced_stat_calls(args, folder, server, files, target, explorer, full):
+    """Stat-family calls per file of one get into target, empty or holding every file."""
+    console = [args.qstvcmd, "GetProject", "-prj", "$/Big", "-r", "-workdir", target] + \
+        login_arguments(server)
+    env = private_environment(os.path.join(folder, "user"))
+    empty_folder(target)
+    if full:
+        run_once(console, os.devnull, env=env)
+    command = [args.explorer_probe, "get", server.port, "$/Big", target] if explorer else console
+    trace_path = os.path.join(folder, "stat-trace.txt")
+    run_once(["strace", "-f", "-qq", "-o", trace_path, "-e", "trace=%%stat,access"] + command,
+             os.devnull, env=env)
+    if len(os.listdir(target)) != files:
+        return None
+    return stat_calls(trace_path, explorer) / files
+
+
+def explorer_get(args, folder, server, files):
+    """The explorer's get beside the console's: visible time, memory, calls per file."""
+    target = os.path.join(folder, "explorer-work")
+    console = [args.qstvcmd, "GetProject", "-prj", "$/Big", "-r", "-workdir", target] + \
+        login_arguments(server)
+    times = {"ours": [], "theirs": []}
+    peaks = {"ours": 0, "theirs": 0}
+    idle = []
+    after = []
+    ok = True
+    for run in range(args.runs + 1):
+        env = private_environment(os.path.join(folder, "user"))
+        empty_folder(target)
+        _, peak, code, output = run_once([args.explorer_probe, "get", server.port, "$/Big",
+                                          target], env=env)
+        fields = output.split()
+        if code != 0 or len(fields) != 5 or len(os.listdir(target)) != files:
+            ok = False
+        elif run > 0:
+            times["ours"].append(float(fields[0]))
+            idle.append(int(fields[2]))
+            after.append(int(fields[3]))
+            peaks["ours"] = max(peaks["ours"], peak)
+        env = private_environment(os.path.join(folder, "user"))
+        empty_folder(target)
+        elapsed, peak, code, _ = run_once(console, os.devnull, env=env)
+        if code != 0 or len(os.listdir(target)) != files:
+            ok = False
+        if run > 0:
+            times["theirs"].append(elapsed)
+            peaks["theirs"] = max(peaks["theirs"], peak)
+    # The console's footprint without the files: a get of a project of one file.
+    env = private_environment(os.path.join(folder, "user"))
+    _, base, _, _ = run_once([args.qstvcmd, "GetProject", "-prj", "$/Tiny", "-workdir",
+                              empty_folder(os.path.join(folder, "tiny-work"))] +
+                             login_arguments(server), os.devnull, env=env)
+    if not ok or not times["ours"]:
+        print("explorer get %d files: A RUN FAILED" % files, flush=True)
+        return False
+    ours = statistics.median(times["ours"]) * 1000
+    theirs = statistics.median(times["theirs"]) * 1000
+    idle_kib = statistics.median(idle)
+    after_kib = statistics.median(after)
+    growth = max(0, peaks["theirs"] - base)
+    peak_goal = idle_kib + 1.5 * growth
+    print("%-32s visible %9.1f ms  GetProj %9.1f ms  time ratio %5.2f" %
+          ("explorer get %d files" % files, ours, theirs, ours / theirs), flush=True)
+    print("%-32s peak %7.1f MiB (goal <= %.1f: idle %.1f + 1.5 x console growth %.1f)  "
+          "after %7.1f MiB (goal <= %.1f)  console peak %.1f MiB  %s" %
+          ("", peaks["ours"] / 1024, peak_goal / 1024, idle_kib / 1024, growth / 1024,
+           after_kib / 1024, (idle_kib + 10240) / 1024, peaks["theirs"] / 1024,
+           "ok" if peaks["ours"] <= peak_goal and after_kib <= idle_kib + 10240
+           else "GOAL MISSED"), flush=True)
+    if shutil.which("strace") is not None:
+        counts = {}
+        for name, explorer, full in (("console empty", False, False),
+                                     ("console full", False, True),
+                                     ("explorer empty", True, False),
+                                     ("explorer full", True, True)):
+            counts[name] = traced_stat_calls(args, folder, server, files, target, explorer, full)
+        text = "  ".join("%s %s" % (name, "?" if value is None else "%.2f" % value)
+                         for name, value in counts.items())
+        met = all(value is not None and value <= (6 if "full" in name else 4)
+                  for name, value in counts.items())
+        print("%-32s stat calls per file: %s  (goal 4 empty, 6 full)  %s" %
+              ("", text, "ok" if met else "GOAL MISSED"), flush=True)
+    return True
+
+
 def explorer(args, folder):
-    """The explorer's list fill and Get Latest of a large project beside the console."""
-    data = os.path.join(folder, "explorer-data")
-    write_small_project(os.path.join(data, "Big"), args.explorer_files)
-    server = TestServer(args.test_server, data)
-    try:
-        port = server.port
-        ok = explorer_pair(args, folder, server, "explorer list %d files" % args.explorer_files,
-                           "Dir", [args.explorer_probe, "list", port, "$/Big"],
-                           [args.qstvcmd, "Dir", "-prj", "$/Big"])
-        target = os.path.join(folder, "explorer-work")
-        ok = explorer_pair(args, folder, server, "explorer get %d files" % args.explorer_files,
-                           "GetProj", [args.explorer_probe, "get", port, "$/Big", target],
-                           [args.qstvcmd, "GetProject", "-prj", "$/Big", "-r", "-workdir",
-                            target], target) and ok
-    finally:
-        server.stop()
+    """The explorer's list fill and Get Latest of large projects beside the console."""
+    ok = True
+    for files in args.explorer_files:
+        data = os.path.join(folder, "explorer-data")
+        shutil.rmtree(data, ignore_errors=True)
+        write_small_project(os.path.join(data, "Big"), files)
+        write_small_project(os.path.join(data, "Tiny"), 1)
+        server = TestServer(args.test_server, data)
+        try:
+            ok = explorer_pair(args, folder, server, "explorer list %d files" % files,
+                               "Dir", [args.explorer_probe, "list", server.port, "$/Big"],
+                               [args.qstvcmd, "Dir", "-prj", "$/Big"]) and ok
+            ok = explorer_get(args, folder, server, files) and ok
+        finally:
+            server.stop()
     return ok
 
 
@@ -418,7 +528,7 @@ def main():
     parser.add_argument("--explorer-probe", help="qst_explorer_probe; needs a display")
     parser.add_argument("--qstvcmd")
     parser.add_argument("--test-server")
-    parser.add_argument("--explorer-files", type=int, default=5000)
+    parser.add_argument("--explorer-files", type=int, nargs="*", default=[1000, 5000, 20000])
     parser.add_argument("--only",
                         choices=["compare", "paint", "merge", "binary", "compress", "zip",
                                  "explorer"],
