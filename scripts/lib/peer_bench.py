@@ -412,13 +412,15 @@ def traced_stat_calls(args, folder, server, files, target, explorer, full):
         login_arguments(server)
     env = private_environment(os.path.join(folder, "user"))
     empty_folder(target)
-    if full:
-        run_once(console, os.devnull, env=env)
     command = [args.explorer_probe, "get", server.port, "$/Big", target] if explorer else console
+    if full:
+        # Filled by the same client, with its own settings and cache.
+        if run_once(command, os.devnull, env=env)[2] != 0:
+            return None
     trace_path = os.path.join(folder, "stat-trace.txt")
-    run_once(["strace", "-f", "-qq", "-o", trace_path, "-e", "trace=%%stat,access"] + command,
-             os.devnull, env=env)
-    if len(os.listdir(target)) != files:
+    _, _, code, _ = run_once(["strace", "-f", "-qq", "-o", trace_path, "-e",
+                              "trace=%%stat,access"] + command, os.devnull, env=env)
+    if code != 0 or len(os.listdir(target)) != files:
         return None
     return stat_calls(trace_path, explorer) / files
 

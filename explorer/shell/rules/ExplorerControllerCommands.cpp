@@ -1,6 +1,8 @@
 // The frame's operation commands as the controller runs them: the window lends only its
 // dialogs (IOperationCommandWindow).
 
+#include <malloc.h>
+
 #include "client/engine/ToolLaunch.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ExplorerTreeRoutines.h"
@@ -101,6 +103,8 @@ void CExplorerController::RunEverydayCommand(EverydayCommand command,
         m_window.RebuildProjectItem(selection.project);
         m_window.FillTreeAt(CurrentProject(), false);
     }
+    // What the views' refresh freed goes back too.
+    malloc_trim(0);
 }
 
 void CExplorerController::ToggleCloak() {
