@@ -22,7 +22,6 @@
 #include "difftool/app/FrameCommands.h"
 #include "difftool/app/SeamwrightApp.h"
 #include "difftool/app/SelectDialogs.h"
-#include "difftool/app/WindowManager.h"
 #include "difftool/app/WxViewSupport.h"
 #include "difftool/app/rules/ComparisonFrame.h"
 #include "difftool/app/rules/MergeTextView.h"

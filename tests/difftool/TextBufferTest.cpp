@@ -518,7 +518,7 @@ TEST(TextBufferTest, UndoAndRedoFollowAModelOverRandomEdits) {
 // and takes back whatever value Undo and Redo hand it.
 class CCounterState final : public CUndoSideState {
 public:
-    explicit CCounterState(int value) : value(value) {}
+    explicit CCounterState(int count) : value(count) {}
     const int value;
 };
 

@@ -41,8 +41,6 @@ void ReadyFirstShowing(wxTopLevelWindow& window) {
     }
 }
 
-namespace {
-
 bool WindowManagerMaximises() {
 #ifdef GDK_WINDOWING_X11
     GdkDisplay* display = gdk_display_get_default();
@@ -54,6 +52,8 @@ bool WindowManagerMaximises() {
 #endif
     return true;
 }
+
+namespace {
 
 // Maximised by the window manager, and the window's size as wx knows it is the screen's.
 bool Maximised(wxTopLevelWindow& window) {

@@ -19,6 +19,10 @@ void RestorePlacement(wxTopLevelWindow& window, const wxRect& stored);
 // size; wx fits the frame around it when the window manager tells it.
 void ReadyFirstShowing(wxTopLevelWindow& window);
 
+// Whether something will maximise a window asked to be: a window manager that says so, or a
+// display that is no X11 one (whose compositor does). Without a window manager nothing does.
+bool WindowManagerMaximises();
+
 // Handles events until the window manager has maximised a window just shown maximised, for a
 // few seconds at most: it does so only once the window is on the screen, and a dialog opened
 // over the window before that is centred on the window's earlier place. Returns at once when no
