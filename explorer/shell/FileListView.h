@@ -46,7 +46,7 @@ public:
     // Columns from a spec "Heading,width;..." (ParseColumnSpec); false when one could not
     // be inserted (the ones before stay).
     bool InsertColumns(const std::string& spec);
-    // Widths nobody set yet: the spec's widths follow the list's width (FitColumnWidths)
+    // Widths nobody set yet: the column list's widths follow the list's width (FitColumnWidths)
     // until the user drags a column's edge.
     void FitDefaultWidths();
 
@@ -106,7 +106,7 @@ private:
     std::set<std::string> m_fittedUsers;
     int m_widestUsers = 0;
     bool m_userColumnSized = false;
-    // The widths of the spec, and whether they follow the list's width.
+    // The widths the column list gives, and whether they follow the list's width.
     std::vector<int> m_specWidths;
     bool m_fitDefaults = false;
 };

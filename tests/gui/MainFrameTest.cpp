@@ -170,20 +170,23 @@ TEST_F(MainFrame, ThePaneLayoutRoundTripsThroughTheSettingsStore) {
     CloseFrame(next);
 }
 
+// The window's place as the last run left it: not maximised, at the rectangle.
+void SaveWindowPlacement(const wxRect& rect) {
+    CExplorerState state;
+    std::string message;
+    state.Load(message);
+    state.m_maxWindow = 0;
+    state.m_windowLeft = rect.x;
+    state.m_windowTop = rect.y;
+    state.m_windowWidth = rect.width;
+    state.m_windowHeight = rect.height;
+    state.Save(message);
+}
+
 TEST_F(MainFrame, TheWindowOpensWhereItWasClosed) {
     CStyleAnswer answer(kDefaultStyleClassic);
-    {
-        CExplorerState state;
-        std::string message;
-        state.Load(message);
-        state.m_maxWindow = 0;
-        state.m_windowLeft = 40;
-        state.m_windowTop = 30;
-        // Sizes above the window's least, which the window manager keeps it to.
-        state.m_windowWidth = 1000;
-        state.m_windowHeight = 760;
-        state.Save(message);
-    }
+    // Sizes above the window's least, which the window manager keeps it to.
+    SaveWindowPlacement(wxRect(40, 30, 1000, 760));
     CMainFrame* frame = OpenFrame();
     EXPECT_FALSE(frame->IsMaximisedAtStart());
     EXPECT_EQ(frame->GetSize(), wxSize(1000, 760));
@@ -202,17 +205,7 @@ TEST_F(MainFrame, TheWindowOpensWhereItWasClosed) {
 // the list's width until the user drags a column's edge: then the user's widths stay.
 TEST_F(MainFrame, DefaultColumnWidthsFitTheListAsFirstShown) {
     CStyleAnswer answer(kDefaultStyleClassic);
-    {
-        CExplorerState state;
-        std::string message;
-        state.Load(message);
-        state.m_maxWindow = 0;
-        state.m_windowLeft = 40;
-        state.m_windowTop = 30;
-        state.m_windowWidth = 1300;
-        state.m_windowHeight = 700;
-        state.Save(message);
-    }
+    SaveWindowPlacement(wxRect(40, 30, 1300, 700));
     CMainFrame* frame = OpenFrame();
     ASSERT_TRUE(test::WaitUntilReady(*frame));
     CFileListCtrl& list = *frame->GetFileListCtrl();
