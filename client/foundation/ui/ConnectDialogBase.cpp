@@ -10,6 +10,7 @@
 #include <wx/valtext.h>
 
 #include "client/foundation/ui/DialogButtons.h"
+#include "client/foundation/ui/DropDownKeys.h"
 #include "client/foundation/ui/WxText.h"
 
 namespace qst {
@@ -49,6 +50,8 @@ CConnectToServerBase::CConnectToServerBase(wxWindow* parent, const ConnectDialog
     m_server = new wxComboBox(this, m_look.serverId, wxEmptyString, wxDefaultPosition,
                               FromDIP(wxSize(m_look.serverWidth, -1)));
     m_port = new wxComboBox(this, m_look.portId);
+    KeepDialogKeysWithDropDown(*m_server);
+    KeepDialogKeysWithDropDown(*m_port);
     AddRow(grid, this, "&Server:", m_server, m_look.labelMinWidth);
     AddRow(grid, this, "&Port:", m_port, m_look.labelMinWidth);
     top->Add(grid, 0, m_look.boxes.flags, m_look.boxes.border);
@@ -186,6 +189,8 @@ void CConnectToServerBase::OnConnect() {
 }
 
 int CConnectToServerBase::RunLocked(const std::function<int()>& request) {
+    // Locking the field that has the keyboard leaves the window without one.
+    wxWindow* focus = FindFocus();
     std::vector<std::pair<wxWindow*, bool>> before;
     for (wxWindow* control :
          {static_cast<wxWindow*>(m_connect), static_cast<wxWindow*>(m_server),
@@ -201,6 +206,10 @@ int CConnectToServerBase::RunLocked(const std::function<int()>& request) {
     m_close->SetLabel("Close");
     for (const auto& [control, enabled] : before) {
         control->Enable(enabled);
+    }
+    if (focus != nullptr && FindFocus() == nullptr && focus->IsEnabled() &&
+        wxGetTopLevelParent(focus) == this) {
+        focus->SetFocus();
     }
     return status;
 }

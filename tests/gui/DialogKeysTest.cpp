@@ -1,0 +1,216 @@
+// The explorer's dialogs answered with the keyboard as a user answers them: keys pressed
+// through the X server into the window the window manager made active, each waited for
+// until the toolkit has handled its release, never for a fixed time. Connect to Server's
+// drop-down list of servers.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/combobox.h>
+#include <wx/uiaction.h>
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "client/foundation/ExplorerState.h"
+#include "explorer/dialogs/LoginDialogs.h"
+#include "tests/engine/ServerFixture.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace qst {
+namespace {
+
+// Key releases as the toolkit hands them to its widgets, whichever window of the process
+// gets them: a pop-up holds the keyboard while it shows, and wx never sees its keys. GTK
+// hands one key to the window and on to the focused widget and its parents, so a release
+// counts once by its time and key.
+class CKeyReleaseCounter {
+public:
+    CKeyReleaseCounter()
+        : m_signal(g_signal_lookup("key-release-event", GTK_TYPE_WIDGET)),
+          m_hook(g_signal_add_emission_hook(m_signal, 0, &Seen, this, nullptr)) {}
+    ~CKeyReleaseCounter() { g_signal_remove_emission_hook(m_signal, m_hook); }
+    CKeyReleaseCounter(const CKeyReleaseCounter&) = delete;
+    CKeyReleaseCounter& operator=(const CKeyReleaseCounter&) = delete;
+
+    int Releases() const { return static_cast<int>(m_seen.size()); }
+
+private:
+    static gboolean Seen(GSignalInvocationHint*, guint count, const GValue* values, gpointer self) {
+        if (count >= 2) {
+            const auto* event = static_cast<const GdkEventKey*>(g_value_get_boxed(&values[1]));
+            if (event != nullptr) {
+                static_cast<CKeyReleaseCounter*>(self)->m_seen.insert({event->time, event->keyval});
+            }
+        }
+        return TRUE;
+    }
+
+    guint m_signal;
+    gulong m_hook;
+    std::set<std::pair<guint32, guint>> m_seen;
+};
+
+// Presses the key (with its modifiers) into the active window and waits until the toolkit
+// handled every release, then lets what they started run.
+void PressKey(const CKeyReleaseCounter& keys, int key, int modifiers = wxMOD_NONE) {
+    int count = 1;
+    for (const int modifier : {wxMOD_SHIFT, wxMOD_CONTROL, wxMOD_ALT}) {
+        count += (modifiers & modifier) != 0 ? 1 : 0;
+    }
+    const int before = keys.Releases();
+    wxUIActionSimulator simulator;
+    simulator.Char(key, modifiers);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return keys.Releases() >= before + count; }))
+        << "the key " << key << " never arrived";
+    test::RunPendingEvents();
+}
+
+// Whether a pop-up window of this process shows (a drop-down list, a completion list), not
+// counting tool tips.
+bool PopupShown() {
+    GList* windows = gtk_window_list_toplevels();
+    bool shown = false;
+    for (GList* at = windows; at != nullptr; at = at->next) {
+        GtkWindow* window = GTK_WINDOW(at->data);
+        if (gtk_window_get_window_type(window) == GTK_WINDOW_POPUP &&
+            gtk_widget_get_mapped(GTK_WIDGET(window)) &&
+            gtk_window_get_type_hint(window) != GDK_WINDOW_TYPE_HINT_TOOLTIP) {
+            shown = true;
+        }
+    }
+    g_list_free(windows);
+    return shown;
+}
+
+// Connect to Server's host; nothing is ever connected.
+class CIdleLoginHost final : public ILoginDialogsHost {
+public:
+    int ConnectToServer(const ServerAddress&, int&, ServerValue&, bool&, std::string&) override {
+        ++connects;
+        return 1;
+    }
+    int LoginDatabase(const std::string&, const std::string&, const std::string&, const UserKey&,
+                      bool&, int&, bool&, std::string&) override {
+        return 1;
+    }
+    int ChangePassword(const std::string&, bool&, std::string&) override { return 1; }
+    void CancelRequest() override {}
+    void ClearViewsBeforeConnect() override {}
+    void SetMainServer(bool) override {}
+    std::string CurrentPassword() const override { return {}; }
+    void SetCurrentPassword(const std::string&) override {}
+
+    int connects = 0;
+};
+
+class CDialogKeysTest : public ::testing::Test {
+protected:
+    test::CPrivateDataFolders folders;
+    CKeyReleaseCounter keys;
+};
+
+// The pointer on the middle of the drop-down arrow at the box's right end, and a click.
+void ClickArrowOf(wxComboBox& box) {
+    const wxSize size = box.GetClientSize();
+    const wxPoint arrow = box.ClientToScreen(wxPoint(size.x - size.y / 2, size.y / 2));
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(arrow);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return wxGetMousePosition() == arrow; }));
+    mouse.MouseClick();
+}
+
+// The Server box's drop-down list answers the keys a user presses in a dialog: Escape closes
+// only the list, Enter takes the highlighted server, Tab closes it and goes on to the port;
+// once it is closed (after a click on its arrow too) Enter presses Connect and Escape closes
+// the window.
+TEST_F(CDialogKeysTest, TheServerListLeavesTheDialogsKeysWorking) {
+    {
+        CExplorerState state;
+        std::string message;
+        state.Load(message);
+        for (const char* server : {"alpha.example", "beta.example", "gamma.example"}) {
+            state.AddRecentServer(server, "8877");
+        }
+        ASSERT_TRUE(state.Save(message)) << message;
+    }
+    CIdleLoginHost host;
+    CDialogConnectServer connect(nullptr, host);
+    wxComboBox& server = *connect.ServerBox();
+    ASSERT_GE(server.GetCount(), 3u);
+    const auto focusOn = [](wxWindow* control) {
+        return test::RunEventsUntil([control] { return wxWindow::FindFocus() == control; });
+    };
+    const auto listShown = [] { return test::RunEventsUntil([] { return PopupShown(); }); };
+    const auto listGone = [] { return test::RunEventsUntil([] { return !PopupShown(); }); };
+    int messages = 0;
+    test::CModalAnswerer hook([&](wxDialog& dialog) {
+        if (&dialog != &connect) {
+            ++messages;  // the refused connect's message
+            return wxID_OK;
+        }
+        connect.CallAfter([&] {
+            ASSERT_TRUE(test::WaitUntilReady(connect));
+            EXPECT_TRUE(test::ActivateWindow(test::XWindowOf(connect)));
+            EXPECT_TRUE(focusOn(&server));
+
+            // Escape closes the list alone.
+            PressKey(keys, WXK_DOWN, wxMOD_ALT);
+            EXPECT_TRUE(listShown()) << "Alt+Down opened no list";
+            PressKey(keys, WXK_ESCAPE);
+            EXPECT_TRUE(listGone());
+            EXPECT_TRUE(connect.IsModal()) << "Escape in the list closed the window";
+            EXPECT_TRUE(focusOn(&server));
+
+            // Enter takes the highlighted server and connects nothing yet.
+            const wxString before = server.GetValue();
+            PressKey(keys, WXK_DOWN, wxMOD_ALT);
+            EXPECT_TRUE(listShown());
+            PressKey(keys, WXK_DOWN);
+            PressKey(keys, WXK_RETURN);
+            EXPECT_TRUE(listGone());
+            EXPECT_NE(server.GetValue(), before);
+            EXPECT_NE(server.FindString(server.GetValue(), true), wxNOT_FOUND);
+            EXPECT_EQ(host.connects, 0);
+            EXPECT_TRUE(connect.IsModal());
+
+            // Tab closes the list and goes on to the port; Shift+Tab comes back to the text,
+            // not to the arrow.
+            PressKey(keys, WXK_DOWN, wxMOD_ALT);
+            EXPECT_TRUE(listShown());
+            PressKey(keys, WXK_TAB);
+            EXPECT_TRUE(listGone()) << "Tab left the list open";
+            EXPECT_TRUE(focusOn(connect.PortBox())) << "Tab did not go on to the port";
+            PressKey(keys, WXK_TAB, wxMOD_SHIFT);
+            EXPECT_TRUE(focusOn(&server));
+
+            // A list opened with the mouse and closed with Escape leaves the keyboard in the
+            // text: Enter then presses Connect rather than opening the list again.
+            ClickArrowOf(server);
+            EXPECT_TRUE(listShown()) << "the click on the arrow opened no list";
+            PressKey(keys, WXK_ESCAPE);
+            EXPECT_TRUE(listGone());
+            EXPECT_TRUE(connect.IsModal());
+            EXPECT_TRUE(focusOn(&server));
+            PressKey(keys, WXK_RETURN);
+            EXPECT_TRUE(test::RunEventsUntil([&] { return host.connects == 1; }))
+                << "Enter in the Server box did not press Connect";
+            EXPECT_FALSE(PopupShown());
+            EXPECT_TRUE(connect.IsModal());
+
+            // With no list open, Escape closes the window.
+            PressKey(keys, WXK_ESCAPE);
+            EXPECT_TRUE(test::RunEventsUntil([&] { return !connect.IsModal(); }));
+            if (connect.IsModal()) {
+                connect.EndModal(wxID_ABORT);
+            }
+        });
+        return wxID_NONE;
+    });
+    EXPECT_EQ(connect.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(host.connects, 1);
+    EXPECT_EQ(messages, 1);
+}
+
+}  // namespace
+}  // namespace qst
