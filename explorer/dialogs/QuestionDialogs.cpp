@@ -53,7 +53,7 @@ CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
         help = new wxButton(this, wxID_HELP, "&Help");
     };
     if (IsYesNoDialog(question.dialog)) {
-        wxButton* yes = AddButton(1144, "&Yes", QuestionButton::yes, true);
+        wxButton* yes = AddButton(1144, "&Yes", QuestionButton::yes);
         wxButton* yesAll = AddButton(1145, "Yes &All", QuestionButton::yesAll);
         wxButton* no = AddButton(1146, "&No", QuestionButton::no);
         wxButton* noAll = AddButton(1147, "N&o All", QuestionButton::noAll);
@@ -63,10 +63,9 @@ CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
     } else if (question.dialog == QuestionDialog::threeWayMerge) {
         m_applyToAll = new wxCheckBox(this, 1263, "&Apply to all items");
         top->Add(m_applyToAll, 0, wxLEFT | wxRIGHT, 10);
-        // Enter keeps the local file: the safe answer, as in the writable-file question.
         wxButton* replace = AddButton(1201, "&Replace", QuestionButton::replace);
         wxButton* merge = AddButton(1202, "&Merge", QuestionButton::merge);
-        wxButton* leave = AddButton(1141, "&Leave", QuestionButton::leave, true);
+        wxButton* leave = AddButton(1141, "&Leave", QuestionButton::leave);
         addClosingButtons();
         top->Add(CreateAnswerRow(help, {leave}, cancel, {merge, replace}), 0,
                  wxEXPAND | wxTOP | wxBOTTOM, 10);
@@ -89,7 +88,7 @@ CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
         top->Add(m_applyToAll, 0, wxALL, 10);
         // Each opening starts on the first option with the box clear.
         m_options[0]->SetValue(true);
-        wxButton* ok = AddButton(wxID_OK, "OK", QuestionButton::ok, true);
+        wxButton* ok = AddButton(wxID_OK, "OK", QuestionButton::ok);
         addClosingButtons();
         AddButtonRow(top, {ok, cancel, help});
     }
@@ -113,10 +112,9 @@ CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
     CentreOnParent();
 }
 
-wxButton* CDialogQuestion::AddButton(int id, const char* label, QuestionButton button,
-                                     bool isDefault) {
+wxButton* CDialogQuestion::AddButton(int id, const char* label, QuestionButton button) {
     auto* control = new wxButton(this, id, label);
-    if (isDefault) {
+    if (button == DefaultButtonOf(m_question.dialog)) {
         control->SetDefault();
         control->SetFocus();
     }

@@ -36,7 +36,7 @@ public:
 
 private:
     // A button that answers with its press; the caller places it.
-    wxButton* AddButton(int id, const char* label, QuestionButton button, bool isDefault = false);
+    wxButton* AddButton(int id, const char* label, QuestionButton button);
 
     CQuestion m_question;
     CQuestionOutcome m_outcome;

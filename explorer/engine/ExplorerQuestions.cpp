@@ -63,4 +63,20 @@ CQuestionAnswer AnswerOfQuestion(QuestionDialog dialog, const CQuestionOutcome& 
     return {};
 }
 
+QuestionButton DefaultButtonOf(QuestionDialog dialog) {
+    switch (dialog) {
+        case QuestionDialog::threeWayMerge:
+            return QuestionButton::leave;
+        case QuestionDialog::yesNoAllCompact:
+            return QuestionButton::no;
+        case QuestionDialog::yesNoAll:
+        case QuestionDialog::yesNoAllWithTopic:
+            return QuestionButton::yes;
+        case QuestionDialog::writableFile:
+        case QuestionDialog::recoverPurge:
+            return QuestionButton::ok;
+    }
+    return QuestionButton::cancel;
+}
+
 }  // namespace qst

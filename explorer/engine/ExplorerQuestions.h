@@ -61,6 +61,11 @@ struct CQuestionAnswer {
 
 CQuestionAnswer AnswerOfQuestion(QuestionDialog dialog, const CQuestionOutcome& outcome);
 
+// The button Enter presses. Where one answer loses the user's work, Enter gives the one
+// that loses nothing: Leave keeps a changed local copy in the way of a get, No keeps a changed
+// file checked out rather than undoing its check-out. Otherwise Yes, or OK.
+QuestionButton DefaultButtonOf(QuestionDialog dialog);
+
 // Shows one question dialog modally and returns how the user closed it. A front end with
 // windows asked on a worker thread runs the dialog on its own thread and blocks the worker
 // on the answer.

@@ -252,6 +252,33 @@ TEST(ExplorerQuestions, EachPromptShowsItsDialogAndTurnsItsButtonsIntoAnAnswer) 
     }
 }
 
+// Enter presses each dialog's default button. Where an answer can lose the user's work, the
+// default is the one that keeps it: the changed local copy stays, the changed file stays
+// checked out.
+TEST(ExplorerQuestions, EnterGivesTheAnswerThatLosesNothing) {
+    using B = QuestionButton;
+    using D = QuestionDialog;
+    const struct {
+        QuestionDialog dialog;
+        QuestionButton button;
+        int choice;
+    } cases[] = {
+        {D::writableFile, B::ok, kAnswerNo},         // leave the local copy
+        {D::threeWayMerge, B::leave, kAnswerNo},     // leave the local copy
+        {D::yesNoAllCompact, B::no, kAnswerNo},      // keep the changed file checked out
+        {D::recoverPurge, B::ok, kAnswerYes},        // recover, not purge
+        {D::yesNoAll, B::yes, kAnswerYes},           // loses nothing either way
+        {D::yesNoAllWithTopic, B::yes, kAnswerYes},  // go on with the file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.dialog));
+        EXPECT_EQ(DefaultButtonOf(c.dialog), c.button);
+        CQuestionOutcome untouched;
+        untouched.button = DefaultButtonOf(c.dialog);
+        EXPECT_EQ(AnswerOfQuestion(c.dialog, untouched).choice, c.choice);
+    }
+}
+
 TEST(ExplorerQuestions, WithoutDialogsEveryQuestionIsCancelled) {
     CQSTExplorerSession engine;
     int choice = 2;

@@ -1,21 +1,32 @@
 // The explorer's dialogs answered with the keyboard as a user answers them: keys pressed
 // through the X server into the window the window manager made active, each waited for
 // until the toolkit has handled its release, never for a fixed time. Connect to Server's
-// drop-down list of servers.
+// drop-down list of servers, and Enter at the question that would lose a changed file.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/uiaction.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "client/foundation/ExplorerState.h"
 #include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/dialogs/OperationDialogs.h"
+#include "explorer/dialogs/QuestionDialogs.h"
+#include "explorer/shell/rules/ShellCommands.h"
 #include "tests/engine/ServerFixture.h"
+#include "tests/gui/CommandPaths.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/ViewsTestFixture.h"
 
 namespace qst {
 namespace {
@@ -210,6 +221,103 @@ TEST_F(CDialogKeysTest, TheServerListLeavesTheDialogsKeysWorking) {
     EXPECT_EQ(connect.ShowModal(), wxID_CANCEL);
     EXPECT_EQ(host.connects, 1);
     EXPECT_EQ(messages, 1);
+}
+
+// ---- Enter at the undo question ------------------------------------------------------------
+
+using UndoQuestionKeysTest = test::CViewsTest;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Undo Check Out of a file whose local copy was changed asks first; Enter at that question
+// keeps the work: the file stays checked out, its local copy as it was (bytes, mode, time).
+TEST_F(UndoQuestionKeysTest, EnterAtTheQuestionKeepsTheChangedFileCheckedOut) {
+    CKeyReleaseCounter keys;
+    ASSERT_NO_FATAL_FAILURE(LogIn(R"({"users": {"admin": "admin"},
+      "databases": {"Main": {"projects": ["$/P"], "files": {"$/P/a.txt": "alpha\n"}}}})"));
+    ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
+    frame->FillViewsAfterLogin();
+    cache().SetCurrentProject("$/P");
+    frame->FillTreeAt("$/P", true);
+    frame->RefillFileList();
+    frame->Controller().StoreWorkingFolder("$/P", work.Path());
+    CWxQuestionDialogs questions(frame);
+    frame->QuestionDialogs().SetDialogs(&questions);
+    const auto selectFile = [&] {
+        ASSERT_EQ(ListNames(), std::vector<std::string>{"a.txt"});
+        list().SelectRow(0, true);
+        test::WorkIn(*frame, true);
+    };
+    // The option dialogs confirmed as they come.
+    const auto confirmOptions = [](wxDialog& dialog) {
+        if (auto* options = dynamic_cast<COperationOptionsDialog*>(&dialog)) {
+            options->CallAfter([options] { options->OnOk(); });
+            return wxID_NONE;
+        }
+        return wxID_CANCEL;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(selectFile());
+    {
+        test::CModalAnswerer hook(confirmOptions);
+        test::ChooseCommand(*frame, cmd::kCheckOut);
+    }
+    ASSERT_TRUE(frame->Controller().CheckOutStateOf("$/P/a.txt").checkedOutByMe);
+    const std::string local = work.Path() + "/a.txt";
+    { std::ofstream(local, std::ios::binary | std::ios::trunc) << "alpha\nmy work\n"; }
+    ASSERT_EQ(chmod(local.c_str(), 0640), 0);
+    const struct timespec when[2] = {{1769940000, 0}, {1769940000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, local.c_str(), when, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(local.c_str(), &before), 0);
+
+    std::string asked;
+    std::string defaultLabel;
+    bool answeredByEnter = false;
+    {
+        test::CModalAnswerer hook([&](wxDialog& dialog) {
+            auto* question = dynamic_cast<CDialogQuestion*>(&dialog);
+            if (question == nullptr) {
+                return confirmOptions(dialog);
+            }
+            asked = question->Question().text;
+            question->CallAfter([&, question] {
+                if (test::WaitUntilReady(*question) &&
+                    test::ActivateWindow(test::XWindowOf(*question))) {
+                    if (auto* chosen = dynamic_cast<wxButton*>(question->GetDefaultItem())) {
+                        defaultLabel = chosen->GetLabelText().utf8_string();
+                    }
+                    PressKey(keys, WXK_RETURN);
+                    answeredByEnter =
+                        test::RunEventsUntil([question] { return !question->IsModal(); });
+                }
+                if (question->IsModal()) {
+                    question->EndModal(wxID_CANCEL);
+                }
+            });
+            return wxID_NONE;
+        });
+        ASSERT_NO_FATAL_FAILURE(selectFile());
+        test::ChooseCommand(*frame, cmd::kUndoCheckOut);
+        EXPECT_TRUE(
+            test::RunEventsUntil([&] { return !frame->Controller().IsOperationRunning(); }));
+    }
+    frame->QuestionDialogs().SetDialogs(nullptr);
+    EXPECT_EQ(asked, local + " has changed.\r\nUndo check out and lose changes?");
+    EXPECT_TRUE(answeredByEnter);
+    EXPECT_EQ(defaultLabel, "No");
+    EXPECT_TRUE(frame->Controller().CheckOutStateOf("$/P/a.txt").checkedOutByMe);
+    EXPECT_EQ(ReadAll(local), "alpha\nmy work\n");
+    struct stat after {};
+    ASSERT_EQ(stat(local.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 }  // namespace
