@@ -283,12 +283,28 @@ std::string NotYet(wxWindow& window) {
 }
 
 // Waits for the window as WaitUntilReady does and keeps its last picture.
-bool WaitForPicture(wxWindow& window, std::chrono::milliseconds bound, Picture& picture) {
+// Takes away the look a widget has while the pointer is over it. Where the display's pointer
+// happens to rest, and whether the widget under it was told so before the picture, is no part
+// of the window.
+void ForgetHover(GtkWidget* widget, gpointer) {
+    gtk_widget_unset_state_flags(widget, GTK_STATE_FLAG_PRELIGHT);
+    if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(GTK_CONTAINER(widget), &ForgetHover, nullptr);
+    }
+}
+
+enum class Hover { asItIs, forgotten };
+
+bool WaitForPicture(wxWindow& window, std::chrono::milliseconds bound, Picture& picture,
+                    Hover hover = Hover::asItIs) {
     const auto end = std::chrono::steady_clock::now() + bound;
     Picture previous;
     bool havePrevious = false;
     std::string missing;
     for (;;) {
+        if (hover == Hover::forgotten && window.GetHandle() != nullptr) {
+            ForgetHover(window.GetHandle(), nullptr);
+        }
         RunPendingEvents();
         missing = NotYet(window);
         if (missing.empty()) {
@@ -787,7 +803,7 @@ void ExpectPictureFacts(const PictureFacts& facts, const std::string& name) {
 
 void SaveReadyPicture(wxWindow& window, const std::string& path, const std::string& name) {
     Picture picture;
-    ASSERT_TRUE(WaitForPicture(window, kWindowWait, picture)) << name;
+    ASSERT_TRUE(WaitForPicture(window, kWindowWait, picture, Hover::forgotten)) << name;
     ASSERT_TRUE(WritePng(picture, path)) << name << ": cannot write " << path;
     ExpectPictureFacts(ReadPictureFacts(path), name);
 }

@@ -83,7 +83,9 @@ struct PictureFacts {
 // Reads a PNG back; zero sizes when it cannot be read.
 PictureFacts ReadPictureFacts(const std::string& path);
 // Waits until the window is ready, saves its picture to path and expects it to look like a
-// window: a sensible size, and more than a blank fill. name tells a failure apart.
+// window: a sensible size, and more than a blank fill. name tells a failure apart. The picture
+// shows no control lit up by the pointer resting over it: the same window gives the same
+// picture wherever the display's pointer lies.
 void ExpectWindowPicture(wxWindow* window, const std::string& path, const std::string& name);
 
 // When a gallery picture is taken: as the window opened, or after the test changed it (a
