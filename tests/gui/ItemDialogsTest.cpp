@@ -776,6 +776,9 @@ TEST_F(CItemDialogsTest, ShareSharesFilesAndProjectsIntoTheCurrentProject) {
                 EXPECT_TRUE(cache().HasItemByPath("$/Q/c.txt"));
                 EXPECT_EQ(share->ListedNames(), std::vector<std::string>{"b.dat"});
                 EXPECT_FALSE(share->IsFilesMode());
+                // One request per file, one report each.
+                EXPECT_EQ(OutputLinesEqualTo("Sharing $/P/a.txt..."), 1u) << OutputText();
+                EXPECT_EQ(OutputLinesEqualTo("Sharing $/P/c.txt..."), 1u) << OutputText();
 
                 // No file chosen: the project itself, under the name given.
                 test::PressButton(share->OkButton());
