@@ -851,6 +851,19 @@ std::string CServerProjectTree::ProjectPathOf(const wxTreeItemId& item) const {
     return GetProjectPathOfTreeItem(*m_items, ToTreeItem(item));
 }
 
+void CServerProjectTree::SelectItem(const wxTreeItemId& item, bool select) {
+    const wxTreeItemId shown = select ? RevealProjectItem(*this, *m_items, item) : item;
+    if (shown.IsOk()) {
+        wxTreeCtrl::SelectItem(shown, select);
+    }
+}
+
+void CServerProjectTree::EnsureVisible(const wxTreeItemId& item) {
+    if (const wxTreeItemId shown = RevealProjectItem(*this, *m_items, item); shown.IsOk()) {
+        wxTreeCtrl::EnsureVisible(shown);
+    }
+}
+
 void CServerProjectTree::FillFromCache(CProjectTreeCache& cache) {
     m_filling = true;
     DeleteAllItems();

@@ -384,6 +384,10 @@ public:
     // True while the tree is filled from the cache: its expansions are no user's.
     bool IsFilling() const { return m_filling; }
 
+    // Both expand the item's collapsed projects first (RevealProjectItem).
+    void SelectItem(const wxTreeItemId& item, bool select = true) override;
+    void EnsureVisible(const wxTreeItemId& item) override;
+
 private:
     std::unique_ptr<CWxProjectTreeItems> m_items;
     bool m_filling = false;

@@ -2,7 +2,10 @@
 
 #include <wx/treectrl.h>
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
@@ -11,6 +14,27 @@
 #include "explorer/shell/rules/ProjectTree.h"
 
 namespace qst {
+namespace {
+
+// The item of a project path among the items there are, adding none; none when missing.
+TreeItemId FindShownItem(const IProjectTreeView& items, const std::string& path) {
+    TreeItemId current = items.GetRootItem();
+    std::string_view rest = path;
+    rest.remove_prefix(std::min<std::size_t>(2, rest.size()));
+    while (!rest.empty() && current != kNoTreeItem) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view name = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        TreeItemId child = items.GetChildItem(current);
+        while (child != kNoTreeItem && !ProjectNamesEqual(items.GetItemText(child), name)) {
+            child = items.GetNextSiblingItem(child);
+        }
+        current = child;
+    }
+    return current;
+}
+
+}  // namespace
 
 TreeItemId ToTreeItem(const wxTreeItemId& id) {
     return reinterpret_cast<TreeItemId>(id.GetID());
@@ -18,6 +42,39 @@ TreeItemId ToTreeItem(const wxTreeItemId& id) {
 
 wxTreeItemId ToWxTreeItem(TreeItemId item) {
     return wxTreeItemId(reinterpret_cast<void*>(item));
+}
+
+wxTreeItemId RevealProjectItem(wxTreeCtrl& tree, const IProjectTreeView& items,
+                               const wxTreeItemId& item) {
+    if (!item.IsOk()) {
+        return item;
+    }
+    bool hidden = false;
+    for (wxTreeItemId parent = tree.GetItemParent(item); parent.IsOk() && !hidden;
+         parent = tree.GetItemParent(parent)) {
+        hidden = !tree.IsExpanded(parent);
+    }
+    if (!hidden) {
+        return item;
+    }
+    // The paths are taken while every item is still there.
+    const std::string path = GetProjectPathOfTreeItem(items, ToTreeItem(item));
+    std::vector<std::string> ancestors;
+    for (wxTreeItemId parent = tree.GetItemParent(item); parent.IsOk();
+         parent = tree.GetItemParent(parent)) {
+        ancestors.push_back(GetProjectPathOfTreeItem(items, ToTreeItem(parent)));
+    }
+    for (auto ancestor = ancestors.rbegin(); ancestor != ancestors.rend(); ++ancestor) {
+        const TreeItemId found = FindShownItem(items, *ancestor);
+        if (found == kNoTreeItem) {
+            return {};
+        }
+        if (!tree.IsExpanded(ToWxTreeItem(found))) {
+            tree.Expand(ToWxTreeItem(found));
+        }
+    }
+    const TreeItemId shown = FindShownItem(items, path);
+    return shown == kNoTreeItem ? wxTreeItemId() : ToWxTreeItem(shown);
 }
 
 CWxProjectTreeItems::CWxProjectTreeItems(wxTreeCtrl& tree,
@@ -84,9 +141,14 @@ void CWxProjectTreeItems::Expand(TreeItemId item, int autoRefreshOption) {
 }
 
 void CWxProjectTreeItems::SelectItem(TreeItemId item) {
-    if (item != kNoTreeItem) {
-        m_tree.SelectItem(ToWxTreeItem(item));
-        m_tree.EnsureVisible(ToWxTreeItem(item));
+    const wxTreeItemId shown = RevealProjectItem(m_tree, *this, ToWxTreeItem(item));
+    if (!shown.IsOk()) {
+        return;
+    }
+    m_tree.SelectItem(shown);
+    // The selection's handler may have rebuilt the tree around it.
+    if (const wxTreeItemId selected = m_tree.GetSelection(); selected.IsOk()) {
+        m_tree.EnsureVisible(selected);
     }
 }
 

@@ -22,6 +22,15 @@ class CProjectTreeCache;
 TreeItemId ToTreeItem(const wxTreeItemId& id);
 wxTreeItemId ToWxTreeItem(TreeItemId item);
 
+// Expands the collapsed projects above an item, from the root down, and gives the item that
+// shows the same project afterwards (none when the project is gone). Expanding a project may
+// read its sub-projects again and replace their items, so each step finds its item again by
+// path. A project tree selects or scrolls to an item only through this: wx expands hidden
+// ancestors inside its own selection and scrolling and then goes on with the item it was
+// given, which that expansion may have deleted.
+wxTreeItemId RevealProjectItem(wxTreeCtrl& tree, const IProjectTreeView& items,
+                               const wxTreeItemId& item);
+
 class CWxProjectTreeItems final : public IEditableProjectTree {
 public:
     CWxProjectTreeItems(wxTreeCtrl& tree, std::function<const CProjectTreeCache*()> cache);

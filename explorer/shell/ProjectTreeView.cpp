@@ -122,6 +122,19 @@ wxTreeItemId CProjectTreeCtrl::ItemOfPath(const std::string& path) const {
     return item == kNoTreeItem ? wxTreeItemId() : ToWxTreeItem(item);
 }
 
+void CProjectTreeCtrl::SelectItem(const wxTreeItemId& item, bool select) {
+    const wxTreeItemId shown = select ? RevealProjectItem(*this, *m_items, item) : item;
+    if (shown.IsOk()) {
+        wxTreeCtrl::SelectItem(shown, select);
+    }
+}
+
+void CProjectTreeCtrl::EnsureVisible(const wxTreeItemId& item) {
+    if (const wxTreeItemId shown = RevealProjectItem(*this, *m_items, item); shown.IsOk()) {
+        wxTreeCtrl::EnsureVisible(shown);
+    }
+}
+
 void CProjectTreeCtrl::ResetToRoot() {
     m_selecting = true;
     DeleteAllItems();

@@ -35,6 +35,10 @@ public:
     // The server path of an item ("$/" for the root); empty for none.
     std::string ProjectPathOf(const wxTreeItemId& item) const;
     wxTreeItemId ItemOfPath(const std::string& path) const;
+    // Both expand the item's collapsed projects first (RevealProjectItem): an expansion may
+    // read the sub-projects again and replace their items.
+    void SelectItem(const wxTreeItemId& item, bool select = true) override;
+    void EnsureVisible(const wxTreeItemId& item) override;
     // "$/" as the only item, or nothing at all.
     void ResetToRoot();
 

@@ -356,6 +356,68 @@ TEST_F(ViewsTest, TheTreeFillsFromTheCacheOrTheServerAsTheRefreshOptionSays) {
     EXPECT_FALSE(frame->Controller().IsOperationRunning());
 }
 
+// A project chosen below a collapsed project whose sub-projects were never read (as the
+// tree stands after a login whose cache another client wrote): expanding the parent reads it
+// from the server and replaces its items, so the selection must go to the new item, never to
+// the one it was given, which that expansion deleted.
+TEST_F(ViewsTest, ASelectionBelowACollapsedProjectSelectsTheItemTheExpansionMade) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    test::AddSampleProject(cache(), "$/Src");
+    test::AddSampleProject(cache(), "$/Dest");
+    cache().SetCurrentProject("$/Src");
+    SetAutoRefreshOption(0);
+    frame->FillViewsAfterLogin();
+    const wxTreeItemId root = tree().GetRootItem();
+    tree().Collapse(root);
+    ASSERT_FALSE(cache().IsProjectTreeLoaded("$/"));
+    const wxTreeItemId given = tree().ItemOfPath("$/Dest");
+    ASSERT_TRUE(given.IsOk());
+
+    // Items are told by their ids alone: a deleted item is never read. A selection may
+    // start another inside it, and a new item may take a deleted one's place.
+    std::vector<std::pair<char, void*>> events;
+    std::vector<std::string> faults;
+    const auto onDelete = [&](wxTreeEvent& event) {
+        events.emplace_back('d', event.GetItem().GetID());
+        event.Skip();
+    };
+    const auto onChanging = [&](wxTreeEvent& event) {
+        events.emplace_back('s', event.GetItem().GetID());
+        event.Skip();
+    };
+    const auto onChanged = [&](wxTreeEvent& event) {
+        void* const id = event.GetItem().GetID();
+        const auto selecting = std::find(events.rbegin(), events.rend(), std::pair('s', id));
+        if (std::find(events.rbegin(), selecting, std::pair('d', id)) != selecting) {
+            // The frame's own handler would read the deleted item.
+            faults.push_back("the selected item was deleted while it was selected");
+            return;
+        }
+        event.Skip();
+    };
+    tree().Bind(wxEVT_TREE_DELETE_ITEM, onDelete);
+    tree().Bind(wxEVT_TREE_SEL_CHANGING, onChanging);
+    tree().Bind(wxEVT_TREE_SEL_CHANGED, onChanged);
+    const std::size_t mark = LogMark();
+    tree().SelectItem(given);
+    tree().Unbind(wxEVT_TREE_DELETE_ITEM, onDelete);
+    tree().Unbind(wxEVT_TREE_SEL_CHANGING, onChanging);
+    tree().Unbind(wxEVT_TREE_SEL_CHANGED, onChanged);
+
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_FALSE(test::RequestCodes(*server, mark).empty()) << "the root was read";
+    EXPECT_TRUE(tree().IsExpanded(tree().GetRootItem()));
+    ASSERT_TRUE(tree().GetSelection().IsOk());
+    EXPECT_EQ(tree().GetSelection(), tree().ItemOfPath("$/Dest"));
+    EXPECT_EQ(tree().ProjectPathOf(tree().GetSelection()), "$/Dest");
+    EXPECT_EQ(cache().GetCurrentProject(), "$/Dest");
+    EXPECT_EQ(frame->GetDialogBar()->GetLocationText(), "$/Dest");
+    const std::vector<std::string> paths = TreePaths();
+    for (const char* path : {"$/Dest", "$/Orders", "$/P", "$/Q", "$/Src"}) {
+        EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
+    }
+}
+
 // ---- Drops -------------------------------------------------------------------------------
 
 TEST_F(ViewsTest, FilesDroppedOnTheListAreCheckedInOrAdded) {
