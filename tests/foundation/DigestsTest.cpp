@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "client/foundation/MemoryStore.h"
 #include "client/foundation/QSTException.h"
 #include "client/foundation/StatusCodes.h"
 #include "tests/support/Bytes.h"
@@ -207,6 +208,10 @@ TEST(DigestsTest, FileMD5MatchesOpenSsl) {
                                             std::string(bytes.begin(), bytes.end()));
         Digest digest;
         ComputeFileMD5(path, digest);
+        // The read left the file's image in the process-wide store, as every read through
+        // it does; its callers drop it, and so does the test, or a later test of the same
+        // process finds the store's memory in use.
+        EXPECT_TRUE(TryStoreDiscardFile(path));
         EXPECT_EQ(ToHex(digest), ToHex(OpenSslDigest("MD5", bytes.data(), bytes.size())))
             << "size " << size;
     }

@@ -94,6 +94,8 @@ TEST_F(MemoryStore, RandomOperationsMatchPlainFiles) {
         {"spills part of the way", 300000, 0},
         {"always on disk", 0, 0},
     };
+    // The count at the end means something only from an empty store.
+    ASSERT_EQ(StoreGetMemoryUsed(), 0u) << "an earlier test of this process left images";
     for (const Setting& setting : settings) {
         SCOPED_TRACE(setting.name);
         StoreSetMemoryBudget(setting.budget);
