@@ -108,7 +108,7 @@ void CHistoryComboBox::Refill() {
 
 CSelectFilesDlg::CSelectFilesDlg(wxWindow* parent, CSeamwrightApp& app, const std::string& caption,
                                  bool hideThirdRow)
-    : wxDialog(parent, wxID_ANY, caption.empty() ? kCaptionSelectFiles : caption.c_str()),
+    : CDialogBase(parent, wxID_ANY, caption.empty() ? kCaptionSelectFiles : caption.c_str()),
       m_app(app),
       m_hideThird(hideThirdRow) {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -161,7 +161,7 @@ void CSelectFilesDlg::OnOk() {
 // ---- Three files --------------------------------------------------------------------------
 
 CThreeWayMergeDlg::CThreeWayMergeDlg(wxWindow* parent, CSeamwrightApp& app)
-    : wxDialog(parent, wxID_ANY, kCaptionThreeWay), m_app(app) {
+    : CDialogBase(parent, wxID_ANY, kCaptionThreeWay), m_app(app) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(3, 6, 8);
     grid->AddGrowableCol(1);
@@ -205,7 +205,7 @@ void CThreeWayMergeDlg::OnOk() {
 
 CSelectFoldersDlg::CSelectFoldersDlg(wxWindow* parent, CSeamwrightApp& app,
                                      const std::string& first, const std::string& second)
-    : wxDialog(parent, wxID_ANY, kCaptionSelectFolders), m_app(app) {
+    : CDialogBase(parent, wxID_ANY, kCaptionSelectFolders), m_app(app) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(3, 6, 8);
     grid->AddGrowableCol(1);
@@ -257,7 +257,7 @@ void CSelectFoldersDlg::OnOk() {
 // ---- Find ---------------------------------------------------------------------------------
 
 CFindTextDlg::CFindTextDlg(wxWindow* parent, CTextView& view, const FindSetup& setup)
-    : wxDialog(parent, wxID_ANY, kCaptionFind),
+    : CDialogBase(parent, wxID_ANY, kCaptionFind),
       m_view(view),
       m_fields(FindFieldsOf(setup)),
       m_start(setup.start) {
@@ -355,7 +355,7 @@ void CFindTextDlg::OnFindNext() {
 
 // ---- About --------------------------------------------------------------------------------
 
-CAboutBoxDlg::CAboutBoxDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, kAboutCaption) {
+CAboutBoxDlg::CAboutBoxDlg(wxWindow* parent) : CDialogBase(parent, wxID_ANY, kAboutCaption) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticBitmap(this, wxID_ANY,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "difftool/app/rules/SelectionDialogs.h"
 
 class wxButton;
@@ -38,7 +39,7 @@ private:
 
 // Two files ("Select Files To Diff"): the original and the destination, and a third row
 // that the main window always hides.
-class CSelectFilesDlg final : public wxDialog {
+class CSelectFilesDlg final : public CDialogBase {
 public:
     CSelectFilesDlg(wxWindow* parent, CSeamwrightApp& app, const std::string& caption,
                     bool hideThirdRow);
@@ -67,7 +68,7 @@ private:
 };
 
 // The base, their and your file of a three-way merge.
-class CThreeWayMergeDlg final : public wxDialog {
+class CThreeWayMergeDlg final : public CDialogBase {
 public:
     CThreeWayMergeDlg(wxWindow* parent, CSeamwrightApp& app);
     // After OK: base, theirs, yours, trimmed.
@@ -86,7 +87,7 @@ private:
 };
 
 // Two folders and whether to descend into subfolders.
-class CSelectFoldersDlg final : public wxDialog {
+class CSelectFoldersDlg final : public CDialogBase {
 public:
     CSelectFoldersDlg(wxWindow* parent, CSeamwrightApp& app, const std::string& first,
                       const std::string& second);
@@ -114,7 +115,7 @@ private:
 };
 
 // "Find": searches the view it was opened from; a match closes it with OK.
-class CFindTextDlg final : public wxDialog {
+class CFindTextDlg final : public CDialogBase {
 public:
     CFindTextDlg(wxWindow* parent, CTextView& view, const FindSetup& setup);
 
@@ -144,7 +145,7 @@ private:
     wxButton* m_findNext = nullptr;
 };
 
-class CAboutBoxDlg final : public wxDialog {
+class CAboutBoxDlg final : public CDialogBase {
 public:
     explicit CAboutBoxDlg(wxWindow* parent);
 };

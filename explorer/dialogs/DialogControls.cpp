@@ -23,7 +23,7 @@ wxDEFINE_EVENT(EVT_QST_ADD_FILE_LIST_ACTIVATED, wxCommandEvent);
 
 CRequestDialog::CRequestDialog(wxWindow* parent, const std::string& caption,
                                std::function<void()> cancel)
-    : wxDialog(parent, wxID_ANY, WxText(caption)), m_cancel(std::move(cancel)) {
+    : CDialogBase(parent, wxID_ANY, WxText(caption)), m_cancel(std::move(cancel)) {
     // Closing the window while a request runs would end the dialog under the engine.
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
         if (m_busy && event.CanVeto()) {

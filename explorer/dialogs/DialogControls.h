@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/ui/DialogBase.h"
+
 namespace qst {
 
 class CLocalFolderTree;
@@ -29,7 +31,7 @@ class CProjectTreeCache;
 // are disabled, the Close button reads "Cancel" and cancels the request, and the window's
 // close box is ignored; afterwards every control is as it was. cancel asks the running request
 // to stop.
-class CRequestDialog : public wxDialog {
+class CRequestDialog : public CDialogBase {
 public:
     CRequestDialog(wxWindow* parent, const std::string& caption, std::function<void()> cancel);
     bool IsBusy() const { return m_busy; }

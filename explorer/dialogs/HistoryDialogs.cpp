@@ -62,8 +62,8 @@ wxButton* MakeHelpButton(wxDialog* dialog, int helpId) {
 
 CDialogHistoryOptions::CDialogHistoryOptions(wxWindow* parent, bool projectForm,
                                              FrameHistoryOptions& remembered, bool recursiveSetting)
-    : wxDialog(parent, wxID_ANY,
-               projectForm ? kProjectHistoryOptionsCaption : kHistoryOptionsCaption),
+    : CDialogBase(parent, wxID_ANY,
+                  projectForm ? kProjectHistoryOptionsCaption : kHistoryOptionsCaption),
       m_projectForm(projectForm),
       m_remembered(remembered),
       m_state(LoadHistoryOptions(remembered, projectForm, recursiveSetting)) {
@@ -260,7 +260,7 @@ bool CDialogHistoryOptions::OnOk(const COleDateTime& now) {
 
 CDialogHistoryDetails::CDialogHistoryDetails(wxWindow* parent, std::size_t count, std::size_t index,
                                              wxListCtrl* ownerList)
-    : wxDialog(parent, wxID_ANY, "History Details"),
+    : CDialogBase(parent, wxID_ANY, "History Details"),
       m_count(count),
       m_index(count == 0 ? 0 : std::min(index, count - 1)),
       m_ownerList(ownerList) {
@@ -386,7 +386,7 @@ CDialogFileDifference::CDialogFileDifference(wxWindow* parent, const std::string
                                              const std::string& localPath,
                                              std::function<int(const std::string&)> compare,
                                              std::function<void()> cancel)
-    : wxDialog(parent, wxID_ANY, "File Difference"),
+    : CDialogBase(parent, wxID_ANY, "File Difference"),
       m_compareFunction(std::move(compare)),
       m_cancel(std::move(cancel)) {
     auto* top = new wxBoxSizer(wxVERTICAL);

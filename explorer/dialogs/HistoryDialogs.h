@@ -7,10 +7,11 @@
 #include <wx/dialog.h>
 
 #include <array>
-#include <vector>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "client/records/HistoryRecords.h"
 #include "explorer/shell/rules/HistoryRules.h"
 
@@ -27,7 +28,7 @@ namespace qst {
 // The file form (caption "History Options") or the project form ("Project History Options",
 // with Recursive and Include file history). It starts from the run's remembered options,
 // which OK updates and Cancel leaves alone.
-class CDialogHistoryOptions final : public wxDialog {
+class CDialogHistoryOptions final : public CDialogBase {
 public:
     CDialogHistoryOptions(wxWindow* parent, bool projectForm, FrameHistoryOptions& remembered,
                           bool recursiveSetting);
@@ -81,7 +82,7 @@ private:
 // One entry of a file's or a project's history. In the project form the file text follows
 // the entry shown; in the file form it stays the file's path. The owner's list (may be null)
 // selects the row shown.
-class CDialogHistoryDetails final : public wxDialog {
+class CDialogHistoryDetails final : public CDialogBase {
 public:
     CDialogHistoryDetails(wxWindow* parent, const CFileHistoryEntryArray& entries,
                           std::size_t index, const std::string& filePath, wxListCtrl* ownerList);
@@ -116,7 +117,7 @@ private:
 // File Difference: a server version against a local file the user may change. OK runs the
 // comparison (compare: the To path; 0 when it was shown) with the controls locked and Close
 // reading "Cancel", which then calls cancel; a failed comparison leaves the dialog open.
-class CDialogFileDifference final : public wxDialog {
+class CDialogFileDifference final : public CDialogBase {
 public:
     CDialogFileDifference(wxWindow* parent, const std::string& serverPath,
                           const std::string& localPath,

@@ -67,7 +67,7 @@ void ErrorBox(wxWindow* owner, const std::string& text) {
 // ---- Add File comment and Add Folder --------------------------------------------------------
 
 CAddCommentDialog::CAddCommentDialog(wxWindow* parent, const std::string& caption)
-    : wxDialog(parent, wxID_ANY, WxText(caption)) {
+    : CDialogBase(parent, wxID_ANY, WxText(caption)) {
     Bind(
         wxEVT_BUTTON,
         [this](wxCommandEvent&) {
@@ -561,7 +561,8 @@ void CDialogBranch::OnOk() {
 
 // ---- Share under a new name ----------------------------------------------------------------
 
-CDialogShareNewName::CDialogShareNewName(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Share") {
+CDialogShareNewName::CDialogShareNewName(wxWindow* parent)
+    : CDialogBase(parent, wxID_ANY, "Share") {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(2, 6, 8);
     grid->AddGrowableCol(1);
@@ -716,8 +717,8 @@ std::string CLocalFolderTree::GetPath() const {
 // ---- Set Working Folder ---------------------------------------------------------------------
 
 CDialogSetWorkingFolder::CDialogSetWorkingFolder(wxWindow* parent, IItemDialogHost& host)
-    : wxDialog(parent, wxID_ANY, "Set Working Folder", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : CDialogBase(parent, wxID_ANY, "Set Working Folder", wxDefaultPosition, wxDefaultSize,
+                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_host(host) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(2, 6, 8);
@@ -934,7 +935,7 @@ void CDialogMove::OnOk() {
 // ---- Select project ----------------------------------------------------------------------
 
 CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IItemDialogHost& host)
-    : wxDialog(parent, wxID_ANY, "Please select a project"), m_host(host) {
+    : CDialogBase(parent, wxID_ANY, "Please select a project"), m_host(host) {
     CProjectTreeCache& cache = host.Cache();
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "SourceSafe project to use:"), 0,

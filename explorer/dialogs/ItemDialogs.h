@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/foundation/TreeView.h"
+#include "client/foundation/ui/DialogBase.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/ProjectTreeItems.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
@@ -40,7 +41,7 @@ class CServerProjectTree;
 // The label over the comment box, a row of check boxes ending with "Store only latest
 // version" and the file type, then OK, Cancel and Help. OK keeps the values and ends the
 // dialog.
-class CAddCommentDialog : public wxDialog {
+class CAddCommentDialog : public CDialogBase {
 public:
     // After OK.
     const std::string& GetComment() const { return m_comment; }
@@ -291,7 +292,7 @@ private:
 
 // ---- Share under a new name ----------------------------------------------------------------
 
-class CDialogShareNewName final : public wxDialog {
+class CDialogShareNewName final : public CDialogBase {
 public:
     // The "Recursive" box starts from the "Recursive" setting (and is never saved back).
     explicit CDialogShareNewName(wxWindow* parent);
@@ -334,7 +335,7 @@ private:
     std::string PathOf(const wxTreeItemId& item) const;
 };
 
-class CDialogSetWorkingFolder final : public wxDialog {
+class CDialogSetWorkingFolder final : public CDialogBase {
 public:
     CDialogSetWorkingFolder(wxWindow* parent, IItemDialogHost& host);
     // Before ShowModal: the project; the name and the tree start at its working folder (the
@@ -419,7 +420,7 @@ private:
 
 // ---- Select project ----------------------------------------------------------------------
 
-class CDialogSelectProject final : public wxDialog, private IItemDialogUi {
+class CDialogSelectProject final : public CDialogBase, private IItemDialogUi {
 public:
     CDialogSelectProject(wxWindow* parent, IItemDialogHost& host);
 

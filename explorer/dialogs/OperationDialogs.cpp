@@ -54,7 +54,7 @@ wxChoice* LabelledChoice(wxWindow* parent, wxSizer* grid, int id, const char* la
 
 COperationOptionsDialog::COperationOptionsDialog(wxWindow* parent, OptionDialogKind kind,
                                                  const CProjectTreeCache& cache)
-    : wxDialog(parent, wxID_ANY, TemplateCaption(kind)), m_kind(kind), m_cache(cache) {
+    : CDialogBase(parent, wxID_ANY, TemplateCaption(kind)), m_kind(kind), m_cache(cache) {
     Build();
 }
 
@@ -250,7 +250,7 @@ bool COperationOptionsDialog::OnOk() {
 // ---- New Folder -----------------------------------------------------------------------------
 
 CDialogNewFolder::CDialogNewFolder(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, kNewFolderCaption) {
+    : CDialogBase(parent, wxID_ANY, kNewFolderCaption) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "New &Folder:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
@@ -282,7 +282,7 @@ CDialogNewFolder::CDialogNewFolder(wxWindow* parent)
 CDialogDeployWebProject::CDialogDeployWebProject(wxWindow* parent,
                                                  const std::string& currentProject,
                                                  const std::string& target)
-    : wxDialog(parent, wxID_ANY, WxText(DeployCaption(currentProject))) {
+    : CDialogBase(parent, wxID_ANY, WxText(DeployCaption(currentProject))) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "&To"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
@@ -312,7 +312,7 @@ CDialogDeployWebProject::CDialogDeployWebProject(wxWindow* parent,
 // ---- View/Edit ------------------------------------------------------------------------------
 
 CDialogViewEditChoice::CDialogViewEditChoice(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "File") {
+    : CDialogBase(parent, wxID_ANY, "File") {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* choice = new wxStaticBoxSizer(wxVERTICAL, this, "Do you want to");
     m_view = new wxRadioButton(choice->GetStaticBox(), 1246, "&View SourceSafe's copy of this file",

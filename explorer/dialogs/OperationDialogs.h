@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "explorer/dialogs/rules/OperationDialogs.h"
 
 class wxButton;
@@ -23,7 +24,7 @@ namespace qst {
 
 class CProjectTreeCache;
 
-class COperationOptionsDialog : public wxDialog {
+class COperationOptionsDialog : public CDialogBase {
 public:
     COperationOptionsDialog(wxWindow* parent, OptionDialogKind kind,
                             const CProjectTreeCache& cache);
@@ -90,7 +91,7 @@ public:
         : COperationOptionsDialog(parent, OptionDialogKind::undoCheckOut, cache) {}
 };
 
-class CDialogNewFolder final : public wxDialog {
+class CDialogNewFolder final : public CDialogBase {
 public:
     explicit CDialogNewFolder(wxWindow* parent);
     // After OK: the name as typed.
@@ -104,7 +105,7 @@ private:
     wxButton* m_ok = nullptr;
 };
 
-class CDialogDeployWebProject final : public wxDialog {
+class CDialogDeployWebProject final : public CDialogBase {
 public:
     CDialogDeployWebProject(wxWindow* parent, const std::string& currentProject,
                             const std::string& target);
@@ -119,7 +120,7 @@ private:
     wxCheckBox* m_shiftOnly = nullptr;
 };
 
-class CDialogViewEditChoice final : public wxDialog {
+class CDialogViewEditChoice final : public CDialogBase {
 public:
     explicit CDialogViewEditChoice(wxWindow* parent);
     // Before ShowModal.

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "client/foundation/ui/ProxyFieldControls.h"
 #include "explorer/dialogs/rules/OptionsSheet.h"
 
@@ -25,7 +26,7 @@ class wxTextCtrl;
 
 namespace qst {
 
-class CPropertySheetQSTOption final : public wxPropertySheetDialog {
+class CPropertySheetQSTOption final : public CReadiedWindow<wxPropertySheetDialog> {
 public:
     // "Delete all temporary files" empties privateTempFolder (the engine's own folder) and
     // takes the program's "~_~" files out of sessionTempFolder (the folder it sits in).

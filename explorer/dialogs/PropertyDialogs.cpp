@@ -58,7 +58,7 @@ void LayOutPages(wxNotebook& tabs) {
 
 CDialogFileProperties::CDialogFileProperties(wxWindow* parent, const FilePropertiesData& data,
                                              const std::string& currentProject)
-    : wxDialog(parent, wxID_ANY, WxText("Properties of " + data.path)), m_data(data) {
+    : CDialogBase(parent, wxID_ANY, WxText("Properties of " + data.path)), m_data(data) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_tabs = new wxNotebook(this, 1199);
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 #include "explorer/dialogs/rules/ItemOperations.h"
@@ -27,7 +28,7 @@ namespace qst {
 
 class CTipStatic;
 
-class CDialogFileProperties final : public wxDialog {
+class CDialogFileProperties final : public CDialogBase {
 public:
     // currentProject: the explorer's, preselected among the sharing projects.
     CDialogFileProperties(wxWindow* parent, const FilePropertiesData& data,

@@ -30,7 +30,7 @@ bool IsYesNoDialog(QuestionDialog dialog) {
 }  // namespace
 
 CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
-    : wxDialog(parent, wxID_ANY, kProductCaption), m_question(question) {
+    : CDialogBase(parent, wxID_ANY, kProductCaption), m_question(question) {
     const bool compact = question.dialog == QuestionDialog::yesNoAllCompact;
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);

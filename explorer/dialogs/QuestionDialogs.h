@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "explorer/engine/ExplorerQuestions.h"
 
 class wxButton;
@@ -20,7 +21,7 @@ class wxStaticText;
 
 namespace qst {
 
-class CDialogQuestion : public wxDialog {
+class CDialogQuestion : public CDialogBase {
 public:
     CDialogQuestion(wxWindow* parent, const CQuestion& question);
 

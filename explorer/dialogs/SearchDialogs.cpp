@@ -66,7 +66,7 @@ wxButton* AddAnswerButtons(wxDialog* dialog, wxSizer* top, int helpId) {
 
 CDialogStatusSearch::CDialogStatusSearch(wxWindow* parent, StatusSearchMemory& memory,
                                          const std::string& loggedInUser)
-    : wxDialog(parent, wxID_ANY, kStatusSearchCaption),
+    : CDialogBase(parent, wxID_ANY, kStatusSearchCaption),
       m_memory(memory),
       m_choice(OpenStatusSearch(memory, loggedInUser)) {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -125,7 +125,7 @@ void CDialogStatusSearch::OnOk() {
 // ---- Search for Wildcard -----------------------------------------------------------------
 
 CDialogWildcardSearch::CDialogWildcardSearch(wxWindow* parent, WildcardSearchMemory& memory)
-    : wxDialog(parent, wxID_ANY, kWildcardSearchCaption),
+    : CDialogBase(parent, wxID_ANY, kWildcardSearchCaption),
       m_memory(memory),
       m_choice(OpenWildcardSearch(memory)) {
     auto* top = new wxBoxSizer(wxVERTICAL);

@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "explorer/shell/rules/SearchRules.h"
 
 class wxCheckBox;
@@ -18,7 +19,7 @@ class wxTextCtrl;
 
 namespace qst {
 
-class CDialogStatusSearch final : public wxDialog {
+class CDialogStatusSearch final : public CDialogBase {
 public:
     CDialogStatusSearch(wxWindow* parent, StatusSearchMemory& memory,
                         const std::string& loggedInUser);
@@ -46,7 +47,7 @@ private:
     wxCheckBox* m_refresh = nullptr;
 };
 
-class CDialogWildcardSearch final : public wxDialog {
+class CDialogWildcardSearch final : public CDialogBase {
 public:
     CDialogWildcardSearch(wxWindow* parent, WildcardSearchMemory& memory);
 

@@ -72,7 +72,7 @@ wxBitmap StyleSketch(wxWindow* window, bool ribbon) {
 // ---- About ---------------------------------------------------------------------------
 
 CDialogAbout::CDialogAbout(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "About Orvanta Quillstone for VSS"), m_title(AboutTitleText()) {
+    : CDialogBase(parent, wxID_ANY, "About Orvanta Quillstone for VSS"), m_title(AboutTitleText()) {
     SetBackgroundColour(*wxWHITE);
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -97,7 +97,7 @@ CDialogAbout::CDialogAbout(wxWindow* parent)
 // ---- Add File Group / Add File Type --------------------------------------------------
 
 CDialogAddFileGroup::CDialogAddFileGroup(wxWindow* parent, bool groupMode)
-    : wxDialog(parent, wxID_ANY, groupMode ? kAddFileGroupCaption : kAddFileTypeCaption),
+    : CDialogBase(parent, wxID_ANY, groupMode ? kAddFileGroupCaption : kAddFileTypeCaption),
       m_groupMode(groupMode) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -159,7 +159,7 @@ void CDialogFAQMessage::SetMessage(const std::string& text, int value) {
 // ---- Set Sleep Time ------------------------------------------------------------------
 
 CDialogSetSleepTime::CDialogSetSleepTime(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Set Sleep Time") {
+    : CDialogBase(parent, wxID_ANY, "Set Sleep Time") {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "Slee&p "), 0, wxALIGN_CENTER_VERTICAL);
@@ -184,7 +184,8 @@ CDialogSetSleepTime::CDialogSetSleepTime(wxWindow* parent)
 
 // ---- Default Style -------------------------------------------------------------------
 
-CDlgDefaultStyle::CDlgDefaultStyle(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Default Style") {
+CDlgDefaultStyle::CDlgDefaultStyle(wxWindow* parent)
+    : CDialogBase(parent, wxID_ANY, "Default Style") {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, kDefaultStyleExplanation), 0, wxALL, 12);
     auto* choices = new wxBoxSizer(wxHORIZONTAL);

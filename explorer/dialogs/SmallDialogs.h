@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "client/foundation/ui/FaqMessageDialog.h"
 #include "explorer/dialogs/rules/SmallDialogs.h"
 
@@ -17,7 +18,7 @@ class wxTextCtrl;
 
 namespace qst {
 
-class CDialogAbout final : public wxDialog {
+class CDialogAbout final : public CDialogBase {
 public:
     explicit CDialogAbout(wxWindow* parent);
 
@@ -29,7 +30,7 @@ private:
 
 // Group mode names a file group (letters, digits and blanks); type mode a file type
 // (letters and digits), captioned "Add File Type".
-class CDialogAddFileGroup final : public wxDialog {
+class CDialogAddFileGroup final : public CDialogBase {
 public:
     CDialogAddFileGroup(wxWindow* parent, bool groupMode);
 
@@ -62,7 +63,7 @@ private:
     int m_message;
 };
 
-class CDialogSetSleepTime final : public wxDialog {
+class CDialogSetSleepTime final : public CDialogBase {
 public:
     explicit CDialogSetSleepTime(wxWindow* parent);
     // The text as "Set" read it.
@@ -75,7 +76,7 @@ private:
     wxTextCtrl* m_edit = nullptr;
 };
 
-class CDlgDefaultStyle final : public wxDialog {
+class CDlgDefaultStyle final : public CDialogBase {
 public:
     explicit CDlgDefaultStyle(wxWindow* parent);
     // kDefaultStyleClassic or kDefaultStyleRibbon, whatever the dialog's result.

@@ -34,7 +34,7 @@ void FitColumns(wxListCtrl& list) {
 
 CCustomizeSheet::CCustomizeSheet(wxWindow* parent, std::size_t firstPage, bool toolbarShown,
                                  std::function<void(bool shown)> showToolbar)
-    : wxDialog(parent, wxID_ANY, "Customize"), m_showToolbar(std::move(showToolbar)) {
+    : CDialogBase(parent, wxID_ANY, "Customize"), m_showToolbar(std::move(showToolbar)) {
     m_pages = new wxNotebook(this, wxID_ANY);
     const std::vector<CustomizePage> pages = CustomizeSheetPages(!m_showToolbar);
     for (const CustomizePage page : pages) {

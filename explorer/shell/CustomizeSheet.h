@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <functional>
 
+#include "client/foundation/ui/DialogBase.h"
+
 class wxCheckListBox;
 class wxListBox;
 class wxListCtrl;
@@ -16,7 +18,7 @@ class wxStaticText;
 
 namespace qst {
 
-class CCustomizeSheet final : public wxDialog {
+class CCustomizeSheet final : public CDialogBase {
 public:
     // showToolbar is empty in the ribbon presentation, which has no Toolbars page; otherwise
     // it shows or hides the toolbar at once.

@@ -113,8 +113,8 @@ void CListWindow::Present(Registry& registry, CListWindow* window) {
 CListWindow::CListWindow(wxWindow& owner, IOperationRunner& operations, Registry& registry,
                          bool& closeAllPending, const std::string& caption, long extraStyle,
                          const std::vector<Column>& columns, wxSize listSize, bool withHeader)
-    : wxDialog(&owner, wxID_ANY, WxText(caption), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | extraStyle),
+    : CDialogBase(&owner, wxID_ANY, WxText(caption), wxDefaultPosition, wxDefaultSize,
+                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | extraStyle),
       m_owner(owner),
       m_operations(operations),
       m_registry(registry),

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "explorer/shell/rules/HistoryRules.h"
 
 class wxBoxSizer;
@@ -29,7 +30,7 @@ class IOperationRunner;
 // whole; never narrows one, so a width the user chose stays.
 void WidenColumnsToText(wxListCtrl& list, const std::vector<int>& wholeColumns);
 
-class CListWindow : public wxDialog {
+class CListWindow : public CDialogBase {
 public:
     using Registry = CHistoryWindowRegistry<CListWindow>;
     struct Column {
@@ -66,9 +67,8 @@ protected:
     // list. The kind's own buttons follow through AddButton, then FinishLayout.
     // Shown beside owner; its operations run through operations.
     CListWindow(wxWindow& owner, IOperationRunner& operations, Registry& registry,
-                bool& closeAllPending,
-                const std::string& caption, long extraStyle, const std::vector<Column>& columns,
-                wxSize listSize, bool withHeader);
+                bool& closeAllPending, const std::string& caption, long extraStyle,
+                const std::vector<Column>& columns, wxSize listSize, bool withHeader);
     ~CListWindow() override;
 
     wxButton* AddButton(const char* label);

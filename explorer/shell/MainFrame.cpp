@@ -87,6 +87,9 @@ CMainFrame::CMainFrame() {
     Bind(EVT_QST_HELP_REQUEST, [this](wxCommandEvent& event) {
         OpenHelpFor(event.GetInt(), static_cast<int>(event.GetExtraLong()));
     });
+    if (!m_placement.maximised) {
+        KeepSizeOnceFramed(*this);
+    }
     ReadyFirstShowing(*this);
 }
 

@@ -105,8 +105,8 @@ wxImageList* MakeCompareImages(bool projectSide) {
 CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, IProjectDiffHost& host,
                                                CProjectCompare& compare,
                                                const ProjectDiffOptions& options)
-    : wxDialog(parent, wxID_ANY, kProjectDifferenceCaption, wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
+    : CDialogBase(parent, wxID_ANY, kProjectDifferenceCaption, wxDefaultPosition, wxDefaultSize,
+                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
       m_host(host),
       m_compare(compare),
       m_options(options),
@@ -728,7 +728,7 @@ void CDialogProjectDifference::SetResultWindowHook(
 }
 
 CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, IProjectDiffHost& host)
-    : wxDialog(parent, wxID_ANY, kProjectDifferenceCaption), m_host(host) {
+    : CDialogBase(parent, wxID_ANY, kProjectDifferenceCaption), m_host(host) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     const char* groups[] = {"Compare", "To"};
     const char* radioLabels[] = {
@@ -908,9 +908,9 @@ bool CDialogProjectDifference::OnOk() {
 CDialogReconcile::CDialogReconcile(wxWindow* parent, IProjectDiffHost& host,
                                    const CCompareResultItemArray& projectSide,
                                    const CCompareResultItemArray& folderSide, bool projectIsCompare)
-    : wxDialog(parent, wxID_ANY,
-               WxText(kReconcileCaptionStart +
-                      (projectSide.empty() ? std::string() : projectSide[0].name))),
+    : CDialogBase(parent, wxID_ANY,
+                  WxText(kReconcileCaptionStart +
+                         (projectSide.empty() ? std::string() : projectSide[0].name))),
       m_host(host),
       m_project(projectSide),
       m_folder(folderSide),

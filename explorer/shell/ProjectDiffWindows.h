@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "client/records/CompareRecords.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ProjectDiffHost.h"
@@ -36,7 +37,7 @@ namespace qst {
 class CDialogReconcile;
 class CProjectCompare;
 
-class CDialogShowProjectDiff final : public wxDialog, private IProjectDiffWindow {
+class CDialogShowProjectDiff final : public CDialogBase, private IProjectDiffWindow {
 public:
     // The comparison has run once; it outlives the window.
     CDialogShowProjectDiff(wxWindow* parent, IProjectDiffHost& host, CProjectCompare& compare,
@@ -151,7 +152,7 @@ private:
 
 // The set-up: the compare and to locations and the view options; OK compares and shows the
 // result window, and the dialog ends with OK once that window closes.
-class CDialogProjectDifference final : public wxDialog {
+class CDialogProjectDifference final : public CDialogBase {
 public:
     CDialogProjectDifference(wxWindow* parent, IProjectDiffHost& host);
     // Before showing: the compare location and, when toPath is not empty, the to location;
@@ -196,7 +197,7 @@ private:
 // Reconcile: one answer for each of four kinds of difference between a project and its
 // folder, remembered in the settings; OK runs Check In, Add to project, Get, Undo Check Out
 // and Delete from folder in that order. Deleting lists what will go and asks first.
-class CDialogReconcile final : public wxDialog, private IReconcileWindow {
+class CDialogReconcile final : public CDialogBase, private IReconcileWindow {
 public:
     // projectSide and folderSide are the comparison's parallel lists.
     CDialogReconcile(wxWindow* parent, IProjectDiffHost& host,

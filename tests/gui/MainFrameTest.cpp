@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/aui/framemanager.h>
+#include <wx/dialog.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
@@ -187,9 +188,20 @@ TEST_F(MainFrame, TheWindowOpensWhereItWasClosed) {
     CStyleAnswer answer(kDefaultStyleClassic);
     // Sizes above the window's least, which the window manager keeps it to.
     SaveWindowPlacement(wxRect(40, 30, 1000, 760));
+    // A dialog of fixed size shown last: the toolkit's guess of the next window's frame is
+    // that dialog's, a few pixels lower than a resizable window's.
+    {
+        wxDialog fixed(nullptr, wxID_ANY, "Fixed", wxDefaultPosition, wxSize(200, 100));
+        fixed.Show();
+        ASSERT_TRUE(test::WaitUntilReady(fixed));
+    }
     CMainFrame* frame = OpenFrame();
     EXPECT_FALSE(frame->IsMaximisedAtStart());
+    // As saved, frame and all, once the window manager has framed it.
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    test::RunEventsUntil([frame] { return frame->GetSize() == wxSize(1000, 760); });
     EXPECT_EQ(frame->GetSize(), wxSize(1000, 760));
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
     frame->SetSize(900, 700);
     CloseFrame(frame);
 

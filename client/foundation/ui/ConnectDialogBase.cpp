@@ -39,7 +39,7 @@ CConnectToServerBase::CConnectToServerBase(wxWindow* parent, const ConnectDialog
                                            const ServerList& history, int selected,
                                            const std::string& server, const std::string& port,
                                            std::function<void()> cancel)
-    : wxDialog(parent, wxID_ANY, WxText(look.caption)),
+    : CDialogBase(parent, wxID_ANY, WxText(look.caption)),
       m_look(look),
       m_proxy(std::move(proxy)),
       m_cancel(std::move(cancel)) {

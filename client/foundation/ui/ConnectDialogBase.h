@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "client/foundation/ui/ProxyFieldControls.h"
 
 class wxButton;
@@ -84,7 +85,7 @@ struct ConnectDialogLook {
     ConnectRun run = ConnectRun::byHost;
 };
 
-class CConnectToServerBase : public wxDialog {
+class CConnectToServerBase : public CDialogBase {
 public:
     // Servers and their ports.
     using ServerList = std::vector<std::pair<std::string, std::string>>;

@@ -12,7 +12,7 @@ namespace qst {
 
 CFaqMessageDialog::CFaqMessageDialog(wxWindow* parent, const std::string& caption, int wrapWidth,
                                      const char* afterLink)
-    : wxDialog(parent, wxID_ANY, WxText(caption)), m_wrapWidth(wrapWidth) {
+    : CDialogBase(parent, wxID_ANY, WxText(caption)), m_wrapWidth(wrapWidth) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_message = new wxStaticText(this, wxID_ANY, wxEmptyString);
     top->Add(m_message, 1, wxEXPAND | wxALL, 12);

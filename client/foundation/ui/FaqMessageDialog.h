@@ -9,13 +9,15 @@
 
 #include <string>
 
+#include "client/foundation/ui/DialogBase.h"
+
 class wxStaticText;
 
 namespace qst {
 
 class CHyperLinkStatic;
 
-class CFaqMessageDialog : public wxDialog {
+class CFaqMessageDialog : public CDialogBase {
 public:
     CFaqMessageDialog(wxWindow* parent, const std::string& caption, int wrapWidth,
                       const char* afterLink = ".");

@@ -7,6 +7,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/UiThread.h"
 #include "client/foundation/ui/WxText.h"
@@ -51,12 +52,12 @@ wxWindowID IdOfResult(MessageBoxResult result) {
 
 // The box itself: a dialog rather than the toolkit's message box, whose Help button would
 // close it.
-class CHelpMessageDialog final : public wxDialog {
+class CHelpMessageDialog final : public CDialogBase {
 public:
     CHelpMessageDialog(wxWindow* owner, const std::string& text, MessageBoxIcon icon,
                        MessageBoxButtons buttons, int helpId, std::function<void(int)> onHelp,
                        bool defaultNo = false)
-        : wxDialog(owner, wxID_ANY, kCaption), m_helpId(helpId), m_onHelp(std::move(onHelp)) {
+        : CDialogBase(owner, wxID_ANY, kCaption), m_helpId(helpId), m_onHelp(std::move(onHelp)) {
         auto* top = new wxBoxSizer(wxVERTICAL);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         const wxArtID art = ArtOfIcon(icon);

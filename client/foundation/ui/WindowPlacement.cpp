@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
+#include <wx/sizer.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
@@ -31,6 +32,59 @@ void RestorePlacement(wxTopLevelWindow& window, const wxRect& stored) {
         std::clamp(stored.x, screen.x, std::max(screen.x, screen.GetRight() + 1 - size.x)),
         std::clamp(stored.y, screen.y, std::max(screen.y, screen.GetBottom() + 1 - size.y)));
     window.SetSize(wxRect(place, size));
+    KeepSizeOnceFramed(window);
+}
+
+namespace {
+
+// Whether the window manager has framed the window and wx counts the frame in its size.
+bool FramedAsWxKnows(wxTopLevelWindow& window) {
+    GtkWidget* widget = window.GetHandle();
+    GdkWindow* shown = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
+    if (shown == nullptr || !gdk_window_is_viewable(shown)) {
+        return false;
+    }
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(shown, &frame);
+    if (frame.width <= gdk_window_get_width(shown) &&
+        frame.height <= gdk_window_get_height(shown)) {
+        return false;
+    }
+    return window.GetSize() == wxSize(frame.width, frame.height);
+}
+
+}  // namespace
+
+void KeepSizeOnceFramed(wxTopLevelWindow& window) {
+    if (!WindowManagerMaximises()) {
+        return;
+    }
+    struct Kept {
+        wxSize size;
+        wxSize client;
+        bool done = false;
+    };
+    auto kept = std::make_shared<Kept>(Kept{window.GetSize(), window.GetClientSize()});
+    window.Bind(wxEVT_SIZE, [&window, kept](wxSizeEvent& event) {
+        event.Skip();
+        if (kept->done) {
+            return;
+        }
+        // Sized anew by the program or the user (maximised too): that size stays.
+        if (window.GetClientSize() != kept->client) {
+            kept->done = true;
+            return;
+        }
+        if (FramedAsWxKnows(window)) {
+            kept->done = true;
+            // After the toolkit's sizing that sent this event, which would undo it otherwise.
+            window.CallAfter([&window, kept] {
+                if (window.GetClientSize() == kept->client && window.GetSize() != kept->size) {
+                    window.SetSize(kept->size);
+                }
+            });
+        }
+    });
 }
 
 void ReadyFirstShowing(wxTopLevelWindow& window) {
@@ -39,6 +93,29 @@ void ReadyFirstShowing(wxTopLevelWindow& window) {
     if (GtkWidget* widget = window.GetHandle(); widget != nullptr) {
         gtk_widget_realize(widget);
     }
+}
+
+void FitAfterFirstShowing(wxTopLevelWindow& window) {
+    wxSizer* sizer = window.GetSizer();
+    if (sizer == nullptr) {
+        return;
+    }
+    // What wx does for a window it realizes as it shows it: the controls GTK styled anew are
+    // measured again.
+    window.GTKSizeRevalidate();
+    const wxSize needed = sizer->ComputeFittingClientSize(&window);
+    wxSize client = window.GetClientSize();
+    if (client.x >= needed.x && client.y >= needed.y) {
+        return;
+    }
+    client.IncTo(needed);
+    // A least size fitted to the controls before grows with them.
+    const wxSize least = window.GetMinClientSize();
+    if (least.x > 0 && least.y > 0 && (least.x < needed.x || least.y < needed.y)) {
+        window.SetMinClientSize(wxSize(std::max(least.x, needed.x), std::max(least.y, needed.y)));
+    }
+    window.SetClientSize(client);
+    window.Layout();
 }
 
 bool WindowManagerMaximises() {

@@ -12,12 +12,26 @@ namespace qst {
 // its parent's screen).
 void RestorePlacement(wxTopLevelWindow& window, const wxRect& stored);
 
+// Keeps a window, not yet shown, at the size it has now, frame and all, once the window manager
+// has framed it (RestorePlacement does so itself). wx sizes a window readied by
+// ReadyFirstShowing with its guess of the frame and, told the real one, keeps the window's
+// inside: a size remembered when the window closed would else come back larger or smaller by
+// the difference at every start. A size the program or the user gives the window before then
+// stays.
+void KeepSizeOnceFramed(wxTopLevelWindow& window);
+
 // Readies a main window, with its controls made, for its first showing before it is shown. Under a
 // window manager wx holds back a window's first showing until it learns the size of the frame drawn
 // around it, and GTK lays the window out meanwhile at a guessed size, where a toolbar or a scroll
 // bar is squeezed to nothing (and GTK warns so). A window readied here is shown at once at its own
 // size; wx fits the frame around it when the window manager tells it.
 void ReadyFirstShowing(wxTopLevelWindow& window);
+
+// Measures the controls of a window readied by ReadyFirstShowing again once it shows, and grows
+// the window (and the least size fitted to them before) when they need more room than when it
+// was fitted: GTK styles controls anew as their window first shows, and wx measures them again
+// itself only for a window it realizes as it shows it.
+void FitAfterFirstShowing(wxTopLevelWindow& window);
 
 // Whether something will maximise a window asked to be: a window manager that says so, or a
 // display that is no X11 one (whose compositor does). Without a window manager nothing does.

@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "plugin/common/OperationProgressRunner.h"
 #include "plugin/common/PluginDialogRules.h"
 
@@ -27,7 +28,7 @@ class wxTextCtrl;
 
 namespace qst {
 
-class CPluginProgressDialog : public wxDialog {
+class CPluginProgressDialog : public CDialogBase {
 public:
     CPluginProgressDialog(wxWindow* parent, const ProgressDialogLook& look);
 

@@ -17,7 +17,7 @@
 namespace qst {
 CQuestionDialogBase::CQuestionDialogBase(wxWindow* parent, const std::string& caption,
                                          const std::string& question, QuestionHelp help)
-    : wxDialog(parent, wxID_ANY, WxText(caption)),
+    : CDialogBase(parent, wxID_ANY, WxText(caption)),
       m_question(question),
       m_helpAction(std::move(help)) {
     auto* top = new wxBoxSizer(wxVERTICAL);

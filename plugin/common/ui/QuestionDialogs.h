@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "plugin/common/PluginDialogRules.h"
 
 class wxBoxSizer;
@@ -33,7 +34,7 @@ struct QuestionHelp {
     std::function<void()> action;
 };
 
-class CQuestionDialogBase : public wxDialog {
+class CQuestionDialogBase : public CDialogBase {
 public:
     const std::string& QuestionText() const { return m_question; }
     wxStaticText* QuestionLabel() const { return m_text; }

@@ -48,7 +48,7 @@ platform::COleDateTime FromWx(const wxDateTime& date) {
 // ---- History Options -----------------------------------------------------------------------
 
 CDialogSccHistoryOptions::CDialogSccHistoryOptions(wxWindow* parent, CSccHistoryOptionsRules& rules)
-    : wxDialog(parent, wxID_ANY, "History Options"), m_rules(rules) {
+    : CDialogBase(parent, wxID_ANY, "History Options"), m_rules(rules) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(2, 6, 8);
     grid->AddGrowableCol(1, 1);
@@ -81,8 +81,8 @@ void CDialogSccHistoryOptions::OnOk() {
 // ---- History of File ---------------------------------------------------------------------
 
 CDialogSccFileHistory::CDialogSccFileHistory(wxWindow* parent, CSccFileHistoryRules& rules)
-    : wxDialog(parent, wxID_ANY, WxText(rules.Caption()), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
+    : CDialogBase(parent, wxID_ANY, WxText(rules.Caption()), wxDefaultPosition, wxDefaultSize,
+                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
       m_rules(rules) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
@@ -325,7 +325,7 @@ void CDialogSccFileHistory::OnExport() {
 // ---- File Details ----------------------------------------------------------------------------
 
 CDialogFileDetails::CDialogFileDetails(wxWindow* parent, CFileDetailsRules& rules, wxListCtrl* list)
-    : wxDialog(parent, wxID_ANY, "File Details"), m_rules(rules), m_list(list) {
+    : CDialogBase(parent, wxID_ANY, "File Details"), m_rules(rules), m_list(list) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(2, 6, 8);
     grid->AddGrowableCol(1, 1);
@@ -416,7 +416,7 @@ std::string CDialogFileDetails::FieldText(const std::string& label) const {
 
 CDialogViewEditChoice::CDialogViewEditChoice(wxWindow* parent, CViewEditChoiceRules& rules,
                                              bool noCheckOutChoice)
-    : wxDialog(parent, wxID_ANY, WxText(rules.Caption())), m_rules(rules) {
+    : CDialogBase(parent, wxID_ANY, WxText(rules.Caption())), m_rules(rules) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* what = new wxStaticBoxSizer(wxVERTICAL, this, "Do you want to");
     m_viewCopy =

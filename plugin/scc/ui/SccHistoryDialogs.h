@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "plugin/scc/FileDetails.h"
 
 class wxButton;
@@ -27,7 +28,7 @@ class CTipLabel;
 
 namespace qst::scc {
 
-class CDialogSccHistoryOptions final : public wxDialog {
+class CDialogSccHistoryOptions final : public CDialogBase {
 public:
     CDialogSccHistoryOptions(wxWindow* parent, CSccHistoryOptionsRules& rules);
     void OnOk();
@@ -43,7 +44,7 @@ private:
     wxTextCtrl* m_user = nullptr;
 };
 
-class CDialogSccFileHistory final : public wxDialog {
+class CDialogSccFileHistory final : public CDialogBase {
 public:
     CDialogSccFileHistory(wxWindow* parent, CSccFileHistoryRules& rules);
     ~CDialogSccFileHistory() override;
@@ -87,7 +88,7 @@ private:
     wxButton* m_export = nullptr;
 };
 
-class CDialogFileDetails final : public wxDialog {
+class CDialogFileDetails final : public CDialogBase {
 public:
     // list: the history window's list, whose selection follows the shown entry (may be null).
     CDialogFileDetails(wxWindow* parent, CFileDetailsRules& rules, wxListCtrl* list);
@@ -110,7 +111,7 @@ private:
     wxButton* m_previous = nullptr;
 };
 
-class CDialogViewEditChoice final : public wxDialog {
+class CDialogViewEditChoice final : public CDialogBase {
 public:
     // noCheckOutChoice: the "check out and edit" choice is not offered.
     CDialogViewEditChoice(wxWindow* parent, CViewEditChoiceRules& rules, bool noCheckOutChoice);

@@ -50,7 +50,7 @@ unsigned CDialogConnectToServer::HelpId() const {
 // ---- Login -------------------------------------------------------------------------------
 
 CDialogSccLogin::CDialogSccLogin(wxWindow* parent, CSccLoginRules& rules)
-    : wxDialog(parent, wxID_ANY, "Login"), m_rules(rules) {
+    : CDialogBase(parent, wxID_ANY, "Login"), m_rules(rules) {
     m_rules.SetWindow(HostWindowOf(this));
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = MakeGrid();
@@ -118,7 +118,7 @@ void CDialogSccLogin::OnLogin() {
 // ---- Change Password -----------------------------------------------------------------------
 
 CDialogSccChangePassword::CDialogSccChangePassword(wxWindow* parent, CSccChangePasswordRules& rules)
-    : wxDialog(parent, wxID_ANY, "Change Password"), m_rules(rules) {
+    : CDialogBase(parent, wxID_ANY, "Change Password"), m_rules(rules) {
     m_rules.SetWindow(HostWindowOf(this));
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = MakeGrid();
@@ -151,7 +151,7 @@ void CDialogSccChangePassword::OnOk() {
 
 CDialogCheckOutOptions::CDialogCheckOutOptions(wxWindow* parent, int writableEntry, int timeEntry,
                                                int dontGetLocalCopy)
-    : wxDialog(parent, wxID_ANY, "Advanced Check Out Options"),
+    : CDialogBase(parent, wxID_ANY, "Advanced Check Out Options"),
       m_writable(writableEntry),
       m_time(timeEntry),
       m_dontGet(dontGetLocalCopy) {

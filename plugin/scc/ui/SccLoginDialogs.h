@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "plugin/common/ui/ConnectDialogBase.h"
 #include "plugin/scc/ProviderConnection.h"
 #include "plugin/scc/SccUserInterface.h"
@@ -35,7 +36,7 @@ private:
     CSccConnectToServerRules& m_rules;
 };
 
-class CDialogSccLogin final : public wxDialog {
+class CDialogSccLogin final : public CDialogBase {
 public:
     CDialogSccLogin(wxWindow* parent, CSccLoginRules& rules);
 
@@ -62,7 +63,7 @@ private:
     wxButton* m_changeServer = nullptr;
 };
 
-class CDialogSccChangePassword final : public wxDialog {
+class CDialogSccChangePassword final : public CDialogBase {
 public:
     CDialogSccChangePassword(wxWindow* parent, CSccChangePasswordRules& rules);
     // "OK": ends with OK after a change, with Cancel after the sixth refusal in a row.
@@ -79,7 +80,7 @@ private:
 
 // "Advanced Check Out Options": the writable-file entry (Ask, Replace, Skip, Merge), the
 // file-time entry (Current, Modification, Check in) and "&Don't get local copy".
-class CDialogCheckOutOptions final : public wxDialog {
+class CDialogCheckOutOptions final : public CDialogBase {
 public:
     CDialogCheckOutOptions(wxWindow* parent, int writableEntry, int timeEntry,
                            int dontGetLocalCopy);

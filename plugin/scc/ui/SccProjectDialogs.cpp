@@ -17,8 +17,8 @@ namespace qst::scc {
 
 CProjectDialogBase::CProjectDialogBase(wxWindow* parent, const std::string& caption,
                                        CQSTSccEngine& engine, unsigned helpId)
-    : wxDialog(parent, wxID_ANY, WxText(caption), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : CDialogBase(parent, wxID_ANY, WxText(caption), wxDefaultPosition, wxDefaultSize,
+                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_browser(engine),
       m_helpId(helpId) {
     m_browser.SetWindow(HostWindowOf(this));

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "plugin/scc/ProjectBinding.h"
 #include "plugin/scc/ProjectDialogs.h"
 
@@ -26,7 +27,7 @@ namespace qst::scc {
 
 // The tree, the path label, "Refresh Project Tree" and the OK, Close and Help buttons that
 // the three dialogs share.
-class CProjectDialogBase : public wxDialog {
+class CProjectDialogBase : public CDialogBase {
 public:
     CPluginProjectTreeCtrl* Tree() const { return m_tree; }
     CTipLabel* PathLabel() const { return m_pathLabel; }

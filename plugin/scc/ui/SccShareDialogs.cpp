@@ -20,8 +20,8 @@ namespace qst::scc {
 // ---- Share ---------------------------------------------------------------------------------
 
 CDialogShare::CDialogShare(wxWindow* parent, CShareDialogRules& rules)
-    : wxDialog(parent, wxID_ANY, WxText(rules.Caption()), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : CDialogBase(parent, wxID_ANY, WxText(rules.Caption()), wxDefaultPosition, wxDefaultSize,
+                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_rules(rules) {
     m_rules.SetWindow(HostWindowOf(this));
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -188,7 +188,7 @@ void CDialogShare::OnShare() {
 // ---- The new name of a shared project -------------------------------------------------------
 
 CDialogShareNewName::CDialogShareNewName(wxWindow* parent, CShareNewNameRules& rules)
-    : wxDialog(parent, wxID_ANY, "Share"), m_rules(rules) {
+    : CDialogBase(parent, wxID_ANY, "Share"), m_rules(rules) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "New &name:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "plugin/scc/ShareDialogs.h"
 
 class wxButton;
@@ -26,7 +27,7 @@ class CPluginProjectTreeCtrl;
 
 namespace qst::scc {
 
-class CDialogShare final : public wxDialog {
+class CDialogShare final : public CDialogBase {
 public:
     CDialogShare(wxWindow* parent, CShareDialogRules& rules);
 
@@ -65,7 +66,7 @@ private:
     wxCheckBox* m_branch = nullptr;
 };
 
-class CDialogShareNewName final : public wxDialog {
+class CDialogShareNewName final : public CDialogBase {
 public:
     CDialogShareNewName(wxWindow* parent, CShareNewNameRules& rules);
     void OnOk();

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "client/foundation/ui/ProxyFieldControls.h"
 #include "plugin/scc/FileDetails.h"
 #include "plugin/scc/OptionsSheet.h"
@@ -84,7 +85,7 @@ private:
     wxTextCtrl* m_tool = nullptr;
 };
 
-class CPropertySheetOptions final : public wxPropertySheetDialog {
+class CPropertySheetOptions final : public CReadiedWindow<wxPropertySheetDialog> {
 public:
     CPropertySheetOptions(wxWindow* parent, COptionsSheetRules& rules);
     // OK: the pages' values to the rules, which save them.
@@ -147,7 +148,7 @@ private:
     wxListBox* m_list = nullptr;
 };
 
-class CPropertySheetFileProperty final : public wxPropertySheetDialog {
+class CPropertySheetFileProperty final : public CReadiedWindow<wxPropertySheetDialog> {
 public:
     CPropertySheetFileProperty(wxWindow* parent, const CSccFilePropertySheet& sheet);
     // The help of the page shown now.

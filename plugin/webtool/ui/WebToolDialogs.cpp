@@ -47,8 +47,8 @@ void BindWebToolHelp(wxWindow* window, unsigned dialogId) {
 CProcessingDialog::CProcessingDialog(wxWindow* parent) : CPluginProgressDialog(parent, Look()) {}
 
 CDlgSourceControlStatus::CDlgSourceControlStatus(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Source Control Status", wxDefaultPosition, wxDefaultSize,
-               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxRESIZE_BORDER | wxCLOSE_BOX) {
+    : CDialogBase(parent, wxID_ANY, "Source Control Status", wxDefaultPosition, wxDefaultSize,
+                  wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxRESIZE_BORDER | wxCLOSE_BOX) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_box = new wxTextCtrl(this, 6075, wxEmptyString, wxDefaultPosition, FromDIP(wxSize(500, 220)),
                            wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
@@ -162,7 +162,7 @@ void CDialogConnectToServer::OnServerText() {
 // ---- Database Settings ------------------------------------------------------------------
 
 CDatabaseSettingsDialog::CDatabaseSettingsDialog(wxWindow* parent, CDatabaseSettingsRules& rules)
-    : wxDialog(parent, wxID_ANY, "Database Settings"), m_rules(rules) {
+    : CDialogBase(parent, wxID_ANY, "Database Settings"), m_rules(rules) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = MakeGrid();
     m_database = new wxChoice(this, 1016, wxDefaultPosition, FromDIP(wxSize(220, -1)));
@@ -278,8 +278,8 @@ void CDatabaseSettingsDialog::OnBrowse() {
 
 CSelectSourceSafeProjectDialog::CSelectSourceSafeProjectDialog(wxWindow* parent,
                                                                CSelectSourceSafeProjectRules& rules)
-    : wxDialog(parent, wxID_ANY, "Select SourceSafe Project", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : CDialogBase(parent, wxID_ANY, "Select SourceSafe Project", wxDefaultPosition, wxDefaultSize,
+                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_rules(rules) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Project &Name:"), 0, wxLEFT | wxRIGHT | wxTOP, 12);
@@ -377,7 +377,7 @@ void CSelectSourceSafeProjectDialog::OnOk() {
 
 // ---- Prompts ------------------------------------------------------------------------------
 
-CAddFileDialog::CAddFileDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Add File") {
+CAddFileDialog::CAddFileDialog(wxWindow* parent) : CDialogBase(parent, wxID_ANY, "Add File") {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Com&ments:"), 0, wxLEFT | wxRIGHT | wxTOP, 12);
     m_comment = new wxTextCtrl(this, 6005, wxEmptyString, wxDefaultPosition,

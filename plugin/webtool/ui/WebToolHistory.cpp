@@ -63,7 +63,7 @@ wxChoice* MakeChoice(wxWindow* parent, wxWindowID id, std::initializer_list<cons
 
 CHistoryOptionsDialog::CHistoryOptionsDialog(wxWindow* parent, bool project,
                                              CHistoryOptions& options)
-    : wxDialog(parent, wxID_ANY, "History Options"), m_options(options) {
+    : CDialogBase(parent, wxID_ANY, "History Options"), m_options(options) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     if (project) {
         m_files = new wxCheckBox(this, 6042, "&Include file histories");
@@ -110,7 +110,7 @@ void CHistoryOptionsDialog::OnOk() {
 // ---- Get options ----------------------------------------------------------------------
 
 CGetOptionsDialog::CGetOptionsDialog(wxWindow* parent, CGetOptionsRules& rules)
-    : wxDialog(parent, wxID_ANY, WxText(rules.Caption())), m_rules(rules) {
+    : CDialogBase(parent, wxID_ANY, WxText(rules.Caption())), m_rules(rules) {
     const CGetOptionsForm& initial = m_rules.Initial();
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* toRow = new wxBoxSizer(wxHORIZONTAL);
@@ -190,8 +190,8 @@ void CGetOptionsDialog::OnOk() {
 
 CHistoryDialogBase::CHistoryDialogBase(wxWindow* parent, const std::string& caption,
                                        HistoryWindowPlace& place, unsigned helpId)
-    : wxDialog(parent, wxID_ANY, WxText(caption), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
+    : CDialogBase(parent, wxID_ANY, WxText(caption), wxDefaultPosition, wxDefaultSize,
+                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
       m_place(place) {
     BindWebToolHelp(this, helpId);
 }
@@ -469,7 +469,7 @@ CFileDetailsDialog::CFileDetailsDialog(wxWindow* parent,
                                        std::function<HistoryDetails(std::size_t)> details,
                                        std::size_t row, std::size_t rows,
                                        std::function<void(std::size_t)> selectRow)
-    : wxDialog(parent, wxID_ANY, "File Details"),
+    : CDialogBase(parent, wxID_ANY, "File Details"),
       m_details(std::move(details)),
       m_row(row),
       m_rows(rows),

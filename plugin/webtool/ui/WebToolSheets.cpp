@@ -442,8 +442,8 @@ void COptionsSheet::OnOk() {
 
 CSelectProjectDialog::CSelectProjectDialog(wxWindow* parent, CSelectTreeRules& rules,
                                            const std::string& project)
-    : wxDialog(parent, wxID_ANY, "Please select a project", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : CDialogBase(parent, wxID_ANY, "Please select a project", wxDefaultPosition, wxDefaultSize,
+                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_rules(rules),
       m_project(project) {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -500,8 +500,8 @@ void CSelectProjectDialog::OnRefresh() {
 
 CSelectFileDialog::CSelectFileDialog(wxWindow* parent, CSelectTreeRules& rules,
                                      const std::string& filePath)
-    : wxDialog(parent, wxID_ANY, "Please select a file", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : CDialogBase(parent, wxID_ANY, "Please select a file", wxDefaultPosition, wxDefaultSize,
+                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_rules(rules),
       m_filePath(filePath) {
     CSelectTreeRules::SplitFilePath(filePath, m_project, m_fileName);
@@ -597,7 +597,7 @@ void CSelectFileDialog::OnOk() {
 // ---- Difference options ---------------------------------------------------------------------
 
 CDifferenceOptionsDialog::CDifferenceOptionsDialog(wxWindow* parent, CDifferenceDialogRules& rules)
-    : wxDialog(parent, wxID_ANY, rules.Folders() ? "Project Difference" : "Difference Options"),
+    : CDialogBase(parent, wxID_ANY, rules.Folders() ? "Project Difference" : "Difference Options"),
       m_rules(rules) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(3, 6, 8);

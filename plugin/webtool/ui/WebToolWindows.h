@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/ui/DialogBase.h"
 #include "client/foundation/ui/FaqMessageDialog.h"
 #include "client/foundation/ui/ProxyFieldControls.h"
 #include "plugin/common/ui/ConnectDialogBase.h"
@@ -57,7 +58,7 @@ public:
 
 // "Source Control Status": the whole log in a read-only box; Close and Escape only hide
 // it (and give the host's window back), until the plug-in ends.
-class CDlgSourceControlStatus final : public wxDialog, public IStatusWindow {
+class CDlgSourceControlStatus final : public CDialogBase, public IStatusWindow {
 public:
     explicit CDlgSourceControlStatus(wxWindow* parent);
     bool IsVisible() const override { return IsShown(); }
@@ -90,7 +91,7 @@ private:
     CConnectToServerRules::ServerList m_history;
 };
 
-class CDatabaseSettingsDialog final : public wxDialog {
+class CDatabaseSettingsDialog final : public CDialogBase {
 public:
     CDatabaseSettingsDialog(wxWindow* parent, CDatabaseSettingsRules& rules);
     CDatabaseForm Form() const;
@@ -119,7 +120,7 @@ private:
     wxButton* m_browse = nullptr;
 };
 
-class CSelectSourceSafeProjectDialog final : public wxDialog {
+class CSelectSourceSafeProjectDialog final : public CDialogBase {
 public:
     CSelectSourceSafeProjectDialog(wxWindow* parent, CSelectSourceSafeProjectRules& rules);
     void OnCreate();
@@ -144,7 +145,7 @@ private:
 
 // ---- Prompts -------------------------------------------------------------------------
 
-class CAddFileDialog final : public wxDialog {
+class CAddFileDialog final : public CDialogBase {
 public:
     explicit CAddFileDialog(wxWindow* parent);
     std::string Comment() const;
@@ -186,7 +187,7 @@ public:
 
 // ---- History -------------------------------------------------------------------------
 
-class CHistoryOptionsDialog final : public wxDialog {
+class CHistoryOptionsDialog final : public CDialogBase {
 public:
     CHistoryOptionsDialog(wxWindow* parent, bool project, CHistoryOptions& options);
     void OnOk();
@@ -205,7 +206,7 @@ private:
     wxCheckBox* m_recursive = nullptr;
 };
 
-class CGetOptionsDialog final : public wxDialog {
+class CGetOptionsDialog final : public CDialogBase {
 public:
     CGetOptionsDialog(wxWindow* parent, CGetOptionsRules& rules);
     CGetOptionsForm Form() const;
@@ -230,7 +231,7 @@ private:
 
 // The shared frame of both history windows: heading, list, buttons on the right, Export,
 // the remembered place, File Details with Next and Previous.
-class CHistoryDialogBase : public wxDialog {
+class CHistoryDialogBase : public CDialogBase {
 public:
     std::vector<std::size_t> SelectedRows() const;
     void SelectRows(const std::vector<std::size_t>& rows);
@@ -312,7 +313,7 @@ private:
 
 // File Details: Next moves to the row above, Previous to the row below, in the history
 // window's list.
-class CFileDetailsDialog final : public wxDialog {
+class CFileDetailsDialog final : public CDialogBase {
 public:
     CFileDetailsDialog(wxWindow* parent, std::function<HistoryDetails(std::size_t)> details,
                        std::size_t row, std::size_t rows,
@@ -337,7 +338,7 @@ private:
 
 // ---- Property and options sheets ------------------------------------------------------
 
-class CItemPropertySheet final : public wxPropertySheetDialog {
+class CItemPropertySheet final : public CReadiedWindow<wxPropertySheetDialog> {
 public:
     CItemPropertySheet(wxWindow* parent, CItemPropertySheetRules& rules);
     wxListCtrl* DeletedList() const { return m_deleted; }
@@ -359,7 +360,7 @@ private:
     wxStaticText* m_noDeleted = nullptr;
 };
 
-class COptionsSheet final : public wxPropertySheetDialog {
+class COptionsSheet final : public CReadiedWindow<wxPropertySheetDialog> {
 public:
     COptionsSheet(wxWindow* parent, COptionsPagesRules& rules);
     // OK: each page that was shown saves its own values.
@@ -403,7 +404,7 @@ private:
 
 // ---- Selection and differences ----------------------------------------------------------
 
-class CSelectProjectDialog final : public wxDialog {
+class CSelectProjectDialog final : public CDialogBase {
 public:
     CSelectProjectDialog(wxWindow* parent, CSelectTreeRules& rules, const std::string& project);
     std::string ProjectPath() const { return m_project; }
@@ -419,7 +420,7 @@ private:
     bool m_busy = false;
 };
 
-class CSelectFileDialog final : public wxDialog {
+class CSelectFileDialog final : public CDialogBase {
 public:
     CSelectFileDialog(wxWindow* parent, CSelectTreeRules& rules, const std::string& filePath);
     std::string FilePath() const { return m_filePath; }
@@ -446,7 +447,7 @@ private:
 };
 
 // Difference Options (two files) and Project Difference (two folders).
-class CDifferenceOptionsDialog final : public wxDialog {
+class CDifferenceOptionsDialog final : public CDialogBase {
 public:
     CDifferenceOptionsDialog(wxWindow* parent, CDifferenceDialogRules& rules);
     void OnOk();
