@@ -85,10 +85,14 @@ TEST_F(SccGallery, ProgressAndQuestions) {
     scc::CSccProgressDialog progress(nullptr);
     progress.OnStatus("Getting $/Orders/Client/Forms/OrderEntry.frm...", 1);
     ExpectPicture(&progress, "progress");
-    // The first percent shows the bar: the dialog grows around its middle.
+    // The first percent shows the bar in the room kept for it: the dialog keeps its size and
+    // place.
     progress.Show();
+    ASSERT_TRUE(test::WaitUntilReady(progress));
+    const wxRect before = progress.GetScreenRect();
     progress.OnPercent(45);
     ASSERT_TRUE(progress.Bar()->IsShown());
+    EXPECT_EQ(progress.GetScreenRect(), before);
     test::ExpectGalleryPicture(progress, "scc-progress-bar");
     progress.Hide();
 

@@ -16,7 +16,8 @@
 namespace qst {
 
 CPluginProgressDialog::CPluginProgressDialog(wxWindow* parent, const ProgressDialogLook& look)
-    : wxDialog(parent, wxID_ANY, WxText(look.caption), wxDefaultPosition, wxDefaultSize, wxCAPTION),
+    : CDialogBase(parent, wxID_ANY, WxText(look.caption), wxDefaultPosition, wxDefaultSize,
+                  wxCAPTION),
       m_state(look) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     if (look.multiLineText) {
@@ -33,9 +34,11 @@ CPluginProgressDialog::CPluginProgressDialog(wxWindow* parent, const ProgressDia
     }
     m_bar = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, FromDIP(wxSize(380, 12)));
     m_bar->SetValue(0);
-    // Hidden until a percent comes: the dialog is fitted without it.
+    // Hidden until a percent comes, in room kept for it: the dialog keeps the one size it
+    // first showed at, since a window resized as it first shows may keep its old size under a
+    // window manager that is still framing it.
     m_bar->Hide();
-    top->Add(m_bar, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+    top->Add(m_bar, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 10);
     m_cancel = new wxButton(this, kCancelId, "Cancel");
     top->Add(m_cancel, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 10);
     SetSizerAndFit(top);
@@ -80,19 +83,9 @@ std::string CPluginProgressDialog::ShownText() const {
 
 void CPluginProgressDialog::OnPercent(int percent) {
     m_state.OnPercent(percent);
-    const bool wasShown = m_bar->IsShown();
     m_bar->Show(m_state.IsBarShown());
     if (m_state.IsBarShown()) {
         m_bar->SetValue(m_state.BarPosition());
-    }
-    if (wasShown != m_bar->IsShown()) {
-        // The dialog grows or shrinks by the bar around its middle, so it stays where it
-        // was centred.
-        const wxRect before = GetRect();
-        GetSizer()->SetSizeHints(this);
-        const wxSize after = GetSize();
-        Move(before.x + (before.width - after.x) / 2, before.y + (before.height - after.y) / 2);
-        Layout();
     }
 }
 
