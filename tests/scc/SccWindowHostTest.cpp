@@ -4,15 +4,11 @@
 // (finds the dialog by its title and types into it), and the host's call returns what the
 // dialog answered. A call from another thread than the host's is refused.
 //
-// Runs on an Xvfb of its own.
+// Runs on a display of its own, with the window tests' window manager.
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <link.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +19,7 @@
 #include <vector>
 
 #include "plugin/scc/SccApi.h"
+#include "tests/gui/TestDisplay.h"
 
 // Last: Xlib defines None and Bool as macros, which other headers use as names.
 #include <X11/Xatom.h>
@@ -30,63 +27,32 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-extern char** environ;
-
 namespace qst::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-// An Xvfb of the test's own: keys and pointer moves from XTest reach whatever window lies
-// under the pointer, whichever process made it, so a shared display is no place for them.
-// The server ends when its last client leaves (-terminate): the library's toolkit connection
-// outlives this object and is only cleaned up when the process exits. A connection of this
-// object's own holds the server until then when the library never connects.
+// A display of the test's own, with the window manager the window tests run under: keys and
+// pointer moves from XTest reach whichever window has the focus, whichever process made it,
+// so a shared display is no place for them. Started once for the process and never stopped:
+// the library's toolkit connection outlives every test and is only cleaned up when the
+// process exits, and the server ends with its last client (the window manager ends with this
+// process). A connection of this object's own holds the server until then when the library
+// never connects.
 class OwnDisplay {
 public:
-    OwnDisplay() {
-        int ready[2];
-        if (pipe(ready) != 0) {
-            return;
-        }
-        const std::string fd = std::to_string(ready[1]);
-        const char* args[] = {"Xvfb",       "-displayfd", fd.c_str(), "-nolisten",    "tcp",
-                              "-terminate", "-screen",    "0",        "1280x1024x24", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, ready[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t server = -1;
-        const int failed = posix_spawnp(&server, "Xvfb", &actions, nullptr,
-                                        const_cast<char* const*>(args), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(ready[1]);
-        std::string number;
-        char c = 0;
-        while (failed == 0 && read(ready[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(ready[0]);
-        if (failed != 0 || number.empty()) {
-            if (failed == 0) {
-                kill(server, SIGTERM);
-                waitpid(server, nullptr, 0);
-            }
-            return;
-        }
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        unsetenv("XAUTHORITY");
-        m_keeper = XOpenDisplay(nullptr);
+    static bool Start() {
+        static OwnDisplay display;
+        return display.m_keeper != nullptr;
     }
-    ~OwnDisplay() {
-        if (m_keeper != nullptr) {
-            XCloseDisplay(m_keeper);
-        }
-    }
-    bool Started() const { return m_keeper != nullptr; }
 
 private:
+    OwnDisplay() {
+        if (StartOwnDisplay()) {
+            m_keeper = XOpenDisplay(nullptr);
+        }
+    }
+
     Display* m_keeper = nullptr;
 };
 
@@ -137,9 +103,12 @@ public:
         return false;
     }
 
-    // Puts the pointer over the window (without a window manager, keys go where it is)
-    // and types the keys, each with the modifier held when one is given.
-    void Type(Window window, const std::vector<std::pair<KeySym, KeySym>>& keys) {
+    // Types the keys into the window, each with the modifier held when one is given, once
+    // keys reach it (waiting up to the time): once the window manager gave it the focus, or
+    // on a bare display once the pointer, put over it here, is. The display hands the keys on
+    // in order, so none waits for the one before. False when keys never reached the window.
+    bool Type(Window window, const std::vector<std::pair<KeySym, KeySym>>& keys,
+              std::chrono::milliseconds time) {
         XWindowAttributes attributes;
         XGetWindowAttributes(m_display, window, &attributes);
         int x = 0;
@@ -149,7 +118,13 @@ public:
                               attributes.height / 2, &x, &y, &child);
         XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
         XSync(m_display, False);
-        std::this_thread::sleep_for(100ms);
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (!KeysReach(window)) {
+            if (std::chrono::steady_clock::now() >= end) {
+                return false;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
         for (const auto& [modifier, key] : keys) {
             if (modifier != NoSymbol) {
                 XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, modifier), True, 0);
@@ -159,12 +134,60 @@ public:
             if (modifier != NoSymbol) {
                 XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, modifier), False, 0);
             }
-            XSync(m_display, False);
-            std::this_thread::sleep_for(100ms);
         }
+        XSync(m_display, False);
+        return true;
     }
 
 private:
+    // Whether the window or one inside it is the one keys go to: the focus window, or with
+    // the focus following the pointer, the window under it.
+    bool KeysReach(Window window) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        if (focus == PointerRoot) {
+            Window root = 0;
+            int rootX = 0;
+            int rootY = 0;
+            int x = 0;
+            int y = 0;
+            unsigned int mask = 0;
+            focus = DefaultRootWindow(m_display);
+            Window under = 0;
+            while (XQueryPointer(m_display, focus, &root, &under, &rootX, &rootY, &x, &y, &mask) &&
+                   under != 0) {
+                if (under == window) {
+                    return true;
+                }
+                focus = under;
+            }
+            return false;
+        }
+        return focus == window || Inside(focus, window);
+    }
+
+    // Whether the window lies inside the other.
+    bool Inside(Window window, Window outer) {
+        while (window != 0 && window != DefaultRootWindow(m_display)) {
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(m_display, window, &root, &parent, &children, &count) == 0) {
+                return false;
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+            if (parent == outer) {
+                return true;
+            }
+            window = parent;
+        }
+        return false;
+    }
+
     std::string TitleOf(Window window) {
         Atom type = None;
         int format = 0;
@@ -246,7 +269,7 @@ bool AnyToolkitLibraryLoaded() {
 class SccWindowHostTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_display.Started()) << "Xvfb did not start";
+        ASSERT_TRUE(OwnDisplay::Start()) << "the test's own display did not start";
         // No answer file: the provider shows its windows.
         unsetenv("QSTVSCC_UI_ANSWERS");
         unsetenv("QSTVSCC_UI_RECORD");
@@ -267,7 +290,6 @@ protected:
             SCC_OK);
     }
 
-    OwnDisplay m_display;
     void* m_library = nullptr;
     void* m_context = nullptr;
     decltype(&SccInitialize) m_initialize = nullptr;
@@ -279,6 +301,7 @@ TEST_F(SccWindowHostTest, TheCheckOutOptionsDialogShowsInAHostWithoutTheToolkit)
     ASSERT_TRUE(user.Connected()) << "no X display";
     bool shown = false;
     bool withIcon = false;
+    bool typed = false;
     // The user ticks "Don't get local copy" (Alt+D) and presses Return for OK.
     std::thread player([&] {
         const Window dialog = user.WaitForWindow("Advanced Check Out Options", 20s);
@@ -286,7 +309,7 @@ TEST_F(SccWindowHostTest, TheCheckOutOptionsDialogShowsInAHostWithoutTheToolkit)
         if (shown) {
             // The library's windows show the product's icon.
             withIcon = user.WaitForIcon(dialog, 5s);
-            user.Type(dialog, {{XK_Alt_L, XK_d}, {NoSymbol, XK_Return}});
+            typed = user.Type(dialog, {{XK_Alt_L, XK_d}, {NoSymbol, XK_Return}}, 20s);
         }
     });
     void* options = nullptr;
@@ -294,6 +317,7 @@ TEST_F(SccWindowHostTest, TheCheckOutOptionsDialogShowsInAHostWithoutTheToolkit)
     player.join();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(withIcon);
+    ASSERT_TRUE(typed) << "keys never reached the dialog";
     EXPECT_EQ(result, SCC_OK);
     ASSERT_NE(options, nullptr);
     const auto* words = static_cast<const std::int32_t*>(options);
