@@ -77,9 +77,10 @@ qst_build_targets() {
 }
 
 # Starts a private X server for the window tests: the first free display number from 90
-# on, its own authority cookie in a private file, no TCP listener, and, with
-# QST_GUI_WINDOW_MANAGER=1, a window manager on it (qst_start_window_manager). Sets DISPLAY and XAUTHORITY for the caller, and
-# QST_XVFB_PID, QST_WM_PID and QST_XVFB_DIR for qst_stop_xvfb.
+# on, its own authority cookie in a private file, no TCP listener, and a window manager on
+# it (qst_start_window_manager; QST_GUI_WINDOW_MANAGER=0 leaves the display bare, to tell a
+# fault of the window manager's from one of ours). Sets DISPLAY and XAUTHORITY for the
+# caller, and QST_XVFB_PID, QST_WM_PID and QST_XVFB_DIR for qst_stop_xvfb.
 qst_start_xvfb() {
     QST_XVFB_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qst-xvfb.XXXXXX")
     local auth="$QST_XVFB_DIR/Xauthority" fifo="$QST_XVFB_DIR/ready" number ready
@@ -96,11 +97,11 @@ qst_start_xvfb() {
         QST_XVFB_PID=$!
         if read -r -t 20 ready <"$fifo" && [ "$ready" = "$number" ]; then
             export DISPLAY=":$number" XAUTHORITY="$auth"
-            if [ "${QST_GUI_WINDOW_MANAGER:-0}" = 1 ]; then
-                qst_start_window_manager
-                return
+            if [ "${QST_GUI_WINDOW_MANAGER:-1}" = 0 ]; then
+                return 0
             fi
-            return 0
+            qst_start_window_manager
+            return
         fi
         kill "$QST_XVFB_PID" 2>/dev/null || true
         wait "$QST_XVFB_PID" 2>/dev/null || true

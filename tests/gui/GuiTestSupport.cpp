@@ -661,39 +661,36 @@ void LearnWindowFrames() {
     if (!WindowManagerRuns()) {
         return;
     }
-    std::vector<wxTopLevelWindow*> windows;
+    // One window at a time, each framed before the next is shown: wx keeps one frame size for
+    // all windows that look alike, and windows shown together now and then left it wrong, so
+    // that the next such window was squeezed at its first showing (and GTK warned). A
+    // resizable window comes last: its frame is the larger, so a window of fixed size shown
+    // after it may grow by the difference, but none shrinks below its controls.
+    const auto learn = [](wxTopLevelWindow* window) {
+        window->Show();
+        if (!RunEventsUntil(
+                [window] { return window->IsShownOnScreen() && NotYetFramed(*window).empty(); })) {
+            std::fprintf(stderr, "The window manager did not frame a first window.\n");
+        }
+        window->Destroy();
+        RunPendingEvents();
+    };
     for (const long style :
          {wxDEFAULT_FRAME_STYLE, wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX),
           wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER | wxFRAME_TOOL_WINDOW}) {
-        windows.push_back(
-            new wxFrame(nullptr, wxID_ANY, "Frame", wxDefaultPosition, wxSize(120, 90), style));
+        learn(new wxFrame(nullptr, wxID_ANY, "Frame", wxDefaultPosition, wxSize(120, 90), style));
     }
     // The styles of the suite's dialogs, each framed its own way.
     for (const long style :
-         {wxDEFAULT_DIALOG_STYLE, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+         {wxDEFAULT_DIALOG_STYLE, wxCAPTION | wxSYSTEM_MENU,
           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX,
           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX,
           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxMINIMIZE_BOX,
-          wxCAPTION | wxSYSTEM_MENU, wxCAPTION | wxRESIZE_BORDER,
-          wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxRESIZE_BORDER | wxCLOSE_BOX}) {
-        windows.push_back(
-            new wxDialog(nullptr, wxID_ANY, "Dialog", wxDefaultPosition, wxSize(120, 90), style));
+          wxCAPTION | wxRESIZE_BORDER,
+          wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxRESIZE_BORDER | wxCLOSE_BOX,
+          wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER}) {
+        learn(new wxDialog(nullptr, wxID_ANY, "Dialog", wxDefaultPosition, wxSize(120, 90), style));
     }
-    for (wxTopLevelWindow* window : windows) {
-        window->Show();
-    }
-    const bool framed = RunEventsUntil([&] {
-        return std::all_of(windows.begin(), windows.end(), [](wxTopLevelWindow* window) {
-            return window->IsShownOnScreen() && NotYetFramed(*window).empty();
-        });
-    });
-    if (!framed) {
-        std::fprintf(stderr, "The window manager framed not every first window.\n");
-    }
-    for (wxTopLevelWindow* window : windows) {
-        window->Destroy();
-    }
-    RunPendingEvents();
 }
 
 unsigned long ActiveWindow() {

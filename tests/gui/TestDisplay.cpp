@@ -123,7 +123,7 @@ bool StartWindowManager() {
 
 bool WindowManagerWanted() {
     const char* wanted = std::getenv("QST_GUI_WINDOW_MANAGER");
-    return wanted != nullptr && std::strcmp(wanted, "1") == 0;
+    return wanted == nullptr || std::strcmp(wanted, "0") != 0;
 }
 
 bool StartOwnDisplay() {

@@ -1,9 +1,9 @@
 #pragma once
 
-// The private display of a window test process: an Xvfb of its own, with the openbox window
-// manager on it when QST_GUI_WINDOW_MANAGER=1, as every user's desktop has one. Free of the
-// toolkit, so that a host program that must not link it (tests/scc) starts its display the
-// same way.
+// The private display of a window test process: an Xvfb of its own with the openbox window
+// manager on it, as every user's desktop has one (QST_GUI_WINDOW_MANAGER=0 leaves it bare, to
+// tell a fault of the window manager's from one of ours). Free of the toolkit, so that a host
+// program that must not link it (tests/scc) starts its display the same way.
 
 namespace qst::test {
 
@@ -16,7 +16,7 @@ bool StartOwnDisplay();
 // Ends the window manager and the server StartOwnDisplay started, if any.
 void StopOwnDisplay();
 
-// Whether the tests run under a window manager (QST_GUI_WINDOW_MANAGER=1).
+// Whether the tests run under a window manager (QST_GUI_WINDOW_MANAGER is not 0).
 bool WindowManagerWanted();
 
 }  // namespace qst::test
