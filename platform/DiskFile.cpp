@@ -167,7 +167,8 @@ int GetFileSize(const std::string& path, std::uint64_t& size) {
 
 int CDiskFile::Open(const std::string& path, Access access, bool create, bool truncate,
                     mode_t mode) {
-    Close();
+    // An object opened again lets go of its earlier file, whose work is over.
+    static_cast<void>(Close());
     int flags = O_CLOEXEC;
     switch (access) {
         case Access::read:
@@ -203,7 +204,8 @@ int CDiskFile::Open(const std::string& path, Access access, bool create, bool tr
 }
 
 int CDiskFile::OpenRegularForReading(const std::string& path) {
-    Close();
+    // An object opened again lets go of its earlier file, whose work is over.
+    static_cast<void>(Close());
     int fd;
     do {
         fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -295,7 +297,8 @@ int CDiskFile::GetLength(std::int64_t& length) const {
 }
 
 void CDiskFile::Adopt(int fd) {
-    Close();
+    // An object opened again lets go of its earlier file, whose work is over.
+    static_cast<void>(Close());
     m_fd = fd;
 }
 
@@ -363,8 +366,8 @@ int CAtomicFileWriter::Begin(const std::string& destination, mode_t mode, WriteB
         return EEXIST;
     }
     // Tells a sweeper of another process that this file is in use; where the file system
-    // has no locks, the process id in the name still does.
-    MarkInUse(fd);
+    // has no locks, the process id in the name still does, so a lock refused is no failure.
+    static_cast<void>(MarkInUse(fd));
     m_file.Adopt(fd);
     m_temporary = temporary;
     m_destination = destination;
@@ -423,7 +426,8 @@ int CAtomicFileWriter::Commit() {
 }
 
 void CAtomicFileWriter::Abort() {
-    m_file.Close();
+    // The temporary file is removed unread: how its close went does not matter.
+    static_cast<void>(m_file.Close());
     if (!m_temporary.empty()) {
         unlink(m_temporary.c_str());
         m_temporary.clear();

@@ -59,14 +59,16 @@ mode_t ApplyWriteBits(mode_t mode, WriteBits bits);
 class CDiskFile {
 public:
     CDiskFile() = default;
-    ~CDiskFile() { Close(); }
+    // A writer closes first to learn the result; a file still open here was only read or
+    // is given up.
+    ~CDiskFile() { static_cast<void>(Close()); }
     CDiskFile(const CDiskFile&) = delete;
     CDiskFile& operator=(const CDiskFile&) = delete;
 
     // create: make the file when missing, with the permission bits of mode (less the
     // umask); truncate: empty it when it exists.
     int Open(const std::string& path, Access access, bool create, bool truncate,
-             mode_t mode = 0666);
+                           mode_t mode = 0666);
     // Opens an existing file for reading, only when it is a regular file (or a link to
     // one): a folder gives EISDIR and a pipe, socket or device ENXIO, and the open never
     // waits, as one of a pipe without a writer would for ever. For files the program reads

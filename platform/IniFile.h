@@ -41,14 +41,17 @@ public:
     // so that our processes updating the same file never lose each other's entries. When
     // change returns false nothing is written and the result is ECANCELED. The folder
     // must exist.
-    static int Update(const std::string& path, const std::function<bool(CIniFile&)>& change);
+    static int Update(const std::string& path,
+                                    const std::function<bool(CIniFile&)>& change);
 
-    bool GetValue(std::string_view section, std::string_view key, std::string& value) const;
+    bool GetValue(std::string_view section, std::string_view key,
+                                std::string& value) const;
     // Replaces the key's line in place, or adds it at the end of its section, or adds the
     // section at the end of the file. False, with nothing changed, when a text cannot be
     // stored as an ini line: a line break or NUL anywhere, a "]" in the section name, a
     // "=" in the key, an empty or blank-edged name, a key beginning with "[" or ";".
-    bool SetValue(std::string_view section, std::string_view key, std::string_view value);
+    bool SetValue(std::string_view section, std::string_view key,
+                                std::string_view value);
     // Removes every section of that name with its lines; false when there was none.
     bool RemoveSection(std::string_view section);
 

@@ -112,7 +112,8 @@ COleDateTime::COleDateTime(double value) {
 
 COleDateTime::COleDateTime(int year, int month, int day, int hour, int minute, int second,
                            int millisecond) {
-    SetDateTime(year, month, day, hour, minute, second, millisecond);
+    // A date out of range leaves the object invalid, which IsValid reports.
+    static_cast<void>(SetDateTime(year, month, day, hour, minute, second, millisecond));
 }
 
 COleDateTime COleDateTime::GetCurrentTime() {

@@ -45,7 +45,7 @@ public:
     // Sets a calendar date and time; returns false and leaves the value invalid when a
     // field is out of range.
     bool SetDateTime(int year, int month, int day, int hour, int minute, int second,
-                     int millisecond = 0);
+                                   int millisecond = 0);
 
     DateTimeStatus GetStatus() const { return m_status; }
     void SetStatus(DateTimeStatus status) { m_status = status; }

@@ -153,7 +153,8 @@ int StartDetachedProcess(const std::string& program, const std::vector<std::stri
     }
     std::thread([pid] {
         int exitCode = 0;
-        WaitForProcess(pid, exitCode);
+        // Only reaps the child: nobody waits for a detached program's end.
+        static_cast<void>(WaitForProcess(pid, exitCode));
     }).detach();
     return 0;
 }

@@ -104,12 +104,12 @@ public:
     int CreateKey(const std::string& keyPath, std::string& error) const;
     // 0 when the key exists; never creates anything.
     int KeyExists(const std::string& keyPath, std::string& error) const;
-    int QueryValue(const std::string& keyPath, const std::string& name, RegistryValue& value,
-                   std::string& error) const;
+    int QueryValue(const std::string& keyPath, const std::string& name,
+                                 RegistryValue& value, std::string& error) const;
     // Creates the key and its parents when missing, then sets the value, replacing any
     // value of that name whatever its kind.
-    int SetValue(const std::string& keyPath, const std::string& name, const RegistryValue& value,
-                 std::string& error) const;
+    int SetValue(const std::string& keyPath, const std::string& name,
+                               const RegistryValue& value, std::string& error) const;
 
 private:
     std::string m_path;

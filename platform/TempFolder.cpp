@@ -57,7 +57,9 @@ std::string MakeIn(const std::string& base) {
     // Kept open until exit: the lock on it is what marks the folder as in use.
     const int held = open(buffer.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (held >= 0) {
-        MarkInUse(held);
+        // The folder was just made under a unique name, so no other process holds the lock;
+        // where the file system has no locks, the process id in the name still marks it.
+        static_cast<void>(MarkInUse(held));
     }
     return buffer.data();
 }

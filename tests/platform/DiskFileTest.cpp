@@ -221,7 +221,7 @@ TEST(AtomicFileWriter, TimeAndModeReachTheNewFileOnlyAndAFailureLeavesTheOldOneA
         ASSERT_EQ(writer.File().Write("new", 3), 0);
         if (commitFails) {
             // A descriptor closed under the writer fails the commit as a failed write would.
-            writer.File().Close();
+            EXPECT_EQ(writer.File().Close(), 0);
             EXPECT_NE(writer.Commit(), 0);
         }
     }
