@@ -6,6 +6,8 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -25,13 +27,15 @@ void PrepareStore() {
         std::filesystem::create_directories(home);
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         std::string message;
-        CClientSettings settings;
-        settings.LoadFromRegistry(message);
-        settings.SaveToRegistry(message);
+        CClientSettings settings = CClientSettings::Loaded();
         CExplorerState state;
-        state.Load(message);
+        state.LoadKeepingDefaults();
         state.AddRecentServer("build-server", "8877");
-        state.Save(message);
+        // Timings of a store that could not be prepared would measure nothing.
+        if (settings.SaveToRegistry(message) == 0 || state.Save(message) == 0) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+            std::exit(1);
+        }
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(getenv("XDG_CONFIG_HOME"), ignored);
@@ -55,8 +59,8 @@ void SettingsOneValue(benchmark::State& state) {
     CRegistryKey registry;
     for (auto _ : state) {
         std::uint32_t lines = 0;
-        registry.ReadDword(RegistryHive::currentUser, kSettingsKeyPath, "Lines In Status Window",
-                           lines, 0);
+        benchmark::DoNotOptimize(registry.ReadDword(RegistryHive::currentUser, kSettingsKeyPath,
+                                                    "Lines In Status Window", lines, 0));
         benchmark::DoNotOptimize(lines);
     }
     state.SetItemsProcessed(state.iterations());

@@ -145,7 +145,8 @@ void CCachedFile::ClearState() {
     m_inMemory = false;
     m_mode = 0;
     m_view.Reset();
-    m_disk.Close();
+    // Writes go through Flush, which reports their failure; closing adds nothing to lose.
+    static_cast<void>(m_disk.Close());
 }
 
 void CCachedFile::Close() {

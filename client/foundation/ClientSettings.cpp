@@ -264,7 +264,8 @@ std::vector<std::string> FileTypeChoiceTexts(const CFileTypeGroupArray& groups) 
 CClientSettings CClientSettings::Loaded() {
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    // A value not stored yet, or not readable, keeps its default, which serves a reader.
+    static_cast<void>(settings.LoadFromRegistry(message));
     return settings;
 }
 

@@ -69,8 +69,9 @@ public:
     // desktop would do with it. 1 with "Completed" when the program started; 0 with
     // kTextNoViewer or the system's reason.
     static int LaunchViewer(const std::string& filePath, const std::string& program,
-                            const std::string& argumentTemplate,
-                            platform::IProcessLauncher& launcher, std::string& message);
+                                          const std::string& argumentTemplate,
+                                          platform::IProcessLauncher& launcher,
+                                          std::string& message);
 
     // True when the file name matches one of the patterns of a filter text such as
     // "Sources (*.cpp;*.h)" or a bare pattern list "*.cpp;*.h".
@@ -82,8 +83,8 @@ public:
     // Writes every row, each column's text followed by a tab, lines ending in CR LF, to
     // the file (by temporary file and rename). True with "Completed", or false with the
     // system's reason.
-    static bool ExportListCtrlToFile(const IFileListView& list, const std::string& path,
-                                     std::string& message);
+    static bool ExportListCtrlToFile(const IFileListView& list,
+                                                   const std::string& path, std::string& message);
 };
 
 }  // namespace qst

@@ -47,12 +47,12 @@ public:
     // array adds nothing. 1 with "Can not find item <path>in DirectoryStruct!" when no node
     // has the parent path.
     int AddSubItems(const std::string& parentPath, const CCompareItemArray& records,
-                    std::string& message);
+                                  std::string& message);
     // Appends a copy of every child's record of the node to the array, then sorts the
     // whole array (earlier elements too) by name without regard to ASCII case. 1 with
     // "DirectoryStruct Error when finding item <path>" when no node has the path.
     int GetSubItems(const std::string& path, CCompareItemArray& records,
-                    std::string& message) const;
+                                  std::string& message) const;
     // A copy of the root's record; 1 with "DirectoryStruct Error when GetRoot!" when the
     // tree is empty.
     int GetRoot(CCompareItem& record, std::string& message) const;

@@ -80,12 +80,13 @@ int CExplorerState::Load(std::string& message) {
     readText("Last Success User Name", m_lastUserName);
     // Stores written before the server was noted lack it: not a failed read, and a login
     // remembered there belongs to no server.
-    m_registry.ReadString(kHive, kSettingsKeyPath, kLastServerValueName, m_lastLoginServer, "");
+    static_cast<void>(m_registry.ReadString(kHive, kSettingsKeyPath, kLastServerValueName,
+                                            m_lastLoginServer, ""));
 
     // The key belongs to the client settings, which report it; a missing key only means
     // the built-in one.
-    m_registry.ReadString(kHive, kSettingsKeyPath, kPasswordKeyValueName, m_passwordKey,
-                          kDefaultPasswordKey);
+    static_cast<void>(m_registry.ReadString(kHive, kSettingsKeyPath, kPasswordKeyValueName,
+                                            m_passwordKey, kDefaultPasswordKey));
     std::string stored;
     readText(kPasswordValueName, stored);
     m_lastPassword = DecryptPassword(stored, m_passwordKey);
@@ -94,6 +95,11 @@ int CExplorerState::Load(std::string& message) {
     results.Note(LoadServerHistory());
     message = results.Message(kStateLoadFailedText);
     return results.Result();
+}
+
+void CExplorerState::LoadKeepingDefaults() {
+    std::string message;
+    static_cast<void>(Load(message));
 }
 
 int CExplorerState::Save(std::string& message) {
@@ -186,7 +192,8 @@ int CExplorerState::LoadServerHistory() {
     m_recentServers.clear();
     m_recentPorts.clear();
     std::string text;
-    m_registry.ReadString(kHive, kSettingsKeyPath, kHistoryValueName, text, "");
+    // A history that cannot be read leaves the text empty: the default server follows.
+    static_cast<void>(m_registry.ReadString(kHive, kSettingsKeyPath, kHistoryValueName, text, ""));
     if (!text.empty()) {
         if (text.back() != ',') {
             text += ',';
@@ -217,6 +224,13 @@ int CExplorerState::SaveServerHistory() {
         text += m_recentServers[i] + "," + m_recentPorts[i] + ",";
     }
     return m_registry.WriteString(kHive, kSettingsKeyPath, kHistoryValueName, text);
+}
+
+int CExplorerState::SaveServerHistory(std::string& message) {
+    CRegistryResults results(m_registry);
+    results.Note(SaveServerHistory());
+    message = results.Message(kStateSaveFailedText);
+    return results.Result();
 }
 
 std::string CExplorerState::EncryptPassword(const std::string& password, const std::string& key) {

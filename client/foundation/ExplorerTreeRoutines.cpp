@@ -28,8 +28,8 @@ int SetCloakedInCache(CProjectTreeCache& cache, const std::string& path, bool cl
     if (!cache.Reload(1, message)) {
         failure(kTextFailedToLoadCache);
         // Saving is still tried: the cache refuses by itself to write over a file it could
-        // not read.
-        cache.SaveCacheFile(message);
+        // not read. The failure to load is what the user is told.
+        static_cast<void>(cache.SaveCacheFile(message));
         cache.CloseCacheFile();
         return 0;
     }

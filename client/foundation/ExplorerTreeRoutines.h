@@ -56,14 +56,15 @@ void RefreshProjectTreeItem(IEditableProjectTree& tree, const CProjectTreeCache&
 int SyncProjectTreeCacheFile(CProjectTreeCache& cache, std::string& message);
 // One cycle that sets or clears the project's cloaked flag. 1, or 0 after a failure line.
 int CloakProjectInCache(CProjectTreeCache& cache, const std::string& path,
-                        const FailureLineSink& failure);
+                                      const FailureLineSink& failure);
 int UncloakProjectInCache(CProjectTreeCache& cache, const std::string& path,
-                          const FailureLineSink& failure);
+                                        const FailureLineSink& failure);
 // Sets the project's working folder in memory, then rewrites only the working folders of
 // the cache file, so a tree another process saved meanwhile is kept. 1, or 0 after a
 // failure line.
 int SetWorkingFolderInCache(CProjectTreeCache& cache, const std::string& project,
-                            const std::string& folder, const FailureLineSink& failure);
+                                          const std::string& folder,
+                                          const FailureLineSink& failure);
 
 // Works out the local status of every cached file of the cache's current project against
 // the copy in the project's working folder (every file is Missing without one), in memory.

@@ -258,8 +258,9 @@ platform::CDiskFile* CLocalCache::Open() {
 }
 
 void CLocalCache::Close() {
-    m_cacheFile.Close();
-    m_lockFile.Close();
+    // The cache's writes report their own failures; closing adds nothing to lose.
+    static_cast<void>(m_cacheFile.Close());
+    static_cast<void>(m_lockFile.Close());
     m_lockHeld = false;
     m_created = false;
 }
@@ -268,7 +269,8 @@ void CLocalCache::ClearReadOnly(const std::string& path) {
     std::uint32_t attributes = 0;
     if (platform::GetFileAttributes(path, attributes) == 0 &&
         (attributes & platform::kAttributeReadOnly) != 0) {
-        platform::SetFileAttributes(path, platform::kAttributeNormal);
+        // A file that stays read-only fails the write that follows, which reports it.
+        static_cast<void>(platform::SetFileAttributes(path, platform::kAttributeNormal));
     }
 }
 

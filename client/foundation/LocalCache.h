@@ -66,7 +66,7 @@ int GetUserProfileFolder(std::string& path);
 // 1 when the folder exists or was made (with its parents, 0700). Otherwise 0, and the
 // reason goes to the message box (when one is given) and into message.
 int CreateProjectTreeCacheDir(const std::string& folder, IMessageBoxPrompt* prompt,
-                              std::string& message);
+                                            std::string& message);
 // True when a server, database or user name may be part of a cache file name.
 bool IsValidCacheNamePart(std::string_view name);
 
@@ -88,9 +88,10 @@ public:
 
     // 1 when placed: the folder and the paths are filled; 0 with the reason in message.
     static int ComputeCacheRoot(const std::string& first, const std::string& second,
-                                const std::string& third, std::string& cacheFolder,
-                                std::string& cacheFilePath, std::string& olderCacheFilePath,
-                                std::string& message, IMessageBoxPrompt* prompt);
+                                              const std::string& third, std::string& cacheFolder,
+                                              std::string& cacheFilePath,
+                                              std::string& olderCacheFilePath, std::string& message,
+                                              IMessageBoxPrompt* prompt);
 
     // Takes the lock and opens the cache file for reading and writing, making the folder,
     // moving a file from the older place or creating an empty file as needed. Null on
@@ -105,7 +106,8 @@ public:
     static void ClearReadOnly(const std::string& path);
     // Copies a file by temporary file and rename. 1 when copied; 0 when either file
     // cannot be opened. Read and write errors throw CQSTException.
-    static int CopyCacheFile(const std::string& source, const std::string& destination);
+    static int CopyCacheFile(const std::string& source,
+                                           const std::string& destination);
 
     bool IsPlaced() const { return m_placed != 0; }
     bool IsLockHeld() const { return m_lockHeld; }

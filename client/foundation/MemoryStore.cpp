@@ -426,7 +426,9 @@ void MoveDiskFile(const std::string& source, const std::string& destination, uns
         ThrowWin32FileError(error, source);
     }
     if (existed) {
-        platform::SetFileAttributes(destination, remembered);
+        // The move is done; should the read-only state not follow, the file keeps the
+        // state of the file moved, which is no loss to report.
+        static_cast<void>(platform::SetFileAttributes(destination, remembered));
     }
 }
 

@@ -79,10 +79,12 @@ void StoreCheckFileExists(const std::string& path);
 
 // The same, reporting failure as false and its text in the message instead of throwing.
 bool TryStoreCheckFileExists(const std::string& path, std::string* message = nullptr);
+// Also the removal of a temporary file once its work is done or failed: such a caller may
+// drop the result, as a removal that fails leaves only the temporary file behind.
 bool TryStoreDiscardFile(const std::string& path, std::string* message = nullptr);
 bool TryStoreDeleteFile(const std::string& path, std::string* message = nullptr);
 bool TryStoreSetFileAttributes(const std::string& path, std::uint32_t attributes,
-                               std::string* message = nullptr);
+                                             std::string* message = nullptr);
 
 // The machine's physical memory in bytes (0 when unknown), and the budget the store starts
 // with: physical memory / 16 + 10 MB.

@@ -178,9 +178,7 @@ int DeleteFolderTree(const std::string& folder) {
 
 int ValidateTempFolder(std::string& folder, IMessageBoxPrompt* prompt) {
     folder.clear();
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
+    CClientSettings settings = CClientSettings::Loaded();
     const std::string configured = settings.GetTempDirectory();
 
     if (!configured.empty() && configured.size() < PATH_MAX) {
@@ -229,7 +227,12 @@ int ValidateTempFolder(std::string& folder, IMessageBoxPrompt* prompt) {
                                    MessageBoxIcon::information, MessageBoxButtons::ok);
         }
         settings.SetTempDirectory("");
-        settings.SaveToRegistry(message);
+        // The fallback serves this run either way; the user learns why the question will
+        // come again.
+        std::string message;
+        if (settings.SaveToRegistry(message) == 0 && prompt != nullptr) {
+            prompt->ShowMessageBox(message, MessageBoxIcon::error, MessageBoxButtons::ok);
+        }
     }
     return 1;
 }
@@ -317,21 +320,17 @@ int ListContainsName(const std::string& list, const std::string& name) {
     }
 }
 
-void StoreAutoRefreshOption(int value) {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
+int StoreAutoRefreshOption(int value, std::string& message) {
+    CClientSettings settings = CClientSettings::Loaded();
     settings.SetAutoRefreshOption(value);
-    settings.SaveToRegistry(message);
+    return settings.SaveToRegistry(message);
 }
 
 int ShouldShowCommandDialog(int type, bool fromTree, bool shiftDown) {
     if (type < kDialogCommandOther || type > kDialogCommandDeploy) {
         return 0;
     }
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
+    const CClientSettings settings = CClientSettings::Loaded();
     const TreeCommandDialogFlags tree = settings.GetTreeCommandDialogFlags();
     const ListCommandDialogFlags list = settings.GetListCommandDialogFlags();
     switch (type) {

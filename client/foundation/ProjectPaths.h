@@ -79,8 +79,8 @@ int ListContainsName(const std::string& list, const std::string& name);
 
 // ---- Settings-backed switches ----
 
-// Stores the "Auto Refresh Option" setting.
-void StoreAutoRefreshOption(int value);
+// Stores the "Auto Refresh Option" setting: the save's 1, or 0 with its failure text.
+int StoreAutoRefreshOption(int value, std::string& message);
 // 1 when the option dialog of the operation is to be shown: by its "Command On Tree ..."
 // or "Command On List ..." setting, else when the Shift key is held. Edit and view from
 // the tree never shows it; other types only with Shift.
@@ -124,6 +124,7 @@ void FillProjectTreeCtrl(CProjectTreeCache& cache, IProjectTreeView& tree, bool 
 // an empty file simply becomes a fresh tree. newFile is 1 when the lock created the file.
 // 1 when the cache is usable (message "Completed", or what the user should know about the
 // file); 0 with the lock's reason.
-int LoadProjectTreeCache(CProjectTreeCache& cache, int& newFile, std::string& message);
+int LoadProjectTreeCache(CProjectTreeCache& cache, int& newFile,
+                                       std::string& message);
 
 }  // namespace qst

@@ -123,6 +123,10 @@ public:
     int SetAsideCacheFile(std::string& keptAs, std::string& message);
 
     // ---- The tree in memory (ProjectTreeCache.cpp) ----
+    //
+    // The changes below answer whether the project or item was there to change, not
+    // whether something failed: the tree mirrors what the server said, and a change to a
+    // project or name the cache refuses simply leaves that part of the mirror unfilled.
 
     // Empties the tree, the working folders and every project; the current project stays.
     // Afterwards there is no root until Reset or a reload.
@@ -249,8 +253,8 @@ private:
 
     // File side.
     std::string CacheFilePath() const;
-    int ReadCacheFile(const std::string& path, std::string& bytes, CacheFileStamp& stamp,
-                      std::string& message) const;
+    int ReadCacheFile(const std::string& path, std::string& bytes,
+                                    CacheFileStamp& stamp, std::string& message) const;
     int ParseCacheText(std::string_view text, std::string& message);
     int BuildCacheText(CCacheTextOut& text, std::int64_t& sectionOffset,
                        std::string& message) const;

@@ -38,19 +38,22 @@ public:
     int CreateKey(RegistryHive root, const std::string& subkey);
     int KeyExists(RegistryHive root, const std::string& subkey);
 
-    int ReadBool(RegistryHive root, const std::string& subkey, const std::string& name, int& value,
-                 int defaultValue);
-    int ReadDword(RegistryHive root, const std::string& subkey, const std::string& name,
-                  std::uint32_t& value, std::uint32_t defaultValue);
-    int ReadString(RegistryHive root, const std::string& subkey, const std::string& name,
-                   std::string& value, const std::string& defaultValue);
+    int ReadBool(RegistryHive root, const std::string& subkey,
+                               const std::string& name, int& value, int defaultValue);
+    int ReadDword(RegistryHive root, const std::string& subkey,
+                                const std::string& name, std::uint32_t& value,
+                                std::uint32_t defaultValue);
+    int ReadString(RegistryHive root, const std::string& subkey,
+                                 const std::string& name, std::string& value,
+                                 const std::string& defaultValue);
 
     // 1 is written as "TRUE"; every other value as "FALSE".
-    int WriteBool(RegistryHive root, const std::string& subkey, const std::string& name, int value);
-    int WriteDword(RegistryHive root, const std::string& subkey, const std::string& name,
-                   std::uint32_t value);
-    int WriteString(RegistryHive root, const std::string& subkey, const std::string& name,
-                    const std::string& value);
+    int WriteBool(RegistryHive root, const std::string& subkey,
+                                const std::string& name, int value);
+    int WriteDword(RegistryHive root, const std::string& subkey,
+                                 const std::string& name, std::uint32_t value);
+    int WriteString(RegistryHive root, const std::string& subkey,
+                                  const std::string& name, const std::string& value);
 
     // What a write does to a store file that cannot be read (platform::UnreadableFile): by
     // default it fails and leaves the file alone.
@@ -63,9 +66,9 @@ public:
 private:
     // Queries one value; 1 when found. Sets m_lastError as described above.
     int Query(RegistryHive root, const std::string& subkey, const std::string& name,
-              platform::RegistryValue& value);
+                            platform::RegistryValue& value);
     int Set(RegistryHive root, const std::string& subkey, const std::string& name,
-            const platform::RegistryValue& value);
+                          const platform::RegistryValue& value);
     // Records a store result; 1 for success.
     int Note(int result, std::string& error);
 

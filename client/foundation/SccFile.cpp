@@ -81,7 +81,7 @@ bool ReadCapped(platform::CDiskFile& file, std::size_t cap, std::string& bytes) 
 
 // Leaves an existing file read-only; a missing one is no error here.
 void SetReadOnly(const std::string& path) {
-    platform::SetFileAttributes(path, platform::kAttributeReadOnly);
+    static_cast<void>(platform::SetFileAttributes(path, platform::kAttributeReadOnly));
 }
 
 }  // namespace
@@ -106,7 +106,8 @@ int CSccFile::Read(std::string& result) {
         result = kTextReadFailed;
         return 0;
     }
-    file.Close();
+    // Read to the end already: the close of a file only read has nothing to report.
+    static_cast<void>(file.Close());
     std::string_view rest(bytes);
     while (!rest.empty()) {
         const std::size_t newline = rest.find('\n');

@@ -101,7 +101,8 @@ int CUserKeyStore::ReadKeyFile(const std::string& path, std::string& message) {
         message = kTextReadKeyFileFailed + path;
         return 0;
     }
-    file.Close();
+    // Read to the end already: the close of a file only read has nothing to report.
+    static_cast<void>(file.Close());
     if (got > kMaxKeyFileSize) {
         message = kTextWrongKeyFileFormat;
         return 0;
@@ -267,7 +268,9 @@ std::string CUserKeyStore::MakeSectionName(const std::string& kind, const std::s
 std::string CUserKeyStore::GetDatabasePath() const {
     if (m_locationMode == 0) {
         std::string folder;
-        GetAppDataFolder(folder);
+        if (!GetAppDataFolder(folder)) {
+            return {};
+        }
         while (!folder.empty() && folder.back() == '/') {
             folder.pop_back();
         }
@@ -336,9 +339,10 @@ int CUserKeyStore::ParseExpiryDate(const std::string& text, COleDateTime& date) 
         return 0;
     }
     const std::string_view view(text);
-    date.SetDateTime(TextToInt(view.substr(0, kYearLength)),
-                     TextToInt(view.substr(monthStart, secondSlash - monthStart)),
-                     TextToInt(view.substr(dayStart)), 0, 0, 0);
+    // A date out of range (month 13) leaves the date invalid, which the caller checks.
+    static_cast<void>(date.SetDateTime(TextToInt(view.substr(0, kYearLength)),
+                                       TextToInt(view.substr(monthStart, secondSlash - monthStart)),
+                                       TextToInt(view.substr(dayStart)), 0, 0, 0));
     return 1;
 }
 

@@ -57,16 +57,18 @@ public:
 
     // Writes the seven entries of one key in one step: either all of them or none.
     int WriteKey(const std::string& userName, const std::string& kind,
-                 const std::string& serverName, const std::string& typeId,
-                 const std::string& expires, const std::string& keyText,
-                 const std::string& hashText, std::string& message);
+                               const std::string& serverName, const std::string& typeId,
+                               const std::string& expires, const std::string& keyText,
+                               const std::string& hashText, std::string& message);
 
     // Reads and deciphers the stored key of a (kind, server, user). neverExpires is 1 for
     // "Never"; otherwise expires holds the date at midnight (and is left alone for "Never").
     // Whether a dated key has expired is for the caller (see IsExpired).
-    int ReadKey(int cacheServer, const std::string& userName, const std::string& serverName,
-                std::span<std::uint8_t, kUserKeyLength> key, int& keyLength, int& neverExpires,
-                platform::COleDateTime& expires, std::string& message) const;
+    int ReadKey(int cacheServer, const std::string& userName,
+                              const std::string& serverName,
+                              std::span<std::uint8_t, kUserKeyLength> key, int& keyLength,
+                              int& neverExpires, platform::COleDateTime& expires,
+                              std::string& message) const;
 
     // A dated key counts as expired from its expiry moment on, "exactly now" included; a
     // date that is not valid counts as expired.
@@ -84,7 +86,8 @@ public:
 
     static std::string MakeSectionName(const std::string& kind, const std::string& serverName,
                                        const std::string& userName);
-    // The database path for the object's mode; empty when the program's folder is unknown.
+    // The database path for the object's mode; empty when the program's or the user's
+    // application-data folder is unknown.
     std::string GetDatabasePath() const;
     // The user's application-data folder; 1 when found.
     static int GetAppDataFolder(std::string& folder);
@@ -104,7 +107,8 @@ public:
     static std::string BytesToHex(std::span<const std::uint8_t> bytes);
     // The 16 bytes of the last 32 characters; false when the text is shorter or one of
     // them is no upper-case hex digit.
-    static bool HexToBytes(std::string_view text, std::span<std::uint8_t, kUserKeyLength> bytes);
+    static bool HexToBytes(std::string_view text,
+                                         std::span<std::uint8_t, kUserKeyLength> bytes);
 
 private:
     int m_locationMode;

@@ -435,7 +435,7 @@ TEST_F(ClientSettingsTest, DefaultsAndEnumerationFallbacks) {
         }
     }
     CClientSettings third;
-    third.LoadFromRegistry(message);
+    third = CClientSettings::Loaded();
     for (const Option& option : options) {
         if (option.fallback) {
             EXPECT_EQ(option.get(third), Render(option.fallback->unknownTextCode)) << option.name;
@@ -457,12 +457,12 @@ TEST_F(ClientSettingsTest, EnumerationTextsMatchWithoutCase) {
     Store("EOL", RegistryValue::Text("unix"));
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     EXPECT_EQ(settings.GetConnectionType(), 2);
     EXPECT_EQ(settings.GetProxyType(), 2);
     EXPECT_EQ(settings.GetEndOfLine(), 1);
     // Saved back in the spelling of the list.
-    settings.SaveToRegistry(message);
+    EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
     EXPECT_EQ(Stored("Connection Type"), RegistryValue::Text("NarrowBand Connection"));
     EXPECT_EQ(Stored("Proxy Type"), RegistryValue::Text("socks5"));
 }
@@ -482,9 +482,9 @@ TEST_F(ClientSettingsTest, TimeZoneOffsetTexts) {
         Store("Server Based Time Zone Offset", RegistryValue::Text(c.stored));
         CClientSettings settings;
         std::string message;
-        settings.LoadFromRegistry(message);
+        settings = CClientSettings::Loaded();
         EXPECT_EQ(settings.GetServerTimeZoneOffset(), c.loaded);
-        settings.SaveToRegistry(message);
+        EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
         EXPECT_EQ(Stored("Server Based Time Zone Offset"), RegistryValue::Text(c.saved));
     }
 }
@@ -553,7 +553,7 @@ TEST_F(ClientSettingsTest, ProxyPasswordIsStoredEnciphered) {
     const std::string password = "pr0xy Secret!";
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     settings.SetProxyPassword(password);
     ASSERT_EQ(settings.SaveToRegistry(message), 1);
     // The same cipher and encoding as the remembered login password.
@@ -567,16 +567,16 @@ TEST_F(ClientSettingsTest, ProxyPasswordIsStoredEnciphered) {
     EXPECT_EQ(Stored("Proxy Password"),
               RegistryValue::Text(CExplorerState::EncryptPassword(password, "another key")));
     CClientSettings reloaded;
-    reloaded.LoadFromRegistry(message);
+    reloaded = CClientSettings::Loaded();
     EXPECT_EQ(reloaded.GetProxyPassword(), password);
 
     // A password stored as typed by an earlier version still loads, and the next save
     // enciphers it.
     Store("Proxy Password", RegistryValue::Text("typed in the clear"));
     CClientSettings legacy;
-    legacy.LoadFromRegistry(message);
+    legacy = CClientSettings::Loaded();
     EXPECT_EQ(legacy.GetProxyPassword(), "typed in the clear");
-    legacy.SaveToRegistry(message);
+    EXPECT_EQ(legacy.SaveToRegistry(message), 1) << message;
     EXPECT_EQ(test::ReadFile(RegistryFile()).find("in the clear"), std::string::npos);
 }
 
@@ -611,12 +611,12 @@ TEST_F(ClientSettingsTest, AnUnreadableStoreIsReportedOnceAndKeptBesideItselfOnT
 
     CExplorerState state;
     std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     EXPECT_EQ(state.Save(message), 0) << "the explorer's own saves leave the file alone";
     EXPECT_EQ(test::ReadFile(RegistryFile()), content);
 
     CClientSettings changed;
-    changed.LoadFromRegistry(message);
+    changed = CClientSettings::Loaded();
     changed.SetCompareTool("/usr/bin/meld-like");
     EXPECT_EQ(changed.SaveToRegistry(message), 1) << message;
     EXPECT_EQ(test::ReadFile(RegistryFile() + ".unreadable"), content);
@@ -645,7 +645,7 @@ TEST_F(ClientSettingsTest, SavedSettingsAreLoadedByAnotherObjectAtOnce) {
                 << option.name;
         }
         CExplorerState state;
-        state.Load(message);
+        state.LoadKeepingDefaults();
         state.m_windowWidth = 800 + round;
         ASSERT_EQ(state.Save(message), 1) << message;
         CExplorerState reread;
@@ -764,12 +764,12 @@ int RunChild(const std::string& configHome) {
 TEST_F(ClientSettingsTest, AnotherProcessLoadsWhatWasSaved) {
     std::string message;
     CClientSettings settings;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     SetOtherValues(settings);
     ASSERT_EQ(settings.SaveToRegistry(message), 1) << message;
 
     CExplorerState state;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     SetOtherState(state);
     ASSERT_EQ(state.Save(message), 1) << message;
 

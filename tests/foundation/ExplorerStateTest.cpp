@@ -115,7 +115,7 @@ TEST_F(ExplorerStateTest, FirstRunGivesTheDefaults) {
 TEST_F(ExplorerStateTest, TheRememberedLoginKeepsItsServer) {
     CExplorerState state;
     std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     EXPECT_EQ(state.m_lastLoginServer, "");
     state.m_lastUserName = "admin";
     state.m_rememberPassword = 1;
@@ -152,7 +152,7 @@ TEST_F(ExplorerStateTest, NegativeSizesFallBackAndNegativePositionsStay) {
     CExplorerState state;
     state.SetScreenSize(1920, 1080);
     std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     EXPECT_EQ(state.m_columnStatusWidth, 100);
     EXPECT_EQ(state.m_projectTreeHeight, 480);
     EXPECT_EQ(state.m_windowWidth, 1280);
@@ -274,7 +274,7 @@ TEST_F(ExplorerStateTest, RememberedPasswordIsStoredEnciphered) {
         SCOPED_TRACE(c.password.size());
         CExplorerState state;
         std::string message;
-        state.Load(message);
+        state.LoadKeepingDefaults();
         state.m_rememberPassword = 1;
         state.m_lastPassword = c.password;
         ASSERT_EQ(state.Save(message), 1);
@@ -287,20 +287,20 @@ TEST_F(ExplorerStateTest, RememberedPasswordIsStoredEnciphered) {
                   std::string::npos);
 
         CExplorerState loaded;
-        loaded.Load(message);
+        loaded.LoadKeepingDefaults();
         EXPECT_EQ(loaded.m_lastPassword, c.readsBack ? c.password : "");
     }
 
     // Without remember password, the stored password is emptied.
     CExplorerState state;
     std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     state.m_rememberPassword = 0;
     state.m_lastPassword = "still in memory";
     ASSERT_EQ(state.Save(message), 1);
     EXPECT_EQ(Stored("Last Success Password"), RegistryValue::Text(""));
     CExplorerState loaded;
-    loaded.Load(message);
+    loaded.LoadKeepingDefaults();
     EXPECT_EQ(loaded.m_lastPassword, "");
 }
 
@@ -308,14 +308,14 @@ TEST_F(ExplorerStateTest, PasswordKeySettingReplacesTheBuiltInKey) {
     Store("Password Key", RegistryValue::Text("site key 42"));
     CExplorerState state;
     std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     state.m_rememberPassword = 1;
     state.m_lastPassword = "secret";
-    state.Save(message);
+    EXPECT_EQ(state.Save(message), 1) << message;
     EXPECT_EQ(Stored("Last Success Password"),
               RegistryValue::Text(ReferenceStoredForm("secret", "site key 42")));
     CExplorerState loaded;
-    loaded.Load(message);
+    loaded.LoadKeepingDefaults();
     EXPECT_EQ(loaded.m_lastPassword, "secret");
 
     // Data written with the built-in key reads as long as the setting is absent or empty.
@@ -323,7 +323,7 @@ TEST_F(ExplorerStateTest, PasswordKeySettingReplacesTheBuiltInKey) {
     Store("Last Success Password",
           RegistryValue::Text(ReferenceStoredForm("older", "Tq7wNbu2Lxe9RmZc")));
     CExplorerState builtIn;
-    builtIn.Load(message);
+    builtIn.LoadKeepingDefaults();
     EXPECT_EQ(builtIn.m_lastPassword, "older");
 }
 

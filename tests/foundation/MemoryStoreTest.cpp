@@ -449,7 +449,7 @@ TEST_F(MemoryStore, CopyCases) {
     // Without room in memory the copy goes disk to disk and keeps the last-write time.
     StoreSetMemoryBudget(0);
     const std::string big = m_dir.WriteFile("copy-disk-source", "on disk only");
-    platform::SetLastWriteTime(big, platform::FileTimeFromUnix(1000000000));
+    EXPECT_EQ(platform::SetLastWriteTime(big, platform::FileTimeFromUnix(1000000000)), 0);
     const std::string copy = PathOf("copy-disk-destination");
     StoreCopyFile(big, copy, true);
     EXPECT_EQ(test::ReadFile(copy), "on disk only");
@@ -493,15 +493,15 @@ TEST_F(MemoryStore, TimesAndAttributesReachTheDiskWhenTheImageLeaves) {
     EXPECT_EQ(StoreGetFileTime(path), stamp);
     EXPECT_EQ(StoreGetFileAttributes(path), platform::kAttributeReadOnly);
     platform::FileTimes before;
-    platform::GetFileTimes(path, before);
+    EXPECT_EQ(platform::GetFileTimes(path, before), 0);
     EXPECT_NE(before.lastWrite, stamp) << "the disk file is untouched while the image stays";
 
     StoreDiscardFile(path);
     platform::FileTimes after;
-    platform::GetFileTimes(path, after);
+    EXPECT_EQ(platform::GetFileTimes(path, after), 0);
     EXPECT_EQ(after.lastWrite, stamp);
     std::uint32_t attributes = 0;
-    platform::GetFileAttributes(path, attributes);
+    EXPECT_EQ(platform::GetFileAttributes(path, attributes), 0);
     EXPECT_EQ(attributes, platform::kAttributeReadOnly);
     EXPECT_EQ(test::ReadFile(path), "abc");
 }

@@ -41,7 +41,7 @@ protected:
     static CClientSettings LoadedSettings() {
         CClientSettings settings;
         std::string message;
-        settings.LoadFromRegistry(message);
+        settings = CClientSettings::Loaded();
         return settings;
     }
     static void SaveSettings(CClientSettings& settings) {
@@ -316,7 +316,8 @@ TEST_F(ProjectPathsTest, FillingTheTreeExpandsFromTheCacheAndNeverWritesTheOptio
     cache.AddProject("$/a", "b");
     cache.AddProject("$/a/b", "c");
     cache.SetProjectTreeLoaded("$/a");
-    StoreAutoRefreshOption(2);
+    std::string message;
+    ASSERT_EQ(StoreAutoRefreshOption(2, message), 1) << message;
 
     // While the tree expands, what the explorer's expansion handler would read: the option
     // comes with the expansion, and the setting stays the user's throughout.
@@ -324,9 +325,7 @@ TEST_F(ProjectPathsTest, FillingTheTreeExpandsFromTheCacheAndNeverWritesTheOptio
     std::vector<std::string> seen;
     tree.onExpand = [&](TreeItemId item) {
         const std::string path = GetProjectPathOfTreeItem(tree, item);
-        CClientSettings settings;
-        std::string message;
-        settings.LoadFromRegistry(message);
+        const CClientSettings settings = CClientSettings::Loaded();
         seen.push_back(path + " fetched=" + std::to_string(cache.IsProjectTreeLoaded(path)) +
                        " option=" + std::to_string(settings.GetAutoRefreshOption()));
     };
