@@ -51,24 +51,32 @@ std::string CaPinFilePath() {
 namespace {
 
 // The pins as the file holds them; empty when there is no file yet. Something other than a
-// file in its place is refused (a pipe would hold the connection for ever), false with
-// the reason: without the pins no certificate can be trusted, nor can one be recorded over
-// them.
+// file in its place is refused (a pipe would hold the connection for ever), and so is a
+// file that cannot be read, false with the reason: without the pins no certificate can be
+// trusted, nor can one be recorded over them.
 bool ReadPins(const std::string& path, std::string& contents, std::string& error) {
     contents.clear();
     platform::CDiskFile in;
     const int result = in.OpenRegularForReading(path);
+    if (result == ENOENT) {
+        return true;
+    }
     if (result == EISDIR || result == ENXIO) {
         error = "The CA pin file " + path + " is not a file: " + platform::SystemErrorText(result);
         return false;
     }
-    if (result == 0) {
-        std::int64_t length = 0;
-        in.GetLength(length);
+    std::int64_t length = 0;
+    int failure = result != 0 ? result : in.GetLength(length);
+    if (failure == 0) {
         contents.resize(static_cast<std::size_t>(length));
         std::size_t got = 0;
-        in.Read(contents.data(), contents.size(), got);
+        failure = in.Read(contents.data(), contents.size(), got);
         contents.resize(got);
+    }
+    if (failure != 0) {
+        contents.clear();
+        error = "Cannot read the CA pin file " + path + ": " + platform::SystemErrorText(failure);
+        return false;
     }
     return true;
 }
@@ -105,7 +113,8 @@ PinCheck CheckCaPin(const std::string& host, std::uint16_t port, const std::stri
 PinCheck RecordCaPin(const std::string& host, std::uint16_t port, const std::string& fingerprint,
                      std::string& error) {
     const std::string folder = PinFolder();
-    platform::MakeFolderPath(folder, 0700);
+    // A folder that cannot be made fails the lock below, which names the reason.
+    static_cast<void>(platform::MakeFolderPath(folder, 0700));
     chmod(folder.c_str(), 0700);
     const std::string path = CaPinFilePath();
     const CPinFileLock lock(path);

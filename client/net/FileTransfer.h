@@ -106,9 +106,9 @@ public:
     void SetLargestBody(std::uint64_t bytes) { m_largestBody = bytes; }
 
     virtual int ReceiveToDisk(const std::string& targetPath, CSocketChannel& socket,
-                              CMessageBuffer& receiveBuffer, std::string& text);
+                                            CMessageBuffer& receiveBuffer, std::string& text);
     virtual int SendFromDisk(const std::string& sourcePath, CSocketChannel& socket,
-                             CMessageBuffer& sendBuffer, std::string& text);
+                                           CMessageBuffer& sendBuffer, std::string& text);
     virtual void OnProgress(int /*percent*/) {}
 
 private:
@@ -127,33 +127,36 @@ public:
     // Receives one body into targetPath: as a delta against basePath when useDelta is set,
     // else zipped for compression mode 1, else plain. Returns the status; text is set.
     int Receive(const std::string& targetPath, CSocketChannel& socket,
-                CMessageBuffer& receiveBuffer, CMessageBuffer& sendBuffer,
-                const std::string& tempFolder, std::string& text, int compressionMode,
-                bool useDelta, const std::string& basePath);
+                              CMessageBuffer& receiveBuffer, CMessageBuffer& sendBuffer,
+                              const std::string& tempFolder, std::string& text, int compressionMode,
+                              bool useDelta, const std::string& basePath);
     // Sends one body from sourcePath in the same three forms (a delta against the server's
     // copy). A file of 4 GiB or more is refused before anything is sent.
-    int Send(const std::string& sourcePath, CSocketChannel& socket, CMessageBuffer& receiveBuffer,
-             CMessageBuffer& sendBuffer, const std::string& tempFolder, std::string& text,
-             int compressionMode, bool useDelta);
+    int Send(const std::string& sourcePath, CSocketChannel& socket,
+                           CMessageBuffer& receiveBuffer, CMessageBuffer& sendBuffer,
+                           const std::string& tempFolder, std::string& text, int compressionMode,
+                           bool useDelta);
 
     // largest: the most bytes the body may hold, expanded.
     int ReceivePlain(const std::string& targetPath, CSocketChannel& socket,
-                     CMessageBuffer& receiveBuffer, const std::string& tempFolder,
-                     std::string& text, std::uint64_t largest = kLargestBody);
-    int SendPlain(const std::string& sourcePath, CSocketChannel& socket, CMessageBuffer& sendBuffer,
-                  std::string& text);
+                                   CMessageBuffer& receiveBuffer, const std::string& tempFolder,
+                                   std::string& text, std::uint64_t largest = kLargestBody);
+    int SendPlain(const std::string& sourcePath, CSocketChannel& socket,
+                                CMessageBuffer& sendBuffer, std::string& text);
     int ReceiveZipped(const std::string& targetPath, CSocketChannel& socket,
-                      CMessageBuffer& receiveBuffer, const std::string& tempFolder,
-                      std::string& text, std::uint64_t largest = kLargestBody);
+                                    CMessageBuffer& receiveBuffer, const std::string& tempFolder,
+                                    std::string& text, std::uint64_t largest = kLargestBody);
     int SendZipped(const std::string& sourcePath, CSocketChannel& socket,
-                   CMessageBuffer& sendBuffer, const std::string& tempFolder, std::string& text);
+                                 CMessageBuffer& sendBuffer, const std::string& tempFolder,
+                                 std::string& text);
     int ReceiveDelta(const std::string& basePath, const std::string& targetPath,
-                     CSocketChannel& socket, CMessageBuffer& receiveBuffer,
-                     CMessageBuffer& sendBuffer, const std::string& tempFolder, std::string& text,
-                     int compressionMode, int attempt = 1);
+                                   CSocketChannel& socket, CMessageBuffer& receiveBuffer,
+                                   CMessageBuffer& sendBuffer, const std::string& tempFolder,
+                                   std::string& text, int compressionMode, int attempt = 1);
     int SendDelta(const std::string& sourcePath, CSocketChannel& socket,
-                  CMessageBuffer& receiveBuffer, CMessageBuffer& sendBuffer,
-                  const std::string& tempFolder, std::string& text, int compressionMode);
+                                CMessageBuffer& receiveBuffer, CMessageBuffer& sendBuffer,
+                                const std::string& tempFolder, std::string& text,
+                                int compressionMode);
 
     // "<folder>/~_~_~_<tag>qstFT<ddHHMMSS><pid><thread id>Q2S3T~_.tmp"; an empty folder
     // means the process's private temporary folder.
@@ -162,10 +165,11 @@ public:
 private:
     // The whole body in the form the compression mode asks for.
     int ReceiveWhole(const std::string& targetPath, CSocketChannel& socket,
-                     CMessageBuffer& receiveBuffer, const std::string& tempFolder,
-                     std::string& text, int compressionMode, std::uint64_t largest);
-    int SendWhole(const std::string& sourcePath, CSocketChannel& socket, CMessageBuffer& sendBuffer,
-                  const std::string& tempFolder, std::string& text, int compressionMode);
+                                   CMessageBuffer& receiveBuffer, const std::string& tempFolder,
+                                   std::string& text, int compressionMode, std::uint64_t largest);
+    int SendWhole(const std::string& sourcePath, CSocketChannel& socket,
+                                CMessageBuffer& sendBuffer, const std::string& tempFolder,
+                                std::string& text, int compressionMode);
 
     ITransferProgressSink* m_sink = nullptr;
     std::uint64_t m_announced = kLargestBody;

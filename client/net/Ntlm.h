@@ -59,19 +59,21 @@ bool ComputeNTHash(NtlmHash& out, std::string_view password);
 // The version 1 response of the kind to the challenge. False, with out untouched, when
 // that kind's hash cannot be computed or the kind is unknown.
 bool ComputeNTLMResponse(NtlmResponse& out, std::string_view password,
-                         const NtlmChallenge& challenge, int kind);
+                                       const NtlmChallenge& challenge, int kind);
 
 // The negotiate message: always the same 32 bytes.
 std::array<std::uint8_t, kNtlmType1Size> BuildNtlmType1Message();
 
 // The server challenge of a challenge message. False for a message too short to hold it
 // (kNtlmType2MinimumSize) or longer than kNtlmMessageLimit; the other fields are not read.
-bool ParseNtlmType2Message(std::span<const std::uint8_t> message, NtlmChallenge& challenge);
+bool ParseNtlmType2Message(std::span<const std::uint8_t> message,
+                                         NtlmChallenge& challenge);
 
 // The authenticate message for the user (sent whole, a "DOMAIN\user" form included, with an
 // empty domain and workstation) and the LM and NT responses to the challenge. False when
 // the message would pass kNtlmMessageLimit; message is then untouched.
 bool BuildNtlmType3Message(std::string_view user, std::string_view password,
-                           const NtlmChallenge& challenge, std::vector<std::uint8_t>& message);
+                                         const NtlmChallenge& challenge,
+                                         std::vector<std::uint8_t>& message);
 
 }  // namespace qst

@@ -53,8 +53,9 @@ std::vector<std::vector<std::int32_t>> PackagesOf(const std::vector<std::int32_t
 // package file that cannot be made or written returns the failure's code with every
 // member marked "Error creating local temp file.".
 int BuildPackage(const std::string& packagePath, CTransferJobArray& jobs,
-                 std::vector<std::int32_t>& members, std::vector<platform::COleDateTime>& times,
-                 CRequestResultArray& failures);
+                               std::vector<std::int32_t>& members,
+                               std::vector<platform::COleDateTime>& times,
+                               CRequestResultArray& failures);
 
 // Cuts a received package into its members' local files, giving each its time (local
 // time; an invalid one means now). Returns 12005 before writing anything when the package
@@ -63,8 +64,8 @@ int BuildPackage(const std::string& packagePath, CTransferJobArray& jobs,
 // file as it was, and the others go on. A file that did not exist ends read-only; one that
 // existed keeps its permission bits.
 int SplitPackage(CTransferJobArray& jobs, const std::string& packagePath,
-                 const std::vector<std::int32_t>& members,
-                 const std::vector<platform::COleDateTime>& times);
+                               const std::vector<std::int32_t>& members,
+                               const std::vector<platform::COleDateTime>& times);
 
 // Copies the rest of source onto destination in 64 KiB pieces: 0, 2 without memory, a
 // file error's code, or 1 for another failure.

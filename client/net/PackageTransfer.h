@@ -54,12 +54,15 @@ private:
     // Connects the slot when its connection is not alive; false (with the failure handled)
     // when it cannot.
     bool EnsureConnection(CTransferThreadParams& params, bool sending, int& status);
-    int ReceivePackages(CTransferThreadParams& params, const std::vector<std::int32_t>& packages);
-    int SendPackages(CTransferThreadParams& params, const std::vector<std::int32_t>& packages);
+    int ReceivePackages(CTransferThreadParams& params,
+                                      const std::vector<std::int32_t>& packages);
+    int SendPackages(CTransferThreadParams& params,
+                                   const std::vector<std::int32_t>& packages);
     // Ends the work after a failure at the given stage; returns the status.
-    int EndWork(CTransferThreadParams& params, const std::vector<std::int32_t>& members,
-                PackageStage stage, bool sending, int status, const std::string& text,
-                const std::string& packagePath);
+    int EndWork(CTransferThreadParams& params,
+                              const std::vector<std::int32_t>& members, PackageStage stage,
+                              bool sending, int status, const std::string& text,
+                              const std::string& packagePath);
     void SetCounter(std::uint64_t bytes);
     void FinishPackage();
     static void ShowLines(CTransferThreadParams& params, const std::vector<std::int32_t>& members);

@@ -62,7 +62,8 @@ CParallelTransfer::~CParallelTransfer() {
 CTransferProfile CParallelTransfer::GetProfile(int connectionType) {
     TransferProfile profile;
     if (!GetTransferProfileFor(connectionType, profile)) {
-        GetTransferProfileFor(kConnectionLocal, profile);
+        // The local profile is always there.
+        static_cast<void>(GetTransferProfileFor(kConnectionLocal, profile));
     }
     return {profile.connections, static_cast<std::uint64_t>(profile.packageSize),
             static_cast<std::uint64_t>(profile.deltaThreshold), profile.deltaAllowed};

@@ -93,12 +93,14 @@ public:
     // The profile of a connection type; an unknown type gets the Local profile.
     static CTransferProfile GetProfile(int connectionType);
 
-    int ReceiveFiles(CTransferJobArray& jobs, int compression, int delta, std::int32_t loginId,
-                     float timeZoneHours, int connectionType, const std::string& tempFolder,
-                     CConnectionInfo connection, CQSTClientSession* session) override;
-    int SendFiles(CTransferJobArray& jobs, int compression, int delta, std::int32_t loginId,
-                  float timeZoneHours, int connectionType, const std::string& tempFolder,
-                  CConnectionInfo connection, CQSTClientSession* session) override;
+    int ReceiveFiles(CTransferJobArray& jobs, int compression, int delta,
+                                   std::int32_t loginId, float timeZoneHours, int connectionType,
+                                   const std::string& tempFolder, CConnectionInfo connection,
+                                   CQSTClientSession* session) override;
+    int SendFiles(CTransferJobArray& jobs, int compression, int delta,
+                                std::int32_t loginId, float timeZoneHours, int connectionType,
+                                const std::string& tempFolder, CConnectionInfo connection,
+                                CQSTClientSession* session) override;
 
     void CloseAll() override;
 
@@ -127,9 +129,9 @@ private:
     struct CCompletion;
 
     int RunTransfer(bool sending, CTransferJobArray& jobs, int compression, int delta,
-                    std::int32_t loginId, float timeZoneHours, int connectionType,
-                    const std::string& tempFolder, const CConnectionInfo& connection,
-                    CQSTClientSession* session);
+                                  std::int32_t loginId, float timeZoneHours, int connectionType,
+                                  const std::string& tempFolder, const CConnectionInfo& connection,
+                                  CQSTClientSession* session);
     // Waits for the threads in kTransferWaitMs steps, reporting progress and keeping the
     // front end alive; joins them all.
     void WaitAll(std::vector<std::unique_ptr<CWorkerThread>>& threads, CQSTClientSession* session,

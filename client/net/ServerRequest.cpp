@@ -157,7 +157,7 @@ void RunGetDatabaseAliases(CServerRequest& server, SessionRequest& request) {
 
 void RunPreOperation(CServerRequest& server, SessionRequest& /*request*/) {
     // The record keeps the status and message its sender put there.
-    server.PreOperation();
+    static_cast<void>(server.PreOperation());
 }
 
 void RunUnsupported42(CServerRequest& server, SessionRequest& request) {

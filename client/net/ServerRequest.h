@@ -188,6 +188,9 @@ private:
     void Begin(std::uint8_t code);
     // Collects the result of a write; the first failure is kept for SendAndReceive.
     void Put(int status);
+    // The exchange helpers below put their status into result, which is what a request
+    // returns; their bool only tells the request whether to read on, so a request that
+    // reads nothing more drops it.
     // Sends the request; true when it went out. A request that could not be written whole
     // is not sent. From the send on, the connection counts as out of step until the whole
     // message has gone and, when a reply follows, until ReceiveReply has read it whole.

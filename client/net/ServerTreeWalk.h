@@ -29,13 +29,16 @@ namespace qst {
 // sub-project (or first file), in chain order; the start item itself is not appended.
 // 0, or 12008 with the reason in message and indices as they were.
 int CollectTreeProjectIndices(std::int32_t start, std::vector<std::int32_t>& indices,
-                              const CServerItemInfoArray& items, std::string& message);
+                                            const CServerItemInfoArray& items,
+                                            std::string& message);
 int CollectTreeFileIndices(std::int32_t start, std::vector<std::int32_t>& indices,
-                           const CServerItemInfoArray& items, std::string& message);
-int CollectSubItemProjectIndices(std::int32_t start, std::vector<std::int32_t>& indices,
-                                 const CSubItemInfoArray& items, std::string& message);
+                                         const CServerItemInfoArray& items, std::string& message);
+int CollectSubItemProjectIndices(std::int32_t start,
+                                               std::vector<std::int32_t>& indices,
+                                               const CSubItemInfoArray& items,
+                                               std::string& message);
 int CollectSubItemFileIndices(std::int32_t start, std::vector<std::int32_t>& indices,
-                              const CSubItemInfoArray& items, std::string& message);
+                                            const CSubItemInfoArray& items, std::string& message);
 
 // Whether the links of the whole list form a tree: every link inside the list or -1, no
 // item linked to twice, no chain that loops. 0, or 12008 with the reason.
@@ -51,8 +54,8 @@ bool CheckServerItemName(const std::string& name, std::string& message);
 // 0, or 102 with a message when the name cannot be a local file or folder name, the folder
 // is empty, or the name or the path would pass the system's limits (path is then left
 // alone).
-int JoinLocalItemPath(const std::string& folder, const std::string& name, std::string& path,
-                      std::string& message);
+int JoinLocalItemPath(const std::string& folder, const std::string& name,
+                                    std::string& path, std::string& message);
 
 // One item below a project of a tree reply, with the paths it takes on the server and on
 // disk.
@@ -75,7 +78,8 @@ struct CTreeLocalItem {
 // nothing below such a project is listed. 0, or 12008 when the links do not form a tree
 // (nothing is appended then).
 int CollectTreeLocalItems(const CServerItemInfoArray& items, std::int32_t start,
-                          const std::string& projectPath, const std::string& localFolder,
-                          std::vector<CTreeLocalItem>& out, std::string& message);
+                                        const std::string& projectPath,
+                                        const std::string& localFolder,
+                                        std::vector<CTreeLocalItem>& out, std::string& message);
 
 }  // namespace qst

@@ -423,6 +423,9 @@ int CSocketBase::ReadHeader(std::int32_t words[3]) {
 // ---- CSocketChannel ---------------------------------------------------------------------
 
 int CSocketChannel::ConnectWithTimeout(const std::string& host, std::uint16_t port) {
+    // On a failed connect the failure being returned is the one to report: a socket that
+    // did not connect is of no further use, whatever its blocking mode.
+    const auto restoreBlocking = [this] { static_cast<void>(SetNonBlocking(false)); };
     if (const int status = SetNonBlocking(true); status != kStatusSuccess) {
         return status;
     }
@@ -431,14 +434,14 @@ int CSocketChannel::ConnectWithTimeout(const std::string& host, std::uint16_t po
         return SetNonBlocking(false);
     }
     if (ConnectError() != EINPROGRESS) {
-        SetNonBlocking(false);
+        restoreBlocking();
         return kStatusSocketError;
     }
     for (int slice = 0; slice < m_waitLimit; ++slice) {
         pollfd waiting{Descriptor(), POLLOUT, 0};
         const int ready = poll(&waiting, 1, kWaitSliceMs);
         if (Cancelled()) {
-            SetNonBlocking(false);
+            restoreBlocking();
             return kStatusSocketCanceled;
         }
         if (ready < 0) {
@@ -446,7 +449,7 @@ int CSocketChannel::ConnectWithTimeout(const std::string& host, std::uint16_t po
                 continue;
             }
             FormatSocketError("select");
-            SetNonBlocking(false);
+            restoreBlocking();
             return kStatusSocketError;
         }
         if (ready > 0) {
@@ -458,13 +461,13 @@ int CSocketChannel::ConnectWithTimeout(const std::string& host, std::uint16_t po
             }
             if (error != 0) {
                 FormatSocketError("connect", error);
-                SetNonBlocking(false);
+                restoreBlocking();
                 return kStatusSocketError;
             }
             return SetNonBlocking(false);
         }
     }
-    SetNonBlocking(false);
+    restoreBlocking();
     SetLastErrorText("No answer within " + WaitSeconds() + " seconds",
                      "no answer within " + WaitSeconds() + " seconds");
     return kStatusSocketError;

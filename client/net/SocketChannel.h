@@ -51,7 +51,9 @@ public:
     int Create(bool keepAlive = true, bool dontLinger = true);
     // A blocking connect to a dotted address or a resolved host name.
     int Connect(const std::string& host, std::uint16_t port);
-    // 11001 when the socket was or is now closed; 11002 when closing failed.
+    // 11001 when the socket was or is now closed; 11002 when closing failed. Callers drop
+    // it: a socket's descriptor is gone after close() whatever it reports, and nothing
+    // written through it waits on the close.
     int Close();
 
     // The listening side and the socket's own addresses; each fails with 11002 and the
@@ -120,7 +122,8 @@ protected:
 
 private:
     // A dotted address or the first IPv4 address of the name; 11002 with the resolver's text.
-    int ResolveAddress(const std::string& host, std::uint16_t port, sockaddr_in& address);
+    int ResolveAddress(const std::string& host, std::uint16_t port,
+                                     sockaddr_in& address);
 
     int m_socket = -1;
     int m_connectError = 0;

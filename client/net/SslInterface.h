@@ -51,7 +51,7 @@ public:
     // host. Waits in slices that watch the cancel flag (when given); the socket is left
     // in the blocking state it had.
     static bool Connect(CSslContext* context, int socket, const std::string& host,
-                        const CCancelFlag* cancel, CSslConnection** connection);
+                                      const CCancelFlag* cancel, CSslConnection** connection);
     static int Send(CSslConnection* connection, const void* data, int count);
     static int Recv(CSslConnection* connection, void* buffer, int count, bool peek);
     // Whether the connection holds received bytes not yet read.
@@ -71,8 +71,8 @@ std::string GetSSLErrorText();
 // Makes the context with the CA file, runs the TLS handshake over the channel's socket and
 // attaches the channel to the connection. 0 and "Completed", or the error code and its
 // text; on failure the context is destroyed and the place cleared.
-int SslHandshake(const std::string& caFile, const std::string& host, CSocketChannel& channel,
-                 CSslContext*& context, std::string& text);
+int SslHandshake(const std::string& caFile, const std::string& host,
+                               CSocketChannel& channel, CSslContext*& context, std::string& text);
 
 // Fingerprint of the certificates in a PEM file (SHA-256 over their DER forms in order),
 // as lower-case hex; empty when the file holds no certificate.

@@ -26,12 +26,13 @@ public:
     // Move the jobs' bodies from or to the server and return 1; each job's done flag and
     // message tell its outcome. A pool that moves nothing leaves every job not done.
     virtual int ReceiveFiles(CTransferJobArray& jobs, int compression, int delta,
-                             std::int32_t loginId, float timeZoneHours, int connectionType,
-                             const std::string& tempFolder, CConnectionInfo connection,
-                             CQSTClientSession* session);
-    virtual int SendFiles(CTransferJobArray& jobs, int compression, int delta, std::int32_t loginId,
-                          float timeZoneHours, int connectionType, const std::string& tempFolder,
-                          CConnectionInfo connection, CQSTClientSession* session);
+                                           std::int32_t loginId, float timeZoneHours,
+                                           int connectionType, const std::string& tempFolder,
+                                           CConnectionInfo connection, CQSTClientSession* session);
+    virtual int SendFiles(CTransferJobArray& jobs, int compression, int delta,
+                                        std::int32_t loginId, float timeZoneHours,
+                                        int connectionType, const std::string& tempFolder,
+                                        CConnectionInfo connection, CQSTClientSession* session);
 };
 
 inline int ITransferPool::ReceiveFiles(CTransferJobArray& jobs, int, int, std::int32_t, float, int,

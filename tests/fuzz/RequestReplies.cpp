@@ -22,6 +22,10 @@ struct Run {
 
 using Routine = std::function<void(Run&)>;
 
+// Any status is an acceptable answer to a hostile reply: what a routine checks is that the
+// records stay whole.
+void AnyStatus(const RequestResult& /*result*/) {}
+
 struct Entry {
     ReplyGroup group;
     Routine routine;
@@ -67,44 +71,44 @@ const std::vector<Entry>& Routines() {
         {G::listing,
          [](Run& r) {
              CSubItemInfoArray items;
-             r.server.ListSubItems("$/Fuzz", true, items);
+             AnyStatus(r.server.ListSubItems("$/Fuzz", true, items));
          }},
         {G::listing,
          [](Run& r) {
              CServerItemInfoArray items;
-             r.server.GetProjectTree("$/Fuzz", 2, 1, items);
+             AnyStatus(r.server.GetProjectTree("$/Fuzz", 2, 1, items));
          }},
         {G::listing,
          [](Run& r) {
              CServerItemInfoArray items;
-             r.server.GetCheckedOutItems("$/Fuzz", true, items);
+             AnyStatus(r.server.GetCheckedOutItems("$/Fuzz", true, items));
          }},
         {G::listing,
          [](Run& r) {
              CProjectVersionItemArray items;
-             r.server.ListFilesAtVersion("$/Fuzz", 3, true, 1, items);
+             AnyStatus(r.server.ListFilesAtVersion("$/Fuzz", 3, true, 1, items));
          }},
         {G::listing,
          [](Run& r) {
              CProjectVersionItemArray items;
-             r.server.ListFilesAtDate("$/Fuzz", kDate, false, 1, items);
+             AnyStatus(r.server.ListFilesAtDate("$/Fuzz", kDate, false, 1, items));
          }},
         {G::listing,
          [](Run& r) {
              CCheckOutStatusEntryArray entries;
              std::int32_t number = 0;
-             r.server.GetCheckOutStatus("$/Fuzz/a.txt", entries, number);
+             AnyStatus(r.server.GetCheckOutStatus("$/Fuzz/a.txt", entries, number));
          }},
         {G::listing,
          [](Run& r) {
              std::vector<std::string> projects;
-             r.server.GetSharingProjects("$/Fuzz/a.txt", projects);
+             AnyStatus(r.server.GetSharingProjects("$/Fuzz/a.txt", projects));
          }},
         {G::listing,
          [](Run& r) {
              std::vector<std::string> names = {"kept"};
              std::vector<std::uint8_t> kinds = {1};
-             r.server.GetDeletedItems("$/Fuzz", names, kinds);
+             AnyStatus(r.server.GetDeletedItems("$/Fuzz", names, kinds));
              if (names.size() != kinds.size()) {
                  __builtin_trap();
              }
@@ -113,55 +117,56 @@ const std::vector<Entry>& Routines() {
          [](Run& r) {
              std::vector<std::string> projects;
              std::vector<std::string> texts;
-             r.server.GetWebProjects(projects, texts);
+             AnyStatus(r.server.GetWebProjects(projects, texts));
          }},
         {G::listing,
          [](Run& r) {
              bool exists = false;
-             r.server.ProjectExists("$/Fuzz", exists);
+             AnyStatus(r.server.ProjectExists("$/Fuzz", exists));
          }},
         {G::listing,
          [](Run& r) {
              InPlace(MakeItems<CItemExistsEntry>(r.items, [](auto& i, auto p) { i.path = p; }),
-                     [&](auto& items) { r.server.CheckItemsExist(items); });
+                     [&](auto& items) { AnyStatus(r.server.CheckItemsExist(items)); });
          }},
         // ---- History.
         {G::history,
          [](Run& r) {
              bool flag = false;
              CFileHistoryEntryArray entries;
-             r.server.GetFileHistory("$/Fuzz/a.txt", "", kDate, kDate, flag, entries);
+             AnyStatus(r.server.GetFileHistory("$/Fuzz/a.txt", "", kDate, kDate, flag, entries));
          }},
         {G::history,
          [](Run& r) {
              CProjectHistoryEntryArray entries;
-             r.server.GetProjectHistory("$/Fuzz", true, true, "admin", kDate, kDate, entries);
+             AnyStatus(
+                 r.server.GetProjectHistory("$/Fuzz", true, true, "admin", kDate, kDate, entries));
          }},
         // ---- File information.
         {G::fileInformation,
          [](Run& r) {
              CFileProperties properties;
-             r.server.GetFileProperties("$/Fuzz/a.txt", properties);
+             AnyStatus(r.server.GetFileProperties("$/Fuzz/a.txt", properties));
          }},
         {G::fileInformation,
          [](Run& r) {
              CProjectProperties properties;
-             r.server.GetProjectProperties("$/Fuzz", properties);
+             AnyStatus(r.server.GetProjectProperties("$/Fuzz", properties));
          }},
         {G::fileInformation,
          [](Run& r) {
              InPlace(MakeItems<CServerFileInfo>(r.items, [](auto& i, auto p) { i.path = p; }),
-                     [&](auto& items) { r.server.GetFilesInfo(items, 1, false); });
+                     [&](auto& items) { AnyStatus(r.server.GetFilesInfo(items, 1, false)); });
          }},
         {G::fileInformation,
          [](Run& r) {
              InPlace(MakeItems<CServerFileInfo>(r.items, [](auto& i, auto p) { i.path = p; }),
-                     [&](auto& items) { r.server.GetFilesInfo(items, 1, true); });
+                     [&](auto& items) { AnyStatus(r.server.GetFilesInfo(items, 1, true)); });
          }},
         {G::fileInformation,
          [](Run& r) {
              InPlace(MakeItems<CServerFileStatus>(r.items, [](auto& i, auto p) { i.path = p; }),
-                     [&](auto& items) { r.server.GetFilesStatus(items); });
+                     [&](auto& items) { AnyStatus(r.server.GetFilesStatus(items)); });
          }},
         // ---- Login and session.
         {G::other,
@@ -169,7 +174,7 @@ const std::vector<Entry>& Routines() {
              bool mustChange = false;
              std::int32_t daysLeft = 0;
              std::int32_t loginId = 0;
-             r.server.Login("admin", "secret", "Main", mustChange, daysLeft, loginId);
+             AnyStatus(r.server.Login("admin", "secret", "Main", mustChange, daysLeft, loginId));
          }},
         {G::other,
          [](Run& r) {
@@ -177,87 +182,88 @@ const std::vector<Entry>& Routines() {
              std::int32_t daysLeft = 0;
              std::int32_t loginId = 0;
              UserKey key{};
-             r.server.LoginEncrypted("admin", "secret", "Main", "host", kEncryptionBlowfish, key,
-                                     mustChange, daysLeft, loginId);
+             AnyStatus(r.server.LoginEncrypted("admin", "secret", "Main", "host",
+                                               kEncryptionBlowfish, key, mustChange, daysLeft,
+                                               loginId));
          }},
         {G::other,
          [](Run& r) {
              std::vector<std::string> aliases;
-             r.server.GetDatabaseAliases(aliases);
+             AnyStatus(r.server.GetDatabaseAliases(aliases));
          }},
         // ---- Requests of the plug-in clients.
         {G::other,
          [](Run& r) {
              std::vector<std::string> texts;
-             r.server.Command2("text", texts);
+             AnyStatus(r.server.Command2("text", texts));
          }},
         {G::other,
          [](Run& r) {
              std::vector<std::uint8_t> bytes;
-             r.server.Command53({"a", "b"}, bytes);
+             AnyStatus(r.server.Command53({"a", "b"}, bytes));
          }},
         {G::other,
          [](Run& r) {
              std::vector<CCommand55Item> items;
-             r.server.Command55("$/Fuzz", items);
+             AnyStatus(r.server.Command55("$/Fuzz", items));
          }},
         {G::other,
          [](Run& r) {
              std::vector<CCommand56Item> items;
-             r.server.Command56("text", true, kDate, items);
+             AnyStatus(r.server.Command56("text", true, kDate, items));
          }},
         {G::other,
          [](Run& r) {
              platform::COleDateTime date;
-             r.server.Command112("$/Fuzz", "label", date);
+             AnyStatus(r.server.Command112("$/Fuzz", "label", date));
          }},
         // ---- Item management.
         {G::other,
          [](Run& r) {
              InPlace(
                  MakeItems<COperationResultItem>(r.items, [](auto& i, auto p) { i.itemName = p; }),
-                 [&](auto& items) { r.server.CreateProject(items, "comment"); });
+                 [&](auto& items) { AnyStatus(r.server.CreateProject(items, "comment")); });
          }},
         {G::other,
          [](Run& r) {
              InPlace(MakeItems<CItemResult>(r.items, [](auto& i, auto p) { i.path = p; }),
-                     [&](auto& items) { r.server.Delete(items, false); });
+                     [&](auto& items) { AnyStatus(r.server.Delete(items, false)); });
          }},
         {G::other,
          [](Run& r) {
              InPlace(MakeItems<CRecoverItem>(r.items, [](auto& i, auto p) { i.path = p; }),
-                     [&](auto& items) { r.server.Recover(items); });
+                     [&](auto& items) { AnyStatus(r.server.Recover(items)); });
          }},
         {G::other,
          [](Run& r) {
              platform::COleDateTime date;
              std::int32_t value = 0;
-             r.server.Branch("$/Fuzz/a.txt", "comment", date, value);
+             AnyStatus(r.server.Branch("$/Fuzz/a.txt", "comment", date, value));
          }},
         {G::other,
          [](Run& r) {
              platform::COleDateTime date;
              std::int32_t value = 0;
-             r.server.Unpin("$/Fuzz/a.txt", date, value);
+             AnyStatus(r.server.Unpin("$/Fuzz/a.txt", date, value));
          }},
         {G::other,
          [](Run& r) {
              InPlace(MakeItems<CItemResult>(r.items, [](auto& i, auto p) { i.path = p; }),
-                     [&](auto& items) { r.server.Purge(items); });
+                     [&](auto& items) { AnyStatus(r.server.Purge(items)); });
          }},
         // ---- Requests that open or close file transfers.
         {G::other,
          [](Run& r) {
              InPlace(
                  MakeItems<CGetFileItem>(r.items, [](auto& i, auto p) { i.serverPath = p; }),
-                 [&](auto& items) { r.server.GetFile(items, 0, 0, 7); }, Atomic::no);
+                 [&](auto& items) { AnyStatus(r.server.GetFile(items, 0, 0, 7)); }, Atomic::no);
          }},
         {G::other,
          [](Run& r) {
              InPlace(
                  MakeItems<CGetFileItem>(r.items, [](auto& i, auto p) { i.serverPath = p; }),
                  [&](auto& items) {
-                     r.server.GetFileVersion("$/Fuzz/a.txt", 2, true, items, 0, 0, 7);
+                     AnyStatus(r.server.GetFileVersion("$/Fuzz/a.txt", 2, true, items, 0, 0, 7));
                  },
                  Atomic::no);
          }},
@@ -267,7 +273,7 @@ const std::vector<Entry>& Routines() {
                  MakeItems<CAddFileEntry>(r.items, [](auto& i, auto p) { i.serverPath = p; }),
                  [&](auto& entries) {
                      bool done = false;
-                     r.server.AddFile(entries, "$/Fuzz", 0, 7, done);
+                     AnyStatus(r.server.AddFile(entries, "$/Fuzz", 0, 7, done));
                  },
                  Atomic::no);
          }},
@@ -275,7 +281,7 @@ const std::vector<Entry>& Routines() {
          [](Run& r) {
              InPlace(
                  MakeItems<CCheckOutFileItem>(r.items, [](auto& i, auto p) { i.serverPath = p; }),
-                 [&](auto& items) { r.server.CheckOutFile(items, "c", 0, 0, 7, "pc"); },
+                 [&](auto& items) { AnyStatus(r.server.CheckOutFile(items, "c", 0, 0, 7, "pc")); },
                  Atomic::no);
          }},
         {G::other,
@@ -288,7 +294,7 @@ const std::vector<Entry>& Routines() {
                                              }),
                  [&](auto& items) {
                      bool done = false;
-                     r.server.CompleteCheckIn(items, true, "comment", done, "pc");
+                     AnyStatus(r.server.CompleteCheckIn(items, true, "comment", done, "pc"));
                  },
                  Atomic::no);
          }},
@@ -298,7 +304,7 @@ const std::vector<Entry>& Routines() {
                  MakeItems<CUndoCheckOutItem>(r.items, [](auto& i, auto p) { i.serverPath = p; }),
                  [&](auto& items) {
                      bool done = false;
-                     r.server.UndoCheckOut(items, done);
+                     AnyStatus(r.server.UndoCheckOut(items, done));
                  },
                  Atomic::no);
          }},

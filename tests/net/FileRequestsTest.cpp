@@ -57,8 +57,8 @@ PeerExchange RunAgainstPeer(SessionRequest& record, const std::optional<Wire>& r
         test::Bytes body = pair.peerReceive.Body();
         if (reply) {
             pair.peerSend.Reset();
-            pair.peerSend.PutBytes(reply->Bytes().data(), reply->Bytes().size());
-            pair.peerSend.Send(pair.peer, true);
+            EXPECT_EQ(pair.peerSend.PutBytes(reply->Bytes().data(), reply->Bytes().size()), 0);
+            EXPECT_EQ(pair.peerSend.Send(pair.peer, true), 0);
         } else if (closeInsteadOfReply) {
             pair.peer.Close();
         }

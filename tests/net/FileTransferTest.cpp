@@ -293,7 +293,7 @@ TEST_F(FileTransferTest, ADeltaReceiveWithoutABaseSaysSoAndTakesTheWholeBody) {
         EXPECT_EQ(pair.peerReceive.Receive(pair.peer), 0);
         const bool offered = pair.peerReceive.GetBool();
         std::string text;
-        CFileTransfer().SendPlain(source, pair.peer, pair.peerSend, text);
+        EXPECT_EQ(CFileTransfer().SendPlain(source, pair.peer, pair.peerSend, text), 0);
         return offered;
     });
     std::string text;
@@ -359,7 +359,7 @@ TEST_F(FileTransferTest, ADeltaSendGivesUpWhenThePeerAsksAgainAndAgain) {
         std::string text;
         for (; rounds < kDeltaRounds; ++rounds) {
             pair.peerSend.Reset();
-            pair.peerSend.PutBool(true);
+            EXPECT_EQ(pair.peerSend.PutBool(true), 0);
             if (pair.peerSend.Send(pair.peer, false) != 0 ||
                 CDiskTransfer().SendFromDisk(signatureFile, pair.peer, pair.peerSend, text) != 0 ||
                 CDiskTransfer().ReceiveToDisk(Path("peer-delta" + std::to_string(rounds)),
@@ -367,9 +367,9 @@ TEST_F(FileTransferTest, ADeltaSendGivesUpWhenThePeerAsksAgainAndAgain) {
                 break;
             }
             pair.peerSend.Reset();
-            pair.peerSend.PutBool(false);
-            pair.peerSend.PutBool(true);
-            pair.peerSend.Send(pair.peer, false);
+            EXPECT_EQ(pair.peerSend.PutBool(false), 0);
+            EXPECT_EQ(pair.peerSend.PutBool(true), 0);
+            EXPECT_EQ(pair.peerSend.Send(pair.peer, false), 0);
         }
         return rounds;
     });
@@ -429,14 +429,15 @@ TEST_F(FileTransferTest, ABrokenCancelledOrMalformedReceiveLeavesTheOldTargetAnd
             auto peer = test::RunPeer([&] {
                 if (c.fault == Fault::notAnArchive) {
                     std::string text;
-                    CDiskTransfer().SendFromDisk(bigSource, pair.peer, pair.peerSend, text);
+                    EXPECT_EQ(
+                        CDiskTransfer().SendFromDisk(bigSource, pair.peer, pair.peerSend, text), 0);
                     return 0;
                 }
                 pair.peerSend.Reset();
-                pair.peerSend.PutInt32(static_cast<std::int32_t>(c.announced));
+                EXPECT_EQ(pair.peerSend.PutInt32(static_cast<std::int32_t>(c.announced)), 0);
                 const std::size_t first = c.fault == Fault::shortPiece ? 10 : kFirstBodyPiece;
-                pair.peerSend.PutBytes(bigBody.data(), first);
-                pair.peerSend.Send(pair.peer, true);
+                EXPECT_EQ(pair.peerSend.PutBytes(bigBody.data(), first), 0);
+                EXPECT_EQ(pair.peerSend.Send(pair.peer, true), 0);
                 if (c.fault == Fault::peerCloses) {
                     pair.peer.Close();
                 }

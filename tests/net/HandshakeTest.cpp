@@ -59,7 +59,7 @@ struct Session {
     // The pre-operation request: the simplest exchange that proves the buffers work.
     RequestResult PreOperation() {
         send->Reset();
-        send->PutByte(82);
+        EXPECT_EQ(send->PutByte(82), 0);
         RequestResult result;
         result.status = send->Send(channel, false);
         if (result.status == 0) {

@@ -107,8 +107,8 @@ Bytes ServeOnce(ChannelPair& pair, const Bytes& reply) {
     }
     Bytes request = pair.peerReceive.Body();
     pair.peerSend.Reset();
-    pair.peerSend.PutBytes(reply.data(), reply.size());
-    pair.peerSend.Send(pair.peer, true);
+    EXPECT_EQ(pair.peerSend.PutBytes(reply.data(), reply.size()), 0);
+    EXPECT_EQ(pair.peerSend.Send(pair.peer, true), 0);
     return request;
 }
 

@@ -241,7 +241,7 @@ TEST(ServerTreeWalk, ServerNamesBecomeLocalNamesOnlyWhenSafe) {
     }
     std::string path;
     std::string message;
-    JoinLocalItemPath("/r", "a\nb", path, message);
+    EXPECT_NE(JoinLocalItemPath("/r", "a\nb", path, message), 0);
     EXPECT_EQ(message,
               "The name \"a\\x0Ab\" from the server cannot be a local file or folder name.");
 }

@@ -45,21 +45,25 @@ TEST(MessageBuffer, FieldsTakeTheirWireForms) {
         const char* hex;
     };
     const Case cases[] = {
-        {"byte", [](CMessageBuffer& b) { b.PutByte(0x26); }, "26"},
-        {"int32", [](CMessageBuffer& b) { b.PutInt32(0x01020304); }, "01020304"},
-        {"negative int32", [](CMessageBuffer& b) { b.PutInt32(-2); }, "fffffffe"},
-        {"bool", [](CMessageBuffer& b) { b.PutBool(true); }, "00000001"},
-        {"false", [](CMessageBuffer& b) { b.PutBool(false); }, "00000000"},
-        {"empty string", [](CMessageBuffer& b) { b.PutString(""); }, "00000000"},
-        {"string", [](CMessageBuffer& b) { b.PutString("$/a"); }, "00000003242f61"},
-        {"date 1.5", [](CMessageBuffer& b) { b.PutDate(platform::COleDateTime(1.5)); },
+        {"byte", [](CMessageBuffer& b) { EXPECT_EQ(b.PutByte(0x26), 0); }, "26"},
+        {"int32", [](CMessageBuffer& b) { EXPECT_EQ(b.PutInt32(0x01020304), 0); }, "01020304"},
+        {"negative int32", [](CMessageBuffer& b) { EXPECT_EQ(b.PutInt32(-2), 0); }, "fffffffe"},
+        {"bool", [](CMessageBuffer& b) { EXPECT_EQ(b.PutBool(true), 0); }, "00000001"},
+        {"false", [](CMessageBuffer& b) { EXPECT_EQ(b.PutBool(false), 0); }, "00000000"},
+        {"empty string", [](CMessageBuffer& b) { EXPECT_EQ(b.PutString(""), 0); }, "00000000"},
+        {"string", [](CMessageBuffer& b) { EXPECT_EQ(b.PutString("$/a"), 0); }, "00000003242f61"},
+        {"date 1.5",
+         [](CMessageBuffer& b) { EXPECT_EQ(b.PutDate(platform::COleDateTime(1.5)), 0); },
          "0000000102932e00"},
-        {"date before day 0", [](CMessageBuffer& b) { b.PutDate(platform::COleDateTime(-1.25)); },
+        {"date before day 0",
+         [](CMessageBuffer& b) { EXPECT_EQ(b.PutDate(platform::COleDateTime(-1.25)), 0); },
          "fffffffffeb66900"},
         {"last millisecond",
-         [](CMessageBuffer& b) { b.PutDate(platform::COleDateTime(2024, 2, 29, 23, 59, 59, 999)); },
+         [](CMessageBuffer& b) {
+             EXPECT_EQ(b.PutDate(platform::COleDateTime(2024, 2, 29, 23, 59, 59, 999)), 0);
+         },
          "0000b12705265bff"},
-        {"bytes", [](CMessageBuffer& b) { b.PutBytes("\x00\xff", 2); }, "00ff"},
+        {"bytes", [](CMessageBuffer& b) { EXPECT_EQ(b.PutBytes("\x00\xff", 2), 0); }, "00ff"},
     };
     for (const Case& c : cases) {
         CSendBuffer buffer;
@@ -72,7 +76,7 @@ TEST(MessageBuffer, DatesRoundTripToTheMillisecond) {
     for (const double value :
          {0.0, 1.5, 36526.5, 45351.0 + 86399999.0 / 86400000.0, -1.25, 45000.123456789}) {
         CSendBuffer buffer;
-        buffer.PutDate(platform::COleDateTime(value));
+        EXPECT_EQ(buffer.PutDate(platform::COleDateTime(value)), 0);
         ChannelPair pair;
         ASSERT_EQ(buffer.Send(pair.near, true), kStatusSuccess);
         CReceiveBuffer received;
@@ -81,7 +85,7 @@ TEST(MessageBuffer, DatesRoundTripToTheMillisecond) {
         EXPECT_NEAR(date.GetValue(), value, 0.5 / 86400000.0) << value;
         // Sent again, the date keeps its wire form.
         CSendBuffer again;
-        again.PutDate(date);
+        EXPECT_EQ(again.PutDate(date), 0);
         EXPECT_EQ(again.Body(), buffer.Body()) << value;
     }
 }
@@ -90,14 +94,17 @@ TEST(MessageBuffer, SixtyFourBitNumbersAndFileTimesRoundTrip) {
     // 2024-02-29 13:45:07.250 UTC, a Thursday.
     const platform::FileTime moment = platform::FileTimeFromUnix(1709214307, 250000000);
     CSendBuffer buffer;
-    buffer.PutInt64(0x01020304, -2);
-    buffer.PutFileTime(moment);
+    EXPECT_EQ(buffer.PutInt64(0x01020304, -2), 0);
+    EXPECT_EQ(buffer.PutFileTime(moment), 0);
     // A file time before 1601 has no calendar form.
-    buffer.PutFileTime(0);
+    EXPECT_EQ(buffer.PutFileTime(0), 0);
     // Fields that name no moment: the 30th of February.
     for (const int field : {2024, 2, 4, 30, 0, 0, 0, 0}) {
-        buffer.PutBytes(
-            std::string{static_cast<char>(field >> 8), static_cast<char>(field & 0xFF)}.data(), 2);
+        EXPECT_EQ(
+            buffer.PutBytes(
+                std::string{static_cast<char>(field >> 8), static_cast<char>(field & 0xFF)}.data(),
+                2),
+            0);
     }
     EXPECT_EQ(test::ToHex(buffer.Body()).substr(0, 48),
               "01020304fffffffe07e800020004001d000d002d000700fa");
@@ -133,8 +140,8 @@ TEST(MessageBuffer, ReadingChecksTheBody) {
     EXPECT_THROW(buffer.GetByte(), CCancelableSocketBufferException);
 
     CSendBuffer writer;
-    writer.PutInt32(-1);
-    writer.PutInt32(100);
+    EXPECT_EQ(writer.PutInt32(-1), 0);
+    EXPECT_EQ(writer.PutInt32(100), 0);
     ASSERT_EQ(writer.Send(pair.far, true), kStatusSuccess);
     ASSERT_EQ(buffer.Receive(pair.near), kStatusSuccess);
     EXPECT_THROW(buffer.GetString(), CCancelableSocketBufferException) << "negative length";
@@ -163,7 +170,7 @@ TEST(MessageBuffer, FramesCompressWhenItPays) {
     for (const Case& c : cases) {
         ChannelPair pair;
         CSendBuffer out;
-        out.PutBytes(c.body.data(), c.body.size());
+        EXPECT_EQ(out.PutBytes(c.body.data(), c.body.size()), 0);
         ASSERT_EQ(out.Send(pair.near, c.noCompression), kStatusSuccess) << c.name;
         EXPECT_EQ(out.WasCompressed(), c.compressed) << c.name;
         EXPECT_EQ(out.GetUncompressedLength(), static_cast<std::int32_t>(c.body.size()));
@@ -188,7 +195,7 @@ TEST(MessageBuffer, BlowfishBodiesArePaddedToBlocks) {
         ChannelPair pair;
         CEncryptedSendBuffer out;
         out.SetCipherKey(key);
-        out.PutBytes(body.data(), body.size());
+        EXPECT_EQ(out.PutBytes(body.data(), body.size()), 0);
         ASSERT_EQ(out.Send(pair.near, false), kStatusSuccess);
 
         // The header goes in the clear; the body is whole enciphered blocks.
@@ -247,10 +254,11 @@ TEST(MessageBuffer, MalformedFramesThrowAndLeaveTheBufferUsable) {
         CEncryptedReceiveBuffer enciphered;
         CReceiveBuffer plain;
         CMessageBuffer& buffer = c.enciphered ? static_cast<CMessageBuffer&>(enciphered) : plain;
-        EXPECT_THROW(buffer.Receive(pair.near), CCancelableSocketBufferException) << c.name;
+        EXPECT_THROW(static_cast<void>(buffer.Receive(pair.near)), CCancelableSocketBufferException)
+            << c.name;
 
         CSendBuffer out;
-        out.PutInt32(5);
+        EXPECT_EQ(out.PutInt32(5), 0);
         ChannelPair fresh;
         ASSERT_EQ(out.Send(fresh.near, true), kStatusSuccess);
         CReceiveBuffer next;
@@ -264,7 +272,7 @@ TEST(MessageBuffer, CompressedBodyOfAnotherLengthThrows) {
     ChannelPair capture;
     CSendBuffer out;
     const std::string text(3000, 'q');
-    out.PutBytes(text.data(), text.size());
+    EXPECT_EQ(out.PutBytes(text.data(), text.size()), 0);
     ASSERT_EQ(out.Send(capture.near, false), kStatusSuccess);
     ASSERT_TRUE(out.WasCompressed());
     Bytes frame = Received(capture.far, 12 + static_cast<std::size_t>(out.GetWireLength()));
@@ -273,7 +281,7 @@ TEST(MessageBuffer, CompressedBodyOfAnotherLengthThrows) {
     ChannelPair pair;
     ASSERT_EQ(pair.far.SendAll(frame.data(), frame.size()), kStatusSuccess);
     CReceiveBuffer in;
-    EXPECT_THROW(in.Receive(pair.near), CCancelableSocketBufferException);
+    EXPECT_THROW(static_cast<void>(in.Receive(pair.near)), CCancelableSocketBufferException);
 }
 
 // A compressed body is expanded from memory; a broken one gives the archive's error text,
@@ -338,7 +346,7 @@ TEST(MessageBuffer, EmptyReplyAndSocketStatusesPassThrough) {
     ASSERT_EQ(buffer.Receive(pair.near), kStatusSuccess);
     EXPECT_TRUE(buffer.Body().empty());
 
-    pair.far.SendAll("\0\0\0\x09", 4);
+    EXPECT_EQ(pair.far.SendAll("\0\0\0\x09", 4), 0);
     pair.far.Close();
     EXPECT_EQ(buffer.Receive(pair.near), kStatusSocketClosed);
 }
@@ -364,7 +372,7 @@ TEST(MessageBuffer, BodiesGrowAsTheirBytesArrive) {
     for (std::size_t i = 0; i < body.size(); ++i) {
         body[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
     }
-    out.PutBytes(body.data(), body.size());
+    EXPECT_EQ(out.PutBytes(body.data(), body.size()), 0);
     ChannelPair whole;
     std::thread sender([&] { EXPECT_EQ(out.Send(whole.near, true), kStatusSuccess); });
     CReceiveBuffer in;

@@ -67,7 +67,8 @@ TEST(WorkerThread, WakeupCallbackRunsWithTheHook) {
     CountingHook hook;
     platform::SetWaitHook(&hook);
     RequestResult result;
-    RunThreadWithMessagePump([] { std::this_thread::sleep_for(60ms); }, result, &wait);
+    EXPECT_EQ(RunThreadWithMessagePump([] { std::this_thread::sleep_for(60ms); }, result, &wait),
+              0);
     platform::SetWaitHook(nullptr);
     EXPECT_GT(wait.woken, 0);
     EXPECT_EQ(wait.woken, hook.pumped.load());
