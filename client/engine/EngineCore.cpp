@@ -415,10 +415,11 @@ int CEngineCore::MergeProjectTree(const std::string& projectPath, int index,
 void CEngineCore::MergeCheckedTree(const std::string& projectPath, int index,
                                    const CServerItemInfoArray& reply, RefreshMode mode, bool nested,
                                    std::vector<std::string>* mergedFiles) const {
+    // The reply's links were checked before the merge, so the walks below cannot fail.
     std::string ignored;
     if (MergesSubProjects(mode)) {
         std::vector<std::int32_t> subProjects;
-        CollectTreeProjectIndices(index, subProjects, reply, ignored);
+        static_cast<void>(CollectTreeProjectIndices(index, subProjects, reply, ignored));
         const std::set<std::string> serverNames = NameKeys(reply, subProjects);
         CProjectInfoArray cached;
         m_cache.GetSubProjects(projectPath, cached);
@@ -451,7 +452,7 @@ void CEngineCore::MergeCheckedTree(const std::string& projectPath, int index,
     }
     if (MergesFiles(mode, nested)) {
         std::vector<std::int32_t> files;
-        CollectTreeFileIndices(index, files, reply, ignored);
+        static_cast<void>(CollectTreeFileIndices(index, files, reply, ignored));
         const std::set<std::string> serverNames = NameKeys(reply, files);
         // Only the records the server no longer lists are copied out, not every record.
         CFileItemInfoArray cached;
@@ -539,9 +540,10 @@ void CEngineCore::MergeCheckedSubItems(const std::string& projectPath, int index
             }
         }
     }
+    // The reply's links were checked before the merge, so the walks below cannot fail.
     std::string ignored;
     std::vector<std::int32_t> subProjects;
-    CollectSubItemProjectIndices(index, subProjects, reply, ignored);
+    static_cast<void>(CollectSubItemProjectIndices(index, subProjects, reply, ignored));
     for (const std::int32_t sub : subProjects) {
         const std::string& name = reply[static_cast<std::size_t>(sub)].name;
         const std::string childPath = JoinProjectPath(projectPath, name);
@@ -553,7 +555,7 @@ void CEngineCore::MergeCheckedSubItems(const std::string& projectPath, int index
         MergeCheckedSubItems(childPath, sub, reply, carryCloaks, carryWorkingFolders, target);
     }
     std::vector<std::int32_t> files;
-    CollectSubItemFileIndices(index, files, reply, ignored);
+    static_cast<void>(CollectSubItemFileIndices(index, files, reply, ignored));
     for (const std::int32_t file : files) {
         const std::string& name = reply[static_cast<std::size_t>(file)].name;
         if (!IsValidCachedName(name) ||

@@ -81,7 +81,8 @@ std::string WithoutTrailingSlashes(std::string path) {
 
 platform::FileTime ToFileTime(const platform::COleDateTime& date) {
     platform::FileTime time = 0;
-    platform::OleDateTimeToFileTime(date, time);
+    // A date with no file time (null or out of range) gives 0, which means none.
+    static_cast<void>(platform::OleDateTimeToFileTime(date, time));
     return time;
 }
 
@@ -491,15 +492,18 @@ void CSccBindingWriter::Enter(const std::string& serverPath, const std::string& 
         m_project = project;
         m_open = true;
     }
-    m_file.SetEntry(fileName, ignored);
+    // The name was checked to be a project file's above, which is all SetEntry refuses.
+    static_cast<void>(m_file.SetEntry(fileName, ignored));
 }
 
 void CSccBindingWriter::Finish() {
     if (!m_open) {
         return;
     }
+    // A binding file that cannot be written is left as it was (see the header); the files
+    // the operation handled are in place either way.
     std::string ignored;
-    m_file.Write(ignored);
+    static_cast<void>(m_file.Write(ignored));
     m_open = false;
 }
 

@@ -99,7 +99,8 @@ std::string MapProjectPathToLocal(const std::string& projectPath, const std::str
 // The MD5 digest of a local file, read through the in-memory file store so that an image
 // with unwritten changes counts. 0 with "Completed"; else the file layer's code and text, or
 // 30010 "Failed to get checksum".
-int GetLocalChecksum(const std::string& localPath, Digest& digest, std::string& message);
+int GetLocalChecksum(const std::string& localPath, Digest& digest,
+                                   std::string& message);
 
 // Whether the local file can be read and its digest equals the given one.
 bool LocalFileMatchesDigest(const std::string& localPath, const Digest& digest);

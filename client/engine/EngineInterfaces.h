@@ -42,58 +42,67 @@ public:
     // raised the cancel flag while it ran, the result text in message. Outputs (and the
     // reply fields of in/out lists) change only on status 0.
     virtual int ListSubItems(const std::string& projectPath, bool recursive,
-                             CSubItemInfoArray& items, bool& cancelled, std::string& message) = 0;
-    virtual int GetProjectTree(const std::string& projectPath, int subProjectDepth, int fileDepth,
-                               CServerItemInfoArray& items, bool& cancelled,
-                               std::string& message) = 0;
-    virtual int GetFilesInfo(CServerFileInfoArray& items, int endOfLine, bool& cancelled,
-                             std::string& message, bool extended) = 0;
-    virtual int CreateProject(COperationResultItemArray& items, const std::string& comment,
-                              bool& cancelled, std::string& message) = 0;
-    virtual int Delete(CItemResultArray& items, bool destroyPermanently, bool& cancelled,
-                       std::string& message) = 0;
+                                           CSubItemInfoArray& items, bool& cancelled,
+                                           std::string& message) = 0;
+    virtual int GetProjectTree(const std::string& projectPath, int subProjectDepth,
+                                             int fileDepth, CServerItemInfoArray& items,
+                                             bool& cancelled, std::string& message) = 0;
+    virtual int GetFilesInfo(CServerFileInfoArray& items, int endOfLine,
+                                           bool& cancelled, std::string& message,
+                                           bool extended) = 0;
+    virtual int CreateProject(COperationResultItemArray& items,
+                                            const std::string& comment, bool& cancelled,
+                                            std::string& message) = 0;
+    virtual int Delete(CItemResultArray& items, bool destroyPermanently,
+                                     bool& cancelled, std::string& message) = 0;
     // 101: the checked-out files below the project, as a tree like the project tree's.
-    virtual int GetCheckedOutItems(const std::string& projectPath, bool includeSubProjects,
-                                   CServerItemInfoArray& items, bool& cancelled,
-                                   std::string& message) {
+    virtual int GetCheckedOutItems(const std::string& projectPath,
+                                                 bool includeSubProjects,
+                                                 CServerItemInfoArray& items, bool& cancelled,
+                                                 std::string& message) {
         (void)projectPath, (void)includeSubProjects, (void)items, (void)cancelled;
         return RequestNotAnswered("GetCheckedOutItems", message);
     }
     // 37: the server's web projects and their deployment folders.
     virtual int GetWebProjects(std::vector<std::string>& projects,
-                               std::vector<std::string>& folders, bool& cancelled,
-                               std::string& message) {
+                                             std::vector<std::string>& folders, bool& cancelled,
+                                             std::string& message) {
         (void)projects, (void)folders, (void)cancelled;
         return RequestNotAnswered("GetWebProjects", message);
     }
 
     // Requests of the gets and differences.
     // 70, 71: the files of a project as of a version or a date.
-    virtual int ListFilesAtVersion(const std::string& projectPath, int version, bool recursive,
-                                   CProjectVersionItemArray& items, int endOfLine, bool& cancelled,
-                                   std::string& message) {
+    virtual int ListFilesAtVersion(const std::string& projectPath, int version,
+                                                 bool recursive, CProjectVersionItemArray& items,
+                                                 int endOfLine, bool& cancelled,
+                                                 std::string& message) {
         (void)projectPath, (void)version, (void)recursive, (void)items, (void)endOfLine,
             (void)cancelled;
         return RequestNotAnswered("ListFilesAtVersion", message);
     }
-    virtual int ListFilesAtDate(const std::string& projectPath, const platform::COleDateTime& date,
-                                bool recursive, CProjectVersionItemArray& items, int endOfLine,
-                                bool& cancelled, std::string& message) {
+    virtual int ListFilesAtDate(const std::string& projectPath,
+                                              const platform::COleDateTime& date, bool recursive,
+                                              CProjectVersionItemArray& items, int endOfLine,
+                                              bool& cancelled, std::string& message) {
         (void)projectPath, (void)date, (void)recursive, (void)items, (void)endOfLine,
             (void)cancelled;
         return RequestNotAnswered("ListFilesAtDate", message);
     }
     // 61, 62: the bodies of files as of a project version or a date.
     virtual int GetFileVersion(const std::string& path, int version, bool recursive,
-                               CGetFileItemArray& items, int endOfLine, int fileTimeMode,
-                               bool& cancelled, std::string& message) {
+                                             CGetFileItemArray& items, int endOfLine,
+                                             int fileTimeMode, bool& cancelled,
+                                             std::string& message) {
         (void)path, (void)version, (void)recursive, (void)items, (void)endOfLine,
             (void)fileTimeMode, (void)cancelled;
         return RequestNotAnswered("GetFileVersion", message);
     }
-    virtual int GetFileByDate(const std::string& path, const platform::COleDateTime& date,
-                              bool recursive, CGetFileItemArray& items, int endOfLine,
-                              int fileTimeMode, bool& cancelled, std::string& message) {
+    virtual int GetFileByDate(const std::string& path,
+                                            const platform::COleDateTime& date, bool recursive,
+                                            CGetFileItemArray& items, int endOfLine,
+                                            int fileTimeMode, bool& cancelled,
+                                            std::string& message) {
         (void)path, (void)date, (void)recursive, (void)items, (void)endOfLine, (void)fileTimeMode,
             (void)cancelled;
         return RequestNotAnswered("GetFileByDate", message);
@@ -107,119 +116,126 @@ public:
         return kStatusGeneralError;
     }
     // 38: the files' bodies into their local paths (also the gets' request).
-    virtual int GetFileWithProgress(CGetFileItemArray& items, int endOfLine, int fileTimeMode,
-                                    bool& cancelled, std::string& message) {
+    virtual int GetFileWithProgress(CGetFileItemArray& items, int endOfLine,
+                                                  int fileTimeMode, bool& cancelled,
+                                                  std::string& message) {
         (void)items, (void)endOfLine, (void)fileTimeMode, (void)cancelled;
         return RequestNotAnswered("GetFileWithProgress", message);
     }
     // 68.
     virtual int GetFilesStatus(CServerFileStatusArray& items, bool& cancelled,
-                               std::string& message) {
+                                             std::string& message) {
         (void)items, (void)cancelled;
         return RequestNotAnswered("GetFilesStatus", message);
     }
     // 72 with its bodies and second step.
-    virtual int CheckOutFiles(std::vector<CCheckOutFileItem>& items, const std::string& comment,
-                              int endOfLine, int fileTimeMode, bool& cancelled,
-                              std::string& message) {
+    virtual int CheckOutFiles(std::vector<CCheckOutFileItem>& items,
+                                            const std::string& comment, int endOfLine,
+                                            int fileTimeMode, bool& cancelled,
+                                            std::string& message) {
         (void)items, (void)comment, (void)endOfLine, (void)fileTimeMode, (void)cancelled;
         return RequestNotAnswered("CheckOutFiles", message);
     }
     // 43; requestDone tells whether the request reached the server.
     virtual int UndoCheckOut(std::vector<CUndoCheckOutItem>& items, bool& requestDone,
-                             bool& cancelled, std::string& message) {
+                                           bool& cancelled, std::string& message) {
         (void)items, (void)requestDone, (void)cancelled;
         return RequestNotAnswered("UndoCheckOut", message);
     }
     // 80, the bodies, 81.
     virtual int CheckInFiles(std::vector<CCheckInFileItem>& items, int endOfLine,
-                             bool keepCheckedOut, const std::string& comment, bool& requestDone,
-                             bool& cancelled, std::string& message) {
+                                           bool keepCheckedOut, const std::string& comment,
+                                           bool& requestDone, bool& cancelled,
+                                           std::string& message) {
         (void)items, (void)endOfLine, (void)keepCheckedOut, (void)comment, (void)requestDone,
             (void)cancelled;
         return RequestNotAnswered("CheckInFiles", message);
     }
     // 66.
     virtual int CheckItemsExist(CItemExistsEntryArray& items, bool& cancelled,
-                                std::string& message) {
+                                              std::string& message) {
         (void)items, (void)cancelled;
         return RequestNotAnswered("CheckItemsExist", message);
     }
     // 32.
-    virtual int Purge(CItemResultArray& items, bool& cancelled, std::string& message) {
+    virtual int Purge(CItemResultArray& items, bool& cancelled,
+                                    std::string& message) {
         (void)items, (void)cancelled;
         return RequestNotAnswered("Purge", message);
     }
     // 7.
-    virtual int Recover(CRecoverItemArray& items, bool& cancelled, std::string& message) {
+    virtual int Recover(CRecoverItemArray& items, bool& cancelled,
+                                      std::string& message) {
         (void)items, (void)cancelled;
         return RequestNotAnswered("Recover", message);
     }
     // The bodies, then 40.
     virtual int AddFiles(std::vector<CAddFileItem>& items, const std::string& comment,
-                         int endOfLine, bool& requestDone, bool& cancelled, std::string& message) {
+                                       int endOfLine, bool& requestDone, bool& cancelled,
+                                       std::string& message) {
         (void)items, (void)comment, (void)endOfLine, (void)requestDone, (void)cancelled;
         return RequestNotAnswered("AddFiles", message);
     }
     // 6.
-    virtual int Rename(const std::string& itemPath, const std::string& newName, bool& cancelled,
-                       std::string& message) {
+    virtual int Rename(const std::string& itemPath, const std::string& newName,
+                                     bool& cancelled, std::string& message) {
         (void)itemPath, (void)newName, (void)cancelled;
         return RequestNotAnswered("Rename", message);
     }
     // 8.
     virtual int Share(const std::string& itemPath, const std::string& targetProject,
-                      bool branchAfterShare, const std::string& comment, bool& cancelled,
-                      std::string& message) {
+                                    bool branchAfterShare, const std::string& comment,
+                                    bool& cancelled, std::string& message) {
         (void)itemPath, (void)targetProject, (void)branchAfterShare, (void)comment, (void)cancelled;
         return RequestNotAnswered("Share", message);
     }
     // 9.
-    virtual int ShareProject(const std::string& sourceProject, const std::string& targetProject,
-                             bool flag1, bool flag2, const std::string& comment, bool& cancelled,
-                             std::string& message) {
+    virtual int ShareProject(const std::string& sourceProject,
+                                           const std::string& targetProject, bool flag1, bool flag2,
+                                           const std::string& comment, bool& cancelled,
+                                           std::string& message) {
         (void)sourceProject, (void)targetProject, (void)flag1, (void)flag2, (void)comment,
             (void)cancelled;
         return RequestNotAnswered("ShareProject", message);
     }
     // 16.
-    virtual int Pin(const std::string& itemPath, int version, platform::COleDateTime& date,
-                    bool& cancelled, std::string& message) {
+    virtual int Pin(const std::string& itemPath, int version,
+                                  platform::COleDateTime& date, bool& cancelled,
+                                  std::string& message) {
         (void)itemPath, (void)version, (void)date, (void)cancelled;
         return RequestNotAnswered("Pin", message);
     }
     // 17.
-    virtual int Unpin(const std::string& itemPath, platform::COleDateTime& date, int& value,
-                      bool& cancelled, std::string& message) {
+    virtual int Unpin(const std::string& itemPath, platform::COleDateTime& date,
+                                    int& value, bool& cancelled, std::string& message) {
         (void)itemPath, (void)date, (void)value, (void)cancelled;
         return RequestNotAnswered("Unpin", message);
     }
     // 18.
     virtual int Branch(const std::string& itemPath, const std::string& comment,
-                       platform::COleDateTime& date, int& value, bool& cancelled,
-                       std::string& message) {
+                                     platform::COleDateTime& date, int& value, bool& cancelled,
+                                     std::string& message) {
         (void)itemPath, (void)comment, (void)date, (void)value, (void)cancelled;
         return RequestNotAnswered("Branch", message);
     }
     // 19.
-    virtual int Move(const std::string& itemPath, const std::string& newParent, bool& cancelled,
-                     std::string& message) {
+    virtual int Move(const std::string& itemPath, const std::string& newParent,
+                                   bool& cancelled, std::string& message) {
         (void)itemPath, (void)newParent, (void)cancelled;
         return RequestNotAnswered("Move", message);
     }
     // 33.
     virtual int Label(const std::string& itemPath, const std::string& label,
-                      const std::string& comment, platform::COleDateTime& date, bool& cancelled,
-                      std::string& message) {
+                                    const std::string& comment, platform::COleDateTime& date,
+                                    bool& cancelled, std::string& message) {
         (void)itemPath, (void)label, (void)comment, (void)date, (void)cancelled;
         return RequestNotAnswered("Label", message);
     }
     // 99: a project shared as it was at a version or a date.
-    virtual int ShareProjectByVersion(const std::string& sourceProject,
-                                      const std::string& targetProject, bool byVersion, int version,
-                                      const platform::COleDateTime& date, bool branchAfterShare,
-                                      bool recursive, const std::string& comment, bool& cancelled,
-                                      std::string& message) {
+    virtual int ShareProjectByVersion(
+        const std::string& sourceProject, const std::string& targetProject, bool byVersion,
+        int version, const platform::COleDateTime& date, bool branchAfterShare, bool recursive,
+        const std::string& comment, bool& cancelled, std::string& message) {
         (void)sourceProject, (void)targetProject, (void)byVersion, (void)version, (void)date,
             (void)branchAfterShare, (void)recursive, (void)comment, (void)cancelled;
         return RequestNotAnswered("ShareProjectByVersion", message);
@@ -227,22 +243,25 @@ public:
     // (end of the changing requests)
 
     // 23: a file's properties (its type text tells a binary file).
-    virtual int GetFileProperties(const std::string& filePath, CFileProperties& properties,
-                                  bool& cancelled, std::string& message) {
+    virtual int GetFileProperties(const std::string& filePath,
+                                                CFileProperties& properties, bool& cancelled,
+                                                std::string& message) {
         (void)filePath, (void)properties, (void)cancelled;
         return RequestNotAnswered("GetFileProperties", message);
     }
 
     // Requests only the plug-in session sends.
     // 60: the version of the file that carries the label.
-    virtual int GetFileVersionByLabel(const std::string& filePath, const std::string& label,
-                                      int& version, bool& cancelled, std::string& message) {
+    virtual int GetFileVersionByLabel(const std::string& filePath,
+                                                    const std::string& label, int& version,
+                                                    bool& cancelled, std::string& message) {
         (void)filePath, (void)label, (void)version, (void)cancelled;
         return RequestNotAnswered("GetFileVersionByLabel", message);
     }
     // 112: the date of the label, in local time and valid.
     virtual int GetLabelDate(const std::string& projectPath, const std::string& label,
-                             platform::COleDateTime& date, bool& cancelled, std::string& message) {
+                                           platform::COleDateTime& date, bool& cancelled,
+                                           std::string& message) {
         (void)projectPath, (void)label, (void)date, (void)cancelled;
         return RequestNotAnswered("GetLabelDate", message);
     }
@@ -254,81 +273,96 @@ public:
     explicit CSessionRequests(CQSTClientSession& session) : m_session(session) {}
 
     bool HasServerExtension() const override;
-    int ListSubItems(const std::string& projectPath, bool recursive, CSubItemInfoArray& items,
-                     bool& cancelled, std::string& message) override;
-    int GetProjectTree(const std::string& projectPath, int subProjectDepth, int fileDepth,
-                       CServerItemInfoArray& items, bool& cancelled, std::string& message) override;
+    int ListSubItems(const std::string& projectPath, bool recursive,
+                                   CSubItemInfoArray& items, bool& cancelled,
+                                   std::string& message) override;
+    int GetProjectTree(const std::string& projectPath, int subProjectDepth,
+                                     int fileDepth, CServerItemInfoArray& items, bool& cancelled,
+                                     std::string& message) override;
     int GetFilesInfo(CServerFileInfoArray& items, int endOfLine, bool& cancelled,
-                     std::string& message, bool extended) override;
-    int CreateProject(COperationResultItemArray& items, const std::string& comment, bool& cancelled,
-                      std::string& message) override;
+                                   std::string& message, bool extended) override;
+    int CreateProject(COperationResultItemArray& items, const std::string& comment,
+                                    bool& cancelled, std::string& message) override;
     int Delete(CItemResultArray& items, bool destroyPermanently, bool& cancelled,
-               std::string& message) override;
+                             std::string& message) override;
     int GetCheckedOutItems(const std::string& projectPath, bool includeSubProjects,
-                           CServerItemInfoArray& items, bool& cancelled,
-                           std::string& message) override;
-    int GetWebProjects(std::vector<std::string>& projects, std::vector<std::string>& folders,
-                       bool& cancelled, std::string& message) override;
+                                         CServerItemInfoArray& items, bool& cancelled,
+                                         std::string& message) override;
+    int GetWebProjects(std::vector<std::string>& projects,
+                                     std::vector<std::string>& folders, bool& cancelled,
+                                     std::string& message) override;
 
     // Requests of the gets and differences.
-    int ListFilesAtVersion(const std::string& projectPath, int version, bool recursive,
-                           CProjectVersionItemArray& items, int endOfLine, bool& cancelled,
-                           std::string& message) override;
-    int ListFilesAtDate(const std::string& projectPath, const platform::COleDateTime& date,
-                        bool recursive, CProjectVersionItemArray& items, int endOfLine,
-                        bool& cancelled, std::string& message) override;
+    int ListFilesAtVersion(const std::string& projectPath, int version,
+                                         bool recursive, CProjectVersionItemArray& items,
+                                         int endOfLine, bool& cancelled,
+                                         std::string& message) override;
+    int ListFilesAtDate(const std::string& projectPath,
+                                      const platform::COleDateTime& date, bool recursive,
+                                      CProjectVersionItemArray& items, int endOfLine,
+                                      bool& cancelled, std::string& message) override;
     int GetFileVersion(const std::string& path, int version, bool recursive,
-                       CGetFileItemArray& items, int endOfLine, int fileTimeMode, bool& cancelled,
-                       std::string& message) override;
-    int GetFileByDate(const std::string& path, const platform::COleDateTime& date, bool recursive,
-                      CGetFileItemArray& items, int endOfLine, int fileTimeMode, bool& cancelled,
-                      std::string& message) override;
+                                     CGetFileItemArray& items, int endOfLine, int fileTimeMode,
+                                     bool& cancelled, std::string& message) override;
+    int GetFileByDate(const std::string& path, const platform::COleDateTime& date,
+                                    bool recursive, CGetFileItemArray& items, int endOfLine,
+                                    int fileTimeMode, bool& cancelled,
+                                    std::string& message) override;
     // (end of the gets' requests)
 
     // Requests of the operations that change the server.
     int GetFileWithProgress(CGetFileItemArray& items, int endOfLine, int fileTimeMode,
-                            bool& cancelled, std::string& message) override;
+                                          bool& cancelled, std::string& message) override;
     int GetFilesStatus(CServerFileStatusArray& items, bool& cancelled,
-                       std::string& message) override;
-    int CheckOutFiles(std::vector<CCheckOutFileItem>& items, const std::string& comment,
-                      int endOfLine, int fileTimeMode, bool& cancelled,
-                      std::string& message) override;
-    int UndoCheckOut(std::vector<CUndoCheckOutItem>& items, bool& requestDone, bool& cancelled,
-                     std::string& message) override;
-    int CheckInFiles(std::vector<CCheckInFileItem>& items, int endOfLine, bool keepCheckedOut,
-                     const std::string& comment, bool& requestDone, bool& cancelled,
-                     std::string& message) override;
+                                     std::string& message) override;
+    int CheckOutFiles(std::vector<CCheckOutFileItem>& items,
+                                    const std::string& comment, int endOfLine, int fileTimeMode,
+                                    bool& cancelled, std::string& message) override;
+    int UndoCheckOut(std::vector<CUndoCheckOutItem>& items, bool& requestDone,
+                                   bool& cancelled, std::string& message) override;
+    int CheckInFiles(std::vector<CCheckInFileItem>& items, int endOfLine,
+                                   bool keepCheckedOut, const std::string& comment,
+                                   bool& requestDone, bool& cancelled,
+                                   std::string& message) override;
     int CheckItemsExist(CItemExistsEntryArray& items, bool& cancelled,
-                        std::string& message) override;
-    int Purge(CItemResultArray& items, bool& cancelled, std::string& message) override;
-    int Recover(CRecoverItemArray& items, bool& cancelled, std::string& message) override;
-    int AddFiles(std::vector<CAddFileItem>& items, const std::string& comment, int endOfLine,
-                 bool& requestDone, bool& cancelled, std::string& message) override;
-    int Rename(const std::string& itemPath, const std::string& newName, bool& cancelled,
-               std::string& message) override;
-    int Share(const std::string& itemPath, const std::string& targetProject, bool branchAfterShare,
-              const std::string& comment, bool& cancelled, std::string& message) override;
-    int ShareProject(const std::string& sourceProject, const std::string& targetProject, bool flag1,
-                     bool flag2, const std::string& comment, bool& cancelled,
-                     std::string& message) override;
-    int Pin(const std::string& itemPath, int version, platform::COleDateTime& date, bool& cancelled,
-            std::string& message) override;
+                                      std::string& message) override;
+    int Purge(CItemResultArray& items, bool& cancelled,
+                            std::string& message) override;
+    int Recover(CRecoverItemArray& items, bool& cancelled,
+                              std::string& message) override;
+    int AddFiles(std::vector<CAddFileItem>& items, const std::string& comment,
+                               int endOfLine, bool& requestDone, bool& cancelled,
+                               std::string& message) override;
+    int Rename(const std::string& itemPath, const std::string& newName,
+                             bool& cancelled, std::string& message) override;
+    int Share(const std::string& itemPath, const std::string& targetProject,
+                            bool branchAfterShare, const std::string& comment, bool& cancelled,
+                            std::string& message) override;
+    int ShareProject(const std::string& sourceProject,
+                                   const std::string& targetProject, bool flag1, bool flag2,
+                                   const std::string& comment, bool& cancelled,
+                                   std::string& message) override;
+    int Pin(const std::string& itemPath, int version, platform::COleDateTime& date,
+                          bool& cancelled, std::string& message) override;
     int Unpin(const std::string& itemPath, platform::COleDateTime& date, int& value,
-              bool& cancelled, std::string& message) override;
+                            bool& cancelled, std::string& message) override;
     int Branch(const std::string& itemPath, const std::string& comment,
-               platform::COleDateTime& date, int& value, bool& cancelled,
-               std::string& message) override;
-    int Move(const std::string& itemPath, const std::string& newParent, bool& cancelled,
-             std::string& message) override;
-    int Label(const std::string& itemPath, const std::string& label, const std::string& comment,
-              platform::COleDateTime& date, bool& cancelled, std::string& message) override;
-    int ShareProjectByVersion(const std::string& sourceProject, const std::string& targetProject,
-                              bool byVersion, int version, const platform::COleDateTime& date,
-                              bool branchAfterShare, bool recursive, const std::string& comment,
-                              bool& cancelled, std::string& message) override;
+                             platform::COleDateTime& date, int& value, bool& cancelled,
+                             std::string& message) override;
+    int Move(const std::string& itemPath, const std::string& newParent,
+                           bool& cancelled, std::string& message) override;
+    int Label(const std::string& itemPath, const std::string& label,
+                            const std::string& comment, platform::COleDateTime& date,
+                            bool& cancelled, std::string& message) override;
+    int ShareProjectByVersion(const std::string& sourceProject,
+                                            const std::string& targetProject, bool byVersion,
+                                            int version, const platform::COleDateTime& date,
+                                            bool branchAfterShare, bool recursive,
+                                            const std::string& comment, bool& cancelled,
+                                            std::string& message) override;
     // (end of the changing requests)
-    int GetFileProperties(const std::string& filePath, CFileProperties& properties, bool& cancelled,
-                          std::string& message) override;
+    int GetFileProperties(const std::string& filePath, CFileProperties& properties,
+                                        bool& cancelled, std::string& message) override;
 
 protected:
     CQSTClientSession& Session() const { return m_session; }

@@ -60,7 +60,9 @@ void CEngineTempFolder::Recreate(const std::string& base) {
         m_path = name.data();
         m_held = open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_held >= 0) {
-            platform::MarkInUse(m_held);
+            // Just made under a unique name: no other process holds it, and where the file
+            // system has no locks, the process id in the name still marks it.
+            static_cast<void>(platform::MarkInUse(m_held));
         }
     }
 }
@@ -69,7 +71,9 @@ void CEngineTempFolder::Remove() {
     if (m_path.empty()) {
         return;
     }
-    DeleteFolderRecursive(m_path);
+    // The folder is private to this process; whatever cannot be removed now, the next run
+    // removes as the leftover of a process that no longer runs.
+    static_cast<void>(DeleteFolderRecursive(m_path));
     rmdir(m_path.c_str());
     m_path.clear();
     if (m_held >= 0) {

@@ -24,7 +24,7 @@ public:
     CEntryFrame& operator=(const CEntryFrame&) = delete;
 
     // Shows the result line (the message, information on status 0, failure otherwise) and
-    // returns the status.
+    // returns the status it was given, for a caller's return statement.
     int Finish(int status, const std::string& message) const;
     // The end of a single request the user may have cancelled while it ran: 30016
     // "Canceled" when the cancel was raised, then Finish.

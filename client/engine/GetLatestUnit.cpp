@@ -276,7 +276,8 @@ void CGetLatestRun::SaveKeptCopies() {
     std::string cacheMessage;
     m_core.LockAndReloadCache(cacheMessage);
     UpdateCachedFileItems(m_cacheRecords, m_core.Cache());
-    m_core.SaveAndCloseCache(cacheMessage);
+    // A failed write is shown as a failure line; the files themselves are in place.
+    static_cast<void>(m_core.SaveAndCloseCache(cacheMessage));
 }
 
 // The bodies (38) in batches over 15 to 90; a failed batch ends the fetch.

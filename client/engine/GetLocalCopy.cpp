@@ -30,7 +30,8 @@ CWritableCopyQuestion::CWritableCopyQuestion(const CEngineCore& core, const CGet
 
 CWritableCopyQuestion::Outcome CWritableCopyQuestion::Canceled(std::string& message) const {
     m_core.FinishProgress();
-    CEngineCore::Canceled(message);
+    // Sets the message; the outcome below is what the caller reads.
+    static_cast<void>(CEngineCore::Canceled(message));
     return Outcome::cancel;
 }
 

@@ -57,9 +57,10 @@ public:
     // a merged copy's new state is appended to cacheRecords. On cancel the progress is
     // finished and message becomes "Canceled".
     Outcome Resolve(const std::string& localPath, const std::string& serverPath,
-                    bool checkedOutByMe, const CServerFileStatusArray& states,
-                    COperationResultItem& record, CFileResultRecordArray& cacheRecords,
-                    bool& cancelled, std::string& message);
+                                  bool checkedOutByMe, const CServerFileStatusArray& states,
+                                  COperationResultItem& record,
+                                  CFileResultRecordArray& cacheRecords, bool& cancelled,
+                                  std::string& message);
 
 private:
     void Merge(const std::string& localPath, const std::string& serverPath,
@@ -112,7 +113,7 @@ void KeepEqualCopy(const std::string& serverPath, const std::string& localPath,
 void TakeGetResult(const CGetFileItem& item, COperationResultItem& record);
 
 // Ends a get at a failed step: summary + message as a failure line, then the progress
-// finished. Returns status.
+// finished. Returns the status it was given, for a caller's return statement.
 int EndFailedGet(const CEngineCore& core, int status, const std::string& summary,
                  const std::string& message);
 

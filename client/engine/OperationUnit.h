@@ -60,7 +60,8 @@ public:
     // Every record of the run still reading as done carries the status and the run's
     // message instead, so no result claims a change whose request never went out.
     void MarkUnsent(int status) const;
-    // Ends the run: the progress finished, then summary + message as a failure line.
+    // Ends the run: the progress finished, then summary + message as a failure line. Both
+    // return the status they were given, for a caller's return statement.
     int End(int status, const std::string& summary) const;
     // Ends the run before its request went out: MarkUnsent, then End.
     int Abort(int status, const std::string& summary) const;

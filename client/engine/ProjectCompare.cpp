@@ -215,9 +215,10 @@ int CProjectCompare::CompareFolderPair(CCompareItem left, CCompareItem right,
     StorePair(left, right, CompareStatus::CompareSame);
     CCompareItemArray leftChildren;
     CCompareItemArray rightChildren;
+    // Both folders were read into their trees, so their nodes are there.
     std::string message;
-    m_firstTree.GetSubItems(left.fullPath, leftChildren, message);
-    m_secondTree.GetSubItems(right.fullPath, rightChildren, message);
+    static_cast<void>(m_firstTree.GetSubItems(left.fullPath, leftChildren, message));
+    static_cast<void>(m_secondTree.GetSubItems(right.fullPath, rightChildren, message));
     MergeChildren(left, right, leftChildren, rightChildren);
     return 0;
 }

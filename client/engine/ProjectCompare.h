@@ -62,7 +62,8 @@ public:
     // contents right after it). count receives the differences listed. 1 with "Result Does
     // not exists" when nothing was compared.
     int GetResults(const COptions& options, CCompareResultItemArray& first,
-                   CCompareResultItemArray& second, int& count, std::string& message) const;
+                                 CCompareResultItemArray& second, int& count,
+                                 std::string& message) const;
 
 private:
     struct CComparePairNode {
@@ -115,16 +116,17 @@ public:
     // and "MSSCCPRJ.SCC" in any case. A folder that cannot be listed gives no entries.
     // Always 0.
     static int ScanLocalFolder(const std::string& folder, CCompareItemArray& items,
-                               std::vector<std::string>& subFolders, std::string& message);
+                                             std::vector<std::string>& subFolders,
+                                             std::string& message);
 
 protected:
     // Loads one location into its (empty) tree: the location's own record as the root, then
     // the children of every node. 0, or a failure with its text in message.
     virtual int LoadLocation(const CCompareLocation& location, DirectoryStruct& tree,
-                             std::string& message) = 0;
+                                           std::string& message) = 0;
     // A local folder's whole tree, whatever the recursive option says.
     static int LoadLocalFolder(const std::string& folder, DirectoryStruct& tree,
-                               std::string& message);
+                                             std::string& message);
 
 private:
     // The walk: a pair of folders, their merged children, and one name on both sides.

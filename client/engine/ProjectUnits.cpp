@@ -80,12 +80,14 @@ int CCreateRun::Run() {
         } else {
             // Only 0 and 2 confirm a project; whatever else the server says, it was not made.
             m_core.ReportStatus({}, record.message, kLineFailure);
-            m_core.SaveAndCloseCache(cacheMessage);
+            // The refusal is the failure to report; a failed write shows its own line.
+            static_cast<void>(m_core.SaveAndCloseCache(cacheMessage));
             message = record.message;
             return kStatusCreateProjectFailed;
         }
         if (const int cached = CacheProject(record.itemName); cached != kStatusSuccess) {
-            m_core.SaveAndCloseCache(cacheMessage);
+            // As above: the first failure is the result, a failed write shows its own line.
+            static_cast<void>(m_core.SaveAndCloseCache(cacheMessage));
             return cached;
         }
     }

@@ -26,13 +26,14 @@ public:
 
 protected:
     int LoadLocation(const CCompareLocation& location, DirectoryStruct& tree,
-                     std::string& message) override;
+                                   std::string& message) override;
 
 private:
     // 1 "Project does not exsit!" for a project the cache lacks; the refresh's status.
-    int LoadProject(const std::string& project, DirectoryStruct& tree, std::string& message);
+    int LoadProject(const std::string& project, DirectoryStruct& tree,
+                                  std::string& message);
     int LoadServerSubtree(const std::string& project, DirectoryStruct& tree,
-                          std::string& message) const;
+                                        std::string& message) const;
 
     CQSTOperationEngine& m_engine;
     int m_endOfLine;

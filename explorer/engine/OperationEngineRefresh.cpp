@@ -17,7 +17,7 @@ int CQSTOperationEngine::RunRefreshEntry(const std::string& text, const std::str
     if (readWebProjects && status == kStatusSuccess && !cancelled) {
         // Its failure has a line of its own; the refresh itself succeeded.
         std::string webMessage;
-        ReadWebProjects(webMessage);
+        static_cast<void>(ReadWebProjects(webMessage));
     }
     return frame.Finish(status, message);
 }
@@ -70,8 +70,9 @@ int CQSTOperationEngine::GetSubItemsInfoForCompare(const std::string& projectPat
     }
     // The refresh has shown its result line already.
     if (!cancelled) {
+        // Its failure has a line of its own, beside the refresh's result.
         std::string webMessage;
-        ReadWebProjects(webMessage);
+        static_cast<void>(ReadWebProjects(webMessage));
     }
     return status;
 }

@@ -34,7 +34,8 @@ inline std::vector<std::string> SccEntriesIn(const std::string& folder) {
     CSccFile file;
     file.SetPath(path);
     std::string message;
-    file.Read(message);
+    // A missing project file lists no entries, which is what the callers check.
+    static_cast<void>(file.Read(message));
     for (const CSccEntry& entry : file.GetEntries()) {
         entries.push_back(entry.section + "|" + entry.auxPath + "|" + entry.projectName);
     }
