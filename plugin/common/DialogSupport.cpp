@@ -149,9 +149,9 @@ bool SetProjectWorkingFolder(CProjectTreeCache& cache, const std::string& projec
         return false;
     }
     cache.SetWorkingFolder(projectPath, folder);
-    cache.RewriteWorkingFolders(message);
+    const bool written = cache.RewriteWorkingFolders(message) != 0;
     cache.CloseCacheFile();
-    return true;
+    return written;
 }
 
 int CProjectTreeHelper::CountLocalFiles(const std::string& folder, bool recursive) {

@@ -63,9 +63,10 @@ bool CollectFolderFiles(const std::string& folder, std::vector<std::string>& fil
 
 // Gives the project the local folder as working folder, unless the project already has
 // one (its own or an ancestor's): true then, nothing changed. False when the cache file
-// cannot be locked or its header read.
+// cannot be locked, its header read or its working folders written; the folder then holds
+// in memory only, for this run.
 bool SetProjectWorkingFolder(CProjectTreeCache& cache, const std::string& projectPath,
-                             const std::string& folder);
+                                           const std::string& folder);
 
 // The folder a folder browser starts at: blanks around it dropped and trailing "/" removed,
 // except from the root "/" itself.

@@ -89,8 +89,8 @@ MessageBoxResult ScriptedMessageBox(CAnswerFile& answers, CEventRecord& record,
 void ReadScriptedConnectAnswer(const std::vector<std::string>& answer, ConnectForm& form);
 std::string RecordedConnectAnswer(const std::vector<std::string>& answer);
 template <typename Rules>
-bool RunScriptedConnect(CAnswerFile& answers, CEventRecord& record, const char* caption,
-                        Rules& rules) {
+bool RunScriptedConnect(CAnswerFile& answers, CEventRecord& record,
+                                      const char* caption, Rules& rules) {
     record.Write("dialog", caption);
     for (;;) {
         const std::vector<std::string> answer = answers.Next();

@@ -209,7 +209,7 @@ public:
 
     // The project tree without the recursive walk: RefreshProjectTree with recursive off.
     int RunRefreshProjectTree(const std::string& projectPath, std::string& message,
-                              bool twoLevels) {
+                                            bool twoLevels) {
         return Run(&CQSTPluginEngine::RefreshProjectTree, projectPath, message, twoLevels, false);
     }
 

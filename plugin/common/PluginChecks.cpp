@@ -56,7 +56,9 @@ bool IsUsableTempFolder(const std::string& folder) {
 std::string ReadInstallPath(const char* valueName) {
     CRegistryKey registry;
     std::string value;
-    registry.ReadString(RegistryHive::localMachine, kInstallPathKey, valueName, value, "");
+    // No install path stored gives the empty text, which callers take as none.
+    static_cast<void>(
+        registry.ReadString(RegistryHive::localMachine, kInstallPathKey, valueName, value, ""));
     return value;
 }
 
@@ -97,9 +99,8 @@ bool EnsurePluginFallbackTempFolder(const std::string& folder) {
 
 bool ValidateTempFolderAnyLength(std::string& folder, IMessageBoxPrompt* prompt) {
     folder.clear();
-    CClientSettings settings;
-    std::string ignored;
-    settings.LoadFromRegistry(ignored);  // a damaged store reads as the defaults
+    // A damaged store reads as the defaults.
+    const CClientSettings settings = CClientSettings::Loaded();
     const std::string configured = settings.GetTempDirectory();
     if (!configured.empty() && IsUsableTempFolder(configured)) {
         folder = configured;

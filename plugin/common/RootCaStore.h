@@ -73,14 +73,15 @@ class CRootCAStore {
 public:
     // The identifier in the file's first bytes: fewer than 36 bytes is an unknown
     // certificate file, and the identifier must pass the name check above.
-    static bool ReadCertificateId(const std::string& certificatePath, std::string& identifier,
-                                  std::string& error);
+    static bool ReadCertificateId(const std::string& certificatePath,
+                                                std::string& identifier, std::string& error);
 
     // Puts the identifier and CR LF in front of the file's contents. The file is rewritten
     // beside itself and renamed over, so a failure leaves it as it was. The identifier must
     // be 36 bytes that pass the name check.
-    static bool PrependCertificateId(const std::string& path, const std::string& identifier,
-                                     std::string& error);
+    static bool PrependCertificateId(const std::string& path,
+                                                   const std::string& identifier,
+                                                   std::string& error);
 };
 
 }  // namespace qst

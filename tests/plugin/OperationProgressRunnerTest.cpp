@@ -271,7 +271,7 @@ TEST(OperationProgressRunner, TheTempFolderIsNotChangedWhileAnOperationRuns) {
     runner.afterShown = [&] { runner.SetTempFolderGuarded(base); };
     std::string seen;
     bool cancelled = false;
-    runner.Run(&CTestRunner::Report, std::string("x"), seen, cancelled);
+    EXPECT_EQ(runner.Run(&CTestRunner::Report, std::string("x"), seen, cancelled), 7);
     EXPECT_TRUE(runner.GetTempFolder().empty());
     runner.SetTempFolderGuarded(base);
     EXPECT_FALSE(runner.GetTempFolder().empty());

@@ -114,7 +114,7 @@ protected:
     static void Configure(const std::string& tempFolder) {
         CClientSettings settings;
         std::string message;
-        settings.LoadFromRegistry(message);  // a first load finds no values yet
+        settings = CClientSettings::Loaded();  // a first load finds no values yet
         settings.SetTempDirectory(tempFolder);
         ASSERT_TRUE(settings.SaveToRegistry(message)) << message;
     }
@@ -122,7 +122,7 @@ protected:
     static std::string Configured() {
         CClientSettings settings;
         std::string message;
-        settings.LoadFromRegistry(message);
+        settings = CClientSettings::Loaded();
         return settings.GetTempDirectory();
     }
 

@@ -40,7 +40,7 @@ void SaveSettings(const std::string& compareTool, int ignoreEol = 0, int ignoreC
                   int showIdentical = 0) {
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     settings.SetCompareTool(compareTool);
     settings.SetIgnoreEOL(ignoreEol);
     settings.SetIgnoreCase(ignoreCase);
