@@ -47,10 +47,7 @@ bool PathExists(const std::string& path, bool& isFile) {
 
 // The user's stored settings; a setting that cannot be read keeps its default.
 CClientSettings StoredSettings() {
-    CClientSettings settings;
-    std::string ignored;
-    settings.LoadFromRegistry(ignored);
-    return settings;
+    return CClientSettings::Loaded();
 }
 
 bool IsFile(const std::string& path) {
@@ -319,7 +316,8 @@ bool GetHistoryDateRange(const std::string& filter, const platform::COleDateTime
     if (now.GetMonth() == 2 && day == 29) {
         day = 28;
     }
-    from.SetDateTime(now.GetYear() - 1, now.GetMonth(), day, 0, 0, 0);
+    // A year back from a valid date (29 February taken as the 28th) is always a date.
+    static_cast<void>(from.SetDateTime(now.GetYear() - 1, now.GetMonth(), day, 0, 0, 0));
     to = now;
     if (filter.empty()) {
         return true;

@@ -40,13 +40,13 @@ int CheckFileNames(CCmdLineParams& params, const std::vector<std::string>& names
 // with each name, and, when localPaths is given, as local paths in the working folder. 0
 // after printing why a name is refused, else 1.
 int FilePaths(CCmdLineParams& params, std::vector<std::string>& serverPaths,
-              std::vector<std::string>* localPaths = nullptr);
+                            std::vector<std::string>* localPaths = nullptr);
 // The -file value as local paths (the working folder as the user gave it, trailing blanks
 // and "/" removed, "/" and the name) and server paths (the project, trailing blanks and
 // "/" removed, "/" and the name). Every piece is checked as a file name, an empty one
 // too; 0 after printing the first failure, else 1.
 int SplitFileList(CCmdLineParams& params, std::vector<std::string>& localPaths,
-                  std::vector<std::string>& serverPaths);
+                                std::vector<std::string>& serverPaths);
 // A project path without its trailing "/" ("$/" stays). JoinServerPath (ProjectPaths.h)
 // joins one with a name.
 std::string ProjectWithoutSlash(const std::string& project);
@@ -60,7 +60,7 @@ bool ParseCmdDateTime(const std::string& text, platform::COleDateTime& date);
 // February for 29 February) to now; a filter without "|" sets the start, one with "|" the
 // start before and the end after it. false when a part is not a date.
 bool GetHistoryDateRange(const std::string& filter, const platform::COleDateTime& now,
-                         platform::COleDateTime& from, platform::COleDateTime& to);
+                                       platform::COleDateTime& from, platform::COleDateTime& to);
 // The date as every listing prints it; "-1" in each field when the date is not valid.
 std::string FormatListingDate(const platform::COleDateTime& date);
 

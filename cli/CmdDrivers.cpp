@@ -191,9 +191,7 @@ int CCmdDrivers::ConnectAndLogin(CCmdLineParams& params) {
     }
 
     // A damaged store reads as the defaults, which serve as well here.
-    CClientSettings settings;
-    std::string ignored;
-    settings.LoadFromRegistry(ignored);
+    const CClientSettings settings = CClientSettings::Loaded();
 
     if (v.tempFolder.empty()) {
         v.tempFolder = settings.GetTempDirectory();

@@ -87,7 +87,7 @@ private:
     // status after the message was printed (unless verbose). serverValue is the
     // handshake's, which tells a server from a cache server.
     int Connect(CCmdLineParams& params, int proxyCode, int& encryptionMode,
-                ServerValue& serverValue);
+                              ServerValue& serverValue);
 
     CQSTCmdEngine m_engine;
 };

@@ -174,8 +174,8 @@ void CCmdDrivers::CmdRename(CCmdLineParams& params) {
         const std::size_t slash = project.rfind('/');
         const std::string oldName = project.substr(slash + 1);
         if (oldName.empty()) {
-            // "$/" has no name to change.
-            ValidateNewProjectName(oldName, message);
+            // "$/" has no name to change: the refusal of its empty name is the message.
+            static_cast<void>(ValidateNewProjectName(oldName, message));
             RefuseName(params, message);
             return;
         }

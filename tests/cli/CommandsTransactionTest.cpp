@@ -46,15 +46,15 @@ class CompareToolSetting {
 public:
     explicit CompareToolSetting(const std::string& tool) {
         std::string message;
-        m_settings.LoadFromRegistry(message);
+        m_settings = CClientSettings::Loaded();
         m_previous = m_settings.GetCompareTool();
         m_settings.SetCompareTool(tool);
-        m_settings.SaveToRegistry(message);
+        EXPECT_EQ(m_settings.SaveToRegistry(message), 1) << message;
     }
     ~CompareToolSetting() {
         std::string message;
         m_settings.SetCompareTool(m_previous);
-        m_settings.SaveToRegistry(message);
+        EXPECT_EQ(m_settings.SaveToRegistry(message), 1) << message;
     }
 
 private:
@@ -411,7 +411,7 @@ TEST(CommandsTransaction, MergeToolAndItsArguments) {
 
 TEST(CommandsTransaction, HistoryRangeDefaults) {
     platform::COleDateTime now;
-    now.SetDateTime(2028, 2, 29, 15, 30, 0);
+    ASSERT_TRUE(now.SetDateTime(2028, 2, 29, 15, 30, 0));
     platform::COleDateTime from;
     platform::COleDateTime to;
     ASSERT_TRUE(GetHistoryDateRange("", now, from, to));

@@ -69,7 +69,7 @@ TEST(CmdDrivers, TheConnectTakesTheFirstTempFolderThereIs) {
     for (const Case& c : cases) {
         CClientSettings settings;
         std::string message;
-        settings.LoadFromRegistry(message);
+        settings = CClientSettings::Loaded();
         settings.SetTempDirectory(c.setting);
         ASSERT_EQ(settings.SaveToRegistry(message), 1) << message;
 
