@@ -122,10 +122,7 @@ CDialogAddFolder::CDialogAddFolder(wxWindow* parent, const std::string& folder,
     : CAddCommentDialog(parent, {}), m_texts(AddFolderTextsFor(folder, project, plainCaption)) {
     SetTitle(WxText(m_texts.caption));
     m_recursiveBox = LayOut(m_texts.label, 1189, 1190, 1268, 148, "&Recursive", 1043);
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    m_recursiveBox->SetValue(settings.GetRecursive() != 0);
+    m_recursiveBox->SetValue(CClientSettings::Loaded().GetRecursive() != 0);
 }
 
 void CDialogAddFolder::ReadValues() {
@@ -579,10 +576,7 @@ CDialogShareNewName::CDialogShareNewName(wxWindow* parent)
     top->Add(grid, 1, wxEXPAND | wxALL, 10);
     AddOkCancelHelp(this, top, 136);
     SetSizerAndFit(top);
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    m_recursiveBox->SetValue(settings.GetRecursive() != 0);
+    m_recursiveBox->SetValue(CClientSettings::Loaded().GetRecursive() != 0);
     Bind(
         wxEVT_BUTTON,
         [this](wxCommandEvent&) {
@@ -836,7 +830,8 @@ CServerProjectTree::CServerProjectTree(wxWindow* parent, wxWindowID id,
     : wxTreeCtrl(parent, id, wxDefaultPosition, parent->FromDIP(wxSize(300, 280)),
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE),
       m_items(std::make_unique<CWxProjectTreeItems>(*this, [&cache] { return &cache; })) {
-    InitProjectTreeImageList(*this);
+    // Without its pictures the control still lists everything by name.
+    static_cast<void>(InitProjectTreeImageList(*this));
 }
 
 CServerProjectTree::~CServerProjectTree() {
@@ -1100,7 +1095,8 @@ void CDialogShare::Build() {
     m_list = new CSortListCtrl(this, 1028);
     m_list->SetMinSize(FromDIP(wxSize(220, 240)));
     m_list->InsertColumn(0, "Name", kSortTypeText, wxLIST_FORMAT_LEFT, FromDIP(150));
-    InitFileListImageList(*m_list);
+    // Without its pictures the control still lists everything by name.
+    static_cast<void>(InitFileListImageList(*m_list));
     right->Add(m_list, 1, wxEXPAND);
     right->Add(new wxStaticText(this, 1276, "List files of &type"), 0, wxTOP | wxBOTTOM, 4);
     m_types = new wxChoice(this, 1174);

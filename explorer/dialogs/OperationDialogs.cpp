@@ -237,7 +237,12 @@ bool COperationOptionsDialog::OnOk() {
     }
     controls.shiftOnly = m_shiftOnly != nullptr && m_shiftOnly->GetValue();
     std::string refusal;
-    if (!m_rules->OnOk(controls, refusal)) {
+    const bool accepted = m_rules->OnOk(controls, refusal);
+    if (!m_rules->SettingsFailure().empty()) {
+        CHelpMessageBox::Show(this, m_rules->SettingsFailure(), MessageBoxIcon::error,
+                              MessageBoxButtons::ok);
+    }
+    if (!accepted) {
         CHelpMessageBox::Show(this, refusal, MessageBoxIcon::warning, MessageBoxButtons::ok);
         return false;
     }
@@ -302,7 +307,10 @@ CDialogDeployWebProject::CDialogDeployWebProject(wxWindow* parent,
         wxEVT_BUTTON,
         [this](wxCommandEvent&) {
             m_makeWritable = m_writable->GetValue() ? 1 : 0;
-            SaveDeployShiftOnly(m_shiftOnly->GetValue());
+            // The choice holds for this run either way; the user learns it will not last.
+            if (std::string message; SaveDeployShiftOnly(m_shiftOnly->GetValue(), message) == 0) {
+                CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
+            }
             EndModal(wxID_OK);
         },
         wxID_OK);
@@ -366,6 +374,10 @@ CDialogViewEditChoice::CDialogViewEditChoice(wxWindow* parent)
             m_result =
                 OnViewEditOk(m_view->GetValue(), m_useApp->GetValue(), EditText(*m_application),
                              EditText(*m_arguments), m_shiftOnly->GetValue());
+            if (!m_result.settingsFailure.empty()) {
+                CHelpMessageBox::Show(this, m_result.settingsFailure, MessageBoxIcon::error,
+                                      MessageBoxButtons::ok);
+            }
             EndModal(wxID_OK);
         },
         wxID_OK);

@@ -584,16 +584,16 @@ bool CPropertySheetQSTOption::OnOk() {
 
 bool ShowOptionsSheet(wxWindow* parent, const std::string& privateTempFolder,
                       const std::string& sessionTempFolder) {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
+    CClientSettings settings = CClientSettings::Loaded();
     CPropertySheetQSTOption sheet(parent, LoadOptionsSheet(settings, IsDefaultSccProvider()),
                                   privateTempFolder, sessionTempFolder);
     if (sheet.ShowModal() != wxID_OK) {
         return false;
     }
-    StoreOptionsSheet(sheet.Values(), settings);
-    settings.SaveToRegistry(message);
+    if (std::string message; SaveOptionsSheet(sheet.Values(), settings, message) == 0) {
+        CHelpMessageBox::Show(parent, message, MessageBoxIcon::error, MessageBoxButtons::ok);
+        return false;
+    }
     return true;
 }
 

@@ -136,8 +136,9 @@ private:
 };
 
 // Runs the sheet over parent for the settings now; saves them when the user confirms.
-// True when saved.
+// True when saved; false when cancelled, or when the save failed, which the user is told
+// with its reason.
 bool ShowOptionsSheet(wxWindow* parent, const std::string& privateTempFolder,
-                      const std::string& sessionTempFolder);
+                                    const std::string& sessionTempFolder);
 
 }  // namespace qst

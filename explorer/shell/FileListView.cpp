@@ -110,7 +110,8 @@ CFileListCtrl::CFileListCtrl(wxWindow* parent, wxWindowID id, IViewsHost& host,
       m_host(host),
       m_window(window),
       m_view(std::make_unique<CViewAdapter>(*this, host)) {
-    InitFileListImageList(*this);
+    // Without its pictures the control still lists everything by name.
+    static_cast<void>(InitFileListImageList(*this));
     SetDropTarget(new CDropTarget(*this));
     Bind(wxEVT_LIST_COL_CLICK, &CFileListCtrl::OnColumnClick, this);
     Bind(wxEVT_LIST_ITEM_ACTIVATED, &CFileListCtrl::OnActivated, this);
@@ -400,8 +401,7 @@ CListFormView::CListFormView(wxWindow* parent, IViewsHost& host, IViewsWindow& w
     // The columns at their saved widths, or widths that fit the list when none were saved;
     // the sort order comes with the login.
     CExplorerState state;
-    std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     m_list->InsertColumns(FileListColumnSpec(state));
     if (HasDefaultColumnWidths(state)) {
         m_list->FitDefaultWidths();

@@ -45,6 +45,18 @@ std::string ProgramFolder() {
     return folder;
 }
 
+// What the frame remembers could not be written: the user learns why, as the choice will
+// not outlast this run.
+void ShowSaveFailure(wxWindow* owner, const std::string& message) {
+    CHelpMessageBox::Show(owner, message, MessageBoxIcon::error, MessageBoxButtons::ok);
+}
+
+// The explorer state's failure text for a layout the frame's profile could not store.
+std::string LayoutSaveFailure(const std::string& error) {
+    return error.empty() ? std::string(kStateSaveFailedText)
+                         : std::string(kStateSaveFailedText) + ": " + error;
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame() {
@@ -55,8 +67,7 @@ CMainFrame::CMainFrame() {
     CExplorerState state;
     const wxRect screen = wxDisplay(0u).GetClientArea();
     state.SetScreenSize(screen.GetWidth(), screen.GetHeight());
-    std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     m_placement = PlacementFromState(state);
 
     // Created at the saved place unless it opens maximised.
@@ -107,11 +118,14 @@ void CMainFrame::ChooseStyle() {
         settings.SetUseRibbon(m_style.useRibbon ? 1 : 0);
         settings.SetStyle(static_cast<std::uint32_t>(m_style.styleIndex));
         std::string message;
-        settings.SaveToRegistry(message);
+        const bool settingsSaved = settings.SaveToRegistry(message) != 0;
         // Written at once, so a second start before the first closes asks no more.
         std::string error;
-        m_profile.SaveCommandBarLayout(m_style.useRibbon ? kRibbonBarsSection : kClassicBarsSection,
-                                       "", error);
+        const bool layoutSaved = m_profile.SaveCommandBarLayout(
+            m_style.useRibbon ? kRibbonBarsSection : kClassicBarsSection, "", error);
+        if (!settingsSaved || !layoutSaved) {
+            ShowSaveFailure(nullptr, settingsSaved ? LayoutSaveFailure(error) : message);
+        }
     } else {
         m_style = saved;
     }
@@ -352,8 +366,9 @@ void CMainFrame::OnStyle(int command) {
         m_style.styleIndex = outcome.newStyleIndex;
     }
     settings.SetStyle(outcome.savedStyle);
-    std::string message;
-    settings.SaveToRegistry(message);
+    if (std::string message; settings.SaveToRegistry(message) == 0) {
+        ShowSaveFailure(this, message);
+    }
 }
 
 void CMainFrame::OnStyleColour(int command) {
@@ -361,8 +376,9 @@ void CMainFrame::OnStyleColour(int command) {
         CClientSettings settings = CClientSettings::Loaded();
         settings.SetStyle(
             StyleSettingValue(static_cast<int>(settings.GetStyle() & 0xFFFF), command));
-        std::string message;
-        settings.SaveToRegistry(message);
+        if (std::string message; settings.SaveToRegistry(message) == 0) {
+            ShowSaveFailure(this, message);
+        }
     }
     m_style.colourCommand = command;
 }
@@ -386,7 +402,7 @@ void CMainFrame::ShowPane(const char* name) {
 
 // ---- Close -----------------------------------------------------------------------------
 
-void CMainFrame::SaveLayouts() {
+std::string CMainFrame::SaveLayouts() {
     std::string error;
     std::string bars;
     if (m_ribbon != nullptr) {
@@ -394,19 +410,24 @@ void CMainFrame::SaveLayouts() {
     } else if (m_toolbar != nullptr) {
         bars = ClassicBarsLayout(m_toolbar->IsShown());
     }
-    m_profile.SaveCommandBarLayout(m_ribbonAtCreation ? kRibbonBarsSection : kClassicBarsSection,
-                                   bars, error);
+    // Both are tried; the first failure is the one to tell.
+    const bool barsSaved = m_profile.SaveCommandBarLayout(
+        m_ribbonAtCreation ? kRibbonBarsSection : kClassicBarsSection, bars, error);
     // Panes held back by a frame never shown are kept as they were.
     for (const std::string& name : m_floatingHeldBack) {
         m_panes->GetPane(WxText(name)).Show();
     }
-    m_profile.SavePaneLayout(m_panes->SavePerspective().utf8_string(), error);
+    std::string paneError;
+    const bool panesSaved =
+        m_profile.SavePaneLayout(m_panes->SavePerspective().utf8_string(), paneError);
+    return !barsSaved    ? LayoutSaveFailure(error)
+           : !panesSaved ? LayoutSaveFailure(paneError)
+                         : std::string();
 }
 
-void CMainFrame::SaveWindowState() {
+std::string CMainFrame::SaveWindowState() {
     CExplorerState state;
-    std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     if (CFileListCtrl* list = GetFileListCtrl()) {
         std::vector<int> widths;
         for (int column = 0; column < list->GetColumnCount(); ++column) {
@@ -421,11 +442,13 @@ void CMainFrame::SaveWindowState() {
                                                    : FrameSizeType::restored;
     const wxRect rect = GetRect();
     RecordPlacementOnClose(state, sizeType, rect.x, rect.y, rect.width, rect.height);
-    state.Save(message);
+    std::string message;
+    return state.Save(message) == 0 ? message : std::string();
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
-    SaveLayouts();
+    // A close that is put off saves again when it comes back, and tells of a failure then.
+    std::string failure = SaveLayouts();
     // A history or search result window's running operation is cancelled; the close comes
     // again once it has returned.
     const bool historyClosed = CloseHistoryWindows();
@@ -443,7 +466,12 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
         event.Veto();
         return;
     }
-    SaveWindowState();
+    if (const std::string stateFailure = SaveWindowState(); failure.empty()) {
+        failure = stateFailure;
+    }
+    if (!failure.empty()) {
+        ShowSaveFailure(this, failure);
+    }
     if (m_controller) {
         m_controller->SyncCacheFile();
     }

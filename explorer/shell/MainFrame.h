@@ -175,8 +175,9 @@ private:
     void ShowCustomizeSheet(std::size_t firstPage);
     void ShowStandardToolbar(bool shown);
     int ChooseFromMenu(wxMenu& menu, wxWindow& over, const wxPoint& at);
-    void SaveLayouts();
-    void SaveWindowState();
+    // Each gives the failure text for the user, or an empty text when all was saved.
+    std::string SaveLayouts();
+    std::string SaveWindowState();
 
     FrameStyle m_style;
     bool m_ribbonAtCreation = false;

@@ -117,8 +117,10 @@ void CMainFrame::InstallOperationCommands() {
         }
     });
     AddHandler(cmd::kOptions, [this] {
-        ShowOptionsSheet(this, m_controller->PrivateTempFolder(), m_controller->TempFolder());
-        // The settings as they are now, whether the sheet saved them or not.
+        // A save that failed was told by the sheet; the settings as they are now apply, whether
+        // the sheet saved them or not.
+        static_cast<void>(
+            ShowOptionsSheet(this, m_controller->PrivateTempFolder(), m_controller->TempFolder()));
         const CClientSettings settings = CClientSettings::Loaded();
         if (m_outputView != nullptr) {
             m_outputView->GetRichEditCtrl()->SetLineLimit(

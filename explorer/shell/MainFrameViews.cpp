@@ -124,8 +124,7 @@ void CMainFrame::FillViewsAfterLogin() {
     m_treeView->GetTreeCtrl()->ResetToRoot();
     ShowViewsOfLogin(m_controller->ViewHost(), m_controller->Cache());
     CExplorerState state;
-    std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     if (const std::optional<SortOrder> order = SavedSortOrder(state)) {
         GetFileListCtrl()->SortItems(order->column, order->ascending);
     }

@@ -334,7 +334,8 @@ void CDialogShowProjectDiff::ToggleOption(Option option) {
 }
 
 void CDialogShowProjectDiff::Refilter() {
-    m_compare.CollectDifferences(m_results[0], m_results[1]);
+    // Nothing compared leaves the lists empty, which is what the window then shows.
+    static_cast<void>(m_compare.CollectDifferences(m_results[0], m_results[1]));
     m_differing.clear();
     FillList(0);
     FillList(1);
@@ -504,7 +505,8 @@ bool CDialogShowProjectDiff::Refresh() {
         CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
         m_lists[0]->DeleteAllItems();
         m_lists[1]->DeleteAllItems();
-        m_compare.CollectDifferences(m_results[0], m_results[1]);
+        // The failure was shown above; what was compared before (or nothing) is listed.
+        static_cast<void>(m_compare.CollectDifferences(m_results[0], m_results[1]));
         CollectSelection();
         ApplyFlags();
         return false;

@@ -54,7 +54,8 @@ public:
     // Get, Check Out, Check In or Undo Check Out of the selected files (the server side's),
     // or of a single selected folder's project as a whole, through the command's option
     // dialog when the settings say so, then compared again; the engine's status (-1 when
-    // nothing ran).
+    // nothing ran). This and the commands below show their outcome in the window and the
+    // output, so a toolbar press drops the status they return.
     int RunServerCommand(EverydayCommand command);
     // Add Files of the rows only in the folder: the files through the Add File comment
     // dialog, or a single folder through Add Folder, into the project where they are

@@ -61,7 +61,8 @@ CProjectTreeCtrl::CProjectTreeCtrl(wxWindow* parent, wxWindowID id, IViewsHost& 
       m_window(window),
       m_items(std::make_unique<CWxProjectTreeItems>(
           *this, [&host]() -> const CProjectTreeCache* { return &host.Cache(); })) {
-    InitProjectTreeImageList(*this);
+    // Without its pictures the control still lists everything by name.
+    static_cast<void>(InitProjectTreeImageList(*this));
     SetDropTarget(new CDropTarget(*this));
     Bind(wxEVT_TREE_ITEM_EXPANDED, &CProjectTreeCtrl::OnExpanded, this);
     Bind(wxEVT_TREE_SEL_CHANGED, &CProjectTreeCtrl::OnSelectionChanged, this);

@@ -55,7 +55,8 @@ CSearchResultWindow::CSearchResultWindow(wxWindow& owner, ISearchWindowHost& hos
       m_rows(rows) {
     // Nothing is selected until the user selects.
     m_remembered.clear();
-    InitFileListImageList(*m_list);
+    // Without its pictures the control still lists everything by name.
+    static_cast<void>(InitFileListImageList(*m_list));
     m_view = AddButton("&View");
     m_get = AddButton(kind == SearchResultKind::status ? "&Get latest version" : "&Get");
 }
@@ -241,7 +242,9 @@ void CDialogStatusSearchResult::OnShowHistory() {
     // The main window's Show History path: its output lines, and a new File History window
     // each time, beside the main window.
     CHistoryCommandUi history(m_owner, m_host);
-    Locked([&] { return ShowSearchRowHistory(m_host, history, paths.front()) ? 0 : 1; });
+    // The history window or the reason it could not open is what the user sees.
+    static_cast<void>(
+        Locked([&] { return ShowSearchRowHistory(m_host, history, paths.front()) ? 0 : 1; }));
 }
 
 // ---- Wildcard search result window -------------------------------------------------------------

@@ -40,24 +40,43 @@ std::string RegistryFileText() {
 class DialogRulesTest : public testing::Test {
 protected:
     void SetUp() override { std::filesystem::remove_all(platform::AppDataFolder() + "/Orvanta"); }
+    void TearDown() override {
+        std::filesystem::remove_all(platform::AppDataFolder() + "/Orvanta");
+    }
+
+    // A file where the settings folder would be made: every save fails, for root as well.
+    static void BlockSettingsFolder() {
+        std::filesystem::remove_all(platform::AppDataFolder() + "/Orvanta");
+        std::filesystem::create_directories(platform::AppDataFolder());
+        std::ofstream(platform::AppDataFolder() + "/Orvanta") << "in the way";
+    }
+    // The failure text of a save that found a file in its way, with the system's reason.
+    static testing::AssertionResult SaysWhyNotSaved(const char* failureText,
+                                                    const std::string& text) {
+        if (text.rfind(std::string(failureText) + ": ", 0) == 0 &&
+            text.find("Not a directory") != std::string::npos) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "not a save failure with its reason: " << text;
+    }
 
     static void SaveSettings(const std::function<void(CClientSettings&)>& change) {
         CClientSettings settings;
         std::string message;
-        settings.LoadFromRegistry(message);
+        settings = CClientSettings::Loaded();
         change(settings);
         ASSERT_EQ(settings.SaveToRegistry(message), 1) << message;
     }
     static CClientSettings Settings() {
         CClientSettings settings;
         std::string message;
-        settings.LoadFromRegistry(message);
+        settings = CClientSettings::Loaded();
         return settings;
     }
     static void SaveHistory(const std::vector<std::pair<std::string, std::string>>& servers) {
         CExplorerState state;
         std::string message;
-        state.Load(message);
+        state.LoadKeepingDefaults();
         for (const auto& [server, port] : servers) {
             state.AddRecentServer(server, port);
         }
@@ -98,7 +117,9 @@ TEST_F(DialogRulesTest, ConnectListsTheHistoryNewestSelectedAndPortsFollowTheSer
               CConnectServerRules::ConnectStep::connect);
     EXPECT_EQ(address.host, "beta");
     EXPECT_EQ(address.port, 9001);
-    rules.RememberServer();
+    std::string message;
+    ASSERT_EQ(rules.RememberServer(message), 1) << message;
+    EXPECT_EQ(rules.SettingsFailure(), "");
     CConnectServerRules again;
     again.Load();
     EXPECT_EQ(again.Servers()[again.InitialSelection()], "beta");
@@ -272,7 +293,7 @@ TEST_F(LoginRulesTest, TheRememberedLoginAndTheDatabaseList) {
         SCOPED_TRACE(c.name);
         CExplorerState state;
         std::string message;
-        state.Load(message);
+        state.LoadKeepingDefaults();
         state.m_lastUserName = "alice";
         state.m_rememberPassword = c.remember ? 1 : 0;
         state.m_lastPassword = "pw-1";
@@ -380,16 +401,41 @@ TEST_F(LoginRulesTest, FailuresAndTheLoginRememberedWithoutAClearPassword) {
     EXPECT_EQ(CLoginRules::OnLoginFailed(16001, false, "other").kind, Kind::messageBox);
 
     CLoginRules rules(Target("Unencrypted"));
-    rules.RememberLogin("alice", "Secret-Pw-42", "Main", true);
+    std::string message;
+    ASSERT_EQ(rules.RememberLogin("alice", "Secret-Pw-42", "Main", true, message), 1) << message;
     EXPECT_EQ(RegistryFileText().find("Secret-Pw-42"), std::string::npos);
     rules.Load();
     EXPECT_EQ(rules.InitialPassword(), "Secret-Pw-42");
-    rules.RememberLogin("alice", "Secret-Pw-42", "archive", false);
+    ASSERT_EQ(rules.RememberLogin("alice", "Secret-Pw-42", "archive", false, message), 1)
+        << message;
     CLoginRules next(Target("Unencrypted"));
     next.Load();
     EXPECT_EQ(next.InitialUser(), "alice");
     EXPECT_EQ(next.InitialPassword(), "");
     EXPECT_EQ(next.Databases()[next.InitialDatabase()], "archive");
+}
+
+// A login or a proxy that cannot be saved is used all the same, and the user is told why it
+// was not kept: a password remembered before might still be stored.
+TEST_F(LoginRulesTest, ALoginOrProxyThatCannotBeSavedSaysWhy) {
+    BlockSettingsFolder();
+    std::string message;
+    CLoginRules rules(Target("Unencrypted"));
+    EXPECT_EQ(rules.RememberLogin("alice", "Secret-Pw-42", "Main", false, message), 0);
+    EXPECT_TRUE(SaysWhyNotSaved(kStateSaveFailedText, message));
+
+    CConnectServerRules connect;
+    connect.Load();
+    ServerAddress address;
+    ASSERT_EQ(connect.PrepareConnect("server", "8877", address),
+              CConnectServerRules::ConnectStep::connect);
+    EXPECT_TRUE(SaysWhyNotSaved(kSettingsSaveFailedText, connect.SettingsFailure()));
+    EXPECT_EQ(address.host, "server");
+    EXPECT_EQ(connect.RememberServer(message), 0);
+    EXPECT_TRUE(SaysWhyNotSaved(kStateSaveFailedText, message));
+    EXPECT_EQ(connect.PrepareConnect("", "8877", address),
+              CConnectServerRules::ConnectStep::nothing);
+    EXPECT_EQ(connect.SettingsFailure(), "");
 }
 
 // ---- Change Password --------------------------------------------------------------------
@@ -754,6 +800,40 @@ TEST_F(OptionRulesTest, TheShowDialogFlagsAreSavedWhenEachDialogSavesThem) {
     }
 }
 
+// A settings folder that cannot be made (a file stands in its way, which stops root as well):
+// every choice that is saved says why it was not, and the run goes on with it.
+TEST_F(OptionRulesTest, AChoiceThatCannotBeSavedSaysWhy) {
+    BlockSettingsFolder();
+
+    OptionDialogInput input;
+    input.itemPath = "$/Web/Site";
+    COperationOptionsRules undo(OptionDialogKind::undoCheckOut, input, m_cache);
+    undo.Open();
+    OptionDialogControls controls;
+    controls.shiftOnly = true;
+    controls.localCopyIndex = 2;
+    std::string refusal;
+    EXPECT_TRUE(undo.OnOk(controls, refusal));
+    EXPECT_TRUE(SaysWhyNotSaved(kSettingsSaveFailedText, undo.SettingsFailure()));
+    EXPECT_EQ(undo.Result().localCopyAction, 2);
+    COperationOptionsRules checkIn(OptionDialogKind::checkIn, input, m_cache);
+    checkIn.Open();
+    controls.pathText = "/ok";
+    EXPECT_TRUE(checkIn.OnOk(controls, refusal));
+    EXPECT_EQ(checkIn.SettingsFailure(), "");
+
+    std::string message;
+    EXPECT_EQ(SaveDeployShiftOnly(true, message), 0);
+    EXPECT_TRUE(SaysWhyNotSaved(kSettingsSaveFailedText, message));
+    const ViewEditResult viewEdit = OnViewEditOk(true, false, "", "-x", true);
+    EXPECT_TRUE(SaysWhyNotSaved(kSettingsSaveFailedText, viewEdit.settingsFailure));
+    EXPECT_EQ(viewEdit.arguments, "-x");
+
+    std::filesystem::remove(platform::AppDataFolder() + "/Orvanta");
+    EXPECT_EQ(Settings().GetTreeCommandDialogFlags().undoCheckOut, 1);
+    EXPECT_EQ(Settings().GetTreeCommandDialogFlags().deploy, 1);
+}
+
 // ---- New Folder, Deploy, View/Edit ----------------------------------------------------------
 
 TEST_F(DialogRulesTest, TheSmallChoiceDialogs) {
@@ -762,7 +842,8 @@ TEST_F(DialogRulesTest, TheSmallChoiceDialogs) {
 
     EXPECT_EQ(DeployCaption("$/Web"), "Deploy Web Project $/Web");
     EXPECT_FALSE(DeployShiftOnlyAtOpen());
-    SaveDeployShiftOnly(true);
+    std::string message;
+    ASSERT_EQ(SaveDeployShiftOnly(true, message), 1) << message;
     EXPECT_TRUE(DeployShiftOnlyAtOpen());
     EXPECT_EQ(Settings().GetTreeCommandDialogFlags().getLatest, 1);
 
@@ -775,6 +856,7 @@ TEST_F(DialogRulesTest, TheSmallChoiceDialogs) {
     ViewEditResult result = OnViewEditOk(true, false, "/usr/bin/typed", "-x", true);
     EXPECT_EQ(result.application, "");
     EXPECT_EQ(result.viewChosen, 1);
+    EXPECT_EQ(result.settingsFailure, "");
     EXPECT_EQ(Settings().GetListCommandDialogFlags().editAndView, 0);
     result = OnViewEditOk(false, true, "/usr/bin/vi", "", false);
     EXPECT_EQ(result.application, "/usr/bin/vi");

@@ -851,7 +851,7 @@ protected:
     static void UseTool(const std::string& program, const std::string& arguments) {
         CClientSettings settings;
         std::string text;
-        settings.LoadFromRegistry(text);
+        settings = CClientSettings::Loaded();
         settings.SetCompareTool(program);
         settings.SetMergeThreeFileArguments(arguments);
         ASSERT_EQ(settings.SaveToRegistry(text), 1) << text;

@@ -467,7 +467,7 @@ protected:
         setenv("QST_ARGV_RECORD", record.c_str(), 1);
         CClientSettings settings;
         std::string text;
-        settings.LoadFromRegistry(text);
+        settings = CClientSettings::Loaded();
         settings.SetDiffFileArguments("%FIRST_FILE% %SECOND_FILE% %FIRST_LABEL% %SECOND_LABEL%");
         ASSERT_EQ(settings.SaveToRegistry(text), 1) << text;
     }

@@ -147,7 +147,7 @@ TEST(ExplorerTools, TheToolFollowsTheSettingsOfTheMoment) {
 
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     settings.SetCompareTool("  /opt/merge tool/bin/merger\t");
     settings.SetDiffFileArguments("%FIRST_FILE% %SECOND_FILE%");
     settings.SetMergeThreeFileArguments("-o %RESULT_FILE%");

@@ -194,14 +194,14 @@ TEST_F(LoginRulesTest, ConnectPressedChecksThePortConnectsLockedAndShowsWhatFail
         dialog.value = c.value;
         CExplorerState state;
         std::string message;
-        state.Load(message);
+        state.LoadKeepingDefaults();
         const int before = state.GetRecentServerCount();
         CConnectServerRules rules;
         rules.Load();
         EXPECT_EQ(rules.Connect(c.server, c.port, dialog, dialog), c.end);
         EXPECT_EQ(dialog.log, c.log);
         // Only a server connected to joins the history, as its newest entry.
-        state.Load(message);
+        state.LoadKeepingDefaults();
         EXPECT_EQ(state.GetRecentServerCount(), before + (c.end == End::connected ? 1 : 0));
         if (c.end == End::connected) {
             EXPECT_EQ(state.GetRecentServer(state.GetRecentServerCount() - 1), rules.Server());
@@ -284,7 +284,7 @@ TEST_F(LoginRulesTest, OkPressedLogsInLockedOrShowsWhyAndEmptiesThePassword) {
         EXPECT_EQ(dialog.log, c.log);
         CExplorerState state;
         std::string message;
-        state.Load(message);
+        state.LoadKeepingDefaults();
         if (c.end == End::loggedIn) {
             const CLoginRules::Result& login = rules.LoggedIn();
             EXPECT_EQ(login.user, "admin");

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "explorer/dialogs/rules/OptionsSheet.h"
+#include "platform/Folders.h"
 #include "tests/support/TempDir.h"
 
 namespace qst {
@@ -125,6 +126,30 @@ TEST(OptionsSheet, OkWritesEveryPageBack) {
     EXPECT_EQ(settings.GetListCommandDialogFlags().checkOut, 1);
     EXPECT_EQ(settings.GetListCommandDialogFlags().getLatest, 0);
     EXPECT_EQ(settings.GetTreeCommandDialogFlags().undoCheckOut, 1);
+}
+
+// OK saves the pages' values; a settings folder that cannot be made (a file in its way,
+// which stops root too) fails the save with the system's reason, and nothing is kept.
+TEST(OptionsSheet, OkSavesTheValuesOrSaysWhyItCouldNot) {
+    const std::string folder = platform::AppDataFolder() + "/Orvanta";
+    fs::remove_all(folder);
+    OptionsSheetValues values = LoadOptionsSheet(CClientSettings::Loaded(), false);
+    values.view.lines = "1200";
+
+    CClientSettings settings = CClientSettings::Loaded();
+    std::string message;
+    ASSERT_EQ(SaveOptionsSheet(values, settings, message), 1) << message;
+    EXPECT_EQ(CClientSettings::Loaded().GetLinesInStatusWindow(), 1200u);
+
+    fs::remove_all(folder);
+    fs::create_directories(platform::AppDataFolder());
+    std::ofstream(folder) << "in the way";
+    values.view.lines = "900";
+    EXPECT_EQ(SaveOptionsSheet(values, settings, message), 0);
+    EXPECT_EQ(message.rfind(std::string(kSettingsSaveFailedText) + ": ", 0), 0u) << message;
+    EXPECT_NE(message.find("Not a directory"), std::string::npos) << message;
+    fs::remove(folder);
+    EXPECT_EQ(CClientSettings::Loaded().GetLinesInStatusWindow(), 500u);
 }
 
 TEST(OptionsSheet, TheNumberTestAndTheRangeChecks) {

@@ -112,11 +112,18 @@ public:
     Lines log;
     std::optional<OptionDialogInput> askedInput;
     std::optional<CClientSettings> saved;
+    // Set: the settings cannot be saved, for this reason.
+    std::string saveFailure;
 
     CClientSettings Settings() override { return settings; }
-    void SaveSettings(const CClientSettings& written) override {
+    int SaveSettings(const CClientSettings& written, std::string& message) override {
         log.push_back("save settings");
+        if (!saveFailure.empty()) {
+            message = saveFailure;
+            return 0;
+        }
         saved = written;
+        return 1;
     }
     std::string LoggedInUser() override { return "alice"; }
     const CProjectTreeCache& Cache() override { return cache; }
@@ -373,7 +380,9 @@ TEST(ProjectDiffFlows, TheServerCommandsOfFileRows) {
     // The dialog is told the files and that their paths are fixed.
     CRecordingDiffHost host;
     host.shift = true;
-    RunProjectDiffServerCommand(EverydayCommand::getLatest, selection, host, host);
+    // What it asked shows in the host.
+    static_cast<void>(
+        RunProjectDiffServerCommand(EverydayCommand::getLatest, selection, host, host));
     ASSERT_TRUE(host.askedInput);
     EXPECT_EQ(host.askedInput->itemPath, "$/a");
     EXPECT_EQ(host.askedInput->selectedNames, (Lines{"x.txt", "y.txt"}));
@@ -804,11 +813,25 @@ TEST(ReconcileFlow, TheAnswersAreRememberedAndEachStepMakesItsCall) {
     // Undo instead of Check In, and nothing for the rest.
     CRecordingDiffHost undo;
     undo.settings.SetUndoCheckOutChangedFile(1);
-    RunReconcile({kAnswerIgnore, kAnswerIgnore, kAnswerUndo, kAnswerIgnore}, project, folder, true,
-                 undo, undo, cancel);
+    EXPECT_TRUE(RunReconcile({kAnswerIgnore, kAnswerIgnore, kAnswerUndo, kAnswerIgnore}, project,
+                             folder, true, undo, undo, cancel)
+                    .ran);
     EXPECT_EQ(undo.log, (Lines{"save settings",
                                "run undo $/P/mine.txt -> /w/P/mine.txt copy=1 changed=1 "
                                "readonly=1 eol=1"}));
+
+    // Answers that cannot be saved hold for this run, and the user is told why they will
+    // not outlast it.
+    CRecordingDiffHost unsaved;
+    unsaved.settings.SetUndoCheckOutChangedFile(1);
+    unsaved.saveFailure = "Error occured while saving option data: Permission denied";
+    EXPECT_TRUE(RunReconcile({kAnswerIgnore, kAnswerIgnore, kAnswerUndo, kAnswerIgnore}, project,
+                             folder, true, unsaved, unsaved, cancel)
+                    .ran);
+    EXPECT_EQ(unsaved.log, (Lines{"save settings",
+                                  "error Error occured while saving option data: Permission denied",
+                                  "run undo $/P/mine.txt -> /w/P/mine.txt copy=1 changed=1 "
+                                  "readonly=1 eol=1"}));
 
     // Every answer Ignore: remembered, and nothing runs.
     CRecordingDiffHost ignored;
@@ -833,8 +856,9 @@ TEST(ReconcileFlow, ACancelledAddFolderEndsTheRunAndDeletingAsksFirst) {
     CRecordingDiffHost host;
     host.cancelAddFolder = true;
     bool cancel = false;
-    RunReconcile({kAnswerGet, kAnswerAdd, kAnswerIgnore, kAnswerIgnore}, project, folder, true,
-                 host, host, cancel);
+    // What ran shows in the host's log.
+    static_cast<void>(RunReconcile({kAnswerGet, kAnswerAdd, kAnswerIgnore, kAnswerIgnore}, project,
+                                   folder, true, host, host, cancel));
     EXPECT_TRUE(cancel);
     ASSERT_EQ(host.log.size(), 3u) << Joined(host.log);
     EXPECT_EQ(host.log[2].rfind("add folder /w/P/Tree", 0), 0u) << host.log[2];

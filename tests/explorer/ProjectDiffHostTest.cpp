@@ -115,7 +115,7 @@ protected:
         ListCommandDialogFlags flags;
         flags.getLatest = flags.checkOut = flags.undoCheckOut = flags.editAndView = 0;
         settings.SetListCommandDialogFlags(flags);
-        settings.SaveToRegistry(message);
+        EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
         // As a login does: the engine's private folder made in the temporary folder.
         controller.ApplySettings();
         controller.StoreWorkingFolder("$/P", work.Path());
@@ -134,7 +134,7 @@ protected:
         std::string message;
         const int status = host.Compare(*compare, message);
         EXPECT_EQ(status, 0) << message;
-        compare->CollectDifferences(project, folder);
+        EXPECT_EQ(compare->CollectDifferences(project, folder), 0);
         return status;
     }
 

@@ -188,7 +188,8 @@ TEST(ReconcileSteps, FiveStepsInOrderTheResultReflectsThem) {
     // Cancelled during Check In: nothing after it runs.
     order.clear();
     statuses = {{"cancelAfterCheckIn", 0}};
-    RunReconcileSteps(work, steps);
+    // The steps that ran show in order.
+    static_cast<void>(RunReconcileSteps(work, steps));
     EXPECT_EQ(order, std::vector<std::string>{"checkIn"});
 }
 

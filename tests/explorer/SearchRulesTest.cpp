@@ -410,8 +410,10 @@ TEST(SearchOperations, OneProjectFollowsItsDialogOrItsWorkingFolder) {
         CRecordingHost host;
         host.settings = DialogsNever();
         host.folders["$/W"] = "/w";
-        RunSearchOperation(EverydayCommand::getLatest, {"$/W/x.txt"}, host);
-        RunSearchOperation(EverydayCommand::getLatest, {"$/W/x.txt", "$/w/y.txt"}, host);
+        // What it ran shows in the host's calls.
+        static_cast<void>(RunSearchOperation(EverydayCommand::getLatest, {"$/W/x.txt"}, host));
+        static_cast<void>(
+            RunSearchOperation(EverydayCommand::getLatest, {"$/W/x.txt", "$/w/y.txt"}, host));
         ASSERT_EQ(host.calls.size(), 2u);
         EXPECT_EQ(host.calls[0].localPaths, Strings{"/w/x.txt"});
         EXPECT_EQ(host.calls[1].localPaths, (Strings{"/w/x.txt", "/w/y.txt"}));
@@ -426,7 +428,9 @@ TEST(SearchOperations, OneProjectFollowsItsDialogOrItsWorkingFolder) {
         host.settings = DialogsAlways();
         host.folders["$/Proj"] = "/w";
         host.dialogAnswer.path = "/chosen";
-        RunSearchOperation(EverydayCommand::getLatest, {"$/Proj/x.txt", "$/proj/y.txt"}, host);
+        // What it ran shows in the host's calls.
+        static_cast<void>(
+            RunSearchOperation(EverydayCommand::getLatest, {"$/Proj/x.txt", "$/proj/y.txt"}, host));
         ASSERT_EQ(host.dialogs.size(), 1u);
         EXPECT_EQ(host.dialogs[0].itemPath, "$/Proj");
         EXPECT_EQ(host.dialogs[0].selectedNames, (Strings{"x.txt", "y.txt"}));
@@ -440,7 +444,9 @@ TEST(SearchOperations, OneProjectFollowsItsDialogOrItsWorkingFolder) {
         host.folders["$/Proj"] = "/w";
         host.dialogAnswer.path = "/w";
         host.dialogAnswer.dontGetLocalCopy = 1;
-        RunSearchOperation(EverydayCommand::checkOut, {"$/Proj/x.txt", "$/Proj/y.txt"}, host);
+        // What it ran shows in the host's calls.
+        static_cast<void>(
+            RunSearchOperation(EverydayCommand::checkOut, {"$/Proj/x.txt", "$/Proj/y.txt"}, host));
         ASSERT_EQ(host.calls.size(), 1u);
         EXPECT_TRUE(host.calls[0].dontGetLocalCopy);
         EXPECT_TRUE(host.created.empty());
@@ -468,7 +474,9 @@ TEST(SearchOperations, OneProjectFollowsItsDialogOrItsWorkingFolder) {
         host.settings = DialogsNever();
         host.folders["$/Proj"] = "/w";
         host.checkOutFolders["$/Proj/x.txt"] = "/other";
-        RunSearchOperation(EverydayCommand::undoCheckOut, {"$/Proj/x.txt", "$/Proj/y.txt"}, host);
+        // What it ran shows in the host's calls.
+        static_cast<void>(RunSearchOperation(EverydayCommand::undoCheckOut,
+                                             {"$/Proj/x.txt", "$/Proj/y.txt"}, host));
         EXPECT_EQ(host.calls[0].localPaths, (Strings{"/other/x.txt", "/w/y.txt"}));
         EXPECT_EQ(host.events, Strings{"list $/Proj"});
     }

@@ -179,7 +179,7 @@ protected:
             << error;
         CClientSettings settings = CClientSettings::Loaded();
         settings.SetUseRibbon(ribbon ? 1 : 0);
-        settings.SaveToRegistry(error);
+        EXPECT_EQ(settings.SaveToRegistry(error), 1) << error;
         frame = new CMainFrame();
         wxTheApp->SetTopWindow(frame);
         frame->SetSize(1100, 760);

@@ -335,7 +335,7 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     {
         CClientSettings settings;
         std::string message;
-        settings.LoadFromRegistry(message);
+        settings = CClientSettings::Loaded();
         EXPECT_EQ(settings.GetDeltaTransfer() != 0, !delta);
     }
 
@@ -412,10 +412,10 @@ TEST_F(CCommandsTest, ViewFileFetchesAPrivateCopyAndEditFileChecksOutFirst) {
     {
         CClientSettings settings;
         std::string message;
-        settings.LoadFromRegistry(message);
+        settings = CClientSettings::Loaded();
         settings.SetEditorAndViewer("/usr/bin/less");
         settings.SetViewFileArguments("");
-        settings.SaveToRegistry(message);
+        EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
     }
     OpenAndLogIn(*server);
     CRecordingLauncher launcher;

@@ -193,7 +193,7 @@ TEST_F(CDialogsTest, ConnectLoginAndChangePasswordThroughTheirControls) {
     EXPECT_TRUE(host.mainServer);
     CExplorerState state;
     std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     EXPECT_EQ(state.GetRecentServer(state.GetRecentServerCount() - 1), "127.0.0.1");
 
     LoginTarget target;
@@ -227,7 +227,7 @@ TEST_F(CDialogsTest, ConnectLoginAndChangePasswordThroughTheirControls) {
     EXPECT_EQ(login.GetDatabase(), "Main");
     host.password = login.TakePassword();
     EXPECT_EQ(host.password, "admin");
-    state.Load(message);
+    state.LoadKeepingDefaults();
     EXPECT_EQ(state.m_lastUserName, "admin");
     EXPECT_EQ(state.m_lastPassword, "admin");
     EXPECT_EQ(state.m_lastLoginServer, "127.0.0.1:" + std::to_string(server->Port()));
@@ -274,9 +274,9 @@ TEST_F(CDialogsTest, ConnectToServerOpensAgainWholeAndCentredOnItsWindow) {
         // What a first successful connect stores.
         CExplorerState state;
         std::string message;
-        state.Load(message);
+        state.LoadKeepingDefaults();
         state.AddRecentServer("buildsrv.example", "8877");
-        state.Save(message);
+        EXPECT_EQ(state.Save(message), 1) << message;
     }
     parent.Hide();
 }
@@ -796,10 +796,10 @@ void ExpectRecursiveTogglesKeepTheLayout(COperationOptionsDialog& dialog, const 
 TEST_F(CDialogsTest, GalleryOfTheDialogs) {
     CExplorerState state;
     std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     state.AddRecentServer("buildsrv.example", "8877");
     state.m_lastUserName = "alice";
-    state.Save(message);
+    EXPECT_EQ(state.Save(message), 1) << message;
     {
         CDialogConnectServer connect(nullptr, host);
         connect.Show();

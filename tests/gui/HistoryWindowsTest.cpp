@@ -108,7 +108,7 @@ protected:
         fs::permissions(tool, fs::perms::owner_all);
         CClientSettings settings;
         std::string message;
-        settings.LoadFromRegistry(message);
+        settings = CClientSettings::Loaded();
         settings.SetCompareTool(tool);
         settings.SetDiffFileArguments("%FIRST_FILE% %SECOND_FILE%");
         settings.SetEditorAndViewer("/usr/bin/less");
@@ -127,7 +127,7 @@ protected:
         settings.SetShowFilesOnlyInToLocation(1);
         settings.SetShowFilesDiffInBothPlaces(1);
         settings.SetShowFilesSameInBothPlaces(0);
-        settings.SaveToRegistry(message);
+        EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
     }
     void TearDown() override {
         if (frame != nullptr) {
@@ -813,7 +813,7 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     // The answers are kept for the next time.
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     EXPECT_EQ(settings.GetReconcileNotInProject(), kReconcileDelete);
     EXPECT_EQ(settings.GetReconcileCheckedOut(), kReconcileIgnore);
 }

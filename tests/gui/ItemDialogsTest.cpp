@@ -58,12 +58,12 @@ protected:
     static void UseFileTypeGroups(const std::vector<std::pair<std::string, std::string>>& groups) {
         CClientSettings settings;
         std::string message;
-        settings.LoadFromRegistry(message);
+        settings = CClientSettings::Loaded();
         settings.RemoveAllFileTypeGroups();
         for (const auto& [name, patterns] : groups) {
             settings.SetFileTypeGroup(name, patterns);
         }
-        settings.SaveToRegistry(message);
+        EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
     }
 
     // Shows the project in both views with the tree or the list active.
@@ -266,9 +266,9 @@ TEST_F(CItemDialogsTest, AddCommentAndAddFolderCollectTheirValues) {
     {
         CClientSettings settings;
         std::string message;
-        settings.LoadFromRegistry(message);
+        settings = CClientSettings::Loaded();
         settings.SetRecursive(1);
-        settings.SaveToRegistry(message);
+        EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
         CDialogAddFolder dialog(frame, work.Path() + "/src", "$/", false);
         EXPECT_EQ(dialog.GetTitle(), "Add Folder " + work.Path() + "/src");
         EXPECT_EQ(dialog.CommentLabel()->GetLabel(), "Co&mment   $/src");
@@ -450,7 +450,7 @@ TEST_F(CItemDialogsTest, FilesAndTheCurrentProjectMovedThroughTheTree) {
         EXPECT_GT(server->LogLines().size(), before);
         CClientSettings settings;
         std::string message;
-        settings.LoadFromRegistry(message);
+        settings = CClientSettings::Loaded();
         EXPECT_EQ(settings.GetAutoRefreshOption(), 1);
         test::PressButton(dialog.OkButton());
     });
@@ -733,7 +733,7 @@ void ChooseFileType(wxChoice* types, int index) {
 int StoredAutoRefreshOption() {
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     return settings.GetAutoRefreshOption();
 }
 

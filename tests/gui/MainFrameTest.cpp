@@ -92,7 +92,7 @@ TEST_F(MainFrame, TheFirstRunAsksForTheStyleExactlyOnce) {
 
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     EXPECT_EQ(settings.GetUseRibbon(), 0);
     EXPECT_EQ(settings.GetStyle() & 0xFFFF, 0u);
 }
@@ -175,13 +175,13 @@ TEST_F(MainFrame, ThePaneLayoutRoundTripsThroughTheSettingsStore) {
 void SaveWindowPlacement(const wxRect& rect) {
     CExplorerState state;
     std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     state.m_maxWindow = 0;
     state.m_windowLeft = rect.x;
     state.m_windowTop = rect.y;
     state.m_windowWidth = rect.width;
     state.m_windowHeight = rect.height;
-    state.Save(message);
+    EXPECT_EQ(state.Save(message), 1) << message;
 }
 
 TEST_F(MainFrame, TheWindowOpensWhereItWasClosed) {
@@ -207,7 +207,7 @@ TEST_F(MainFrame, TheWindowOpensWhereItWasClosed) {
 
     CExplorerState state;
     std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     EXPECT_EQ(state.m_maxWindow, 0);
     EXPECT_EQ(state.m_windowWidth, 900);
     EXPECT_EQ(state.m_windowHeight, 700);

@@ -47,7 +47,7 @@ void SelectIn(wxListBox* list, int index) {
 CClientSettings Loaded() {
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     return settings;
 }
 
@@ -151,6 +151,32 @@ TEST_F(COptionsSheetTest, CancelWritesNothingAndOptionsNeedALogin) {
     frame->Close();
     test::RunPendingEvents();
     wxTheApp->SetTopWindow(nullptr);
+}
+
+// OK with a settings folder that cannot be made (a file in its way, which stops root too):
+// the sheet closes, the user is told why the options were not saved, and the sheet does not
+// report them saved.
+TEST_F(COptionsSheetTest, OkWhenTheSettingsCannotBeSavedSaysWhy) {
+    std::filesystem::create_directories(platform::AppDataFolder());
+    std::ofstream(platform::AppDataFolder() + "/Orvanta") << "in the way";
+    std::vector<std::string> messages;
+    test::CModalAnswerer hook([&messages](wxDialog& dialog) -> int {
+        if (auto* sheet = dynamic_cast<CPropertySheetQSTOption*>(&dialog)) {
+            sheet->CallAfter([sheet] {
+                sheet->DeltaBox()->SetValue(!sheet->DeltaBox()->GetValue());
+                test::PressButton(sheet->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        messages.push_back(test::StaticTextsOf(dialog, " "));
+        return wxID_OK;
+    });
+    EXPECT_FALSE(ShowOptionsSheet(nullptr, "", ""));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find(std::string(kSettingsSaveFailedText) + ": "), std::string::npos)
+        << messages.back();
+    EXPECT_NE(messages.back().find("Not a directory"), std::string::npos) << messages.back();
+    std::filesystem::remove(platform::AppDataFolder() + "/Orvanta");
 }
 
 // "Delete all temporary files" asks, then empties the engine's own folder and takes the

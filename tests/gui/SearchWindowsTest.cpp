@@ -106,7 +106,7 @@ protected:
         ASSERT_TRUE(CFrameProfile().SaveCommandBarLayout(kClassicBarsSection, "", error)) << error;
         CClientSettings settings;
         std::string message;
-        settings.LoadFromRegistry(message);
+        settings = CClientSettings::Loaded();
         settings.SetEditorAndViewer("/usr/bin/less");
         settings.SetViewFileArguments("");
         ListCommandDialogFlags flags = settings.GetListCommandDialogFlags();
@@ -115,7 +115,7 @@ protected:
         flags.checkOut = 0;
         flags.undoCheckOut = 0;
         settings.SetListCommandDialogFlags(flags);
-        settings.SaveToRegistry(message);
+        EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
         RememberedSearchValues() = {};
     }
     void TearDown() override {
@@ -368,9 +368,9 @@ TEST_F(CSearchWindowsTest, AWildcardSearchGetsTheFilesOfOneProject) {
     {
         CClientSettings settings;
         std::string message;
-        settings.LoadFromRegistry(message);
+        settings = CClientSettings::Loaded();
         settings.SetEditorAndViewer("");
-        settings.SaveToRegistry(message);
+        EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
     }
     window->SelectRows({1});
     window->UpdateButtons();

@@ -199,7 +199,7 @@ TEST_F(ViewsTest, TheUserColumnFitsItsUsersUntilTheUserSizesIt) {
     test::RunPendingEvents();
     CExplorerState state;
     std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     EXPECT_EQ(state.m_columnUserWidth, chosen);
     frame = new CMainFrame();
     wxTheApp->SetTopWindow(frame);
@@ -253,7 +253,7 @@ TEST_F(ViewsTest, HeaderClicksSortWithTheMarkAndNumbersInOrder) {
     test::RunPendingEvents();
     CExplorerState state;
     std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     EXPECT_EQ(state.m_fileListSortColumn, kFileListDateColumn);
     EXPECT_EQ(state.m_sortAscending, 1);
     frame = new CMainFrame();

@@ -39,9 +39,9 @@ inline constexpr char kServerFixture[] = R"({"users": {"admin": "admin", "bob": 
 inline void SetAutoRefreshOption(int option) {
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     settings.SetAutoRefreshOption(option);
-    settings.SaveToRegistry(message);
+    EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
 }
 
 // The dialogs the views show, answered as the test says.

@@ -46,16 +46,15 @@ bool SubProjectsFetched(const CProjectTreeCache& cache, const std::string& path,
 }
 
 CClientSettings LoadedSettings() {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    return settings;
+    return CClientSettings::Loaded();
 }
 
 void StoreWorkingFolder(IItemDialogHost& host, const std::string& project,
                         const std::string& folder) {
-    SetWorkingFolderInCache(host.Cache(), project, folder,
-                            [&host](const std::string& line) { host.ShowFailureLine(line); });
+    // A failure has shown its line; the folder holds in memory for this run either way.
+    static_cast<void>(
+        SetWorkingFolderInCache(host.Cache(), project, folder,
+                                [&host](const std::string& line) { host.ShowFailureLine(line); }));
 }
 
 }  // namespace

@@ -48,9 +48,7 @@ int PortOfText(const std::string& text) {
 // ---- Connect to Server ------------------------------------------------------------------
 
 void CConnectServerRules::Load() {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
+    const CClientSettings settings = CClientSettings::Loaded();
     const int type = settings.GetProxyType();
     ProxyTypeFields fields;
     if (type > 0) {
@@ -65,7 +63,7 @@ void CConnectServerRules::Load() {
     WipeSecret(fields.password);
 
     CExplorerState state;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     m_servers.clear();
     m_ports.clear();
     for (int i = 0; i < state.GetRecentServerCount(); ++i) {
@@ -102,6 +100,7 @@ std::string CConnectServerRules::OptionLabel() const {
 CConnectServerRules::ConnectStep CConnectServerRules::PrepareConnect(const std::string& server,
                                                                      const std::string& port,
                                                                      ServerAddress& address) {
+    m_settingsFailure.clear();
     m_server = TrimBlanks(server);
     m_port = TrimBlanks(port);
     if (m_server.empty() || m_port.empty()) {
@@ -110,15 +109,15 @@ CConnectServerRules::ConnectStep CConnectServerRules::PrepareConnect(const std::
     // The proxy is saved before the port is judged: a refused port keeps the proxy typed.
     ProxyTypeFields proxy = m_proxy.Shown();
     {
-        CClientSettings settings;
-        std::string message;
-        settings.LoadFromRegistry(message);
+        CClientSettings settings = CClientSettings::Loaded();
         settings.SetProxyServer(proxy.host);
         settings.SetProxyPassword(proxy.password);
         settings.SetProxyPort(static_cast<std::uint32_t>(std::max(0, TextToInt(proxy.port))));
         settings.SetProxyUser(proxy.user);
         settings.SetProxyType(m_proxy.Type());
-        settings.SaveToRegistry(message);
+        if (std::string message; settings.SaveToRegistry(message) == 0) {
+            m_settingsFailure = message;
+        }
         settings.SetProxyPassword({});
     }
     const int portNumber = PortOfText(m_port);
@@ -154,13 +153,13 @@ FailureReport CConnectServerRules::OnConnectFailed(int status, bool cancelled,
     return report;
 }
 
-void CConnectServerRules::RememberServer() const {
+int CConnectServerRules::RememberServer(std::string& message) const {
     CExplorerState state;
-    std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     state.AddRecentServer(m_server, m_port);
-    state.Save(message);
+    const int saved = state.Save(message);
     WipeSecret(state.m_lastPassword);
+    return saved;
 }
 
 CConnectServerRules::ConnectEnd CConnectServerRules::Connect(const std::string& server,
@@ -169,6 +168,9 @@ CConnectServerRules::ConnectEnd CConnectServerRules::Connect(const std::string& 
                                                              ILoginDialogWindow& window) {
     ServerAddress address;
     const ConnectStep step = PrepareConnect(server, port, address);
+    if (!m_settingsFailure.empty()) {
+        window.ShowMessage(m_settingsFailure, MessageBoxIcon::error, false);
+    }
     if (step == ConnectStep::nothing) {
         return ConnectEnd::nothing;
     }
@@ -193,7 +195,9 @@ CConnectServerRules::ConnectEnd CConnectServerRules::Connect(const std::string& 
         window.ShowFailure(OnConnectFailed(status, cancelled, message));
         return ConnectEnd::retry;
     }
-    RememberServer();
+    if (std::string failure; RememberServer(failure) == 0) {
+        window.ShowMessage(failure, MessageBoxIcon::error, false);
+    }
     return ConnectEnd::connected;
 }
 
@@ -225,8 +229,7 @@ CLoginRules::~CLoginRules() {
 
 void CLoginRules::Load() {
     CExplorerState state;
-    std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     m_user = state.m_lastUserName;
     m_remember = state.m_rememberPassword != 0;
     WipeSecret(m_password);
@@ -259,9 +262,7 @@ CLoginRules::LoginStep CLoginRules::PrepareLogin(const std::string& user,
         return step;
     }
     if (m_target.encryptionStatus == kBlowfishStatus) {
-        CClientSettings settings;
-        std::string loadMessage;
-        settings.LoadFromRegistry(loadMessage);
+        const CClientSettings settings = CClientSettings::Loaded();
         const int status = ReadLoginUserKey(settings, kEncryptionBlowfish, m_target.serverValue,
                                             step.user, m_target.host, now, step.key, step.message);
         if (status != kStatusSuccess) {
@@ -294,11 +295,11 @@ FailureReport CLoginRules::OnLoginFailed(int status, bool cancelled, const std::
     return report;
 }
 
-void CLoginRules::RememberLogin(const std::string& user, const std::string& password,
-                                const std::string& database, bool remember) const {
+int CLoginRules::RememberLogin(const std::string& user, const std::string& password,
+                               const std::string& database, bool remember,
+                               std::string& message) const {
     CExplorerState state;
-    std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     state.m_lastUserName = user;
     state.m_lastDatabaseAlias = database;
     state.m_rememberPassword = remember ? 1 : 0;
@@ -307,8 +308,9 @@ void CLoginRules::RememberLogin(const std::string& user, const std::string& pass
         state.m_lastPassword = password;
     }
     state.m_lastLoginServer = LoginServerKey(m_target.host, m_target.port);
-    state.Save(message);
+    const int saved = state.Save(message);
     WipeSecret(state.m_lastPassword);
+    return saved;
 }
 
 CLoginRules::LoginEnd CLoginRules::Login(const std::string& user, std::string password,
@@ -338,7 +340,10 @@ CLoginRules::LoginEnd CLoginRules::Login(const std::string& user, std::string pa
         window.ShowFailure(OnLoginFailed(status, cancelled, message));
         return LoginEnd::failed;
     }
-    RememberLogin(step.user, password, step.database, remember);
+    if (std::string failure;
+        RememberLogin(step.user, password, step.database, remember, failure) == 0) {
+        window.ShowMessage(failure, MessageBoxIcon::error, false);
+    }
     WipeSecret(m_result.password);
     m_result = {step.user, std::move(password), step.database, message, mustChange, daysLeft};
     return LoginEnd::loggedIn;

@@ -45,13 +45,14 @@ class ILoginDialogsHost {
 public:
     virtual ~ILoginDialogsHost() = default;
     virtual int ConnectToServer(const ServerAddress& address, int& encryptionMode,
-                                ServerValue& serverValue, bool& cancelled,
-                                std::string& message) = 0;
+                                              ServerValue& serverValue, bool& cancelled,
+                                              std::string& message) = 0;
     virtual int LoginDatabase(const std::string& user, const std::string& password,
-                              const std::string& database, const UserKey& key, bool& mustChange,
-                              int& daysLeft, bool& cancelled, std::string& message) = 0;
+                                            const std::string& database, const UserKey& key,
+                                            bool& mustChange, int& daysLeft, bool& cancelled,
+                                            std::string& message) = 0;
     virtual int ChangePassword(const std::string& newPassword, bool& cancelled,
-                               std::string& message) = 0;
+                                             std::string& message) = 0;
     // The request under way asked to stop (the dialog's Cancel).
     virtual void CancelRequest() = 0;
     // Before a connect: the project tree and file list emptied, the explorer marked not
@@ -127,13 +128,17 @@ public:
     // The trimmed texts of the last PrepareConnect.
     const std::string& Server() const { return m_server; }
     const std::string& Port() const { return m_port; }
+    // Why the last PrepareConnect could not save the proxy, for the user; empty when it
+    // saved. The connect uses the proxy as typed either way.
+    const std::string& SettingsFailure() const { return m_settingsFailure; }
 
     // A failed connect (status not 0): nothing when cancelled, the help link for a socket
     // failure, else the message. The message of the connection layer is shown as it came
     // (a server whose TLS CA changed since the first connection is refused there).
     static FailureReport OnConnectFailed(int status, bool cancelled, const std::string& message);
-    // A connect that succeeded: the server moves to the end of the saved history.
-    void RememberServer() const;
+    // A connect that succeeded: the server moves to the end of the saved history. 1, or 0
+    // with the reason it could not be saved.
+    int RememberServer(std::string& message) const;
 
     // Connect pressed: the port checked, the views emptied, the connect run locked (the
     // proxy password wiped after it), the failure shown or the server remembered. Nothing
@@ -153,6 +158,7 @@ private:
     bool m_expanded = false;
     std::string m_server;
     std::string m_port;
+    std::string m_settingsFailure;
     int m_encryptionMode = 0;
     ServerValue m_serverValue{};
 };
@@ -227,8 +233,11 @@ public:
     static FailureReport OnLoginFailed(int status, bool cancelled, const std::string& message);
     // A login that succeeded: user, database, the remember choice and (only when asked
     // to remember, and then enciphered by the state) the password, for this server.
-    void RememberLogin(const std::string& user, const std::string& password,
-                       const std::string& database, bool remember) const;
+    // 1, or 0 with the reason it could not be saved: a password remembered before may then
+    // still be stored, which the user must learn.
+    int RememberLogin(const std::string& user, const std::string& password,
+                                    const std::string& database, bool remember,
+                                    std::string& message) const;
 
     // OK pressed: the step prepared, a refusal shown, the login run locked, the failure shown
     // or the login remembered. Nothing, retry (the box shown), failed (the window empties

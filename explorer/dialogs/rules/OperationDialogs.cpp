@@ -253,7 +253,7 @@ bool COperationOptionsRules::IsAcceptablePath(const std::string& path) {
     return true;
 }
 
-void COperationOptionsRules::SaveShowFlag(bool shiftOnly) const {
+void COperationOptionsRules::SaveShowFlag(bool shiftOnly) {
     CClientSettings settings = CClientSettings::Loaded();
     const int flag = shiftOnly ? 0 : 1;
     if (m_input.listMode) {
@@ -269,11 +269,13 @@ void COperationOptionsRules::SaveShowFlag(bool shiftOnly) const {
                                                 : flags.undoCheckOut) = flag;
         settings.SetTreeCommandDialogFlags(flags);
     }
-    std::string message;
-    settings.SaveToRegistry(message);
+    if (std::string message; settings.SaveToRegistry(message) == 0) {
+        m_settingsFailure = message;
+    }
 }
 
 bool COperationOptionsRules::OnOk(const OptionDialogControls& controls, std::string& refusal) {
+    m_settingsFailure.clear();
     OptionDialogResult result = m_result;
     const bool tree = !m_input.listMode;
     if (controls.replaceWritableIndex >= 0 && controls.replaceWritableIndex <= 3) {
@@ -346,13 +348,12 @@ bool DeployShiftOnlyAtOpen() {
     return CClientSettings::Loaded().GetTreeCommandDialogFlags().deploy == 0;
 }
 
-void SaveDeployShiftOnly(bool shiftOnly) {
+int SaveDeployShiftOnly(bool shiftOnly, std::string& message) {
     CClientSettings settings = CClientSettings::Loaded();
     TreeCommandDialogFlags flags = settings.GetTreeCommandDialogFlags();
     flags.deploy = shiftOnly ? 0 : 1;
     settings.SetTreeCommandDialogFlags(flags);
-    std::string message;
-    settings.SaveToRegistry(message);
+    return settings.SaveToRegistry(message);
 }
 
 ViewEditView OpenViewEdit(const std::string& fileName, bool viewPreselected,
@@ -375,9 +376,10 @@ ViewEditResult OnViewEditOk(bool viewSelected, bool useApplication, const std::s
     ListCommandDialogFlags flags = settings.GetListCommandDialogFlags();
     flags.editAndView = shiftOnly ? 0 : 1;
     settings.SetListCommandDialogFlags(flags);
-    std::string message;
-    settings.SaveToRegistry(message);
     ViewEditResult result;
+    if (std::string message; settings.SaveToRegistry(message) == 0) {
+        result.settingsFailure = message;
+    }
     result.viewChosen = viewSelected ? 1 : 0;
     result.application = useApplication ? application : std::string();
     result.arguments = arguments;

@@ -129,6 +129,9 @@ public:
     // path check, Check Out after it, Undo always, Check In has none.
     bool OnOk(const OptionDialogControls& controls, std::string& refusal);
     const OptionDialogResult& Result() const { return m_result; }
+    // Why the last OnOk could not save the show-dialog flag, for the user; empty when it
+    // saved (or had none to save). The choice holds for this run either way.
+    const std::string& SettingsFailure() const { return m_settingsFailure; }
 
     // The completed path of a typed text (see the file's head); empty texts give the
     // working folder (with the file name for a single listed file).
@@ -138,13 +141,14 @@ public:
 
 private:
     bool ActsOnOneListedFile() const;
-    void SaveShowFlag(bool shiftOnly) const;
+    void SaveShowFlag(bool shiftOnly);
 
     OptionDialogKind m_kind;
     OptionDialogInput m_input;
     const CProjectTreeCache& m_cache;
     std::string m_workingFolder;
     OptionDialogResult m_result;
+    std::string m_settingsFailure;
 };
 
 // Joins a local folder and a name with "/" (none added after a trailing "/"; an empty
@@ -165,7 +169,8 @@ inline constexpr int kViewEditHelpId = 201;
 // Shift-only box shows "Command On Tree Deploy" inverted and OK stores it back.
 std::string DeployCaption(const std::string& currentProject);
 bool DeployShiftOnlyAtOpen();
-void SaveDeployShiftOnly(bool shiftOnly);
+// Stores the Deploy dialog's Shift-only choice: 1, or 0 with the reason.
+int SaveDeployShiftOnly(bool shiftOnly, std::string& message);
 
 struct ViewEditView {
     std::string caption;
@@ -182,6 +187,8 @@ struct ViewEditResult {
     std::string application;
     int viewChosen = 0;
     std::string arguments;
+    // Why the Shift-only choice could not be saved, for the user; empty when it was.
+    std::string settingsFailure;
 };
 // Opens for a file: view preselected or edit, check-out not offered (edit disabled).
 ViewEditView OpenViewEdit(const std::string& fileName, bool viewPreselected,

@@ -189,6 +189,12 @@ void StoreOptionsSheet(const OptionsSheetValues& values, CClientSettings& settin
     settings.SetAutoRefreshOption(IndexIn(values.view.refreshOption, 3, 0));
 }
 
+int SaveOptionsSheet(const OptionsSheetValues& values, CClientSettings& settings,
+                     std::string& message) {
+    StoreOptionsSheet(values, settings);
+    return settings.SaveToRegistry(message);
+}
+
 bool PassesNumberTest(const std::string& text) {
     if (text.empty()) {
         return false;
@@ -317,28 +323,32 @@ std::string OwnSccProviderKey() {
 bool IsDefaultSccProvider() {
     CRegistryKey registry;
     std::string value;
-    registry.ReadString(RegistryHive::localMachine, kSccProviderKey, kSccProviderValue, value,
-                        kSccProviderDefault);
+    // A registration that cannot be read is not ours: the value keeps the default.
+    static_cast<void>(registry.ReadString(RegistryHive::localMachine, kSccProviderKey,
+                                          kSccProviderValue, value, kSccProviderDefault));
     return platform::EqualsNoCaseAscii(value, OwnSccProviderKey());
 }
 
 void SetDefaultSccProvider(bool ours) {
-    // Writes to the machine-wide store fail silently for a user who may not write there.
+    // Writes to the machine-wide store fail silently for a user who may not write there:
+    // the box then shows the registration as it stands when the sheet opens next.
     CRegistryKey registry;
-    registry.CreateKey(RegistryHive::localMachine, kSccProviderKey);
+    static_cast<void>(registry.CreateKey(RegistryHive::localMachine, kSccProviderKey));
     if (ours) {
+        // A value that cannot be read gives the default, which is what is put back.
         std::string before;
-        registry.ReadString(RegistryHive::localMachine, kSccProviderKey, kSccProviderValue, before,
-                            kSccProviderDefault);
-        registry.WriteString(RegistryHive::localMachine, kSccProviderKey, kSccProviderValue,
-                             OwnSccProviderKey());
-        registry.WriteString(RegistryHive::localMachine, kSccProviderKey, kSccProviderBackValue,
-                             before);
+        static_cast<void>(registry.ReadString(RegistryHive::localMachine, kSccProviderKey,
+                                              kSccProviderValue, before, kSccProviderDefault));
+        static_cast<void>(registry.WriteString(RegistryHive::localMachine, kSccProviderKey,
+                                               kSccProviderValue, OwnSccProviderKey()));
+        static_cast<void>(registry.WriteString(RegistryHive::localMachine, kSccProviderKey,
+                                               kSccProviderBackValue, before));
     } else {
         std::string back;
-        registry.ReadString(RegistryHive::localMachine, kSccProviderKey, kSccProviderBackValue,
-                            back, kSccProviderDefault);
-        registry.WriteString(RegistryHive::localMachine, kSccProviderKey, kSccProviderValue, back);
+        static_cast<void>(registry.ReadString(RegistryHive::localMachine, kSccProviderKey,
+                                              kSccProviderBackValue, back, kSccProviderDefault));
+        static_cast<void>(registry.WriteString(RegistryHive::localMachine, kSccProviderKey,
+                                               kSccProviderValue, back));
     }
 }
 

@@ -122,6 +122,10 @@ struct OptionsSheetValues {
 OptionsSheetValues LoadOptionsSheet(const CClientSettings& settings, bool defaultProvider);
 // The pages' values into the settings (the caller saves them).
 void StoreOptionsSheet(const OptionsSheetValues& values, CClientSettings& settings);
+// The pages' values into the settings, saved: 1, or 0 with the reason they could not be,
+// which the user must learn, as the options would be lost while the sheet closed.
+int SaveOptionsSheet(const OptionsSheetValues& values, CClientSettings& settings,
+                                   std::string& message);
 
 // A text whose first character is "+", "-" or a digit and whose others are digits or ".".
 bool PassesNumberTest(const std::string& text);

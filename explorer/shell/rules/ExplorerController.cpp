@@ -93,14 +93,17 @@ void CExplorerController::SyncCacheFile() {
     if (Cache().GetLocalCache() != nullptr) {
         std::string message;
         m_engine->LockAndReloadCache(message);
-        m_engine->SaveAndCloseCacheFile(message);
+        // A failed write shows its failure line.
+        static_cast<void>(m_engine->SaveAndCloseCacheFile(message));
     }
 }
 
 void CExplorerController::StoreWorkingFolder(const std::string& project,
                                              const std::string& folder) {
-    SetWorkingFolderInCache(Cache(), project, folder,
-                            [this](const std::string& text) { m_window.AppendOutput(text, 0); });
+    // A failure shows its line; the folder holds in memory for this run either way.
+    static_cast<void>(SetWorkingFolderInCache(
+        Cache(), project, folder,
+        [this](const std::string& text) { m_window.AppendOutput(text, 0); }));
 }
 
 ItemCheckOutState CExplorerController::CheckOutStateOf(const std::string& serverPath) const {
@@ -146,7 +149,9 @@ void CExplorerController::ApplyTempFolderSetting() {
     m_window.ShowError(TempFolderNotAvailableText(settings.GetTempDirectory()));
     settings.SetTempDirectory("");
     std::string message;
-    settings.SaveToRegistry(message);
+    if (settings.SaveToRegistry(message) == 0) {
+        m_window.ShowError(message);
+    }
 }
 
 void CExplorerController::ToggleDeltaTransfer() {
@@ -154,8 +159,11 @@ void CExplorerController::ToggleDeltaTransfer() {
     m_deltaTransfer = !m_deltaTransfer;
     settings.SetDeltaTransfer(m_deltaTransfer ? 1 : 0);
     m_engine->SetTransferOptions(settings.GetCompression(), m_deltaTransfer ? 1 : 0);
+    // The choice holds for this run either way; the user learns it will not outlast it.
     std::string message;
-    settings.SaveToRegistry(message);
+    if (settings.SaveToRegistry(message) == 0) {
+        m_window.ShowError(message);
+    }
     m_window.StateChanged();
 }
 

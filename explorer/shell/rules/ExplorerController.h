@@ -210,16 +210,18 @@ public:
     // The entries a history window shows, with the lines of Show History; false when the
     // request failed (no window then).
     bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries,
-                         bool* filePinned = nullptr);
-    bool LoadProjectHistory(const HistoryQuery& query, CProjectHistoryEntryArray& entries);
+                                       bool* filePinned = nullptr);
+    bool LoadProjectHistory(const HistoryQuery& query,
+                                          CProjectHistoryEntryArray& entries);
     // The searches the search dialogs run (their windows show the rows): the area's files
     // read again from the server first when refresh is set (the views following), then the
     // cache walked from the area's project. False, with the engine's lines written, when
     // that refresh failed or was cancelled.
-    bool SearchWildcard(const std::string& project, const std::string& pattern, int area,
-                        bool refresh, CSearchResultItemArray& rows);
-    bool SearchCheckedOutFiles(const std::string& project, bool allUsers, const std::string& user,
-                               bool refresh, int area, CSearchResultItemArray& rows);
+    bool SearchWildcard(const std::string& project, const std::string& pattern,
+                                      int area, bool refresh, CSearchResultItemArray& rows);
+    bool SearchCheckedOutFiles(const std::string& project, bool allUsers,
+                                             const std::string& user, bool refresh, int area,
+                                             CSearchResultItemArray& rows);
 
     // ---- The frame's operation commands (ExplorerControllerCommands.cpp) ------------------
     // The handlers of the frame's operation commands by command id (ShellCommands.h): the

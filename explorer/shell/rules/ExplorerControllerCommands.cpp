@@ -113,10 +113,11 @@ void CExplorerController::ToggleCloak() {
     const auto failure = [this](const std::string& text) { m_window.AppendOutput(text, 0); };
     // Only the local cache changes: a cloaked project is left out of the recursive
     // operations here, the server knows nothing of it.
+    // A failure shows its line, and the tree is rebuilt from the cache as it stands.
     if (cache.GetProjectInfo(project).cloaked) {
-        UncloakProjectInCache(cache, project, failure);
+        static_cast<void>(UncloakProjectInCache(cache, project, failure));
     } else {
-        CloakProjectInCache(cache, project, failure);
+        static_cast<void>(CloakProjectInCache(cache, project, failure));
     }
     m_window.RebuildProjectItem(project);
     m_window.RefillFileList();
@@ -179,9 +180,10 @@ void CExplorerController::ViewOrEditFile(const std::string& name, bool view, boo
         if (m_lastCommandStatus != 0 || copy.empty()) {
             return;
         }
-        platform::SetFileAttributes(copy, settings.GetReadOnlyFlagForNotCheckout() != 0
-                                              ? platform::kAttributeReadOnly
-                                              : platform::kAttributeNormal);
+        // A copy whose mode cannot change is still the copy to view.
+        static_cast<void>(platform::SetFileAttributes(
+            copy, settings.GetReadOnlyFlagForNotCheckout() != 0 ? platform::kAttributeReadOnly
+                                                                : platform::kAttributeNormal));
         if (!OpenInViewer(copy, program, m_viewerArguments)) {
             m_lastCommandStatus = kStatusLocalFileMissing;
         }
@@ -203,7 +205,8 @@ void CExplorerController::ViewOrEditFile(const std::string& name, bool view, boo
         return;
     }
     if (!m_lastCheckOutNoLocalCopy) {
-        platform::SetFileAttributes(target.path, platform::kAttributeNormal);
+        // A file that stays read-only opens all the same; the editor tells of its mode.
+        static_cast<void>(platform::SetFileAttributes(target.path, platform::kAttributeNormal));
     }
     if (!OpenInViewer(target.path, program, m_viewerArguments)) {
         m_lastCommandStatus = kStatusLocalFileMissing;
@@ -245,7 +248,8 @@ void CExplorerController::GoToLocation(const std::string& path) {
     }
     const std::string target = chain.empty() ? std::string(kRootProjectPath) : chain.back();
     cache.SetCurrentProject(target);
-    m_engine->SaveAndCloseCacheFile(cacheMessage);
+    // A failed write shows its failure line; the tree below is rebuilt from memory.
+    static_cast<void>(m_engine->SaveAndCloseCacheFile(cacheMessage));
     for (const std::string& parent : rebuilt) {
         m_window.RebuildProjectItem(parent);
     }

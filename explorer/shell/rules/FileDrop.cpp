@@ -32,8 +32,10 @@ bool CFileDropHandler::OfferWorkingFolder(const std::string& folder, const std::
 }
 
 void CFileDropHandler::RecordWorkingFolder(const std::string& project, const std::string& folder) {
-    SetWorkingFolderInCache(m_host.Engine().GetProjectTreeCache(), project, folder,
-                            [this](const std::string& line) { m_host.ShowFailureLine(line); });
+    // A failure shows its line; the folder holds in memory for this run either way.
+    static_cast<void>(
+        SetWorkingFolderInCache(m_host.Engine().GetProjectTreeCache(), project, folder,
+                                [this](const std::string& line) { m_host.ShowFailureLine(line); }));
 }
 
 int CFileDropHandler::AddDroppedFolders(const std::vector<std::string>& folders,

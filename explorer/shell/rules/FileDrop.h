@@ -80,6 +80,9 @@ public:
     void HandleFileDrop(const std::vector<std::string>& folders,
                         const std::vector<std::string>& files, const std::string& project);
 
+    // The steps below show their outcome in the output window and their dialogs; their
+    // results are for tests, so a drop goes on to its next step whatever one returned.
+    //
     // Each folder through the Add Folder dialog (a Cancel skips the rest) and the engine's
     // add, offering to make it the new project's working folder when the target project
     // has none. 1, or 0 as soon as an add failed.

@@ -49,7 +49,7 @@ public:
     std::string LoadCommandBarLayout(const std::string& section) const;
     // Writes the accelerator version and the layout text; false with the store's reason.
     bool SaveCommandBarLayout(const std::string& section, const std::string& layout,
-                              std::string& error) const;
+                                            std::string& error) const;
 
     // The docking layout, when one was saved.
     std::optional<std::string> LoadPaneLayout() const;

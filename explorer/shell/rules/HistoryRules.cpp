@@ -328,9 +328,10 @@ std::string FileDifferenceBrowseFilter(const std::string& compareText) {
 namespace {
 
 void SetViewedCopyAttributes(const std::string& copy, const CClientSettings& settings) {
-    platform::SetFileAttributes(copy, settings.GetReadOnlyFlagForNotCheckout() != 0
-                                          ? platform::kAttributeReadOnly
-                                          : platform::kAttributeNormal);
+    // A copy whose mode cannot change is still the copy to view.
+    static_cast<void>(platform::SetFileAttributes(
+        copy, settings.GetReadOnlyFlagForNotCheckout() != 0 ? platform::kAttributeReadOnly
+                                                            : platform::kAttributeNormal));
 }
 
 }  // namespace

@@ -167,7 +167,8 @@ inline constexpr char kFileHistoryExportName[] = "QSTV_FileHistory.txt";
 std::string HistoryExportText(const std::vector<std::vector<std::string>>& rows);
 // Writes the text under a temporary name and renames it over the path; false with the
 // system's reason.
-bool WriteHistoryExport(const std::string& path, const std::string& text, std::string& message);
+bool WriteHistoryExport(const std::string& path, const std::string& text,
+                                      std::string& message);
 
 // ---- Project History window --------------------------------------------------------------
 
@@ -333,10 +334,11 @@ public:
                               const std::string& arguments) = 0;
     // The entries of a history, read with the output lines of Show History; false when the
     // request failed.
-    virtual bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries,
-                                 bool& filePinned) = 0;
+    virtual bool LoadFileHistory(const HistoryQuery& query,
+                                               CFileHistoryEntryArray& entries,
+                                               bool& filePinned) = 0;
     virtual bool LoadProjectHistory(const HistoryQuery& query,
-                                    CProjectHistoryEntryArray& entries) = 0;
+                                                  CProjectHistoryEntryArray& entries) = 0;
 };
 
 // What a history window's operations ask of the window itself.

@@ -283,10 +283,7 @@ void CItemDialogHost::Cancel() {
 }
 
 bool CItemDialogHost::RemoveLocalAfterDelete() {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    return settings.GetRemoveLocalAfterDelete() != 0;
+    return CClientSettings::Loaded().GetRemoveLocalAfterDelete() != 0;
 }
 
 void CItemDialogHost::ShowFailureLine(const std::string& text) {

@@ -67,6 +67,8 @@ public:
     virtual void SetLoggedIn(const ConnectionTexts& texts) = 0;
 };
 
+// The command flows below show every failure themselves; their results say what the user
+// ended with, for a caller that goes on from there.
 // 1 when logged in afterwards (also when a reconnect's dialog is closed while the login
 // before it stands).
 int RunConnectToServer(ILoginCommandHost& host, ILoginCommandWindows& windows);
@@ -96,12 +98,14 @@ public:
 
     // ILoginDialogsHost.
     int ConnectToServer(const ServerAddress& address, int& encryptionMode,
-                        ServerValue& serverValue, bool& cancelled, std::string& message) override;
+                                      ServerValue& serverValue, bool& cancelled,
+                                      std::string& message) override;
     int LoginDatabase(const std::string& user, const std::string& password,
-                      const std::string& database, const UserKey& key, bool& mustChange,
-                      int& daysLeft, bool& cancelled, std::string& message) override;
+                                    const std::string& database, const UserKey& key,
+                                    bool& mustChange, int& daysLeft, bool& cancelled,
+                                    std::string& message) override;
     int ChangePassword(const std::string& newPassword, bool& cancelled,
-                       std::string& message) override;
+                                     std::string& message) override;
     void CancelRequest() override;
     void ClearViewsBeforeConnect() override;
     void SetMainServer(bool) override {}
@@ -112,7 +116,7 @@ public:
     bool IsConnected() const override { return m_controller.IsConnected(); }
     void SyncCacheFile() override { m_controller.SyncCacheFile(); }
     int DatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
-                        std::string& message) override;
+                                      std::string& message) override;
     void SetLoggedIn(const ConnectionTexts& texts) override;
 
 private:

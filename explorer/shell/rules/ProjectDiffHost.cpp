@@ -11,10 +11,9 @@ CClientSettings CProjectDiffHost::Settings() {
     return CClientSettings::Loaded();
 }
 
-void CProjectDiffHost::SaveSettings(const CClientSettings& settings) {
+int CProjectDiffHost::SaveSettings(const CClientSettings& settings, std::string& message) {
     CClientSettings saved = settings;
-    std::string message;
-    saved.SaveToRegistry(message);
+    return saved.SaveToRegistry(message);
 }
 
 std::string CProjectDiffHost::LoggedInUser() {

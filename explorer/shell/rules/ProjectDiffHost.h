@@ -14,7 +14,7 @@ public:
     explicit CProjectDiffHost(CExplorerController& controller) : m_controller(controller) {}
 
     CClientSettings Settings() override;
-    void SaveSettings(const CClientSettings& settings) override;
+    int SaveSettings(const CClientSettings& settings, std::string& message) override;
     std::string LoggedInUser() override;
     const CProjectTreeCache& Cache() override;
     IItemDialogHost& ItemDialogs() override;

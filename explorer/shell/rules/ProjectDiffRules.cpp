@@ -525,7 +525,9 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
         if (command == EverydayCommand::undoCheckOut) {
             const std::string checkOutFolder = host.LocalCheckOutFolder(serverPath);
             if (!checkOutFolder.empty()) {
-                JoinLocalItemPath(checkOutFolder, name, local, message);
+                // A name the folder cannot take leaves local empty: the working folder's
+                // path is tried next, and its refusal is the one shown.
+                static_cast<void>(JoinLocalItemPath(checkOutFolder, name, local, message));
             }
         }
         if (local.empty() && JoinLocalItemPath(folder, name, local, message) != 0) {

@@ -170,8 +170,9 @@ std::string ProjectDiffReportText(const ProjectDiffReport& report);
 // The report written to path under a temporary name and renamed, so a failed write leaves no
 // half report; false with the text to show.
 bool SaveProjectDiffReport(const std::string& path, const CCompareResultList& left,
-                           const CCompareResultList& right,
-                           const std::vector<std::size_t>& differingRows, std::string& error);
+                                         const CCompareResultList& right,
+                                         const std::vector<std::size_t>& differingRows,
+                                         std::string& error);
 
 // ---- The windows' flows -------------------------------------------------------------------
 
@@ -245,9 +246,10 @@ struct ProjectDiffDifferenceCall {
 class IProjectDiffHost {
 public:
     virtual ~IProjectDiffHost() = default;
-    // The settings as they are now, and settings written back.
+    // The settings as they are now, and settings written back: 1, or 0 with the reason.
     virtual CClientSettings Settings() = 0;
-    virtual void SaveSettings(const CClientSettings& settings) = 0;
+    virtual int SaveSettings(const CClientSettings& settings,
+                                           std::string& message) = 0;
     virtual std::string LoggedInUser() = 0;
     virtual const CProjectTreeCache& Cache() = 0;
     // What the explorer's own dialogs (Delete, Project Properties, Select Project) work
@@ -269,7 +271,8 @@ public:
     virtual int Run(const EverydayCall& call) = 0;
     virtual int AddFiles(const ProjectDiffAddFilesCall& call) = 0;
     virtual int AddFolder(const ProjectDiffAddFolderCall& call, bool& cancelled) = 0;
-    virtual int ShowDifference(const ProjectDiffDifferenceCall& call, std::string& message) = 0;
+    virtual int ShowDifference(const ProjectDiffDifferenceCall& call,
+                                             std::string& message) = 0;
     // A comparison of the two locations, not run yet.
     virtual std::unique_ptr<CProjectCompare> MakeCompare(const ProjectDiffLocations& locations,
                                                          const ProjectDiffOptions& options,
@@ -341,13 +344,15 @@ struct ProjectDiffOutcome {
 // when the settings or Shift say so. The explorer's file list follows; a success compares
 // again.
 ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
-                                               const ProjectDiffSelection& selection,
-                                               IProjectDiffHost& host, IProjectDiffWindow& window);
+                                                             const ProjectDiffSelection& selection,
+                                                             IProjectDiffHost& host,
+                                                             IProjectDiffWindow& window);
 // Add Files of the selection (ProjectDiffAddTargetOf) through the Add Folder or the Add File
 // comment dialog; a name too long for the server anywhere stops it before the server sees
 // any of it.
-ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IProjectDiffHost& host,
-                                     IProjectDiffWindow& window);
+ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection,
+                                                   IProjectDiffHost& host,
+                                                   IProjectDiffWindow& window);
 // View File of the first selected row: a folder's own file, or the server's latest copy
 // fetched into the private temporary folder under a checked name. Whether it was opened.
 bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost& host,
@@ -362,7 +367,8 @@ bool RunProjectDiffDifference(const ProjectDiffSelection& selection, IProjectDif
 // else files by name in their project), local ones after the question, what could not be
 // removed written out. Compared again when something went.
 ProjectDiffOutcome RunProjectDiffDelete(const ProjectDiffSelection& selection,
-                                        IProjectDiffHost& host, IProjectDiffWindow& window);
+                                                      IProjectDiffHost& host,
+                                                      IProjectDiffWindow& window);
 // Properties of the one selected server file or project, read first; compared again when a
 // project's properties changed. Whether a dialog showed.
 bool RunProjectDiffProperties(const ProjectDiffSelection& selection, IProjectDiffHost& host,

@@ -143,9 +143,10 @@ int ShareDraggedProject(IViewHost& host, IShareRenameDialog& dialog, const std::
         if (shared == 0) {
             bool cancelled = false;
             std::string refreshMessage;
-            engine.RefreshFileList(source, cancelled, refreshMessage);
-            engine.RefreshFileList(target, cancelled, refreshMessage);
-            engine.RefreshProjectTree(target, cancelled, refreshMessage, true);
+            // Each refresh shows its own result line; the share's status is the result.
+            static_cast<void>(engine.RefreshFileList(source, cancelled, refreshMessage));
+            static_cast<void>(engine.RefreshFileList(target, cancelled, refreshMessage));
+            static_cast<void>(engine.RefreshProjectTree(target, cancelled, refreshMessage, true));
         }
         return shared;
     });
@@ -165,7 +166,9 @@ int ShareDraggedFiles(IViewHost& host, const std::string& target,
         std::string message;
         const int shared = engine.ShareItems(target, sources, false, "", message);
         bool cancelled = false;
-        engine.RefreshFileList(project, cancelled, message);
+        // The refresh shows its own result line; the share's status is the result.
+        std::string refreshMessage;
+        static_cast<void>(engine.RefreshFileList(project, cancelled, refreshMessage));
         return shared;
     });
     host.RefillFileList();

@@ -443,7 +443,10 @@ ReconcileRunResult RunReconcile(const ReconcileTexts& texts,
     const ReconcileAnswers answers = ReconcileAnswersFor(texts);
     CClientSettings settings = host.Settings();
     StoreReconcileAnswers(answers, settings);
-    host.SaveSettings(settings);
+    // The answers hold for this run either way; the user learns they will not outlast it.
+    if (std::string message; host.SaveSettings(settings, message) == 0) {
+        window.ShowError(message);
+    }
     if (AllIgnored(answers)) {
         return outcome;
     }

@@ -151,9 +151,9 @@ struct ReconcileRunResult {
 // recursive choices applied. cancelRequested is read between the calls and set when an
 // Add Folder was cancelled.
 ReconcileRunResult RunReconcile(const ReconcileTexts& texts,
-                                const CCompareResultItemArray& projectSide,
-                                const CCompareResultItemArray& folderSide, bool projectIsCompare,
-                                IProjectDiffHost& host, IReconcileWindow& window,
-                                bool& cancelRequested);
+                                              const CCompareResultItemArray& projectSide,
+                                              const CCompareResultItemArray& folderSide,
+                                              bool projectIsCompare, IProjectDiffHost& host,
+                                              IReconcileWindow& window, bool& cancelRequested);
 
 }  // namespace qst

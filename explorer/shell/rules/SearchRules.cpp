@@ -463,9 +463,10 @@ void ViewSearchRow(ISearchWindowHost& host, ISearchWindowUi& ui, const std::stri
     if (status != 0 || copy.empty()) {
         return;
     }
-    platform::SetFileAttributes(copy, settings.GetReadOnlyFlagForNotCheckout() != 0
-                                          ? platform::kAttributeReadOnly
-                                          : platform::kAttributeNormal);
+    // A copy whose mode cannot change is still the copy to view.
+    static_cast<void>(platform::SetFileAttributes(
+        copy, settings.GetReadOnlyFlagForNotCheckout() != 0 ? platform::kAttributeReadOnly
+                                                            : platform::kAttributeNormal));
     host.OpenInViewer(copy, program, arguments);
 }
 

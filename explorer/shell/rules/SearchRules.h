@@ -214,9 +214,9 @@ struct SearchOperationOutcome {
 // own folders (an undo, and a check-in across projects, in the file's check-out folder on
 // this computer when it has one), the folders made, one engine call for all, and the
 // refreshes that follow.
-SearchOperationOutcome RunSearchOperation(EverydayCommand command,
-                                          const std::vector<std::string>& selectedPaths,
-                                          ISearchOperationHost& host);
+SearchOperationOutcome RunSearchOperation(
+    EverydayCommand command, const std::vector<std::string>& selectedPaths,
+    ISearchOperationHost& host);
 
 // ---- What the result windows work through ---------------------------------------------------
 
