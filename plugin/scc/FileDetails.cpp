@@ -322,13 +322,14 @@ CViewEditChoiceRules::CViewEditChoiceRules(const std::string& fileName, bool che
 void CViewEditChoiceRules::OnOk(bool viewServerCopy, bool useApplication,
                                 const std::string& application, const std::string& arguments,
                                 bool shiftOnly) {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
+    CClientSettings settings = CClientSettings::Loaded();
     ListCommandDialogFlags flags = settings.GetListCommandDialogFlags();
     flags.editAndView = shiftOnly ? 0 : 1;
     settings.SetListCommandDialogFlags(flags);
-    settings.SaveToRegistry(message);
+    // The choice holds for this run either way; the user learns it will not last.
+    if (std::string message; settings.SaveToRegistry(message) == 0) {
+        SccUi().ShowMessageBox(message, MessageBoxIcon::error, MessageBoxButtons::ok);
+    }
     m_viewServerCopy = viewServerCopy;
     m_chosenApplication = useApplication ? application : std::string();
     m_chosenArguments = arguments;

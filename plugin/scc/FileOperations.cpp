@@ -204,10 +204,7 @@ void RecordProjectFileEntry(const CQSTSccContext& context, const CQSTSccProvider
                  kSccFileName);
     file.SetBinding(state.m_serverHost, state.m_serverPort, state.m_databaseName,
                     context.m_serverProject);
-    std::string result;
-    file.Read(result);
-    file.SetEntry(NameOfFile(localPath), result);
-    file.Write(result);
+    EnterIntoProjectFile(file, NameOfFile(localPath));
 }
 
 SccAddFlags AddFlagsOfOption(std::int32_t option) {

@@ -27,9 +27,10 @@ std::vector<std::string> IdeFileList(std::int32_t count, const char** files);
 // the project folder) and its name. False when the folder does not map or the name cannot
 // be a server name.
 bool MapLocalFileToServerPath(HostWindow window, const std::string& projectFolder,
-                              const std::string& filePath, const std::string& serverProject,
-                              std::string& serverPath, CQSTSccEngine& engine,
-                              CSccStatusCache& cache, bool create);
+                                            const std::string& filePath,
+                                            const std::string& serverProject,
+                                            std::string& serverPath, CQSTSccEngine& engine,
+                                            CSccStatusCache& cache, bool create);
 
 // "Unable to map local file ... to source control server project path." with its Help.
 void ShowUnmappedFileBox(const std::string& localPath, HostWindow window);
@@ -51,22 +52,25 @@ SccAddFlags AddFlagsOfOption(std::int32_t option);
 // ---- The export workers (run under the guard) ---------------------------------------------
 
 SCCRTN SccGetImpl(CQSTSccContext& context, std::int32_t count, const char** files,
-                  std::int32_t options);
+                                std::int32_t options);
 SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
-                       const char** files, const char* comment, const void* optionRecord);
-SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
-                         const char** files);
+                                     const char** files, const char* comment,
+                                     const void* optionRecord);
+SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window,
+                                       std::int32_t count, const char** files);
 SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
-                      const char** files, const char* comment, std::int32_t options);
+                                    const char** files, const char* comment, std::int32_t options);
 SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
-                  const char** files, const char* comment, const std::int32_t* options);
+                                const char** files, const char* comment,
+                                const std::int32_t* options);
 SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
-                     const char** files);
-SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window, const std::string& oldPath,
-                     const std::string& newPath);
-SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window, const std::string& file,
-                   std::int32_t options);
-SCCRTN SccEnumChangedFilesImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
-                               const char** files, std::int32_t* statuses);
+                                   const char** files);
+SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window,
+                                   const std::string& oldPath, const std::string& newPath);
+SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window,
+                                 const std::string& file, std::int32_t options);
+SCCRTN SccEnumChangedFilesImpl(CQSTSccContext& context, HostWindow window,
+                                             std::int32_t count, const char** files,
+                                             std::int32_t* statuses);
 
 }  // namespace qst

@@ -42,9 +42,7 @@ std::uint32_t NumberOf(const std::string& text) {
 
 COptionsSheetRules::COptionsSheetRules(CQSTSccProviderState& state)
     : m_state(state), m_addInActive(IdeCommandState().IsAddInActive() != 0) {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
+    const CClientSettings settings = CClientSettings::Loaded();
     OptionsGeneralValues& general = m_initial.general;
     general.compression = settings.GetCompression();
     general.deltaTransfer = settings.GetDeltaTransfer();
@@ -81,14 +79,14 @@ void COptionsSheetRules::OnDeleteTemporaryFiles() {
     }
     const std::string& own = m_state.m_engine.GetTempFolder();
     if (!own.empty()) {
-        DeleteFolderTree(own);
+        // Best effort, as in the explorer: a temporary file that cannot be deleted stays
+        // and harms nothing.
+        static_cast<void>(DeleteFolderTree(own));
     }
 }
 
 void COptionsSheetRules::OnOk(const OptionsValues& values) {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
+    CClientSettings settings = CClientSettings::Loaded();
     const OptionsGeneralValues& general = values.general;
     settings.SetCompression(general.compression);
     settings.SetDeltaTransfer(general.deltaTransfer);
@@ -108,7 +106,11 @@ void COptionsSheetRules::OnOk(const OptionsValues& values) {
     settings.SetProxyUser(proxy.user);
     settings.SetProxyType(type);
     settings.SetCompareTool(values.compareTool);
-    settings.SaveToRegistry(message);
+    std::string message;
+    if (settings.SaveToRegistry(message) == 0) {
+        // The options were not kept: the user must learn it and why.
+        SccUi().ShowMessageBox(message, MessageBoxIcon::error, MessageBoxButtons::ok);
+    }
 
     std::string folder;
     if (!ValidateTempFolderAnyLength(folder, &SccUi())) {
@@ -116,11 +118,12 @@ void COptionsSheetRules::OnOk(const OptionsValues& values) {
     }
     m_state.m_engine.SetTempFolderGuarded(folder);
     m_state.m_tempFolder = folder;
-    CClientSettings saved;
-    saved.LoadFromRegistry(message);
+    CClientSettings saved = CClientSettings::Loaded();
     if (!platform::EqualsNoCaseAscii(saved.GetTempDirectory(), folder)) {
         saved.SetTempDirectory(std::string());
-        saved.SaveToRegistry(message);
+        if (saved.SaveToRegistry(message) == 0) {
+            SccUi().ShowMessageBox(message, MessageBoxIcon::error, MessageBoxButtons::ok);
+        }
     }
 }
 

@@ -85,18 +85,20 @@ void CopyUserName(const CQSTSccProviderState& state, char* user) {
     }
 }
 
-// The opened project's first working folder: the IDE's local project folder.
+// The opened project's first working folder: the IDE's local project folder. A folder the
+// cache file cannot take holds for this run, and the next opening of the project sets it
+// again, so its result is no failure of the opening.
 void SetOpenedProjectWorkingFolder(CQSTSccProviderState& state, const std::string& project,
                                    const std::string& localProject, HostWindow window) {
     CProjectTreeCache& cache = state.m_engine.GetProjectTreeCache();
     if (project == "$/") {
-        SetProjectWorkingFolder(cache, project, localProject);
+        static_cast<void>(SetProjectWorkingFolder(cache, project, localProject));
         return;
     }
     state.m_engine.SetParentWindow(window);
     // Only a project the cache holds can keep a working folder.
     if (cache.HasProject(project) != 0) {
-        SetProjectWorkingFolder(cache, project, localProject);
+        static_cast<void>(SetProjectWorkingFolder(cache, project, localProject));
     }
 }
 

@@ -44,17 +44,19 @@ std::string ProjectPathTooLongText(const std::string& path);
 // levels the status cache does not know, and records them as known. False on a failed,
 // cancelled or refused check or creation (message holds the server's text).
 bool EnsureServerProjectPath(HostWindow window, const std::string& basePath,
-                             const std::string& projectPath, CQSTSccEngine& engine,
-                             std::string& message, CSccStatusCache& cache,
-                             const std::string& comment);
+                                           const std::string& projectPath, CQSTSccEngine& engine,
+                                           std::string& message, CSccStatusCache& cache,
+                                           const std::string& comment);
 // The server project of a local folder, from the bound project's local folder and server
 // project: the levels of the folder below (or beside) the project folder appended to (or
 // climbed from) the server project. With create set, a folder inside the project folder
 // gets its missing levels created; one outside must exist. False when it does not map.
-bool MapLocalFolderToServerProject(HostWindow window, const std::string& projectFolder,
-                                   const std::string& folder, const std::string& serverProject,
-                                   std::string& serverPath, CQSTSccEngine& engine,
-                                   CSccStatusCache& cache, bool create);
+bool MapLocalFolderToServerProject(HostWindow window,
+                                                 const std::string& projectFolder,
+                                                 const std::string& folder,
+                                                 const std::string& serverProject,
+                                                 std::string& serverPath, CQSTSccEngine& engine,
+                                                 CSccStatusCache& cache, bool create);
 
 // Reports the cached files, then the sub-projects (each followed by its own walk) of a
 // project to the callback, as paths below the local folder (which ends with "/"). 0, or the
@@ -120,18 +122,22 @@ private:
 
 // ---- The export workers (run under the guard) ---------------------------------------------
 
-SCCRTN SccOpenProjectImpl(CQSTSccContext& context, HostWindow window, char* user, char* projectName,
-                          const std::string& localProject, char* auxPath,
-                          const std::string& comment, LPTEXTOUTPROC textOut, std::int32_t flags);
-SCCRTN SccGetProjPathImpl(CQSTSccContext& context, HostWindow window, char* user, char* projectName,
-                          char* localPath, char* auxPath, bool allowChangePath, int* isNew);
+SCCRTN SccOpenProjectImpl(CQSTSccContext& context, HostWindow window, char* user,
+                                        char* projectName, const std::string& localProject,
+                                        char* auxPath, const std::string& comment,
+                                        LPTEXTOUTPROC textOut, std::int32_t flags);
+SCCRTN SccGetProjPathImpl(CQSTSccContext& context, HostWindow window, char* user,
+                                        char* projectName, char* localPath, char* auxPath,
+                                        bool allowChangePath, int* isNew);
 SCCRTN SccCreateSubProjectImpl(CQSTSccContext& context, HostWindow window, char* user,
-                               const std::string& parentProject, const std::string& subProjectName,
-                               char* auxPath, char* subProjectPath);
+                                             const std::string& parentProject,
+                                             const std::string& subProjectName, char* auxPath,
+                                             char* subProjectPath);
 SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, std::int32_t folderCount,
-                              const char** folders, POPDIRLISTFUNC callback, void* callerData,
-                              std::int32_t flags);
-SCCRTN SccGetParentProjectPathImpl(CQSTSccContext& context, HostWindow window, char* user,
-                                   const std::string& projectPath, char* auxPath, char* parentPath);
+                                            const char** folders, POPDIRLISTFUNC callback,
+                                            void* callerData, std::int32_t flags);
+SCCRTN SccGetParentProjectPathImpl(CQSTSccContext& context, HostWindow window,
+                                                 char* user, const std::string& projectPath,
+                                                 char* auxPath, char* parentPath);
 
 }  // namespace qst

@@ -17,6 +17,18 @@
 #include "plugin/scc/SccUserInterface.h"
 
 namespace qst {
+
+void EnterIntoProjectFile(CSccFile& file, const std::string& name) {
+    std::string result;
+    if (CQSTClientSession::LocalFileExists(file.GetPath()) && file.Read(result) == 0) {
+        return;
+    }
+    // A name that is no project file's adds nothing to write.
+    if (file.SetEntry(name, result) == 0) {
+        return;
+    }
+    static_cast<void>(file.Write(result));
+}
 namespace {
 
 constexpr char kExplorerProgram[] = "QuillstoneExplorer";
@@ -95,10 +107,7 @@ SCCRTN WillCreateSccFiles(CQSTSccContext& context, std::int32_t count, const cha
                 sccFile.SetBinding(state->m_serverHost, state->m_serverPort, state->m_databaseName,
                                    context.m_serverProject);
             }
-            std::string result;
-            sccFile.Read(result);
-            sccFile.SetEntry(path.substr(path.rfind('/') + 1), result);
-            sccFile.Write(result);
+            EnterIntoProjectFile(sccFile, path.substr(path.rfind('/') + 1));
         }
         if (answers != nullptr) {
             answers[i] = 1;
@@ -134,9 +143,7 @@ SCCRTN GetCommandOptions(HostWindow /*window*/, std::int32_t command, void** opt
                 return SCC_OK;
             }
             *record = CheckOutOptionsRecord{};
-            CClientSettings settings;
-            std::string message;
-            settings.LoadFromRegistry(message);
+            const CClientSettings settings = CClientSettings::Loaded();
             const int answer = settings.GetWritableFileAnswer();
             const int time = settings.GetLocalFileTimeMode();
             record->writableFileAnswer = answer >= 1 && answer <= 4 ? answer : 1;
@@ -220,9 +227,8 @@ SCCRTN AddFromServer(CQSTSccContext& context, HostWindow window, std::int32_t* c
         }
     }
 
-    CClientSettings settings;
+    const CClientSettings settings = CClientSettings::Loaded();
     std::string message;
-    settings.LoadFromRegistry(message);
     std::string toolPath;
     GetExternalDiffToolPath(toolPath);
     const std::string mergeArguments = BuildMergeToolArguments();
@@ -254,7 +260,9 @@ SCCRTN AddFromServer(CQSTSccContext& context, HostWindow window, std::int32_t* c
             cancelled, message, results);
         if (status == 0 || !cancelled) {
             for (const std::string& folder : folders) {
-                CollectFolderFiles(folder, added);
+                // A folder whose path is too long to search adds nothing, as the host's
+                // own search would find nothing there.
+                static_cast<void>(CollectFolderFiles(folder, added));
             }
         }
     }

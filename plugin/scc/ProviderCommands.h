@@ -19,11 +19,18 @@ struct CheckOutOptionsRecord {
 // Longest local path handed to the IDE by SccAddFromScc, in blocks of 256 bytes.
 inline constexpr std::size_t kAddFromServerBlockSize = 256;
 
+class CSccFile;
+
+// Enters the named file into a project file whose path and binding are set: a missing
+// project file starts empty, one that cannot be read is not written over, and one that
+// cannot be written is left as it was (the IDE's own files are in place either way).
+void EnterIntoProjectFile(CSccFile& file, const std::string& name);
+
 SCCRTN RunExplorer(HostWindow window);
-SCCRTN WillCreateSccFiles(CQSTSccContext& context, std::int32_t count, const char** files,
-                          int* answers);
+SCCRTN WillCreateSccFiles(CQSTSccContext& context, std::int32_t count,
+                                        const char** files, int* answers);
 SCCRTN GetCommandOptions(HostWindow window, std::int32_t command, void** options);
 SCCRTN AddFromServer(CQSTSccContext& context, HostWindow window, std::int32_t* count,
-                     const char*** files);
+                                   const char*** files);
 
 }  // namespace qst

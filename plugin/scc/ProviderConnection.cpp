@@ -32,9 +32,7 @@ void ShowError(const std::string& text) {
 int ConnectWithSettings(CQSTSccEngine& engine, HostWindow window, const std::string& host, int port,
                         int& encryptionMode, ServerValue& serverValue, bool& cancelled,
                         std::string& message) {
-    CClientSettings settings;
-    std::string settingsMessage;
-    settings.LoadFromRegistry(settingsMessage);
+    const CClientSettings settings = CClientSettings::Loaded();
     ServerAddress address;
     address.host = host;
     address.port = port;
@@ -48,11 +46,14 @@ int ConnectWithSettings(CQSTSccEngine& engine, HostWindow window, const std::str
     return engine.RunConnectToServer(address, encryptionMode, serverValue, cancelled, message);
 }
 
+// A history that cannot be saved costs only the entry; the user learns why.
 void AddToServerHistory(const std::string& host, const std::string& port) {
     CExplorerState state;
     state.LoadServerHistory();
     state.AddRecentServer(host, port);
-    state.SaveServerHistory();
+    if (std::string message; state.SaveServerHistory(message) == 0) {
+        ShowError(message);
+    }
 }
 
 // Records a connection; a login made on another server no longer counts.
@@ -107,7 +108,8 @@ bool AfterLogin(CQSTSccProviderState& state, HostWindow window, bool mustChangeP
                                                  message);
     if (created == 1) {
         state.m_engine.SetParentWindow(window);
-        state.m_engine.RunRefreshProjectTree("$/", message, true);
+        // A failure shows its line in the progress view; the login stands.
+        static_cast<void>(state.m_engine.RunRefreshProjectTree("$/", message, true));
     }
     return true;
 }
@@ -141,9 +143,7 @@ int PortNumberOf(const std::string& text) {
 
 CSccConnectToServerRules::CSccConnectToServerRules(CQSTSccEngine& engine, HostWindow window)
     : m_engine(engine), m_window(window) {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
+    const CClientSettings settings = CClientSettings::Loaded();
     m_initial.proxyType = settings.GetProxyType();
     if (m_initial.proxyType != kProxyNone) {
         m_initial.proxyHost = settings.GetProxyServer();
@@ -169,15 +169,17 @@ bool CSccConnectToServerRules::OnConnect(const ConnectForm& form) {
         ShowError(kTextInvalidServerPort);
         return false;
     }
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
+    CClientSettings settings = CClientSettings::Loaded();
     settings.SetProxyServer(form.proxyHost);
     settings.SetProxyUser(form.proxyUser);
     settings.SetProxyPort(static_cast<std::uint32_t>(PortNumberOf(form.proxyPort)));
     settings.SetProxyPassword(form.proxyPassword);
     settings.SetProxyType(form.proxyType);
-    settings.SaveToRegistry(message);
+    std::string message;
+    // The connect below uses the proxy as typed; the user learns it was not kept.
+    if (settings.SaveToRegistry(message) == 0) {
+        ShowError(message);
+    }
 
     bool cancelled = false;
     int mode = 0;
@@ -210,8 +212,7 @@ CSccLoginRules::CSccLoginRules(CQSTSccProviderState& state, const std::string& p
     : m_state(state), m_window(window), m_databases(state.m_databases) {
     state.m_engine.SetParentWindow(window);
     CExplorerState remembered;
-    std::string message;
-    remembered.Load(message);
+    remembered.LoadKeepingDefaults();
     m_initial.user = remembered.m_lastUserName;
     m_initial.rememberPassword = remembered.m_rememberPassword;
     // A password remembered for another server is not offered here.
@@ -250,9 +251,8 @@ bool CSccLoginRules::OnLogin(const LoginForm& form) {
     if (database.empty()) {
         database = m_initial.database;
     }
-    CClientSettings settings;
+    const CClientSettings settings = CClientSettings::Loaded();
     std::string message;
-    settings.LoadFromRegistry(message);
     UserKey key{};
     if (ReadLoginUserKey(settings, m_state.m_encryptionMode, m_state.m_serverValue, user,
                          m_state.m_serverHost, ProviderClock().Now(), key,
@@ -273,14 +273,16 @@ bool CSccLoginRules::OnLogin(const LoginForm& form) {
         return false;
     }
     CExplorerState remembered;
-    std::string stateMessage;
-    remembered.Load(stateMessage);
+    remembered.LoadKeepingDefaults();
     remembered.m_lastUserName = user;
     remembered.m_rememberPassword = form.rememberPassword;
     remembered.m_lastPassword = form.password;
     remembered.m_lastDatabaseAlias = database;
     remembered.m_lastLoginServer = LoginServerKey(m_state.m_serverHost, m_state.m_serverPort);
-    remembered.Save(stateMessage);
+    // A password remembered before may still be stored: the user must learn it and why.
+    if (std::string stateMessage; remembered.Save(stateMessage) == 0) {
+        ShowError(stateMessage);
+    }
     m_user = user;
     m_database = database;
     m_mustChangePassword = mustChange;
@@ -370,13 +372,12 @@ bool ConnectProvider(CQSTSccProviderState& state, const std::string& auxPath, bo
 bool CheckUserKeyAndPassword(HostWindow window, const std::string& database,
                              CQSTSccProviderState& state) {
     CExplorerState remembered;
-    std::string message;
-    remembered.Load(message);
+    remembered.LoadKeepingDefaults();
     if (!RememberedLoginFits(remembered, state, database)) {
         return false;
     }
-    CClientSettings settings;
-    settings.LoadFromRegistry(message);
+    const CClientSettings settings = CClientSettings::Loaded();
+    std::string message;
     UserKey key{};
     if (ReadLoginUserKey(settings, state.m_encryptionMode, state.m_serverValue,
                          remembered.m_lastUserName, state.m_serverHost, ProviderClock().Now(), key,
@@ -407,8 +408,7 @@ bool LoginProvider(HostWindow window, const std::string& database, CQSTSccProvid
                    bool tryRemembered) {
     if (tryRemembered) {
         CExplorerState remembered;
-        std::string message;
-        remembered.Load(message);
+        remembered.LoadKeepingDefaults();
         if (remembered.m_rememberPassword != 0 &&
             CheckUserKeyAndPassword(window, database, state)) {
             return true;

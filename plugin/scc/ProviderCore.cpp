@@ -225,9 +225,7 @@ SCCRTN InitializeProvider(void** context, HostWindow window, const char* callerN
     if (!ValidateTempFolderAnyLength(tempFolder, &SccUi())) {
         return SCC_E_INITIALIZEFAILED;
     }
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
+    const CClientSettings settings = CClientSettings::Loaded();
     state->m_engine.SetTimeZoneOffset(settings.GetServerTimeZoneOffset());
     state->m_engine.SetPreOperation(settings.GetSendPackageBeforeOperation());
     state->m_engine.SetTempFolderGuarded(tempFolder);

@@ -134,8 +134,9 @@ SCCRTN SccResultOfFiles(int status, bool cancelled, const COperationResultItemAr
 // ---- The small exports -------------------------------------------------------------------
 
 SCCRTN InitializeProvider(void** context, HostWindow window, const char* callerName,
-                          char* providerName, std::int32_t* capabilities,
-                          std::int32_t* checkoutCommentLength, std::int32_t* commentLength);
+                                        char* providerName, std::int32_t* capabilities,
+                                        std::int32_t* checkoutCommentLength,
+                                        std::int32_t* commentLength);
 SCCRTN UninitializeProvider(void* context);
 SCCRTN SetProviderOption(std::int32_t option);
 SCCRTN GetExtendedCapability(std::int32_t capability, int* supported);

@@ -165,10 +165,7 @@ bool CShareDialogRules::OnShareProject(const std::string& name, const std::strin
 
 CShareNewNameRules::CShareNewNameRules(std::string proposedName)
     : m_proposed(std::move(proposedName)) {
-    CClientSettings settings;
-    std::string message;
-    settings.LoadFromRegistry(message);
-    m_recursive = settings.GetRecursive() != 0;
+    m_recursive = CClientSettings::Loaded().GetRecursive() != 0;
 }
 
 bool CShareNewNameRules::OnOk(const std::string& name, const std::string& comment, bool recursive) {

@@ -76,7 +76,9 @@ public:
     const std::vector<std::string>& SharedProjects() const { return m_sharedProjects; }
 
 private:
-    // Refreshes a project; on success refill runs for it. The result of the refresh.
+    // Refreshes a project; on success refill runs for it. The result of the refresh, which
+    // callers may drop: a failure shows its line in the progress view, and the dialog goes
+    // on with what the cache holds.
     int Refresh(const std::string& projectPath, const Refill& refill);
     void ReadTargetItems();
 

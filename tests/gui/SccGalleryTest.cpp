@@ -122,7 +122,7 @@ TEST_F(SccGallery, ConnectLoginAndPassword) {
     CExplorerState history;
     history.LoadServerHistory();
     history.AddRecentServer("vss.example.com", "8877");
-    history.SaveServerHistory();
+    EXPECT_EQ(history.SaveServerHistory(), 1);
     CSccConnectToServerRules connectRules(engine, nullptr);
     scc::CDialogConnectToServer connect(nullptr, connectRules);
     ExpectPicture(&connect, "connect");
@@ -246,13 +246,13 @@ TEST_F(SccGallery, ShareDialogs) {
 TEST_F(SccGallery, OptionsSheet) {
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     settings.SetTempDirectory("/home/mara/.cache/quillstone");
     settings.SetCompareTool("/usr/bin/Seamwright");
     settings.SetProxyType(3);
     settings.SetProxyServer("proxy.example.com");
     settings.SetProxyPort(3128);
-    settings.SaveToRegistry(message);
+    EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
     CQSTSccProviderState state;
     COptionsSheetRules rules(state);
     scc::CPropertySheetOptions sheet(nullptr, rules);

@@ -189,7 +189,8 @@ TEST_F(SccWindowsTest, AWorkersQuestionIsAnsweredInADialogOnTheWindowThread) {
         });
         int choice = kAnswerAsk;
         int applyToAll = 1;
-        engine.Run(&CTestEngine::AskMerge, choice, applyToAll);
+        // The answer shows in choice and applyToAll.
+        static_cast<void>(engine.Run(&CTestEngine::AskMerge, choice, applyToAll));
         EXPECT_EQ(choice, kAnswerMerge);
         EXPECT_EQ(applyToAll, 1);
     }
@@ -200,7 +201,8 @@ TEST_F(SccWindowsTest, AWorkersQuestionIsAnsweredInADialogOnTheWindowThread) {
         });
         int choice = kAnswerAsk;
         int applyToAll = 0;
-        engine.Run(&CTestEngine::AskUnchanged, choice, applyToAll);
+        // The answer shows in choice and applyToAll.
+        static_cast<void>(engine.Run(&CTestEngine::AskUnchanged, choice, applyToAll));
         EXPECT_EQ(choice, kAnswerNo);
         EXPECT_EQ(applyToAll, 1);
     }
@@ -209,7 +211,8 @@ TEST_F(SccWindowsTest, AWorkersQuestionIsAnsweredInADialogOnTheWindowThread) {
         test::CDialogDriver<> driver([](wxDialog& dialog) { PressId(&dialog, wxID_CANCEL); });
         int choice = kAnswerAsk;
         int applyToAll = 7;
-        engine.Run(&CTestEngine::AskUnchanged, choice, applyToAll);
+        // The answer shows in choice and applyToAll.
+        static_cast<void>(engine.Run(&CTestEngine::AskUnchanged, choice, applyToAll));
         EXPECT_EQ(choice, kAnswerCancel);
         EXPECT_EQ(applyToAll, 7);
     }
@@ -244,7 +247,7 @@ TEST_F(SccWindowsTest, ConnectDialogKeepsEachProxyTypesValuesAndRefusesABadPort)
     history.LoadServerHistory();
     history.AddRecentServer("old.example", "7000");
     history.AddRecentServer("new.example", "8877");
-    history.SaveServerHistory();
+    EXPECT_EQ(history.SaveServerHistory(), 1);
     CQSTSccEngine engine;
     CSccConnectToServerRules rules(engine, nullptr);
     scc::CDialogConnectToServer dialog(nullptr, rules);
@@ -294,10 +297,10 @@ TEST_F(SccWindowsTest, ConnectDialogKeepsEachProxyTypesValuesAndRefusesABadPort)
 TEST_F(SccWindowsTest, LoginDialogSortsTheDatabasesAndEmptiesARefusedPassword) {
     CExplorerState remembered;
     std::string message;
-    remembered.Load(message);
+    remembered.LoadKeepingDefaults();
     remembered.m_lastUserName = "ann";
     remembered.m_lastDatabaseAlias = "main";
-    remembered.Save(message);
+    EXPECT_EQ(remembered.Save(message), 1) << message;
     CQSTSccProviderState state;
     state.m_databases = {"Zeta", "alpha", "Main"};
     state.m_encryptionMode = kEncryptionBlowfish;
@@ -475,11 +478,11 @@ TEST_F(SccWindowsTest, AHistoryWindowOpensWhereTheLastOneWasButWholeAndOnTheScre
 TEST_F(SccWindowsTest, OptionsSheetPagesAndTheirHelp) {
     CClientSettings stored;
     std::string message;
-    stored.LoadFromRegistry(message);
+    stored = CClientSettings::Loaded();
     stored.SetProxyType(3);
     stored.SetProxyServer("http.example");
     stored.SetProxyPort(3128);
-    stored.SaveToRegistry(message);
+    EXPECT_EQ(stored.SaveToRegistry(message), 1) << message;
     CQSTSccProviderState state;
     CIdeAddIn::OnConnection(1);
     COptionsSheetRules rules(state);

@@ -66,7 +66,7 @@ TEST(OptionsSheetRules, StoredValuesMapToTheListsAndBack) {
     ScriptedUiScope ui;
     CClientSettings stored;
     std::string message;
-    stored.LoadFromRegistry(message);
+    stored = CClientSettings::Loaded();
     stored.SetWritableFileAnswer(7);
     stored.SetCheckInUnchangedFiles(3);
     stored.SetEndOfLine(1);
@@ -96,7 +96,7 @@ TEST(OptionsSheetRules, StoredValuesMapToTheListsAndBack) {
     // OK with the pages as shown saves the entries' own values: 7 comes back as 1.
     COptionsSheetRules(state).OnOk(shown);
     CClientSettings saved;
-    saved.LoadFromRegistry(message);
+    saved = CClientSettings::Loaded();
     EXPECT_EQ(saved.GetWritableFileAnswer(), 1);
     EXPECT_EQ(saved.GetCheckInUnchangedFiles(), 3);
     EXPECT_EQ(saved.GetEndOfLine(), 1);
@@ -117,7 +117,7 @@ TEST(OptionsSheetRules, StoredValuesMapToTheListsAndBack) {
     none.general.writableIndex = 3;
     none.general.duration = "12";
     COptionsSheetRules(state).OnOk(none);
-    saved.LoadFromRegistry(message);
+    saved = CClientSettings::Loaded();
     EXPECT_EQ(saved.GetWritableFileAnswer(), 4);
     EXPECT_EQ(saved.GetIdeFileStatusExpiredTime(), 12U);
     EXPECT_EQ(saved.GetProxyType(), 0);
@@ -141,7 +141,7 @@ TEST(OptionsSheetRules, AFolderTheCheckReplacesIsNotKept) {
     COptionsSheetRules(state).OnOk(values);
     CClientSettings saved;
     std::string message;
-    saved.LoadFromRegistry(message);
+    saved = CClientSettings::Loaded();
     EXPECT_EQ(saved.GetTempDirectory(), temp.Path());
     EXPECT_EQ(state.m_tempFolder, temp.Path());
     EXPECT_EQ(state.m_engine.GetTempFolder().rfind(temp.Path() + "/", 0), 0U);
@@ -149,7 +149,7 @@ TEST(OptionsSheetRules, AFolderTheCheckReplacesIsNotKept) {
     // A relative folder cannot be used; the fall-back is, and the setting is emptied.
     values.general.tempFolder = "relative/tmp";
     COptionsSheetRules(state).OnOk(values);
-    saved.LoadFromRegistry(message);
+    saved = CClientSettings::Loaded();
     EXPECT_EQ(saved.GetTempDirectory(), "");
     EXPECT_NE(state.m_tempFolder, temp.Path());
 }

@@ -89,7 +89,7 @@ bool IsWritable(const std::string& path) {
 void SaveSettings(const std::function<void(CClientSettings&)>& change) {
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     change(settings);
     ASSERT_EQ(settings.SaveToRegistry(message), 1) << message;
 }

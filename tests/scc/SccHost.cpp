@@ -157,7 +157,7 @@ void SccHostTest::SetClock(long long seconds) {
 void SccHostTest::RememberLogin(const TestServer& server, const std::string& password) {
     CExplorerState state;
     std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     state.m_lastUserName = "admin";
     state.m_lastPassword = password;
     state.m_rememberPassword = 1;

@@ -353,7 +353,7 @@ TEST_F(SccHostTest, GetProjPathPicksOrCreatesAProjectThroughItsDialogs) {
     // The login typed in the dialog was not remembered: no password was asked to be kept.
     CExplorerState state;
     std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     EXPECT_EQ(state.m_lastUserName, "admin");
     EXPECT_EQ(state.m_rememberPassword, 0);
     EXPECT_EQ(state.m_lastLoginServer, "127.0.0.1:" + port);
@@ -373,7 +373,7 @@ TEST_F(SccHostTest, ARefusedLoginKeepsTheDialogOpenForTheNextTry) {
     // Remembered for this server, and stored enciphered.
     CExplorerState state;
     std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     EXPECT_EQ(state.m_rememberPassword, 1);
     EXPECT_EQ(state.m_lastPassword, "secret");
     EXPECT_EQ(state.m_lastLoginServer, "127.0.0.1:" + std::to_string(server->Port()));
