@@ -97,9 +97,7 @@ std::size_t CConnectToServerRules::PortRowFor(const ServerList& history,
 ConnectForm CConnectToServerRules::InitialForm() const {
     ConnectForm form = m_values;
     if (m_proxyFromSettings == 1) {
-        CClientSettings settings;
-        std::string message;
-        settings.LoadFromRegistry(message);
+        const CClientSettings settings = CClientSettings::Loaded();
         form.proxyType = settings.GetProxyType();
         if (form.proxyType > 0) {
             form.proxyHost = settings.GetProxyServer();
@@ -131,9 +129,8 @@ bool CConnectToServerRules::OnConnect(const ConnectForm& form) {
     }
     CQSTIDEShowLevel& engine = *m_handler.GetEngine();
     engine.ClearCancel();
-    CClientSettings settings;
+    const CClientSettings settings = CClientSettings::Loaded();
     std::string message;
-    settings.LoadFromRegistry(message);
     if (!settings.GetTempDirectory().empty()) {
         engine.SetTempFolderGuarded(settings.GetTempDirectory());
     } else {
@@ -174,9 +171,11 @@ bool CConnectToServerRules::OnConnect(const ConnectForm& form) {
     CExplorerState state;
     state.LoadServerHistory();
     state.AddRecentServer(values.server, values.port);
-    state.SaveServerHistory();
-    CClientSettings proxy;
-    proxy.LoadFromRegistry(message);
+    // A history that cannot be saved costs only the entry; the user learns why.
+    if (state.SaveServerHistory(message) == 0) {
+        ShowError(message);
+    }
+    CClientSettings proxy = CClientSettings::Loaded();
     proxy.SetProxyType(address.proxyType);
     proxy.SetProxyPort(static_cast<std::uint32_t>(address.proxyPort));
     proxy.SetProxyServer(values.proxyHost);
@@ -220,8 +219,7 @@ CDatabaseForm CDatabaseSettingsRules::InitialForm() const {
         return form;
     }
     CExplorerState state;
-    std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     form.project = m_record->remoteProject.empty() ? "$/" : m_record->remoteProject;
     form.user = !state.m_lastUserName.empty() ? state.m_lastUserName : m_record->userName;
     // A password the user asked to keep for this site, else the one the last login kept on
@@ -363,11 +361,13 @@ bool CDatabaseSettingsRules::OnOk(CDatabaseForm& form) {
         return false;
     }
     CExplorerState state;
-    std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     state.m_rememberPassword = m_record->rememberPassword;
     state.m_lastPassword = m_record->rememberPassword != 0 ? m_record->password : std::string();
-    state.Save(message);
+    // A password remembered before may still be stored: the user must learn it and why.
+    if (std::string message; state.Save(message) == 0) {
+        WebToolUi().ShowMessageBox(message, MessageBoxIcon::error, MessageBoxButtons::ok);
+    }
     return true;
 }
 

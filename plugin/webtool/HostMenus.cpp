@@ -122,7 +122,8 @@ void PatchHostMenusOf(const CSitePaths& paths) {
     }
     const std::string installed = paths.hostProgramFolder + "/Configuration/Menus/menus.xml";
     const std::string folder = paths.hostConfigFolder + "/Configuration/Menus";
-    platform::MakeFolderPath(folder, kFolderMode);
+    // A folder that cannot be made is found missing below, and the menus stay the host's.
+    static_cast<void>(platform::MakeFolderPath(folder, kFolderMode));
     if (!FolderExists(folder) || !Exists(installed)) {
         return;
     }
@@ -133,7 +134,8 @@ void PatchHostMenusOf(const CSitePaths& paths) {
             return;
         }
     }
-    PatchHostMenus(own);
+    // A menus file that cannot be patched leaves the host's menus as they were.
+    static_cast<void>(PatchHostMenus(own));
 }
 
 }  // namespace qst

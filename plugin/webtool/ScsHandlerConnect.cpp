@@ -125,7 +125,9 @@ SCS_BOOL CSCSHandler::IsConnected() {
 SCS_BOOL CSCSHandler::SiteDeleted(const char* siteName) {
     const std::string site = ReadPath(siteName);
     // Only the named site goes; the record of another site stays as it is.
-    m_siteStore.RemoveSite(site);
+    if (std::string message; !m_siteStore.RemoveSite(site, message)) {
+        ShowStatusText(message);
+    }
     if (m_record != nullptr && platform::EqualsNoCaseAscii(m_record->siteName, site)) {
         m_record->siteName.clear();
     }
@@ -151,9 +153,7 @@ bool CSCSHandler::LoginToDatabase() {
     if (m_record == nullptr || m_engine == nullptr) {
         return false;
     }
-    CClientSettings settings;
-    std::string settingsMessage;
-    settings.LoadFromRegistry(settingsMessage);
+    const CClientSettings settings = CClientSettings::Loaded();
     const bool blowfish =
         platform::EqualsNoCaseAscii(m_record->encryptionStatus, kEncryptionStatusBlowfish);
     UserKey key{};
@@ -179,8 +179,7 @@ bool CSCSHandler::LoginToDatabase() {
     }
     ShowStatusText(kTextLoginSucceeded);
     CExplorerState state;
-    std::string stateMessage;
-    state.Load(stateMessage);
+    state.LoadKeepingDefaults();
     const int port = TextToInt(m_record->serverPort);
     if (!IsLoginServer(state.m_lastLoginServer, m_record->serverName, port)) {
         // A password remembered for another server never comes with this login.
@@ -190,7 +189,10 @@ bool CSCSHandler::LoginToDatabase() {
     state.m_lastUserName = m_record->userName;
     state.m_lastDatabaseAlias = m_record->databaseAlias;
     state.m_lastLoginServer = LoginServerKey(m_record->serverName, port);
-    state.Save(stateMessage);
+    // A password remembered before may still be stored: the user must learn it and why.
+    if (std::string stateMessage; state.Save(stateMessage) == 0) {
+        ShowStatusText(stateMessage);
+    }
     m_engine->SetCurrentUser(m_record->userName);
     return true;
 }

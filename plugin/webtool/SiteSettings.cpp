@@ -18,6 +18,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/SystemError.h"
 #include "plugin/common/PluginChecks.h"
 #include "plugin/webtool/HostMenus.h"
 
@@ -107,8 +108,9 @@ bool IsHexDigit(char c) {
 std::string ReadSiteListKey() {
     CRegistryKey registry;
     std::string key;
-    registry.ReadString(RegistryHive::currentUser, kSettingsKeyPath, kSiteListKeyValueName, key,
-                        kDefaultSiteListKey);
+    // A key that cannot be read gives the built-in one, with which the list was written.
+    static_cast<void>(registry.ReadString(RegistryHive::currentUser, kSettingsKeyPath,
+                                          kSiteListKeyValueName, key, kDefaultSiteListKey));
     return key.empty() ? std::string(kDefaultSiteListKey) : key;
 }
 
@@ -229,8 +231,10 @@ CSiteSettingsStore::CSiteSettingsStore(std::string programPath)
 }
 
 CSiteSettingsStore::~CSiteSettingsStore() {
+    // Every change was saved when made, and a failure then was told.
     try {
-        Save();
+        std::string message;
+        static_cast<void>(Save(message));
     } catch (...) {
         // A list that cannot be written at the end stays as the last save left it.
     }
@@ -309,8 +313,14 @@ std::string CSiteSettingsStore::Serialize() const {
 
 platform::CIniFile CSiteSettingsStore::BuildIni() const {
     platform::CIniFile ini;
-    ini.SetValue(kSectionVersion, kKeyVersion, kVersionText);
-    ini.SetValue(kSectionSiteInfo, kKeySiteCount, std::to_string(m_sites.size()));
+    // Only storable sites enter the list (and only those are written below), so every
+    // value is one an ini line can hold.
+    const auto put = [&ini](std::string_view section, std::string_view key,
+                            std::string_view value) {
+        static_cast<void>(ini.SetValue(section, key, value));
+    };
+    put(kSectionVersion, kKeyVersion, kVersionText);
+    put(kSectionSiteInfo, kKeySiteCount, std::to_string(m_sites.size()));
     for (std::size_t i = 0; i < m_sites.size(); ++i) {
         const SiteSettingsRecord& site = m_sites[i];
         // Only storable sites enter the list, so every value below is taken.
@@ -318,34 +328,39 @@ platform::CIniFile CSiteSettingsStore::BuildIni() const {
             continue;
         }
         const std::string& section = site.siteName;
-        ini.SetValue(kSectionSiteInfo, kKeySiteName + std::to_string(i), site.siteName);
-        ini.SetValue(section, kKeyServerName, site.serverName);
-        ini.SetValue(section, kKeyServerPort, site.serverPort);
-        ini.SetValue(section, kKeyProxyType, std::to_string(site.proxyType));
-        ini.SetValue(section, kKeyProxyServerName, site.proxyServerName);
-        ini.SetValue(section, kKeyProxyServerPort, site.proxyPort);
-        ini.SetValue(section, kKeyProxyUserName, site.proxyUserName);
-        ini.SetValue(section, kKeyProxyUserPassword, EncodePassword(site.proxyPassword, m_key));
-        ini.SetValue(section, kKeyDatabaseAlias, site.databaseAlias);
-        ini.SetValue(section, kKeyRemoteProject, site.remoteProject);
-        ini.SetValue(section, kKeyUserName, site.userName);
+        put(kSectionSiteInfo, kKeySiteName + std::to_string(i), site.siteName);
+        put(section, kKeyServerName, site.serverName);
+        put(section, kKeyServerPort, site.serverPort);
+        put(section, kKeyProxyType, std::to_string(site.proxyType));
+        put(section, kKeyProxyServerName, site.proxyServerName);
+        put(section, kKeyProxyServerPort, site.proxyPort);
+        put(section, kKeyProxyUserName, site.proxyUserName);
+        put(section, kKeyProxyUserPassword, EncodePassword(site.proxyPassword, m_key));
+        put(section, kKeyDatabaseAlias, site.databaseAlias);
+        put(section, kKeyRemoteProject, site.remoteProject);
+        put(section, kKeyUserName, site.userName);
         // A login password the user did not ask to remember is never written.
-        ini.SetValue(
-            section, kKeyUserPassword,
+        put(section, kKeyUserPassword,
             site.rememberPassword != 0 ? EncodePassword(site.password, m_key) : std::string());
-        ini.SetValue(section, kKeyRememberPassword, std::to_string(site.rememberPassword));
-        ini.SetValue(section, kKeyEncryptionMode, std::to_string(site.encryptionMode));
+        put(section, kKeyRememberPassword, std::to_string(site.rememberPassword));
+        put(section, kKeyEncryptionMode, std::to_string(site.encryptionMode));
     }
     return ini;
 }
 
-void CSiteSettingsStore::Save() {
+int CSiteSettingsStore::Save(std::string& message) {
+    message.clear();
     GetSettingsPath();
     if (m_paths.settingsFile.empty()) {
-        return;
+        return 0;
     }
     // The whole file is written afresh: no section of the old file survives.
-    BuildIni().Save(m_paths.settingsFile);
+    const int error = BuildIni().Save(m_paths.settingsFile);
+    if (error != 0) {
+        message = "The site settings cannot be written to " + m_paths.settingsFile + ": " +
+                  platform::SystemErrorText(error);
+    }
+    return error;
 }
 
 void CSiteSettingsStore::FillConnectionInfo(SCSConnectionInfo& record) const {
@@ -367,6 +382,7 @@ bool CSiteSettingsStore::SaveSite(const std::string& siteName, const SiteSetting
     if (!message.empty()) {
         return false;
     }
+    std::vector<SiteSettingsRecord> previous = m_sites;
     const auto found =
         std::find_if(m_sites.begin(), m_sites.end(), [&](const SiteSettingsRecord& site) {
             return platform::EqualsNoCaseAscii(site.siteName, siteName);
@@ -377,20 +393,31 @@ bool CSiteSettingsStore::SaveSite(const std::string& siteName, const SiteSetting
     if (!record.siteName.empty()) {
         m_sites.push_back(record);
     }
-    Save();
+    if (Save(message) != 0) {
+        // The list stays what the file holds.
+        m_sites = std::move(previous);
+        return false;
+    }
     return true;
 }
 
-void CSiteSettingsStore::RemoveSite(const std::string& siteName) {
+bool CSiteSettingsStore::RemoveSite(const std::string& siteName, std::string& message) {
+    message.clear();
     const auto found =
         std::find_if(m_sites.begin(), m_sites.end(), [&](const SiteSettingsRecord& site) {
             return platform::EqualsNoCaseAscii(site.siteName, siteName);
         });
     if (found == m_sites.end()) {
-        return;
+        return true;
     }
+    std::vector<SiteSettingsRecord> previous = m_sites;
     m_sites.erase(found);
-    Save();
+    if (Save(message) != 0) {
+        // The list stays what the file holds.
+        m_sites = std::move(previous);
+        return false;
+    }
+    return true;
 }
 
 bool CSiteSettingsStore::RenameSite(const std::string& oldName, const std::string& newName,
@@ -410,8 +437,14 @@ bool CSiteSettingsStore::RenameSite(const std::string& oldName, const std::strin
         // The site stays under its old name rather than being lost.
         return false;
     }
+    std::vector<SiteSettingsRecord> previous = m_sites;
     m_sites.erase(found);
-    return SaveSite(newName, renamed, message);
+    if (!SaveSite(newName, renamed, message)) {
+        // The site stays under its old name, as the file holds it.
+        m_sites = std::move(previous);
+        return false;
+    }
+    return true;
 }
 
 std::string CSiteSettingsStore::EncodePassword(const std::string& password,

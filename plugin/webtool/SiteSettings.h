@@ -106,7 +106,7 @@ struct CSitePaths {
 // making the plug-in's folders (0700) on the way. False when the plug-in's own folder
 // cannot be made.
 bool WorkOutSitePaths(const std::string& programPath, const std::string& appData,
-                      CSitePaths& paths);
+                                    CSitePaths& paths);
 // The process's program file; empty when unknown.
 std::string HostProgramPath();
 
@@ -123,22 +123,27 @@ public:
     // Works the folders out again (a source-control folder the host made later counts).
     bool GetSettingsPath();
     void Load();
-    void Save();
+    // Writes the list afresh: 0 (also when there is no settings folder to write to), or
+    // the error of the write with the reason in message, the file then as it was.
+    int Save(std::string& message);
 
     // The stored site of the record's name (ASCII case ignored) into the record; its
     // proxy then comes from there.
     void FillConnectionInfo(SCSConnectionInfo& record) const;
     // Replaces the stored site of the name by the record (moved to the end of the list),
     // or adds it; a record without a site name only removes. Saves. False, with the list
-    // unchanged and the reason in message, for a record the file cannot hold.
+    // unchanged and the reason in message, for a record the file cannot hold or a file
+    // that cannot be written.
     bool SaveSite(const std::string& siteName, const SiteSettingsRecord& record,
-                  std::string& message);
-    // Removes the stored site of the name; saves when there was one.
-    void RemoveSite(const std::string& siteName);
+                                std::string& message);
+    // Removes the stored site of the name; saves when there was one. False, with the list
+    // unchanged and the reason in message, when the file cannot be written.
+    bool RemoveSite(const std::string& siteName, std::string& message);
     // Gives the stored site of oldName the new name (replacing a site stored under that
     // name); saves when there was one. False, the site kept under its old name, for a new
-    // name the file cannot hold.
-    bool RenameSite(const std::string& oldName, const std::string& newName, std::string& message);
+    // name the file cannot hold or a file that cannot be written.
+    bool RenameSite(const std::string& oldName, const std::string& newName,
+                                  std::string& message);
 
     const std::vector<SiteSettingsRecord>& Sites() const { return m_sites; }
     const CSitePaths& Paths() const { return m_paths; }

@@ -110,43 +110,51 @@ public:
              const std::vector<std::string>& localPaths, std::string& message);
     // Empties the comment: a check-out from the host carries none.
     bool Checkout(const std::vector<std::string>& serverPaths,
-                  const std::vector<std::string>& localPaths, std::vector<std::uint8_t>& success,
-                  std::string& comment, std::string& message);
+                                const std::vector<std::string>& localPaths,
+                                std::vector<std::uint8_t>& success, std::string& comment,
+                                std::string& message);
     bool UndoCheckout(const std::vector<std::string>& serverPaths,
-                      const std::vector<std::string>& localPaths,
-                      std::vector<std::uint8_t>& success, std::string& message);
+                                    const std::vector<std::string>& localPaths,
+                                    std::vector<std::uint8_t>& success, std::string& message);
     // Files the server knows are checked in, others added (and checked out again with
     // keepCheckedOut). A local file that does not exist fails its item and the whole call.
     bool Put(const std::vector<std::string>& localPaths,
-             const std::vector<std::string>& serverPaths, const std::string& comment,
-             bool keepCheckedOut, std::string& message);
+                           const std::vector<std::string>& serverPaths, const std::string& comment,
+                           bool keepCheckedOut, std::string& message);
     bool Checkin(const std::vector<std::string>& localPaths,
-                 const std::vector<std::string>& serverPaths, std::vector<std::uint8_t>& success,
-                 const std::string& comment, bool keepCheckedOut, std::string& message);
+                               const std::vector<std::string>& serverPaths,
+                               std::vector<std::uint8_t>& success, const std::string& comment,
+                               bool keepCheckedOut, std::string& message);
     bool Delete(const std::vector<std::string>& serverPaths, std::string& message);
     // A move when the parents differ, a rename when the names differ, or both.
-    bool Rename(const std::string& oldPath, const std::string& newPath, std::string& message);
+    bool Rename(const std::string& oldPath, const std::string& newPath,
+                              std::string& message);
     bool NewFolder(const std::string& path, std::string& message);
     // The deleted items (full paths) of a project's Deleted Items page.
-    bool RecoverDeletedItems(const std::string& projectPath, const std::vector<std::string>& items,
-                             std::string& message, COperationResultItemArray& results);
-    bool PurgeDeletedItems(const std::string& projectPath, const std::vector<std::string>& items,
-                           std::string& message, COperationResultItemArray& results);
+    bool RecoverDeletedItems(const std::string& projectPath,
+                                           const std::vector<std::string>& items,
+                                           std::string& message,
+                                           COperationResultItemArray& results);
+    bool PurgeDeletedItems(const std::string& projectPath,
+                                         const std::vector<std::string>& items,
+                                         std::string& message, COperationResultItemArray& results);
 
     // ---- The item cache and the host's questions ----------------------------------------
 
     // Each request fills the entry (and stores it) on success; false or 0 on failure, the
     // entry and the cache as they were.
     bool FetchItemInfo(const std::string& path, CItemCacheEntry& entry, bool isFolder,
-                       std::string& message);
-    // Request 66 for the path as a folder and as a file; the exists flag, 0 on failure
-    // (its text in the last message).
+                                     std::string& message);
+    // Request 66 for the path as a folder and as a file, into the entry; the exists flag
+    // (also in the entry), 0 on failure (its text in the last message).
     int UpdateItemExistence(const std::string& path, CItemCacheEntry& entry);
-    bool FetchCheckOutList(const std::string& path, CItemCacheEntry& entry, std::string& message);
+    bool FetchCheckOutList(const std::string& path, CItemCacheEntry& entry,
+                                         std::string& message);
     // The lists only when their stamp is stale; the page receives the cached list.
-    bool FetchLinks(CItemCacheEntry& entry, std::vector<std::string>& page, std::string& message);
+    bool FetchLinks(CItemCacheEntry& entry, std::vector<std::string>& page,
+                                  std::string& message);
     bool FetchDeletedItems(CItemCacheEntry& entry, std::vector<CDeletedItem>& page,
-                           std::string& message);
+                                         std::string& message);
     // Size and modification time of the local file; errors are ignored.
     static void ReadLocalFileInfo(const std::string& localPath, CItemCacheEntry& entry);
     void RecordOwnCheckOut(const std::string& path);
@@ -226,8 +234,8 @@ public:
     // hidden dialog: nothing when the cache has them already and forced is off. The tree
     // counts as loaded only after a refresh that succeeded; 12006 while another operation
     // runs.
-    int RefreshProjectTreeOnce(const std::string& projectPath, bool forced, HostWindow parent,
-                               std::string& message);
+    int RefreshProjectTreeOnce(const std::string& projectPath, bool forced,
+                                             HostWindow parent, std::string& message);
 
 protected:
     std::unique_ptr<IOperationProgressView> CreateProgressView(HostWindow parent) override;
@@ -236,14 +244,15 @@ private:
     // The add step of put and check-in; positions are the items' places in the host's
     // list, success (when given) gets their outcomes, added the number the server took.
     bool Add(const std::vector<std::string>& serverPaths,
-             const std::vector<std::string>& localPaths, const std::vector<std::size_t>& positions,
-             std::vector<std::uint8_t>* success, const std::string& comment, bool keepCheckedOut,
-             std::size_t& added, std::string& message);
+                           const std::vector<std::string>& localPaths,
+                           const std::vector<std::size_t>& positions,
+                           std::vector<std::uint8_t>* success, const std::string& comment,
+                           bool keepCheckedOut, std::size_t& added, std::string& message);
     // Put and check-in share one algorithm; check-in writes the success list.
     bool PutOrCheckin(const std::vector<std::string>& localPaths,
-                      const std::vector<std::string>& serverPaths,
-                      std::vector<std::uint8_t>* success, const std::string& comment,
-                      bool keepCheckedOut, std::string& message);
+                                    const std::vector<std::string>& serverPaths,
+                                    std::vector<std::uint8_t>* success, const std::string& comment,
+                                    bool keepCheckedOut, std::string& message);
     // One existence request for several paths (each as a folder and as a file); each
     // entry is updated and stored when the request was answered.
     void UpdateItemsExistence(const std::vector<std::string>& paths,
@@ -253,8 +262,8 @@ private:
     bool CanCheckOutTest(CanTest test, const std::vector<std::string>& serverPaths,
                          const std::vector<std::string>& localPaths);
     bool RecoverOrPurge(bool recover, const std::string& projectPath,
-                        const std::vector<std::string>& items, std::string& message,
-                        COperationResultItemArray& results);
+                                      const std::vector<std::string>& items, std::string& message,
+                                      COperationResultItemArray& results);
     HostWindow ParentOr(HostWindow window);
 
     // Sets the hidden flag of the next dialogs while it lives.

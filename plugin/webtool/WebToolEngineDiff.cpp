@@ -258,7 +258,9 @@ bool CQSTIDEShowLevel::ShowProjectDifference(const std::string& firstPath,
     pid_t child = 0;
     if (platform::SpawnProcess(tool, arguments, child) == 0) {
         int exitCode = 0;
-        platform::WaitForProcess(child, exitCode);
+        // Returns once the tool has ended (or cannot be waited for); its exit code says
+        // nothing the user has not seen in its window.
+        static_cast<void>(platform::WaitForProcess(child, exitCode));
     }
     removeRoot();
     return true;

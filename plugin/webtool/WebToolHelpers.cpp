@@ -117,8 +117,10 @@ int LoadProjectTreeCacheOnce(CProjectTreeCache& cache, std::string& status) {
         cache.SetCurrentProject("$/");
         cache.Reset();
     }
+    // Writes back only what was read or the empty tree; a cache that cannot be written is
+    // read again the next time a process loads it.
     std::string saveMessage;
-    cache.SaveCacheFile(saveMessage);
+    static_cast<void>(cache.SaveCacheFile(saveMessage));
     cache.CloseCacheFile();
     return 1;
 }

@@ -565,7 +565,9 @@ void COptionsPagesRules::OnDeleteTemporaryFiles() {
     // The configured folder may be shared (/tmp, a home folder): only the plug-in's own
     // private folder inside it is emptied.
     if (m_engine != nullptr && !m_engine->GetTempFolder().empty()) {
-        DeleteFolderTree(m_engine->GetTempFolder());
+        // Best effort, as in the explorer: a temporary file that cannot be deleted stays
+        // and harms nothing.
+        static_cast<void>(DeleteFolderTree(m_engine->GetTempFolder()));
     }
 }
 
@@ -737,8 +739,7 @@ void CDifferenceDialogRules::OnOk(const std::string& comparePath, const std::str
         settings.SetIgnoreEOL(m_request.ignoreEol);
         settings.SetShowIdenticalFiles(m_request.showIdenticalFiles);
     }
-    std::string message;
-    settings.SaveToRegistry(message);
+    SaveSettings(settings);
 }
 
 bool CDifferenceDialogRules::ShouldShow(bool folders, bool shiftDown) {

@@ -60,7 +60,8 @@ void ParseAndRun(std::vector<std::string> words) {
     CCmdLineParams params(CConsoleIo{in, out, err});
     words.insert(words.begin(), "QSTVCmd");
     if (params.ParseParameters(words) == 0) {
-        params.Execute();
+        // Any status is an answer to a hostile command line; the run must only end.
+        static_cast<void>(params.Execute());
     }
 }
 

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::string old;
-    ini.GetValue(section, key, old);
+    // Whether the key was there does not matter; the set below is what is checked.
+    static_cast<void>(ini.GetValue(section, key, old));
     if (!ini.SetValue(section, key, "fuzzed value")) {
         Require(ini.Serialize() == bytes);
         return 0;

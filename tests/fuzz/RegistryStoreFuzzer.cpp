@@ -31,12 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qst::fuzz::RemovePath(qst::fuzz::PrivatePath("registry"));
     const CRegistryStore store(path, 0600, 0700);
     std::string error;
-    store.CreateKey("Fuzz", error);
+    // The hostile bytes replace the file next; the key only gives it a layout first.
+    static_cast<void>(store.CreateKey("Fuzz", error));
     qst::fuzz::WriteDiskFile(path, bytes);
 
     RegistryValue before;
     const int queried = store.QueryValue(key, name, before, error);
-    store.KeyExists(key, error);
+    // Any answer is one; the run must only end and leave the file alone.
+    static_cast<void>(store.KeyExists(key, error));
 
     const RegistryValue set = RegistryValue::Text("value\n\"%\x01\xff");
     const int status = store.SetValue("SOFTWARE\\Fuzz\\Set", "Set Value", set, error);

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     file.Parse();
-    file.SetEntry(name, result);
+    // A name refused leaves the entries as parsed, which the write below takes.
+    static_cast<void>(file.SetEntry(name, result));
     if (file.Write(result) != 1 || file.GetEntries().empty()) {
         return 0;
     }

@@ -138,8 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 1:
-                store.RemoveSite(SiteName(script, before));
-                Require(store.Sites().size() + 1 >= before.size());
+                if (store.RemoveSite(SiteName(script, before), message)) {
+                    Require(store.Sites().size() + 1 >= before.size());
+                } else {
+                    Require(!message.empty() && SameList(store.Sites(), before));
+                }
                 break;
             default: {
                 const std::string oldName = SiteName(script, before);
@@ -151,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    store.Save();
+    std::string saveMessage;
+    Require(store.Save(saveMessage) == 0);
 
     std::vector<SiteSettingsRecord> expected;
     for (const SiteSettingsRecord& site : store.Sites()) {

@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto third = Bound();
     Require(third->LockCacheFile(message) == 1);
     if (third->ReadHeader(message) == 1) {
-        third->RewriteWorkingFolders(message);
+        // Refused or written, the file must stay one a reader takes, checked below.
+        static_cast<void>(third->RewriteWorkingFolders(message));
     }
     third->CloseCacheFile();
     return 0;

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string folder;
         std::string name;
         CUserKeyStore::SplitPath(database, folder, name);
-        CUserKeyStore::CreateFolderTree(folder);
+        // A folder that cannot be made fails the write just below, which says so.
+        static_cast<void>(CUserKeyStore::CreateFolderTree(folder));
         qst::fuzz::WriteDiskFile(database, input.TakeRest());
     } else {
         std::string bytes;

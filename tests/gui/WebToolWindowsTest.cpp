@@ -193,7 +193,8 @@ TEST_F(WebToolWindows, AWorkersQuestionIsAnsweredOverProcessingAndItsAnswerKept)
         });
         int choice = kAnswerAsk;
         int applyToAll = 0;
-        web.Run(&CTestWebEngine::AskMerge, choice, applyToAll);
+        // The answer shows in choice and the stored answer.
+        static_cast<void>(web.Run(&CTestWebEngine::AskMerge, choice, applyToAll));
         EXPECT_EQ(choice, kAnswerCancel);
         EXPECT_EQ(web.GetWritableFileAnswer(), kAnswerCancel);
         EXPECT_EQ(web.GetAnswersKept(), 1);
@@ -205,7 +206,8 @@ TEST_F(WebToolWindows, AWorkersQuestionIsAnsweredOverProcessingAndItsAnswerKept)
         });
         int choice = kAnswerAsk;
         int applyToAll = 0;
-        web.Run(&CTestWebEngine::AskUnchanged, choice, applyToAll);
+        // The answer shows in choice and the stored answer.
+        static_cast<void>(web.Run(&CTestWebEngine::AskUnchanged, choice, applyToAll));
         EXPECT_EQ(choice, kAnswerNo);
         EXPECT_EQ(web.GetUnchangedFileAnswer(), kAnswerNo);
     }
@@ -269,7 +271,7 @@ TEST_F(WebToolWindows, ConnectDialogListsTheNewestServerFirstAndPairsItsPort) {
     state.AddRecentServer("oldest", "1001");
     state.AddRecentServer("middle", "1002");
     state.AddRecentServer("newest", "1003");
-    state.SaveServerHistory();
+    EXPECT_EQ(state.SaveServerHistory(), 1);
     CConnectToServerRules rules(handler, nullptr);
     CDialogConnectToServer dialog(nullptr, rules);
     ASSERT_GE(dialog.ServerCombo()->GetCount(), 3U);
@@ -428,10 +430,10 @@ TEST_F(WebToolWindows, DeletedItemsPageAndTheSheetsSingleClosingButton) {
 TEST_F(WebToolWindows, OptionsSheetSavesOnlyThePagesThatWereOpened) {
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     settings.SetCompareTool("/opt/tool-before");
     settings.SetProxyType(0);
-    settings.SaveToRegistry(message);
+    EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
 
     COptionsPagesRules rules(&engine);
     COptionsSheet sheet(nullptr, rules);
@@ -441,14 +443,14 @@ TEST_F(WebToolWindows, OptionsSheetSavesOnlyThePagesThatWereOpened) {
     sheet.ProxyPortEdit()->SetValue("1080");
     // Another client changes the compare tool while the sheet is open.
     CClientSettings other;
-    other.LoadFromRegistry(message);
+    other = CClientSettings::Loaded();
     other.SetCompareTool("/opt/tool-after");
-    other.SaveToRegistry(message);
+    EXPECT_EQ(other.SaveToRegistry(message), 1) << message;
     wxTheApp->CallAfter([&] { sheet.OnOk(); });
     EXPECT_EQ(sheet.ShowModal(), wxID_OK);
 
     CClientSettings saved;
-    saved.LoadFromRegistry(message);
+    saved = CClientSettings::Loaded();
     EXPECT_EQ(saved.GetProxyType(), 1);
     EXPECT_EQ(saved.GetProxyServer(), "socks-host");
     EXPECT_EQ(saved.GetCompareTool(), "/opt/tool-after");
@@ -459,13 +461,13 @@ TEST_F(WebToolWindows, OptionsSheetSavesOnlyThePagesThatWereOpened) {
 TEST_F(WebToolWindows, OptionsProxyPageShowsTheStoredFieldsUnderEachType) {
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     settings.SetProxyType(2);
     settings.SetProxyServer("stored-proxy");
     settings.SetProxyPort(1080);
     settings.SetProxyUser("pu");
     settings.SetProxyPassword("pp");
-    settings.SaveToRegistry(message);
+    EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
 
     COptionsPagesRules rules(&engine);
     COptionsSheet sheet(nullptr, rules);
@@ -698,13 +700,13 @@ TEST_F(WebToolWindows, Gallery) {
     {
         CClientSettings settings;
         std::string message;
-        settings.LoadFromRegistry(message);
+        settings = CClientSettings::Loaded();
         settings.SetTempDirectory("/home/kim/.cache/quillstone");
         settings.SetCompareTool("/usr/bin/Seamwright");
         settings.SetProxyType(3);
         settings.SetProxyServer("proxy.example.org");
         settings.SetProxyPort(3128);
-        settings.SaveToRegistry(message);
+        EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
         COptionsPagesRules rules(&engine);
         COptionsSheet sheet(nullptr, rules);
         ASSERT_EQ(sheet.GetBookCtrl()->GetPageCount(), 3U);

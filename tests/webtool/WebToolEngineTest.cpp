@@ -359,11 +359,11 @@ TEST_F(WebToolEngineTest, AProjectComparisonGetsTheServerSideIntoATemporaryFolde
     {
         CClientSettings settings;
         std::string text;
-        settings.LoadFromRegistry(text);
+        settings = CClientSettings::Loaded();
         settings.SetCompareTool(QST_ARGV_RECORDER);
         settings.SetDiffDirArguments("--left \"%FIRST_DIR%\" %SECOND_DIR% %FIRST_LABEL%");
         settings.SetRecursive(0);
-        settings.SaveToRegistry(text);
+        EXPECT_EQ(settings.SaveToRegistry(text), 1) << text;
     }
     const TempDir temp;
     engine.SetTempFolder(temp.Path());
@@ -387,9 +387,9 @@ TEST_F(WebToolEngineTest, AProjectComparisonGetsTheServerSideIntoATemporaryFolde
     // Without a tool there is nothing to compare with.
     CClientSettings settings;
     std::string text;
-    settings.LoadFromRegistry(text);
+    settings = CClientSettings::Loaded();
     settings.SetCompareTool("");
-    settings.SaveToRegistry(text);
+    EXPECT_EQ(settings.SaveToRegistry(text), 1) << text;
     EXPECT_FALSE(engine.ShowProjectDifference("$/Site", local.Path(), nullptr, message));
     EXPECT_EQ(message, kTextNoDiffTool);
 }
@@ -465,10 +465,10 @@ TEST(WebToolAnswers, AnAnswerForAllHoldsUntilTheNextBatchOfPuts) {
     {
         CClientSettings settings;
         std::string text;
-        settings.LoadFromRegistry(text);
+        settings = CClientSettings::Loaded();
         settings.SetWritableFileAnswer(kAnswerYes);
         settings.SetCheckInUnchangedFiles(kAnswerNo);
-        settings.SaveToRegistry(text);
+        EXPECT_EQ(settings.SaveToRegistry(text), 1) << text;
     }
     CQSTIDEShowLevel engine;
     engine.LoadPromptDefaults();

@@ -1040,7 +1040,7 @@ TEST_F(WebToolHostTest, TheWindowsButtonsAndOptionsThroughTheAnswerFile) {
     EXPECT_EQ(RecordCount("box: Are you sure to delete all the temporary files?"), 1U);
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     EXPECT_EQ(settings.GetCompareTool(), "/opt/compare");
 }
 

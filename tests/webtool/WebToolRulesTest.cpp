@@ -246,7 +246,7 @@ TEST_F(SiteStoreTest, AChangedSiteMovesToTheEndAndARemovedOneLeavesNothingBehind
     ASSERT_EQ(store.Sites().size(), 2U);
     EXPECT_EQ(store.Sites()[0].siteName, "Two");
     EXPECT_EQ(store.Sites()[1].remoteProject, "$/x");
-    store.RemoveSite("TWO");
+    EXPECT_TRUE(store.RemoveSite("TWO", message)) << message;
     const std::string bytes = ReadFile(file);
     EXPECT_EQ(bytes.find("[Two]"), std::string::npos);
     EXPECT_EQ(bytes.find("[Other]"), std::string::npos);

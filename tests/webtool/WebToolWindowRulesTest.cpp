@@ -138,10 +138,10 @@ TEST(HistoryOptions, FromIsAYearBeforeTo) {
 TEST_F(ScriptedWindows, GetOptionsKeepTheNameUnderABrowsedFolderAndTheFlagFollowsTheBox) {
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     settings.SetWritableFileAnswer(0);
     settings.SetEndOfLine(1);
-    settings.SaveToRegistry(message);
+    EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
 
     CGetOptionsRules rules(true, "Getting $/Site/a.txt", "/work/site/a.txt");
     // A stored Cancel leaves the list without a selection; an unselected list asks.
@@ -192,7 +192,7 @@ TEST_F(ScriptedWindows, DifferenceDialogsShowOnlyWithTheirFlagOrShiftAndSaveThei
     }
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     EXPECT_EQ(settings.GetIgnoreCase(), 1);
     EXPECT_EQ(settings.GetIgnoreEOL(), 1);
     EXPECT_EQ(settings.GetRecursive(), 1);
@@ -203,13 +203,13 @@ TEST_F(ScriptedWindows, DifferenceDialogsShowOnlyWithTheirFlagOrShiftAndSaveThei
 TEST_F(ScriptedWindows, OptionsPagesReloadBeforeTheySaveAndTheProxyPageShowsStoredValues) {
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     settings.SetProxyType(3);
     settings.SetProxyServer("stored-proxy");
     settings.SetProxyPort(3128);
     settings.SetProxyUser("pu");
     settings.SetCheckInUnchangedFiles(0);
-    settings.SaveToRegistry(message);
+    EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
 
     COptionsPagesRules rules(nullptr);
     COptionsGeneralForm general = rules.LoadGeneral();
@@ -223,17 +223,17 @@ TEST_F(ScriptedWindows, OptionsPagesReloadBeforeTheySaveAndTheProxyPageShowsStor
 
     // Another client changes options meanwhile.
     CClientSettings other;
-    other.LoadFromRegistry(message);
+    other = CClientSettings::Loaded();
     other.SetCompareTool("/opt/other-tool");
     other.SetIgnoreCase(1);
-    other.SaveToRegistry(message);
+    EXPECT_EQ(other.SaveToRegistry(message), 1) << message;
 
     general.tempFolder = " /tmp/qst-temp ";
     rules.SaveGeneral(general);
     rules.SaveProxy(1, {"socks-host", "1080", "", ""});
 
     CClientSettings saved;
-    saved.LoadFromRegistry(message);
+    saved = CClientSettings::Loaded();
     EXPECT_EQ(saved.GetCompareTool(), "/opt/other-tool");
     EXPECT_EQ(saved.GetTempDirectory(), "/tmp/qst-temp");
     EXPECT_EQ(saved.GetCheckInUnchangedFiles(), 1);
@@ -272,9 +272,9 @@ TEST_F(ScriptedWindows, ATemporaryFolderThatIsAFileIsGivenUpForThePluginsOwn) {
     std::ofstream(file) << "x";
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     settings.SetTempDirectory(file);
-    settings.SaveToRegistry(message);
+    EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
     std::string folder;
     ASSERT_EQ(ValidateTempFolderByLevels(folder), 1);
     EXPECT_NE(folder, file);
@@ -293,9 +293,9 @@ TEST_F(ScriptedWindows, ATemporaryFolderThatCannotBeWrittenIsGivenUpForThePlugin
     }
     CClientSettings settings;
     std::string message;
-    settings.LoadFromRegistry(message);
+    settings = CClientSettings::Loaded();
     settings.SetTempDirectory(locked.string());
-    settings.SaveToRegistry(message);
+    EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
     std::string folder;
     ASSERT_EQ(ValidateTempFolderByLevels(folder), 1);
     EXPECT_NE(folder, locked.string());
@@ -482,12 +482,12 @@ TEST_F(ConnectRules, DatabaseSettingsShowOnlyThisSitesPasswordOrOneKeptForItsSer
     record.databaseAliases = {"One", "Two", "Three"};
     CExplorerState state;
     std::string message;
-    state.Load(message);
+    state.LoadKeepingDefaults();
     state.m_lastUserName = "kim";
     state.m_rememberPassword = 1;
     state.m_lastPassword = "another-sites-secret";
     state.m_lastLoginServer = "host-b:8877";
-    state.Save(message);
+    EXPECT_EQ(state.Save(message), 1) << message;
 
     CDatabaseSettingsRules rules(handler, nullptr);
     rules.SetConnectionInfo(&record);
@@ -503,7 +503,7 @@ TEST_F(ConnectRules, DatabaseSettingsShowOnlyThisSitesPasswordOrOneKeptForItsSer
 
     record.password.clear();
     state.m_lastLoginServer = "HOST-A:8877";
-    state.Save(message);
+    EXPECT_EQ(state.Save(message), 1) << message;
     EXPECT_EQ(rules.InitialForm().password, "another-sites-secret");
 
     EXPECT_EQ(CDatabaseSettingsRules::CutUserName(std::string(32, 'u')).size(), 31U);
