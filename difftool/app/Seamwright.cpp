@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     try {
         // The store is set up before anything opens a file through it: reader/writer locks,
         // and a memory budget of 0, so that every file is read from and written to disk.
-        StoreSetLockKind(StoreLockKind::readWrite);
+        // Nothing has locked the store yet at start, so the kind is taken.
+        static_cast<void>(StoreSetLockKind(StoreLockKind::readWrite));
         ConfigureMemoryStore(0, 0, false);
         CSeamwrightApp app(frontEnd);
         return app.Run(std::vector<std::string>(argv + 1, argv + argc));

@@ -722,7 +722,8 @@ bool CCusMemFile::ReadBytes(std::u16string& text, std::u16string& lineEnd) {
 CCusStdioFile::~CCusStdioFile() {
     // A file never closed is never committed: an interrupted save changes nothing.
     Abort();
-    m_reader.Close();
+    // A file only read has nothing to lose at its close.
+    static_cast<void>(m_reader.Close());
 }
 
 bool CCusStdioFile::OpenForRead(const std::string& path) {
@@ -735,12 +736,13 @@ bool CCusStdioFile::OpenForRead(const std::string& path) {
         return false;
     }
     if (!QueryStatus(m_reader.Descriptor())) {
-        m_reader.Close();
+        // The failure already reported is the one that counts.
+        static_cast<void>(m_reader.Close());
         ResetFields();
         return false;
     }
     if (m_size > kLargestTextFile) {
-        m_reader.Close();
+        static_cast<void>(m_reader.Close());
         ResetFields();
         SetErrorText("CCusStdioFile cannot handle files over 4 gigabytes", kStatusGeneralError);
         return false;
@@ -936,7 +938,8 @@ bool CCusStdioFile::Close() {
     bool ok = true;
     if (m_writing) {
         if (!m_writeFailed) {
-            FlushPending();
+            // A failure sets m_writeFailed, read next.
+            static_cast<void>(FlushPending());
         }
         if (m_writeFailed) {
             m_writer.Abort();
@@ -948,7 +951,8 @@ bool CCusStdioFile::Close() {
         m_writing = false;
     }
     if (m_reading) {
-        m_reader.Close();
+        // A file only read has nothing to lose at its close.
+        static_cast<void>(m_reader.Close());
         m_reading = false;
     }
     m_pending.clear();

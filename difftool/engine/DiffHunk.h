@@ -82,9 +82,9 @@ inline constexpr char kTextOutOfMemoryShort[] = "Out of memory.";
 // Marks the changed lines of two key arrays (Myers or Hunt-Szymanski) and builds the hunks.
 // keyBound, when not 0, promises every key is below it. False with "Out of memory." when
 // memory ran out.
-bool DiffLineHashes(std::span<const std::uint32_t> keysA, std::span<const std::uint32_t> keysB,
-                    CDiffHunkArray& hunks, std::string& message, bool useMyers,
-                    std::uint32_t keyBound = 0);
+bool DiffLineHashes(std::span<const std::uint32_t> keysA,
+                                  std::span<const std::uint32_t> keysB, CDiffHunkArray& hunks,
+                                  std::string& message, bool useMyers, std::uint32_t keyBound = 0);
 
 // Hunks from the changed flags of both sides, then LinkHunks.
 void BuildHunks(const DiffSide& a, const DiffSide& b, CDiffHunkArray& hunks);

@@ -104,8 +104,8 @@ private:
 // input. False when a code page is unknown, UCS-2 input has an odd byte count or UTF-8
 // input is not valid; characters the target cannot hold become '?', which is no failure.
 bool ConvertCodePage(TextEncoding sourceEncoding, int sourceCodePage,
-                     std::span<const std::uint8_t> bytes, TextEncoding targetEncoding,
-                     int targetCodePage, ConversionBuffer& out);
+                                   std::span<const std::uint8_t> bytes, TextEncoding targetEncoding,
+                                   int targetCodePage, ConversionBuffer& out);
 
 inline bool IsLineEndChar(char16_t c) {
     return c == u'\r' || c == u'\n';

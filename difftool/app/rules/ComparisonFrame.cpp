@@ -294,11 +294,12 @@ CommandState CComparisonFrameRules::QueryCommand(int id) const {
 bool CComparisonFrameRules::OnCommand(int id) {
     const int size = static_cast<int>(m_navigation.size());
     switch (id) {
+        // Both show a failure themselves; the window stays as it is either way.
         case kCmdSave:
-            SaveModified();
+            static_cast<void>(SaveModified());
             return true;
         case kCmdSaveAs:
-            SaveMergeResultAs();
+            static_cast<void>(SaveMergeResultAs());
             return true;
         case kCmdNextDiff:
             if (size > 0 && m_current + 1 < size) {
