@@ -31,8 +31,9 @@ private:
 };
 
 int Compare(const std::string& first, const std::string& second) {
-    // As Seamwright sets its store up: every file read from disk.
-    StoreSetLockKind(StoreLockKind::readWrite);
+    // As Seamwright sets its store up: every file read from disk. The first call takes the
+    // kind; later ones find it taken.
+    static_cast<void>(StoreSetLockKind(StoreLockKind::readWrite));
     StoreSetMemoryBudget(0);
     CSilentFrontEnd frontEnd;
     CSeamwrightApp app(frontEnd);

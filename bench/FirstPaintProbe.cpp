@@ -60,11 +60,12 @@ int main(int argc, char** argv) {
     CWindowFrontEnd frontEnd(argc > 0 ? argv[0] : kAppName);
     CFirstPaintExit firstPaint;
     try {
-        // As Seamwright sets its store up.
-        StoreSetLockKind(StoreLockKind::readWrite);
+        // As Seamwright sets its store up; nothing has locked it yet, so the kind is taken.
+        static_cast<void>(StoreSetLockKind(StoreLockKind::readWrite));
         ConfigureMemoryStore(0, 0, false);
         CSeamwrightApp app(frontEnd);
-        app.Run(std::vector<std::string>(argv + 1, argv + argc));
+        // The probe measures the first painting; the program's exit code says nothing of it.
+        static_cast<void>(app.Run(std::vector<std::string>(argv + 1, argv + argc)));
     } catch (const CQSTException& e) {
         std::fprintf(stderr, "%s\n", e.GetMessage().c_str());
     } catch (const std::bad_alloc&) {

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -164,9 +165,12 @@ public:
         m_stopping = true;
         {
             // Wakes the acceptor.
+            // A wake that fails leaves the acceptor to its time-out.
             CSocketChannel wake;
-            wake.Create();
-            wake.Connect("127.0.0.1", static_cast<std::uint16_t>(m_listener.Port()));
+            if (wake.Create() == 0) {
+                static_cast<void>(
+                    wake.Connect("127.0.0.1", static_cast<std::uint16_t>(m_listener.Port())));
+            }
         }
         m_acceptor.join();
         for (auto& [fd, thread] : m_connections) {
@@ -230,7 +234,9 @@ private:
                 }
                 send.Reset();
                 for (std::int32_t i = 0; i < count; ++i) {
-                    send.PutDate(platform::COleDateTime(2024, 1, 1, 12, 0, 0));
+                    if (send.PutDate(platform::COleDateTime(2024, 1, 1, 12, 0, 0)) != 0) {
+                        return;
+                    }
                 }
                 if (send.Send(channel, false) != 0) {
                     return;
@@ -272,8 +278,12 @@ double RawCopySeconds(const std::vector<std::string>& bodies,
         close(fd);
     });
     CSocketChannel channel;
-    channel.Create();
-    channel.Connect("127.0.0.1", static_cast<std::uint16_t>(listener.Port()));
+    // A loopback connection that cannot be made leaves nothing to measure.
+    if (channel.Create() != 0 ||
+        channel.Connect("127.0.0.1", static_cast<std::uint16_t>(listener.Port())) != 0) {
+        std::fprintf(stderr, "cannot connect to the local listener\n");
+        std::exit(1);
+    }
     std::vector<char> buffer(1 << 20);
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         const int out = open(paths[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
