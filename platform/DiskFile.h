@@ -31,21 +31,21 @@ bool FolderExists(const std::string& path);
 
 // The path a chain of symbolic links ends at (the path itself when it is no link; the last
 // link's target, which may not exist, otherwise). ELOOP for a chain that does not end.
-int FollowLinks(const std::string& path, std::string& target);
+[[nodiscard]] int FollowLinks(const std::string& path, std::string& target);
 
-int GetFileAttributes(const std::string& path, std::uint32_t& attributes);
+[[nodiscard]] int GetFileAttributes(const std::string& path, std::uint32_t& attributes);
 // Sets or clears the read-only state; other bits are ignored.
-int SetFileAttributes(const std::string& path, std::uint32_t attributes);
+[[nodiscard]] int SetFileAttributes(const std::string& path, std::uint32_t attributes);
 
 struct FileTimes {
     FileTime creation = 0;
     FileTime lastAccess = 0;
     FileTime lastWrite = 0;
 };
-int GetFileTimes(const std::string& path, FileTimes& times);
-int SetLastWriteTime(const std::string& path, FileTime lastWrite);
+[[nodiscard]] int GetFileTimes(const std::string& path, FileTimes& times);
+[[nodiscard]] int SetLastWriteTime(const std::string& path, FileTime lastWrite);
 // Size of a file (a folder is refused with EISDIR).
-int GetFileSize(const std::string& path, std::uint64_t& size);
+[[nodiscard]] int GetFileSize(const std::string& path, std::uint64_t& size);
 
 enum class Access { read, write, readWrite };
 
@@ -67,24 +67,24 @@ public:
 
     // create: make the file when missing, with the permission bits of mode (less the
     // umask); truncate: empty it when it exists.
-    int Open(const std::string& path, Access access, bool create, bool truncate,
+    [[nodiscard]] int Open(const std::string& path, Access access, bool create, bool truncate,
                            mode_t mode = 0666);
     // Opens an existing file for reading, only when it is a regular file (or a link to
     // one): a folder gives EISDIR and a pipe, socket or device ENXIO, and the open never
     // waits, as one of a pipe without a writer would for ever. For files the program reads
     // as its own data (settings, key and site lists, pins, caches).
-    int OpenRegularForReading(const std::string& path);
+    [[nodiscard]] int OpenRegularForReading(const std::string& path);
     bool IsOpen() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
 
     // Reads up to count bytes; fewer only at the end of the file.
-    int Read(void* buffer, std::size_t count, std::size_t& got);
+    [[nodiscard]] int Read(void* buffer, std::size_t count, std::size_t& got);
     // Writes all count bytes at the position.
-    int Write(const void* data, std::size_t count);
-    int Seek(std::int64_t offset, int origin, std::int64_t& position);
-    int GetPosition(std::int64_t& position) const;
-    int GetLength(std::int64_t& length) const;
-    int Close();
+    [[nodiscard]] int Write(const void* data, std::size_t count);
+    [[nodiscard]] int Seek(std::int64_t offset, int origin, std::int64_t& position);
+    [[nodiscard]] int GetPosition(std::int64_t& position) const;
+    [[nodiscard]] int GetLength(std::int64_t& length) const;
+    [[nodiscard]] int Close();
     // Takes over an open descriptor.
     void Adopt(int fd);
 
@@ -111,18 +111,19 @@ public:
     // mode: permission bits of a new file, less the umask (an existing file keeps its own;
     // a pipe or device in the way does not lend its bits). bits then changes the write bits
     // of either, so a file lands read-only or writable in the same rename.
-    int Begin(const std::string& destination, mode_t mode = 0666, WriteBits bits = WriteBits::keep);
+    [[nodiscard]] int Begin(const std::string& destination, mode_t mode = 0666,
+                            WriteBits bits = WriteBits::keep);
     // Begin for the file a destination that is a symbolic link names (through every link
     // of a chain), as an editor writes through a link: the link stays, its target is
     // replaced beside itself and keeps its own permission bits. A destination that is no
     // link is taken as it is.
-    int BeginThroughLinks(const std::string& destination, mode_t mode = 0666);
+    [[nodiscard]] int BeginThroughLinks(const std::string& destination, mode_t mode = 0666);
     CDiskFile& File() { return m_file; }
     // The new file's last-write time, set on Commit; otherwise the time of the writing.
     void SetLastWriteTime(FileTime lastWrite);
     // Whether Begin found a file there, whose permission bits the new one keeps.
     bool Replaces() const { return m_replaces; }
-    int Commit();
+    [[nodiscard]] int Commit();
     // Removes the temporary file; nothing happens to the destination.
     void Abort();
 

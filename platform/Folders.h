@@ -23,6 +23,6 @@ std::string MachineConfigFolder();
 // Makes every missing folder along the path with the permission bits of mode (0700 for
 // anything below the user's folders, which only the user should see); folders already
 // there keep theirs. True when the whole path is a folder afterwards.
-bool MakeFolderPath(const std::string& path, mode_t mode);
+[[nodiscard]] bool MakeFolderPath(const std::string& path, mode_t mode);
 
 }  // namespace qst::platform

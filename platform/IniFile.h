@@ -29,28 +29,28 @@ public:
     // Reads a file. A missing file gives an empty ini and 0; otherwise an errno value
     // (EFBIG past kMaxFileSize; EISDIR or ENXIO for a folder, a pipe or a device, which is
     // not read), and the object is left empty.
-    int Load(const std::string& path);
+    [[nodiscard]] int Load(const std::string& path);
     void Parse(std::string_view bytes);
     // The bytes Save writes.
     std::string Serialize() const;
     // Writes by temporary file and rename; the file ends up 0600. errno on failure, and
     // the old file is then as it was.
-    int Save(const std::string& path) const;
+    [[nodiscard]] int Save(const std::string& path) const;
 
     // Reads, changes and writes a file while holding an advisory lock on "<path>.lock",
     // so that our processes updating the same file never lose each other's entries. When
     // change returns false nothing is written and the result is ECANCELED. The folder
     // must exist.
-    static int Update(const std::string& path,
+    [[nodiscard]] static int Update(const std::string& path,
                                     const std::function<bool(CIniFile&)>& change);
 
-    bool GetValue(std::string_view section, std::string_view key,
+    [[nodiscard]] bool GetValue(std::string_view section, std::string_view key,
                                 std::string& value) const;
     // Replaces the key's line in place, or adds it at the end of its section, or adds the
     // section at the end of the file. False, with nothing changed, when a text cannot be
     // stored as an ini line: a line break or NUL anywhere, a "]" in the section name, a
     // "=" in the key, an empty or blank-edged name, a key beginning with "[" or ";".
-    bool SetValue(std::string_view section, std::string_view key,
+    [[nodiscard]] bool SetValue(std::string_view section, std::string_view key,
                                 std::string_view value);
     // Removes every section of that name with its lines; false when there was none.
     bool RemoveSection(std::string_view section);

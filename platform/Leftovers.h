@@ -23,14 +23,14 @@ std::string OwnedTempNamePrefix(std::string_view stem);
 
 // The stem and the maker's process id of a name made with OwnedTempNamePrefix; false for
 // any other name.
-bool ParseOwnedTempName(std::string_view name, std::string_view& stem, pid_t& maker);
+[[nodiscard]] bool ParseOwnedTempName(std::string_view name, std::string_view& stem, pid_t& maker);
 
 // Whether a process of that id runs now; one of another user counts as running.
 bool ProcessIsRunning(pid_t pid);
 
 // Takes the exclusive flock that marks an entry as in use, on a descriptor of the entry
 // (a file, or a folder opened with O_DIRECTORY). False when another holds it.
-bool MarkInUse(int fd);
+[[nodiscard]] bool MarkInUse(int fd);
 
 enum class LeftoverKind { file, folder };
 

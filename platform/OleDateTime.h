@@ -44,7 +44,7 @@ public:
 
     // Sets a calendar date and time; returns false and leaves the value invalid when a
     // field is out of range.
-    bool SetDateTime(int year, int month, int day, int hour, int minute, int second,
+    [[nodiscard]] bool SetDateTime(int year, int month, int day, int hour, int minute, int second,
                                    int millisecond = 0);
 
     DateTimeStatus GetStatus() const { return m_status; }
@@ -73,7 +73,7 @@ public:
 
     // The moment this local date and time names; false when not valid or not
     // representable.
-    bool ToTimeT(std::time_t& moment) const;
+    [[nodiscard]] bool ToTimeT(std::time_t& moment) const;
 
     // Adding or subtracting days keeps the status; the result of a valid date can become
     // invalid when it leaves the valid range.
@@ -93,7 +93,7 @@ public:
 
 private:
     struct Fields;
-    bool GetFields(Fields& fields) const;
+    [[nodiscard]] bool GetFields(Fields& fields) const;
     int Field(int Fields::*member) const;
 
     double m_value = 0.0;
@@ -103,6 +103,6 @@ private:
 // A UTC file time as a local date; invalid when the conversion fails.
 COleDateTime FileTimeToOleDateTime(FileTime fileTime);
 // A local date as a UTC file time; false when the date is not valid or not representable.
-bool OleDateTimeToFileTime(const COleDateTime& date, FileTime& fileTime);
+[[nodiscard]] bool OleDateTimeToFileTime(const COleDateTime& date, FileTime& fileTime);
 
 }  // namespace qst::platform

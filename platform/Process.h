@@ -39,16 +39,16 @@ std::vector<std::string> ExpandArgumentTemplate(std::string_view text,
 // "/" is looked up on PATH). The child starts with an empty signal mask and the default
 // action for SIGPIPE. 0 with the child's id, or an errno value (ENOENT for a missing
 // program).
-int SpawnProcess(const std::string& program,
+[[nodiscard]] int SpawnProcess(const std::string& program,
                                const std::vector<std::string>& arguments, pid_t& pid);
 
 // Waits for a child started by SpawnProcess to end. exitCode is its exit status, or 128
 // plus the number of the signal that ended it. 0 or an errno value.
-int WaitForProcess(pid_t pid, int& exitCode);
+[[nodiscard]] int WaitForProcess(pid_t pid, int& exitCode);
 
 // Starts the program and lets it run on its own; a background thread collects its exit so
 // that no zombie stays behind. 0 or an errno value.
-int StartDetachedProcess(const std::string& program,
+[[nodiscard]] int StartDetachedProcess(const std::string& program,
                                        const std::vector<std::string>& arguments);
 
 // How the client library starts a program it does not wait for.
@@ -58,14 +58,14 @@ public:
 
     // Starts the program with the arguments (not counting the program itself); 0 or an
     // errno value.
-    virtual int Launch(const std::string& program,
+    [[nodiscard]] virtual int Launch(const std::string& program,
                                      const std::vector<std::string>& arguments) = 0;
 };
 
 // Starts programs with StartDetachedProcess.
 class CProcessLauncher : public IProcessLauncher {
 public:
-    int Launch(const std::string& program,
+    [[nodiscard]] int Launch(const std::string& program,
                              const std::vector<std::string>& arguments) override;
 };
 

@@ -101,14 +101,14 @@ public:
     void SetUnreadableFile(UnreadableFile rule) { m_unreadable = rule; }
 
     // Creates the key and its missing parents; an existing key is left as it is.
-    int CreateKey(const std::string& keyPath, std::string& error) const;
+    [[nodiscard]] int CreateKey(const std::string& keyPath, std::string& error) const;
     // 0 when the key exists; never creates anything.
-    int KeyExists(const std::string& keyPath, std::string& error) const;
-    int QueryValue(const std::string& keyPath, const std::string& name,
+    [[nodiscard]] int KeyExists(const std::string& keyPath, std::string& error) const;
+    [[nodiscard]] int QueryValue(const std::string& keyPath, const std::string& name,
                                  RegistryValue& value, std::string& error) const;
     // Creates the key and its parents when missing, then sets the value, replacing any
     // value of that name whatever its kind.
-    int SetValue(const std::string& keyPath, const std::string& name,
+    [[nodiscard]] int SetValue(const std::string& keyPath, const std::string& name,
                                const RegistryValue& value, std::string& error) const;
 
 private:
