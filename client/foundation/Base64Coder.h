@@ -25,8 +25,8 @@ public:
     // False for input that is not base64: a character outside the alphabet and white
     // space, "=" anywhere but at the end of a full group, or a single character left over
     // at the end. The binary side is then empty.
-    bool Decode(const char* characters, std::size_t length);
-    bool DecodeString(std::string_view text);
+    [[nodiscard]] bool Decode(const char* characters, std::size_t length);
+    [[nodiscard]] bool DecodeString(std::string_view text);
 
     // The text side: the encoded text, or the decoder's input without its white space.
     const std::string& GetText() const { return m_text; }

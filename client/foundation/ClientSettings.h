@@ -76,13 +76,13 @@ public:
 
     // 1 with "Completed" when every value and the groups loaded, else 0 with the load
     // failure text; when the store itself failed, ": " and its reason follow that text.
-    int LoadFromRegistry(std::string& message);
+    [[nodiscard]] int LoadFromRegistry(std::string& message);
     // The settings as stored now, for reading them fresh; a store that cannot be read
     // leaves the defaults, which serve as well.
     static CClientSettings Loaded();
     // 1 with "Completed" when every value and the groups were written, else 0 with the
     // save failure text (and the store's reason as for the load). Every write is tried.
-    int SaveToRegistry(std::string& message);
+    [[nodiscard]] int SaveToRegistry(std::string& message);
 
     int GetFileTypeGroupCount() const { return static_cast<int>(m_fileTypeGroups.size()); }
     const CFileTypeGroupArray& GetFileTypeGroups() const { return m_fileTypeGroups; }
@@ -93,8 +93,8 @@ public:
     void SetFileTypeGroup(const std::string& name, const std::string& patterns);
     void RemoveAllFileTypeGroups() { m_fileTypeGroups.clear(); }
     // The group halves of the load and the save.
-    int LoadFileTypeGroups();
-    int SaveFileTypeGroups();
+    [[nodiscard]] int LoadFileTypeGroups();
+    [[nodiscard]] int SaveFileTypeGroups();
 
     // Flags.
     int GetUseRibbon() const { return m_useRibbon; }

@@ -68,7 +68,7 @@ public:
     // program nothing is started: a fetched file is never run or handed to whatever the
     // desktop would do with it. 1 with "Completed" when the program started; 0 with
     // kTextNoViewer or the system's reason.
-    static int LaunchViewer(const std::string& filePath, const std::string& program,
+    [[nodiscard]] static int LaunchViewer(const std::string& filePath, const std::string& program,
                                           const std::string& argumentTemplate,
                                           platform::IProcessLauncher& launcher,
                                           std::string& message);
@@ -83,7 +83,7 @@ public:
     // Writes every row, each column's text followed by a tab, lines ending in CR LF, to
     // the file (by temporary file and rename). True with "Completed", or false with the
     // system's reason.
-    static bool ExportListCtrlToFile(const IFileListView& list,
+    [[nodiscard]] static bool ExportListCtrlToFile(const IFileListView& list,
                                                    const std::string& path, std::string& message);
 };
 

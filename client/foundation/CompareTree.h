@@ -42,20 +42,20 @@ public:
     int RemoveAll();
     // Makes the root from the record; 1 with "DirectoryStruct Error when adding <path>"
     // when the tree has a root already.
-    int AddRoot(const CCompareItem& record, std::string& message);
+    [[nodiscard]] int AddRoot(const CCompareItem& record, std::string& message);
     // Adds a child below the node of the parent path for every record, in order; an empty
     // array adds nothing. 1 with "Can not find item <path>in DirectoryStruct!" when no node
     // has the parent path.
-    int AddSubItems(const std::string& parentPath, const CCompareItemArray& records,
+    [[nodiscard]] int AddSubItems(const std::string& parentPath, const CCompareItemArray& records,
                                   std::string& message);
     // Appends a copy of every child's record of the node to the array, then sorts the
     // whole array (earlier elements too) by name without regard to ASCII case. 1 with
     // "DirectoryStruct Error when finding item <path>" when no node has the path.
-    int GetSubItems(const std::string& path, CCompareItemArray& records,
+    [[nodiscard]] int GetSubItems(const std::string& path, CCompareItemArray& records,
                                   std::string& message) const;
     // A copy of the root's record; 1 with "DirectoryStruct Error when GetRoot!" when the
     // tree is empty.
-    int GetRoot(CCompareItem& record, std::string& message) const;
+    [[nodiscard]] int GetRoot(CCompareItem& record, std::string& message) const;
     // The sort order of GetSubItems: <0, 0 or >0 by name without regard to ASCII case; 0
     // when either record is missing.
     static int CompareNodes(const CCompareItem* a, const CCompareItem* b);

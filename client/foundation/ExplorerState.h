@@ -41,14 +41,14 @@ public:
     // 1 with "Completed" when every value loaded, else 0 with the load failure text; when
     // the store itself failed, ": " and its reason follow. Members whose value failed hold
     // their defaults; a negative size becomes its default, a negative position stays.
-    int Load(std::string& message);
+    [[nodiscard]] int Load(std::string& message);
     // Load for a reader whom the defaults serve as well as the values that failed (a first
     // run has none stored yet): the window's place, the recent servers, the last login.
     void LoadKeepingDefaults();
     // 1 with "Completed" when every value was written, else 0 with the save failure text
     // (and the store's reason as for the load). Every write is tried. Without remember
     // password, an empty text replaces any password remembered before.
-    int Save(std::string& message);
+    [[nodiscard]] int Save(std::string& message);
 
     // Records a successful connection: a server already listed (exact comparison) moves to
     // the end with the new port; otherwise the oldest entry makes room when five are held.
@@ -61,10 +61,10 @@ public:
     // The history halves of the load and the save. The load always gives 1: a history that
     // cannot be read is the local default server's, as a missing one is.
     int LoadServerHistory();
-    int SaveServerHistory();
+    [[nodiscard]] int SaveServerHistory();
     // The same with Save's message: "Completed", or the save failure text and the store's
     // reason.
-    int SaveServerHistory(std::string& message);
+    [[nodiscard]] int SaveServerHistory(std::string& message);
 
     // The stored form of a password and back, with the given Blowfish key (empty means
     // the built-in key). A stored text that is empty or not whole blocks gives an empty

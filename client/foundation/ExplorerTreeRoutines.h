@@ -53,16 +53,16 @@ void RefreshProjectTreeItem(IEditableProjectTree& tree, const CProjectTreeCache&
 
 // Locks the cache file, reads it again when another process changed it (keeping the
 // fetched flags and marks), saves and closes it. 1, or 0 with the reason.
-int SyncProjectTreeCacheFile(CProjectTreeCache& cache, std::string& message);
+[[nodiscard]] int SyncProjectTreeCacheFile(CProjectTreeCache& cache, std::string& message);
 // One cycle that sets or clears the project's cloaked flag. 1, or 0 after a failure line.
-int CloakProjectInCache(CProjectTreeCache& cache, const std::string& path,
+[[nodiscard]] int CloakProjectInCache(CProjectTreeCache& cache, const std::string& path,
                                       const FailureLineSink& failure);
-int UncloakProjectInCache(CProjectTreeCache& cache, const std::string& path,
+[[nodiscard]] int UncloakProjectInCache(CProjectTreeCache& cache, const std::string& path,
                                         const FailureLineSink& failure);
 // Sets the project's working folder in memory, then rewrites only the working folders of
 // the cache file, so a tree another process saved meanwhile is kept. 1, or 0 after a
 // failure line.
-int SetWorkingFolderInCache(CProjectTreeCache& cache, const std::string& project,
+[[nodiscard]] int SetWorkingFolderInCache(CProjectTreeCache& cache, const std::string& project,
                                           const std::string& folder,
                                           const FailureLineSink& failure);
 

@@ -62,10 +62,10 @@ private:
 
 using platform::FolderExists;
 // The user's profile folder; 1 when found.
-int GetUserProfileFolder(std::string& path);
+[[nodiscard]] int GetUserProfileFolder(std::string& path);
 // 1 when the folder exists or was made (with its parents, 0700). Otherwise 0, and the
 // reason goes to the message box (when one is given) and into message.
-int CreateProjectTreeCacheDir(const std::string& folder, IMessageBoxPrompt* prompt,
+[[nodiscard]] int CreateProjectTreeCacheDir(const std::string& folder, IMessageBoxPrompt* prompt,
                                             std::string& message);
 // True when a server, database or user name may be part of a cache file name.
 bool IsValidCacheNamePart(std::string_view name);
@@ -87,7 +87,7 @@ public:
     void SetRetrySleep(RetrySleep sleep) { m_retrySleep = std::move(sleep); }
 
     // 1 when placed: the folder and the paths are filled; 0 with the reason in message.
-    static int ComputeCacheRoot(const std::string& first, const std::string& second,
+    [[nodiscard]] static int ComputeCacheRoot(const std::string& first, const std::string& second,
                                               const std::string& third, std::string& cacheFolder,
                                               std::string& cacheFilePath,
                                               std::string& olderCacheFilePath, std::string& message,
@@ -106,7 +106,7 @@ public:
     static void ClearReadOnly(const std::string& path);
     // Copies a file by temporary file and rename. 1 when copied; 0 when either file
     // cannot be opened. Read and write errors throw CQSTException.
-    static int CopyCacheFile(const std::string& source,
+    [[nodiscard]] static int CopyCacheFile(const std::string& source,
                                            const std::string& destination);
 
     bool IsPlaced() const { return m_placed != 0; }
@@ -121,9 +121,9 @@ public:
 
 private:
     // 0, EWOULDBLOCK while another holder has it, or another errno.
-    int TakeLock();
+    [[nodiscard]] int TakeLock();
     // Moves the file from the older place, or tells that the cache file must be created.
-    int PrepareCacheFile(bool& mustCreate);
+    [[nodiscard]] int PrepareCacheFile(bool& mustCreate);
     platform::CDiskFile* Fail(std::string message);
 
     bool m_lockHeld = false;

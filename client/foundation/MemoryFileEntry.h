@@ -24,7 +24,7 @@ namespace qst {
 class CMemoryBlock {
 public:
     // False when the memory cannot be had; size 0 succeeds with nothing allocated.
-    bool Allocate(std::size_t size);
+    [[nodiscard]] bool Allocate(std::size_t size);
     void Free();
     std::size_t GetSize() const { return m_size; }
     std::uint8_t* Data() const { return m_data.get(); }
@@ -83,7 +83,7 @@ public:
     // Writes the bytes to the disk file at the image's path; the image stays unchanged.
     void WriteToDisk() const;
     // Writes the bytes into a writer the caller has begun and will commit.
-    int WriteTo(platform::CAtomicFileWriter& writer) const;
+    [[nodiscard]] int WriteTo(platform::CAtomicFileWriter& writer) const;
     // Makes this image a copy of another. Returns the change of the allocated total.
     std::int64_t CopyFrom(const CMemoryFileEntry& source);
 
@@ -93,8 +93,8 @@ public:
     // 110 while the image is open.
     void SetLastWriteTime(platform::FileTime time);
     // Put the remembered attributes and times on the disk file; an errno, or 0.
-    int RestoreAttributes() const;
-    int RestoreFileTimes() const;
+    [[nodiscard]] int RestoreAttributes() const;
+    [[nodiscard]] int RestoreFileTimes() const;
 
     int GetOpenCount() const;
     std::int64_t GetLength() const;
@@ -111,7 +111,7 @@ private:
     // WriteAt with the lock held.
     std::int64_t WriteAtLocked(std::int64_t position, const void* data, std::size_t count);
     // Adds a block of exactly size bytes; false when it cannot be had.
-    bool AddBlock(std::size_t size);
+    [[nodiscard]] bool AddBlock(std::size_t size);
     // Appends with the lock held; returns nothing, the caller measures the growth.
     void AppendLocked(const std::uint8_t* data, std::size_t count);
     // Index of the block that holds a position inside the image.

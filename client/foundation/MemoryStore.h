@@ -30,7 +30,7 @@ enum class StoreLockKind { criticalSection, readWrite };
 
 // True when the store now uses that kind. Once the store has made its first lock the kind
 // is fixed, and asking for the other one changes nothing and gives false.
-bool StoreSetLockKind(StoreLockKind kind);
+[[nodiscard]] bool StoreSetLockKind(StoreLockKind kind);
 StoreLockKind StoreGetLockKind();
 // A new lock of the store's kind (this fixes the kind).
 std::unique_ptr<CLockBase> StoreNewLock();
@@ -83,7 +83,7 @@ bool TryStoreCheckFileExists(const std::string& path, std::string* message = nul
 // drop the result, as a removal that fails leaves only the temporary file behind.
 bool TryStoreDiscardFile(const std::string& path, std::string* message = nullptr);
 bool TryStoreDeleteFile(const std::string& path, std::string* message = nullptr);
-bool TryStoreSetFileAttributes(const std::string& path, std::uint32_t attributes,
+[[nodiscard]] bool TryStoreSetFileAttributes(const std::string& path, std::uint32_t attributes,
                                              std::string* message = nullptr);
 
 // The machine's physical memory in bytes (0 when unknown), and the budget the store starts

@@ -34,7 +34,7 @@ inline constexpr int kDialogCommandDeploy = 5;
 
 // Makes the folder with every missing parent. 1 when it exists afterwards (the root "/"
 // is taken as it is); 0 for an empty path or when it cannot be made.
-int EnsureFolderPath(const std::string& path);
+[[nodiscard]] int EnsureFolderPath(const std::string& path);
 // 1 for an absolute path.
 int IsFullLocalPath(const std::string& path);
 // Splits at the last "/": folder before it ("/" for a file directly under the root), name
@@ -46,12 +46,12 @@ void GetModuleFolderAndName(std::string& folder, std::string& name);
 // itself stays. Symbolic links are removed as links, never followed. 1, also when single
 // entries could not be deleted; 0 without deleting anything when the path is empty, "/",
 // too long, a symbolic link, or no folder that can be opened.
-int DeleteFolderTree(const std::string& folder);
+[[nodiscard]] int DeleteFolderTree(const std::string& folder);
 // The temp folder to use: the "Temp Directory" setting when it can be used (made when
 // missing, and writable), else "Orvanta/Quillstone for VSS/temp" in the application-data
 // folder. When a configured folder is replaced, the prompt (which may be null) tells the
 // user and the setting is emptied. 1, or 0 when no folder can be had.
-int ValidateTempFolder(std::string& folder, IMessageBoxPrompt* prompt);
+[[nodiscard]] int ValidateTempFolder(std::string& folder, IMessageBoxPrompt* prompt);
 
 // ---- Server project paths ----
 
@@ -80,7 +80,7 @@ int ListContainsName(const std::string& list, const std::string& name);
 // ---- Settings-backed switches ----
 
 // Stores the "Auto Refresh Option" setting: the save's 1, or 0 with its failure text.
-int StoreAutoRefreshOption(int value, std::string& message);
+[[nodiscard]] int StoreAutoRefreshOption(int value, std::string& message);
 // 1 when the option dialog of the operation is to be shown: by its "Command On Tree ..."
 // or "Command On List ..." setting, else when the Shift key is held. Edit and view from
 // the tree never shows it; other types only with Shift.
@@ -124,7 +124,7 @@ void FillProjectTreeCtrl(CProjectTreeCache& cache, IProjectTreeView& tree, bool 
 // an empty file simply becomes a fresh tree. newFile is 1 when the lock created the file.
 // 1 when the cache is usable (message "Completed", or what the user should know about the
 // file); 0 with the lock's reason.
-int LoadProjectTreeCache(CProjectTreeCache& cache, int& newFile,
+[[nodiscard]] int LoadProjectTreeCache(CProjectTreeCache& cache, int& newFile,
                                        std::string& message);
 
 }  // namespace qst

@@ -85,7 +85,7 @@ public:
     // 1 with "Completed" when the file is open and locked. 0 with the local cache's reason
     // ("Failed to update cache file. Please try again later" when the lock stayed busy),
     // or "Invalid parameter on Lock()" when no file is bound.
-    int LockCacheFile(std::string& message);
+    [[nodiscard]] int LockCacheFile(std::string& message);
     // Closes the file and releases the lock; nothing happens when it is not locked.
     void CloseCacheFile();
     // The locked file, or null when the file is not locked.
@@ -100,27 +100,27 @@ public:
     // ancestor) over to the tree read. 1 with "Completed". On failure 0 with the reason;
     // the tree in memory stays as it was, and SaveCacheFile refuses to write it over a
     // file that it could not read until a reload succeeds.
-    int Reload(int keep, std::string& message);
+    [[nodiscard]] int Reload(int keep, std::string& message);
     // Under the lock: writes the whole tree to the file, by temporary file and rename, so
     // the old file stays whole until the new one is complete. 1 with "Completed", or 0
     // with the reason, the file unchanged.
-    int SaveCacheFile(std::string& message);
+    [[nodiscard]] int SaveCacheFile(std::string& message);
     // Under the lock: reads the working folders of the file into the map (entries of the
     // file replace those of memory) and notes where their section starts; the tree and
     // the current project in memory are not changed. 1 with "Completed", or 0.
-    int ReadHeader(std::string& message);
+    [[nodiscard]] int ReadHeader(std::string& message);
     // Under the lock, after ReadHeader: replaces the working-folder section of the file by
     // the map, keeping the rest of the file byte for byte (by temporary file and rename).
     // 0 with "Wrong directory cache file format" when the file has no section offset (not
     // read with ReadHeader, or an older layout that keeps working folders inline).
-    int RewriteWorkingFolders(std::string& message);
+    [[nodiscard]] int RewriteWorkingFolders(std::string& message);
     // True while SaveCacheFile refuses because the last reload could not read a file that
     // holds something.
     bool IsCacheFileUnreadable() const { return m_saveBlocked; }
     // Under the lock: moves the file that could not be read aside, to a new name beside it
     // that keptAs receives, so that a fresh tree can be saved without losing it. 1, or 0
     // with the system's reason.
-    int SetAsideCacheFile(std::string& keptAs, std::string& message);
+    [[nodiscard]] int SetAsideCacheFile(std::string& keptAs, std::string& message);
 
     // ---- The tree in memory (ProjectTreeCache.cpp) ----
     //
@@ -246,20 +246,21 @@ private:
                                    const std::string& name, CProjectNode** existing = nullptr);
     void RemoveSubtree(CProjectNode& parent, const std::string& parentPath, const std::string& key);
     void RebaseSubtreeKeys(const std::string& oldPath, const std::string& newPath);
-    int SetFlag(const std::string& path, bool CProjectInfo::*flag, bool value);
+    [[nodiscard]] int SetFlag(const std::string& path, bool CProjectInfo::*flag, bool value);
     // Moves the tree, the working folders, the current project and what was read of the
     // file's layout from another object into this one.
     void TakeTreeFrom(CProjectTreeCache& other);
 
     // File side.
     std::string CacheFilePath() const;
-    int ReadCacheFile(const std::string& path, std::string& bytes,
+    [[nodiscard]] int ReadCacheFile(const std::string& path, std::string& bytes,
                                     CacheFileStamp& stamp, std::string& message) const;
-    int ParseCacheText(std::string_view text, std::string& message);
-    int BuildCacheText(CCacheTextOut& text, std::int64_t& sectionOffset,
-                       std::string& message) const;
-    int AppendWorkingFolderSection(CCacheTextOut& text, std::string& message) const;
-    int WriteCacheText(std::string_view text, std::string& message);
+    [[nodiscard]] int ParseCacheText(std::string_view text, std::string& message);
+    [[nodiscard]] int BuildCacheText(CCacheTextOut& text, std::int64_t& sectionOffset,
+                                     std::string& message) const;
+    [[nodiscard]] int AppendWorkingFolderSection(CCacheTextOut& text,
+                                                 std::string& message) const;
+    [[nodiscard]] int WriteCacheText(std::string_view text, std::string& message);
     void CarryFlagsFrom(const CProjectTreeCache& previous);
     static CacheFileStamp StampOf(const std::string& path);
 

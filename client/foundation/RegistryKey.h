@@ -35,24 +35,24 @@ public:
     // Longest text a read returns: the bytes that fit a 255-byte buffer before its zero.
     static constexpr std::size_t kLongestText = 254;
 
-    int CreateKey(RegistryHive root, const std::string& subkey);
-    int KeyExists(RegistryHive root, const std::string& subkey);
+    [[nodiscard]] int CreateKey(RegistryHive root, const std::string& subkey);
+    [[nodiscard]] int KeyExists(RegistryHive root, const std::string& subkey);
 
-    int ReadBool(RegistryHive root, const std::string& subkey,
+    [[nodiscard]] int ReadBool(RegistryHive root, const std::string& subkey,
                                const std::string& name, int& value, int defaultValue);
-    int ReadDword(RegistryHive root, const std::string& subkey,
+    [[nodiscard]] int ReadDword(RegistryHive root, const std::string& subkey,
                                 const std::string& name, std::uint32_t& value,
                                 std::uint32_t defaultValue);
-    int ReadString(RegistryHive root, const std::string& subkey,
+    [[nodiscard]] int ReadString(RegistryHive root, const std::string& subkey,
                                  const std::string& name, std::string& value,
                                  const std::string& defaultValue);
 
     // 1 is written as "TRUE"; every other value as "FALSE".
-    int WriteBool(RegistryHive root, const std::string& subkey,
+    [[nodiscard]] int WriteBool(RegistryHive root, const std::string& subkey,
                                 const std::string& name, int value);
-    int WriteDword(RegistryHive root, const std::string& subkey,
+    [[nodiscard]] int WriteDword(RegistryHive root, const std::string& subkey,
                                  const std::string& name, std::uint32_t value);
-    int WriteString(RegistryHive root, const std::string& subkey,
+    [[nodiscard]] int WriteString(RegistryHive root, const std::string& subkey,
                                   const std::string& name, const std::string& value);
 
     // What a write does to a store file that cannot be read (platform::UnreadableFile): by
@@ -65,9 +65,9 @@ public:
 
 private:
     // Queries one value; 1 when found. Sets m_lastError as described above.
-    int Query(RegistryHive root, const std::string& subkey, const std::string& name,
+    [[nodiscard]] int Query(RegistryHive root, const std::string& subkey, const std::string& name,
                             platform::RegistryValue& value);
-    int Set(RegistryHive root, const std::string& subkey, const std::string& name,
+    [[nodiscard]] int Set(RegistryHive root, const std::string& subkey, const std::string& name,
                           const platform::RegistryValue& value);
     // Records a store result; 1 for success.
     int Note(int result, std::string& error);

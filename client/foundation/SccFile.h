@@ -47,15 +47,15 @@ public:
     void SetBinding(std::string server, int port, std::string database, std::string project);
 
     // The operations below return 1 on success and 0 on failure, with a result text.
-    int Read(std::string& result);
+    [[nodiscard]] int Read(std::string& result);
     // Reduces the lines last read to the entries.
     void Parse();
     // Adds or replaces the entry of a project file. A name that is no project file gives
     // 0 and leaves the result text alone.
-    int SetEntry(const std::string& name, std::string& result);
+    [[nodiscard]] int SetEntry(const std::string& name, std::string& result);
     // Writes the file by temporary file and rename; nothing is written when there are no
     // entries.
-    int Write(std::string& result);
+    [[nodiscard]] int Write(std::string& result);
 
     // True for the IDE project-file extensions, compared without regard to case.
     static bool IsProjectFile(std::string_view name);

@@ -53,10 +53,10 @@ public:
     virtual ~CUserKeyStore();
 
     // Imports a key file into the database. 1 with "Completed", or 0 with the reason.
-    int ReadKeyFile(const std::string& path, std::string& message);
+    [[nodiscard]] int ReadKeyFile(const std::string& path, std::string& message);
 
     // Writes the seven entries of one key in one step: either all of them or none.
-    int WriteKey(const std::string& userName, const std::string& kind,
+    [[nodiscard]] int WriteKey(const std::string& userName, const std::string& kind,
                                const std::string& serverName, const std::string& typeId,
                                const std::string& expires, const std::string& keyText,
                                const std::string& hashText, std::string& message);
@@ -64,7 +64,7 @@ public:
     // Reads and deciphers the stored key of a (kind, server, user). neverExpires is 1 for
     // "Never"; otherwise expires holds the date at midnight (and is left alone for "Never").
     // Whether a dated key has expired is for the caller (see IsExpired).
-    int ReadKey(int cacheServer, const std::string& userName,
+    [[nodiscard]] int ReadKey(int cacheServer, const std::string& userName,
                               const std::string& serverName,
                               std::span<std::uint8_t, kUserKeyLength> key, int& keyLength,
                               int& neverExpires, platform::COleDateTime& expires,
@@ -90,15 +90,15 @@ public:
     // application-data folder is unknown.
     std::string GetDatabasePath() const;
     // The user's application-data folder; 1 when found.
-    static int GetAppDataFolder(std::string& folder);
+    [[nodiscard]] static int GetAppDataFolder(std::string& folder);
     // Splits at the last "/"; a path directly under the root keeps "/" as its folder.
     static void SplitPath(const std::string& path, std::string& folder, std::string& name);
     // 1 when the folder exists afterwards; missing folders are made 0700.
-    static int CreateFolderTree(const std::string& folder);
+    [[nodiscard]] static int CreateFolderTree(const std::string& folder);
     // 1 when the text has the form year/month/day (4-digit year, 1-2 digit month and day);
     // the date is set at midnight and may be invalid (month 13). A text shorter than four
     // characters has no date form.
-    static int ParseExpiryDate(const std::string& text, platform::COleDateTime& date);
+    [[nodiscard]] static int ParseExpiryDate(const std::string& text, platform::COleDateTime& date);
 
     // '1'-'9' and 'A'-'F' give 1-15; every other character gives 0.
     static int HexDigitValue(char digit);
@@ -107,7 +107,7 @@ public:
     static std::string BytesToHex(std::span<const std::uint8_t> bytes);
     // The 16 bytes of the last 32 characters; false when the text is shorter or one of
     // them is no upper-case hex digit.
-    static bool HexToBytes(std::string_view text,
+    [[nodiscard]] static bool HexToBytes(std::string_view text,
                                          std::span<std::uint8_t, kUserKeyLength> bytes);
 
 private:

@@ -98,13 +98,13 @@ struct ZipStreamContext {
 // The deflate engine: writes the entry header (method 8, the given DOS time and date),
 // then the raw deflate data of everything it reads, until a read reports the end.
 // Returns 0 or a code of the zip table.
-int ZipDeflateEntry(const ZipStreamRecord& stream, std::uint16_t dosTime,
+[[nodiscard]] int ZipDeflateEntry(const ZipStreamRecord& stream, std::uint16_t dosTime,
                                   std::uint16_t dosDate);
 
 // The inflate engine: reads the entry header and the entry's data (stored or deflated),
 // writes the expanded bytes, and checks their CRC-32 and size against the header.
 // Returns 0 or a code of the unzip table.
-int ZipInflateEntry(const ZipStreamRecord& stream);
+[[nodiscard]] int ZipInflateEntry(const ZipStreamRecord& stream);
 
 // The stream callbacks of Compress and Expand; context is a ZipStreamContext.
 void ZipCompressCallback(int operation, std::uint8_t* buffer, std::uint32_t& length,
@@ -155,11 +155,11 @@ public:
     // CRC or sizes to the central directory cannot be checked before the data has passed:
     // then nothing is written, the result is false and `header` holds the bytes read, for
     // the caller to expand the whole archive with Expand.
-    bool ExpandInOrder(IZipArchiveReader& reader, std::uint64_t zipLength,
+    [[nodiscard]] bool ExpandInOrder(IZipArchiveReader& reader, std::uint64_t zipLength,
                                      const std::string& outputPath,
                                      std::vector<std::uint8_t>& header);
     // The same with the expanded bytes in memory, in `output`.
-    bool ExpandInOrder(IZipArchiveReader& reader, std::uint64_t zipLength,
+    [[nodiscard]] bool ExpandInOrder(IZipArchiveReader& reader, std::uint64_t zipLength,
                                      std::vector<std::uint8_t>& output,
                                      std::vector<std::uint8_t>& header);
 
@@ -168,7 +168,7 @@ private:
     friend void ZipStreamCallback(int, std::uint8_t*, std::uint32_t&, std::uint64_t, void*, int&);
     static void InOrderCallback(int operation, std::uint8_t* buffer, std::uint32_t& length,
                                 std::uint64_t offset, void* context, int& status);
-    static bool WriteExpanded(ZipStreamContext& stream, const std::uint8_t* buffer,
+    [[nodiscard]] static bool WriteExpanded(ZipStreamContext& stream, const std::uint8_t* buffer,
                                             std::uint32_t length);
 
     // The entry's fields as the local and central headers carry them.
@@ -192,36 +192,36 @@ private:
 
     // Compress: keeps the engine's entry header, fills the local header from it and from
     // the source, and writes the local header at the start of the zip.
-    bool TakeEntryHeader(const std::uint8_t* header, std::size_t length,
+    [[nodiscard]] bool TakeEntryHeader(const std::uint8_t* header, std::size_t length,
                                        ZipStreamContext& stream);
     // Writes the local header, name and extra field at the zip's position.
     void WriteLocalHeader(CCachedFile& zip);
     // Appends the central directory and its end records, then rewrites the local header
     // in place with the final CRC and sizes.
-    bool WriteDirectory(CCachedFile& zip, std::uint64_t bytesWritten);
+    [[nodiscard]] bool WriteDirectory(CCachedFile& zip, std::uint64_t bytesWritten);
 
     // Expand: reads the local header at the zip's position and prepares the entry header
     // for the inflate engine; leaves the zip positioned at the entry's data.
-    bool ReadEntryHeader(CCachedFile& zip);
+    [[nodiscard]] bool ReadEntryHeader(CCachedFile& zip);
     // The steps of reading the local header: its fixed part (which sets where the data
     // starts, and gives the lengths of the name and the extra field), the zip64 values
     // of its extra field, whether the central directory must supply CRC and sizes, and the
     // entry header for the inflate engine once the data is known to fit the archive.
-    bool TakeLocalFixed(const std::uint8_t* fixed, std::uint64_t zipLength,
+    [[nodiscard]] bool TakeLocalFixed(const std::uint8_t* fixed, std::uint64_t zipLength,
                                       std::uint16_t& nameLength, std::uint16_t& extraLength);
-    bool TakeLocalExtra(std::span<const std::uint8_t> extra);
+    [[nodiscard]] bool TakeLocalExtra(std::span<const std::uint8_t> extra);
     bool NeedsDirectory() const;
-    bool MakeEntryHeader(std::uint64_t zipLength);
+    [[nodiscard]] bool MakeEntryHeader(std::uint64_t zipLength);
     // ExpandInOrder up to the inflate engine: the entry header read and checked; false
     // when the directory is needed. Throws the failures of Expand.
-    bool ReadEntryHeaderInOrder(IZipArchiveReader& reader, std::uint64_t zipLength,
+    [[nodiscard]] bool ReadEntryHeaderInOrder(IZipArchiveReader& reader, std::uint64_t zipLength,
                                               std::vector<std::uint8_t>& header);
     // Runs the inflate engine on the reader; throws the failures of Expand.
     void InflateInOrder(ZipStreamContext& stream);
     // Takes the CRC and sizes from the central-directory header of the entry, searching
     // backwards from the end of the zip.
-    bool FindCentralDirectory(CCachedFile& zip);
-    bool TakeCentralHeader(CCachedFile& zip, std::uint64_t position,
+    [[nodiscard]] bool FindCentralDirectory(CCachedFile& zip);
+    [[nodiscard]] bool TakeCentralHeader(CCachedFile& zip, std::uint64_t position,
                                          std::uint64_t zipLength);
     void CopyEntryHeader(std::uint8_t* buffer) const;
 

@@ -132,7 +132,7 @@ protected:
     virtual void OnServerChosen(int /*index*/) {}
     virtual void OnProxyPartToggled(bool /*shown*/) {}
     // The request of a lockedRequest window, run locked; its status.
-    int RunLocked(const std::function<int()>& request);
+    [[nodiscard]] int RunLocked(const std::function<int()>& request);
     CProxyFieldControls& Proxy() { return *m_proxy; }
     const CProxyFieldControls& Proxy() const { return *m_proxy; }
 

@@ -21,7 +21,7 @@ wxImageList* CreateFileListImageList();
 
 // Each gives the control its images (the control owns them): 1, or 0 when the images
 // could not be made.
-int InitProjectTreeImageList(wxTreeCtrl& tree);
-int InitFileListImageList(wxListCtrl& list);
+[[nodiscard]] int InitProjectTreeImageList(wxTreeCtrl& tree);
+[[nodiscard]] int InitFileListImageList(wxListCtrl& list);
 
 }  // namespace qst

@@ -15,7 +15,7 @@ inline constexpr char kBrowseFolderTitle[] = "Please select a folder";
 // Shows the folder browser over owner, starting in initialFolder (see
 // CClientUiTools::BrowseStartFolder). folder is the chosen folder, or empty when the user
 // cancelled; false only when a folder was chosen but its path could not be had.
-bool BrowseForFolder(wxWindow* owner, const std::string& initialFolder,
+[[nodiscard]] bool BrowseForFolder(wxWindow* owner, const std::string& initialFolder,
                                    std::string& folder);
 
 // CClientUiTools::IsInvalidDayCount of the field's first line.

@@ -72,6 +72,6 @@ auto CallOnUiThread(Function function) -> std::invoke_result_t<Function> {
 
 // Runs work on a worker thread while the window thread keeps handling events; returns
 // work's result once it has ended.
-int RunWithEventLoop(const std::function<int()>& work);
+[[nodiscard]] int RunWithEventLoop(const std::function<int()>& work);
 
 }  // namespace qst
