@@ -97,7 +97,7 @@ struct TransferProfile {
 };
 
 // The profile of a connection type; false (and profile untouched) for another type.
-bool GetTransferProfileFor(int connectionType, TransferProfile& profile);
+[[nodiscard]] bool GetTransferProfileFor(int connectionType, TransferProfile& profile);
 
 class CQSTClientSession : public CCancelFlag, public CMessagePumpWait {
 public:
@@ -125,7 +125,7 @@ public:
     float GetTimeZoneOffset() const { return m_timeZoneOffset; }
 
     // The transfer profile of the session's connection type; false for an unknown type.
-    bool GetTransferProfile(TransferProfile& profile) const;
+    [[nodiscard]] bool GetTransferProfile(TransferProfile& profile) const;
     // The snapshot that transfer threads connect with.
     void GetConnectionInfo(CConnectionInfo& info) const;
 
@@ -137,74 +137,74 @@ public:
     // CA certificates; reconnects pass true and use the file kept from the first time.
     // A connect to another server (host or port) than the kept one drops the kept login,
     // so that a later reconnect never logs in there with it.
-    int Connect(const ServerAddress& server, bool haveCertificates,
+    [[nodiscard]] int Connect(const ServerAddress& server, bool haveCertificates,
                               int& encryptionMode, ServerValue& serverValue, bool& cancelled,
                               std::string& message);
-    int ConnectRequestingCertificates(const ServerAddress& server,
+    [[nodiscard]] int ConnectRequestingCertificates(const ServerAddress& server,
                                                     int& encryptionMode, ServerValue& serverValue,
                                                     bool& cancelled, std::string& message);
     // Logs in (connecting first with the kept server when the connection is down): with
     // command 1 in the plain and TLS modes, with command 49 in the Blowfish mode, after
     // which every body goes under the user's key. The settings are kept for reconnects.
-    int ConnectAndLogin(const std::string& user, const std::string& password,
+    [[nodiscard]] int ConnectAndLogin(const std::string& user, const std::string& password,
                                       const std::string& database, const UserKey& userKey,
                                       bool& mustChangePassword, int& passwordDaysLeft,
                                       bool& cancelled, std::string& message);
     // Reconnects and logs in again with the kept settings when the connection is dead.
-    int EnsureConnected(bool& cancelled, std::string& message);
+    [[nodiscard]] int EnsureConnected(bool& cancelled, std::string& message);
 
     // The databases the server offers; connects (without a login) when needed.
-    int GetDatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
+    [[nodiscard]] int GetDatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
                                          std::string& message);
     // On success, later reconnects log in with the new password.
-    int ChangePassword(const std::string& newPassword, bool& cancelled,
+    [[nodiscard]] int ChangePassword(const std::string& newPassword, bool& cancelled,
                                      std::string& message);
 
     // Item management and history. Each runs one request; the outputs (and the per-item
     // fields of the in/out lists) change only on status 0. Dates sent are shifted to
     // server time, dates received to local time, except where said.
-    int CreateProject(COperationResultItemArray& items, const std::string& comment,
+    [[nodiscard]] int CreateProject(COperationResultItemArray& items, const std::string& comment,
                                     bool& cancelled, std::string& message);
-    int Delete(CItemResultArray& items, bool destroyPermanently, bool& cancelled,
+    [[nodiscard]] int Delete(CItemResultArray& items, bool destroyPermanently, bool& cancelled,
                              std::string& message);
-    int Rename(const std::string& itemPath, const std::string& newName,
+    [[nodiscard]] int Rename(const std::string& itemPath, const std::string& newName,
                              bool& cancelled, std::string& message);
-    int Recover(CRecoverItemArray& items, bool& cancelled, std::string& message);
-    int Share(const std::string& itemPath, const std::string& targetProject,
+    [[nodiscard]] int Recover(CRecoverItemArray& items, bool& cancelled, std::string& message);
+    [[nodiscard]] int Share(const std::string& itemPath, const std::string& targetProject,
                             bool branchAfterShare, const std::string& comment, bool& cancelled,
                             std::string& message);
-    int ShareProject(const std::string& sourceProject,
+    [[nodiscard]] int ShareProject(const std::string& sourceProject,
                                    const std::string& targetProject, bool flag1, bool flag2,
                                    const std::string& comment, bool& cancelled,
                                    std::string& message);
     // The date goes to the server as given, without the zone shift.
-    int ShareProjectByVersion(const std::string& sourceProject,
+    [[nodiscard]] int ShareProjectByVersion(const std::string& sourceProject,
                                             const std::string& targetProject, bool byVersion,
                                             int version, const platform::COleDateTime& date,
                                             bool flag1, bool flag2, const std::string& comment,
                                             bool& cancelled, std::string& message);
-    int Pin(const std::string& itemPath, int version, platform::COleDateTime& date,
+    [[nodiscard]] int Pin(const std::string& itemPath, int version, platform::COleDateTime& date,
                           bool& cancelled, std::string& message);
-    int Unpin(const std::string& itemPath, platform::COleDateTime& date, int& value,
+    [[nodiscard]] int Unpin(const std::string& itemPath, platform::COleDateTime& date, int& value,
                             bool& cancelled, std::string& message);
-    int Branch(const std::string& itemPath, const std::string& comment,
+    [[nodiscard]] int Branch(const std::string& itemPath, const std::string& comment,
                              platform::COleDateTime& date, int& value, bool& cancelled,
                              std::string& message);
-    int Move(const std::string& itemPath, const std::string& newParent,
+    [[nodiscard]] int Move(const std::string& itemPath, const std::string& newParent,
                            bool& cancelled, std::string& message);
-    int Purge(CItemResultArray& items, bool& cancelled, std::string& message);
-    int Label(const std::string& itemPath, const std::string& label,
+    [[nodiscard]] int Purge(CItemResultArray& items, bool& cancelled, std::string& message);
+    [[nodiscard]] int Label(const std::string& itemPath, const std::string& label,
                             const std::string& comment, platform::COleDateTime& date,
                             bool& cancelled, std::string& message);
-    int DeployWebProject(const std::string& projectPath, bool flag, bool& cancelled,
+    [[nodiscard]] int DeployWebProject(const std::string& projectPath, bool flag, bool& cancelled,
                                        std::string& message);
     // The filter and the date range come after the message text.
-    int GetFileHistory(const std::string& filePath, bool& flag,
+    [[nodiscard]] int GetFileHistory(const std::string& filePath, bool& flag,
                                      CFileHistoryEntryArray& entries, bool& cancelled,
                                      std::string& message, const std::string& userFilter,
                                      const platform::COleDateTime& dateFrom,
                                      const platform::COleDateTime& dateTo);
-    int GetProjectHistory(const std::string& projectPath, bool includeFileHistory,
+    [[nodiscard]] int GetProjectHistory(const std::string& projectPath, bool includeFileHistory,
                                         bool recursive, CProjectHistoryEntryArray& entries,
                                         bool& cancelled, std::string& message,
                                         const std::string& userFilter,
@@ -214,46 +214,46 @@ public:
     // in/out list (66, 67/100, 68) keeps the caller's items on a failure. Dates come back in
     // local time (101 leaves a zero date zero); the date of ListFilesAtDate goes out in
     // server time.
-    int ListSubItems(const std::string& projectPath, bool flag,
+    [[nodiscard]] int ListSubItems(const std::string& projectPath, bool flag,
                                    CSubItemInfoArray& items, bool& cancelled, std::string& message);
-    int GetProjectTree(const std::string& projectPath, int depth, int fileSelector,
+    [[nodiscard]] int GetProjectTree(const std::string& projectPath, int depth, int fileSelector,
                                      CServerItemInfoArray& items, bool& cancelled,
                                      std::string& message);
-    int GetCheckedOutItems(const std::string& projectPath, bool flag,
+    [[nodiscard]] int GetCheckedOutItems(const std::string& projectPath, bool flag,
                                          CServerItemInfoArray& items, bool& cancelled,
                                          std::string& message);
     // The last int follows the output list.
-    int ListFilesAtVersion(const std::string& projectPath, int version, bool flag,
+    [[nodiscard]] int ListFilesAtVersion(const std::string& projectPath, int version, bool flag,
                                          CProjectVersionItemArray& items, int number,
                                          bool& cancelled, std::string& message);
-    int ListFilesAtDate(const std::string& projectPath,
+    [[nodiscard]] int ListFilesAtDate(const std::string& projectPath,
                                       const platform::COleDateTime& date, bool flag,
                                       CProjectVersionItemArray& items, int number, bool& cancelled,
                                       std::string& message);
-    int GetCheckOutStatus(const std::string& path, CCheckOutStatusEntryArray& entries,
+    [[nodiscard]] int GetCheckOutStatus(const std::string& path, CCheckOutStatusEntryArray& entries,
                                         int& number, bool& cancelled, std::string& message);
-    int GetSharingProjects(const std::string& path,
+    [[nodiscard]] int GetSharingProjects(const std::string& path,
                                          std::vector<std::string>& projects, bool& cancelled,
                                          std::string& message);
-    int GetFileProperties(const std::string& path, CFileProperties& properties,
+    [[nodiscard]] int GetFileProperties(const std::string& path, CFileProperties& properties,
                                         bool& cancelled, std::string& message);
-    int GetProjectProperties(const std::string& path, CProjectProperties& properties,
+    [[nodiscard]] int GetProjectProperties(const std::string& path, CProjectProperties& properties,
                                            bool& cancelled, std::string& message);
-    int GetDeletedItems(const std::string& projectPath,
+    [[nodiscard]] int GetDeletedItems(const std::string& projectPath,
                                       std::vector<std::string>& names,
                                       std::vector<std::uint8_t>& kinds, bool& cancelled,
                                       std::string& message);
-    int GetWebProjects(std::vector<std::string>& projects,
+    [[nodiscard]] int GetWebProjects(std::vector<std::string>& projects,
                                      std::vector<std::string>& texts, bool& cancelled,
                                      std::string& message);
-    int ProjectExists(const std::string& projectPath, bool& exists, bool& cancelled,
+    [[nodiscard]] int ProjectExists(const std::string& projectPath, bool& exists, bool& cancelled,
                                     std::string& message);
-    int CheckItemsExist(CItemExistsEntryArray& items, bool& cancelled,
+    [[nodiscard]] int CheckItemsExist(CItemExistsEntryArray& items, bool& cancelled,
                                       std::string& message);
     // Goes out as 100 when extended is set, else as 67; extended follows the message text.
-    int GetFilesInfo(CServerFileInfoArray& items, int number, bool& cancelled,
+    [[nodiscard]] int GetFilesInfo(CServerFileInfoArray& items, int number, bool& cancelled,
                                    std::string& message, bool extended);
-    int GetFilesStatus(CServerFileStatusArray& items, bool& cancelled,
+    [[nodiscard]] int GetFilesStatus(CServerFileStatusArray& items, bool& cancelled,
                                      std::string& message);
 
     // The notice before an operation, when the option is on, the session is idle and the
@@ -268,45 +268,45 @@ public:
     // Runs a filled record of a request that has no method of its own (the plug-in
     // clients' requests): busy mark, reconnect and login when needed, the worker, the
     // result. The record's results are valid when the status is 0.
-    int ExecuteRequest(SessionRequest& request, bool& cancelled,
+    [[nodiscard]] int ExecuteRequest(SessionRequest& request, bool& cancelled,
                                      std::string& message);
 
     // Takes the request's message; after a broken connection (11002 to 11005), or a request
     // whose reply was not read whole, closes the main and the transfer connections so the
     // next request reconnects; clears the cancel flag. Returns the status unchanged.
-    int FinishRequest(int status, const std::string& requestMessage,
+    [[nodiscard]] int FinishRequest(int status, const std::string& requestMessage,
                                     std::string& message);
 
     // ---- File transfer (TransferWrappers.cpp, GetFileDrivers.cpp, CheckInDrivers.cpp).
     // Undoes check-outs. An empty list returns 1 at once and touches nothing; requestDone
     // tells, whatever the status, whether the request reached the server.
-    int UndoCheckOut(std::vector<CUndoCheckOutItem>& items, bool& requestDone,
+    [[nodiscard]] int UndoCheckOut(std::vector<CUndoCheckOutItem>& items, bool& requestDone,
                                    bool& cancelled, std::string& message);
     // The get drivers: one request for the whole list, the bodies over the transfer pool
     // into each item's local path, then a one-byte 0 message that closes the transaction.
     // Per-file outcomes land on the items (19000 for a body that did not arrive); the
     // status is the opening request's, or 12007 after a cancel during the bodies. An empty
     // list returns 0 (38) or 1 (61, 62) and touches nothing.
-    int GetFileWithProgress(CGetFileItemArray& items, int endOfLine, int fileTimeMode,
+    [[nodiscard]] int GetFileWithProgress(CGetFileItemArray& items, int endOfLine, int fileTimeMode,
                                           bool& cancelled, std::string& message);
-    int GetFileVersion(const std::string& path, int version, bool flag,
+    [[nodiscard]] int GetFileVersion(const std::string& path, int version, bool flag,
                                      CGetFileItemArray& items, int endOfLine, int fileTimeMode,
                                      bool& cancelled, std::string& message);
     // The date is local; it goes to the server in server time.
-    int GetFileByDate(const std::string& path, const platform::COleDateTime& date,
+    [[nodiscard]] int GetFileByDate(const std::string& path, const platform::COleDateTime& date,
                                     bool flag, CGetFileItemArray& items, int endOfLine,
                                     int fileTimeMode, bool& cancelled, std::string& message);
     // Uploads every file, then registers those that arrived (command 40). When not one
     // upload succeeded nothing is registered and the status is 19000, never success.
-    int AddFiles(std::vector<CAddFileItem>& items, const std::string& projectPath,
+    [[nodiscard]] int AddFiles(std::vector<CAddFileItem>& items, const std::string& projectPath,
                                int option, bool& requestDone, bool& cancelled,
                                std::string& message);
     // Checks out (72), fetches the bodies asked for, and reports each outcome back (73).
-    int CheckOutFiles(std::vector<CCheckOutFileItem>& items,
+    [[nodiscard]] int CheckOutFiles(std::vector<CCheckOutFileItem>& items,
                                     const std::string& comment, int endOfLine, int fileTimeMode,
                                     bool& cancelled, std::string& message);
     // Opens the check-in (80), uploads the bodies, completes the files that arrived (81).
-    int CheckInFiles(std::vector<CCheckInFileItem>& items, int checkInOption,
+    [[nodiscard]] int CheckInFiles(std::vector<CCheckInFileItem>& items, int checkInOption,
                                    int completeOption, const std::string& comment,
                                    bool& requestDone, bool& cancelled, std::string& message);
 
@@ -334,7 +334,7 @@ public:
     // Drops the memory images of the files without writing them.
     static void DiscardCachedFiles(const std::vector<std::string>& paths);
     // Makes the folder with its missing parents: 0, or 30007. "/" is left alone.
-    static int CreateLocalFolder(const std::string& path);
+    [[nodiscard]] static int CreateLocalFolder(const std::string& path);
     // Gives a fetched file the time its "Set Local File Time" option asks for (0 now, 1 the
     // first server time, 2 the second, both UTC file times; another value leaves it) and
     // returns that time as a local date.
@@ -377,19 +377,19 @@ private:
     class CBusyScope;
 
     // The steps behind the public calls, run while the caller holds the busy mark.
-    int ConnectBusy(const ServerAddress& server, bool haveCertificates,
+    [[nodiscard]] int ConnectBusy(const ServerAddress& server, bool haveCertificates,
                                   int& encryptionMode, ServerValue& serverValue, bool& cancelled,
                                   std::string& message);
-    int ConnectAndLoginBusy(const std::string& user, const std::string& password,
+    [[nodiscard]] int ConnectAndLoginBusy(const std::string& user, const std::string& password,
                                           const std::string& database, const UserKey& userKey,
                                           bool& mustChangePassword, int& passwordDaysLeft,
                                           bool& cancelled, std::string& message);
-    int EnsureConnectedBusy(bool& cancelled, std::string& message);
+    [[nodiscard]] int EnsureConnectedBusy(bool& cancelled, std::string& message);
     // Drops the kept login (user, password, database, key), so that no reconnect logs in
     // with it.
     void ForgetLoginBusy();
     // Connects to the kept server, without a login, when the connection is down.
-    int ConnectIfDownBusy(bool& cancelled, std::string& message);
+    [[nodiscard]] int ConnectIfDownBusy(bool& cancelled, std::string& message);
     // The session's connection and buffers in the record's head.
     void FillHead(SessionRequest& request);
     // Runs the record on a worker thread; a thread that cannot run leaves a failure in
@@ -397,12 +397,12 @@ private:
     void RunRecord(SessionRequest& request);
     // After a record ran: cancelled set when a cancel was raised meanwhile, then the
     // record's result through FinishRequest.
-    int FinishRecord(const SessionRequest& request, bool& cancelled,
+    [[nodiscard]] int FinishRecord(const SessionRequest& request, bool& cancelled,
                                    std::string& message);
     // Runs the record and, only on status 0, moves its result (a member of the record)
     // into the caller's output.
     template <typename Result>
-    int ExecuteAndTake(SessionRequest& request, Result& result, Result& output,
+    [[nodiscard]] int ExecuteAndTake(SessionRequest& request, Result& result, Result& output,
                                      bool& cancelled, std::string& message) {
         const int status = ExecuteRequest(request, cancelled, message);
         if (status == kStatusSuccess) {
@@ -413,7 +413,7 @@ private:
     // Runs a record whose items go out as the caller's list and come back filled in; the
     // caller's list takes them only on status 0.
     template <typename Record, typename Items>
-    int ExecuteInOut(Record& request, Items& items, bool& cancelled,
+    [[nodiscard]] int ExecuteInOut(Record& request, Items& items, bool& cancelled,
                                    std::string& message) {
         request.items = items;
         return ExecuteAndTake(request, request.items, items, cancelled, message);
@@ -425,7 +425,7 @@ private:
     // whether its thread ran at all; the record's result holds the status either way, which
     // is what its caller reads. CancelTransfer ends the transaction after a cancel
     // during the bodies: every connection closed, 12007 "Canceled".
-    int BeginTransfer(bool& cancelled, std::string& message);
+    [[nodiscard]] int BeginTransfer(bool& cancelled, std::string& message);
     void EndTransfer();
     bool RunTransferRecord(SessionRequest& request);
     int CancelTransfer(bool& cancelled, std::string& message);
@@ -434,7 +434,7 @@ private:
     void ReceiveBodies(CTransferJobArray& jobs);
     void SendBodies(CTransferJobArray& jobs);
     // The steps the three get drivers share, from the opening request on.
-    int RunGetFiles(GetFilesRequest& request, CGetFileItemArray& items,
+    [[nodiscard]] int RunGetFiles(GetFilesRequest& request, CGetFileItemArray& items,
                                   bool& cancelled, std::string& message);
     // Closes every connection after a request that failed on the connection or left its
     // reply (or half a message) unread.

@@ -105,9 +105,9 @@ public:
     // before anything is written. The largest 32-bit size unless set.
     void SetLargestBody(std::uint64_t bytes) { m_largestBody = bytes; }
 
-    virtual int ReceiveToDisk(const std::string& targetPath, CSocketChannel& socket,
+    [[nodiscard]] virtual int ReceiveToDisk(const std::string& targetPath, CSocketChannel& socket,
                                             CMessageBuffer& receiveBuffer, std::string& text);
-    virtual int SendFromDisk(const std::string& sourcePath, CSocketChannel& socket,
+    [[nodiscard]] virtual int SendFromDisk(const std::string& sourcePath, CSocketChannel& socket,
                                            CMessageBuffer& sendBuffer, std::string& text);
     virtual void OnProgress(int /*percent*/) {}
 
@@ -126,34 +126,34 @@ public:
 
     // Receives one body into targetPath: as a delta against basePath when useDelta is set,
     // else zipped for compression mode 1, else plain. Returns the status; text is set.
-    int Receive(const std::string& targetPath, CSocketChannel& socket,
+    [[nodiscard]] int Receive(const std::string& targetPath, CSocketChannel& socket,
                               CMessageBuffer& receiveBuffer, CMessageBuffer& sendBuffer,
                               const std::string& tempFolder, std::string& text, int compressionMode,
                               bool useDelta, const std::string& basePath);
     // Sends one body from sourcePath in the same three forms (a delta against the server's
     // copy). A file of 4 GiB or more is refused before anything is sent.
-    int Send(const std::string& sourcePath, CSocketChannel& socket,
+    [[nodiscard]] int Send(const std::string& sourcePath, CSocketChannel& socket,
                            CMessageBuffer& receiveBuffer, CMessageBuffer& sendBuffer,
                            const std::string& tempFolder, std::string& text, int compressionMode,
                            bool useDelta);
 
     // largest: the most bytes the body may hold, expanded.
-    int ReceivePlain(const std::string& targetPath, CSocketChannel& socket,
+    [[nodiscard]] int ReceivePlain(const std::string& targetPath, CSocketChannel& socket,
                                    CMessageBuffer& receiveBuffer, const std::string& tempFolder,
                                    std::string& text, std::uint64_t largest = kLargestBody);
-    int SendPlain(const std::string& sourcePath, CSocketChannel& socket,
+    [[nodiscard]] int SendPlain(const std::string& sourcePath, CSocketChannel& socket,
                                 CMessageBuffer& sendBuffer, std::string& text);
-    int ReceiveZipped(const std::string& targetPath, CSocketChannel& socket,
+    [[nodiscard]] int ReceiveZipped(const std::string& targetPath, CSocketChannel& socket,
                                     CMessageBuffer& receiveBuffer, const std::string& tempFolder,
                                     std::string& text, std::uint64_t largest = kLargestBody);
-    int SendZipped(const std::string& sourcePath, CSocketChannel& socket,
+    [[nodiscard]] int SendZipped(const std::string& sourcePath, CSocketChannel& socket,
                                  CMessageBuffer& sendBuffer, const std::string& tempFolder,
                                  std::string& text);
-    int ReceiveDelta(const std::string& basePath, const std::string& targetPath,
+    [[nodiscard]] int ReceiveDelta(const std::string& basePath, const std::string& targetPath,
                                    CSocketChannel& socket, CMessageBuffer& receiveBuffer,
                                    CMessageBuffer& sendBuffer, const std::string& tempFolder,
                                    std::string& text, int compressionMode, int attempt = 1);
-    int SendDelta(const std::string& sourcePath, CSocketChannel& socket,
+    [[nodiscard]] int SendDelta(const std::string& sourcePath, CSocketChannel& socket,
                                 CMessageBuffer& receiveBuffer, CMessageBuffer& sendBuffer,
                                 const std::string& tempFolder, std::string& text,
                                 int compressionMode);
@@ -164,10 +164,10 @@ public:
 
 private:
     // The whole body in the form the compression mode asks for.
-    int ReceiveWhole(const std::string& targetPath, CSocketChannel& socket,
+    [[nodiscard]] int ReceiveWhole(const std::string& targetPath, CSocketChannel& socket,
                                    CMessageBuffer& receiveBuffer, const std::string& tempFolder,
                                    std::string& text, int compressionMode, std::uint64_t largest);
-    int SendWhole(const std::string& sourcePath, CSocketChannel& socket,
+    [[nodiscard]] int SendWhole(const std::string& sourcePath, CSocketChannel& socket,
                                 CMessageBuffer& sendBuffer, const std::string& tempFolder,
                                 std::string& text, int compressionMode);
 

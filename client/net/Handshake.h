@@ -19,12 +19,12 @@ enum class ConnectCaller { session, transferConnection };
 void ConnectToServer(ConnectRequest& request, ConnectCaller caller = ConnectCaller::session);
 
 // Whether the server's comma-separated list of accepted client versions names this one.
-bool CheckServerVersion(const std::string& clientVersion,
+[[nodiscard]] bool CheckServerVersion(const std::string& clientVersion,
                                       const std::string& serverVersions);
 
 // Writes the certificate text (up to its first zero byte) into a new file of the
 // application-data temp folder, deleting the previous one, and points caFilePath at it.
-int WriteCaCertificates(const std::string& certificates, std::string& caFilePath,
+[[nodiscard]] int WriteCaCertificates(const std::string& certificates, std::string& caFilePath,
                                       std::string& text);
 
 }  // namespace qst

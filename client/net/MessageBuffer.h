@@ -73,18 +73,18 @@ public:
 
     // Writing: each returns 0, or 2 when memory cannot be had.
     void Reset();
-    int PutByte(std::uint8_t value);
-    int PutInt32(std::int32_t value);
-    int PutBool(bool value);
-    int PutDate(const platform::COleDateTime& date);
-    int PutString(const std::string& text);
-    int PutBytes(const void* data, std::size_t count);
+    [[nodiscard]] int PutByte(std::uint8_t value);
+    [[nodiscard]] int PutInt32(std::int32_t value);
+    [[nodiscard]] int PutBool(bool value);
+    [[nodiscard]] int PutDate(const platform::COleDateTime& date);
+    [[nodiscard]] int PutString(const std::string& text);
+    [[nodiscard]] int PutBytes(const void* data, std::size_t count);
     // A 64-bit number as two int32, the low word first.
-    int PutInt64(std::int32_t low, std::int32_t high);
+    [[nodiscard]] int PutInt64(std::int32_t low, std::int32_t high);
     // A file time as eight 16-bit calendar fields in UTC (year, month, day of the week,
     // day, hour, minute, second, milliseconds); the current time when it has no calendar
     // form.
-    int PutFileTime(platform::FileTime fileTime);
+    [[nodiscard]] int PutFileTime(platform::FileTime fileTime);
 
     // Reading at the read position.
     void ReadBytes(void* destination, std::size_t count);
@@ -105,11 +105,11 @@ public:
     platform::FileTime GetFileTime();
 
     // Frames and sends the body written since the last reset; the socket status.
-    int Send(CSocketChannel& channel, bool noCompression);
+    [[nodiscard]] int Send(CSocketChannel& channel, bool noCompression);
     // Reads one framed message, readable from position 0; the socket status. Throws
     // CCancelableSocketBufferException for a malformed frame or a body that does not
     // expand to its stated length.
-    int Receive(CSocketChannel& channel);
+    [[nodiscard]] int Receive(CSocketChannel& channel);
 
     // Only the enciphering kinds keep a key.
     virtual void SetCipherKey(const std::uint8_t key[kCipherKeySize]);

@@ -53,12 +53,12 @@ using NtlmChallenge = std::array<std::uint8_t, kNtlmChallengeSize>;
 void ExpandDesKey(const std::uint8_t in[7], std::uint8_t out[8]);
 
 // False for a password of 15 bytes or more; out is then untouched.
-bool ComputeLMHash(NtlmHash& out, std::string_view password);
+[[nodiscard]] bool ComputeLMHash(NtlmHash& out, std::string_view password);
 // MD4 of the password in UTF-16LE.
-bool ComputeNTHash(NtlmHash& out, std::string_view password);
+[[nodiscard]] bool ComputeNTHash(NtlmHash& out, std::string_view password);
 // The version 1 response of the kind to the challenge. False, with out untouched, when
 // that kind's hash cannot be computed or the kind is unknown.
-bool ComputeNTLMResponse(NtlmResponse& out, std::string_view password,
+[[nodiscard]] bool ComputeNTLMResponse(NtlmResponse& out, std::string_view password,
                                        const NtlmChallenge& challenge, int kind);
 
 // The negotiate message: always the same 32 bytes.
@@ -66,13 +66,13 @@ std::array<std::uint8_t, kNtlmType1Size> BuildNtlmType1Message();
 
 // The server challenge of a challenge message. False for a message too short to hold it
 // (kNtlmType2MinimumSize) or longer than kNtlmMessageLimit; the other fields are not read.
-bool ParseNtlmType2Message(std::span<const std::uint8_t> message,
+[[nodiscard]] bool ParseNtlmType2Message(std::span<const std::uint8_t> message,
                                          NtlmChallenge& challenge);
 
 // The authenticate message for the user (sent whole, a "DOMAIN\user" form included, with an
 // empty domain and workstation) and the LM and NT responses to the challenge. False when
 // the message would pass kNtlmMessageLimit; message is then untouched.
-bool BuildNtlmType3Message(std::string_view user, std::string_view password,
+[[nodiscard]] bool BuildNtlmType3Message(std::string_view user, std::string_view password,
                                          const NtlmChallenge& challenge,
                                          std::vector<std::uint8_t>& message);
 

@@ -52,7 +52,7 @@ std::vector<std::vector<std::int32_t>> PackagesOf(const std::vector<std::int32_t
 // failure line, and left out of the package, its positions and its times. Returns 0; a
 // package file that cannot be made or written returns the failure's code with every
 // member marked "Error creating local temp file.".
-int BuildPackage(const std::string& packagePath, CTransferJobArray& jobs,
+[[nodiscard]] int BuildPackage(const std::string& packagePath, CTransferJobArray& jobs,
                                std::vector<std::int32_t>& members,
                                std::vector<platform::COleDateTime>& times,
                                CRequestResultArray& failures);
@@ -63,13 +63,13 @@ int BuildPackage(const std::string& packagePath, CTransferJobArray& jobs,
 // package. A member that cannot be written is marked done 0 with the reason, its old
 // file as it was, and the others go on. A file that did not exist ends read-only; one that
 // existed keeps its permission bits.
-int SplitPackage(CTransferJobArray& jobs, const std::string& packagePath,
+[[nodiscard]] int SplitPackage(CTransferJobArray& jobs, const std::string& packagePath,
                                const std::vector<std::int32_t>& members,
                                const std::vector<platform::COleDateTime>& times);
 
 // Copies the rest of source onto destination in 64 KiB pieces: 0, 2 without memory, a
 // file error's code, or 1 for another failure.
-int CopyCachedFileData(CCachedFile& source, CCachedFile& destination);
+[[nodiscard]] int CopyCachedFileData(CCachedFile& source, CCachedFile& destination);
 
 // "<folder>/~_~_~_<tag>qstserver<ddHHMMSS><pid><thread id>Q2S3T~_.tmp"; an empty folder
 // means the process's private temporary folder.

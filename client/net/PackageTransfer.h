@@ -40,8 +40,8 @@ public:
 
     // 0 when every package was handled, else the status of the failure that ended the
     // work. The outcome of every job is on the job.
-    int RunReceive(CTransferThreadParams& params);
-    int RunSend(CTransferThreadParams& params);
+    [[nodiscard]] int RunReceive(CTransferThreadParams& params);
+    [[nodiscard]] int RunSend(CTransferThreadParams& params);
 
     // The package's share of the connection's counter: percent of the package's bytes on
     // top of the bytes of the packages before it.
@@ -53,13 +53,13 @@ private:
     std::vector<std::int32_t> Begin(CTransferThreadParams& params, bool sending, int& status);
     // Connects the slot when its connection is not alive; false (with the failure handled)
     // when it cannot.
-    bool EnsureConnection(CTransferThreadParams& params, bool sending, int& status);
-    int ReceivePackages(CTransferThreadParams& params,
+    [[nodiscard]] bool EnsureConnection(CTransferThreadParams& params, bool sending, int& status);
+    [[nodiscard]] int ReceivePackages(CTransferThreadParams& params,
                                       const std::vector<std::int32_t>& packages);
-    int SendPackages(CTransferThreadParams& params,
+    [[nodiscard]] int SendPackages(CTransferThreadParams& params,
                                    const std::vector<std::int32_t>& packages);
     // Ends the work after a failure at the given stage; returns the status.
-    int EndWork(CTransferThreadParams& params,
+    [[nodiscard]] int EndWork(CTransferThreadParams& params,
                               const std::vector<std::int32_t>& members, PackageStage stage,
                               bool sending, int status, const std::string& text,
                               const std::string& packagePath);

@@ -93,11 +93,11 @@ public:
     // The profile of a connection type; an unknown type gets the Local profile.
     static CTransferProfile GetProfile(int connectionType);
 
-    int ReceiveFiles(CTransferJobArray& jobs, int compression, int delta,
+    [[nodiscard]] int ReceiveFiles(CTransferJobArray& jobs, int compression, int delta,
                                    std::int32_t loginId, float timeZoneHours, int connectionType,
                                    const std::string& tempFolder, CConnectionInfo connection,
                                    CQSTClientSession* session) override;
-    int SendFiles(CTransferJobArray& jobs, int compression, int delta,
+    [[nodiscard]] int SendFiles(CTransferJobArray& jobs, int compression, int delta,
                                 std::int32_t loginId, float timeZoneHours, int connectionType,
                                 const std::string& tempFolder, CConnectionInfo connection,
                                 CQSTClientSession* session) override;
@@ -128,7 +128,7 @@ private:
     struct CWorkerThread;
     struct CCompletion;
 
-    int RunTransfer(bool sending, CTransferJobArray& jobs, int compression, int delta,
+    [[nodiscard]] int RunTransfer(bool sending, CTransferJobArray& jobs, int compression, int delta,
                                   std::int32_t loginId, float timeZoneHours, int connectionType,
                                   const std::string& tempFolder, const CConnectionInfo& connection,
                                   CQSTClientSession* session);
@@ -151,7 +151,7 @@ private:
 };
 
 // Thread entries: run the worker on the block; 0 when it succeeded, else -1.
-int ReceiveWorkerThreadProc(CTransferThreadParams& params);
-int SendWorkerThreadProc(CTransferThreadParams& params);
+[[nodiscard]] int ReceiveWorkerThreadProc(CTransferThreadParams& params);
+[[nodiscard]] int SendWorkerThreadProc(CTransferThreadParams& params);
 
 }  // namespace qst

@@ -86,11 +86,11 @@ public:
     CProxyConnector(const CProxyConnector&) = delete;
     CProxyConnector& operator=(const CProxyConnector&) = delete;
 
-    int ConnectThroughProxy(CSocketChannel& socket, const ProxyRoute& route);
+    [[nodiscard]] int ConnectThroughProxy(CSocketChannel& socket, const ProxyRoute& route);
 
     // Receives a reply header up to and including its blank line. 11306 when none ends
     // within kHttpHeaderLimit bytes; the socket's status when receiving fails.
-    static int ReadHttpHeader(CSocketChannel& socket, std::string& reply);
+    [[nodiscard]] static int ReadHttpHeader(CSocketChannel& socket, std::string& reply);
     // The scheme the 407 reply asks for: Basic when any Proxy-Authenticate field offers
     // it, else NTLM when one offers that, else kProxySchemeOther when the field is there,
     // else kProxySchemeNone.
@@ -129,9 +129,9 @@ private:
     State HttpProxyConnectNtlmNegotiate();
     State HttpProxyConnectNtlmAuthenticate();
     // The server's IPv4 address in network byte order; false when it cannot be resolved.
-    bool ResolveServer(std::uint8_t address[4]) const;
+    [[nodiscard]] bool ResolveServer(std::uint8_t address[4]) const;
     // Sends a CONNECT request (its text built by the caller) and reads the reply header.
-    int Exchange(const std::string& request, std::string& reply);
+    [[nodiscard]] int Exchange(const std::string& request, std::string& reply);
 
     CSocketChannel* m_socket = nullptr;
     const ProxyRoute* m_route = nullptr;

@@ -93,7 +93,7 @@ inline constexpr std::uint8_t kCommand112 = 112;
 inline constexpr std::size_t kUserKeySize = 16;
 using UserKey = std::array<std::uint8_t, kUserKeySize>;
 
-struct RequestResult {
+struct [[nodiscard]] RequestResult {
     int status = kStatusSuccess;
     std::string message;
 };

@@ -28,33 +28,33 @@ namespace qst {
 // One level of a tree: the indices of the chain that starts at the start item's first
 // sub-project (or first file), in chain order; the start item itself is not appended.
 // 0, or 12008 with the reason in message and indices as they were.
-int CollectTreeProjectIndices(std::int32_t start, std::vector<std::int32_t>& indices,
+[[nodiscard]] int CollectTreeProjectIndices(std::int32_t start, std::vector<std::int32_t>& indices,
                                             const CServerItemInfoArray& items,
                                             std::string& message);
-int CollectTreeFileIndices(std::int32_t start, std::vector<std::int32_t>& indices,
+[[nodiscard]] int CollectTreeFileIndices(std::int32_t start, std::vector<std::int32_t>& indices,
                                          const CServerItemInfoArray& items, std::string& message);
-int CollectSubItemProjectIndices(std::int32_t start,
+[[nodiscard]] int CollectSubItemProjectIndices(std::int32_t start,
                                                std::vector<std::int32_t>& indices,
                                                const CSubItemInfoArray& items,
                                                std::string& message);
-int CollectSubItemFileIndices(std::int32_t start, std::vector<std::int32_t>& indices,
+[[nodiscard]] int CollectSubItemFileIndices(std::int32_t start, std::vector<std::int32_t>& indices,
                                             const CSubItemInfoArray& items, std::string& message);
 
 // Whether the links of the whole list form a tree: every link inside the list or -1, no
 // item linked to twice, no chain that loops. 0, or 12008 with the reason.
-int CheckTreeLinks(const CServerItemInfoArray& items, std::string& message);
-int CheckTreeLinks(const CSubItemInfoArray& items, std::string& message);
+[[nodiscard]] int CheckTreeLinks(const CServerItemInfoArray& items, std::string& message);
+[[nodiscard]] int CheckTreeLinks(const CSubItemInfoArray& items, std::string& message);
 
 // Whether a name the server gives for an item is one path step: not empty, "." or "..",
 // without "/", "\\" or control characters. False with a message that shows the name
 // escaped, so that no such name reaches a file system or a host.
-bool CheckServerItemName(const std::string& name, std::string& message);
+[[nodiscard]] bool CheckServerItemName(const std::string& name, std::string& message);
 
 // The local path of an item named by the server inside a local folder: folder + "/" + name.
 // 0, or 102 with a message when the name cannot be a local file or folder name, the folder
 // is empty, or the name or the path would pass the system's limits (path is then left
 // alone).
-int JoinLocalItemPath(const std::string& folder, const std::string& name,
+[[nodiscard]] int JoinLocalItemPath(const std::string& folder, const std::string& name,
                                     std::string& path, std::string& message);
 
 // One item below a project of a tree reply, with the paths it takes on the server and on
@@ -77,7 +77,7 @@ struct CTreeLocalItem {
 // localFolder. An item whose name cannot be a local name is listed with its failure, and
 // nothing below such a project is listed. 0, or 12008 when the links do not form a tree
 // (nothing is appended then).
-int CollectTreeLocalItems(const CServerItemInfoArray& items, std::int32_t start,
+[[nodiscard]] int CollectTreeLocalItems(const CServerItemInfoArray& items, std::int32_t start,
                                         const std::string& projectPath,
                                         const std::string& localFolder,
                                         std::vector<CTreeLocalItem>& out, std::string& message);

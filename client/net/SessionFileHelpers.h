@@ -21,7 +21,7 @@ platform::COleDateTime MakeLocalDate(platform::FileTime fileTime);
 // empty, ".", "..", no "\", NUL or control character) and no step of the path may be "."
 // or "..", so a name the server chose cannot lead the file out of its folder. False with a
 // message naming the path.
-bool CheckLocalTargetPath(const std::string& path, std::string& message);
+[[nodiscard]] bool CheckLocalTargetPath(const std::string& path, std::string& message);
 
 // Runs an action when the scope ends, however it ends: the drivers drop the session's busy
 // mark this way, so that no return and no exception can leave the session refusing every

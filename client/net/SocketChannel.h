@@ -48,9 +48,9 @@ public:
     CSocketBase& operator=(const CSocketBase&) = delete;
 
     // A new IPv4 stream socket with the client's options.
-    int Create(bool keepAlive = true, bool dontLinger = true);
+    [[nodiscard]] int Create(bool keepAlive = true, bool dontLinger = true);
     // A blocking connect to a dotted address or a resolved host name.
-    int Connect(const std::string& host, std::uint16_t port);
+    [[nodiscard]] int Connect(const std::string& host, std::uint16_t port);
     // 11001 when the socket was or is now closed; 11002 when closing failed. Callers drop
     // it: a socket's descriptor is gone after close() whatever it reports, and nothing
     // written through it waits on the close.
@@ -58,15 +58,15 @@ public:
 
     // The listening side and the socket's own addresses; each fails with 11002 and the
     // call's error text. An empty host binds to any local address.
-    int Bind(std::uint16_t port);
-    int Bind(const std::string& host, std::uint16_t port);
+    [[nodiscard]] int Bind(std::uint16_t port);
+    [[nodiscard]] int Bind(const std::string& host, std::uint16_t port);
     // Listens with the system's largest backlog.
-    int Listen();
+    [[nodiscard]] int Listen();
     // Dotted address and port of the peer, and of this end.
-    int GetPeerName(std::string& host, std::uint16_t& port);
-    int GetSockName(std::string& host, std::uint16_t& port);
+    [[nodiscard]] int GetPeerName(std::string& host, std::uint16_t& port);
+    [[nodiscard]] int GetSockName(std::string& host, std::uint16_t& port);
     // Sets a 4-byte option at the level (SOL_SOCKET, IPPROTO_TCP, ...).
-    int SetOption(int option, int value, int level);
+    [[nodiscard]] int SetOption(int option, int value, int level);
     // Takes over a connected socket made elsewhere.
     void Attach(int socket);
     bool IsOpen() const { return m_socket >= 0; }
@@ -81,10 +81,10 @@ public:
     bool IsExchangeOpen() const { return m_exchangeOpen; }
 
     // Runs the channel over TLS from now on; the socket becomes non-blocking.
-    int AttachSsl(CSslConnection* connection);
+    [[nodiscard]] int AttachSsl(CSslConnection* connection);
     bool IsSsl() const { return m_ssl != nullptr; }
 
-    int SetNonBlocking(bool nonBlocking);
+    [[nodiscard]] int SetNonBlocking(bool nonBlocking);
 
     std::string GetResultText(int status) const;
     const std::string& GetLastErrorText() const { return m_lastError; }
@@ -92,20 +92,20 @@ public:
     // (...)", "no answer within 54 seconds"); empty when the system gave no reason.
     const std::string& GetLastReason() const { return m_lastReason; }
 
-    virtual int SendAll(const void* data, std::size_t count);
-    virtual int RecvAll(void* buffer, std::size_t count);
+    [[nodiscard]] virtual int SendAll(const void* data, std::size_t count);
+    [[nodiscard]] virtual int RecvAll(void* buffer, std::size_t count);
 
     // Framing helpers: big-endian int32, four raw bytes in little-endian order, strings as
     // an int32 length and bytes, and the 12-byte frame header.
-    int WriteInt32(std::int32_t value);
-    int ReadInt32(std::int32_t& value);
-    int WriteRaw4(const std::uint8_t bytes[4]);
-    int ReadRaw4(std::uint8_t bytes[4]);
-    int WriteString(const std::string& text);
+    [[nodiscard]] int WriteInt32(std::int32_t value);
+    [[nodiscard]] int ReadInt32(std::int32_t& value);
+    [[nodiscard]] int WriteRaw4(const std::uint8_t bytes[4]);
+    [[nodiscard]] int ReadRaw4(std::uint8_t bytes[4]);
+    [[nodiscard]] int WriteString(const std::string& text);
     // A length below 0 or above the cap fails with 11004 and reads nothing more.
-    int ReadString(std::string& text, std::int32_t cap = kDefaultStringCap);
-    int WriteHeader(const std::int32_t words[3]);
-    int ReadHeader(std::int32_t words[3]);
+    [[nodiscard]] int ReadString(std::string& text, std::int32_t cap = kDefaultStringCap);
+    [[nodiscard]] int WriteHeader(const std::int32_t words[3]);
+    [[nodiscard]] int ReadHeader(std::int32_t words[3]);
 
 protected:
     // Stores "Error at <call>(): <system text>" for the thread's last errno.
@@ -122,7 +122,7 @@ protected:
 
 private:
     // A dotted address or the first IPv4 address of the name; 11002 with the resolver's text.
-    int ResolveAddress(const std::string& host, std::uint16_t port,
+    [[nodiscard]] int ResolveAddress(const std::string& host, std::uint16_t port,
                                      sockaddr_in& address);
 
     int m_socket = -1;
@@ -141,20 +141,20 @@ public:
 
     // Connects without blocking longer than one slice at a time: 11003 when cancelled,
     // 11002 for a refused connect or after kConnectWaitSlices empty slices.
-    int ConnectWithTimeout(const std::string& host, std::uint16_t port);
+    [[nodiscard]] int ConnectWithTimeout(const std::string& host, std::uint16_t port);
     // 0 when ready, 11003 when cancelled, 11002 after a failed wait or after the wait limit
     // of empty slices ("No answer from the server within 54 seconds").
-    int WaitWritable();
-    int WaitReadable();
+    [[nodiscard]] int WaitWritable();
+    [[nodiscard]] int WaitReadable();
     // Empty slices a connect, send or receive waits before it times out; tests shorten it.
     void SetWaitLimit(int slices) { m_waitLimit = slices; }
 
-    int SendAll(const void* data, std::size_t count) override;
-    int RecvAll(void* buffer, std::size_t count) override;
+    [[nodiscard]] int SendAll(const void* data, std::size_t count) override;
+    [[nodiscard]] int RecvAll(void* buffer, std::size_t count) override;
 
 private:
     bool Cancelled() const { return m_owner != nullptr && m_owner->IsCancelRequested(); }
-    int WaitFor(short events);
+    [[nodiscard]] int WaitFor(short events);
     // The wait limit in whole seconds, for the time-out texts.
     std::string WaitSeconds() const;
 

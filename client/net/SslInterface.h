@@ -46,14 +46,14 @@ public:
     // A client context; null on failure.
     static CSslContext* CreateCtx(int type);
     // Type kSslSettingCaFile: the file of CA certificates the server's chain must lead to.
-    static bool SetCtx(CSslContext* context, int type, const std::string& value);
+    [[nodiscard]] static bool SetCtx(CSslContext* context, int type, const std::string& value);
     // The TLS handshake over a connected socket, checking the server's certificate for
     // host. Waits in slices that watch the cancel flag (when given); the socket is left
     // in the blocking state it had.
-    static bool Connect(CSslContext* context, int socket, const std::string& host,
+    [[nodiscard]] static bool Connect(CSslContext* context, int socket, const std::string& host,
                                       const CCancelFlag* cancel, CSslConnection** connection);
-    static int Send(CSslConnection* connection, const void* data, int count);
-    static int Recv(CSslConnection* connection, void* buffer, int count, bool peek);
+    [[nodiscard]] static int Send(CSslConnection* connection, const void* data, int count);
+    [[nodiscard]] static int Recv(CSslConnection* connection, void* buffer, int count, bool peek);
     // Whether the connection holds received bytes not yet read.
     static bool HasPending(CSslConnection* connection);
     static void Disconnect(CSslConnection* connection);
@@ -71,7 +71,7 @@ std::string GetSSLErrorText();
 // Makes the context with the CA file, runs the TLS handshake over the channel's socket and
 // attaches the channel to the connection. 0 and "Completed", or the error code and its
 // text; on failure the context is destroyed and the place cleared.
-int SslHandshake(const std::string& caFile, const std::string& host,
+[[nodiscard]] int SslHandshake(const std::string& caFile, const std::string& host,
                                CSocketChannel& channel, CSslContext*& context, std::string& text);
 
 // Fingerprint of the certificates in a PEM file (SHA-256 over their DER forms in order),

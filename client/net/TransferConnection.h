@@ -21,10 +21,10 @@ namespace qst {
 // Connects the slot and runs the handshake; replaces the slot's buffers and TLS context.
 // 0 with "Connected to server successfully", or the failure's status and text; the slot's
 // socket is closed on failure.
-int ConnectTransferSocket(CTransferThreadParams& params, int& encryptionMode,
+[[nodiscard]] int ConnectTransferSocket(CTransferThreadParams& params, int& encryptionMode,
                                         std::string& text);
 
 // ConnectTransferSocket, then in the Blowfish mode the attach message and the user's key.
-int AttachTransferConnection(CTransferThreadParams& params, std::string& text);
+[[nodiscard]] int AttachTransferConnection(CTransferThreadParams& params, std::string& text);
 
 }  // namespace qst

@@ -25,11 +25,11 @@ public:
 
     // Move the jobs' bodies from or to the server and return 1; each job's done flag and
     // message tell its outcome. A pool that moves nothing leaves every job not done.
-    virtual int ReceiveFiles(CTransferJobArray& jobs, int compression, int delta,
+    [[nodiscard]] virtual int ReceiveFiles(CTransferJobArray& jobs, int compression, int delta,
                                            std::int32_t loginId, float timeZoneHours,
                                            int connectionType, const std::string& tempFolder,
                                            CConnectionInfo connection, CQSTClientSession* session);
-    virtual int SendFiles(CTransferJobArray& jobs, int compression, int delta,
+    [[nodiscard]] virtual int SendFiles(CTransferJobArray& jobs, int compression, int delta,
                                         std::int32_t loginId, float timeZoneHours,
                                         int connectionType, const std::string& tempFolder,
                                         CConnectionInfo connection, CQSTClientSession* session);

@@ -31,7 +31,7 @@ inline constexpr int kPumpSliceMs = 10;
 
 // 0 when the procedure ran to its end; -1 with 12008 and the reason in result when the
 // thread could not be started or the procedure ended by an exception.
-int RunThreadWithMessagePump(const std::function<void()>& procedure,
+[[nodiscard]] int RunThreadWithMessagePump(const std::function<void()>& procedure,
                                            RequestResult& result, CMessagePumpWait* wait = nullptr);
 
 // Lets the front end handle its waiting events, when a hook is installed.
