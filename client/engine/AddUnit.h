@@ -68,7 +68,7 @@ struct CCommonInfoOptions {
     EndOfLine endOfLine = EndOfLine::windows;
 };
 
-struct CCommonInfoResult : COperationResult {
+struct [[nodiscard]] CCommonInfoResult : COperationResult {
     // Per file: its local copy equals the latest server version. Empty after a failure.
     std::vector<bool> sameAsServer;
 };

@@ -76,7 +76,7 @@ struct CBinaryCompareOptions {
     EndOfLine endOfLine = EndOfLine::windows;
 };
 
-struct CBinaryCompareResult : COperationResult {
+struct [[nodiscard]] CBinaryCompareResult : COperationResult {
     bool identical = false;
 };
 

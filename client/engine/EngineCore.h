@@ -115,7 +115,7 @@ public:
     // that holds a "{...}" word stays as it is.
     static std::string ExpandLine(std::string_view pattern, const CLineFields& fields);
     // The status of an operation the user cancelled: message "Canceled", 30016.
-    static int Canceled(std::string& message);
+    [[nodiscard]] static int Canceled(std::string& message);
 
     // ---- The cache cycle ----
 
@@ -126,7 +126,7 @@ public:
     int LockAndReloadCache(std::string& message) const;
     // Writes the cache file and closes it when it is open. A failed write is shown as a
     // failure line (message holds its text) and gives the policy's status; otherwise 0.
-    int SaveAndCloseCache(std::string& message) const;
+    [[nodiscard]] int SaveAndCloseCache(std::string& message) const;
 
     // ---- Cached file items ----
 
@@ -149,25 +149,25 @@ public:
 
     // One refresh in a mode: 30002 "Project not found" when the project is not cached;
     // the request with the mode's depths; on success the cache cycle around the merge.
-    int RefreshProjectCache(const std::string& projectPath, RefreshMode mode,
+    [[nodiscard]] int RefreshProjectCache(const std::string& projectPath, RefreshMode mode,
                                           bool& cancelled, std::string& message) const;
     // The same with explicit depths, merged in mergeMode; markFetchedFirst marks the
     // project as fetched before the request, and a merge in the full mode marks the whole
     // cached subtree afterwards.
-    int RefreshWithDepths(const std::string& projectPath, CRefreshDepths depths,
+    [[nodiscard]] int RefreshWithDepths(const std::string& projectPath, CRefreshDepths depths,
                                         RefreshMode mergeMode, bool markFetchedFirst,
                                         bool& cancelled, std::string& message) const;
     // A refresh asked by three flags: every sub-project level or two, and the files of the
     // project only, of every level, or of the project (topFilesOnly wins). The whole tree
     // may be asked for, yet only when every level of both is asked does the merge keep every
     // level (else two levels and the project's files).
-    int RefreshWithFlags(const std::string& projectPath, bool topFilesOnly,
+    [[nodiscard]] int RefreshWithFlags(const std::string& projectPath, bool topFilesOnly,
                                        bool allSubProjects, bool allFiles, bool& cancelled,
                                        std::string& message) const;
     // The checked-out items below the project (every level when includeSubProjects) asked
     // for with request 101 and merged in the checked-out mode: nothing is dropped, and a
     // cached file the reply lacks loses its check-out. The cache cycle as for a refresh.
-    int RefreshCheckedOutItems(const std::string& projectPath,
+    [[nodiscard]] int RefreshCheckedOutItems(const std::string& projectPath,
                                              bool includeSubProjects, bool& cancelled,
                                              std::string& message) const;
     // A refresh in a mode that also keeps the server's MD5 digest of every file it merged,
@@ -177,12 +177,12 @@ public:
     // digests the server gave enter the cache in a second cycle, so the cache file is never
     // held while the server is asked. A failed or cancelled information request ends the
     // refresh with its status and stores no digest.
-    int RefreshForCompare(const std::string& projectPath, RefreshMode mode,
+    [[nodiscard]] int RefreshForCompare(const std::string& projectPath, RefreshMode mode,
                                         int endOfLine, bool& cancelled, std::string& message) const;
     // Merges the reply from the item at index into the project's part of the cache. 0, or
     // 12008 with the reason when the reply is not a well-formed tree (nothing merged).
     // mergedFiles, when given, receives the full path of every file merged.
-    int MergeProjectTree(const std::string& projectPath, int index,
+    [[nodiscard]] int MergeProjectTree(const std::string& projectPath, int index,
                                        const CServerItemInfoArray& reply, RefreshMode mode,
                                        bool nested, std::string& message,
                                        std::vector<std::string>* mergedFiles = nullptr) const;
@@ -195,7 +195,7 @@ public:
     // Asks for the project's sub-items (recursive: every level) and merges them into the
     // target cache, carrying the engine cache's cloaks and working folders over when
     // carryOver is set. The action line and the result line are shown.
-    int LoadSubItemsInfo(const std::string& projectPath, bool recursive,
+    [[nodiscard]] int LoadSubItemsInfo(const std::string& projectPath, bool recursive,
                                        bool carryOver, CProjectTreeCache& target, bool& cancelled,
                                        std::string& message) const;
     // Appends the project's files, in the cache's order, then (recursive) those of each
@@ -204,7 +204,7 @@ public:
     // folder (localBelow) or its working folder. With createFolders every local folder is
     // made on the way; one that cannot be gives 30007 and ends the walk, with "Error
     // creating folder " and the folder in message when one is given.
-    int GetSubItems(const std::string& projectPath, const std::string& localFolder,
+    [[nodiscard]] int GetSubItems(const std::string& projectPath, const std::string& localFolder,
                                   bool recursive, bool localBelow, int operationType,
                                   bool createFolders, std::vector<std::string>& serverPaths,
                                   std::vector<std::string>& localPaths,
@@ -214,7 +214,7 @@ public:
     // server and local path lists, by way of a scratch tree of its sub-items; with
     // createFolders every local folder is made on the way. A project path that cannot name a
     // project gives 30002 "Project not found" on a failure line before any request.
-    int ResolveSelection(const CProjectSelection& selection, int operationType,
+    [[nodiscard]] int ResolveSelection(const CProjectSelection& selection, int operationType,
                                        bool createFolders, std::vector<std::string>& serverPaths,
                                        std::vector<std::string>& localPaths, bool& cancelled,
                                        std::string& message) const;
@@ -226,14 +226,14 @@ public:
     // records. 0 with a result line; a failed batch's status (progress 100, the progress
     // ended, no line; earlier batches keep their replies); 30016 after a cancel. An empty
     // list returns 0 at once.
-    int GetFilesInfoInBatches(CServerFileInfoArray& items, int endOfLine,
+    [[nodiscard]] int GetFilesInfoInBatches(CServerFileInfoArray& items, int endOfLine,
                                             bool& cancelled, std::string& message, int low,
                                             int high, bool extended) const;
 
 private:
     // A whole reply checked and merged in the cache cycle; mergedFiles, when given,
     // receives the full path of every file merged. Ends as cancelled when cancelled is set.
-    int MergeReply(const std::string& projectPath, const CServerItemInfoArray& reply,
+    [[nodiscard]] int MergeReply(const std::string& projectPath, const CServerItemInfoArray& reply,
                                  RefreshMode mode, bool cancelled, std::string& message,
                                  std::vector<std::string>* mergedFiles) const;
     // The merge after the reply was checked.

@@ -40,11 +40,11 @@ std::string WithoutTrailingSlashes(std::string path);
 platform::FileTime ToFileTime(const platform::COleDateTime& date);
 // Deletes everything below the folder, read-only entries too, without following links;
 // the folder itself stays. 1, or 0 when nothing could be done.
-int DeleteFolderRecursive(const std::string& folder);
+[[nodiscard]] int DeleteFolderRecursive(const std::string& folder);
 // The first read of a cache file just bound: a file that cannot be read is set aside and an
 // empty one starts a fresh tree. 1 with "Completed" or what the user should know; 0 with
 // the lock's reason.
-int LoadProjectTreeCacheFile(CProjectTreeCache& cache, std::string& message);
+[[nodiscard]] int LoadProjectTreeCacheFile(CProjectTreeCache& cache, std::string& message);
 
 // "Getting", "Checking out", "Checking in", "Undoing Check out"; empty for other types.
 std::string GetOperationName(int operationType);
@@ -99,7 +99,7 @@ std::string MapProjectPathToLocal(const std::string& projectPath, const std::str
 // The MD5 digest of a local file, read through the in-memory file store so that an image
 // with unwritten changes counts. 0 with "Completed"; else the file layer's code and text, or
 // 30010 "Failed to get checksum".
-int GetLocalChecksum(const std::string& localPath, Digest& digest,
+[[nodiscard]] int GetLocalChecksum(const std::string& localPath, Digest& digest,
                                    std::string& message);
 
 // Whether the local file can be read and its digest equals the given one.

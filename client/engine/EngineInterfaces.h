@@ -41,22 +41,22 @@ public:
     // Each runs one request: status 0 or the failure's code, cancelled set when the user
     // raised the cancel flag while it ran, the result text in message. Outputs (and the
     // reply fields of in/out lists) change only on status 0.
-    virtual int ListSubItems(const std::string& projectPath, bool recursive,
+    [[nodiscard]] virtual int ListSubItems(const std::string& projectPath, bool recursive,
                                            CSubItemInfoArray& items, bool& cancelled,
                                            std::string& message) = 0;
-    virtual int GetProjectTree(const std::string& projectPath, int subProjectDepth,
+    [[nodiscard]] virtual int GetProjectTree(const std::string& projectPath, int subProjectDepth,
                                              int fileDepth, CServerItemInfoArray& items,
                                              bool& cancelled, std::string& message) = 0;
-    virtual int GetFilesInfo(CServerFileInfoArray& items, int endOfLine,
+    [[nodiscard]] virtual int GetFilesInfo(CServerFileInfoArray& items, int endOfLine,
                                            bool& cancelled, std::string& message,
                                            bool extended) = 0;
-    virtual int CreateProject(COperationResultItemArray& items,
+    [[nodiscard]] virtual int CreateProject(COperationResultItemArray& items,
                                             const std::string& comment, bool& cancelled,
                                             std::string& message) = 0;
-    virtual int Delete(CItemResultArray& items, bool destroyPermanently,
+    [[nodiscard]] virtual int Delete(CItemResultArray& items, bool destroyPermanently,
                                      bool& cancelled, std::string& message) = 0;
     // 101: the checked-out files below the project, as a tree like the project tree's.
-    virtual int GetCheckedOutItems(const std::string& projectPath,
+    [[nodiscard]] virtual int GetCheckedOutItems(const std::string& projectPath,
                                                  bool includeSubProjects,
                                                  CServerItemInfoArray& items, bool& cancelled,
                                                  std::string& message) {
@@ -64,7 +64,7 @@ public:
         return RequestNotAnswered("GetCheckedOutItems", message);
     }
     // 37: the server's web projects and their deployment folders.
-    virtual int GetWebProjects(std::vector<std::string>& projects,
+    [[nodiscard]] virtual int GetWebProjects(std::vector<std::string>& projects,
                                              std::vector<std::string>& folders, bool& cancelled,
                                              std::string& message) {
         (void)projects, (void)folders, (void)cancelled;
@@ -73,7 +73,7 @@ public:
 
     // Requests of the gets and differences.
     // 70, 71: the files of a project as of a version or a date.
-    virtual int ListFilesAtVersion(const std::string& projectPath, int version,
+    [[nodiscard]] virtual int ListFilesAtVersion(const std::string& projectPath, int version,
                                                  bool recursive, CProjectVersionItemArray& items,
                                                  int endOfLine, bool& cancelled,
                                                  std::string& message) {
@@ -81,7 +81,7 @@ public:
             (void)cancelled;
         return RequestNotAnswered("ListFilesAtVersion", message);
     }
-    virtual int ListFilesAtDate(const std::string& projectPath,
+    [[nodiscard]] virtual int ListFilesAtDate(const std::string& projectPath,
                                               const platform::COleDateTime& date, bool recursive,
                                               CProjectVersionItemArray& items, int endOfLine,
                                               bool& cancelled, std::string& message) {
@@ -90,7 +90,7 @@ public:
         return RequestNotAnswered("ListFilesAtDate", message);
     }
     // 61, 62: the bodies of files as of a project version or a date.
-    virtual int GetFileVersion(const std::string& path, int version, bool recursive,
+    [[nodiscard]] virtual int GetFileVersion(const std::string& path, int version, bool recursive,
                                              CGetFileItemArray& items, int endOfLine,
                                              int fileTimeMode, bool& cancelled,
                                              std::string& message) {
@@ -98,7 +98,7 @@ public:
             (void)fileTimeMode, (void)cancelled;
         return RequestNotAnswered("GetFileVersion", message);
     }
-    virtual int GetFileByDate(const std::string& path,
+    [[nodiscard]] virtual int GetFileByDate(const std::string& path,
                                             const platform::COleDateTime& date, bool recursive,
                                             CGetFileItemArray& items, int endOfLine,
                                             int fileTimeMode, bool& cancelled,
@@ -111,25 +111,25 @@ public:
 
     // Requests of the operations that change the server. A layer that does not answer one
     // fails it with kStatusGeneralError and a text that names it.
-    static int RequestNotAnswered(const char* name, std::string& message) {
+    [[nodiscard]] static int RequestNotAnswered(const char* name, std::string& message) {
         message = std::string("The request layer does not answer ") + name;
         return kStatusGeneralError;
     }
     // 38: the files' bodies into their local paths (also the gets' request).
-    virtual int GetFileWithProgress(CGetFileItemArray& items, int endOfLine,
+    [[nodiscard]] virtual int GetFileWithProgress(CGetFileItemArray& items, int endOfLine,
                                                   int fileTimeMode, bool& cancelled,
                                                   std::string& message) {
         (void)items, (void)endOfLine, (void)fileTimeMode, (void)cancelled;
         return RequestNotAnswered("GetFileWithProgress", message);
     }
     // 68.
-    virtual int GetFilesStatus(CServerFileStatusArray& items, bool& cancelled,
+    [[nodiscard]] virtual int GetFilesStatus(CServerFileStatusArray& items, bool& cancelled,
                                              std::string& message) {
         (void)items, (void)cancelled;
         return RequestNotAnswered("GetFilesStatus", message);
     }
     // 72 with its bodies and second step.
-    virtual int CheckOutFiles(std::vector<CCheckOutFileItem>& items,
+    [[nodiscard]] virtual int CheckOutFiles(std::vector<CCheckOutFileItem>& items,
                                             const std::string& comment, int endOfLine,
                                             int fileTimeMode, bool& cancelled,
                                             std::string& message) {
@@ -137,13 +137,13 @@ public:
         return RequestNotAnswered("CheckOutFiles", message);
     }
     // 43; requestDone tells whether the request reached the server.
-    virtual int UndoCheckOut(std::vector<CUndoCheckOutItem>& items, bool& requestDone,
+    [[nodiscard]] virtual int UndoCheckOut(std::vector<CUndoCheckOutItem>& items, bool& requestDone,
                                            bool& cancelled, std::string& message) {
         (void)items, (void)requestDone, (void)cancelled;
         return RequestNotAnswered("UndoCheckOut", message);
     }
     // 80, the bodies, 81.
-    virtual int CheckInFiles(std::vector<CCheckInFileItem>& items, int endOfLine,
+    [[nodiscard]] virtual int CheckInFiles(std::vector<CCheckInFileItem>& items, int endOfLine,
                                            bool keepCheckedOut, const std::string& comment,
                                            bool& requestDone, bool& cancelled,
                                            std::string& message) {
@@ -152,45 +152,45 @@ public:
         return RequestNotAnswered("CheckInFiles", message);
     }
     // 66.
-    virtual int CheckItemsExist(CItemExistsEntryArray& items, bool& cancelled,
+    [[nodiscard]] virtual int CheckItemsExist(CItemExistsEntryArray& items, bool& cancelled,
                                               std::string& message) {
         (void)items, (void)cancelled;
         return RequestNotAnswered("CheckItemsExist", message);
     }
     // 32.
-    virtual int Purge(CItemResultArray& items, bool& cancelled,
+    [[nodiscard]] virtual int Purge(CItemResultArray& items, bool& cancelled,
                                     std::string& message) {
         (void)items, (void)cancelled;
         return RequestNotAnswered("Purge", message);
     }
     // 7.
-    virtual int Recover(CRecoverItemArray& items, bool& cancelled,
+    [[nodiscard]] virtual int Recover(CRecoverItemArray& items, bool& cancelled,
                                       std::string& message) {
         (void)items, (void)cancelled;
         return RequestNotAnswered("Recover", message);
     }
     // The bodies, then 40.
-    virtual int AddFiles(std::vector<CAddFileItem>& items, const std::string& comment,
+    [[nodiscard]] virtual int AddFiles(std::vector<CAddFileItem>& items, const std::string& comment,
                                        int endOfLine, bool& requestDone, bool& cancelled,
                                        std::string& message) {
         (void)items, (void)comment, (void)endOfLine, (void)requestDone, (void)cancelled;
         return RequestNotAnswered("AddFiles", message);
     }
     // 6.
-    virtual int Rename(const std::string& itemPath, const std::string& newName,
+    [[nodiscard]] virtual int Rename(const std::string& itemPath, const std::string& newName,
                                      bool& cancelled, std::string& message) {
         (void)itemPath, (void)newName, (void)cancelled;
         return RequestNotAnswered("Rename", message);
     }
     // 8.
-    virtual int Share(const std::string& itemPath, const std::string& targetProject,
+    [[nodiscard]] virtual int Share(const std::string& itemPath, const std::string& targetProject,
                                     bool branchAfterShare, const std::string& comment,
                                     bool& cancelled, std::string& message) {
         (void)itemPath, (void)targetProject, (void)branchAfterShare, (void)comment, (void)cancelled;
         return RequestNotAnswered("Share", message);
     }
     // 9.
-    virtual int ShareProject(const std::string& sourceProject,
+    [[nodiscard]] virtual int ShareProject(const std::string& sourceProject,
                                            const std::string& targetProject, bool flag1, bool flag2,
                                            const std::string& comment, bool& cancelled,
                                            std::string& message) {
@@ -199,40 +199,40 @@ public:
         return RequestNotAnswered("ShareProject", message);
     }
     // 16.
-    virtual int Pin(const std::string& itemPath, int version,
+    [[nodiscard]] virtual int Pin(const std::string& itemPath, int version,
                                   platform::COleDateTime& date, bool& cancelled,
                                   std::string& message) {
         (void)itemPath, (void)version, (void)date, (void)cancelled;
         return RequestNotAnswered("Pin", message);
     }
     // 17.
-    virtual int Unpin(const std::string& itemPath, platform::COleDateTime& date,
+    [[nodiscard]] virtual int Unpin(const std::string& itemPath, platform::COleDateTime& date,
                                     int& value, bool& cancelled, std::string& message) {
         (void)itemPath, (void)date, (void)value, (void)cancelled;
         return RequestNotAnswered("Unpin", message);
     }
     // 18.
-    virtual int Branch(const std::string& itemPath, const std::string& comment,
+    [[nodiscard]] virtual int Branch(const std::string& itemPath, const std::string& comment,
                                      platform::COleDateTime& date, int& value, bool& cancelled,
                                      std::string& message) {
         (void)itemPath, (void)comment, (void)date, (void)value, (void)cancelled;
         return RequestNotAnswered("Branch", message);
     }
     // 19.
-    virtual int Move(const std::string& itemPath, const std::string& newParent,
+    [[nodiscard]] virtual int Move(const std::string& itemPath, const std::string& newParent,
                                    bool& cancelled, std::string& message) {
         (void)itemPath, (void)newParent, (void)cancelled;
         return RequestNotAnswered("Move", message);
     }
     // 33.
-    virtual int Label(const std::string& itemPath, const std::string& label,
+    [[nodiscard]] virtual int Label(const std::string& itemPath, const std::string& label,
                                     const std::string& comment, platform::COleDateTime& date,
                                     bool& cancelled, std::string& message) {
         (void)itemPath, (void)label, (void)comment, (void)date, (void)cancelled;
         return RequestNotAnswered("Label", message);
     }
     // 99: a project shared as it was at a version or a date.
-    virtual int ShareProjectByVersion(
+    [[nodiscard]] virtual int ShareProjectByVersion(
         const std::string& sourceProject, const std::string& targetProject, bool byVersion,
         int version, const platform::COleDateTime& date, bool branchAfterShare, bool recursive,
         const std::string& comment, bool& cancelled, std::string& message) {
@@ -243,7 +243,7 @@ public:
     // (end of the changing requests)
 
     // 23: a file's properties (its type text tells a binary file).
-    virtual int GetFileProperties(const std::string& filePath,
+    [[nodiscard]] virtual int GetFileProperties(const std::string& filePath,
                                                 CFileProperties& properties, bool& cancelled,
                                                 std::string& message) {
         (void)filePath, (void)properties, (void)cancelled;
@@ -252,14 +252,14 @@ public:
 
     // Requests only the plug-in session sends.
     // 60: the version of the file that carries the label.
-    virtual int GetFileVersionByLabel(const std::string& filePath,
+    [[nodiscard]] virtual int GetFileVersionByLabel(const std::string& filePath,
                                                     const std::string& label, int& version,
                                                     bool& cancelled, std::string& message) {
         (void)filePath, (void)label, (void)version, (void)cancelled;
         return RequestNotAnswered("GetFileVersionByLabel", message);
     }
     // 112: the date of the label, in local time and valid.
-    virtual int GetLabelDate(const std::string& projectPath, const std::string& label,
+    [[nodiscard]] virtual int GetLabelDate(const std::string& projectPath, const std::string& label,
                                            platform::COleDateTime& date, bool& cancelled,
                                            std::string& message) {
         (void)projectPath, (void)label, (void)date, (void)cancelled;
@@ -273,95 +273,95 @@ public:
     explicit CSessionRequests(CQSTClientSession& session) : m_session(session) {}
 
     bool HasServerExtension() const override;
-    int ListSubItems(const std::string& projectPath, bool recursive,
+    [[nodiscard]] int ListSubItems(const std::string& projectPath, bool recursive,
                                    CSubItemInfoArray& items, bool& cancelled,
                                    std::string& message) override;
-    int GetProjectTree(const std::string& projectPath, int subProjectDepth,
+    [[nodiscard]] int GetProjectTree(const std::string& projectPath, int subProjectDepth,
                                      int fileDepth, CServerItemInfoArray& items, bool& cancelled,
                                      std::string& message) override;
-    int GetFilesInfo(CServerFileInfoArray& items, int endOfLine, bool& cancelled,
+    [[nodiscard]] int GetFilesInfo(CServerFileInfoArray& items, int endOfLine, bool& cancelled,
                                    std::string& message, bool extended) override;
-    int CreateProject(COperationResultItemArray& items, const std::string& comment,
+    [[nodiscard]] int CreateProject(COperationResultItemArray& items, const std::string& comment,
                                     bool& cancelled, std::string& message) override;
-    int Delete(CItemResultArray& items, bool destroyPermanently, bool& cancelled,
+    [[nodiscard]] int Delete(CItemResultArray& items, bool destroyPermanently, bool& cancelled,
                              std::string& message) override;
-    int GetCheckedOutItems(const std::string& projectPath, bool includeSubProjects,
+    [[nodiscard]] int GetCheckedOutItems(const std::string& projectPath, bool includeSubProjects,
                                          CServerItemInfoArray& items, bool& cancelled,
                                          std::string& message) override;
-    int GetWebProjects(std::vector<std::string>& projects,
+    [[nodiscard]] int GetWebProjects(std::vector<std::string>& projects,
                                      std::vector<std::string>& folders, bool& cancelled,
                                      std::string& message) override;
 
     // Requests of the gets and differences.
-    int ListFilesAtVersion(const std::string& projectPath, int version,
+    [[nodiscard]] int ListFilesAtVersion(const std::string& projectPath, int version,
                                          bool recursive, CProjectVersionItemArray& items,
                                          int endOfLine, bool& cancelled,
                                          std::string& message) override;
-    int ListFilesAtDate(const std::string& projectPath,
+    [[nodiscard]] int ListFilesAtDate(const std::string& projectPath,
                                       const platform::COleDateTime& date, bool recursive,
                                       CProjectVersionItemArray& items, int endOfLine,
                                       bool& cancelled, std::string& message) override;
-    int GetFileVersion(const std::string& path, int version, bool recursive,
+    [[nodiscard]] int GetFileVersion(const std::string& path, int version, bool recursive,
                                      CGetFileItemArray& items, int endOfLine, int fileTimeMode,
                                      bool& cancelled, std::string& message) override;
-    int GetFileByDate(const std::string& path, const platform::COleDateTime& date,
+    [[nodiscard]] int GetFileByDate(const std::string& path, const platform::COleDateTime& date,
                                     bool recursive, CGetFileItemArray& items, int endOfLine,
                                     int fileTimeMode, bool& cancelled,
                                     std::string& message) override;
     // (end of the gets' requests)
 
     // Requests of the operations that change the server.
-    int GetFileWithProgress(CGetFileItemArray& items, int endOfLine, int fileTimeMode,
+    [[nodiscard]] int GetFileWithProgress(CGetFileItemArray& items, int endOfLine, int fileTimeMode,
                                           bool& cancelled, std::string& message) override;
-    int GetFilesStatus(CServerFileStatusArray& items, bool& cancelled,
+    [[nodiscard]] int GetFilesStatus(CServerFileStatusArray& items, bool& cancelled,
                                      std::string& message) override;
-    int CheckOutFiles(std::vector<CCheckOutFileItem>& items,
+    [[nodiscard]] int CheckOutFiles(std::vector<CCheckOutFileItem>& items,
                                     const std::string& comment, int endOfLine, int fileTimeMode,
                                     bool& cancelled, std::string& message) override;
-    int UndoCheckOut(std::vector<CUndoCheckOutItem>& items, bool& requestDone,
+    [[nodiscard]] int UndoCheckOut(std::vector<CUndoCheckOutItem>& items, bool& requestDone,
                                    bool& cancelled, std::string& message) override;
-    int CheckInFiles(std::vector<CCheckInFileItem>& items, int endOfLine,
+    [[nodiscard]] int CheckInFiles(std::vector<CCheckInFileItem>& items, int endOfLine,
                                    bool keepCheckedOut, const std::string& comment,
                                    bool& requestDone, bool& cancelled,
                                    std::string& message) override;
-    int CheckItemsExist(CItemExistsEntryArray& items, bool& cancelled,
+    [[nodiscard]] int CheckItemsExist(CItemExistsEntryArray& items, bool& cancelled,
                                       std::string& message) override;
-    int Purge(CItemResultArray& items, bool& cancelled,
+    [[nodiscard]] int Purge(CItemResultArray& items, bool& cancelled,
                             std::string& message) override;
-    int Recover(CRecoverItemArray& items, bool& cancelled,
+    [[nodiscard]] int Recover(CRecoverItemArray& items, bool& cancelled,
                               std::string& message) override;
-    int AddFiles(std::vector<CAddFileItem>& items, const std::string& comment,
+    [[nodiscard]] int AddFiles(std::vector<CAddFileItem>& items, const std::string& comment,
                                int endOfLine, bool& requestDone, bool& cancelled,
                                std::string& message) override;
-    int Rename(const std::string& itemPath, const std::string& newName,
+    [[nodiscard]] int Rename(const std::string& itemPath, const std::string& newName,
                              bool& cancelled, std::string& message) override;
-    int Share(const std::string& itemPath, const std::string& targetProject,
+    [[nodiscard]] int Share(const std::string& itemPath, const std::string& targetProject,
                             bool branchAfterShare, const std::string& comment, bool& cancelled,
                             std::string& message) override;
-    int ShareProject(const std::string& sourceProject,
+    [[nodiscard]] int ShareProject(const std::string& sourceProject,
                                    const std::string& targetProject, bool flag1, bool flag2,
                                    const std::string& comment, bool& cancelled,
                                    std::string& message) override;
-    int Pin(const std::string& itemPath, int version, platform::COleDateTime& date,
+    [[nodiscard]] int Pin(const std::string& itemPath, int version, platform::COleDateTime& date,
                           bool& cancelled, std::string& message) override;
-    int Unpin(const std::string& itemPath, platform::COleDateTime& date, int& value,
+    [[nodiscard]] int Unpin(const std::string& itemPath, platform::COleDateTime& date, int& value,
                             bool& cancelled, std::string& message) override;
-    int Branch(const std::string& itemPath, const std::string& comment,
+    [[nodiscard]] int Branch(const std::string& itemPath, const std::string& comment,
                              platform::COleDateTime& date, int& value, bool& cancelled,
                              std::string& message) override;
-    int Move(const std::string& itemPath, const std::string& newParent,
+    [[nodiscard]] int Move(const std::string& itemPath, const std::string& newParent,
                            bool& cancelled, std::string& message) override;
-    int Label(const std::string& itemPath, const std::string& label,
+    [[nodiscard]] int Label(const std::string& itemPath, const std::string& label,
                             const std::string& comment, platform::COleDateTime& date,
                             bool& cancelled, std::string& message) override;
-    int ShareProjectByVersion(const std::string& sourceProject,
+    [[nodiscard]] int ShareProjectByVersion(const std::string& sourceProject,
                                             const std::string& targetProject, bool byVersion,
                                             int version, const platform::COleDateTime& date,
                                             bool branchAfterShare, bool recursive,
                                             const std::string& comment, bool& cancelled,
                                             std::string& message) override;
     // (end of the changing requests)
-    int GetFileProperties(const std::string& filePath, CFileProperties& properties,
+    [[nodiscard]] int GetFileProperties(const std::string& filePath, CFileProperties& properties,
                                         bool& cancelled, std::string& message) override;
 
 protected:

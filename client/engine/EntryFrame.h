@@ -28,7 +28,7 @@ public:
     int Finish(int status, const std::string& message) const;
     // The end of a single request the user may have cancelled while it ran: 30016
     // "Canceled" when the cancel was raised, then Finish.
-    int FinishRequest(int status, bool cancelled, std::string& message) const;
+    [[nodiscard]] int FinishRequest(int status, bool cancelled, std::string& message) const;
 
 private:
     CIdleTimerPause m_pause;

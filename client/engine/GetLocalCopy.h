@@ -56,7 +56,7 @@ public:
     // fails leaves the copy, puts its status and text into record and shows a failure line;
     // a merged copy's new state is appended to cacheRecords. On cancel the progress is
     // finished and message becomes "Canceled".
-    Outcome Resolve(const std::string& localPath, const std::string& serverPath,
+    [[nodiscard]] Outcome Resolve(const std::string& localPath, const std::string& serverPath,
                                   bool checkedOutByMe, const CServerFileStatusArray& states,
                                   COperationResultItem& record,
                                   CFileResultRecordArray& cacheRecords, bool& cancelled,
@@ -66,7 +66,7 @@ private:
     void Merge(const std::string& localPath, const std::string& serverPath,
                const CServerFileStatusArray& states, COperationResultItem& record,
                CFileResultRecordArray& cacheRecords, bool& cancelled, std::string& message);
-    Outcome Canceled(std::string& message) const;
+    [[nodiscard]] Outcome Canceled(std::string& message) const;
 
     const CEngineCore& m_core;
     const CGetOptions& m_options;

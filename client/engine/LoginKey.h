@@ -30,12 +30,12 @@ inline constexpr char kTextBlowfishKeyExpired[] =
 // and has not expired, or with the key zeroed when the mode is not Blowfish;
 // kStatusUserKeyMissing with BlowfishKeyRequiredMessage, or kStatusUserKeyExpired with
 // kTextBlowfishKeyExpired, and the key zeroed.
-int ReadLoginUserKey(const CClientSettings& settings, int encryptionMode,
+[[nodiscard]] int ReadLoginUserKey(const CClientSettings& settings, int encryptionMode,
                                    const ServerValue& serverValue, const std::string& user,
                                    const std::string& server, UserKey& key, std::string& message);
 // The same with the time the expiry is judged at (local time; the key's date counts as
 // expired from that moment on, "exactly now" included).
-int ReadLoginUserKey(const CClientSettings& settings, int encryptionMode,
+[[nodiscard]] int ReadLoginUserKey(const CClientSettings& settings, int encryptionMode,
                                    const ServerValue& serverValue, const std::string& user,
                                    const std::string& server, const platform::COleDateTime& now,
                                    UserKey& key, std::string& message);

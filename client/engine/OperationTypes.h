@@ -89,7 +89,7 @@ inline CPromptReply MakePromptReply(int choice, int applyToAll) {
 // The outcome of one operation unit: its status and text ("Completed" or the failure), whether
 // the user raised the cancel flag while one of its requests ran, and one record per file
 // given, in the order given.
-struct COperationResult {
+struct [[nodiscard]] COperationResult {
     int status = kStatusSuccess;
     std::string message;
     bool cancelled = false;

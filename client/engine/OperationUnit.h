@@ -66,7 +66,7 @@ public:
     // Ends the run before its request went out: MarkUnsent, then End.
     int Abort(int status, const std::string& summary) const;
     // The user cancelled: "Canceled" (30016) through Abort.
-    int AbortCanceled(const std::string& summary) const;
+    [[nodiscard]] int AbortCanceled(const std::string& summary) const;
 
 private:
     const CEngineCore& m_core;
@@ -111,10 +111,10 @@ inline bool IsOneOf(Answer answer, std::initializer_list<Answer> offered) {
 
 // The status of a request the user may have cancelled while it ran: 30016 "Canceled"
 // when it succeeded anyway, its own failure otherwise.
-int CancelIfSucceeded(int status, bool cancelled, std::string& message);
+[[nodiscard]] int CancelIfSucceeded(int status, bool cancelled, std::string& message);
 
 // The status of a request the user may have cancelled while it ran: 30016 "Canceled"
 // whenever the cancel was raised, its own status otherwise.
-int CanceledOr(int status, bool cancelled, std::string& message);
+[[nodiscard]] int CanceledOr(int status, bool cancelled, std::string& message);
 
 }  // namespace qst

@@ -61,7 +61,7 @@ public:
     // when recursive, then the root's children (and, when recursive, each folder pair's
     // contents right after it). count receives the differences listed. 1 with "Result Does
     // not exists" when nothing was compared.
-    int GetResults(const COptions& options, CCompareResultItemArray& first,
+    [[nodiscard]] int GetResults(const COptions& options, CCompareResultItemArray& first,
                                  CCompareResultItemArray& second, int& count,
                                  std::string& message) const;
 
@@ -92,11 +92,11 @@ public:
 
     // Loads both locations and compares them; everything of an earlier comparison goes
     // first. 0, or the status of the failed load with its text in message.
-    int Compare(std::string& message);
+    [[nodiscard]] int Compare(std::string& message);
     // Fills the two lists from the last comparison under the current options: each takes
     // its location's path and kind and the selected items. 0, or 1 when nothing was
     // compared (the lists stay empty).
-    int CollectDifferences(CCompareResultList& first, CCompareResultList& second);
+    [[nodiscard]] int CollectDifferences(CCompareResultList& first, CCompareResultList& second);
     // The differences counted by the last CollectDifferences; 0 after Compare.
     int GetResultCount() const { return m_resultCount; }
 
@@ -115,17 +115,17 @@ public:
     // every file or link to a file. Left out: ".", "..", hidden entries, links to folders
     // and "MSSCCPRJ.SCC" in any case. A folder that cannot be listed gives no entries.
     // Always 0.
-    static int ScanLocalFolder(const std::string& folder, CCompareItemArray& items,
+    [[nodiscard]] static int ScanLocalFolder(const std::string& folder, CCompareItemArray& items,
                                              std::vector<std::string>& subFolders,
                                              std::string& message);
 
 protected:
     // Loads one location into its (empty) tree: the location's own record as the root, then
     // the children of every node. 0, or a failure with its text in message.
-    virtual int LoadLocation(const CCompareLocation& location, DirectoryStruct& tree,
+    [[nodiscard]] virtual int LoadLocation(const CCompareLocation& location, DirectoryStruct& tree,
                                            std::string& message) = 0;
     // A local folder's whole tree, whatever the recursive option says.
-    static int LoadLocalFolder(const std::string& folder, DirectoryStruct& tree,
+    [[nodiscard]] static int LoadLocalFolder(const std::string& folder, DirectoryStruct& tree,
                                              std::string& message);
 
 private:
@@ -158,6 +158,6 @@ private:
 // The MD5 digest of a local file's bytes (read through the file layer, then dropped from
 // its in-memory store, so comparing a large tree does not fill it). False with the reason
 // in message when the file cannot be read.
-bool GetLocalFileMD5(const std::string& path, Digest& digest, std::string& message);
+[[nodiscard]] bool GetLocalFileMD5(const std::string& path, Digest& digest, std::string& message);
 
 }  // namespace qst

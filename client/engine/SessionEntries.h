@@ -22,7 +22,7 @@ namespace qst {
 // Connects (asking a TLS server for its CA): "Connecting to server..." and the result
 // line. On success the server's host and port (16 bits) go to identity, and the handshake's
 // values to encryptionMode and serverValue.
-int ConnectEngineSession(CQSTClientSession& session, const CEngineCore& core,
+[[nodiscard]] int ConnectEngineSession(CQSTClientSession& session, const CEngineCore& core,
                                        CEngineIdentity& identity, const ServerAddress& server,
                                        int& encryptionMode, ServerValue& serverValue,
                                        bool& cancelled, std::string& message);
@@ -31,7 +31,7 @@ int ConnectEngineSession(CQSTClientSession& session, const CEngineCore& core,
 // the user and database are remembered, the core's cache is bound to the login's cache file
 // and read; a cache file that cannot be read is reported on a failure line (the login still
 // succeeds).
-int LoginEngineSession(CQSTClientSession& session, const CEngineCore& core,
+[[nodiscard]] int LoginEngineSession(CQSTClientSession& session, const CEngineCore& core,
                                      CEngineIdentity& identity, std::string& userName,
                                      const std::string& user, const std::string& password,
                                      const std::string& database, const UserKey& userKey,

@@ -65,11 +65,11 @@ std::vector<std::string> ExpandToolPlaceholders(
 
 // Starts a comparison program and returns at once; a background waiter collects its exit
 // so no zombie stays behind. 0, or the errno value of the failed start.
-int StartToolDetached(const std::string& program,
+[[nodiscard]] int StartToolDetached(const std::string& program,
                                     const std::vector<std::string>& arguments);
 // Starts a program and waits for it. 0 with its exit code (128 + signal when a signal
 // ended it), or the errno value of the failed start or wait.
-int RunToolAndWait(const std::string& program,
+[[nodiscard]] int RunToolAndWait(const std::string& program,
                                  const std::vector<std::string>& arguments, int& exitCode);
 
 // The three-way merge run: checks the program, writes back any in-memory images of the
@@ -81,7 +81,7 @@ int RunToolAndWait(const std::string& program,
 // file" when the tool cannot start or exits non-zero (resultFile untouched); the file
 // layer's code when an image cannot be written back. The temporary result is always
 // removed.
-int RunMergeToolProcess(const std::string& program,
+[[nodiscard]] int RunMergeToolProcess(const std::string& program,
                                       const std::string& argumentTemplate,
                                       const std::string& baseFile, const std::string& theirsFile,
                                       const std::string& yoursFile, const std::string& resultFile,

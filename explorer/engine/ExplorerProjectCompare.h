@@ -25,14 +25,14 @@ public:
                             bool showOnlyInTo, bool showDifferent, bool showSame, int endOfLine);
 
 protected:
-    int LoadLocation(const CCompareLocation& location, DirectoryStruct& tree,
+    [[nodiscard]] int LoadLocation(const CCompareLocation& location, DirectoryStruct& tree,
                                    std::string& message) override;
 
 private:
     // 1 "Project does not exsit!" for a project the cache lacks; the refresh's status.
-    int LoadProject(const std::string& project, DirectoryStruct& tree,
+    [[nodiscard]] int LoadProject(const std::string& project, DirectoryStruct& tree,
                                   std::string& message);
-    int LoadServerSubtree(const std::string& project, DirectoryStruct& tree,
+    [[nodiscard]] int LoadServerSubtree(const std::string& project, DirectoryStruct& tree,
                                         std::string& message) const;
 
     CQSTOperationEngine& m_engine;

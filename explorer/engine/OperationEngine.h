@@ -147,7 +147,7 @@ public:
     int LockAndReloadCache(std::string& message);
     // Writes the cache file and closes it when it is open: 0, or 30026 with the write's
     // reason on a failure line.
-    int SaveAndCloseCacheFile(std::string& message);
+    [[nodiscard]] int SaveAndCloseCacheFile(std::string& message);
 
     // ---- Cache updates after file operations (in memory, inside the cache cycle) ---------
 
@@ -174,55 +174,55 @@ public:
 
     // Connects (asking a TLS server for its CA). No idle-timer pause and no pre-operation
     // notice: there is no connection yet. On success the host and port are remembered.
-    int ConnectToServer(const ServerAddress& server, int& encryptionMode,
+    [[nodiscard]] int ConnectToServer(const ServerAddress& server, int& encryptionMode,
                                       ServerValue& serverValue, bool& cancelled,
                                       std::string& message);
     // The server's database aliases for the login dialog. Silent on success; a failure
     // shows "Getting database alias...: " and the message. aliases changes only on success.
-    int GetDatabaseAlias(std::vector<std::string>& aliases, bool& cancelled,
+    [[nodiscard]] int GetDatabaseAlias(std::vector<std::string>& aliases, bool& cancelled,
                                        std::string& message);
     // Logs in; on success remembers user and database and binds the cache to the cache file
     // of (host, database, user), read at once. A failure changes none of them.
-    int LoginDatabase(const std::string& user, const std::string& password,
+    [[nodiscard]] int LoginDatabase(const std::string& user, const std::string& password,
                                     const std::string& database, const UserKey& userKey,
                                     bool& mustChangePassword, int& passwordDaysLeft,
                                     bool& cancelled, std::string& message);
     // Later reconnects log in with the new password.
-    int ChangePassword(const std::string& newPassword, bool& cancelled,
+    [[nodiscard]] int ChangePassword(const std::string& newPassword, bool& cancelled,
                                      std::string& message);
 
     // ---- Single-request operations -------------------------------------------------------
 
     // Destroys deleted items for good. purged receives the paths the server purged, in
     // order; an empty list shows "Completed" and sends nothing.
-    int PurgeItems(const std::vector<std::string>& paths,
+    [[nodiscard]] int PurgeItems(const std::vector<std::string>& paths,
                                  std::vector<std::string>& purged, bool& cancelled,
                                  std::string& message);
     // Shares sourceProject into targetProject. A source other than "$/" must be cached
     // (30002 before any request). Callers refuse beforehand to share a project below itself.
-    int ShareProject(const std::string& targetProject,
+    [[nodiscard]] int ShareProject(const std::string& targetProject,
                                    const std::string& sourceProject, bool branchAfterShare,
                                    bool recursive, const std::string& comment,
                                    std::string& message);
     // Shares a project as it was at a version (byVersion) or at a date.
-    int ShareProjectByVersion(const std::string& targetProject,
+    [[nodiscard]] int ShareProjectByVersion(const std::string& targetProject,
                                             const std::string& sourceProject, bool byVersion,
                                             int version, const platform::COleDateTime& date,
                                             bool branchAfterShare, bool recursive,
                                             const std::string& comment, std::string& message);
-    int LabelItem(const std::string& itemPath, const std::string& label,
+    [[nodiscard]] int LabelItem(const std::string& itemPath, const std::string& label,
                                 const std::string& comment, bool& cancelled, std::string& message);
     // Moves a cached file into another project: 30002 when the file is not cached, 30011
     // when the target project already holds its name (its own project included), both
     // before any request. The cache is left to the caller's refresh.
-    int MoveFile(const std::string& filePath, const std::string& targetProject,
+    [[nodiscard]] int MoveFile(const std::string& filePath, const std::string& targetProject,
                                bool& cancelled, std::string& message);
     // The server's web projects: the cache marks exactly those projects. Silent on success;
     // a failure shows "Getting web projects ... : " and the message.
-    int GetWebProjects(std::string& message);
+    [[nodiscard]] int GetWebProjects(std::string& message);
     // The same request into the caller's lists (projects and their deployment folders); the
     // cache is not touched.
-    int ListWebProjects(std::vector<std::string>& projects,
+    [[nodiscard]] int ListWebProjects(std::vector<std::string>& projects,
                                       std::vector<std::string>& folders, std::string& message);
 
     // ---- Batched file information --------------------------------------------------------
@@ -231,7 +231,7 @@ public:
     // over the bar's low..high. Runs inside the caller's entry. 0 with a result line; a
     // failed batch's status (earlier batches keep their replies; the progress ends, no
     // line); 30016 after a cancel. An empty list returns 0 at once.
-    int GetFilesInfoInBatches(CServerFileInfoArray& records, int endOfLine,
+    [[nodiscard]] int GetFilesInfoInBatches(CServerFileInfoArray& records, int endOfLine,
                                             bool& cancelled, std::string& message, int low,
                                             int high, bool extended);
 
@@ -242,41 +242,41 @@ public:
     // or full refresh that succeeded and was not cancelled, the web projects are read again.
 
     // The project's own files (mode 2).
-    int RefreshFileList(const std::string& projectPath, bool& cancelled,
+    [[nodiscard]] int RefreshFileList(const std::string& projectPath, bool& cancelled,
                                       std::string& message);
     // Sub-projects two levels deep (mode 1) with twoLevels, else every level (mode 0).
-    int RefreshProjectTree(const std::string& projectPath, bool& cancelled,
+    [[nodiscard]] int RefreshProjectTree(const std::string& projectPath, bool& cancelled,
                                          std::string& message, bool twoLevels);
     // Two levels and the project's files (mode 4).
-    int RefreshProject(const std::string& projectPath, bool& cancelled,
+    [[nodiscard]] int RefreshProject(const std::string& projectPath, bool& cancelled,
                                      std::string& message);
     // Everything below, marked fetched (mode 3).
-    int GetSubItemsInfo(const std::string& projectPath, bool& cancelled,
+    [[nodiscard]] int GetSubItemsInfo(const std::string& projectPath, bool& cancelled,
                                       std::string& message);
     // The checked-out files below the project (with its sub-projects when asked) merged in
     // mode 5: nothing is dropped; a cached file the reply lacks loses its check-out. A failed
     // cache write returns 30026 with its own failure line only.
-    int GetCheckedOutItems(const std::string& projectPath, bool includeSubProjects,
+    [[nodiscard]] int GetCheckedOutItems(const std::string& projectPath, bool includeSubProjects,
                                          bool& cancelled, std::string& message);
     // The full refresh that also stores the server's digest of every file (for comparing
     // the project with a folder); endOfLine is the mode the digests are made with.
-    int GetSubItemsInfoForCompare(const std::string& projectPath, int endOfLine,
+    [[nodiscard]] int GetSubItemsInfoForCompare(const std::string& projectPath, int endOfLine,
                                                 bool& cancelled, std::string& message);
 
     // The refreshes under the entries (no entry frame, no lines of their own).
-    int RefreshProjectCache(const std::string& projectPath, RefreshMode mode,
+    [[nodiscard]] int RefreshProjectCache(const std::string& projectPath, RefreshMode mode,
                                           bool& cancelled, std::string& message);
-    int RefreshProjectForCompare(const std::string& projectPath, int endOfLine,
+    [[nodiscard]] int RefreshProjectForCompare(const std::string& projectPath, int endOfLine,
                                                RefreshMode mode, bool& cancelled,
                                                std::string& message);
     // Merges a reply into the cache from the item at index (the project). 0, or 12008 on a
     // failure line when the reply is no well-formed tree (the cache is then unchanged).
-    int MergeProjectTree(const std::string& projectPath, int index,
+    [[nodiscard]] int MergeProjectTree(const std::string& projectPath, int index,
                                        const CServerItemInfoArray& reply, RefreshMode mode,
                                        bool nested);
     // The same, appending for every file merged a record that asks for its latest version
     // with the digest compared (path, second request flag 1, version 0).
-    int MergeProjectTreeWithInfo(const std::string& projectPath, int index,
+    [[nodiscard]] int MergeProjectTreeWithInfo(const std::string& projectPath, int index,
                                                const CServerItemInfoArray& reply, RefreshMode mode,
                                                bool nested, CServerFileInfoArray& infos);
 
@@ -285,13 +285,13 @@ public:
     // Reloads one project's sub-items (every level when recursive) into the target cache,
     // with the user's cloaks and working folders carried over: 30002 when the engine's
     // cache does not hold the project, else the sub-items request's status.
-    int RefreshSubItems(const std::string& projectPath, bool recursive,
+    [[nodiscard]] int RefreshSubItems(const std::string& projectPath, bool recursive,
                                       CProjectTreeCache& target, bool& cancelled,
                                       std::string& message);
     // The files of a project selection as parallel server and local path lists, from the
     // server's current sub-items; operationType names the action in failure lines (0 get,
     // 1 check out, 2 check in, 3 undo check out). Runs inside the caller's entry.
-    int ResolveSelection(const CProjectSelection& selection, int operationType,
+    [[nodiscard]] int ResolveSelection(const CProjectSelection& selection, int operationType,
                                        bool createFolders, std::vector<std::string>& serverPaths,
                                        std::vector<std::string>& localPaths, bool& cancelled,
                                        std::string& message);
@@ -316,12 +316,12 @@ public:
 
     // Brings the files up to the server's latest versions; a copy equal to the server's is
     // not fetched. results receives one record per file, in order.
-    int GetLatestVersion(const std::string& projectPath,
+    [[nodiscard]] int GetLatestVersion(const std::string& projectPath,
                                        const std::string& localFolder, bool recursive,
                                        bool buildTree, bool makeWritable, int replaceWritable,
                                        int endOfLine, int fileTimeMode, std::string& message,
                                        COperationResultItemArray& results);
-    int GetLatestVersionOfItems(const std::vector<std::string>& serverPaths,
+    [[nodiscard]] int GetLatestVersionOfItems(const std::vector<std::string>& serverPaths,
                                               const std::vector<std::string>& localPaths,
                                               bool makeWritable, int replaceWritable, int endOfLine,
                                               int fileTimeMode, std::string& message,
@@ -330,7 +330,7 @@ public:
     // 0; 30005 for a local path of 260 characters or more; 30007 when its folder cannot be
     // made; 30012 when a folder takes its place; the file's own code when the server
     // refuses it or its body does not arrive; 30016; or the failed request's status.
-    int GetFiles(const std::string& project, const std::string& fileName, int version,
+    [[nodiscard]] int GetFiles(const std::string& project, const std::string& fileName, int version,
                                const std::string& localPath, bool makeWritable, int replaceWritable,
                                int endOfLine, int fileTimeMode, std::string& message);
 
@@ -338,11 +338,11 @@ public:
     // local path as a writable file (a writable copy that differs is replaced only when the
     // answer says so; 4 leaves it like 3). A file already checked out here is refused; one
     // checked out to another location is asked about.
-    int CheckOut(const std::string& projectPath, const std::string& targetFolder,
+    [[nodiscard]] int CheckOut(const std::string& projectPath, const std::string& targetFolder,
                                const std::string& comment, bool dontGetLocalCopy, bool recursive,
                                bool buildTree, int replaceWritable, int endOfLine, int fileTimeMode,
                                std::string& message);
-    int CheckOutItems(const std::vector<std::string>& serverPaths,
+    [[nodiscard]] int CheckOutItems(const std::vector<std::string>& serverPaths,
                                     const std::vector<std::string>& localPaths,
                                     const std::string& comment, bool dontGetLocalCopy,
                                     int replaceWritable, int endOfLine, int fileTimeMode,
@@ -354,11 +354,11 @@ public:
     // untouched. unchangedFile: 1 ask, 2 check in anyway, 3 keep it checked out with
     // keepCheckedOut, else undo its check-out. Copies that end checked in or undone get the
     // read-only attribute readOnly, or are deleted with removeLocalCopy.
-    int CheckIn(const std::string& projectPath, const std::string& sourceFolder,
+    [[nodiscard]] int CheckIn(const std::string& projectPath, const std::string& sourceFolder,
                               bool recursive, bool buildTree, bool keepCheckedOut,
                               bool removeLocalCopy, bool readOnly, int endOfLine, int unchangedFile,
                               const std::string& comment, std::string& message);
-    int CheckInItems(const std::vector<std::string>& serverPaths,
+    [[nodiscard]] int CheckInItems(const std::vector<std::string>& serverPaths,
                                    const std::vector<std::string>& localPaths, bool keepCheckedOut,
                                    bool removeLocalCopy, bool readOnly, int endOfLine,
                                    int unchangedFile, const std::string& comment,
@@ -369,10 +369,10 @@ public:
     // changedFile, for a copy with changes: 1 ask, 2 undo and lose them, 3 keep the file
     // checked out. Copies that end as the server version get the read-only attribute
     // readOnly.
-    int UndoCheckOut(const std::string& projectPath, const std::string& folder,
+    [[nodiscard]] int UndoCheckOut(const std::string& projectPath, const std::string& folder,
                                    bool recursive, bool buildTree, int localCopy, int changedFile,
                                    bool readOnly, int endOfLine, std::string& message);
-    int UndoCheckOutItems(const std::vector<std::string>& serverPaths,
+    [[nodiscard]] int UndoCheckOutItems(const std::vector<std::string>& serverPaths,
                                         const std::vector<std::string>& localPaths, int localCopy,
                                         int changedFile, bool readOnly, int endOfLine,
                                         std::string& message);
@@ -385,7 +385,7 @@ public:
     // private temporary folder, read-only, under the file's own name. No working folder, no
     // project file and no cache record is touched. copyPath receives the copy's path on
     // success; 30015 when there is no private temporary folder.
-    int FetchFileForViewing(const std::string& serverPath, int endOfLine,
+    [[nodiscard]] int FetchFileForViewing(const std::string& serverPath, int endOfLine,
                                           int fileTimeMode, std::string& copyPath,
                                           std::string& message);
 
@@ -395,7 +395,7 @@ public:
     // below localFolder: the listed sub-projects become folders first, copies equal to the
     // listed version are kept, the rest is fetched in one request. The answers and modes as
     // for GetLatestVersion. All equal shows one "Getting <project>... : Completed" line.
-    int GetVersion(const std::string& project, const std::string& localFolder,
+    [[nodiscard]] int GetVersion(const std::string& project, const std::string& localFolder,
                                  const platform::COleDateTime& date, bool recursive,
                                  bool makeWritable, int replaceWritable, int endOfLine,
                                  int fileTimeMode, std::string& message);
@@ -414,14 +414,14 @@ public:
 
     // Creates parent/name: 30006 "Project not found" when the parent is not cached, 30011
     // "Project already exists", 30024 for a name that is no single step.
-    int CreateProject(const std::string& parent, const std::string& name,
+    [[nodiscard]] int CreateProject(const std::string& parent, const std::string& name,
                                     const std::string& comment, bool& cancelled,
                                     std::string& message);
     // Creates the full paths (parents before children) with one request, inside the
     // caller's entry: 30024 for the first path that cannot name a project (nothing sent),
     // 30006 for the first the server refuses (the earlier ones are cached), 30002 when a
     // created project's parent is not cached.
-    int DoCreateProject(const std::vector<std::string>& paths,
+    [[nodiscard]] int DoCreateProject(const std::vector<std::string>& paths,
                                       const std::string& comment, bool& cancelled,
                                       std::string& message);
 
@@ -429,46 +429,46 @@ public:
     // With removeLocalCopies, each deleted file's copy in its project's working folder is
     // offered for deletion (AskYesNo); a file whose project has no working folder has no
     // local copy to offer.
-    int DeleteItems(const std::vector<std::string>& paths, bool destroy,
+    [[nodiscard]] int DeleteItems(const std::vector<std::string>& paths, bool destroy,
                                   bool removeLocalCopies, std::string& message);
     // Deletes the cached projects among projects with one request; their local folders are
     // not touched.
-    int DeleteProject(const std::vector<std::string>& projects, bool destroy,
+    [[nodiscard]] int DeleteProject(const std::vector<std::string>& projects, bool destroy,
                                     std::string& message);
     // Renames parent/oldName: 30013 for the root, 30002 when not cached, 30011 when the new
     // name is taken (a change of letter case only is allowed).
-    int RenameProject(const std::string& parent, const std::string& oldName,
+    [[nodiscard]] int RenameProject(const std::string& parent, const std::string& oldName,
                                     const std::string& newName, std::string& message);
     // Renames the file project/oldName; its local copy keeps its name.
-    int RenameItem(const std::string& project, const std::string& oldName,
+    [[nodiscard]] int RenameItem(const std::string& project, const std::string& oldName,
                                  const std::string& newName, std::string& message);
 
     // Recovers deleted items (projects[k] true where paths[k] names a project); recovered
     // receives the paths the server recovered, and those enter the cache.
-    int RecoverItems(const std::vector<std::string>& paths,
+    [[nodiscard]] int RecoverItems(const std::vector<std::string>& paths,
                                    const std::vector<bool>& projects,
                                    std::vector<std::string>& recovered, bool& cancelled,
                                    std::string& message);
     // Branches a shared file; its cached record takes the branch's state and version.
-    int BranchItem(const std::string& path, const std::string& comment,
+    [[nodiscard]] int BranchItem(const std::string& path, const std::string& comment,
                                  bool& cancelled, std::string& message);
     // Labels the files in order; the first failure stops the run with its status and the
     // cache unchanged. Else the labelled files' dates and versions enter the cache.
-    int LabelItems(const std::vector<std::string>& paths, const std::string& label,
+    [[nodiscard]] int LabelItems(const std::vector<std::string>& paths, const std::string& label,
                                  const std::string& comment, bool& cancelled, std::string& message);
     // Moves a project below targetProject: 30014 for "$/", 30002 when not cached, 30011
     // when the target holds its name. The target's two levels are read again.
-    int MoveProject(const std::string& project, const std::string& targetProject,
+    [[nodiscard]] int MoveProject(const std::string& project, const std::string& targetProject,
                                   bool& cancelled, std::string& message);
     // Pins a cached file at version; unpins it (its state and version then the server's).
     // 30002 with "File <path> not found" in message when the file is not cached.
-    int PinItem(const std::string& path, int version, std::string& message);
-    int UnpinItem(const std::string& path, std::string& message);
+    [[nodiscard]] int PinItem(const std::string& path, int version, std::string& message);
+    [[nodiscard]] int UnpinItem(const std::string& path, std::string& message);
     // Shares the cached files into target (branched at once with branch), one request
     // each; the copies enter the cache under target. A file that could not be shared is
     // reported on its lines and the run goes on; the entry then ends with the first such
     // failure's status and text, so a partial share never reads as done.
-    int ShareItems(const std::string& target, const std::vector<std::string>& sources,
+    [[nodiscard]] int ShareItems(const std::string& target, const std::vector<std::string>& sources,
                                  bool branch, const std::string& comment, std::string& message);
 
     // Adds local files as new server files (parallel lists). fileType 0 auto-detect, 1
@@ -476,19 +476,19 @@ public:
     // and add the file, 0 cancel. A Cancel at the question ends the run with 30016 before
     // anything more is sent. Each file the checks or the server refuse is reported and
     // skipped; the status stays 0 unless a step for the whole list failed.
-    int AddFiles(const std::vector<std::string>& localPaths,
+    [[nodiscard]] int AddFiles(const std::vector<std::string>& localPaths,
                                const std::vector<std::string>& serverPaths, bool storeLatestOnly,
                                bool makeReadOnly, int fileType, int endOfLine,
                                const std::string& comment, std::string& message, int deletedMode);
     // The same inside the caller's entry.
-    int DoAddFiles(const std::vector<std::string>& localPaths,
+    [[nodiscard]] int DoAddFiles(const std::vector<std::string>& localPaths,
                                  const std::vector<std::string>& serverPaths, bool storeLatestOnly,
                                  bool makeReadOnly, int fileType, int endOfLine,
                                  const std::string& comment, std::string& message, int deletedMode);
     // Adds localFolder as project/<folder name> (with its sub-folders when recursive) and
     // its files: 30002 when the project is not cached, 30003 when the folder is missing or
     // no folder. The scan never follows a link to a folder.
-    int AddFolder(const std::string& project, const std::string& localFolder,
+    [[nodiscard]] int AddFolder(const std::string& project, const std::string& localFolder,
                                 const std::string& comment, bool recursive, bool storeLatestOnly,
                                 bool makeReadOnly, int fileType, int endOfLine, bool& cancelled,
                                 std::string& message);
@@ -501,38 +501,38 @@ public:
     // reported (30004), never taken for a difference shown.
 
     // Whether the server keeps the file as binary (its type text "Binary", any case).
-    int CheckBinaryFile(const std::string& path, bool& isBinary,
+    [[nodiscard]] int CheckBinaryFile(const std::string& path, bool& isBinary,
                                       std::string& message);
     // Two local files, the first on the left.
-    int ShowDifferences(const std::string& firstFile, const std::string& secondFile,
+    [[nodiscard]] int ShowDifferences(const std::string& firstFile, const std::string& secondFile,
                                       const std::string& toolPath, std::string& message);
     // A server version (left) against a local file (right).
-    int ShowDifferencesWithVersion(const std::string& localFile,
+    [[nodiscard]] int ShowDifferencesWithVersion(const std::string& localFile,
                                                  const std::string& serverPath, int version,
                                                  const std::string& toolPath, int endOfLine,
                                                  int fileTimeMode, std::string& message);
     // Two server versions: the lower on the left, the latest (0) always on the right.
-    int ShowVersionDifference(const std::string& firstPath, int firstVersion,
+    [[nodiscard]] int ShowVersionDifference(const std::string& firstPath, int firstVersion,
                                             const std::string& secondPath, int secondVersion,
                                             int endOfLine, int fileTimeMode,
                                             const std::string& toolPath, std::string& message);
     // Binary versions compared by digest, the outcome told through ShowInformation.
-    int CompareBinaryFiles(const std::string& firstPath, int firstVersion,
+    [[nodiscard]] int CompareBinaryFiles(const std::string& firstPath, int firstVersion,
                                          const std::string& secondPath, int secondVersion,
                                          int endOfLine, std::string& message);
-    int CompareBinaryWithLocal(const std::string& serverPath, int version,
+    [[nodiscard]] int CompareBinaryWithLocal(const std::string& serverPath, int version,
                                              const std::string& localFile, int endOfLine,
                                              std::string& message);
     // The latest server version against a local file (empty or missing: none), by digest
     // for a binary file, else in the tool. True when the comparison was shown.
-    bool ShowLocalFileDifference(const std::string& localFile,
+    [[nodiscard]] bool ShowLocalFileDifference(const std::string& localFile,
                                                const std::string& serverPath, std::string& message);
     // A server version against its local copy (the check-out folder's, else the working
     // folder's): by digest for a binary file, else through the File Difference dialog.
-    bool ShowFileDifference(const std::string& serverPath, int version,
+    [[nodiscard]] bool ShowFileDifference(const std::string& serverPath, int version,
                                           std::string& message);
     // The files' information (67) for the project difference window.
-    int GetFilesCommonInfo(CServerFileInfoArray& records, int endOfLine,
+    [[nodiscard]] int GetFilesCommonInfo(CServerFileInfoArray& records, int endOfLine,
                                          bool& cancelled, std::string& message);
 
 protected:
@@ -547,15 +547,15 @@ private:
 
     // One refresh entry: the frame, the line, the refresh, the web projects when asked and
     // the result line.
-    int RunRefreshEntry(const std::string& text, const std::string& projectPath,
+    [[nodiscard]] int RunRefreshEntry(const std::string& text, const std::string& projectPath,
                                       RefreshMode mode, bool readWebProjects, bool& cancelled,
                                       std::string& message);
     // Request 37 with the cache's marks set; the failure line when it fails. No frame.
-    int ReadWebProjects(std::string& message);
+    [[nodiscard]] int ReadWebProjects(std::string& message);
     // One file operation in the entry frame, the progress window told of its begin and end
     // (the end once, also when the operation ended the progress itself); message takes the
     // unit's text.
-    COperationResult RunFileOperation(const std::function<COperationResult()>& unit,
+    [[nodiscard]] COperationResult RunFileOperation(const std::function<COperationResult()>& unit,
                                                     std::string& message);
 
     IOperationSink* m_progressWindow = nullptr;
