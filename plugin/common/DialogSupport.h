@@ -59,13 +59,13 @@ int ShowHelpTopicForDialog(unsigned id, HostWindow owner, int subKind = 0);
 // Appends the full path of every file below the folder, by name, never following (nor
 // listing) a link to a folder. False (nothing added) when the folder's search
 // pattern would pass 259 characters; a sub-folder that long is skipped.
-bool CollectFolderFiles(const std::string& folder, std::vector<std::string>& files);
+[[nodiscard]] bool CollectFolderFiles(const std::string& folder, std::vector<std::string>& files);
 
 // Gives the project the local folder as working folder, unless the project already has
 // one (its own or an ancestor's): true then, nothing changed. False when the cache file
 // cannot be locked, its header read or its working folders written; the folder then holds
 // in memory only, for this run.
-bool SetProjectWorkingFolder(CProjectTreeCache& cache, const std::string& projectPath,
+[[nodiscard]] bool SetProjectWorkingFolder(CProjectTreeCache& cache, const std::string& projectPath,
                                            const std::string& folder);
 
 // The folder a folder browser starts at: blanks around it dropped and trailing "/" removed,
@@ -76,7 +76,7 @@ std::string NormalisePickStartFolder(const std::string& start);
 // run). False with kTextFolderNotFullPath otherwise.
 inline constexpr char kTextFolderNotFullPath[] =
     "The folder must be a full path beginning with \"/\", such as /home/user/work.";
-bool CheckLocalFolderPath(const std::string& folder, std::string& message);
+[[nodiscard]] bool CheckLocalFolderPath(const std::string& folder, std::string& message);
 
 // Sorts the values ascending, equal ones keeping their order, and fills order (emptied
 // first) so that order[i] tells where the i-th sorted value stood.

@@ -89,7 +89,7 @@ MessageBoxResult ScriptedMessageBox(CAnswerFile& answers, CEventRecord& record,
 void ReadScriptedConnectAnswer(const std::vector<std::string>& answer, ConnectForm& form);
 std::string RecordedConnectAnswer(const std::vector<std::string>& answer);
 template <typename Rules>
-bool RunScriptedConnect(CAnswerFile& answers, CEventRecord& record,
+[[nodiscard]] bool RunScriptedConnect(CAnswerFile& answers, CEventRecord& record,
                                       const char* caption, Rules& rules) {
     record.Write("dialog", caption);
     for (;;) {

@@ -115,7 +115,7 @@ public:
     // 12006 at once, with every text output set to the busy text, while another operation
     // runs; 12008 when the worker thread cannot be started.
     template <typename Owner, typename... Params, typename... Args>
-    int Run(int (Owner::*entry)(Params...), Args&&... args) {
+    [[nodiscard]] int Run(int (Owner::*entry)(Params...), Args&&... args) {
         static_assert(std::is_base_of_v<Owner, COperationProgressRunner> ||
                           std::is_base_of_v<COperationProgressRunner, Owner>,
                       "the entry must be a member of the runner, its engine or its session");
@@ -208,7 +208,7 @@ public:
 #undef QST_RUNNER_OPERATION
 
     // The project tree without the recursive walk: RefreshProjectTree with recursive off.
-    int RunRefreshProjectTree(const std::string& projectPath, std::string& message,
+    [[nodiscard]] int RunRefreshProjectTree(const std::string& projectPath, std::string& message,
                                             bool twoLevels) {
         return Run(&CQSTPluginEngine::RefreshProjectTree, projectPath, message, twoLevels, false);
     }
@@ -260,7 +260,7 @@ private:
     // The steps every Run shares: busy mark, view, worker, status. When the operation
     // cannot start (busy, no view, no thread) refusal receives the text for the caller's
     // text outputs.
-    int RunOperation(const std::function<int()>& operation, const char*& refusal);
+    [[nodiscard]] int RunOperation(const std::function<int()>& operation, const char*& refusal);
 
     std::atomic<bool> m_busy{false};
     std::atomic<IOperationProgressView*> m_view{nullptr};

@@ -33,10 +33,10 @@ std::string WithoutLineEnd(std::string text);
 
 // True when the path is a folder afterwards: missing folders are made with their parents;
 // an existing folder, "/" included, is success.
-bool EnsureFolderPathAnyLength(const std::string& path);
+[[nodiscard]] bool EnsureFolderPathAnyLength(const std::string& path);
 
 // The user's application-data folder ($XDG_CONFIG_HOME, default ~/.config).
-bool GetAppDataPath(std::string& path);
+[[nodiscard]] bool GetAppDataPath(std::string& path);
 
 // The plug-ins' fall-back temp folder:
 // <application-data folder>/Orvanta/Orvanta Quillstone for VSS/temp.
@@ -44,7 +44,7 @@ std::string PluginFallbackTempFolder();
 // Makes the fall-back temp folder when missing: it and the missing folders above it are
 // private (0700), as everything the clients keep under the user's folders. True when it
 // is a folder afterwards.
-bool EnsurePluginFallbackTempFolder(const std::string& folder);
+[[nodiscard]] bool EnsurePluginFallbackTempFolder(const std::string& folder);
 
 // Chooses the temp folder at start. The configured "Temp Directory" is used when it is an
 // absolute path that can be made, or an existing folder in which a probe folder can be
@@ -52,14 +52,14 @@ bool EnsurePluginFallbackTempFolder(const std::string& folder);
 // given up, the prompt (when given) tells the user which folder is used instead; the
 // setting itself is left as it is. False with an empty folder when not even the fall-back
 // can be had.
-bool ValidateTempFolderAnyLength(std::string& folder, IMessageBoxPrompt* prompt);
+[[nodiscard]] bool ValidateTempFolderAnyLength(std::string& folder, IMessageBoxPrompt* prompt);
 
 // Judges a project name proposed for the server. Blanks around it are ignored. Refused:
 // an empty name, one that begins with ".", one that ends with a single "." (two dots at the
 // end pass), one holding a control character, all with "Invalid project name: " and the
 // name; and one holding any of % $ \ / : ; * ? " < > | with kTextInvalidProjectCharacter.
 // Otherwise the message is "Completed".
-bool ValidateSccProjectName(std::string name, std::string& message);
+[[nodiscard]] bool ValidateSccProjectName(std::string name, std::string& message);
 
 // The install paths; empty when the value cannot be read.
 std::string ReadExplorerInstallPath();

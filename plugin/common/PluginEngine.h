@@ -124,11 +124,11 @@ public:
     int LockAndReloadCache(std::string& message);
     // Writes the cache file and closes it when it is open; a failed write is shown as a
     // failure line. Always 0.
-    int SaveAndCloseCache(std::string& message);
+    [[nodiscard]] int SaveAndCloseCache(std::string& message);
 
     // 0 when the folder exists afterwards (made with its missing parents), 30007 when it
     // does not (also when a file of that name is in the way).
-    static int CreateLocalFolderPath(const std::string& path);
+    [[nodiscard]] static int CreateLocalFolderPath(const std::string& path);
     // True for "$/" and for every project the cache holds below its parent.
     bool IsProjectCached(const std::string& projectPath) const;
     // Whether the logged-in user holds the check-out described by the code and the users
@@ -157,43 +157,43 @@ public:
 
     // Connects (asking a TLS server for its CA); on success remembers host and port. No
     // timer pause and no pre-operation notice: there is no connection yet.
-    int ConnectToServer(const ServerAddress& server, int& encryptionMode,
+    [[nodiscard]] int ConnectToServer(const ServerAddress& server, int& encryptionMode,
                                       ServerValue& serverValue, bool& cancelled,
                                       std::string& message);
     // Logs in; on success remembers user and database and binds the cache to the cache file
     // of (server, database, user). A failure changes none of them.
-    int LoginDatabase(const std::string& user, const std::string& password,
+    [[nodiscard]] int LoginDatabase(const std::string& user, const std::string& password,
                                     const std::string& database, const UserKey& userKey,
                                     bool& mustChangePassword, int& passwordDaysLeft,
                                     bool& cancelled, std::string& message);
-    int GetDatabaseAlias(std::vector<std::string>& aliases, bool& cancelled,
+    [[nodiscard]] int GetDatabaseAlias(std::vector<std::string>& aliases, bool& cancelled,
                                        std::string& message);
-    int GetProjectHistory(const std::string& projectPath, bool includeFileHistory,
+    [[nodiscard]] int GetProjectHistory(const std::string& projectPath, bool includeFileHistory,
                                         bool recursive, CProjectHistoryEntryArray& entries,
                                         bool& cancelled, std::string& message,
                                         const std::string& userFilter,
                                         const platform::COleDateTime& dateFrom,
                                         const platform::COleDateTime& dateTo);
-    int GetFileHistory(const std::string& filePath, bool& filtered,
+    [[nodiscard]] int GetFileHistory(const std::string& filePath, bool& filtered,
                                      CFileHistoryEntryArray& entries, bool& cancelled,
                                      std::string& message, const std::string& userFilter,
                                      const platform::COleDateTime& dateFrom,
                                      const platform::COleDateTime& dateTo);
-    int GetProjectGeneralInfos(const std::string& projectPath,
+    [[nodiscard]] int GetProjectGeneralInfos(const std::string& projectPath,
                                              CProjectProperties& properties, bool& cancelled,
                                              std::string& message);
-    int GetFileGeneralInfos(const std::string& filePath, CFileProperties& properties,
+    [[nodiscard]] int GetFileGeneralInfos(const std::string& filePath, CFileProperties& properties,
                                           bool& cancelled, std::string& message);
-    int GetProjectDeletedItems(const std::string& projectPath,
+    [[nodiscard]] int GetProjectDeletedItems(const std::string& projectPath,
                                              std::vector<std::string>& names,
                                              std::vector<std::uint8_t>& kinds, bool& cancelled,
                                              std::string& message);
-    int GetFileShareLinks(const std::string& filePath,
+    [[nodiscard]] int GetFileShareLinks(const std::string& filePath,
                                         std::vector<std::string>& projects, bool& cancelled,
                                         std::string& message);
-    int CheckProjectExists(const std::string& path, bool& exists, bool& cancelled,
+    [[nodiscard]] int CheckProjectExists(const std::string& path, bool& exists, bool& cancelled,
                                          std::string& message);
-    int QueryItemInfo(const std::string& path, int& word, bool& cancelled,
+    [[nodiscard]] int QueryItemInfo(const std::string& path, int& word, bool& cancelled,
                                     std::string& message);
     // Whether the local file equals the server's version (requestWord 0: the latest):
     // sameAsServer 1 when the MD5 digests agree, 0 when not. A failed request, or a local
@@ -204,26 +204,26 @@ public:
     // Shares projectToShare into targetProject. With secondOption set, sharing "$/", a
     // project into itself or into one of its descendants is refused with 30023 before any
     // request.
-    int ShareProject(const std::string& targetProject,
+    [[nodiscard]] int ShareProject(const std::string& targetProject,
                                    const std::string& projectToShare, bool firstOption,
                                    bool secondOption, const std::string& comment, bool& cancelled,
                                    std::string& message);
-    int LabelItems(const std::string& itemPath, const std::string& label,
+    [[nodiscard]] int LabelItems(const std::string& itemPath, const std::string& label,
                                  const std::string& comment, bool& cancelled, std::string& message);
-    int MoveItem(const std::string& itemPath, const std::string& newParentProject,
+    [[nodiscard]] int MoveItem(const std::string& itemPath, const std::string& newParentProject,
                                bool& cancelled, std::string& message);
 
     // ---- Project-tree cache refresh ----------------------------------------------------
 
     // Modes (kRefresh... of EngineInterfaces.h) select what is asked and merged.
-    int RefreshProjectCache(const std::string& projectPath, int mode, bool& cancelled,
+    [[nodiscard]] int RefreshProjectCache(const std::string& projectPath, int mode, bool& cancelled,
                                           std::string& message);
-    int RefreshProjectCacheEx(const std::string& projectPath, bool& cancelled,
+    [[nodiscard]] int RefreshProjectCacheEx(const std::string& projectPath, bool& cancelled,
                                             std::string& message, bool topFilesOnly,
                                             bool allSubProjects, bool allFiles);
     // Merges a reply of the project-tree request into the cache from the item at index.
     // 0, or 12008 when the reply is not a well-formed tree (the cache is then unchanged).
-    int MergeProjectTree(const std::string& projectPath, int index,
+    [[nodiscard]] int MergeProjectTree(const std::string& projectPath, int index,
                                        const CServerItemInfoArray& reply, int mode, bool nested);
     // Adds the project below its parent when the cache has no node for it; false when it
     // cannot be cached.
@@ -233,43 +233,43 @@ public:
                                 bool recursive);
 
     // Entries. The two-levels flag 0 with the recursive flag set refreshes every level.
-    int RefreshProjectTree(const std::string& projectPath, std::string& message,
+    [[nodiscard]] int RefreshProjectTree(const std::string& projectPath, std::string& message,
                                          bool twoLevels, bool recursive);
-    int RefreshProjectTreeEx(const std::string& projectPath, std::string& message,
+    [[nodiscard]] int RefreshProjectTreeEx(const std::string& projectPath, std::string& message,
                                            bool topFilesOnly, bool allSubProjects, bool allFiles);
-    int RefreshFileList(const std::string& projectPath, bool& cancelled,
+    [[nodiscard]] int RefreshFileList(const std::string& projectPath, bool& cancelled,
                                       std::string& message);
-    int RefreshProject(const std::string& projectPath, bool& cancelled,
+    [[nodiscard]] int RefreshProject(const std::string& projectPath, bool& cancelled,
                                      std::string& message);
-    int RefreshProjectFully(const std::string& projectPath, bool& cancelled,
+    [[nodiscard]] int RefreshProjectFully(const std::string& projectPath, bool& cancelled,
                                           std::string& message);
     // After a successful refresh these append (GetFilePaths: replace) the cached names or
     // paths, in the cache's order.
-    int GetSubProjects(const std::string& projectPath,
+    [[nodiscard]] int GetSubProjects(const std::string& projectPath,
                                      std::vector<std::string>& names, bool& cancelled,
                                      std::string& message);
-    int GetFileList(const std::string& projectPath, std::vector<std::string>& names,
+    [[nodiscard]] int GetFileList(const std::string& projectPath, std::vector<std::string>& names,
                                   bool& cancelled, std::string& message);
-    int GetSubProjectPaths(const std::string& projectPath, bool recursive,
+    [[nodiscard]] int GetSubProjectPaths(const std::string& projectPath, bool recursive,
                                          std::vector<std::string>& paths, bool& cancelled,
                                          std::string& message);
-    int RefreshProjectTreeRecursive(const std::string& projectPath,
+    [[nodiscard]] int RefreshProjectTreeRecursive(const std::string& projectPath,
                                                   std::vector<std::string>& paths, bool& cancelled,
                                                   std::string& message);
-    int GetFilePaths(const std::string& projectPath, std::vector<std::string>& paths,
+    [[nodiscard]] int GetFilePaths(const std::string& projectPath, std::vector<std::string>& paths,
                                    bool& cancelled, std::string& message);
 
     // ---- Resolving a project selection into file lists ---------------------------------
 
     // Asks for the project's sub-items and puts them into the target cache, carrying
     // cloaks and working folders over from the engine's cache when carryOver is set.
-    int LoadSubItemsInfo(const std::string& projectPath, bool recursive,
+    [[nodiscard]] int LoadSubItemsInfo(const std::string& projectPath, bool recursive,
                                        bool carryOver, CProjectTreeCache& target, bool& cancelled,
                                        std::string& message);
     // Appends the files of the project (and of its sub-projects when recursive) to two
     // parallel lists of server and local paths. 0, or 30007 when a local folder cannot be
     // made; an item whose name cannot be a local name is reported and left out.
-    int GetSubItems(const std::string& projectPath, const std::string& localFolder,
+    [[nodiscard]] int GetSubItems(const std::string& projectPath, const std::string& localFolder,
                                   bool recursive, bool localBelow, int operationType,
                                   bool createFolders, std::vector<std::string>& serverPaths,
                                   std::vector<std::string>& localPaths,
@@ -279,23 +279,23 @@ public:
 
     // The file-information request (67, or 100 when extended) in batches of at most 500,
     // the progress spread over (low, high). 0, the failed batch's status, or 30016.
-    int GetFilesInfoInBatches(CServerFileInfoArray& items, int endOfLine,
+    [[nodiscard]] int GetFilesInfoInBatches(CServerFileInfoArray& items, int endOfLine,
                                             bool& cancelled, std::string& message, int low,
                                             int high, bool extended);
 
     // Creates parent/name.
-    int CreateProject(const std::string& parentProject, const std::string& name,
+    [[nodiscard]] int CreateProject(const std::string& parentProject, const std::string& name,
                                     const std::string& comment, std::string& message);
     // Creates the projects (parents before children) with one request and caches them.
     // 0, 30006 for the first project the server refuses, the request's status, or 30016.
-    int DoCreateProject(const std::vector<std::string>& projectPaths,
+    [[nodiscard]] int DoCreateProject(const std::vector<std::string>& projectPaths,
                                       const std::string& comment, bool& cancelled,
                                       std::string& message);
     // Deletes files; results receives one record per path, in order.
-    int DeleteItems(const std::vector<std::string>& serverPaths,
+    [[nodiscard]] int DeleteItems(const std::vector<std::string>& serverPaths,
                                   bool destroyPermanently, bool& cancelled, std::string& message,
                                   COperationResultItemArray& results);
-    int DeleteProject(const std::string& projectPath, bool destroyPermanently,
+    [[nodiscard]] int DeleteProject(const std::string& projectPath, bool destroyPermanently,
                                     bool& cancelled, std::string& message,
                                     COperationResultItem& result);
 
@@ -305,7 +305,7 @@ public:
     // tool writes a temporary result, which replaces resultFile only when the tool exited
     // 0 and wrote it; otherwise resultFile is untouched. 0, 30004, 30005, 30008 or the
     // file layer's code, with the text in message.
-    int RunMergeTool(const std::string& program, const std::string& argumentTemplate,
+    [[nodiscard]] int RunMergeTool(const std::string& program, const std::string& argumentTemplate,
                                    const std::string& baseFile, const std::string& theirsFile,
                                    const std::string& yoursFile, const std::string& resultFile,
                                    std::string& message, const std::string& firstLabel,
@@ -316,18 +316,18 @@ public:
     // GetFiles). 0; 30005 for a path of 260 characters or more; 30004 when a local file or
     // the program is missing or the program cannot start; 30015 without a temporary folder;
     // or the fetch's status.
-    int ShowLocalFileDifference(const std::string& firstFile,
+    [[nodiscard]] int ShowLocalFileDifference(const std::string& firstFile,
                                               const std::string& secondFile,
                                               const std::string& program,
                                               const std::string& argumentTemplate,
                                               std::string& message);
     // The server version (0: the latest) on the left, the local file on the right.
-    int ShowFileDifference(const std::string& localFile,
+    [[nodiscard]] int ShowFileDifference(const std::string& localFile,
                                          const std::string& serverPath, int version, int endOfLine,
                                          const std::string& program,
                                          const std::string& argumentTemplate, std::string& message);
     // The lower version on the left; the latest (0) always on the right.
-    int ShowVersionDifference(const std::string& firstPath, int firstVersion,
+    [[nodiscard]] int ShowVersionDifference(const std::string& firstPath, int firstVersion,
                                             const std::string& secondPath, int secondVersion,
                                             int endOfLine, const std::string& program,
                                             const std::string& argumentTemplate,
@@ -339,7 +339,7 @@ public:
     // kAnswerYes (replace), kAnswerNo (leave), kAnswerMerge. fileTimeMode: 0 now, 1 the
     // modification time, 2 the check-in time. 0 (per-file failures are in results), 30016
     // after a cancel, or the status of the request that failed.
-    int GetLatestVersionOfItems(const std::vector<std::string>& serverPaths,
+    [[nodiscard]] int GetLatestVersionOfItems(const std::vector<std::string>& serverPaths,
                                               const std::vector<std::string>& localPaths,
                                               bool makeWritable, int writableAnswer, int endOfLine,
                                               int fileTimeMode, const std::string& mergeTool,
@@ -347,14 +347,14 @@ public:
                                               std::string& message,
                                               COperationResultItemArray& results);
     // Get latest version of a project's files (and its sub-projects' when recursive).
-    int GetLatestVersion(const std::string& projectPath,
+    [[nodiscard]] int GetLatestVersion(const std::string& projectPath,
                                        const std::string& localFolder, bool recursive,
                                        bool makeWritable, int writableAnswer, int endOfLine,
                                        int fileTimeMode, const std::string& mergeTool,
                                        const std::string& mergeArguments, bool& cancelled,
                                        std::string& message, COperationResultItemArray& results);
     // Get latest version of whole projects into their working folders, in one get run.
-    int GetProjectRecursive(const std::vector<std::string>& projects,
+    [[nodiscard]] int GetProjectRecursive(const std::vector<std::string>& projects,
                                           const std::vector<std::string>& localFolders,
                                           bool recursive, bool makeWritable, int writableAnswer,
                                           int endOfLine, int fileTimeMode,
@@ -363,13 +363,13 @@ public:
                                           std::string& message, COperationResultItemArray& results);
 
     // One file at a version (0: the latest) into a local path.
-    int GetFiles(const std::string& project, const std::string& fileName, int version,
+    [[nodiscard]] int GetFiles(const std::string& project, const std::string& fileName, int version,
                                const std::string& localPath, bool makeWritable, int writableAnswer,
                                int endOfLine, int fileTimeMode, const std::string& mergeTool,
                                const std::string& mergeArguments, bool& cancelled,
                                std::string& message, COperationResultItem& result);
     // The file at the version that carries the label.
-    int GetFileByLabel(const std::string& project, const std::string& fileName,
+    [[nodiscard]] int GetFileByLabel(const std::string& project, const std::string& fileName,
                                      const std::string& label, const std::string& localPath,
                                      bool makeWritable, int writableAnswer, int endOfLine,
                                      int fileTimeMode, const std::string& mergeTool,
@@ -378,20 +378,20 @@ public:
 
     // A project as of a date, a project version or a label into its working folder; the
     // files the user has checked out are never made read-only.
-    int GetVersion(const std::string& projectPath, const std::string& localFolder,
+    [[nodiscard]] int GetVersion(const std::string& projectPath, const std::string& localFolder,
                                  const platform::COleDateTime& date, bool recursive,
                                  bool makeWritable, int writableAnswer, int endOfLine,
                                  int fileTimeMode, const std::string& mergeTool,
                                  const std::string& mergeArguments, bool& cancelled,
                                  std::string& message, COperationResultItemArray& results);
-    int GetProjectByVersion(const std::string& projectPath,
+    [[nodiscard]] int GetProjectByVersion(const std::string& projectPath,
                                           const std::string& localFolder, int version,
                                           bool recursive, bool makeWritable, int writableAnswer,
                                           int endOfLine, int fileTimeMode,
                                           const std::string& mergeTool,
                                           const std::string& mergeArguments, bool& cancelled,
                                           std::string& message, COperationResultItemArray& results);
-    int GetProjectByLabel(const std::string& projectPath,
+    [[nodiscard]] int GetProjectByLabel(const std::string& projectPath,
                                         const std::string& localFolder, const std::string& label,
                                         bool recursive, bool makeWritable, int writableAnswer,
                                         int endOfLine, int fileTimeMode,
@@ -412,14 +412,14 @@ public:
     // Reserves the files and (unless dontGetLocalCopy) brings the server version of each
     // into its local path. writableFileAnswer: kAnswerAsk, kAnswerYes (replace), kAnswerNo
     // or kAnswerMerge (leave the writable copy).
-    int CheckOutItems(const std::vector<std::string>& serverPaths,
+    [[nodiscard]] int CheckOutItems(const std::vector<std::string>& serverPaths,
                                     const std::vector<std::string>& localPaths,
                                     const std::string& comment, bool dontGetLocalCopy,
                                     int writableFileAnswer, int endOfLine, int fileTimeMode,
                                     bool& cancelled, std::string& message,
                                     COperationResultItemArray& results);
     // The files of a project (and of its sub-projects when recursive) below localFolder.
-    int CheckOut(const std::string& projectPath, const std::string& localFolder,
+    [[nodiscard]] int CheckOut(const std::string& projectPath, const std::string& localFolder,
                                const std::string& comment, bool dontGetLocalCopy, bool recursive,
                                int writableFileAnswer, int endOfLine, int fileTimeMode,
                                bool& cancelled, std::string& message,
@@ -433,12 +433,12 @@ public:
     // replace them with the server version, or delete them. changedFileAnswer: kAnswerAsk,
     // kAnswerYes (undo and lose the changes) or kAnswerNo (skip the file). Copies that end
     // as the server version get the read-only attribute readOnly.
-    int UndoCheckOutItems(const std::vector<std::string>& serverPaths,
+    [[nodiscard]] int UndoCheckOutItems(const std::vector<std::string>& serverPaths,
                                         const std::vector<std::string>& localPaths, int endOfLine,
                                         int fileTimeMode, int localCopyMode, int changedFileAnswer,
                                         bool readOnly, bool& cancelled, std::string& message,
                                         COperationResultItemArray& results);
-    int UndoCheckOut(const std::string& projectPath, const std::string& localFolder,
+    [[nodiscard]] int UndoCheckOut(const std::string& projectPath, const std::string& localFolder,
                                    bool recursive, int endOfLine, int fileTimeMode,
                                    int localCopyMode, int changedFileAnswer, bool readOnly,
                                    bool& cancelled, std::string& message,
@@ -450,14 +450,14 @@ public:
     // kAnswerAsk, kAnswerYes (check in anyway) or kAnswerNo (keep it checked out with
     // keepCheckedOut, else undo its check-out). Local copies of files that end checked in or
     // undone get the read-only attribute readOnly, or are deleted with removeLocalCopy.
-    int CheckInItems(const std::vector<std::string>& serverPaths,
+    [[nodiscard]] int CheckInItems(const std::vector<std::string>& serverPaths,
                                    const std::vector<std::string>& localPaths, bool keepCheckedOut,
                                    const std::string& comment, int endOfLine, int fileTimeMode,
                                    int unchangedFileAnswer, bool readOnly, bool removeLocalCopy,
                                    const std::string& mergeTool,
                                    const std::string& mergeToolArguments, bool& cancelled,
                                    std::string& message, COperationResultItemArray& results);
-    int CheckIn(const std::string& projectPath, const std::string& localFolder,
+    [[nodiscard]] int CheckIn(const std::string& projectPath, const std::string& localFolder,
                               const std::string& comment, bool recursive, bool keepCheckedOut,
                               bool removeLocalCopy, int endOfLine, int fileTimeMode,
                               int unchangedFileAnswer, bool readOnly, const std::string& mergeTool,
@@ -468,7 +468,7 @@ public:
     // storeLatestOnly go to the server as they are. deletedCopyAnswer: kAnswerAsk,
     // kAnswerYes (recover the deleted copy) or kAnswerNo (purge it and add anew); any other
     // value ends the run as cancelled at the first deleted copy met.
-    int AddFiles(const std::vector<std::string>& localPaths,
+    [[nodiscard]] int AddFiles(const std::vector<std::string>& localPaths,
                                const std::vector<std::string>& serverPaths,
                                const std::vector<std::int32_t>& typeCodes, bool makeReadOnly,
                                int storeLatestOnly, int endOfLine, int deletedCopyAnswer,
@@ -476,7 +476,7 @@ public:
                                COperationResultItemArray& results);
     // AddFiles with each file's own store-latest flag (parallel to the lists) in place of
     // one flag for all.
-    int AddFilesWithFlags(const std::vector<std::string>& localPaths,
+    [[nodiscard]] int AddFilesWithFlags(const std::vector<std::string>& localPaths,
                                         const std::vector<std::string>& serverPaths,
                                         const std::vector<std::int32_t>& typeCodes,
                                         const std::vector<std::int32_t>& storeLatestFlags,
@@ -485,39 +485,39 @@ public:
                                         std::string& message, COperationResultItemArray& results);
     // Adds a local folder tree as the project parentProject/<folder name> with its
     // sub-projects (recursive) and files; a deleted copy met is asked about as AddFiles asks.
-    int AddFolder(const std::string& parentProject, const std::string& localFolder,
+    [[nodiscard]] int AddFolder(const std::string& parentProject, const std::string& localFolder,
                                 const std::string& comment, bool recursive, int storeLatestOnly,
                                 bool makeReadOnly, int endOfLine, std::int32_t typeCode,
                                 bool& cancelled, std::string& message,
                                 COperationResultItemArray& results);
     // sameFlags[i] becomes 1 when local file i equals the latest server version, else 0.
-    int GetFilesCommonInfo(const std::vector<std::string>& localPaths,
+    [[nodiscard]] int GetFilesCommonInfo(const std::vector<std::string>& localPaths,
                                          const std::vector<std::string>& serverPaths, int endOfLine,
                                          std::vector<std::int32_t>& sameFlags, bool& cancelled,
                                          std::string& message);
 
     // Deleted items: bring them back, or destroy them. Neither touches the cache.
-    int RecoverItems(const std::vector<std::string>& serverPaths, bool& cancelled,
+    [[nodiscard]] int RecoverItems(const std::vector<std::string>& serverPaths, bool& cancelled,
                                    std::string& message, COperationResultItemArray& results);
-    int PurgeItems(const std::vector<std::string>& serverPaths, bool& cancelled,
+    [[nodiscard]] int PurgeItems(const std::vector<std::string>& serverPaths, bool& cancelled,
                                  std::string& message, COperationResultItemArray& results);
 
     // Renames parentProject/oldName (names are single path steps) and re-keys the cache.
-    int RenameProject(const std::string& parentProject, const std::string& oldName,
+    [[nodiscard]] int RenameProject(const std::string& parentProject, const std::string& oldName,
                                     const std::string& newName, std::string& message);
-    int RenameFile(const std::string& projectPath, const std::string& oldName,
+    [[nodiscard]] int RenameFile(const std::string& projectPath, const std::string& oldName,
                                  const std::string& newName, std::string& message);
     // Moves a project below newParent: 30014 for "$/"; the new parent's tree is reloaded.
-    int MoveProject(const std::string& projectPath, const std::string& newParent,
+    [[nodiscard]] int MoveProject(const std::string& projectPath, const std::string& newParent,
                                   bool& cancelled, std::string& message);
 
-    int PinFile(const std::string& filePath, int version, std::string& message);
-    int UnpinFile(const std::string& filePath, std::string& message);
-    int BranchItem(const std::string& itemPath, const std::string& comment,
+    [[nodiscard]] int PinFile(const std::string& filePath, int version, std::string& message);
+    [[nodiscard]] int UnpinFile(const std::string& filePath, std::string& message);
+    [[nodiscard]] int BranchItem(const std::string& itemPath, const std::string& comment,
                                  bool& cancelled, std::string& message);
     // Shares each file into targetProject (branching it at once with branch); a file the
     // server refuses is recorded and the next one goes on.
-    int ShareFile(const std::string& targetProject,
+    [[nodiscard]] int ShareFile(const std::string& targetProject,
                                 const std::vector<std::string>& filePaths, bool branch,
                                 const std::string& comment, bool& cancelled, std::string& message,
                                 COperationResultItemArray& results);
@@ -540,20 +540,20 @@ private:
 
     // Hands a unit's outcome to an entry's outputs: its records appended to results, its
     // text and cancel flag; returns its status.
-    static int TakeResult(COperationResult result, bool& cancelled,
+    [[nodiscard]] static int TakeResult(COperationResult result, bool& cancelled,
                                         std::string& message, COperationResultItemArray& results);
 
     // A project path (and its parents) in the cache; false when it cannot be cached, with
     // "Failed to create " and the path in message.
-    bool EnsureProjectCached(const std::string& projectPath, std::string& message);
+    [[nodiscard]] bool EnsureProjectCached(const std::string& projectPath, std::string& message);
     // One refresh entry: pause, start, action line, the refresh, the result line.
-    int RunRefreshEntry(const std::string& actionLine, const std::string& projectPath,
+    [[nodiscard]] int RunRefreshEntry(const std::string& actionLine, const std::string& projectPath,
                                       bool ensureFirst, RefreshMode mode, bool& cancelled,
                                       std::string& message);
     // One request in the entry frame: request(outputs) runs it into a fresh copy of the
     // outputs, which reach the caller only when the entry succeeds.
     template <typename Outputs, typename Request>
-    int RunRequestEntry(const std::string& actionLine, Outputs& outputs,
+    [[nodiscard]] int RunRequestEntry(const std::string& actionLine, Outputs& outputs,
                                       bool& cancelled, std::string& message, Request&& request) {
         const CEntryFrame frame(*this, Core(), actionLine);
         Outputs got{};

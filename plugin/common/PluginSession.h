@@ -26,27 +26,27 @@ public:
 
     // Command 53: one state byte per path, in the order of the paths. A reply that does not
     // hold exactly one byte per path is malformed (12008).
-    int GetFileStates(const std::vector<std::string>& serverPaths,
+    [[nodiscard]] int GetFileStates(const std::vector<std::string>& serverPaths,
                                     std::vector<std::uint8_t>& states, bool& cancelled,
                                     std::string& message);
     // Command 54: the word the server keeps for the item (its latest version).
-    int QueryItemWord(const std::string& serverPath, int& word, bool& cancelled,
+    [[nodiscard]] int QueryItemWord(const std::string& serverPath, int& word, bool& cancelled,
                                     std::string& message);
     // Command 55: the items directly in a project. On success the list is replaced by the
     // reply's records, their dates shifted to local time; an empty reply empties it.
-    int RunCommand55(const std::string& serverPath,
+    [[nodiscard]] int RunCommand55(const std::string& serverPath,
                                    std::vector<CCommand55Item>& items, bool& cancelled,
                                    std::string& message);
     // Command 60: the version of the file that carries the label.
-    int GetFileVersionByLabel(const std::string& filePath, const std::string& label,
+    [[nodiscard]] int GetFileVersionByLabel(const std::string& filePath, const std::string& label,
                                             int& version, bool& cancelled, std::string& message);
     // Command 112: the date of the label, in local time and valid.
-    int GetLabelDate(const std::string& projectPath, const std::string& label,
+    [[nodiscard]] int GetLabelDate(const std::string& projectPath, const std::string& label,
                                    platform::COleDateTime& date, bool& cancelled,
                                    std::string& message);
     // Command 56: the items of a project (and of its sub-projects when recursive) whose
     // latest version is newer than the local date, which goes out in server time.
-    int RunCommand56(const std::string& projectPath, bool recursive,
+    [[nodiscard]] int RunCommand56(const std::string& projectPath, bool recursive,
                                    const platform::COleDateTime& since,
                                    std::vector<CCommand56Item>& items, bool& cancelled,
                                    std::string& message);

@@ -44,16 +44,16 @@ struct RootCaFileEntry {
 using CRootCaFileArray = std::vector<RootCaFileEntry>;
 
 // The CA database folder, made (0700, with missing parents) when missing.
-bool GetCaDatabaseFolder(std::string& folder, std::string& error);
+[[nodiscard]] bool GetCaDatabaseFolder(std::string& folder, std::string& error);
 
 // Appends (path, identifier) for every certificate file of the store, by file name; the
 // list is not emptied first. A file whose identifier cannot be read is skipped, its reason
 // left in error. False only when the folder cannot be had.
-bool LoadRootCaFiles(CRootCaFileArray& list, std::string& error);
+[[nodiscard]] bool LoadRootCaFiles(CRootCaFileArray& list, std::string& error);
 
 // Copies a certificate file into the store under its identifier, replacing a copy that is
 // there (also a read-only one). The source is only read.
-bool ImportRootCaFile(const std::string& certificatePath, std::string& error);
+[[nodiscard]] bool ImportRootCaFile(const std::string& certificatePath, std::string& error);
 
 // Whether the store holds a file named after the certificate's identifier.
 bool IsRootCaImported(const std::string& certificatePath);
@@ -63,23 +63,23 @@ bool IsRootCaImported(const std::string& certificatePath);
 std::string MakeCaCertificatePath(const std::string& certificatePath, const std::string& folder);
 
 // A new random identifier (a version 4 UUID in lower case).
-bool NewCertificateId(std::string& identifier, std::string& error);
+[[nodiscard]] bool NewCertificateId(std::string& identifier, std::string& error);
 
 // A new empty file "~OrvanCA<pid><thread>~XXXXXX" in the process's private temp folder.
-bool CreateTempCertificateFile(std::string& path, std::string& error);
+[[nodiscard]] bool CreateTempCertificateFile(std::string& path, std::string& error);
 
 // The operations on one certificate file.
 class CRootCAStore {
 public:
     // The identifier in the file's first bytes: fewer than 36 bytes is an unknown
     // certificate file, and the identifier must pass the name check above.
-    static bool ReadCertificateId(const std::string& certificatePath,
+    [[nodiscard]] static bool ReadCertificateId(const std::string& certificatePath,
                                                 std::string& identifier, std::string& error);
 
     // Puts the identifier and CR LF in front of the file's contents. The file is rewritten
     // beside itself and renamed over, so a failure leaves it as it was. The identifier must
     // be 36 bytes that pass the name check.
-    static bool PrependCertificateId(const std::string& path,
+    [[nodiscard]] static bool PrependCertificateId(const std::string& path,
                                                    const std::string& identifier,
                                                    std::string& error);
 };
