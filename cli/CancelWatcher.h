@@ -30,7 +30,7 @@ namespace qst {
 // Installs the handlers of SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE once per process;
 // all but SIGINT during a command end the program by their default action after the
 // terminal is put back. False when one could not be installed.
-bool InstallConsoleSignalHandlers();
+[[nodiscard]] bool InstallConsoleSignalHandlers();
 
 class CCancelWatcher : public IConsoleInputGuard {
 public:
@@ -52,7 +52,7 @@ public:
     bool IsReady() const { return m_wakeRead >= 0; }
 
     // Starts watching for one command. False when the thread could not start.
-    bool Start(CancelAction action);
+    [[nodiscard]] bool Start(CancelAction action);
     // Ends the watching and waits for the thread; the terminal is as it was before.
     void Stop();
 

@@ -35,17 +35,17 @@ int MapFileTypeOption(const std::string& word);             // AutoDetect 0, BIN
 std::vector<std::string> SplitFileNames(const std::string& value);
 // Checks every name as a file name that becomes part of a local path; prints the first
 // failure's message and gives 0, else 1.
-int CheckFileNames(CCmdLineParams& params, const std::vector<std::string>& names);
+[[nodiscard]] int CheckFileNames(CCmdLineParams& params, const std::vector<std::string>& names);
 // The -file names (SplitFileNames, then CheckFileNames) as server paths, the project joined
 // with each name, and, when localPaths is given, as local paths in the working folder. 0
 // after printing why a name is refused, else 1.
-int FilePaths(CCmdLineParams& params, std::vector<std::string>& serverPaths,
+[[nodiscard]] int FilePaths(CCmdLineParams& params, std::vector<std::string>& serverPaths,
                             std::vector<std::string>* localPaths = nullptr);
 // The -file value as local paths (the working folder as the user gave it, trailing blanks
 // and "/" removed, "/" and the name) and server paths (the project, trailing blanks and
 // "/" removed, "/" and the name). Every piece is checked as a file name, an empty one
 // too; 0 after printing the first failure, else 1.
-int SplitFileList(CCmdLineParams& params, std::vector<std::string>& localPaths,
+[[nodiscard]] int SplitFileList(CCmdLineParams& params, std::vector<std::string>& localPaths,
                                 std::vector<std::string>& serverPaths);
 // A project path without its trailing "/" ("$/" stays). JoinServerPath (ProjectPaths.h)
 // joins one with a name.
@@ -55,11 +55,11 @@ std::string JoinLocalPath(const std::string& folder, const std::string& name);
 
 // A date and time as the user types it: "YYYY-MM-DD" or "YYYY/MM/DD", optionally followed
 // by "HH:MM" or "HH:MM:SS". Blanks around it are ignored.
-bool ParseCmdDateTime(const std::string& text, platform::COleDateTime& date);
+[[nodiscard]] bool ParseCmdDateTime(const std::string& text, platform::COleDateTime& date);
 // The range of the history commands: by default from today a year ago at 00:00 (28
 // February for 29 February) to now; a filter without "|" sets the start, one with "|" the
 // start before and the end after it. false when a part is not a date.
-bool GetHistoryDateRange(const std::string& filter, const platform::COleDateTime& now,
+[[nodiscard]] bool GetHistoryDateRange(const std::string& filter, const platform::COleDateTime& now,
                                        platform::COleDateTime& from, platform::COleDateTime& to);
 // The date as every listing prints it; "-1" in each field when the date is not valid.
 std::string FormatListingDate(const platform::COleDateTime& date);

@@ -42,7 +42,7 @@ public:
 
     // Connects and logs in with the command's parameters; 1 when logged in, else 0 after
     // printing why.
-    int ConnectAndLogin(CCmdLineParams& params);
+    [[nodiscard]] int ConnectAndLogin(CCmdLineParams& params);
 
     void CmdAbout(CCmdLineParams& params);
     void CmdGetDatabases(CCmdLineParams& params);
@@ -80,13 +80,13 @@ private:
     // The frame of a database command (CmdCommon.cpp): in one-command mode connect and log
     // in, then the project check, Prepare, the refused parameters and the exclusion checks.
     // 1 when the command may go on. CheckThenConnect runs the checks before connecting.
-    int BeginDatabaseCommand(CmdCommand command, CCmdLineParams& params);
-    int CheckThenConnect(CmdCommand command, CCmdLineParams& params);
+    [[nodiscard]] int BeginDatabaseCommand(CmdCommand command, CCmdLineParams& params);
+    [[nodiscard]] int CheckThenConnect(CmdCommand command, CCmdLineParams& params);
 
     // The connect step shared by ConnectAndLogin and GetDatabases: 0 on success, else the
     // status after the message was printed (unless verbose). serverValue is the
     // handshake's, which tells a server from a cache server.
-    int Connect(CCmdLineParams& params, int proxyCode, int& encryptionMode,
+    [[nodiscard]] int Connect(CCmdLineParams& params, int proxyCode, int& encryptionMode,
                               ServerValue& serverValue);
 
     CQSTCmdEngine m_engine;

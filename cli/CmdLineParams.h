@@ -140,36 +140,36 @@ public:
     // success, 1 after printing the one message of the first error (values stored before
     // it stay until the next reset). At the prompt a lone "h" or "?" prints the command
     // list and gives 1.
-    int ParseParameters(const std::vector<std::string>& args);
+    [[nodiscard]] int ParseParameters(const std::vector<std::string>& args);
 
     // Runs the parsed command and returns its status: 0 success (or a help text printed),
     // 1 failure or refusal.
-    int Execute();
+    [[nodiscard]] int Execute();
 
     // Interactive mode's per-command settings, and its refusal of the connection
     // parameters. 1 when the command may go on, else 0 after printing the refusal.
-    int Prepare();
+    [[nodiscard]] int Prepare();
     // Prints "Invalid parameter "-name"." and gives 1 when the entry's flag is set.
-    int RejectParameter(int index);
+    [[nodiscard]] int RejectParameter(int index);
     // Refuses the first given parameter the command does not take; 1 when one was refused.
-    int RejectParametersOutside(CmdCommand command);
+    [[nodiscard]] int RejectParametersOutside(CmdCommand command);
     // Prints the message of the first exclusion group of which two or more parameters were
     // given; 1 when one was.
-    int RejectConflictingParameters(CmdCommand command);
+    [[nodiscard]] int RejectConflictingParameters(CmdCommand command);
     // The frame every driver runs before its work: Prepare, the refused parameters and the
     // exclusion checks. 1 when the command may go on.
-    int CheckCommandParameters(CmdCommand command);
+    [[nodiscard]] int CheckCommandParameters(CmdCommand command);
 
     // 1 when the server parameters (and with them those of the proxy) are complete, else 0
     // after one message.
-    int ValidateServerParams();
+    [[nodiscard]] int ValidateServerParams();
     // The server parameters, then the database alias and the user name.
-    int ValidateLoginParams();
+    [[nodiscard]] int ValidateLoginParams();
     // Print their message and give 1 when the project (file) is missing.
-    int RequireProjectParam();
-    int RequireFileParam();
+    [[nodiscard]] int RequireProjectParam();
+    [[nodiscard]] int RequireFileParam();
     // 1 when the local-time mode is "Modi", "checkin" or "Current" (any case).
-    int ValidateTimeOption() const;
+    [[nodiscard]] int ValidateTimeOption() const;
 
     // ---- State shared with the shell, the drivers and the watcher.
     const CmdLineValues& Values() const { return m_values; }
@@ -206,12 +206,12 @@ private:
     };
 
     // One parameter of the command line; index is the position in args.
-    int ParseOne(const std::vector<std::string>& args, std::size_t& index);
+    [[nodiscard]] int ParseOne(const std::vector<std::string>& args, std::size_t& index);
     // The working folder for the command: the user's, else the current folder.
     void SettleWorkDir();
     // A local folder parameter's value checked and normalised (NormalizeLocalFolder); false
     // after printing why it is refused.
-    bool SettleLocalFolder(std::string_view parameter, std::string& folder);
+    [[nodiscard]] bool SettleLocalFolder(std::string_view parameter, std::string& folder);
 
     CConsoleIo m_io;
     ICommandDrivers* m_drivers;
@@ -230,7 +230,7 @@ private:
 
 // Creates every missing folder of a local path, parents first. 1 when the path is a
 // folder afterwards.
-int EnsureFolderExists(const std::string& path);
+[[nodiscard]] int EnsureFolderExists(const std::string& path);
 // The process's current folder; empty when the system does not say.
 std::string CurrentFolder();
 

@@ -31,7 +31,7 @@ std::string MaskCommandLineEcho(const std::string& line);
 
 // Reads the words of one console line. False when the input ended before a word was read
 // (the caller ends the loop then); a line end before any word is skipped.
-bool ReadConsoleCommandLine(std::istream& in, std::vector<std::string>& words);
+[[nodiscard]] bool ReadConsoleCommandLine(std::istream& in, std::vector<std::string>& words);
 
 // Follows a command file: opened the first time a line is wanted and kept open, it is
 // read line by line; at its end the follower waits and looks again, so lines appended
@@ -52,7 +52,7 @@ public:
 
 private:
     // Moves one complete line out of the buffer; false when none is complete.
-    bool TakeLine(std::string& line);
+    [[nodiscard]] bool TakeLine(std::string& line);
 
     std::chrono::milliseconds m_pollInterval;
     int m_fd = -1;

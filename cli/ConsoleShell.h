@@ -28,9 +28,9 @@ public:
 
     // Runs the program's command line (args[0] the program) and, when it entered
     // interactive mode, the prompt loop. Returns the exit status.
-    int Run(const std::vector<std::string>& args);
+    [[nodiscard]] int Run(const std::vector<std::string>& args);
     // The prompt loop, entered with the status of the command that started it.
-    int RunPromptLoop(int status);
+    [[nodiscard]] int RunPromptLoop(int status);
 
     CCmdLineParams& Params() { return m_params; }
     // For the prompts: stops the watcher's reading of keys while they read the console.
@@ -38,9 +38,9 @@ public:
 
 private:
     // Runs the parsed command with a watcher; false when the watcher could not start.
-    bool RunWatchedCommand(int& status);
+    [[nodiscard]] bool RunWatchedCommand(int& status);
     // The next loop line's words; false when the console's input has ended.
-    bool ReadLoopLine(std::vector<std::string>& words);
+    [[nodiscard]] bool ReadLoopLine(std::vector<std::string>& words);
 
     CConsoleIo m_io;
     ICommandDrivers& m_drivers;

@@ -16,22 +16,22 @@ inline constexpr char kTextInvalidFileCharacter[] = "Invalid character:\\ / : ; 
 // A "$/"-rooted path: no "//", and no element that begins with ".", ends with a single
 // ".", or holds one of \ / : ; * ? < > | % $ or the double quote. Empty elements pass, so
 // "$/" and a path ending in "/" are valid. White space around the path is ignored.
-int ValidateProjectPath(const std::string& path, std::string& message);
+[[nodiscard]] int ValidateProjectPath(const std::string& path, std::string& message);
 
 // One project name: not empty, not beginning with "$" or ".", not ending with a single ".",
 // none of \ / : ; * ? < > | or the double quote.
-int ValidateNewProjectName(const std::string& name, std::string& message);
+[[nodiscard]] int ValidateNewProjectName(const std::string& name, std::string& message);
 
 // One file name: not empty or ".", not beginning with "$" or "..", not ending with a single
 // "." (when at least two long), none of \ / : ; * ? < > | or the double quote. A name is
 // also refused when it holds a control character, since it becomes part of a local path
 // and would be echoed to the terminal.
-int ValidateFileName(const std::string& name, std::string& message);
+[[nodiscard]] int ValidateFileName(const std::string& name, std::string& message);
 
 // A local folder as the user gave it (-workdir, -tempdir), checked before anything is made
 // along it: "." steps go ("." alone becomes empty: the current folder); a control character
 // or a ".." step refuses it, since every path below it would be refused later, after its
 // folders had been made. 0 with the reason (without a line end) when refused, else 1.
-int NormalizeLocalFolder(std::string& folder, std::string& reason);
+[[nodiscard]] int NormalizeLocalFolder(std::string& folder, std::string& reason);
 
 }  // namespace qst
