@@ -42,7 +42,7 @@ protected:
     // it cancels a running request instead of leaving.
     void SetCloseButton(wxButton* button);
     // Runs work locked as above; work's status.
-    int RunLocked(const std::vector<wxWindow*>& controls,
+    [[nodiscard]] int RunLocked(const std::vector<wxWindow*>& controls,
                                 const std::function<int()>& work);
 
 private:

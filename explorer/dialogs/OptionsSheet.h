@@ -138,7 +138,7 @@ private:
 // Runs the sheet over parent for the settings now; saves them when the user confirms.
 // True when saved; false when cancelled, or when the save failed, which the user is told
 // with its reason.
-bool ShowOptionsSheet(wxWindow* parent, const std::string& privateTempFolder,
+[[nodiscard]] bool ShowOptionsSheet(wxWindow* parent, const std::string& privateTempFolder,
                                     const std::string& sessionTempFolder);
 
 }  // namespace qst

@@ -81,9 +81,9 @@ protected:
     void FitColumns();
     // Runs a step on this thread with the window locked and its busy flag set (a step that
     // runs engine work); its status.
-    int Locked(const std::function<int()>& step);
+    [[nodiscard]] int Locked(const std::function<int()>& step);
     // Runs engine work through the main window with the window locked; its status.
-    int RunLocked(const std::function<int()>& work);
+    [[nodiscard]] int RunLocked(const std::function<int()>& work);
     // Registered and shown beside the main window, after deleting the closed windows whose
     // handlers have returned.
     static void Present(Registry& registry, CListWindow* window);

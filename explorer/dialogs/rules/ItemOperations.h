@@ -83,9 +83,9 @@ public:
     virtual ~IItemDialogHost() = default;
     virtual CProjectTreeCache& Cache() = 0;
     // Runs work on the explorer's worker while the dialog stays live; its status.
-    virtual int Run(const std::function<int()>& work) = 0;
+    [[nodiscard]] virtual int Run(const std::function<int()>& work) = 0;
     // One engine call, made inside Run.
-    virtual int Call(const ItemCall& call, ItemCallResult& result) = 0;
+    [[nodiscard]] virtual int Call(const ItemCall& call, ItemCallResult& result) = 0;
     // Asks the call under way to stop.
     virtual void Cancel() = 0;
     // The "Remove local copy after delete" setting.
@@ -111,7 +111,7 @@ public:
     virtual void RefuseName(const std::string& message) = 0;
     // Runs work with the dialog's controls locked and its Close button cancelling; its
     // status.
-    virtual int Locked(const std::function<int()>& work) = 0;
+    [[nodiscard]] virtual int Locked(const std::function<int()>& work) = 0;
     // The project's item in the dialog's own server tree rebuilt from the cache.
     virtual void RebuildDialogItem(const std::string& path) = 0;
 };
@@ -132,10 +132,10 @@ public:
     virtual void RefuseName(const std::string& message) = 0;
     virtual void ShowFailureLine(const std::string& text) = 0;
     // Runs work with the dialog's controls locked and the operation under way; its status.
-    virtual int RunWhileLocked(const std::function<int()>& work) = 0;
+    [[nodiscard]] virtual int RunWhileLocked(const std::function<int()>& work) = 0;
     // One engine call, made inside RunWhileLocked; its status, cancelled set when the user
     // cancelled it.
-    virtual int Call(const ItemCall& call, bool& cancelled) = 0;
+    [[nodiscard]] virtual int Call(const ItemCall& call, bool& cancelled) = 0;
     // The views: a project's tree item rebuilt, the tree opened down to a project, the file
     // list filled again from the cache.
     virtual void RebuildProjectItem(const std::string& path) = 0;
@@ -196,7 +196,7 @@ struct DeleteOutcome {
     // The full paths handed the engine.
     std::vector<std::string> deleted;
 };
-DeleteOutcome DeleteOnOk(const DeleteInput& input, IItemOperationHost& host);
+[[nodiscard]] DeleteOutcome DeleteOnOk(const DeleteInput& input, IItemOperationHost& host);
 
 // Label of the names in the current project (one sub-project with itemsAreProjects), or of
 // the current project with no names. label goes as typed. True when the dialog closes.

@@ -44,14 +44,14 @@ struct FailureReport {
 class ILoginDialogsHost {
 public:
     virtual ~ILoginDialogsHost() = default;
-    virtual int ConnectToServer(const ServerAddress& address, int& encryptionMode,
+    [[nodiscard]] virtual int ConnectToServer(const ServerAddress& address, int& encryptionMode,
                                               ServerValue& serverValue, bool& cancelled,
                                               std::string& message) = 0;
-    virtual int LoginDatabase(const std::string& user, const std::string& password,
+    [[nodiscard]] virtual int LoginDatabase(const std::string& user, const std::string& password,
                                             const std::string& database, const UserKey& key,
                                             bool& mustChange, int& daysLeft, bool& cancelled,
                                             std::string& message) = 0;
-    virtual int ChangePassword(const std::string& newPassword, bool& cancelled,
+    [[nodiscard]] virtual int ChangePassword(const std::string& newPassword, bool& cancelled,
                                              std::string& message) = 0;
     // The request under way asked to stop (the dialog's Cancel).
     virtual void CancelRequest() = 0;
@@ -70,7 +70,7 @@ class ILoginDialogWindow {
 public:
     virtual ~ILoginDialogWindow() = default;
     // Runs the request with the window locked, its Close button cancelling; the status.
-    virtual int RunLocked(const std::function<int()>& request) = 0;
+    [[nodiscard]] virtual int RunLocked(const std::function<int()>& request) = 0;
     // A message box: OK alone, or OK and Cancel (true for OK).
     virtual bool ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) = 0;
     virtual void ShowFailure(const FailureReport& report) = 0;
@@ -138,7 +138,7 @@ public:
     static FailureReport OnConnectFailed(int status, bool cancelled, const std::string& message);
     // A connect that succeeded: the server moves to the end of the saved history. 1, or 0
     // with the reason it could not be saved.
-    int RememberServer(std::string& message) const;
+    [[nodiscard]] int RememberServer(std::string& message) const;
 
     // Connect pressed: the port checked, the views emptied, the connect run locked (the
     // proxy password wiped after it), the failure shown or the server remembered. Nothing
@@ -235,7 +235,7 @@ public:
     // to remember, and then enciphered by the state) the password, for this server.
     // 1, or 0 with the reason it could not be saved: a password remembered before may then
     // still be stored, which the user must learn.
-    int RememberLogin(const std::string& user, const std::string& password,
+    [[nodiscard]] int RememberLogin(const std::string& user, const std::string& password,
                                     const std::string& database, bool remember,
                                     std::string& message) const;
 

@@ -170,7 +170,7 @@ inline constexpr int kViewEditHelpId = 201;
 std::string DeployCaption(const std::string& currentProject);
 bool DeployShiftOnlyAtOpen();
 // Stores the Deploy dialog's Shift-only choice: 1, or 0 with the reason.
-int SaveDeployShiftOnly(bool shiftOnly, std::string& message);
+[[nodiscard]] int SaveDeployShiftOnly(bool shiftOnly, std::string& message);
 
 struct ViewEditView {
     std::string caption;

@@ -124,7 +124,7 @@ OptionsSheetValues LoadOptionsSheet(const CClientSettings& settings, bool defaul
 void StoreOptionsSheet(const OptionsSheetValues& values, CClientSettings& settings);
 // The pages' values into the settings, saved: 1, or 0 with the reason they could not be,
 // which the user must learn, as the options would be lost while the sheet closed.
-int SaveOptionsSheet(const OptionsSheetValues& values, CClientSettings& settings,
+[[nodiscard]] int SaveOptionsSheet(const OptionsSheetValues& values, CClientSettings& settings,
                                    std::string& message);
 
 // A text whose first character is "+", "-" or a digit and whose others are digits or ".".

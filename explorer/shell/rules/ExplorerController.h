@@ -32,7 +32,7 @@ class IShareRenameDialog;
 class IControllerWindow : public IViewRefresh {
 public:
     // Runs work on a worker thread while the window keeps handling its events; work's result.
-    virtual int RunWithEventLoop(const std::function<int()>& work) = 0;
+    [[nodiscard]] virtual int RunWithEventLoop(const std::function<int()>& work) = 0;
     // The engine's reports still queued shown now.
     virtual void DrainReports() = 0;
     // The connection or the operation-running state changed: the bars and the views follow.
@@ -62,7 +62,7 @@ public:
     virtual ~IOperationRunner() = default;
     // Runs work on a worker thread while the windows stay live; its status (kStatusBusy while
     // another operation runs).
-    virtual int RunOperation(const std::function<int()>& work) = 0;
+    [[nodiscard]] virtual int RunOperation(const std::function<int()>& work) = 0;
     // Asks the running operation to stop.
     virtual void CancelOperation() = 0;
 };
@@ -205,21 +205,21 @@ public:
     // What the property dialogs show, read from the server with the output lines of
     // Properties ("Getting <path> properties...", each failure, "Completed"); false when a
     // request failed (no dialog then).
-    bool LoadFileProperties(const std::string& path, FilePropertiesData& data);
-    bool LoadProjectProperties(const std::string& path, ProjectPropertiesData& data);
+    [[nodiscard]] bool LoadFileProperties(const std::string& path, FilePropertiesData& data);
+    [[nodiscard]] bool LoadProjectProperties(const std::string& path, ProjectPropertiesData& data);
     // The entries a history window shows, with the lines of Show History; false when the
     // request failed (no window then).
-    bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries,
+    [[nodiscard]] bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries,
                                        bool* filePinned = nullptr);
-    bool LoadProjectHistory(const HistoryQuery& query,
+    [[nodiscard]] bool LoadProjectHistory(const HistoryQuery& query,
                                           CProjectHistoryEntryArray& entries);
     // The searches the search dialogs run (their windows show the rows): the area's files
     // read again from the server first when refresh is set (the views following), then the
     // cache walked from the area's project. False, with the engine's lines written, when
     // that refresh failed or was cancelled.
-    bool SearchWildcard(const std::string& project, const std::string& pattern,
+    [[nodiscard]] bool SearchWildcard(const std::string& project, const std::string& pattern,
                                       int area, bool refresh, CSearchResultItemArray& rows);
-    bool SearchCheckedOutFiles(const std::string& project, bool allUsers,
+    [[nodiscard]] bool SearchCheckedOutFiles(const std::string& project, bool allUsers,
                                              const std::string& user, bool refresh, int area,
                                              CSearchResultItemArray& rows);
 

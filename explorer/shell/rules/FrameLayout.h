@@ -48,12 +48,12 @@ public:
     // The bar layout text of a section; empty when none was saved.
     std::string LoadCommandBarLayout(const std::string& section) const;
     // Writes the accelerator version and the layout text; false with the store's reason.
-    bool SaveCommandBarLayout(const std::string& section, const std::string& layout,
+    [[nodiscard]] bool SaveCommandBarLayout(const std::string& section, const std::string& layout,
                                             std::string& error) const;
 
     // The docking layout, when one was saved.
     std::optional<std::string> LoadPaneLayout() const;
-    bool SavePaneLayout(const std::string& layout, std::string& error) const;
+    [[nodiscard]] bool SavePaneLayout(const std::string& layout, std::string& error) const;
 
 private:
     std::string SectionKey(const std::string& section) const;

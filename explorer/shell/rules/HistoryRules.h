@@ -167,7 +167,7 @@ inline constexpr char kFileHistoryExportName[] = "QSTV_FileHistory.txt";
 std::string HistoryExportText(const std::vector<std::vector<std::string>>& rows);
 // Writes the text under a temporary name and renames it over the path; false with the
 // system's reason.
-bool WriteHistoryExport(const std::string& path, const std::string& text,
+[[nodiscard]] bool WriteHistoryExport(const std::string& path, const std::string& text,
                                       std::string& message);
 
 // ---- Project History window --------------------------------------------------------------
@@ -334,10 +334,10 @@ public:
                               const std::string& arguments) = 0;
     // The entries of a history, read with the output lines of Show History; false when the
     // request failed.
-    virtual bool LoadFileHistory(const HistoryQuery& query,
+    [[nodiscard]] virtual bool LoadFileHistory(const HistoryQuery& query,
                                                CFileHistoryEntryArray& entries,
                                                bool& filePinned) = 0;
-    virtual bool LoadProjectHistory(const HistoryQuery& query,
+    [[nodiscard]] virtual bool LoadProjectHistory(const HistoryQuery& query,
                                                   CProjectHistoryEntryArray& entries) = 0;
 };
 
@@ -346,7 +346,7 @@ class IHistoryWindowUi {
 public:
     virtual ~IHistoryWindowUi() = default;
     // Runs engine work with the window locked; its status.
-    virtual int RunWork(const std::function<int()>& work) = 0;
+    [[nodiscard]] virtual int RunWork(const std::function<int()>& work) = 0;
     // The viewer of View (the View/Edit choice when the settings or Shift ask for it);
     // false when cancelled.
     virtual bool ChooseViewer(const std::string& shownPath, std::string& program,

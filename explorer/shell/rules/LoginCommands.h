@@ -79,7 +79,7 @@ int RunChangePassword(ILoginCommandWindows& windows);
 int RunImportUserKey(ILoginCommandWindows& windows);
 // The import itself, with the store's key database key from the settings: 1 with
 // "Completed", or 0 with the store's reason.
-int ImportUserKeyFile(const std::string& path, std::string& message);
+[[nodiscard]] int ImportUserKeyFile(const std::string& path, std::string& message);
 
 inline constexpr char kTextUserKeyImported[] = "The Blowfish user key is imported successfully!";
 inline constexpr char kUserKeyFileFilter[] = "Blowfish User Key(*.sek)|*.sek|All Files(*.*)|*";
@@ -97,14 +97,14 @@ public:
         : m_controller(controller), m_frame(frame) {}
 
     // ILoginDialogsHost.
-    int ConnectToServer(const ServerAddress& address, int& encryptionMode,
+    [[nodiscard]] int ConnectToServer(const ServerAddress& address, int& encryptionMode,
                                       ServerValue& serverValue, bool& cancelled,
                                       std::string& message) override;
-    int LoginDatabase(const std::string& user, const std::string& password,
+    [[nodiscard]] int LoginDatabase(const std::string& user, const std::string& password,
                                     const std::string& database, const UserKey& key,
                                     bool& mustChange, int& daysLeft, bool& cancelled,
                                     std::string& message) override;
-    int ChangePassword(const std::string& newPassword, bool& cancelled,
+    [[nodiscard]] int ChangePassword(const std::string& newPassword, bool& cancelled,
                                      std::string& message) override;
     void CancelRequest() override;
     void ClearViewsBeforeConnect() override;
@@ -115,7 +115,7 @@ public:
     // ILoginCommandHost.
     bool IsConnected() const override { return m_controller.IsConnected(); }
     void SyncCacheFile() override { m_controller.SyncCacheFile(); }
-    int DatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
+    [[nodiscard]] int DatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
                                       std::string& message) override;
     void SetLoggedIn(const ConnectionTexts& texts) override;
 

@@ -120,7 +120,7 @@ EverydayCall AssembleEverydayCall(EverydayCommand command, const CommandSelectio
 void AppendEverydayCallPart(EverydayCall& call, EverydayCall part, bool first);
 
 // Runs the call's engine entry: its status, the text in message.
-int RunEverydayCall(CQSTOperationEngine& engine, const EverydayCall& call,
+[[nodiscard]] int RunEverydayCall(CQSTOperationEngine& engine, const EverydayCall& call,
                                   std::string& message);
 
 // ---- Project commands

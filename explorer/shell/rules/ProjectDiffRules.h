@@ -169,7 +169,7 @@ ProjectDiffReport BuildProjectDiffReport(const CCompareResultList& left,
 std::string ProjectDiffReportText(const ProjectDiffReport& report);
 // The report written to path under a temporary name and renamed, so a failed write leaves no
 // half report; false with the text to show.
-bool SaveProjectDiffReport(const std::string& path, const CCompareResultList& left,
+[[nodiscard]] bool SaveProjectDiffReport(const std::string& path, const CCompareResultList& left,
                                          const CCompareResultList& right,
                                          const std::vector<std::size_t>& differingRows,
                                          std::string& error);
@@ -248,7 +248,7 @@ public:
     virtual ~IProjectDiffHost() = default;
     // The settings as they are now, and settings written back: 1, or 0 with the reason.
     virtual CClientSettings Settings() = 0;
-    virtual int SaveSettings(const CClientSettings& settings,
+    [[nodiscard]] virtual int SaveSettings(const CClientSettings& settings,
                                            std::string& message) = 0;
     virtual std::string LoggedInUser() = 0;
     virtual const CProjectTreeCache& Cache() = 0;
@@ -268,10 +268,10 @@ public:
     virtual void RefillFileList() = 0;
 
     // The engine's work; each its status.
-    virtual int Run(const EverydayCall& call) = 0;
-    virtual int AddFiles(const ProjectDiffAddFilesCall& call) = 0;
-    virtual int AddFolder(const ProjectDiffAddFolderCall& call, bool& cancelled) = 0;
-    virtual int ShowDifference(const ProjectDiffDifferenceCall& call,
+    [[nodiscard]] virtual int Run(const EverydayCall& call) = 0;
+    [[nodiscard]] virtual int AddFiles(const ProjectDiffAddFilesCall& call) = 0;
+    [[nodiscard]] virtual int AddFolder(const ProjectDiffAddFolderCall& call, bool& cancelled) = 0;
+    [[nodiscard]] virtual int ShowDifference(const ProjectDiffDifferenceCall& call,
                                              std::string& message) = 0;
     // A comparison of the two locations, not run yet.
     virtual std::unique_ptr<CProjectCompare> MakeCompare(const ProjectDiffLocations& locations,
@@ -343,14 +343,14 @@ struct ProjectDiffOutcome {
 // each in its project's working folder (asked for where needed), through the option dialog
 // when the settings or Shift say so. The explorer's file list follows; a success compares
 // again.
-ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
+[[nodiscard]] ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
                                                              const ProjectDiffSelection& selection,
                                                              IProjectDiffHost& host,
                                                              IProjectDiffWindow& window);
 // Add Files of the selection (ProjectDiffAddTargetOf) through the Add Folder or the Add File
 // comment dialog; a name too long for the server anywhere stops it before the server sees
 // any of it.
-ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection,
+[[nodiscard]] ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection,
                                                    IProjectDiffHost& host,
                                                    IProjectDiffWindow& window);
 // View File of the first selected row: a folder's own file, or the server's latest copy
@@ -366,7 +366,7 @@ bool RunProjectDiffDifference(const ProjectDiffSelection& selection, IProjectDif
 // Delete of the selection: server items through the Delete dialog (one project as a whole,
 // else files by name in their project), local ones after the question, what could not be
 // removed written out. Compared again when something went.
-ProjectDiffOutcome RunProjectDiffDelete(const ProjectDiffSelection& selection,
+[[nodiscard]] ProjectDiffOutcome RunProjectDiffDelete(const ProjectDiffSelection& selection,
                                                       IProjectDiffHost& host,
                                                       IProjectDiffWindow& window);
 // Properties of the one selected server file or project, read first; compared again when a

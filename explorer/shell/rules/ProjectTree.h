@@ -86,11 +86,11 @@ void SelectProject(IViewHost& host, const std::string& path, int autoRefreshOpti
 // a failure line when Recursive would put the project below itself; after a share the
 // server is read again for both projects. The tree is filled again from the cache. The
 // share's status; 30016 when the dialog was cancelled (nothing changes then).
-int ShareDraggedProject(IViewHost& host, IShareRenameDialog& dialog,
+[[nodiscard]] int ShareDraggedProject(IViewHost& host, IShareRenameDialog& dialog,
                                       const std::string& source, const std::string& target);
 // Files of the list dropped on a project: shared into it, then the list read again from
 // the server and filled. The share's status.
-int ShareDraggedFiles(IViewHost& host, const std::string& target,
+[[nodiscard]] int ShareDraggedFiles(IViewHost& host, const std::string& target,
                                     const std::vector<std::string>& names);
 
 }  // namespace qst

@@ -125,7 +125,7 @@ struct ReconcileSteps {
 };
 // 0 when every step that ran succeeded, else the first failed step's status; a failure does
 // not stop the next step.
-int RunReconcileSteps(const ReconcileWork& work, const ReconcileSteps& steps);
+[[nodiscard]] int RunReconcileSteps(const ReconcileWork& work, const ReconcileSteps& steps);
 
 // What the Reconcile window itself does for its run: the Check In dialog and its boxes.
 class IReconcileWindow {
@@ -150,7 +150,7 @@ struct ReconcileRunResult {
 // project, folders one by one), the settings' end-of-line, file-time, read-only and
 // recursive choices applied. cancelRequested is read between the calls and set when an
 // Add Folder was cancelled.
-ReconcileRunResult RunReconcile(const ReconcileTexts& texts,
+[[nodiscard]] ReconcileRunResult RunReconcile(const ReconcileTexts& texts,
                                               const CCompareResultItemArray& projectSide,
                                               const CCompareResultItemArray& folderSide,
                                               bool projectIsCompare, IProjectDiffHost& host,

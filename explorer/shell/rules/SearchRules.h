@@ -194,7 +194,7 @@ public:
     virtual bool CreateFolder(const std::string& folder) = 0;
     virtual void FailureLine(const std::string& text) = 0;
     // Runs the engine call with the window locked; its status.
-    virtual int Run(const EverydayCall& call) = 0;
+    [[nodiscard]] virtual int Run(const EverydayCall& call) = 0;
     // The project's file list read again from the server, the window locked.
     virtual void RefreshFromServer(const std::string& project) = 0;
     // The explorer's file list refilled from the cache when it shows the project.
@@ -214,7 +214,7 @@ struct SearchOperationOutcome {
 // own folders (an undo, and a check-in across projects, in the file's check-out folder on
 // this computer when it has one), the folders made, one engine call for all, and the
 // refreshes that follow.
-SearchOperationOutcome RunSearchOperation(
+[[nodiscard]] SearchOperationOutcome RunSearchOperation(
     EverydayCommand command, const std::vector<std::string>& selectedPaths,
     ISearchOperationHost& host);
 
@@ -268,7 +268,7 @@ class ISearchWindowUi {
 public:
     virtual ~ISearchWindowUi() = default;
     // Runs engine work with the window locked; its status.
-    virtual int RunWork(const std::function<int()>& work) = 0;
+    [[nodiscard]] virtual int RunWork(const std::function<int()>& work) = 0;
     // The viewer of View; false when cancelled.
     virtual bool ChooseViewer(const std::string& shownPath, std::string& program,
                               std::string& arguments) = 0;

@@ -36,7 +36,7 @@ public:
     virtual CQSTOperationEngine& Engine() = 0;
     // Runs engine entries with the operation-running flag set while the window stays live;
     // their status.
-    virtual int RunEngine(const std::function<int()>& entries) = 0;
+    [[nodiscard]] virtual int RunEngine(const std::function<int()>& entries) = 0;
     // A failure line of the output window.
     virtual void ShowFailureLine(const std::string& text) = 0;
 };

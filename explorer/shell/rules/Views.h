@@ -210,7 +210,7 @@ bool IsProjectTreeEntryEnabled(const IViewsHost& host, const IViewsWindow& windo
 bool CanDragProjects(const IViewsHost& host, IViewsWindow& window);
 // A project dropped on another: the share through the dialog (ShareDraggedProject); 30016
 // when there is no dialog.
-int DropProjectOnProject(IViewsHost& host, IViewsWindow& window,
+[[nodiscard]] int DropProjectOnProject(IViewsHost& host, IViewsWindow& window,
                                        const std::string& source, const std::string& target);
 // Local paths dropped on a project of the tree; afterwards that project's item and the tree
 // down to the current project show what the cache holds. False when nothing was taken.
