@@ -240,9 +240,9 @@ struct CSccFilePropertySheet {
 
 // ---- The export workers (without the guard: their dialogs may stay open a long time) -------
 
-SCCRTN SccHistoryImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+[[nodiscard]] SCCRTN SccHistoryImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
                                     const char** files);
-SCCRTN SccPropertiesImpl(CQSTSccContext& context, HostWindow window,
+[[nodiscard]] SCCRTN SccPropertiesImpl(CQSTSccContext& context, HostWindow window,
                                        const char* file);
 
 }  // namespace qst

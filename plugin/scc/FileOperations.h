@@ -26,7 +26,7 @@ std::vector<std::string> IdeFileList(std::int32_t count, const char** files);
 // (MapLocalFolderToServerProject, which with create set makes missing sub-projects inside
 // the project folder) and its name. False when the folder does not map or the name cannot
 // be a server name.
-bool MapLocalFileToServerPath(HostWindow window, const std::string& projectFolder,
+[[nodiscard]] bool MapLocalFileToServerPath(HostWindow window, const std::string& projectFolder,
                                             const std::string& filePath,
                                             const std::string& serverProject,
                                             std::string& serverPath, CQSTSccEngine& engine,
@@ -51,25 +51,25 @@ SccAddFlags AddFlagsOfOption(std::int32_t option);
 
 // ---- The export workers (run under the guard) ---------------------------------------------
 
-SCCRTN SccGetImpl(CQSTSccContext& context, std::int32_t count, const char** files,
+[[nodiscard]] SCCRTN SccGetImpl(CQSTSccContext& context, std::int32_t count, const char** files,
                                 std::int32_t options);
-SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+[[nodiscard]] SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
                                      const char** files, const char* comment,
                                      const void* optionRecord);
-SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window,
+[[nodiscard]] SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window,
                                        std::int32_t count, const char** files);
-SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+[[nodiscard]] SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
                                     const char** files, const char* comment, std::int32_t options);
-SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+[[nodiscard]] SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
                                 const char** files, const char* comment,
                                 const std::int32_t* options);
-SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
+[[nodiscard]] SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
                                    const char** files);
-SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window,
+[[nodiscard]] SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window,
                                    const std::string& oldPath, const std::string& newPath);
-SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window,
+[[nodiscard]] SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window,
                                  const std::string& file, std::int32_t options);
-SCCRTN SccEnumChangedFilesImpl(CQSTSccContext& context, HostWindow window,
+[[nodiscard]] SCCRTN SccEnumChangedFilesImpl(CQSTSccContext& context, HostWindow window,
                                              std::int32_t count, const char** files,
                                              std::int32_t* statuses);
 

@@ -30,16 +30,16 @@ std::string CompanionFileOf(const std::string& name);
 // For PowerBuilder and Visual Basic a controlled file whose local copy differs from the
 // latest version is also out of date. 0, or the status of the failed request (statuses and
 // cache left as they were).
-int QueryServerFileStatus(HostWindow window, CQSTSccContext& context,
+[[nodiscard]] int QueryServerFileStatus(HostWindow window, CQSTSccContext& context,
                                         const std::vector<std::string>& paths,
                                         std::vector<std::int32_t>& statuses, bool& cancelled,
                                         std::string& message);
 
 // ---- The export workers (run under the guard) ---------------------------------------------
 
-SCCRTN SccQueryInfoImpl(CQSTSccContext& context, std::int32_t count,
+[[nodiscard]] SCCRTN SccQueryInfoImpl(CQSTSccContext& context, std::int32_t count,
                                       const char** files, std::int32_t* statuses);
-SCCRTN SccPopulateListImpl(CQSTSccContext& context, std::int32_t count,
+[[nodiscard]] SCCRTN SccPopulateListImpl(CQSTSccContext& context, std::int32_t count,
                                          const char** files, POPLISTFUNC callback, void* callerData,
                                          std::int32_t* statuses, std::int32_t options);
 

@@ -34,7 +34,7 @@ struct AuxProjectPath {
 // the rest when it is not empty.
 void SplitString(const std::string& text, char separator, std::vector<std::string>& pieces);
 // Exactly three pieces with a port (leading digits, 16 bits) other than 0 and a database.
-bool ParseAuxProjPath(const std::string& text, AuxProjectPath& aux);
+[[nodiscard]] bool ParseAuxProjPath(const std::string& text, AuxProjectPath& aux);
 // "host:port:database" of the provider's connection and login.
 std::string ProjectPathText(const CQSTSccProviderState& state);
 // "The length of the project ... is greater than ..." for a path too long for the IDE.
@@ -43,7 +43,7 @@ std::string ProjectPathTooLongText(const std::string& path);
 // Makes every level of projectPath below basePath exist on the server, asking only about
 // levels the status cache does not know, and records them as known. False on a failed,
 // cancelled or refused check or creation (message holds the server's text).
-bool EnsureServerProjectPath(HostWindow window, const std::string& basePath,
+[[nodiscard]] bool EnsureServerProjectPath(HostWindow window, const std::string& basePath,
                                            const std::string& projectPath, CQSTSccEngine& engine,
                                            std::string& message, CSccStatusCache& cache,
                                            const std::string& comment);
@@ -51,7 +51,7 @@ bool EnsureServerProjectPath(HostWindow window, const std::string& basePath,
 // project: the levels of the folder below (or beside) the project folder appended to (or
 // climbed from) the server project. With create set, a folder inside the project folder
 // gets its missing levels created; one outside must exist. False when it does not map.
-bool MapLocalFolderToServerProject(HostWindow window,
+[[nodiscard]] bool MapLocalFolderToServerProject(HostWindow window,
                                                  const std::string& projectFolder,
                                                  const std::string& folder,
                                                  const std::string& serverProject,
@@ -122,21 +122,21 @@ private:
 
 // ---- The export workers (run under the guard) ---------------------------------------------
 
-SCCRTN SccOpenProjectImpl(CQSTSccContext& context, HostWindow window, char* user,
+[[nodiscard]] SCCRTN SccOpenProjectImpl(CQSTSccContext& context, HostWindow window, char* user,
                                         char* projectName, const std::string& localProject,
                                         char* auxPath, const std::string& comment,
                                         LPTEXTOUTPROC textOut, std::int32_t flags);
-SCCRTN SccGetProjPathImpl(CQSTSccContext& context, HostWindow window, char* user,
+[[nodiscard]] SCCRTN SccGetProjPathImpl(CQSTSccContext& context, HostWindow window, char* user,
                                         char* projectName, char* localPath, char* auxPath,
                                         bool allowChangePath, int* isNew);
-SCCRTN SccCreateSubProjectImpl(CQSTSccContext& context, HostWindow window, char* user,
+[[nodiscard]] SCCRTN SccCreateSubProjectImpl(CQSTSccContext& context, HostWindow window, char* user,
                                              const std::string& parentProject,
                                              const std::string& subProjectName, char* auxPath,
                                              char* subProjectPath);
-SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, std::int32_t folderCount,
+[[nodiscard]] SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, std::int32_t folderCount,
                                             const char** folders, POPDIRLISTFUNC callback,
                                             void* callerData, std::int32_t flags);
-SCCRTN SccGetParentProjectPathImpl(CQSTSccContext& context, HostWindow window,
+[[nodiscard]] SCCRTN SccGetParentProjectPathImpl(CQSTSccContext& context, HostWindow window,
                                                  char* user, const std::string& projectPath,
                                                  char* auxPath, char* parentPath);
 

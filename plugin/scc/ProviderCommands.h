@@ -26,11 +26,11 @@ class CSccFile;
 // cannot be written is left as it was (the IDE's own files are in place either way).
 void EnterIntoProjectFile(CSccFile& file, const std::string& name);
 
-SCCRTN RunExplorer(HostWindow window);
-SCCRTN WillCreateSccFiles(CQSTSccContext& context, std::int32_t count,
+[[nodiscard]] SCCRTN RunExplorer(HostWindow window);
+[[nodiscard]] SCCRTN WillCreateSccFiles(CQSTSccContext& context, std::int32_t count,
                                         const char** files, int* answers);
 SCCRTN GetCommandOptions(HostWindow window, std::int32_t command, void** options);
-SCCRTN AddFromServer(CQSTSccContext& context, HostWindow window, std::int32_t* count,
+[[nodiscard]] SCCRTN AddFromServer(CQSTSccContext& context, HostWindow window, std::int32_t* count,
                                    const char*** files);
 
 }  // namespace qst

@@ -120,18 +120,18 @@ private:
 
 // Connects the provider: silently to the server of the aux path when tryAux is set and it
 // parses, else through the Connect To Server dialog. True when connected.
-bool ConnectProvider(CQSTSccProviderState& state, const std::string& auxPath,
+[[nodiscard]] bool ConnectProvider(CQSTSccProviderState& state, const std::string& auxPath,
                                    bool tryAux, HostWindow window);
 // The connect itself with the registry's proxy settings, then the database list.
-bool RunProviderConnect(CQSTSccEngine& engine, const std::string& host, int port,
+[[nodiscard]] bool RunProviderConnect(CQSTSccEngine& engine, const std::string& host, int port,
                                       int& encryptionMode, std::vector<std::string>& databases,
                                       HostWindow window, ServerValue& serverValue);
 // Logs in: with the remembered login when tryRemembered is set and it belongs to this
 // server and database, else through the Login dialog. True when logged in.
-bool LoginProvider(HostWindow window, const std::string& database,
+[[nodiscard]] bool LoginProvider(HostWindow window, const std::string& database,
                                  CQSTSccProviderState& state, bool tryRemembered);
 // The silent login with the remembered user and password.
-bool CheckUserKeyAndPassword(HostWindow window, const std::string& database,
+[[nodiscard]] bool CheckUserKeyAndPassword(HostWindow window, const std::string& database,
                                            CQSTSccProviderState& state);
 
 }  // namespace qst

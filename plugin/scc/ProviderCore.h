@@ -119,7 +119,7 @@ bool IsCallerAccess();
 // the thread that runs one (from a callback or a dialog's loop) answers SCC_E_ACCESSFAILURE
 // and does nothing; anything the worker throws answers SCC_E_NONSPECIFICERROR. Never
 // success for work that did not run.
-SCCRTN RunGuarded(const std::function<SCCRTN()>& worker);
+[[nodiscard]] SCCRTN RunGuarded(const std::function<SCCRTN()>& worker);
 bool IsProviderBusy();
 
 // The result of a run of the engine for an IDE: success, the user's cancel, or a failure
@@ -133,14 +133,14 @@ SCCRTN SccResultOfFiles(int status, bool cancelled, const COperationResultItemAr
 
 // ---- The small exports -------------------------------------------------------------------
 
-SCCRTN InitializeProvider(void** context, HostWindow window, const char* callerName,
+[[nodiscard]] SCCRTN InitializeProvider(void** context, HostWindow window, const char* callerName,
                                         char* providerName, std::int32_t* capabilities,
                                         std::int32_t* checkoutCommentLength,
                                         std::int32_t* commentLength);
-SCCRTN UninitializeProvider(void* context);
-SCCRTN SetProviderOption(std::int32_t option);
+[[nodiscard]] SCCRTN UninitializeProvider(void* context);
+[[nodiscard]] SCCRTN SetProviderOption(std::int32_t option);
 SCCRTN GetExtendedCapability(std::int32_t capability, int* supported);
-SCCRTN CloseProviderProject(void* context);
+[[nodiscard]] SCCRTN CloseProviderProject(void* context);
 
 // Copies text into an IDE buffer of the given size when it fits with its terminating zero.
 bool CopyToBuffer(char* buffer, std::size_t size, const std::string& text);
