@@ -36,7 +36,7 @@ void HostMenusHavePluginEntries(const std::string& path, int& mainEntry, int& co
 std::string InsertPluginMenus(std::string_view text, int& mainEntry, int& contextEntry);
 // Non-zero when the file holds both menus (it is then not touched) or was patched; 0 when
 // it could not be read or written.
-int PatchHostMenus(const std::string& path);
+[[nodiscard]] int PatchHostMenus(const std::string& path);
 // The user's menus file for the host's folders (copied from the installed one when
 // missing) and its patch; nothing when the host's configuration folder is unknown.
 void PatchHostMenusOf(const CSitePaths& paths);

@@ -65,7 +65,7 @@ public:
     SCS_BOOL SiteDeleted(const char* siteName);
     SCS_BOOL SiteRenamed(const char* oldSiteName, const char* newSiteName);
     // The database login of the current record (Database Settings).
-    bool LoginToDatabase();
+    [[nodiscard]] bool LoginToDatabase();
 
     // ---- Folders and items ------------------------------------------------------------
     int GetRootFolderLength();

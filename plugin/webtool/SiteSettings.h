@@ -105,7 +105,7 @@ struct CSitePaths {
 // Works the paths out for the host program's file and the application-data folder,
 // making the plug-in's folders (0700) on the way. False when the plug-in's own folder
 // cannot be made.
-bool WorkOutSitePaths(const std::string& programPath, const std::string& appData,
+[[nodiscard]] bool WorkOutSitePaths(const std::string& programPath, const std::string& appData,
                                     CSitePaths& paths);
 // The process's program file; empty when unknown.
 std::string HostProgramPath();
@@ -125,7 +125,7 @@ public:
     void Load();
     // Writes the list afresh: 0 (also when there is no settings folder to write to), or
     // the error of the write with the reason in message, the file then as it was.
-    int Save(std::string& message);
+    [[nodiscard]] int Save(std::string& message);
 
     // The stored site of the record's name (ASCII case ignored) into the record; its
     // proxy then comes from there.
@@ -134,15 +134,15 @@ public:
     // or adds it; a record without a site name only removes. Saves. False, with the list
     // unchanged and the reason in message, for a record the file cannot hold or a file
     // that cannot be written.
-    bool SaveSite(const std::string& siteName, const SiteSettingsRecord& record,
+    [[nodiscard]] bool SaveSite(const std::string& siteName, const SiteSettingsRecord& record,
                                 std::string& message);
     // Removes the stored site of the name; saves when there was one. False, with the list
     // unchanged and the reason in message, when the file cannot be written.
-    bool RemoveSite(const std::string& siteName, std::string& message);
+    [[nodiscard]] bool RemoveSite(const std::string& siteName, std::string& message);
     // Gives the stored site of oldName the new name (replacing a site stored under that
     // name); saves when there was one. False, the site kept under its old name, for a new
     // name the file cannot hold or a file that cannot be written.
-    bool RenameSite(const std::string& oldName, const std::string& newName,
+    [[nodiscard]] bool RenameSite(const std::string& oldName, const std::string& newName,
                                   std::string& message);
 
     const std::vector<SiteSettingsRecord>& Sites() const { return m_sites; }

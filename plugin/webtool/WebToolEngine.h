@@ -109,33 +109,33 @@ public:
     bool Get(const std::vector<std::string>& serverPaths,
              const std::vector<std::string>& localPaths, std::string& message);
     // Empties the comment: a check-out from the host carries none.
-    bool Checkout(const std::vector<std::string>& serverPaths,
+    [[nodiscard]] bool Checkout(const std::vector<std::string>& serverPaths,
                                 const std::vector<std::string>& localPaths,
                                 std::vector<std::uint8_t>& success, std::string& comment,
                                 std::string& message);
-    bool UndoCheckout(const std::vector<std::string>& serverPaths,
+    [[nodiscard]] bool UndoCheckout(const std::vector<std::string>& serverPaths,
                                     const std::vector<std::string>& localPaths,
                                     std::vector<std::uint8_t>& success, std::string& message);
     // Files the server knows are checked in, others added (and checked out again with
     // keepCheckedOut). A local file that does not exist fails its item and the whole call.
-    bool Put(const std::vector<std::string>& localPaths,
+    [[nodiscard]] bool Put(const std::vector<std::string>& localPaths,
                            const std::vector<std::string>& serverPaths, const std::string& comment,
                            bool keepCheckedOut, std::string& message);
-    bool Checkin(const std::vector<std::string>& localPaths,
+    [[nodiscard]] bool Checkin(const std::vector<std::string>& localPaths,
                                const std::vector<std::string>& serverPaths,
                                std::vector<std::uint8_t>& success, const std::string& comment,
                                bool keepCheckedOut, std::string& message);
-    bool Delete(const std::vector<std::string>& serverPaths, std::string& message);
+    [[nodiscard]] bool Delete(const std::vector<std::string>& serverPaths, std::string& message);
     // A move when the parents differ, a rename when the names differ, or both.
-    bool Rename(const std::string& oldPath, const std::string& newPath,
+    [[nodiscard]] bool Rename(const std::string& oldPath, const std::string& newPath,
                               std::string& message);
-    bool NewFolder(const std::string& path, std::string& message);
+    [[nodiscard]] bool NewFolder(const std::string& path, std::string& message);
     // The deleted items (full paths) of a project's Deleted Items page.
-    bool RecoverDeletedItems(const std::string& projectPath,
+    [[nodiscard]] bool RecoverDeletedItems(const std::string& projectPath,
                                            const std::vector<std::string>& items,
                                            std::string& message,
                                            COperationResultItemArray& results);
-    bool PurgeDeletedItems(const std::string& projectPath,
+    [[nodiscard]] bool PurgeDeletedItems(const std::string& projectPath,
                                          const std::vector<std::string>& items,
                                          std::string& message, COperationResultItemArray& results);
 
@@ -143,17 +143,17 @@ public:
 
     // Each request fills the entry (and stores it) on success; false or 0 on failure, the
     // entry and the cache as they were.
-    bool FetchItemInfo(const std::string& path, CItemCacheEntry& entry, bool isFolder,
+    [[nodiscard]] bool FetchItemInfo(const std::string& path, CItemCacheEntry& entry, bool isFolder,
                                      std::string& message);
     // Request 66 for the path as a folder and as a file, into the entry; the exists flag
     // (also in the entry), 0 on failure (its text in the last message).
     int UpdateItemExistence(const std::string& path, CItemCacheEntry& entry);
-    bool FetchCheckOutList(const std::string& path, CItemCacheEntry& entry,
+    [[nodiscard]] bool FetchCheckOutList(const std::string& path, CItemCacheEntry& entry,
                                          std::string& message);
     // The lists only when their stamp is stale; the page receives the cached list.
-    bool FetchLinks(CItemCacheEntry& entry, std::vector<std::string>& page,
+    [[nodiscard]] bool FetchLinks(CItemCacheEntry& entry, std::vector<std::string>& page,
                                   std::string& message);
-    bool FetchDeletedItems(CItemCacheEntry& entry, std::vector<CDeletedItem>& page,
+    [[nodiscard]] bool FetchDeletedItems(CItemCacheEntry& entry, std::vector<CDeletedItem>& page,
                                          std::string& message);
     // Size and modification time of the local file; errors are ignored.
     static void ReadLocalFileInfo(const std::string& localPath, CItemCacheEntry& entry);
@@ -176,7 +176,7 @@ public:
     bool GetFolderList(const std::string& path, std::vector<CFolderListItem>& items, int capacity,
                        std::string& message);
     bool ItemExists(const std::string& path, std::string& message);
-    int QueryItemExists(const std::string& path, CItemCacheEntry& entry);
+    [[nodiscard]] int QueryItemExists(const std::string& path, CItemCacheEntry& entry);
     int GetNumCheckedOut(const std::string& path, std::string& message);
     // The lower-cased users of the cached check-outs, at most count of them.
     bool GetFileCheckoutList(const std::string& path, std::vector<std::string>& users, int count,
@@ -234,7 +234,7 @@ public:
     // hidden dialog: nothing when the cache has them already and forced is off. The tree
     // counts as loaded only after a refresh that succeeded; 12006 while another operation
     // runs.
-    int RefreshProjectTreeOnce(const std::string& projectPath, bool forced,
+    [[nodiscard]] int RefreshProjectTreeOnce(const std::string& projectPath, bool forced,
                                              HostWindow parent, std::string& message);
 
 protected:
@@ -243,13 +243,13 @@ protected:
 private:
     // The add step of put and check-in; positions are the items' places in the host's
     // list, success (when given) gets their outcomes, added the number the server took.
-    bool Add(const std::vector<std::string>& serverPaths,
+    [[nodiscard]] bool Add(const std::vector<std::string>& serverPaths,
                            const std::vector<std::string>& localPaths,
                            const std::vector<std::size_t>& positions,
                            std::vector<std::uint8_t>* success, const std::string& comment,
                            bool keepCheckedOut, std::size_t& added, std::string& message);
     // Put and check-in share one algorithm; check-in writes the success list.
-    bool PutOrCheckin(const std::vector<std::string>& localPaths,
+    [[nodiscard]] bool PutOrCheckin(const std::vector<std::string>& localPaths,
                                     const std::vector<std::string>& serverPaths,
                                     std::vector<std::uint8_t>* success, const std::string& comment,
                                     bool keepCheckedOut, std::string& message);
@@ -261,7 +261,7 @@ private:
     enum class CanTest { checkOut, checkIn, undoCheckOut };
     bool CanCheckOutTest(CanTest test, const std::vector<std::string>& serverPaths,
                          const std::vector<std::string>& localPaths);
-    bool RecoverOrPurge(bool recover, const std::string& projectPath,
+    [[nodiscard]] bool RecoverOrPurge(bool recover, const std::string& projectPath,
                                       const std::vector<std::string>& items, std::string& message,
                                       COperationResultItemArray& results);
     HostWindow ParentOr(HostWindow window);

@@ -37,14 +37,14 @@ std::string TrimBlanksAndSlashes(const std::string& text);
 // path).
 int CheckFolderExists(const std::string& path, std::string& error);
 // Creates the missing folders of the path; 1 when it is a folder afterwards.
-int EnsureFolderPathByLevels(const std::string& path);
+[[nodiscard]] int EnsureFolderPathByLevels(const std::string& path);
 // The temporary folder: the configured one when it can be had, else the plug-ins' own,
 // with a message box when the configured one was given up. 1 on success.
-int ValidateTempFolderByLevels(std::string& folder);
+[[nodiscard]] int ValidateTempFolderByLevels(std::string& folder);
 
 // Loads the project-tree cache file once per process. 0 when the file cannot be locked
 // (its reason in status), and then the cache holds only "$/"; 1 otherwise.
-int LoadProjectTreeCacheOnce(CProjectTreeCache& cache, std::string& status);
+[[nodiscard]] int LoadProjectTreeCacheOnce(CProjectTreeCache& cache, std::string& status);
 
 // A file dialog for a report, its default name "QSTVReport.txt"; 1 with the chosen paths.
 int PromptForReportFile(const std::string& filter, bool multiple, std::vector<std::string>& paths,

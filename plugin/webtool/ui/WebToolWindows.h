@@ -258,7 +258,7 @@ protected:
     virtual std::vector<std::string> Texts(std::size_t row) const = 0;
     virtual int Image(std::size_t row) const = 0;
     virtual HistoryDetails DetailsOf(std::size_t row) const = 0;
-    virtual bool Export(const std::string& path) = 0;
+    [[nodiscard]] virtual bool Export(const std::string& path) = 0;
     bool m_busy = false;
 
 private:
