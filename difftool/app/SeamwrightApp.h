@@ -114,22 +114,22 @@ public:
 
     // The whole process: start-up, the main window when one is needed, clean-up; the exit
     // code. arguments are those after the program name.
-    int Run(const std::vector<std::string>& arguments);
+    [[nodiscard]] int Run(const std::vector<std::string>& arguments);
     // Start-up: the command line's comparison, then the main window. False when the
     // process is to end without a message loop.
-    bool InitInstance(const std::vector<std::string>& arguments);
+    [[nodiscard]] bool InitInstance(const std::vector<std::string>& arguments);
     // Clean-up; the exit code from the message loop's quit code.
     int ExitInstance(int quitCode);
 
     // kParseHelp, kParseInvalid (the message has been shown) or kParseValid.
-    int ParseCommandLine(const std::vector<std::string>& arguments);
+    [[nodiscard]] int ParseCommandLine(const std::vector<std::string>& arguments);
     // kParseInvalid (with the error text) or kParseValid.
-    int CheckArguments();
+    [[nodiscard]] int CheckArguments();
     // Whether the path names an existing file or folder; otherwise the error text is
     // "\"path\" reason".
     bool CheckPathExists(const std::string& path);
     // Creates every missing folder of the path from the "/" at or after start onwards.
-    bool CreateFolderPath(std::size_t start, const std::string& path);
+    [[nodiscard]] bool CreateFolderPath(std::size_t start, const std::string& path);
     // Drops each path's memory image from the file store and empties the path list.
     void ClearPaths();
     // Empties the buffers and clears the comparison's flags and labels.
@@ -137,9 +137,9 @@ public:
     // Loads the listed files and compares or merges them as the mode asks; conflicts (may
     // be null) tells whether a three-way merge left conflicts. False after the failure
     // was shown.
-    bool RunFileCompare(bool* conflicts);
+    [[nodiscard]] bool RunFileCompare(bool* conflicts);
     // Compares the two listed folders; false after the failure was shown.
-    bool RunFolderCompare();
+    [[nodiscard]] bool RunFolderCompare();
 
     // Copies of the merged result's lines of every two-sided block, to put back by
     // RestoreOriginalLines after the user took them out.
@@ -183,7 +183,7 @@ private:
     // something as it is.
     bool CheckStoredPath(std::size_t index);
     // Makes sure the folder of an output or result path exists.
-    bool EnsureFolderOfFile(const std::string& path);
+    [[nodiscard]] bool EnsureFolderOfFile(const std::string& path);
 
     ISeamwrightFrontEnd& m_frontEnd;
     bool m_folderMode = false;

@@ -60,7 +60,7 @@ public:
     CCusFile(const CCusFile&) = delete;
     CCusFile& operator=(const CCusFile&) = delete;
 
-    virtual bool OpenForRead(const std::string& path) = 0;
+    [[nodiscard]] virtual bool OpenForRead(const std::string& path) = 0;
     // Ends the work on the file; false when a write or its completion failed.
     virtual bool Close() = 0;
     virtual bool IsOpen() const = 0;
@@ -80,12 +80,12 @@ public:
     // The next line and the line end that ended it ("\r\n", "\r", "\n", or empty for a last
     // line without one). False when no line is left or the text cannot be read; the error
     // record then tells which.
-    virtual bool ReadString(std::u16string& text, std::u16string& lineEnd) = 0;
-    virtual bool ReadLineText(std::u16string& text) = 0;
+    [[nodiscard]] virtual bool ReadString(std::u16string& text, std::u16string& lineEnd) = 0;
+    [[nodiscard]] virtual bool ReadLineText(std::u16string& text) = 0;
     // Line ends read so far; -1 while the file is not open.
     int GetLineNumber() const { return m_lineNumber; }
     virtual std::int64_t GetPosition() const = 0;
-    virtual bool WriteString(std::u16string_view text) = 0;
+    [[nodiscard]] virtual bool WriteString(std::u16string_view text) = 0;
     const LineEndCounts& GetLineEndCounts() const { return m_counts; }
 
     // The size and full path of the file, through the open descriptor when one is given.
@@ -236,18 +236,18 @@ public:
 
     // Creates or replaces the file (the file a symbolic link names, when the path is one);
     // nothing reaches the path before Close.
-    bool OpenForWrite(const std::string& path);
-    bool OpenForWriteUtf8(const std::string& path);
+    [[nodiscard]] bool OpenForWrite(const std::string& path);
+    [[nodiscard]] bool OpenForWriteUtf8(const std::string& path);
     // WriteString for ASCII characters (every byte below 0x80), given as bytes.
-    bool WriteAscii(std::string_view text);
+    [[nodiscard]] bool WriteAscii(std::string_view text);
     // Writes the mark of the encoding; returns its length (0 for None).
     std::size_t WriteEncodingMark();
     // Drops everything written; the path keeps its old content.
     void Abort();
 
 private:
-    bool WriteBytes(const void* data, std::size_t count);
-    bool FlushPending();
+    [[nodiscard]] bool WriteBytes(const void* data, std::size_t count);
+    [[nodiscard]] bool FlushPending();
 
     platform::CDiskFile m_reader;
     platform::CAtomicFileWriter m_writer;

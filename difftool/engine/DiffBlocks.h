@@ -89,16 +89,16 @@ public:
     // with identical bytes end here (identical set, nothing loaded). identical is also set
     // when the options hid every difference. False with the message of a load or compare
     // failure; the array is then as it was.
-    bool DiffTwoBuffers(CDiffTextBuffer& left, CDiffTextBuffer& right,
+    [[nodiscard]] bool DiffTwoBuffers(CDiffTextBuffer& left, CDiffTextBuffer& right,
                                       const CompareOptions& options, bool& identical,
                                       std::string& message);
     // Compares two files and builds merged: common lines and the right side's additions,
     // without the left side's deletions; two-sided changes wait for the user. Identical
     // files give merged a copy of them.
-    bool MergeTwoBuffers(CDiffTextBuffer& left, CDiffTextBuffer& right,
+    [[nodiscard]] bool MergeTwoBuffers(CDiffTextBuffer& left, CDiffTextBuffer& right,
                                        CDiffTextBuffer& merged, std::string& message);
     // Merges theirs and yours against base into result (see ThreeWayMerge.h).
-    bool MergeThreeBuffers(CDiffTextBuffer& base, CDiffTextBuffer& theirs,
+    [[nodiscard]] bool MergeThreeBuffers(CDiffTextBuffer& base, CDiffTextBuffer& theirs,
                                          CDiffTextBuffer& yours, CDiffTextBuffer& result,
                                          int mergeType, bool& conflicts, std::string& message);
 
@@ -114,17 +114,17 @@ inline constexpr char kTextIsFolder[] = "is a folder, not a file.";
 // and so is binary content in the first block of a text-only buffer's file (whose whole
 // digest or load would otherwise come first). A file that cannot be read is left to the
 // steps that read it. False with the message of the first refusal.
-bool CheckInputFiles(std::initializer_list<const CDynamicTextBuffer*> buffers,
+[[nodiscard]] bool CheckInputFiles(std::initializer_list<const CDynamicTextBuffer*> buffers,
                                    std::string& message);
 
 // Loads every non-null buffer in order; false with the message of the first failure.
-bool LoadBuffers(std::initializer_list<CDynamicTextBuffer*> buffers,
+[[nodiscard]] bool LoadBuffers(std::initializer_list<CDynamicTextBuffer*> buffers,
                                std::string& message);
 // LoadBuffers for the inputs of a merge, whose result takes lines from each: the files
 // without a byte-order mark are all read in one code page, UTF-8 when each of them is valid
 // UTF-8 and Windows-1252 otherwise, so that lines with the same bytes read alike and every
 // line reaches the result as the bytes its file holds.
-bool LoadMergeInputs(std::initializer_list<CDynamicTextBuffer*> buffers,
+[[nodiscard]] bool LoadMergeInputs(std::initializer_list<CDynamicTextBuffer*> buffers,
                                    std::string& message);
 
 // The hunks of one comparison as line ranges: per hunk its changed part (if any), then its

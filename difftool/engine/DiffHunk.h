@@ -82,7 +82,7 @@ inline constexpr char kTextOutOfMemoryShort[] = "Out of memory.";
 // Marks the changed lines of two key arrays (Myers or Hunt-Szymanski) and builds the hunks.
 // keyBound, when not 0, promises every key is below it. False with "Out of memory." when
 // memory ran out.
-bool DiffLineHashes(std::span<const std::uint32_t> keysA,
+[[nodiscard]] bool DiffLineHashes(std::span<const std::uint32_t> keysA,
                                   std::span<const std::uint32_t> keysB, CDiffHunkArray& hunks,
                                   std::string& message, bool useMyers, std::uint32_t keyBound = 0);
 

@@ -392,7 +392,7 @@ public:
     // holds "Failed to load file. <path>: <reason>" and GetLastFileError the details.
     // A text-only buffer refuses a file that holds a NUL byte outside UCS-2 text (IsBinary
     // then tells so), with the error "\"<path>\" " and kTextNotText.
-    bool LoadFile(std::string& error);
+    [[nodiscard]] bool LoadFile(std::string& error);
     void SetTextOnly(bool textOnly) { m_textOnly = textOnly; }
     bool IsTextOnly() const { return m_textOnly; }
     // The code page LoadFile reads a file without a byte-order mark in: UTF-8 (the default,
@@ -400,8 +400,8 @@ public:
     void SetUnmarkedCodePage(int codePage) { m_unmarkedCodePage = codePage; }
     // Writes every line that is not a placeholder; the file at path is replaced only when
     // everything was written.
-    bool SaveToFile(const std::string& path, std::string& error);
-    bool Save(std::string& error) { return SaveToFile(m_path, error); }
+    [[nodiscard]] bool SaveToFile(const std::string& path, std::string& error);
+    [[nodiscard]] bool Save(std::string& error) { return SaveToFile(m_path, error); }
     const FileErrorInfo& GetLastFileError() const { return m_lastFileError; }
 
     void RebuildRealLineMap();

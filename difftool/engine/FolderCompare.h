@@ -80,7 +80,7 @@ class CFolderComparer {
 public:
     // Both roots must be existing folders ("The input folder is invalid!") and the array
     // must be given ("Out of memory."). Stores the roots and the flag and empties the array.
-    bool Init(const std::string& left, const std::string& right, bool recursive,
+    [[nodiscard]] bool Init(const std::string& left, const std::string& right, bool recursive,
                             CFolderCompareItemArray* results);
     // Appends a row to the result array.
     void AddItem(CFolderCompareItem item);
@@ -106,7 +106,7 @@ private:
 };
 
 // The whole run; false with the comparer's error text in message.
-bool RunFolderComparison(const std::string& left, const std::string& right,
+[[nodiscard]] bool RunFolderComparison(const std::string& left, const std::string& right,
                                        bool recursive, CFolderCompareItemArray* results,
                                        std::string& message);
 
@@ -122,10 +122,10 @@ bool CompareFolders(const std::string& relativeFolder, CFolderComparer& comparer
 // Lists a folder in the order the file system gives: subfolders (and symbolic links to
 // folders) into folders, everything else into files; "." and ".." are left out. 0, or the
 // errno value of the failure (the lists are then empty).
-int ListFolder(const std::string& folder, CFolderEntryArray& folders,
+[[nodiscard]] int ListFolder(const std::string& folder, CFolderEntryArray& folders,
                              CFolderEntryArray& files);
 // ListFolder, then both lists sorted by name.
-int ListAndSortFolder(const std::string& folder, CFolderEntryArray& folders,
+[[nodiscard]] int ListAndSortFolder(const std::string& folder, CFolderEntryArray& folders,
                                     CFolderEntryArray& files, bool caseSensitive);
 
 // FC_SAME or FC_DIFFERENT by the MD4 digests of both files. FC_UNKNOWN when a path is

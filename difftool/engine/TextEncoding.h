@@ -103,7 +103,7 @@ private:
 // of UTF-16. The output replaces the buffer's bytes; nothing is written for an empty
 // input. False when a code page is unknown, UCS-2 input has an odd byte count or UTF-8
 // input is not valid; characters the target cannot hold become '?', which is no failure.
-bool ConvertCodePage(TextEncoding sourceEncoding, int sourceCodePage,
+[[nodiscard]] bool ConvertCodePage(TextEncoding sourceEncoding, int sourceCodePage,
                                    std::span<const std::uint8_t> bytes, TextEncoding targetEncoding,
                                    int targetCodePage, ConversionBuffer& out);
 

@@ -58,12 +58,12 @@ bool MergeQuickPath(const CDiffTextBuffer& base, const CDiffTextBuffer& theirs,
 // result stays read-only); a target that is a symbolic link is written through, to the file
 // it names. When both name the same file its last-write time is set to now. With
 // failIfExists an existing target is refused.
-bool CopyResultFile(const std::string& source, const std::string& target,
+[[nodiscard]] bool CopyResultFile(const std::string& source, const std::string& target,
                                   bool failIfExists);
 
 // Sets the given times of a file (null: left as it is) without touching its permissions.
 // The creation time is not kept by the file system and is ignored.
-bool SetFileTimesKeepAttributes(const std::string& path,
+[[nodiscard]] bool SetFileTimesKeepAttributes(const std::string& path,
                                               const platform::FileTime* creation,
                                               const platform::FileTime* access,
                                               const platform::FileTime* lastWrite);
@@ -104,7 +104,7 @@ void CountBlockKinds(CDiffTextBuffer& theirs, CDiffTextBuffer& yours,
 
 // Puts the markers and both sides' lines around the base lines of every conflict, then
 // saves result to its path (through a temporary file renamed over it).
-bool WriteConflictMarkers(const CDiffTextBuffer& base, const CDiffTextBuffer& theirs,
+[[nodiscard]] bool WriteConflictMarkers(const CDiffTextBuffer& base, const CDiffTextBuffer& theirs,
                                         const CDiffTextBuffer& yours, CDiffTextBuffer& result,
                                         const CDiffBlockArray& blocks, std::string& message);
 

@@ -95,19 +95,19 @@ public:
     void DetachViews();
 
     // ---- Opening. Each false after the failure was shown (the panes are then empty).
-    bool OpenDiff();
-    bool OpenTwoWayMerge();
-    bool OpenThreeWayMerge();
+    [[nodiscard]] bool OpenDiff();
+    [[nodiscard]] bool OpenTwoWayMerge();
+    [[nodiscard]] bool OpenThreeWayMerge();
     // Files dropped on the main window: by the merge flag and the number of listed paths.
-    bool OpenDroppedFiles();
+    [[nodiscard]] bool OpenDroppedFiles();
     // The comparison the application ran from its command line.
     void ShowComparison();
 
     // ---- Saving.
     // Asks whether to save a modified result: kSaveGoOn, kSaveFailed or kSaveCancelled.
-    int SaveModified();
+    [[nodiscard]] int SaveModified();
     // The Save As command: 1 when saved or cancelled, 0 when not saved.
-    int SaveMergeResultAs();
+    [[nodiscard]] int SaveMergeResultAs();
 
     // ---- Commands: navigation and saving (the bars' visibility is the window's).
     bool OnCommand(int id);
@@ -146,9 +146,9 @@ public:
 private:
     enum class SaveAsOutcome { saved, cancelled, failed };
 
-    bool OpenMerge(bool threeWay, bool keepCurrent);
-    bool RunMerge();
-    bool RunDiff();
+    [[nodiscard]] bool OpenMerge(bool threeWay, bool keepCurrent);
+    [[nodiscard]] bool RunMerge();
+    [[nodiscard]] bool RunDiff();
     // Detaches the views and empties the application's comparison, before a new run.
     void ResetComparison();
     void PrepareViews(bool withMergedView);
@@ -168,7 +168,7 @@ private:
     // Whether a side may replace the lines typed in the block (asked when there are some).
     bool MayReplaceTyped(int block);
     int BlockIndex(const DiffBlock& block);
-    SaveAsOutcome SaveAs();
+    [[nodiscard]] SaveAsOutcome SaveAs();
     bool RefuseWhileConflicts();
 
     CSeamwrightApp& m_app;
