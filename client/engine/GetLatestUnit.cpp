@@ -63,7 +63,7 @@ private:
     // Stores the copies merged or kept so far; the run ends early.
     void SaveKeptCopies();
     // Makes the folder of a local path once per run.
-    bool MakeFolderOf(const std::string& localPath, std::string& folder);
+    [[nodiscard]] bool MakeFolderOf(const std::string& localPath, std::string& folder);
     const std::string& LocalPathOf(const CInfoEntry& entry) const {
         return m_options.localPaths[entry.index];
     }

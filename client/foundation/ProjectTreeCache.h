@@ -258,8 +258,7 @@ private:
     [[nodiscard]] int ParseCacheText(std::string_view text, std::string& message);
     [[nodiscard]] int BuildCacheText(CCacheTextOut& text, std::int64_t& sectionOffset,
                                      std::string& message) const;
-    [[nodiscard]] int AppendWorkingFolderSection(CCacheTextOut& text,
-                                                 std::string& message) const;
+    [[nodiscard]] int AppendWorkingFolderSection(CCacheTextOut& text, std::string& message) const;
     [[nodiscard]] int WriteCacheText(std::string_view text, std::string& message);
     void CarryFlagsFrom(const CProjectTreeCache& previous);
     static CacheFileStamp StampOf(const std::string& path);

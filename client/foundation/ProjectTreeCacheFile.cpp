@@ -308,7 +308,7 @@ public:
         }
     }
     // The first failed write's error, once everything is written; 0 when all went out.
-    int Finish() {
+    [[nodiscard]] int Finish() {
         Flush();
         return m_error;
     }

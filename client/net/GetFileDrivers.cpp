@@ -33,7 +33,9 @@ std::optional<platform::FileTime> TimeOfMode(int fileTimeMode, const CGetFileIte
                                              platform::FileTime now) {
     const auto fileTimeOf = [](const platform::COleDateTime& date) {
         platform::FileTime time = 0;
-        platform::OleDateTimeToFileTime(date, time);
+        // A date with no file time (null or out of range) gives 0, as it does where the
+        // engine stamps a copy after the transfer.
+        static_cast<void>(platform::OleDateTimeToFileTime(date, time));
         return time;
     };
     switch (fileTimeMode) {

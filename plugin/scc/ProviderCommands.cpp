@@ -27,6 +27,7 @@ void EnterIntoProjectFile(CSccFile& file, const std::string& name) {
     if (file.SetEntry(name, result) == 0) {
         return;
     }
+    // One that cannot be written is left as it was; the IDE's own files are in place.
     static_cast<void>(file.Write(result));
 }
 namespace {
