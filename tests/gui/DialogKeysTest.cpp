@@ -139,7 +139,7 @@ TEST_F(CDialogKeysTest, TheServerListLeavesTheDialogsKeysWorking) {
     {
         CExplorerState state;
         std::string message;
-        state.Load(message);
+        state.LoadKeepingDefaults();
         for (const char* server : {"alpha.example", "beta.example", "gamma.example"}) {
             state.AddRecentServer(server, "8877");
         }
