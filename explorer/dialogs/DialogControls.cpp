@@ -14,7 +14,6 @@
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/rules/ListControls.h"
-#include "explorer/engine/OperationEngine.h"
 #include "explorer/shell/rules/ShellControls.h"
 
 namespace qst {
