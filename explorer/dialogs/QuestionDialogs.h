@@ -2,7 +2,7 @@
 
 // The engine's question dialogs: a question-mark icon, the engine's text as a label wrapped
 // at spaces (all of it shows) and the buttons of each kind; the answer
-// the buttons make is AnswerOfQuestion's (explorer/engine/ExplorerQuestions.h).
+// the buttons make is AnswerOfQuestion's (explorer/dialogs/rules/QuestionDialogs.h).
 // CWxQuestionDialogs shows them for the engine's prompts; the main frame hands it to the
 // session's question path, which runs it on the window thread while the worker waits.
 
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "client/foundation/ui/DialogBase.h"
-#include "explorer/engine/ExplorerQuestions.h"
+#include "explorer/dialogs/rules/QuestionDialogs.h"
 
 class wxButton;
 class wxCheckBox;

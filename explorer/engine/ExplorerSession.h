@@ -18,7 +18,7 @@
 
 #include <string>
 
-#include "explorer/engine/ExplorerQuestions.h"
+#include "explorer/dialogs/rules/QuestionDialogs.h"
 #include "explorer/engine/OperationEngine.h"
 
 namespace qst {

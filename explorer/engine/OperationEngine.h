@@ -43,7 +43,7 @@
 #include "client/net/ClientSession.h"
 #include "client/net/ListingRecords.h"
 #include "client/records/ServerFileRecords.h"
-#include "explorer/engine/ExplorerWindows.h"
+#include "explorer/dialogs/rules/EngineWindows.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {

@@ -139,7 +139,8 @@ int CQSTOperationEngine::CompareBinaryFiles(const std::string& firstPath, int fi
     const CBinaryCompareResult result = RunBinaryCompare(Core(), options);
     message = result.message;
     if (result.status == kStatusSuccess && m_windows != nullptr) {
-        m_windows->ShowInformation(result.identical ? kTextBinaryIdentical : kTextBinaryDiffer);
+        m_windows->ShowMessageBox(result.identical ? kTextBinaryIdentical : kTextBinaryDiffer,
+                                  MessageBoxIcon::information, MessageBoxButtons::ok);
     }
     return result.status;
 }
@@ -162,7 +163,8 @@ int CQSTOperationEngine::CompareBinaryWithLocal(const std::string& serverPath, i
     const CBinaryCompareResult result = RunBinaryCompare(Core(), options);
     message = result.message;
     if (result.status == kStatusSuccess && m_windows != nullptr) {
-        m_windows->ShowInformation(result.identical ? kTextBinaryIdentical : kTextBinaryDiffer);
+        m_windows->ShowMessageBox(result.identical ? kTextBinaryIdentical : kTextBinaryDiffer,
+                                  MessageBoxIcon::information, MessageBoxButtons::ok);
     }
     return result.status;
 }

@@ -88,7 +88,9 @@ int CQSTOperationEngine::DeleteItems(const std::vector<std::string>& paths, bool
             IsLocalDirectory(local)) {
             continue;
         }
-        if (m_windows != nullptr && m_windows->AskYesNo("Delete local file " + local + "?")) {
+        if (m_windows != nullptr &&
+            m_windows->ShowMessageBox("Delete local file " + local + "?", MessageBoxIcon::question,
+                                      MessageBoxButtons::yesNo) == MessageBoxResult::yes) {
             ForceDeleteLocalFile(local);
         }
     }

@@ -9,7 +9,7 @@
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/UiThread.h"
 #include "explorer/dialogs/HistoryDialogs.h"
-#include "explorer/engine/ExplorerWindows.h"
+#include "explorer/dialogs/rules/EngineWindows.h"
 #include "explorer/shell/HistoryWindows.h"
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/SearchRules.h"
@@ -22,18 +22,9 @@ public:
     CFrameEngineWindows(wxWindow& owner, CExplorerController& controller)
         : m_owner(owner), m_controller(controller) {}
 
-    bool AskYesNo(const std::string& question) override {
-        return OnFrameThread([&] {
-            return CHelpMessageBox::Show(&m_owner, question, MessageBoxIcon::question,
-                                         MessageBoxButtons::yesNo) == MessageBoxResult::yes;
-        });
-    }
-
-    void ShowInformation(const std::string& text) override {
-        OnFrameThread([&] {
-            CHelpMessageBox::Show(&m_owner, text, MessageBoxIcon::information,
-                                  MessageBoxButtons::ok);
-        });
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override {
+        return OnFrameThread([&] { return CHelpMessageBox::Show(&m_owner, text, icon, buttons); });
     }
 
     void ShowFileDifferenceDialog(const std::string& serverPath, const std::string& localFile,

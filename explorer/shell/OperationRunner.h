@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "client/engine/QueuedOperationSink.h"
-#include "explorer/engine/ExplorerQuestions.h"
+#include "explorer/dialogs/rules/QuestionDialogs.h"
 
 namespace qst {
 

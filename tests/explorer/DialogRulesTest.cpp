@@ -24,7 +24,7 @@
 #include "client/foundation/UserKeyStore.h"
 #include "explorer/dialogs/rules/LoginDialogs.h"
 #include "explorer/dialogs/rules/OperationDialogs.h"
-#include "explorer/engine/ExplorerQuestions.h"
+#include "explorer/dialogs/rules/QuestionDialogs.h"
 #include "platform/Folders.h"
 #include "tests/support/TempDir.h"
 

@@ -44,17 +44,26 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> dialogs;
 
-    bool AskYesNo(const std::string& question) override {
-        questions.push_back(question);
+    // Questions come as Yes/No boxes with the question icon, messages as OK boxes with the
+    // information icon.
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override {
+        if (buttons != MessageBoxButtons::yesNo) {
+            EXPECT_EQ(buttons, MessageBoxButtons::ok) << text;
+            EXPECT_EQ(icon, MessageBoxIcon::information) << text;
+            messages.push_back(text);
+            return MessageBoxResult::ok;
+        }
+        EXPECT_EQ(icon, MessageBoxIcon::question) << text;
+        questions.push_back(text);
         if (answers.empty()) {
-            ADD_FAILURE() << "an unscripted question: " << question;
-            return false;
+            ADD_FAILURE() << "an unscripted question: " << text;
+            return MessageBoxResult::no;
         }
         const bool answer = answers.front();
         answers.pop_front();
-        return answer;
+        return answer ? MessageBoxResult::yes : MessageBoxResult::no;
     }
-    void ShowInformation(const std::string& text) override { messages.push_back(text); }
     void ShowFileDifferenceDialog(const std::string& serverPath, const std::string& localFile,
                                   int version) override {
         dialogs.push_back(serverPath + "|" + localFile + "|" + std::to_string(version));

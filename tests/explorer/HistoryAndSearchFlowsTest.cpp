@@ -547,8 +547,13 @@ TEST_F(FlowsOnServer, DiffOfMoreThanTwoVersionsComparesTheFirstWithTheLocalCopy)
 TEST_F(FlowsOnServer, TwoRowsAreComparedByDigestOnlyWhenBothAreBinary) {
     // The engine's own boxes, where the digest comparison says its result.
     struct CBoxes final : IExplorerEngineWindows {
-        bool AskYesNo(const std::string&) override { return false; }
-        void ShowInformation(const std::string& text) override { shown.push_back(text); }
+        MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                        MessageBoxButtons buttons) override {
+            EXPECT_EQ(icon, MessageBoxIcon::information);
+            EXPECT_EQ(buttons, MessageBoxButtons::ok);
+            shown.push_back(text);
+            return MessageBoxResult::ok;
+        }
         void ShowFileDifferenceDialog(const std::string&, const std::string&, int) override {}
         std::vector<std::string> shown;
     } boxes;

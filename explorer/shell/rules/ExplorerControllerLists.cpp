@@ -1,4 +1,4 @@
-#include "explorer/engine/ExplorerWindows.h"
+#include "explorer/dialogs/rules/EngineWindows.h"
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/SearchRules.h"
 

@@ -1,6 +1,6 @@
 // The answers of the explorer's question dialogs.
 
-#include "explorer/engine/ExplorerQuestions.h"
+#include "explorer/dialogs/rules/QuestionDialogs.h"
 
 #include "client/engine/DialogAnswers.h"
 #include "client/engine/OperationTypes.h"
