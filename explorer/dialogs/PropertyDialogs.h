@@ -16,7 +16,7 @@
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 #include "explorer/dialogs/rules/ItemOperations.h"
-#include "explorer/shell/rules/ItemCommands.h"
+#include "explorer/dialogs/rules/PropertyDialogs.h"
 
 class wxButton;
 class wxListBox;

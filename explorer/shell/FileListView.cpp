@@ -20,7 +20,7 @@
 #include "client/foundation/ui/WxText.h"
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/ProjectTreeView.h"
-#include "explorer/shell/rules/FrameState.h"
+#include "explorer/shell/rules/ContextMenus.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/AsciiCase.h"
 

@@ -8,7 +8,7 @@
 // and sorts, takes local files dropped from the desktop, and lets the user drag files onto a
 // project of the tree, which shares them there. What a click, a drag or a drop does is
 // decided in rules/Views.h, over the explorer it is given (IViewsHost) and the window around
-// it (IViewsWindow); the context menus and their entries are rules/FrameState.h's.
+// it (IViewsWindow); the context menus and their entries are rules/ContextMenus.h's.
 
 #include <wx/dnd.h>
 #include <wx/listctrl.h>

@@ -13,6 +13,7 @@
 #include "explorer/dialogs/PropertyDialogs.h"
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/ItemCommandHost.h"
+#include "explorer/shell/rules/ItemCommands.h"
 #include "explorer/shell/rules/ProjectTree.h"
 #include "explorer/shell/rules/ShellCommands.h"
 

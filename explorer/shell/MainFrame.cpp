@@ -34,6 +34,7 @@
 #include "explorer/shell/SearchWindows.h"
 #include "explorer/shell/rules/CustomizeSheet.h"
 #include "explorer/shell/rules/ShellCommands.h"
+#include "explorer/shell/rules/StatusBar.h"
 
 namespace qst {
 namespace {

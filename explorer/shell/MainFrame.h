@@ -5,7 +5,7 @@
 // bar, and the routing of every command to its handler. It owns the controller
 // (rules/ExplorerController.h), which holds the engine and the explorer's state, and lends it
 // what only a window has. Its rules: ShellCommands.h (the command tables), FrameStyle.h,
-// FrameLayout.h, FrameState.h (the enabling).
+// FrameLayout.h, CommandEnabling.h, StatusBar.h and PaneMenu.h.
 
 #include <wx/frame.h>
 
@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "explorer/shell/OperationRunner.h"
+#include "explorer/shell/rules/CommandEnabling.h"
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/FrameLayout.h"
-#include "explorer/shell/rules/FrameState.h"
 #include "explorer/shell/rules/FrameStyle.h"
 #include "explorer/shell/rules/LoginCommands.h"
 #include "explorer/shell/rules/Views.h"

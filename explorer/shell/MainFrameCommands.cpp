@@ -4,7 +4,7 @@
 // commands, Explore Working Folder, Cloak Project, Web Deploy, View File and Edit File, Tools
 // Options; the login's set-up of the frame and the engine; and, for the dialogs and windows
 // still to come, the searches and what the property and history windows show
-// (rules/ItemCommands.h).
+// (rules/CacheSearches.h, dialogs/rules/PropertyDialogs.h, rules/HistoryRules.h).
 
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
@@ -27,6 +27,7 @@
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/ShellCommands.h"
+#include "explorer/shell/rules/StatusBar.h"
 #include "platform/DiskFile.h"
 
 namespace qst {

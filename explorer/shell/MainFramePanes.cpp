@@ -19,7 +19,7 @@
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/CustomizeSheet.h"
 #include "explorer/shell/MainFrame.h"
-#include "explorer/shell/rules/FrameState.h"
+#include "explorer/shell/rules/PaneMenu.h"
 
 namespace qst {
 

@@ -9,7 +9,7 @@
 #include "client/foundation/ui/ExplorerImages.h"
 #include "client/foundation/ui/WxText.h"
 #include "explorer/shell/CommandArt.h"
-#include "explorer/shell/rules/FrameState.h"
+#include "explorer/shell/rules/ContextMenus.h"
 
 namespace qst {
 namespace {

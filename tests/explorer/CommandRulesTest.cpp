@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "client/foundation/ProjectTreeCache.h"
+#include "explorer/dialogs/rules/PropertyDialogs.h"
 #include "explorer/engine/ExplorerSession.h"
-#include "explorer/shell/rules/FrameState.h"
-#include "explorer/shell/rules/ItemCommands.h"
+#include "explorer/shell/rules/CacheSearches.h"
+#include "explorer/shell/rules/CommandEnabling.h"
+#include "explorer/shell/rules/Differences.h"
+#include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "tests/support/TempDir.h"
@@ -543,37 +546,6 @@ TEST(OperationCommands, AJumpAddsEveryProjectFromTheRootDown) {
 }
 
 // ---- Item commands, history, differences, searches ----------------------------------------------
-
-TEST(ItemCommands, ItemDialogPresetsForTheSelection) {
-    struct Case {
-        ItemDialog dialog;
-        bool list;
-        Strings names;
-        ItemDialogPreset expected;
-    };
-    const Case cases[] = {
-        {ItemDialog::label, false, {}, {true, {}, true, ""}},
-        {ItemDialog::label, true, {}, {false, {}, false, ""}},
-        {ItemDialog::label, true, {"a", "b"}, {true, {"a", "b"}, false, ""}},
-        {ItemDialog::deleteItems, true, {"a"}, {true, {"a"}, false, ""}},
-        {ItemDialog::deleteItems, false, {}, {true, {}, true, ""}},
-        {ItemDialog::move, true, {"a", "b"}, {true, {"$/P/a", "$/P/b"}, false, ""}},
-        {ItemDialog::move, true, {}, {false, {}, false, ""}},
-        {ItemDialog::move, false, {}, {true, {}, true, ""}},
-        {ItemDialog::addFiles, false, {}, {true, {}, true, "$/P"}},
-        {ItemDialog::rename, true, {"a"}, {true, {}, false, "a"}},
-        // Two files: the dialog opens with no name.
-        {ItemDialog::rename, true, {"a", "b"}, {true, {}, true, ""}},
-        {ItemDialog::rename, false, {}, {true, {}, true, ""}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(PresetFor(c.dialog, c.list, "$/P", c.names), c.expected)
-            << static_cast<int>(c.dialog) << " list " << c.list << " " << c.names.size();
-    }
-    EXPECT_EQ(BranchCandidates("$/P", {"a", "b", "c", "d"}, {0, 2, 3, 7}),
-              (Strings{"$/P/b", "$/P/d"}));
-    EXPECT_TRUE(BranchCandidates("$/P", {"a"}, {1}).empty());
-}
 
 TEST(ItemCommands, PropertiesHistoryAndDifferencesActOnTheSelection) {
     EXPECT_EQ(TargetOf(false, "$/P", {}), (ItemTarget{ItemTarget::project, "$/P"}));

@@ -13,6 +13,7 @@
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/StatusCodes.h"
+#include "client/records/FileItem.h"
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "tests/engine/ServerFixture.h"
@@ -293,6 +294,48 @@ TEST_F(ExplorerControllerTest, GoingToALocationAddsTheProjectsTheCacheLacks) {
     controller->GoToLocation("$/P");
     EXPECT_EQ(RequestCount(), before);
     EXPECT_TRUE(window.treeFilledAt.empty());
+}
+
+// The facts the enabling and Branch look at come from the selected files' cached records:
+// shared and pinned shared files are Branch's candidates whatever their check-out; a name
+// the cache lacks has no facts.
+TEST_F(ExplorerControllerTest, TheSelectedFilesFactsComeFromTheirCachedRecords) {
+    struct Row {
+        const char* name;
+        int code;
+        const char* users;
+        bool checkedOut;
+        bool mine;
+        bool shared;
+    };
+    const Row rows[] = {
+        {"plain.txt", kIconNotCheckedOut, "", false, false, false},
+        {"shared.txt", kIconShared, "", false, false, true},
+        {"mine.txt", kIconCheckedOut, "admin", true, true, false},
+        {"pinned.txt", kIconSharedPinned, "", false, false, true},
+        {"theirs.txt", kIconSharedCheckedOut, "bob", true, false, true},
+        {"gone.txt", -1, "", false, false, false},
+    };
+    std::vector<std::string> names;
+    for (const Row& row : rows) {
+        names.push_back(row.name);
+        if (row.code < 0) {
+            continue;
+        }
+        CFileItemInfo item;
+        item.name = row.name;
+        item.iconCode = row.code;
+        item.checkedOutUsers = row.users;
+        ASSERT_EQ(controller->Cache().AddItemFromFile("$/P", item), 1) << row.name;
+    }
+    const std::vector<SelectedFileFacts> facts = controller->FileFactsOf(names);
+    ASSERT_EQ(facts.size(), names.size());
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        const Row& row = rows[index];
+        EXPECT_EQ(facts[index].checkedOut, row.checkedOut) << row.name;
+        EXPECT_EQ(facts[index].checkedOutByMe, row.mine) << row.name;
+        EXPECT_EQ(facts[index].shared, row.shared) << row.name;
+    }
 }
 
 TEST_F(ExplorerControllerTest, CloakTurnsOverTheCachesMarkOnly) {

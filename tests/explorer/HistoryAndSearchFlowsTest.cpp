@@ -16,6 +16,7 @@
 #include "client/foundation/ClientSettings.h"
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/HistoryRules.h"
+#include "explorer/shell/rules/ItemDialogHost.h"
 #include "explorer/shell/rules/SearchRules.h"
 #include "explorer/shell/rules/ViewHost.h"
 #include "tests/engine/LocalCopyChecks.h"

@@ -102,6 +102,7 @@ TEST(ItemCommandRulesTest, WhatEachCommandOpensForTheSelection) {
     };
     const Case cases[] = {
         {ItemCommand::addFiles, files, {"AddFiles $/p"}},
+        {ItemCommand::addFiles, tree, {"AddFiles $/p"}},
         {ItemCommand::share, tree, {"Share $/p"}},
         {ItemCommand::setWorkingFolder, nothing, {"SetWorkingFolder $/p"}},
         {ItemCommand::rename, tree, {"Rename tree "}},
@@ -114,6 +115,7 @@ TEST(ItemCommandRulesTest, WhatEachCommandOpensForTheSelection) {
         {ItemCommand::deleteItems, twoProjects, {}},
         {ItemCommand::deleteItems, nothing, {}},
         {ItemCommand::label, tree, {"Label "}},
+        {ItemCommand::label, files, {"Label a.txt,b.txt"}},
         {ItemCommand::label, oneProject, {"Label sub projects"}},
         {ItemCommand::label, nothing, {}},
         {ItemCommand::move, tree, {"Move "}},

@@ -10,10 +10,15 @@
 
 #include "client/records/FileItem.h"
 #include "explorer/dialogs/rules/ListControls.h"
+#include "explorer/shell/rules/CommandEnabling.h"
+#include "explorer/shell/rules/ContextMenus.h"
 #include "explorer/shell/rules/FileList.h"
-#include "explorer/shell/rules/FrameState.h"
+#include "explorer/shell/rules/FrameLayout.h"
+#include "explorer/shell/rules/HistoryRules.h"
+#include "explorer/shell/rules/PaneMenu.h"
 #include "explorer/shell/rules/ProjectTree.h"
 #include "explorer/shell/rules/ShellCommands.h"
+#include "explorer/shell/rules/StatusBar.h"
 #include "tests/support/TempDir.h"
 
 namespace qst {

@@ -38,7 +38,6 @@
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/FrameLayout.h"
-#include "explorer/shell/rules/FrameState.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/CommandPaths.h"
 #include "tests/gui/ExplorerLogIn.h"

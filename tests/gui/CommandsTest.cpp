@@ -35,10 +35,11 @@
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/ShellCommands.h"
+#include "explorer/shell/rules/StatusBar.h"
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
-#include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/CommandPaths.h"
+#include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace qst {

@@ -37,6 +37,7 @@
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/ShellCommands.h"
+#include "explorer/shell/rules/StatusBar.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/engine/UnitTestBed.h"
 #include "tests/explorer/ExplorerServerLog.h"

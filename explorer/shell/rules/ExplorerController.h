@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "explorer/dialogs/rules/PropertyDialogs.h"
 #include "explorer/engine/ExplorerSession.h"
+#include "explorer/shell/rules/CacheSearches.h"
+#include "explorer/shell/rules/CommandEnabling.h"
 #include "explorer/shell/rules/FileDrop.h"
-#include "explorer/shell/rules/FrameState.h"
-#include "explorer/shell/rules/ItemCommands.h"
+#include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "platform/Process.h"
 

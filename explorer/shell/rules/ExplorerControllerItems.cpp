@@ -1,5 +1,6 @@
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/ItemCommandHost.h"
+#include "explorer/shell/rules/ItemDialogHost.h"
 
 namespace qst {
 

@@ -5,7 +5,7 @@
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/records/FileItem.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
-#include "explorer/shell/rules/FrameState.h"
+#include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/ProjectTree.h"
 
 namespace qst {

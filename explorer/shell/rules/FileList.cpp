@@ -384,4 +384,16 @@ std::string ViewerPathTooLongText(const std::string& toolPath) {
            "Programs property page from Tools|Options menu.";
 }
 
+bool IsCheckedOutCode(int iconCode) {
+    switch (iconCode) {
+        case kIconCheckedOut:
+        case kIconSharedCheckedOut:
+        case kIconCheckedOutBySeveral:
+        case kIconSharedCheckedOutBySeveral:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace qst

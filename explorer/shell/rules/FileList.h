@@ -175,4 +175,7 @@ FileDoubleClick FileDoubleClickAction(int setting, const std::string& toolPath);
 // The message for a tool path of 260 characters or more.
 std::string ViewerPathTooLongText(const std::string& toolPath);
 
+// Whether a check-out state code stands for a checked-out file (by one user or several).
+bool IsCheckedOutCode(int iconCode);
+
 }  // namespace qst

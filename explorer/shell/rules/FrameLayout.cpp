@@ -90,4 +90,8 @@ void RecordPlacementOnClose(CExplorerState& state, FrameSizeType sizeType, int l
     }
 }
 
+FramePane PaneAfterTab(FramePane from) {
+    return from == FramePane::projectTree ? FramePane::fileList : FramePane::projectTree;
+}
+
 }  // namespace qst

@@ -78,4 +78,12 @@ enum class FrameSizeType { restored, minimised, maximised };
 void RecordPlacementOnClose(CExplorerState& state, FrameSizeType sizeType, int left, int top,
                             int width, int height);
 
+// Where the keyboard focus is in the frame.
+enum class FramePane { none, projectTree, fileList, output, other };
+
+// Where Tab takes the focus: between the project tree and the file list, from the output
+// window back to the tree, and to the tree from anywhere else in the frame (the location bar
+// included), so the keyboard always finds its way back to the panes.
+FramePane PaneAfterTab(FramePane from);
+
 }  // namespace qst

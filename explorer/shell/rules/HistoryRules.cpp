@@ -11,12 +11,44 @@
 #include "client/net/ServerTreeWalk.h"
 #include "explorer/engine/OperationEngine.h"
 #include "explorer/shell/rules/ExplorerController.h"
+#include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "platform/DiskFile.h"
 
 namespace qst {
 
 using platform::COleDateTime;
+
+namespace {
+
+constexpr double kHistoryDefaultDays = 365;
+
+}  // namespace
+
+FrameHistoryOptions DefaultHistoryOptions(const platform::COleDateTime& now) {
+    FrameHistoryOptions options;
+    options.fromDate = now - kHistoryDefaultDays;
+    options.toDate = now;
+    options.beforeDate = now;
+    options.afterDate = now;
+    return options;
+}
+
+ItemTarget TargetOf(bool listMode, const std::string& project,
+                    const std::vector<std::string>& names) {
+    if (!listMode) {
+        return {ItemTarget::project, project};
+    }
+    if (names.size() == 1) {
+        return {ItemTarget::file, ServerPathOfFile(project, names.front())};
+    }
+    return {};
+}
+
+std::string GettingHistoryText(const ItemTarget& target) {
+    return std::string(target.kind == ItemTarget::file ? "Getting file " : "Getting project ") +
+           target.path + " history...";
+}
 
 namespace {
 

@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "client/records/HistoryRecords.h"
-#include "explorer/shell/rules/FrameState.h"
-#include "explorer/shell/rules/ItemCommands.h"
+#include "explorer/dialogs/rules/ItemOperations.h"
+#include "explorer/dialogs/rules/PropertyDialogs.h"
+#include "explorer/shell/rules/Differences.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "platform/OleDateTime.h"
 
@@ -29,7 +30,57 @@ class CQSTOperationEngine;
 class IOperationRunner;
 class IViewHost;
 
+// ---- What history acts on ----------------------------------------------------------------
+
+// What Properties or Show History acts on: the project in the tree, the one selected file in
+// the list; none for other selections.
+struct ItemTarget {
+    enum Kind { none, file, project } kind = none;
+    std::string path;
+    bool operator==(const ItemTarget&) const = default;
+};
+ItemTarget TargetOf(bool listMode, const std::string& project,
+                    const std::vector<std::string>& names);
+
+// "Getting file <path> history...", "Getting project <path> history..."
+std::string GettingHistoryText(const ItemTarget& target);
+
+// What a history window shows, with the options its dialog gave.
+struct HistoryQuery {
+    ItemTarget target;
+    std::string user;
+    platform::COleDateTime from;
+    platform::COleDateTime to;
+    // Project history only.
+    bool recursive = false;
+    bool includeFileHistory = false;
+};
+
 // ---- History Options ---------------------------------------------------------------------
+
+// The date filters of the History Options dialogs, in the order of their radio buttons.
+inline constexpr int kHistoryNoDateFilter = 0;
+inline constexpr int kHistoryOnOrBefore = 1;
+inline constexpr int kHistoryOnOrAfter = 2;
+inline constexpr int kHistoryFromTo = 3;
+inline constexpr int kHistoryPastDays = 4;
+
+struct FrameHistoryOptions {
+    bool fileIncludeLabels = true;
+    bool fileLabelsOnly = false;
+    bool projectIncludeLabels = true;
+    bool projectLabelsOnly = false;
+    bool projectIncludeFileHistory = false;
+    platform::COleDateTime fromDate;
+    platform::COleDateTime toDate;
+    platform::COleDateTime beforeDate;
+    platform::COleDateTime afterDate;
+    int pastDays = 7;
+    int dateFilter = kHistoryNoDateFilter;
+};
+
+// The options a run starts with: the range is the year before now.
+FrameHistoryOptions DefaultHistoryOptions(const platform::COleDateTime& now);
 
 inline constexpr char kHistoryOptionsCaption[] = "History Options";
 inline constexpr char kProjectHistoryOptionsCaption[] = "Project History Options";

@@ -3,6 +3,8 @@
 // The item commands' host over the explorer's controller: the selection with the file list's
 // sub-projects, the cached file facts, the property reads and the views after a create.
 
+#include "explorer/dialogs/rules/PropertyDialogs.h"
+#include "explorer/shell/rules/CommandEnabling.h"
 #include "explorer/shell/rules/ItemCommands.h"
 
 namespace qst {

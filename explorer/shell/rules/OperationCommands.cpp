@@ -8,7 +8,7 @@
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/TextNumbers.h"
 #include "explorer/engine/OperationEngine.h"
-#include "explorer/shell/rules/FrameState.h"
+#include "explorer/shell/rules/FileList.h"
 #include "platform/AsciiCase.h"
 
 namespace qst {

@@ -16,7 +16,8 @@
 #include "client/engine/ProjectCompare.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/records/CompareRecords.h"
-#include "explorer/shell/rules/ItemCommands.h"
+#include "explorer/dialogs/rules/ItemOperations.h"
+#include "explorer/dialogs/rules/PropertyDialogs.h"
 #include "explorer/shell/rules/OperationCommands.h"
 
 namespace qst {

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "explorer/shell/rules/CacheSearches.h"
 #include "explorer/shell/rules/HistoryRules.h"
-#include "explorer/shell/rules/ItemCommands.h"
 #include "explorer/shell/rules/OperationCommands.h"
 
 namespace qst {

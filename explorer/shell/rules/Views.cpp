@@ -9,6 +9,7 @@
 #include "client/foundation/StatusCodes.h"
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/ShellCommands.h"
+#include "explorer/shell/rules/StatusBar.h"
 
 namespace qst {
 

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "client/foundation/TreeView.h"
+#include "explorer/shell/rules/CommandEnabling.h"
+#include "explorer/shell/rules/ContextMenus.h"
 #include "explorer/shell/rules/FileList.h"
-#include "explorer/shell/rules/FrameState.h"
 #include "explorer/shell/rules/ProjectTree.h"
 
 namespace qst {
