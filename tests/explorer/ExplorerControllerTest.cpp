@@ -14,6 +14,7 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/StatusCodes.h"
 #include "client/records/FileItem.h"
+#include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "tests/engine/ServerFixture.h"
@@ -294,6 +295,43 @@ TEST_F(ExplorerControllerTest, GoingToALocationAddsTheProjectsTheCacheLacks) {
     controller->GoToLocation("$/P");
     EXPECT_EQ(RequestCount(), before);
     EXPECT_TRUE(window.treeFilledAt.empty());
+}
+
+// Each call record runs the engine entry of its kind with the record's arguments: what the
+// server and the disk show afterwards, and what a call gives back besides its status.
+TEST_F(ExplorerControllerTest, EachCallRecordRunsTheEngineEntryOfItsKind) {
+    CEngineCalls calls(controller->Session());
+    ItemCallResult result;
+    ItemCall rename;
+    rename.kind = ItemCallKind::renameItem;
+    rename.path = "$/P";
+    rename.name = "a.txt";
+    rename.newName = "c.txt";
+    ASSERT_EQ(calls.Call(rename, result), 0);
+    EXPECT_TRUE(controller->Cache().HasItem("$/P", "c.txt"));
+    EXPECT_FALSE(controller->Cache().HasItem("$/P", "a.txt"));
+
+    ItemCall remove;
+    remove.kind = ItemCallKind::deleteItems;
+    remove.paths = {"$/P/b.txt"};
+    ASSERT_EQ(calls.Call(remove, result), 0);
+    ItemCall recover;
+    recover.kind = ItemCallKind::recoverItems;
+    recover.paths = {"$/P/b.txt"};
+    recover.projects = {false};
+    ASSERT_EQ(calls.Call(recover, result), 0);
+    EXPECT_EQ(result.done, std::vector<std::string>{"$/P/b.txt"});
+    EXPECT_FALSE(result.cancelled);
+
+    EverydayCall get;
+    get.command = EverydayCommand::getLatest;
+    get.listMode = true;
+    get.project = "$/P";
+    get.serverPaths = {"$/P/c.txt"};
+    get.localPaths = {work.Path() + "/c.txt"};
+    std::string message;
+    ASSERT_EQ(calls.Call(get, message), 0) << message;
+    EXPECT_EQ(test::ReadFile(work.Path() + "/c.txt"), "alpha\n");
 }
 
 // The facts the enabling and Branch look at come from the selected files' cached records:

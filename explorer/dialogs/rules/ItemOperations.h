@@ -11,70 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "explorer/dialogs/rules/ExplorerCalls.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
 
 class CProjectTreeCache;
-
-enum class ItemCallKind {
-    renameItem,             // path: the project, name: the old name, newName
-    renameProject,          // path: the parent, name: the old name, newName
-    deleteProjects,         // paths, destroy
-    deleteItems,            // paths, destroy, removeLocal
-    labelItem,              // path, label, comment
-    labelItems,             // paths, label, comment
-    branchItem,             // path, comment
-    moveProject,            // path, destination
-    moveFile,               // path, destination
-    refreshFileList,        // path
-    createProject,          // path: the parent, name, comment
-    refreshProject,         // path: its two levels and its files
-    refreshProjectTree,     // path: its sub-projects two levels deep, every level with recursive
-    addFiles,               // paths: local, serverPaths, storeOnlyLatest, fileType, comment and
-                            // the settings' makeReadOnly and endOfLine
-    addFolder,              // path: the project, source: the local folder, recursive, as addFiles
-    shareItems,             // path: the target, paths: the sources, branch
-    shareProject,           // path: the new project, source, branch, recursive, comment
-    shareProjectByVersion,  // as shareProject, at version (byVersion) or date
-    recoverItems,           // paths, projects; the paths recovered come back
-    purgeItems,             // paths; the paths purged come back
-};
-
-// One engine call and its arguments.
-struct ItemCall {
-    ItemCallKind kind = ItemCallKind::refreshFileList;
-    std::string path;
-    std::vector<std::string> paths;
-    std::string name;
-    std::string newName;
-    std::string destination;
-    std::string label;
-    std::string comment;
-    bool destroy = false;
-    bool removeLocal = false;
-    std::vector<std::string> serverPaths;
-    std::vector<bool> projects;
-    std::string source;
-    bool recursive = false;
-    bool branch = false;
-    bool storeOnlyLatest = false;
-    int fileType = 0;
-    bool makeReadOnly = false;
-    int endOfLine = 0;
-    bool byVersion = false;
-    int version = 0;
-    platform::COleDateTime date;
-    bool operator==(const ItemCall&) const = default;
-};
-
-// What one call gave besides its status.
-struct ItemCallResult {
-    bool cancelled = false;
-    // Recover and Purge: the paths the server acted on.
-    std::vector<std::string> done;
-};
 
 // What the item dialogs need of the explorer around them: its cache, its worker, the engine
 // calls, and its views.

@@ -8,6 +8,7 @@
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/StatusCodes.h"
+#include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/ShellCommands.h"
@@ -94,8 +95,8 @@ void CExplorerController::RunEverydayCommand(EverydayCommand command,
         return;
     }
     std::string message;
-    m_lastCommandStatus =
-        RunOperation([this, &call, &message] { return RunEverydayCall(*m_engine, call, message); });
+    m_lastCommandStatus = RunOperation(
+        [this, &call, &message] { return CEngineCalls(*m_engine).Call(call, message); });
     if (selection.listMode) {
         window.RewriteFileListRows(selection.rows);
     } else {

@@ -1,6 +1,7 @@
 #include "explorer/shell/rules/ItemDialogHost.h"
 
 #include "client/foundation/ClientSettings.h"
+#include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/ViewHost.h"
 
 namespace qst {
@@ -14,59 +15,7 @@ int CItemDialogHost::Run(const std::function<int()>& work) {
 }
 
 int CItemDialogHost::Call(const ItemCall& call, ItemCallResult& result) {
-    CQSTOperationEngine& engine = m_host.Engine();
-    bool& cancelled = result.cancelled;
-    std::string message;
-    switch (call.kind) {
-        case ItemCallKind::renameItem:
-            return engine.RenameItem(call.path, call.name, call.newName, message);
-        case ItemCallKind::renameProject:
-            return engine.RenameProject(call.path, call.name, call.newName, message);
-        case ItemCallKind::deleteProjects:
-            return engine.DeleteProject(call.paths, call.destroy, message);
-        case ItemCallKind::deleteItems:
-            return engine.DeleteItems(call.paths, call.destroy, call.removeLocal, message);
-        case ItemCallKind::labelItem:
-            return engine.LabelItem(call.path, call.label, call.comment, cancelled, message);
-        case ItemCallKind::labelItems:
-            return engine.LabelItems(call.paths, call.label, call.comment, cancelled, message);
-        case ItemCallKind::branchItem:
-            return engine.BranchItem(call.path, call.comment, cancelled, message);
-        case ItemCallKind::moveProject:
-            return engine.MoveProject(call.path, call.destination, cancelled, message);
-        case ItemCallKind::moveFile:
-            return engine.MoveFile(call.path, call.destination, cancelled, message);
-        case ItemCallKind::refreshFileList:
-            return engine.RefreshFileList(call.path, cancelled, message);
-        case ItemCallKind::createProject:
-            return engine.CreateProject(call.path, call.name, call.comment, cancelled, message);
-        case ItemCallKind::refreshProject:
-            return engine.RefreshProject(call.path, cancelled, message);
-        case ItemCallKind::refreshProjectTree:
-            return engine.RefreshProjectTree(call.path, cancelled, message, !call.recursive);
-        case ItemCallKind::addFiles:
-            return engine.AddFiles(call.paths, call.serverPaths, call.storeOnlyLatest,
-                                   call.makeReadOnly, call.fileType, call.endOfLine, call.comment,
-                                   message, 1);
-        case ItemCallKind::addFolder:
-            return engine.AddFolder(call.path, call.source, call.comment, call.recursive,
-                                    call.storeOnlyLatest, call.makeReadOnly, call.fileType,
-                                    call.endOfLine, cancelled, message);
-        case ItemCallKind::shareItems:
-            return engine.ShareItems(call.path, call.paths, call.branch, "", message);
-        case ItemCallKind::shareProject:
-            return engine.ShareProject(call.path, call.source, call.branch, call.recursive,
-                                       call.comment, message);
-        case ItemCallKind::shareProjectByVersion:
-            return engine.ShareProjectByVersion(call.path, call.source, call.byVersion,
-                                                call.version, call.date, call.branch,
-                                                call.recursive, call.comment, message);
-        case ItemCallKind::recoverItems:
-            return engine.RecoverItems(call.paths, call.projects, result.done, cancelled, message);
-        case ItemCallKind::purgeItems:
-            return engine.PurgeItems(call.paths, result.done, cancelled, message);
-    }
-    return 1;
+    return CEngineCalls(m_host.Engine()).Call(call, result);
 }
 
 void CItemDialogHost::Cancel() {

@@ -7,7 +7,6 @@
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/TextNumbers.h"
-#include "explorer/engine/OperationEngine.h"
 #include "explorer/shell/rules/FileList.h"
 #include "platform/AsciiCase.h"
 
@@ -247,49 +246,6 @@ EverydayCall AssembleEverydayCall(EverydayCommand command, const CommandSelectio
             break;
     }
     return call;
-}
-
-int RunEverydayCall(CQSTOperationEngine& engine, const EverydayCall& call, std::string& message) {
-    COperationResultItemArray results;
-    switch (call.command) {
-        case EverydayCommand::getLatest:
-            if (call.listMode) {
-                return engine.GetLatestVersionOfItems(
-                    call.serverPaths, call.localPaths, call.makeWritable, call.replaceWritable,
-                    call.endOfLine, call.fileTimeMode, message, results);
-            }
-            return engine.GetLatestVersion(call.project, call.folder, call.recursive,
-                                           call.buildTree, call.makeWritable, call.replaceWritable,
-                                           call.endOfLine, call.fileTimeMode, message, results);
-        case EverydayCommand::checkOut:
-            if (call.listMode) {
-                return engine.CheckOutItems(call.serverPaths, call.localPaths, call.comment,
-                                            call.dontGetLocalCopy, call.replaceWritable,
-                                            call.endOfLine, call.fileTimeMode, message);
-            }
-            return engine.CheckOut(call.project, call.folder, call.comment, call.dontGetLocalCopy,
-                                   call.recursive, call.buildTree, call.replaceWritable,
-                                   call.endOfLine, call.fileTimeMode, message);
-        case EverydayCommand::checkIn:
-            if (call.listMode) {
-                return engine.CheckInItems(call.serverPaths, call.localPaths, call.keepCheckedOut,
-                                           call.removeLocalCopy, call.readOnly, call.endOfLine,
-                                           call.unchangedFile, call.comment, message);
-            }
-            return engine.CheckIn(call.project, call.folder, call.recursive, call.buildTree,
-                                  call.keepCheckedOut, call.removeLocalCopy, call.readOnly,
-                                  call.endOfLine, call.unchangedFile, call.comment, message);
-        case EverydayCommand::undoCheckOut:
-            if (call.listMode) {
-                return engine.UndoCheckOutItems(call.serverPaths, call.localPaths, call.localCopy,
-                                                call.changedFile, call.readOnly, call.endOfLine,
-                                                message);
-            }
-            return engine.UndoCheckOut(call.project, call.folder, call.recursive, call.buildTree,
-                                       call.localCopy, call.changedFile, call.readOnly,
-                                       call.endOfLine, message);
-    }
-    return 0;
 }
 
 std::string CloakCommandText(bool cloaked) {

@@ -15,14 +15,12 @@
 
 #include "client/foundation/ClientSettings.h"
 #include "client/records/FileItem.h"
+#include "explorer/dialogs/rules/ExplorerCalls.h"
 #include "explorer/dialogs/rules/OperationDialogs.h"
 
 namespace qst {
 
 class CQSTOperationEngine;
-
-// The four everyday commands of the SourceSafe menu.
-enum class EverydayCommand { getLatest, checkOut, checkIn, undoCheckOut };
 
 inline constexpr char kTextErrorCreatingLocalFolder[] = "Error creating local folder ";
 inline constexpr char kWorkingFolderQuestion[] =
@@ -73,38 +71,6 @@ OptionDialogResult SkippedDialogOptions(EverydayCommand command, const CommandSe
                                         const std::string& workingFolder,
                                         const CommandSettings& settings);
 
-// One engine call of an everyday command, with everything it is given.
-struct EverydayCall {
-    EverydayCommand command = EverydayCommand::getLatest;
-    bool listMode = false;
-    std::string project;
-    // Tree mode: the target (Get Latest, Check Out), "From" (Check In) or working folder
-    // (Undo Check Out).
-    std::string folder;
-    // Made before the call when missing; a failure ends the command with its line.
-    std::string folderToCreate;
-    // List mode: parallel lists.
-    std::vector<std::string> serverPaths;
-    std::vector<std::string> localPaths;
-    std::string comment;
-    bool recursive = false;
-    // Build tree, or override working folders.
-    bool buildTree = false;
-    bool makeWritable = false;
-    bool dontGetLocalCopy = false;
-    bool keepCheckedOut = false;
-    bool removeLocalCopy = false;
-    bool readOnly = true;
-    int replaceWritable = 1;
-    int endOfLine = 2;
-    int fileTimeMode = 0;
-    int unchangedFile = 1;
-    int localCopy = 1;
-    int changedFile = 2;
-
-    bool operator==(const EverydayCall&) const = default;
-};
-
 // The folder where a file is checked out on this computer (empty for none, or another
 // computer's).
 using CheckOutFolderLookup = std::function<std::string(const std::string& serverPath)>;
@@ -118,10 +84,6 @@ EverydayCall AssembleEverydayCall(EverydayCommand command, const CommandSelectio
 // Adds one file's call to a call over several files: the first part becomes the call, each
 // further one adds its server and local paths; the other values are the first part's.
 void AppendEverydayCallPart(EverydayCall& call, EverydayCall part, bool first);
-
-// Runs the call's engine entry: its status, the text in message.
-[[nodiscard]] int RunEverydayCall(CQSTOperationEngine& engine, const EverydayCall& call,
-                                  std::string& message);
 
 // ---- Project commands
 // ----------------------------------------------------------------------------

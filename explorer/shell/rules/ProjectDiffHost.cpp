@@ -3,6 +3,7 @@
 #include "client/engine/ProjectCompare.h"
 #include "client/foundation/ProjectPaths.h"
 #include "explorer/engine/ExplorerProjectCompare.h"
+#include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/ExplorerController.h"
 
 namespace qst {
@@ -55,7 +56,7 @@ void CProjectDiffHost::RefillFileList() {
 int CProjectDiffHost::Run(const EverydayCall& call) {
     return m_controller.RunOperation([&] {
         std::string message;
-        return RunEverydayCall(m_controller.Session(), call, message);
+        return CEngineCalls(m_controller.Session()).Call(call, message);
     });
 }
 

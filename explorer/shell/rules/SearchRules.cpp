@@ -9,6 +9,7 @@
 #include "client/foundation/TextNumbers.h"
 #include "client/records/FileItem.h"
 #include "explorer/engine/ExplorerSession.h"
+#include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/FileList.h"
 #include "platform/AsciiCase.h"
@@ -430,7 +431,7 @@ void CSearchOperations::FailureLine(const std::string& text) {
 int CSearchOperations::Run(const EverydayCall& call) {
     CQSTOperationEngine& engine = m_host.Engine();
     std::string message;
-    return m_ui.RunWork([&] { return RunEverydayCall(engine, call, message); });
+    return m_ui.RunWork([&] { return CEngineCalls(engine).Call(call, message); });
 }
 
 void CSearchOperations::RefreshFromServer(const std::string& project) {

@@ -1,0 +1,119 @@
+#pragma once
+
+// The explorer's engine calls as plain records: what an item dialog, a drop or an everyday
+// command asks the engine to do, with every argument it gives. The rules build the records;
+// IEngineCalls, which the explorer implements over its engine on the worker thread, runs
+// each with the engine entry of its kind. The rules thus decide the calls without seeing
+// the engine.
+
+#include <string>
+#include <vector>
+
+#include "platform/OleDateTime.h"
+
+namespace qst {
+
+enum class ItemCallKind {
+    renameItem,             // path: the project, name: the old name, newName
+    renameProject,          // path: the parent, name: the old name, newName
+    deleteProjects,         // paths, destroy
+    deleteItems,            // paths, destroy, removeLocal
+    labelItem,              // path, label, comment
+    labelItems,             // paths, label, comment
+    branchItem,             // path, comment
+    moveProject,            // path, destination
+    moveFile,               // path, destination
+    refreshFileList,        // path
+    createProject,          // path: the parent, name, comment
+    refreshProject,         // path: its two levels and its files
+    refreshProjectTree,     // path: its sub-projects two levels deep, every level with recursive
+    addFiles,               // paths: local, serverPaths, storeOnlyLatest, fileType, comment and
+                            // the settings' makeReadOnly and endOfLine
+    addFolder,              // path: the project, source: the local folder, recursive, as addFiles
+    shareItems,             // path: the target, paths: the sources, branch
+    shareProject,           // path: the new project, source, branch, recursive, comment
+    shareProjectByVersion,  // as shareProject, at version (byVersion) or date
+    recoverItems,           // paths, projects; the paths recovered come back
+    purgeItems,             // paths; the paths purged come back
+};
+
+// One engine call and its arguments.
+struct ItemCall {
+    ItemCallKind kind = ItemCallKind::refreshFileList;
+    std::string path;
+    std::vector<std::string> paths;
+    std::string name;
+    std::string newName;
+    std::string destination;
+    std::string label;
+    std::string comment;
+    bool destroy = false;
+    bool removeLocal = false;
+    std::vector<std::string> serverPaths;
+    std::vector<bool> projects;
+    std::string source;
+    bool recursive = false;
+    bool branch = false;
+    bool storeOnlyLatest = false;
+    int fileType = 0;
+    bool makeReadOnly = false;
+    int endOfLine = 0;
+    bool byVersion = false;
+    int version = 0;
+    platform::COleDateTime date;
+    bool operator==(const ItemCall&) const = default;
+};
+
+// What one call gave besides its status.
+struct ItemCallResult {
+    bool cancelled = false;
+    // Recover and Purge: the paths the server acted on.
+    std::vector<std::string> done;
+};
+
+// The four everyday commands of the SourceSafe menu.
+enum class EverydayCommand { getLatest, checkOut, checkIn, undoCheckOut };
+
+// One engine call of an everyday command, with everything it is given.
+struct EverydayCall {
+    EverydayCommand command = EverydayCommand::getLatest;
+    bool listMode = false;
+    std::string project;
+    // Tree mode: the target (Get Latest, Check Out), "From" (Check In) or working folder
+    // (Undo Check Out).
+    std::string folder;
+    // Made before the call when missing; a failure ends the command with its line.
+    std::string folderToCreate;
+    // List mode: parallel lists.
+    std::vector<std::string> serverPaths;
+    std::vector<std::string> localPaths;
+    std::string comment;
+    bool recursive = false;
+    // Build tree, or override working folders.
+    bool buildTree = false;
+    bool makeWritable = false;
+    bool dontGetLocalCopy = false;
+    bool keepCheckedOut = false;
+    bool removeLocalCopy = false;
+    bool readOnly = true;
+    int replaceWritable = 1;
+    int endOfLine = 2;
+    int fileTimeMode = 0;
+    int unchangedFile = 1;
+    int localCopy = 1;
+    int changedFile = 2;
+
+    bool operator==(const EverydayCall&) const = default;
+};
+
+// Runs call records with the engine's entries; used on the worker thread only.
+class IEngineCalls {
+public:
+    virtual ~IEngineCalls() = default;
+    // The call's status; what it gave besides in result.
+    [[nodiscard]] virtual int Call(const ItemCall& call, ItemCallResult& result) = 0;
+    // The everyday call's status, its text in message.
+    [[nodiscard]] virtual int Call(const EverydayCall& call, std::string& message) = 0;
+};
+
+}  // namespace qst

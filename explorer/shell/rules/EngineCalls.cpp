@@ -1,0 +1,107 @@
+#include "explorer/shell/rules/EngineCalls.h"
+
+#include "client/engine/OperationTypes.h"
+#include "explorer/engine/OperationEngine.h"
+
+namespace qst {
+
+int CEngineCalls::Call(const ItemCall& call, ItemCallResult& result) {
+    bool& cancelled = result.cancelled;
+    std::string message;
+    switch (call.kind) {
+        case ItemCallKind::renameItem:
+            return m_engine.RenameItem(call.path, call.name, call.newName, message);
+        case ItemCallKind::renameProject:
+            return m_engine.RenameProject(call.path, call.name, call.newName, message);
+        case ItemCallKind::deleteProjects:
+            return m_engine.DeleteProject(call.paths, call.destroy, message);
+        case ItemCallKind::deleteItems:
+            return m_engine.DeleteItems(call.paths, call.destroy, call.removeLocal, message);
+        case ItemCallKind::labelItem:
+            return m_engine.LabelItem(call.path, call.label, call.comment, cancelled, message);
+        case ItemCallKind::labelItems:
+            return m_engine.LabelItems(call.paths, call.label, call.comment, cancelled, message);
+        case ItemCallKind::branchItem:
+            return m_engine.BranchItem(call.path, call.comment, cancelled, message);
+        case ItemCallKind::moveProject:
+            return m_engine.MoveProject(call.path, call.destination, cancelled, message);
+        case ItemCallKind::moveFile:
+            return m_engine.MoveFile(call.path, call.destination, cancelled, message);
+        case ItemCallKind::refreshFileList:
+            return m_engine.RefreshFileList(call.path, cancelled, message);
+        case ItemCallKind::createProject:
+            return m_engine.CreateProject(call.path, call.name, call.comment, cancelled, message);
+        case ItemCallKind::refreshProject:
+            return m_engine.RefreshProject(call.path, cancelled, message);
+        case ItemCallKind::refreshProjectTree:
+            return m_engine.RefreshProjectTree(call.path, cancelled, message, !call.recursive);
+        case ItemCallKind::addFiles:
+            return m_engine.AddFiles(call.paths, call.serverPaths, call.storeOnlyLatest,
+                                     call.makeReadOnly, call.fileType, call.endOfLine, call.comment,
+                                     message, 1);
+        case ItemCallKind::addFolder:
+            return m_engine.AddFolder(call.path, call.source, call.comment, call.recursive,
+                                      call.storeOnlyLatest, call.makeReadOnly, call.fileType,
+                                      call.endOfLine, cancelled, message);
+        case ItemCallKind::shareItems:
+            return m_engine.ShareItems(call.path, call.paths, call.branch, "", message);
+        case ItemCallKind::shareProject:
+            return m_engine.ShareProject(call.path, call.source, call.branch, call.recursive,
+                                         call.comment, message);
+        case ItemCallKind::shareProjectByVersion:
+            return m_engine.ShareProjectByVersion(call.path, call.source, call.byVersion,
+                                                  call.version, call.date, call.branch,
+                                                  call.recursive, call.comment, message);
+        case ItemCallKind::recoverItems:
+            return m_engine.RecoverItems(call.paths, call.projects, result.done, cancelled,
+                                         message);
+        case ItemCallKind::purgeItems:
+            return m_engine.PurgeItems(call.paths, result.done, cancelled, message);
+    }
+    return 1;
+}
+
+int CEngineCalls::Call(const EverydayCall& call, std::string& message) {
+    COperationResultItemArray results;
+    switch (call.command) {
+        case EverydayCommand::getLatest:
+            if (call.listMode) {
+                return m_engine.GetLatestVersionOfItems(
+                    call.serverPaths, call.localPaths, call.makeWritable, call.replaceWritable,
+                    call.endOfLine, call.fileTimeMode, message, results);
+            }
+            return m_engine.GetLatestVersion(
+                call.project, call.folder, call.recursive, call.buildTree, call.makeWritable,
+                call.replaceWritable, call.endOfLine, call.fileTimeMode, message, results);
+        case EverydayCommand::checkOut:
+            if (call.listMode) {
+                return m_engine.CheckOutItems(call.serverPaths, call.localPaths, call.comment,
+                                              call.dontGetLocalCopy, call.replaceWritable,
+                                              call.endOfLine, call.fileTimeMode, message);
+            }
+            return m_engine.CheckOut(call.project, call.folder, call.comment, call.dontGetLocalCopy,
+                                     call.recursive, call.buildTree, call.replaceWritable,
+                                     call.endOfLine, call.fileTimeMode, message);
+        case EverydayCommand::checkIn:
+            if (call.listMode) {
+                return m_engine.CheckInItems(call.serverPaths, call.localPaths, call.keepCheckedOut,
+                                             call.removeLocalCopy, call.readOnly, call.endOfLine,
+                                             call.unchangedFile, call.comment, message);
+            }
+            return m_engine.CheckIn(call.project, call.folder, call.recursive, call.buildTree,
+                                    call.keepCheckedOut, call.removeLocalCopy, call.readOnly,
+                                    call.endOfLine, call.unchangedFile, call.comment, message);
+        case EverydayCommand::undoCheckOut:
+            if (call.listMode) {
+                return m_engine.UndoCheckOutItems(call.serverPaths, call.localPaths, call.localCopy,
+                                                  call.changedFile, call.readOnly, call.endOfLine,
+                                                  message);
+            }
+            return m_engine.UndoCheckOut(call.project, call.folder, call.recursive, call.buildTree,
+                                         call.localCopy, call.changedFile, call.readOnly,
+                                         call.endOfLine, message);
+    }
+    return 0;
+}
+
+}  // namespace qst
