@@ -259,6 +259,9 @@ std::string NameOf(wxWindow& window) {
 // the frame's size and where the window manager put it. Empty when nothing, or when no
 // window manager runs.
 std::string NotYetFramed(wxWindow& top);
+// Asks the window manager to make a top-level window active, as a user's choosing it in a
+// task bar does (which no rule against stealing the focus refuses).
+void AskToActivate(unsigned long window);
 
 // What the window still lacks before it can be looked at; empty when nothing.
 std::string NotYet(wxWindow& window) {
@@ -282,7 +285,6 @@ std::string NotYet(wxWindow& window) {
     return {};
 }
 
-// Waits for the window as WaitUntilReady does and keeps its last picture.
 // Takes away the look a widget has while the pointer is over it. Where the display's pointer
 // happens to rest, and whether the widget under it was told so before the picture, is no part
 // of the window.
@@ -293,20 +295,77 @@ void ForgetHover(GtkWidget* widget, gpointer) {
     }
 }
 
-enum class Hover { asItIs, forgotten };
+// What the window's top-level window still lacks to look as a user sees it while working in
+// it: made active by the window manager, drawn by GTK as the active window, and its focused
+// control told so (GTK's focus ring and wx's own lists and trees, which draw their focus and
+// selection after the focus events they get). Empty when nothing, or when no window manager
+// runs: the keyboard focus then follows the pointer, which the test programs sharing the
+// display move, and nothing gives a window its focus as a desktop does.
+std::string NotYetActive(wxWindow& window) {
+    if (!WindowManagerRuns()) {
+        return {};
+    }
+    wxWindow* top = wxGetTopLevelParent(&window);
+    GtkWidget* topWidget = top != nullptr ? top->GetHandle() : nullptr;
+    if (topWidget == nullptr || !GTK_IS_WINDOW(topWidget)) {
+        return {};
+    }
+    if (ActiveWindow() != XWindowOf(*top)) {
+        return "made active by the window manager";
+    }
+    if (!gtk_window_is_active(GTK_WINDOW(topWidget)) ||
+        (gtk_widget_get_state_flags(topWidget) & GTK_STATE_FLAG_BACKDROP) != 0) {
+        return "drawn as the active window";
+    }
+    GtkWidget* focused = gtk_window_get_focus(GTK_WINDOW(topWidget));
+    wxWindow* focus = wxWindow::FindFocus();
+    if ((focused != nullptr && !gtk_widget_has_focus(focused)) ||
+        (focus != nullptr && wxGetTopLevelParent(focus) != top)) {
+        return "given its focused control";
+    }
+    return {};
+}
 
+// How a picture is taken: of the window as it is, or settled as a user sees the window
+// opened before them: no control lit by the pointer, the window active with its focus.
+enum class Look { asItIs, settled };
+
+// A window that the window manager left inactive this long after it was ready is made active
+// as a user does; a window manager activates a window just shown, but late on a busy machine.
+constexpr std::chrono::seconds kActivationGrace{2};
+
+// Waits for the window as WaitUntilReady does and keeps its last picture.
 bool WaitForPicture(wxWindow& window, std::chrono::milliseconds bound, Picture& picture,
-                    Hover hover = Hover::asItIs) {
+                    Look look = Look::asItIs) {
     const auto end = std::chrono::steady_clock::now() + bound;
     Picture previous;
     bool havePrevious = false;
     std::string missing;
+    // Since when the window has been ready but not active; the window manager is asked again
+    // after each grace, since another program's window shown meanwhile takes the activation.
+    constexpr auto kActive = std::chrono::steady_clock::time_point::max();
+    auto inactiveSince = kActive;
     for (;;) {
-        if (hover == Hover::forgotten && window.GetHandle() != nullptr) {
+        if (look == Look::settled && window.GetHandle() != nullptr) {
             ForgetHover(window.GetHandle(), nullptr);
         }
         RunPendingEvents();
         missing = NotYet(window);
+        if (missing.empty() && look == Look::settled) {
+            missing = NotYetActive(window);
+            if (missing.empty()) {
+                inactiveSince = kActive;
+            } else {
+                havePrevious = false;
+                const auto now = std::chrono::steady_clock::now();
+                if (inactiveSince == kActive) {
+                    inactiveSince = now;
+                } else if (now - inactiveSince >= kActivationGrace) {
+                    AskToActivate(XWindowOf(*wxGetTopLevelParent(&window)));
+                    inactiveSince = std::chrono::steady_clock::now();
+                }
+            }
+        }
         if (missing.empty()) {
             Picture current;
             switch (CapturePicture(window, current)) {
@@ -379,6 +438,23 @@ namespace {
 Display* OwnDisplay() {
     static Display* display = XOpenDisplay(nullptr);
     return display;
+}
+
+void AskToActivate(unsigned long window) {
+    Display* display = OwnDisplay();
+    if (display == nullptr || window == 0) {
+        return;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // asked by a pager, on the user's behalf
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
 }
 
 std::string TitleOf(Display* display, Window window) {
@@ -800,7 +876,7 @@ void ExpectPictureFacts(const PictureFacts& facts, const std::string& name) {
 
 void SaveReadyPicture(wxWindow& window, const std::string& path, const std::string& name) {
     Picture picture;
-    ASSERT_TRUE(WaitForPicture(window, kWindowWait, picture, Hover::forgotten)) << name;
+    ASSERT_TRUE(WaitForPicture(window, kWindowWait, picture, Look::settled)) << name;
     ASSERT_TRUE(WritePng(picture, path)) << name << ": cannot write " << path;
     ExpectPictureFacts(ReadPictureFacts(path), name);
 }

@@ -85,7 +85,9 @@ PictureFacts ReadPictureFacts(const std::string& path);
 // Waits until the window is ready, saves its picture to path and expects it to look like a
 // window: a sensible size, and more than a blank fill. name tells a failure apart. The picture
 // shows no control lit up by the pointer resting over it: the same window gives the same
-// picture wherever the display's pointer lies.
+// picture wherever the display's pointer lies. Under a window manager the picture waits until
+// the window is the active one and its focused control has the focus (asking the window
+// manager again when another window took it), so every run shows the focus alike.
 void ExpectWindowPicture(wxWindow* window, const std::string& path, const std::string& name);
 
 // When a gallery picture is taken: as the window opened, or after the test changed it (a
