@@ -190,6 +190,11 @@ int CEngineCore::LockAndReloadCache(std::string& message) const {
     if (m_cache.GetLocalCache() == nullptr) {
         return kStatusSuccess;
     }
+    // The last step of an earlier save may have failed on its own thread: told here, at
+    // the next cycle, which writes the tree again.
+    if (std::string failure; m_cache.FinishBackgroundSave(failure) == 0) {
+        ReportStatus({}, failure, kLineFailure);
+    }
     if (m_cache.LockCacheFile(message) == 0) {
         ReportStatus({}, message, kLineFailure);
         return kStatusSuccess;

@@ -265,6 +265,13 @@ void CLocalCache::Close() {
     m_created = false;
 }
 
+int CLocalCache::CloseHandingOverLock() {
+    // The lock belongs to the open file, which a duplicate keeps open.
+    const int held = m_lockHeld ? fcntl(m_lockFile.Descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+    Close();
+    return held;
+}
+
 void CLocalCache::ClearReadOnly(const std::string& path) {
     std::uint32_t attributes = 0;
     if (platform::GetFileAttributes(path, attributes) == 0 &&

@@ -101,6 +101,10 @@ public:
     platform::CDiskFile* Open();
     // Closes the cache file and releases the lock; the object may be opened again.
     void Close();
+    // Closes the cache file as Close does, but hands the lock over instead of releasing it:
+    // a descriptor that holds it until it is closed, or -1 (the lock then released) when
+    // none could be made.
+    int CloseHandingOverLock();
 
     // Makes a read-only file writable; a missing file is left alone.
     static void ClearReadOnly(const std::string& path);

@@ -60,14 +60,6 @@ bool IsValidCachedName(std::string_view name) {
     return IsValidCacheNamePart(name);
 }
 
-CProjectTreeCache::CProjectTreeCache() {
-    CreateRoot();
-}
-
-CProjectTreeCache::~CProjectTreeCache() {
-    Clear();
-}
-
 void CProjectTreeCache::Clear() {
     m_workingFolders.clear();
     m_projects.clear();

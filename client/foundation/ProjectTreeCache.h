@@ -114,6 +114,17 @@ public:
     // 0 with "Wrong directory cache file format" when the file has no section offset (not
     // read with ReadHeader, or an older layout that keeps working folders inline).
     [[nodiscard]] int RewriteWorkingFolders(std::string& message);
+    // With background = true, a save writes the whole new file beside the old one as
+    // before, but its last step, waiting until the file is on the disk and renaming it over
+    // the old one, goes to a thread of its own when CloseCacheFile closes the cycle; that
+    // thread then releases the lock. The file is replaced only whole, as ever. Whoever locks
+    // the file next, in this process or another, waits for it. Off by default.
+    void SetSyncSavesInBackground(bool background) { m_syncInBackground = background; }
+    // Waits for a save finishing in the background. 1 when it went to disk (or there was
+    // none); 0 with the reason when that last step failed: the file is then the one before
+    // that save, and the tree in memory, which the next save writes, is kept over it by the
+    // next reload. A failure is told once.
+    [[nodiscard]] int FinishBackgroundSave(std::string& message);
     // True while SaveCacheFile refuses because the last reload could not read a file that
     // holds something.
     bool IsCacheFileUnreadable() const { return m_saveBlocked; }
@@ -251,6 +262,11 @@ private:
     // file's layout from another object into this one.
     void TakeTreeFrom(CProjectTreeCache& other);
 
+    // A save whose file is written but neither on the disk nor renamed yet.
+    struct CPendingSave;
+    // Joins the thread of a pending save, or finishes a save not handed over yet.
+    void JoinPendingSave();
+
     // File side.
     std::string CacheFilePath() const;
     [[nodiscard]] int ReadCacheFile(const std::string& path, std::string& bytes,
@@ -270,6 +286,9 @@ private:
     std::int64_t m_workingFolderOffset = 0;
     CacheFileStamp m_rememberedStamp;
     bool m_saveBlocked = false;
+    bool m_syncInBackground = false;
+    std::unique_ptr<CPendingSave> m_pendingSave;
+    std::string m_backgroundSaveFailure;
 
     std::map<std::string, std::unique_ptr<CProjectNode>> m_projects;
     std::map<std::string, std::string> m_workingFolders;

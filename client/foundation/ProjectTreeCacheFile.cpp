@@ -49,6 +49,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "client/foundation/FileErrors.h"
@@ -364,8 +366,63 @@ int ReplaceFile(const std::string& path, std::string_view text) {
 
 }  // namespace
 
+struct CProjectTreeCache::CPendingSave {
+    platform::CAtomicFileWriter writer;
+    // What the process knew of the file before the save, for a save that fails.
+    CacheFileStamp stampBefore;
+    std::thread thread;
+    int error = 0;
+
+    // The new file to disk, then over the old one; the temporary file goes on failure.
+    void Finish() {
+        error = fdatasync(writer.File().Descriptor()) != 0 ? errno : 0;
+        if (error == 0) {
+            error = writer.Commit();
+        } else {
+            writer.Abort();
+        }
+    }
+};
+
+CProjectTreeCache::CProjectTreeCache() {
+    CreateRoot();
+}
+
+CProjectTreeCache::~CProjectTreeCache() {
+    JoinPendingSave();
+    Clear();
+}
+
+void CProjectTreeCache::JoinPendingSave() {
+    if (!m_pendingSave) {
+        return;
+    }
+    if (m_pendingSave->thread.joinable()) {
+        m_pendingSave->thread.join();
+    } else {
+        m_pendingSave->Finish();
+    }
+    if (m_pendingSave->error != 0) {
+        m_rememberedStamp = m_pendingSave->stampBefore;
+        m_backgroundSaveFailure = FormatSystemErrorText(m_pendingSave->error, CacheFilePath());
+    }
+    m_pendingSave.reset();
+}
+
+int CProjectTreeCache::FinishBackgroundSave(std::string& message) {
+    JoinPendingSave();
+    if (m_backgroundSaveFailure.empty()) {
+        return 1;
+    }
+    message = std::move(m_backgroundSaveFailure);
+    m_backgroundSaveFailure.clear();
+    return 0;
+}
+
 void CProjectTreeCache::OpenLocalCache(const std::string& server, const std::string& database,
                                        const std::string& user, IMessageBoxPrompt* prompt) {
+    JoinPendingSave();
+    m_backgroundSaveFailure.clear();
     m_lockedFile = nullptr;
     m_localCache.reset();
     m_localCache = std::make_unique<CLocalCache>(server, database, user, kCacheLockRetryCount,
@@ -385,6 +442,8 @@ int CProjectTreeCache::LockCacheFile(std::string& message) {
         message = kTextCacheNoLocalCache;
         return 0;
     }
+    // A save still on its way to the disk holds the lock; the next cycle starts after it.
+    JoinPendingSave();
     try {
         m_lockedFile = m_localCache->Open();
     } catch (const CQSTException& error) {
@@ -405,7 +464,30 @@ void CProjectTreeCache::CloseCacheFile() {
     // The time of the file is remembered where this object reads or writes it, never here:
     // a lock cycle that did not read the file must not make the next reload skip it.
     if (m_localCache && m_localCache->IsLockHeld()) {
-        m_localCache->Close();
+        if (m_pendingSave && !m_pendingSave->thread.joinable()) {
+            // The save's last step goes on with the lock on a thread of its own, which
+            // touches nothing of this object but the pending save.
+            const int lock = m_localCache->CloseHandingOverLock();
+            if (lock >= 0) {
+                try {
+                    CPendingSave* save = m_pendingSave.get();
+                    save->thread = std::thread([save, lock] {
+                        save->Finish();
+                        close(lock);
+                    });
+                } catch (const std::system_error&) {
+                    close(lock);
+                }
+            }
+            // Without a thread the save ends here; the lock is gone already, but another
+            // process's reader still finds the old file or the new one whole.
+            if (!m_pendingSave->thread.joinable()) {
+                JoinPendingSave();
+            }
+        } else {
+            JoinPendingSave();
+            m_localCache->Close();
+        }
     }
     m_lockedFile = nullptr;
 }
@@ -433,6 +515,10 @@ CProjectTreeCache::CacheFileStamp CProjectTreeCache::StampOf(const std::string& 
 }
 
 int CProjectTreeCache::IsCacheFileChanged() const {
+    // A save on its way to the disk holds the lock: the file becomes what memory holds.
+    if (m_pendingSave) {
+        return 0;
+    }
     if (!m_localCache || !m_rememberedStamp.known) {
         return 1;
     }
@@ -627,6 +713,8 @@ void CProjectTreeCache::CarryFlagsFrom(const CProjectTreeCache& previous) {
 }
 
 int CProjectTreeCache::Reload(int keep, std::string& message) {
+    // What this cycle saved is read from the disk only once it is there.
+    JoinPendingSave();
     if (GetOpenCacheFile() == nullptr) {
         message = kTextCacheNotLocked;
         return 0;
@@ -777,9 +865,16 @@ int CProjectTreeCache::SaveCacheFile(std::string& message) {
         message = kTextCacheNotOverwritten;
         return 0;
     }
+    // A save of this cycle not yet on the disk is overtaken by this one; the file is still
+    // the one before it.
+    if (m_pendingSave) {
+        m_rememberedStamp = m_pendingSave->stampBefore;
+        m_pendingSave.reset();
+    }
     // Written straight into the new file beside the old one, which it replaces only whole.
     const std::string path = CacheFilePath();
-    platform::CAtomicFileWriter writer;
+    auto save = std::make_unique<CPendingSave>();
+    platform::CAtomicFileWriter& writer = save->writer;
     int error = writer.Begin(path, kCacheFileMode);
     std::int64_t offset = 0;
     if (error == 0) {
@@ -789,11 +884,15 @@ int CProjectTreeCache::SaveCacheFile(std::string& message) {
         }
         error = text.Finish();
     }
-    if (error == 0 && fdatasync(writer.File().Descriptor()) != 0) {
+    // The file's stamp after the rename is the new file's own: the rename changes neither
+    // its inode nor its size or time.
+    struct stat written {};
+    if (error == 0 && m_syncInBackground && fstat(writer.File().Descriptor(), &written) != 0) {
         error = errno;
     }
-    if (error == 0) {
-        error = writer.Commit();
+    if (error == 0 && !m_syncInBackground) {
+        save->Finish();
+        error = save->error;
     }
     if (error != 0) {
         message = FormatSystemErrorText(error, path);
@@ -803,12 +902,25 @@ int CProjectTreeCache::SaveCacheFile(std::string& message) {
     m_layout531 = false;
     m_layout52 = false;
     // This process's own save must not be read back by its next reload.
-    m_rememberedStamp = StampOf(CacheFilePath());
+    if (m_syncInBackground) {
+        save->stampBefore = m_rememberedStamp;
+        m_rememberedStamp.known = true;
+        m_rememberedStamp.lastWrite =
+            platform::FileTimeFromUnix(written.st_mtim.tv_sec, written.st_mtim.tv_nsec);
+        m_rememberedStamp.device = written.st_dev;
+        m_rememberedStamp.inode = written.st_ino;
+        m_rememberedStamp.size = written.st_size;
+        m_pendingSave = std::move(save);
+    } else {
+        m_rememberedStamp = StampOf(CacheFilePath());
+    }
     message = kTextCompleted;
     return 1;
 }
 
 int CProjectTreeCache::ReadHeader(std::string& message) {
+    // What this cycle saved is read from the disk only once it is there.
+    JoinPendingSave();
     if (GetOpenCacheFile() == nullptr) {
         message = kTextCacheNotLocked;
         return 0;
@@ -841,6 +953,8 @@ int CProjectTreeCache::ReadHeader(std::string& message) {
 }
 
 int CProjectTreeCache::RewriteWorkingFolders(std::string& message) {
+    // What this cycle saved is read from the disk only once it is there.
+    JoinPendingSave();
     if (GetOpenCacheFile() == nullptr) {
         message = kTextCacheNotLocked;
         return 0;
@@ -874,6 +988,8 @@ int CProjectTreeCache::RewriteWorkingFolders(std::string& message) {
 }
 
 int CProjectTreeCache::SetAsideCacheFile(std::string& keptAs, std::string& message) {
+    // What this cycle saved is read from the disk only once it is there.
+    JoinPendingSave();
     if (GetOpenCacheFile() == nullptr) {
         message = kTextCacheNotLocked;
         return 0;

@@ -212,6 +212,8 @@ protected:
         return cache;
     }
 
+    void TwoProcessesTakeTurns(bool background);
+
     test::TempDir m_dir;
     test::ScopedProfileFolders m_profile{m_dir};
 };
@@ -979,7 +981,93 @@ TEST_F(ProjectTreeCacheTest, AFailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(names.size(), 2u);
 }
 
+// A save whose last step fails on its own thread (here the rename, over a folder put in the
+// file's place) leaves the old file and no temporary one; the failure is told once, memory
+// keeps the tree over the old file at the next reload, and the next save writes it.
+TEST_F(ProjectTreeCacheTest, ASaveFinishedInTheBackgroundThatFailsLosesNothing) {
+    auto cache = Bound();
+    cache->AddProject("$/", "old");
+    Save(*cache);
+    const std::string saved = CacheBytes();
+    const std::string aside = CachePath() + ".aside";
+
+    cache->SetSyncSavesInBackground(true);
+    Lock(*cache);
+    std::string message;
+    ASSERT_EQ(cache->Reload(1, message), 1) << message;
+    cache->AddProject("$/", "new");
+    ASSERT_EQ(cache->SaveCacheFile(message), 1) << message;
+    EXPECT_EQ(CacheBytes(), saved) << "replaced only once on the disk";
+    ASSERT_EQ(rename(CachePath().c_str(), aside.c_str()), 0);
+    std::filesystem::create_directories(CachePath() + "/in-the-way");
+    cache->CloseCacheFile();
+    EXPECT_EQ(cache->FinishBackgroundSave(message), 0);
+    EXPECT_NE(message.find(CachePath()), std::string::npos) << message;
+    EXPECT_EQ(cache->FinishBackgroundSave(message), 1) << "told once";
+
+    std::filesystem::remove_all(CachePath());
+    ASSERT_EQ(rename(aside.c_str(), CachePath().c_str()), 0);
+    EXPECT_EQ(CacheBytes(), saved);
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(CachePath()).parent_path())) {
+        names.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(names.size(), 2u) << "the cache file and its lock";
+
+    Lock(*cache);
+    ASSERT_EQ(cache->Reload(1, message), 1) << message;
+    EXPECT_TRUE(cache->HasProject("$/new"));
+    ASSERT_EQ(cache->SaveCacheFile(message), 1) << message;
+    cache->CloseCacheFile();
+    ASSERT_EQ(cache->FinishBackgroundSave(message), 1) << message;
+    EXPECT_TRUE(Loaded()->HasProject("$/new"));
+}
+
+// A reload in the cycle of a save finds the file saved, not the one before it, and the next
+// cycle of another object waits for the save on its way to the disk.
+TEST_F(ProjectTreeCacheTest, ASaveFinishingInTheBackgroundIsWhatTheNextReaderFinds) {
+    auto cache = Bound();
+    Save(*cache);
+    cache->SetSyncSavesInBackground(true);
+    std::string message;
+    Lock(*cache);
+    cache->AddProject("$/", "first");
+    ASSERT_EQ(cache->SaveCacheFile(message), 1) << message;
+    cache->AddProject("$/", "later");
+    // The file is this object's own save: nothing is read over memory.
+    ASSERT_EQ(cache->Reload(1, message), 1) << message;
+    EXPECT_TRUE(cache->HasProject("$/first"));
+    EXPECT_TRUE(cache->HasProject("$/later"));
+    cache->AddProject("$/", "second");
+    ASSERT_EQ(cache->SaveCacheFile(message), 1) << message;
+    cache->CloseCacheFile();
+
+    // Waits between its tries as the clients do.
+    CProjectTreeCache other;
+    other.OpenLocalCache("srv", "db", "user");
+    EXPECT_EQ(Load(other, 0, message), 1) << message;
+    EXPECT_TRUE(other.HasProject("$/second"));
+    EXPECT_EQ(cache->FinishBackgroundSave(message), 1) << message;
+    // Its own next cycle does not read back what it wrote itself.
+    Lock(*cache);
+    cache->AddProject("$/", "memory");
+    ASSERT_EQ(cache->Reload(1, message), 1) << message;
+    EXPECT_TRUE(cache->HasProject("$/memory"));
+    cache->CloseCacheFile();
+}
+
+// Both ways a save ends: on the saving thread, or on a thread of its own that holds the lock
+// until the new file is in place, so the other process never reads the file before it.
 TEST_F(ProjectTreeCacheTest, TwoProcessesUpdateOneFileUnderTheLock) {
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "synced in the background" : "synced by the saver");
+        std::filesystem::remove_all(std::filesystem::path(CachePath()).parent_path());
+        TwoProcessesTakeTurns(background);
+    }
+}
+
+void ProjectTreeCacheTest::TwoProcessesTakeTurns(bool background) {
     Save(*Bound());
     constexpr int kRounds = 40;
     // The two take turns: each hands the turn over right after its save, while it still
@@ -996,6 +1084,7 @@ TEST_F(ProjectTreeCacheTest, TwoProcessesUpdateOneFileUnderTheLock) {
             const int other = 1 - id;
             auto cache = Bound();
             cache->GetLocalCache()->SetRetrySleep([](int) { sched_yield(); });
+            cache->SetSyncSavesInBackground(background);
             int failures = 0;
             for (int round = 0; round < kRounds; ++round) {
                 char token = 0;
@@ -1015,6 +1104,8 @@ TEST_F(ProjectTreeCacheTest, TwoProcessesUpdateOneFileUnderTheLock) {
                 (void)!write(turnTo[other][1], &token, 1);
                 cache->CloseCacheFile();
             }
+            std::string message;
+            failures += cache->FinishBackgroundSave(message) == 0 ? 1 : 0;
             _exit(failures == 0 ? 0 : 1);
         }
         children.push_back(child);

@@ -95,8 +95,16 @@ void CExplorerController::RunEverydayCommand(EverydayCommand command,
         return;
     }
     std::string message;
-    m_lastCommandStatus = RunOperation(
-        [this, &call, &message] { return CEngineCalls(*m_engine).Call(call, message); });
+    {
+        // The views show the new state while the cache file goes to the disk.
+        struct BackgroundSync {
+            CProjectTreeCache& cache;
+            ~BackgroundSync() { cache.SetSyncSavesInBackground(false); }
+        } sync{Cache()};
+        sync.cache.SetSyncSavesInBackground(true);
+        m_lastCommandStatus = RunOperation(
+            [this, &call, &message] { return CEngineCalls(*m_engine).Call(call, message); });
+    }
     if (selection.listMode) {
         window.RewriteFileListRows(selection.rows);
     } else {
