@@ -404,8 +404,14 @@ TEST(Program, ACommandStoppedWhileTheServerHoldsAReplyLeavesTheConnectionUsable)
     const ProgramResult result = program.Wait(15s);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << "the second get succeeded";
-    EXPECT_EQ(result.out, std::string(kConnected) + kLoggedIn + "QSTV>" + get + "Canceled\n\n" +
-                              "QSTV>" + get + "Completed\n\nQSTV>quit\n\n");
+    // The stop and the held reply reach the program together: it may or may not have begun
+    // the files when it sees the stop, so their progress line may stand before "Canceled".
+    std::string out = result.out;
+    const std::string begun = "Getting files ... : ";
+    if (const auto at = out.find(get + begun); at != std::string::npos)
+        out.erase(at + get.size(), begun.size());
+    EXPECT_EQ(out, std::string(kConnected) + kLoggedIn + "QSTV>" + get + "Canceled\n\n" +
+                       "QSTV>" + get + "Completed\n\nQSTV>quit\n\n");
     EXPECT_EQ(test::ReadFile(work + "/a.txt"), "alpha\n");
     EXPECT_EQ(test::ReadFile(work + "/b.txt"), "beta\n");
 }
