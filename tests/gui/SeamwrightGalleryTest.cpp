@@ -30,7 +30,8 @@ void ExpectPicture(wxWindow* window, const std::string& name) {
 // The main window as the command line leaves it, at a fixed size.
 CMainFrame* ShowMainFrame(CSeamwrightApp& app, const std::string& title) {
     auto* frame = new CMainFrame(app);
-    frame->SetSize(1200, 800);
+    // The client area's size, which the window manager's frame, learnt late, leaves alone.
+    frame->SetClientSize(1200, 720);
     frame->Show();
     frame->OpenCommandLineResult(title);
     EXPECT_TRUE(test::RunEventsUntil([frame] {
@@ -171,7 +172,8 @@ TEST(SeamwrightGallery, MainWindowStartedAlone) {
     ASSERT_FALSE(app.ShowResult());
     // As the program opens it with nothing to compare: no comparison inside.
     auto* frame = new CMainFrame(app);
-    frame->SetSize(1200, 800);
+    // The client area's size, which the window manager's frame, learnt late, leaves alone.
+    frame->SetClientSize(1200, 720);
     frame->Show();
     ExpectPicture(frame, "seamwright-started-alone");
     EXPECT_EQ(frame->Comparison(), nullptr);
