@@ -35,7 +35,8 @@ public:
             return std::nullopt;
         }
         return AddFolderChoices{dialog.GetComment(), dialog.GetRecursive(),
-                                dialog.GetStoreOnlyLatest(), dialog.GetFileType()};
+                                dialog.GetStoreOnlyLatest(), dialog.GetFileType(),
+                                dialog.GetTargetProject()};
     }
     std::optional<AddFilesChoices> AskAddFiles(const std::string& lastFileName,
                                                const std::string& firstServerPath,

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/foundation/ClientSettings.h"
@@ -332,6 +334,86 @@ TEST_F(ExplorerControllerTest, EachCallRecordRunsTheEngineEntryOfItsKind) {
     std::string message;
     ASSERT_EQ(calls.Call(get, message), 0) << message;
     EXPECT_EQ(test::ReadFile(work.Path() + "/c.txt"), "alpha\n");
+}
+
+// The common host runs the rules' steps on the worker with the operation flag set, and
+// their call records reach the engine: a rename, a get of the project, and a difference
+// shown in the compare tool (which records its arguments). A run asked for while one runs
+// is refused without running its steps.
+TEST_F(ExplorerControllerTest, TheHostRunsCallRecordsWithTheEngine) {
+    IExplorerHost& host = *controller;
+    ItemCall rename;
+    rename.kind = ItemCallKind::renameItem;
+    rename.path = "$/P";
+    rename.name = "a.txt";
+    rename.newName = "c.txt";
+    bool innerRan = false;
+    const int status = host.Run([&](IEngineCalls& calls) {
+        EXPECT_EQ(host.Run([&](IEngineCalls&) {
+            innerRan = true;
+            return 0;
+        }),
+                  kStatusBusy);
+        ItemCallResult result;
+        return calls.Call(rename, result);
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_FALSE(innerRan);
+    EXPECT_EQ(window.runningSeen, std::vector<bool>{true});
+    EXPECT_FALSE(controller->IsOperationRunning());
+    EXPECT_TRUE(controller->Cache().HasItem("$/P", "c.txt"));
+    EXPECT_FALSE(controller->Cache().HasItem("$/P", "a.txt"));
+
+    EverydayCall get;
+    get.command = EverydayCommand::getLatest;
+    get.project = "$/P";
+    get.folder = work.Path() + "/got";
+    std::string message;
+    ASSERT_EQ(host.Run([&](IEngineCalls& calls) { return calls.Call(get, message); }), 0)
+        << message;
+    EXPECT_EQ(test::ReadFile(work.Path() + "/got/c.txt"), "alpha\n");
+    EXPECT_EQ(test::ReadFile(work.Path() + "/got/b.txt"), "beta\n");
+
+    const std::string tool = work.Path() + "/differ";
+    std::filesystem::copy_file(QST_ARGV_RECORDER, tool);
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    const std::string record = work.Path() + "/argv.txt";
+    setenv("QST_ARGV_RECORD", record.c_str(), 1);
+    CClientSettings settings = CClientSettings::Loaded();
+    settings.SetDiffFileArguments("%FIRST_FILE% %SECOND_FILE% %FIRST_LABEL% %SECOND_LABEL%");
+    ASSERT_EQ(settings.SaveToRegistry(message), 1) << message;
+    std::filesystem::create_directories(work.Path() + "/temp");
+    controller->Session().SetTempFolder(work.Path() + "/temp");
+    EXPECT_EQ(host.PrivateTempFolder().rfind(work.Path() + "/temp", 0), 0U);
+    const std::string local = work.Path() + "/mine.txt";
+    test::WriteFileAt(local, "mine\n");
+    DifferenceCall difference;
+    difference.kind = DifferenceCallKind::localAgainstVersion;
+    difference.first = local;
+    difference.second = "$/P/c.txt";
+    difference.tool = tool;
+    difference.endOfLine = 1;
+    DifferenceResult shown;
+    ASSERT_EQ(host.Run([&](IEngineCalls& calls) { return calls.Call(difference, shown); }), 0)
+        << shown.message;
+    // The tool runs without the engine waiting for it: its record is complete with the
+    // line after its arguments.
+    std::string text;
+    for (int wait = 0; wait < 500 && text.find("--\n") == std::string::npos; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = std::filesystem::exists(record) ? test::ReadFile(record) : std::string();
+    }
+    unsetenv("QST_ARGV_RECORD");
+    std::vector<std::string> argv;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        argv.push_back(text.substr(start, end - start));
+    }
+    ASSERT_EQ(argv.size(), 6U) << text;
+    EXPECT_EQ(test::ReadFile(argv[1]), "alpha\n");
+    EXPECT_EQ(argv[2], local);
+    EXPECT_EQ(argv[3].rfind("File : $/P/c.txt", 0), 0U) << argv[3];
+    EXPECT_EQ(argv[4], "File : " + local);
 }
 
 // The facts the enabling and Branch look at come from the selected files' cached records:

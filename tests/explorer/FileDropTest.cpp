@@ -66,7 +66,7 @@ public:
             return std::nullopt;
         }
         folderAnswers.pop_front();
-        return AddFolderChoices{"folder comment", true, false, 0};
+        return AddFolderChoices{"folder comment", true, false, 0, {}};
     }
     std::optional<AddFilesChoices> AskAddFiles(const std::string& lastFileName,
                                                const std::string& firstServerPath,

@@ -16,6 +16,7 @@
 #include "client/foundation/ProjectTreeCache.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 #include "explorer/dialogs/rules/ItemOperations.h"
+#include "tests/explorer/ExplorerHostDouble.h"
 
 namespace qst {
 namespace {

@@ -49,7 +49,7 @@ class CScriptedViewDialogs final : public IFileDropDialogs, public IShareRenameD
 public:
     std::optional<AddFolderChoices> AskAddFolder(const std::string&, const std::string&) override {
         asked.push_back("Add Folder");
-        return AddFolderChoices{"folder", true, false, 0};
+        return AddFolderChoices{"folder", true, false, 0, {}};
     }
     std::optional<AddFilesChoices> AskAddFiles(const std::string&, const std::string&,
                                                bool) override {
@@ -124,7 +124,8 @@ protected:
         std::string message;
         ASSERT_EQ(frame->Controller().RunOperation([&] {
             bool cancelled = false;
-            return frame->Controller().Session().RefreshProjectTree("$/", cancelled, message, false);
+            return frame->Controller().Session().RefreshProjectTree("$/", cancelled, message,
+                                                                    false);
         }),
                   0)
             << message;

@@ -1,8 +1,8 @@
 #pragma once
 
-// The explorer's engine calls as plain records: what an item dialog, a drop or an everyday
-// command asks the engine to do, with every argument it gives. The rules build the records;
-// IEngineCalls, which the explorer implements over its engine on the worker thread, runs
+// The explorer's engine calls as plain records: what an item dialog, a drop, an everyday
+// command or a difference asks the engine to do, with every argument it gives. The rules build the
+// records; IEngineCalls, which the explorer implements over its engine on the worker thread, runs
 // each with the engine entry of its kind. The rules thus decide the calls without seeing
 // the engine.
 
@@ -106,6 +106,40 @@ struct EverydayCall {
     bool operator==(const EverydayCall&) const = default;
 };
 
+// The difference displays and comparisons. Versions are 0 for the latest.
+enum class DifferenceCallKind {
+    checkBinary,               // first: a server file; result.binary
+    compareBinary,             // first, firstVersion against second, secondVersion by digest
+    versions,                  // first, firstVersion against second, secondVersion in the tool
+    serverAgainstWorkingCopy,  // first, firstVersion against its local copy; result.shown
+    localAgainstVersion,       // first: a local file, against second at secondVersion
+    localFiles,                // first and second: two local files, in the tool
+    localAgainstServer,        // first: a local file, second: its server file; result.shown
+};
+
+// One difference call, with the settings it is given.
+struct DifferenceCall {
+    DifferenceCallKind kind = DifferenceCallKind::localFiles;
+    std::string first;
+    int firstVersion = 0;
+    std::string second;
+    int secondVersion = 0;
+    int endOfLine = 0;
+    int fileTimeMode = 0;
+    // The compare tool's program.
+    std::string tool;
+    bool operator==(const DifferenceCall&) const = default;
+};
+
+// What a difference call gave besides its status.
+struct DifferenceResult {
+    // The kinds that tell it: whether a difference was shown (their status is 0 then, else 1).
+    bool shown = false;
+    // checkBinary: whether the file is binary.
+    bool binary = false;
+    std::string message;
+};
+
 // Runs call records with the engine's entries; used on the worker thread only.
 class IEngineCalls {
 public:
@@ -114,6 +148,8 @@ public:
     [[nodiscard]] virtual int Call(const ItemCall& call, ItemCallResult& result) = 0;
     // The everyday call's status, its text in message.
     [[nodiscard]] virtual int Call(const EverydayCall& call, std::string& message) = 0;
+    // The difference call's status; what it gave besides in result.
+    [[nodiscard]] virtual int Call(const DifferenceCall& call, DifferenceResult& result) = 0;
 };
 
 }  // namespace qst

@@ -104,4 +104,32 @@ int CEngineCalls::Call(const EverydayCall& call, std::string& message) {
     return 0;
 }
 
+int CEngineCalls::Call(const DifferenceCall& call, DifferenceResult& result) {
+    std::string& message = result.message;
+    switch (call.kind) {
+        case DifferenceCallKind::checkBinary:
+            return m_engine.CheckBinaryFile(call.first, result.binary, message);
+        case DifferenceCallKind::compareBinary:
+            return m_engine.CompareBinaryFiles(call.first, call.firstVersion, call.second,
+                                               call.secondVersion, call.endOfLine, message);
+        case DifferenceCallKind::versions:
+            return m_engine.ShowVersionDifference(call.first, call.firstVersion, call.second,
+                                                  call.secondVersion, call.endOfLine,
+                                                  call.fileTimeMode, call.tool, message);
+        case DifferenceCallKind::serverAgainstWorkingCopy:
+            result.shown = m_engine.ShowFileDifference(call.first, call.firstVersion, message);
+            return result.shown ? 0 : 1;
+        case DifferenceCallKind::localAgainstVersion:
+            return m_engine.ShowDifferencesWithVersion(call.first, call.second, call.secondVersion,
+                                                       call.tool, call.endOfLine, call.fileTimeMode,
+                                                       message);
+        case DifferenceCallKind::localFiles:
+            return m_engine.ShowDifferences(call.first, call.second, call.tool, message);
+        case DifferenceCallKind::localAgainstServer:
+            result.shown = m_engine.ShowLocalFileDifference(call.first, call.second, message);
+            return result.shown ? 0 : 1;
+    }
+    return 1;
+}
+
 }  // namespace qst

@@ -16,6 +16,7 @@ public:
 
     [[nodiscard]] int Call(const ItemCall& call, ItemCallResult& result) override;
     [[nodiscard]] int Call(const EverydayCall& call, std::string& message) override;
+    [[nodiscard]] int Call(const DifferenceCall& call, DifferenceResult& result) override;
 
 private:
     CQSTOperationEngine& m_engine;

@@ -7,6 +7,7 @@
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/StatusCodes.h"
+#include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/OperationCommands.h"
 
@@ -15,8 +16,8 @@ namespace qst {
 CExplorerController::CExplorerController(IControllerWindow& window, IQuestionDialogs* questions,
                                          IOperationSink* reports)
     : m_window(window),
-      m_history(DefaultHistoryOptions(platform::COleDateTime::GetCurrentTime())),
-      m_engine(std::make_unique<CQSTExplorerSession>(questions)) {
+      m_engine(std::make_unique<CQSTExplorerSession>(questions)),
+      m_history(DefaultHistoryOptions(platform::COleDateTime::GetCurrentTime())) {
     const CClientSettings settings = CClientSettings::Loaded();
     m_deltaTransferAtStart = settings.GetDeltaTransfer() != 0;
     m_deltaTransfer = m_deltaTransferAtStart;
@@ -87,16 +88,26 @@ void CExplorerController::CancelOperation() {
     m_engine->RequestCancel();
 }
 
-// ---- The login and the cache -----------------------------------------------------------------
-
-void CExplorerController::SyncCacheFile() {
-    if (Cache().GetLocalCache() != nullptr) {
-        std::string message;
-        m_engine->LockAndReloadCache(message);
-        // A failed write shows its failure line.
-        static_cast<void>(m_engine->SaveAndCloseCacheFile(message));
-    }
+int CExplorerController::Run(const std::function<int(IEngineCalls&)>& steps) {
+    return RunOperation([&] {
+        CEngineCalls calls(*m_engine);
+        return steps(calls);
+    });
 }
+
+CClientSettings CExplorerController::Settings() {
+    return CClientSettings::Loaded();
+}
+
+std::string CExplorerController::LocalCheckOutFolder(const std::string& serverPath) {
+    return m_engine->GetLocalCheckOutFolder(serverPath);
+}
+
+bool CExplorerController::CreateFolder(const std::string& folder) {
+    return EnsureFolderPath(folder) != 0;
+}
+
+// ---- The login and the cache -----------------------------------------------------------------
 
 void CExplorerController::StoreWorkingFolder(const std::string& project,
                                              const std::string& folder) {
@@ -236,88 +247,6 @@ bool CExplorerController::LoadProjectProperties(const std::string& path,
         return false;
     }
     m_window.AppendOutput(kTextCompleted, 1);
-    return true;
-}
-
-bool CExplorerController::LoadFileHistory(const HistoryQuery& query,
-                                          CFileHistoryEntryArray& entries, bool* filePinned) {
-    m_window.AppendOutput(GettingHistoryText(query.target), 1);
-    bool flag = false;
-    bool cancelled = false;
-    std::string message;
-    const int status = RunOperation([&] {
-        return m_engine->GetFileHistory(query.target.path, flag, entries, cancelled, message,
-                                        query.user, query.from, query.to);
-    });
-    if (filePinned != nullptr) {
-        *filePinned = flag;
-    }
-    m_window.AppendOutput(message, status == 0 ? 1 : 0);
-    return status == 0;
-}
-
-bool CExplorerController::LoadProjectHistory(const HistoryQuery& query,
-                                             CProjectHistoryEntryArray& entries) {
-    m_window.AppendOutput(GettingHistoryText(query.target), 1);
-    bool cancelled = false;
-    std::string message;
-    const int status = RunOperation([&] {
-        return m_engine->GetProjectHistory(query.target.path, query.includeFileHistory,
-                                           query.recursive, entries, cancelled, message, query.user,
-                                           query.from, query.to);
-    });
-    m_window.AppendOutput(message, status == 0 ? 1 : 0);
-    return status == 0;
-}
-
-bool CExplorerController::RefreshBeforeSearch(const std::string& project, int area,
-                                              bool checkedOutOnly) {
-    bool cancelled = false;
-    std::string message;
-    const bool whole = area != kSearchCurrentProject;
-    const int status = RunOperation([&] {
-        if (checkedOutOnly) {
-            return m_engine->GetCheckedOutItems(project, whole, cancelled, message);
-        }
-        return whole ? m_engine->GetSubItemsInfo(project, cancelled, message)
-                     : m_engine->RefreshFileList(project, cancelled, message);
-    });
-    if (status != 0 || cancelled) {
-        return false;
-    }
-    m_window.RefillFileList();
-    if (whole) {
-        m_window.RebuildProjectItem(project);
-        m_window.FillTreeAt(CurrentProject(), false);
-    }
-    return true;
-}
-
-bool CExplorerController::SearchWildcard(const std::string& project, const std::string& pattern,
-                                         int area, bool refresh, CSearchResultItemArray& rows) {
-    const std::string start = SearchStartProject(project, area);
-    if (refresh && !RefreshBeforeSearch(start, area, false)) {
-        return false;
-    }
-    if (start == CurrentProject()) {
-        m_window.RefillFileList();
-    }
-    CollectWildcardMatches(Cache(), start, pattern, area != kSearchCurrentProject, rows);
-    return true;
-}
-
-bool CExplorerController::SearchCheckedOutFiles(const std::string& project, bool allUsers,
-                                                const std::string& user, bool refresh, int area,
-                                                CSearchResultItemArray& rows) {
-    const std::string start = SearchStartProject(project, area);
-    if (refresh && !RefreshBeforeSearch(start, area, true)) {
-        return false;
-    }
-    if (start == CurrentProject()) {
-        m_window.RefillFileList();
-    }
-    CollectCheckedOutFiles(Cache(), start, allUsers ? std::string() : user,
-                           area != kSearchCurrentProject, rows);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "explorer/dialogs/rules/ExplorerHost.h"
 #include "explorer/dialogs/rules/PropertyDialogs.h"
 #include "explorer/engine/ExplorerSession.h"
 #include "explorer/shell/rules/CacheSearches.h"
@@ -31,7 +32,7 @@ class ISearchWindowHost;
 class IShareRenameDialog;
 
 // What the controller needs of the window it works for, on the window's thread.
-class IControllerWindow : public IViewRefresh {
+class IControllerWindow : public IExplorerViews {
 public:
     // Runs work on a worker thread while the window keeps handling its events; work's result.
     [[nodiscard]] virtual int RunWithEventLoop(const std::function<int()>& work) = 0;
@@ -100,7 +101,12 @@ struct ConnectionTexts {
     std::string database;
 };
 
-class CExplorerController final : public IOperationRunner, private IFileDropHost {
+// The explorer's controller implements the hosts of the window families itself: the
+// common host every family's rules work through, and one host per family beside it (each
+// section below holds one family's part).
+class CExplorerController final : public virtual IExplorerHost,
+                                  public IOperationRunner,
+                                  private IFileDropHost {
 public:
     // The engine asks its questions through questions and reports through reports; both
     // outlive the controller. Its windows come with SetEngineWindows.
@@ -110,18 +116,35 @@ public:
     CExplorerController(const CExplorerController&) = delete;
     CExplorerController& operator=(const CExplorerController&) = delete;
 
+    // ---- The common host (IExplorerHost) ------------------------------------------------
+    CProjectTreeCache& Cache() override;
+    const CProjectTreeCache& Cache() const;
+    // CClientSettings::Loaded().
+    CClientSettings Settings() override;
+    std::string LoggedInUser() const override;
+    // The window's views themselves.
+    IExplorerViews& Views() override { return m_window; }
+    void FailureLine(const std::string& text) override { m_window.AppendOutput(text, 0); }
+    // RunOperation with the engine's calls.
+    [[nodiscard]] int Run(const std::function<int(IEngineCalls&)>& steps) override;
+    void CancelOperation() override;
+    std::string AskWorkingFolder(const std::string& project) override;
+    std::string LocalCheckOutFolder(const std::string& serverPath) override;
+    std::string PrivateTempFolder() const override { return m_engine->GetTempFolder(); }
+    bool CreateFolder(const std::string& folder) override;
+    bool OpenInViewer(const std::string& file, const std::string& program,
+                      const std::string& arguments) override;
+    [[nodiscard]] bool LoadFileProperties(const std::string& path,
+                                          FilePropertiesData& data) override;
+    [[nodiscard]] bool LoadProjectProperties(const std::string& path,
+                                             ProjectPropertiesData& data) override;
+
     // ---- State -------------------------------------------------------------------------
     bool IsConnected() const { return m_connected; }
     void SetConnected(bool connected);
     bool IsOperationRunning() const { return m_operationRunning; }
     // The window's bars and views follow at once.
     void SetOperationRunning(bool running);
-    const ConnectionTexts& Connection() const { return m_connection; }
-    void SetConnection(const ConnectionTexts& texts) { m_connection = texts; }
-    // The logged-in user, as the engine knows it.
-    std::string LoggedInUser() const;
-    // The options last chosen in the History Options dialogs, for this run only.
-    FrameHistoryOptions& HistoryOptions() { return m_history; }
     // The "Don't get local copy" choice of the last confirmed Check Out dialog.
     bool LastCheckOutNoLocalCopy() const { return m_lastCheckOutNoLocalCopy; }
     void SetLastCheckOutNoLocalCopy(bool value) { m_lastCheckOutNoLocalCopy = value; }
@@ -130,30 +153,18 @@ public:
     // The temporary folder the last login or options check gave (the engine keeps its
     // private folder inside it).
     const std::string& TempFolder() const { return m_tempFolder; }
-    // The engine's private folder inside it (empty before the first login).
-    std::string PrivateTempFolder() const { return m_engine->GetTempFolder(); }
     // The Delta Transfer switch as the settings had it at the start, and as it is now.
     bool IsDeltaTransferAtStart() const { return m_deltaTransferAtStart; }
     bool IsDeltaTransfer() const { return m_deltaTransfer; }
     // The status of the engine call of the last operation command (0 when it made none).
     int LastCommandStatus() const { return m_lastCommandStatus; }
     void SetLastCommandStatus(int status) { m_lastCommandStatus = status; }
-
-    // The project's working folder, asked for when it has none (shown in the file list's
-    // location line when newly set); empty when none was given.
-    std::string AskWorkingFolder(const std::string& project);
-    // The same, telling whether it was set just now.
+    // The project's working folder, asked for when it has none, telling whether it was set
+    // just now.
     std::string WorkingFolderFor(const std::string& project, bool& newlySet);
     // What starts the viewer and the editor (tests record the starts); null: the system's.
     void SetProcessLauncher(platform::IProcessLauncher* launcher) { m_launcher = launcher; }
     platform::IProcessLauncher* ProcessLauncher() const { return m_launcher; }
-    // Opens a file in the chosen viewer; false after the failure lines.
-    bool OpenInViewer(const std::string& file, const std::string& program,
-                      const std::string& arguments);
-
-    // The cache of the login and its current project.
-    CProjectTreeCache& Cache();
-    const CProjectTreeCache& Cache() const;
     std::string CurrentProject() const;
     // What a command of the frame acts on now.
     CommandSelection Selection() const { return m_window.Selection(); }
@@ -180,35 +191,25 @@ public:
     private:
         CExplorerController& m_controller;
     };
-    void CancelOperation() override;
     // The rules of the views and the dialogs reach the engine, the work and the views here.
     IViewHost& ViewHost() { return *this; }
+    // The engine itself, for the frame that owns this controller.
+    CQSTExplorerSession& Session() { return *m_engine; }
 
-    // ---- The login and the cache -------------------------------------------------------
-    // Writes the cache of the login so far to its file.
-    void SyncCacheFile();
-    // Sets a project's working folder in the cache and its file (the cache cycle).
-    void StoreWorkingFolder(const std::string& project, const std::string& folder);
-    // A file's check-out state as the cache holds it, for the logged-in user.
-    ItemCheckOutState CheckOutStateOf(const std::string& serverPath) const;
-    // The cached facts of files of the current project, by name.
-    std::vector<SelectedFileFacts> FileFactsOf(const std::vector<std::string>& names) const;
-    // The engine's switches from the settings as they are now (after the options sheet or at
-    // a login); the temporary folder setting is checked, and emptied with a box when it
-    // cannot be used.
-    void ApplySettings();
-    // The Delta Transfer command: the switch turned over, kept in the settings and given to
-    // the engine; the window shows the new check mark.
-    void ToggleDeltaTransfer();
+    // ---- Items (ExplorerControllerItems.cpp) ---------------------------------------------
+    // What the item dialogs work through: the cache, the engine's calls and the views.
+    IItemDialogHost& ItemDialogHost();
+    // The dialog the views' project drags ask for a new name with; without it no drags.
+    void SetShareRenameDialog(IShareRenameDialog* dialog) { m_shareRenameDialog = dialog; }
+    IShareRenameDialog* GetShareRenameDialog() const { return m_shareRenameDialog; }
+    // The file list's selected sub-projects, when the list is the pane the user works in.
+    std::vector<std::string> SelectedListProjects() const {
+        return m_window.SelectedListProjects();
+    }
 
-    // ---- Reads for the windows ---------------------------------------------------------
-    // The cache's current project read again from the server, the views following it.
-    void RefreshCurrentProject();
-    // What the property dialogs show, read from the server with the output lines of
-    // Properties ("Getting <path> properties...", each failure, "Completed"); false when a
-    // request failed (no dialog then).
-    [[nodiscard]] bool LoadFileProperties(const std::string& path, FilePropertiesData& data);
-    [[nodiscard]] bool LoadProjectProperties(const std::string& path, ProjectPropertiesData& data);
+    // ---- History and search (ExplorerControllerLists.cpp) --------------------------------
+    // The options last chosen in the History Options dialogs, for this run only.
+    FrameHistoryOptions& HistoryOptions() { return m_history; }
     // The entries a history window shows, with the lines of Show History; false when the
     // request failed (no window then).
     [[nodiscard]] bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries,
@@ -224,8 +225,39 @@ public:
     [[nodiscard]] bool SearchCheckedOutFiles(const std::string& project, bool allUsers,
                                              const std::string& user, bool refresh, int area,
                                              CSearchResultItemArray& rows);
+    // What those windows and their commands work through (SearchRules.h).
+    ISearchWindowHost& WindowsHost();
+    // Takes what the engine shows from inside an operation, in place of the windows given
+    // at the start.
+    void SetEngineWindows(std::shared_ptr<IExplorerEngineWindows> windows);
 
-    // ---- The frame's operation commands (ExplorerControllerCommands.cpp) ------------------
+    // ---- Login and connect (ExplorerControllerLogin.cpp) ---------------------------------
+    const ConnectionTexts& Connection() const { return m_connection; }
+    void SetConnection(const ConnectionTexts& texts) { m_connection = texts; }
+    // Writes the cache of the login so far to its file.
+    void SyncCacheFile();
+    // After a login: a cache that holds nothing below the root yet is read from the server
+    // whole; a known tree only has its web projects marked again.
+    void LoadTreeAfterLogin();
+
+    // ---- Project difference --------------------------------------------------------------
+
+    // ---- The frame (ExplorerControllerCommands.cpp) ----------------------------------------
+    // Sets a project's working folder in the cache and its file (the cache cycle).
+    void StoreWorkingFolder(const std::string& project, const std::string& folder);
+    // A file's check-out state as the cache holds it, for the logged-in user.
+    ItemCheckOutState CheckOutStateOf(const std::string& serverPath) const;
+    // The cached facts of files of the current project, by name.
+    std::vector<SelectedFileFacts> FileFactsOf(const std::vector<std::string>& names) const;
+    // The engine's switches from the settings as they are now (after the options sheet or at
+    // a login); the temporary folder setting is checked, and emptied with a box when it
+    // cannot be used.
+    void ApplySettings();
+    // The Delta Transfer command: the switch turned over, kept in the settings and given to
+    // the engine; the window shows the new check mark.
+    void ToggleDeltaTransfer();
+    // The cache's current project read again from the server, the views following it.
+    void RefreshCurrentProject();
     // The handlers of the frame's operation commands by command id (ShellCommands.h): the
     // four everyday commands, Refresh, Delta Transfer, Cloak Project, Web Deploy, View File
     // and Edit File. The project commands act only while the tree is the pane in use.
@@ -250,11 +282,6 @@ public:
     // Goes to a server path typed in the location bar: the projects the cache lacks on the
     // way are added, the last one made current, the tree following.
     void GoToLocation(const std::string& path);
-    // After a login: a cache that holds nothing below the root yet is read from the server
-    // whole; a known tree only has its web projects marked again.
-    void LoadTreeAfterLogin();
-
-    // ---- Drops -------------------------------------------------------------------------
     // The dialogs dropped files go through; without them no drop is taken.
     void SetDropDialogs(IFileDropDialogs* dialogs) { m_dropDialogs = dialogs; }
     IFileDropDialogs* GetDropDialogs() const { return m_dropDialogs; }
@@ -264,26 +291,6 @@ public:
     // be taken now (no connection, an operation running, no drop dialogs).
     bool HandleDroppedPaths(const std::vector<std::string>& paths, const std::string& project,
                             const std::string& rootRefusal);
-
-    // The engine itself, for the frame that owns this controller.
-    CQSTExplorerSession& Session() { return *m_engine; }
-
-    // ---- History and search windows (ExplorerControllerLists.cpp) ----------------------
-    // What those windows and their commands work through (SearchRules.h).
-    ISearchWindowHost& WindowsHost();
-    // Takes what the engine shows from inside an operation, in place of the windows given
-    // at the start.
-    void SetEngineWindows(std::shared_ptr<IExplorerEngineWindows> windows);
-    // ---- Item dialogs ------------------------------------------------------------------
-    // What the item dialogs work through: the cache, the engine's calls and the views.
-    IItemDialogHost& ItemDialogHost();
-    // The dialog the views' project drags ask for a new name with; without it no drags.
-    void SetShareRenameDialog(IShareRenameDialog* dialog) { m_shareRenameDialog = dialog; }
-    IShareRenameDialog* GetShareRenameDialog() const { return m_shareRenameDialog; }
-    // The file list's selected sub-projects, when the list is the pane the user works in.
-    std::vector<std::string> SelectedListProjects() const {
-        return m_window.SelectedListProjects();
-    }
 
 private:
     // IFileDropHost.
@@ -315,23 +322,25 @@ private:
     // Workers running now, and how many of them wait for a window of the window's thread.
     int m_workers = 0;
     int m_workersWaiting = 0;
-    ConnectionTexts m_connection;
-    FrameHistoryOptions m_history;
     bool m_lastCheckOutNoLocalCopy = false;
     std::string m_viewerArguments;
     std::string m_tempFolder;
     bool m_deltaTransferAtStart = false;
     bool m_deltaTransfer = false;
     int m_lastCommandStatus = 0;
-    IFileDropDialogs* m_dropDialogs = nullptr;
     platform::IProcessLauncher* m_launcher = nullptr;
-    // The history and search windows' host and the engine's windows, kept for the engine.
-    std::shared_ptr<ISearchWindowHost> m_windowsHost;
-    std::shared_ptr<IExplorerEngineWindows> m_engineWindows;
     std::unique_ptr<CQSTExplorerSession> m_engine;
-    // Item dialogs.
+    // Items.
     std::shared_ptr<IItemDialogHost> m_itemDialogHost;
     IShareRenameDialog* m_shareRenameDialog = nullptr;
+    // History and search: their windows' host and the engine's windows, kept for the engine.
+    FrameHistoryOptions m_history;
+    std::shared_ptr<ISearchWindowHost> m_windowsHost;
+    std::shared_ptr<IExplorerEngineWindows> m_engineWindows;
+    // Login and connect.
+    ConnectionTexts m_connection;
+    // The frame.
+    IFileDropDialogs* m_dropDialogs = nullptr;
 };
 
 }  // namespace qst

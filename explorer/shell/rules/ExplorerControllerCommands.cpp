@@ -265,18 +265,4 @@ void CExplorerController::GoToLocation(const std::string& path) {
     m_window.FillTreeAt(target, false);
 }
 
-void CExplorerController::LoadTreeAfterLogin() {
-    CProjectTreeCache& cache = Cache();
-    CProjectInfoArray below;
-    const bool freshCache = cache.IsProjectTreeLoaded(kRootProjectPath) == 0 &&
-                            (cache.GetSubProjects(kRootProjectPath, below), below.empty());
-    if (freshCache) {
-        cache.SetCurrentProject(kRootProjectPath);
-        RefreshCurrentProject();
-    } else {
-        std::string message;
-        RunOperation([&] { return m_engine->GetWebProjects(message); });
-    }
-}
-
 }  // namespace qst

@@ -56,7 +56,7 @@ int CFileDropHandler::AddDroppedFolders(const std::vector<std::string>& folders,
             bool cancelled = false;
             std::string message;
             return engine.AddFolder(project, folder, choices->comment, choices->recursive,
-                                    choices->storeLatestOnly,
+                                    choices->storeOnlyLatest,
                                     settings.GetReadOnlyFlagForNotCheckout() != 0,
                                     choices->fileType, settings.GetEndOfLine(), cancelled, message);
         });
@@ -168,7 +168,7 @@ int CFileDropHandler::AddDroppedFiles(const std::string& project, const std::str
     const CClientSettings settings = CClientSettings::Loaded();
     const int status = m_host.RunEngine([&] {
         std::string message;
-        return engine.AddFiles(files.localPaths, files.serverPaths, choices->storeLatestOnly,
+        return engine.AddFiles(files.localPaths, files.serverPaths, choices->storeOnlyLatest,
                                settings.GetReadOnlyFlagForNotCheckout() != 0, choices->fileType,
                                settings.GetEndOfLine(), choices->comment, message, 1);
     });

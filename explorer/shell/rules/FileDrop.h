@@ -16,26 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "explorer/dialogs/rules/ExplorerHost.h"
 #include "explorer/engine/OperationEngine.h"
 #include "explorer/shell/rules/ViewHost.h"
 
 namespace qst {
-
-// What the Add Folder dialog gives for a confirmed add.
-struct AddFolderChoices {
-    std::string comment;
-    bool recursive = true;
-    bool storeLatestOnly = false;
-    // 0 auto-detect, 1 binary, 2 text.
-    int fileType = 0;
-};
-
-// What the Add File comment dialog gives.
-struct AddFilesChoices {
-    std::string comment;
-    bool storeLatestOnly = false;
-    int fileType = 0;
-};
 
 // What the Check In dialog gives.
 struct CheckInChoices {
@@ -44,19 +29,9 @@ struct CheckInChoices {
     bool removeLocalCopy = false;
 };
 
-class IFileDropDialogs {
+// The add dialogs and the Check In dialog over the window that took the drop.
+class IFileDropDialogs : public IAddDialogs {
 public:
-    virtual ~IFileDropDialogs() = default;
-
-    // The Add Folder dialog for a local folder and the project it goes below; none when the
-    // user cancelled.
-    virtual std::optional<AddFolderChoices> AskAddFolder(const std::string& folder,
-                                                         const std::string& project) = 0;
-    // The Add File comment dialog: the name of the last file, the server path of the first
-    // and whether there is only one.
-    virtual std::optional<AddFilesChoices> AskAddFiles(const std::string& lastFileName,
-                                                       const std::string& firstServerPath,
-                                                       bool singleFile) = 0;
     // The Check In dialog for the project, with the folder the files come from.
     virtual std::optional<CheckInChoices> AskCheckIn(const std::string& project,
                                                      const std::string& folder) = 0;

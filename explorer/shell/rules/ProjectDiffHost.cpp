@@ -79,23 +79,38 @@ int CProjectDiffHost::AddFolder(const ProjectDiffAddFolderCall& call, bool& canc
 }
 
 int CProjectDiffHost::ShowDifference(const ProjectDiffDifferenceCall& call, std::string& message) {
-    CQSTExplorerSession& engine = m_controller.Session();
     const CClientSettings settings = CClientSettings::Loaded();
+    DifferenceCall difference;
+    difference.first = call.first;
+    difference.second = call.second;
+    difference.endOfLine = settings.GetEndOfLine();
+    difference.fileTimeMode = settings.GetLocalFileTimeMode();
+    difference.tool = settings.GetCompareTool();
+    DifferenceResult result;
+    const auto run = [&](DifferenceCallKind kind) {
+        difference.kind = kind;
+        const int status =
+            m_controller.Run([&](IEngineCalls& calls) { return calls.Call(difference, result); });
+        message = result.message;
+        return status;
+    };
     switch (call.kind) {
         case ProjectDiffDifferenceKind::localFiles:
-            return m_controller.RunOperation([&] {
-                return engine.ShowDifferences(call.first, call.second, settings.GetCompareTool(),
-                                              message);
-            });
+            return run(DifferenceCallKind::localFiles);
         case ProjectDiffDifferenceKind::serverFiles: {
             // Compared by digest only when both are binary: a text file beside a binary one
             // goes to the compare tool.
             bool binary = false;
-            const int status = m_controller.RunOperation([&] {
+            const int status = m_controller.Run([&](IEngineCalls& calls) {
                 const TwoFileComparison comparison =
                     ChooseTwoFileComparison([&](int file, bool& isBinary) {
-                        return engine.CheckBinaryFile(file == 0 ? call.first : call.second,
-                                                      isBinary, message);
+                        DifferenceCall check;
+                        check.kind = DifferenceCallKind::checkBinary;
+                        check.first = file == 0 ? call.first : call.second;
+                        const int checked = calls.Call(check, result);
+                        isBinary = result.binary;
+                        message = result.message;
+                        return checked;
                     });
                 binary = comparison.binary;
                 return comparison.status;
@@ -103,23 +118,11 @@ int CProjectDiffHost::ShowDifference(const ProjectDiffDifferenceCall& call, std:
             if (status != 0) {
                 return status;
             }
-            return m_controller.RunOperation([&] {
-                if (binary) {
-                    return engine.CompareBinaryFiles(call.first, 0, call.second, 0,
-                                                     settings.GetEndOfLine(), message);
-                }
-                return engine.ShowVersionDifference(
-                    call.first, 0, call.second, 0, settings.GetEndOfLine(),
-                    settings.GetLocalFileTimeMode(), settings.GetCompareTool(), message);
-            });
+            return run(binary ? DifferenceCallKind::compareBinary : DifferenceCallKind::versions);
         }
         case ProjectDiffDifferenceKind::localAgainstServer: {
-            bool shown = false;
-            m_controller.RunOperation([&] {
-                shown = engine.ShowLocalFileDifference(call.first, call.second, message);
-                return shown ? 0 : 1;
-            });
-            return shown ? 0 : 1;
+            static_cast<void>(run(DifferenceCallKind::localAgainstServer));
+            return result.shown ? 0 : 1;
         }
     }
     return 1;

@@ -1,0 +1,156 @@
+#pragma once
+
+// The two seams between the explorer and the rules of its windows.
+//
+// What the explorer offers every window family (IExplorerHost): its cache, the settings, the
+// login, its views, the output window, and its engine's work run on the worker as call
+// records (ExplorerCalls.h), never the engine itself. The explorer's controller implements
+// it; each family's host adds what only that family needs.
+//
+// What a window lends its rules: its message boxes and the locking of its controls while a
+// worker runs (IWindowUi), the option and viewer dialogs of the everyday commands
+// (IOperationDialogs), and the two add dialogs (IAddDialogs). Each window implements the
+// ones it has; a flow takes the host and the window's interface, and every call it makes
+// lands in real code.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/MessageBoxPrompt.h"
+#include "explorer/dialogs/rules/ExplorerCalls.h"
+#include "explorer/dialogs/rules/OperationDialogs.h"
+#include "explorer/dialogs/rules/PropertyDialogs.h"
+
+namespace qst {
+
+class CProjectTreeCache;
+
+// The explorer's views filled again from the cache, as the main window does it.
+class IExplorerViews {
+public:
+    virtual ~IExplorerViews() = default;
+
+    // The project's tree item rebuilt from the cache.
+    virtual void RebuildProjectItem(const std::string& path) = 0;
+    // The tree expanded down to a project and that project selected.
+    virtual void FillTreeAt(const std::string& path, bool includeTarget) = 0;
+    // The file list filled again from the cache.
+    virtual void RefillFileList() = 0;
+    // The file list forgets the selection it would restore.
+    virtual void ClearFileListSelection() = 0;
+    // The frame's location bar shows a server path.
+    virtual void SetLocationBarText(const std::string& path) = 0;
+    // The file list's location line shows a working folder.
+    virtual void ShowWorkingFolder(const std::string& folder) = 0;
+};
+
+// What the explorer offers the rules of every window family, on the window's thread.
+class IExplorerHost {
+public:
+    virtual ~IExplorerHost() = default;
+
+    // The cache of the login and its current project.
+    virtual CProjectTreeCache& Cache() = 0;
+    // The settings as they are now.
+    virtual CClientSettings Settings() = 0;
+    // The logged-in user, as the engine knows it.
+    virtual std::string LoggedInUser() const = 0;
+    virtual IExplorerViews& Views() = 0;
+    // A failure line of the output window.
+    virtual void FailureLine(const std::string& text) = 0;
+
+    // Runs steps on the explorer's worker with the operation-running flag set while the
+    // windows stay live; the steps make their engine calls through the calls they are given.
+    // Their status; kStatusBusy, without running them, while another operation runs.
+    [[nodiscard]] virtual int Run(const std::function<int(IEngineCalls&)>& steps) = 0;
+    // Asks the running work to stop.
+    virtual void CancelOperation() = 0;
+
+    // The project's working folder, asked for when it has none (shown in the file list's
+    // location line when newly set); empty when none was given.
+    virtual std::string AskWorkingFolder(const std::string& project) = 0;
+    // Where the file is checked out on this computer (empty for none or another computer's).
+    virtual std::string LocalCheckOutFolder(const std::string& serverPath) = 0;
+    // The engine's private temporary folder (empty before a login).
+    virtual std::string PrivateTempFolder() const = 0;
+    // Makes the folder with its parents; false when it cannot be made.
+    virtual bool CreateFolder(const std::string& folder) = 0;
+    // Opens a file in the chosen viewer; false after the failure lines.
+    virtual bool OpenInViewer(const std::string& file, const std::string& program,
+                              const std::string& arguments) = 0;
+    // What the property dialogs show, read from the server with the output lines of
+    // Properties; false when a request failed (no dialog then).
+    [[nodiscard]] virtual bool LoadFileProperties(const std::string& path,
+                                                  FilePropertiesData& data) = 0;
+    [[nodiscard]] virtual bool LoadProjectProperties(const std::string& path,
+                                                     ProjectPropertiesData& data) = 0;
+};
+
+// ---- What a window lends ---------------------------------------------------------------------
+
+// A window with message boxes over it that locks its controls while a worker runs.
+class IWindowUi : public IMessageBoxPrompt {
+public:
+    // Runs work with the window's controls locked and its Close button cancelling; its
+    // status.
+    [[nodiscard]] virtual int Locked(const std::function<int()>& work) = 0;
+};
+
+// A yes/no question with the question icon, Yes by default; true for Yes.
+inline bool AskYesNoBox(IMessageBoxPrompt& window, const std::string& question) {
+    return window.ShowMessageBox(question, MessageBoxIcon::question, MessageBoxButtons::yesNo) ==
+           MessageBoxResult::yes;
+}
+// An error box with its OK button.
+inline void ShowErrorBox(IMessageBoxPrompt& window, const std::string& text) {
+    static_cast<void>(window.ShowMessageBox(text, MessageBoxIcon::error, MessageBoxButtons::ok));
+}
+
+// The dialogs of the everyday commands over a window.
+class IOperationDialogs {
+public:
+    virtual ~IOperationDialogs() = default;
+    virtual bool ShiftDown() = 0;
+    // The command's option dialog; false when it was cancelled.
+    virtual bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                            OptionDialogResult& result) = 0;
+    // The viewer for a file shown as shownPath; false when none was chosen.
+    virtual bool ChooseViewer(const std::string& shownPath, std::string& program,
+                              std::string& arguments) = 0;
+};
+
+// What the Add Folder dialog gives.
+struct AddFolderChoices {
+    std::string comment;
+    bool recursive = true;
+    bool storeOnlyLatest = false;
+    // 0 auto-detect, 1 binary, 2 text.
+    int fileType = 0;
+    // The project the folder becomes.
+    std::string targetProject;
+};
+
+// What the Add File comment dialog gives.
+struct AddFilesChoices {
+    std::string comment;
+    bool storeOnlyLatest = false;
+    int fileType = 0;
+};
+
+// The two add dialogs over a window.
+class IAddDialogs {
+public:
+    virtual ~IAddDialogs() = default;
+    // The Add Folder dialog for a local folder going below project; none when cancelled.
+    virtual std::optional<AddFolderChoices> AskAddFolder(const std::string& folder,
+                                                         const std::string& project) = 0;
+    // The Add File comment dialog: the name of the last file, the server path of the first
+    // and whether there is only one; none when cancelled.
+    virtual std::optional<AddFilesChoices> AskAddFiles(const std::string& lastFileName,
+                                                       const std::string& firstServerPath,
+                                                       bool singleFile) = 0;
+};
+
+}  // namespace qst

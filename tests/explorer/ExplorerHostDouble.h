@@ -1,0 +1,177 @@
+#pragma once
+
+// The explorer as the rules of its windows see it, for tests: a real cache, the settings and
+// answers the test sets, and a log of what a flow asked of the views, the output window and
+// the worker. Each test's double derives from it and overrides only what it scripts.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/StatusCodes.h"
+#include "explorer/dialogs/rules/ExplorerHost.h"
+
+namespace qst::test {
+
+// The engine calls a flow made, kept in order, each answered from a script.
+class CRecordedCalls : public IEngineCalls {
+public:
+    // What one call gives; after the script runs out, status 0 and nothing.
+    struct Answer {
+        int status = 0;
+        bool cancelled = false;
+        std::vector<std::string> done;
+        bool shown = false;
+        bool binary = false;
+        std::string message;
+    };
+    std::deque<Answer> script;
+    std::vector<ItemCall> items;
+    std::vector<EverydayCall> everyday;
+    std::vector<DifferenceCall> differences;
+    // Called with each call as it is made (a test's log, say).
+    std::function<void(const ItemCall&)> onItem;
+    std::function<void(const EverydayCall&)> onEveryday;
+    std::function<void(const DifferenceCall&)> onDifference;
+
+    int Call(const ItemCall& call, ItemCallResult& result) override {
+        items.push_back(call);
+        if (onItem) {
+            onItem(call);
+        }
+        const Answer answer = Next();
+        result.cancelled = answer.cancelled;
+        result.done = answer.done;
+        return answer.status;
+    }
+    int Call(const EverydayCall& call, std::string& message) override {
+        everyday.push_back(call);
+        if (onEveryday) {
+            onEveryday(call);
+        }
+        const Answer answer = Next();
+        message = answer.message;
+        return answer.status;
+    }
+    int Call(const DifferenceCall& call, DifferenceResult& result) override {
+        differences.push_back(call);
+        if (onDifference) {
+            onDifference(call);
+        }
+        const Answer answer = Next();
+        result.shown = answer.shown;
+        result.binary = answer.binary;
+        result.message = answer.message;
+        return answer.status;
+    }
+
+private:
+    Answer Next() {
+        if (script.empty()) {
+            return {};
+        }
+        Answer answer = script.front();
+        script.pop_front();
+        return answer;
+    }
+};
+
+class CExplorerHostDouble : public virtual IExplorerHost, public IExplorerViews {
+public:
+    CExplorerHostDouble() { cache.Reset(); }
+
+    CProjectTreeCache cache;
+    CClientSettings settings;
+    std::string user = "admin";
+    std::string privateTempFolder;
+    // Working folders given when asked, and check-out folders, by path.
+    std::map<std::string, std::string> workingFolderAnswers;
+    std::map<std::string, std::string> checkOutFolders;
+    bool createFolderOk = true;
+    bool viewerOk = true;
+    // What the property reads give; none stands for a failed read.
+    std::optional<FilePropertiesData> fileProperties;
+    std::optional<ProjectPropertiesData> projectProperties;
+    // Run refuses with kStatusBusy, as while another operation runs.
+    bool busy = false;
+    CRecordedCalls calls;
+    // What the flow asked, in order.
+    std::vector<std::string> log;
+    // Runs so far, and whether one runs now.
+    int runs = 0;
+    bool running = false;
+
+    CProjectTreeCache& Cache() override { return cache; }
+    CClientSettings Settings() override { return settings; }
+    std::string LoggedInUser() const override { return user; }
+    IExplorerViews& Views() override { return *this; }
+    void FailureLine(const std::string& text) override { log.push_back("failure " + text); }
+    int Run(const std::function<int(IEngineCalls&)>& steps) override {
+        EXPECT_FALSE(running) << "a run inside a run";
+        if (busy) {
+            return kStatusBusy;
+        }
+        ++runs;
+        running = true;
+        const int status = steps(calls);
+        running = false;
+        return status;
+    }
+    void CancelOperation() override { log.push_back("cancel"); }
+    std::string AskWorkingFolder(const std::string& project) override {
+        log.push_back("working folder? " + project);
+        const auto found = workingFolderAnswers.find(project);
+        return found == workingFolderAnswers.end() ? std::string() : found->second;
+    }
+    std::string LocalCheckOutFolder(const std::string& serverPath) override {
+        const auto found = checkOutFolders.find(serverPath);
+        return found == checkOutFolders.end() ? std::string() : found->second;
+    }
+    std::string PrivateTempFolder() const override { return privateTempFolder; }
+    bool CreateFolder(const std::string& folder) override {
+        log.push_back("create " + folder);
+        return createFolderOk;
+    }
+    bool OpenInViewer(const std::string& file, const std::string& program,
+                      const std::string& /*arguments*/) override {
+        log.push_back("view " + file + " with " + program);
+        return viewerOk;
+    }
+    bool LoadFileProperties(const std::string& path, FilePropertiesData& data) override {
+        log.push_back("properties " + path);
+        if (!fileProperties) {
+            return false;
+        }
+        data = *fileProperties;
+        return true;
+    }
+    bool LoadProjectProperties(const std::string& path, ProjectPropertiesData& data) override {
+        log.push_back("properties " + path);
+        if (!projectProperties) {
+            return false;
+        }
+        data = *projectProperties;
+        return true;
+    }
+
+    // IExplorerViews
+    void RebuildProjectItem(const std::string& path) override { log.push_back("rebuild " + path); }
+    void FillTreeAt(const std::string& path, bool includeTarget) override {
+        log.push_back("fill " + path + (includeTarget ? "" : " above"));
+    }
+    void RefillFileList() override { log.push_back("refill"); }
+    void ClearFileListSelection() override { log.push_back("clear selection"); }
+    void SetLocationBarText(const std::string& path) override { log.push_back("bar " + path); }
+    void ShowWorkingFolder(const std::string& folder) override {
+        log.push_back("location " + folder);
+    }
+};
+
+}  // namespace qst::test
