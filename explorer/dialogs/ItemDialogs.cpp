@@ -132,12 +132,11 @@ void CDialogAddFolder::ReadValues() {
 
 // ---- The dialogs that run their operation ---------------------------------------------------
 
-CItemOperationDialog::CItemOperationDialog(wxWindow* parent, IItemDialogHost& host,
+CItemOperationDialog::CItemOperationDialog(wxWindow* parent, IExplorerHost& host,
                                            const std::string& caption, int helpId)
-    : CRequestDialog(parent, caption, [&host] { host.Cancel(); }),
+    : CRequestDialog(parent, caption, [&host] { host.CancelOperation(); }),
       m_host(host),
-      m_helpId(helpId),
-      m_flowHost(host, *this) {}
+      m_helpId(helpId) {}
 
 void CItemOperationDialog::LayOutNameAndComment(const char* nameLabel, int nameId, int maxLength,
                                                 int commentId, wxTextCtrl*& name,
@@ -218,19 +217,9 @@ IItemDialogUi& CItemOperationDialog::Ui(std::vector<wxWindow*> locked, wxTextCtr
     return *this;
 }
 
-IItemOperationHost& CItemOperationDialog::OperationHost(std::vector<wxWindow*> locked,
-                                                        wxTextCtrl* nameField) {
-    Ui(std::move(locked), nameField);
-    return m_flowHost;
-}
-
-bool CItemOperationDialog::Confirm(const std::string& question) {
-    return CHelpMessageBox::Show(this, question, MessageBoxIcon::question,
-                                 MessageBoxButtons::yesNo) == MessageBoxResult::yes;
-}
-
-void CItemOperationDialog::ShowError(const std::string& message) {
-    ErrorBox(this, message);
+MessageBoxResult CItemOperationDialog::ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                                      MessageBoxButtons buttons) {
+    return CHelpMessageBox::Show(this, text, icon, buttons);
 }
 
 void CItemOperationDialog::RefuseName(const std::string& message) {
@@ -261,7 +250,7 @@ AddFilePlacement& LastAddFilePlacement() {
 
 }  // namespace
 
-CDialogAddFile::CDialogAddFile(wxWindow* parent, IItemDialogHost& host, const std::string& project)
+CDialogAddFile::CDialogAddFile(wxWindow* parent, IExplorerHost& host, const std::string& project)
     : CItemOperationDialog(parent, host, AddFileCaption(project), 190), m_project(project) {
     SetWindowStyleFlag(GetWindowStyleFlag() | wxRESIZE_BORDER | wxMAXIMIZE_BOX);
     CProjectTreeCache& cache = host.Cache();
@@ -361,26 +350,24 @@ bool CDialogAddFile::OfferWorkingFolder(const std::string& folder, const std::st
            MessageBoxResult::yes;
 }
 
-std::optional<AddCommentChoices> CDialogAddFile::AskAddFileComment(
-    const std::string& lastName, const std::string& firstServerPath, bool singleFile) {
+std::optional<AddFilesChoices> CDialogAddFile::AskAddFiles(const std::string& lastName,
+                                                           const std::string& firstServerPath,
+                                                           bool singleFile) {
     CDialogAddFileComment dialog(this, lastName, firstServerPath, singleFile);
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
-    return AddCommentChoices{dialog.GetComment(), dialog.GetStoreOnlyLatest(),
-                             dialog.GetFileType()};
+    return AddFilesChoices{dialog.GetComment(), dialog.GetStoreOnlyLatest(), dialog.GetFileType()};
 }
 
-std::optional<AddFolderChoicesOf> CDialogAddFile::AskAddFolder(const std::string& folder,
-                                                               const std::string& project) {
+std::optional<AddFolderChoices> CDialogAddFile::AskAddFolder(const std::string& folder,
+                                                             const std::string& project) {
     CDialogAddFolder dialog(this, folder, project);
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
-    return AddFolderChoicesOf{
-        {dialog.GetComment(), dialog.GetStoreOnlyLatest(), dialog.GetFileType()},
-        dialog.GetRecursive(),
-        dialog.GetTargetProject()};
+    return AddFolderChoices{dialog.GetComment(), dialog.GetRecursive(), dialog.GetStoreOnlyLatest(),
+                            dialog.GetFileType(), dialog.GetTargetProject()};
 }
 
 int CDialogAddFile::Locked(const std::function<int()>& work) {
@@ -404,7 +391,7 @@ void CDialogAddFile::OnOk() {
 
 // ---- Create Project -------------------------------------------------------------------------
 
-CDialogCreateProject::CDialogCreateProject(wxWindow* parent, IItemDialogHost& host,
+CDialogCreateProject::CDialogCreateProject(wxWindow* parent, IExplorerHost& host,
                                            const std::string& parentProject)
     : CItemOperationDialog(parent, host, "Create Project", 156), m_parent(parentProject) {
     LayOutNameAndComment("&Name:", 1124, kItemNameMaxLength, 1125, m_name, m_comment);
@@ -422,7 +409,7 @@ void CDialogCreateProject::OnOk() {
 
 // ---- Rename ---------------------------------------------------------------------------------
 
-CDialogRename::CDialogRename(wxWindow* parent, IItemDialogHost& host, bool listMode,
+CDialogRename::CDialogRename(wxWindow* parent, IExplorerHost& host, bool listMode,
                              const std::string& oldName, bool itemIsProject)
     : CItemOperationDialog(parent, host, "Rename ", 155),
       m_listMode(listMode),
@@ -460,14 +447,14 @@ void CDialogRename::OnOk() {
     input.parent = m_parent;
     input.ownName = m_ownName;
     input.name = TrimBlanks(Text(m_name));
-    if (RenameOnOk(input, OperationHost({m_ok, m_help, m_name}, m_name))) {
+    if (RenameOnOk(input, m_host, Ui({m_ok, m_help, m_name}, m_name))) {
         EndModal(wxID_OK);
     }
 }
 
 // ---- Delete ---------------------------------------------------------------------------------
 
-CDialogDelete::CDialogDelete(wxWindow* parent, IItemDialogHost& host,
+CDialogDelete::CDialogDelete(wxWindow* parent, IExplorerHost& host,
                              const std::vector<std::string>& names, bool itemsAreProjects,
                              const std::string& project)
     : CItemOperationDialog(parent, host, "Delete", 138),
@@ -505,7 +492,7 @@ void CDialogDelete::OnOk() {
     input.project = m_project;
     input.text = TrimBlanks(Text(m_item));
     input.destroy = m_destroy->GetValue();
-    const DeleteOutcome outcome = DeleteOnOk(input, OperationHost({m_ok, m_help}));
+    const DeleteOutcome outcome = DeleteOnOk(input, m_host, Ui({m_ok, m_help}));
     if (outcome.close) {
         m_deleted = outcome.deleted;
         EndModal(wxID_OK);
@@ -514,7 +501,7 @@ void CDialogDelete::OnOk() {
 
 // ---- Label ----------------------------------------------------------------------------------
 
-CDialogLabel::CDialogLabel(wxWindow* parent, IItemDialogHost& host,
+CDialogLabel::CDialogLabel(wxWindow* parent, IExplorerHost& host,
                            const std::vector<std::string>& names, bool itemsAreProjects)
     : CItemOperationDialog(parent, host, LabelCaption(host.Cache().GetCurrentProject(), names),
                            158),
@@ -529,14 +516,14 @@ void CDialogLabel::OnOk() {
     input.itemsAreProjects = m_projects;
     input.label = Text(m_label);
     input.comment = Comment(m_comment);
-    if (LabelOnOk(input, OperationHost({m_ok, m_help, m_label, m_comment}))) {
+    if (LabelOnOk(input, m_host, Ui({m_ok, m_help, m_label, m_comment}))) {
         EndModal(wxID_OK);
     }
 }
 
 // ---- Branch ---------------------------------------------------------------------------------
 
-CDialogBranch::CDialogBranch(wxWindow* parent, IItemDialogHost& host)
+CDialogBranch::CDialogBranch(wxWindow* parent, IExplorerHost& host)
     : CItemOperationDialog(parent, host, "Branch", 137) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Co&mment:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
@@ -552,7 +539,7 @@ void CDialogBranch::SetItems(const std::vector<std::string>& paths, const std::s
 }
 
 void CDialogBranch::OnOk() {
-    BranchOnOk({m_paths, m_project, Comment(m_comment)}, OperationHost({m_comment, m_help, m_ok}));
+    BranchOnOk({m_paths, m_project, Comment(m_comment)}, m_host, Ui({m_comment, m_help, m_ok}));
     EndModal(wxID_OK);
 }
 
@@ -710,7 +697,7 @@ std::string CLocalFolderTree::GetPath() const {
 
 // ---- Set Working Folder ---------------------------------------------------------------------
 
-CDialogSetWorkingFolder::CDialogSetWorkingFolder(wxWindow* parent, IItemDialogHost& host)
+CDialogSetWorkingFolder::CDialogSetWorkingFolder(wxWindow* parent, IExplorerHost& host)
     : CDialogBase(parent, wxID_ANY, "Set Working Folder", wxDefaultPosition, wxDefaultSize,
                   wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_host(host) {
@@ -882,7 +869,7 @@ void CServerProjectTree::SelectProject(CProjectTreeCache& cache, const std::stri
 
 // ---- Move ----------------------------------------------------------------------------------
 
-CDialogMove::CDialogMove(wxWindow* parent, IItemDialogHost& host,
+CDialogMove::CDialogMove(wxWindow* parent, IExplorerHost& host,
                          const std::vector<std::string>& items, bool projectMode)
     : CItemOperationDialog(parent, host, MoveCaption(host.Cache().GetCurrentProject(), items), 159),
       m_items(items),
@@ -923,13 +910,13 @@ void CDialogMove::LoadProject(const std::string& path, bool expanded) {
 }
 
 void CDialogMove::OnOk() {
-    MoveOnOk({m_items, m_projectMode, m_destination}, OperationHost({m_ok, m_help}));
+    MoveOnOk({m_items, m_projectMode, m_destination}, m_host, Ui({m_ok, m_help}));
     EndModal(wxID_OK);
 }
 
 // ---- Select project ----------------------------------------------------------------------
 
-CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IItemDialogHost& host)
+CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IExplorerHost& host)
     : CDialogBase(parent, wxID_ANY, "Please select a project"), m_host(host) {
     CProjectTreeCache& cache = host.Cache();
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -954,7 +941,7 @@ CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IItemDialogHost& ho
     });
     cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         if (m_fetching) {
-            m_host.Cancel();
+            m_host.CancelOperation();
         } else {
             EndModal(wxID_CANCEL);
         }
@@ -1021,13 +1008,9 @@ void CDialogSelectProject::RebuildDialogItem(const std::string& path) {
     RefreshProjectTreeItem(m_tree->Items(), m_host.Cache(), path);
 }
 
-bool CDialogSelectProject::Confirm(const std::string& question) {
-    return CHelpMessageBox::Show(this, question, MessageBoxIcon::question,
-                                 MessageBoxButtons::yesNo) == MessageBoxResult::yes;
-}
-
-void CDialogSelectProject::ShowError(const std::string& message) {
-    ErrorBox(this, message);
+MessageBoxResult CDialogSelectProject::ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                                      MessageBoxButtons buttons) {
+    return CHelpMessageBox::Show(this, text, icon, buttons);
 }
 
 void CDialogSelectProject::RefuseName(const std::string& message) {
@@ -1050,13 +1033,12 @@ SharePlacement& LastSharePlacement() {
 
 }  // namespace
 
-CDialogShare::CDialogShare(wxWindow* parent, IItemDialogHost& host, const std::string& target)
+CDialogShare::CDialogShare(wxWindow* parent, IExplorerHost& host, const std::string& target)
     : CItemOperationDialog(parent, host, ShareCaption(target, {}), 135), m_target(target) {
     Build();
 }
 
-CDialogShare::CDialogShare(wxWindow* parent, IItemDialogHost& host,
-                           const ShareVersionSource& source)
+CDialogShare::CDialogShare(wxWindow* parent, IExplorerHost& host, const ShareVersionSource& source)
     : CItemOperationDialog(parent, host, ShareCaption({}, source.project), 135),
       m_version(source),
       m_versionMode(true) {

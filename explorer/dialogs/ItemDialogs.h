@@ -5,7 +5,7 @@
 // their operation from OK while they stay open. While one runs, its Close button reads
 // "Cancel" and stops the operation, its other buttons are disabled and closing the window is
 // ignored; the window keeps handling events, because the host runs the engine on a worker
-// thread (IItemDialogHost::Run). What each one does on OK is its flow in rules/ItemOperations.h.
+// thread (IExplorerHost::Run). What each one does on OK is its flow in rules/ItemOperations.h.
 
 #include <wx/dialog.h>
 #include <wx/treectrl.h>
@@ -108,7 +108,7 @@ public:
     wxButton* HelpButton() const { return m_help; }
 
 protected:
-    CItemOperationDialog(wxWindow* parent, IItemDialogHost& host, const std::string& caption,
+    CItemOperationDialog(wxWindow* parent, IExplorerHost& host, const std::string& caption,
                          int helpId);
     // OK, Close and Help under the controls; the window then takes its size.
     void FinishLayout(wxSizer* top);
@@ -126,25 +126,21 @@ protected:
     // The dialog as the UI of a flow: locked are the controls disabled while the engine
     // runs, nameField takes the focus back after a refused name.
     IItemDialogUi& Ui(std::vector<wxWindow*> locked, wxTextCtrl* nameField = nullptr);
-    // The same, for the flows of Rename, Delete, Label, Branch and Move.
-    IItemOperationHost& OperationHost(std::vector<wxWindow*> locked,
-                                      wxTextCtrl* nameField = nullptr);
 
     // IItemDialogUi
-    bool Confirm(const std::string& question) override;
-    void ShowError(const std::string& message) override;
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override;
     void RefuseName(const std::string& message) override;
     int Locked(const std::function<int()>& work) override;
     // Dialogs without a server tree have no item to rebuild.
     void RebuildDialogItem(const std::string& /*path*/) override {}
 
-    IItemDialogHost& m_host;
+    IExplorerHost& m_host;
     wxButton* m_ok = nullptr;
     wxButton* m_help = nullptr;
 
 private:
     int m_helpId;
-    CItemOperationHost m_flowHost;
     std::vector<wxWindow*> m_locked;
     wxTextCtrl* m_nameField = nullptr;
 };
@@ -157,7 +153,7 @@ private:
 // the next opening.
 class CDialogAddFile final : public CItemOperationDialog, private IAddFileUi {
 public:
-    CDialogAddFile(wxWindow* parent, IItemDialogHost& host, const std::string& project);
+    CDialogAddFile(wxWindow* parent, IExplorerHost& host, const std::string& project);
     ~CDialogAddFile() override;
 
     CLocalFolderTree* FolderTree() const { return m_tree; }
@@ -175,11 +171,11 @@ private:
     // The busy cursor while an add runs.
     int Locked(const std::function<int()>& work) override;
     // IAddFileUi
-    std::optional<AddCommentChoices> AskAddFileComment(const std::string& lastName,
-                                                       const std::string& firstServerPath,
-                                                       bool singleFile) override;
-    std::optional<AddFolderChoicesOf> AskAddFolder(const std::string& folder,
-                                                   const std::string& project) override;
+    std::optional<AddFilesChoices> AskAddFiles(const std::string& lastName,
+                                               const std::string& firstServerPath,
+                                               bool singleFile) override;
+    std::optional<AddFolderChoices> AskAddFolder(const std::string& folder,
+                                                 const std::string& project) override;
     bool OfferWorkingFolder(const std::string& folder, const std::string& project) override;
     void RelistFolder() override;
 
@@ -194,7 +190,7 @@ private:
 class CDialogCreateProject final : public CItemOperationDialog {
 public:
     // An empty parent means the cache's current project.
-    CDialogCreateProject(wxWindow* parent, IItemDialogHost& host, const std::string& parentProject);
+    CDialogCreateProject(wxWindow* parent, IExplorerHost& host, const std::string& parentProject);
 
     wxTextCtrl* NameEdit() const { return m_name; }
     wxTextCtrl* CommentEdit() const { return m_comment; }
@@ -214,8 +210,8 @@ class CDialogRename final : public CItemOperationDialog {
 public:
     // listMode: the file list is the active pane; oldName its one selected item (a
     // sub-project with itemIsProject), or empty.
-    CDialogRename(wxWindow* parent, IItemDialogHost& host, bool listMode,
-                  const std::string& oldName, bool itemIsProject);
+    CDialogRename(wxWindow* parent, IExplorerHost& host, bool listMode, const std::string& oldName,
+                  bool itemIsProject);
 
     wxTextCtrl* NameEdit() const { return m_name; }
 
@@ -236,7 +232,7 @@ public:
     // names: the selected files, or the one selected sub-project with itemsAreProjects;
     // none for a whole project. project: where the names are, or with no names the project
     // to delete (empty: the current one).
-    CDialogDelete(wxWindow* parent, IItemDialogHost& host, const std::vector<std::string>& names,
+    CDialogDelete(wxWindow* parent, IExplorerHost& host, const std::vector<std::string>& names,
                   bool itemsAreProjects, const std::string& project = {});
 
     wxTextCtrl* ItemEdit() const { return m_item; }
@@ -259,7 +255,7 @@ class CDialogLabel final : public CItemOperationDialog {
 public:
     // names: the selected files, or the one selected sub-project with itemsAreProjects;
     // none for the current project.
-    CDialogLabel(wxWindow* parent, IItemDialogHost& host, const std::vector<std::string>& names,
+    CDialogLabel(wxWindow* parent, IExplorerHost& host, const std::vector<std::string>& names,
                  bool itemsAreProjects);
 
     wxTextCtrl* LabelEdit() const { return m_label; }
@@ -276,7 +272,7 @@ private:
 
 class CDialogBranch final : public CItemOperationDialog {
 public:
-    CDialogBranch(wxWindow* parent, IItemDialogHost& host);
+    CDialogBranch(wxWindow* parent, IExplorerHost& host);
     // The full server paths of the chosen files and their project.
     void SetItems(const std::vector<std::string>& paths, const std::string& project);
 
@@ -337,7 +333,7 @@ private:
 
 class CDialogSetWorkingFolder final : public CDialogBase {
 public:
-    CDialogSetWorkingFolder(wxWindow* parent, IItemDialogHost& host);
+    CDialogSetWorkingFolder(wxWindow* parent, IExplorerHost& host);
     // Before ShowModal: the project; the name and the tree start at its working folder (the
     // program's folder when it has none).
     void SetProjectPath(const std::string& project);
@@ -355,7 +351,7 @@ public:
 private:
     void ShowFolder(const std::string& folder);
 
-    IItemDialogHost& m_host;
+    IExplorerHost& m_host;
     std::string m_project;
     wxTextCtrl* m_name = nullptr;
     wxStaticText* m_folder = nullptr;
@@ -398,7 +394,7 @@ class CDialogMove final : public CItemOperationDialog {
 public:
     // items: server paths of the files, or of the one sub-project with projectMode; none
     // moves the current project.
-    CDialogMove(wxWindow* parent, IItemDialogHost& host, const std::vector<std::string>& items,
+    CDialogMove(wxWindow* parent, IExplorerHost& host, const std::vector<std::string>& items,
                 bool projectMode);
 
     CServerProjectTree* Tree() const { return m_tree; }
@@ -422,7 +418,7 @@ private:
 
 class CDialogSelectProject final : public CDialogBase, private IItemDialogUi {
 public:
-    CDialogSelectProject(wxWindow* parent, IItemDialogHost& host);
+    CDialogSelectProject(wxWindow* parent, IExplorerHost& host);
 
     // After OK: the selected project's path; empty when none was selected.
     const std::string& GetSelectedProject() const { return m_selected; }
@@ -436,13 +432,13 @@ private:
     // Reads a project whose sub-projects were never read; both trees follow.
     void Fetch(const std::string& path, bool expanded);
     // IItemDialogUi
-    bool Confirm(const std::string& question) override;
-    void ShowError(const std::string& message) override;
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override;
     void RefuseName(const std::string& message) override;
     int Locked(const std::function<int()>& work) override;
     void RebuildDialogItem(const std::string& path) override;
 
-    IItemDialogHost& m_host;
+    IExplorerHost& m_host;
     std::string m_selected;
     bool m_fetching = false;
     CServerProjectTree* m_tree = nullptr;
@@ -469,9 +465,9 @@ struct ShareVersionSource {
 class CDialogShare final : public CItemOperationDialog, private IShareUi {
 public:
     // Into target (the explorer's current project).
-    CDialogShare(wxWindow* parent, IItemDialogHost& host, const std::string& target);
+    CDialogShare(wxWindow* parent, IExplorerHost& host, const std::string& target);
     // The source as it was, into the project chosen in the dialog's tree.
-    CDialogShare(wxWindow* parent, IItemDialogHost& host, const ShareVersionSource& source);
+    CDialogShare(wxWindow* parent, IExplorerHost& host, const ShareVersionSource& source);
     ~CDialogShare() override;
 
     CServerProjectTree* Tree() const { return m_tree; }

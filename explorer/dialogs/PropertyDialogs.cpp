@@ -170,9 +170,9 @@ void CDialogFileProperties::ShowCheckOut(int index) {
 
 // ---- Project Properties ---------------------------------------------------------------------
 
-CDialogProjectProperties::CDialogProjectProperties(wxWindow* parent, IItemDialogHost& host,
+CDialogProjectProperties::CDialogProjectProperties(wxWindow* parent, IExplorerHost& host,
                                                    const ProjectPropertiesData& data)
-    : CRequestDialog(parent, "Properties of " + data.path, [&host] { host.Cancel(); }),
+    : CRequestDialog(parent, "Properties of " + data.path, [&host] { host.CancelOperation(); }),
       m_host(host),
       m_project(data.path) {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -317,13 +317,10 @@ int CDialogProjectProperties::Locked(const std::function<int()>& work) {
     return RunLocked({m_recover, m_purge, m_help}, work);
 }
 
-bool CDialogProjectProperties::Confirm(const std::string& question) {
-    return CHelpMessageBox::Show(this, question, MessageBoxIcon::question,
-                                 MessageBoxButtons::yesNo) == MessageBoxResult::yes;
-}
-
-void CDialogProjectProperties::ShowError(const std::string& message) {
-    CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
+MessageBoxResult CDialogProjectProperties::ShowMessageBox(const std::string& text,
+                                                          MessageBoxIcon icon,
+                                                          MessageBoxButtons buttons) {
+    return CHelpMessageBox::Show(this, text, icon, buttons);
 }
 
 void CDialogProjectProperties::OnRecover() {

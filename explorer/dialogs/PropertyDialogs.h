@@ -61,7 +61,7 @@ inline constexpr char kNoDeletedItemsText[] = "There are no deleted items for th
 
 class CDialogProjectProperties final : public CRequestDialog, private IItemDialogUi {
 public:
-    CDialogProjectProperties(wxWindow* parent, IItemDialogHost& host,
+    CDialogProjectProperties(wxWindow* parent, IExplorerHost& host,
                              const ProjectPropertiesData& data);
 
     wxNotebook* Tabs() const { return m_tabs; }
@@ -83,13 +83,13 @@ private:
     std::vector<DeletedEntryTarget> SelectedTargets() const;
     void SetEntries(const std::vector<std::string>& entries);
     // IItemDialogUi
-    bool Confirm(const std::string& question) override;
-    void ShowError(const std::string& message) override;
-    void RefuseName(const std::string& message) override { ShowError(message); }
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override;
+    void RefuseName(const std::string& message) override { ShowErrorBox(*this, message); }
     int Locked(const std::function<int()>& work) override;
     void RebuildDialogItem(const std::string& /*path*/) override {}
 
-    IItemDialogHost& m_host;
+    IExplorerHost& m_host;
     std::string m_project;
     bool m_changed = false;
     wxNotebook* m_tabs = nullptr;

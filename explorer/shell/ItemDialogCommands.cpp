@@ -117,7 +117,7 @@ public:
     }
 
 private:
-    IItemDialogHost& Host() { return m_controller.ItemDialogHost(); }
+    IExplorerHost& Host() { return m_controller; }
 
     wxWindow& m_parent;
     CExplorerController& m_controller;

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/foundation/ClientSettings.h"
@@ -25,6 +26,8 @@ class CRecordedCalls : public IEngineCalls {
 public:
     // What one call gives; after the script runs out, status 0 and nothing.
     struct Answer {
+        Answer(int status_ = 0, bool cancelled_ = false, std::vector<std::string> done_ = {})
+            : status(status_), cancelled(cancelled_), done(std::move(done_)) {}
         int status = 0;
         bool cancelled = false;
         std::vector<std::string> done;
@@ -104,6 +107,8 @@ public:
     CRecordedCalls calls;
     // What the flow asked, in order.
     std::vector<std::string> log;
+    // Every line of the log is written here.
+    virtual void Note(const std::string& line) { log.push_back(line); }
     // Runs so far, and whether one runs now.
     int runs = 0;
     bool running = false;
@@ -112,7 +117,7 @@ public:
     CClientSettings Settings() override { return settings; }
     std::string LoggedInUser() const override { return user; }
     IExplorerViews& Views() override { return *this; }
-    void FailureLine(const std::string& text) override { log.push_back("failure " + text); }
+    void FailureLine(const std::string& text) override { Note("failure " + text); }
     int Run(const std::function<int(IEngineCalls&)>& steps) override {
         EXPECT_FALSE(running) << "a run inside a run";
         if (busy) {
@@ -124,9 +129,9 @@ public:
         running = false;
         return status;
     }
-    void CancelOperation() override { log.push_back("cancel"); }
+    void CancelOperation() override { Note("cancel"); }
     std::string AskWorkingFolder(const std::string& project) override {
-        log.push_back("working folder? " + project);
+        Note("working folder? " + project);
         const auto found = workingFolderAnswers.find(project);
         return found == workingFolderAnswers.end() ? std::string() : found->second;
     }
@@ -136,16 +141,16 @@ public:
     }
     std::string PrivateTempFolder() const override { return privateTempFolder; }
     bool CreateFolder(const std::string& folder) override {
-        log.push_back("create " + folder);
+        Note("create " + folder);
         return createFolderOk;
     }
     bool OpenInViewer(const std::string& file, const std::string& program,
                       const std::string& /*arguments*/) override {
-        log.push_back("view " + file + " with " + program);
+        Note("view " + file + " with " + program);
         return viewerOk;
     }
     bool LoadFileProperties(const std::string& path, FilePropertiesData& data) override {
-        log.push_back("properties " + path);
+        Note("properties " + path);
         if (!fileProperties) {
             return false;
         }
@@ -153,7 +158,7 @@ public:
         return true;
     }
     bool LoadProjectProperties(const std::string& path, ProjectPropertiesData& data) override {
-        log.push_back("properties " + path);
+        Note("properties " + path);
         if (!projectProperties) {
             return false;
         }
@@ -162,16 +167,14 @@ public:
     }
 
     // IExplorerViews
-    void RebuildProjectItem(const std::string& path) override { log.push_back("rebuild " + path); }
+    void RebuildProjectItem(const std::string& path) override { Note("rebuild " + path); }
     void FillTreeAt(const std::string& path, bool includeTarget) override {
-        log.push_back("fill " + path + (includeTarget ? "" : " above"));
+        Note("fill " + path + (includeTarget ? "" : " above"));
     }
-    void RefillFileList() override { log.push_back("refill"); }
-    void ClearFileListSelection() override { log.push_back("clear selection"); }
-    void SetLocationBarText(const std::string& path) override { log.push_back("bar " + path); }
-    void ShowWorkingFolder(const std::string& folder) override {
-        log.push_back("location " + folder);
-    }
+    void RefillFileList() override { Note("refill"); }
+    void ClearFileListSelection() override { Note("clear selection"); }
+    void SetLocationBarText(const std::string& path) override { Note("bar " + path); }
+    void ShowWorkingFolder(const std::string& folder) override { Note("location " + folder); }
 };
 
 }  // namespace qst::test

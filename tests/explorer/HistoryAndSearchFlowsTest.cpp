@@ -16,12 +16,12 @@
 #include "client/foundation/ClientSettings.h"
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/HistoryRules.h"
-#include "explorer/shell/rules/ItemDialogHost.h"
 #include "explorer/shell/rules/SearchRules.h"
 #include "explorer/shell/rules/ViewHost.h"
 #include "tests/engine/LocalCopyChecks.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/engine/UnitTestBed.h"
+#include "tests/explorer/ExplorerHostDouble.h"
 #include "tests/explorer/ExplorerTestEngine.h"
 
 namespace qst {
@@ -51,14 +51,14 @@ platform::COleDateTime Day(int year, int month, int day) {
 }
 
 // The explorer side: a real engine, every call recorded; the answers and reads scripted.
-class CRecordingHost final : public ISearchWindowHost, private IOperationRunner, private IViewHost {
+class CRecordingHost final : public ISearchWindowHost, private IOperationRunner {
 public:
     explicit CRecordingHost(CQSTOperationEngine& engine) : m_engine(engine) {}
 
     CQSTOperationEngine& Engine() override { return m_engine; }
     CProjectTreeCache& Cache() override { return m_engine.GetProjectTreeCache(); }
     IOperationRunner& Operations() override { return *this; }
-    IItemDialogHost& ItemDialogs() override { return m_itemDialogs; }
+    IExplorerHost& ItemDialogs() override { return m_itemDialogs; }
     CClientSettings Settings() override { return settings; }
     FrameHistoryOptions& HistoryOptions() override { return historyOptions; }
     std::string LoggedInUser() override { return "admin"; }
@@ -123,17 +123,9 @@ private:
         return work();
     }
     void CancelOperation() override { m_engine.RequestCancel(); }
-    // IViewHost: no flow here reaches the views but through the host.
-    int RunEngine(const std::function<int()>& entries) override { return entries(); }
-    void ShowFailureLine(const std::string& text) override { FailureLine(text); }
-    void RebuildProjectItem(const std::string&) override {}
-    void FillTreeAt(const std::string&, bool) override {}
-    void ClearFileListSelection() override {}
-    void SetLocationBarText(const std::string&) override {}
-    void ShowWorkingFolder(const std::string&) override {}
-
     CQSTOperationEngine& m_engine;
-    CItemDialogHost m_itemDialogs{static_cast<IViewHost&>(*this)};
+    // The item dialogs' host, which no flow here reaches.
+    test::CExplorerHostDouble m_itemDialogs;
 };
 
 // The window side: its boxes and dialogs answered from a script, what they were asked kept.

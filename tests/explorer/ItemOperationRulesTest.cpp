@@ -67,56 +67,125 @@ std::string Describe(const ItemCall& call) {
     return text;
 }
 
-// The dialog and the views, as a log of what the flow asked of them.
-class CLoggingHost final : public IItemOperationHost {
-public:
-    std::string current = "$/a";
-    bool answerYes = true;
-    bool removeLocal = false;
-    // The status and the cancellation of the engine calls, in order; then 0 and none.
-    std::deque<std::pair<int, bool>> results;
-    std::vector<std::string> log;
+using Log = std::vector<std::string>;
+using Answers = std::deque<test::CRecordedCalls::Answer>;
 
-    std::string CurrentProject() override { return current; }
-    void SetCurrentProject(const std::string& path) override {
-        current = path;
-        log.push_back("current=" + path);
+// The explorer and the dialog at once, over a real cache, as a log of what a flow asked:
+// the questions and boxes, the locks, the engine calls, the views, and where the current
+// project went and which project's sub-projects were forgotten, at the moment they changed.
+class CFlowLog final : public test::CExplorerHostDouble, public IAddFileUi, public IShareUi {
+public:
+    CFlowLog() {
+        cache.AddProject("$/", "a");
+        cache.AddProject("$/a", "b");
+        cache.AddProject("$/", "q");
+        SetCurrent("$/a");
+        calls.onItem = [this](const ItemCall& call) {
+            EXPECT_TRUE(locked) << "an engine call outside a lock";
+            Note(Describe(call));
+        };
     }
-    void ForgetProjectTreeLoaded(const std::string& path) override {
-        log.push_back("forget " + path);
+
+    bool answerYes = true;
+    // The dialogs' answers: none stands for Cancel.
+    std::optional<AddFilesChoices> comment = AddFilesChoices{"c", true, 2};
+    std::optional<AddFolderChoices> folderChoices;
+    std::optional<ShareNameChoices> shareName = ShareNameChoices{"n", "why", false};
+
+    // The current project, set without a line.
+    void SetCurrent(const std::string& path) {
+        cache.SetCurrentProject(path);
+        m_current = path;
     }
-    bool RemoveLocalAfterDelete() override { return removeLocal; }
-    bool Confirm(const std::string& question) override {
-        log.push_back("ask " + question);
+    // A project whose sub-projects count as read; a line when the flow forgets them.
+    void WatchLoaded(const std::string& parent, const std::string& name) {
+        cache.AddProject(parent, name);
+        const std::string path = ChildServerPath(parent, name);
+        cache.SetProjectTreeLoaded(path);
+        m_watched.push_back(path);
+    }
+    // The log once the flow returned.
+    const Log& Finished() {
+        Watch();
+        return log;
+    }
+
+    void Note(const std::string& line) override {
+        Watch();
+        log.push_back(line);
+    }
+    int Run(const std::function<int(IEngineCalls&)>& steps) override {
+        EXPECT_TRUE(locked) << "a worker outside a lock";
+        return CExplorerHostDouble::Run(steps);
+    }
+
+    // The dialog's side.
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override {
+        if (icon == MessageBoxIcon::question && buttons == MessageBoxButtons::yesNo) {
+            Note("ask " + text);
+            return answerYes ? MessageBoxResult::yes : MessageBoxResult::no;
+        }
+        if (icon == MessageBoxIcon::error && buttons == MessageBoxButtons::ok) {
+            Note("error " + text);
+        } else {
+            Note("box " + std::to_string(static_cast<int>(icon)) + "/" +
+                 std::to_string(static_cast<int>(buttons)) + " " + text);
+        }
+        return MessageBoxResult::ok;
+    }
+    void RefuseName(const std::string& message) override { Note("refuse " + message); }
+    int Locked(const std::function<int()>& work) override {
+        Note("{");
+        locked = true;
+        const int status = work();
+        locked = false;
+        Note("}");
+        return status;
+    }
+    void RebuildDialogItem(const std::string& path) override { Note("own " + path); }
+    std::optional<AddFilesChoices> AskAddFiles(const std::string& lastName,
+                                               const std::string& firstServerPath,
+                                               bool singleFile) override {
+        Note("comment " + lastName + " " + firstServerPath + (singleFile ? " one" : ""));
+        return comment;
+    }
+    std::optional<AddFolderChoices> AskAddFolder(const std::string& /*folder*/,
+                                                 const std::string& project) override {
+        Note("add folder into " + project);
+        return folderChoices;
+    }
+    bool OfferWorkingFolder(const std::string& /*folder*/, const std::string& project) override {
+        Note("offer for " + project);
         return answerYes;
     }
-    void RefuseName(const std::string& message) override { log.push_back("refuse " + message); }
-    void ShowFailureLine(const std::string& text) override { log.push_back("failure " + text); }
-    int RunWhileLocked(const std::function<int()>& work) override {
-        log.push_back("{");
-        const int status = work();
-        log.push_back("}");
-        return status;
+    void RelistFolder() override { Note("relist"); }
+    std::optional<ShareNameChoices> AskShareName(const std::string& proposed) override {
+        Note("name? " + proposed);
+        return shareName;
     }
-    int Call(const ItemCall& call, bool& cancelled) override {
-        EXPECT_FALSE(log.empty() || log.back() == "}") << "an engine call outside a lock";
-        log.push_back(Describe(call));
-        if (results.empty()) {
-            return 0;
-        }
-        const auto [status, cancel] = results.front();
-        results.pop_front();
-        cancelled = cancel;
-        return status;
-    }
-    void RebuildProjectItem(const std::string& path) override { log.push_back("rebuild " + path); }
-    void FillTreeAt(const std::string& path, bool includeTarget) override {
-        log.push_back("fill " + path + (includeTarget ? "" : " above"));
-    }
-    void RefillFileList() override { log.push_back("refill"); }
-};
+    void RefillShareList() override { Note("share list"); }
 
-using Log = std::vector<std::string>;
+private:
+    void Watch() {
+        if (cache.GetCurrentProject() != m_current) {
+            m_current = cache.GetCurrentProject();
+            log.push_back("current=" + m_current);
+        }
+        for (auto path = m_watched.begin(); path != m_watched.end();) {
+            if (cache.IsProjectTreeLoaded(*path) == 0) {
+                log.push_back("forget " + *path);
+                path = m_watched.erase(path);
+            } else {
+                ++path;
+            }
+        }
+    }
+
+    bool locked = false;
+    std::string m_current;
+    std::vector<std::string> m_watched;
+};
 
 TEST(ItemOperationRulesTest, Rename) {
     const std::string longName(260, 'n');
@@ -178,10 +247,10 @@ TEST(ItemOperationRulesTest, Rename) {
          {"failure " + RenameTooLongText("$/a/" + longName)}},
     };
     for (const Case& c : cases) {
-        CLoggingHost host;
-        host.results = {{c.status, false}};
-        EXPECT_EQ(RenameOnOk(c.input, host), c.closes) << c.what;
-        EXPECT_EQ(host.log, c.log) << c.what;
+        CFlowLog host;
+        host.calls.script = {{c.status, false}};
+        EXPECT_EQ(RenameOnOk(c.input, host, host), c.closes) << c.what;
+        EXPECT_EQ(host.Finished(), c.log) << c.what;
     }
 }
 
@@ -277,15 +346,15 @@ TEST(ItemOperationRulesTest, Delete) {
         {"the root alone", bare, "$/z", true, 0, false, {}, {ask}},
     };
     for (const Case& c : cases) {
-        CLoggingHost host;
-        host.current = c.current;
+        CFlowLog host;
+        host.SetCurrent(c.current);
         host.answerYes = c.yes;
-        host.removeLocal = true;
-        host.results = {{c.status, false}};
-        const DeleteOutcome outcome = DeleteOnOk(c.input, host);
+        host.settings.SetRemoveLocalAfterDelete(1);
+        host.calls.script = {{c.status, false}};
+        const DeleteOutcome outcome = DeleteOnOk(c.input, host, host);
         EXPECT_EQ(outcome.close, c.closes) << c.what;
         EXPECT_EQ(outcome.deleted, c.deleted) << c.what;
-        EXPECT_EQ(host.log, c.log) << c.what;
+        EXPECT_EQ(host.Finished(), c.log) << c.what;
     }
 }
 
@@ -321,10 +390,10 @@ TEST(ItemOperationRulesTest, Label) {
          {"{", "labelItem $/a/p label=v1", "}", "refill"}},
     };
     for (const Case& c : cases) {
-        CLoggingHost host;
-        host.results = {{c.status, false}};
-        EXPECT_EQ(LabelOnOk(c.input, host), c.closes) << c.what;
-        EXPECT_EQ(host.log, c.log) << c.what;
+        CFlowLog host;
+        host.calls.script = {{c.status, false}};
+        EXPECT_EQ(LabelOnOk(c.input, host, host), c.closes) << c.what;
+        EXPECT_EQ(host.Finished(), c.log) << c.what;
     }
 }
 
@@ -332,7 +401,7 @@ TEST(ItemOperationRulesTest, BranchStopsAtTheFirstFailureOrCancel) {
     const BranchInput input{{"$/a/x", "$/a/y", "$/a/z"}, "$/a", "why"};
     struct Case {
         const char* what;
-        std::deque<std::pair<int, bool>> results;
+        Answers results;
         Log log;
     };
     const Case cases[] = {
@@ -346,10 +415,10 @@ TEST(ItemOperationRulesTest, BranchStopsAtTheFirstFailureOrCancel) {
         {"the first cancelled", {{0, true}}, {"{", "branchItem $/a/x comment=why", "}"}},
     };
     for (const Case& c : cases) {
-        CLoggingHost host;
-        host.results = c.results;
-        BranchOnOk(input, host);
-        EXPECT_EQ(host.log, c.log) << c.what;
+        CFlowLog host;
+        host.calls.script = c.results;
+        BranchOnOk(input, host, host);
+        EXPECT_EQ(host.Finished(), c.log) << c.what;
     }
 }
 
@@ -357,7 +426,7 @@ TEST(ItemOperationRulesTest, Move) {
     struct Case {
         const char* what;
         MoveInput input;
-        std::deque<std::pair<int, bool>> results;
+        Answers results;
         Log log;
     };
     const MoveInput files{{"$/a/x", "$/a/y"}, false, "$/d"};
@@ -388,110 +457,15 @@ TEST(ItemOperationRulesTest, Move) {
          {"{", "moveProject $/a to $/d", "}"}},
     };
     for (const Case& c : cases) {
-        CLoggingHost host;
-        host.results = c.results;
-        MoveOnOk(c.input, host);
-        EXPECT_EQ(host.log, c.log) << c.what;
+        CFlowLog host;
+        host.WatchLoaded("$/", "d");
+        host.calls.script = c.results;
+        MoveOnOk(c.input, host, host);
+        EXPECT_EQ(host.Finished(), c.log) << c.what;
     }
 }
 
 // ---- The dialogs over the explorer ---------------------------------------------------------
-
-// The explorer and the dialog at once, over a real cache, as a log of what a flow asked.
-class CFlowLog final : public IItemDialogHost, public IAddFileUi, public IShareUi {
-public:
-    CFlowLog() {
-        cache.Reset();
-        cache.AddProject("$/", "a");
-        cache.AddProject("$/a", "b");
-        cache.AddProject("$/", "q");
-        cache.SetCurrentProject("$/a");
-    }
-
-    CProjectTreeCache cache;
-    bool answerYes = true;
-    // The dialogs' answers: none stands for Cancel.
-    std::optional<AddCommentChoices> comment = AddCommentChoices{"c", true, 2};
-    std::optional<AddFolderChoicesOf> folderChoices;
-    std::optional<ShareNameChoices> shareName = ShareNameChoices{"n", "why", false};
-    // The engine calls' statuses and what each one did, in order; then 0 and nothing.
-    struct Result {
-        int status = 0;
-        std::vector<std::string> done;
-    };
-    std::deque<Result> results;
-    std::vector<std::string> log;
-
-    // IItemDialogHost
-    CProjectTreeCache& Cache() override { return cache; }
-    int Run(const std::function<int()>& work) override {
-        EXPECT_FALSE(log.empty() || log.back() != "{") << "a worker outside a lock";
-        return work();
-    }
-    int Call(const ItemCall& call, ItemCallResult& result) override {
-        EXPECT_TRUE(locked) << "an engine call outside a lock";
-        log.push_back(Describe(call));
-        if (results.empty()) {
-            return 0;
-        }
-        const Result next = results.front();
-        results.pop_front();
-        result.done = next.done;
-        return next.status;
-    }
-    void Cancel() override { log.push_back("cancel"); }
-    bool RemoveLocalAfterDelete() override { return false; }
-    void ShowFailureLine(const std::string& text) override { log.push_back("failure " + text); }
-    void RebuildProjectItem(const std::string& path) override { log.push_back("rebuild " + path); }
-    void FillTreeAt(const std::string& path, bool includeTarget) override {
-        log.push_back("fill " + path + (includeTarget ? "" : " above"));
-    }
-    void RefillFileList() override { log.push_back("refill"); }
-    void ShowWorkingFolder(const std::string& folder) override {
-        log.push_back("location " + folder);
-    }
-
-    // The dialog's side.
-    bool Confirm(const std::string& question) override {
-        log.push_back("ask " + question);
-        return answerYes;
-    }
-    void ShowError(const std::string& message) override { log.push_back("error " + message); }
-    void RefuseName(const std::string& message) override { log.push_back("refuse " + message); }
-    int Locked(const std::function<int()>& work) override {
-        log.push_back("{");
-        locked = true;
-        const int status = work();
-        locked = false;
-        log.push_back("}");
-        return status;
-    }
-    void RebuildDialogItem(const std::string& path) override { log.push_back("own " + path); }
-    std::optional<AddCommentChoices> AskAddFileComment(const std::string& lastName,
-                                                       const std::string& firstServerPath,
-                                                       bool singleFile) override {
-        log.push_back("comment " + lastName + " " + firstServerPath + (singleFile ? " one" : ""));
-        return comment;
-    }
-    std::optional<AddFolderChoicesOf> AskAddFolder(const std::string& /*folder*/,
-                                                   const std::string& project) override {
-        log.push_back("add folder into " + project);
-        return folderChoices;
-    }
-    bool OfferWorkingFolder(const std::string& /*folder*/, const std::string& project) override {
-        log.push_back("offer for " + project);
-        return answerYes;
-    }
-    void RelistFolder() override { log.push_back("relist"); }
-    std::optional<ShareNameChoices> AskShareName(const std::string& proposed) override {
-        log.push_back("name? " + proposed);
-        return shareName;
-    }
-    void RefillShareList() override { log.push_back("share list"); }
-
-private:
-    bool locked = false;
-};
 
 // The tests' cache has no file to keep its working folders in.
 const char kNoCacheFileLine[] = "failure Invalid parameter on Lock()";
@@ -543,7 +517,7 @@ TEST(ItemOperationRulesTest, CreateProject) {
     };
     for (const Case& c : cases) {
         CFlowLog flow;
-        flow.results = {{c.status, {}}};
+        flow.calls.script = {{c.status}};
         EXPECT_EQ(CreateProjectOnOk(c.input, flow, flow), c.created) << c.what;
         // The comment goes with the call; the name is shown as renamed from nothing.
         Log expected = c.log;
@@ -583,7 +557,7 @@ TEST(ItemOperationRulesTest, TheDialogTreesLoadAProjectByTheAutoRefreshOption) {
         if (c.fetched) {
             flow.cache.SetProjectTreeLoaded("$/a/b");
         }
-        flow.results = {{c.status, {}}};
+        flow.calls.script = {{c.status}};
         LoadMoveTreeProject("$/a/b", c.expanded, c.option, flow, flow);
         EXPECT_EQ(flow.log, c.log) << "move: " << c.what;
     }
@@ -608,7 +582,7 @@ TEST(ItemOperationRulesTest, TheDialogTreesLoadAProjectByTheAutoRefreshOption) {
         if (c.fetched) {
             flow.cache.SetProjectTreeLoaded("$/a/b");
         }
-        flow.results = {{c.status, {}}};
+        flow.calls.script = {{c.status}};
         FetchSelectProjectTree("$/a/b", c.expanded, false, flow, flow);
         EXPECT_EQ(flow.log, c.log) << "select: " << c.what;
     }
@@ -706,7 +680,7 @@ TEST(ItemOperationRulesTest, ShareFilesAndProjects) {
     for (const Case& c : cases) {
         CFlowLog flow;
         flow.shareName = c.name;
-        flow.results = {{c.status, {}}};
+        flow.calls.script = {{c.status}};
         ShareProjectOnOk(c.input, flow, flow);
         EXPECT_EQ(flow.log, c.log) << c.what;
     }
@@ -803,7 +777,7 @@ TEST(ItemOperationRulesTest, AddFiles) {
         if (c.cancelComment) {
             flow.comment.reset();
         }
-        flow.results = {{c.status, {}}};
+        flow.calls.script = {{c.status}};
         AddFilesOnOk(c.project, folder.Path(), c.files, flow, flow);
         EXPECT_EQ(Without(flow.log, kNoCacheFileLine), c.log) << c.what;
         EXPECT_EQ(flow.cache.GetWorkingFolder(c.project), c.workingFolder) << c.what;
@@ -854,8 +828,8 @@ TEST(ItemOperationRulesTest, AddFolder) {
         CFlowLog flow;
         flow.cache.AddProject("$/a", "src");
         flow.answerYes = c.answerYes;
-        flow.folderChoices = AddFolderChoicesOf{{"note", true, 1}, true, "$/a/src"};
-        flow.results = {{c.status, {}}};
+        flow.folderChoices = AddFolderChoices{"note", true, true, 1, "$/a/src"};
+        flow.calls.script = {{c.status}};
         AddFolderOnOk("$/a", src, flow, flow);
         EXPECT_EQ(Without(flow.log, kNoCacheFileLine), c.log) << c.what;
         EXPECT_EQ(flow.cache.GetWorkingFolder("$/a/src"), c.workingFolder) << c.what;
@@ -883,7 +857,7 @@ TEST(ItemOperationRulesTest, RecoverAndPurgeDeletedEntries) {
     const std::vector<DeletedEntryTarget> targets = {{"$/a/x.txt", false}, {"$/a/old", true}};
     {
         CFlowLog flow;
-        flow.results = {{0, {"$/a/old"}}};
+        flow.calls.script = {{0, false, {"$/a/old"}}};
         EXPECT_EQ(RecoverEntries("$/a", targets, flow, flow),
                   (std::vector<std::string>{"$/a/old"}));
         EXPECT_EQ(flow.log, (Log{"{", "recoverItems $/a/x.txt,$/a/old f p", "}", "{",
@@ -903,7 +877,7 @@ TEST(ItemOperationRulesTest, RecoverAndPurgeDeletedEntries) {
     EXPECT_EQ(declined.log, (Log{"ask " + std::string(kPurgeQuestion)}));
     // The last selected entry goes first.
     CFlowLog purged;
-    purged.results = {{0, {"$/a/old"}}};
+    purged.calls.script = {{0, false, {"$/a/old"}}};
     EXPECT_EQ(PurgeEntries(targets, purged, purged), (std::vector<std::string>{"$/a/old"}));
     EXPECT_EQ(purged.log, (Log{"ask " + std::string(kPurgeQuestion), "{",
                                "purgeItems $/a/old,$/a/x.txt", "}"}));

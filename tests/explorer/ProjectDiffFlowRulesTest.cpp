@@ -127,7 +127,7 @@ public:
     }
     std::string LoggedInUser() override { return "alice"; }
     const CProjectTreeCache& Cache() override { return cache; }
-    IItemDialogHost& ItemDialogs() override {
+    IExplorerHost& ItemDialogs() override {
         ADD_FAILURE() << "the item dialogs are the windows' own business";
         std::abort();
     }

@@ -559,7 +559,7 @@ TEST_F(CItemDialogsTest, SelectProjectReadsOnlyWhatWasNeverRead) {
     LogInTo(R"({"users": {"admin": "admin"},
       "databases": {"Main": {"projects": ["$/A/B/C", "$/D"]}}})");
     cache().SetCurrentProject("$/A");
-    CDialogSelectProject dialog(frame, frame->Controller().ItemDialogHost());
+    CDialogSelectProject dialog(frame, frame->Controller());
     EXPECT_EQ(dialog.GetTitle(), "Please select a project");
     EXPECT_EQ(test::StaticTextsOf(dialog, "|"), "SourceSafe project to use:|");
     // It opens at the explorer's current project, named in the field as in the tree.
@@ -819,8 +819,7 @@ TEST_F(CItemDialogsTest, ShareSharesFilesAndProjectsIntoTheCurrentProject) {
 TEST_F(CItemDialogsTest, ShareByVersionSharesTheHistorysProjectIntoTheChosenOne) {
     LogInTo(kFixture);
     ShowProject("$/P", false);
-    CDialogShare dialog(frame, frame->Controller().ItemDialogHost(),
-                        ShareVersionSource{"$/P", true, 1, {}});
+    CDialogShare dialog(frame, frame->Controller(), ShareVersionSource{"$/P", true, 1, {}});
     EXPECT_EQ(dialog.GetTitle(), "Share from $/P");
     EXPECT_FALSE(dialog.FileList()->IsShown());
     // The tree opens at the explorer's project, and that is the target it shows.
@@ -882,19 +881,19 @@ TEST_F(CItemDialogsTest, AddFileAndShareOpenAgainWholeAndOnTheScreen) {
         dialog.Hide();
     };
     {
-        CDialogAddFile add(frame, frame->Controller().ItemDialogHost(), "$/P");
+        CDialogAddFile add(frame, frame->Controller(), "$/P");
         closeInCorner(add, "Add File");
     }
     {
-        CDialogAddFile add(frame, frame->Controller().ItemDialogHost(), "$/P");
+        CDialogAddFile add(frame, frame->Controller(), "$/P");
         expectWholeOnScreen(add, "Add File opened again");
     }
     {
-        CDialogShare share(frame, frame->Controller().ItemDialogHost(), "$/Q");
+        CDialogShare share(frame, frame->Controller(), "$/Q");
         closeInCorner(share, "Share");
     }
     {
-        CDialogShare share(frame, frame->Controller().ItemDialogHost(), "$/Q");
+        CDialogShare share(frame, frame->Controller(), "$/Q");
         expectWholeOnScreen(share, "Share opened again");
     }
 }
@@ -932,15 +931,15 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     picture(comment, "AddFileComment");
     CDialogAddFolder folder(frame, "/home/user/src", "$/P");
     picture(folder, "AddFolder");
-    CDialogCreateProject create(frame, frame->Controller().ItemDialogHost(), {});
+    CDialogCreateProject create(frame, frame->Controller(), {});
     picture(create, "CreateProject");
-    CDialogRename rename(frame, frame->Controller().ItemDialogHost(), true, "a.txt", false);
+    CDialogRename rename(frame, frame->Controller(), true, "a.txt", false);
     picture(rename, "Rename");
-    CDialogDelete remove(frame, frame->Controller().ItemDialogHost(), {"a.txt", "b.txt"}, false);
+    CDialogDelete remove(frame, frame->Controller(), {"a.txt", "b.txt"}, false);
     picture(remove, "Delete");
-    CDialogLabel label(frame, frame->Controller().ItemDialogHost(), {"a.txt"}, false);
+    CDialogLabel label(frame, frame->Controller(), {"a.txt"}, false);
     picture(label, "Label");
-    CDialogBranch branch(frame, frame->Controller().ItemDialogHost());
+    CDialogBranch branch(frame, frame->Controller());
     branch.SetItems({"$/P/s.txt"}, "$/P");
     picture(branch, "Branch");
     CDialogShareNewName share(frame);
@@ -950,10 +949,10 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     test::CSampleFolder home("home");
     const std::string web = MakeProjectsFolder(home);
     cache().SetWorkingFolder("$/P", web);
-    CDialogSetWorkingFolder folderDialog(frame, frame->Controller().ItemDialogHost());
+    CDialogSetWorkingFolder folderDialog(frame, frame->Controller());
     folderDialog.SetProjectPath("$/P");
     picture(folderDialog, "SetWorkingFolder");
-    CDialogMove move(frame, frame->Controller().ItemDialogHost(), {"$/P/a.txt"}, false);
+    CDialogMove move(frame, frame->Controller(), {"$/P/a.txt"}, false);
     picture(move, "Move");
     ProjectPropertiesData read;
     ASSERT_TRUE(frame->Controller().LoadProjectProperties("$/P", read));
@@ -962,7 +961,7 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     read.deletedKinds = {0, 1};
     read.properties.deletedFiles = 1;
     read.properties.deletedSubProjects = 1;
-    CDialogProjectProperties properties(frame, frame->Controller().ItemDialogHost(), read);
+    CDialogProjectProperties properties(frame, frame->Controller(), read);
     properties.Show();
     test::ExpectGalleryPicture(properties, "ProjectProperties");
     test::ExpectDialogMargins(properties, "ProjectProperties");
@@ -971,20 +970,19 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     test::ExpectGalleryPicture(properties, "ProjectPropertiesDeletedItems",
                                test::GalleryShot::afterChange);
     properties.Hide();
-    CDialogSelectProject select(frame, frame->Controller().ItemDialogHost());
+    CDialogSelectProject select(frame, frame->Controller());
     picture(select, "SelectProject");
     {
         // Opens at the working folder; a.txt is the project's already and is not offered.
-        CDialogAddFile add(frame, frame->Controller().ItemDialogHost(), "$/P");
+        CDialogAddFile add(frame, frame->Controller(), "$/P");
         ASSERT_EQ(add.FileList()->Folder(), web);
         picture(add, "AddFile");
     }
-    CDialogShare shareFiles(frame, frame->Controller().ItemDialogHost(), "$/Q");
+    CDialogShare shareFiles(frame, frame->Controller(), "$/Q");
     shareFiles.Tree()->SelectProject(cache(), "$/P");
     shareFiles.SelectFiles({"b.txt"});
     picture(shareFiles, "Share");
-    CDialogShare shareVersion(frame, frame->Controller().ItemDialogHost(),
-                              ShareVersionSource{"$/P", true, 2, {}});
+    CDialogShare shareVersion(frame, frame->Controller(), ShareVersionSource{"$/P", true, 2, {}});
     picture(shareVersion, "ShareByVersion");
 }
 

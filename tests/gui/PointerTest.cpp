@@ -252,7 +252,7 @@ TEST_F(SelectProjectTest, AProjectClickedInTheTreeIsNamedInThePathField) {
     ASSERT_NO_FATAL_FAILURE(LogIn());
     ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
     cache().SetCurrentProject("$/P");
-    CDialogSelectProject dialog(frame, frame->Controller().ItemDialogHost());
+    CDialogSelectProject dialog(frame, frame->Controller());
     std::string atOpening;
     std::string afterClick;
     test::CModalAnswerer hook([&](wxDialog& shown) {

@@ -15,20 +15,14 @@ namespace qst {
 
 namespace {
 
-int RunOne(IItemOperationHost& host, const ItemCall& call) {
-    return host.RunWhileLocked([&] {
-        bool cancelled = false;
-        return host.Call(call, cancelled);
-    });
-}
-
 // One call with the dialog locked and the explorer's worker running it.
-int RunLockedCall(IItemDialogHost& host, IItemDialogUi& ui, const ItemCall& call,
+int RunLockedCall(IExplorerHost& host, IItemDialogUi& ui, const ItemCall& call,
                   ItemCallResult& result) {
-    return ui.Locked([&] { return host.Run([&] { return host.Call(call, result); }); });
+    return ui.Locked(
+        [&] { return host.Run([&](IEngineCalls& calls) { return calls.Call(call, result); }); });
 }
 
-int RunLockedCall(IItemDialogHost& host, IItemDialogUi& ui, const ItemCall& call) {
+int RunLockedCall(IExplorerHost& host, IItemDialogUi& ui, const ItemCall& call) {
     ItemCallResult result;
     return RunLockedCall(host, ui, call, result);
 }
@@ -45,54 +39,27 @@ bool SubProjectsFetched(const CProjectTreeCache& cache, const std::string& path,
                     : cache.GetProjectInfo(path).subProjectsFetched;
 }
 
-CClientSettings LoadedSettings() {
-    return CClientSettings::Loaded();
-}
-
-void StoreWorkingFolder(IItemDialogHost& host, const std::string& project,
+void StoreWorkingFolder(IExplorerHost& host, const std::string& project,
                         const std::string& folder) {
     // A failure has shown its line; the folder holds in memory for this run either way.
     static_cast<void>(
         SetWorkingFolderInCache(host.Cache(), project, folder,
-                                [&host](const std::string& line) { host.ShowFailureLine(line); }));
+                                [&host](const std::string& line) { host.FailureLine(line); }));
 }
 
 }  // namespace
 
-std::string CItemOperationHost::CurrentProject() {
-    return m_host.Cache().GetCurrentProject();
-}
-
-void CItemOperationHost::SetCurrentProject(const std::string& path) {
-    m_host.Cache().SetCurrentProject(path);
-}
-
-void CItemOperationHost::ForgetProjectTreeLoaded(const std::string& path) {
-    m_host.Cache().ClearProjectTreeLoaded(path);
-}
-
-int CItemOperationHost::RunWhileLocked(const std::function<int()>& work) {
-    return m_ui.Locked([&] { return m_host.Run(work); });
-}
-
-int CItemOperationHost::Call(const ItemCall& call, bool& cancelled) {
-    ItemCallResult result;
-    const int status = m_host.Call(call, result);
-    cancelled = result.cancelled;
-    return status;
-}
-
-bool RenameOnOk(const RenameInput& input, IItemOperationHost& host) {
+bool RenameOnOk(const RenameInput& input, IExplorerHost& host, IItemDialogUi& ui) {
     const std::string& name = input.name;
     if (input.listMode) {
         const std::string path = ChildServerPath(input.project, name);
         if (IsServerPathTooLong(path)) {
-            host.ShowFailureLine(RenameTooLongText(path));
+            host.FailureLine(RenameTooLongText(path));
             return false;
         }
         std::string message;
         if (!CheckNewFileName(name, message)) {
-            host.RefuseName(message);
+            ui.RefuseName(message);
             return false;
         }
         ItemCall call;
@@ -100,21 +67,21 @@ bool RenameOnOk(const RenameInput& input, IItemOperationHost& host) {
         call.path = input.project;
         call.name = input.oldName;
         call.newName = name;
-        const int status = RunOne(host, call);
+        const int status = RunLockedCall(host, ui, call);
         if (status == 0 && input.itemIsProject) {
-            host.RebuildProjectItem(input.project);
+            host.Views().RebuildProjectItem(input.project);
         }
-        host.RefillFileList();
+        host.Views().RefillFileList();
         return true;
     }
     const std::string path = ChildServerPath(input.parent, name);
     if (IsServerPathTooLong(path)) {
-        host.ShowFailureLine(RenameTooLongText(path));
+        host.FailureLine(RenameTooLongText(path));
         return false;
     }
     std::string message;
     if (!CClientUiTools::IsValidProjectName(name, message)) {
-        host.RefuseName(message);
+        ui.RefuseName(message);
         return false;
     }
     ItemCall call;
@@ -122,19 +89,19 @@ bool RenameOnOk(const RenameInput& input, IItemOperationHost& host) {
     call.path = input.parent;
     call.name = input.ownName;
     call.newName = name;
-    if (RunOne(host, call) == 0) {
+    if (RunLockedCall(host, ui, call) == 0) {
         // The views follow the project to its new name.
-        host.SetCurrentProject(path);
-        host.RebuildProjectItem(input.parent);
-        host.FillTreeAt(path, true);
-        host.RefillFileList();
+        host.Cache().SetCurrentProject(path);
+        host.Views().RebuildProjectItem(input.parent);
+        host.Views().FillTreeAt(path, true);
+        host.Views().RefillFileList();
     }
     return true;
 }
 
-DeleteOutcome DeleteOnOk(const DeleteInput& input, IItemOperationHost& host) {
+DeleteOutcome DeleteOnOk(const DeleteInput& input, IExplorerHost& host, IItemDialogUi& ui) {
     DeleteOutcome outcome;
-    if (!host.Confirm(input.destroy ? kDestroyQuestion : kDeleteQuestion)) {
+    if (!AskYesNoBox(ui, input.destroy ? kDestroyQuestion : kDeleteQuestion)) {
         return outcome;
     }
     const std::string& text = input.text;
@@ -146,47 +113,48 @@ DeleteOutcome DeleteOnOk(const DeleteInput& input, IItemOperationHost& host) {
         }
         // The views leave the project before it goes, when they are in it.
         const std::string parent = GetParentProjectPath(text);
-        if (IsProjectAtOrBelow(host.CurrentProject(), text)) {
-            host.SetCurrentProject(parent);
-            host.FillTreeAt(parent, true);
+        if (IsProjectAtOrBelow(host.Cache().GetCurrentProject(), text)) {
+            host.Cache().SetCurrentProject(parent);
+            host.Views().FillTreeAt(parent, true);
         }
         outcome.deleted = {text};
         call.kind = ItemCallKind::deleteProjects;
         call.paths = outcome.deleted;
-        if (RunOne(host, call) == 0) {
-            host.RebuildProjectItem(parent);
-            host.RefillFileList();
+        if (RunLockedCall(host, ui, call) == 0) {
+            host.Views().RebuildProjectItem(parent);
+            host.Views().RefillFileList();
         }
         outcome.close = true;
         return outcome;
     }
-    const std::string base = input.project.empty() ? host.CurrentProject() : input.project;
+    const std::string base =
+        input.project.empty() ? host.Cache().GetCurrentProject() : input.project;
     outcome.deleted = ParseDeleteItemText(text, base);
     call.paths = outcome.deleted;
     if (input.itemsAreProjects) {
         call.kind = ItemCallKind::deleteProjects;
     } else {
         call.kind = ItemCallKind::deleteItems;
-        call.removeLocal = host.RemoveLocalAfterDelete();
+        call.removeLocal = host.Settings().GetRemoveLocalAfterDelete() != 0;
     }
-    const int status = RunOne(host, call);
+    const int status = RunLockedCall(host, ui, call);
     if (input.itemsAreProjects && status == 0) {
         // The root's item is "$/", whichever way the base was written.
-        host.RebuildProjectItem(base == "$" ? "$/" : base);
+        host.Views().RebuildProjectItem(base == "$" ? "$/" : base);
     }
     if (!input.itemsAreProjects || status == 0) {
-        host.RefillFileList();
+        host.Views().RefillFileList();
     }
     outcome.close = true;
     return outcome;
 }
 
-bool LabelOnOk(const LabelInput& input, IItemOperationHost& host) {
+bool LabelOnOk(const LabelInput& input, IExplorerHost& host, IItemDialogUi& ui) {
     // The label goes as typed; the server has the last word on label names.
     if (input.label.empty()) {
         return false;
     }
-    const std::string project = host.CurrentProject();
+    const std::string project = host.Cache().GetCurrentProject();
     ItemCall call;
     call.label = input.label;
     call.comment = input.comment;
@@ -205,90 +173,98 @@ bool LabelOnOk(const LabelInput& input, IItemOperationHost& host) {
             call.kind = ItemCallKind::labelItems;
         }
     }
-    if (RunOne(host, call) == 0 && !input.names.empty()) {
-        host.RefillFileList();
+    if (RunLockedCall(host, ui, call) == 0 && !input.names.empty()) {
+        host.Views().RefillFileList();
     }
     return true;
 }
 
-void BranchOnOk(const BranchInput& input, IItemOperationHost& host) {
+void BranchOnOk(const BranchInput& input, IExplorerHost& host, IItemDialogUi& ui) {
     bool allBranched = false;
-    host.RunWhileLocked([&] {
-        allBranched = BranchInOrder(input.paths, [&](const std::string& path, bool& cancelled) {
-            ItemCall call;
-            call.kind = ItemCallKind::branchItem;
-            call.path = path;
-            call.comment = input.comment;
-            return host.Call(call, cancelled);
+    static_cast<void>(ui.Locked([&] {
+        return host.Run([&](IEngineCalls& calls) {
+            allBranched = BranchInOrder(input.paths, [&](const std::string& path, bool& cancelled) {
+                ItemCall call;
+                call.kind = ItemCallKind::branchItem;
+                call.path = path;
+                call.comment = input.comment;
+                ItemCallResult result;
+                const int status = calls.Call(call, result);
+                cancelled = result.cancelled;
+                return status;
+            });
+            return allBranched ? 0 : 1;
         });
-        return allBranched ? 0 : 1;
-    });
+    }));
     if (allBranched) {
         ItemCall refresh;
         refresh.path = input.project;
-        RunOne(host, refresh);
-        host.RefillFileList();
+        RunLockedCall(host, ui, refresh);
+        host.Views().RefillFileList();
     }
 }
 
-void MoveOnOk(const MoveInput& input, IItemOperationHost& host) {
-    const std::string current = host.CurrentProject();
+void MoveOnOk(const MoveInput& input, IExplorerHost& host, IItemDialogUi& ui) {
+    const std::string current = host.Cache().GetCurrentProject();
     const std::string& destination = input.destination;
     if (!input.items.empty()) {
-        host.RunWhileLocked([&] {
-            for (const std::string& item : input.items) {
-                ItemCall call;
-                call.kind = input.projectMode ? ItemCallKind::moveProject : ItemCallKind::moveFile;
-                call.path = item;
-                call.destination = destination;
-                bool cancelled = false;
-                // A failed move leaves the others to go, unless the user cancelled.
-                if (host.Call(call, cancelled) != 0 && cancelled) {
-                    break;
+        static_cast<void>(ui.Locked([&] {
+            return host.Run([&](IEngineCalls& calls) {
+                for (const std::string& item : input.items) {
+                    ItemCall call;
+                    call.kind =
+                        input.projectMode ? ItemCallKind::moveProject : ItemCallKind::moveFile;
+                    call.path = item;
+                    call.destination = destination;
+                    ItemCallResult result;
+                    // A failed move leaves the others to go, unless the user cancelled.
+                    if (calls.Call(call, result) != 0 && result.cancelled) {
+                        break;
+                    }
                 }
-            }
-            return 0;
-        });
+                return 0;
+            });
+        }));
         if (input.projectMode) {
-            host.RebuildProjectItem(current);
-            host.RebuildProjectItem(destination);
-            host.SetCurrentProject(destination);
-            host.FillTreeAt(destination, true);
+            host.Views().RebuildProjectItem(current);
+            host.Views().RebuildProjectItem(destination);
+            host.Cache().SetCurrentProject(destination);
+            host.Views().FillTreeAt(destination, true);
         }
-        host.ForgetProjectTreeLoaded(destination);
+        host.Cache().ClearProjectTreeLoaded(destination);
         ItemCall refresh;
         refresh.path = current;
-        RunOne(host, refresh);
-        host.RefillFileList();
+        RunLockedCall(host, ui, refresh);
+        host.Views().RefillFileList();
         return;
     }
     ItemCall call;
     call.kind = ItemCallKind::moveProject;
     call.path = current;
     call.destination = destination;
-    if (RunOne(host, call) == 0) {
-        host.RebuildProjectItem(GetParentProjectPath(current));
-        host.RebuildProjectItem(destination);
-        host.SetCurrentProject(destination);
-        host.FillTreeAt(destination, true);
-        host.RefillFileList();
+    if (RunLockedCall(host, ui, call) == 0) {
+        host.Views().RebuildProjectItem(GetParentProjectPath(current));
+        host.Views().RebuildProjectItem(destination);
+        host.Cache().SetCurrentProject(destination);
+        host.Views().FillTreeAt(destination, true);
+        host.Views().RefillFileList();
     }
 }
 
 // ---- Create Project --------------------------------------------------------------------------
 
-std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input, IItemDialogHost& host,
+std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input, IExplorerHost& host,
                                              IItemDialogUi& ui) {
     std::string message;
     if (!CClientUiTools::IsValidProjectName(input.name, message)) {
-        ui.ShowError(message);
+        ShowErrorBox(ui, message);
         return std::nullopt;
     }
     const std::string parent =
         input.parent.empty() ? host.Cache().GetCurrentProject() : input.parent;
     const std::string path = ChildServerPath(parent, input.name);
     if (IsServerPathTooLong(path)) {
-        host.ShowFailureLine(CreateProjectTooLongText(path));
+        host.FailureLine(CreateProjectTooLongText(path));
         return std::nullopt;
     }
     ItemCall call = CallOf(ItemCallKind::createProject, parent);
@@ -300,16 +276,16 @@ std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input, II
     return path;
 }
 
-void RefreshViewsAfterCreate(const std::string& path, IItemDialogHost& host) {
-    host.RebuildProjectItem(GetParentProjectPath(path));
-    host.FillTreeAt(host.Cache().GetCurrentProject(), false);
-    host.RefillFileList();
+void RefreshViewsAfterCreate(const std::string& path, IExplorerHost& host) {
+    host.Views().RebuildProjectItem(GetParentProjectPath(path));
+    host.Views().FillTreeAt(host.Cache().GetCurrentProject(), false);
+    host.Views().RefillFileList();
 }
 
 // ---- Loading a project in the dialogs' server trees ---------------------------------------
 
 void LoadMoveTreeProject(const std::string& path, bool expanded, int autoRefreshOption,
-                         IItemDialogHost& host, IItemDialogUi& ui) {
+                         IExplorerHost& host, IItemDialogUi& ui) {
     CProjectTreeCache& cache = host.Cache();
     if (!ShouldFetchProject(autoRefreshOption, SubProjectsFetched(cache, path, expanded))) {
         // "Never" still shows what the cache holds.
@@ -321,18 +297,18 @@ void LoadMoveTreeProject(const std::string& path, bool expanded, int autoRefresh
     const int status = RunLockedCall(host, ui, CallOf(ItemCallKind::refreshProject, path));
     if (status == 0 || !expanded) {
         ui.RebuildDialogItem(path);
-        host.RebuildProjectItem(path);
-        host.FillTreeAt(cache.GetCurrentProject(), false);
+        host.Views().RebuildProjectItem(path);
+        host.Views().FillTreeAt(cache.GetCurrentProject(), false);
     }
 }
 
-bool IsMoveOkEnabled(const std::string& destination, IItemDialogHost& host) {
+bool IsMoveOkEnabled(const std::string& destination, IExplorerHost& host) {
     return !destination.empty() &&
            IsMoveDestinationAllowed(host.Cache().GetCurrentProject(), destination);
 }
 
 void LoadShareTreeProject(const std::string& path, bool expanded, int autoRefreshOption, bool busy,
-                          IItemDialogHost& host, IItemDialogUi& ui) {
+                          IExplorerHost& host, IItemDialogUi& ui) {
     CProjectTreeCache& cache = host.Cache();
     const ShareTreeLoad load = ShareTreeLoadFor(
         autoRefreshOption, SubProjectsFetched(cache, path, expanded), expanded, busy);
@@ -347,18 +323,18 @@ void LoadShareTreeProject(const std::string& path, bool expanded, int autoRefres
         ui.RebuildDialogItem(path);
     }
     if (load.rebuildMainItem) {
-        host.RebuildProjectItem(path);
+        host.Views().RebuildProjectItem(path);
     }
     if (load.refillMainTree) {
-        host.FillTreeAt(cache.GetCurrentProject(), false);
+        host.Views().FillTreeAt(cache.GetCurrentProject(), false);
     }
     if (load.refillMainList) {
-        host.RefillFileList();
+        host.Views().RefillFileList();
     }
 }
 
-void FetchSelectProjectTree(const std::string& path, bool expanded, bool busy,
-                            IItemDialogHost& host, IItemDialogUi& ui) {
+void FetchSelectProjectTree(const std::string& path, bool expanded, bool busy, IExplorerHost& host,
+                            IItemDialogUi& ui) {
     CProjectTreeCache& cache = host.Cache();
     if (!SelectProjectFetches(SubProjectsFetched(cache, path, expanded), busy)) {
         return;
@@ -368,8 +344,8 @@ void FetchSelectProjectTree(const std::string& path, bool expanded, bool busy,
     // expansion only a fetch that succeeded changes them.
     if (!expanded || status == 0) {
         ui.RebuildDialogItem(path);
-        host.RebuildProjectItem(path);
-        host.FillTreeAt(cache.GetCurrentProject(), false);
+        host.Views().RebuildProjectItem(path);
+        host.Views().FillTreeAt(cache.GetCurrentProject(), false);
     }
 }
 
@@ -394,7 +370,7 @@ std::vector<ShareListEntry> ShareListEntries(const CProjectTreeCache& cache,
     return entries;
 }
 
-void ShareFilesOnOk(const ShareFilesInput& input, IItemDialogHost& host, IShareUi& ui) {
+void ShareFilesOnOk(const ShareFilesInput& input, IExplorerHost& host, IShareUi& ui) {
     ItemCall call = CallOf(ItemCallKind::shareItems, input.target);
     for (const std::string& name : input.names) {
         call.paths.push_back(ChildServerPath(input.source, name));
@@ -404,20 +380,20 @@ void ShareFilesOnOk(const ShareFilesInput& input, IItemDialogHost& host, IShareU
     }
     call.branch = input.branch;
     RunLockedCall(host, ui, call);
-    host.RefillFileList();
+    host.Views().RefillFileList();
     RunLockedCall(host, ui, CallOf(ItemCallKind::refreshFileList, input.source));
     // The files just shared are the target's now: the list leaves them out.
     ui.RefillShareList();
 }
 
-void ShareProjectOnOk(const ShareProjectInput& input, IItemDialogHost& host, IShareUi& ui) {
+void ShareProjectOnOk(const ShareProjectInput& input, IExplorerHost& host, IShareUi& ui) {
     const std::optional<ShareNameChoices> choices =
         ui.AskShareName(ShareProposedName(input.source));
     if (!choices) {
         return;
     }
     if (choices->recursive && IsShareUnderDescendantPath(input.source, input.target)) {
-        host.ShowFailureLine(kShareUnderDescendantText);
+        host.FailureLine(kShareUnderDescendantText);
         return;
     }
     ItemCall call =
@@ -431,19 +407,20 @@ void ShareProjectOnOk(const ShareProjectInput& input, IItemDialogHost& host, ISh
     call.version = input.version;
     call.date = input.date;
     const int status = ui.Locked([&] {
-        return host.Run([&] {
+        return host.Run([&](IEngineCalls& calls) {
             ItemCallResult result;
-            const int shared = host.Call(call, result);
+            const int shared = calls.Call(call, result);
             if (shared == 0) {
-                host.Call(CallOf(ItemCallKind::refreshProjectTree, input.target), result);
+                static_cast<void>(
+                    calls.Call(CallOf(ItemCallKind::refreshProjectTree, input.target), result));
             }
             return shared;
         });
     });
     if (status == 0) {
         ui.RebuildDialogItem(input.target);
-        host.RebuildProjectItem(input.target);
-        host.FillTreeAt(host.Cache().GetCurrentProject(), false);
+        host.Views().RebuildProjectItem(input.target);
+        host.Views().FillTreeAt(host.Cache().GetCurrentProject(), false);
     }
 }
 
@@ -469,13 +446,12 @@ std::string AddFileStartFolder(const CProjectTreeCache& cache, const std::string
 }
 
 void AddFilesOnOk(const std::string& project, const std::string& folder,
-                  const std::vector<std::string>& localPaths, IItemDialogHost& host,
-                  IAddFileUi& ui) {
+                  const std::vector<std::string>& localPaths, IExplorerHost& host, IAddFileUi& ui) {
     const AddFilesPlan plan = PlanAddFiles(project, localPaths);
     if (plan.localPaths.empty()) {
         return;
     }
-    const std::optional<AddCommentChoices> choices = ui.AskAddFileComment(
+    const std::optional<AddFilesChoices> choices = ui.AskAddFiles(
         LocalNameOf(plan.localPaths.back()), plan.serverPaths.front(), plan.localPaths.size() == 1);
     if (!choices) {
         return;
@@ -484,12 +460,12 @@ void AddFilesOnOk(const std::string& project, const std::string& folder,
     if (cache.GetWorkingFolder(project).empty() && ui.OfferWorkingFolder(folder, project)) {
         StoreWorkingFolder(host, project, folder);
         if (ProjectNamesEqual(project, cache.GetCurrentProject())) {
-            host.ShowWorkingFolder(folder);
+            host.Views().ShowWorkingFolder(folder);
         }
     }
     if (!plan.tooLong.empty()) {
         for (const std::string& path : plan.tooLong) {
-            host.ShowFailureLine(AddFileTooLongText(path));
+            host.FailureLine(AddFileTooLongText(path));
         }
     } else {
         ItemCall call;
@@ -499,7 +475,7 @@ void AddFilesOnOk(const std::string& project, const std::string& folder,
         call.storeOnlyLatest = choices->storeOnlyLatest;
         call.fileType = choices->fileType;
         call.comment = choices->comment;
-        const CClientSettings settings = LoadedSettings();
+        const CClientSettings settings = host.Settings();
         call.makeReadOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
         call.endOfLine = settings.GetEndOfLine();
         if (RunLockedCall(host, ui, call) == 0) {
@@ -507,17 +483,17 @@ void AddFilesOnOk(const std::string& project, const std::string& folder,
             ui.RelistFolder();
         }
     }
-    host.RefillFileList();
+    host.Views().RefillFileList();
 }
 
-void AddFolderOnOk(const std::string& project, const std::string& folder, IItemDialogHost& host,
+void AddFolderOnOk(const std::string& project, const std::string& folder, IExplorerHost& host,
                    IAddFileUi& ui) {
     const std::string refusal = CheckAddFolder(folder);
     if (!refusal.empty()) {
-        ui.ShowError(refusal);
+        ShowErrorBox(ui, refusal);
         return;
     }
-    const std::optional<AddFolderChoicesOf> choices = ui.AskAddFolder(folder, project);
+    const std::optional<AddFolderChoices> choices = ui.AskAddFolder(folder, project);
     if (!choices) {
         return;
     }
@@ -527,11 +503,11 @@ void AddFolderOnOk(const std::string& project, const std::string& folder, IItemD
         cache.GetWorkingFolder(project).empty() && ui.OfferWorkingFolder(folder, target);
     ItemCall call = CallOf(ItemCallKind::addFolder, project);
     call.source = folder;
-    call.comment = choices->values.comment;
+    call.comment = choices->comment;
     call.recursive = choices->recursive;
-    call.storeOnlyLatest = choices->values.storeOnlyLatest;
-    call.fileType = choices->values.fileType;
-    const CClientSettings settings = LoadedSettings();
+    call.storeOnlyLatest = choices->storeOnlyLatest;
+    call.fileType = choices->fileType;
+    const CClientSettings settings = host.Settings();
     call.makeReadOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
     call.endOfLine = settings.GetEndOfLine();
     if (RunLockedCall(host, ui, call) != 0) {
@@ -540,8 +516,8 @@ void AddFolderOnOk(const std::string& project, const std::string& folder, IItemD
     if (setWorkingFolder) {
         StoreWorkingFolder(host, target, folder);
     }
-    host.RebuildProjectItem(project);
-    host.FillTreeAt(cache.GetCurrentProject(), false);
+    host.Views().RebuildProjectItem(project);
+    host.Views().FillTreeAt(cache.GetCurrentProject(), false);
     ui.RelistFolder();
 }
 
@@ -572,12 +548,12 @@ std::string WorkingFolderDialogStart(const CProjectTreeCache& cache, const std::
 }
 
 std::string SetWorkingFolderOnOk(const std::string& project, const std::string& path,
-                                 IItemDialogHost& host) {
+                                 IExplorerHost& host) {
     if (!ProjectCached(host.Cache(), project)) {
         return "Project " + project + " not found";
     }
     StoreWorkingFolder(host, project, path);
-    host.RefillFileList();
+    host.Views().RefillFileList();
     return {};
 }
 
@@ -585,7 +561,7 @@ std::string SetWorkingFolderOnOk(const std::string& project, const std::string& 
 
 std::vector<std::string> RecoverEntries(const std::string& project,
                                         const std::vector<DeletedEntryTarget>& targets,
-                                        IItemDialogHost& host, IItemDialogUi& ui) {
+                                        IExplorerHost& host, IItemDialogUi& ui) {
     if (targets.empty()) {
         return {};
     }
@@ -605,19 +581,19 @@ std::vector<std::string> RecoverEntries(const std::string& project,
         ItemCall refresh = CallOf(ItemCallKind::refreshProjectTree, project);
         refresh.recursive = true;
         RunLockedCall(host, ui, refresh);
-        host.RebuildProjectItem(project);
-        host.FillTreeAt(host.Cache().GetCurrentProject(), false);
+        host.Views().RebuildProjectItem(project);
+        host.Views().FillTreeAt(host.Cache().GetCurrentProject(), false);
     }
     if (anyFile) {
         RunLockedCall(host, ui, CallOf(ItemCallKind::refreshFileList, project));
-        host.RefillFileList();
+        host.Views().RefillFileList();
     }
     return result.done;
 }
 
 std::optional<std::vector<std::string>> PurgeEntries(std::vector<DeletedEntryTarget> targets,
-                                                     IItemDialogHost& host, IItemDialogUi& ui) {
-    if (!ui.Confirm(kPurgeQuestion)) {
+                                                     IExplorerHost& host, IItemDialogUi& ui) {
+    if (!AskYesNoBox(ui, kPurgeQuestion)) {
         return std::nullopt;
     }
     std::reverse(targets.begin(), targets.end());

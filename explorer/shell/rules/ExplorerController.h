@@ -197,8 +197,6 @@ public:
     CQSTExplorerSession& Session() { return *m_engine; }
 
     // ---- Items (ExplorerControllerItems.cpp) ---------------------------------------------
-    // What the item dialogs work through: the cache, the engine's calls and the views.
-    IItemDialogHost& ItemDialogHost();
     // The dialog the views' project drags ask for a new name with; without it no drags.
     void SetShareRenameDialog(IShareRenameDialog* dialog) { m_shareRenameDialog = dialog; }
     IShareRenameDialog* GetShareRenameDialog() const { return m_shareRenameDialog; }
@@ -331,7 +329,6 @@ private:
     platform::IProcessLauncher* m_launcher = nullptr;
     std::unique_ptr<CQSTExplorerSession> m_engine;
     // Items.
-    std::shared_ptr<IItemDialogHost> m_itemDialogHost;
     IShareRenameDialog* m_shareRenameDialog = nullptr;
     // History and search: their windows' host and the engine's windows, kept for the engine.
     FrameHistoryOptions m_history;

@@ -1,15 +1,7 @@
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/ItemCommandHost.h"
-#include "explorer/shell/rules/ItemDialogHost.h"
 
 namespace qst {
-
-IItemDialogHost& CExplorerController::ItemDialogHost() {
-    if (!m_itemDialogHost) {
-        m_itemDialogHost = std::make_shared<CItemDialogHost>(ViewHost());
-    }
-    return *m_itemDialogHost;
-}
 
 ItemCommandSelection CControllerItemCommandHost::Selection() {
     const CommandSelection selection = m_controller.Selection();
@@ -39,7 +31,7 @@ bool CControllerItemCommandHost::LoadProjectProperties(const std::string& path,
 }
 
 void CControllerItemCommandHost::ProjectCreated(const std::string& path) {
-    RefreshViewsAfterCreate(path, m_controller.ItemDialogHost());
+    RefreshViewsAfterCreate(path, m_controller);
 }
 
 }  // namespace qst

@@ -366,7 +366,7 @@ public:
     // Where the windows' engine work runs, and its cancel.
     virtual IOperationRunner& Operations() = 0;
     // What the item dialogs a window opens (Share) work through.
-    virtual IItemDialogHost& ItemDialogs() = 0;
+    virtual IExplorerHost& ItemDialogs() = 0;
     // The settings as stored now.
     virtual CClientSettings Settings() = 0;
     // The options last chosen in the History Options dialogs, for this run.

@@ -25,8 +25,8 @@ const CProjectTreeCache& CProjectDiffHost::Cache() {
     return m_controller.Cache();
 }
 
-IItemDialogHost& CProjectDiffHost::ItemDialogs() {
-    return m_controller.ItemDialogHost();
+IExplorerHost& CProjectDiffHost::ItemDialogs() {
+    return m_controller;
 }
 
 std::string CProjectDiffHost::AskWorkingFolder(const std::string& project) {

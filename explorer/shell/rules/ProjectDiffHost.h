@@ -17,7 +17,7 @@ public:
     int SaveSettings(const CClientSettings& settings, std::string& message) override;
     std::string LoggedInUser() override;
     const CProjectTreeCache& Cache() override;
-    IItemDialogHost& ItemDialogs() override;
+    IExplorerHost& ItemDialogs() override;
     std::string AskWorkingFolder(const std::string& project) override;
     std::string LocalCheckOutFolder(const std::string& serverPath) override;
     std::string PrivateTempFolder() override;

@@ -255,7 +255,7 @@ public:
     virtual const CProjectTreeCache& Cache() = 0;
     // What the explorer's own dialogs (Delete, Project Properties, Select Project) work
     // through.
-    virtual IItemDialogHost& ItemDialogs() = 0;
+    virtual IExplorerHost& ItemDialogs() = 0;
     // The project's working folder, asked for when it has none; empty when none was given.
     virtual std::string AskWorkingFolder(const std::string& project) = 0;
     // Where the file is checked out on this computer (empty for none or another computer's).

@@ -335,8 +335,8 @@ IOperationRunner& CExplorerWindowsHost::Operations() {
     return m_controller;
 }
 
-IItemDialogHost& CExplorerWindowsHost::ItemDialogs() {
-    return m_controller.ItemDialogHost();
+IExplorerHost& CExplorerWindowsHost::ItemDialogs() {
+    return m_controller;
 }
 
 CClientSettings CExplorerWindowsHost::Settings() {

@@ -241,7 +241,7 @@ public:
     CQSTOperationEngine& Engine() override;
     CProjectTreeCache& Cache() override;
     IOperationRunner& Operations() override;
-    IItemDialogHost& ItemDialogs() override;
+    IExplorerHost& ItemDialogs() override;
     CClientSettings Settings() override;
     FrameHistoryOptions& HistoryOptions() override;
     std::string LoggedInUser() override;
