@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
     // A blinking caret would keep a window from ever looking the same twice.
     g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, nullptr);
     qst::test::LearnWindowFrames();
+    qst::test::RestPointerAway();
     int result = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();

@@ -700,6 +700,16 @@ bool WindowManagerRuns() {
     return display != nullptr && !RootWindowList(display, "_NET_SUPPORTING_WM_CHECK").empty();
 }
 
+void RestPointerAway() {
+    Display* display = OwnDisplay();
+    // Without a window manager a window may lie at the corner itself.
+    if (display == nullptr || !WindowManagerRuns()) {
+        return;
+    }
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 0, 0);
+    XFlush(display);
+}
+
 namespace {
 
 std::string NotYetFramed(wxWindow& top) {

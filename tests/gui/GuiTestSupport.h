@@ -165,6 +165,10 @@ bool WindowManagerRuns();
 // size while it waits for them; every test process would otherwise meet that first window,
 // where a running program meets it once.
 void LearnWindowFrames();
+// Rests the display's pointer in its top-left corner, on the window manager's frame of any
+// window there, so that no control lights up (wx's ribbon and toolbars draw their own hover)
+// as a window happens to open under the pointer.
+void RestPointerAway();
 // The window the window manager has made active (_NET_ACTIVE_WINDOW); 0 when none.
 unsigned long ActiveWindow();
 // Makes the window active as a user does: waits a moment for the window manager to make a
