@@ -125,7 +125,7 @@ wxBitmap Badge(int command, const wxSize& size) {
 }  // namespace
 
 wxBitmap CommandBitmap(int command, const wxSize& size) {
-    const CommandInfo* info = FindCommand(command);
+    const CommandRow* info = FindCommand(command);
     const wxArtID art = info != nullptr ? ArtIdOf(info->art) : wxArtID();
     if (!art.empty() && art != wxART_MISSING_IMAGE) {
         const wxBitmap bitmap = wxArtProvider::GetBitmap(art, wxART_TOOLBAR, size);

@@ -113,7 +113,7 @@ void CCustomizeSheet::ShowCategory(int index) {
 
 void CCustomizeSheet::ShowDescription() {
     const int row = m_commands->GetSelection();
-    const CommandInfo* command =
+    const CommandRow* command =
         row == wxNOT_FOUND ? nullptr
                            : FindCommand(static_cast<int>(
                                  reinterpret_cast<std::intptr_t>(m_commands->GetClientData(row))));

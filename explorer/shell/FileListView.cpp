@@ -20,7 +20,6 @@
 #include "client/foundation/ui/WxText.h"
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/ProjectTreeView.h"
-#include "explorer/shell/rules/ContextMenus.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/AsciiCase.h"
 
@@ -370,12 +369,6 @@ void CFileListCtrl::ShowOperationRunning(bool running) {
     }
 }
 
-void InstallFileListCommands(std::map<int, std::function<void()>>& handlers, CFileListCtrl& list,
-                             IViewsWindow& window) {
-    handlers[cmd::kSelectAll] = [&list, &window] { SelectAllFiles(list, window); };
-    handlers[cmd::kInvertSelection] = [&list, &window] { InvertFileSelection(list, window); };
-}
-
 // ---- The view ----------------------------------------------------------------------------
 
 CListFormView::CListFormView(wxWindow* parent, IViewsHost& host, IViewsWindow& window)
@@ -457,17 +450,14 @@ void CListFormView::Activate() {
 }
 
 std::unique_ptr<wxMenu> CListFormView::BuildContextMenu() {
-    const FileListSelection selection = m_list->CollectSelection();
-    const bool files = selection.files > 0;
-    const FileListMenuState state = FileListMenuStateNow(m_host, m_window, selection);
     auto menu = std::make_unique<wxMenu>();
-    for (const ContextMenuEntry& entry : files ? FileListContextMenu() : ProjectTreeContextMenu()) {
+    for (const ContextMenuItem& entry :
+         FileListContextMenuNow(m_window, m_list->CollectSelection())) {
         if (entry.id == 0) {
             menu->AppendSeparator();
             continue;
         }
-        wxMenuItem* item = menu->Append(WxIdOfCommand(entry.id), WxText(entry.text));
-        item->Enable(files && IsFileListEntryEnabled(m_window, entry, state));
+        menu->Append(WxIdOfCommand(entry.id), WxText(entry.text))->Enable(entry.enabled);
     }
     return menu;
 }

@@ -8,7 +8,7 @@
 // and sorts, takes local files dropped from the desktop, and lets the user drag files onto a
 // project of the tree, which shares them there. What a click, a drag or a drop does is
 // decided in rules/Views.h, over the explorer it is given (IViewsHost) and the window around
-// it (IViewsWindow); the context menus and their entries are rules/ContextMenus.h's.
+// it (IViewsWindow); the context menus' entries are the command rows' (rules/ShellCommands.h).
 
 #include <wx/dnd.h>
 #include <wx/listctrl.h>
@@ -165,9 +165,5 @@ private:
     bool m_dropAllowed = true;
     CProjectTreeCtrl* m_highlightTree = nullptr;
 };
-
-// The window's commands that act on the list: Select All and Invert Selection.
-void InstallFileListCommands(std::map<int, std::function<void()>>& handlers, CFileListCtrl& list,
-                             IViewsWindow& window);
 
 }  // namespace qst

@@ -1,6 +1,6 @@
-// The main frame's history commands: Show History for the selection (its History Options,
-// the history read with the output lines, the history window) and Show Differences; their
-// flow is in rules/HistoryRules.h.
+// What the main frame's history commands show: Show History's History Options and history
+// windows, and Show Differences' project difference set-up; their flow is in
+// rules/HistoryRules.h.
 
 #include <memory>
 
@@ -9,22 +9,19 @@
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/ProjectDiffHost.h"
 #include "explorer/shell/rules/SearchRules.h"
-#include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
 
-void InstallHistoryCommands(std::map<int, std::function<void()>>& handlers, wxWindow& parent,
-                            CExplorerController& controller) {
+std::unique_ptr<IHistoryCommandUi> MakeHistoryCommandUi(wxWindow& parent,
+                                                        CExplorerController& controller) {
     IHistoryWindowHost& host = controller.WindowsHost();
-    auto ui = std::make_shared<CHistoryCommandUi>(
+    return std::make_unique<CHistoryCommandUi>(
         parent, host, [&parent, &controller](const std::string& project) {
             CProjectDiffHost diffHost(controller);
             CDialogProjectDifference dialog(&parent, diffHost);
             dialog.SetOptions(true, project, false, "");
             dialog.ShowModal();
         });
-    handlers[cmd::kShowHistory] = [&host, ui] { RunShowHistory(host, *ui); };
-    handlers[cmd::kShowDifferences] = [&host, ui] { RunShowDifferences(host, *ui); };
 }
 
 }  // namespace qst

@@ -186,9 +186,9 @@ CDialogFileHistory* OpenFileHistory(wxWindow& owner, IHistoryWindowHost& host,
 CDialogProjectHistory* OpenProjectHistory(wxWindow& owner, IHistoryWindowHost& host,
                                           const HistoryQuery& query);
 
-// The frame's Show History and Show Differences, over parent (the main window).
-void InstallHistoryCommands(std::map<int, std::function<void()>>& handlers, wxWindow& parent,
-                            CExplorerController& controller);
+// What the frame's Show History and Show Differences show, over parent (the main window).
+std::unique_ptr<IHistoryCommandUi> MakeHistoryCommandUi(wxWindow& parent,
+                                                        CExplorerController& controller);
 // While the main window closes: every history window closed (CDialogFileHistory::CloseAll),
 // false while one of them still runs an operation.
 bool CloseHistoryWindows();

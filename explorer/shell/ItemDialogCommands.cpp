@@ -12,10 +12,8 @@
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/PropertyDialogs.h"
 #include "explorer/shell/rules/ExplorerController.h"
-#include "explorer/shell/rules/ItemCommandHost.h"
 #include "explorer/shell/rules/ItemCommands.h"
 #include "explorer/shell/rules/ProjectTree.h"
-#include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
 namespace {
@@ -125,31 +123,12 @@ private:
 
 }  // namespace
 
-std::function<bool(const std::string& project)> InstallItemDialogCommands(
-    std::map<int, std::function<void()>>& handlers, wxWindow& parent,
-    CExplorerController& controller) {
-    auto dialogs = std::make_shared<CFrameItemDialogs>(parent, controller);
-    auto host = std::make_shared<CControllerItemCommandHost>(controller);
+std::unique_ptr<IItemCommandDialogs> MakeItemCommandDialogs(wxWindow& parent,
+                                                            CExplorerController& controller) {
+    auto dialogs = std::make_unique<CFrameItemDialogs>(parent, controller);
     controller.SetDropDialogs(dialogs.get());
     controller.SetShareRenameDialog(dialogs.get());
-    const std::pair<int, ItemCommand> commands[] = {
-        {cmd::kSetWorkingFolder, ItemCommand::setWorkingFolder},
-        {cmd::kAddFiles, ItemCommand::addFiles},
-        {cmd::kCreateProject, ItemCommand::createProject},
-        {cmd::kRename, ItemCommand::rename},
-        {cmd::kDelete, ItemCommand::deleteItems},
-        {cmd::kLabel, ItemCommand::label},
-        {cmd::kBranch, ItemCommand::branch},
-        {cmd::kMove, ItemCommand::move},
-        {cmd::kProperties, ItemCommand::properties},
-        {cmd::kShare, ItemCommand::share},
-    };
-    for (const auto& [id, command] : commands) {
-        handlers[id] = [dialogs, host, command = command] {
-            RunItemCommand(command, *host, *dialogs);
-        };
-    }
-    return [dialogs](const std::string& project) { return dialogs->SetWorkingFolder(project); };
+    return dialogs;
 }
 
 }  // namespace qst

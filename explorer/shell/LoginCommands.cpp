@@ -7,7 +7,6 @@
 
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "explorer/dialogs/LoginDialogs.h"
-#include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
 namespace {
@@ -64,23 +63,10 @@ private:
 
 }  // namespace
 
-void InstallLoginCommands(std::map<int, std::function<void()>>& handlers, wxWindow& parent,
-                          CExplorerController& controller, ILoginFrame& frame) {
-    const auto run = [&parent, &controller, &frame](auto command) {
-        return [&parent, &controller, &frame, command] {
-            CControllerLoginHost host(controller, frame);
-            CLoginCommandWindows windows(parent, host, frame);
-            command(host, windows);
-        };
-    };
-    handlers[cmd::kConnectToServer] =
-        run([](CControllerLoginHost& host, ILoginCommandWindows& windows) {
-            RunConnectToServer(host, windows);
-        });
-    handlers[cmd::kChangePassword] = run(
-        [](CControllerLoginHost&, ILoginCommandWindows& windows) { RunChangePassword(windows); });
-    handlers[cmd::kImportUserKey] = run(
-        [](CControllerLoginHost&, ILoginCommandWindows& windows) { RunImportUserKey(windows); });
+std::unique_ptr<ILoginCommandWindows> MakeLoginCommandWindows(wxWindow& parent,
+                                                              ILoginDialogsHost& host,
+                                                              ILoginFrame& frame) {
+    return std::make_unique<CLoginCommandWindows>(parent, host, frame);
 }
 
 }  // namespace qst

@@ -3,8 +3,7 @@
 // The main window's login commands (Connect to Server, Change Password, Import Blowfish User
 // Key) over the rules of rules/LoginCommands.h: the dialogs and boxes they show.
 
-#include <functional>
-#include <map>
+#include <memory>
 
 #include "explorer/shell/rules/LoginCommands.h"
 
@@ -12,8 +11,9 @@ class wxWindow;
 
 namespace qst {
 
-// The three commands' handlers put into the frame's table; parent owns their dialogs.
-void InstallLoginCommands(std::map<int, std::function<void()>>& handlers, wxWindow& parent,
-                          CExplorerController& controller, ILoginFrame& frame);
+// The three commands' dialogs and boxes over parent, through host.
+std::unique_ptr<ILoginCommandWindows> MakeLoginCommandWindows(wxWindow& parent,
+                                                              ILoginDialogsHost& host,
+                                                              ILoginFrame& frame);
 
 }  // namespace qst

@@ -86,7 +86,7 @@ CMainFrame::CMainFrame() {
         CreateClassicBars();
     }
     CreateClientArea();
-    InstallHandlers();
+    CreateCommandParts();
     BindCommands();
     RestoreLayout();
 
@@ -249,41 +249,6 @@ void CMainFrame::OpenHelpFor(int number, int variant) {
 
 // ---- Commands --------------------------------------------------------------------------
 
-void CMainFrame::AddHandler(int command, std::function<void()> handler) {
-    m_handlers[command] = std::move(handler);
-}
-
-void CMainFrame::InstallHandlers() {
-    AddHandler(cmd::kExit, [this] { Close(); });
-    AddHandler(cmd::kAbout, [this] { CDialogAbout(this).ShowModal(); });
-    AddHandler(cmd::kCustomize, [this] { ShowCustomizeSheet(0); });
-    AddHandler(cmd::kSetSleepTime, [this] { CDialogSetSleepTime(this).ShowModal(); });
-    InstallLoginCommands(m_handlers, *this, *m_controller, LoginSide());
-    AddHandler(cmd::kHelpContents, [this] { m_help->ShowContents(this); });
-    AddHandler(cmd::kHelpIndex, [this] { m_help->ShowIndex(this); });
-    AddHandler(cmd::kHelpSearch, [this] { m_help->ShowSearch(this); });
-    AddHandler(cmd::kViewProjectTree, [this] { ShowPane(kProjectTreePaneName); });
-    AddHandler(cmd::kViewOutput, [this] { ShowPane(kOutputPaneName); });
-    AddHandler(cmd::kClearStatusWindow, [this] { m_outputView->GetRichEditCtrl()->Clear(); });
-    AddHandler(cmd::kStopOperation, [this] {
-        if (m_controller) {
-            m_controller->CancelOperation();
-        }
-    });
-    for (int style = cmd::kStyleSourceSafe; style <= cmd::kStyleRibbon; ++style) {
-        AddHandler(style, [this, style] { OnStyle(style); });
-    }
-    for (int colour = cmd::kColourBlue; colour <= cmd::kColourAqua; ++colour) {
-        AddHandler(colour, [this, colour] { OnStyleColour(colour); });
-    }
-    AddHandler(cmd::kRightToLeft, [this] { OnRightToLeft(); });
-    InstallOperationCommands();
-    InstallHistoryCommands(m_handlers, *this, *m_controller);
-    m_seams.workingFolderChooser = InstallItemDialogCommands(m_handlers, *this, *m_controller);
-    InstallSearchCommands(m_handlers, *this, *m_controller);
-    InstallFileListCommands(m_handlers, *GetFileListCtrl(), ViewsSide());
-}
-
 void CMainFrame::RunCommand(int command) {
     if (!IsCommandEnabled(command)) {
         return;
@@ -292,10 +257,7 @@ void CMainFrame::RunCommand(int command) {
         m_seams.commandRecorder(command);
         return;
     }
-    const auto handler = m_handlers.find(command);
-    if (handler != m_handlers.end()) {
-        handler->second();
-    }
+    FindCommand(command)->handler(*m_commandContext);
 }
 
 void CMainFrame::RunShiftedCommand(int command) {
@@ -309,10 +271,8 @@ bool CMainFrame::IsShiftDownForCommand() const {
 }
 
 bool CMainFrame::IsCommandEnabled(int command) const {
-    if (!HasHandler(command)) {
-        return false;
-    }
-    return FrameCommandEnabled(command, CommandState(command));
+    // Before the handlers' parts are made nothing runs.
+    return m_commandContext != nullptr && FrameCommandEnabled(command, CommandState(command));
 }
 
 bool CMainFrame::IsCommandChecked(int command) const {
@@ -346,7 +306,7 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     if (FrameMenuTextFollowsState(command, m_controller->IsConnected(), m_ribbon != nullptr)) {
         event.SetText(WxText(CommandMenuText(command)));
     }
-    const CommandInfo* info = FindCommand(command);
+    const CommandRow* info = FindCommand(command);
     if (info != nullptr && info->kind != CommandKind::normal) {
         event.Check(IsCommandChecked(command));
     }

@@ -10,7 +10,6 @@
 #include <wx/frame.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 
 #include "explorer/shell/OperationRunner.h"
 #include "explorer/shell/rules/CommandEnabling.h"
+#include "explorer/shell/rules/CommandHandlers.h"
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/FrameStyle.h"
@@ -110,12 +110,10 @@ public:
     std::string CommandMenuText(int command) const;
     bool IsCommandChecked(int command) const;
 
-    // What OK in the working-folder question opens (it sets the project's working folder and
-    // tells whether it did: the Set Working Folder dialog), and, for tests only, where an
-    // enabled command goes instead of its handler, which entry of the pane menu is chosen (0
-    // for none) and what the key file's open dialog chooses. An empty seam: the real window.
+    // For tests only: where an enabled command goes instead of its handler, which entry of
+    // the pane menu is chosen (0 for none) and what the key file's open dialog chooses. An
+    // empty seam: the real window.
     struct Seams {
-        std::function<bool(const std::string& project)> workingFolderChooser;
         std::function<void(int command)> commandRecorder;
         std::function<int(wxMenu& menu)> popupMenuChooser;
         std::function<std::string(const std::string& filter)> fileChooser;
@@ -128,11 +126,13 @@ private:
     // What only this window has, lent to the controller, the views and the engine's
     // reports (MainFrameSide.cpp).
     class CWindowSide;
+    // The frame's side of its commands: the operation commands' dialogs and the window's own
+    // actions (MainFrameCommands.cpp).
+    class CCommandUi;
     void CreateController();
     IViewsWindow& ViewsSide();
     ILoginFrame& LoginSide();
     void ForgetSelectionFacts() const { m_selectionFacts.reset(); }
-    bool HasHandler(int command) const { return m_handlers.count(command) != 0; }
     void FocusPane(bool fileList);
 
     // What the login commands ask of this window (ILoginFrame, through the side object).
@@ -142,9 +142,6 @@ private:
 
     FrameCommandState CommandState(int command) const;
 
-    // The commands of MainFrameCommands.cpp.
-    void InstallOperationCommands();
-
     void ChooseStyle();
     void CreateStatusPanes();
     void FitStatusPanes();
@@ -152,9 +149,9 @@ private:
     void CreateRibbon();
     void CreateClientArea();
     void RestoreLayout();
-    void InstallHandlers();
+    // The parts the command handlers act on (MainFrameCommands.cpp).
+    void CreateCommandParts();
     void BindCommands();
-    void AddHandler(int command, std::function<void()> handler);
 
     // A command from its key pressed with Shift (an option dialog's command).
     void RunShiftedCommand(int command);
@@ -168,6 +165,7 @@ private:
     void OnStyleColour(int command);
     void OnRightToLeft();
     void ShowPane(const char* name);
+    void OpenOptionsSheet();
     // A right click on a docked pane's caption opens its pane menu.
     void OnDockRightDown(wxMouseEvent& event);
     void ShowPaneMenu(const wxString& paneName, wxWindow& over, const wxPoint& at);
@@ -205,16 +203,22 @@ private:
     std::unique_ptr<wxAuiManager> m_panes;
 
     mutable std::optional<std::vector<SelectedFileFacts>> m_selectionFacts;
-    std::map<int, std::function<void()>> m_handlers;
     CFrameProfile m_profile;
     std::unique_ptr<CHelpViewer> m_help;
     CUiThreadQuestionDialogs m_questions;
     std::shared_ptr<CWindowSide> m_side;
     std::unique_ptr<CUiOperationSink> m_engineSink;
     std::unique_ptr<CExplorerController> m_controller;
-    // The dialogs of the operation commands (MainFrameCommands.cpp).
-    std::unique_ptr<IOperationCommandWindow> m_commandDialogs;
     std::unique_ptr<IViewsHost> m_viewsHost;
+    // What the command handlers act on (CreateCommandParts), and their context over it.
+    std::unique_ptr<IFrameCommandUi> m_commandUi;
+    std::unique_ptr<IItemCommandHost> m_itemHost;
+    std::unique_ptr<IItemCommandDialogs> m_itemDialogs;
+    std::unique_ptr<IHistoryCommandUi> m_historyUi;
+    std::unique_ptr<ISearchCommandUi> m_searchUi;
+    std::unique_ptr<CControllerLoginHost> m_loginHost;
+    std::unique_ptr<ILoginCommandWindows> m_loginWindows;
+    std::unique_ptr<FrameCommandContext> m_commandContext;
 };
 
 }  // namespace qst

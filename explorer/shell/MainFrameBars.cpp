@@ -42,7 +42,7 @@ wxMenu* BuildMenu(const MenuInfo& info) {
             menu->AppendSeparator();
             continue;
         }
-        const CommandInfo* command = FindCommand(id);
+        const CommandRow* command = FindCommand(id);
         if (command == nullptr) {
             continue;
         }
@@ -65,6 +65,7 @@ int KeyCodeOf(const AcceleratorInfo& key) {
         case AcceleratorKey::f5:
             return WXK_F5;
         case AcceleratorKey::letter:
+        case AcceleratorKey::none:
             break;
     }
     return key.letter;
@@ -90,7 +91,7 @@ void CMainFrame::CreateClassicBars() {
             m_toolbar->AddSeparator();
             continue;
         }
-        const CommandInfo* command = FindCommand(id);
+        const CommandRow* command = FindCommand(id);
         // The theme's pictures are often grey already, and GTK draws a picture the same
         // whether its tool can be used or not: a grey tool gets a faded picture of its own.
         const wxBitmap bitmap = CommandBitmap(id, size);
@@ -126,7 +127,7 @@ void CMainFrame::CreateRibbon() {
                 if (id == kSeparator) {
                     continue;
                 }
-                const CommandInfo* command = FindCommand(id);
+                const CommandRow* command = FindCommand(id);
                 buttons->AddCommandButton(WxIdOfCommand(id), WxText(CommandCaption(id)),
                                           CommandBitmap(id, size), WxText(command->tooltip),
                                           command->kind != CommandKind::normal);
@@ -165,7 +166,7 @@ void CMainFrame::BindCommands() {
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
 
     // The menus, the tools and the keys all send the command's id: one handler each.
-    for (const CommandInfo& command : AllCommands()) {
+    for (const CommandRow& command : AllCommands()) {
         const int wxId = WxIdOfCommand(command.id);
         Bind(
             wxEVT_MENU, [this, id = command.id](wxCommandEvent&) { RunCommand(id); }, wxId);

@@ -1,10 +1,6 @@
-// The main frame's operation and view commands: Get Latest Version, Check Out, Check In and
-// Undo Check Out over their option dialogs (rules/OperationCommands.h assembles what each
-// hands the engine), Refresh, the jump to a typed server path, Delta Transfer, the selection
-// commands, Explore Working Folder, Cloak Project, Web Deploy, View File and Edit File, Tools
-// Options; the login's set-up of the frame and the engine; and, for the dialogs and windows
-// still to come, the searches and what the property and history windows show
-// (rules/CacheSearches.h, dialogs/rules/PropertyDialogs.h, rules/HistoryRules.h).
+// The main frame's side of its commands (the rows and handlers are rules/ShellCommands.cpp's):
+// the operation commands' dialogs, the window's own actions, the parts the handlers act on,
+// the jump to a typed server path, Tools Options, and the login's set-up of the frame.
 
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
@@ -17,27 +13,33 @@
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/StatusCodes.h"
 #include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/HelpViewer.h"
 #include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/OptionsSheet.h"
+#include "explorer/dialogs/SmallDialogs.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
+#include "explorer/shell/HistoryWindows.h"
+#include "explorer/shell/ItemDialogCommands.h"
+#include "explorer/shell/LoginCommands.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
+#include "explorer/shell/SearchWindows.h"
 #include "explorer/shell/rules/FileList.h"
+#include "explorer/shell/rules/ItemCommandHost.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "explorer/shell/rules/StatusBar.h"
 #include "platform/DiskFile.h"
 
 namespace qst {
 
-namespace {
-
-// What the operation commands ask of the main window: its dialogs, Shift and the rows.
-class CFrameCommandDialogs final : public IOperationCommandWindow {
+// What the commands ask of the main window: the operation commands' dialogs, Shift and the
+// rows, and the window's own actions.
+class CMainFrame::CCommandUi final : public IFrameCommandUi {
 public:
-    explicit CFrameCommandDialogs(CMainFrame& frame) : m_frame(frame) {}
+    explicit CCommandUi(CMainFrame& frame) : m_frame(frame) {}
 
     bool ShiftDown() const override { return m_frame.IsShiftDownForCommand(); }
 
@@ -98,40 +100,91 @@ public:
                                               CClientUiTools::GetLocalComputerName());
     }
 
+    void CloseWindow() override { m_frame.Close(); }
+
+    void ShowFrameDialog(FrameDialog dialog) override {
+        switch (dialog) {
+            case FrameDialog::about:
+                CDialogAbout(&m_frame).ShowModal();
+                break;
+            case FrameDialog::customize:
+                m_frame.ShowCustomizeSheet(0);
+                break;
+            case FrameDialog::sleepTime:
+                CDialogSetSleepTime(&m_frame).ShowModal();
+                break;
+            case FrameDialog::options:
+                m_frame.OpenOptionsSheet();
+                break;
+        }
+    }
+
+    void ShowHelp(HelpPage page) override {
+        switch (page) {
+            case HelpPage::contents:
+                m_frame.m_help->ShowContents(&m_frame);
+                break;
+            case HelpPage::index:
+                m_frame.m_help->ShowIndex(&m_frame);
+                break;
+            case HelpPage::search:
+                m_frame.m_help->ShowSearch(&m_frame);
+                break;
+        }
+    }
+
+    void ShowPane(FramePane pane) override {
+        m_frame.ShowPane(pane == FramePane::output ? kOutputPaneName : kProjectTreePaneName);
+    }
+
+    void ClearOutput() override { m_frame.m_outputView->GetRichEditCtrl()->Clear(); }
+
+    void ApplyStyle(int command) override {
+        if (command == cmd::kRightToLeft) {
+            m_frame.OnRightToLeft();
+        } else if (command >= cmd::kColourBlue && command <= cmd::kColourAqua) {
+            m_frame.OnStyleColour(command);
+        } else {
+            m_frame.OnStyle(command);
+        }
+    }
+
+    void OpenFolder(const std::string& folder) override {
+        // A failure shows nothing.
+        wxLaunchDefaultApplication(WxText(folder));
+    }
+
 private:
     CMainFrame& m_frame;
 };
 
-}  // namespace
-
-void CMainFrame::InstallOperationCommands() {
-    m_commandDialogs = std::make_unique<CFrameCommandDialogs>(*this);
-    for (auto& [command, handler] : m_controller->OperationCommands(*m_commandDialogs)) {
-        AddHandler(command, std::move(handler));
-    }
-    AddHandler(cmd::kExploreWorkingFolder, [this] {
-        const CProjectTreeCache& cache = m_controller->Cache();
-        const std::string folder = cache.GetWorkingFolder(cache.GetCurrentProject());
-        if (!folder.empty() && FolderExists(folder)) {
-            // The desktop's file manager opens the folder; a failure shows nothing.
-            wxLaunchDefaultApplication(WxText(folder));
-        }
-    });
-    AddHandler(cmd::kOptions, [this] {
-        // A save that failed was told by the sheet; the settings as they are now apply, whether
-        // the sheet saved them or not.
-        static_cast<void>(
-            ShowOptionsSheet(this, m_controller->PrivateTempFolder(), m_controller->TempFolder()));
-        const CClientSettings settings = CClientSettings::Loaded();
-        if (m_outputView != nullptr) {
-            m_outputView->GetRichEditCtrl()->SetLineLimit(
-                static_cast<int>(settings.GetLinesInStatusWindow()));
-        }
-        m_controller->ApplySettings();
-        UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    });
+void CMainFrame::CreateCommandParts() {
+    m_commandUi = std::make_unique<CCommandUi>(*this);
+    m_itemHost = std::make_unique<CControllerItemCommandHost>(*m_controller);
+    m_itemDialogs = MakeItemCommandDialogs(*this, *m_controller);
+    m_historyUi = MakeHistoryCommandUi(*this, *m_controller);
+    m_searchUi = MakeSearchCommandUi(*this, *m_controller);
+    m_loginHost = std::make_unique<CControllerLoginHost>(*m_controller, LoginSide());
+    m_loginWindows = MakeLoginCommandWindows(*this, *m_loginHost, LoginSide());
+    m_commandContext = std::make_unique<FrameCommandContext>(FrameCommandContext{
+        *m_controller, *m_commandUi, *m_itemHost, *m_itemDialogs, m_controller->WindowsHost(),
+        *m_historyUi, *m_searchUi, *m_loginHost, *m_loginWindows, *GetFileListCtrl(), ViewsSide()});
     Bind(EVT_QST_GO_TO_LOCATION,
          [this](wxCommandEvent&) { m_controller->GoToLocation(m_dialogBar->GetLocationText()); });
+}
+
+void CMainFrame::OpenOptionsSheet() {
+    // A save that failed was told by the sheet; the settings as they are now apply, whether
+    // the sheet saved them or not.
+    static_cast<void>(
+        ShowOptionsSheet(this, m_controller->PrivateTempFolder(), m_controller->TempFolder()));
+    const CClientSettings settings = CClientSettings::Loaded();
+    if (m_outputView != nullptr) {
+        m_outputView->GetRichEditCtrl()->SetLineLimit(
+            static_cast<int>(settings.GetLinesInStatusWindow()));
+    }
+    m_controller->ApplySettings();
+    UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
 // ---- The login -------------------------------------------------------------------------------

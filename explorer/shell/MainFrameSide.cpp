@@ -39,7 +39,6 @@ public:
     void SetLocationBarText(const std::string& path) override { m_frame.SetLocationBarText(path); }
     bool IsFileListActive() const override { return m_frame.IsFileListActive(); }
     void SetFileListActive(bool active) override { m_frame.SetFileListActive(active); }
-    bool HasHandler(int command) const override { return m_frame.HasHandler(command); }
     bool IsCommandEnabled(int command) const override { return m_frame.IsCommandEnabled(command); }
     void RunCommand(int command) override { m_frame.RunCommand(command); }
     // The enabling keeps the selected files' facts until the views say the selection, the
@@ -162,8 +161,7 @@ public:
     bool AskToSetWorkingFolder(const std::string& project) override {
         return CHelpMessageBox::Show(&m_frame, kWorkingFolderQuestion, MessageBoxIcon::question,
                                      MessageBoxButtons::okCancel) == MessageBoxResult::ok &&
-               m_frame.m_seams.workingFolderChooser &&
-               m_frame.m_seams.workingFolderChooser(project);
+               m_frame.m_itemDialogs->SetWorkingFolder(project);
     }
 
     std::vector<std::string> SelectedListProjects() const override {
@@ -175,8 +173,8 @@ public:
     }
 
     void AskViewOrEdit() override {
-        m_frame.m_controller->ViewOrEditFile(m_frame.m_commandDialogs->FirstSelectedFile(), true,
-                                             true, *m_frame.m_commandDialogs);
+        m_frame.m_controller->ViewOrEditFile(m_frame.m_commandUi->FirstSelectedFile(), true, true,
+                                             *m_frame.m_commandUi);
     }
 
 private:

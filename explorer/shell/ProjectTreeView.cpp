@@ -9,7 +9,6 @@
 #include "client/foundation/ui/ExplorerImages.h"
 #include "client/foundation/ui/WxText.h"
 #include "explorer/shell/CommandArt.h"
-#include "explorer/shell/rules/ContextMenus.h"
 
 namespace qst {
 namespace {
@@ -167,13 +166,12 @@ std::unique_ptr<wxMenu> CProjectTreeCtrl::BuildContextMenu() {
         return nullptr;
     }
     auto menu = std::make_unique<wxMenu>();
-    for (const ContextMenuEntry& entry : ProjectTreeContextMenu()) {
+    for (const ContextMenuItem& entry : ProjectTreeContextMenuNow(m_window)) {
         if (entry.id == 0) {
             menu->AppendSeparator();
             continue;
         }
-        wxMenuItem* item = menu->Append(WxIdOfCommand(entry.id), WxText(entry.text));
-        item->Enable(IsProjectTreeEntryEnabled(m_host, m_window, entry));
+        menu->Append(WxIdOfCommand(entry.id), WxText(entry.text))->Enable(entry.enabled);
     }
     return menu;
 }

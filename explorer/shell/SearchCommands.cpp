@@ -1,6 +1,6 @@
-// The main frame's search commands: Status Search and Wildcard Search through their dialogs,
-// the search over the project-tree cache, and a new result window for what they found
-// (rules/SearchRules.h); the result windows closed with the frame.
+// What the main frame's search commands show: the Status Search and Wildcard Search dialogs
+// and a new result window for what they found (the search is rules/SearchRules.h's); the
+// result windows closed with the frame.
 
 #include <memory>
 
@@ -9,7 +9,6 @@
 #include "explorer/shell/SearchWindows.h"
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/SearchRules.h"
-#include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
 namespace {
@@ -57,12 +56,9 @@ private:
 
 }  // namespace
 
-void InstallSearchCommands(std::map<int, std::function<void()>>& handlers, wxWindow& parent,
-                           CExplorerController& controller) {
-    ISearchWindowHost& host = controller.WindowsHost();
-    auto ui = std::make_shared<CSearchCommandUi>(parent, host);
-    handlers[cmd::kStatusSearch] = [&host, ui] { RunStatusSearch(host, *ui); };
-    handlers[cmd::kWildcardSearch] = [&host, ui] { RunWildcardSearch(host, *ui); };
+std::unique_ptr<ISearchCommandUi> MakeSearchCommandUi(wxWindow& parent,
+                                                      CExplorerController& controller) {
+    return std::make_unique<CSearchCommandUi>(parent, controller.WindowsHost());
 }
 
 bool CloseSearchWindows() {

@@ -123,9 +123,9 @@ private:
                                 const CSearchResultItemArray& rows);
 };
 
-// The frame's Status Search and Wildcard Search, over parent (the main window).
-void InstallSearchCommands(std::map<int, std::function<void()>>& handlers, wxWindow& parent,
-                           CExplorerController& controller);
+// What the frame's Status Search and Wildcard Search show, over parent (the main window).
+std::unique_ptr<ISearchCommandUi> MakeSearchCommandUi(wxWindow& parent,
+                                                      CExplorerController& controller);
 // While the main window closes: both kinds' result windows closed (CloseAll), false while
 // one of them still runs an operation.
 bool CloseSearchWindows();

@@ -391,25 +391,24 @@ FrameCommandState PermissiveState(bool connected, bool operationRunning, bool fi
     return state;
 }
 
-TEST(FrameEnabling, EveryCommandHasARowAndANumberWithoutOneIsNeverEnabled) {
-    for (const CommandInfo& info : AllCommands()) {
+TEST(FrameEnabling, EveryCommandHasARuleAndAHandlerAndANumberWithoutOneIsNeverEnabled) {
+    for (const CommandRow& info : AllCommands()) {
         EXPECT_TRUE(FrameCommandHasEnablingRow(info.id)) << info.menuText;
+        EXPECT_NE(info.handler, nullptr) << info.menuText;
     }
     // Numbers between and beside the table's: no row, and disabled even when everything
     // would allow them.
     for (const int number : {0, 1, 32779, 32783, 32842, 35002}) {
         EXPECT_FALSE(FrameCommandHasEnablingRow(number)) << number;
         for (const bool list : {false, true}) {
-            EXPECT_FALSE(FrameCommandEnabled(number, PermissiveState(true, false, list)))
-                << number;
-            EXPECT_FALSE(FrameCommandEnabled(number, PermissiveState(true, true, list)))
-                << number;
+            EXPECT_FALSE(FrameCommandEnabled(number, PermissiveState(true, false, list))) << number;
+            EXPECT_FALSE(FrameCommandEnabled(number, PermissiveState(true, true, list))) << number;
         }
     }
 }
 
 TEST(FrameEnabling, WhileAnOperationRunsOnlyStopAndTheWindowsOwnCommandsAreUsable) {
-    for (const CommandInfo& info : AllCommands()) {
+    for (const CommandRow& info : AllCommands()) {
         for (const bool list : {false, true}) {
             const bool expected = info.id == cmd::kStopOperation || ChangesOnlyTheWindow(info.id);
             EXPECT_EQ(FrameCommandEnabled(info.id, PermissiveState(true, true, list)), expected)
@@ -419,10 +418,10 @@ TEST(FrameEnabling, WhileAnOperationRunsOnlyStopAndTheWindowsOwnCommandsAreUsabl
 }
 
 TEST(FrameEnabling, DisconnectedOnlyTheLocalCommandsAreUsable) {
-    const std::vector<int> local = {cmd::kConnectToServer, cmd::kExit,     cmd::kImportUserKey,
-                                    cmd::kHelpContents,    cmd::kHelpSearch, cmd::kHelpIndex,
+    const std::vector<int> local = {cmd::kConnectToServer, cmd::kExit,        cmd::kImportUserKey,
+                                    cmd::kHelpContents,    cmd::kHelpSearch,  cmd::kHelpIndex,
                                     cmd::kAbout,           cmd::kSetSleepTime};
-    for (const CommandInfo& info : AllCommands()) {
+    for (const CommandRow& info : AllCommands()) {
         const bool expected = ChangesOnlyTheWindow(info.id) ||
                               std::find(local.begin(), local.end(), info.id) != local.end();
         EXPECT_EQ(FrameCommandEnabled(info.id, PermissiveState(false, false, false)), expected)

@@ -16,8 +16,10 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/StatusCodes.h"
 #include "client/records/FileItem.h"
+#include "explorer/shell/rules/CommandHandlers.h"
 #include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/ExplorerController.h"
+#include "explorer/shell/rules/ItemCommandHost.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/engine/UnitTestBed.h"
@@ -251,30 +253,140 @@ TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatThey
     }
 }
 
-TEST_F(ExplorerControllerTest, TheOperationCommandsAreCommandsOfTheTablesAndKeepToTheirPane) {
-    std::map<int, std::function<void()>> handlers;
-    for (auto& [command, handler] : controller->OperationCommands(window)) {
-        EXPECT_NE(FindCommand(command), nullptr) << command;
-        EXPECT_TRUE(handlers.emplace(command, handler).second) << "twice: " << command;
+// The frame's side of the command handlers for the operation commands: their dialogs are the
+// recording window's; the parts of the other families count any call, which none of these
+// commands makes.
+class CFrameCommandUi final : public IFrameCommandUi {
+public:
+    explicit CFrameCommandUi(IOperationCommandWindow& window) : m_window(window) {}
+    bool ShiftDown() const override { return m_window.ShiftDown(); }
+    bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                    OptionDialogResult& result) override {
+        return m_window.AskOptions(command, input, result);
     }
+    bool AskDeployOptions(const std::string& project, const std::string& folder,
+                          bool& makeWritable) override {
+        return m_window.AskDeployOptions(project, folder, makeWritable);
+    }
+    bool AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
+                       std::string& arguments) override {
+        return m_window.AskViewOrEdit(serverPath, view, program, arguments);
+    }
+    void RewriteFileListRows(const std::vector<int>& rows) override {
+        m_window.RewriteFileListRows(rows);
+    }
+    std::string FirstSelectedFile() const override { return m_window.FirstSelectedFile(); }
+    void CloseWindow() override { ++actions; }
+    void ShowFrameDialog(FrameDialog) override { ++actions; }
+    void ShowHelp(HelpPage) override { ++actions; }
+    void ShowPane(FramePane) override { ++actions; }
+    void ClearOutput() override { ++actions; }
+    void ApplyStyle(int) override { ++actions; }
+    void OpenFolder(const std::string&) override { ++actions; }
+
+    int actions = 0;
+
+private:
+    IOperationCommandWindow& m_window;
+};
+
+class COtherCommandParts final : public IItemCommandDialogs,
+                                 public IHistoryCommandUi,
+                                 public ISearchCommandUi,
+                                 public ILoginCommandHost,
+                                 public ILoginCommandWindows,
+                                 public IFileListRows,
+                                 public IViewsWindow {
+public:
+    void AddFiles(const std::string&) override { ++reached; }
+    std::optional<std::string> CreateProject() override { return ++reached, std::nullopt; }
+    void Rename(bool, const std::string&, bool) override { ++reached; }
+    void Delete(const std::vector<std::string>&, bool) override { ++reached; }
+    void Label(const std::vector<std::string>&, bool) override { ++reached; }
+    void Branch(const std::vector<std::string>&, const std::string&) override { ++reached; }
+    void Move(const std::vector<std::string>&, bool) override { ++reached; }
+    void FileProperties(const FilePropertiesData&, const std::string&) override { ++reached; }
+    void ProjectProperties(const ProjectPropertiesData&) override { ++reached; }
+    void Share(const std::string&) override { ++reached; }
+    bool SetWorkingFolder(const std::string&) override { return ++reached, false; }
+    bool AskHistoryOptions(bool, FrameHistoryOptions&, bool, HistoryQuery&) override {
+        return ++reached, false;
+    }
+    void ShowFileHistory(const std::string&, const CFileHistoryEntryArray&, const std::string&,
+                         bool) override {
+        ++reached;
+    }
+    void ShowProjectHistory(const std::string&, const CProjectHistoryEntryArray&) override {
+        ++reached;
+    }
+    void ShowProjectDifference(const std::string&) override { ++reached; }
+    bool AskStatusSearch(StatusSearchMemory&, const std::string&, StatusSearchChoice&) override {
+        return ++reached, false;
+    }
+    bool AskWildcardSearch(WildcardSearchMemory&, WildcardSearchChoice&) override {
+        return ++reached, false;
+    }
+    void ShowInformation(const std::string&) override { ++reached; }
+    void ShowResults(SearchResultKind, const CSearchResultItemArray&) override { ++reached; }
+    bool IsConnected() const override { return ++reached, false; }
+    void SyncCacheFile() override { ++reached; }
+    int DatabaseAliases(std::vector<std::string>&, bool&, std::string&) override {
+        return ++reached, 0;
+    }
+    void SetLoggedIn(const ConnectionTexts&) override { ++reached; }
+    bool RunConnectDialog(LoginTarget&) override { return ++reached, false; }
+    bool RunLoginDialog(LoginTarget, CLoginRules::Result&) override { return ++reached, false; }
+    bool RunChangePasswordDialog() override { return ++reached, false; }
+    void ShowMessage(const std::string&, MessageBoxIcon) override { ++reached; }
+    bool AskYesNo(const std::string&) override { return ++reached, false; }
+    std::string ChooseFileToOpen(const std::string&) override { return ++reached, ""; }
+    void SetUpLogin(const std::string&, const std::string&) override { ++reached; }
+    void ShowLoggedOut() override { ++reached; }
+    bool UsesRibbon() const override { return ++reached, false; }
+    int RowCount() const override { return ++reached, 0; }
+    std::vector<int> SelectedRows() const override { return ++reached, std::vector<int>(); }
+    void SelectRow(int, bool) override { ++reached; }
+    bool IsFileListActive() const override { return ++reached, false; }
+    void SetFileListActive(bool) override { ++reached; }
+    void ShowStatusPane(int, const std::string&) override { ++reached; }
+    bool IsCommandEnabled(int) const override { return ++reached, false; }
+    void RunCommand(int) override { ++reached; }
+    void AskViewOrEdit() override { ++reached; }
+    void ShowError(const std::string&) override { ++reached; }
+    void ForgetSelectionFacts() const override { ++reached; }
+    IShareRenameDialog* ShareRenameDialog() override { return ++reached, nullptr; }
+    void FocusPane(bool) override { ++reached; }
+
+    mutable int reached = 0;
+};
+
+TEST_F(ExplorerControllerTest, TheOperationCommandsRunThroughTheControllerAndKeepToTheirPane) {
+    CFrameCommandUi frame(window);
+    CControllerItemCommandHost itemHost(*controller);
+    COtherCommandParts parts;
+    FrameCommandContext context{*controller, frame, itemHost, parts, controller->WindowsHost(),
+                                parts,       parts, parts,    parts, parts,
+                                parts};
+    const auto run = [&context](int command) { FindCommand(command)->handler(context); };
     // The project commands do nothing while the file list is the pane in use.
     Select({"a.txt"});
-    handlers.at(cmd::kCloakProject)();
+    run(cmd::kCloakProject);
     EXPECT_FALSE(controller->Cache().GetProjectInfo("$/P").cloaked);
     Select({});
-    handlers.at(cmd::kCloakProject)();
+    run(cmd::kCloakProject);
     EXPECT_TRUE(controller->Cache().GetProjectInfo("$/P").cloaked);
     // View File without a selected file asks nothing of the server.
     const std::size_t before = RequestCount();
-    handlers.at(cmd::kViewFile)();
+    run(cmd::kViewFile);
     EXPECT_EQ(RequestCount(), before);
     EXPECT_TRUE(window.asked.empty());
     // Delta Transfer turns the switch over and back.
     const bool delta = controller->IsDeltaTransfer();
-    handlers.at(cmd::kDeltaTransfer)();
+    run(cmd::kDeltaTransfer);
     EXPECT_NE(controller->IsDeltaTransfer(), delta);
-    handlers.at(cmd::kDeltaTransfer)();
+    run(cmd::kDeltaTransfer);
     EXPECT_EQ(controller->IsDeltaTransfer(), delta);
+    EXPECT_EQ(parts.reached, 0);
 }
 
 TEST_F(ExplorerControllerTest, GoingToALocationAddsTheProjectsTheCacheLacks) {

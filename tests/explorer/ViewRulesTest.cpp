@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "client/records/FileItem.h"
 #include "explorer/dialogs/rules/ListControls.h"
 #include "explorer/shell/rules/CommandEnabling.h"
-#include "explorer/shell/rules/ContextMenus.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/HistoryRules.h"
@@ -19,6 +19,7 @@
 #include "explorer/shell/rules/ProjectTree.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "explorer/shell/rules/StatusBar.h"
+#include "explorer/shell/rules/Views.h"
 #include "tests/support/TempDir.h"
 
 namespace qst {
@@ -163,16 +164,71 @@ TEST(FrameCommands, ContextMenusForwardToTheFramesCommands) {
     EXPECT_EQ(FrameCommandOfContextEntry(32804), cmd::kCreateProject);
     EXPECT_EQ(FrameCommandOfContextEntry(32888), cmd::kViewFile);
     EXPECT_EQ(FrameCommandOfContextEntry(1), 0);
+    // A command is in a context menu's layout exactly when its row places it in that menu.
+    const auto holds = [](const std::vector<int>& layout, int command) {
+        return std::find(layout.begin(), layout.end(), command) != layout.end();
+    };
+    for (const CommandRow& row : AllCommands()) {
+        EXPECT_EQ(holds(FileListMenu(), row.id), row.fileListMenu.id != 0) << row.menuText;
+        EXPECT_EQ(holds(ProjectTreeMenu(), row.id), row.treeMenu.id != 0) << row.menuText;
+    }
+}
+
+// The frame as the context menus ask it: each command enabled by its row's rule over the
+// state, in the pane the menu makes the one in use.
+class CFrameRule final : public IViewsWindow {
+public:
+    bool IsFileListActive() const override { return state.fileListActive; }
+    void SetFileListActive(bool active) override { state.fileListActive = active; }
+    void ShowStatusPane(int, const std::string&) override {}
+    bool IsCommandEnabled(int command) const override {
+        return FrameCommandEnabled(command, state);
+    }
+    void RunCommand(int) override {}
+    void AskViewOrEdit() override {}
+    void ShowError(const std::string&) override {}
+    void ForgetSelectionFacts() const override { ++forgotten; }
+    IShareRenameDialog* ShareRenameDialog() override { return nullptr; }
+    void FocusPane(bool) override {}
+
+    FrameCommandState state;
+    mutable int forgotten = 0;
+};
+
+// Whether the menu shows the entry enabled; false when it has no such entry.
+bool EntryEnabled(const std::vector<ContextMenuItem>& menu, int id) {
+    for (const ContextMenuItem& item : menu) {
+        if (item.id == id) {
+            return item.enabled;
+        }
+    }
+    return false;
 }
 
 TEST(FrameCommands, FileListMenuByTheSelectedFilesCheckOuts) {
     const SelectedFileFacts free{false, false};
     const SelectedFileFacts mine{true, true};
     const SelectedFileFacts theirs{true, false};
-    FileListMenuState state;
-    state.connected = true;
-    state.fileListActive = true;
-    const auto enabled = [&](int id) { return IsFileListMenuEntryEnabled(id, state); };
+    struct FileListMenuState {
+        bool operationRunning = false;
+        std::vector<SelectedFileFacts> files;
+    } state;
+    // The tree is the pane in use until the menu opens over the list.
+    const auto menuOf = [](const FileListMenuState& shown) {
+        CFrameRule frame;
+        frame.state.connected = true;
+        frame.state.operationRunning = shown.operationRunning;
+        frame.state.currentProjectIsRoot = false;
+        frame.state.selectedFiles = static_cast<int>(shown.files.size());
+        frame.state.selectedFileFacts = shown.files;
+        FileListSelection selection;
+        selection.files = static_cast<int>(shown.files.size());
+        std::vector<ContextMenuItem> menu = FileListContextMenuNow(frame, selection);
+        EXPECT_TRUE(frame.state.fileListActive);
+        EXPECT_EQ(frame.forgotten, 1);
+        return menu;
+    };
+    const auto enabled = [&](int id) { return EntryEnabled(menuOf(state), id); };
     // View 32888, Edit 32889, Get 32890, Check Out 32891, Check In 32892, Undo 32893,
     // History 32894, Differences 32895, Delete 32896, Rename 32897, Properties 32898,
     // Label 32903.
@@ -208,24 +264,33 @@ TEST(FrameCommands, FileListMenuByTheSelectedFilesCheckOuts) {
     for (const int id : {32888, 32890, 32896, 32903, 32804, 32815}) {
         FileListMenuState none = state;
         none.files.clear();
-        EXPECT_FALSE(IsFileListMenuEntryEnabled(id, none)) << id;
+        EXPECT_FALSE(EntryEnabled(menuOf(none), id)) << id;
         FileListMenuState running = state;
         running.operationRunning = true;
-        EXPECT_FALSE(IsFileListMenuEntryEnabled(id, running)) << id;
+        EXPECT_FALSE(EntryEnabled(menuOf(running), id)) << id;
     }
 }
 
 TEST(FrameCommands, ProjectTreeMenuGreysDeleteAndRenameOnTheRoot) {
+    const auto enabled = [](int id, bool connected, bool operationRunning, bool atRoot) {
+        CFrameRule frame;
+        frame.state.fileListActive = true;
+        frame.state.connected = connected;
+        frame.state.operationRunning = operationRunning;
+        frame.state.currentProjectIsRoot = atRoot;
+        const std::vector<ContextMenuItem> menu = ProjectTreeContextMenuNow(frame);
+        EXPECT_FALSE(frame.state.fileListActive);
+        return EntryEnabled(menu, id);
+    };
     for (const ContextMenuEntry& entry : ProjectTreeContextMenu()) {
         if (entry.id == 0) {
             continue;
         }
         const bool deleteOrRename = entry.command == cmd::kDelete || entry.command == cmd::kRename;
-        EXPECT_EQ(IsProjectTreeMenuEntryEnabled(entry.id, true, false, true), !deleteOrRename)
-            << entry.text;
-        EXPECT_TRUE(IsProjectTreeMenuEntryEnabled(entry.id, true, false, false)) << entry.text;
-        EXPECT_FALSE(IsProjectTreeMenuEntryEnabled(entry.id, false, false, false)) << entry.text;
-        EXPECT_FALSE(IsProjectTreeMenuEntryEnabled(entry.id, true, true, false)) << entry.text;
+        EXPECT_EQ(enabled(entry.id, true, false, true), !deleteOrRename) << entry.text;
+        EXPECT_TRUE(enabled(entry.id, true, false, false)) << entry.text;
+        EXPECT_FALSE(enabled(entry.id, false, false, false)) << entry.text;
+        EXPECT_FALSE(enabled(entry.id, true, true, false)) << entry.text;
     }
 }
 

@@ -73,12 +73,13 @@ public:
     void ShowStatusPane(int pane, const std::string& text) override {
         log.push_back("pane " + std::to_string(pane) + " " + text);
     }
-    bool HasHandler(int command) const override { return command != missingHandler; }
-    bool IsCommandEnabled(int) const override { return viewEnabled; }
+    bool IsCommandEnabled(int command) const override {
+        return viewEnabled && command != disabledCommand;
+    }
     void RunCommand(int command) override { log.push_back("run " + std::to_string(command)); }
     void AskViewOrEdit() override { log.push_back("ask view or edit"); }
     void ShowError(const std::string& text) override { log.push_back("error " + text); }
-    void ForgetSelectionFacts() const override {}
+    void ForgetSelectionFacts() const override { ++factsForgotten; }
     IShareRenameDialog* ShareRenameDialog() override { return withDialog ? this : nullptr; }
     void FocusPane(bool fileList) override {
         log.push_back(fileList ? "focus list" : "focus tree");
@@ -112,11 +113,12 @@ public:
     std::string tool;
     bool takeDrops = true;
     bool listActive = true;
-    int missingHandler = 0;
+    int disabledCommand = 0;
     bool viewEnabled = true;
     bool withDialog = true;
     std::optional<ShareRenameChoices> share = ShareRenameChoices{"", "shared", false};
     mutable int factReads = 0;
+    mutable int factsForgotten = 0;
     Log log;
 
 private:
@@ -302,26 +304,39 @@ TEST(ViewsFlow, SelectAllAndInvertSelectionMoveTheFocusToWhereTheSelectionIs) {
     }
 }
 
-TEST(ViewsFlow, TheMenusAndTheDragsFollowTheStateTheSelectionAndTheHandlers) {
+// Whether the menu shows the entry enabled; false when it has no such entry.
+bool EntryEnabled(const std::vector<ContextMenuItem>& menu, int id) {
+    for (const ContextMenuItem& item : menu) {
+        if (item.id == id) {
+            return item.enabled;
+        }
+    }
+    return false;
+}
+
+TEST(ViewsFlow, TheMenusAndTheDragsFollowTheStateTheSelectionAndTheCommands) {
     CViewsDouble views;
     const FileListSelection two = FilesSelected({"a.txt", "b.txt"});
-    // View File (32888) needs one file; Get (32890) takes any number.
-    const ContextMenuEntry view{32888, "View", cmd::kViewFile};
-    const ContextMenuEntry get{32890, "Get", cmd::kGetLatestVersion};
-    FileListMenuState state = FileListMenuStateNow(views, views, two);
-    EXPECT_EQ(state.files.size(), 2u);
-    EXPECT_TRUE(IsFileListEntryEnabled(views, get, state));
-    EXPECT_FALSE(IsFileListEntryEnabled(views, view, state));
-    views.missingHandler = cmd::kGetLatestVersion;
-    EXPECT_FALSE(IsFileListEntryEnabled(views, get, state));
-    views.missingHandler = 0;
+    // The list's menu makes the list the pane in use and asks the window afresh: Get (32890)
+    // is enabled as its command is.
+    views.listActive = false;
+    const int forgotten = views.factsForgotten;
+    EXPECT_TRUE(EntryEnabled(FileListContextMenuNow(views, two), 32890));
+    EXPECT_TRUE(views.listActive);
+    EXPECT_GT(views.factsForgotten, forgotten);
+    views.disabledCommand = cmd::kGetLatestVersion;
+    EXPECT_FALSE(EntryEnabled(FileListContextMenuNow(views, two), 32890));
+    views.disabledCommand = 0;
+    // Rows of other kinds among the files grey the whole menu.
+    FileListSelection mixed = two;
+    mixed.projects = 1;
+    EXPECT_FALSE(EntryEnabled(FileListContextMenuNow(views, mixed), 32890));
 
-    // While an operation runs its worker owns the cache: no facts read, nothing enabled.
+    // While an operation runs its worker owns the cache: the menu reads no facts itself.
     views.running = true;
     const int reads = views.factReads;
-    state = FileListMenuStateNow(views, views, two);
+    static_cast<void>(FileListContextMenuNow(views, two));
     EXPECT_EQ(views.factReads, reads);
-    EXPECT_FALSE(IsFileListEntryEnabled(views, get, state));
     EXPECT_FALSE(CanOpenViewMenu(views));
     EXPECT_FALSE(CanDragListFiles(views, two));
     EXPECT_FALSE(CanDragProjects(views, views));
@@ -342,16 +357,18 @@ TEST(ViewsFlow, TheMenusAndTheDragsFollowTheStateTheSelectionAndTheHandlers) {
     EXPECT_FALSE(CanDragProjects(views, views));
     views.connected = true;
 
-    // Project drags need the share dialog; Delete greys on the root.
+    // Project drags need the share dialog.
     EXPECT_TRUE(CanDragProjects(views, views));
     views.withDialog = false;
     EXPECT_FALSE(CanDragProjects(views, views));
     EXPECT_EQ(DropProjectOnProject(views, views, "$/Q", "$/P"), kStatusCanceledByUser);
     EXPECT_TRUE(views.log.empty());
-    const ContextMenuEntry remove{32815, "Delete", cmd::kDelete};
-    EXPECT_TRUE(IsProjectTreeEntryEnabled(views, views, remove));
-    cache.SetCurrentProject("$/");
-    EXPECT_FALSE(IsProjectTreeEntryEnabled(views, views, remove));
+    // The tree's menu makes the tree the pane in use; Delete (32815) as its command is.
+    EXPECT_TRUE(EntryEnabled(ProjectTreeContextMenuNow(views), 32815));
+    EXPECT_FALSE(views.listActive);
+    views.disabledCommand = cmd::kDelete;
+    EXPECT_FALSE(EntryEnabled(ProjectTreeContextMenuNow(views), 32815));
+    views.disabledCommand = 0;
 }
 
 TEST(ViewsFlow, LocalPathsDroppedOnTheViewsGoToTheirProjectThenTheViewsFollowTheCache) {

@@ -39,7 +39,7 @@ inline void WorkIn(CMainFrame& frame, bool fileList) {
 
 // The menu bar's item whose text is the command's menu text, and the menu holding it.
 inline wxMenuItem* FindMenuItemOf(wxFrame& frame, int command, wxMenu** holder = nullptr) {
-    const CommandInfo* info = FindCommand(command);
+    const CommandRow* info = FindCommand(command);
     wxMenuBar* bar = frame.GetMenuBar();
     if (info == nullptr || bar == nullptr) {
         return nullptr;

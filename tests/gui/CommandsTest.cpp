@@ -23,6 +23,8 @@
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/StatusCodes.h"
 #include "client/foundation/UserKeyStore.h"
+#include "client/foundation/ui/WxText.h"
+#include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/OptionsSheet.h"
@@ -125,10 +127,6 @@ protected:
         test::ConnectAndLogInAsAdmin(*frame, server);
         ASSERT_TRUE(frame->Controller().IsConnected());
         frame->QuestionDialogs().SetDialogs(&questions);
-        frame->TestSeams().workingFolderChooser = ([this](const std::string& project) {
-            frame->Controller().StoreWorkingFolder(project, work.Path());
-            return true;
-        });
     }
 
     CProjectTreeCache& Cache() { return frame->Controller().Session().GetProjectTreeCache(); }
@@ -144,6 +142,14 @@ protected:
                         fill(*options);
                     }
                     options->OnOk();
+                });
+                return wxID_NONE;
+            }
+            // A working folder asked for: the work folder.
+            if (auto* folder = dynamic_cast<CDialogSetWorkingFolder*>(&dialog)) {
+                folder->CallAfter([this, folder] {
+                    folder->NameEdit()->SetValue(WxText(work.Path()));
+                    folder->OnOk();
                 });
                 return wxID_NONE;
             }
@@ -234,7 +240,8 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     ASSERT_EQ(Cache().GetCurrentProject(), "$/P");
     test::WorkIn(*frame, false);
     const std::vector<std::string> shown = RunConfirmed(cmd::kGetLatestVersion);
-    EXPECT_EQ(shown.size(), 2u) << "the working-folder question and the Get dialog";
+    EXPECT_EQ(shown.size(), 3u)
+        << "the working-folder question, Set Working Folder and the Get dialog";
     EXPECT_EQ(frame->Controller().LastCommandStatus(), 0) << OutputText();
     EXPECT_EQ(Cache().GetWorkingFolder("$/P"), work.Path());
     const std::string a = work.Path() + "/a.txt";
@@ -492,7 +499,8 @@ TEST_F(CCommandsTest, SearchesOverTheCacheAfterTheirRefresh) {
     RunConfirmed(cmd::kCheckOut);
 
     CSearchResultItemArray rows;
-    EXPECT_TRUE(frame->Controller().SearchWildcard("$/P", "A.*", kSearchCurrentProject, true, rows));
+    EXPECT_TRUE(
+        frame->Controller().SearchWildcard("$/P", "A.*", kSearchCurrentProject, true, rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].path, "$/P/a.txt");
     rows.clear();
@@ -500,14 +508,14 @@ TEST_F(CCommandsTest, SearchesOverTheCacheAfterTheirRefresh) {
     EXPECT_TRUE(frame->Controller().SearchWildcard("$/P", "*.txt", kSearchAllProjects, true, rows));
     EXPECT_EQ(rows.size(), 2u);
     rows.clear();
-    EXPECT_TRUE(
-        frame->Controller().SearchCheckedOutFiles("$/P", false, "ADMIN", true, kSearchAllProjects, rows));
+    EXPECT_TRUE(frame->Controller().SearchCheckedOutFiles("$/P", false, "ADMIN", true,
+                                                          kSearchAllProjects, rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].path, "$/P/b.txt");
     EXPECT_EQ(rows[0].checkedOutUsers, "admin");
     rows.clear();
-    EXPECT_TRUE(
-        frame->Controller().SearchCheckedOutFiles("$/P", false, "bob", false, kSearchCurrentProject, rows));
+    EXPECT_TRUE(frame->Controller().SearchCheckedOutFiles("$/P", false, "bob", false,
+                                                          kSearchCurrentProject, rows));
     EXPECT_TRUE(rows.empty());
 }
 

@@ -205,14 +205,15 @@ TEST_F(WorkingFolderQuestionTest, EnterInTheQuestionGoesOnToChooseTheFolder) {
     ASSERT_GT(list().GetItemCount(), 0);
     list().SelectRow(0, true);
     frame->SetFileListActive(true);
-    std::string chosenFor;
-    frame->TestSeams().workingFolderChooser = ([&](const std::string& project) {
-        chosenFor = project;
-        return false;
-    });
+    bool folderChosen = false;
     std::string question;
     bool answeredByEnter = false;
     test::CModalAnswerer hook([&](wxDialog& box) {
+        // The working folder is chosen in Set Working Folder, which is closed here.
+        if (dynamic_cast<CDialogSetWorkingFolder*>(&box) != nullptr) {
+            folderChosen = true;
+            return wxID_CANCEL;
+        }
         question = test::StaticTextsOf(box, " ");
         // The label is wrapped to the box: the words are what counts.
         std::replace(question.begin(), question.end(), '\n', ' ');
@@ -239,7 +240,7 @@ TEST_F(WorkingFolderQuestionTest, EnterInTheQuestionGoesOnToChooseTheFolder) {
               std::string::npos)
         << question;
     EXPECT_TRUE(answeredByEnter);
-    EXPECT_EQ(chosenFor, "$/P");
+    EXPECT_TRUE(folderChosen) << "Set Working Folder did not open";
 }
 
 // ---- Select project --------------------------------------------------------------------------

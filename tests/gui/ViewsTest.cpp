@@ -512,7 +512,7 @@ std::vector<std::pair<std::string, bool>> Entries(const wxMenu& menu) {
     return entries;
 }
 
-TEST_F(ViewsTest, ContextMenusShowTheirCommandsGreyedUntilTheCommandsHaveTheirWork) {
+TEST_F(ViewsTest, ContextMenusEnableEachEntryAsItsCommandIsInThePaneTheyOpenOver) {
     ASSERT_NO_FATAL_FAILURE(LogIn());
     test::FillSampleCache(cache(), work / "client");
     frame->FillViewsAfterLogin();
@@ -525,16 +525,18 @@ TEST_F(ViewsTest, ContextMenusShowTheirCommandsGreyedUntilTheCommandsHaveTheirWo
     for (const auto& [label, enabled] : entries) {
         EXPECT_FALSE(enabled) << label;
     }
-    // Files selected: the file menu; the everyday and item commands have their work, the
-    // others come with their own and are greyed until then rather than doing nothing.
+    // Files selected: the file menu over the list, which becomes the pane in use, each entry
+    // as its command is. The first file is checked out by another user: Check In and Rename
+    // are greyed.
     list().SelectRow(0, true);
     menu = frame->GetListFormView()->BuildContextMenu();
+    EXPECT_TRUE(frame->IsFileListActive());
     entries = Entries(*menu);
     EXPECT_EQ(entries.front().first, "View...");
-    const std::set<std::string> working = {"Get Latest Version", "Check Out", "Check In...",
-                                           "Undo Check Out",     "Show Differences...",
-                                           "Label...",           "Delete",
-                                           "Properties..."};
+    const std::set<std::string> working = {
+        "View...",        "Edit...",         "Get Latest Version",  "Check Out",
+        "Undo Check Out", "Show History...", "Show Differences...", "Label...",
+        "Delete",         "Properties..."};
     for (const auto& [label, enabled] : entries) {
         EXPECT_EQ(enabled, working.count(label) != 0) << label;
     }

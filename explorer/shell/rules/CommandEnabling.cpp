@@ -1,7 +1,6 @@
 #include "explorer/shell/rules/CommandEnabling.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ShellCommands.h"
@@ -15,155 +14,148 @@ int CountFilesWith(const std::vector<SelectedFileFacts>& files, bool SelectedFil
                       [&](const SelectedFileFacts& file) { return file.*fact == wanted; }));
 }
 
+namespace enabling {
 namespace {
 
-// The enabling table; none for a command without a row.
-std::optional<bool> EnablingRow(int command, const FrameCommandState& state) {
-    const bool idle = !state.operationRunning;
-    const bool ready = state.connected && idle;
-    const bool list = state.fileListActive;
-    const int files = state.selectedFiles;
-    switch (command) {
-        case cmd::kConnectToServer:
-        case cmd::kExit:
-        case cmd::kImportUserKey:
-        case cmd::kHelpContents:
-        case cmd::kHelpSearch:
-        case cmd::kHelpIndex:
-        case cmd::kAbout:
-        case cmd::kSetSleepTime:
-            return idle;
-        case cmd::kStopOperation:
-            return state.connected && state.operationRunning;
-        case cmd::kSetWorkingFolder:
-        case cmd::kRefresh:
-        case cmd::kChangePassword:
-        case cmd::kOptions:
-        case cmd::kClearStatusWindow:
-        case cmd::kStatusSearch:
-        case cmd::kWildcardSearch:
-        case cmd::kSelectAll:
-        case cmd::kInvertSelection:
-        // The delta switch is usable whenever the other connected commands are; its check
-        // mark follows the setting.
-        case cmd::kDeltaTransfer:
-            return ready;
-        case cmd::kAddFiles:
-        case cmd::kCreateProject:
-            return ready && !list;
-        case cmd::kProperties:
-        case cmd::kShowHistory:
-            return ready && (!list || files == 1);
-        case cmd::kLabel:
-        case cmd::kMove:
-        case cmd::kGetLatestVersion:
-        case cmd::kShare:
-            return ready && (!list || files >= 1);
-        case cmd::kViewFile:
-        case cmd::kEditFile:
-            return ready && list && files == 1;
-        case cmd::kShowDifferences:
-            return ready && (!list || files == 1 || files == 2);
-        case cmd::kDelete:
-            return ready && (list ? files >= 1 : !state.currentProjectIsRoot);
-        case cmd::kExploreWorkingFolder:
-            return ready && state.workingFolderExists;
-        case cmd::kCheckOut:
-            return ready &&
-                   (!list ||
-                    (files >= 1 && CountFilesWith(state.selectedFileFacts,
-                                                  &SelectedFileFacts::checkedOutByMe, false) > 0));
-        case cmd::kCheckIn:
-            return ready && (!list || CountFilesWith(state.selectedFileFacts,
-                                                     &SelectedFileFacts::checkedOutByMe, true) > 0);
-        case cmd::kUndoCheckOut:
-            return ready && (!list || CountFilesWith(state.selectedFileFacts,
-                                                     &SelectedFileFacts::checkedOut, true) > 0);
-        case cmd::kRename:
-            return ready && (list ? files == 1 && state.selectedFileFacts.size() == 1 &&
-                                        !state.selectedFileFacts.front().checkedOut
-                                  : !state.currentProjectIsRoot);
-        case cmd::kBranch:
-            return ready && list &&
-                   CountFilesWith(state.selectedFileFacts, &SelectedFileFacts::shared, true) > 0;
-        case cmd::kCloakProject:
-            return ready && !list;
-        case cmd::kWebDeploy:
-            return ready && !list && state.currentProjectIsWeb;
-        // The panes, the styles, their colours, the layout direction and the Customize
-        // sheet change only the window: usable at any time.
-        case cmd::kViewOutput:
-        case cmd::kViewProjectTree:
-        case cmd::kStyleSourceSafe:
-        case cmd::kStyleWinXP:
-        case cmd::kStyleWinXPRoyale:
-        case cmd::kStyleVista:
-        case cmd::kStyleOffice2007:
-        case cmd::kStyleLe5:
-        case cmd::kStyleITunes:
-        case cmd::kStyleRibbon:
-        case cmd::kColourBlue:
-        case cmd::kColourBlack:
-        case cmd::kColourSilver:
-        case cmd::kColourAqua:
-        case cmd::kRightToLeft:
-        case cmd::kCustomize:
-            return true;
-        default:
-            return std::nullopt;
-    }
+bool List(const FrameCommandState& state) {
+    return state.fileListActive;
+}
+
+int SelectedWith(const FrameCommandState& state, bool SelectedFileFacts::*fact, bool wanted) {
+    return CountFilesWith(state.selectedFileFacts, fact, wanted);
 }
 
 }  // namespace
 
+bool Always(const FrameCommandState&) {
+    return true;
+}
+
+bool Idle(const FrameCommandState& state) {
+    return !state.operationRunning;
+}
+
+bool Running(const FrameCommandState& state) {
+    return state.connected && state.operationRunning;
+}
+
+bool Ready(const FrameCommandState& state) {
+    return state.connected && !state.operationRunning;
+}
+
+bool ReadyInTree(const FrameCommandState& state) {
+    return Ready(state) && !List(state);
+}
+
+bool ReadyOneFileOrTree(const FrameCommandState& state) {
+    return Ready(state) && (!List(state) || state.selectedFiles == 1);
+}
+
+bool ReadyFilesOrTree(const FrameCommandState& state) {
+    return Ready(state) && (!List(state) || state.selectedFiles >= 1);
+}
+
+bool ReadyOneFileInList(const FrameCommandState& state) {
+    return Ready(state) && List(state) && state.selectedFiles == 1;
+}
+
+bool ReadyToCompare(const FrameCommandState& state) {
+    return Ready(state) && (!List(state) || state.selectedFiles == 1 || state.selectedFiles == 2);
+}
+
+bool ReadyToDelete(const FrameCommandState& state) {
+    return Ready(state) && (List(state) ? state.selectedFiles >= 1 : !state.currentProjectIsRoot);
+}
+
+bool ReadyWithWorkingFolder(const FrameCommandState& state) {
+    return Ready(state) && state.workingFolderExists;
+}
+
+bool ReadyToCheckOut(const FrameCommandState& state) {
+    return Ready(state) &&
+           (!List(state) || (state.selectedFiles >= 1 &&
+                             SelectedWith(state, &SelectedFileFacts::checkedOutByMe, false) > 0));
+}
+
+bool ReadyToCheckIn(const FrameCommandState& state) {
+    return Ready(state) &&
+           (!List(state) || SelectedWith(state, &SelectedFileFacts::checkedOutByMe, true) > 0);
+}
+
+bool ReadyToUndoCheckOut(const FrameCommandState& state) {
+    return Ready(state) &&
+           (!List(state) || SelectedWith(state, &SelectedFileFacts::checkedOut, true) > 0);
+}
+
+bool ReadyToRename(const FrameCommandState& state) {
+    return Ready(state) &&
+           (List(state) ? state.selectedFiles == 1 && state.selectedFileFacts.size() == 1 &&
+                              !state.selectedFileFacts.front().checkedOut
+                        : !state.currentProjectIsRoot);
+}
+
+bool ReadyToBranch(const FrameCommandState& state) {
+    return Ready(state) && List(state) && SelectedWith(state, &SelectedFileFacts::shared, true) > 0;
+}
+
+bool ReadyToDeploy(const FrameCommandState& state) {
+    return ReadyInTree(state) && state.currentProjectIsWeb;
+}
+
+}  // namespace enabling
+
 FrameFactsWanted FrameFactsFor(int command, const FrameCommandState& state) {
     FrameFactsWanted wanted;
+    const CommandRow* row = FindCommand(command);
     if (state.operationRunning) {
         return wanted;
     }
     wanted.cache = true;
-    switch (command) {
-        case cmd::kExploreWorkingFolder:
+    switch (row != nullptr ? row->facts : CommandFacts::none) {
+        case CommandFacts::workingFolder:
             wanted.workingFolder = true;
             break;
-        case cmd::kCheckOut:
-        case cmd::kCheckIn:
-        case cmd::kUndoCheckOut:
-        case cmd::kRename:
-        case cmd::kBranch:
+        case CommandFacts::selectedFiles:
             wanted.selectedFileFacts = state.fileListActive;
             break;
-        case cmd::kCloakProject:
-        case cmd::kWebDeploy:
+        case CommandFacts::projectRecord:
             wanted.currentProjectRecord = true;
             break;
-        default:
+        case CommandFacts::none:
             break;
     }
     return wanted;
 }
 
 bool FrameCommandHasEnablingRow(int command) {
-    return EnablingRow(command, FrameCommandState{}).has_value();
+    const CommandRow* row = FindCommand(command);
+    return row != nullptr && row->enabled != nullptr;
 }
 
 bool FrameCommandEnabled(int command, const FrameCommandState& state) {
-    return EnablingRow(command, state).value_or(false);
+    const CommandRow* row = FindCommand(command);
+    return row != nullptr && row->enabled != nullptr && row->enabled(state);
 }
 
 std::string FrameCommandMenuText(int command, const FrameCommandState& state) {
-    const CommandInfo* info = FindCommand(command);
-    if (info == nullptr) {
+    const CommandRow* row = FindCommand(command);
+    if (row == nullptr) {
         return {};
     }
-    if (command == cmd::kCloakProject && state.cacheRead) {
-        return CloakCommandText(state.currentProjectCloaked);
-    }
-    return info->menuText;
+    return row->menuTextNow != nullptr ? row->menuTextNow(state) : std::string(row->menuText);
 }
 
 bool FrameMenuTextFollowsState(int command, bool connected, bool ribbonShown) {
-    return command == cmd::kCloakProject && connected && !ribbonShown;
+    const CommandRow* row = FindCommand(command);
+    return row != nullptr && row->menuTextNow != nullptr && connected && !ribbonShown;
+}
+
+std::string CloakMenuText(const FrameCommandState& state) {
+    const CommandRow* row = FindCommand(cmd::kCloakProject);
+    if (!state.cacheRead) {
+        return row != nullptr ? row->menuText : "";
+    }
+    return CloakCommandText(state.currentProjectCloaked);
 }
 
 }  // namespace qst

@@ -52,21 +52,59 @@ struct FrameFactsWanted {
 };
 FrameFactsWanted FrameFactsFor(int command, const FrameCommandState& state);
 
-// Whether the command has a row in the enabling table. Every command of the command table
-// has one.
+// Whether the command has an enabling rule: every command of the registry has one.
 bool FrameCommandHasEnablingRow(int command);
-// Whether the command is enabled in the state. A command without a row is disabled: a
-// command added without deciding its enabling must not run during an operation. Check Out,
-// Check In, Undo Check Out, Rename and Branch in the file list look at the selected files'
-// facts.
+// Whether the command is enabled in the state by its rule; a number without a command is
+// disabled. Check Out, Check In, Undo Check Out, Rename and Branch in the file list look at
+// the selected files' facts.
 bool FrameCommandEnabled(int command, const FrameCommandState& state);
 
-// The menu text of a command in the state: Cloak Project reads "&Uncloak Project" for a
-// cloaked current project once the cache was read; every other text is the command table's.
+// The enabling rules the commands' rows name. "Ready" is connected with no operation
+// running; "the tree" and "the list" are the pane the user works in.
+namespace enabling {
+// Usable at any time: the commands that change only the window.
+bool Always(const FrameCommandState& state);
+// No operation running.
+bool Idle(const FrameCommandState& state);
+// Stop: connected while an operation runs.
+bool Running(const FrameCommandState& state);
+bool Ready(const FrameCommandState& state);
+bool ReadyInTree(const FrameCommandState& state);
+// One file in the list, or the tree.
+bool ReadyOneFileOrTree(const FrameCommandState& state);
+// At least one file in the list, or the tree.
+bool ReadyFilesOrTree(const FrameCommandState& state);
+// One file in the list (View File, Edit File).
+bool ReadyOneFileInList(const FrameCommandState& state);
+// One or two files in the list, or the tree.
+bool ReadyToCompare(const FrameCommandState& state);
+// Files in the list, or a project other than the root in the tree.
+bool ReadyToDelete(const FrameCommandState& state);
+// The current project's working folder is a folder on disk.
+bool ReadyWithWorkingFolder(const FrameCommandState& state);
+// Some selected file not checked out by the user, or the tree.
+bool ReadyToCheckOut(const FrameCommandState& state);
+// Some selected file checked out by the user, or the tree.
+bool ReadyToCheckIn(const FrameCommandState& state);
+// Some selected file checked out, or the tree.
+bool ReadyToUndoCheckOut(const FrameCommandState& state);
+// One file not checked out in the list, or a project other than the root in the tree.
+bool ReadyToRename(const FrameCommandState& state);
+// Some selected file shared, in the list.
+bool ReadyToBranch(const FrameCommandState& state);
+// A web project in the tree.
+bool ReadyToDeploy(const FrameCommandState& state);
+}  // namespace enabling
+
+// The menu text of a command in the state: its row's text, or what its text rule makes of
+// the state.
 std::string FrameCommandMenuText(int command, const FrameCommandState& state);
-// Whether the frame updates the menu item's text as the state changes: only Cloak Project,
-// while connected, and only in the classic menus (the ribbon's captions stay).
+// Whether the frame updates the menu item's text as the state changes: a command with a text
+// rule, while connected, and only in the classic menus (the ribbon's captions stay).
 bool FrameMenuTextFollowsState(int command, bool connected, bool ribbonShown);
+// Cloak Project's text: "&Uncloak Project" for a cloaked current project once the cache was
+// read.
+std::string CloakMenuText(const FrameCommandState& state);
 
 // How many of the selected files have the fact as wanted.
 int CountFilesWith(const std::vector<SelectedFileFacts>& files, bool SelectedFileFacts::*fact,

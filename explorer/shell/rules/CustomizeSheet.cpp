@@ -67,6 +67,8 @@ std::string ShortcutKeysOf(int command) {
                 return text + "F2";
             case AcceleratorKey::f5:
                 return text + "F5";
+            case AcceleratorKey::none:
+                break;
         }
     }
     return {};

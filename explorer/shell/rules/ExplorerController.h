@@ -256,11 +256,6 @@ public:
     void ToggleDeltaTransfer();
     // The cache's current project read again from the server, the views following it.
     void RefreshCurrentProject();
-    // The handlers of the frame's operation commands by command id (ShellCommands.h): the
-    // four everyday commands, Refresh, Delta Transfer, Cloak Project, Web Deploy, View File
-    // and Edit File. The project commands act only while the tree is the pane in use.
-    std::vector<std::pair<int, std::function<void()>>> OperationCommands(
-        IOperationCommandWindow& window);
     // Get Latest, Check Out, Check In or Undo Check Out of what the frame's selection names:
     // the working folder asked for when the command needs one, the option dialog when the
     // settings or Shift ask for it, the engine call, then the rows or the project's views

@@ -11,48 +11,9 @@
 #include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/FileList.h"
-#include "explorer/shell/rules/ShellCommands.h"
 #include "platform/DiskFile.h"
 
 namespace qst {
-
-std::vector<std::pair<int, std::function<void()>>> CExplorerController::OperationCommands(
-    IOperationCommandWindow& window) {
-    IOperationCommandWindow* const dialogs = &window;
-    const auto everyday = [this, dialogs](EverydayCommand command) {
-        return [this, dialogs, command] { RunEverydayCommand(command, *dialogs); };
-    };
-    const auto viewOrEdit = [this, dialogs](bool view) {
-        return [this, dialogs, view] {
-            const std::string name = dialogs->FirstSelectedFile();
-            if (!name.empty()) {
-                ViewOrEditFile(name, view, false, *dialogs);
-            }
-        };
-    };
-    return {
-        {cmd::kGetLatestVersion, everyday(EverydayCommand::getLatest)},
-        {cmd::kCheckOut, everyday(EverydayCommand::checkOut)},
-        {cmd::kCheckIn, everyday(EverydayCommand::checkIn)},
-        {cmd::kUndoCheckOut, everyday(EverydayCommand::undoCheckOut)},
-        {cmd::kRefresh, [this] { RefreshCurrentProject(); }},
-        {cmd::kDeltaTransfer, [this] { ToggleDeltaTransfer(); }},
-        {cmd::kCloakProject,
-         [this] {
-             if (!Selection().listMode) {
-                 ToggleCloak();
-             }
-         }},
-        {cmd::kWebDeploy,
-         [this, dialogs] {
-             if (!Selection().listMode) {
-                 WebDeploy(*dialogs);
-             }
-         }},
-        {cmd::kViewFile, viewOrEdit(true)},
-        {cmd::kEditFile, viewOrEdit(false)},
-    };
-}
 
 void CExplorerController::RunEverydayCommand(EverydayCommand command,
                                              IOperationCommandWindow& window) {

@@ -1,10 +1,12 @@
 #pragma once
 
-// The explorer's commands as its menus, toolbar, ribbon and keys present them: the
-// number of each command (the numbers every part of the explorer, help topics included,
-// knows them by), its menu text with its key, its status-bar prompt and tooltip, and the
-// arrangement of the classic menus, the "Standard" toolbar, the ribbon's tabs and groups
-// and the accelerator keys. The frame builds its bars from these tables alone.
+// The explorer's command registry: one row per command of the main window with its number
+// (the number every part of the explorer, help topics included, knows it by), its menu text
+// with its key, its status-bar prompt and tooltip, its picture, its key, its enabling rule,
+// its places in the views' context menus and its handler; and beside the rows, the order of
+// the classic menus, the "Standard" toolbar, the ribbon's tabs and groups and the two context
+// menus. The frame builds its bars, keys and context menus from these alone, and the
+// Customize sheet its categories and keys.
 
 #include <span>
 #include <string>
@@ -123,19 +125,55 @@ enum class CommandArt {
 
 enum class CommandKind { normal, check, radio };
 
-struct CommandInfo {
+// An accelerator key: the key as a character ('A'..'Z') or a named key, with Ctrl and
+// Shift; none for a command without a key.
+enum class AcceleratorKey { none, letter, del, f1, f2, f5 };
+struct CommandKey {
+    AcceleratorKey key = AcceleratorKey::none;
+    char letter = 0;
+    bool ctrl = false;
+    bool shift = false;
+};
+
+// The facts the enabling of a command reads beyond the frame's flags and the cache's current
+// project: the working folder on disk, the selected files' records (in the file list), the
+// current project's record.
+enum class CommandFacts { none, workingFolder, selectedFiles, projectRecord };
+
+// A command's place in a view's context menu: the entry's own id and text; id 0 when that
+// menu does not hold the command.
+struct ContextPlacement {
+    int id = 0;
+    const char* text = "";
+};
+
+struct FrameCommandState;
+struct FrameCommandContext;
+
+// One command of the main window: how its menus, bars and keys show it, when it is enabled,
+// where the context menus offer it and what it does.
+struct CommandRow {
     int id;
-    // With "&" before the mnemonic and, after a tab, the key ("Ctrl+O").
+    // With "&" before the mnemonic and, after a tab, the key as the Customize sheet names it.
     const char* menuText;
     const char* prompt;
     const char* tooltip;
     CommandArt art;
     CommandKind kind;
+    CommandKey key;
+    // The enabling rule (CommandEnabling.h) and the facts it reads.
+    bool (*enabled)(const FrameCommandState& state);
+    CommandFacts facts;
+    ContextPlacement fileListMenu;
+    ContextPlacement treeMenu;
+    void (*handler)(FrameCommandContext& context);
+    // The menu text as the state makes it, for a command whose text follows the state.
+    std::string (*menuTextNow)(const FrameCommandState& state) = nullptr;
 };
 
 // Every command, in number order; null for a number the explorer does not have.
-const CommandInfo* FindCommand(int id);
-std::span<const CommandInfo> AllCommands();
+const CommandRow* FindCommand(int id);
+std::span<const CommandRow> AllCommands();
 // The menu text without its mnemonic marks and key: the caption of a button.
 std::string CommandCaption(int id);
 
@@ -173,9 +211,7 @@ const std::vector<RibbonTabInfo>& RibbonTabs();
 // Blowfish User Key"). Empty when that look does not show the command.
 std::string CommandMenuPath(int command, bool ribbon);
 
-// An accelerator key: the key as a character ('A'..'Z') or a named key, with Ctrl and
-// Shift.
-enum class AcceleratorKey { letter, del, f1, f2, f5 };
+// A command's key as the accelerator table takes it, from the command rows.
 struct AcceleratorInfo {
     AcceleratorKey key;
     char letter;
@@ -184,6 +220,24 @@ struct AcceleratorInfo {
     int command;
 };
 const std::vector<AcceleratorInfo>& Accelerators();
+
+// The views' context menus, by command, separators as 0: the file list's for selected files,
+// and the project tree's (also shown by the file list with no file selected, every entry
+// greyed). Each entry's id and text are its command's placement in that menu.
+const std::vector<int>& FileListMenu();
+const std::vector<int>& ProjectTreeMenu();
+
+// An entry of a context menu: its own id, its text and the command it runs; id 0 is a
+// separator.
+struct ContextMenuEntry {
+    int id;
+    const char* text;
+    int command;
+};
+const std::vector<ContextMenuEntry>& FileListContextMenu();
+const std::vector<ContextMenuEntry>& ProjectTreeContextMenu();
+// The command of a context-menu id of either menu; 0 for none.
+int FrameCommandOfContextEntry(int id);
 
 // Whether the command opens an option dialog that the settings may skip and Shift brings
 // back (Get Latest, Check Out, Undo Check Out, View and Edit, Web Deploy), or, for Check In,

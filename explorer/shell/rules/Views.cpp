@@ -180,22 +180,29 @@ void DoubleClickFile(IViewsHost& host, IViewsWindow& window) {
     }
 }
 
-FileListMenuState FileListMenuStateNow(const IViewsHost& host, const IViewsWindow& window,
-                                       const FileListSelection& selection) {
-    FileListMenuState state;
-    state.connected = host.IsConnected();
-    state.operationRunning = host.IsOperationRunning();
-    state.fileListActive = window.IsFileListActive();
-    state.otherRows = selection.projects + selection.roots;
-    if (!state.operationRunning) {
-        state.files = host.FileFactsOf(selection.fileNames);
+namespace {
+
+std::vector<ContextMenuItem> ContextMenuNow(const std::vector<ContextMenuEntry>& entries,
+                                            const IViewsWindow& window, bool usable) {
+    // Facts worked out for an earlier selection or state would decide the entries otherwise.
+    window.ForgetSelectionFacts();
+    std::vector<ContextMenuItem> items;
+    for (const ContextMenuEntry& entry : entries) {
+        items.push_back({entry.id, entry.text,
+                         entry.id != 0 && usable && window.IsCommandEnabled(entry.command)});
     }
-    return state;
+    return items;
 }
 
-bool IsFileListEntryEnabled(const IViewsWindow& window, const ContextMenuEntry& entry,
-                            const FileListMenuState& state) {
-    return IsFileListMenuEntryEnabled(entry.id, state) && window.HasHandler(entry.command);
+}  // namespace
+
+std::vector<ContextMenuItem> FileListContextMenuNow(IViewsWindow& window,
+                                                    const FileListSelection& selection) {
+    window.SetFileListActive(true);
+    const bool files = selection.files > 0;
+    const bool onlyFiles = files && selection.projects + selection.roots == 0;
+    return ContextMenuNow(files ? FileListContextMenu() : ProjectTreeContextMenu(), window,
+                          onlyFiles);
 }
 
 bool CanDragListFiles(const IViewsHost& host, const FileListSelection& selection) {
@@ -300,12 +307,9 @@ bool CanOpenViewMenu(const IViewsHost& host) {
     return !host.IsOperationRunning();
 }
 
-bool IsProjectTreeEntryEnabled(const IViewsHost& host, const IViewsWindow& window,
-                               const ContextMenuEntry& entry) {
-    const bool atRoot = ProjectNamesEqual(host.Cache().GetCurrentProject(), kRootProjectPath);
-    return IsProjectTreeMenuEntryEnabled(entry.id, host.IsConnected(), host.IsOperationRunning(),
-                                         atRoot) &&
-           window.HasHandler(entry.command);
+std::vector<ContextMenuItem> ProjectTreeContextMenuNow(IViewsWindow& window) {
+    window.SetFileListActive(false);
+    return ContextMenuNow(ProjectTreeContextMenu(), window, true);
 }
 
 bool CanDragProjects(const IViewsHost& host, IViewsWindow& window) {

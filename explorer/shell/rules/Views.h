@@ -13,9 +13,9 @@
 
 #include "client/foundation/TreeView.h"
 #include "explorer/shell/rules/CommandEnabling.h"
-#include "explorer/shell/rules/ContextMenus.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/ProjectTree.h"
+#include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
 
@@ -58,9 +58,8 @@ public:
     virtual void SetFileListActive(bool active) = 0;
     // A pane of the status bar (kSortPane, kItemCountPane) shows a text.
     virtual void ShowStatusPane(int pane, const std::string& text) = 0;
-    // The window's commands: whether one has its work yet, whether it is enabled now, and
-    // running one as its menu item does.
-    virtual bool HasHandler(int command) const = 0;
+    // The window's commands: whether one is enabled now, and running one as its menu item
+    // does.
     virtual bool IsCommandEnabled(int command) const = 0;
     virtual void RunCommand(int command) = 0;
     // The View/Edit choice for the selected file.
@@ -146,15 +145,19 @@ void ActivateFileListRow(IViewsHost& host, IViewsWindow& window, const std::stri
 // "Editor And Viewer" path that is too long is reported instead.
 void DoubleClickFile(IViewsHost& host, IViewsWindow& window);
 
-// The file list's context menu: its entries' state for the selection now. While an
-// operation runs its worker owns the cache, so the files' facts are not read then (the
-// menu is all grey anyway).
-FileListMenuState FileListMenuStateNow(const IViewsHost& host, const IViewsWindow& window,
-                                       const FileListSelection& selection);
-// Whether an entry is enabled: only with files selected, by the menu's rules, and when its
-// command has its work.
-bool IsFileListEntryEnabled(const IViewsWindow& window, const ContextMenuEntry& entry,
-                            const FileListMenuState& state);
+// An entry of a view's context menu as it shows now: a separator (id 0), or the entry's id
+// and text and whether it is enabled.
+struct ContextMenuItem {
+    int id;
+    const char* text;
+    bool enabled;
+};
+// The file list's context menu for the selection. The list becomes the pane in use and the
+// selected files' facts are read afresh, so each entry is enabled exactly as its command is
+// on the menus, bars and keys. With no file selected the menu is the project tree's; then,
+// and with rows of other kinds among the selection, every entry is greyed.
+std::vector<ContextMenuItem> FileListContextMenuNow(IViewsWindow& window,
+                                                    const FileListSelection& selection);
 
 // A drag of the list's selected files may start while no operation runs and files are
 // selected; they may be dropped on any project but the list's own, while connected.
@@ -203,10 +206,9 @@ void ExpandTreeProject(IViewsHost& host, const std::string& path, std::optional<
 void SelectTreeProject(IViewsHost& host, const std::string& path, bool anotherWasSelected);
 // The tree's context menu opens while no operation runs.
 bool CanOpenViewMenu(const IViewsHost& host);
-// Whether an entry of the tree's menu is enabled, by the menu's rules for the current
-// project and when its command has its work.
-bool IsProjectTreeEntryEnabled(const IViewsHost& host, const IViewsWindow& window,
-                               const ContextMenuEntry& entry);
+// The project tree's context menu: the tree becomes the pane in use, and each entry is
+// enabled as its command is.
+std::vector<ContextMenuItem> ProjectTreeContextMenuNow(IViewsWindow& window);
 // A project drag may start while connected and idle, with the share dialog at hand.
 bool CanDragProjects(const IViewsHost& host, IViewsWindow& window);
 // A project dropped on another: the share through the dialog (ShareDraggedProject); 30016
