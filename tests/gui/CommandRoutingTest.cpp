@@ -40,6 +40,7 @@
 #include "explorer/shell/rules/FrameLayout.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/CommandPaths.h"
+#include "tests/gui/ContextMenuChoice.h"
 #include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/GuiTestSupport.h"
 
@@ -134,7 +135,7 @@ const std::set<int> kOffNoMenu = {kStyleWinXPRoyale, kStyleOffice2007, kStyleLe5
 
 // The command whose button caption the text is; 0 for none.
 int CommandOfCaption(const std::string& caption) {
-    for (const CommandInfo& command : AllCommands()) {
+    for (const CommandRow& command : AllCommands()) {
         if (CommandCaption(command.id) == caption) {
             return command.id;
         }
@@ -259,7 +260,7 @@ protected:
 
 TEST_F(CommandRouting, EveryMenuItemAndToolReachesItsCommand) {
     ASSERT_NO_FATAL_FAILURE(Open(false));
-    for (const CommandInfo& command : AllCommands()) {
+    for (const CommandRow& command : AllCommands()) {
         SCOPED_TRACE(command.menuText);
         const bool inMenus = test::FindMenuItemOf(*frame, command.id) != nullptr;
         EXPECT_EQ(inMenus, kOffNoMenu.count(command.id) == 0);
@@ -313,6 +314,49 @@ TEST_F(CommandRouting, EveryRibbonButtonReachesItsCommand) {
         reached.back().second.push_back(handled.front());
     }
     EXPECT_EQ(reached, kRibbon);
+}
+
+// The label a context-menu entry shows: its text without the mnemonic marks.
+std::string LabelOf(const char* text) {
+    std::string label;
+    for (const char* at = text; *at != '\0'; ++at) {
+        if (*at != '&') {
+            label += *at;
+        }
+    }
+    return label;
+}
+
+// Every command a context menu offers, chosen there as the user chooses it, reaches that
+// command: the file list's menu over the shared file, the project tree's over $/P. Over the
+// shared file, which nobody has checked out, only Check In and Undo Check Out are grey.
+TEST_F(CommandRouting, EveryContextMenuEntryReachesItsCommand) {
+    ASSERT_NO_FATAL_FAILURE(Open(false));
+    const std::set<int> greyOverTheSharedFile = {kCheckIn, kUndoCheckOut};
+    int entries = 0;
+    for (const CommandRow& row : AllCommands()) {
+        for (const bool inList : {true, false}) {
+            const ContextPlacement& place = inList ? row.fileListMenu : row.treeMenu;
+            if (place.id == 0) {
+                continue;
+            }
+            ++entries;
+            const std::string label = LabelOf(place.text);
+            SCOPED_TRACE(label + (inList ? " in the file list's menu" : " in the tree's menu"));
+            bool clicked = false;
+            const std::vector<int> reached = Through(
+                inList ? Where::list : Where::tree,
+                [&] {
+                    return inList ? test::ChooseFromFileListMenu(*frame, label)
+                                  : test::ChooseFromProjectTreeMenu(*frame, label);
+                },
+                clicked);
+            const bool grey = inList && greyOverTheSharedFile.count(row.id) != 0;
+            EXPECT_EQ(clicked, !grey) << "found and enabled";
+            EXPECT_EQ(reached, grey ? std::vector<int>{} : std::vector<int>{row.id});
+        }
+    }
+    EXPECT_EQ(entries, 12 + 13);
 }
 
 // In a window 1000 px wide the Home tab's groups shrink rather than scroll: the last one,
