@@ -132,6 +132,12 @@ int main(int argc, char** argv) {
     }
     // A blinking caret would keep a window from ever looking the same twice.
     g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, nullptr);
+#ifndef QST_GUI_OWN_DISPLAY
+    // A text field selects its value as it gets the focus, and its selection goes as soon as
+    // another program on the display selects text: with the other test programs on a shared
+    // display, whether a picture shows the value selected depends on their timing.
+    g_object_set(gtk_settings_get_default(), "gtk-entry-select-on-focus", FALSE, nullptr);
+#endif
     qst::test::LearnWindowFrames();
     qst::test::RestPointerAway();
     int result = RUN_ALL_TESTS();
