@@ -30,13 +30,13 @@ public:
     void ShowFileDifferenceDialog(const std::string& serverPath, const std::string& localFile,
                                   int version) override {
         OnFrameThread([&] {
-            IHistoryWindowHost& host = m_controller.WindowsHost();
+            IHistoryWindowHost& host = m_controller;
             CDialogFileDifference dialog(
                 &m_owner, serverPath, localFile,
                 [&](const std::string& to) {
                     return CompareWithVersion(host, to, serverPath, version);
                 },
-                [&host] { host.Operations().CancelOperation(); });
+                [&host] { host.CancelOperation(); });
             dialog.ShowModal();
         });
     }

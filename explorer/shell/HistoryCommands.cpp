@@ -14,7 +14,7 @@ namespace qst {
 
 std::unique_ptr<IHistoryCommandUi> MakeHistoryCommandUi(wxWindow& parent,
                                                         CExplorerController& controller) {
-    IHistoryWindowHost& host = controller.WindowsHost();
+    IHistoryWindowHost& host = controller;
     return std::make_unique<CHistoryCommandUi>(
         parent, host, [&parent, &controller](const std::string& project) {
             CProjectDiffHost diffHost(controller);

@@ -13,8 +13,8 @@
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/ui/HelpMessageBox.h"
-#include "client/foundation/ui/WxText.h"
 #include "client/foundation/ui/HistoryImages.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/HistoryDialogs.h"
 #include "explorer/dialogs/ItemDialogs.h"
@@ -53,7 +53,7 @@ bool& CloseAllPending() {
 CHistoryWindow::CHistoryWindow(wxWindow& owner, IHistoryWindowHost& host, Registry& registry,
                                bool& closeAllPending, const std::string& caption,
                                const std::vector<Column>& columns, int listWidth, bool pinImages)
-    : CListWindow(owner, host.Operations(), registry, closeAllPending, caption, 0, columns,
+    : CListWindow(owner, host, registry, closeAllPending, caption, 0, columns,
                   wxSize(listWidth, 320), true),
       m_host(host) {
     m_label = new CTipStatic(this, wxID_ANY, "Histor&y: ");
@@ -71,10 +71,6 @@ CHistoryWindow::CHistoryWindow(wxWindow& owner, IHistoryWindowHost& host, Regist
 void CHistoryWindow::ShowCount(std::size_t rows) {
     m_label->SetLabel(WxText(HistoryCountText(rows)));
     m_label->SetTextWithTip(HistoryCountText(rows));
-}
-
-int CHistoryWindow::RunWork(const std::function<int()>& work) {
-    return RunLocked(work);
 }
 
 bool CHistoryWindow::ChooseViewer(const std::string& shownPath, std::string& program,
@@ -342,7 +338,7 @@ void CDialogProjectHistory::OnShare() {
     // The history's own project: the explorer may show another one by now.
     const ProjectHistoryShare share = ProjectHistoryShareOf(m_shown[rows.front()], m_project);
     CDialogShare dialog(
-        this, m_host.ItemDialogs(),
+        this, m_host,
         ShareVersionSource{share.project, share.byVersion, share.version, share.date});
     dialog.ShowModal();
     UpdateButtons();

@@ -40,7 +40,7 @@ protected:
     void ShowCount(std::size_t rows);
 
     // IHistoryWindowUi
-    int RunWork(const std::function<int()>& work) override;
+    int Locked(const std::function<int()>& step) override { return CListWindow::Locked(step); }
     bool ChooseViewer(const std::string& shownPath, std::string& program,
                       std::string& arguments) override;
     bool ShiftDown() override;

@@ -15,6 +15,7 @@
 #include "client/foundation/ui/ListSelection.h"
 #include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/dialogs/rules/ExplorerHost.h"
 #include "explorer/shell/MainFrame.h"
 
 namespace qst {
@@ -79,7 +80,7 @@ bool CListWindow::CloseAll(Registry& registry, bool& pending) {
         pending = true;
         for (const auto& [window, shown] : windows) {
             if (window->IsBusy()) {
-                window->m_operations.CancelOperation();
+                window->m_explorer.CancelOperation();
             }
             window->Retire();
         }
@@ -110,13 +111,13 @@ void CListWindow::Present(Registry& registry, CListWindow* window) {
     window->Raise();
 }
 
-CListWindow::CListWindow(wxWindow& owner, IOperationRunner& operations, Registry& registry,
+CListWindow::CListWindow(wxWindow& owner, IExplorerHost& explorer, Registry& registry,
                          bool& closeAllPending, const std::string& caption, long extraStyle,
                          const std::vector<Column>& columns, wxSize listSize, bool withHeader)
     : CDialogBase(&owner, wxID_ANY, WxText(caption), wxDefaultPosition, wxDefaultSize,
                   wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | extraStyle),
       m_owner(owner),
-      m_operations(operations),
+      m_explorer(explorer),
       m_registry(registry),
       m_closeAllPending(closeAllPending) {
     m_top = new wxBoxSizer(wxHORIZONTAL);
@@ -282,13 +283,9 @@ int CListWindow::Locked(const std::function<int()>& step) {
     return status;
 }
 
-int CListWindow::RunLocked(const std::function<int()>& work) {
-    return Locked([&] { return m_operations.RunOperation(work); });
-}
-
 void CListWindow::OnCloseButton() {
     if (m_busy) {
-        m_operations.CancelOperation();
+        m_explorer.CancelOperation();
         return;
     }
     Retire();

@@ -24,7 +24,7 @@ class wxListCtrl;
 
 namespace qst {
 
-class IOperationRunner;
+class IExplorerHost;
 
 // Widens the list's columns so that no header is cut and the given columns show every cell
 // whole; never narrows one, so a width the user chose stays.
@@ -65,10 +65,10 @@ public:
 protected:
     // The list with its columns and the Close button; header, when given, stands above the
     // list. The kind's own buttons follow through AddButton, then FinishLayout.
-    // Shown beside owner; its operations run through operations.
-    CListWindow(wxWindow& owner, IOperationRunner& operations, Registry& registry,
-                bool& closeAllPending, const std::string& caption, long extraStyle,
-                const std::vector<Column>& columns, wxSize listSize, bool withHeader);
+    // Shown beside owner; its Close button cancels the explorer's operations.
+    CListWindow(wxWindow& owner, IExplorerHost& explorer, Registry& registry, bool& closeAllPending,
+                const std::string& caption, long extraStyle, const std::vector<Column>& columns,
+                wxSize listSize, bool withHeader);
     ~CListWindow() override;
 
     wxButton* AddButton(const char* label);
@@ -82,8 +82,6 @@ protected:
     // Runs a step on this thread with the window locked and its busy flag set (a step that
     // runs engine work); its status.
     [[nodiscard]] int Locked(const std::function<int()>& step);
-    // Runs engine work through the main window with the window locked; its status.
-    [[nodiscard]] int RunLocked(const std::function<int()>& work);
     // Registered and shown beside the main window, after deleting the closed windows whose
     // handlers have returned.
     static void Present(Registry& registry, CListWindow* window);
@@ -98,7 +96,7 @@ protected:
     }
 
     wxWindow& m_owner;
-    IOperationRunner& m_operations;
+    IExplorerHost& m_explorer;
     bool m_busy = false;
     // The window above the list, when asked for: the kind places its own there.
     wxBoxSizer* m_header = nullptr;

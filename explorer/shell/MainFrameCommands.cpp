@@ -167,8 +167,8 @@ void CMainFrame::CreateCommandParts() {
     m_loginHost = std::make_unique<CControllerLoginHost>(*m_controller, LoginSide());
     m_loginWindows = MakeLoginCommandWindows(*this, *m_loginHost, LoginSide());
     m_commandContext = std::make_unique<FrameCommandContext>(FrameCommandContext{
-        *m_controller, *m_commandUi, *m_itemHost, *m_itemDialogs, m_controller->WindowsHost(),
-        *m_historyUi, *m_searchUi, *m_loginHost, *m_loginWindows, *GetFileListCtrl(), ViewsSide()});
+        *m_controller, *m_commandUi, *m_itemHost, *m_itemDialogs, *m_controller, *m_historyUi,
+        *m_searchUi, *m_loginHost, *m_loginWindows, *GetFileListCtrl(), ViewsSide()});
     Bind(EVT_QST_GO_TO_LOCATION,
          [this](wxCommandEvent&) { m_controller->GoToLocation(m_dialogBar->GetLocationText()); });
 }

@@ -58,7 +58,7 @@ private:
 
 std::unique_ptr<ISearchCommandUi> MakeSearchCommandUi(wxWindow& parent,
                                                       CExplorerController& controller) {
-    return std::make_unique<CSearchCommandUi>(parent, controller.WindowsHost());
+    return std::make_unique<CSearchCommandUi>(parent, controller);
 }
 
 bool CloseSearchWindows() {

@@ -48,8 +48,8 @@ namespace {}  // namespace
 
 CSearchResultWindow::CSearchResultWindow(wxWindow& owner, ISearchWindowHost& host,
                                          const CSearchResultItemArray& rows, SearchResultKind kind)
-    : CListWindow(owner, host.Operations(), RegistryOf(kind), CloseAllPendingOf(kind),
-                  kSearchResultCaption, wxMAXIMIZE_BOX, ColumnsOf(kind), wxSize(620, 340), false),
+    : CListWindow(owner, host, RegistryOf(kind), CloseAllPendingOf(kind), kSearchResultCaption,
+                  wxMAXIMIZE_BOX, ColumnsOf(kind), wxSize(620, 340), false),
       m_host(host),
       m_kind(kind),
       m_rows(rows) {
@@ -138,10 +138,6 @@ void CSearchResultWindow::RunOnSelection(EverydayCommand command) {
 }
 
 // ---- What the operations ask of the window -----------------------------------------------------
-
-int CSearchResultWindow::RunWork(const std::function<int()>& work) {
-    return RunLocked(work);
-}
 
 bool CSearchResultWindow::ChooseViewer(const std::string& shownPath, std::string& program,
                                        std::string& arguments) {

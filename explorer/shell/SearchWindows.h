@@ -53,7 +53,7 @@ private:
 
 protected:
     // ISearchWindowUi
-    int RunWork(const std::function<int()>& work) override;
+    int Locked(const std::function<int()>& step) override { return CListWindow::Locked(step); }
     bool ChooseViewer(const std::string& shownPath, std::string& program,
                       std::string& arguments) override;
     bool ShiftDown() override;

@@ -364,9 +364,8 @@ TEST_F(ExplorerControllerTest, TheOperationCommandsRunThroughTheControllerAndKee
     CFrameCommandUi frame(window);
     CControllerItemCommandHost itemHost(*controller);
     COtherCommandParts parts;
-    FrameCommandContext context{*controller, frame, itemHost, parts, controller->WindowsHost(),
-                                parts,       parts, parts,    parts, parts,
-                                parts};
+    FrameCommandContext context{*controller, frame, itemHost, parts, *controller, parts,
+                                parts,       parts, parts,    parts, parts};
     const auto run = [&context](int command) { FindCommand(command)->handler(context); };
     // The project commands do nothing while the file list is the pane in use.
     Select({"a.txt"});

@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "client/foundation/ClientSettings.h"
+#include "client/foundation/ProjectPaths.h"
+#include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/SearchRules.h"
-#include "explorer/shell/rules/ViewHost.h"
 #include "tests/engine/LocalCopyChecks.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/engine/UnitTestBed.h"
@@ -51,25 +52,34 @@ platform::COleDateTime Day(int year, int month, int day) {
 }
 
 // The explorer side: a real engine, every call recorded; the answers and reads scripted.
-class CRecordingHost final : public ISearchWindowHost, private IOperationRunner {
+class CRecordingHost final : public test::CExplorerHostDouble, public ISearchWindowHost {
 public:
     explicit CRecordingHost(CQSTOperationEngine& engine) : m_engine(engine) {}
 
-    CQSTOperationEngine& Engine() override { return m_engine; }
     CProjectTreeCache& Cache() override { return m_engine.GetProjectTreeCache(); }
-    IOperationRunner& Operations() override { return *this; }
-    IExplorerHost& ItemDialogs() override { return m_itemDialogs; }
-    CClientSettings Settings() override { return settings; }
     FrameHistoryOptions& HistoryOptions() override { return historyOptions; }
-    std::string LoggedInUser() override { return "admin"; }
-    CommandSelection Selection() override { return selection; }
+    std::string LoggedInUser() const override { return "admin"; }
+    CommandSelection Selection() const override { return selection; }
     std::string AskWorkingFolder(const std::string& project) override {
         log.push_back("folder " + project);
         const auto folder = folders.find(project);
         return folder == folders.end() ? std::string() : folder->second;
     }
-    void FailureLine(const std::string& text) override { log.push_back("failure " + text); }
-    void RefillFileList() override { log.push_back("refill"); }
+    std::string LocalCheckOutFolder(const std::string& serverPath) override {
+        return m_engine.GetLocalCheckOutFolder(serverPath);
+    }
+    std::string PrivateTempFolder() const override { return m_engine.GetTempFolder(); }
+    bool CreateFolder(const std::string& folder) override { return EnsureFolderPath(folder) != 0; }
+    // The steps run here at once with the engine; a run outside a window's lock is an
+    // operation of the explorer's own.
+    int Run(const std::function<int(IEngineCalls&)>& steps) override {
+        if (windowLocked == nullptr || !*windowLocked) {
+            log.push_back("operation");
+        }
+        CEngineCalls engineCalls(m_engine);
+        return steps(engineCalls);
+    }
+    void CancelOperation() override { m_engine.RequestCancel(); }
     bool OpenInViewer(const std::string& file, const std::string& program,
                       const std::string& arguments) override {
         log.push_back("viewer " + program + " " + arguments);
@@ -97,15 +107,15 @@ public:
         rows = found;
         return readSucceeds;
     }
-    bool SearchCheckedOutFiles(const std::string& project, bool allUsers, const std::string& user,
-                               bool refresh, int area, CSearchResultItemArray& rows) override {
-        log.push_back("status " + project + (allUsers ? " all" : " " + user) + " " +
+    bool SearchCheckedOutFiles(const std::string& project, bool allUsers,
+                               const std::string& forUser, bool refresh, int area,
+                               CSearchResultItemArray& rows) override {
+        log.push_back("status " + project + (allUsers ? " all" : " " + forUser) + " " +
                       std::to_string(area) + (refresh ? " refresh" : ""));
         rows = found;
         return readSucceeds;
     }
 
-    CClientSettings settings;
     FrameHistoryOptions historyOptions;
     CommandSelection selection;
     std::map<std::string, std::string> folders;
@@ -113,19 +123,12 @@ public:
     CProjectHistoryEntryArray projectEntries;
     CSearchResultItemArray found;
     bool readSucceeds = true;
-    Strings log;
     Strings opened;
+    // Whether the window's lock is on.
+    const bool* windowLocked = nullptr;
 
 private:
-    // IOperationRunner: the work runs here at once.
-    int RunOperation(const std::function<int()>& work) override {
-        log.push_back("operation");
-        return work();
-    }
-    void CancelOperation() override { m_engine.RequestCancel(); }
     CQSTOperationEngine& m_engine;
-    // The item dialogs' host, which no flow here reaches.
-    test::CExplorerHostDouble m_itemDialogs;
 };
 
 // The window side: its boxes and dialogs answered from a script, what they were asked kept.
@@ -135,9 +138,12 @@ class CScriptedWindow final : public IHistoryWindowUi,
                               public ISearchCommandUi {
 public:
     // IHistoryWindowUi and ISearchWindowUi
-    int RunWork(const std::function<int()>& work) override {
+    int Locked(const std::function<int()>& step) override {
         log.push_back("work");
-        return work();
+        locked = true;
+        const int status = step();
+        locked = false;
+        return status;
     }
     bool ChooseViewer(const std::string& shownPath, std::string& program,
                       std::string& arguments) override {
@@ -219,12 +225,15 @@ public:
     StatusSearchChoice statusChoice;
     WildcardSearchChoice wildcardChoice;
     Strings log;
+    bool locked = false;
 };
 
 // ---- Without a server -------------------------------------------------------------------------
 
 class FlowsWithoutServer : public ::testing::Test {
 protected:
+    void SetUp() override { host.windowLocked = &window.locked; }
+
     CTestExplorerEngine engine;
     CRecordingHost host{engine};
     CScriptedWindow window;
@@ -393,6 +402,7 @@ protected:
         ASSERT_EQ(engine->RefreshFileList("$/P", cancelled, message), 0) << message;
         engine->GetProjectTreeCache().SetCurrentProject("$/P");
         host = std::make_unique<CRecordingHost>(*engine);
+        host->windowLocked = &window.locked;
         // No Get dialog unless Shift asks for it.
         ListCommandDialogFlags flags;
         flags.getLatest = 0;

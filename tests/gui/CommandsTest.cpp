@@ -545,7 +545,8 @@ TEST_F(CCommandsTest, PropertiesAndHistoriesReadForTheirWindows) {
     HistoryQuery query;
     query.target = TargetOf(true, "$/P", {"a.txt"});
     CFileHistoryEntryArray fileHistory;
-    EXPECT_TRUE(frame->Controller().LoadFileHistory(query, fileHistory)) << OutputText();
+    bool pinned = false;
+    EXPECT_TRUE(frame->Controller().LoadFileHistory(query, fileHistory, pinned)) << OutputText();
     EXPECT_FALSE(fileHistory.empty());
     EXPECT_NE(OutputText().find("Getting file $/P/a.txt history..."), std::string::npos);
     query.target = TargetOf(false, "$/P", {});

@@ -1335,8 +1335,7 @@ TEST_F(CHistoryWindowsTest, GalleryOfTheHistoryWindows) {
     query.includeFileHistory = true;
     query.from = platform::COleDateTime(kHistoryFirstDay);
     query.to = platform::COleDateTime(kHistoryLastDay);
-    CDialogProjectHistory* project =
-        OpenProjectHistory(*frame, frame->Controller().WindowsHost(), query);
+    CDialogProjectHistory* project = OpenProjectHistory(*frame, frame->Controller(), query);
     ASSERT_NE(project, nullptr) << OutputText();
     ExpectPicture(*project, "ProjectHistory");
     ExpectColumnsWithinTheList(*project);

@@ -35,6 +35,14 @@ enum class ItemCallKind {
     shareProjectByVersion,  // as shareProject, at version (byVersion) or date
     recoverItems,           // paths, projects; the paths recovered come back
     purgeItems,             // paths; the paths purged come back
+    getFileVersion,         // path: the project, name, version into target, with makeWritable,
+                            // replaceWritable, endOfLine and fileTimeMode
+    getProjectVersion,      // path: the project as it was at date into target, recursive, as
+                            // getFileVersion
+    pinVersion,             // path at version
+    unpin,                  // path
+    fetchForViewing,        // path: a server file's latest version into a fresh folder of the
+                            // private temporary folder, endOfLine, fileTimeMode; result.path
 };
 
 // One engine call and its arguments.
@@ -61,6 +69,11 @@ struct ItemCall {
     bool byVersion = false;
     int version = 0;
     platform::COleDateTime date;
+    // The gets: the local file or folder, and how the copies are written.
+    std::string target;
+    bool makeWritable = false;
+    int replaceWritable = 1;
+    int fileTimeMode = 0;
     bool operator==(const ItemCall&) const = default;
 };
 
@@ -69,6 +82,8 @@ struct ItemCallResult {
     bool cancelled = false;
     // Recover and Purge: the paths the server acted on.
     std::vector<std::string> done;
+    // fetchForViewing: the copy.
+    std::string path;
 };
 
 // The four everyday commands of the SourceSafe menu.

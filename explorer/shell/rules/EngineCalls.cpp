@@ -57,6 +57,21 @@ int CEngineCalls::Call(const ItemCall& call, ItemCallResult& result) {
                                          message);
         case ItemCallKind::purgeItems:
             return m_engine.PurgeItems(call.paths, result.done, cancelled, message);
+        case ItemCallKind::getFileVersion:
+            return m_engine.GetFiles(call.path, call.name, call.version, call.target,
+                                     call.makeWritable, call.replaceWritable, call.endOfLine,
+                                     call.fileTimeMode, message);
+        case ItemCallKind::getProjectVersion:
+            return m_engine.GetVersion(call.path, call.target, call.date, call.recursive,
+                                       call.makeWritable, call.replaceWritable, call.endOfLine,
+                                       call.fileTimeMode, message);
+        case ItemCallKind::pinVersion:
+            return m_engine.PinItem(call.path, call.version, message);
+        case ItemCallKind::unpin:
+            return m_engine.UnpinItem(call.path, message);
+        case ItemCallKind::fetchForViewing:
+            return m_engine.FetchFileForViewing(call.path, call.endOfLine, call.fileTimeMode,
+                                                result.path, message);
     }
     return 1;
 }

@@ -21,6 +21,7 @@
 #include "explorer/shell/rules/FileDrop.h"
 #include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/OperationCommands.h"
+#include "explorer/shell/rules/SearchRules.h"
 #include "platform/Process.h"
 
 namespace qst {
@@ -28,7 +29,6 @@ namespace qst {
 class IOperationSink;
 class IQuestionDialogs;
 class IExplorerEngineWindows;
-class ISearchWindowHost;
 class IShareRenameDialog;
 
 // What the controller needs of the window it works for, on the window's thread.
@@ -105,6 +105,7 @@ struct ConnectionTexts {
 // common host every family's rules work through, and one host per family beside it (each
 // section below holds one family's part).
 class CExplorerController final : public virtual IExplorerHost,
+                                  public ISearchWindowHost,
                                   public IOperationRunner,
                                   private IFileDropHost {
 public:
@@ -167,7 +168,7 @@ public:
     platform::IProcessLauncher* ProcessLauncher() const { return m_launcher; }
     std::string CurrentProject() const;
     // What a command of the frame acts on now.
-    CommandSelection Selection() const { return m_window.Selection(); }
+    CommandSelection Selection() const override { return m_window.Selection(); }
 
     // ---- Work --------------------------------------------------------------------------
     // Runs work on a worker thread with the operation-running flag set, the window handling
@@ -205,26 +206,25 @@ public:
         return m_window.SelectedListProjects();
     }
 
-    // ---- History and search (ExplorerControllerLists.cpp) --------------------------------
+    // ---- History and search (ExplorerControllerLists.cpp): ISearchWindowHost ------------
     // The options last chosen in the History Options dialogs, for this run only.
-    FrameHistoryOptions& HistoryOptions() { return m_history; }
+    FrameHistoryOptions& HistoryOptions() override { return m_history; }
     // The entries a history window shows, with the lines of Show History; false when the
     // request failed (no window then).
     [[nodiscard]] bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries,
-                                       bool* filePinned = nullptr);
+                                       bool& filePinned) override;
     [[nodiscard]] bool LoadProjectHistory(const HistoryQuery& query,
-                                          CProjectHistoryEntryArray& entries);
+                                          CProjectHistoryEntryArray& entries) override;
     // The searches the search dialogs run (their windows show the rows): the area's files
     // read again from the server first when refresh is set (the views following), then the
     // cache walked from the area's project. False, with the engine's lines written, when
     // that refresh failed or was cancelled.
     [[nodiscard]] bool SearchWildcard(const std::string& project, const std::string& pattern,
-                                      int area, bool refresh, CSearchResultItemArray& rows);
+                                      int area, bool refresh,
+                                      CSearchResultItemArray& rows) override;
     [[nodiscard]] bool SearchCheckedOutFiles(const std::string& project, bool allUsers,
                                              const std::string& user, bool refresh, int area,
-                                             CSearchResultItemArray& rows);
-    // What those windows and their commands work through (SearchRules.h).
-    ISearchWindowHost& WindowsHost();
+                                             CSearchResultItemArray& rows) override;
     // Takes what the engine shows from inside an operation, in place of the windows given
     // at the start.
     void SetEngineWindows(std::shared_ptr<IExplorerEngineWindows> windows);
@@ -325,9 +325,8 @@ private:
     std::unique_ptr<CQSTExplorerSession> m_engine;
     // Items.
     IShareRenameDialog* m_shareRenameDialog = nullptr;
-    // History and search: their windows' host and the engine's windows, kept for the engine.
+    // History and search, and the engine's windows, kept for the engine.
     FrameHistoryOptions m_history;
-    std::shared_ptr<ISearchWindowHost> m_windowsHost;
     std::shared_ptr<IExplorerEngineWindows> m_engineWindows;
     // Login and connect.
     ConnectionTexts m_connection;

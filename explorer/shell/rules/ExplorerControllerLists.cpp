@@ -6,20 +6,13 @@
 
 namespace qst {
 
-ISearchWindowHost& CExplorerController::WindowsHost() {
-    if (!m_windowsHost) {
-        m_windowsHost = std::make_shared<CExplorerWindowsHost>(*this);
-    }
-    return *m_windowsHost;
-}
-
 void CExplorerController::SetEngineWindows(std::shared_ptr<IExplorerEngineWindows> windows) {
     m_engineWindows = std::move(windows);
     m_engine->SetEngineWindows(m_engineWindows.get());
 }
 
 bool CExplorerController::LoadFileHistory(const HistoryQuery& query,
-                                          CFileHistoryEntryArray& entries, bool* filePinned) {
+                                          CFileHistoryEntryArray& entries, bool& filePinned) {
     m_window.AppendOutput(GettingHistoryText(query.target), 1);
     bool flag = false;
     bool cancelled = false;
@@ -28,9 +21,7 @@ bool CExplorerController::LoadFileHistory(const HistoryQuery& query,
         return m_engine->GetFileHistory(query.target.path, flag, entries, cancelled, message,
                                         query.user, query.from, query.to);
     });
-    if (filePinned != nullptr) {
-        *filePinned = flag;
-    }
+    filePinned = flag;
     m_window.AppendOutput(message, status == 0 ? 1 : 0);
     return status == 0;
 }

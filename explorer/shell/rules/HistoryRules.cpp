@@ -9,7 +9,6 @@
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/net/ServerTreeWalk.h"
-#include "explorer/engine/OperationEngine.h"
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/OperationCommands.h"
@@ -359,6 +358,34 @@ std::string FileDifferenceBrowseFilter(const std::string& compareText) {
 
 namespace {
 
+// One call on the explorer's worker with the window locked; its status.
+int RunLockedCall(IHistoryWindowHost& host, IHistoryWindowUi& ui, const ItemCall& call) {
+    return ui.Locked([&] {
+        return host.Run([&](IEngineCalls& calls) {
+            ItemCallResult result;
+            return calls.Call(call, result);
+        });
+    });
+}
+
+int RunLockedCall(IHistoryWindowHost& host, IHistoryWindowUi& ui, const DifferenceCall& call,
+                  DifferenceResult& result) {
+    return ui.Locked(
+        [&] { return host.Run([&](IEngineCalls& calls) { return calls.Call(call, result); }); });
+}
+
+// A get of one version of a file into target.
+ItemCall FileVersionGet(const std::string& project, const std::string& name, int version,
+                        const std::string& target) {
+    ItemCall call;
+    call.kind = ItemCallKind::getFileVersion;
+    call.path = project;
+    call.name = name;
+    call.version = version;
+    call.target = target;
+    return call;
+}
+
 void SetViewedCopyAttributes(const std::string& copy, const CClientSettings& settings) {
     // A copy whose mode cannot change is still the copy to view.
     static_cast<void>(platform::SetFileAttributes(
@@ -376,19 +403,19 @@ void ViewHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
     if (!ui.ChooseViewer(shownPath, program, arguments)) {
         return;
     }
-    CQSTOperationEngine& engine = host.Engine();
     std::string copy;
     std::string message;
-    if (engine.GetTempFolder().empty() ||
-        JoinLocalItemPath(engine.GetTempFolder(), name, copy, message) != 0) {
+    const std::string temp = host.PrivateTempFolder();
+    if (temp.empty() || JoinLocalItemPath(temp, name, copy, message) != 0) {
         host.FailureLine(message.empty() ? "No temporary folder" : message);
         return;
     }
     const CClientSettings settings = host.Settings();
-    if (ui.RunWork([&] {
-            return engine.GetFiles(project, name, version, copy, false, 2, settings.GetEndOfLine(),
-                                   settings.GetLocalFileTimeMode(), message);
-        }) != 0) {
+    ItemCall get = FileVersionGet(project, name, version, copy);
+    get.replaceWritable = 2;
+    get.endOfLine = settings.GetEndOfLine();
+    get.fileTimeMode = settings.GetLocalFileTimeMode();
+    if (RunLockedCall(host, ui, get) != 0) {
         return;
     }
     SetViewedCopyAttributes(copy, settings);
@@ -432,14 +459,15 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
         host.FailureLine(failure);
         return false;
     }
-    CQSTOperationEngine& engine = host.Engine();
-    if (ui.RunWork([&] {
-            return engine.GetFiles(project, name, version, target, makeWritable, replaceWritable,
-                                   endOfLine, fileTime, message);
-        }) != 0) {
+    ItemCall get = FileVersionGet(project, name, version, target);
+    get.makeWritable = makeWritable;
+    get.replaceWritable = replaceWritable;
+    get.endOfLine = endOfLine;
+    get.fileTimeMode = fileTime;
+    if (RunLockedCall(host, ui, get) != 0) {
         return false;
     }
-    host.RefillFileList();
+    host.Views().RefillFileList();
     return true;
 }
 
@@ -456,33 +484,31 @@ void DiffFileHistoryVersions(IHistoryWindowHost& host, IHistoryWindowUi& ui,
     if (versions.empty()) {
         return;
     }
-    CQSTOperationEngine& engine = host.Engine();
-    std::string message;
+    DifferenceCall call;
+    call.first = serverPath;
+    DifferenceResult result;
     if (versions.size() != 2) {
-        bool shown = false;
-        ui.RunWork([&] {
-            shown = engine.ShowFileDifference(serverPath, versions.front(), message);
-            return shown ? 0 : 1;
-        });
-        if (!shown) {
-            host.FailureLine(message);
+        call.kind = DifferenceCallKind::serverAgainstWorkingCopy;
+        call.firstVersion = versions.front();
+        static_cast<void>(RunLockedCall(host, ui, call, result));
+        if (!result.shown) {
+            host.FailureLine(result.message);
         }
         return;
     }
-    bool binary = false;
-    if (ui.RunWork([&] { return engine.CheckBinaryFile(serverPath, binary, message); }) != 0) {
+    call.kind = DifferenceCallKind::checkBinary;
+    if (RunLockedCall(host, ui, call, result) != 0) {
         return;
     }
     const CClientSettings settings = host.Settings();
-    ui.RunWork([&] {
-        if (binary) {
-            return engine.CompareBinaryFiles(serverPath, versions[0], serverPath, versions[1],
-                                             settings.GetEndOfLine(), message);
-        }
-        return engine.ShowVersionDifference(
-            serverPath, versions[0], serverPath, versions[1], settings.GetEndOfLine(),
-            settings.GetLocalFileTimeMode(), settings.GetCompareTool(), message);
-    });
+    call.kind = result.binary ? DifferenceCallKind::compareBinary : DifferenceCallKind::versions;
+    call.firstVersion = versions[0];
+    call.second = serverPath;
+    call.secondVersion = versions[1];
+    call.endOfLine = settings.GetEndOfLine();
+    call.fileTimeMode = settings.GetLocalFileTimeMode();
+    call.tool = settings.GetCompareTool();
+    static_cast<void>(RunLockedCall(host, ui, call, result));
 }
 
 bool PinOrUnpinVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
@@ -491,23 +517,25 @@ bool PinOrUnpinVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
     if (row >= shown.size()) {
         return false;
     }
-    CQSTOperationEngine& engine = host.Engine();
-    std::string message;
+    ItemCall call;
+    call.path = serverPath;
     if (!filePinned) {
-        const int version = shown[row].version;
-        if (ui.RunWork([&] { return engine.PinItem(serverPath, version, message); }) != 0) {
+        call.kind = ItemCallKind::pinVersion;
+        call.version = shown[row].version;
+        if (RunLockedCall(host, ui, call) != 0) {
             return false;
         }
         filePinned = true;
         MarkPinnedVersion(shown, row);
     } else {
-        if (ui.RunWork([&] { return engine.UnpinItem(serverPath, message); }) != 0) {
+        call.kind = ItemCallKind::unpin;
+        if (RunLockedCall(host, ui, call) != 0) {
             return false;
         }
         filePinned = false;
         ClearPinnedMarks(shown);
     }
-    host.RefillFileList();
+    host.Views().RefillFileList();
     return true;
 }
 
@@ -564,13 +592,18 @@ void GetProjectAtDate(IHistoryWindowHost& host, IHistoryWindowUi& ui,
         host.FailureLine(failure);
         return;
     }
-    CQSTOperationEngine& engine = host.Engine();
-    std::string message;
-    if (ui.RunWork([&] {
-            return engine.GetVersion(project, target, date, recursive, makeWritable,
-                                     replaceWritable, endOfLine, fileTime, message);
-        }) == 0) {
-        host.RefillFileList();
+    ItemCall get;
+    get.kind = ItemCallKind::getProjectVersion;
+    get.path = project;
+    get.target = target;
+    get.date = date;
+    get.recursive = recursive;
+    get.makeWritable = makeWritable;
+    get.replaceWritable = replaceWritable;
+    get.endOfLine = endOfLine;
+    get.fileTimeMode = fileTime;
+    if (RunLockedCall(host, ui, get) == 0) {
+        host.Views().RefillFileList();
     }
 }
 
@@ -662,52 +695,51 @@ void RunShowHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui) {
 
 void RunShowDifferences(IHistoryWindowHost& host, IHistoryCommandUi& ui) {
     const CommandSelection selection = host.Selection();
-    IOperationRunner& runner = host.Operations();
-    CQSTOperationEngine& engine = host.Engine();
-    std::string message;
+    DifferenceCall call;
+    DifferenceResult result;
+    const auto run = [&] {
+        return host.Run([&](IEngineCalls& calls) { return calls.Call(call, result); });
+    };
     switch (DifferenceKindOf(selection.listMode, static_cast<int>(selection.names.size()))) {
         case DifferenceKind::project:
             ui.ShowProjectDifference(selection.project);
             return;
         case DifferenceKind::oneFile: {
             // The latest version against the local copy, through File Difference for text.
-            const std::string path = ServerPathOfFile(selection.project, selection.names.front());
-            bool shown = false;
-            runner.RunOperation([&] {
-                shown = engine.ShowFileDifference(path, 0, message);
-                return shown ? 0 : 1;
-            });
-            if (!shown) {
-                host.FailureLine(message);
+            call.kind = DifferenceCallKind::serverAgainstWorkingCopy;
+            call.first = ServerPathOfFile(selection.project, selection.names.front());
+            static_cast<void>(run());
+            if (!result.shown) {
+                host.FailureLine(result.message);
             }
             return;
         }
         case DifferenceKind::twoFiles: {
             // The two files' latest versions, the first on the left.
-            const std::string first = ServerPathOfFile(selection.project, selection.names[0]);
-            const std::string second = ServerPathOfFile(selection.project, selection.names[1]);
+            call.first = ServerPathOfFile(selection.project, selection.names[0]);
+            call.second = ServerPathOfFile(selection.project, selection.names[1]);
             const CClientSettings settings = host.Settings();
             bool binary = false;
-            if (runner.RunOperation([&] {
+            if (host.Run([&](IEngineCalls& calls) {
                     const TwoFileComparison comparison =
                         ChooseTwoFileComparison([&](int file, bool& isBinary) {
-                            return engine.CheckBinaryFile(file == 0 ? first : second, isBinary,
-                                                          message);
+                            DifferenceCall check;
+                            check.kind = DifferenceCallKind::checkBinary;
+                            check.first = file == 0 ? call.first : call.second;
+                            const int status = calls.Call(check, result);
+                            isBinary = result.binary;
+                            return status;
                         });
                     binary = comparison.binary;
                     return comparison.status;
                 }) != 0) {
                 return;
             }
-            runner.RunOperation([&] {
-                if (binary) {
-                    return engine.CompareBinaryFiles(first, 0, second, 0, settings.GetEndOfLine(),
-                                                     message);
-                }
-                return engine.ShowVersionDifference(first, 0, second, 0, settings.GetEndOfLine(),
-                                                    settings.GetLocalFileTimeMode(),
-                                                    settings.GetCompareTool(), message);
-            });
+            call.kind = binary ? DifferenceCallKind::compareBinary : DifferenceCallKind::versions;
+            call.endOfLine = settings.GetEndOfLine();
+            call.fileTimeMode = settings.GetLocalFileTimeMode();
+            call.tool = settings.GetCompareTool();
+            static_cast<void>(run());
             return;
         }
         case DifferenceKind::none:
@@ -718,13 +750,16 @@ void RunShowDifferences(IHistoryWindowHost& host, IHistoryCommandUi& ui) {
 int CompareWithVersion(IHistoryWindowHost& host, const std::string& to,
                        const std::string& serverPath, int version) {
     const CClientSettings settings = host.Settings();
-    CQSTOperationEngine& engine = host.Engine();
-    std::string message;
-    return host.Operations().RunOperation([&] {
-        return engine.ShowDifferencesWithVersion(to, serverPath, version, settings.GetCompareTool(),
-                                                 settings.GetEndOfLine(),
-                                                 settings.GetLocalFileTimeMode(), message);
-    });
+    DifferenceCall call;
+    call.kind = DifferenceCallKind::localAgainstVersion;
+    call.first = to;
+    call.second = serverPath;
+    call.secondVersion = version;
+    call.tool = settings.GetCompareTool();
+    call.endOfLine = settings.GetEndOfLine();
+    call.fileTimeMode = settings.GetLocalFileTimeMode();
+    DifferenceResult result;
+    return host.Run([&](IEngineCalls& calls) { return calls.Call(call, result); });
 }
 
 }  // namespace qst

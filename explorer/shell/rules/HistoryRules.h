@@ -26,9 +26,6 @@
 namespace qst {
 
 class CProjectTreeCache;
-class CQSTOperationEngine;
-class IOperationRunner;
-class IViewHost;
 
 // ---- What history acts on ----------------------------------------------------------------
 
@@ -356,33 +353,14 @@ private:
 // ---- What the history windows work through -----------------------------------------------
 
 // What the history windows, the search result windows and their commands need of the
-// explorer beside them: its engine and cache, the runner their work goes through, the output
-// window and the file list, and the history reads.
-class IHistoryWindowHost {
+// explorer beside them besides its common host: the history options of the run, the
+// frame's selection and the history reads.
+class IHistoryWindowHost : public virtual IExplorerHost {
 public:
-    virtual ~IHistoryWindowHost() = default;
-    virtual CQSTOperationEngine& Engine() = 0;
-    virtual CProjectTreeCache& Cache() = 0;
-    // Where the windows' engine work runs, and its cancel.
-    virtual IOperationRunner& Operations() = 0;
-    // What the item dialogs a window opens (Share) work through.
-    virtual IExplorerHost& ItemDialogs() = 0;
-    // The settings as stored now.
-    virtual CClientSettings Settings() = 0;
     // The options last chosen in the History Options dialogs, for this run.
     virtual FrameHistoryOptions& HistoryOptions() = 0;
-    virtual std::string LoggedInUser() = 0;
     // What a command of the frame acts on now.
-    virtual CommandSelection Selection() = 0;
-    // The project's working folder, asked for when it has none; empty when none was given.
-    virtual std::string AskWorkingFolder(const std::string& project) = 0;
-    // A failure line of the output window.
-    virtual void FailureLine(const std::string& text) = 0;
-    // The explorer's file list filled again from the cache.
-    virtual void RefillFileList() = 0;
-    // Opens a file in the chosen viewer; false after the failure lines.
-    virtual bool OpenInViewer(const std::string& file, const std::string& program,
-                              const std::string& arguments) = 0;
+    virtual CommandSelection Selection() const = 0;
     // The entries of a history, read with the output lines of Show History; false when the
     // request failed.
     [[nodiscard]] virtual bool LoadFileHistory(const HistoryQuery& query,
@@ -396,8 +374,9 @@ public:
 class IHistoryWindowUi {
 public:
     virtual ~IHistoryWindowUi() = default;
-    // Runs engine work with the window locked; its status.
-    [[nodiscard]] virtual int RunWork(const std::function<int()>& work) = 0;
+    // Runs a step with the window locked (the step runs the engine's work through the
+    // host); its status.
+    [[nodiscard]] virtual int Locked(const std::function<int()>& step) = 0;
     // The viewer of View (the View/Edit choice when the settings or Shift ask for it);
     // false when cancelled.
     virtual bool ChooseViewer(const std::string& shownPath, std::string& program,

@@ -9,8 +9,6 @@
 #include "client/foundation/TextNumbers.h"
 #include "client/records/FileItem.h"
 #include "explorer/engine/ExplorerSession.h"
-#include "explorer/shell/rules/EngineCalls.h"
-#include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/FileList.h"
 #include "platform/AsciiCase.h"
 #include "platform/DiskFile.h"
@@ -321,78 +319,6 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
     return outcome;
 }
 
-// ---- The host over the controller -----------------------------------------------------------
-
-CQSTOperationEngine& CExplorerWindowsHost::Engine() {
-    return m_controller.Session();
-}
-
-CProjectTreeCache& CExplorerWindowsHost::Cache() {
-    return m_controller.Cache();
-}
-
-IOperationRunner& CExplorerWindowsHost::Operations() {
-    return m_controller;
-}
-
-IExplorerHost& CExplorerWindowsHost::ItemDialogs() {
-    return m_controller;
-}
-
-CClientSettings CExplorerWindowsHost::Settings() {
-    return CClientSettings::Loaded();
-}
-
-FrameHistoryOptions& CExplorerWindowsHost::HistoryOptions() {
-    return m_controller.HistoryOptions();
-}
-
-std::string CExplorerWindowsHost::LoggedInUser() {
-    return m_controller.LoggedInUser();
-}
-
-CommandSelection CExplorerWindowsHost::Selection() {
-    return m_controller.Selection();
-}
-
-std::string CExplorerWindowsHost::AskWorkingFolder(const std::string& project) {
-    return m_controller.AskWorkingFolder(project);
-}
-
-void CExplorerWindowsHost::FailureLine(const std::string& text) {
-    m_controller.ViewHost().ShowFailureLine(text);
-}
-
-void CExplorerWindowsHost::RefillFileList() {
-    m_controller.ViewHost().RefillFileList();
-}
-
-bool CExplorerWindowsHost::OpenInViewer(const std::string& file, const std::string& program,
-                                        const std::string& arguments) {
-    return m_controller.OpenInViewer(file, program, arguments);
-}
-
-bool CExplorerWindowsHost::LoadFileHistory(const HistoryQuery& query,
-                                           CFileHistoryEntryArray& entries, bool& filePinned) {
-    return m_controller.LoadFileHistory(query, entries, &filePinned);
-}
-
-bool CExplorerWindowsHost::LoadProjectHistory(const HistoryQuery& query,
-                                              CProjectHistoryEntryArray& entries) {
-    return m_controller.LoadProjectHistory(query, entries);
-}
-
-bool CExplorerWindowsHost::SearchWildcard(const std::string& project, const std::string& pattern,
-                                          int area, bool refresh, CSearchResultItemArray& rows) {
-    return m_controller.SearchWildcard(project, pattern, area, refresh, rows);
-}
-
-bool CExplorerWindowsHost::SearchCheckedOutFiles(const std::string& project, bool allUsers,
-                                                 const std::string& user, bool refresh, int area,
-                                                 CSearchResultItemArray& rows) {
-    return m_controller.SearchCheckedOutFiles(project, allUsers, user, refresh, area, rows);
-}
-
 // ---- The result windows' operations -----------------------------------------------------------
 
 std::string CSearchOperations::WorkingFolder(const std::string& project, bool ask) {
@@ -417,11 +343,11 @@ bool CSearchOperations::AskOptions(EverydayCommand command, const OptionDialogIn
 
 std::string CSearchOperations::LocalCheckOutFolder(const std::string& serverPath) {
     // A folder recorded for another computer names nothing here.
-    return m_host.Engine().GetLocalCheckOutFolder(serverPath);
+    return m_host.LocalCheckOutFolder(serverPath);
 }
 
 bool CSearchOperations::CreateFolder(const std::string& folder) {
-    return EnsureFolderPath(folder) != 0;
+    return m_host.CreateFolder(folder);
 }
 
 void CSearchOperations::FailureLine(const std::string& text) {
@@ -429,21 +355,26 @@ void CSearchOperations::FailureLine(const std::string& text) {
 }
 
 int CSearchOperations::Run(const EverydayCall& call) {
-    CQSTOperationEngine& engine = m_host.Engine();
     std::string message;
-    return m_ui.RunWork([&] { return CEngineCalls(engine).Call(call, message); });
+    return m_ui.Locked(
+        [&] { return m_host.Run([&](IEngineCalls& calls) { return calls.Call(call, message); }); });
 }
 
 void CSearchOperations::RefreshFromServer(const std::string& project) {
-    CQSTOperationEngine& engine = m_host.Engine();
-    bool cancelled = false;
-    std::string message;
-    m_ui.RunWork([&] { return engine.RefreshFileList(project, cancelled, message); });
+    ItemCall refresh;
+    refresh.kind = ItemCallKind::refreshFileList;
+    refresh.path = project;
+    static_cast<void>(m_ui.Locked([&] {
+        return m_host.Run([&](IEngineCalls& calls) {
+            ItemCallResult result;
+            return calls.Call(refresh, result);
+        });
+    }));
 }
 
 void CSearchOperations::RefillExplorerList(const std::string& project) {
     if (platform::EqualsNoCaseAscii(project, m_host.Cache().GetCurrentProject())) {
-        m_host.RefillFileList();
+        m_host.Views().RefillFileList();
     }
 }
 
@@ -454,13 +385,15 @@ void ViewSearchRow(ISearchWindowHost& host, ISearchWindowUi& ui, const std::stri
         return;
     }
     const CClientSettings settings = host.Settings();
-    CQSTOperationEngine& engine = host.Engine();
-    std::string copy;
-    std::string message;
-    const int status = ui.RunWork([&] {
-        return engine.FetchFileForViewing(path, settings.GetEndOfLine(),
-                                          settings.GetLocalFileTimeMode(), copy, message);
-    });
+    ItemCall fetch;
+    fetch.kind = ItemCallKind::fetchForViewing;
+    fetch.path = path;
+    fetch.endOfLine = settings.GetEndOfLine();
+    fetch.fileTimeMode = settings.GetLocalFileTimeMode();
+    ItemCallResult result;
+    const int status = ui.Locked(
+        [&] { return host.Run([&](IEngineCalls& calls) { return calls.Call(fetch, result); }); });
+    const std::string& copy = result.path;
     if (status != 0 || copy.empty()) {
         return;
     }
@@ -496,42 +429,49 @@ void ShowSearchDifference(ISearchWindowHost& host, ISearchWindowUi& ui,
     if (selectedPaths.empty() || selectedPaths.size() > 2) {
         return;
     }
-    CQSTOperationEngine& engine = host.Engine();
-    std::string message;
-    if (selectedPaths.size() == 1) {
-        bool shown = false;
-        ui.RunWork([&] {
-            shown = engine.ShowFileDifference(selectedPaths.front(), 0, message);
-            return shown ? 0 : 1;
+    DifferenceCall call;
+    DifferenceResult result;
+    const auto run = [&] {
+        return ui.Locked([&] {
+            return host.Run([&](IEngineCalls& calls) { return calls.Call(call, result); });
         });
-        if (!shown) {
-            host.FailureLine(message);
+    };
+    call.first = selectedPaths[0];
+    if (selectedPaths.size() == 1) {
+        call.kind = DifferenceCallKind::serverAgainstWorkingCopy;
+        static_cast<void>(run());
+        if (!result.shown) {
+            host.FailureLine(result.message);
         }
         return;
     }
+    call.second = selectedPaths[1];
     // Compared by digest only when both are binary: a text file beside a binary one goes to
     // the compare tool.
     bool binary = false;
-    if (ui.RunWork([&] {
-            const TwoFileComparison comparison = ChooseTwoFileComparison([&](int file,
-                                                                             bool& isBinary) {
-                return engine.CheckBinaryFile(selectedPaths[file == 0 ? 0 : 1], isBinary, message);
+    if (ui.Locked([&] {
+            return host.Run([&](IEngineCalls& calls) {
+                const TwoFileComparison comparison =
+                    ChooseTwoFileComparison([&](int file, bool& isBinary) {
+                        DifferenceCall check;
+                        check.kind = DifferenceCallKind::checkBinary;
+                        check.first = selectedPaths[file == 0 ? 0 : 1];
+                        const int checked = calls.Call(check, result);
+                        isBinary = result.binary;
+                        return checked;
+                    });
+                binary = comparison.binary;
+                return comparison.status;
             });
-            binary = comparison.binary;
-            return comparison.status;
         }) != 0) {
         return;
     }
     const CClientSettings settings = host.Settings();
-    ui.RunWork([&] {
-        if (binary) {
-            return engine.CompareBinaryFiles(selectedPaths[0], 0, selectedPaths[1], 0,
-                                             settings.GetEndOfLine(), message);
-        }
-        return engine.ShowVersionDifference(
-            selectedPaths[0], 0, selectedPaths[1], 0, settings.GetEndOfLine(),
-            settings.GetLocalFileTimeMode(), settings.GetCompareTool(), message);
-    });
+    call.kind = binary ? DifferenceCallKind::compareBinary : DifferenceCallKind::versions;
+    call.endOfLine = settings.GetEndOfLine();
+    call.fileTimeMode = settings.GetLocalFileTimeMode();
+    call.tool = settings.GetCompareTool();
+    static_cast<void>(run());
 }
 
 bool ShowSearchRowHistory(ISearchWindowHost& host, IHistoryCommandUi& ui, const std::string& path) {

@@ -19,7 +19,6 @@
 
 namespace qst {
 
-class CExplorerController;
 class CProjectTreeCache;
 
 // ---- Search dialogs ------------------------------------------------------------------------
@@ -233,42 +232,13 @@ public:
                                        CSearchResultItemArray& rows) = 0;
 };
 
-// The history and search windows' host over the explorer's controller.
-class CExplorerWindowsHost final : public ISearchWindowHost {
-public:
-    explicit CExplorerWindowsHost(CExplorerController& controller) : m_controller(controller) {}
-
-    CQSTOperationEngine& Engine() override;
-    CProjectTreeCache& Cache() override;
-    IOperationRunner& Operations() override;
-    IExplorerHost& ItemDialogs() override;
-    CClientSettings Settings() override;
-    FrameHistoryOptions& HistoryOptions() override;
-    std::string LoggedInUser() override;
-    CommandSelection Selection() override;
-    std::string AskWorkingFolder(const std::string& project) override;
-    void FailureLine(const std::string& text) override;
-    void RefillFileList() override;
-    bool OpenInViewer(const std::string& file, const std::string& program,
-                      const std::string& arguments) override;
-    bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries,
-                         bool& filePinned) override;
-    bool LoadProjectHistory(const HistoryQuery& query, CProjectHistoryEntryArray& entries) override;
-    bool SearchWildcard(const std::string& project, const std::string& pattern, int area,
-                        bool refresh, CSearchResultItemArray& rows) override;
-    bool SearchCheckedOutFiles(const std::string& project, bool allUsers, const std::string& user,
-                               bool refresh, int area, CSearchResultItemArray& rows) override;
-
-private:
-    CExplorerController& m_controller;
-};
-
 // What a result window's operations ask of the window itself.
 class ISearchWindowUi {
 public:
     virtual ~ISearchWindowUi() = default;
-    // Runs engine work with the window locked; its status.
-    [[nodiscard]] virtual int RunWork(const std::function<int()>& work) = 0;
+    // Runs a step with the window locked (the step runs the engine's work through the
+    // host); its status.
+    [[nodiscard]] virtual int Locked(const std::function<int()>& step) = 0;
     // The viewer of View; false when cancelled.
     virtual bool ChooseViewer(const std::string& shownPath, std::string& program,
                               std::string& arguments) = 0;
@@ -278,9 +248,9 @@ public:
                             OptionDialogResult& result) = 0;
 };
 
-// ISearchOperationHost over the explorer and the window: the working folders and the
-// check-out folders from the cache and the engine, the engine call and the server refresh
-// with the window locked, the explorer's list refilled when it shows the project.
+// ISearchOperationHost over the explorer and the window: the working folders from the cache,
+// the check-out folders, the engine call and the server refresh with the window locked, the
+// explorer's list refilled when it shows the project.
 class CSearchOperations final : public ISearchOperationHost {
 public:
     CSearchOperations(ISearchWindowHost& host, ISearchWindowUi& ui) : m_host(host), m_ui(ui) {}
