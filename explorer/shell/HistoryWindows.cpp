@@ -73,25 +73,6 @@ void CHistoryWindow::ShowCount(std::size_t rows) {
     m_label->SetTextWithTip(HistoryCountText(rows));
 }
 
-bool CHistoryWindow::ChooseViewer(const std::string& shownPath, std::string& program,
-                                  std::string& arguments) {
-    return qst::ChooseViewer(this, shownPath, program, arguments);
-}
-
-bool CHistoryWindow::ShiftDown() {
-    return wxGetKeyState(WXK_SHIFT);
-}
-
-bool CHistoryWindow::AskGetOptions(const OptionDialogInput& input, OptionDialogResult& result) {
-    CDialogGetLatest dialog(this, m_host.Cache());
-    dialog.SetOptions(input);
-    if (dialog.ShowModal() != wxID_OK) {
-        return false;
-    }
-    result = dialog.Result();
-    return true;
-}
-
 bool CHistoryWindow::AskYesNo(const std::string& question) {
     return CHelpMessageBox::Show(this, question, MessageBoxIcon::information,
                                  MessageBoxButtons::yesNo) == MessageBoxResult::yes;

@@ -41,10 +41,6 @@ protected:
 
     // IHistoryWindowUi
     int Locked(const std::function<int()>& step) override { return CListWindow::Locked(step); }
-    bool ChooseViewer(const std::string& shownPath, std::string& program,
-                      std::string& arguments) override;
-    bool ShiftDown() override;
-    bool AskGetOptions(const OptionDialogInput& input, OptionDialogResult& result) override;
     bool AskYesNo(const std::string& question) override;
     void ShowInformation(const std::string& text) override;
 

@@ -6,6 +6,7 @@
 #include <wx/listctrl.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
@@ -15,8 +16,10 @@
 #include "client/foundation/ui/ListSelection.h"
 #include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/rules/ExplorerHost.h"
 #include "explorer/shell/MainFrame.h"
+#include "explorer/shell/rules/OperationCommands.h"
 
 namespace qst {
 namespace {
@@ -281,6 +284,26 @@ int CListWindow::Locked(const std::function<int()>& step) {
         owner->CallAfter([owner] { owner->Close(); });
     }
     return status;
+}
+
+bool CListWindow::ShiftDown() {
+    return wxGetKeyState(WXK_SHIFT);
+}
+
+bool CListWindow::AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                             OptionDialogResult& result) {
+    COperationOptionsDialog dialog(this, DialogKindOf(command), m_explorer.Cache());
+    dialog.SetOptions(input);
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
+    }
+    result = dialog.Result();
+    return true;
+}
+
+bool CListWindow::ChooseViewer(const std::string& shownPath, std::string& program,
+                               std::string& arguments) {
+    return qst::ChooseViewer(this, shownPath, program, arguments);
 }
 
 void CListWindow::OnCloseButton() {

@@ -30,7 +30,7 @@ class IExplorerHost;
 // whole; never narrows one, so a width the user chose stays.
 void WidenColumnsToText(wxListCtrl& list, const std::vector<int>& wholeColumns);
 
-class CListWindow : public CDialogBase {
+class CListWindow : public CDialogBase, public virtual IOperationDialogs {
 public:
     using Registry = CHistoryWindowRegistry<CListWindow>;
     struct Column {
@@ -61,6 +61,13 @@ public:
     wxButton* CloseButton() const { return m_close; }
     wxButton* ExportButton() const { return m_export; }
     wxButton* HelpButton() const { return m_help; }
+
+    // IOperationDialogs: the dialogs over this window.
+    bool ShiftDown() override;
+    bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                    OptionDialogResult& result) override;
+    bool ChooseViewer(const std::string& shownPath, std::string& program,
+                      std::string& arguments) override;
 
 protected:
     // The list with its columns and the Close button; header, when given, stands above the

@@ -139,26 +139,6 @@ void CSearchResultWindow::RunOnSelection(EverydayCommand command) {
 
 // ---- What the operations ask of the window -----------------------------------------------------
 
-bool CSearchResultWindow::ChooseViewer(const std::string& shownPath, std::string& program,
-                                       std::string& arguments) {
-    return qst::ChooseViewer(this, shownPath, program, arguments);
-}
-
-bool CSearchResultWindow::ShiftDown() {
-    return wxGetKeyState(WXK_SHIFT);
-}
-
-bool CSearchResultWindow::AskOptions(EverydayCommand command, const OptionDialogInput& input,
-                                     OptionDialogResult& result) {
-    COperationOptionsDialog dialog(this, DialogKindOf(command), m_host.Cache());
-    dialog.SetOptions(input);
-    if (dialog.ShowModal() != wxID_OK) {
-        return false;
-    }
-    result = dialog.Result();
-    return true;
-}
-
 // ---- Status search result window ---------------------------------------------------------------
 
 CDialogStatusSearchResult* CDialogStatusSearchResult::Open(wxWindow& owner, ISearchWindowHost& host,

@@ -54,11 +54,6 @@ private:
 protected:
     // ISearchWindowUi
     int Locked(const std::function<int()>& step) override { return CListWindow::Locked(step); }
-    bool ChooseViewer(const std::string& shownPath, std::string& program,
-                      std::string& arguments) override;
-    bool ShiftDown() override;
-    bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
-                    OptionDialogResult& result) override;
 
     ISearchWindowHost& m_host;
 

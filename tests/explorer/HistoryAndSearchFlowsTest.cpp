@@ -153,8 +153,10 @@ public:
         return viewerChosen;
     }
     bool ShiftDown() override { return shift; }
-    bool AskGetOptions(const OptionDialogInput& input, OptionDialogResult& result) override {
-        log.push_back("get dialog " + input.itemPath + (input.listMode ? " list" : "") +
+    bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                    OptionDialogResult& result) override {
+        log.push_back(std::string(command == EverydayCommand::getLatest ? "get" : "other") +
+                      " dialog " + input.itemPath + (input.listMode ? " list" : "") +
                       (input.historyGet ? " history" : ""));
         askedInput = input;
         if (!dialogResult) {
@@ -162,10 +164,6 @@ public:
         }
         result = *dialogResult;
         return true;
-    }
-    bool AskOptions(EverydayCommand, const OptionDialogInput& input,
-                    OptionDialogResult& result) override {
-        return AskGetOptions(input, result);
     }
     bool AskYesNo(const std::string& question) override {
         log.push_back("ask " + question);

@@ -442,7 +442,7 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
         input.defaultEndOfLine = endOfLine;
         input.historyGet = historyGet;
         OptionDialogResult result;
-        if (!ui.AskGetOptions(input, result)) {
+        if (!ui.AskOptions(EverydayCommand::getLatest, input, result)) {
             return false;
         }
         target = result.path;
@@ -578,7 +578,7 @@ void GetProjectAtDate(IHistoryWindowHost& host, IHistoryWindowUi& ui,
         input.defaultEndOfLine = endOfLine;
         input.historyGet = true;
         OptionDialogResult result;
-        if (!ui.AskGetOptions(input, result)) {
+        if (!ui.AskOptions(EverydayCommand::getLatest, input, result)) {
             return;
         }
         target = result.path;

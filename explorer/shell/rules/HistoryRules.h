@@ -370,20 +370,13 @@ public:
                                                   CProjectHistoryEntryArray& entries) = 0;
 };
 
-// What a history window's operations ask of the window itself.
-class IHistoryWindowUi {
+// What a history window's operations ask of the window itself besides the dialogs of the
+// everyday commands (the Get dialog is Get Latest's).
+class IHistoryWindowUi : public virtual IOperationDialogs {
 public:
-    virtual ~IHistoryWindowUi() = default;
     // Runs a step with the window locked (the step runs the engine's work through the
     // host); its status.
     [[nodiscard]] virtual int Locked(const std::function<int()>& step) = 0;
-    // The viewer of View (the View/Edit choice when the settings or Shift ask for it);
-    // false when cancelled.
-    virtual bool ChooseViewer(const std::string& shownPath, std::string& program,
-                              std::string& arguments) = 0;
-    virtual bool ShiftDown() = 0;
-    // The Get dialog over the window; false when cancelled.
-    virtual bool AskGetOptions(const OptionDialogInput& input, OptionDialogResult& result) = 0;
     // A box with Yes and No; true for Yes.
     virtual bool AskYesNo(const std::string& question) = 0;
     virtual void ShowInformation(const std::string& text) = 0;

@@ -232,20 +232,13 @@ public:
                                        CSearchResultItemArray& rows) = 0;
 };
 
-// What a result window's operations ask of the window itself.
-class ISearchWindowUi {
+// What a result window's operations ask of the window itself besides the dialogs of the
+// everyday commands.
+class ISearchWindowUi : public virtual IOperationDialogs {
 public:
-    virtual ~ISearchWindowUi() = default;
     // Runs a step with the window locked (the step runs the engine's work through the
     // host); its status.
     [[nodiscard]] virtual int Locked(const std::function<int()>& step) = 0;
-    // The viewer of View; false when cancelled.
-    virtual bool ChooseViewer(const std::string& shownPath, std::string& program,
-                              std::string& arguments) = 0;
-    virtual bool ShiftDown() = 0;
-    // The command's option dialog over the window; false when cancelled.
-    virtual bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
-                            OptionDialogResult& result) = 0;
 };
 
 // ISearchOperationHost over the explorer and the window: the working folders from the cache,
