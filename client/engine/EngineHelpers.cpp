@@ -436,11 +436,7 @@ void UpdateCachedFileItem(const CFileResultRecord& record, CProjectTreeCache& ca
             item.localVersion = 0;
         } else if (record.localVersion != -1) {
             item.localVersion = record.localVersion;
-            CGetFileItem copy;
-            copy.version = record.localVersion;
-            copy.firstDate = platform::COleDateTime();
-            copy.secondDate = record.localFileTime;
-            item.localCopies[record.localPath] = copy;
+            item.localCopies[record.localPath] = {record.localVersion, record.localFileTime};
         }
         if (record.rememberTime && record.localVersion != -1) {
             item.localCopyTime = record.localFileTime;

@@ -653,7 +653,7 @@ int CProjectTreeCache::ParseCacheText(std::string_view text, std::string& messag
                     std::string_view key;
                     std::string_view version;
                     std::string_view date;
-                    CGetFileItem copy;
+                    CLocalCopy copy;
                     if (!reader.Next(key) || !reader.Next(version) ||
                         !ParseInt32(version, copy.version) || !reader.Next(date)) {
                         complete = false;

@@ -4,10 +4,10 @@
 // engines, the views and dialogs of every client.
 //
 // A `CFileItemInfo` is one file of a server project as it is listed and cached: its
-// check-out state, its dates and versions, and for each local copy a `CGetFileItem`
+// check-out state, its dates and versions, and for each local copy a `CLocalCopy`
 // remembering which version was got into it and the file's last-write time right after.
 // From that memory the local status ("Normal", "Old", "Edited" ...) is worked out without
-// asking the server. A `CGetFileItem` is also the work item of one file of a get.
+// asking the server. A `CGetFileItem` is the work item of one file of a get.
 //
 // All of them are plain values: a copy owns everything it holds, the local copies
 // included, so records can be handed out of the cache and changed freely.
@@ -49,18 +49,15 @@ inline constexpr std::int32_t kFileStatusNeedsMerge = 7;
 // The text of a status; "Unknown" for any value outside 0 to 7.
 const char* GetFileStatusName(std::int32_t status);
 
-// One file of a get, and inside a `CFileItemInfo` the memory of one local copy.
+// One file of a get.
 struct CGetFileItem {
     std::string serverPath;  // "$/"-rooted
     std::string localPath;   // where the body is written
-    // Sent with a get-latest request and replaced by the version of the reply; in a map
-    // entry, the version got into that local copy.
+    // Sent with a get-latest request and replaced by the version of the reply.
     std::int32_t version = 0;
     std::int32_t replyNumber = 0;
     bool replyFlag = false;
     platform::COleDateTime firstDate;
-    // In a map entry: the local copy's last-write time right after the get, the reference
-    // for telling whether the copy was changed since.
     platform::COleDateTime secondDate;
     // The name by which the reply names the prepared body for the transfer connections.
     std::string transferName;
@@ -80,10 +77,23 @@ struct CGetFileItem {
     bool operator==(const CGetFileItem&) const = default;
 };
 
+// The memory of one local copy of a file, kept for every file of every got project for
+// as long as the cache is open: only what the local status needs, nothing of the get that
+// wrote it.
+struct CLocalCopy {
+    // The version got into the copy.
+    std::int32_t version = 0;
+    // The copy's last-write time right after the get, the reference for telling whether
+    // the copy was changed since.
+    platform::COleDateTime secondDate;
+
+    bool operator==(const CLocalCopy&) const = default;
+};
+
 // Local copies of one file, keyed by the exact full local path (local paths compare
 // exactly). Ordered by key, so the cache file writes its entries in a stable order.
 // operator[] finds or inserts the entry of a path.
-using CGetFileItemMap = std::map<std::string, CGetFileItem>;
+using CLocalCopyMap = std::map<std::string, CLocalCopy>;
 
 struct CFileItemInfo {
     std::string name;  // within its project, without a path
@@ -104,7 +114,7 @@ struct CFileItemInfo {
     Digest digest{};
     std::int32_t status = kFileStatusUnknown;
     std::string checkOutComputer;
-    CGetFileItemMap localCopies;
+    CLocalCopyMap localCopies;
 
     bool operator==(const CFileItemInfo&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "explorer/shell/QuillStoneApp.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 
 #include "client/foundation/ui/HelpMessageBox.h"
@@ -13,7 +15,16 @@
 
 namespace qst {
 
-CQuillStoneApp::CQuillStoneApp() = default;
+CQuillStoneApp::CQuillStoneApp() {
+    // One allocator arena for every thread. Each thread would otherwise get an arena of its
+    // own, and malloc_trim gives back only the free pages inside chunks of those arenas,
+    // never their tops: after a get of 20,000 files the worker's and the transfer
+    // connections' arenas kept 6 MiB of freed memory for the rest of the session. One
+    // operation runs at a time, so the threads hardly meet on the one lock, and the
+    // per-thread caches serve most small blocks without it. Set before the toolkit starts
+    // its threads, which the app object precedes.
+    mallopt(M_ARENA_MAX, 1);
+}
 
 CQuillStoneApp::~CQuillStoneApp() = default;
 

@@ -266,7 +266,6 @@ TEST(EngineHelpers, AFileResultUpdatesTheLocalStateOnlyForTheWorkingFolderCopy) 
         if (c.copyEntry) {
             EXPECT_EQ(copy->second.version, c.local);
             EXPECT_EQ(copy->second.secondDate, after);
-            EXPECT_EQ(copy->second.firstDate.GetValue(), 0.0);
         }
     }
 }

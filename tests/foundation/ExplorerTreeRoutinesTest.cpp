@@ -167,7 +167,7 @@ TEST_F(ExplorerTreeRoutinesTest, LocalStatusOfTheCurrentProjectsFiles) {
         if (c.onDisk) {
             std::ofstream(path) << "text";
             const LocalFileState state = ReadLocalFileState(path);
-            CGetFileItem& copy = item.localCopies[path];
+            CLocalCopy& copy = item.localCopies[path];
             copy.version = c.local;
             copy.secondDate = c.changed ? state.lastWriteTime - 1.0 : state.lastWriteTime;
         }

@@ -88,7 +88,7 @@ inline void FillSampleCache(CProjectTreeCache& cache, const std::string& folder,
                           std::chrono::sys_seconds(std::chrono::seconds(written))));
             written += 60;
             const LocalFileState state = ReadLocalFileState(path);
-            CGetFileItem& copy = item.localCopies[path];
+            CLocalCopy& copy = item.localCopies[path];
             copy.version = file.local;
             copy.secondDate = file.changed ? state.lastWriteTime - 1.0 : state.lastWriteTime;
         }

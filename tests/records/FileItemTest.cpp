@@ -118,7 +118,7 @@ TEST(FileStatus, WorkedOutFromLocalFileVersionsAndCheckOut) {
         item.checkedOutUsers = c.users;
         item.status = -1;
         if (c.entry) {
-            CGetFileItem& copy = item.localCopies[c.entry->key];
+            CLocalCopy& copy = item.localCopies[c.entry->key];
             copy.version = c.entry->version;
             copy.secondDate = c.entry->time;
         }
@@ -166,7 +166,7 @@ TEST(FileStatus, ReadsTheFileSystem) {
     CFileItemInfo item;
     item.localVersion = 4;
     item.remoteVersion = 4;
-    CGetFileItem& copy = item.localCopies[path];
+    CLocalCopy& copy = item.localCopies[path];
     copy.version = 4;
     copy.secondDate = ReadLocalFileState(path).lastWriteTime;
     EXPECT_EQ(UpdateFileStatus(item, path, "alice"), kFileStatusNormal);
@@ -262,7 +262,7 @@ CFileItemInfo RecordWithCopies(std::initializer_list<std::pair<const char*, std:
     CFileItemInfo item;
     item.name = "Main.cpp";
     for (const auto& [path, version] : copies) {
-        CGetFileItem& copy = item.localCopies[path];
+        CLocalCopy& copy = item.localCopies[path];
         copy.version = version;
         copy.secondDate = kGotAt + version;
     }
