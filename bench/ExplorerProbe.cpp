@@ -10,9 +10,11 @@
 //   qst_explorer_probe get PORT PROJECT FOLDER
 //       Logs in, makes FOLDER the project's working folder, selects the project and runs
 //       Get Latest Version (recursive); prints "<seconds> <status> <idle KiB> <after KiB>
-//       <peak KiB>": from OK in the dialog to the visible end (the views refreshed, every
-//       event the get left behind handled, the "Working Folder:" caption back), the resident
-//       size just before the command and after its end, and the process's peak.
+//       <peak KiB> <tail seconds>": from OK in the dialog to the visible end (the views
+//       refreshed, every event the get left behind handled, the "Working Folder:" caption
+//       back), the resident size just before the command and after its end, the process's
+//       peak, and the tail from the last file put in place below FOLDER (the latest change
+//       time of a file there: the rename that put it in place) to the visible end.
 //
 // It needs a display (Xvfb) and works in the settings and cache folders its environment
 // names. Under strace, the get lies between looks at "/qst-probe-marker/get-begins" and
@@ -31,10 +33,13 @@
 #include <wx/modalhook.h>
 #include <wx/textctrl.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -151,6 +156,26 @@ long StatusKib(const std::string& field) {
     return 0;
 }
 
+// The latest change time of a file below the folder, on the system clock; the epoch when
+// there is none.
+std::chrono::system_clock::time_point LatestFileChange(const std::string& folder) {
+    std::chrono::system_clock::time_point latest{};
+    std::error_code error;
+    for (auto entry = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && entry != std::filesystem::recursive_directory_iterator();
+         entry.increment(error)) {
+        struct stat facts {};
+        if (lstat(entry->path().c_str(), &facts) == 0 && S_ISREG(facts.st_mode)) {
+            const auto changed = std::chrono::system_clock::time_point(
+                std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::seconds(facts.st_ctim.tv_sec) +
+                    std::chrono::nanoseconds(facts.st_ctim.tv_nsec)));
+            latest = std::max(latest, changed);
+        }
+    }
+    return latest;
+}
+
 // Handles every event waiting, as the window's loop would before the user sees the end.
 void HandleWaitingEvents() {
     wxGUIEventLoop loop;
@@ -207,14 +232,17 @@ int GetLatest(CMainFrame& frame, const std::string& project, const std::string& 
     frame.GetFileListCtrl()->Update();
     HandleWaitingEvents();
     const Clock::time_point end = Clock::now();
+    const std::chrono::system_clock::time_point endOnSystemClock = std::chrono::system_clock::now();
     MarkForTracer("get-ends");
     if (!answers.okPressed) {
         std::fprintf(stderr, "the Get Latest Version dialog was not answered\n");
         return 1;
     }
-    std::printf("%.6f %d %ld %ld %ld\n", Seconds(end - *answers.okPressed),
-                frame.Controller().LastCommandStatus(), idle, StatusKib("VmRSS"),
-                StatusKib("VmHWM"));
+    const long after = StatusKib("VmRSS");
+    const long peak = StatusKib("VmHWM");
+    std::printf("%.6f %d %ld %ld %ld %.6f\n", Seconds(end - *answers.okPressed),
+                frame.Controller().LastCommandStatus(), idle, after, peak,
+                Seconds(endOnSystemClock - LatestFileChange(folder)));
     return frame.Controller().LastCommandStatus() == 0 ? 0 : 1;
 }
 

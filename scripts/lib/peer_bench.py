@@ -20,9 +20,11 @@ project in the tree until its file list is filled beside `QSTVCmd Dir`, and Get 
 (recursive) from OK in its dialog to its visible end (the views refreshed and every event
 it left handled) beside `QSTVCmd GetProject -r`, each into an empty folder and with settings
 and caches of its own. The explorer's peak memory is the whole process's; its resident
-size just before the get and after it are the probe's. The goals: the explorer's peak at
-most its size before the get plus one and a half times the console's growth (its peak less
-that of a get of one file), and its size after the get within 10 MiB of before.
+size just before the get and after it are the probe's, and so is the get's tail: from the
+last file put in place (the latest change time of a file in the folder) to the visible end.
+The goals: the explorer's peak at most its size before the get plus one and a half times
+the console's growth (its peak less that of a get of one file), its size after the get
+within 10 MiB of before, and a tail of at most 0.2 s.
 
 With strace installed, one traced run of each client counts the calls of the stat family
 per file, into an empty folder and into one that holds every file already: the console's
@@ -425,6 +427,10 @@ def traced_stat_calls(args, folder, server, files, target, explorer, full):
     return stat_calls(trace_path, explorer) / files
 
 
+# The list shows the state after a get within this time of the get's last file on disk.
+TAIL_GOAL_MS = 200
+
+
 def explorer_get(args, folder, server, files):
     """The explorer's get beside the console's: visible time, memory, calls per file."""
     target = os.path.join(folder, "explorer-work")
@@ -434,6 +440,7 @@ def explorer_get(args, folder, server, files):
     peaks = {"ours": 0, "theirs": 0}
     idle = []
     after = []
+    tails = []
     ok = True
     for run in range(args.runs + 1):
         env = private_environment(os.path.join(folder, "user"))
@@ -441,12 +448,13 @@ def explorer_get(args, folder, server, files):
         _, peak, code, output = run_once([args.explorer_probe, "get", server.port, "$/Big",
                                           target], env=env)
         fields = output.split()
-        if code != 0 or len(fields) != 5 or len(os.listdir(target)) != files:
+        if code != 0 or len(fields) != 6 or len(os.listdir(target)) != files:
             ok = False
         elif run > 0:
             times["ours"].append(float(fields[0]))
             idle.append(int(fields[2]))
             after.append(int(fields[3]))
+            tails.append(float(fields[5]))
             peaks["ours"] = max(peaks["ours"], peak)
         env = private_environment(os.path.join(folder, "user"))
         empty_folder(target)
@@ -470,8 +478,12 @@ def explorer_get(args, folder, server, files):
     after_kib = statistics.median(after)
     growth = max(0, peaks["theirs"] - base)
     peak_goal = idle_kib + 1.5 * growth
-    print("%-32s visible %9.1f ms  GetProj %9.1f ms  time ratio %5.2f" %
-          ("explorer get %d files" % files, ours, theirs, ours / theirs), flush=True)
+    tail = statistics.median(tails) * 1000
+    print("%-32s visible %9.1f ms  GetProj %9.1f ms  time ratio %5.2f  tail %6.1f ms "
+          "(last file to visible end, goal <= %d; runs %s)  %s" %
+          ("explorer get %d files" % files, ours, theirs, ours / theirs, tail, TAIL_GOAL_MS,
+           " ".join("%.0f" % (value * 1000) for value in tails),
+           "ok" if tail <= TAIL_GOAL_MS else "GOAL MISSED"), flush=True)
     print("%-32s peak %7.1f MiB (goal <= %.1f: idle %.1f + 1.5 x console growth %.1f)  "
           "after %7.1f MiB (goal <= %.1f)  console peak %.1f MiB  %s" %
           ("", peaks["ours"] / 1024, peak_goal / 1024, idle_kib / 1024, growth / 1024,
