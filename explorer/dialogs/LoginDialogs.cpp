@@ -128,7 +128,7 @@ ConnectDialogLook ExplorerConnectLook() {
 
 }  // namespace
 
-CDialogConnectServer::CDialogConnectServer(wxWindow* parent, ILoginDialogsHost& host)
+CDialogConnectServer::CDialogConnectServer(wxWindow* parent, ILoginHost& host)
     : CConnectToServerBase(parent, ExplorerConnectLook(),
                            std::make_unique<CProxyFieldControls>(m_rules.Proxy()),
                            HistoryOf(m_rules), m_rules.InitialSelection(), {}, {},
@@ -191,7 +191,7 @@ void CDialogConnectServer::ShowFailure(const FailureReport& report) {
 
 // ---- Login --------------------------------------------------------------------------------
 
-CDialogLogin::CDialogLogin(wxWindow* parent, ILoginDialogsHost& host, LoginTarget target)
+CDialogLogin::CDialogLogin(wxWindow* parent, ILoginHost& host, LoginTarget target)
     : CRequestDialog(parent, kLoginCaption, [&host] { host.CancelRequest(); }),
       m_host(host),
       m_rules(std::move(target)) {
@@ -276,7 +276,7 @@ void CDialogLogin::ShowFailure(const FailureReport& report) {
 
 // ---- Change Password --------------------------------------------------------------------
 
-CDialogChangePassword::CDialogChangePassword(wxWindow* parent, ILoginDialogsHost& host)
+CDialogChangePassword::CDialogChangePassword(wxWindow* parent, ILoginHost& host)
     : CRequestDialog(parent, kChangePasswordCaption, [&host] { host.CancelRequest(); }),
       m_host(host) {
     auto* top = new wxBoxSizer(wxVERTICAL);

@@ -35,7 +35,7 @@ class CDialogConnectServer final : private CConnectServerRulesMember,
                                    public CConnectToServerBase,
                                    private ILoginDialogWindow {
 public:
-    CDialogConnectServer(wxWindow* parent, ILoginDialogsHost& host);
+    CDialogConnectServer(wxWindow* parent, ILoginHost& host);
 
     // After OK.
     const std::string& GetServerText() const { return m_rules.Server(); }
@@ -62,12 +62,12 @@ private:
     bool ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) override;
     void ShowFailure(const FailureReport& report) override;
 
-    ILoginDialogsHost& m_host;
+    ILoginHost& m_host;
 };
 
 class CDialogLogin final : public CRequestDialog, private ILoginDialogWindow {
 public:
-    CDialogLogin(wxWindow* parent, ILoginDialogsHost& host, LoginTarget target);
+    CDialogLogin(wxWindow* parent, ILoginHost& host, LoginTarget target);
     ~CDialogLogin() override;
 
     // After OK. The password is the caller's to keep (for reconnecting) or wipe.
@@ -92,7 +92,7 @@ private:
     bool ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) override;
     void ShowFailure(const FailureReport& report) override;
 
-    ILoginDialogsHost& m_host;
+    ILoginHost& m_host;
     CLoginRules m_rules;
     wxTextCtrl* m_userEdit = nullptr;
     wxTextCtrl* m_passwordEdit = nullptr;
@@ -105,7 +105,7 @@ private:
 
 class CDialogChangePassword final : public CRequestDialog, private ILoginDialogWindow {
 public:
-    CDialogChangePassword(wxWindow* parent, ILoginDialogsHost& host);
+    CDialogChangePassword(wxWindow* parent, ILoginHost& host);
     ~CDialogChangePassword() override;
 
     wxTextCtrl* OldEdit() const { return m_edits[0]; }
@@ -121,7 +121,7 @@ private:
     void ShowFailure(const FailureReport& report) override;
     void ClearEdits();
 
-    ILoginDialogsHost& m_host;
+    ILoginHost& m_host;
     CChangePasswordRules m_rules;
     wxTextCtrl* m_edits[3] = {};
     wxButton* m_ok = nullptr;

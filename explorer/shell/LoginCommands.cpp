@@ -1,72 +1,56 @@
-#include "explorer/shell/LoginCommands.h"
+// The main window's side of its login commands (rules/LoginCommands.h): their dialogs over
+// the window, with the controller as the dialogs' host, and their boxes.
 
-#include <wx/window.h>
+#include <wx/filedlg.h>
 
 #include <string>
 #include <utility>
 
 #include "client/foundation/ui/HelpMessageBox.h"
+#include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/LoginDialogs.h"
+#include "explorer/shell/MainFrame.h"
 
 namespace qst {
-namespace {
 
-class CLoginCommandWindows final : public ILoginCommandWindows {
-public:
-    CLoginCommandWindows(wxWindow& parent, ILoginDialogsHost& host, ILoginFrame& frame)
-        : m_parent(parent), m_host(host), m_frame(frame) {}
+MessageBoxResult CMainFrame::ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                            MessageBoxButtons buttons) {
+    return CHelpMessageBox::Show(this, text, icon, buttons);
+}
 
-    bool RunConnectDialog(LoginTarget& target) override {
-        CDialogConnectServer connect(&m_parent, m_host);
-        if (connect.ShowModal() != wxID_OK) {
-            return false;
-        }
-        target.encryptionStatus = GetEncryptionModeName(connect.GetEncryptionMode());
-        target.host = connect.GetServerText();
-        target.port = PortOfText(connect.GetPortText());
-        target.serverValue = connect.GetServerValue();
-        return true;
+bool CMainFrame::RunConnectDialog(LoginTarget& target) {
+    CDialogConnectServer connect(this, *m_controller);
+    if (connect.ShowModal() != wxID_OK) {
+        return false;
     }
-    bool RunLoginDialog(LoginTarget target, CLoginRules::Result& login) override {
-        CDialogLogin dialog(&m_parent, m_host, std::move(target));
-        if (dialog.ShowModal() != wxID_OK) {
-            return false;
-        }
-        login = std::move(dialog.LoggedIn());
-        return true;
-    }
-    bool RunChangePasswordDialog() override {
-        CDialogChangePassword dialog(&m_parent, m_host);
-        return dialog.ShowModal() == wxID_OK;
-    }
-    void ShowMessage(const std::string& text, MessageBoxIcon icon) override {
-        CHelpMessageBox::Show(&m_parent, text, icon, MessageBoxButtons::ok);
-    }
-    bool AskYesNo(const std::string& question) override {
-        return CHelpMessageBox::Show(&m_parent, question, MessageBoxIcon::question,
-                                     MessageBoxButtons::yesNo) == MessageBoxResult::yes;
-    }
-    std::string ChooseFileToOpen(const std::string& filter) override {
-        return m_frame.ChooseFileToOpen(filter);
-    }
-    void SetUpLogin(const std::string& address, const std::string& encryptionName) override {
-        m_frame.SetUpLogin(address, encryptionName);
-    }
-    void ShowLoggedOut() override { m_frame.ShowLoggedOut(); }
-    bool UsesRibbon() const override { return m_frame.UsesRibbon(); }
+    target.encryptionStatus = GetEncryptionModeName(connect.GetEncryptionMode());
+    target.host = connect.GetServerText();
+    target.port = PortOfText(connect.GetPortText());
+    target.serverValue = connect.GetServerValue();
+    return true;
+}
 
-private:
-    wxWindow& m_parent;
-    ILoginDialogsHost& m_host;
-    ILoginFrame& m_frame;
-};
+bool CMainFrame::RunLoginDialog(LoginTarget target, CLoginRules::Result& login) {
+    CDialogLogin dialog(this, *m_controller, std::move(target));
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
+    }
+    login = std::move(dialog.LoggedIn());
+    return true;
+}
 
-}  // namespace
+bool CMainFrame::RunChangePasswordDialog() {
+    CDialogChangePassword dialog(this, *m_controller);
+    return dialog.ShowModal() == wxID_OK;
+}
 
-std::unique_ptr<ILoginCommandWindows> MakeLoginCommandWindows(wxWindow& parent,
-                                                              ILoginDialogsHost& host,
-                                                              ILoginFrame& frame) {
-    return std::make_unique<CLoginCommandWindows>(parent, host, frame);
+std::string CMainFrame::ChooseFileToOpen(const std::string& filter) {
+    if (m_seams.fileChooser) {
+        return m_seams.fileChooser(filter);
+    }
+    wxFileDialog dialog(this, "Open", wxEmptyString, wxEmptyString, WxText(filter),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
 }
 
 }  // namespace qst

@@ -28,7 +28,6 @@
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/HistoryWindows.h"
 #include "explorer/shell/ItemDialogCommands.h"
-#include "explorer/shell/LoginCommands.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/SearchWindows.h"

@@ -43,7 +43,7 @@ class CQSTDialogBar;
 class CQSTRichEditView;
 class CQSTTreeView;
 
-class CMainFrame final : public wxFrame {
+class CMainFrame final : public wxFrame, private ILoginCommandUi {
 public:
     // Loads the settings, asks for the default style on the first run, and builds the
     // window at the saved place (not shown yet).
@@ -131,14 +131,23 @@ private:
     class CCommandUi;
     void CreateController();
     IViewsWindow& ViewsSide();
-    ILoginFrame& LoginSide();
     void ForgetSelectionFacts() const { m_selectionFacts.reset(); }
     void FocusPane(bool fileList);
 
-    // What the login commands ask of this window (ILoginFrame, through the side object).
+    // No login: the tree, the file list and its location line emptied.
     void ClearViews();
-    void SetUpLogin(const std::string& address, const std::string& encryptionName);
-    void ShowLoggedOut();
+
+    // What the login commands ask of this window: their dialogs and boxes over it
+    // (LoginCommands.cpp), and the login shown (MainFrameCommands.cpp).
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override;
+    bool RunConnectDialog(LoginTarget& target) override;
+    bool RunLoginDialog(LoginTarget target, CLoginRules::Result& login) override;
+    bool RunChangePasswordDialog() override;
+    std::string ChooseFileToOpen(const std::string& filter) override;
+    void SetUpLogin(const std::string& address, const std::string& encryptionName) override;
+    void ShowLoggedOut() override;
+    bool UsesRibbon() const override { return m_ribbonAtCreation; }
 
     FrameCommandState CommandState(int command) const;
 
@@ -216,8 +225,6 @@ private:
     std::unique_ptr<IItemCommandDialogs> m_itemDialogs;
     std::unique_ptr<IHistoryCommandUi> m_historyUi;
     std::unique_ptr<ISearchCommandUi> m_searchUi;
-    std::unique_ptr<CControllerLoginHost> m_loginHost;
-    std::unique_ptr<ILoginCommandWindows> m_loginWindows;
     std::unique_ptr<FrameCommandContext> m_commandContext;
 };
 

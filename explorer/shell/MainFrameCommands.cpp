@@ -22,7 +22,6 @@
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/HistoryWindows.h"
 #include "explorer/shell/ItemDialogCommands.h"
-#include "explorer/shell/LoginCommands.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
@@ -164,11 +163,9 @@ void CMainFrame::CreateCommandParts() {
     m_itemDialogs = MakeItemCommandDialogs(*this, *m_controller);
     m_historyUi = MakeHistoryCommandUi(*this, *m_controller);
     m_searchUi = MakeSearchCommandUi(*this, *m_controller);
-    m_loginHost = std::make_unique<CControllerLoginHost>(*m_controller, LoginSide());
-    m_loginWindows = MakeLoginCommandWindows(*this, *m_loginHost, LoginSide());
     m_commandContext = std::make_unique<FrameCommandContext>(FrameCommandContext{
         *m_controller, *m_commandUi, *m_itemHost, *m_itemDialogs, *m_controller, *m_historyUi,
-        *m_searchUi, *m_loginHost, *m_loginWindows, *GetFileListCtrl(), ViewsSide()});
+        *m_searchUi, static_cast<ILoginCommandUi&>(*this), *GetFileListCtrl(), ViewsSide()});
     Bind(EVT_QST_GO_TO_LOCATION,
          [this](wxCommandEvent&) { m_controller->GoToLocation(m_dialogBar->GetLocationText()); });
 }
@@ -190,7 +187,6 @@ void CMainFrame::OpenOptionsSheet() {
 // ---- The login -------------------------------------------------------------------------------
 
 void CMainFrame::ShowLoggedOut() {
-    m_controller->SetConnected(false);
     ClearViews();
     SetTitle(kMainWindowTitle);
     for (int pane = 1; pane < kStatusBarPanes; ++pane) {

@@ -3,13 +3,11 @@
 // lent through the narrow interfaces of the rules.
 
 #include <wx/aui/framemanager.h>
-#include <wx/filedlg.h>
 #include <wx/statusbr.h>
 
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpViewer.h"
 #include "client/foundation/ui/UiThread.h"
-#include "client/foundation/ui/WxText.h"
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/HistoryWindows.h"
 #include "explorer/shell/MainFrame.h"
@@ -22,8 +20,7 @@ namespace qst {
 
 class CMainFrame::CWindowSide final : public IOperationSink,
                                       public IControllerWindow,
-                                      public IViewsWindow,
-                                      public ILoginFrame {
+                                      public IViewsWindow {
 public:
     explicit CWindowSide(CMainFrame& frame) : m_frame(frame) {}
 
@@ -46,19 +43,6 @@ public:
     void ForgetSelectionFacts() const override { m_frame.ForgetSelectionFacts(); }
     void FocusPane(bool fileList) override { m_frame.FocusPane(fileList); }
     void ClearViews() override { m_frame.ClearViews(); }
-    void SetUpLogin(const std::string& address, const std::string& encryptionName) override {
-        m_frame.SetUpLogin(address, encryptionName);
-    }
-    void ShowLoggedOut() override { m_frame.ShowLoggedOut(); }
-    bool UsesRibbon() const override { return m_frame.IsRibbonMode(); }
-    std::string ChooseFileToOpen(const std::string& filter) override {
-        if (m_frame.m_seams.fileChooser) {
-            return m_frame.m_seams.fileChooser(filter);
-        }
-        wxFileDialog dialog(&m_frame, "Open", wxEmptyString, wxEmptyString, WxText(filter),
-                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
-    }
     IShareRenameDialog* ShareRenameDialog() override {
         return m_frame.m_controller->GetShareRenameDialog();
     }
@@ -189,10 +173,6 @@ void CMainFrame::CreateController() {
 }
 
 IViewsWindow& CMainFrame::ViewsSide() {
-    return *m_side;
-}
-
-ILoginFrame& CMainFrame::LoginSide() {
     return *m_side;
 }
 

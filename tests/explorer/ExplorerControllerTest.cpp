@@ -1,6 +1,7 @@
 // The explorer's controller without its window, against the test server: one worker at a
 // time, the frame's operation commands (what they ask, which engine call, what is refreshed
-// afterwards), the jump to a typed location, Cloak and Web Deploy.
+// afterwards), the jump to a typed location, Cloak and Web Deploy, and the login's requests
+// and state.
 
 #include <gtest/gtest.h>
 
@@ -44,10 +45,17 @@ public:
         return work();
     }
     void DrainReports() override { ++drains; }
-    void StateChanged() override {}
+    void StateChanged() override {
+        if (controller == nullptr) {
+            return;
+        }
+        states.push_back(std::string(controller->IsConnected() ? "connected" : "not connected") +
+                         (controller->IsOperationRunning() ? ", running" : ""));
+    }
     void AppendOutput(const std::string& text, int kind) override {
         output.push_back((kind == 0 ? "! " : "") + text);
     }
+    void ClearViews() override { states.push_back("views cleared"); }
     CommandSelection Selection() const override { return selection; }
     std::vector<std::string> SelectedListProjects() const override { return {}; }
     void RebuildProjectItem(const std::string& path) override { rebuilt.push_back(path); }
@@ -99,6 +107,8 @@ public:
     std::string workingFolderAnswer;
 
     std::vector<bool> runningSeen;
+    // The connected and running states each change showed, and the views cleared.
+    std::vector<std::string> states;
     int drains = 0;
     std::vector<std::string> output;
     std::vector<std::string> asked;
@@ -163,6 +173,44 @@ TEST_F(ExplorerControllerTest, OneWorkerAtATimeUnlessTheRunningOneWaitsForAWindo
     EXPECT_EQ(window.runningSeen, (std::vector<bool>{true, true}));
     EXPECT_FALSE(controller->IsOperationRunning());
     EXPECT_EQ(window.drains, 2);
+}
+
+// The requests of Connect to Server and Login in the order the commands send them, and the
+// state of the login kept for the frame and a reconnect.
+TEST_F(ExplorerControllerTest, TheLoginsRequestsReachTheEngineAndItsStateIsKept) {
+    ILoginHost& host = *controller;
+    window.states.clear();
+    host.ClearViewsBeforeConnect();
+    EXPECT_FALSE(host.IsConnected());
+    int mode = -1;
+    ServerValue value{};
+    bool cancelled = false;
+    std::string message;
+    ASSERT_EQ(host.ConnectToServer(test::AddressOf(*server), mode, value, cancelled, message), 0)
+        << message;
+    std::vector<std::string> aliases;
+    ASSERT_EQ(host.DatabaseAliases(aliases, cancelled, message), 0) << message;
+    EXPECT_EQ(aliases, std::vector<std::string>{"Main"});
+    bool mustChange = true;
+    int daysLeft = 0;
+    ASSERT_EQ(host.LoginDatabase("admin", "admin", "Main", test::DefaultTestUserKey(), mustChange,
+                                 daysLeft, cancelled, message),
+              0)
+        << message;
+    EXPECT_EQ(controller->LoggedInUser(), "admin");
+    EXPECT_FALSE(mustChange);
+    host.SetLoggedIn({"admin", "admin", "127.0.0.1", std::to_string(server->Port()), "Main"});
+    EXPECT_TRUE(host.IsConnected());
+    EXPECT_EQ(controller->Connection().database, "Main");
+    // A changed password replaces the kept one only.
+    host.SetCurrentPassword("n3w");
+    EXPECT_EQ(host.CurrentPassword(), "n3w");
+    EXPECT_EQ(controller->Connection().userName, "admin");
+    host.SetLoggedOut();
+    EXPECT_FALSE(host.IsConnected());
+    EXPECT_EQ(window.states,
+              (std::vector<std::string>{"views cleared", "not connected", "not connected, running",
+                                        "not connected", "connected", "not connected"}));
 }
 
 TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatTheyTouched) {
@@ -293,8 +341,7 @@ private:
 class COtherCommandParts final : public IItemCommandDialogs,
                                  public IHistoryCommandUi,
                                  public ISearchCommandUi,
-                                 public ILoginCommandHost,
-                                 public ILoginCommandWindows,
+                                 public ILoginCommandUi,
                                  public IFileListRows,
                                  public IViewsWindow {
 public:
@@ -328,17 +375,13 @@ public:
     }
     void ShowInformation(const std::string&) override { ++reached; }
     void ShowResults(SearchResultKind, const CSearchResultItemArray&) override { ++reached; }
-    bool IsConnected() const override { return ++reached, false; }
-    void SyncCacheFile() override { ++reached; }
-    int DatabaseAliases(std::vector<std::string>&, bool&, std::string&) override {
-        return ++reached, 0;
-    }
-    void SetLoggedIn(const ConnectionTexts&) override { ++reached; }
     bool RunConnectDialog(LoginTarget&) override { return ++reached, false; }
     bool RunLoginDialog(LoginTarget, CLoginRules::Result&) override { return ++reached, false; }
     bool RunChangePasswordDialog() override { return ++reached, false; }
-    void ShowMessage(const std::string&, MessageBoxIcon) override { ++reached; }
-    bool AskYesNo(const std::string&) override { return ++reached, false; }
+    MessageBoxResult ShowMessageBox(const std::string&, MessageBoxIcon,
+                                    MessageBoxButtons) override {
+        return ++reached, MessageBoxResult::cancel;
+    }
     std::string ChooseFileToOpen(const std::string&) override { return ++reached, ""; }
     void SetUpLogin(const std::string&, const std::string&) override { ++reached; }
     void ShowLoggedOut() override { ++reached; }
@@ -364,7 +407,7 @@ TEST_F(ExplorerControllerTest, TheOperationCommandsRunThroughTheControllerAndKee
     CFrameCommandUi frame(window);
     CControllerItemCommandHost itemHost(*controller);
     COtherCommandParts parts;
-    FrameCommandContext context{*controller, frame, itemHost, parts, *controller, parts,
+    FrameCommandContext context{*controller, frame, itemHost, parts, *controller,
                                 parts,       parts, parts,    parts, parts};
     const auto run = [&context](int command) { FindCommand(command)->handler(context); };
     // The project commands do nothing while the file list is the pane in use.

@@ -34,9 +34,23 @@ std::string IconName(MessageBoxIcon icon) {
     }
 }
 
-// The explorer's side and the dialog's window in one, each call a line of the log. The
-// requests answer with the status, flags and message set beforehand.
-class CLoggingLoginDialog final : public ILoginDialogsHost, public ILoginDialogWindow {
+std::string ButtonsName(MessageBoxButtons buttons) {
+    switch (buttons) {
+        case MessageBoxButtons::ok:
+            return "";
+        case MessageBoxButtons::okCancel:
+            return " ok/cancel";
+        case MessageBoxButtons::yesNo:
+            return " yes/no";
+        default:
+            return " yes/no/cancel";
+    }
+}
+
+// The explorer's side of the dialogs and the commands, each call a line of the log, which
+// the window doubles below write to as well. The requests answer with the status, flags and
+// message set beforehand; a request run while a window holds it locked says so.
+class CLoggingLoginHost final : public ILoginHost {
 public:
     int ConnectToServer(const ServerAddress& address, int& encryptionMode,
                         ServerValue& serverValue, bool& cancelledOut,
@@ -76,32 +90,22 @@ public:
         log.push_back("password now '" + password + "'");
         current = password;
     }
-
-    int RunLocked(const std::function<int()>& request) override {
-        locked = true;
-        const int result = request();
-        locked = false;
-        return result;
+    bool IsConnected() const override { return connected; }
+    void SyncCacheFile() override { log.push_back("cache written"); }
+    int DatabaseAliases(std::vector<std::string>& aliases, bool&, std::string&) override {
+        log.push_back("databases");
+        aliases = {"Main"};
+        return aliasStatus;
     }
-    bool ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) override {
-        log.push_back(IconName(icon) + (okCancel ? " ok/cancel: " : ": ") + text);
-        return answerOk;
+    void SetLoggedIn(const ConnectionTexts& texts) override {
+        log.push_back("logged in " + texts.userName + "/" + texts.password + "@" +
+                      texts.serverHost + ":" + texts.serverPort + " " + texts.database);
+        connected = true;
     }
-    void ShowFailure(const FailureReport& report) override {
-        switch (report.kind) {
-            case FailureReport::Kind::none:
-                log.push_back("nothing shown");
-                return;
-            case FailureReport::Kind::helpLink:
-                log.push_back("help link " + std::to_string(report.topic) + ": " + report.text);
-                return;
-            case FailureReport::Kind::messageBox:
-                log.push_back(IconName(report.icon) + ": " + report.text);
-                return;
-        }
-    }
+    void SetLoggedOut() override { connected = false; }
 
     std::vector<std::string> log;
+    bool locked = false;
     int status = kStatusSuccess;
     bool cancelled = false;
     std::string message;
@@ -109,9 +113,45 @@ public:
     ServerValue value{1, 0, 0, 0};
     bool mustChange = false;
     int daysLeft = -1;
-    bool answerOk = true;
     std::string current;
-    bool locked = false;
+    bool connected = false;
+    int aliasStatus = kStatusSuccess;
+};
+
+// A login dialog's window: the lock and the boxes, logged with the host's calls.
+class CLoggingDialogWindow final : public ILoginDialogWindow {
+public:
+    explicit CLoggingDialogWindow(CLoggingLoginHost& host) : m_host(host) {}
+
+    int RunLocked(const std::function<int()>& request) override {
+        m_host.locked = true;
+        const int result = request();
+        m_host.locked = false;
+        return result;
+    }
+    bool ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) override {
+        m_host.log.push_back(IconName(icon) + (okCancel ? " ok/cancel: " : ": ") + text);
+        return answerOk;
+    }
+    void ShowFailure(const FailureReport& report) override {
+        switch (report.kind) {
+            case FailureReport::Kind::none:
+                m_host.log.push_back("nothing shown");
+                return;
+            case FailureReport::Kind::helpLink:
+                m_host.log.push_back("help link " + std::to_string(report.topic) + ": " +
+                                     report.text);
+                return;
+            case FailureReport::Kind::messageBox:
+                m_host.log.push_back(IconName(report.icon) + ": " + report.text);
+                return;
+        }
+    }
+
+    bool answerOk = true;
+
+private:
+    CLoggingLoginHost& m_host;
 };
 
 class LoginRulesTest : public testing::Test {
@@ -186,20 +226,21 @@ TEST_F(LoginRulesTest, ConnectPressedChecksThePortConnectsLockedAndShowsWhatFail
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(platform::AppDataFolder() + "/Orvanta");
-        CLoggingLoginDialog dialog;
-        dialog.status = c.status;
-        dialog.cancelled = c.cancelled;
-        dialog.message = "down";
-        dialog.mode = 2;
-        dialog.value = c.value;
+        CLoggingLoginHost host;
+        CLoggingDialogWindow window(host);
+        host.status = c.status;
+        host.cancelled = c.cancelled;
+        host.message = "down";
+        host.mode = 2;
+        host.value = c.value;
         CExplorerState state;
         std::string message;
         state.LoadKeepingDefaults();
         const int before = state.GetRecentServerCount();
         CConnectServerRules rules;
         rules.Load();
-        EXPECT_EQ(rules.Connect(c.server, c.port, dialog, dialog), c.end);
-        EXPECT_EQ(dialog.log, c.log);
+        EXPECT_EQ(rules.Connect(c.server, c.port, host, window), c.end);
+        EXPECT_EQ(host.log, c.log);
         // Only a server connected to joins the history, as its newest entry.
         state.LoadKeepingDefaults();
         EXPECT_EQ(state.GetRecentServerCount(), before + (c.end == End::connected ? 1 : 0));
@@ -264,12 +305,13 @@ TEST_F(LoginRulesTest, OkPressedLogsInLockedOrShowsWhyAndEmptiesThePassword) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(platform::AppDataFolder() + "/Orvanta");
-        CLoggingLoginDialog dialog;
-        dialog.status = c.status;
-        dialog.cancelled = c.cancelled;
-        dialog.message = "why";
-        dialog.mustChange = true;
-        dialog.daysLeft = 3;
+        CLoggingLoginHost host;
+        CLoggingDialogWindow window(host);
+        host.status = c.status;
+        host.cancelled = c.cancelled;
+        host.message = "why";
+        host.mustChange = true;
+        host.daysLeft = 3;
         LoginTarget target;
         target.encryptionStatus = c.encryption;
         target.host = "buildsrv";
@@ -279,9 +321,9 @@ TEST_F(LoginRulesTest, OkPressedLogsInLockedOrShowsWhyAndEmptiesThePassword) {
         CLoginRules rules(target);
         rules.Load();
         EXPECT_EQ(rules.Login(c.user, "pw", " Main", true, platform::COleDateTime::GetCurrentTime(),
-                              dialog, dialog),
+                              host, window),
                   c.end);
-        EXPECT_EQ(dialog.log, c.log);
+        EXPECT_EQ(host.log, c.log);
         CExplorerState state;
         std::string message;
         state.LoadKeepingDefaults();
@@ -334,51 +376,43 @@ TEST_F(LoginRulesTest, ChangePasswordChecksFirstThenSendsLockedAndClosesAtTheSix
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CLoggingLoginDialog dialog;
-        dialog.current = "admin";
-        dialog.answerOk = c.answerOk;
-        dialog.status = c.status;
-        dialog.cancelled = c.cancelled;
-        dialog.message = "too short";
+        CLoggingLoginHost host;
+        CLoggingDialogWindow window(host);
+        host.current = "admin";
+        window.answerOk = c.answerOk;
+        host.status = c.status;
+        host.cancelled = c.cancelled;
+        host.message = "too short";
         CChangePasswordRules rules;
-        EXPECT_EQ(rules.Submit(c.oldPassword, c.newPassword, c.verification, dialog, dialog),
+        EXPECT_EQ(rules.Submit(c.oldPassword, c.newPassword, c.verification, host, window),
                   c.after);
-        EXPECT_EQ(dialog.log, c.log);
+        EXPECT_EQ(host.log, c.log);
     }
     // Refused again and again: the sixth refusal closes the dialog.
-    CLoggingLoginDialog dialog;
-    dialog.current = "admin";
-    dialog.status = 12000;
-    dialog.message = "too short";
+    CLoggingLoginHost host;
+    CLoggingDialogWindow window(host);
+    host.current = "admin";
+    host.status = 12000;
+    host.message = "too short";
     CChangePasswordRules rules;
     for (int refusal = 1; refusal <= 6; ++refusal) {
-        EXPECT_EQ(rules.Submit("admin", "n3w", "n3w", dialog, dialog),
+        EXPECT_EQ(rules.Submit("admin", "n3w", "n3w", host, window),
                   refusal < 6 ? After::stay : After::close)
             << refusal;
     }
-    EXPECT_EQ(dialog.current, "admin");
+    EXPECT_EQ(host.current, "admin");
 }
 
 // ---- The commands -------------------------------------------------------------------------
 
-// The explorer's state and the commands' windows in one, each call a line of the log.
-class CLoggingLoginCommands final : public ILoginCommandHost, public ILoginCommandWindows {
+// The main window's side of the login commands, logged with the host's calls. The window
+// shows itself logged out only once the explorer is.
+class CLoggingCommandUi final : public ILoginCommandUi {
 public:
-    bool IsConnected() const override { return connected; }
-    void SyncCacheFile() override { log.push_back("cache written"); }
-    int DatabaseAliases(std::vector<std::string>& aliases, bool&, std::string&) override {
-        log.push_back("databases");
-        aliases = {"Main"};
-        return aliasStatus;
-    }
-    void SetLoggedIn(const ConnectionTexts& texts) override {
-        log.push_back("logged in " + texts.userName + "/" + texts.password + "@" +
-                      texts.serverHost + ":" + texts.serverPort + " " + texts.database);
-        connected = true;
-    }
+    explicit CLoggingCommandUi(CLoggingLoginHost& host) : m_host(host) {}
 
     bool RunConnectDialog(LoginTarget& target) override {
-        log.push_back("Connect to Server");
+        m_host.log.push_back("Connect to Server");
         if (connects) {
             target.encryptionStatus = "SSL Encrypted";
             target.host = "buildsrv";
@@ -387,7 +421,7 @@ public:
         return connects;
     }
     bool RunLoginDialog(LoginTarget target, CLoginRules::Result& login) override {
-        log.push_back("Login to " + target.host + " " + target.databaseAliases.at(0));
+        m_host.log.push_back("Login to " + target.host + " " + target.databaseAliases.at(0));
         importKeyPath = target.importKeyPath;
         if (logsIn) {
             login = {"admin", "pw", "Main", "Change it now", mustChange, daysLeft};
@@ -395,41 +429,47 @@ public:
         return logsIn;
     }
     bool RunChangePasswordDialog() override {
-        log.push_back("Change Password");
+        m_host.log.push_back("Change Password");
         return changes;
     }
-    void ShowMessage(const std::string& text, MessageBoxIcon icon) override {
-        log.push_back(IconName(icon) + ": " + text);
-    }
-    bool AskYesNo(const std::string& question) override {
-        log.push_back("ask: " + question);
-        return answerYes;
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override {
+        m_host.log.push_back(IconName(icon) + ButtonsName(buttons) + ": " + text);
+        if (buttons == MessageBoxButtons::yesNo) {
+            return answerYes ? MessageBoxResult::yes : MessageBoxResult::no;
+        }
+        return MessageBoxResult::ok;
     }
     std::string ChooseFileToOpen(const std::string& filter) override {
-        log.push_back(std::string("choose ") + filter);
+        m_host.log.push_back(std::string("choose ") + filter);
         return chosen;
     }
     void SetUpLogin(const std::string& address, const std::string& encryptionName) override {
-        log.push_back("set up " + address + " " + encryptionName);
+        m_host.log.push_back("set up " + address + " " + encryptionName);
     }
     void ShowLoggedOut() override {
-        log.push_back("logged out");
-        connected = false;
+        m_host.log.push_back(m_host.IsConnected() ? "logged out while connected" : "logged out");
     }
     bool UsesRibbon() const override { return ribbon; }
 
-    std::vector<std::string> log;
     bool ribbon = false;
     std::string importKeyPath;
-    bool connected = false;
     bool connects = true;
-    int aliasStatus = kStatusSuccess;
     bool logsIn = true;
     bool mustChange = false;
     int daysLeft = -1;
     bool changes = true;
     bool answerYes = true;
     std::string chosen;
+
+private:
+    CLoggingLoginHost& m_host;
+};
+
+// The explorer's side and the main window's side of the login commands.
+struct CLoggingLoginCommands {
+    CLoggingLoginHost host;
+    CLoggingCommandUi ui{host};
 };
 
 TEST_F(LoginRulesTest, ConnectToServerCommandFromTheDialogsToTheFrameSetUp) {
@@ -442,60 +482,61 @@ TEST_F(LoginRulesTest, ConnectToServerCommandFromTheDialogsToTheFrameSetUp) {
     const std::string loggedIn = "logged in admin/pw@buildsrv:8877 Main";
     const std::string setUp = "set up buildsrv:8877 SSL Encrypted";
     const std::vector<Case> cases = {
-        {"closed before any login", [](auto& c) { c.connects = false; }, 0,
+        {"closed before any login", [](auto& c) { c.ui.connects = false; }, 0,
          {"Connect to Server", "logged out"}},
         // The login before the dialog still stands.
         {"closed while logged in",
          [](auto& c) {
-             c.connected = true;
-             c.connects = false;
+             c.host.connected = true;
+             c.ui.connects = false;
          },
          1, {"cache written", "Connect to Server"}},
-        {"the database list refused", [](auto& c) { c.aliasStatus = 44; }, 0,
+        {"the database list refused", [](auto& c) { c.host.aliasStatus = 44; }, 0,
          {"Connect to Server", "databases", "logged out"}},
         {"login closed after a reconnect",
          [](auto& c) {
-             c.connected = true;
-             c.logsIn = false;
+             c.host.connected = true;
+             c.ui.logsIn = false;
          },
          0,
          {"cache written", "Connect to Server", "databases", "Login to buildsrv Main",
           "logged out"}},
         {"logged in", [](auto&) {}, 1,
          {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn, setUp}},
-        {"a password that must change, changed", [](auto& c) { c.mustChange = true; }, 1,
+        {"a password that must change, changed", [](auto& c) { c.ui.mustChange = true; }, 1,
          {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
           "warning: Change it now", "Change Password", setUp}},
         {"a password that must change, not changed",
          [](auto& c) {
-             c.mustChange = true;
-             c.changes = false;
+             c.ui.mustChange = true;
+             c.ui.changes = false;
          },
          0,
          {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
           "warning: Change it now", "Change Password", "logged out"}},
-        {"expires in 7 days, changed now", [](auto& c) { c.daysLeft = 7; }, 1,
+        {"expires in 7 days, changed now", [](auto& c) { c.ui.daysLeft = 7; }, 1,
          {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
-          "ask: Your password will be expired in 7 days.Do you want to change it now?",
+          "question yes/no: Your password will be expired in 7 days.Do you want to change it now?",
           "Change Password", setUp}},
         {"expires today, not changed",
          [](auto& c) {
-             c.daysLeft = 0;
-             c.answerYes = false;
+             c.ui.daysLeft = 0;
+             c.ui.answerYes = false;
          },
          1,
          {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
-          "ask: Your password will be expired in 0 days.Do you want to change it now?", setUp}},
-        {"expires in 8 days: not asked", [](auto& c) { c.daysLeft = 8; }, 1,
+          "question yes/no: Your password will be expired in 0 days.Do you want to change it now?",
+          setUp}},
+        {"expires in 8 days: not asked", [](auto& c) { c.ui.daysLeft = 8; }, 1,
          {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn, setUp}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CLoggingLoginCommands commands;
         c.setUp(commands);
-        EXPECT_EQ(RunConnectToServer(commands, commands), c.result);
-        EXPECT_EQ(commands.log, c.log);
-        EXPECT_EQ(commands.connected, c.result == 1);
+        EXPECT_EQ(RunConnectToServer(commands.host, commands.ui), c.result);
+        EXPECT_EQ(commands.host.log, c.log);
+        EXPECT_EQ(commands.host.connected, c.result == 1);
     }
 }
 
@@ -504,9 +545,9 @@ TEST_F(LoginRulesTest, TheLoginNamesTheKeyImportWhereTheWindowShowsIt) {
     for (const bool ribbon : {false, true}) {
         SCOPED_TRACE(ribbon ? "ribbon" : "menus");
         CLoggingLoginCommands commands;
-        commands.ribbon = ribbon;
-        EXPECT_EQ(RunConnectToServer(commands, commands), 1);
-        EXPECT_EQ(commands.importKeyPath, "File|Import Blowfish User Key");
+        commands.ui.ribbon = ribbon;
+        EXPECT_EQ(RunConnectToServer(commands.host, commands.ui), 1);
+        EXPECT_EQ(commands.ui.importKeyPath, "File|Import Blowfish User Key");
     }
 }
 
@@ -515,19 +556,19 @@ TEST_F(LoginRulesTest, ImportUserKeyTakesAKeyFileAndRefusesAnyOther) {
     const std::string notAKey = folder.WriteFile("not-a-key.sek", "nothing here\n");
     const std::string filter = std::string("choose ") + kUserKeyFileFilter;
     CLoggingLoginCommands commands;
-    EXPECT_EQ(RunImportUserKey(commands), 0);
-    EXPECT_EQ(commands.log, std::vector<std::string>{filter});
+    EXPECT_EQ(RunImportUserKey(commands.ui), 0);
+    EXPECT_EQ(commands.host.log, std::vector<std::string>{filter});
 
-    commands.log.clear();
-    commands.chosen = notAKey;
-    EXPECT_EQ(RunImportUserKey(commands), 0);
-    ASSERT_EQ(commands.log.size(), 2u);
-    EXPECT_EQ(commands.log[1].rfind("warning: ", 0), 0u) << commands.log[1];
+    commands.host.log.clear();
+    commands.ui.chosen = notAKey;
+    EXPECT_EQ(RunImportUserKey(commands.ui), 0);
+    ASSERT_EQ(commands.host.log.size(), 2u);
+    EXPECT_EQ(commands.host.log[1].rfind("warning: ", 0), 0u) << commands.host.log[1];
 
-    commands.log.clear();
-    commands.chosen = std::string(QST_TEST_DATA_DIR) + "/keys/alice-server.sek";
-    EXPECT_EQ(RunImportUserKey(commands), 1);
-    EXPECT_EQ(commands.log,
+    commands.host.log.clear();
+    commands.ui.chosen = std::string(QST_TEST_DATA_DIR) + "/keys/alice-server.sek";
+    EXPECT_EQ(RunImportUserKey(commands.ui), 1);
+    EXPECT_EQ(commands.host.log,
               (std::vector<std::string>{filter,
                                         std::string("information: ") + kTextUserKeyImported}));
 }

@@ -42,6 +42,7 @@ public:
     void DrainReports() override {}
     void StateChanged() override {}
     void AppendOutput(const std::string& text, int) override { lines.push_back(text); }
+    void ClearViews() override {}
     CommandSelection Selection() const override { return {}; }
     std::vector<std::string> SelectedListProjects() const override { return {}; }
     void RebuildProjectItem(const std::string&) override {}

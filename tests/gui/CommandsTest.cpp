@@ -31,7 +31,7 @@
 #include "explorer/dialogs/QuestionDialogs.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
-#include "explorer/shell/LoginCommands.h"
+#include "explorer/shell/rules/LoginCommands.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"

@@ -95,7 +95,7 @@ bool PopupShown() {
 }
 
 // Connect to Server's host; nothing is ever connected.
-class CIdleLoginHost final : public ILoginDialogsHost {
+class CIdleLoginHost final : public ILoginHost {
 public:
     int ConnectToServer(const ServerAddress&, int&, ServerValue&, bool&, std::string&) override {
         ++connects;
@@ -111,6 +111,11 @@ public:
     void SetMainServer(bool) override {}
     std::string CurrentPassword() const override { return {}; }
     void SetCurrentPassword(const std::string&) override {}
+    bool IsConnected() const override { return false; }
+    void SyncCacheFile() override {}
+    int DatabaseAliases(std::vector<std::string>&, bool&, std::string&) override { return 1; }
+    void SetLoggedIn(const ConnectionTexts&) override {}
+    void SetLoggedOut() override {}
 
     int connects = 0;
 };

@@ -116,8 +116,8 @@ private:
 };
 
 // The explorer's side of the login dialogs over a bare engine, recording what the dialogs
-// told it.
-class CTestLoginHost final : public ILoginDialogsHost {
+// told it. The login commands' half is not used here.
+class CTestLoginHost final : public ILoginHost {
 public:
     explicit CTestLoginHost(CQSTExplorerSession& engine) : m_engine(engine) {}
     int ConnectToServer(const ServerAddress& address, int& encryptionMode, ServerValue& serverValue,
@@ -139,6 +139,14 @@ public:
     void SetMainServer(bool main) override { mainServer = main; }
     std::string CurrentPassword() const override { return password; }
     void SetCurrentPassword(const std::string& text) override { password = text; }
+    bool IsConnected() const override { return false; }
+    void SyncCacheFile() override {}
+    int DatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
+                        std::string& message) override {
+        return m_engine.GetDatabaseAlias(aliases, cancelled, message);
+    }
+    void SetLoggedIn(const ConnectionTexts&) override {}
+    void SetLoggedOut() override {}
 
     int cleared = 0;
     bool mainServer = false;

@@ -164,7 +164,7 @@ int CConnectServerRules::RememberServer(std::string& message) const {
 
 CConnectServerRules::ConnectEnd CConnectServerRules::Connect(const std::string& server,
                                                              const std::string& port,
-                                                             ILoginDialogsHost& host,
+                                                             ILoginHost& host,
                                                              ILoginDialogWindow& window) {
     ServerAddress address;
     const ConnectStep step = PrepareConnect(server, port, address);
@@ -315,8 +315,8 @@ int CLoginRules::RememberLogin(const std::string& user, const std::string& passw
 
 CLoginRules::LoginEnd CLoginRules::Login(const std::string& user, std::string password,
                                          const std::string& database, bool remember,
-                                         const platform::COleDateTime& now,
-                                         ILoginDialogsHost& host, ILoginDialogWindow& window) {
+                                         const platform::COleDateTime& now, ILoginHost& host,
+                                         ILoginDialogWindow& window) {
     LoginStep step = PrepareLogin(user, database, now);
     if (step.kind != LoginStep::Kind::login) {
         WipeSecret(password);
@@ -378,8 +378,7 @@ CChangePasswordRules::After CChangePasswordRules::OnResult(int status, bool canc
 
 CChangePasswordRules::After CChangePasswordRules::Submit(std::string oldPassword,
                                                          std::string newPassword,
-                                                         std::string verification,
-                                                         ILoginDialogsHost& host,
+                                                         std::string verification, ILoginHost& host,
                                                          ILoginDialogWindow& window) {
     std::string current = host.CurrentPassword();
     const Step step = OnOk(oldPassword, newPassword, verification, current);

@@ -5,10 +5,10 @@
 // check and what a failed connect shows), Login (the remembered user, password and
 // database, the user-key check of a Blowfish port, what a failed login shows) and Change
 // Password (old password, verification, an empty password confirmed, the sixth refusal).
-// The flows of the three dialogs run here too, over the explorer's side
-// (ILoginDialogsHost: the engine's requests and the login's password) and the window's
-// (ILoginDialogWindow: the locked run, the boxes); the windows in ../LoginDialogs.h keep
-// their controls.
+// The flows of the three dialogs run here too, over the explorer's side (ILoginHost: the
+// engine's requests and the login's state, which the main window's login commands share)
+// and the window's (ILoginDialogWindow: the locked run, the boxes); the windows in
+// ../LoginDialogs.h keep their controls.
 //
 // Secrets: passwords go to the settings layer, which stores them enciphered; a copy held
 // here is wiped when the rules object goes, and a remembered login password is offered
@@ -39,11 +39,21 @@ struct FailureReport {
     bool operator==(const FailureReport&) const = default;
 };
 
-// What the three dialogs need of the explorer: the requests of a login, run on the window's
-// thread while the window waits, and the password of the login.
-class ILoginDialogsHost {
+// The connection texts of the current login (the password only in memory).
+struct ConnectionTexts {
+    std::string userName;
+    std::string password;
+    std::string serverHost;
+    std::string serverPort;
+    std::string database;
+};
+
+// What the login dialogs and the main window's login commands need of the explorer: the
+// requests of a login, run on the window's thread while the window waits, and the state of
+// the login.
+class ILoginHost {
 public:
-    virtual ~ILoginDialogsHost() = default;
+    virtual ~ILoginHost() = default;
     [[nodiscard]] virtual int ConnectToServer(const ServerAddress& address, int& encryptionMode,
                                               ServerValue& serverValue, bool& cancelled,
                                               std::string& message) = 0;
@@ -63,6 +73,17 @@ public:
     // The logged-in user's password, kept for reconnecting after an idle disconnect.
     virtual std::string CurrentPassword() const = 0;
     virtual void SetCurrentPassword(const std::string& password) = 0;
+
+    virtual bool IsConnected() const = 0;
+    // Writes what the cache of the login so far holds.
+    virtual void SyncCacheFile() = 0;
+    // The server's database aliases, read with the operation-running state shown.
+    [[nodiscard]] virtual int DatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
+                                              std::string& message) = 0;
+    // The login made: its connection texts kept, the explorer connected.
+    virtual void SetLoggedIn(const ConnectionTexts& texts) = 0;
+    // No login any more: the explorer marked not connected.
+    virtual void SetLoggedOut() = 0;
 };
 
 // What the flows need of the dialog's window.
@@ -145,7 +166,7 @@ public:
     // (blank texts), retry (a refusal shown; the window shows its proxy fields again), or
     // connected (the window ends with OK).
     enum class ConnectEnd { nothing, retry, connected };
-    ConnectEnd Connect(const std::string& server, const std::string& port, ILoginDialogsHost& host,
+    ConnectEnd Connect(const std::string& server, const std::string& port, ILoginHost& host,
                        ILoginDialogWindow& window);
     // The server's encryption mode and handshake value after Connect.
     int EncryptionMode() const { return m_encryptionMode; }
@@ -245,7 +266,7 @@ public:
     // the login). The password is wiped here when the login fails.
     enum class LoginEnd { nothing, retry, failed, loggedIn };
     LoginEnd Login(const std::string& user, std::string password, const std::string& database,
-                   bool remember, const platform::COleDateTime& now, ILoginDialogsHost& host,
+                   bool remember, const platform::COleDateTime& now, ILoginHost& host,
                    ILoginDialogWindow& window);
     // The login after loggedIn: the password is the caller's to keep or wipe.
     struct Result {
@@ -290,7 +311,7 @@ public:
     // its refusal shown, the host's password replaced when done. Every copy of a password
     // is wiped on the way. Stay is also what a check that failed gives.
     After Submit(std::string oldPassword, std::string newPassword, std::string verification,
-                 ILoginDialogsHost& host, ILoginDialogWindow& window);
+                 ILoginHost& host, ILoginDialogWindow& window);
 
 private:
     CPasswordChangeTries m_tries;

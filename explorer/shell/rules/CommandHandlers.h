@@ -48,8 +48,7 @@ struct FrameCommandContext {
     ISearchWindowHost& lists;
     IHistoryCommandUi& history;
     ISearchCommandUi& search;
-    ILoginCommandHost& loginHost;
-    ILoginCommandWindows& login;
+    ILoginCommandUi& login;
     IFileListRows& rows;
     IViewsWindow& views;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "explorer/dialogs/rules/ExplorerHost.h"
+#include "explorer/dialogs/rules/LoginDialogs.h"
 #include "explorer/dialogs/rules/PropertyDialogs.h"
 #include "explorer/engine/ExplorerSession.h"
 #include "explorer/shell/rules/CacheSearches.h"
@@ -42,6 +43,8 @@ public:
     virtual void StateChanged() = 0;
     // A line of the output window (kind 1 information, 0 failure).
     virtual void AppendOutput(const std::string& text, int kind) = 0;
+    // No login: the tree, the file list and its location line emptied.
+    virtual void ClearViews() = 0;
 
     // What a command of the frame acts on: the current project, and the file list's selected
     // files when the list is the pane the user works in.
@@ -92,21 +95,13 @@ public:
     virtual std::string FirstSelectedFile() const = 0;
 };
 
-// The connection texts of the current login (the password only in memory).
-struct ConnectionTexts {
-    std::string userName;
-    std::string password;
-    std::string serverHost;
-    std::string serverPort;
-    std::string database;
-};
-
 // The explorer's controller implements the hosts of the window families itself: the
 // common host every family's rules work through, and one host per family beside it (each
 // section below holds one family's part).
 class CExplorerController final : public virtual IExplorerHost,
                                   public ISearchWindowHost,
                                   public IOperationRunner,
+                                  public ILoginHost,
                                   private IFileDropHost {
 public:
     // The engine asks its questions through questions and reports through reports; both
@@ -141,7 +136,7 @@ public:
                                              ProjectPropertiesData& data) override;
 
     // ---- State -------------------------------------------------------------------------
-    bool IsConnected() const { return m_connected; }
+    bool IsConnected() const override { return m_connected; }
     void SetConnected(bool connected);
     bool IsOperationRunning() const { return m_operationRunning; }
     // The window's bars and views follow at once.
@@ -232,8 +227,29 @@ public:
     // ---- Login and connect (ExplorerControllerLogin.cpp) ---------------------------------
     const ConnectionTexts& Connection() const { return m_connection; }
     void SetConnection(const ConnectionTexts& texts) { m_connection = texts; }
+    // The login dialogs' requests run on the window's thread, as the dialogs wait for them.
+    [[nodiscard]] int ConnectToServer(const ServerAddress& address, int& encryptionMode,
+                                      ServerValue& serverValue, bool& cancelled,
+                                      std::string& message) override;
+    [[nodiscard]] int LoginDatabase(const std::string& user, const std::string& password,
+                                    const std::string& database, const UserKey& key,
+                                    bool& mustChange, int& daysLeft, bool& cancelled,
+                                    std::string& message) override;
+    [[nodiscard]] int ChangePassword(const std::string& newPassword, bool& cancelled,
+                                     std::string& message) override;
+    void CancelRequest() override;
+    void ClearViewsBeforeConnect() override;
+    // The login target carries the server's kind (LoginTarget::serverValue); the controller
+    // keeps nothing of it.
+    void SetMainServer(bool) override {}
+    std::string CurrentPassword() const override { return m_connection.password; }
+    void SetCurrentPassword(const std::string& password) override;
+    [[nodiscard]] int DatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
+                                      std::string& message) override;
+    void SetLoggedIn(const ConnectionTexts& texts) override;
+    void SetLoggedOut() override { SetConnected(false); }
     // Writes the cache of the login so far to its file.
-    void SyncCacheFile();
+    void SyncCacheFile() override;
     // After a login: a cache that holds nothing below the root yet is read from the server
     // whole; a known tree only has its web projects marked again.
     void LoadTreeAfterLogin();

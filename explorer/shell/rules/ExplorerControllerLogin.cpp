@@ -1,9 +1,57 @@
-// The controller's part of the login: the cache file kept and the tree read after a login.
+// The controller's part of the login: the login dialogs' and login commands' host (the
+// engine's login requests, the login's connection texts and the connected state), the cache
+// file kept and the tree read after a login.
 
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "explorer/shell/rules/ExplorerController.h"
 
 namespace qst {
+
+int CExplorerController::ConnectToServer(const ServerAddress& address, int& encryptionMode,
+                                         ServerValue& serverValue, bool& cancelled,
+                                         std::string& message) {
+    return m_engine->ConnectToServer(address, encryptionMode, serverValue, cancelled, message);
+}
+
+int CExplorerController::LoginDatabase(const std::string& user, const std::string& password,
+                                       const std::string& database, const UserKey& key,
+                                       bool& mustChange, int& daysLeft, bool& cancelled,
+                                       std::string& message) {
+    return m_engine->LoginDatabase(user, password, database, key, mustChange, daysLeft, cancelled,
+                                   message);
+}
+
+int CExplorerController::ChangePassword(const std::string& newPassword, bool& cancelled,
+                                        std::string& message) {
+    return m_engine->ChangePassword(newPassword, cancelled, message);
+}
+
+void CExplorerController::CancelRequest() {
+    m_engine->RequestCancel();
+}
+
+void CExplorerController::ClearViewsBeforeConnect() {
+    m_window.ClearViews();
+    SetConnected(false);
+}
+
+void CExplorerController::SetCurrentPassword(const std::string& password) {
+    WipeSecret(m_connection.password);
+    m_connection.password = password;
+}
+
+int CExplorerController::DatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
+                                         std::string& message) {
+    SetOperationRunning(true);
+    const int status = m_engine->GetDatabaseAlias(aliases, cancelled, message);
+    SetOperationRunning(false);
+    return status;
+}
+
+void CExplorerController::SetLoggedIn(const ConnectionTexts& texts) {
+    m_connection = texts;
+    SetConnected(true);
+}
 
 void CExplorerController::SyncCacheFile() {
     if (Cache().GetLocalCache() != nullptr) {

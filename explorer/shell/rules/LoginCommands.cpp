@@ -16,36 +16,45 @@ std::string PasswordExpiresQuestion(int days) {
     return question;
 }
 
-int RunConnectToServer(ILoginCommandHost& host, ILoginCommandWindows& windows) {
+namespace {
+
+// The explorer without a login, then the window showing none.
+int LogOut(ILoginHost& host, ILoginCommandUi& ui) {
+    host.SetLoggedOut();
+    ui.ShowLoggedOut();
+    return 0;
+}
+
+void ShowMessage(ILoginCommandUi& ui, const std::string& text, MessageBoxIcon icon) {
+    static_cast<void>(ui.ShowMessageBox(text, icon, MessageBoxButtons::ok));
+}
+
+}  // namespace
+
+int RunConnectToServer(ILoginHost& host, ILoginCommandUi& ui) {
     // A reconnect first writes what the cache of the login so far holds.
     if (host.IsConnected()) {
         host.SyncCacheFile();
     }
     LoginTarget target;
-    if (!windows.RunConnectDialog(target)) {
-        if (!host.IsConnected()) {
-            windows.ShowLoggedOut();
-            return 0;
-        }
-        return 1;
+    if (!ui.RunConnectDialog(target)) {
+        return host.IsConnected() ? 1 : LogOut(host, ui);
     }
-    target.importKeyPath = CommandMenuPath(cmd::kImportUserKey, windows.UsesRibbon());
+    target.importKeyPath = CommandMenuPath(cmd::kImportUserKey, ui.UsesRibbon());
     bool cancelled = false;
     std::string message;
     if (host.DatabaseAliases(target.databaseAliases, cancelled, message) != kStatusSuccess) {
-        windows.ShowLoggedOut();
-        return 0;
+        return LogOut(host, ui);
     }
     const std::string address = target.host + ":" + std::to_string(target.port);
     const std::string encryptionName = target.encryptionStatus;
     const std::string serverHost = target.host;
     const int port = target.port;
     CLoginRules::Result login;
-    if (!windows.RunLoginDialog(std::move(target), login)) {
+    if (!ui.RunLoginDialog(std::move(target), login)) {
         // The connection is a new one now: the login before it, its database and cache, no
         // longer stand. The explorer is logged out until the user logs in again.
-        windows.ShowLoggedOut();
-        return 0;
+        return LogOut(host, ui);
     }
     ConnectionTexts texts;
     texts.userName = login.user;
@@ -57,23 +66,23 @@ int RunConnectToServer(ILoginCommandHost& host, ILoginCommandWindows& windows) {
     WipeSecret(texts.password);
     WipeSecret(login.password);
     if (login.mustChange) {
-        windows.ShowMessage(login.message, MessageBoxIcon::warning);
-        if (!windows.RunChangePasswordDialog()) {
+        ShowMessage(ui, login.message, MessageBoxIcon::warning);
+        if (!ui.RunChangePasswordDialog()) {
             // Logged out: the title and status bar must not go on naming the login before.
-            windows.ShowLoggedOut();
-            return 0;
+            return LogOut(host, ui);
         }
     } else if (login.daysLeft >= 0 && login.daysLeft <= 7) {
-        if (windows.AskYesNo(PasswordExpiresQuestion(login.daysLeft))) {
-            windows.RunChangePasswordDialog();
+        if (ui.ShowMessageBox(PasswordExpiresQuestion(login.daysLeft), MessageBoxIcon::question,
+                              MessageBoxButtons::yesNo) == MessageBoxResult::yes) {
+            ui.RunChangePasswordDialog();
         }
     }
-    windows.SetUpLogin(address, encryptionName);
+    ui.SetUpLogin(address, encryptionName);
     return 1;
 }
 
-int RunChangePassword(ILoginCommandWindows& windows) {
-    return windows.RunChangePasswordDialog() ? 1 : 0;
+int RunChangePassword(ILoginCommandUi& ui) {
+    return ui.RunChangePasswordDialog() ? 1 : 0;
 }
 
 int ImportUserKeyFile(const std::string& path, std::string& message) {
@@ -81,74 +90,18 @@ int ImportUserKeyFile(const std::string& path, std::string& message) {
         .ReadKeyFile(path, message);
 }
 
-int RunImportUserKey(ILoginCommandWindows& windows) {
-    const std::string path = windows.ChooseFileToOpen(kUserKeyFileFilter);
+int RunImportUserKey(ILoginCommandUi& ui) {
+    const std::string path = ui.ChooseFileToOpen(kUserKeyFileFilter);
     if (path.empty()) {
         return 0;
     }
     std::string message;
     if (ImportUserKeyFile(path, message) == 0) {
-        windows.ShowMessage(message, MessageBoxIcon::warning);
+        ShowMessage(ui, message, MessageBoxIcon::warning);
         return 0;
     }
-    windows.ShowMessage(kTextUserKeyImported, MessageBoxIcon::information);
+    ShowMessage(ui, kTextUserKeyImported, MessageBoxIcon::information);
     return 1;
-}
-
-// ---- The explorer's side -----------------------------------------------------------------
-
-int CControllerLoginHost::ConnectToServer(const ServerAddress& address, int& encryptionMode,
-                                          ServerValue& serverValue, bool& cancelled,
-                                          std::string& message) {
-    return m_controller.Session().ConnectToServer(address, encryptionMode, serverValue, cancelled,
-                                                  message);
-}
-
-int CControllerLoginHost::LoginDatabase(const std::string& user, const std::string& password,
-                                        const std::string& database, const UserKey& key,
-                                        bool& mustChange, int& daysLeft, bool& cancelled,
-                                        std::string& message) {
-    return m_controller.Session().LoginDatabase(user, password, database, key, mustChange,
-                                                daysLeft, cancelled, message);
-}
-
-int CControllerLoginHost::ChangePassword(const std::string& newPassword, bool& cancelled,
-                                         std::string& message) {
-    return m_controller.Session().ChangePassword(newPassword, cancelled, message);
-}
-
-void CControllerLoginHost::CancelRequest() {
-    m_controller.Session().RequestCancel();
-}
-
-void CControllerLoginHost::ClearViewsBeforeConnect() {
-    m_frame.ClearViews();
-    m_controller.SetConnected(false);
-}
-
-std::string CControllerLoginHost::CurrentPassword() const {
-    return m_controller.Connection().password;
-}
-
-void CControllerLoginHost::SetCurrentPassword(const std::string& password) {
-    ConnectionTexts texts = m_controller.Connection();
-    WipeSecret(texts.password);
-    texts.password = password;
-    m_controller.SetConnection(texts);
-    WipeSecret(texts.password);
-}
-
-int CControllerLoginHost::DatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
-                                          std::string& message) {
-    m_controller.SetOperationRunning(true);
-    const int status = m_controller.Session().GetDatabaseAlias(aliases, cancelled, message);
-    m_controller.SetOperationRunning(false);
-    return status;
-}
-
-void CControllerLoginHost::SetLoggedIn(const ConnectionTexts& texts) {
-    m_controller.SetConnection(texts);
-    m_controller.SetConnected(true);
 }
 
 }  // namespace qst

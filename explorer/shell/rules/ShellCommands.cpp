@@ -46,7 +46,7 @@ void StopOperation(FrameCommandContext& c) {
 }
 
 void ConnectToServer(FrameCommandContext& c) {
-    static_cast<void>(RunConnectToServer(c.loginHost, c.login));
+    static_cast<void>(RunConnectToServer(c.controller, c.login));
 }
 
 void ChangePassword(FrameCommandContext& c) {
