@@ -38,13 +38,6 @@ wxBoxSizer* LabelledRow(wxWindow* parent, const char* label, wxWindow* control) 
     return row;
 }
 
-bool ShowLoginMessage(wxWindow* owner, const std::string& text, MessageBoxIcon icon,
-                      bool okCancel) {
-    return CHelpMessageBox::Show(owner, text, icon,
-                                 okCancel ? MessageBoxButtons::okCancel : MessageBoxButtons::ok) ==
-           MessageBoxResult::ok;
-}
-
 }  // namespace
 
 void BindF1ToHelpButton(wxDialog& dialog) {
@@ -173,16 +166,16 @@ CConnectToServerBase::ConnectEnd CDialogConnectServer::RunConnect() {
     return ConnectEnd::connected;
 }
 
-int CDialogConnectServer::RunLocked(const std::function<int()>& request) {
+int CDialogConnectServer::Locked(const std::function<int()>& request) {
     return CConnectToServerBase::RunLocked([&] {
         wxBusyCursor wait;
         return request();
     });
 }
 
-bool CDialogConnectServer::ShowMessage(const std::string& text, MessageBoxIcon icon,
-                                       bool okCancel) {
-    return ShowLoginMessage(this, text, icon, okCancel);
+MessageBoxResult CDialogConnectServer::ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                                      MessageBoxButtons buttons) {
+    return CHelpMessageBox::Show(this, text, icon, buttons);
 }
 
 void CDialogConnectServer::ShowFailure(const FailureReport& report) {
@@ -261,13 +254,14 @@ void CDialogLogin::OnOk() {
     }
 }
 
-int CDialogLogin::RunLocked(const std::function<int()>& request) {
+int CDialogLogin::Locked(const std::function<int()>& request) {
     return CRequestDialog::RunLocked({m_userEdit, m_passwordEdit, m_databaseBox, m_ok, m_help},
                                      request);
 }
 
-bool CDialogLogin::ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) {
-    return ShowLoginMessage(this, text, icon, okCancel);
+MessageBoxResult CDialogLogin::ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                              MessageBoxButtons buttons) {
+    return CHelpMessageBox::Show(this, text, icon, buttons);
 }
 
 void CDialogLogin::ShowFailure(const FailureReport& report) {
@@ -324,13 +318,13 @@ void CDialogChangePassword::OnOk() {
     EndModal(after == CChangePasswordRules::After::done ? wxID_OK : wxID_CANCEL);
 }
 
-int CDialogChangePassword::RunLocked(const std::function<int()>& request) {
+int CDialogChangePassword::Locked(const std::function<int()>& request) {
     return CRequestDialog::RunLocked({m_ok, m_help}, request);
 }
 
-bool CDialogChangePassword::ShowMessage(const std::string& text, MessageBoxIcon icon,
-                                        bool okCancel) {
-    return ShowLoginMessage(this, text, icon, okCancel);
+MessageBoxResult CDialogChangePassword::ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                                       MessageBoxButtons buttons) {
+    return CHelpMessageBox::Show(this, text, icon, buttons);
 }
 
 void CDialogChangePassword::ShowFailure(const FailureReport& report) {

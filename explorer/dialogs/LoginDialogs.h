@@ -58,8 +58,9 @@ private:
     void OnServerChosen(int index) override;
     void OnProxyPartToggled(bool shown) override;
     // ILoginDialogWindow.
-    int RunLocked(const std::function<int()>& request) override;
-    bool ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) override;
+    int Locked(const std::function<int()>& request) override;
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override;
     void ShowFailure(const FailureReport& report) override;
 
     ILoginHost& m_host;
@@ -88,8 +89,9 @@ public:
 
 private:
     // ILoginDialogWindow.
-    int RunLocked(const std::function<int()>& request) override;
-    bool ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) override;
+    int Locked(const std::function<int()>& request) override;
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override;
     void ShowFailure(const FailureReport& report) override;
 
     ILoginHost& m_host;
@@ -116,8 +118,9 @@ public:
 
 private:
     // ILoginDialogWindow.
-    int RunLocked(const std::function<int()>& request) override;
-    bool ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) override;
+    int Locked(const std::function<int()>& request) override;
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override;
     void ShowFailure(const FailureReport& report) override;
     void ClearEdits();
 

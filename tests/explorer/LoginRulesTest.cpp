@@ -123,15 +123,17 @@ class CLoggingDialogWindow final : public ILoginDialogWindow {
 public:
     explicit CLoggingDialogWindow(CLoggingLoginHost& host) : m_host(host) {}
 
-    int RunLocked(const std::function<int()>& request) override {
+    int Locked(const std::function<int()>& request) override {
         m_host.locked = true;
         const int result = request();
         m_host.locked = false;
         return result;
     }
-    bool ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) override {
-        m_host.log.push_back(IconName(icon) + (okCancel ? " ok/cancel: " : ": ") + text);
-        return answerOk;
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override {
+        m_host.log.push_back(IconName(icon) + ButtonsName(buttons) + ": " + text);
+        return buttons == MessageBoxButtons::okCancel && !answerOk ? MessageBoxResult::cancel
+                                                                   : MessageBoxResult::ok;
     }
     void ShowFailure(const FailureReport& report) override {
         switch (report.kind) {

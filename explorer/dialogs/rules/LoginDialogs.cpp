@@ -16,6 +16,11 @@ namespace {
 constexpr int kPortLimit = 65535;
 constexpr char kBlowfishStatus[] = "Blowfish Encrypted";
 
+// A box with its OK button alone.
+void ShowMessage(ILoginDialogWindow& window, const std::string& text, MessageBoxIcon icon) {
+    static_cast<void>(window.ShowMessageBox(text, icon, MessageBoxButtons::ok));
+}
+
 }  // namespace
 
 std::string GetEncryptionModeName(int mode) {
@@ -169,13 +174,13 @@ CConnectServerRules::ConnectEnd CConnectServerRules::Connect(const std::string& 
     ServerAddress address;
     const ConnectStep step = PrepareConnect(server, port, address);
     if (!m_settingsFailure.empty()) {
-        window.ShowMessage(m_settingsFailure, MessageBoxIcon::error, false);
+        ShowMessage(window, m_settingsFailure, MessageBoxIcon::error);
     }
     if (step == ConnectStep::nothing) {
         return ConnectEnd::nothing;
     }
     if (step == ConnectStep::portOutOfRange) {
-        window.ShowMessage(kTextPortRange, MessageBoxIcon::none, false);
+        ShowMessage(window, kTextPortRange, MessageBoxIcon::none);
         return ConnectEnd::retry;
     }
     host.ClearViewsBeforeConnect();
@@ -183,7 +188,7 @@ CConnectServerRules::ConnectEnd CConnectServerRules::Connect(const std::string& 
     std::string message;
     m_encryptionMode = 0;
     m_serverValue = {1, 0, 0, 0};
-    const int status = window.RunLocked([&] {
+    const int status = window.Locked([&] {
         const int result =
             host.ConnectToServer(address, m_encryptionMode, m_serverValue, cancelled, message);
         WipeSecret(address.proxyPassword);
@@ -196,7 +201,7 @@ CConnectServerRules::ConnectEnd CConnectServerRules::Connect(const std::string& 
         return ConnectEnd::retry;
     }
     if (std::string failure; RememberServer(failure) == 0) {
-        window.ShowMessage(failure, MessageBoxIcon::error, false);
+        ShowMessage(window, failure, MessageBoxIcon::error);
     }
     return ConnectEnd::connected;
 }
@@ -321,7 +326,7 @@ CLoginRules::LoginEnd CLoginRules::Login(const std::string& user, std::string pa
     if (step.kind != LoginStep::Kind::login) {
         WipeSecret(password);
         if (step.kind == LoginStep::Kind::refused) {
-            window.ShowMessage(step.message, step.icon, false);
+            ShowMessage(window, step.message, step.icon);
             return LoginEnd::retry;
         }
         return LoginEnd::nothing;
@@ -330,7 +335,7 @@ CLoginRules::LoginEnd CLoginRules::Login(const std::string& user, std::string pa
     std::string message;
     bool mustChange = false;
     int daysLeft = -1;
-    const int status = window.RunLocked([&] {
+    const int status = window.Locked([&] {
         return host.LoginDatabase(step.user, password, step.database, step.key, mustChange,
                                   daysLeft, cancelled, message);
     });
@@ -342,7 +347,7 @@ CLoginRules::LoginEnd CLoginRules::Login(const std::string& user, std::string pa
     }
     if (std::string failure;
         RememberLogin(step.user, password, step.database, remember, failure) == 0) {
-        window.ShowMessage(failure, MessageBoxIcon::error, false);
+        ShowMessage(window, failure, MessageBoxIcon::error);
     }
     WipeSecret(m_result.password);
     m_result = {step.user, std::move(password), step.database, message, mustChange, daysLeft};
@@ -388,14 +393,15 @@ CChangePasswordRules::After CChangePasswordRules::Submit(std::string oldPassword
     switch (step) {
         case Step::invalidOld:
             WipeSecret(newPassword);
-            window.ShowMessage(kTextInvalidOldPassword, MessageBoxIcon::error, false);
+            ShowMessage(window, kTextInvalidOldPassword, MessageBoxIcon::error);
             return After::stay;
         case Step::mismatch:
             WipeSecret(newPassword);
-            window.ShowMessage(kTextNewPasswordMismatch, MessageBoxIcon::information, false);
+            ShowMessage(window, kTextNewPasswordMismatch, MessageBoxIcon::information);
             return After::stay;
         case Step::confirmEmpty:
-            if (!window.ShowMessage(kTextNoPasswordWarning, MessageBoxIcon::warning, true)) {
+            if (window.ShowMessageBox(kTextNoPasswordWarning, MessageBoxIcon::warning,
+                                      MessageBoxButtons::okCancel) != MessageBoxResult::ok) {
                 return After::stay;
             }
             break;
@@ -405,12 +411,12 @@ CChangePasswordRules::After CChangePasswordRules::Submit(std::string oldPassword
     bool cancelled = false;
     std::string message;
     const int status =
-        window.RunLocked([&] { return host.ChangePassword(newPassword, cancelled, message); });
+        window.Locked([&] { return host.ChangePassword(newPassword, cancelled, message); });
     const After after = OnResult(status, cancelled);
     if (after == After::done) {
         host.SetCurrentPassword(newPassword);
     } else if (!cancelled) {
-        window.ShowMessage(message, MessageBoxIcon::error, false);
+        ShowMessage(window, message, MessageBoxIcon::error);
     }
     WipeSecret(newPassword);
     return after;

@@ -24,6 +24,7 @@
 #include "client/foundation/MessageBoxPrompt.h"
 #include "client/net/ClientSession.h"
 #include "client/net/RequestRecords.h"
+#include "explorer/dialogs/rules/ExplorerHost.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
@@ -86,14 +87,10 @@ public:
     virtual void SetLoggedOut() = 0;
 };
 
-// What the flows need of the dialog's window.
-class ILoginDialogWindow {
+// What the flows need of the dialog's window: the request run locked (its Close button
+// cancelling), the boxes with OK alone or OK and Cancel, and a failure as the rules decided.
+class ILoginDialogWindow : public IWindowUi {
 public:
-    virtual ~ILoginDialogWindow() = default;
-    // Runs the request with the window locked, its Close button cancelling; the status.
-    [[nodiscard]] virtual int RunLocked(const std::function<int()>& request) = 0;
-    // A message box: OK alone, or OK and Cancel (true for OK).
-    virtual bool ShowMessage(const std::string& text, MessageBoxIcon icon, bool okCancel) = 0;
     virtual void ShowFailure(const FailureReport& report) = 0;
 };
 
