@@ -116,11 +116,11 @@ void CIniFile::Parse(std::string_view bytes) {
             bytes = {};
         } else {
             bytes.remove_prefix(newline + 1);
-            line.end = "\n";
-            if (!text.empty() && text.back() == '\r') {
+            const bool crlf = !text.empty() && text.back() == '\r';
+            if (crlf) {
                 text.remove_suffix(1);
-                line.end = "\r\n";
             }
+            line.end = crlf ? "\r\n" : "\n";
         }
         line.text = text;
         m_lines.push_back(std::move(line));
@@ -243,7 +243,9 @@ bool CIniFile::SetValue(std::string_view section, std::string_view key, std::str
                 m_lines.push_back({"", lineEnd});
             }
         }
-        m_lines.push_back({"[" + std::string(section) + "]", lineEnd});
+        std::string sectionLine(1, '[');
+        sectionLine.append(section).push_back(']');
+        m_lines.push_back({std::move(sectionLine), lineEnd});
         m_lines.push_back({std::move(text), lineEnd});
         return true;
     }

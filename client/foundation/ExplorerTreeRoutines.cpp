@@ -183,8 +183,11 @@ std::string MakeDiffTempName(const std::string& folder, int kind) {
                              std::to_string(static_cast<unsigned>(getpid())) +
                              std::to_string(static_cast<unsigned>(gettid()));
     for (int attempt = 0; attempt < kDiffTempNameTries; ++attempt) {
-        const std::string path =
-            base + stem + (attempt == 0 ? "" : "_" + std::to_string(attempt)) + "~_~";
+        std::string path = base + stem;
+        if (attempt != 0) {
+            path.append(1, '_').append(std::to_string(attempt));
+        }
+        path.append("~_~");
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                             S_IRUSR | S_IWUSR);
         if (fd >= 0) {

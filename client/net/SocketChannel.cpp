@@ -475,8 +475,11 @@ int CSocketChannel::ConnectWithTimeout(const std::string& host, std::uint16_t po
 
 std::string CSocketChannel::WaitSeconds() const {
     const int tenths = m_waitLimit * kWaitSliceMs / 100;
-    return std::to_string(tenths / 10) +
-           (tenths % 10 == 0 ? "" : "." + std::to_string(tenths % 10));
+    std::string seconds = std::to_string(tenths / 10);
+    if (tenths % 10 != 0) {
+        seconds.append(1, '.').append(std::to_string(tenths % 10));
+    }
+    return seconds;
 }
 
 int CSocketChannel::WaitFor(short events) {

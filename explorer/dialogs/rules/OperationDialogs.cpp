@@ -213,7 +213,7 @@ std::string COperationOptionsRules::CompletePath(const std::string& typed) const
     } else if (path.front() != '/') {
         path = JoinFolderAndName(m_workingFolder, TrimSlashes(path));
     } else if (path.size() > 1) {
-        path = "/" + TrimSlashes(path);
+        path = std::string(1, '/').append(TrimSlashes(path));
     }
     if (!name.empty() && FolderExists(path)) {
         path = JoinFolderAndName(path, name);
