@@ -7,7 +7,6 @@
 #include "explorer/shell/HistoryWindows.h"
 #include "explorer/shell/ProjectDiffWindows.h"
 #include "explorer/shell/rules/ExplorerController.h"
-#include "explorer/shell/rules/ProjectDiffHost.h"
 #include "explorer/shell/rules/SearchRules.h"
 
 namespace qst {
@@ -17,8 +16,7 @@ std::unique_ptr<IHistoryCommandUi> MakeHistoryCommandUi(wxWindow& parent,
     IHistoryWindowHost& host = controller;
     return std::make_unique<CHistoryCommandUi>(
         parent, host, [&parent, &controller](const std::string& project) {
-            CProjectDiffHost diffHost(controller);
-            CDialogProjectDifference dialog(&parent, diffHost);
+            CDialogProjectDifference dialog(&parent, controller);
             dialog.SetOptions(true, project, false, "");
             dialog.ShowModal();
         });

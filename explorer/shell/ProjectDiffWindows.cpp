@@ -493,14 +493,19 @@ void CDialogShowProjectDiff::SetBusy(bool busy) {
     ApplyFlags();
 }
 
+int CDialogShowProjectDiff::Locked(const std::function<int()>& work) {
+    SetBusy(true);
+    const int status = work();
+    SetBusy(false);
+    return status;
+}
+
 bool CDialogShowProjectDiff::Refresh() {
     if (m_busy) {
         return false;
     }
-    SetBusy(true);
     std::string message;
-    const int status = m_host.Compare(m_compare, message);
-    SetBusy(false);
+    const int status = Locked([&] { return m_host.Compare(m_compare, message); });
     if (status != 0) {
         CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
         m_lists[0]->DeleteAllItems();
@@ -579,6 +584,12 @@ bool CDialogShowProjectDiff::ShowProperties() {
 
 // ---- What the flows ask of the window ----------------------------------------------------------
 
+MessageBoxResult CDialogShowProjectDiff::ShowMessageBox(const std::string& text,
+                                                        MessageBoxIcon icon,
+                                                        MessageBoxButtons buttons) {
+    return CHelpMessageBox::Show(this, text, icon, buttons);
+}
+
 bool CDialogShowProjectDiff::ShiftDown() {
     return wxGetKeyState(WXK_SHIFT);
 }
@@ -594,26 +605,23 @@ bool CDialogShowProjectDiff::AskOptions(EverydayCommand command, const OptionDia
     return true;
 }
 
-bool CDialogShowProjectDiff::AskAddFolder(const std::string& localFolder,
-                                          const std::string& project, AddFolderAnswer& answer) {
+std::optional<AddFolderChoices> CDialogShowProjectDiff::AskAddFolder(const std::string& localFolder,
+                                                                     const std::string& project) {
     CDialogAddFolder dialog(this, localFolder, project);
     if (dialog.ShowModal() != wxID_OK) {
-        return false;
+        return std::nullopt;
     }
-    answer = {dialog.GetComment(), dialog.GetRecursive(), dialog.GetStoreOnlyLatest(),
-              dialog.GetFileType()};
-    return true;
+    return AddFolderChoices{dialog.GetComment(), dialog.GetRecursive(), dialog.GetStoreOnlyLatest(),
+                            dialog.GetFileType(), dialog.GetTargetProject()};
 }
 
-bool CDialogShowProjectDiff::AskAddFiles(const std::string& lastName,
-                                         const std::string& firstServerPath, bool singleFile,
-                                         AddFilesAnswer& answer) {
+std::optional<AddFilesChoices> CDialogShowProjectDiff::AskAddFiles(
+    const std::string& lastName, const std::string& firstServerPath, bool singleFile) {
     CDialogAddFileComment dialog(this, lastName, firstServerPath, singleFile);
     if (dialog.ShowModal() != wxID_OK) {
-        return false;
+        return std::nullopt;
     }
-    answer = {dialog.GetComment(), dialog.GetStoreOnlyLatest(), dialog.GetFileType()};
-    return true;
+    return AddFilesChoices{dialog.GetComment(), dialog.GetStoreOnlyLatest(), dialog.GetFileType()};
 }
 
 bool CDialogShowProjectDiff::ChooseViewer(const std::string& path, std::string& program,
@@ -623,7 +631,7 @@ bool CDialogShowProjectDiff::ChooseViewer(const std::string& path, std::string& 
 
 bool CDialogShowProjectDiff::DeleteOnServer(const std::vector<std::string>& names,
                                             const std::string& project) {
-    CDialogDelete dialog(this, m_host.ItemDialogs(), names, false, project);
+    CDialogDelete dialog(this, m_host, names, false, project);
     return dialog.ShowModal() == wxID_OK;
 }
 
@@ -637,7 +645,7 @@ void CDialogShowProjectDiff::ShowFileProperties(const FilePropertiesData& data,
 }
 
 bool CDialogShowProjectDiff::ShowProjectProperties(const ProjectPropertiesData& data) {
-    CDialogProjectProperties dialog(this, m_host.ItemDialogs(), data);
+    CDialogProjectProperties dialog(this, m_host, data);
     dialog.ShowModal();
     return dialog.Changed();
 }
@@ -816,7 +824,7 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, IProjectDif
     }
     for (int at : {0, 2}) {
         m_browse[at]->Bind(wxEVT_BUTTON, [this, at](wxCommandEvent&) {
-            CDialogSelectProject dialog(this, m_host.ItemDialogs());
+            CDialogSelectProject dialog(this, m_host);
             if (dialog.ShowModal() == wxID_OK && !dialog.GetSelectedProject().empty()) {
                 SetEditText(*m_edits[at], dialog.GetSelectedProject());
                 EnableSides();
@@ -1031,13 +1039,9 @@ bool CDialogReconcile::AskCheckIn(const OptionDialogInput& input, OptionDialogRe
     return true;
 }
 
-bool CDialogReconcile::AskYesNo(const std::string& question) {
-    return CHelpMessageBox::Show(this, question, MessageBoxIcon::question,
-                                 MessageBoxButtons::yesNo) == MessageBoxResult::yes;
-}
-
-void CDialogReconcile::ShowError(const std::string& text) {
-    CHelpMessageBox::Show(this, text, MessageBoxIcon::error, MessageBoxButtons::ok);
+MessageBoxResult CDialogReconcile::ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                                  MessageBoxButtons buttons) {
+    return CHelpMessageBox::Show(this, text, icon, buttons);
 }
 
 }  // namespace qst

@@ -18,7 +18,6 @@
 #include "client/foundation/ui/DialogBase.h"
 #include "client/records/CompareRecords.h"
 #include "explorer/shell/rules/OperationCommands.h"
-#include "explorer/shell/rules/ProjectDiffHost.h"
 #include "explorer/shell/rules/ProjectDiffRules.h"
 #include "explorer/shell/rules/ReconcileRules.h"
 
@@ -113,21 +112,27 @@ private:
     // Compared again when the outcome says so; its status.
     int Follow(const ProjectDiffOutcome& outcome);
 
+    // The toolbar follows the busy state.
+    void SetBusy(bool busy);
+
     // IProjectDiffWindow.
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override;
+    int Locked(const std::function<int()>& work) override;
     bool ShiftDown() override;
     bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
                     OptionDialogResult& result) override;
-    bool AskAddFolder(const std::string& localFolder, const std::string& project,
-                      AddFolderAnswer& answer) override;
-    bool AskAddFiles(const std::string& lastName, const std::string& firstServerPath,
-                     bool singleFile, AddFilesAnswer& answer) override;
+    std::optional<AddFolderChoices> AskAddFolder(const std::string& localFolder,
+                                                 const std::string& project) override;
+    std::optional<AddFilesChoices> AskAddFiles(const std::string& lastName,
+                                               const std::string& firstServerPath,
+                                               bool singleFile) override;
     bool ChooseViewer(const std::string& path, std::string& program,
                       std::string& arguments) override;
     bool DeleteOnServer(const std::vector<std::string>& names, const std::string& project) override;
     bool AskDeleteLocal(const std::string& question) override;
     void ShowFileProperties(const FilePropertiesData& data, const std::string& project) override;
     bool ShowProjectProperties(const ProjectPropertiesData& data) override;
-    void SetBusy(bool busy) override;
 
     IProjectDiffHost& m_host;
     CProjectCompare& m_compare;
@@ -217,9 +222,9 @@ private:
     ReconcileTexts ReadTexts() const;
 
     // IReconcileWindow.
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override;
     bool AskCheckIn(const OptionDialogInput& input, OptionDialogResult& result) override;
-    bool AskYesNo(const std::string& question) override;
-    void ShowError(const std::string& text) override;
 
     IProjectDiffHost& m_host;
     CCompareResultItemArray m_project;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +15,7 @@
 #include "explorer/dialogs/rules/OperationDialogs.h"
 #include "explorer/shell/rules/ProjectDiffRules.h"
 #include "explorer/shell/rules/ReconcileRules.h"
+#include "tests/explorer/ExplorerHostDouble.h"
 #include "tests/support/TempDir.h"
 
 namespace qst {
@@ -76,11 +77,13 @@ std::string Describe(const EverydayCall& call) {
     return text + " eol=" + std::to_string(call.endOfLine);
 }
 
-class CRecordingDiffHost final : public IProjectDiffHost,
+class CRecordingDiffHost final : public test::CExplorerHostDouble,
+                                 public IProjectDiffHost,
                                  public IProjectDiffWindow,
                                  public IReconcileWindow {
 public:
     CRecordingDiffHost() {
+        user = "alice";
         settings.SetEndOfLine(1);
         settings.SetReadOnlyFlagForNotCheckout(1);
         settings.SetCheckInUnchangedFiles(2);
@@ -91,31 +94,37 @@ public:
     }
 
     // The script.
-    CClientSettings settings;
     std::map<std::string, std::string> workingFolders;
-    std::map<std::string, std::string> checkOutFolders;
     std::string temp = "/t";
     bool folderMade = true;
+    // The status of each kind of engine call: get, checkout, checkin, undo, add, binary,
+    // difference.
     std::map<std::string, int> statuses;
+    // The server files the engine finds binary.
+    std::vector<std::string> binaryFiles;
     bool shift = false;
     // Each dialog's answer; none: cancelled.
     std::optional<OptionDialogResult> options = OptionDialogResult{};
-    std::optional<AddFolderAnswer> folderAnswer;
-    std::optional<AddFilesAnswer> filesAnswer;
+    std::optional<AddFolderChoices> folderAnswer;
+    std::optional<AddFilesChoices> filesAnswer;
     bool viewerChosen = true;
     bool answerYes = true;
     bool loaded = true;
     bool propertiesChanged = false;
     bool cancelAddFolder = false;
 
-    // What happened, in order.
-    Lines log;
+    // What happened, in order, is the common double's log.
     std::optional<OptionDialogInput> askedInput;
     std::optional<CClientSettings> saved;
     // Set: the settings cannot be saved, for this reason.
     std::string saveFailure;
+    // The difference calls made, in order.
+    std::vector<DifferenceCall> differences;
 
-    CClientSettings Settings() override { return settings; }
+    // The engine's calls as lines of the log, answered from the statuses.
+    int Run(const std::function<int(IEngineCalls&)>& steps) override {
+        return CExplorerHostDouble::Run([&](IEngineCalls&) { return steps(m_engine); });
+    }
     int SaveSettings(const CClientSettings& written, std::string& message) override {
         log.push_back("save settings");
         if (!saveFailure.empty()) {
@@ -125,52 +134,15 @@ public:
         saved = written;
         return 1;
     }
-    std::string LoggedInUser() override { return "alice"; }
-    const CProjectTreeCache& Cache() override { return cache; }
-    IExplorerHost& ItemDialogs() override {
-        ADD_FAILURE() << "the item dialogs are the windows' own business";
-        std::abort();
-    }
     std::string AskWorkingFolder(const std::string& project) override {
         log.push_back("working folder " + project);
         const auto found = workingFolders.find(project);
         return found == workingFolders.end() ? std::string() : found->second;
     }
-    std::string LocalCheckOutFolder(const std::string& serverPath) override {
-        const auto found = checkOutFolders.find(serverPath);
-        return found == checkOutFolders.end() ? std::string() : found->second;
-    }
-    std::string PrivateTempFolder() override { return temp; }
+    std::string PrivateTempFolder() const override { return temp; }
     bool CreateFolder(const std::string& folder) override {
         log.push_back("make " + folder);
         return folderMade;
-    }
-    void FailureLine(const std::string& text) override { log.push_back("failure " + text); }
-    void RefillFileList() override { log.push_back("refill"); }
-    int Run(const EverydayCall& call) override {
-        log.push_back(Describe(call));
-        return Status(CommandName(call.command));
-    }
-    int AddFiles(const ProjectDiffAddFilesCall& call) override {
-        log.push_back("add files " + Joined(call.localPaths) + " -> " + Joined(call.serverPaths) +
-                      " latest=" + std::to_string(call.storeOnlyLatest) + " readonly=" +
-                      std::to_string(call.readOnly) + " type=" + std::to_string(call.fileType) +
-                      " eol=" + std::to_string(call.endOfLine) + " '" + call.comment + "'");
-        return Status("add");
-    }
-    int AddFolder(const ProjectDiffAddFolderCall& call, bool& cancelled) override {
-        log.push_back("add folder " + call.localFolder + " -> " + call.project +
-                      " recursive=" + std::to_string(call.recursive) +
-                      " latest=" + std::to_string(call.storeOnlyLatest) + " readonly=" +
-                      std::to_string(call.readOnly) + " type=" + std::to_string(call.fileType) +
-                      " eol=" + std::to_string(call.endOfLine) + " '" + call.comment + "'");
-        cancelled = cancelAddFolder;
-        return Status("add");
-    }
-    int ShowDifference(const ProjectDiffDifferenceCall& call, std::string& message) override {
-        log.push_back("difference " + call.first + " " + call.second);
-        message = "no difference tool";
-        return Status("difference");
     }
     std::unique_ptr<CProjectCompare> MakeCompare(const ProjectDiffLocations& locations,
                                                  const ProjectDiffOptions&,
@@ -193,8 +165,27 @@ public:
         log.push_back("view " + file + " in " + program);
         return true;
     }
-    void CancelOperation() override { log.push_back("cancel"); }
 
+    // The windows' boxes: a question is answered from the script, an error noted.
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override {
+        const std::string first = text.substr(0, text.find('\n'));
+        if (icon == MessageBoxIcon::question && buttons == MessageBoxButtons::yesNo) {
+            log.push_back("ask " + first);
+            return answerYes ? MessageBoxResult::yes : MessageBoxResult::no;
+        }
+        log.push_back((icon == MessageBoxIcon::error && buttons == MessageBoxButtons::ok
+                           ? "error "
+                           : "other box ") +
+                      first);
+        return MessageBoxResult::ok;
+    }
+    int Locked(const std::function<int()>& work) override {
+        log.push_back("busy");
+        const int status = work();
+        log.push_back("idle");
+        return status;
+    }
     bool ShiftDown() override { return shift; }
     bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
                     OptionDialogResult& result) override {
@@ -205,22 +196,17 @@ public:
         }
         return options.has_value();
     }
-    bool AskAddFolder(const std::string& localFolder, const std::string& project,
-                      AddFolderAnswer& answer) override {
+    std::optional<AddFolderChoices> AskAddFolder(const std::string& localFolder,
+                                                 const std::string& project) override {
         log.push_back("add folder dialog " + localFolder + " -> " + project);
-        if (folderAnswer) {
-            answer = *folderAnswer;
-        }
-        return folderAnswer.has_value();
+        return folderAnswer;
     }
-    bool AskAddFiles(const std::string& lastName, const std::string& firstServerPath,
-                     bool singleFile, AddFilesAnswer& answer) override {
+    std::optional<AddFilesChoices> AskAddFiles(const std::string& lastName,
+                                               const std::string& firstServerPath,
+                                               bool singleFile) override {
         log.push_back("add files dialog " + lastName + " " + firstServerPath +
                       (singleFile ? " single" : ""));
-        if (filesAnswer) {
-            answer = *filesAnswer;
-        }
-        return filesAnswer.has_value();
+        return filesAnswer;
     }
     bool ChooseViewer(const std::string& path, std::string& program, std::string&) override {
         log.push_back("choose viewer " + path);
@@ -243,7 +229,6 @@ public:
         log.push_back("project properties");
         return propertiesChanged;
     }
-    void SetBusy(bool busy) override { log.push_back(busy ? "busy" : "idle"); }
 
     bool AskCheckIn(const OptionDialogInput& input, OptionDialogResult& result) override {
         log.push_back("check in dialog " + input.itemPath + " " + input.fileName + " [" +
@@ -253,21 +238,58 @@ public:
         }
         return options.has_value();
     }
-    bool AskYesNo(const std::string& question) override {
-        log.push_back("ask " + question.substr(0, question.find('\n')));
-        return answerYes;
-    }
-    void ShowError(const std::string& text) override {
-        log.push_back("error " + text.substr(0, text.find('\n')));
-    }
-
-    CProjectTreeCache cache;
 
 private:
+    class CCalls final : public IEngineCalls {
+    public:
+        explicit CCalls(CRecordingDiffHost& host) : m_host(host) {}
+        int Call(const ItemCall& call, ItemCallResult& result) override {
+            const std::string flags = " latest=" + std::to_string(call.storeOnlyLatest) +
+                                      " readonly=" + std::to_string(call.makeReadOnly) +
+                                      " type=" + std::to_string(call.fileType) +
+                                      " eol=" + std::to_string(call.endOfLine) + " '" +
+                                      call.comment + "'";
+            if (call.kind == ItemCallKind::addFiles) {
+                m_host.log.push_back("add files " + Joined(call.paths) + " -> " +
+                                     Joined(call.serverPaths) + flags);
+            } else if (call.kind == ItemCallKind::addFolder) {
+                m_host.log.push_back("add folder " + call.source + " -> " + call.path +
+                                     " recursive=" + std::to_string(call.recursive) + flags);
+                result.cancelled = m_host.cancelAddFolder;
+            } else {
+                m_host.log.push_back("item call");
+            }
+            return m_host.Status("add");
+        }
+        int Call(const EverydayCall& call, std::string&) override {
+            m_host.log.push_back(Describe(call));
+            return m_host.Status(CommandName(call.command));
+        }
+        int Call(const DifferenceCall& call, DifferenceResult& result) override {
+            m_host.differences.push_back(call);
+            if (call.kind == DifferenceCallKind::checkBinary) {
+                m_host.log.push_back("binary? " + call.first);
+                const auto& binary = m_host.binaryFiles;
+                result.binary = std::find(binary.begin(), binary.end(), call.first) != binary.end();
+                return m_host.Status("binary");
+            }
+            m_host.log.push_back("difference " + call.first + " " + call.second);
+            result.message = "no difference tool";
+            const int status = m_host.Status("difference");
+            result.shown = status == 0;
+            return status;
+        }
+
+    private:
+        CRecordingDiffHost& m_host;
+    };
+
     int Status(const std::string& call) const {
         const auto found = statuses.find(call);
         return found == statuses.end() ? 0 : found->second;
     }
+
+    CCalls m_engine{*this};
 };
 
 CCompareResultItem Row(const std::string& parent, const std::string& name, bool folder = false,
@@ -436,8 +458,8 @@ TEST(ProjectDiffFlows, AFolderRowRunsItsProjectAsTheExplorerDoes) {
 }
 
 TEST(ProjectDiffFlows, AddFilesAndAFolderFromTheFolderSide) {
-    AddFilesAnswer files{"new ones", true, 2};
-    AddFolderAnswer folder{"a tree", true, false, 1};
+    AddFilesChoices files{"new ones", true, 2};
+    AddFolderChoices folder{"a tree", true, false, 1, ""};
     struct Case {
         const char* what;
         std::vector<CCompareResultItem> items;
@@ -633,7 +655,90 @@ TEST(ProjectDiffFlows, ShowDifferencePutsTheCompareLocationFirst) {
     CRecordingDiffHost server;
     server.statuses = {{"difference", 1}};
     EXPECT_FALSE(RunProjectDiffDifference(Selected(true, {s1, s2}, {l1, l2}), server, server));
-    EXPECT_EQ(server.log, (Lines{"busy", "difference $/S/a.txt $/S/b.txt", "idle"}));
+    EXPECT_EQ(server.log,
+              (Lines{"busy", "binary? $/S/a.txt", "difference $/S/a.txt $/S/b.txt", "idle"}));
+}
+
+TEST(ProjectDiffFlows, EachDifferenceRunsTheEngineCallsOfItsKindWithTheSettings) {
+    using Kind = DifferenceCallKind;
+    const CCompareResultItem l1 = Row("/l", "a.txt");
+    const CCompareResultItem l2 = Row("/l", "b.txt");
+    const CCompareResultItem s1 = Row("$/S", "a.txt");
+    const CCompareResultItem s2 = Row("$/S", "b.txt");
+    struct Case {
+        const char* what;
+        ProjectDiffSelection selection;
+        std::vector<std::string> binaryFiles;
+        std::map<std::string, int> statuses;
+        std::vector<Kind> kinds;
+        // Runs on the worker; a binary check is a run of its own before the display.
+        int runs;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"two local files",
+         Selected(false, {l1, l2}, {s1, s2}),
+         {},
+         {},
+         {Kind::localFiles},
+         1,
+         true},
+        {"two server text files: the first is checked, then the tool",
+         Selected(true, {s1, s2}, {l1, l2}),
+         {},
+         {},
+         {Kind::checkBinary, Kind::versions},
+         2,
+         true},
+        {"a binary file beside a text one still goes to the tool",
+         Selected(true, {s1, s2}, {l1, l2}),
+         {"$/S/a.txt"},
+         {},
+         {Kind::checkBinary, Kind::checkBinary, Kind::versions},
+         2,
+         true},
+        {"two binary files are compared by digest",
+         Selected(true, {s1, s2}, {l1, l2}),
+         {"$/S/a.txt", "$/S/b.txt"},
+         {},
+         {Kind::checkBinary, Kind::checkBinary, Kind::compareBinary},
+         2,
+         true},
+        {"a failed check shows nothing",
+         Selected(true, {s1, s2}, {l1, l2}),
+         {},
+         {{"binary", 7}},
+         {Kind::checkBinary},
+         1,
+         false},
+        {"a local file against its server file",
+         Selected(true, {s1}, {l1}),
+         {},
+         {},
+         {Kind::localAgainstServer},
+         1,
+         true},
+    };
+    for (const Case& c : cases) {
+        CRecordingDiffHost host;
+        host.settings.SetEndOfLine(2);
+        host.settings.SetLocalFileTimeMode(1);
+        host.settings.SetCompareTool("meld");
+        host.binaryFiles = c.binaryFiles;
+        host.statuses = c.statuses;
+        EXPECT_EQ(RunProjectDiffDifference(c.selection, host, host), c.shown) << c.what;
+        std::vector<Kind> kinds;
+        for (const DifferenceCall& call : host.differences) {
+            kinds.push_back(call.kind);
+            if (call.kind != Kind::checkBinary) {
+                EXPECT_EQ(call.endOfLine, 2) << c.what;
+                EXPECT_EQ(call.fileTimeMode, 1) << c.what;
+                EXPECT_EQ(call.tool, "meld") << c.what;
+            }
+        }
+        EXPECT_EQ(kinds, c.kinds) << c.what;
+        EXPECT_EQ(host.runs, c.runs) << c.what;
+    }
 }
 
 TEST(ProjectDiffFlows, DeleteFromEitherSide) {

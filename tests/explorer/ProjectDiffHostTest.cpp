@@ -1,12 +1,14 @@
-// The project difference flows over the explorer's own host against the test server: a
-// project compared with its working folder, Reconcile getting what the folder lacks and
-// adding what the project lacks until the two are alike, a file row checked out, and a
-// server file viewed from the private temporary folder.
+// The project difference flows over the explorer's controller as their host against the
+// test server: a project compared with its working folder, Reconcile getting what the folder
+// lacks and adding what the project lacks until the two are alike, a file row checked out,
+// and a server file viewed from the private temporary folder.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@
 #include "client/engine/ProjectCompare.h"
 #include "explorer/dialogs/rules/OperationDialogs.h"
 #include "explorer/shell/rules/ExplorerController.h"
-#include "explorer/shell/rules/ProjectDiffHost.h"
+#include "explorer/shell/rules/ProjectDiffRules.h"
 #include "explorer/shell/rules/ReconcileRules.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/explorer/ExplorerTestEngine.h"
@@ -63,15 +65,26 @@ public:
 // The windows' own asks: every dialog confirmed as it opens.
 class CConfirmingWindows final : public IProjectDiffWindow, public IReconcileWindow {
 public:
+    // Questions answered No; the rest kept as errors.
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons) override {
+        if (icon == MessageBoxIcon::question) {
+            return MessageBoxResult::no;
+        }
+        errors.push_back(text);
+        return MessageBoxResult::ok;
+    }
+    int Locked(const std::function<int()>& work) override { return work(); }
     bool ShiftDown() override { return false; }
     bool AskOptions(EverydayCommand, const OptionDialogInput&, OptionDialogResult&) override {
         return true;
     }
-    bool AskAddFolder(const std::string&, const std::string&, AddFolderAnswer&) override {
-        return true;
+    std::optional<AddFolderChoices> AskAddFolder(const std::string&, const std::string&) override {
+        return AddFolderChoices{};
     }
-    bool AskAddFiles(const std::string&, const std::string&, bool, AddFilesAnswer&) override {
-        return true;
+    std::optional<AddFilesChoices> AskAddFiles(const std::string&, const std::string&,
+                                               bool) override {
+        return AddFilesChoices{};
     }
     bool ChooseViewer(const std::string&, std::string& program, std::string&) override {
         program = "/usr/bin/less";
@@ -83,10 +96,7 @@ public:
     bool AskDeleteLocal(const std::string&) override { return false; }
     void ShowFileProperties(const FilePropertiesData&, const std::string&) override {}
     bool ShowProjectProperties(const ProjectPropertiesData&) override { return false; }
-    void SetBusy(bool) override {}
     bool AskCheckIn(const OptionDialogInput&, OptionDialogResult&) override { return true; }
-    bool AskYesNo(const std::string&) override { return false; }
-    void ShowError(const std::string& text) override { errors.push_back(text); }
 
     std::vector<std::string> errors;
 };
@@ -154,7 +164,8 @@ protected:
     test::CScriptedQuestionDialogs questions;
     CPlainWindow window;
     CExplorerController controller{window, &questions, nullptr};
-    CProjectDiffHost host{controller};
+    // The windows' host is the controller itself.
+    IProjectDiffHost& host{controller};
     CConfirmingWindows windows;
     CRecordingLauncher launcher;
 };

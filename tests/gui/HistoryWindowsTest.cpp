@@ -1189,8 +1189,7 @@ TEST_F(CHistoryWindowsTest, TheDifferenceListsScrollTogether) {
 TEST_F(CHistoryWindowsTest, TheProjectDifferenceSetUpBrowsesForAServerProject) {
     const auto server = test::StartFixtureServer(data, kFixture);
     OpenAndLogIn(*server);
-    CProjectDiffHost host(frame->Controller());
-    CDialogProjectDifference setup(frame, host);
+    CDialogProjectDifference setup(frame, frame->Controller());
     setup.SetOptions(false, work.Path(), true, "$/Typed");
     EXPECT_FALSE(setup.BrowseButton(0)->IsEnabled());
     EXPECT_TRUE(setup.BrowseButton(1)->IsEnabled());
@@ -1379,8 +1378,7 @@ TEST_F(CHistoryWindowsTest, GalleryOfTheHistoryWindows) {
             difference, "FileDifference",
             {{"OK", [&difference] { test::PressButton(difference.OkButton()); }}});
         EXPECT_TRUE(comparedLocked);
-        CProjectDiffHost host(frame->Controller());
-        CDialogProjectDifference setup(frame, host);
+        CDialogProjectDifference setup(frame, frame->Controller());
         setup.SetOptions(true, "$/P", false, "/home/user/work/P");
         ExpectPicture(setup, "ProjectDifference");
         ExpectLayoutAfterEach(

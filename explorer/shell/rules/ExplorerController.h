@@ -22,6 +22,7 @@
 #include "explorer/shell/rules/FileDrop.h"
 #include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/OperationCommands.h"
+#include "explorer/shell/rules/ProjectDiffRules.h"
 #include "explorer/shell/rules/SearchRules.h"
 #include "platform/Process.h"
 
@@ -100,6 +101,7 @@ public:
 // section below holds one family's part).
 class CExplorerController final : public virtual IExplorerHost,
                                   public ISearchWindowHost,
+                                  public IProjectDiffHost,
                                   public IOperationRunner,
                                   public ILoginHost,
                                   private IFileDropHost {
@@ -254,7 +256,15 @@ public:
     // whole; a known tree only has its web projects marked again.
     void LoadTreeAfterLogin();
 
-    // ---- Project difference --------------------------------------------------------------
+    // ---- Project difference (ExplorerControllerDiff.cpp): IProjectDiffHost -----------------
+    // The settings written to their file; 1, or 0 with the reason.
+    [[nodiscard]] int SaveSettings(const CClientSettings& settings, std::string& message) override;
+    // A comparison of the two locations over the engine, not run yet.
+    std::unique_ptr<CProjectCompare> MakeCompare(const ProjectDiffLocations& locations,
+                                                 const ProjectDiffOptions& options,
+                                                 int endOfLine) override;
+    // The comparison run on the worker (RunOperation).
+    [[nodiscard]] int Compare(CProjectCompare& compare, std::string& message) override;
 
     // ---- The frame (ExplorerControllerCommands.cpp) ----------------------------------------
     // Sets a project's working folder in the cache and its file (the cache cycle).

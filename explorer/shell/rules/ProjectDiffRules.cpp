@@ -11,6 +11,7 @@
 #include "client/net/ServerTreeWalk.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 #include "explorer/dialogs/rules/OperationDialogs.h"
+#include "explorer/shell/rules/Differences.h"
 #include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/ReconcileRules.h"
 #include "platform/AsciiCase.h"
@@ -457,15 +458,79 @@ bool ActiveIsProject(const ProjectDiffSelection& selection) {
 // what is there, and a later change of the view options cannot bring back rows as they
 // were before the operation.
 ProjectDiffOutcome AfterOperation(int status, IProjectDiffHost& host) {
-    host.RefillFileList();
+    host.Views().RefillFileList();
     return {status, status == 0};
 }
 
-int RunLocked(IProjectDiffWindow& window, const std::function<int()>& work) {
-    window.SetBusy(true);
-    const int status = work();
-    window.SetBusy(false);
-    return status;
+// The everyday call run on the explorer's worker; its status.
+int RunEveryday(IExplorerHost& host, const EverydayCall& call) {
+    return host.Run([&call](IEngineCalls& calls) {
+        std::string message;
+        return calls.Call(call, message);
+    });
+}
+
+// One engine call of an add run on the explorer's worker; its status.
+int RunAdd(IExplorerHost& host, const ItemCall& call, bool& cancelled) {
+    return host.Run([&](IEngineCalls& calls) {
+        ItemCallResult result;
+        const int status = calls.Call(call, result);
+        cancelled = result.cancelled;
+        return status;
+    });
+}
+
+// The difference of two files shown with the settings' end of line, file times and compare
+// tool; its status and the reason of a failure in message.
+int ShowDifferenceOf(IExplorerHost& host, const ProjectDiffDifferenceCall& call,
+                     std::string& message) {
+    const CClientSettings settings = host.Settings();
+    DifferenceCall difference;
+    difference.first = call.first;
+    difference.second = call.second;
+    difference.endOfLine = settings.GetEndOfLine();
+    difference.fileTimeMode = settings.GetLocalFileTimeMode();
+    difference.tool = settings.GetCompareTool();
+    DifferenceResult result;
+    const auto run = [&](DifferenceCallKind kind) {
+        difference.kind = kind;
+        const int status =
+            host.Run([&](IEngineCalls& calls) { return calls.Call(difference, result); });
+        message = result.message;
+        return status;
+    };
+    switch (call.kind) {
+        case ProjectDiffDifferenceKind::localFiles:
+            return run(DifferenceCallKind::localFiles);
+        case ProjectDiffDifferenceKind::serverFiles: {
+            // Compared by digest only when both are binary: a text file beside a binary one
+            // goes to the compare tool.
+            bool binary = false;
+            const int status = host.Run([&](IEngineCalls& calls) {
+                const TwoFileComparison comparison =
+                    ChooseTwoFileComparison([&](int file, bool& isBinary) {
+                        DifferenceCall check;
+                        check.kind = DifferenceCallKind::checkBinary;
+                        check.first = file == 0 ? call.first : call.second;
+                        const int checked = calls.Call(check, result);
+                        isBinary = result.binary;
+                        message = result.message;
+                        return checked;
+                    });
+                binary = comparison.binary;
+                return comparison.status;
+            });
+            if (status != 0) {
+                return status;
+            }
+            return run(binary ? DifferenceCallKind::compareBinary : DifferenceCallKind::versions);
+        }
+        case ProjectDiffDifferenceKind::localAgainstServer: {
+            static_cast<void>(run(DifferenceCallKind::localAgainstServer));
+            return result.shown ? 0 : 1;
+        }
+    }
+    return 1;
 }
 
 // A folder row's project as a whole: the engine's project entries on its working folder,
@@ -495,7 +560,7 @@ ProjectDiffOutcome RunProjectForm(EverydayCommand command, const std::string& pr
         host.FailureLine(kTextErrorCreatingLocalFolder + call.folderToCreate);
         return {};
     }
-    return AfterOperation(RunLocked(window, [&] { return host.Run(call); }), host);
+    return AfterOperation(window.Locked([&] { return RunEveryday(host, call); }), host);
 }
 
 }  // namespace
@@ -564,7 +629,7 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
     const EverydayCall call = ProjectDiffEverydayCall(
         command, files, options, CommandSettings::From(settings),
         [&host](const std::string& path) { return host.LocalCheckOutFolder(path); });
-    return AfterOperation(RunLocked(window, [&] { return host.Run(call); }), host);
+    return AfterOperation(window.Locked([&] { return RunEveryday(host, call); }), host);
 }
 
 ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IProjectDiffHost& host,
@@ -573,16 +638,23 @@ ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IPro
     const CClientSettings settings = host.Settings();
     const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
     if (target.folder) {
-        AddFolderAnswer answer;
-        if (!window.AskAddFolder(target.localFolder, target.project, answer)) {
+        const std::optional<AddFolderChoices> answer =
+            window.AskAddFolder(target.localFolder, target.project);
+        if (!answer) {
             return {};
         }
-        const ProjectDiffAddFolderCall call{
-            target.project,         target.localFolder, answer.comment,  answer.recursive,
-            answer.storeOnlyLatest, readOnly,           answer.fileType, settings.GetEndOfLine()};
+        ItemCall call;
+        call.kind = ItemCallKind::addFolder;
+        call.path = target.project;
+        call.source = target.localFolder;
+        call.comment = answer->comment;
+        call.recursive = answer->recursive;
+        call.storeOnlyLatest = answer->storeOnlyLatest;
+        call.makeReadOnly = readOnly;
+        call.fileType = answer->fileType;
+        call.endOfLine = settings.GetEndOfLine();
         bool cancelled = false;
-        return AfterOperation(RunLocked(window, [&] { return host.AddFolder(call, cancelled); }),
-                              host);
+        return AfterOperation(window.Locked([&] { return RunAdd(host, call, cancelled); }), host);
     }
     if (target.localPaths.empty()) {
         return {};
@@ -601,15 +673,22 @@ ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IPro
     std::string folder;
     std::string lastName;
     SplitLocalPath(target.localPaths.back(), folder, lastName);
-    AddFilesAnswer answer;
-    if (!window.AskAddFiles(lastName, target.serverPaths.front(), target.localPaths.size() == 1,
-                            answer)) {
+    const std::optional<AddFilesChoices> answer =
+        window.AskAddFiles(lastName, target.serverPaths.front(), target.localPaths.size() == 1);
+    if (!answer) {
         return {};
     }
-    const ProjectDiffAddFilesCall call{
-        target.localPaths, target.serverPaths,      answer.storeOnlyLatest, readOnly,
-        answer.fileType,   settings.GetEndOfLine(), answer.comment};
-    return AfterOperation(RunLocked(window, [&] { return host.AddFiles(call); }), host);
+    ItemCall call;
+    call.kind = ItemCallKind::addFiles;
+    call.paths = target.localPaths;
+    call.serverPaths = target.serverPaths;
+    call.storeOnlyLatest = answer->storeOnlyLatest;
+    call.makeReadOnly = readOnly;
+    call.fileType = answer->fileType;
+    call.endOfLine = settings.GetEndOfLine();
+    call.comment = answer->comment;
+    bool cancelled = false;
+    return AfterOperation(window.Locked([&] { return RunAdd(host, call, cancelled); }), host);
 }
 
 bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost& host,
@@ -642,7 +721,7 @@ bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost&
         call.replaceWritable = 2;
         call.endOfLine = settings.GetEndOfLine();
         call.fileTimeMode = settings.GetLocalFileTimeMode();
-        if (RunLocked(window, [&] { return host.Run(call); }) != 0) {
+        if (window.Locked([&] { return RunEveryday(host, call); }) != 0) {
             return false;
         }
     }
@@ -684,9 +763,9 @@ bool RunProjectDiffDifference(const ProjectDiffSelection& selection, IProjectDif
     }
     std::string message;
     if (call->kind == ProjectDiffDifferenceKind::serverFiles) {
-        return RunLocked(window, [&] { return host.ShowDifference(*call, message); }) == 0;
+        return window.Locked([&] { return ShowDifferenceOf(host, *call, message); }) == 0;
     }
-    const int status = host.ShowDifference(*call, message);
+    const int status = ShowDifferenceOf(host, *call, message);
     if (status != 0) {
         host.FailureLine(message);
     }
@@ -736,16 +815,16 @@ bool RunProjectDiffProperties(const ProjectDiffSelection& selection, IProjectDif
     const CCompareResultItem& item = selection.items.front();
     if (item.kind == kCompareKindFile) {
         FilePropertiesData data;
-        if (RunLocked(window,
-                      [&] { return host.LoadFileProperties(item.fullPath, data) ? 0 : 1; }) != 0) {
+        if (window.Locked([&] { return host.LoadFileProperties(item.fullPath, data) ? 0 : 1; }) !=
+            0) {
             return false;
         }
         window.ShowFileProperties(data, item.parentPath);
         return true;
     }
     ProjectPropertiesData data;
-    if (RunLocked(window,
-                  [&] { return host.LoadProjectProperties(item.fullPath, data) ? 0 : 1; }) != 0) {
+    if (window.Locked([&] { return host.LoadProjectProperties(item.fullPath, data) ? 0 : 1; }) !=
+        0) {
         return false;
     }
     compareAgain = window.ShowProjectProperties(data);

@@ -16,6 +16,7 @@
 #include "client/engine/ProjectCompare.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/records/CompareRecords.h"
+#include "explorer/dialogs/rules/ExplorerHost.h"
 #include "explorer/dialogs/rules/ItemOperations.h"
 #include "explorer/dialogs/rules/PropertyDialogs.h"
 #include "explorer/shell/rules/OperationCommands.h"
@@ -23,7 +24,6 @@
 namespace qst {
 
 class CProjectTreeCache;
-class IViewHost;
 
 inline constexpr char kProjectDifferenceCaption[] = "Project Difference";
 inline constexpr int kProjectDifferenceHelpId = 314;
@@ -209,28 +209,6 @@ std::unique_ptr<CProjectCompare> MakeProjectDifference(IProjectDiffHost& host,
                                                        const ProjectDiffLocations& locations,
                                                        const ProjectDiffOptions& options);
 
-// The engine calls of the window besides the everyday ones.
-struct ProjectDiffAddFilesCall {
-    std::vector<std::string> localPaths;
-    std::vector<std::string> serverPaths;
-    bool storeOnlyLatest = false;
-    bool readOnly = true;
-    int fileType = 0;
-    int endOfLine = 2;
-    std::string comment;
-    bool operator==(const ProjectDiffAddFilesCall&) const = default;
-};
-struct ProjectDiffAddFolderCall {
-    std::string project;
-    std::string localFolder;
-    std::string comment;
-    bool recursive = false;
-    bool storeOnlyLatest = false;
-    bool readOnly = true;
-    int fileType = 0;
-    int endOfLine = 2;
-    bool operator==(const ProjectDiffAddFolderCall&) const = default;
-};
 // Two local files in the compare tool; two server files (their latest versions, binary
 // files compared as such); a local file against its server file (first local, second
 // server).
@@ -242,82 +220,25 @@ struct ProjectDiffDifferenceCall {
     bool operator==(const ProjectDiffDifferenceCall&) const = default;
 };
 
-// What the windows need of the explorer: its engine's work run on the worker while the
-// windows stay live, the login, the cache, the views and the output window.
-class IProjectDiffHost {
+// What the windows need of the explorer beside its common host: the settings written back
+// and the comparison of two locations, run on the worker while the windows stay live.
+class IProjectDiffHost : public virtual IExplorerHost {
 public:
-    virtual ~IProjectDiffHost() = default;
-    // The settings as they are now, and settings written back: 1, or 0 with the reason.
-    virtual CClientSettings Settings() = 0;
+    // The settings written back: 1, or 0 with the reason.
     [[nodiscard]] virtual int SaveSettings(const CClientSettings& settings,
                                            std::string& message) = 0;
-    virtual std::string LoggedInUser() = 0;
-    virtual const CProjectTreeCache& Cache() = 0;
-    // What the explorer's own dialogs (Delete, Project Properties, Select Project) work
-    // through.
-    virtual IExplorerHost& ItemDialogs() = 0;
-    // The project's working folder, asked for when it has none; empty when none was given.
-    virtual std::string AskWorkingFolder(const std::string& project) = 0;
-    // Where the file is checked out on this computer (empty for none or another computer's).
-    virtual std::string LocalCheckOutFolder(const std::string& serverPath) = 0;
-    // The engine's private temporary folder (empty before a login).
-    virtual std::string PrivateTempFolder() = 0;
-    // Makes the folder with its parents; false when it cannot be made.
-    virtual bool CreateFolder(const std::string& folder) = 0;
-    virtual void FailureLine(const std::string& text) = 0;
-    // The explorer's file list refilled from the cache.
-    virtual void RefillFileList() = 0;
-
-    // The engine's work; each its status.
-    [[nodiscard]] virtual int Run(const EverydayCall& call) = 0;
-    [[nodiscard]] virtual int AddFiles(const ProjectDiffAddFilesCall& call) = 0;
-    [[nodiscard]] virtual int AddFolder(const ProjectDiffAddFolderCall& call, bool& cancelled) = 0;
-    [[nodiscard]] virtual int ShowDifference(const ProjectDiffDifferenceCall& call,
-                                             std::string& message) = 0;
     // A comparison of the two locations, not run yet.
     virtual std::unique_ptr<CProjectCompare> MakeCompare(const ProjectDiffLocations& locations,
                                                          const ProjectDiffOptions& options,
                                                          int endOfLine) = 0;
-    virtual int Compare(CProjectCompare& compare, std::string& message) = 0;
-    // The property reads with their output lines; false when a request failed.
-    virtual bool LoadFileProperties(const std::string& path, FilePropertiesData& data) = 0;
-    virtual bool LoadProjectProperties(const std::string& path, ProjectPropertiesData& data) = 0;
-    // Opens a file in the chosen viewer; false after the failure lines.
-    virtual bool OpenInViewer(const std::string& file, const std::string& program,
-                              const std::string& arguments) = 0;
-    // Asks the running work to stop.
-    virtual void CancelOperation() = 0;
+    // The comparison run; its status, the reason of a failure in message.
+    [[nodiscard]] virtual int Compare(CProjectCompare& compare, std::string& message) = 0;
 };
 
-// The dialog answers the add flows take.
-struct AddFilesAnswer {
-    std::string comment;
-    bool storeOnlyLatest = false;
-    int fileType = 0;
-};
-struct AddFolderAnswer {
-    std::string comment;
-    bool recursive = false;
-    bool storeOnlyLatest = false;
-    int fileType = 0;
-};
-
-// What the difference window itself does for a flow: its dialogs and boxes, and its lock.
-class IProjectDiffWindow {
+// What the difference window itself does for a flow beyond its boxes, its lock, the
+// everyday commands' dialogs and the add dialogs.
+class IProjectDiffWindow : public IWindowUi, public IOperationDialogs, public IAddDialogs {
 public:
-    virtual ~IProjectDiffWindow() = default;
-    virtual bool ShiftDown() = 0;
-    // The option dialog of the command; false when it was cancelled.
-    virtual bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
-                            OptionDialogResult& result) = 0;
-    // The Add Folder and Add File comment dialogs; false when cancelled.
-    virtual bool AskAddFolder(const std::string& localFolder, const std::string& project,
-                              AddFolderAnswer& answer) = 0;
-    virtual bool AskAddFiles(const std::string& lastName, const std::string& firstServerPath,
-                             bool singleFile, AddFilesAnswer& answer) = 0;
-    // The viewer for the file; false when none was chosen.
-    virtual bool ChooseViewer(const std::string& path, std::string& program,
-                              std::string& arguments) = 0;
     // The Delete dialog over server items, which deletes on OK; false when cancelled.
     virtual bool DeleteOnServer(const std::vector<std::string>& names,
                                 const std::string& project) = 0;
@@ -326,8 +247,6 @@ public:
     virtual void ShowFileProperties(const FilePropertiesData& data, const std::string& project) = 0;
     // Whether the project's properties were changed.
     virtual bool ShowProjectProperties(const ProjectPropertiesData& data) = 0;
-    // The window locked while the engine works.
-    virtual void SetBusy(bool busy) = 0;
 };
 
 // What a flow did and what follows it.

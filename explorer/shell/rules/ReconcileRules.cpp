@@ -285,6 +285,23 @@ struct ReconcileRun {
     CClientSettings settings;
 };
 
+// Each call runs on the explorer's worker on its own, so a cancel between them is seen.
+int RunEverydayCall(IExplorerHost& host, const EverydayCall& call) {
+    return host.Run([&call](IEngineCalls& calls) {
+        std::string message;
+        return calls.Call(call, message);
+    });
+}
+
+int RunItemCall(IExplorerHost& host, const ItemCall& call, bool& cancelled) {
+    return host.Run([&](IEngineCalls& calls) {
+        ItemCallResult result;
+        const int status = calls.Call(call, result);
+        cancelled = result.cancelled;
+        return status;
+    });
+}
+
 int CheckInStep(ReconcileRun& run, const ReconcileWork& work) {
     const ReconcilePaths paths = PairedReconcilePaths(run.project, run.folder, work.checkIn);
     OptionDialogInput input;
@@ -307,7 +324,7 @@ int CheckInStep(ReconcileRun& run, const ReconcileWork& work) {
     call.endOfLine = run.settings.GetEndOfLine();
     call.unchangedFile = run.settings.GetCheckInUnchangedFiles();
     call.comment = result.comment;
-    return run.host.Run(call);
+    return RunEverydayCall(run.host, call);
 }
 
 int AddStep(ReconcileRun& run, const ReconcileWork& work) {
@@ -319,26 +336,29 @@ int AddStep(ReconcileRun& run, const ReconcileWork& work) {
             return result;
         }
         const ReconcilePaths paths = AddReconcilePaths(run.project, run.folder, group);
-        ProjectDiffAddFilesCall call;
-        call.localPaths = paths.localPaths;
+        ItemCall call;
+        call.kind = ItemCallKind::addFiles;
+        call.paths = paths.localPaths;
         call.serverPaths = paths.serverPaths;
-        call.readOnly = readOnly;
+        call.makeReadOnly = readOnly;
         call.endOfLine = run.settings.GetEndOfLine();
-        const int status = run.host.AddFiles(call);
+        bool cancelled = false;
+        const int status = RunItemCall(run.host, call, cancelled);
         result = result != 0 ? result : status;
     }
     for (std::size_t i : work.addFolders) {
         if (run.cancelRequested) {
             return result;
         }
-        ProjectDiffAddFolderCall call;
-        call.project = run.project[i].parentPath;
-        call.localFolder = run.folder[i].fullPath;
+        ItemCall call;
+        call.kind = ItemCallKind::addFolder;
+        call.path = run.project[i].parentPath;
+        call.source = run.folder[i].fullPath;
         call.recursive = run.settings.GetRecursive() != 0;
-        call.readOnly = readOnly;
+        call.makeReadOnly = readOnly;
         call.endOfLine = run.settings.GetEndOfLine();
         bool cancelled = false;
-        const int status = run.host.AddFolder(call, cancelled);
+        const int status = RunItemCall(run.host, call, cancelled);
         run.cancelRequested = run.cancelRequested || cancelled;
         result = result != 0 ? result : status;
     }
@@ -375,7 +395,7 @@ int GetStep(ReconcileRun& run, const ReconcileWork& work) {
         files.listMode = true;
         files.serverPaths = paths.serverPaths;
         files.localPaths = paths.localPaths;
-        result = run.host.Run(files);
+        result = RunEverydayCall(run.host, files);
     }
     for (const auto& [server, local] : folders) {
         if (run.cancelRequested) {
@@ -387,7 +407,7 @@ int GetStep(ReconcileRun& run, const ReconcileWork& work) {
         folder.folder = local;
         folder.recursive = run.settings.GetRecursive() != 0;
         folder.buildTree = true;
-        const int status = run.host.Run(folder);
+        const int status = RunEverydayCall(run.host, folder);
         result = result != 0 ? result : status;
     }
     return result;
@@ -404,7 +424,7 @@ int UndoStep(ReconcileRun& run, const ReconcileWork& work) {
     call.changedFile = run.settings.GetUndoCheckOutChangedFile() != 0 ? 1 : 2;
     call.readOnly = run.settings.GetReadOnlyFlagForNotCheckout() != 0;
     call.endOfLine = run.settings.GetEndOfLine();
-    return run.host.Run(call);
+    return RunEverydayCall(run.host, call);
 }
 
 int DeleteStep(ReconcileRun& run, const ReconcileWork& work, std::vector<std::string>& failures) {
@@ -418,7 +438,7 @@ int DeleteStep(ReconcileRun& run, const ReconcileWork& work, std::vector<std::st
         return 0;
     }
     // The user's own files go for good: they are listed and the user says so first.
-    if (!run.window.AskYesNo(DeleteFromFolderQuestion(paths))) {
+    if (!AskYesNoBox(run.window, DeleteFromFolderQuestion(paths))) {
         return 0;
     }
     failures = DeleteFromFolder(paths);
@@ -428,7 +448,7 @@ int DeleteStep(ReconcileRun& run, const ReconcileWork& work, std::vector<std::st
     for (const std::string& failure : failures) {
         run.host.FailureLine(DeleteFailureLine(failure));
     }
-    run.window.ShowError(DeleteFailuresText(failures));
+    ShowErrorBox(run.window, DeleteFailuresText(failures));
     return 1;
 }
 
@@ -445,7 +465,7 @@ ReconcileRunResult RunReconcile(const ReconcileTexts& texts,
     StoreReconcileAnswers(answers, settings);
     // The answers hold for this run either way; the user learns they will not outlast it.
     if (std::string message; host.SaveSettings(settings, message) == 0) {
-        window.ShowError(message);
+        ShowErrorBox(window, message);
     }
     if (AllIgnored(answers)) {
         return outcome;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "client/foundation/ClientSettings.h"
+#include "client/foundation/MessageBoxPrompt.h"
 #include "client/records/CompareRecords.h"
 
 namespace qst {
@@ -128,13 +129,10 @@ struct ReconcileSteps {
 [[nodiscard]] int RunReconcileSteps(const ReconcileWork& work, const ReconcileSteps& steps);
 
 // What the Reconcile window itself does for its run: the Check In dialog and its boxes.
-class IReconcileWindow {
+class IReconcileWindow : public IMessageBoxPrompt {
 public:
-    virtual ~IReconcileWindow() = default;
     // The Check In dialog; false when it was cancelled (the step is skipped).
     virtual bool AskCheckIn(const OptionDialogInput& input, OptionDialogResult& result) = 0;
-    virtual bool AskYesNo(const std::string& question) = 0;
-    virtual void ShowError(const std::string& text) = 0;
 };
 
 struct ReconcileRunResult {
