@@ -405,6 +405,17 @@ void CDialogViewEditChoice::SetOptions(const std::string& fileName, bool viewPre
     CentreOnParent();
 }
 
+bool AskOperationOptions(wxWindow* owner, OptionDialogKind kind, const CProjectTreeCache& cache,
+                         const OptionDialogInput& input, OptionDialogResult& result) {
+    COperationOptionsDialog dialog(owner, kind, cache);
+    dialog.SetOptions(input);
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
+    }
+    result = dialog.Result();
+    return true;
+}
+
 bool ChooseViewer(wxWindow* owner, const std::string& shownPath, std::string& program,
                   std::string& arguments) {
     const CClientSettings settings = CClientSettings::Loaded();

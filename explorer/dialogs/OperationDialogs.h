@@ -151,6 +151,10 @@ private:
     wxCheckBox* m_shiftOnly = nullptr;
 };
 
+// The options of an everyday command asked over owner, filled from input; false when cancelled.
+bool AskOperationOptions(wxWindow* owner, OptionDialogKind kind, const CProjectTreeCache& cache,
+                         const OptionDialogInput& input, OptionDialogResult& result);
+
 // The viewer of the windows' View commands: the configured program and arguments, or the
 // View/Edit choice's over owner when the settings or Shift ask for it (shownPath names the
 // file there); false when cancelled or after the box for a program path too long.

@@ -292,13 +292,7 @@ bool CListWindow::ShiftDown() {
 
 bool CListWindow::AskOptions(EverydayCommand command, const OptionDialogInput& input,
                              OptionDialogResult& result) {
-    COperationOptionsDialog dialog(this, DialogKindOf(command), m_explorer.Cache());
-    dialog.SetOptions(input);
-    if (dialog.ShowModal() != wxID_OK) {
-        return false;
-    }
-    result = dialog.Result();
-    return true;
+    return AskOperationOptions(this, DialogKindOf(command), m_explorer.Cache(), input, result);
 }
 
 bool CListWindow::ChooseViewer(const std::string& shownPath, std::string& program,

@@ -44,14 +44,8 @@ public:
 
     bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
                     OptionDialogResult& result) override {
-        COperationOptionsDialog dialog(&m_frame, DialogKindOf(command),
-                                       m_frame.Controller().Cache());
-        dialog.SetOptions(input);
-        if (dialog.ShowModal() != wxID_OK) {
-            return false;
-        }
-        result = dialog.Result();
-        return true;
+        return AskOperationOptions(&m_frame, DialogKindOf(command), m_frame.Controller().Cache(),
+                                   input, result);
     }
 
     bool AskDeployOptions(const std::string& project, const std::string& folder,

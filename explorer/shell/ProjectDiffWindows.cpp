@@ -596,13 +596,7 @@ bool CDialogShowProjectDiff::ShiftDown() {
 
 bool CDialogShowProjectDiff::AskOptions(EverydayCommand command, const OptionDialogInput& input,
                                         OptionDialogResult& result) {
-    COperationOptionsDialog dialog(this, DialogKindOf(command), m_host.Cache());
-    dialog.SetOptions(input);
-    if (dialog.ShowModal() != wxID_OK) {
-        return false;
-    }
-    result = dialog.Result();
-    return true;
+    return AskOperationOptions(this, DialogKindOf(command), m_host.Cache(), input, result);
 }
 
 std::optional<AddFolderChoices> CDialogShowProjectDiff::AskAddFolder(const std::string& localFolder,
