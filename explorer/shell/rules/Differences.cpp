@@ -1,5 +1,7 @@
 #include "explorer/shell/rules/Differences.h"
 
+#include "explorer/dialogs/rules/ExplorerCalls.h"
+
 namespace qst {
 
 DifferenceKind DifferenceKindOf(bool listMode, int selectedFiles) {
@@ -25,6 +27,18 @@ TwoFileComparison ChooseTwoFileComparison(const CheckFileBinary& checkBinary) {
         comparison.binary = false;
     }
     return comparison;
+}
+
+TwoFileComparison ChooseServerFilesComparison(IEngineCalls& calls, const std::string& first,
+                                              const std::string& second, DifferenceResult& result) {
+    return ChooseTwoFileComparison([&](int file, bool& isBinary) {
+        DifferenceCall check;
+        check.kind = DifferenceCallKind::checkBinary;
+        check.first = file == 0 ? first : second;
+        const int status = calls.Call(check, result);
+        isBinary = result.binary;
+        return status;
+    });
 }
 
 }  // namespace qst

@@ -4,8 +4,12 @@
 // digest or the comparison tool compares them.
 
 #include <functional>
+#include <string>
 
 namespace qst {
+
+class IEngineCalls;
+struct DifferenceResult;
 
 enum class DifferenceKind { none, project, oneFile, twoFiles };
 DifferenceKind DifferenceKindOf(bool listMode, int selectedFiles);
@@ -22,5 +26,9 @@ struct TwoFileComparison {
 };
 using CheckFileBinary = std::function<int(int file, bool& binary)>;
 TwoFileComparison ChooseTwoFileComparison(const CheckFileBinary& checkBinary);
+// The same choice for two server files, each asked about through the engine calls on the
+// worker; result holds the last answer (its message that of a failed request).
+TwoFileComparison ChooseServerFilesComparison(IEngineCalls& calls, const std::string& first,
+                                              const std::string& second, DifferenceResult& result);
 
 }  // namespace qst

@@ -722,14 +722,7 @@ void RunShowDifferences(IHistoryWindowHost& host, IHistoryCommandUi& ui) {
             bool binary = false;
             if (host.Run([&](IEngineCalls& calls) {
                     const TwoFileComparison comparison =
-                        ChooseTwoFileComparison([&](int file, bool& isBinary) {
-                            DifferenceCall check;
-                            check.kind = DifferenceCallKind::checkBinary;
-                            check.first = file == 0 ? call.first : call.second;
-                            const int status = calls.Call(check, result);
-                            isBinary = result.binary;
-                            return status;
-                        });
+                        ChooseServerFilesComparison(calls, call.first, call.second, result);
                     binary = comparison.binary;
                     return comparison.status;
                 }) != 0) {

@@ -508,16 +508,9 @@ int ShowDifferenceOf(IExplorerHost& host, const ProjectDiffDifferenceCall& call,
             bool binary = false;
             const int status = host.Run([&](IEngineCalls& calls) {
                 const TwoFileComparison comparison =
-                    ChooseTwoFileComparison([&](int file, bool& isBinary) {
-                        DifferenceCall check;
-                        check.kind = DifferenceCallKind::checkBinary;
-                        check.first = file == 0 ? call.first : call.second;
-                        const int checked = calls.Call(check, result);
-                        isBinary = result.binary;
-                        message = result.message;
-                        return checked;
-                    });
+                    ChooseServerFilesComparison(calls, call.first, call.second, result);
                 binary = comparison.binary;
+                message = result.message;
                 return comparison.status;
             });
             if (status != 0) {
