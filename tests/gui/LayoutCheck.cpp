@@ -238,20 +238,27 @@ private:
         // wx centres a dialog before it is shown, by its size without the window manager's
         // frame, which then grows it from the point asked for: either size centres it.
         const wxSize frame = FrameSizeOf(XWindowOf(dialog));
+        // The owner's place may be read with or without its own title bar, depending on
+        // whether the window manager had told the toolkit its frame when the dialog was
+        // centred: either reading centres it.
+        const int ownerTitle = parent != nullptr ? FrameSizeOf(XWindowOf(*parent)).y : 0;
         constexpr int kTolerance = 8;
         wxPoint wanted;
         bool centred = false;
         for (const wxSize size : {placed.GetSize(), placed.GetSize() - frame}) {
-            // A dialog larger than its parent may be pushed back onto the screen.
-            wxPoint point(around.x + (around.width - size.x) / 2,
-                          around.y + (around.height - size.y) / 2);
-            point.x = std::clamp(point.x, screen.x, std::max(screen.x, screen.GetRight() - size.x));
-            point.y =
-                std::clamp(point.y, screen.y, std::max(screen.y, screen.GetBottom() - size.y));
-            centred = centred || (std::abs(placed.x - point.x) <= kTolerance &&
-                                  std::abs(placed.y - point.y) <= kTolerance);
-            if (size == placed.GetSize()) {
-                wanted = point;
+            for (const int ownerShift : {0, ownerTitle, -ownerTitle}) {
+                // A dialog larger than its parent may be pushed back onto the screen.
+                wxPoint point(around.x + (around.width - size.x) / 2,
+                              around.y + ownerShift + (around.height - size.y) / 2);
+                point.x =
+                    std::clamp(point.x, screen.x, std::max(screen.x, screen.GetRight() - size.x));
+                point.y =
+                    std::clamp(point.y, screen.y, std::max(screen.y, screen.GetBottom() - size.y));
+                centred = centred || (std::abs(placed.x - point.x) <= kTolerance &&
+                                      std::abs(placed.y - point.y) <= kTolerance);
+                if (size == placed.GetSize() && ownerShift == 0) {
+                    wanted = point;
+                }
             }
         }
         if (!centred) {
