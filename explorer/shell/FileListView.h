@@ -7,7 +7,7 @@
 // decides their texts and order; the window draws them, keeps the selection across refills
 // and sorts, takes local files dropped from the desktop, and lets the user drag files onto a
 // project of the tree, which shares them there. What a click, a drag or a drop does is
-// decided in rules/Views.h, over the explorer it is given (IViewsHost) and the window around
+// decided in rules/Views.h, over the explorer it is given (IFrameHost) and the window around
 // it (IViewsWindow); the context menus' entries are the command rows' (rules/ShellCommands.h).
 
 #include <wx/dnd.h>
@@ -36,7 +36,7 @@ class CProjectTreeCtrl;
 
 class CFileListCtrl final : public wxListCtrl, public IFileListRows {
 public:
-    CFileListCtrl(wxWindow* parent, wxWindowID id, IViewsHost& host, IViewsWindow& window);
+    CFileListCtrl(wxWindow* parent, wxWindowID id, IFrameHost& host, IViewsWindow& window);
     ~CFileListCtrl() override;
 
     // The list as the client library fills it (CClientUiTools::PopulateFileList).
@@ -97,7 +97,7 @@ private:
     void FitUserColumnTo(int row);
     void SelectOnly(const std::vector<int>& rows);
 
-    IViewsHost& m_host;
+    IFrameHost& m_host;
     IViewsWindow& m_window;
     CFileListModel m_model;
     std::string m_selectionText;
@@ -113,7 +113,7 @@ private:
 
 class CListFormView final : public wxPanel {
 public:
-    CListFormView(wxWindow* parent, IViewsHost& host, IViewsWindow& window);
+    CListFormView(wxWindow* parent, IFrameHost& host, IViewsWindow& window);
 
     CFileListCtrl* GetFileListCtrl() const { return m_list; }
     wxGauge* GetProgressCtrl() const { return m_progress; }
@@ -151,7 +151,7 @@ private:
     void EndDrag();
     void OnPaint(wxPaintEvent& event);
 
-    IViewsHost& m_host;
+    IFrameHost& m_host;
     IViewsWindow& m_window;
     wxStaticText* m_progressCaption = nullptr;
     CHyperLinkStatic* m_link = nullptr;

@@ -1,7 +1,6 @@
 // The main frame's commands that open the item dialogs (explorer/dialogs/ItemDialogs.h). What
 // each command opens with is RunItemCommand's (rules/ItemCommands.h); the dialog runs the
-// operation and brings the views up to date. The same dialogs answer the views' drops (Add
-// Folder, Add File's comment, Check In), their project drags (Share under a new name) and the
+// operation and brings the views up to date. Set Working Folder also answers the
 // working-folder question of the operation commands.
 
 #include "explorer/shell/ItemDialogCommands.h"
@@ -9,67 +8,17 @@
 #include <memory>
 
 #include "explorer/dialogs/ItemDialogs.h"
-#include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/PropertyDialogs.h"
 #include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/ItemCommands.h"
-#include "explorer/shell/rules/ProjectTree.h"
 
 namespace qst {
 namespace {
 
-class CFrameItemDialogs final : public IFileDropDialogs,
-                                public IShareRenameDialog,
-                                public IItemCommandDialogs {
+class CFrameItemDialogs final : public IItemCommandDialogs {
 public:
     CFrameItemDialogs(wxWindow& parent, CExplorerController& controller)
         : m_parent(parent), m_controller(controller) {}
-
-    // IFileDropDialogs and IShareRenameDialog
-    std::optional<AddFolderChoices> AskAddFolder(const std::string& folder,
-                                                 const std::string& project) override {
-        CDialogAddFolder dialog(&m_parent, folder, project);
-        if (dialog.ShowModal() != wxID_OK) {
-            return std::nullopt;
-        }
-        return AddFolderChoices{dialog.GetComment(), dialog.GetRecursive(),
-                                dialog.GetStoreOnlyLatest(), dialog.GetFileType(),
-                                dialog.GetTargetProject()};
-    }
-    std::optional<AddFilesChoices> AskAddFiles(const std::string& lastFileName,
-                                               const std::string& firstServerPath,
-                                               bool singleFile) override {
-        CDialogAddFileComment dialog(&m_parent, lastFileName, firstServerPath, singleFile);
-        if (dialog.ShowModal() != wxID_OK) {
-            return std::nullopt;
-        }
-        return AddFilesChoices{dialog.GetComment(), dialog.GetStoreOnlyLatest(),
-                               dialog.GetFileType()};
-    }
-    std::optional<CheckInChoices> AskCheckIn(const std::string& project,
-                                             const std::string& /*folder*/) override {
-        CDialogCheckIn dialog(&m_parent, m_controller.Cache());
-        OptionDialogInput input;
-        input.itemPath = project;
-        input.listMode = true;
-        // The dropped files come from where they lie.
-        input.fixedLocation = true;
-        dialog.SetOptions(input);
-        if (dialog.ShowModal() != wxID_OK) {
-            return std::nullopt;
-        }
-        const OptionDialogResult& result = dialog.Result();
-        return CheckInChoices{result.comment, result.keepCheckedOut != 0,
-                              result.removeLocalCopy != 0};
-    }
-    std::optional<ShareRenameChoices> AskShareRename(const std::string& proposedName) override {
-        CDialogShareNewName dialog(&m_parent);
-        dialog.SetNewName(proposedName);
-        if (dialog.ShowModal() != wxID_OK) {
-            return std::nullopt;
-        }
-        return ShareRenameChoices{dialog.GetNewName(), dialog.GetComment(), dialog.GetRecursive()};
-    }
 
     // IItemCommandDialogs
     void AddFiles(const std::string& project) override {
@@ -125,10 +74,7 @@ private:
 
 std::unique_ptr<IItemCommandDialogs> MakeItemCommandDialogs(wxWindow& parent,
                                                             CExplorerController& controller) {
-    auto dialogs = std::make_unique<CFrameItemDialogs>(parent, controller);
-    controller.SetDropDialogs(dialogs.get());
-    controller.SetShareRenameDialog(dialogs.get());
-    return dialogs;
+    return std::make_unique<CFrameItemDialogs>(parent, controller);
 }
 
 }  // namespace qst

@@ -1,8 +1,8 @@
 #pragma once
 
 // The dialogs of the main frame's item commands (Add Files, Create Project, Rename, Delete,
-// Label, Branch, Move, Share, Properties and Set Working Folder), which also answer the views'
-// drops and project drags and the working-folder question.
+// Label, Branch, Move, Share, Properties and Set Working Folder); Set Working Folder also
+// answers the working-folder question.
 
 #include <memory>
 
@@ -14,8 +14,7 @@ namespace qst {
 
 class CExplorerController;
 
-// The item commands' dialogs over parent; the controller's drops and project drags go
-// through the same dialogs while they live.
+// The item commands' dialogs over parent.
 std::unique_ptr<IItemCommandDialogs> MakeItemCommandDialogs(wxWindow& parent,
                                                             CExplorerController& controller);
 

@@ -173,9 +173,8 @@ void CMainFrame::CreateClientArea() {
     m_client->SetSizer(column);
 
     m_panes = MakePaneManager(*m_dock);
-    m_viewsHost = std::make_unique<CControllerViewsHost>(*m_controller);
-    m_listView = new CListFormView(m_dock, *m_viewsHost, ViewsSide());
-    m_treeView = new CQSTTreeView(m_dock, *m_viewsHost, ViewsSide());
+    m_listView = new CListFormView(m_dock, *m_controller, ViewsSide());
+    m_treeView = new CQSTTreeView(m_dock, *m_controller, ViewsSide());
     m_treeWindow = m_treeView;
     m_outputView = new CQSTRichEditView(m_dock);
 }

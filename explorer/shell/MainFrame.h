@@ -218,7 +218,6 @@ private:
     std::shared_ptr<CWindowSide> m_side;
     std::unique_ptr<CUiOperationSink> m_engineSink;
     std::unique_ptr<CExplorerController> m_controller;
-    std::unique_ptr<IViewsHost> m_viewsHost;
     // What the command handlers act on (CreateCommandParts), and their context over it.
     std::unique_ptr<IFrameCommandUi> m_commandUi;
     std::unique_ptr<IItemCommandHost> m_itemHost;

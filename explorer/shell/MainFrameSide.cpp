@@ -8,6 +8,8 @@
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpViewer.h"
 #include "client/foundation/ui/UiThread.h"
+#include "explorer/dialogs/ItemDialogs.h"
+#include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/HistoryWindows.h"
 #include "explorer/shell/MainFrame.h"
@@ -43,9 +45,6 @@ public:
     void ForgetSelectionFacts() const override { m_frame.ForgetSelectionFacts(); }
     void FocusPane(bool fileList) override { m_frame.FocusPane(fileList); }
     void ClearViews() override { m_frame.ClearViews(); }
-    IShareRenameDialog* ShareRenameDialog() override {
-        return m_frame.m_controller->GetShareRenameDialog();
-    }
 
     void StateChanged() override {
         // A login or an operation changes what the cache says of the files.
@@ -129,17 +128,61 @@ public:
         }
     }
 
-    bool AskYesNo(const std::string& question) override {
-        return CHelpMessageBox::Show(&m_frame, question, MessageBoxIcon::question,
-                                     MessageBoxButtons::yesNo) == MessageBoxResult::yes;
-    }
-
-    void ShowWarning(const std::string& text) override {
-        CHelpMessageBox::Show(&m_frame, text, MessageBoxIcon::warning, MessageBoxButtons::ok);
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override {
+        return CHelpMessageBox::Show(&m_frame, text, icon, buttons);
     }
 
     void ShowError(const std::string& text) override {
         CHelpMessageBox::Show(&m_frame, text, MessageBoxIcon::error, MessageBoxButtons::ok);
+    }
+
+    // The dialogs of the views' drops and project drags.
+    std::optional<AddFolderChoices> AskAddFolder(const std::string& folder,
+                                                 const std::string& project) override {
+        CDialogAddFolder dialog(&m_frame, folder, project);
+        if (dialog.ShowModal() != wxID_OK) {
+            return std::nullopt;
+        }
+        return AddFolderChoices{dialog.GetComment(), dialog.GetRecursive(),
+                                dialog.GetStoreOnlyLatest(), dialog.GetFileType(),
+                                dialog.GetTargetProject()};
+    }
+
+    std::optional<AddFilesChoices> AskAddFiles(const std::string& lastFileName,
+                                               const std::string& firstServerPath,
+                                               bool singleFile) override {
+        CDialogAddFileComment dialog(&m_frame, lastFileName, firstServerPath, singleFile);
+        if (dialog.ShowModal() != wxID_OK) {
+            return std::nullopt;
+        }
+        return AddFilesChoices{dialog.GetComment(), dialog.GetStoreOnlyLatest(),
+                               dialog.GetFileType()};
+    }
+
+    std::optional<CheckInChoices> AskCheckIn(const std::string& project,
+                                             const std::string& /*folder*/) override {
+        OptionDialogInput input;
+        input.itemPath = project;
+        input.listMode = true;
+        // The dropped files come from where they lie.
+        input.fixedLocation = true;
+        OptionDialogResult result;
+        if (!AskOperationOptions(&m_frame, OptionDialogKind::checkIn,
+                                 m_frame.m_controller->Cache(), input, result)) {
+            return std::nullopt;
+        }
+        return CheckInChoices{result.comment, result.keepCheckedOut != 0,
+                              result.removeLocalCopy != 0};
+    }
+
+    std::optional<ShareRenameChoices> AskShareRename(const std::string& proposedName) override {
+        CDialogShareNewName dialog(&m_frame);
+        dialog.SetNewName(proposedName);
+        if (dialog.ShowModal() != wxID_OK) {
+            return std::nullopt;
+        }
+        return ShareRenameChoices{dialog.GetNewName(), dialog.GetComment(), dialog.GetRecursive()};
     }
 
     bool AskToSetWorkingFolder(const std::string& project) override {

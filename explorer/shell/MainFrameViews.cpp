@@ -1,7 +1,6 @@
 // The main frame as its views see it: the shared state the views set (the active pane, the
-// status-bar panes, the location bar; rules/Views.h's IViewsWindow), the views filled from
-// the cache after a login, and the host the views' rules run their work through
-// (rules/ViewHost.h, rules/FileDrop.h).
+// status-bar panes, the location bar; rules/Views.h's IViewsWindow) and the views filled
+// from the cache after a login.
 
 #include <wx/statusbr.h>
 
@@ -122,7 +121,7 @@ void CMainFrame::FillViewsAfterLogin() {
         return;
     }
     m_treeView->GetTreeCtrl()->ResetToRoot();
-    ShowViewsOfLogin(m_controller->ViewHost(), m_controller->Cache());
+    ShowViewsOfLogin(m_controller->Views(), m_controller->Cache());
     CExplorerState state;
     state.LoadKeepingDefaults();
     if (const std::optional<SortOrder> order = SavedSortOrder(state)) {

@@ -52,7 +52,7 @@ private:
     CProjectTreeCtrl& m_tree;
 };
 
-CProjectTreeCtrl::CProjectTreeCtrl(wxWindow* parent, wxWindowID id, IViewsHost& host,
+CProjectTreeCtrl::CProjectTreeCtrl(wxWindow* parent, wxWindowID id, IFrameHost& host,
                                    IViewsWindow& window)
     : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_NONE),
@@ -201,7 +201,7 @@ void CProjectTreeCtrl::ShowContextMenu(const wxPoint& screenPoint) {
 }
 
 bool CProjectTreeCtrl::CanDragProjects() const {
-    return qst::CanDragProjects(m_host, m_window);
+    return qst::CanDragProjects(m_host);
 }
 
 void CProjectTreeCtrl::OnBeginDrag(wxTreeEvent& event) {
@@ -269,7 +269,7 @@ int CProjectTreeCtrl::DropProjectOn(const std::string& source, const std::string
 
 bool CProjectTreeCtrl::DropLocalPathsOn(const wxTreeItemId& item,
                                         const std::vector<std::string>& paths) {
-    const bool taken = DropLocalPathsOnProject(m_host, ProjectPathOf(item), paths);
+    const bool taken = DropLocalPathsOnProject(m_host, m_window, ProjectPathOf(item), paths);
     ShowDropHighlight(wxTreeItemId());
     return taken;
 }
@@ -278,7 +278,7 @@ void CProjectTreeCtrl::ShowOperationRunning(bool running) {
     SetCursor(running ? wxCursor(wxCURSOR_WAIT) : wxNullCursor);
 }
 
-CQSTTreeView::CQSTTreeView(wxWindow* parent, IViewsHost& host, IViewsWindow& window)
+CQSTTreeView::CQSTTreeView(wxWindow* parent, IFrameHost& host, IViewsWindow& window)
     : wxPanel(parent, wxID_ANY) {
     m_tree = new CProjectTreeCtrl(this, kTreeControlId, host, window);
     auto* sizer = new wxBoxSizer(wxVERTICAL);

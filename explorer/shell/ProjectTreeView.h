@@ -26,7 +26,7 @@ namespace qst {
 
 class CProjectTreeCtrl final : public wxTreeCtrl {
 public:
-    CProjectTreeCtrl(wxWindow* parent, wxWindowID id, IViewsHost& host, IViewsWindow& window);
+    CProjectTreeCtrl(wxWindow* parent, wxWindowID id, IFrameHost& host, IViewsWindow& window);
     ~CProjectTreeCtrl() override;
 
     // The tree as the client library fills it.
@@ -68,7 +68,7 @@ private:
     void OnDragEnd(wxMouseEvent& event);
     void EndDrag();
 
-    IViewsHost& m_host;
+    IFrameHost& m_host;
     IViewsWindow& m_window;
     std::unique_ptr<CWxProjectTreeItems> m_items;
     bool m_selecting = false;
@@ -80,7 +80,7 @@ private:
 
 class CQSTTreeView final : public wxPanel {
 public:
-    CQSTTreeView(wxWindow* parent, IViewsHost& host, IViewsWindow& window);
+    CQSTTreeView(wxWindow* parent, IFrameHost& host, IViewsWindow& window);
 
     CProjectTreeCtrl* GetTreeCtrl() const { return m_tree; }
 

@@ -64,8 +64,6 @@ public:
     void ClearFileListSelection() override {}
     void SetLocationBarText(const std::string&) override {}
     void ShowWorkingFolder(const std::string& folder) override { shownFolder = folder; }
-    bool AskYesNo(const std::string&) override { return true; }
-    void ShowWarning(const std::string& text) override { boxes.push_back(text); }
     void ShowError(const std::string& text) override { boxes.push_back(text); }
     bool AskToSetWorkingFolder(const std::string& project) override {
         asked.push_back("working folder " + project);
@@ -395,10 +393,21 @@ public:
     bool IsCommandEnabled(int) const override { return ++reached, false; }
     void RunCommand(int) override { ++reached; }
     void AskViewOrEdit() override { ++reached; }
-    void ShowError(const std::string&) override { ++reached; }
     void ForgetSelectionFacts() const override { ++reached; }
-    IShareRenameDialog* ShareRenameDialog() override { return ++reached, nullptr; }
     void FocusPane(bool) override { ++reached; }
+    std::optional<AddFolderChoices> AskAddFolder(const std::string&, const std::string&) override {
+        return ++reached, std::nullopt;
+    }
+    std::optional<AddFilesChoices> AskAddFiles(const std::string&, const std::string&,
+                                               bool) override {
+        return ++reached, std::nullopt;
+    }
+    std::optional<CheckInChoices> AskCheckIn(const std::string&, const std::string&) override {
+        return ++reached, std::nullopt;
+    }
+    std::optional<ShareRenameChoices> AskShareRename(const std::string&) override {
+        return ++reached, std::nullopt;
+    }
 
     mutable int reached = 0;
 };

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "client/foundation/StatusCodes.h"
+#include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/FileDrop.h"
 #include "tests/engine/LocalCopyChecks.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/engine/UnitTestBed.h"
+#include "tests/explorer/ExplorerHostDouble.h"
 #include "tests/explorer/ExplorerTestEngine.h"
 
 namespace qst {
@@ -34,27 +36,51 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin", "bob": "b"},
       "$/P/bobs.txt": {"text": "bob\n", "checkouts": [{"user": "bob"}]},
       "$/P/plain.txt": "plain\n"}}}})";
 
-// The window that took the drop: the engine runs its entries at once; dialogs and
-// questions answer from scripts; what it was asked to show is recorded.
-class CDropHost final : public IFileDropHost, public IFileDropDialogs {
+// The explorer and the window that took the drop: the engine runs its calls at once;
+// dialogs and questions answer from scripts; what it was asked to show is recorded.
+class CDropHost final : public test::CExplorerHostDouble, public IViewsWindow {
 public:
     explicit CDropHost(CTestExplorerEngine& engine) : m_engine(engine) {}
 
-    CQSTOperationEngine& Engine() override { return m_engine; }
-    IFileDropDialogs& Dialogs() override { return *this; }
-    int RunEngine(const std::function<int()>& entry) override { return entry(); }
-    bool AskYesNo(const std::string& question) override {
-        questions.push_back(question);
-        return yes;
+    // The explorer.
+    CProjectTreeCache& Cache() override { return m_engine.GetProjectTreeCache(); }
+    CClientSettings Settings() override { return CClientSettings::Loaded(); }
+    std::string LoggedInUser() const override { return m_engine.GetUserName(); }
+    int Run(const std::function<int(IEngineCalls&)>& steps) override {
+        CEngineCalls engineCalls(m_engine);
+        return steps(engineCalls);
     }
-    void ShowWarning(const std::string& text) override { warnings.push_back(text); }
-    void ShowFailureLine(const std::string& text) override { failures.push_back(text); }
+    void FailureLine(const std::string& text) override { failures.push_back(text); }
     void RebuildProjectItem(const std::string& path) override { rebuilt.push_back(path); }
     void FillTreeAt(const std::string&, bool) override { ++treeRefreshes; }
     void RefillFileList() override { ++listRefills; }
     void ClearFileListSelection() override {}
     void SetLocationBarText(const std::string&) override {}
     void ShowWorkingFolder(const std::string& folder) override { shownFolder = folder; }
+
+    // The window.
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override {
+        if (icon == MessageBoxIcon::question && buttons == MessageBoxButtons::yesNo) {
+            questions.push_back(text);
+            return yes ? MessageBoxResult::yes : MessageBoxResult::no;
+        }
+        EXPECT_EQ(icon, MessageBoxIcon::warning) << text;
+        EXPECT_EQ(buttons, MessageBoxButtons::ok) << text;
+        warnings.push_back(text);
+        return MessageBoxResult::ok;
+    }
+    bool IsFileListActive() const override { return true; }
+    void SetFileListActive(bool) override {}
+    void ShowStatusPane(int, const std::string&) override {}
+    bool IsCommandEnabled(int) const override { return true; }
+    void RunCommand(int) override {}
+    void AskViewOrEdit() override {}
+    void ForgetSelectionFacts() const override {}
+    void FocusPane(bool) override {}
+    std::optional<ShareRenameChoices> AskShareRename(const std::string&) override {
+        return std::nullopt;
+    }
 
     std::optional<AddFolderChoices> AskAddFolder(const std::string& folder,
                                                  const std::string& project) override {
@@ -127,7 +153,7 @@ TEST_F(FileDropTest, FilesAreCheckedInAddedOrReportedByWhatTheCacheKnows) {
     for (const char* name : {"mine.txt", "bobs.txt", "plain.txt", "new.txt"}) {
         WriteFileAt(Local(name), std::string("local ") + name + "\n");
     }
-    CFileDropHandler handler(*host);
+    CFileDropHandler handler(*host, *host);
     handler.HandleFileDrop(
         {}, {Local("mine.txt"), Local("bobs.txt"), Local("plain.txt"), Local("new.txt")}, "$/P");
 
@@ -153,7 +179,7 @@ TEST_F(FileDropTest, CheckedOutFilesFromAnotherFolderAreRefusedWhileNewOnesAreSt
     const std::string fresh = elsewhere / "fresh.txt";
     WriteFileAt(mine, "changed\n");
     WriteFileAt(fresh, "fresh\n");
-    CFileDropHandler(*host).ClassifyDroppedFiles({mine, fresh}, "$/P");
+    CFileDropHandler(*host, *host).ClassifyDroppedFiles({mine, fresh}, "$/P");
 
     EXPECT_EQ(host->warnings,
               std::vector<std::string>{"File $/P/mine.txt was checked out to " + work.Path() +
@@ -169,7 +195,7 @@ TEST_F(FileDropTest, NewFilesOfAProjectWithoutWorkingFolderOfferTheDropFolder) {
     WriteFileAt(Local("a.txt"), "a\n");
     WriteFileAt(Local("b.txt"), "b\n");
     cache().SetCurrentProject("$/Q");
-    CFileDropHandler(*host).ClassifyDroppedFiles({Local("a.txt"), Local("b.txt")}, "$/Q");
+    CFileDropHandler(*host, *host).ClassifyDroppedFiles({Local("a.txt"), Local("b.txt")}, "$/Q");
     EXPECT_EQ(host->dialogs, std::vector<std::string>{"Add File b.txt $/Q/a.txt several"});
     EXPECT_EQ(host->questions, std::vector<std::string>{"Set " + work.Path() +
                                                         " as your personal working folder for "
@@ -186,7 +212,7 @@ TEST_F(FileDropTest, FoldersAskOncePerFolderAndACancelSkipsTheRest) {
     }
     host->folderAnswers = {true, false, true};
     host->yes = true;
-    const int result = CFileDropHandler(*host).AddDroppedFolders(
+    const int result = CFileDropHandler(*host, *host).AddDroppedFolders(
         {work / "one", work / "two", work / "three"}, "$/Q");
     EXPECT_EQ(result, 1);
     EXPECT_EQ(host->dialogs, (std::vector<std::string>{"Add Folder " + (work / "one") + " $/Q",
@@ -208,7 +234,7 @@ TEST_F(FileDropTest, AFolderAddTheServerRefusesEndsTheFolders) {
     host->folderAnswers = {true, true};
     host->yes = false;
     // A project the cache does not hold: the engine refuses before any request.
-    EXPECT_EQ(CFileDropHandler(*host).AddDroppedFolders({work / "one", work / "one"}, "$/Gone"), 0);
+    EXPECT_EQ(CFileDropHandler(*host, *host).AddDroppedFolders({work / "one", work / "one"}, "$/Gone"), 0);
     EXPECT_EQ(host->dialogs.size(), 1U);
     EXPECT_EQ(host->treeRefreshes, 0);
     EXPECT_EQ(cache().GetWorkingFolder("$/Gone/one"), "");

@@ -53,8 +53,6 @@ public:
     void ClearFileListSelection() override {}
     void SetLocationBarText(const std::string&) override {}
     void ShowWorkingFolder(const std::string&) override {}
-    bool AskYesNo(const std::string&) override { return false; }
-    void ShowWarning(const std::string& text) override { lines.push_back(text); }
     void ShowError(const std::string& text) override { lines.push_back(text); }
     bool AskToSetWorkingFolder(const std::string&) override { return false; }
 

@@ -186,10 +186,25 @@ public:
     }
     void RunCommand(int) override {}
     void AskViewOrEdit() override {}
-    void ShowError(const std::string&) override {}
+    MessageBoxResult ShowMessageBox(const std::string&, MessageBoxIcon,
+                                    MessageBoxButtons) override {
+        return MessageBoxResult::ok;
+    }
     void ForgetSelectionFacts() const override { ++forgotten; }
-    IShareRenameDialog* ShareRenameDialog() override { return nullptr; }
     void FocusPane(bool) override {}
+    std::optional<AddFolderChoices> AskAddFolder(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<AddFilesChoices> AskAddFiles(const std::string&, const std::string&,
+                                               bool) override {
+        return std::nullopt;
+    }
+    std::optional<CheckInChoices> AskCheckIn(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<ShareRenameChoices> AskShareRename(const std::string&) override {
+        return std::nullopt;
+    }
 
     FrameCommandState state;
     mutable int forgotten = 0;

@@ -13,9 +13,11 @@
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/StatusCodes.h"
+#include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "explorer/shell/rules/Views.h"
 #include "tests/engine/ServerFixture.h"
+#include "tests/explorer/ExplorerHostDouble.h"
 #include "tests/explorer/ExplorerServerLog.h"
 #include "tests/explorer/ExplorerTestEngine.h"
 #include "tests/support/MemoryProjectTree.h"
@@ -36,36 +38,45 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
 
 // The explorer around the views: state and settings as the test sets them, the engine real
 // (when given) and run at once, every view refresh and window call written to the log.
-class CViewsDouble final : public IViewsHost,
-                           public IViewsWindow,
-                           public IViewHost,
-                           public IShareRenameDialog {
+class CViewsDouble final : public test::CExplorerHostDouble,
+                           public IFrameHost,
+                           public IViewsWindow {
 public:
     explicit CViewsDouble(CTestExplorerEngine* engine = nullptr) : m_engine(engine) {}
 
-    // IViewsHost.
+    // IFrameHost.
+    CProjectTreeCache& Cache() override {
+        return m_engine != nullptr ? m_engine->GetProjectTreeCache() : cache;
+    }
+    CClientSettings Settings() override {
+        CClientSettings chosen;
+        chosen.SetAutoRefreshOption(autoRefresh);
+        chosen.SetDoubleClickOnFile(doubleClick);
+        chosen.SetEditorAndViewer(tool);
+        return chosen;
+    }
+    int Run(const std::function<int(IEngineCalls&)>& steps) override {
+        if (m_engine == nullptr) {
+            return CExplorerHostDouble::Run(steps);
+        }
+        CEngineCalls engineCalls(*m_engine);
+        return steps(engineCalls);
+    }
     bool IsConnected() const override { return connected; }
     bool IsOperationRunning() const override { return running; }
-    const CProjectTreeCache& Cache() const override {
-        return m_engine != nullptr ? m_engine->GetProjectTreeCache() : m_cache;
-    }
-    std::string LoggedInUser() const override { return "admin"; }
     std::vector<SelectedFileFacts> FileFactsOf(
         const std::vector<std::string>& names) const override {
         ++factReads;
         return std::vector<SelectedFileFacts>(names.size(), SelectedFileFacts{true, true});
     }
-    int AutoRefreshOption() const override { return autoRefresh; }
-    int DoubleClickOnFile() const override { return doubleClick; }
-    std::string EditorAndViewer() const override { return tool; }
     bool CanTakeDrops() const override { return true; }
     bool HandleDroppedPaths(const std::vector<std::string>& paths, const std::string& project,
-                            const std::string& rootRefusal) override {
+                            const std::string& rootRefusal, IViewsWindow& window) override {
+        EXPECT_EQ(&window, static_cast<IViewsWindow*>(this));
         log.push_back("drop " + std::to_string(paths.size()) + " on " + project + " [" +
                       rootRefusal + "]");
         return takeDrops;
     }
-    IViewHost& Views() override { return *this; }
 
     // IViewsWindow.
     bool IsFileListActive() const override { return listActive; }
@@ -78,17 +89,36 @@ public:
     }
     void RunCommand(int command) override { log.push_back("run " + std::to_string(command)); }
     void AskViewOrEdit() override { log.push_back("ask view or edit"); }
-    void ShowError(const std::string& text) override { log.push_back("error " + text); }
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons) override {
+        log.push_back((icon == MessageBoxIcon::error ? "error " : "box ") + text);
+        return MessageBoxResult::ok;
+    }
     void ForgetSelectionFacts() const override { ++factsForgotten; }
-    IShareRenameDialog* ShareRenameDialog() override { return withDialog ? this : nullptr; }
     void FocusPane(bool fileList) override {
         log.push_back(fileList ? "focus list" : "focus tree");
     }
+    std::optional<AddFolderChoices> AskAddFolder(const std::string& folder,
+                                                 const std::string&) override {
+        log.push_back("ask add folder " + folder);
+        return std::nullopt;
+    }
+    std::optional<AddFilesChoices> AskAddFiles(const std::string& lastFileName, const std::string&,
+                                               bool) override {
+        log.push_back("ask add files " + lastFileName);
+        return std::nullopt;
+    }
+    std::optional<CheckInChoices> AskCheckIn(const std::string& project,
+                                             const std::string&) override {
+        log.push_back("ask check in " + project);
+        return std::nullopt;
+    }
+    std::optional<ShareRenameChoices> AskShareRename(const std::string& proposed) override {
+        log.push_back("ask share " + proposed);
+        return share;
+    }
 
-    // IViewHost.
-    CQSTOperationEngine& Engine() override { return *m_engine; }
-    int RunEngine(const std::function<int()>& entries) override { return entries(); }
-    void ShowFailureLine(const std::string& text) override { log.push_back("failure " + text); }
+    // The views.
     void RebuildProjectItem(const std::string& path) override { log.push_back("rebuild " + path); }
     void FillTreeAt(const std::string& path, bool includeTarget) override {
         log.push_back("fill " + path + (includeTarget ? " with target" : ""));
@@ -100,12 +130,6 @@ public:
         log.push_back("working folder " + folder);
     }
 
-    // IShareRenameDialog.
-    std::optional<ShareRenameChoices> AskShareRename(const std::string& proposed) override {
-        log.push_back("ask share " + proposed);
-        return share;
-    }
-
     bool connected = true;
     bool running = false;
     int autoRefresh = kAutoRefreshFirstTime;
@@ -115,15 +139,12 @@ public:
     bool listActive = true;
     int disabledCommand = 0;
     bool viewEnabled = true;
-    bool withDialog = true;
     std::optional<ShareRenameChoices> share = ShareRenameChoices{"", "shared", false};
     mutable int factReads = 0;
     mutable int factsForgotten = 0;
-    Log log;
 
 private:
     CTestExplorerEngine* m_engine;
-    CProjectTreeCache m_cache;
 };
 
 FileListSelection FilesSelected(std::vector<std::string> names) {
@@ -339,7 +360,7 @@ TEST(ViewsFlow, TheMenusAndTheDragsFollowTheStateTheSelectionAndTheCommands) {
     EXPECT_EQ(views.factReads, reads);
     EXPECT_FALSE(CanOpenViewMenu(views));
     EXPECT_FALSE(CanDragListFiles(views, two));
-    EXPECT_FALSE(CanDragProjects(views, views));
+    EXPECT_FALSE(CanDragProjects(views));
     views.running = false;
 
     // Files go anywhere but the list's own project; nothing without files or a connection.
@@ -354,14 +375,9 @@ TEST(ViewsFlow, TheMenusAndTheDragsFollowTheStateTheSelectionAndTheCommands) {
     EXPECT_FALSE(ShareListFilesInto(views, "$/P", two));
     views.connected = false;
     EXPECT_FALSE(CanDropListFilesOn(views, "$/Q", two));
-    EXPECT_FALSE(CanDragProjects(views, views));
+    EXPECT_FALSE(CanDragProjects(views));
     views.connected = true;
-
-    // Project drags need the share dialog.
-    EXPECT_TRUE(CanDragProjects(views, views));
-    views.withDialog = false;
-    EXPECT_FALSE(CanDragProjects(views, views));
-    EXPECT_EQ(DropProjectOnProject(views, views, "$/Q", "$/P"), kStatusCanceledByUser);
+    EXPECT_TRUE(CanDragProjects(views));
     EXPECT_TRUE(views.log.empty());
     // The tree's menu makes the tree the pane in use; Delete (32815) as its command is.
     EXPECT_TRUE(EntryEnabled(ProjectTreeContextMenuNow(views), 32815));
@@ -398,8 +414,8 @@ TEST(ViewsFlow, LocalPathsDroppedOnTheViewsGoToTheirProjectThenTheViewsFollowThe
         const_cast<CProjectTreeCache&>(views.Cache()).SetCurrentProject("$/P");
         views.takeDrops = c.taken;
         const std::vector<std::string> paths{"/a", "/b"};
-        const bool taken = c.onList ? DropLocalPathsOnList(views, paths)
-                                    : DropLocalPathsOnProject(views, c.target, paths);
+        const bool taken = c.onList ? DropLocalPathsOnList(views, views, paths)
+                                    : DropLocalPathsOnProject(views, views, c.target, paths);
         EXPECT_EQ(taken, c.taken && (c.onList || !c.target.empty())) << c.target;
         EXPECT_EQ(views.log, c.log) << c.target;
     }

@@ -91,7 +91,6 @@ TEST_F(ProjectDragTest, AProjectDraggedOntoAnotherIsSharedThere) {
     ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
     frame->FillViewsAfterLogin();
     CScriptedViewDialogs dialogs;
-    frame->Controller().SetShareRenameDialog(&dialogs);
     tree().ExpandAll();
     // The pointer goes where the items are drawn: on screen, laid out.
     ASSERT_TRUE(test::WaitUntilReady(*frame));

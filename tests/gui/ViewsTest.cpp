@@ -431,7 +431,7 @@ TEST_F(ViewsTest, FilesDroppedOnTheListAreCheckedInOrAdded) {
     test::WriteFileAt(work / "new.txt", "new\n");
     const std::vector<std::string> paths = {work / "mine.txt", work / "new.txt"};
 
-    // Disconnected, or without the dialogs, nothing is taken and the flag stays as it was.
+    // Disconnected, nothing is taken and the flag stays as it was.
     CScriptedViewDialogs dialogs;
     auto* target = dynamic_cast<wxFileDropTarget*>(list().GetDropTarget());
     ASSERT_NE(target, nullptr);
@@ -439,10 +439,8 @@ TEST_F(ViewsTest, FilesDroppedOnTheListAreCheckedInOrAdded) {
     for (const std::string& path : paths) {
         names.Add(wxString::FromUTF8(path));
     }
-    frame->Controller().SetDropDialogs(nullptr);
-    EXPECT_FALSE(target->OnDropFiles(5, 5, names));
-    frame->Controller().SetDropDialogs(&dialogs);
     frame->Controller().SetConnected(false);
+    EXPECT_FALSE(target->OnDropFiles(5, 5, names));
     EXPECT_FALSE(list().DropLocalPaths(paths));
     EXPECT_FALSE(frame->Controller().IsOperationRunning());
     frame->Controller().SetConnected(true);
@@ -477,7 +475,6 @@ TEST_F(ViewsTest, FilesDroppedOnAProjectOfTheTreeAreAddedThere) {
     cache().SetWorkingFolder("$/Q", work.Path());
     frame->FillViewsAfterLogin();
     CScriptedViewDialogs dialogs;
-    frame->Controller().SetDropDialogs(&dialogs);
     test::WriteFileAt(work / "fresh.txt", "fresh\n");
     EXPECT_TRUE(tree().DropLocalPathsOn(tree().ItemOfPath("$/Q"), {work / "fresh.txt"}));
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"Add File"});

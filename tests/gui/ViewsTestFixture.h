@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/listctrl.h>
 #include <wx/statusbr.h>
 
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "client/foundation/ClientSettings.h"
+#include "explorer/dialogs/ItemDialogs.h"
+#include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/ProjectTreeView.h"
@@ -44,36 +47,50 @@ inline void SetAutoRefreshOption(int option) {
     EXPECT_EQ(settings.SaveToRegistry(message), 1) << message;
 }
 
-// The dialogs the views show, answered as the test says.
-class CScriptedViewDialogs final : public IFileDropDialogs, public IShareRenameDialog {
+// The dialogs the views show, answered as the test says while this lives: Check In and Add
+// File with OK, a share under a new name with the name (the proposed one when empty),
+// comment and Recursive given, or cancelled when none is given.
+class CScriptedViewDialogs final {
 public:
-    std::optional<AddFolderChoices> AskAddFolder(const std::string&, const std::string&) override {
-        asked.push_back("Add Folder");
-        return AddFolderChoices{"folder", true, false, 0, {}};
-    }
-    std::optional<AddFilesChoices> AskAddFiles(const std::string&, const std::string&,
-                                               bool) override {
-        asked.push_back("Add File");
-        return AddFilesChoices{"added", false, 0};
-    }
-    std::optional<CheckInChoices> AskCheckIn(const std::string&, const std::string&) override {
-        asked.push_back("Check In");
-        return CheckInChoices{"checked in", false, false};
-    }
-    std::optional<ShareRenameChoices> AskShareRename(const std::string& proposed) override {
-        asked.push_back("Share " + proposed);
-        if (!share) {
-            return std::nullopt;
-        }
-        ShareRenameChoices choices = *share;
-        if (choices.newName.empty()) {
-            choices.newName = proposed;
-        }
-        return choices;
-    }
-
     std::optional<ShareRenameChoices> share = ShareRenameChoices{"", "shared", false};
     std::vector<std::string> asked;
+
+private:
+    int Answer(wxDialog& dialog) {
+        if (auto* name = dynamic_cast<CDialogShareNewName*>(&dialog)) {
+            asked.push_back("Share " + name->NameEdit()->GetValue().utf8_string());
+            if (!share) {
+                return wxID_CANCEL;
+            }
+            const ShareRenameChoices choices = *share;
+            name->CallAfter([name, choices] {
+                if (!choices.newName.empty()) {
+                    name->NameEdit()->SetValue(wxString::FromUTF8(choices.newName));
+                }
+                name->CommentEdit()->SetValue(wxString::FromUTF8(choices.comment));
+                name->RecursiveBox()->SetValue(choices.recursive);
+                PressButton(name->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        if (auto* options = dynamic_cast<COperationOptionsDialog*>(&dialog)) {
+            asked.push_back("Check In");
+            options->CallAfter([options] { options->OnOk(); });
+            return wxID_NONE;
+        }
+        if (dynamic_cast<CDialogAddFileComment*>(&dialog) != nullptr) {
+            asked.push_back("Add File");
+            return wxID_OK;
+        }
+        if (dynamic_cast<CDialogAddFolder*>(&dialog) != nullptr) {
+            asked.push_back("Add Folder");
+            return wxID_OK;
+        }
+        asked.push_back("unexpected " + dialog.GetTitle().utf8_string());
+        return wxID_CANCEL;
+    }
+
+    CModalAnswerer m_hook{[this](wxDialog& dialog) { return Answer(dialog); }};
 };
 
 class CViewsTest : public ::testing::Test {
@@ -89,8 +106,6 @@ protected:
         RunPendingEvents();
     }
     void TearDown() override {
-        frame->Controller().SetDropDialogs(nullptr);
-        frame->Controller().SetShareRenameDialog(nullptr);
         frame->Close();
         RunPendingEvents();
         wxTheApp->SetTopWindow(nullptr);

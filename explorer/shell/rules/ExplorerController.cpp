@@ -8,6 +8,7 @@
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/StatusCodes.h"
 #include "explorer/shell/rules/EngineCalls.h"
+#include "explorer/shell/rules/FileDrop.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/OperationCommands.h"
 
@@ -292,12 +293,13 @@ bool CExplorerController::OpenInViewer(const std::string& file, const std::strin
 // ---- Drops ---------------------------------------------------------------------------------
 
 bool CExplorerController::CanTakeDrops() const {
-    return m_connected && !m_operationRunning && m_dropDialogs != nullptr;
+    return m_connected && !m_operationRunning;
 }
 
 bool CExplorerController::HandleDroppedPaths(const std::vector<std::string>& paths,
                                              const std::string& project,
-                                             const std::string& rootRefusal) {
+                                             const std::string& rootRefusal,
+                                             IViewsWindow& window) {
     if (!CanTakeDrops()) {
         return false;
     }
@@ -306,7 +308,7 @@ bool CExplorerController::HandleDroppedPaths(const std::vector<std::string>& pat
     for (const std::string& refusal : sorted.refusals) {
         m_window.AppendOutput(refusal, 0);
     }
-    CFileDropHandler(*this).HandleFileDrop(sorted.folders, sorted.files, project);
+    CFileDropHandler(*this, window).HandleFileDrop(sorted.folders, sorted.files, project);
     SetOperationRunning(false);
     return true;
 }

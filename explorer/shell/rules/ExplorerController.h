@@ -19,7 +19,7 @@
 #include "explorer/engine/ExplorerSession.h"
 #include "explorer/shell/rules/CacheSearches.h"
 #include "explorer/shell/rules/CommandEnabling.h"
-#include "explorer/shell/rules/FileDrop.h"
+#include "explorer/shell/rules/FrameHost.h"
 #include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ProjectDiffRules.h"
@@ -31,7 +31,6 @@ namespace qst {
 class IOperationSink;
 class IQuestionDialogs;
 class IExplorerEngineWindows;
-class IShareRenameDialog;
 
 // What the controller needs of the window it works for, on the window's thread.
 class IControllerWindow : public IExplorerViews {
@@ -51,9 +50,7 @@ public:
     // files when the list is the pane the user works in.
     virtual CommandSelection Selection() const = 0;
 
-    // Message boxes over the window.
-    virtual bool AskYesNo(const std::string& question) = 0;
-    virtual void ShowWarning(const std::string& text) = 0;
+    // An error box over the window.
     virtual void ShowError(const std::string& text) = 0;
     // The working-folder question for a project that has none and, on OK, the Set Working
     // Folder dialog; whether a folder was set.
@@ -99,12 +96,11 @@ public:
 // The explorer's controller implements the hosts of the window families itself: the
 // common host every family's rules work through, and one host per family beside it (each
 // section below holds one family's part).
-class CExplorerController final : public virtual IExplorerHost,
+class CExplorerController final : public IFrameHost,
                                   public ISearchWindowHost,
                                   public IProjectDiffHost,
                                   public IOperationRunner,
-                                  public ILoginHost,
-                                  private IFileDropHost {
+                                  public ILoginHost {
 public:
     // The engine asks its questions through questions and reports through reports; both
     // outlive the controller. Its windows come with SetEngineWindows.
@@ -140,7 +136,7 @@ public:
     // ---- State -------------------------------------------------------------------------
     bool IsConnected() const override { return m_connected; }
     void SetConnected(bool connected);
-    bool IsOperationRunning() const { return m_operationRunning; }
+    bool IsOperationRunning() const override { return m_operationRunning; }
     // The window's bars and views follow at once.
     void SetOperationRunning(bool running);
     // The "Don't get local copy" choice of the last confirmed Check Out dialog.
@@ -189,15 +185,10 @@ public:
     private:
         CExplorerController& m_controller;
     };
-    // The rules of the views and the dialogs reach the engine, the work and the views here.
-    IViewHost& ViewHost() { return *this; }
     // The engine itself, for the frame that owns this controller.
     CQSTExplorerSession& Session() { return *m_engine; }
 
     // ---- Items (ExplorerControllerItems.cpp) ---------------------------------------------
-    // The dialog the views' project drags ask for a new name with; without it no drags.
-    void SetShareRenameDialog(IShareRenameDialog* dialog) { m_shareRenameDialog = dialog; }
-    IShareRenameDialog* GetShareRenameDialog() const { return m_shareRenameDialog; }
     // The file list's selected sub-projects, when the list is the pane the user works in.
     std::vector<std::string> SelectedListProjects() const {
         return m_window.SelectedListProjects();
@@ -272,7 +263,8 @@ public:
     // A file's check-out state as the cache holds it, for the logged-in user.
     ItemCheckOutState CheckOutStateOf(const std::string& serverPath) const;
     // The cached facts of files of the current project, by name.
-    std::vector<SelectedFileFacts> FileFactsOf(const std::vector<std::string>& names) const;
+    std::vector<SelectedFileFacts> FileFactsOf(
+        const std::vector<std::string>& names) const override;
     // The engine's switches from the settings as they are now (after the options sheet or at
     // a login); the temporary folder setting is checked, and emptied with a box when it
     // cannot be used.
@@ -301,34 +293,15 @@ public:
     // Goes to a server path typed in the location bar: the projects the cache lacks on the
     // way are added, the last one made current, the tree following.
     void GoToLocation(const std::string& path);
-    // The dialogs dropped files go through; without them no drop is taken.
-    void SetDropDialogs(IFileDropDialogs* dialogs) { m_dropDialogs = dialogs; }
-    IFileDropDialogs* GetDropDialogs() const { return m_dropDialogs; }
-    bool CanTakeDrops() const;
+    // Drops are taken while connected and idle.
+    bool CanTakeDrops() const override;
     // Local paths dropped on a project: the refused ones reported, folders and files added
     // or checked in (FileDrop.h) with the operation-running flag set. False when nothing can
-    // be taken now (no connection, an operation running, no drop dialogs).
+    // be taken now (no connection, an operation running).
     bool HandleDroppedPaths(const std::vector<std::string>& paths, const std::string& project,
-                            const std::string& rootRefusal);
+                            const std::string& rootRefusal, IViewsWindow& window) override;
 
 private:
-    // IFileDropHost.
-    CQSTOperationEngine& Engine() override { return *m_engine; }
-    int RunEngine(const std::function<int()>& entries) override { return RunOperation(entries); }
-    void ShowFailureLine(const std::string& text) override { m_window.AppendOutput(text, 0); }
-    void RebuildProjectItem(const std::string& path) override { m_window.RebuildProjectItem(path); }
-    void FillTreeAt(const std::string& path, bool includeTarget) override {
-        m_window.FillTreeAt(path, includeTarget);
-    }
-    void RefillFileList() override { m_window.RefillFileList(); }
-    void ClearFileListSelection() override { m_window.ClearFileListSelection(); }
-    void SetLocationBarText(const std::string& path) override { m_window.SetLocationBarText(path); }
-    void ShowWorkingFolder(const std::string& folder) override {
-        m_window.ShowWorkingFolder(folder);
-    }
-    IFileDropDialogs& Dialogs() override { return *m_dropDialogs; }
-    bool AskYesNo(const std::string& question) override { return m_window.AskYesNo(question); }
-    void ShowWarning(const std::string& text) override { m_window.ShowWarning(text); }
 
     // The refresh before a search: the project's file list (area 0) or everything below it
     // (its checked-out files only for a status search); false when it failed.
@@ -349,15 +322,11 @@ private:
     int m_lastCommandStatus = 0;
     platform::IProcessLauncher* m_launcher = nullptr;
     std::unique_ptr<CQSTExplorerSession> m_engine;
-    // Items.
-    IShareRenameDialog* m_shareRenameDialog = nullptr;
     // History and search, and the engine's windows, kept for the engine.
     FrameHistoryOptions m_history;
     std::shared_ptr<IExplorerEngineWindows> m_engineWindows;
     // Login and connect.
     ConnectionTexts m_connection;
-    // The frame.
-    IFileDropDialogs* m_dropDialogs = nullptr;
 };
 
 }  // namespace qst

@@ -11,6 +11,14 @@
 namespace qst {
 namespace {
 
+// One call on the explorer's worker; its status.
+int RunCall(IExplorerHost& host, const ItemCall& call) {
+    return host.Run([&call](IEngineCalls& calls) {
+        ItemCallResult result;
+        return calls.Call(call, result);
+    });
+}
+
 std::string NameOf(const std::string& localPath) {
     std::string folder;
     std::string name;
@@ -28,48 +36,48 @@ void CFileDropHandler::HandleFileDrop(const std::vector<std::string>& folders,
 }
 
 bool CFileDropHandler::OfferWorkingFolder(const std::string& folder, const std::string& project) {
-    return m_host.AskYesNo(WorkingFolderOfferText(folder, project));
+    return AskYesNoBox(m_window, WorkingFolderOfferText(folder, project));
 }
 
 void CFileDropHandler::RecordWorkingFolder(const std::string& project, const std::string& folder) {
     // A failure shows its line; the folder holds in memory for this run either way.
     static_cast<void>(
-        SetWorkingFolderInCache(m_host.Engine().GetProjectTreeCache(), project, folder,
-                                [this](const std::string& line) { m_host.ShowFailureLine(line); }));
+        SetWorkingFolderInCache(m_host.Cache(), project, folder,
+                                [this](const std::string& line) { m_host.FailureLine(line); }));
 }
 
 int CFileDropHandler::AddDroppedFolders(const std::vector<std::string>& folders,
                                         const std::string& project) {
-    CQSTOperationEngine& engine = m_host.Engine();
+    CProjectTreeCache& cache = m_host.Cache();
     for (const std::string& folder : folders) {
-        const std::optional<AddFolderChoices> choices =
-            m_host.Dialogs().AskAddFolder(folder, project);
+        const std::optional<AddFolderChoices> choices = m_window.AskAddFolder(folder, project);
         if (!choices) {
             return 1;
         }
         const std::string newProject = SharedProjectPath(project, NameOf(folder));
         const bool setWorkingFolder =
-            engine.GetProjectTreeCache().GetWorkingFolder(project).empty() &&
-            OfferWorkingFolder(folder, newProject);
-        const CClientSettings settings = CClientSettings::Loaded();
-        const int status = m_host.RunEngine([&] {
-            bool cancelled = false;
-            std::string message;
-            return engine.AddFolder(project, folder, choices->comment, choices->recursive,
-                                    choices->storeOnlyLatest,
-                                    settings.GetReadOnlyFlagForNotCheckout() != 0,
-                                    choices->fileType, settings.GetEndOfLine(), cancelled, message);
-        });
-        if (status != 0) {
+            cache.GetWorkingFolder(project).empty() && OfferWorkingFolder(folder, newProject);
+        const CClientSettings settings = m_host.Settings();
+        ItemCall add;
+        add.kind = ItemCallKind::addFolder;
+        add.path = project;
+        add.source = folder;
+        add.comment = choices->comment;
+        add.recursive = choices->recursive;
+        add.storeOnlyLatest = choices->storeOnlyLatest;
+        add.makeReadOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
+        add.fileType = choices->fileType;
+        add.endOfLine = settings.GetEndOfLine();
+        if (RunCall(m_host, add) != 0) {
             return 0;
         }
         if (setWorkingFolder) {
             RecordWorkingFolder(newProject, WithoutTrailingSlashes(folder));
         }
         // The tree again at the cache's current project, the new project below it.
-        const std::string current = engine.GetProjectTreeCache().GetCurrentProject();
-        m_host.RebuildProjectItem(current);
-        m_host.FillTreeAt(current, false);
+        const std::string current = cache.GetCurrentProject();
+        m_host.Views().RebuildProjectItem(current);
+        m_host.Views().FillTreeAt(current, false);
     }
     return 1;
 }
@@ -79,8 +87,8 @@ int CFileDropHandler::ClassifyDroppedFiles(const std::vector<std::string>& files
     if (files.empty()) {
         return 1;
     }
-    CQSTOperationEngine& engine = m_host.Engine();
-    const CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    const CProjectTreeCache& cache = m_host.Cache();
+    const std::string user = m_host.LoggedInUser();
     FileLists toCheckIn;
     FileLists toAdd;
     std::vector<std::string> existing;
@@ -95,18 +103,18 @@ int CFileDropHandler::ClassifyDroppedFiles(const std::vector<std::string>& files
         const CFileItemInfo item = cache.GetItem(project, name);
         if (!IsCheckedOutCode(item.iconCode)) {
             existing.push_back(file);
-        } else if (IsFileCheckedOutByCurrentUser(cache, project, name, engine.GetUserName())) {
+        } else if (IsFileCheckedOutByCurrentUser(cache, project, name, user)) {
             toCheckIn.localPaths.push_back(file);
             toCheckIn.serverPaths.push_back(serverPath);
         } else {
-            m_host.ShowFailureLine("File " + serverPath + " is not checked out");
+            m_host.FailureLine("File " + serverPath + " is not checked out");
         }
     }
     const std::string dropFolder = LocalFolderOf(files.front());
     CheckInDroppedFiles(project, dropFolder, toCheckIn);
     AddDroppedFiles(project, dropFolder, toAdd);
     ReportFilesExistingOnServer(existing);
-    m_host.RefillFileList();
+    m_host.Views().RefillFileList();
     return 1;
 }
 
@@ -116,14 +124,16 @@ int CFileDropHandler::CheckInDroppedFiles(const std::string& project, const std:
         return 0;
     }
     const std::string workingFolder =
-        WithoutTrailingSlashes(m_host.Engine().GetProjectTreeCache().GetWorkingFolder(project));
+        WithoutTrailingSlashes(m_host.Cache().GetWorkingFolder(project));
     if (WithoutTrailingSlashes(dropFolder) == workingFolder) {
         CheckInDroppedFilesWithDialog(project, files);
         return 1;
     }
     for (const std::string& serverPath : files.serverPaths) {
-        m_host.ShowWarning("File " + serverPath + " was checked out to " + workingFolder +
-                           ", not to " + dropFolder + ". The file will not be checked in.");
+        static_cast<void>(m_window.ShowMessageBox(
+            "File " + serverPath + " was checked out to " + workingFolder + ", not to " +
+                dropFolder + ". The file will not be checked in.",
+            MessageBoxIcon::warning, MessageBoxButtons::ok));
     }
     return 0;
 }
@@ -131,18 +141,25 @@ int CFileDropHandler::CheckInDroppedFiles(const std::string& project, const std:
 int CFileDropHandler::CheckInDroppedFilesWithDialog(const std::string& project,
                                                     const FileLists& files) {
     const std::optional<CheckInChoices> choices =
-        m_host.Dialogs().AskCheckIn(project, LocalFolderOf(files.localPaths.front()));
+        m_window.AskCheckIn(project, LocalFolderOf(files.localPaths.front()));
     if (!choices) {
         return 1;
     }
-    const CClientSettings settings = CClientSettings::Loaded();
-    CQSTOperationEngine& engine = m_host.Engine();
-    const int status = m_host.RunEngine([&] {
+    const CClientSettings settings = m_host.Settings();
+    EverydayCall checkIn;
+    checkIn.command = EverydayCommand::checkIn;
+    checkIn.listMode = true;
+    checkIn.serverPaths = files.serverPaths;
+    checkIn.localPaths = files.localPaths;
+    checkIn.keepCheckedOut = choices->keepCheckedOut;
+    checkIn.removeLocalCopy = choices->removeLocalCopy;
+    checkIn.readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
+    checkIn.endOfLine = settings.GetEndOfLine();
+    checkIn.unchangedFile = settings.GetCheckInUnchangedFiles();
+    checkIn.comment = choices->comment;
+    const int status = m_host.Run([&checkIn](IEngineCalls& calls) {
         std::string message;
-        return engine.CheckInItems(
-            files.serverPaths, files.localPaths, choices->keepCheckedOut, choices->removeLocalCopy,
-            settings.GetReadOnlyFlagForNotCheckout() != 0, settings.GetEndOfLine(),
-            settings.GetCheckInUnchangedFiles(), choices->comment, message);
+        return calls.Call(checkIn, message);
     });
     return status == 0 ? 1 : 0;
 }
@@ -152,32 +169,34 @@ int CFileDropHandler::AddDroppedFiles(const std::string& project, const std::str
     if (files.localPaths.empty()) {
         return 1;
     }
-    const std::optional<AddFilesChoices> choices = m_host.Dialogs().AskAddFiles(
+    const std::optional<AddFilesChoices> choices = m_window.AskAddFiles(
         NameOf(files.localPaths.back()), files.serverPaths.front(), files.localPaths.size() == 1);
     if (!choices) {
         return 1;
     }
-    CQSTOperationEngine& engine = m_host.Engine();
-    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    CProjectTreeCache& cache = m_host.Cache();
     if (cache.GetWorkingFolder(project).empty() && OfferWorkingFolder(dropFolder, project)) {
         RecordWorkingFolder(project, dropFolder);
         if (ProjectNamesEqual(project, cache.GetCurrentProject())) {
-            m_host.ShowWorkingFolder(dropFolder);
+            m_host.Views().ShowWorkingFolder(dropFolder);
         }
     }
-    const CClientSettings settings = CClientSettings::Loaded();
-    const int status = m_host.RunEngine([&] {
-        std::string message;
-        return engine.AddFiles(files.localPaths, files.serverPaths, choices->storeOnlyLatest,
-                               settings.GetReadOnlyFlagForNotCheckout() != 0, choices->fileType,
-                               settings.GetEndOfLine(), choices->comment, message, 1);
-    });
-    return status == 0 ? 1 : 0;
+    const CClientSettings settings = m_host.Settings();
+    ItemCall add;
+    add.kind = ItemCallKind::addFiles;
+    add.paths = files.localPaths;
+    add.serverPaths = files.serverPaths;
+    add.storeOnlyLatest = choices->storeOnlyLatest;
+    add.makeReadOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
+    add.fileType = choices->fileType;
+    add.endOfLine = settings.GetEndOfLine();
+    add.comment = choices->comment;
+    return RunCall(m_host, add) == 0 ? 1 : 0;
 }
 
 int CFileDropHandler::ReportFilesExistingOnServer(const std::vector<std::string>& localPaths) {
     for (const std::string& path : localPaths) {
-        m_host.ShowFailureLine("Adding " + path +
+        m_host.FailureLine("Adding " + path +
                                ": A file exists in server already, the file can not be added!");
     }
     return 1;

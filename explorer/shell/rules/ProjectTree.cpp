@@ -68,110 +68,77 @@ std::vector<std::string> ServerPathsOfFiles(const std::string& project,
     return paths;
 }
 
-void ExpandProject(IViewHost& host, const std::string& path, int autoRefreshOption) {
-    CQSTOperationEngine& engine = host.Engine();
-    switch (TreeRefreshFor(autoRefreshOption,
-                           engine.GetProjectTreeCache().IsProjectTreeLoaded(path) != 0)) {
-        case TreeRefresh::fromServer: {
-            const int status = host.RunEngine([&] {
-                bool cancelled = false;
-                std::string message;
-                return engine.RefreshProject(path, cancelled, message);
-            });
-            if (status == 0) {
-                host.RebuildProjectItem(path);
+namespace {
+
+ItemCall CallOf(ItemCallKind kind, const std::string& path) {
+    ItemCall call;
+    call.kind = kind;
+    call.path = path;
+    return call;
+}
+
+// A project's two levels and its files read from the server; the read's status.
+int RefreshProject(IExplorerHost& host, const std::string& path) {
+    return host.Run([&path](IEngineCalls& calls) {
+        ItemCallResult result;
+        return calls.Call(CallOf(ItemCallKind::refreshProject, path), result);
+    });
+}
+
+}  // namespace
+
+void ExpandProject(IExplorerHost& host, const std::string& path, int autoRefreshOption) {
+    switch (TreeRefreshFor(autoRefreshOption, host.Cache().IsProjectTreeLoaded(path) != 0)) {
+        case TreeRefresh::fromServer:
+            if (RefreshProject(host, path) == 0) {
+                host.Views().RebuildProjectItem(path);
             }
             break;
-        }
         case TreeRefresh::fromCache:
-            host.RebuildProjectItem(path);
+            host.Views().RebuildProjectItem(path);
             break;
         case TreeRefresh::none:
             break;
     }
 }
 
-void SelectProject(IViewHost& host, const std::string& path, int autoRefreshOption,
+void SelectProject(IExplorerHost& host, const std::string& path, int autoRefreshOption,
                    bool anotherWasSelected) {
-    CQSTOperationEngine& engine = host.Engine();
-    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    CProjectTreeCache& cache = host.Cache();
+    IExplorerViews& views = host.Views();
     const TreeRefresh refresh =
         TreeRefreshFor(autoRefreshOption, cache.GetProjectInfo(path).subProjectsFetched);
     if (refresh == TreeRefresh::fromServer) {
-        host.RunEngine([&] {
-            bool cancelled = false;
-            std::string message;
-            return engine.RefreshProject(path, cancelled, message);
-        });
+        // The read shows its own lines.
+        static_cast<void>(RefreshProject(host, path));
     }
     if (refresh != TreeRefresh::none) {
         // Whatever the server said, the item shows what the cache holds now.
-        host.RebuildProjectItem(path);
-        host.FillTreeAt(path, true);
+        views.RebuildProjectItem(path);
+        views.FillTreeAt(path, true);
     }
     if (anotherWasSelected) {
-        host.ClearFileListSelection();
+        views.ClearFileListSelection();
     }
     cache.SetCurrentProject(path);
-    host.SetLocationBarText(path);
-    host.RefillFileList();
-    host.ShowWorkingFolder(cache.GetWorkingFolder(path));
+    views.SetLocationBarText(path);
+    views.RefillFileList();
+    views.ShowWorkingFolder(cache.GetWorkingFolder(path));
 }
 
-int ShareDraggedProject(IViewHost& host, IShareRenameDialog& dialog, const std::string& source,
-                        const std::string& target) {
-    CQSTOperationEngine& engine = host.Engine();
-    CProjectTreeCache& cache = engine.GetProjectTreeCache();
-    const std::string previous = cache.GetCurrentProject();
-    cache.SetCurrentProject(target);
-    const std::optional<ShareRenameChoices> choices =
-        dialog.AskShareRename(ProposedShareName(source));
-    if (!choices) {
-        cache.SetCurrentProject(previous);
-        return kStatusCanceledByUser;
-    }
-    if (IsShareUnderDescendant(source, target, choices->recursive)) {
-        host.ShowFailureLine(kShareUnderDescendantText);
-        host.FillTreeAt(cache.GetCurrentProject(), false);
-        return kStatusShareUnderDescendant;
-    }
-    const std::string newPath = SharedProjectPath(target, choices->newName);
-    const int status = host.RunEngine([&] {
-        std::string message;
-        const int shared = engine.ShareProject(newPath, source, false, choices->recursive,
-                                               choices->comment, message);
-        if (shared == 0) {
-            bool cancelled = false;
-            std::string refreshMessage;
-            // Each refresh shows its own result line; the share's status is the result.
-            static_cast<void>(engine.RefreshFileList(source, cancelled, refreshMessage));
-            static_cast<void>(engine.RefreshFileList(target, cancelled, refreshMessage));
-            static_cast<void>(engine.RefreshProjectTree(target, cancelled, refreshMessage, true));
-        }
-        return shared;
-    });
-    if (status == 0) {
-        host.RebuildProjectItem(target);
-    }
-    host.FillTreeAt(cache.GetCurrentProject(), status == 0);
-    return status;
-}
-
-int ShareDraggedFiles(IViewHost& host, const std::string& target,
+int ShareDraggedFiles(IExplorerHost& host, const std::string& target,
                       const std::vector<std::string>& names) {
-    CQSTOperationEngine& engine = host.Engine();
-    const std::string project = engine.GetProjectTreeCache().GetCurrentProject();
-    const std::vector<std::string> sources = ServerPathsOfFiles(project, names);
-    const int status = host.RunEngine([&] {
-        std::string message;
-        const int shared = engine.ShareItems(target, sources, false, "", message);
-        bool cancelled = false;
+    const std::string project = host.Cache().GetCurrentProject();
+    ItemCall share = CallOf(ItemCallKind::shareItems, target);
+    share.paths = ServerPathsOfFiles(project, names);
+    const int status = host.Run([&](IEngineCalls& calls) {
+        ItemCallResult result;
+        const int shared = calls.Call(share, result);
         // The refresh shows its own result line; the share's status is the result.
-        std::string refreshMessage;
-        static_cast<void>(engine.RefreshFileList(project, cancelled, refreshMessage));
+        static_cast<void>(calls.Call(CallOf(ItemCallKind::refreshFileList, project), result));
         return shared;
     });
-    host.RefillFileList();
+    host.Views().RefillFileList();
     return status;
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "explorer/dialogs/rules/ExplorerHost.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
-#include "explorer/shell/rules/ViewHost.h"
 
 namespace qst {
 
@@ -47,15 +47,6 @@ struct ShareRenameChoices {
     bool recursive = false;
 };
 
-// The dialog comes with the operation dialogs; a front end without it starts no project
-// drags.
-class IShareRenameDialog {
-public:
-    virtual ~IShareRenameDialog() = default;
-    // Opens with the proposed name; none when the user cancelled.
-    virtual std::optional<ShareRenameChoices> AskShareRename(const std::string& proposedName) = 0;
-};
-
 // The shared project's path: the target joined with the name.
 std::string SharedProjectPath(const std::string& targetPath, const std::string& name);
 // With Recursive, the root cannot be shared, nor a project into itself or anywhere below
@@ -72,25 +63,22 @@ std::vector<std::string> ServerPathsOfFiles(const std::string& project,
                                             const std::vector<std::string>& names);
 
 // ---- What the tree does -------------------------------------------------------------------
+//
+// The server is read on the explorer's worker (IExplorerHost::Run); the cache and the views
+// are worked on here, on the window's thread.
 
 // A project's item was expanded: read from the server (and rebuilt when that succeeded) or
 // rebuilt from the cache, as the option says.
-void ExpandProject(IViewHost& host, const std::string& path, int autoRefreshOption);
+void ExpandProject(IExplorerHost& host, const std::string& path, int autoRefreshOption);
 // A project was selected: read or rebuilt as the option says (and the tree filled around
 // it then), the list's remembered selection forgotten when another project was selected
 // before, and the project made current: the location bar, the file list and its working
 // folder show it.
-void SelectProject(IViewHost& host, const std::string& path, int autoRefreshOption,
+void SelectProject(IExplorerHost& host, const std::string& path, int autoRefreshOption,
                    bool anotherWasSelected);
-// A project dropped on another: the share under the name the dialog confirms, refused with
-// a failure line when Recursive would put the project below itself; after a share the
-// server is read again for both projects. The tree is filled again from the cache. The
-// share's status; 30016 when the dialog was cancelled (nothing changes then).
-[[nodiscard]] int ShareDraggedProject(IViewHost& host, IShareRenameDialog& dialog,
-                                      const std::string& source, const std::string& target);
 // Files of the list dropped on a project: shared into it, then the list read again from
 // the server and filled. The share's status.
-[[nodiscard]] int ShareDraggedFiles(IViewHost& host, const std::string& target,
+[[nodiscard]] int ShareDraggedFiles(IExplorerHost& host, const std::string& target,
                                     const std::vector<std::string>& names);
 
 }  // namespace qst

@@ -1,66 +1,14 @@
 #include "explorer/shell/rules/Views.h"
 
 #include <algorithm>
-#include <utility>
 
-#include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/StatusCodes.h"
-#include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "explorer/shell/rules/StatusBar.h"
 
 namespace qst {
-
-// ---- The host over the controller ------------------------------------------------------
-
-bool CControllerViewsHost::IsConnected() const {
-    return m_controller.IsConnected();
-}
-
-bool CControllerViewsHost::IsOperationRunning() const {
-    return m_controller.IsOperationRunning();
-}
-
-const CProjectTreeCache& CControllerViewsHost::Cache() const {
-    return std::as_const(m_controller).Cache();
-}
-
-std::string CControllerViewsHost::LoggedInUser() const {
-    return m_controller.LoggedInUser();
-}
-
-std::vector<SelectedFileFacts> CControllerViewsHost::FileFactsOf(
-    const std::vector<std::string>& names) const {
-    return m_controller.FileFactsOf(names);
-}
-
-int CControllerViewsHost::AutoRefreshOption() const {
-    return CClientSettings::Loaded().GetAutoRefreshOption();
-}
-
-int CControllerViewsHost::DoubleClickOnFile() const {
-    return CClientSettings::Loaded().GetDoubleClickOnFile();
-}
-
-std::string CControllerViewsHost::EditorAndViewer() const {
-    return CClientSettings::Loaded().GetEditorAndViewer();
-}
-
-bool CControllerViewsHost::CanTakeDrops() const {
-    return m_controller.CanTakeDrops();
-}
-
-bool CControllerViewsHost::HandleDroppedPaths(const std::vector<std::string>& paths,
-                                              const std::string& project,
-                                              const std::string& rootRefusal) {
-    return m_controller.HandleDroppedPaths(paths, project, rootRefusal);
-}
-
-IViewHost& CControllerViewsHost::Views() {
-    return m_controller.ViewHost();
-}
 
 // ---- The file list -----------------------------------------------------------------------
 
@@ -145,7 +93,7 @@ std::optional<SortOrder> SavedSortOrder(const CExplorerState& state) {
     return SortOrder{state.m_fileListSortColumn, state.m_sortAscending != 0};
 }
 
-std::optional<SortOrder> SortOnHeaderClick(const IViewsHost& host, int column,
+std::optional<SortOrder> SortOnHeaderClick(const IFrameHost& host, int column,
                                            const SortOrder& current) {
     if (host.IsOperationRunning() || column < 0) {
         return std::nullopt;
@@ -153,18 +101,19 @@ std::optional<SortOrder> SortOnHeaderClick(const IViewsHost& host, int column,
     return SortOrder{column, column == current.column ? !current.ascending : true};
 }
 
-void ActivateFileListRow(IViewsHost& host, IViewsWindow& window, const std::string& rowKind) {
+void ActivateFileListRow(IFrameHost& host, IViewsWindow& window, const std::string& rowKind) {
     if (host.IsOperationRunning() || !ProjectNamesEqual(rowKind, kFileRowKind)) {
         return;
     }
     DoubleClickFile(host, window);
 }
 
-void DoubleClickFile(IViewsHost& host, IViewsWindow& window) {
-    const std::string tool = host.EditorAndViewer();
-    switch (FileDoubleClickAction(host.DoubleClickOnFile(), tool)) {
+void DoubleClickFile(IFrameHost& host, IViewsWindow& window) {
+    const CClientSettings settings = host.Settings();
+    const std::string tool = settings.GetEditorAndViewer();
+    switch (FileDoubleClickAction(settings.GetDoubleClickOnFile(), tool)) {
         case FileDoubleClick::toolPathTooLong:
-            window.ShowError(ViewerPathTooLongText(tool));
+            ShowErrorBox(window, ViewerPathTooLongText(tool));
             break;
         case FileDoubleClick::view:
             window.RunCommand(cmd::kViewFile);
@@ -205,24 +154,26 @@ std::vector<ContextMenuItem> FileListContextMenuNow(IViewsWindow& window,
                           onlyFiles);
 }
 
-bool CanDragListFiles(const IViewsHost& host, const FileListSelection& selection) {
+bool CanDragListFiles(const IFrameHost& host, const FileListSelection& selection) {
     return !host.IsOperationRunning() && selection.files > 0;
 }
 
-bool CanDropListFilesOn(const IViewsHost& host, const std::string& project,
+bool CanDropListFilesOn(IFrameHost& host, const std::string& project,
                         const FileListSelection& selection) {
     return host.IsConnected() && !host.IsOperationRunning() &&
            CanDropFilesOnProject(project, host.Cache().GetCurrentProject()) && selection.files > 0;
 }
 
-bool ShareListFilesInto(IViewsHost& host, const std::string& project,
+bool ShareListFilesInto(IFrameHost& host, const std::string& project,
                         const FileListSelection& selection) {
     return CanDropListFilesOn(host, project, selection) &&
-           ShareDraggedFiles(host.Views(), project, selection.fileNames) == 0;
+           ShareDraggedFiles(host, project, selection.fileNames) == 0;
 }
 
-bool DropLocalPathsOnList(IViewsHost& host, const std::vector<std::string>& paths) {
-    if (!host.HandleDroppedPaths(paths, host.Cache().GetCurrentProject(), kListRootFolderRefusal)) {
+bool DropLocalPathsOnList(IFrameHost& host, IViewsWindow& window,
+                          const std::vector<std::string>& paths) {
+    if (!host.HandleDroppedPaths(paths, host.Cache().GetCurrentProject(), kListRootFolderRefusal,
+                                 window)) {
         return false;
     }
     const std::string current = host.Cache().GetCurrentProject();
@@ -257,13 +208,20 @@ void InvertFileSelection(IFileListRows& list, IViewsWindow& window) {
 
 namespace {
 
-bool Idle(const IViewsHost& host) {
+bool Idle(const IFrameHost& host) {
     return host.IsConnected() && !host.IsOperationRunning();
+}
+
+ItemCall CallOf(ItemCallKind kind, const std::string& path) {
+    ItemCall call;
+    call.kind = kind;
+    call.path = path;
+    return call;
 }
 
 }  // namespace
 
-void ShowViewsOfLogin(IViewHost& views, const CProjectTreeCache& cache) {
+void ShowViewsOfLogin(IExplorerViews& views, const CProjectTreeCache& cache) {
     views.RebuildProjectItem(kRootProjectPath);
     views.FillTreeAt(cache.GetCurrentProject(), false);
     views.ShowWorkingFolder(cache.GetWorkingFolder(cache.GetCurrentProject()));
@@ -289,21 +247,22 @@ TreeItemId FindProjectItem(const IProjectTreeView& tree, const std::string& path
     return current;
 }
 
-void ExpandTreeProject(IViewsHost& host, const std::string& path, std::optional<int> fillerOption) {
+void ExpandTreeProject(IFrameHost& host, const std::string& path, std::optional<int> fillerOption) {
     if (!Idle(host) || path.empty()) {
         return;
     }
-    ExpandProject(host.Views(), path, fillerOption.value_or(host.AutoRefreshOption()));
+    ExpandProject(host, path,
+                  fillerOption.value_or(host.Settings().GetAutoRefreshOption()));
 }
 
-void SelectTreeProject(IViewsHost& host, const std::string& path, bool anotherWasSelected) {
+void SelectTreeProject(IFrameHost& host, const std::string& path, bool anotherWasSelected) {
     if (!Idle(host) || path.empty()) {
         return;
     }
-    SelectProject(host.Views(), path, host.AutoRefreshOption(), anotherWasSelected);
+    SelectProject(host, path, host.Settings().GetAutoRefreshOption(), anotherWasSelected);
 }
 
-bool CanOpenViewMenu(const IViewsHost& host) {
+bool CanOpenViewMenu(const IFrameHost& host) {
     return !host.IsOperationRunning();
 }
 
@@ -312,22 +271,53 @@ std::vector<ContextMenuItem> ProjectTreeContextMenuNow(IViewsWindow& window) {
     return ContextMenuNow(ProjectTreeContextMenu(), window, true);
 }
 
-bool CanDragProjects(const IViewsHost& host, IViewsWindow& window) {
-    return Idle(host) && window.ShareRenameDialog() != nullptr;
+bool CanDragProjects(const IFrameHost& host) {
+    return Idle(host);
 }
 
-int DropProjectOnProject(IViewsHost& host, IViewsWindow& window, const std::string& source,
+int DropProjectOnProject(IFrameHost& host, IViewsWindow& window, const std::string& source,
                          const std::string& target) {
-    IShareRenameDialog* dialog = window.ShareRenameDialog();
-    if (dialog == nullptr) {
+    CProjectTreeCache& cache = host.Cache();
+    const std::string previous = cache.GetCurrentProject();
+    cache.SetCurrentProject(target);
+    const std::optional<ShareRenameChoices> choices =
+        window.AskShareRename(ProposedShareName(source));
+    if (!choices) {
+        cache.SetCurrentProject(previous);
         return kStatusCanceledByUser;
     }
-    return ShareDraggedProject(host.Views(), *dialog, source, target);
+    if (IsShareUnderDescendant(source, target, choices->recursive)) {
+        host.FailureLine(kShareUnderDescendantText);
+        host.Views().FillTreeAt(cache.GetCurrentProject(), false);
+        return kStatusShareUnderDescendant;
+    }
+    ItemCall share = CallOf(ItemCallKind::shareProject, SharedProjectPath(target, choices->newName));
+    share.source = source;
+    share.recursive = choices->recursive;
+    share.comment = choices->comment;
+    const int status = host.Run([&](IEngineCalls& calls) {
+        ItemCallResult result;
+        const int shared = calls.Call(share, result);
+        if (shared == 0) {
+            // Each refresh shows its own result line; the share's status is the result.
+            static_cast<void>(calls.Call(CallOf(ItemCallKind::refreshFileList, source), result));
+            static_cast<void>(calls.Call(CallOf(ItemCallKind::refreshFileList, target), result));
+            static_cast<void>(
+                calls.Call(CallOf(ItemCallKind::refreshProjectTree, target), result));
+        }
+        return shared;
+    });
+    if (status == 0) {
+        host.Views().RebuildProjectItem(target);
+    }
+    host.Views().FillTreeAt(cache.GetCurrentProject(), status == 0);
+    return status;
 }
 
-bool DropLocalPathsOnProject(IViewsHost& host, const std::string& target,
+bool DropLocalPathsOnProject(IFrameHost& host, IViewsWindow& window, const std::string& target,
                              const std::vector<std::string>& paths) {
-    if (target.empty() || !host.HandleDroppedPaths(paths, target, kTreeRootFolderRefusal)) {
+    if (target.empty() ||
+        !host.HandleDroppedPaths(paths, target, kTreeRootFolderRefusal, window)) {
         return false;
     }
     host.Views().RebuildProjectItem(target);
