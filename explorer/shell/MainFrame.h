@@ -220,7 +220,6 @@ private:
     std::unique_ptr<CExplorerController> m_controller;
     // What the command handlers act on (CreateCommandParts), and their context over it.
     std::unique_ptr<IFrameCommandUi> m_commandUi;
-    std::unique_ptr<IItemCommandHost> m_itemHost;
     std::unique_ptr<IItemCommandDialogs> m_itemDialogs;
     std::unique_ptr<IHistoryCommandUi> m_historyUi;
     std::unique_ptr<ISearchCommandUi> m_searchUi;

@@ -27,7 +27,6 @@
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/SearchWindows.h"
 #include "explorer/shell/rules/FileList.h"
-#include "explorer/shell/rules/ItemCommandHost.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "explorer/shell/rules/StatusBar.h"
 #include "platform/DiskFile.h"
@@ -153,13 +152,12 @@ private:
 
 void CMainFrame::CreateCommandParts() {
     m_commandUi = std::make_unique<CCommandUi>(*this);
-    m_itemHost = std::make_unique<CControllerItemCommandHost>(*m_controller);
     m_itemDialogs = MakeItemCommandDialogs(*this, *m_controller);
     m_historyUi = MakeHistoryCommandUi(*this, *m_controller);
     m_searchUi = MakeSearchCommandUi(*this, *m_controller);
     m_commandContext = std::make_unique<FrameCommandContext>(FrameCommandContext{
-        *m_controller, *m_commandUi, *m_itemHost, *m_itemDialogs, *m_controller, *m_historyUi,
-        *m_searchUi, static_cast<ILoginCommandUi&>(*this), *GetFileListCtrl(), ViewsSide()});
+        *m_controller, *m_commandUi, *m_itemDialogs, *m_controller, *m_historyUi, *m_searchUi,
+        static_cast<ILoginCommandUi&>(*this), *GetFileListCtrl(), ViewsSide()});
     Bind(EVT_QST_GO_TO_LOCATION,
          [this](wxCommandEvent&) { m_controller->GoToLocation(m_dialogBar->GetLocationText()); });
 }

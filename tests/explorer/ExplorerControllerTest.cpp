@@ -20,7 +20,6 @@
 #include "explorer/shell/rules/CommandHandlers.h"
 #include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/ExplorerController.h"
-#include "explorer/shell/rules/ItemCommandHost.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/engine/UnitTestBed.h"
@@ -414,10 +413,9 @@ public:
 
 TEST_F(ExplorerControllerTest, TheOperationCommandsRunThroughTheControllerAndKeepToTheirPane) {
     CFrameCommandUi frame(window);
-    CControllerItemCommandHost itemHost(*controller);
     COtherCommandParts parts;
-    FrameCommandContext context{*controller, frame, itemHost, parts, *controller,
-                                parts,       parts, parts,    parts, parts};
+    FrameCommandContext context{*controller, frame, parts, *controller, parts,
+                                parts,       parts, parts, parts};
     const auto run = [&context](int command) { FindCommand(command)->handler(context); };
     // The project commands do nothing while the file list is the pane in use.
     Select({"a.txt"});

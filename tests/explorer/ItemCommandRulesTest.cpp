@@ -1,5 +1,5 @@
 // What the frame's item commands open for each selection, read from a log a stand-in for the
-// dialogs writes.
+// explorer and the dialogs writes.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "explorer/shell/rules/ItemCommands.h"
+#include "tests/explorer/ExplorerHostDouble.h"
 
 namespace qst {
 namespace {
@@ -21,24 +22,34 @@ std::string Joined(const std::vector<std::string>& items) {
     return text;
 }
 
-// The explorer's selection and the dialogs, as a log of what a command asked.
-class CCommandLog final : public IItemCommandHost, public IItemCommandDialogs {
+// The explorer and the dialogs, as a log of what a command asked.
+class CCommandLog final : public test::CExplorerHostDouble,
+                          public IFrameHost,
+                          public IItemCommandDialogs {
 public:
     ItemCommandSelection selection{"$/p", false, {}, {}};
     // The shared files among the selected ones.
     std::vector<std::string> shared;
     bool loads = true;
     std::optional<std::string> created;
-    std::vector<std::string> log;
 
-    ItemCommandSelection Selection() override { return selection; }
-    std::vector<SelectedFileFacts> FileFactsOf(const std::vector<std::string>& names) override {
+    void Command(ItemCommand command) { RunItemCommand(command, selection, *this, *this); }
+
+    bool IsConnected() const override { return true; }
+    bool IsOperationRunning() const override { return false; }
+    std::vector<SelectedFileFacts> FileFactsOf(
+        const std::vector<std::string>& names) const override {
         std::vector<SelectedFileFacts> facts(names.size());
         for (std::size_t index = 0; index < names.size(); ++index) {
             facts[index].shared =
                 std::find(shared.begin(), shared.end(), names[index]) != shared.end();
         }
         return facts;
+    }
+    bool CanTakeDrops() const override { return false; }
+    bool HandleDroppedPaths(const std::vector<std::string>&, const std::string&,
+                            const std::string&, IViewsWindow&) override {
+        return false;
     }
     bool LoadFileProperties(const std::string& path, FilePropertiesData& data) override {
         log.push_back("read file " + path);
@@ -50,7 +61,6 @@ public:
         data.path = path;
         return loads;
     }
-    void ProjectCreated(const std::string& path) override { log.push_back("created " + path); }
 
     void AddFiles(const std::string& project) override { log.push_back("AddFiles " + project); }
     std::optional<std::string> CreateProject() override {
@@ -135,7 +145,7 @@ TEST(ItemCommandRulesTest, WhatEachCommandOpensForTheSelection) {
     for (const Case& c : cases) {
         CCommandLog log;
         log.selection = c.selection;
-        RunItemCommand(c.command, log, log);
+        log.Command(c.command);
         EXPECT_EQ(log.log, c.log) << static_cast<int>(c.command) << " " << Joined(c.selection.files)
                                   << "/" << Joined(c.selection.projects)
                                   << (c.selection.listMode ? " list" : " tree");
@@ -145,9 +155,9 @@ TEST(ItemCommandRulesTest, WhatEachCommandOpensForTheSelection) {
 TEST(ItemCommandRulesTest, PropertiesOpenOnlyWhatWasRead) {
     CCommandLog log;
     log.loads = false;
-    RunItemCommand(ItemCommand::properties, log, log);
+    log.Command(ItemCommand::properties);
     log.selection = {"$/p", true, {"a.txt"}, {}};
-    RunItemCommand(ItemCommand::properties, log, log);
+    log.Command(ItemCommand::properties);
     EXPECT_EQ(log.log, (Log{"read project $/p", "read file $/p/a.txt"}));
 }
 
@@ -155,20 +165,22 @@ TEST(ItemCommandRulesTest, BranchOffersTheSharedFilesOnly) {
     CCommandLog log;
     log.selection = {"$/p", true, {"a.txt", "b.txt", "c.txt"}, {}};
     log.shared = {"a.txt", "c.txt"};
-    RunItemCommand(ItemCommand::branch, log, log);
+    log.Command(ItemCommand::branch);
     log.shared.clear();
-    RunItemCommand(ItemCommand::branch, log, log);
+    log.Command(ItemCommand::branch);
     log.selection = {"$/p", false, {}, {}};
-    RunItemCommand(ItemCommand::branch, log, log);
+    log.Command(ItemCommand::branch);
     EXPECT_EQ(log.log, (Log{"Branch $/p/a.txt,$/p/c.txt in $/p"}));
 }
 
 TEST(ItemCommandRulesTest, TheViewsFollowOnlyAProjectCreated) {
     CCommandLog log;
-    RunItemCommand(ItemCommand::createProject, log, log);
+    log.Command(ItemCommand::createProject);
     log.created = "$/p/new";
-    RunItemCommand(ItemCommand::createProject, log, log);
-    EXPECT_EQ(log.log, (Log{"CreateProject", "CreateProject", "created $/p/new"}));
+    log.Command(ItemCommand::createProject);
+    // The new project's parent rebuilt, the tree at the current project, the list refilled.
+    EXPECT_EQ(log.log, (Log{"CreateProject", "CreateProject", "rebuild $/p", "fill $/ above",
+                            "refill"}));
 }
 
 }  // namespace

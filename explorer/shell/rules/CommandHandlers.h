@@ -42,7 +42,6 @@ public:
 struct FrameCommandContext {
     CExplorerController& controller;
     IFrameCommandUi& frame;
-    IItemCommandHost& itemHost;
     IItemCommandDialogs& items;
     // The history and search windows' host.
     ISearchWindowHost& lists;

@@ -188,7 +188,7 @@ public:
     // The engine itself, for the frame that owns this controller.
     CQSTExplorerSession& Session() { return *m_engine; }
 
-    // ---- Items (ExplorerControllerItems.cpp) ---------------------------------------------
+    // ---- Items ---------------------------------------------------------------------------
     // The file list's selected sub-projects, when the list is the pane the user works in.
     std::vector<std::string> SelectedListProjects() const {
         return m_window.SelectedListProjects();

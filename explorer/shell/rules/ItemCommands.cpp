@@ -1,5 +1,6 @@
 #include "explorer/shell/rules/ItemCommands.h"
 
+#include "explorer/dialogs/rules/ItemOperations.h"
 #include "explorer/shell/rules/OperationCommands.h"
 
 namespace qst {
@@ -20,7 +21,7 @@ ItemCommandItems ItemsOf(const ItemCommandSelection& selection) {
 namespace {
 
 void RunProperties(const ItemCommandSelection& selection, const ItemCommandItems& items,
-                   IItemCommandHost& host, IItemCommandDialogs& dialogs) {
+                   IFrameHost& host, IItemCommandDialogs& dialogs) {
     // The current project (tree), the one selected file, or the one selected sub-project.
     if (selection.listMode && items.names.size() != 1) {
         return;
@@ -43,7 +44,7 @@ void RunProperties(const ItemCommandSelection& selection, const ItemCommandItems
 }
 
 void RunBranch(const ItemCommandSelection& selection, const ItemCommandItems& items,
-               IItemCommandHost& host, IItemCommandDialogs& dialogs) {
+               IFrameHost& host, IItemCommandDialogs& dialogs) {
     // Only shared files can be branched.
     std::vector<std::string> paths;
     const std::vector<SelectedFileFacts> facts = host.FileFactsOf(items.names);
@@ -59,8 +60,8 @@ void RunBranch(const ItemCommandSelection& selection, const ItemCommandItems& it
 
 }  // namespace
 
-void RunItemCommand(ItemCommand command, IItemCommandHost& host, IItemCommandDialogs& dialogs) {
-    const ItemCommandSelection selection = host.Selection();
+void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection, IFrameHost& host,
+                    IItemCommandDialogs& dialogs) {
     const ItemCommandItems items = ItemsOf(selection);
     // Delete, Label and Move in the file list need a selected item.
     const bool nothingSelected = selection.listMode && items.names.empty();
@@ -70,7 +71,7 @@ void RunItemCommand(ItemCommand command, IItemCommandHost& host, IItemCommandDia
             return;
         case ItemCommand::createProject:
             if (const std::optional<std::string> created = dialogs.CreateProject()) {
-                host.ProjectCreated(*created);
+                RefreshViewsAfterCreate(*created, host);
             }
             return;
         case ItemCommand::rename: {

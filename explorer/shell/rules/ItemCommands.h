@@ -10,6 +10,7 @@
 
 #include "explorer/dialogs/rules/PropertyDialogs.h"
 #include "explorer/shell/rules/CommandEnabling.h"
+#include "explorer/shell/rules/FrameHost.h"
 
 namespace qst {
 
@@ -33,20 +34,6 @@ struct ItemCommandSelection {
     bool listMode = false;
     std::vector<std::string> files;
     std::vector<std::string> projects;
-};
-
-// What the item commands read of the explorer.
-class IItemCommandHost {
-public:
-    virtual ~IItemCommandHost() = default;
-    virtual ItemCommandSelection Selection() = 0;
-    // The cached facts of files of the current project, by name.
-    virtual std::vector<SelectedFileFacts> FileFactsOf(const std::vector<std::string>& names) = 0;
-    // What the property dialogs show, read from the server; false when a request failed.
-    virtual bool LoadFileProperties(const std::string& path, FilePropertiesData& data) = 0;
-    virtual bool LoadProjectProperties(const std::string& path, ProjectPropertiesData& data) = 0;
-    // The views after a project was created at path (RefreshViewsAfterCreate).
-    virtual void ProjectCreated(const std::string& path) = 0;
 };
 
 // The dialogs the item commands open; each runs its operation itself.
@@ -86,7 +73,10 @@ struct ItemCommandItems {
 };
 ItemCommandItems ItemsOf(const ItemCommandSelection& selection);
 
-// What the frame runs for an item command: the dialog it opens with what, if any.
-void RunItemCommand(ItemCommand command, IItemCommandHost& host, IItemCommandDialogs& dialogs);
+// What the frame runs for an item command on the selection: the dialog it opens with what,
+// if any, with what it reads of the explorer first (a property read, the files' facts) and
+// the views after a project was created.
+void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection, IFrameHost& host,
+                    IItemCommandDialogs& dialogs);
 
 }  // namespace qst

@@ -101,7 +101,13 @@ void ExploreWorkingFolder(FrameCommandContext& c) {
 
 template <ItemCommand command>
 void Item(FrameCommandContext& c) {
-    RunItemCommand(command, c.itemHost, c.items);
+    const CommandSelection selection = c.controller.Selection();
+    ItemCommandSelection items{selection.project, selection.listMode, {}, {}};
+    if (items.listMode) {
+        items.files = selection.names;
+        items.projects = c.controller.SelectedListProjects();
+    }
+    RunItemCommand(command, items, c.controller, c.items);
 }
 
 void ShowHistory(FrameCommandContext& c) {
