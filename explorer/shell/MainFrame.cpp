@@ -173,8 +173,8 @@ void CMainFrame::CreateClientArea() {
     m_client->SetSizer(column);
 
     m_panes = MakePaneManager(*m_dock);
-    m_listView = new CListFormView(m_dock, *m_controller, ViewsSide());
-    m_treeView = new CQSTTreeView(m_dock, *m_controller, ViewsSide());
+    m_listView = new CListFormView(m_dock, *m_controller, *this);
+    m_treeView = new CQSTTreeView(m_dock, *m_controller, *this);
     m_treeWindow = m_treeView;
     m_outputView = new CQSTRichEditView(m_dock);
 }
@@ -347,16 +347,6 @@ void CMainFrame::OnRightToLeft() {
                                                                     : wxLayout_RightToLeft);
     Layout();
     Refresh();
-}
-
-void CMainFrame::ShowPane(const char* name) {
-    wxAuiPaneInfo& pane = m_panes->GetPane(name);
-    if (!pane.IsOk()) {
-        return;
-    }
-    pane.Show();
-    m_panes->Update();
-    pane.window->SetFocus();
 }
 
 // ---- Close -----------------------------------------------------------------------------

@@ -3,8 +3,9 @@
 // The explorer's main window: the commands as menus and toolbar or as a ribbon, the "Source
 // location:" bar, the docking panes around the file list in the saved layout, the status
 // bar, and the routing of every command to its handler. It owns the controller
-// (rules/ExplorerController.h), which holds the engine and the explorer's state, and lends it
-// what only a window has. Its rules: ShellCommands.h (the command tables), FrameStyle.h,
+// (rules/ExplorerController.h), which holds the engine and the explorer's state, and lends it,
+// the views and the commands what only a window has (rules/ExplorerWindow.h, rules/Views.h)
+// itself. Its rules: ShellCommands.h (the command tables), FrameStyle.h,
 // FrameLayout.h, CommandEnabling.h, StatusBar.h and PaneMenu.h.
 
 #include <wx/frame.h>
@@ -20,6 +21,7 @@
 #include "explorer/shell/rules/CommandEnabling.h"
 #include "explorer/shell/rules/CommandHandlers.h"
 #include "explorer/shell/rules/ExplorerController.h"
+#include "explorer/shell/rules/ExplorerWindow.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/FrameStyle.h"
 #include "explorer/shell/rules/LoginCommands.h"
@@ -43,7 +45,12 @@ class CQSTDialogBar;
 class CQSTRichEditView;
 class CQSTTreeView;
 
-class CMainFrame final : public wxFrame, private ILoginCommandUi {
+class CMainFrame final : public wxFrame,
+                         private IExplorerWindow,
+                         private IViewsWindow,
+                         private IFrameCommandUi,
+                         private ILoginCommandUi,
+                         private IOperationSink {
 public:
     // Loads the settings, asks for the default style on the first run, and builds the
     // window at the saved place (not shown yet).
@@ -56,8 +63,8 @@ public:
     CExplorerController& Controller() { return *m_controller; }
     const CExplorerController& Controller() const { return *m_controller; }
     // The pane the user works in: the file list (true) or the project tree.
-    bool IsFileListActive() const { return m_fileListActive; }
-    void SetFileListActive(bool active);
+    bool IsFileListActive() const override { return m_fileListActive; }
+    void SetFileListActive(bool active) override;
     const FrameStyle& Style() const { return m_style; }
     // The presentation the window was built with (a switch waits for the next start).
     bool IsRibbonMode() const { return m_ribbonAtCreation; }
@@ -74,7 +81,7 @@ public:
     CFileListCtrl* GetFileListCtrl() const;
 
     // The location bar shows a server path.
-    void SetLocationBarText(const std::string& path);
+    void SetLocationBarText(const std::string& path) override;
     // A status-bar pane after the first shows a text; the panes are sized to what they show.
     void ShowPaneText(int pane, const std::string& text);
 
@@ -89,23 +96,23 @@ public:
     // and takes its remembered sort order.
     void FillViewsAfterLogin();
     // The file list again from the cache (PopulateFileList).
-    void RefillFileList();
+    void RefillFileList() override;
     // The project's tree item rebuilt from the cache, and the tree filled down to the cache's
     // current project.
-    void RebuildProjectItem(const std::string& path);
-    void FillTreeAt(const std::string& path, bool includeTarget);
+    void RebuildProjectItem(const std::string& path) override;
+    void FillTreeAt(const std::string& path, bool includeTarget) override;
     // A line of the output window (kind 1 information, 0 failure).
-    void AppendOutput(const std::string& text, int kind);
+    void AppendOutput(const std::string& text, int kind) override;
     // The help of a dialog or message number and variant.
     void OpenHelpFor(int number, int variant);
     // Runs a command if it is enabled: every menu item, tool, ribbon button and key of a
     // command ends here.
-    void RunCommand(int command);
+    void RunCommand(int command) override;
     // Whether Shift is down for the command that runs: held now, or part of the key that
     // gave the command.
     bool IsShiftDownForCommand() const;
     // Whether a command is enabled now, and checked.
-    bool IsCommandEnabled(int command) const;
+    bool IsCommandEnabled(int command) const override;
     // The menu text a command shows now ("&Uncloak Project" for a cloaked project).
     std::string CommandMenuText(int command) const;
     bool IsCommandChecked(int command) const;
@@ -123,22 +130,65 @@ public:
     bool IsProgressShown() const { return m_progressShown; }
 
 private:
-    // What only this window has, lent to the controller, the views and the engine's
-    // reports (MainFrameSide.cpp).
-    class CWindowSide;
-    // The frame's side of its commands: the operation commands' dialogs and the window's own
-    // actions (MainFrameCommands.cpp).
-    class CCommandUi;
     void CreateController();
-    IViewsWindow& ViewsSide();
-    void ForgetSelectionFacts() const { m_selectionFacts.reset(); }
-    void FocusPane(bool fileList);
 
+    // What the controller asks of this window (MainFrameSide.cpp, MainFrameViews.cpp).
+    [[nodiscard]] int RunWithEventLoop(const std::function<int()>& work) override;
+    void DrainReports() override;
+    void StateChanged() override;
     // No login: the tree, the file list and its location line emptied.
-    void ClearViews();
+    void ClearViews() override;
+    CommandSelection Selection() const override;
+    std::vector<std::string> SelectedListProjects() const override;
+    bool AskToSetWorkingFolder(const std::string& project) override;
+    void ClearFileListSelection() override;
+    void ShowWorkingFolder(const std::string& folder) override;
+
+    // The engine's reports, replayed on this window's thread (MainFrameSide.cpp).
+    void ShowProgressPosition(int position) override;
+    void BeginProgress() override;
+    void EndProgress() override;
+    void ShowStatusLines(const CRequestResultArray& lines) override;
+
+    // What the views ask of this window (MainFrameSide.cpp, MainFrameViews.cpp).
+    void ShowStatusPane(int pane, const std::string& text) override { ShowPaneText(pane, text); }
+    // The View/Edit choice for the file list's first selected file.
+    void AskViewOrEdit() override;
+    // The enabling keeps the selected files' facts until the views say the selection, the
+    // list or the state changed.
+    void ForgetSelectionFacts() const override { m_selectionFacts.reset(); }
+    std::optional<AddFolderChoices> AskAddFolder(const std::string& folder,
+                                                 const std::string& project) override;
+    std::optional<AddFilesChoices> AskAddFiles(const std::string& lastFileName,
+                                               const std::string& firstServerPath,
+                                               bool singleFile) override;
+    std::optional<CheckInChoices> AskCheckIn(const std::string& project,
+                                             const std::string& folder) override;
+    std::optional<ShareRenameChoices> AskShareRename(const std::string& proposedName) override;
+    void FocusPane(bool fileList) override;
+
+    // What the frame's commands ask of this window (MainFrameCommands.cpp).
+    bool ShiftDown() const override { return IsShiftDownForCommand(); }
+    bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                    OptionDialogResult& result) override;
+    bool AskDeployOptions(const std::string& project, const std::string& folder,
+                          bool& makeWritable) override;
+    bool AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
+                       std::string& arguments) override;
+    void RewriteFileListRows(const std::vector<int>& rows) override;
+    std::string FirstSelectedFile() const override;
+    void CloseWindow() override { Close(); }
+    void ShowFrameDialog(FrameDialog dialog) override;
+    void ShowHelp(HelpPage page) override;
+    // The pane shown, with the focus.
+    void ShowPane(FramePane pane) override;
+    void ClearOutput() override;
+    void ApplyStyle(int command) override;
+    void OpenFolder(const std::string& folder) override;
 
     // What the login commands ask of this window: their dialogs and boxes over it
-    // (LoginCommands.cpp), and the login shown (MainFrameCommands.cpp).
+    // (LoginCommands.cpp), and the login shown (MainFrameCommands.cpp). The controller's
+    // boxes are these too.
     MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
                                     MessageBoxButtons buttons) override;
     bool RunConnectDialog(LoginTarget& target) override;
@@ -173,7 +223,6 @@ private:
     void OnStyle(int command);
     void OnStyleColour(int command);
     void OnRightToLeft();
-    void ShowPane(const char* name);
     void OpenOptionsSheet();
     // A right click on a docked pane's caption opens its pane menu.
     void OnDockRightDown(wxMouseEvent& event);
@@ -215,11 +264,11 @@ private:
     CFrameProfile m_profile;
     std::unique_ptr<CHelpViewer> m_help;
     CUiThreadQuestionDialogs m_questions;
-    std::shared_ptr<CWindowSide> m_side;
+    // The engine's reports queued for this window's thread; a drain still queued when the
+    // window goes is dropped with it.
     std::unique_ptr<CUiOperationSink> m_engineSink;
     std::unique_ptr<CExplorerController> m_controller;
     // What the command handlers act on (CreateCommandParts), and their context over it.
-    std::unique_ptr<IFrameCommandUi> m_commandUi;
     std::unique_ptr<IItemCommandDialogs> m_itemDialogs;
     std::unique_ptr<IHistoryCommandUi> m_historyUi;
     std::unique_ptr<ISearchCommandUi> m_searchUi;

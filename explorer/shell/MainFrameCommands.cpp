@@ -2,6 +2,7 @@
 // the operation commands' dialogs, the window's own actions, the parts the handlers act on,
 // the jump to a typed server path, Tools Options, and the login's set-up of the frame.
 
+#include <wx/aui/framemanager.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/utils.h>
@@ -33,131 +34,129 @@
 
 namespace qst {
 
-// What the commands ask of the main window: the operation commands' dialogs, Shift and the
-// rows, and the window's own actions.
-class CMainFrame::CCommandUi final : public IFrameCommandUi {
-public:
-    explicit CCommandUi(CMainFrame& frame) : m_frame(frame) {}
+// ---- What the commands ask of the window ---------------------------------------------------
 
-    bool ShiftDown() const override { return m_frame.IsShiftDownForCommand(); }
+bool CMainFrame::AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                            OptionDialogResult& result) {
+    return AskOperationOptions(this, DialogKindOf(command), m_controller->Cache(), input, result);
+}
 
-    bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
-                    OptionDialogResult& result) override {
-        return AskOperationOptions(&m_frame, DialogKindOf(command), m_frame.Controller().Cache(),
-                                   input, result);
+bool CMainFrame::AskDeployOptions(const std::string& project, const std::string& folder,
+                                  bool& makeWritable) {
+    CDialogDeployWebProject dialog(this, project, folder);
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
     }
+    makeWritable = dialog.GetMakeWritable() != 0;
+    return true;
+}
 
-    bool AskDeployOptions(const std::string& project, const std::string& folder,
-                          bool& makeWritable) override {
-        CDialogDeployWebProject dialog(&m_frame, project, folder);
-        if (dialog.ShowModal() != wxID_OK) {
-            return false;
-        }
-        makeWritable = dialog.GetMakeWritable() != 0;
-        return true;
+bool CMainFrame::AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
+                               std::string& arguments) {
+    CDialogViewEditChoice dialog(this);
+    dialog.SetOptions(serverPath, view, arguments);
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
     }
+    program = dialog.GetOptions().application;
+    view = dialog.GetOptions().viewChosen != 0;
+    arguments = dialog.GetOptions().arguments;
+    return true;
+}
 
-    bool AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
-                       std::string& arguments) override {
-        CDialogViewEditChoice dialog(&m_frame);
-        dialog.SetOptions(serverPath, view, arguments);
-        if (dialog.ShowModal() != wxID_OK) {
-            return false;
-        }
-        program = dialog.GetOptions().application;
-        view = dialog.GetOptions().viewChosen != 0;
-        arguments = dialog.GetOptions().arguments;
-        return true;
+std::string CMainFrame::FirstSelectedFile() const {
+    const CFileListCtrl* list = GetFileListCtrl();
+    const std::vector<int> rows = list != nullptr ? list->SelectedRows() : std::vector<int>();
+    if (rows.empty()) {
+        return {};
     }
+    std::string name;
+    std::string kind;
+    list->GetRowNameAndKind(rows.front(), name, kind);
+    return name;
+}
 
-    std::string FirstSelectedFile() const override {
-        const CFileListCtrl* list = m_frame.GetFileListCtrl();
-        const std::vector<int> rows = list != nullptr ? list->SelectedRows() : std::vector<int>();
-        if (rows.empty()) {
-            return {};
-        }
-        std::string name;
-        std::string kind;
-        list->GetRowNameAndKind(rows.front(), name, kind);
-        return name;
+void CMainFrame::RewriteFileListRows(const std::vector<int>& rows) {
+    CFileListCtrl* list = GetFileListCtrl();
+    if (list == nullptr) {
+        return;
     }
+    CClientUiTools::PopulateFileListItems(m_controller->Cache(), list->View(), rows,
+                                          m_controller->LoggedInUser(),
+                                          CClientUiTools::GetLocalComputerName());
+}
 
-    void RewriteFileListRows(const std::vector<int>& rows) override {
-        CFileListCtrl* list = m_frame.GetFileListCtrl();
-        if (list == nullptr) {
-            return;
-        }
-        CClientUiTools::PopulateFileListItems(m_frame.Controller().Cache(), list->View(), rows,
-                                              m_frame.Controller().LoggedInUser(),
-                                              CClientUiTools::GetLocalComputerName());
+void CMainFrame::ShowFrameDialog(FrameDialog dialog) {
+    switch (dialog) {
+        case FrameDialog::about:
+            CDialogAbout(this).ShowModal();
+            break;
+        case FrameDialog::customize:
+            ShowCustomizeSheet(0);
+            break;
+        case FrameDialog::sleepTime:
+            CDialogSetSleepTime(this).ShowModal();
+            break;
+        case FrameDialog::options:
+            OpenOptionsSheet();
+            break;
     }
+}
 
-    void CloseWindow() override { m_frame.Close(); }
-
-    void ShowFrameDialog(FrameDialog dialog) override {
-        switch (dialog) {
-            case FrameDialog::about:
-                CDialogAbout(&m_frame).ShowModal();
-                break;
-            case FrameDialog::customize:
-                m_frame.ShowCustomizeSheet(0);
-                break;
-            case FrameDialog::sleepTime:
-                CDialogSetSleepTime(&m_frame).ShowModal();
-                break;
-            case FrameDialog::options:
-                m_frame.OpenOptionsSheet();
-                break;
-        }
+void CMainFrame::ShowHelp(HelpPage page) {
+    switch (page) {
+        case HelpPage::contents:
+            m_help->ShowContents(this);
+            break;
+        case HelpPage::index:
+            m_help->ShowIndex(this);
+            break;
+        case HelpPage::search:
+            m_help->ShowSearch(this);
+            break;
     }
+}
 
-    void ShowHelp(HelpPage page) override {
-        switch (page) {
-            case HelpPage::contents:
-                m_frame.m_help->ShowContents(&m_frame);
-                break;
-            case HelpPage::index:
-                m_frame.m_help->ShowIndex(&m_frame);
-                break;
-            case HelpPage::search:
-                m_frame.m_help->ShowSearch(&m_frame);
-                break;
-        }
+void CMainFrame::ShowPane(FramePane which) {
+    wxAuiPaneInfo& pane =
+        m_panes->GetPane(which == FramePane::output ? kOutputPaneName : kProjectTreePaneName);
+    if (!pane.IsOk()) {
+        return;
     }
+    pane.Show();
+    m_panes->Update();
+    pane.window->SetFocus();
+}
 
-    void ShowPane(FramePane pane) override {
-        m_frame.ShowPane(pane == FramePane::output ? kOutputPaneName : kProjectTreePaneName);
+void CMainFrame::ClearOutput() {
+    m_outputView->GetRichEditCtrl()->Clear();
+}
+
+void CMainFrame::ApplyStyle(int command) {
+    if (command == cmd::kRightToLeft) {
+        OnRightToLeft();
+    } else if (command >= cmd::kColourBlue && command <= cmd::kColourAqua) {
+        OnStyleColour(command);
+    } else {
+        OnStyle(command);
     }
+}
 
-    void ClearOutput() override { m_frame.m_outputView->GetRichEditCtrl()->Clear(); }
+void CMainFrame::OpenFolder(const std::string& folder) {
+    // A failure shows nothing.
+    wxLaunchDefaultApplication(WxText(folder));
+}
 
-    void ApplyStyle(int command) override {
-        if (command == cmd::kRightToLeft) {
-            m_frame.OnRightToLeft();
-        } else if (command >= cmd::kColourBlue && command <= cmd::kColourAqua) {
-            m_frame.OnStyleColour(command);
-        } else {
-            m_frame.OnStyle(command);
-        }
-    }
-
-    void OpenFolder(const std::string& folder) override {
-        // A failure shows nothing.
-        wxLaunchDefaultApplication(WxText(folder));
-    }
-
-private:
-    CMainFrame& m_frame;
-};
+// ---- The parts the handlers act on ----------------------------------------------------------
 
 void CMainFrame::CreateCommandParts() {
-    m_commandUi = std::make_unique<CCommandUi>(*this);
     m_itemDialogs = MakeItemCommandDialogs(*this, *m_controller);
     m_historyUi = MakeHistoryCommandUi(*this, *m_controller);
     m_searchUi = MakeSearchCommandUi(*this, *m_controller);
     m_commandContext = std::make_unique<FrameCommandContext>(FrameCommandContext{
-        *m_controller, *m_commandUi, *m_itemDialogs, *m_controller, *m_historyUi, *m_searchUi,
-        static_cast<ILoginCommandUi&>(*this), *GetFileListCtrl(), ViewsSide()});
+        *m_controller, static_cast<IFrameCommandUi&>(*this), *m_itemDialogs, *m_controller,
+        *m_historyUi, *m_searchUi, static_cast<ILoginCommandUi&>(*this), *GetFileListCtrl(),
+        static_cast<IViewsWindow&>(*this)});
     Bind(EVT_QST_GO_TO_LOCATION,
          [this](wxCommandEvent&) { m_controller->GoToLocation(m_dialogBar->GetLocationText()); });
 }

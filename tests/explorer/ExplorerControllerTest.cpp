@@ -37,7 +37,7 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
 
 // The frame as the controller sees it: work runs at once on this thread, dialogs answer as
 // the test says, and what the controller asked the window to show is recorded.
-class CRecordingWindow final : public IControllerWindow, public IOperationCommandWindow {
+class CRecordingWindow final : public IExplorerWindow, public IFrameCommandUi {
 public:
     int RunWithEventLoop(const std::function<int()>& work) override {
         runningSeen.push_back(controller->IsOperationRunning());
@@ -63,7 +63,11 @@ public:
     void ClearFileListSelection() override {}
     void SetLocationBarText(const std::string&) override {}
     void ShowWorkingFolder(const std::string& folder) override { shownFolder = folder; }
-    void ShowError(const std::string& text) override { boxes.push_back(text); }
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon,
+                                    MessageBoxButtons) override {
+        boxes.push_back(text);
+        return MessageBoxResult::ok;
+    }
     bool AskToSetWorkingFolder(const std::string& project) override {
         asked.push_back("working folder " + project);
         if (workingFolderAnswer.empty()) {
@@ -94,6 +98,14 @@ public:
     std::string FirstSelectedFile() const override {
         return selection.names.empty() ? std::string() : selection.names.front();
     }
+    // The window's own actions, which no operation command takes.
+    void CloseWindow() override { ++actions; }
+    void ShowFrameDialog(FrameDialog) override { ++actions; }
+    void ShowHelp(HelpPage) override { ++actions; }
+    void ShowPane(FramePane) override { ++actions; }
+    void ClearOutput() override { ++actions; }
+    void ApplyStyle(int) override { ++actions; }
+    void OpenFolder(const std::string&) override { ++actions; }
 
     CExplorerController* controller = nullptr;
     CommandSelection selection;
@@ -115,6 +127,7 @@ public:
     std::vector<int> rewrittenRows;
     int listRefills = 0;
     std::string shownFolder;
+    int actions = 0;
 };
 
 class ExplorerControllerTest : public ::testing::Test {
@@ -298,43 +311,8 @@ TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatThey
     }
 }
 
-// The frame's side of the command handlers for the operation commands: their dialogs are the
-// recording window's; the parts of the other families count any call, which none of these
-// commands makes.
-class CFrameCommandUi final : public IFrameCommandUi {
-public:
-    explicit CFrameCommandUi(IOperationCommandWindow& window) : m_window(window) {}
-    bool ShiftDown() const override { return m_window.ShiftDown(); }
-    bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
-                    OptionDialogResult& result) override {
-        return m_window.AskOptions(command, input, result);
-    }
-    bool AskDeployOptions(const std::string& project, const std::string& folder,
-                          bool& makeWritable) override {
-        return m_window.AskDeployOptions(project, folder, makeWritable);
-    }
-    bool AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
-                       std::string& arguments) override {
-        return m_window.AskViewOrEdit(serverPath, view, program, arguments);
-    }
-    void RewriteFileListRows(const std::vector<int>& rows) override {
-        m_window.RewriteFileListRows(rows);
-    }
-    std::string FirstSelectedFile() const override { return m_window.FirstSelectedFile(); }
-    void CloseWindow() override { ++actions; }
-    void ShowFrameDialog(FrameDialog) override { ++actions; }
-    void ShowHelp(HelpPage) override { ++actions; }
-    void ShowPane(FramePane) override { ++actions; }
-    void ClearOutput() override { ++actions; }
-    void ApplyStyle(int) override { ++actions; }
-    void OpenFolder(const std::string&) override { ++actions; }
-
-    int actions = 0;
-
-private:
-    IOperationCommandWindow& m_window;
-};
-
+// The parts of the other families count any call, which none of the operation commands
+// makes.
 class COtherCommandParts final : public IItemCommandDialogs,
                                  public IHistoryCommandUi,
                                  public ISearchCommandUi,
@@ -412,10 +390,9 @@ public:
 };
 
 TEST_F(ExplorerControllerTest, TheOperationCommandsRunThroughTheControllerAndKeepToTheirPane) {
-    CFrameCommandUi frame(window);
     COtherCommandParts parts;
-    FrameCommandContext context{*controller, frame, parts, *controller, parts,
-                                parts,       parts, parts, parts};
+    FrameCommandContext context{*controller, window, parts, *controller, parts,
+                                parts,       parts,  parts, parts};
     const auto run = [&context](int command) { FindCommand(command)->handler(context); };
     // The project commands do nothing while the file list is the pane in use.
     Select({"a.txt"});
@@ -436,6 +413,7 @@ TEST_F(ExplorerControllerTest, TheOperationCommandsRunThroughTheControllerAndKee
     run(cmd::kDeltaTransfer);
     EXPECT_EQ(controller->IsDeltaTransfer(), delta);
     EXPECT_EQ(parts.reached, 0);
+    EXPECT_EQ(window.actions, 0);
 }
 
 TEST_F(ExplorerControllerTest, GoingToALocationAddsTheProjectsTheCacheLacks) {

@@ -38,7 +38,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 // The frame's side of the controller without a window: work runs at once, lines are kept.
-class CPlainWindow final : public IControllerWindow {
+class CPlainWindow final : public IExplorerWindow {
 public:
     int RunWithEventLoop(const std::function<int()>& work) override { return work(); }
     void DrainReports() override {}
@@ -53,7 +53,11 @@ public:
     void ClearFileListSelection() override {}
     void SetLocationBarText(const std::string&) override {}
     void ShowWorkingFolder(const std::string&) override {}
-    void ShowError(const std::string& text) override { lines.push_back(text); }
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon,
+                                    MessageBoxButtons) override {
+        lines.push_back(text);
+        return MessageBoxResult::ok;
+    }
     bool AskToSetWorkingFolder(const std::string&) override { return false; }
 
     std::vector<std::string> lines;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "explorer/shell/rules/ExplorerController.h"
+#include "explorer/shell/rules/ExplorerWindow.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/ItemCommands.h"
@@ -15,28 +16,6 @@
 #include "explorer/shell/rules/Views.h"
 
 namespace qst {
-
-// The frame's own dialogs and help pages that a command opens.
-enum class FrameDialog { about, customize, sleepTime, options };
-enum class HelpPage { contents, index, search };
-
-// What the frame's commands ask of the main window: the operation commands' dialogs, and the
-// actions that change only the window.
-class IFrameCommandUi : public IOperationCommandWindow {
-public:
-    // Exit: the window closes as its close box closes it.
-    virtual void CloseWindow() = 0;
-    // The dialog, modal; Options applies the settings as they are afterwards.
-    virtual void ShowFrameDialog(FrameDialog dialog) = 0;
-    virtual void ShowHelp(HelpPage page) = 0;
-    // The project tree or the output window shown, with the focus.
-    virtual void ShowPane(FramePane pane) = 0;
-    virtual void ClearOutput() = 0;
-    // A style, a colour theme or the layout direction command.
-    virtual void ApplyStyle(int command) = 0;
-    // The desktop's file manager opens the folder.
-    virtual void OpenFolder(const std::string& folder) = 0;
-};
 
 // The context every handler gets; the frame builds it once, over parts it owns.
 struct FrameCommandContext {

@@ -14,7 +14,7 @@
 
 namespace qst {
 
-CExplorerController::CExplorerController(IControllerWindow& window, IQuestionDialogs* questions,
+CExplorerController::CExplorerController(IExplorerWindow& window, IQuestionDialogs* questions,
                                          IOperationSink* reports)
     : m_window(window),
       m_engine(std::make_unique<CQSTExplorerSession>(questions)),
@@ -158,11 +158,11 @@ void CExplorerController::ApplyTempFolderSetting() {
         }
         return;
     }
-    m_window.ShowError(TempFolderNotAvailableText(settings.GetTempDirectory()));
+    ShowErrorBox(m_window, TempFolderNotAvailableText(settings.GetTempDirectory()));
     settings.SetTempDirectory("");
     std::string message;
     if (settings.SaveToRegistry(message) == 0) {
-        m_window.ShowError(message);
+        ShowErrorBox(m_window, message);
     }
 }
 
@@ -174,7 +174,7 @@ void CExplorerController::ToggleDeltaTransfer() {
     // The choice holds for this run either way; the user learns it will not outlast it.
     std::string message;
     if (settings.SaveToRegistry(message) == 0) {
-        m_window.ShowError(message);
+        ShowErrorBox(m_window, message);
     }
     m_window.StateChanged();
 }

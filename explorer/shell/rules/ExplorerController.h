@@ -4,7 +4,7 @@
 // its work on a worker thread (RunOperation) while the window keeps handling events; it
 // holds the login, the option values remembered for the run, the viewer's arguments, and it
 // runs the searches, the property and history reads and the dropped files. The main frame
-// owns it and lends it the window side (IControllerWindow): the event loop the workers run
+// owns it and lends it the window side (IExplorerWindow): the event loop the workers run
 // under, the output window, the views and the message boxes. The other windows reach it
 // through the narrow interfaces of their rules; none of them reaches the engine.
 
@@ -19,6 +19,7 @@
 #include "explorer/engine/ExplorerSession.h"
 #include "explorer/shell/rules/CacheSearches.h"
 #include "explorer/shell/rules/CommandEnabling.h"
+#include "explorer/shell/rules/ExplorerWindow.h"
 #include "explorer/shell/rules/FrameHost.h"
 #include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/OperationCommands.h"
@@ -32,34 +33,6 @@ class IOperationSink;
 class IQuestionDialogs;
 class IExplorerEngineWindows;
 
-// What the controller needs of the window it works for, on the window's thread.
-class IControllerWindow : public IExplorerViews {
-public:
-    // Runs work on a worker thread while the window keeps handling its events; work's result.
-    [[nodiscard]] virtual int RunWithEventLoop(const std::function<int()>& work) = 0;
-    // The engine's reports still queued shown now.
-    virtual void DrainReports() = 0;
-    // The connection or the operation-running state changed: the bars and the views follow.
-    virtual void StateChanged() = 0;
-    // A line of the output window (kind 1 information, 0 failure).
-    virtual void AppendOutput(const std::string& text, int kind) = 0;
-    // No login: the tree, the file list and its location line emptied.
-    virtual void ClearViews() = 0;
-
-    // What a command of the frame acts on: the current project, and the file list's selected
-    // files when the list is the pane the user works in.
-    virtual CommandSelection Selection() const = 0;
-
-    // An error box over the window.
-    virtual void ShowError(const std::string& text) = 0;
-    // The working-folder question for a project that has none and, on OK, the Set Working
-    // Folder dialog; whether a folder was set.
-    virtual bool AskToSetWorkingFolder(const std::string& project) = 0;
-
-    // Item dialogs: the file list's selected sub-projects by name (the list's own order).
-    virtual std::vector<std::string> SelectedListProjects() const = 0;
-};
-
 // Engine work run for a window beside the frame, and its cancel.
 class IOperationRunner {
 public:
@@ -69,28 +42,6 @@ public:
     [[nodiscard]] virtual int RunOperation(const std::function<int()>& work) = 0;
     // Asks the running operation to stop.
     virtual void CancelOperation() = 0;
-};
-
-// What the frame's operation commands ask of the window, on its thread.
-class IOperationCommandWindow {
-public:
-    virtual ~IOperationCommandWindow() = default;
-    virtual bool ShiftDown() const = 0;
-    // The option dialog of an everyday command over the cache; false when it was cancelled.
-    virtual bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
-                            OptionDialogResult& result) = 0;
-    // Web Deploy's dialog for the project and its deployment folder: whether to make the
-    // files writable; false when it was cancelled.
-    virtual bool AskDeployOptions(const std::string& project, const std::string& folder,
-                                  bool& makeWritable) = 0;
-    // The View/Edit choice for a server file, opening with view and arguments; the program,
-    // view and arguments chosen; false when it was cancelled.
-    virtual bool AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
-                               std::string& arguments) = 0;
-    // The file list's rows rewritten from the cache after an operation on them.
-    virtual void RewriteFileListRows(const std::vector<int>& rows) = 0;
-    // The name of the file list's first selected file; empty when none is selected.
-    virtual std::string FirstSelectedFile() const = 0;
 };
 
 // The explorer's controller implements the hosts of the window families itself: the
@@ -104,7 +55,7 @@ class CExplorerController final : public IFrameHost,
 public:
     // The engine asks its questions through questions and reports through reports; both
     // outlive the controller. Its windows come with SetEngineWindows.
-    CExplorerController(IControllerWindow& window, IQuestionDialogs* questions,
+    CExplorerController(IExplorerWindow& window, IQuestionDialogs* questions,
                         IOperationSink* reports);
     ~CExplorerController() override;
     CExplorerController(const CExplorerController&) = delete;
@@ -278,18 +229,18 @@ public:
     // the working folder asked for when the command needs one, the option dialog when the
     // settings or Shift ask for it, the engine call, then the rows or the project's views
     // refreshed. LastCommandStatus tells the engine call's status.
-    void RunEverydayCommand(EverydayCommand command, IOperationCommandWindow& window);
+    void RunEverydayCommand(EverydayCommand command, IFrameCommandUi& window);
     // Cloak Project or Uncloak Project of the current project: only the local cache changes.
     void ToggleCloak();
     // Web Deploy of the current project: its deployment folder from the server, the dialog
     // when the settings or Shift ask for it, the deploy with its lines.
-    void WebDeploy(IOperationCommandWindow& window);
+    void WebDeploy(IFrameCommandUi& window);
     // View File (view) or Edit File of the current project's file name; alwaysAsk shows the
     // View/Edit choice whatever the settings say. A viewed file is the server's copy in the
     // private temporary folder; an edited one is checked out first when it is not the
     // user's, then opened where it is checked out.
     void ViewOrEditFile(const std::string& name, bool view, bool alwaysAsk,
-                        IOperationCommandWindow& window);
+                        IFrameCommandUi& window);
     // Goes to a server path typed in the location bar: the projects the cache lacks on the
     // way are added, the last one made current, the tree following.
     void GoToLocation(const std::string& path);
@@ -308,7 +259,7 @@ private:
     bool RefreshBeforeSearch(const std::string& project, int area, bool checkedOutOnly);
     void ApplyTempFolderSetting();
 
-    IControllerWindow& m_window;
+    IExplorerWindow& m_window;
     bool m_connected = false;
     bool m_operationRunning = false;
     // Workers running now, and how many of them wait for a window of the window's thread.

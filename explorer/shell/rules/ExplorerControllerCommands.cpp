@@ -1,5 +1,5 @@
 // The frame's operation commands as the controller runs them: the window lends only its
-// dialogs (IOperationCommandWindow).
+// dialogs (IFrameCommandUi).
 
 #include <malloc.h>
 
@@ -16,7 +16,7 @@
 namespace qst {
 
 void CExplorerController::RunEverydayCommand(EverydayCommand command,
-                                             IOperationCommandWindow& window) {
+                                             IFrameCommandUi& window) {
     m_lastCommandStatus = 0;
     const CommandSelection selection = Selection();
     if (HasNothingToActOn(selection)) {
@@ -93,7 +93,7 @@ void CExplorerController::ToggleCloak() {
     m_window.RefillFileList();
 }
 
-void CExplorerController::WebDeploy(IOperationCommandWindow& window) {
+void CExplorerController::WebDeploy(IFrameCommandUi& window) {
     const std::string project = CurrentProject();
     std::vector<std::string> projects;
     std::vector<std::string> folders;
@@ -121,7 +121,7 @@ void CExplorerController::WebDeploy(IOperationCommandWindow& window) {
 }
 
 void CExplorerController::ViewOrEditFile(const std::string& name, bool view, bool alwaysAsk,
-                                         IOperationCommandWindow& window) {
+                                         IFrameCommandUi& window) {
     const std::string project = CurrentProject();
     const std::string serverPath = ServerPathOfFile(project, name);
 
@@ -135,7 +135,7 @@ void CExplorerController::ViewOrEditFile(const std::string& name, bool view, boo
         return;
     }
     if (program.size() >= kMaxToolPathLength) {
-        m_window.ShowError(ViewerPathTooLongText(program));
+        ShowErrorBox(m_window, ViewerPathTooLongText(program));
         return;
     }
     if (view) {
@@ -200,7 +200,7 @@ void CExplorerController::GoToLocation(const std::string& path) {
         return;
     }
     if (!exists) {
-        m_window.ShowError(CannotFindLocationText(path));
+        ShowErrorBox(m_window, CannotFindLocationText(path));
         return;
     }
     CProjectTreeCache& cache = Cache();

@@ -1,0 +1,91 @@
+#pragma once
+
+// The explorer's main window as the explorer and the frame's commands reach it: the event
+// loop its workers run under, the engine's reports, the views and the output window, its
+// message boxes and selection (IExplorerWindow); and the dialogs and window actions the
+// frame's commands open (IFrameCommandUi). The main window implements both itself; nothing
+// here reaches the engine.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/foundation/MessageBoxPrompt.h"
+#include "explorer/dialogs/rules/ExplorerHost.h"
+#include "explorer/dialogs/rules/OperationDialogs.h"
+#include "explorer/shell/rules/FrameLayout.h"
+#include "explorer/shell/rules/OperationCommands.h"
+
+namespace qst {
+
+// What the explorer needs of the window it works for, on the window's thread.
+class IExplorerWindow : public IExplorerViews, public IMessageBoxPrompt {
+public:
+    // Runs work on a worker thread while the window keeps handling its events; work's result.
+    [[nodiscard]] virtual int RunWithEventLoop(const std::function<int()>& work) = 0;
+    // The engine's reports still queued shown now.
+    virtual void DrainReports() = 0;
+    // The connection or the operation-running state changed: the bars and the views follow.
+    virtual void StateChanged() = 0;
+    // A line of the output window (kind 1 information, 0 failure).
+    virtual void AppendOutput(const std::string& text, int kind) = 0;
+    // No login: the tree, the file list and its location line emptied.
+    virtual void ClearViews() = 0;
+    // What a command of the frame acts on: the current project, and the file list's selected
+    // files when the list is the pane the user works in.
+    virtual CommandSelection Selection() const = 0;
+    // The file list's selected sub-projects by name (the list's own order), when the list is
+    // the pane the user works in.
+    virtual std::vector<std::string> SelectedListProjects() const = 0;
+    // The working-folder question for a project that has none and, on OK, the Set Working
+    // Folder dialog; whether a folder was set.
+    virtual bool AskToSetWorkingFolder(const std::string& project) = 0;
+};
+
+// A warning box with its OK button.
+inline void ShowWarningBox(IMessageBoxPrompt& window, const std::string& text) {
+    static_cast<void>(window.ShowMessageBox(text, MessageBoxIcon::warning, MessageBoxButtons::ok));
+}
+
+// The frame's own dialogs and help pages that a command opens.
+enum class FrameDialog { about, customize, sleepTime, options };
+enum class HelpPage { contents, index, search };
+
+// What the frame's commands ask of the main window: the operation commands' dialogs, Shift
+// and the file list's rows, and the actions that change only the window.
+class IFrameCommandUi {
+public:
+    virtual ~IFrameCommandUi() = default;
+
+    virtual bool ShiftDown() const = 0;
+    // The option dialog of an everyday command over the cache; false when it was cancelled.
+    virtual bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                            OptionDialogResult& result) = 0;
+    // Web Deploy's dialog for the project and its deployment folder: whether to make the
+    // files writable; false when it was cancelled.
+    virtual bool AskDeployOptions(const std::string& project, const std::string& folder,
+                                  bool& makeWritable) = 0;
+    // The View/Edit choice for a server file, opening with view and arguments; the program,
+    // view and arguments chosen; false when it was cancelled.
+    virtual bool AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
+                               std::string& arguments) = 0;
+    // The file list's rows rewritten from the cache after an operation on them.
+    virtual void RewriteFileListRows(const std::vector<int>& rows) = 0;
+    // The name of the file list's first selected row; empty when none is selected.
+    virtual std::string FirstSelectedFile() const = 0;
+
+    // Exit: the window closes as its close box closes it.
+    virtual void CloseWindow() = 0;
+    // The dialog, modal; Options applies the settings as they are afterwards.
+    virtual void ShowFrameDialog(FrameDialog dialog) = 0;
+    virtual void ShowHelp(HelpPage page) = 0;
+    // The project tree or the output window shown, with the focus.
+    virtual void ShowPane(FramePane pane) = 0;
+    virtual void ClearOutput() = 0;
+    // A style, a colour theme or the layout direction command.
+    virtual void ApplyStyle(int command) = 0;
+    // The desktop's file manager opens the folder.
+    virtual void OpenFolder(const std::string& folder) = 0;
+};
+
+}  // namespace qst
