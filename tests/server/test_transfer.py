@@ -529,7 +529,8 @@ class PackageFaultTest(TransferTestCase):
         self.assertGreaterEqual(done - started, 0.5)
 
     def test_five_connections_move_at_once(self):
-        # Each body waits 0.15 s between its four messages: five in a row would take 2.25 s.
+        # Each body waits 0.15 s between its four messages: five in a row take at least
+        # 2.25 s, five at once about 0.45 s; the bound between leaves room for a busy machine.
         server, _, login_id = self.ready("slow-body=0.15")
         results = [None] * 5
         clients = [self.transfer(server, login_id) for _ in range(5)]
@@ -546,7 +547,7 @@ class PackageFaultTest(TransferTestCase):
             thread.start()
         for thread in threads:
             thread.join(10)
-        self.assertLess(time.monotonic() - started, 1.2)
+        self.assertLess(time.monotonic() - started, 2.0)
         self.assertEqual(results, [[(True, "Completed")], self.BODY] * 2 + [[(True, "Completed")]])
         self.assertEqual(sorted(line["index"] for line in server.log_lines("received")),
                          [10, 12, 14])
