@@ -12,7 +12,6 @@
 
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
-#include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HistoryImages.h"
 #include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/DialogControls.h"
@@ -71,15 +70,6 @@ CHistoryWindow::CHistoryWindow(wxWindow& owner, IHistoryWindowHost& host, Regist
 void CHistoryWindow::ShowCount(std::size_t rows) {
     m_label->SetLabel(WxText(HistoryCountText(rows)));
     m_label->SetTextWithTip(HistoryCountText(rows));
-}
-
-bool CHistoryWindow::AskYesNo(const std::string& question) {
-    return CHelpMessageBox::Show(this, question, MessageBoxIcon::information,
-                                 MessageBoxButtons::yesNo) == MessageBoxResult::yes;
-}
-
-void CHistoryWindow::ShowInformation(const std::string& text) {
-    CHelpMessageBox::Show(this, text, MessageBoxIcon::information, MessageBoxButtons::ok);
 }
 
 // ---- File History ----------------------------------------------------------------------------

@@ -24,9 +24,8 @@ class CExplorerController;
 class CTipStatic;
 class IExplorerEngineWindows;
 
-// What both history windows add to a list window: the count label above the list, and what
-// their operations (rules/HistoryRules.h) ask of the window.
-class CHistoryWindow : public CListWindow, protected IHistoryWindowUi {
+// What both history windows add to a list window: the count label above the list.
+class CHistoryWindow : public CListWindow {
 public:
     CTipStatic* Label() const { return m_label; }
 
@@ -38,11 +37,6 @@ protected:
 
     // The count label for rows.
     void ShowCount(std::size_t rows);
-
-    // IHistoryWindowUi
-    int Locked(const std::function<int()>& step) override { return CListWindow::Locked(step); }
-    bool AskYesNo(const std::string& question) override;
-    void ShowInformation(const std::string& text) override;
 
     IHistoryWindowHost& m_host;
     CTipStatic* m_label = nullptr;

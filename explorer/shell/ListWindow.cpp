@@ -270,10 +270,10 @@ void CListWindow::Lock(bool locked) {
     }
 }
 
-int CListWindow::Locked(const std::function<int()>& step) {
+int CListWindow::Locked(const std::function<int()>& work) {
     m_busy = true;
     Lock(true);
-    const int status = step();
+    const int status = work();
     m_busy = false;
     // A window closed meanwhile stays hidden; it is deleted once no handler runs.
     if (m_registry.IsShown(this)) {
@@ -284,6 +284,11 @@ int CListWindow::Locked(const std::function<int()>& step) {
         owner->CallAfter([owner] { owner->Close(); });
     }
     return status;
+}
+
+MessageBoxResult CListWindow::ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                             MessageBoxButtons buttons) {
+    return CHelpMessageBox::Show(this, text, icon, buttons);
 }
 
 bool CListWindow::ShiftDown() {

@@ -30,7 +30,7 @@ class IExplorerHost;
 // whole; never narrows one, so a width the user chose stays.
 void WidenColumnsToText(wxListCtrl& list, const std::vector<int>& wholeColumns);
 
-class CListWindow : public CDialogBase, public virtual IOperationDialogs {
+class CListWindow : public CDialogBase, public IListWindowUi {
 public:
     using Registry = CHistoryWindowRegistry<CListWindow>;
     struct Column {
@@ -62,7 +62,12 @@ public:
     wxButton* ExportButton() const { return m_export; }
     wxButton* HelpButton() const { return m_help; }
 
-    // IOperationDialogs: the dialogs over this window.
+    // IListWindowUi: the lock, the boxes and the dialogs over this window.
+    // Runs work on this thread with the window locked and its busy flag set (work that
+    // runs the engine's); its status.
+    [[nodiscard]] int Locked(const std::function<int()>& work) override;
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override;
     bool ShiftDown() override;
     bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
                     OptionDialogResult& result) override;
@@ -86,9 +91,6 @@ protected:
     virtual std::size_t RowCount() const = 0;
     // After the list is filled: no header cut and the whole-cell columns' cells shown whole.
     void FitColumns();
-    // Runs a step on this thread with the window locked and its busy flag set (a step that
-    // runs engine work); its status.
-    [[nodiscard]] int Locked(const std::function<int()>& step);
     // Registered and shown beside the main window, after deleting the closed windows whose
     // handlers have returned.
     static void Present(Registry& registry, CListWindow* window);

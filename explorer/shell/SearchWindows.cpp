@@ -42,8 +42,6 @@ std::vector<CListWindow::Column> ColumnsOf(SearchResultKind kind) {
 
 }  // namespace
 
-namespace {}  // namespace
-
 // ---- Window ----------------------------------------------------------------------------------
 
 CSearchResultWindow::CSearchResultWindow(wxWindow& owner, ISearchWindowHost& host,
@@ -136,8 +134,6 @@ void CSearchResultWindow::RunOnSelection(EverydayCommand command) {
         UpdateButtons();
     }
 }
-
-// ---- What the operations ask of the window -----------------------------------------------------
 
 // ---- Status search result window ---------------------------------------------------------------
 

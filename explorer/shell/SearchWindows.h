@@ -23,7 +23,7 @@ namespace qst {
 
 class CExplorerController;
 
-class CSearchResultWindow : public CListWindow, protected ISearchWindowUi {
+class CSearchResultWindow : public CListWindow {
 public:
     SearchResultKind Kind() const { return m_kind; }
     const CSearchResultItemArray& Rows() const { return m_rows; }
@@ -52,9 +52,6 @@ private:
     std::size_t RowCount() const override { return m_rows.size(); }
 
 protected:
-    // ISearchWindowUi
-    int Locked(const std::function<int()>& step) override { return CListWindow::Locked(step); }
-
     ISearchWindowHost& m_host;
 
 private:

@@ -132,12 +132,11 @@ private:
 };
 
 // The window side: its boxes and dialogs answered from a script, what they were asked kept.
-class CScriptedWindow final : public IHistoryWindowUi,
-                              public ISearchWindowUi,
+class CScriptedWindow final : public IListWindowUi,
                               public IHistoryCommandUi,
                               public ISearchCommandUi {
 public:
-    // IHistoryWindowUi and ISearchWindowUi
+    // IListWindowUi
     int Locked(const std::function<int()>& step) override {
         log.push_back("work");
         locked = true;
@@ -165,11 +164,21 @@ public:
         result = *dialogResult;
         return true;
     }
-    bool AskYesNo(const std::string& question) override {
-        log.push_back("ask " + question);
-        return yes;
+    // A question with Yes and No logged as asked, a box with OK as shown; both with the
+    // information icon.
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override {
+        EXPECT_EQ(icon, MessageBoxIcon::information) << text;
+        if (buttons == MessageBoxButtons::yesNo) {
+            log.push_back("ask " + text);
+            return yes ? MessageBoxResult::yes : MessageBoxResult::no;
+        }
+        EXPECT_EQ(buttons, MessageBoxButtons::ok) << text;
+        log.push_back("box " + text);
+        return MessageBoxResult::ok;
     }
-    // IHistoryWindowUi and ISearchCommandUi
+
+    // ISearchCommandUi
     void ShowInformation(const std::string& text) override { log.push_back("box " + text); }
 
     // IHistoryCommandUi
@@ -665,19 +674,32 @@ TEST_F(FlowsOnServer, ProjectHistoryGetFollowsTheEntryAndTheAnswer) {
 }
 
 TEST_F(FlowsOnServer, OperationsOnRowsRefillTheExplorersListOnlyForItsProject) {
-    engine->GetProjectTreeCache().SetCurrentProject("$/P");
-    engine->GetProjectTreeCache().SetWorkingFolder("$/P", Local("p"));
+    ListCommandDialogFlags flags;
+    flags.getLatest = 0;
+    flags.checkOut = 0;
+    flags.undoCheckOut = 0;
+    host->settings.SetListCommandDialogFlags(flags);
     host->folders["$/Q"] = Local("q");
-    CSearchOperations operations(*host, window);
-    operations.RefillExplorerList("$/p");
-    operations.RefillExplorerList("$/Q");
-    EXPECT_EQ(host->log, (Strings{"refill"}));
-    // Asked only when the operation needs the folder; otherwise the cache's, set or not.
-    host->log.clear();
-    EXPECT_EQ(operations.WorkingFolder("$/P", false), Local("p"));
-    EXPECT_EQ(operations.WorkingFolder("$/Q", false), "");
-    EXPECT_EQ(operations.WorkingFolder("$/Q", true), Local("q"));
+    CSearchResultItemArray rows(1);
+    rows[0].path = "$/Q/q.txt";
+
+    // The explorer shows $/P: a check-out in $/Q asks for its folder, runs and reads $/Q
+    // again with the window locked, and leaves the explorer's list alone.
+    ASSERT_TRUE(RunOnSearchRows(*host, window, EverydayCommand::checkOut, {"$/Q/q.txt"}, rows));
     EXPECT_EQ(host->log, (Strings{"folder $/Q"}));
+    EXPECT_EQ(window.log, (Strings{"work", "work"}));
+    EXPECT_EQ(ReadFile(Local("q/q.txt")), "queue\n");
+    EXPECT_EQ(rows[0].checkedOutUsers, "admin");
+
+    // Shown under another case of its name, the project's list is refilled after the undo,
+    // which asks for no folder: it takes the file's check-out folder.
+    engine->GetProjectTreeCache().SetCurrentProject("$/q");
+    host->log.clear();
+    window.log.clear();
+    ASSERT_TRUE(RunOnSearchRows(*host, window, EverydayCommand::undoCheckOut, {"$/Q/q.txt"}, rows));
+    EXPECT_EQ(host->log, (Strings{"refill"}));
+    EXPECT_EQ(window.log, (Strings{"work"}));
+    EXPECT_EQ(rows[0].checkedOutUsers, "");
 }
 
 }  // namespace

@@ -2,11 +2,12 @@
 // values kept for the run, the rows' texts and their export against golden files, the
 // refresh of rows from the cache, both windows' button tables, the grouping by project and
 // the operations over one project or several (one dialog, one engine call, the working
-// folder asked per project), driven through a recording host.
+// folder asked per project), driven through a recording explorer and window.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -14,6 +15,8 @@
 #include "client/records/FileItem.h"
 #include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/SearchRules.h"
+#include "platform/AsciiCase.h"
+#include "tests/explorer/ExplorerHostDouble.h"
 
 namespace qst {
 namespace {
@@ -264,24 +267,62 @@ TEST(SearchRules, SelectionsGroupByProjectWithoutRegardToCase) {
 
 // ---- Operations ------------------------------------------------------------------------------
 
-// Records what an operation asks of its window and answers from its fields.
-class CRecordingHost final : public ISearchOperationHost {
+// The explorer and the result window an operation works through: working folders kept in the
+// cache and given when asked, the folders made, the option dialog answered from its fields;
+// the engine calls recorded (each checked to run with the window locked), the server reads
+// and the explorer's list refills as events in order.
+class CRecordingSides final : public test::CExplorerHostDouble, public IListWindowUi {
 public:
-    std::string WorkingFolder(const std::string& project, bool ask) override {
-        const auto found = folders.find(project);
-        if (found != folders.end()) {
-            return found->second;
-        }
-        if (ask) {
-            asked.push_back(project);
-            if (giveFolders) {
-                folders[project] = "/given" + project.substr(1);
-                return folders[project];
-            }
-        }
-        return {};
+    CRecordingSides() {
+        calls.onEveryday = [this](const EverydayCall&) { EXPECT_TRUE(locked); };
+        calls.onItem = [this](const ItemCall& call) {
+            EXPECT_TRUE(locked);
+            EXPECT_EQ(call.kind, ItemCallKind::refreshFileList);
+            events.push_back("server " + call.path);
+        };
     }
-    CommandSettings Settings() override { return settings; }
+
+    // A project of the cache below the root with its working folder.
+    void SetFolder(const std::string& project, const std::string& folder) {
+        if (cache.HasProject(project) == 0) {
+            ASSERT_EQ(cache.AddProject("$/", project.substr(2)), 1) << project;
+        }
+        ASSERT_EQ(cache.SetWorkingFolder(project, folder), 1) << project;
+    }
+
+    std::string AskWorkingFolder(const std::string& project) override {
+        const std::string held = cache.GetWorkingFolder(project);
+        if (!held.empty()) {
+            return held;
+        }
+        asked.push_back(project);
+        if (!giveFolders) {
+            return {};
+        }
+        const std::string given = "/given" + project.substr(1);
+        SetFolder(project, given);
+        return given;
+    }
+    bool CreateFolder(const std::string& folder) override {
+        created.push_back(folder);
+        return folder != failingFolder;
+    }
+    void FailureLine(const std::string& text) override { lines.push_back(text); }
+    void RefillFileList() override { events.push_back("refill"); }
+
+    // IListWindowUi
+    int Locked(const std::function<int()>& work) override {
+        EXPECT_FALSE(locked);
+        locked = true;
+        const int status = work();
+        locked = false;
+        return status;
+    }
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon,
+                                    MessageBoxButtons) override {
+        ADD_FAILURE() << "a box: " << text;
+        return MessageBoxResult::cancel;
+    }
     bool ShiftDown() override { return false; }
     bool AskOptions(EverydayCommand, const OptionDialogInput& input,
                     OptionDialogResult& result) override {
@@ -289,56 +330,58 @@ public:
         result = dialogAnswer;
         return !cancelDialog;
     }
-    std::string LocalCheckOutFolder(const std::string& serverPath) override {
-        const auto found = checkOutFolders.find(serverPath);
-        return found == checkOutFolders.end() ? std::string() : found->second;
-    }
-    bool CreateFolder(const std::string& folder) override {
-        created.push_back(folder);
-        return folder != failingFolder;
-    }
-    void FailureLine(const std::string& text) override { lines.push_back(text); }
-    int Run(const EverydayCall& call) override {
-        calls.push_back(call);
-        return status;
-    }
-    void RefreshFromServer(const std::string& project) override {
-        events.push_back("server " + project);
-    }
-    void RefillExplorerList(const std::string& project) override {
-        events.push_back("list " + project);
-    }
+    bool ChooseViewer(const std::string&, std::string&, std::string&) override { return false; }
 
-    std::map<std::string, std::string> folders;
-    std::map<std::string, std::string> checkOutFolders;
     bool giveFolders = true;
-    CommandSettings settings;
     OptionDialogResult dialogAnswer;
     bool cancelDialog = false;
     std::string failingFolder;
-    int status = 0;
 
     Strings asked;
     std::vector<OptionDialogInput> dialogs;
     Strings created;
     Strings lines;
-    std::vector<EverydayCall> calls;
     Strings events;
+    bool locked = false;
 };
 
-CommandSettings DialogsAlways() {
-    CommandSettings settings;
-    settings.list.getLatest = 1;
-    settings.list.checkOut = 1;
-    settings.list.undoCheckOut = 1;
+SearchOperationOutcome Operate(CRecordingSides& sides, EverydayCommand command,
+                               const Strings& paths) {
+    return RunSearchOperation(command, paths, sides, sides);
+}
+
+// The events a case expects with the explorer showing the project shown: "list <project>"
+// stands for the refill of the explorer's list, which only the project it shows gets (its
+// name's case aside).
+Strings SeenShowing(const Strings& expected, const std::string& shown) {
+    Strings seen;
+    for (const std::string& event : expected) {
+        if (event.rfind("list ", 0) != 0) {
+            seen.push_back(event);
+        } else if (platform::EqualsNoCaseAscii(event.substr(5), shown)) {
+            seen.push_back("refill");
+        }
+    }
+    return seen;
+}
+
+CClientSettings DialogsAlways() {
+    CClientSettings settings;
+    ListCommandDialogFlags flags = settings.GetListCommandDialogFlags();
+    flags.getLatest = 1;
+    flags.checkOut = 1;
+    flags.undoCheckOut = 1;
+    settings.SetListCommandDialogFlags(flags);
     return settings;
 }
 
-CommandSettings DialogsNever() {
-    CommandSettings settings;
-    settings.list.getLatest = 0;
-    settings.list.checkOut = 0;
-    settings.list.undoCheckOut = 0;
+CClientSettings DialogsNever() {
+    CClientSettings settings;
+    ListCommandDialogFlags flags = settings.GetListCommandDialogFlags();
+    flags.getLatest = 0;
+    flags.checkOut = 0;
+    flags.undoCheckOut = 0;
+    settings.SetListCommandDialogFlags(flags);
     return settings;
 }
 
@@ -364,171 +407,176 @@ TEST(SearchOperations, SeveralProjectsTakeOneDialogOneCallAndEachProjectsFolder)
         {EverydayCommand::undoCheckOut, {}, {}, {"list $/A", "list $/B"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.command));
-        CRecordingHost host;
-        host.settings = DialogsAlways();
-        host.dialogAnswer.path = "/dialog/path/ignored";
-        host.dialogAnswer.comment = "why";
-        if (c.command == EverydayCommand::undoCheckOut) {
-            host.folders = {{"$/A", "/wa"}, {"$/B", "/wb"}};
+        // The explorer shows one of the projects, named in another case, or neither.
+        for (const char* shown : {"$/a", "$/B", "$/C"}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(c.command)) + " " + shown);
+            CRecordingSides host;
+            host.cache.SetCurrentProject(shown);
+            host.settings = DialogsAlways();
+            host.dialogAnswer.path = "/dialog/path/ignored";
+            host.dialogAnswer.comment = "why";
+            if (c.command == EverydayCommand::undoCheckOut) {
+                host.SetFolder("$/A", "/wa");
+                host.SetFolder("$/B", "/wb");
+            }
+            // Where this computer checked the file out (another computer's folder is never
+            // given): an undo and a check-in take it before the working folder.
+            host.checkOutFolders["$/B/three.txt"] = "/elsewhere";
+            const bool fromCheckOutFolder =
+                c.command == EverydayCommand::undoCheckOut || c.command == EverydayCommand::checkIn;
+            const SearchOperationOutcome outcome = Operate(host, c.command, paths);
+            EXPECT_TRUE(outcome.ran);
+            EXPECT_EQ(outcome.refreshRows, c.command != EverydayCommand::getLatest);
+            EXPECT_EQ(host.asked, c.asked);
+            ASSERT_EQ(host.dialogs.size(), 1u);
+            EXPECT_TRUE(host.dialogs[0].fixedLocation);
+            EXPECT_TRUE(host.dialogs[0].selectedNames.empty());
+            EXPECT_FALSE(host.dialogs[0].singleFile);
+            ASSERT_EQ(host.calls.everyday.size(), 1u);
+            const EverydayCall& call = host.calls.everyday[0];
+            EXPECT_TRUE(call.listMode);
+            EXPECT_EQ(call.serverPaths, paths);
+            if (c.command == EverydayCommand::undoCheckOut) {
+                EXPECT_EQ(call.localPaths,
+                          (Strings{"/wa/one.txt", "/wa/two.txt", "/elsewhere/three.txt"}));
+            } else if (fromCheckOutFolder) {
+                EXPECT_EQ(call.localPaths, (Strings{"/given/A/one.txt", "/given/A/two.txt",
+                                                    "/elsewhere/three.txt"}));
+            } else {
+                EXPECT_EQ(call.localPaths,
+                          (Strings{"/given/A/one.txt", "/given/A/two.txt", "/given/B/three.txt"}));
+            }
+            EXPECT_EQ(host.created, c.created);
+            EXPECT_EQ(host.events, SeenShowing(c.events, shown));
         }
-        // Where this computer checked the file out (another computer's folder is never
-        // given): an undo and a check-in take it before the working folder.
-        host.checkOutFolders["$/B/three.txt"] = "/elsewhere";
-        const bool fromCheckOutFolder =
-            c.command == EverydayCommand::undoCheckOut || c.command == EverydayCommand::checkIn;
-        const SearchOperationOutcome outcome = RunSearchOperation(c.command, paths, host);
-        EXPECT_TRUE(outcome.ran);
-        EXPECT_EQ(outcome.refreshRows, c.command != EverydayCommand::getLatest);
-        EXPECT_EQ(host.asked, c.asked);
-        ASSERT_EQ(host.dialogs.size(), 1u);
-        EXPECT_TRUE(host.dialogs[0].fixedLocation);
-        EXPECT_TRUE(host.dialogs[0].selectedNames.empty());
-        EXPECT_FALSE(host.dialogs[0].singleFile);
-        ASSERT_EQ(host.calls.size(), 1u);
-        const EverydayCall& call = host.calls[0];
-        EXPECT_TRUE(call.listMode);
-        EXPECT_EQ(call.serverPaths, paths);
-        if (c.command == EverydayCommand::undoCheckOut) {
-            EXPECT_EQ(call.localPaths,
-                      (Strings{"/wa/one.txt", "/wa/two.txt", "/elsewhere/three.txt"}));
-        } else if (fromCheckOutFolder) {
-            EXPECT_EQ(call.localPaths,
-                      (Strings{"/given/A/one.txt", "/given/A/two.txt", "/elsewhere/three.txt"}));
-        } else {
-            EXPECT_EQ(call.localPaths,
-                      (Strings{"/given/A/one.txt", "/given/A/two.txt", "/given/B/three.txt"}));
-        }
-        EXPECT_EQ(host.created, c.created);
-        EXPECT_EQ(host.events, c.events);
     }
 }
 
 TEST(SearchOperations, OneProjectFollowsItsDialogOrItsWorkingFolder) {
     // Skipped dialog: one file goes to the working folder under its name, two files into it.
     {
-        CRecordingHost host;
+        CRecordingSides host;
         host.settings = DialogsNever();
-        host.folders["$/W"] = "/w";
+        host.SetFolder("$/W", "/w");
         // What it ran shows in the host's calls.
-        static_cast<void>(RunSearchOperation(EverydayCommand::getLatest, {"$/W/x.txt"}, host));
-        static_cast<void>(
-            RunSearchOperation(EverydayCommand::getLatest, {"$/W/x.txt", "$/w/y.txt"}, host));
-        ASSERT_EQ(host.calls.size(), 2u);
-        EXPECT_EQ(host.calls[0].localPaths, Strings{"/w/x.txt"});
-        EXPECT_EQ(host.calls[1].localPaths, (Strings{"/w/x.txt", "/w/y.txt"}));
-        EXPECT_EQ(host.calls[1].serverPaths, (Strings{"$/W/x.txt", "$/w/y.txt"}));
+        static_cast<void>(Operate(host, EverydayCommand::getLatest, {"$/W/x.txt"}));
+        static_cast<void>(Operate(host, EverydayCommand::getLatest, {"$/W/x.txt", "$/w/y.txt"}));
+        ASSERT_EQ(host.calls.everyday.size(), 2u);
+        EXPECT_EQ(host.calls.everyday[0].localPaths, Strings{"/w/x.txt"});
+        EXPECT_EQ(host.calls.everyday[1].localPaths, (Strings{"/w/x.txt", "/w/y.txt"}));
+        EXPECT_EQ(host.calls.everyday[1].serverPaths, (Strings{"$/W/x.txt", "$/w/y.txt"}));
         EXPECT_EQ(host.created, (Strings{"/w", "/w"}));
         EXPECT_TRUE(host.dialogs.empty());
         EXPECT_TRUE(host.events.empty());
     }
     // The dialog of the project with the selected names.
     {
-        CRecordingHost host;
+        CRecordingSides host;
         host.settings = DialogsAlways();
-        host.folders["$/Proj"] = "/w";
+        host.SetFolder("$/Proj", "/w");
         host.dialogAnswer.path = "/chosen";
         // What it ran shows in the host's calls.
         static_cast<void>(
-            RunSearchOperation(EverydayCommand::getLatest, {"$/Proj/x.txt", "$/proj/y.txt"}, host));
+            Operate(host, EverydayCommand::getLatest, {"$/Proj/x.txt", "$/proj/y.txt"}));
         ASSERT_EQ(host.dialogs.size(), 1u);
         EXPECT_EQ(host.dialogs[0].itemPath, "$/Proj");
         EXPECT_EQ(host.dialogs[0].selectedNames, (Strings{"x.txt", "y.txt"}));
         EXPECT_FALSE(host.dialogs[0].fixedLocation);
-        EXPECT_EQ(host.calls[0].localPaths, (Strings{"/chosen/x.txt", "/chosen/y.txt"}));
+        EXPECT_EQ(host.calls.everyday[0].localPaths, (Strings{"/chosen/x.txt", "/chosen/y.txt"}));
     }
     // "Don't get local copy" makes no folder.
     {
-        CRecordingHost host;
+        CRecordingSides host;
         host.settings = DialogsAlways();
-        host.folders["$/Proj"] = "/w";
+        host.SetFolder("$/Proj", "/w");
+        host.cache.SetCurrentProject("$/Proj");
         host.dialogAnswer.path = "/w";
         host.dialogAnswer.dontGetLocalCopy = 1;
         // What it ran shows in the host's calls.
         static_cast<void>(
-            RunSearchOperation(EverydayCommand::checkOut, {"$/Proj/x.txt", "$/Proj/y.txt"}, host));
-        ASSERT_EQ(host.calls.size(), 1u);
-        EXPECT_TRUE(host.calls[0].dontGetLocalCopy);
+            Operate(host, EverydayCommand::checkOut, {"$/Proj/x.txt", "$/Proj/y.txt"}));
+        ASSERT_EQ(host.calls.everyday.size(), 1u);
+        EXPECT_TRUE(host.calls.everyday[0].dontGetLocalCopy);
         EXPECT_TRUE(host.created.empty());
-        EXPECT_EQ(host.events, (Strings{"server $/Proj", "list $/Proj"}));
+        EXPECT_EQ(host.events, (Strings{"server $/Proj", "refill"}));
     }
     // A check-in within one project asks for no folder and always shows its dialog; the
     // file goes from the dialog's path.
     {
-        CRecordingHost host;
+        CRecordingSides host;
         host.settings = DialogsNever();
         host.giveFolders = false;
         host.dialogAnswer.path = "/from/x.txt";
         const SearchOperationOutcome outcome =
-            RunSearchOperation(EverydayCommand::checkIn, {"$/Proj/x.txt"}, host);
+            Operate(host, EverydayCommand::checkIn, {"$/Proj/x.txt"});
         EXPECT_TRUE(outcome.ran);
         EXPECT_TRUE(host.asked.empty());
         ASSERT_EQ(host.dialogs.size(), 1u);
         EXPECT_TRUE(host.dialogs[0].singleFile);
         EXPECT_EQ(host.dialogs[0].fileName, "x.txt");
-        EXPECT_EQ(host.calls[0].localPaths, Strings{"/from/x.txt"});
+        EXPECT_EQ(host.calls.everyday[0].localPaths, Strings{"/from/x.txt"});
     }
     // An undo uses the file's check-out folder on this computer before the working folder.
     {
-        CRecordingHost host;
+        CRecordingSides host;
         host.settings = DialogsNever();
-        host.folders["$/Proj"] = "/w";
+        host.SetFolder("$/Proj", "/w");
         host.checkOutFolders["$/Proj/x.txt"] = "/other";
+        host.cache.SetCurrentProject("$/proj");
         // What it ran shows in the host's calls.
-        static_cast<void>(RunSearchOperation(EverydayCommand::undoCheckOut,
-                                             {"$/Proj/x.txt", "$/Proj/y.txt"}, host));
-        EXPECT_EQ(host.calls[0].localPaths, (Strings{"/other/x.txt", "/w/y.txt"}));
-        EXPECT_EQ(host.events, Strings{"list $/Proj"});
+        static_cast<void>(
+            Operate(host, EverydayCommand::undoCheckOut, {"$/Proj/x.txt", "$/Proj/y.txt"}));
+        EXPECT_EQ(host.calls.everyday[0].localPaths, (Strings{"/other/x.txt", "/w/y.txt"}));
+        EXPECT_EQ(host.events, Strings{"refill"});
     }
 }
 
 TEST(SearchOperations, DeclinesAndFailuresStopOrSkipTheRefresh) {
     // A declined working folder in the second project stops before any dialog.
     {
-        CRecordingHost host;
+        CRecordingSides host;
         host.settings = DialogsAlways();
-        host.folders["$/A"] = "/a";
+        host.SetFolder("$/A", "/a");
         host.giveFolders = false;
         const SearchOperationOutcome outcome =
-            RunSearchOperation(EverydayCommand::checkOut, {"$/A/x", "$/B/y"}, host);
+            Operate(host, EverydayCommand::checkOut, {"$/A/x", "$/B/y"});
         EXPECT_FALSE(outcome.ran);
         EXPECT_EQ(host.asked, Strings{"$/B"});
         EXPECT_TRUE(host.dialogs.empty());
-        EXPECT_TRUE(host.calls.empty());
+        EXPECT_TRUE(host.calls.everyday.empty());
     }
     // A cancelled dialog runs nothing.
     {
-        CRecordingHost host;
+        CRecordingSides host;
         host.settings = DialogsAlways();
         host.cancelDialog = true;
-        EXPECT_FALSE(RunSearchOperation(EverydayCommand::getLatest, {"$/A/x"}, host).ran);
-        EXPECT_TRUE(host.calls.empty());
+        EXPECT_FALSE(Operate(host, EverydayCommand::getLatest, {"$/A/x"}).ran);
+        EXPECT_TRUE(host.calls.everyday.empty());
     }
     // A folder that cannot be made: its line, nothing runs.
     {
-        CRecordingHost host;
+        CRecordingSides host;
         host.settings = DialogsNever();
         host.failingFolder = "/given/A";
-        EXPECT_FALSE(RunSearchOperation(EverydayCommand::getLatest, {"$/A/x"}, host).ran);
+        EXPECT_FALSE(Operate(host, EverydayCommand::getLatest, {"$/A/x"}).ran);
         EXPECT_EQ(host.lines, Strings{"Error creating local folder /given/A"});
-        EXPECT_TRUE(host.calls.empty());
+        EXPECT_TRUE(host.calls.everyday.empty());
     }
     // A failed check-out over one project: no server refresh, the rows and the explorer's
     // list refilled from the cache all the same; over several projects the explorer's list
     // is left.
     {
-        CRecordingHost host;
+        CRecordingSides host;
         host.settings = DialogsNever();
-        host.status = 1;
-        const SearchOperationOutcome one =
-            RunSearchOperation(EverydayCommand::checkOut, {"$/A/x"}, host);
+        host.cache.SetCurrentProject("$/A");
+        host.calls.script = {{1}, {1}};
+        const SearchOperationOutcome one = Operate(host, EverydayCommand::checkOut, {"$/A/x"});
         EXPECT_TRUE(one.ran);
         EXPECT_EQ(one.status, 1);
         EXPECT_TRUE(one.refreshRows);
-        EXPECT_EQ(host.events, Strings{"list $/A"});
+        EXPECT_EQ(host.events, Strings{"refill"});
         host.events.clear();
-        EXPECT_TRUE(
-            RunSearchOperation(EverydayCommand::checkOut, {"$/A/x", "$/B/y"}, host).refreshRows);
+        EXPECT_TRUE(Operate(host, EverydayCommand::checkOut, {"$/A/x", "$/B/y"}).refreshRows);
         EXPECT_TRUE(host.events.empty());
     }
 }

@@ -359,7 +359,7 @@ std::string FileDifferenceBrowseFilter(const std::string& compareText) {
 namespace {
 
 // One call on the explorer's worker with the window locked; its status.
-int RunLockedCall(IHistoryWindowHost& host, IHistoryWindowUi& ui, const ItemCall& call) {
+int RunLockedCall(IHistoryWindowHost& host, IListWindowUi& ui, const ItemCall& call) {
     return ui.Locked([&] {
         return host.Run([&](IEngineCalls& calls) {
             ItemCallResult result;
@@ -368,7 +368,7 @@ int RunLockedCall(IHistoryWindowHost& host, IHistoryWindowUi& ui, const ItemCall
     });
 }
 
-int RunLockedCall(IHistoryWindowHost& host, IHistoryWindowUi& ui, const DifferenceCall& call,
+int RunLockedCall(IHistoryWindowHost& host, IListWindowUi& ui, const DifferenceCall& call,
                   DifferenceResult& result) {
     return ui.Locked(
         [&] { return host.Run([&](IEngineCalls& calls) { return calls.Call(call, result); }); });
@@ -395,9 +395,8 @@ void SetViewedCopyAttributes(const std::string& copy, const CClientSettings& set
 
 }  // namespace
 
-void ViewHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
-                        const std::string& shownPath, const std::string& project,
-                        const std::string& name, int version) {
+void ViewHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::string& shownPath,
+                        const std::string& project, const std::string& name, int version) {
     std::string program;
     std::string arguments;
     if (!ui.ChooseViewer(shownPath, program, arguments)) {
@@ -422,10 +421,9 @@ void ViewHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
     host.OpenInViewer(copy, program, arguments);
 }
 
-bool GetHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
-                       const std::string& listProject, const std::string& project,
-                       const std::string& name, int version, const std::string& folder,
-                       bool historyGet) {
+bool GetHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::string& listProject,
+                       const std::string& project, const std::string& name, int version,
+                       const std::string& folder, bool historyGet) {
     const CClientSettings settings = host.Settings();
     bool makeWritable = false;
     int replaceWritable = 1;
@@ -471,15 +469,15 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
     return true;
 }
 
-void GetFileHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
-                           const std::string& project, const std::string& name, int version) {
+void GetFileHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::string& project,
+                           const std::string& name, int version) {
     const std::string folder = host.AskWorkingFolder(project);
     if (!folder.empty()) {
         GetHistoryVersion(host, ui, project, project, name, version, folder, false);
     }
 }
 
-void DiffFileHistoryVersions(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+void DiffFileHistoryVersions(IHistoryWindowHost& host, IListWindowUi& ui,
                              const std::string& serverPath, const std::vector<int>& versions) {
     if (versions.empty()) {
         return;
@@ -511,9 +509,8 @@ void DiffFileHistoryVersions(IHistoryWindowHost& host, IHistoryWindowUi& ui,
     static_cast<void>(RunLockedCall(host, ui, call, result));
 }
 
-bool PinOrUnpinVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
-                       const std::string& serverPath, CFileHistoryEntryArray& shown,
-                       std::size_t row, bool& filePinned) {
+bool PinOrUnpinVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::string& serverPath,
+                       CFileHistoryEntryArray& shown, std::size_t row, bool& filePinned) {
     if (row >= shown.size()) {
         return false;
     }
@@ -556,7 +553,7 @@ FileHistoryButtons FileHistoryButtonsNow(IHistoryWindowHost& host, const std::st
 namespace {
 
 // The whole of project, or the row's own project, as it was at the row's date.
-void GetProjectAtDate(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+void GetProjectAtDate(IHistoryWindowHost& host, IListWindowUi& ui,
                       const CProjectHistoryEntryArray& shown, std::size_t row, bool whole) {
     const std::string project = whole ? host.Cache().GetCurrentProject() : shown[row].itemPath;
     const platform::COleDateTime date = shown[row].date;
@@ -609,14 +606,17 @@ void GetProjectAtDate(IHistoryWindowHost& host, IHistoryWindowUi& ui,
 
 // Asks whether to get the whole current project as it was at the row's date and, on Yes,
 // gets it (or says the project did not exist then); false when the answer was No.
-bool GetEntireProjectIfAsked(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+bool GetEntireProjectIfAsked(IHistoryWindowHost& host, IListWindowUi& ui,
                              const CProjectHistoryEntryArray& shown, std::size_t row,
                              const std::string& current) {
-    if (!ui.AskYesNo(kGetEntireProjectQuestion)) {
+    if (ui.ShowMessageBox(kGetEntireProjectQuestion, MessageBoxIcon::information,
+                          MessageBoxButtons::yesNo) != MessageBoxResult::yes) {
         return false;
     }
     if (!CanGetProjectAt(shown, row, current)) {
-        ui.ShowInformation(kProjectNotCreatedThenText);
+        // The box has only OK.
+        static_cast<void>(ui.ShowMessageBox(kProjectNotCreatedThenText, MessageBoxIcon::information,
+                                            MessageBoxButtons::ok));
     } else {
         GetProjectAtDate(host, ui, shown, row, true);
     }
@@ -625,7 +625,7 @@ bool GetEntireProjectIfAsked(IHistoryWindowHost& host, IHistoryWindowUi& ui,
 
 }  // namespace
 
-void GetProjectHistoryEntry(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+void GetProjectHistoryEntry(IHistoryWindowHost& host, IListWindowUi& ui,
                             const CProjectHistoryEntryArray& shown, std::size_t row) {
     if (row >= shown.size()) {
         return;

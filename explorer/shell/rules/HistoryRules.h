@@ -370,46 +370,35 @@ public:
                                                   CProjectHistoryEntryArray& entries) = 0;
 };
 
-// What a history window's operations ask of the window itself besides the dialogs of the
-// everyday commands (the Get dialog is Get Latest's).
-class IHistoryWindowUi : public virtual IOperationDialogs {
-public:
-    // Runs a step with the window locked (the step runs the engine's work through the
-    // host); its status.
-    [[nodiscard]] virtual int Locked(const std::function<int()>& step) = 0;
-    // A box with Yes and No; true for Yes.
-    virtual bool AskYesNo(const std::string& question) = 0;
-    virtual void ShowInformation(const std::string& text) = 0;
-};
+// What a history or search result window lends its rules: its locked run and message boxes,
+// and the everyday commands' dialogs over it (the Get dialog is Get Latest's).
+class IListWindowUi : public IWindowUi, public IOperationDialogs {};
 
 // View of one version of a server file (shownPath names it in the viewer choice): the
 // viewer chosen, the copy fetched into the engine's private temporary folder under its
 // checked name, made read-only as the settings say, then opened. The copy never lands
 // beside the working copy nor, through "..", anywhere else.
-void ViewHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
-                        const std::string& shownPath, const std::string& project,
-                        const std::string& name, int version);
+void ViewHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::string& shownPath,
+                        const std::string& project, const std::string& name, int version);
 // Get of one version of a file into folder under its own name, or where the Get dialog says
 // when the settings or Shift ask for it (the dialog lists it in listProject); the explorer's
 // list refilled after it. False when nothing was fetched.
-bool GetHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
-                       const std::string& listProject, const std::string& project,
-                       const std::string& name, int version, const std::string& folder,
-                       bool historyGet);
+bool GetHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::string& listProject,
+                       const std::string& project, const std::string& name, int version,
+                       const std::string& folder, bool historyGet);
 // Get in the File History window: the project's working folder (asked for when it has
 // none), then the version.
-void GetFileHistoryVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
-                           const std::string& project, const std::string& name, int version);
+void GetFileHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::string& project,
+                           const std::string& name, int version);
 // Diff in the File History window for the selected rows' versions: two side by side, by
 // digest for a binary file; any other count the first against the local copy through File
 // Difference (its failure as a line); none nothing.
-void DiffFileHistoryVersions(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+void DiffFileHistoryVersions(IHistoryWindowHost& host, IListWindowUi& ui,
                              const std::string& serverPath, const std::vector<int>& versions);
 // Pin of the row's version, or Unpin of a pinned file: the pin marks and filePinned follow
 // and the explorer's list is refilled. False when the request failed (nothing changed).
-bool PinOrUnpinVersion(IHistoryWindowHost& host, IHistoryWindowUi& ui,
-                       const std::string& serverPath, CFileHistoryEntryArray& shown,
-                       std::size_t row, bool& filePinned);
+bool PinOrUnpinVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::string& serverPath,
+                       CFileHistoryEntryArray& shown, std::size_t row, bool& filePinned);
 // The File History window's buttons now, with the file's check-out state from the cache;
 // a file the cache no longer holds gives the failure line "File <path>  not found".
 FileHistoryButtons FileHistoryButtonsNow(IHistoryWindowHost& host, const std::string& project,
@@ -419,7 +408,7 @@ FileHistoryButtons FileHistoryButtonsNow(IHistoryWindowHost& host, const std::st
 // working folder (or, when the user asks, the whole project at its date); the current
 // project's own entry as the whole project at its date; another project's entry as that
 // project, or the whole current project when asked and it existed then.
-void GetProjectHistoryEntry(IHistoryWindowHost& host, IHistoryWindowUi& ui,
+void GetProjectHistoryEntry(IHistoryWindowHost& host, IListWindowUi& ui,
                             const CProjectHistoryEntryArray& shown, std::size_t row);
 
 // ---- The history commands ----------------------------------------------------------------

@@ -8,7 +8,6 @@
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/TextNumbers.h"
 #include "client/records/FileItem.h"
-#include "explorer/engine/ExplorerSession.h"
 #include "explorer/shell/rules/FileList.h"
 #include "platform/AsciiCase.h"
 #include "platform/DiskFile.h"
@@ -26,6 +25,26 @@ std::string LowerAscii(std::string text) {
 // A get changes no check-out, so its rows stay as they are.
 bool ChangesCheckOuts(EverydayCommand command) {
     return command != EverydayCommand::getLatest;
+}
+
+// The project's file list read again from the server, the window locked.
+void RefreshFromServer(IExplorerHost& host, IListWindowUi& ui, const std::string& project) {
+    ItemCall refresh;
+    refresh.kind = ItemCallKind::refreshFileList;
+    refresh.path = project;
+    static_cast<void>(ui.Locked([&] {
+        return host.Run([&](IEngineCalls& calls) {
+            ItemCallResult result;
+            return calls.Call(refresh, result);
+        });
+    }));
+}
+
+// The explorer's file list refilled from the cache when it shows the project.
+void RefillExplorerList(IExplorerHost& host, const std::string& project) {
+    if (platform::EqualsNoCaseAscii(project, host.Cache().GetCurrentProject())) {
+        host.Views().RefillFileList();
+    }
 }
 
 }  // namespace
@@ -198,7 +217,7 @@ CProjectItemMap GroupByProject(const std::vector<std::string>& paths) {
 
 SearchOperationOutcome RunSearchOperation(EverydayCommand command,
                                           const std::vector<std::string>& selectedPaths,
-                                          ISearchOperationHost& host) {
+                                          IExplorerHost& host, IListWindowUi& ui) {
     SearchOperationOutcome outcome;
     const CProjectItemMap groups = GroupByProject(selectedPaths);
     if (groups.empty()) {
@@ -219,7 +238,8 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
         for (const CProjectItemEntry& entry : group.entries) {
             selection.names.push_back(entry.name);
         }
-        const std::string folder = host.WorkingFolder(selection.project, askFolder);
+        const std::string folder = askFolder ? host.AskWorkingFolder(selection.project)
+                                             : host.Cache().GetWorkingFolder(selection.project);
         if (askFolder && folder.empty()) {
             return outcome;
         }
@@ -227,9 +247,9 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
         selections.push_back(std::move(selection));
     }
 
-    const CommandSettings settings = host.Settings();
+    const CommandSettings settings = CommandSettings::From(host.Settings());
     OptionDialogResult options;
-    if (ShowsOptionDialog(command, true, settings, host.ShiftDown())) {
+    if (ShowsOptionDialog(command, true, settings, ui.ShiftDown())) {
         OptionDialogInput input;
         if (several) {
             // One dialog for every project: its location is not used, each project's
@@ -242,7 +262,7 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
         } else {
             input = OptionDialogInputFor(command, selections.front(), settings);
         }
-        if (!host.AskOptions(command, input, options)) {
+        if (!ui.AskOptions(command, input, options)) {
             return outcome;
         }
     } else {
@@ -294,7 +314,9 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
     }
 
     outcome.ran = true;
-    outcome.status = host.Run(call);
+    std::string message;
+    outcome.status = ui.Locked(
+        [&] { return host.Run([&](IEngineCalls& calls) { return calls.Call(call, message); }); });
     if (!ChangesCheckOuts(command)) {
         return outcome;
     }
@@ -302,18 +324,18 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
     const bool fromServer = command != EverydayCommand::undoCheckOut && outcome.status == 0;
     if (!several) {
         if (fromServer) {
-            host.RefreshFromServer(selections.front().project);
+            RefreshFromServer(host, ui, selections.front().project);
         }
-        host.RefillExplorerList(selections.front().project);
+        RefillExplorerList(host, selections.front().project);
         return outcome;
     }
     // Across projects a failed check-out or check-in leaves the explorer's list alone.
     if (command == EverydayCommand::undoCheckOut || fromServer) {
         for (const CommandSelection& selection : selections) {
             if (fromServer) {
-                host.RefreshFromServer(selection.project);
+                RefreshFromServer(host, ui, selection.project);
             }
-            host.RefillExplorerList(selection.project);
+            RefillExplorerList(host, selection.project);
         }
     }
     return outcome;
@@ -321,64 +343,7 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
 
 // ---- The result windows' operations -----------------------------------------------------------
 
-std::string CSearchOperations::WorkingFolder(const std::string& project, bool ask) {
-    if (ask) {
-        return m_host.AskWorkingFolder(project);
-    }
-    return m_host.Cache().GetWorkingFolder(project);
-}
-
-CommandSettings CSearchOperations::Settings() {
-    return CommandSettings::From(m_host.Settings());
-}
-
-bool CSearchOperations::ShiftDown() {
-    return m_ui.ShiftDown();
-}
-
-bool CSearchOperations::AskOptions(EverydayCommand command, const OptionDialogInput& input,
-                                   OptionDialogResult& result) {
-    return m_ui.AskOptions(command, input, result);
-}
-
-std::string CSearchOperations::LocalCheckOutFolder(const std::string& serverPath) {
-    // A folder recorded for another computer names nothing here.
-    return m_host.LocalCheckOutFolder(serverPath);
-}
-
-bool CSearchOperations::CreateFolder(const std::string& folder) {
-    return m_host.CreateFolder(folder);
-}
-
-void CSearchOperations::FailureLine(const std::string& text) {
-    m_host.FailureLine(text);
-}
-
-int CSearchOperations::Run(const EverydayCall& call) {
-    std::string message;
-    return m_ui.Locked(
-        [&] { return m_host.Run([&](IEngineCalls& calls) { return calls.Call(call, message); }); });
-}
-
-void CSearchOperations::RefreshFromServer(const std::string& project) {
-    ItemCall refresh;
-    refresh.kind = ItemCallKind::refreshFileList;
-    refresh.path = project;
-    static_cast<void>(m_ui.Locked([&] {
-        return m_host.Run([&](IEngineCalls& calls) {
-            ItemCallResult result;
-            return calls.Call(refresh, result);
-        });
-    }));
-}
-
-void CSearchOperations::RefillExplorerList(const std::string& project) {
-    if (platform::EqualsNoCaseAscii(project, m_host.Cache().GetCurrentProject())) {
-        m_host.Views().RefillFileList();
-    }
-}
-
-void ViewSearchRow(ISearchWindowHost& host, ISearchWindowUi& ui, const std::string& path) {
+void ViewSearchRow(IExplorerHost& host, IListWindowUi& ui, const std::string& path) {
     std::string program;
     std::string arguments;
     if (!ui.ChooseViewer(path, program, arguments)) {
@@ -404,17 +369,16 @@ void ViewSearchRow(ISearchWindowHost& host, ISearchWindowUi& ui, const std::stri
     host.OpenInViewer(copy, program, arguments);
 }
 
-bool RunOnSearchRows(ISearchWindowHost& host, ISearchWindowUi& ui, EverydayCommand command,
+bool RunOnSearchRows(IExplorerHost& host, IListWindowUi& ui, EverydayCommand command,
                      const std::vector<std::string>& selectedPaths, CSearchResultItemArray& rows) {
-    CSearchOperations operations(host, ui);
-    if (!RunSearchOperation(command, selectedPaths, operations).refreshRows) {
+    if (!RunSearchOperation(command, selectedPaths, host, ui).refreshRows) {
         return false;
     }
     RefreshResultRows(rows, selectedPaths, host.Cache());
     return true;
 }
 
-StatusSearchButtons StatusSearchButtonsNow(ISearchWindowHost& host,
+StatusSearchButtons StatusSearchButtonsNow(IExplorerHost& host,
                                            const std::vector<std::string>& selectedPaths) {
     const std::string user = host.LoggedInUser();
     std::vector<SearchRowFacts> facts;
@@ -424,7 +388,7 @@ StatusSearchButtons StatusSearchButtonsNow(ISearchWindowHost& host,
     return StatusSearchButtonStates(facts);
 }
 
-void ShowSearchDifference(ISearchWindowHost& host, ISearchWindowUi& ui,
+void ShowSearchDifference(IExplorerHost& host, IListWindowUi& ui,
                           const std::vector<std::string>& selectedPaths) {
     if (selectedPaths.empty() || selectedPaths.size() > 2) {
         return;

@@ -175,31 +175,6 @@ struct CProjectItemGroup {
 using CProjectItemMap = std::vector<CProjectItemGroup>;
 CProjectItemMap GroupByProject(const std::vector<std::string>& paths);
 
-// What a result window lends an operation on its rows.
-class ISearchOperationHost {
-public:
-    virtual ~ISearchOperationHost() = default;
-    // The project's working folder; when it has none and ask is set, the question and the
-    // Set Working Folder dialog. Empty when there is none.
-    virtual std::string WorkingFolder(const std::string& project, bool ask) = 0;
-    virtual CommandSettings Settings() = 0;
-    virtual bool ShiftDown() = 0;
-    // The option dialog of the command; false when it was cancelled.
-    virtual bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
-                            OptionDialogResult& result) = 0;
-    // Where the file is checked out on this computer (empty for none or another computer's).
-    virtual std::string LocalCheckOutFolder(const std::string& serverPath) = 0;
-    // Makes the folder with its parents; false when it cannot be made.
-    virtual bool CreateFolder(const std::string& folder) = 0;
-    virtual void FailureLine(const std::string& text) = 0;
-    // Runs the engine call with the window locked; its status.
-    [[nodiscard]] virtual int Run(const EverydayCall& call) = 0;
-    // The project's file list read again from the server, the window locked.
-    virtual void RefreshFromServer(const std::string& project) = 0;
-    // The explorer's file list refilled from the cache when it shows the project.
-    virtual void RefillExplorerList(const std::string& project) = 0;
-};
-
 struct SearchOperationOutcome {
     // The engine ran; status is its status.
     bool ran = false;
@@ -209,13 +184,16 @@ struct SearchOperationOutcome {
 };
 
 // Get, Check Out, Check In or Undo Check Out of the selected files: per project a working
-// folder (asked for where needed), one option dialog at most, local paths in each project's
-// own folders (an undo, and a check-in across projects, in the file's check-out folder on
-// this computer when it has one), the folders made, one engine call for all, and the
-// refreshes that follow.
+// folder (asked for where needed, else the cache's), one option dialog at most, local paths
+// in each project's own folders (an undo, and a check-in across projects, in the file's
+// check-out folder on this computer when it has one), the folders made, one engine call for
+// all with the window locked, and the refreshes that follow a check-out change: each
+// project's file list read again from the server unless the call failed or was an undo, and
+// the explorer's list refilled when it shows the project (across projects, after a failed
+// check-out or check-in, neither).
 [[nodiscard]] SearchOperationOutcome RunSearchOperation(
-    EverydayCommand command, const std::vector<std::string>& selectedPaths,
-    ISearchOperationHost& host);
+    EverydayCommand command, const std::vector<std::string>& selectedPaths, IExplorerHost& host,
+    IListWindowUi& ui);
 
 // ---- What the result windows work through ---------------------------------------------------
 
@@ -232,56 +210,23 @@ public:
                                        CSearchResultItemArray& rows) = 0;
 };
 
-// What a result window's operations ask of the window itself besides the dialogs of the
-// everyday commands.
-class ISearchWindowUi : public virtual IOperationDialogs {
-public:
-    // Runs a step with the window locked (the step runs the engine's work through the
-    // host); its status.
-    [[nodiscard]] virtual int Locked(const std::function<int()>& step) = 0;
-};
-
-// ISearchOperationHost over the explorer and the window: the working folders from the cache,
-// the check-out folders, the engine call and the server refresh with the window locked, the
-// explorer's list refilled when it shows the project.
-class CSearchOperations final : public ISearchOperationHost {
-public:
-    CSearchOperations(ISearchWindowHost& host, ISearchWindowUi& ui) : m_host(host), m_ui(ui) {}
-
-    std::string WorkingFolder(const std::string& project, bool ask) override;
-    CommandSettings Settings() override;
-    bool ShiftDown() override;
-    bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
-                    OptionDialogResult& result) override;
-    std::string LocalCheckOutFolder(const std::string& serverPath) override;
-    bool CreateFolder(const std::string& folder) override;
-    void FailureLine(const std::string& text) override;
-    int Run(const EverydayCall& call) override;
-    void RefreshFromServer(const std::string& project) override;
-    void RefillExplorerList(const std::string& project) override;
-
-private:
-    ISearchWindowHost& m_host;
-    ISearchWindowUi& m_ui;
-};
-
 // View of one row's file: the viewer chosen, the server's copy fetched into a fresh folder of
 // the private temporary folder (never over a working copy), made read-only as the settings
 // say, then opened in the viewer; nothing runs it.
-void ViewSearchRow(ISearchWindowHost& host, ISearchWindowUi& ui, const std::string& path);
+void ViewSearchRow(IExplorerHost& host, IListWindowUi& ui, const std::string& path);
 // Get, Check Out, Check In or Undo of the selected rows (RunSearchOperation), and the rows
 // of the selected paths rewritten from the cache after a check-out change; true when they
 // were.
-bool RunOnSearchRows(ISearchWindowHost& host, ISearchWindowUi& ui, EverydayCommand command,
+bool RunOnSearchRows(IExplorerHost& host, IListWindowUi& ui, EverydayCommand command,
                      const std::vector<std::string>& selectedPaths, CSearchResultItemArray& rows);
 // The status window's buttons for the selected paths, from the cache.
-StatusSearchButtons StatusSearchButtonsNow(ISearchWindowHost& host,
+StatusSearchButtons StatusSearchButtonsNow(IExplorerHost& host,
                                            const std::vector<std::string>& selectedPaths);
 // Show Difference in the status window: one file's latest version against the working copy
 // through File Difference (its failure as a line); two files' latest versions side by side,
 // the first on the left, by digest when the first is binary (the second is then not asked
 // about) or the second is. Other counts do nothing.
-void ShowSearchDifference(ISearchWindowHost& host, ISearchWindowUi& ui,
+void ShowSearchDifference(IExplorerHost& host, IListWindowUi& ui,
                           const std::vector<std::string>& selectedPaths);
 // Show History in the status window: the file's History Options, then a new File History
 // window, as the explorer's Show History; false when cancelled or the read failed.
