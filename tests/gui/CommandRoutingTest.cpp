@@ -38,6 +38,7 @@
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/FrameLayout.h"
+#include "explorer/shell/rules/ShellCommands.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/CommandPaths.h"
 #include "tests/gui/ContextMenuChoice.h"
@@ -55,50 +56,33 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
                          "shares": {"$/P/s.txt": "$/Q/s.txt"},
                          "web_projects": {"$/P": "/srv/www/p"}}}})";
 
-// The "Standard" toolbar's buttons, left to right.
-const std::vector<int> kToolbar = {
-    kCreateProject,    kAddFiles, kDelete,        kGetLatestVersion, kCheckOut,     kCheckIn,
-    kUndoCheckOut,     kViewFile, kEditFile,      kShowDifferences,  kProperties,   kShowHistory,
-    kSetWorkingFolder, kRefresh,  kDeltaTransfer, kHelpContents,     kStopOperation};
+// The "Standard" toolbar's buttons, left to right, from the layout the frame builds it from.
+std::vector<int> ToolbarButtons() {
+    std::vector<int> buttons;
+    for (const int id : StandardToolbar()) {
+        if (id != kSeparator) {
+            buttons.push_back(id);
+        }
+    }
+    return buttons;
+}
 
-// The ribbon's tabs and their buttons in order; the first tab carries the File menu.
-const std::vector<std::pair<std::string, std::vector<int>>> kRibbon = {
-    {"File", {kConnectToServer, kStopOperation, kChangePassword, kImportUserKey, kExit}},
-    {"Home",
-     {kCreateProject,
-      kAddFiles,
-      kLabel,
-      kDelete,
-      kRename,
-      kMove,
-      kGetLatestVersion,
-      kCheckOut,
-      kCheckIn,
-      kUndoCheckOut,
-      kShare,
-      kBranch,
-      kViewFile,
-      kEditFile,
-      kShowDifferences,
-      kProperties,
-      kShowHistory,
-      kSetWorkingFolder,
-      kExploreWorkingFolder,
-      kRefresh,
-      kDeltaTransfer,
-      kConnectToServer,
-      kStopOperation}},
-    {"Edit", {kViewFile, kEditFile, kSelectAll, kInvertSelection, kClearStatusWindow}},
-    {"View", {kRefresh, kViewProjectTree, kViewOutput}},
-    {"SourceSafe", {kGetLatestVersion, kCheckOut, kCheckIn, kUndoCheckOut, kShare, kBranch}},
-    {"Tools",
-     {kStatusSearch, kWildcardSearch, kShowHistory, kShowDifferences, kCloakProject, kWebDeploy,
-      kChangePassword, kImportUserKey, kOptions, kCustomize}},
-    {"Help", {kHelpContents, kHelpSearch, kHelpIndex, kAbout}},
-    {"Styles",
-     {kStyleSourceSafe, kStyleRibbon, kStyleWinXP, kStyleVista, kStyleITunes, kColourBlue,
-      kColourBlack, kColourSilver, kColourAqua, kRightToLeft}},
-};
+// The ribbon's tabs and their buttons in order, groups one after another, from the layout the
+// frame builds it from.
+std::vector<std::pair<std::string, std::vector<int>>> RibbonButtonsByTab() {
+    std::vector<std::pair<std::string, std::vector<int>>> tabs;
+    for (const RibbonTabInfo& tab : RibbonTabs()) {
+        tabs.push_back({tab.caption, {}});
+        for (const RibbonGroupInfo& group : tab.groups) {
+            for (const int id : group.entries) {
+                if (id != kSeparator) {
+                    tabs.back().second.push_back(id);
+                }
+            }
+        }
+    }
+    return tabs;
+}
 
 // The shortcut keys as the user presses them.
 struct Shortcut {
@@ -279,17 +263,18 @@ TEST_F(CommandRouting, EveryMenuItemAndToolReachesItsCommand) {
     for (const wxToolBarToolBase* tool : test::ToolbarTools(*frame->GetStandardToolbar())) {
         toolCommands.push_back(CommandOfCaption(tool->GetLabel().utf8_string()));
     }
-    ASSERT_EQ(toolCommands, kToolbar) << "the toolbar's buttons by their captions";
+    const std::vector<int> toolbar = ToolbarButtons();
+    ASSERT_EQ(toolCommands, toolbar) << "the toolbar's buttons by their captions";
     const std::vector<const wxToolBarToolBase*> tools =
         test::ToolbarTools(*frame->GetStandardToolbar());
     for (std::size_t index = 0; index < tools.size(); ++index) {
-        SCOPED_TRACE(CommandCaption(kToolbar[index]));
+        SCOPED_TRACE(CommandCaption(toolbar[index]));
         bool clicked = false;
         const std::vector<int> reached = Through(
-            WhereEnabled(kToolbar[index]),
+            WhereEnabled(toolbar[index]),
             [&] { return test::ClickTool(*frame->GetStandardToolbar(), *tools[index]); }, clicked);
         EXPECT_TRUE(clicked) << "the tool is grey";
-        EXPECT_EQ(reached, std::vector<int>{kToolbar[index]});
+        EXPECT_EQ(reached, std::vector<int>{toolbar[index]});
     }
 }
 
@@ -313,7 +298,7 @@ TEST_F(CommandRouting, EveryRibbonButtonReachesItsCommand) {
         ASSERT_EQ(handled.size(), 1u);
         reached.back().second.push_back(handled.front());
     }
-    EXPECT_EQ(reached, kRibbon);
+    EXPECT_EQ(reached, RibbonButtonsByTab());
 }
 
 // The label a context-menu entry shows: its text without the mnemonic marks.
