@@ -37,8 +37,9 @@ public:
         return true;
     }
 
-    void ShowInformation(const std::string& text) override {
-        CHelpMessageBox::Show(&m_parent, text, MessageBoxIcon::information, MessageBoxButtons::ok);
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override {
+        return CHelpMessageBox::Show(&m_parent, text, icon, buttons);
     }
 
     void ShowResults(SearchResultKind kind, const CSearchResultItemArray& rows) override {

@@ -348,7 +348,6 @@ public:
     bool AskWildcardSearch(WildcardSearchMemory&, WildcardSearchChoice&) override {
         return ++reached, false;
     }
-    void ShowInformation(const std::string&) override { ++reached; }
     void ShowResults(SearchResultKind, const CSearchResultItemArray&) override { ++reached; }
     bool RunConnectDialog(LoginTarget&) override { return ++reached, false; }
     bool RunLoginDialog(LoginTarget, CLoginRules::Result&) override { return ++reached, false; }

@@ -136,7 +136,7 @@ class CScriptedWindow final : public IListWindowUi,
                               public IHistoryCommandUi,
                               public ISearchCommandUi {
 public:
-    // IListWindowUi
+    // IListWindowUi, and the search commands' box over the main window
     int Locked(const std::function<int()>& step) override {
         log.push_back("work");
         locked = true;
@@ -177,9 +177,6 @@ public:
         log.push_back("box " + text);
         return MessageBoxResult::ok;
     }
-
-    // ISearchCommandUi
-    void ShowInformation(const std::string& text) override { log.push_back("box " + text); }
 
     // IHistoryCommandUi
     bool AskHistoryOptions(bool projectForm, FrameHistoryOptions&, bool recursiveSetting,

@@ -460,7 +460,9 @@ void RunStatusSearch(ISearchWindowHost& host, ISearchCommandUi& ui) {
         return;
     }
     if (rows.empty()) {
-        ui.ShowInformation(kTextNoStatusMatch);
+        // The box has only OK.
+        static_cast<void>(ui.ShowMessageBox(kTextNoStatusMatch, MessageBoxIcon::information,
+                                            MessageBoxButtons::ok));
         return;
     }
     ui.ShowResults(SearchResultKind::status, rows);
@@ -477,7 +479,9 @@ void RunWildcardSearch(ISearchWindowHost& host, ISearchCommandUi& ui) {
         return;
     }
     if (rows.empty()) {
-        ui.ShowInformation(kTextNoWildcardMatch);
+        // The box has only OK.
+        static_cast<void>(ui.ShowMessageBox(kTextNoWildcardMatch, MessageBoxIcon::information,
+                                            MessageBoxButtons::ok));
         return;
     }
     ui.ShowResults(SearchResultKind::wildcard, rows);

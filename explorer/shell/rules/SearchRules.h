@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/foundation/MessageBoxPrompt.h"
 #include "explorer/shell/rules/CacheSearches.h"
 #include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/OperationCommands.h"
@@ -234,17 +235,15 @@ bool ShowSearchRowHistory(ISearchWindowHost& host, IHistoryCommandUi& ui, const 
 
 // ---- The search commands --------------------------------------------------------------------
 
-// What Search for Status and Search for Wildcard ask of the windows side.
-class ISearchCommandUi {
+// What Search for Status and Search for Wildcard ask of the windows side: the search dialogs,
+// the result windows, and the box over the main window that says nothing matched.
+class ISearchCommandUi : public IMessageBoxPrompt {
 public:
-    virtual ~ISearchCommandUi() = default;
     // The search dialogs, starting from the run's remembered values (kept on OK); false when
     // cancelled.
     virtual bool AskStatusSearch(StatusSearchMemory& memory, const std::string& loggedInUser,
                                  StatusSearchChoice& choice) = 0;
     virtual bool AskWildcardSearch(WildcardSearchMemory& memory, WildcardSearchChoice& choice) = 0;
-    // The box that says nothing matched.
-    virtual void ShowInformation(const std::string& text) = 0;
     // A new result window with a copy of the rows.
     virtual void ShowResults(SearchResultKind kind, const CSearchResultItemArray& rows) = 0;
 };
