@@ -18,7 +18,6 @@
 #include "explorer/dialogs/HistoryDialogs.h"
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
-#include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/FileList.h"
 
 namespace qst {

@@ -7,7 +7,6 @@
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "explorer/dialogs/SearchDialogs.h"
 #include "explorer/shell/SearchWindows.h"
-#include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/SearchRules.h"
 
 namespace qst {
@@ -57,9 +56,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ISearchCommandUi> MakeSearchCommandUi(wxWindow& parent,
-                                                      CExplorerController& controller) {
-    return std::make_unique<CSearchCommandUi>(parent, controller);
+std::unique_ptr<ISearchCommandUi> MakeSearchCommandUi(wxWindow& parent, ISearchWindowHost& host) {
+    return std::make_unique<CSearchCommandUi>(parent, host);
 }
 
 bool CloseSearchWindows() {

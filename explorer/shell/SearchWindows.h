@@ -21,8 +21,6 @@ class wxButton;
 
 namespace qst {
 
-class CExplorerController;
-
 class CSearchResultWindow : public CListWindow {
 public:
     SearchResultKind Kind() const { return m_kind; }
@@ -115,9 +113,9 @@ private:
                                 const CSearchResultItemArray& rows);
 };
 
-// What the frame's Status Search and Wildcard Search show, over parent (the main window).
-std::unique_ptr<ISearchCommandUi> MakeSearchCommandUi(wxWindow& parent,
-                                                      CExplorerController& controller);
+// What the frame's Status Search and Wildcard Search show, over parent (the main window); the
+// result windows work through host.
+std::unique_ptr<ISearchCommandUi> MakeSearchCommandUi(wxWindow& parent, ISearchWindowHost& host);
 // While the main window closes: both kinds' result windows closed (CloseAll), false while
 // one of them still runs an operation.
 bool CloseSearchWindows();

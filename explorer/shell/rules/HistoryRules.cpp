@@ -9,7 +9,6 @@
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/net/ServerTreeWalk.h"
-#include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "platform/DiskFile.h"
