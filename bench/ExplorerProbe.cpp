@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -52,6 +53,7 @@
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/QuillStoneApp.h"
+#include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/ShellCommands.h"
 
@@ -220,9 +222,9 @@ int ListFill(CMainFrame& frame, const std::string& project) {
     return list->GetItemCount() > 0 ? 0 : 1;
 }
 
-int GetLatest(CMainFrame& frame, const std::string& project, const std::string& folder,
-              CProbeAnswers& answers) {
-    frame.Controller().StoreWorkingFolder(project, folder);
+int GetLatest(CMainFrame& frame, CExplorerController& controller, const std::string& project,
+              const std::string& folder, CProbeAnswers& answers) {
+    controller.StoreWorkingFolder(project, folder);
     if (!SelectProject(frame, project)) {
         return 1;
     }
@@ -241,9 +243,9 @@ int GetLatest(CMainFrame& frame, const std::string& project, const std::string& 
     const long after = StatusKib("VmRSS");
     const long peak = StatusKib("VmHWM");
     std::printf("%.6f %d %ld %ld %ld %.6f\n", Seconds(end - *answers.okPressed),
-                frame.Controller().LastCommandStatus(), idle, after, peak,
+                controller.LastCommandStatus(), idle, after, peak,
                 Seconds(endOnSystemClock - LatestFileChange(folder)));
-    return frame.Controller().LastCommandStatus() == 0 ? 0 : 1;
+    return controller.LastCommandStatus() == 0 ? 0 : 1;
 }
 
 int Run(int argc, char** argv) {
@@ -265,7 +267,16 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    auto* app = new CQuillStoneApp();
+    // The program's controller, kept at hand to read its state.
+    CExplorerController* controller = nullptr;
+    auto* app = new CQuillStoneApp(
+        [&controller](IExplorerWindow& window, IQuestionDialogs* questions,
+                      IOperationSink* reports) {
+            std::unique_ptr<CExplorerController> made =
+                CExplorerController::Make(window, questions, reports);
+            controller = made.get();
+            return made;
+        });
     wxApp::SetInstance(app);
     int wxArgc = 1;
     if (!wxEntryStart(wxArgc, argv)) {
@@ -275,12 +286,12 @@ int Run(int argc, char** argv) {
     int result = 1;
     if (wxTheApp->CallOnInit()) {
         CMainFrame& frame = *app->MainFrame();
-        if (!frame.Controller().IsConnected()) {
+        if (!controller->IsConnected()) {
             std::fprintf(stderr, "not connected\n");
         } else if (mode == "list") {
             result = ListFill(frame, project);
         } else {
-            result = GetLatest(frame, project, argv[4], answers);
+            result = GetLatest(frame, *controller, project, argv[4], answers);
         }
         if (!answers.unexpected.empty()) {
             std::fprintf(stderr, "unexpected dialogs: %s\n", answers.unexpected.c_str());

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "client/engine/ProjectCompare.h"
+#include "explorer/engine/EngineLink.h"
 #include "explorer/engine/OperationEngine.h"
 
 namespace qst {

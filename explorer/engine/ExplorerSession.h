@@ -19,6 +19,7 @@
 #include <string>
 
 #include "explorer/dialogs/rules/QuestionDialogs.h"
+#include "explorer/engine/EngineLink.h"
 #include "explorer/engine/OperationEngine.h"
 
 namespace qst {

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "explorer/engine/EngineLink.h"
+
 namespace qst {
 
 // The "Use Visual Merge" modes: Seamwright shows its window for every merge, lets the user

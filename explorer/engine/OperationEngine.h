@@ -44,6 +44,7 @@
 #include "client/net/ListingRecords.h"
 #include "client/records/ServerFileRecords.h"
 #include "explorer/dialogs/rules/EngineWindows.h"
+#include "explorer/engine/EngineLink.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {

@@ -2,7 +2,7 @@
 // questions and messages as message boxes and the File Difference dialog, each modal over
 // the main window. The engine calls from its worker thread; each call is carried to the
 // window thread, and the worker waits for the answer; meanwhile the window may run
-// operations of its own (CEngineWaitScope).
+// operations of its own (IMainWindowHost::WhileEngineWaits).
 
 #include <type_traits>
 
@@ -11,7 +11,7 @@
 #include "explorer/dialogs/HistoryDialogs.h"
 #include "explorer/dialogs/rules/EngineWindows.h"
 #include "explorer/shell/HistoryWindows.h"
-#include "explorer/shell/rules/ExplorerController.h"
+#include "explorer/shell/rules/FrameHost.h"
 #include "explorer/shell/rules/SearchRules.h"
 
 namespace qst {
@@ -19,8 +19,8 @@ namespace {
 
 class CFrameEngineWindows final : public IExplorerEngineWindows {
 public:
-    CFrameEngineWindows(wxWindow& owner, CExplorerController& controller)
-        : m_owner(owner), m_controller(controller) {}
+    CFrameEngineWindows(wxWindow& owner, IMainWindowHost& explorer)
+        : m_owner(owner), m_explorer(explorer) {}
 
     MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
                                     MessageBoxButtons buttons) override {
@@ -30,7 +30,7 @@ public:
     void ShowFileDifferenceDialog(const std::string& serverPath, const std::string& localFile,
                                   int version) override {
         OnFrameThread([&] {
-            IHistoryWindowHost& host = m_controller;
+            IHistoryWindowHost& host = m_explorer;
             CDialogFileDifference dialog(
                 &m_owner, serverPath, localFile,
                 [&](const std::string& to) {
@@ -45,20 +45,25 @@ private:
     template <typename Show>
     auto OnFrameThread(Show show) -> std::invoke_result_t<Show> {
         return CallOnUiThread([&] {
-            const CExplorerController::CEngineWaitScope wait(m_controller);
-            return show();
+            if constexpr (std::is_void_v<std::invoke_result_t<Show>>) {
+                m_explorer.WhileEngineWaits(show);
+            } else {
+                std::invoke_result_t<Show> shown{};
+                m_explorer.WhileEngineWaits([&] { shown = show(); });
+                return shown;
+            }
         });
     }
 
     wxWindow& m_owner;
-    CExplorerController& m_controller;
+    IMainWindowHost& m_explorer;
 };
 
 }  // namespace
 
 std::shared_ptr<IExplorerEngineWindows> MakeEngineWindows(wxWindow& owner,
-                                                          CExplorerController& controller) {
-    return std::make_shared<CFrameEngineWindows>(owner, controller);
+                                                          IMainWindowHost& explorer) {
+    return std::make_shared<CFrameEngineWindows>(owner, explorer);
 }
 
 }  // namespace qst

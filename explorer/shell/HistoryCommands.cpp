@@ -6,17 +6,16 @@
 
 #include "explorer/shell/HistoryWindows.h"
 #include "explorer/shell/ProjectDiffWindows.h"
-#include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/SearchRules.h"
 
 namespace qst {
 
 std::unique_ptr<IHistoryCommandUi> MakeHistoryCommandUi(wxWindow& parent,
-                                                        CExplorerController& controller) {
-    IHistoryWindowHost& host = controller;
+                                                        IHistoryWindowHost& host,
+                                                        IProjectDiffHost& differences) {
     return std::make_unique<CHistoryCommandUi>(
-        parent, host, [&parent, &controller](const std::string& project) {
-            CDialogProjectDifference dialog(&parent, controller);
+        parent, host, [&parent, &differences](const std::string& project) {
+            CDialogProjectDifference dialog(&parent, differences);
             dialog.SetOptions(true, project, false, "");
             dialog.ShowModal();
         });

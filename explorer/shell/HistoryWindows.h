@@ -20,7 +20,8 @@ class wxButton;
 
 namespace qst {
 
-class CExplorerController;
+class IMainWindowHost;
+class IProjectDiffHost;
 class CTipStatic;
 class IExplorerEngineWindows;
 
@@ -177,15 +178,18 @@ CDialogProjectHistory* OpenProjectHistory(wxWindow& owner, IHistoryWindowHost& h
                                           const HistoryQuery& query);
 
 // What the frame's Show History and Show Differences show, over parent (the main window).
+// The project difference set-up works through differences.
 std::unique_ptr<IHistoryCommandUi> MakeHistoryCommandUi(wxWindow& parent,
-                                                        CExplorerController& controller);
+                                                        IHistoryWindowHost& host,
+                                                        IProjectDiffHost& differences);
 // While the main window closes: every history window closed (CDialogFileHistory::CloseAll),
 // false while one of them still runs an operation.
 bool CloseHistoryWindows();
 
 // What the engine shows from inside an operation, modal over owner: its questions and
-// messages as message boxes and its File Difference dialog (EngineWindows.cpp).
+// messages as message boxes and its File Difference dialog (EngineWindows.cpp), each shown
+// while the explorer knows its worker waits for it.
 std::shared_ptr<IExplorerEngineWindows> MakeEngineWindows(wxWindow& owner,
-                                                          CExplorerController& controller);
+                                                          IMainWindowHost& explorer);
 
 }  // namespace qst

@@ -12,10 +12,10 @@ class wxWindow;
 
 namespace qst {
 
-class CExplorerController;
+class IExplorerHost;
 
 // The item commands' dialogs over parent.
 std::unique_ptr<IItemCommandDialogs> MakeItemCommandDialogs(wxWindow& parent,
-                                                            CExplorerController& controller);
+                                                            IExplorerHost& host);
 
 }  // namespace qst

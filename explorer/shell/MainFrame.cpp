@@ -59,9 +59,9 @@ std::string LayoutSaveFailure(const std::string& error) {
 
 }  // namespace
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame(const ExplorerMaker& makeExplorer) {
     // The controller comes first: the views and the commands reach it as they are made.
-    CreateController();
+    CreateController(makeExplorer);
     ChooseStyle();
 
     CExplorerState state;

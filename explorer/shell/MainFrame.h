@@ -2,8 +2,8 @@
 
 // The explorer's main window: the commands as menus and toolbar or as a ribbon, the "Source
 // location:" bar, the docking panes around the file list in the saved layout, the status
-// bar, and the routing of every command to its handler. It owns the controller
-// (rules/ExplorerController.h), which holds the engine and the explorer's state, and lends it,
+// bar, and the routing of every command to its handler. It owns the explorer it works for
+// (rules/FrameHost.h's IMainWindowHost, the controller a maker gives), and lends it,
 // the views and the commands what only a window has (rules/ExplorerWindow.h, rules/Views.h)
 // itself. Its rules: ShellCommands.h (the command tables), FrameStyle.h,
 // FrameLayout.h, CommandEnabling.h, StatusBar.h and PaneMenu.h.
@@ -20,8 +20,8 @@
 #include "explorer/shell/OperationRunner.h"
 #include "explorer/shell/rules/CommandEnabling.h"
 #include "explorer/shell/rules/CommandHandlers.h"
-#include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/ExplorerWindow.h"
+#include "explorer/shell/rules/FrameHost.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/FrameStyle.h"
 #include "explorer/shell/rules/LoginCommands.h"
@@ -45,6 +45,11 @@ class CQSTDialogBar;
 class CQSTRichEditView;
 class CQSTTreeView;
 
+// Makes the explorer the main window works for, over the window, the question dialogs the
+// engine asks through and the sink its reports go to (the program's main gives it).
+using ExplorerMaker = std::function<std::unique_ptr<IMainWindowHost>(
+    IExplorerWindow& window, IQuestionDialogs* questions, IOperationSink* reports)>;
+
 class CMainFrame final : public wxFrame,
                          private IExplorerWindow,
                          private IViewsWindow,
@@ -52,16 +57,13 @@ class CMainFrame final : public wxFrame,
                          private ILoginCommandUi,
                          private IOperationSink {
 public:
-    // Loads the settings, asks for the default style on the first run, and builds the
-    // window at the saved place (not shown yet).
-    CMainFrame();
+    // Makes its explorer, loads the settings, asks for the default style on the first run,
+    // and builds the window at the saved place (not shown yet).
+    explicit CMainFrame(const ExplorerMaker& makeExplorer);
     ~CMainFrame() override;
     // Shows the floating panes of the saved layout after the frame itself.
     bool Show(bool show = true) override;
 
-    // The explorer's state and work apart from the windows.
-    CExplorerController& Controller() { return *m_controller; }
-    const CExplorerController& Controller() const { return *m_controller; }
     // The pane the user works in: the file list (true) or the project tree.
     bool IsFileListActive() const override { return m_fileListActive; }
     void SetFileListActive(bool active) override;
@@ -130,7 +132,7 @@ public:
     bool IsProgressShown() const { return m_progressShown; }
 
 private:
-    void CreateController();
+    void CreateController(const ExplorerMaker& makeExplorer);
 
     // What the controller asks of this window (MainFrameSide.cpp, MainFrameViews.cpp).
     [[nodiscard]] int RunWithEventLoop(const std::function<int()>& work) override;
@@ -139,7 +141,6 @@ private:
     // No login: the tree, the file list and its location line emptied.
     void ClearViews() override;
     CommandSelection Selection() const override;
-    std::vector<std::string> SelectedListProjects() const override;
     bool AskToSetWorkingFolder(const std::string& project) override;
     void ClearFileListSelection() override;
     void ShowWorkingFolder(const std::string& folder) override;
@@ -177,6 +178,7 @@ private:
                        std::string& arguments) override;
     void RewriteFileListRows(const std::vector<int>& rows) override;
     std::string FirstSelectedFile() const override;
+    std::vector<std::string> SelectedListProjects() const override;
     void CloseWindow() override { Close(); }
     void ShowFrameDialog(FrameDialog dialog) override;
     void ShowHelp(HelpPage page) override;
@@ -267,7 +269,7 @@ private:
     // The engine's reports queued for this window's thread; a drain still queued when the
     // window goes is dropped with it.
     std::unique_ptr<CUiOperationSink> m_engineSink;
-    std::unique_ptr<CExplorerController> m_controller;
+    std::unique_ptr<IMainWindowHost> m_controller;
     // What the command handlers act on (CreateCommandParts), and their context over it.
     std::unique_ptr<IItemCommandDialogs> m_itemDialogs;
     std::unique_ptr<IHistoryCommandUi> m_historyUi;

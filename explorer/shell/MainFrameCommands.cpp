@@ -151,7 +151,7 @@ void CMainFrame::OpenFolder(const std::string& folder) {
 
 void CMainFrame::CreateCommandParts() {
     m_itemDialogs = MakeItemCommandDialogs(*this, *m_controller);
-    m_historyUi = MakeHistoryCommandUi(*this, *m_controller);
+    m_historyUi = MakeHistoryCommandUi(*this, *m_controller, *m_controller);
     m_searchUi = MakeSearchCommandUi(*this, *m_controller);
     m_commandContext = std::make_unique<FrameCommandContext>(FrameCommandContext{
         *m_controller, static_cast<IFrameCommandUi&>(*this), *m_itemDialogs, *m_controller,

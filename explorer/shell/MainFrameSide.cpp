@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpViewer.h"
 #include "client/foundation/ui/UiThread.h"
@@ -22,11 +23,11 @@
 
 namespace qst {
 
-void CMainFrame::CreateController() {
+void CMainFrame::CreateController(const ExplorerMaker& makeExplorer) {
     // The engine's reports come back to this window on its own thread.
     m_engineSink = std::make_unique<CUiOperationSink>(*this, static_cast<IOperationSink&>(*this));
-    m_controller = std::make_unique<CExplorerController>(static_cast<IExplorerWindow&>(*this),
-                                                         &m_questions, m_engineSink.get());
+    m_controller =
+        makeExplorer(static_cast<IExplorerWindow&>(*this), &m_questions, m_engineSink.get());
     m_controller->SetEngineWindows(MakeEngineWindows(*this, *m_controller));
 }
 

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/ProgramIcon.h"
@@ -15,7 +16,8 @@
 
 namespace qst {
 
-CQuillStoneApp::CQuillStoneApp() {
+CQuillStoneApp::CQuillStoneApp(ExplorerMaker makeExplorer)
+    : m_makeExplorer(std::move(makeExplorer)) {
     // One allocator arena for every thread. Each thread would otherwise get an arena of its
     // own, and malloc_trim gives back only the free pages inside chunks of those arenas,
     // never their tops: after a get of 20,000 files the worker's and the transfer
@@ -41,7 +43,7 @@ bool CQuillStoneApp::OnInit() {
         });
     });
     m_waitHook = std::make_unique<CWaitHookScope>();
-    m_frame = new CMainFrame();
+    m_frame = new CMainFrame(m_makeExplorer);
     m_questionDialogs = std::make_unique<CWxQuestionDialogs>(m_frame);
     m_frame->QuestionDialogs().SetDialogs(m_questionDialogs.get());
     SetTopWindow(m_frame);

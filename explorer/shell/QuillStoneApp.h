@@ -8,17 +8,18 @@
 
 #include <memory>
 
+#include "explorer/shell/MainFrame.h"
 #include "platform/OpenGlProbe.h"
 
 namespace qst {
 
-class CMainFrame;
 class CWaitHookScope;
 class CWxQuestionDialogs;
 
-class CQuillStoneApp final : public wxApp {
+class CQuillStoneApp : public wxApp {
 public:
-    CQuillStoneApp();
+    // The main window works for the explorer makeExplorer makes.
+    explicit CQuillStoneApp(ExplorerMaker makeExplorer);
     ~CQuillStoneApp() override;
 
     bool OnInit() override;
@@ -29,6 +30,7 @@ public:
 private:
     // The toolkit's OpenGL probe is off for its start only.
     ::platform::COpenGlProbeOff m_openGlProbeOff;
+    ExplorerMaker m_makeExplorer;
     std::unique_ptr<CWaitHookScope> m_waitHook;
     // The engine's questions, shown over the frame.
     std::unique_ptr<CWxQuestionDialogs> m_questionDialogs;

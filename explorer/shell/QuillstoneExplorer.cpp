@@ -1,5 +1,15 @@
-// QuillstoneExplorer, the desktop client.
+// QuillstoneExplorer, the desktop client: the main window over the explorer's controller.
 
 #include "explorer/shell/QuillStoneApp.h"
+#include "explorer/shell/rules/ExplorerController.h"
 
-wxIMPLEMENT_APP(qst::CQuillStoneApp);
+namespace {
+
+class CQuillstoneExplorerApp final : public qst::CQuillStoneApp {
+public:
+    CQuillstoneExplorerApp() : CQuillStoneApp(&qst::CExplorerController::Make) {}
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP(CQuillstoneExplorerApp);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "client/foundation/ClientSettings.h"
@@ -134,15 +135,17 @@ class ExplorerControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server = test::StartFixtureServer(data, kFixture);
-        controller = std::make_unique<CExplorerController>(window, nullptr, nullptr);
+        auto made = std::make_unique<CQSTExplorerSession>(nullptr);
+        engine = made.get();
+        controller = std::make_unique<CExplorerController>(window, std::move(made), nullptr);
         window.controller = controller.get();
-        ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(controller->Session(), *server));
+        ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(*engine, *server));
         controller->SetConnected(true);
         bool cancelled = false;
         std::string message;
-        ASSERT_EQ(controller->Session().RefreshProjectTree("$/", cancelled, message, false), 0)
+        ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, false), 0)
             << message;
-        ASSERT_EQ(controller->Session().RefreshFileList("$/P", cancelled, message), 0) << message;
+        ASSERT_EQ(engine->RefreshFileList("$/P", cancelled, message), 0) << message;
         controller->Cache().SetCurrentProject("$/P");
     }
     std::size_t RequestCount() const {
@@ -163,6 +166,8 @@ protected:
     TempDir work;
     std::unique_ptr<test::TestServer> server;
     CRecordingWindow window;
+    // The controller's engine.
+    CQSTExplorerSession* engine = nullptr;
     std::unique_ptr<CExplorerController> controller;
 };
 
@@ -440,7 +445,7 @@ TEST_F(ExplorerControllerTest, GoingToALocationAddsTheProjectsTheCacheLacks) {
 // Each call record runs the engine entry of its kind with the record's arguments: what the
 // server and the disk show afterwards, and what a call gives back besides its status.
 TEST_F(ExplorerControllerTest, EachCallRecordRunsTheEngineEntryOfItsKind) {
-    CEngineCalls calls(controller->Session());
+    CEngineCalls calls(*engine);
     ItemCallResult result;
     ItemCall rename;
     rename.kind = ItemCallKind::renameItem;
@@ -521,7 +526,7 @@ TEST_F(ExplorerControllerTest, TheHostRunsCallRecordsWithTheEngine) {
     settings.SetDiffFileArguments("%FIRST_FILE% %SECOND_FILE% %FIRST_LABEL% %SECOND_LABEL%");
     ASSERT_EQ(settings.SaveToRegistry(message), 1) << message;
     std::filesystem::create_directories(work.Path() + "/temp");
-    controller->Session().SetTempFolder(work.Path() + "/temp");
+    engine->SetTempFolder(work.Path() + "/temp");
     EXPECT_EQ(host.PrivateTempFolder().rfind(work.Path() + "/temp", 0), 0U);
     const std::string local = work.Path() + "/mine.txt";
     test::WriteFileAt(local, "mine\n");

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/engine/ProjectCompare.h"
@@ -46,7 +48,6 @@ public:
     void AppendOutput(const std::string& text, int) override { lines.push_back(text); }
     void ClearViews() override {}
     CommandSelection Selection() const override { return {}; }
-    std::vector<std::string> SelectedListProjects() const override { return {}; }
     void RebuildProjectItem(const std::string&) override {}
     void FillTreeAt(const std::string&, bool) override {}
     void RefillFileList() override { ++refills; }
@@ -116,11 +117,11 @@ class ProjectDiffHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server = test::StartFixtureServer(data, kFixture);
-        ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(controller.Session(), *server));
+        ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(engine, *server));
         // The tree view has read the projects before a comparison is asked for.
         bool cancelled = false;
         std::string message;
-        ASSERT_EQ(controller.Session().RefreshProjectTree("$/", cancelled, message, false), 0)
+        ASSERT_EQ(engine.RefreshProjectTree("$/", cancelled, message, false), 0)
             << message;
         CClientSettings settings = CClientSettings::Loaded();
         settings.SetEndOfLine(1);
@@ -165,7 +166,9 @@ protected:
     std::unique_ptr<test::TestServer> server;
     test::CScriptedQuestionDialogs questions;
     CPlainWindow window;
-    CExplorerController controller{window, &questions, nullptr};
+    std::unique_ptr<CQSTExplorerSession> made = std::make_unique<CQSTExplorerSession>(&questions);
+    CQSTExplorerSession& engine = *made;
+    CExplorerController controller{window, std::move(made), nullptr};
     // The windows' host is the controller itself.
     IProjectDiffHost& host{controller};
     CConfirmingWindows windows;
@@ -219,7 +222,7 @@ TEST_F(ProjectDiffHostTest, AFileRowIsCheckedOutAndAServerFileViewedFromThePriva
         RunProjectDiffServerCommand(EverydayCommand::checkOut, selection, host, windows);
     EXPECT_EQ(outcome, (ProjectDiffOutcome{0, true}));
     EXPECT_EQ(window.refills, 1);
-    EXPECT_EQ(controller.Session().GetLocalCheckOutFolder("$/P/a.txt"), work.Path());
+    EXPECT_EQ(engine.GetLocalCheckOutFolder("$/P/a.txt"), work.Path());
 
     ASSERT_TRUE(RunProjectDiffView(selection, host, windows))
         << testing::PrintToString(window.lines);

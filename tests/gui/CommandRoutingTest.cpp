@@ -42,6 +42,7 @@
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/CommandPaths.h"
 #include "tests/gui/ContextMenuChoice.h"
+#include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/GuiTestSupport.h"
 
@@ -164,7 +165,7 @@ protected:
         CClientSettings settings = CClientSettings::Loaded();
         settings.SetUseRibbon(ribbon ? 1 : 0);
         EXPECT_EQ(settings.SaveToRegistry(error), 1) << error;
-        frame = new CMainFrame();
+        frame = test::NewExplorerFrame();
         wxTheApp->SetTopWindow(frame);
         frame->SetSize(1100, 760);
         frame->Show();
@@ -175,10 +176,10 @@ protected:
     void LogIn() {
         server = test::StartFixtureServer(data, kFixture);
         ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogInAsAdmin(*frame, *server));
-        ASSERT_TRUE(frame->Controller().IsConnected());
-        frame->Controller().StoreWorkingFolder("$/P", work.Path());
+        ASSERT_TRUE(test::ControllerOf(frame).IsConnected());
+        test::ControllerOf(frame).StoreWorkingFolder("$/P", work.Path());
         ASSERT_NO_FATAL_FAILURE(ChooseProject("$/P"));
-        frame->Controller().RefreshCurrentProject();
+        test::ControllerOf(frame).RefreshCurrentProject();
     }
 
     // Both, and the recorder standing in for the handlers.
@@ -225,7 +226,7 @@ protected:
         Prepare(where);
         ran.clear();
         if (where == Where::running) {
-            frame->Controller().RunOperation([&] {
+            test::ControllerOf(frame).RunOperation([&] {
                 clicked = CallOnUiThread([&] { return send(); });
                 return 0;
             });
@@ -624,7 +625,7 @@ TEST_F(CommandRouting, CustomizeSheetAndTheToolbar) {
         // The next start keeps it hidden.
         frame->Close();
         test::RunPendingEvents();
-        frame = new CMainFrame();
+        frame = test::NewExplorerFrame();
         wxTheApp->SetTopWindow(frame);
         frame->Show();
         ASSERT_TRUE(test::WaitUntilReady(*frame));
@@ -845,7 +846,7 @@ TEST_F(CommandRouting, TheEnablingShowsOnTheMenusAndTools) {
     ExpectMenusAndTools(*frame, kRootChosen, "$/ chosen");
     ASSERT_NO_FATAL_FAILURE(ChooseProject("$/P"));
     ExpectMenusAndTools(*frame, kProjectChosen, "$/P chosen");
-    frame->Controller().RunOperation([&] {
+    test::ControllerOf(frame).RunOperation([&] {
         CallOnUiThread([&] { ExpectMenusAndTools(*frame, kRunning, "running"); });
         return 0;
     });
@@ -861,7 +862,7 @@ TEST_F(CommandRouting, TheEnablingShowsOnTheRibbon) {
     ExpectRibbon(*frame, kRootChosen, "$/ chosen");
     ASSERT_NO_FATAL_FAILURE(ChooseProject("$/P"));
     ExpectRibbon(*frame, kProjectChosen, "$/P chosen");
-    frame->Controller().RunOperation([&] {
+    test::ControllerOf(frame).RunOperation([&] {
         CallOnUiThread([&] { ExpectRibbon(*frame, kRunning, "running"); });
         return 0;
     });

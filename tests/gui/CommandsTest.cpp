@@ -41,6 +41,7 @@
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/CommandPaths.h"
+#include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/GuiTestSupport.h"
 
@@ -120,16 +121,16 @@ protected:
 
     // The frame, connected and logged in to Main through its dialogs.
     void OpenAndLogIn(const test::TestServer& server) {
-        frame = new CMainFrame();
+        frame = test::NewExplorerFrame();
         wxTheApp->SetTopWindow(frame);
         frame->Show();
         test::RunPendingEvents();
         test::ConnectAndLogInAsAdmin(*frame, server);
-        ASSERT_TRUE(frame->Controller().IsConnected());
+        ASSERT_TRUE(test::ControllerOf(frame).IsConnected());
         frame->QuestionDialogs().SetDialogs(&questions);
     }
 
-    CProjectTreeCache& Cache() { return frame->Controller().Session().GetProjectTreeCache(); }
+    CProjectTreeCache& Cache() { return test::EngineOf(frame).GetProjectTreeCache(); }
 
     // Runs a command whose dialogs are confirmed as they come (OK on the option dialogs and
     // on message boxes); the titles of what was shown.
@@ -212,7 +213,7 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     EXPECT_TRUE(frame->GetProjectTreeView()->GetTreeCtrl()->GetRootItem().IsOk());
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kUserPane).utf8_string(), "admin");
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kEncryptionPane).utf8_string(), "Unencrypted");
-    EXPECT_FALSE(frame->Controller().Session().GetTempFolder().empty());
+    EXPECT_FALSE(test::EngineOf(frame).GetTempFolder().empty());
 
     // Refresh reads the current project again.
     test::ChooseCommand(*frame, cmd::kRefresh);
@@ -242,7 +243,7 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     const std::vector<std::string> shown = RunConfirmed(cmd::kGetLatestVersion);
     EXPECT_EQ(shown.size(), 3u)
         << "the working-folder question, Set Working Folder and the Get dialog";
-    EXPECT_EQ(frame->Controller().LastCommandStatus(), 0) << OutputText();
+    EXPECT_EQ(test::ControllerOf(frame).LastCommandStatus(), 0) << OutputText();
     EXPECT_EQ(Cache().GetWorkingFolder("$/P"), work.Path());
     const std::string a = work.Path() + "/a.txt";
     EXPECT_EQ(ReadFile(a), "alpha\n");
@@ -257,11 +258,11 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     EXPECT_TRUE(frame->IsCommandEnabled(cmd::kCheckOut));
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kCheckIn));
     RunConfirmed(cmd::kCheckOut);
-    EXPECT_EQ(frame->Controller().LastCommandStatus(), 0) << OutputText();
+    EXPECT_EQ(test::ControllerOf(frame).LastCommandStatus(), 0) << OutputText();
     bool checkedOut = false;
     bool mine = false;
     {
-        const ItemCheckOutState state = frame->Controller().CheckOutStateOf("$/P/a.txt");
+        const ItemCheckOutState state = test::ControllerOf(frame).CheckOutStateOf("$/P/a.txt");
         checkedOut = state.checkedOut;
         mine = state.checkedOutByMe;
     }
@@ -274,9 +275,9 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     RunConfirmed(cmd::kCheckIn, [](COperationOptionsDialog& dialog) {
         dialog.CommentEdit()->SetValue("A change");
     });
-    EXPECT_EQ(frame->Controller().LastCommandStatus(), 0) << OutputText();
+    EXPECT_EQ(test::ControllerOf(frame).LastCommandStatus(), 0) << OutputText();
     {
-        const ItemCheckOutState state = frame->Controller().CheckOutStateOf("$/P/a.txt");
+        const ItemCheckOutState state = test::ControllerOf(frame).CheckOutStateOf("$/P/a.txt");
         checkedOut = state.checkedOut;
         mine = state.checkedOutByMe;
     }
@@ -289,9 +290,9 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     RunConfirmed(cmd::kCheckOut);
     WriteFile(a, "lost\n");
     RunConfirmed(cmd::kUndoCheckOut);
-    EXPECT_EQ(frame->Controller().LastCommandStatus(), 0) << OutputText();
+    EXPECT_EQ(test::ControllerOf(frame).LastCommandStatus(), 0) << OutputText();
     {
-        const ItemCheckOutState state = frame->Controller().CheckOutStateOf("$/P/a.txt");
+        const ItemCheckOutState state = test::ControllerOf(frame).CheckOutStateOf("$/P/a.txt");
         checkedOut = state.checkedOut;
         mine = state.checkedOutByMe;
     }
@@ -320,7 +321,7 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
         test::ChooseCommand(*frame, cmd::kWebDeploy);
         EXPECT_EQ(hook.titles.size(), 1u);
     }
-    EXPECT_EQ(frame->Controller().LastCommandStatus(), 0) << OutputText();
+    EXPECT_EQ(test::ControllerOf(frame).LastCommandStatus(), 0) << OutputText();
     EXPECT_NE(OutputText().find("Deploying web project $/P..."), std::string::npos);
     test::WorkIn(*frame, true);
 
@@ -375,7 +376,7 @@ TEST_F(CCommandsTest, StopEndsALongGetWithTheCancelStatus) {
     OpenAndLogIn(*server);
     test::ChooseCommand(*frame, cmd::kRefresh);
     GoTo("$/P");
-    frame->Controller().StoreWorkingFolder("$/P", work.Path());
+    test::ControllerOf(frame).StoreWorkingFolder("$/P", work.Path());
     test::WorkIn(*frame, false);
 
     // Stop is pressed once the Get's file list was answered, while the bodies are still to
@@ -395,10 +396,10 @@ TEST_F(CCommandsTest, StopEndsALongGetWithTheCancelStatus) {
     RunConfirmed(cmd::kGetLatestVersion);
     stopper.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
-    EXPECT_EQ(frame->Controller().LastCommandStatus(), kStatusCanceledByUser);
+    EXPECT_EQ(test::ControllerOf(frame).LastCommandStatus(), kStatusCanceledByUser);
     EXPECT_NE(OutputText().find("Canceled"), std::string::npos) << OutputText();
     EXPECT_FALSE(fs::exists(work.Path() + "/a.txt"));
-    EXPECT_FALSE(frame->Controller().IsOperationRunning());
+    EXPECT_FALSE(test::ControllerOf(frame).IsOperationRunning());
 }
 
 class CRecordingLauncher final : public platform::IProcessLauncher {
@@ -427,10 +428,10 @@ TEST_F(CCommandsTest, ViewFileFetchesAPrivateCopyAndEditFileChecksOutFirst) {
     }
     OpenAndLogIn(*server);
     CRecordingLauncher launcher;
-    frame->Controller().SetProcessLauncher(&launcher);
+    test::ControllerOf(frame).SetProcessLauncher(&launcher);
     test::ChooseCommand(*frame, cmd::kRefresh);
     GoTo("$/P");
-    frame->Controller().StoreWorkingFolder("$/P", work.Path());
+    test::ControllerOf(frame).StoreWorkingFolder("$/P", work.Path());
     test::ChooseCommand(*frame, cmd::kRefresh);
     SelectFile("a.txt");
     const CFileItemInfo before = Cache().GetItemByPath("$/P/a.txt");
@@ -457,9 +458,9 @@ TEST_F(CCommandsTest, ViewFileFetchesAPrivateCopyAndEditFileChecksOutFirst) {
         test::CModalAnswerer hook(answerViewEdit(false));
         test::ChooseCommand(*frame, cmd::kViewFile);
     }
-    EXPECT_EQ(frame->Controller().LastCommandStatus(), 0) << OutputText();
+    EXPECT_EQ(test::ControllerOf(frame).LastCommandStatus(), 0) << OutputText();
     ASSERT_EQ(launcher.files.size(), 2u);
-    const std::string temp = frame->Controller().Session().GetTempFolder();
+    const std::string temp = test::EngineOf(frame).GetTempFolder();
     ASSERT_FALSE(temp.empty());
     for (const std::string& copy : launcher.files) {
         EXPECT_EQ(copy.rfind(temp + "/", 0), 0u) << copy;
@@ -478,12 +479,12 @@ TEST_F(CCommandsTest, ViewFileFetchesAPrivateCopyAndEditFileChecksOutFirst) {
         test::CModalAnswerer hook(answerViewEdit(true));
         test::ChooseCommand(*frame, cmd::kEditFile);
     }
-    EXPECT_EQ(frame->Controller().LastCommandStatus(), 0) << OutputText();
-    EXPECT_TRUE(frame->Controller().CheckOutStateOf("$/P/a.txt").checkedOutByMe);
+    EXPECT_EQ(test::ControllerOf(frame).LastCommandStatus(), 0) << OutputText();
+    EXPECT_TRUE(test::ControllerOf(frame).CheckOutStateOf("$/P/a.txt").checkedOutByMe);
     ASSERT_EQ(launcher.files.size(), 3u);
     EXPECT_EQ(launcher.files[2], work.Path() + "/a.txt");
     EXPECT_TRUE(IsWritable(work.Path() + "/a.txt"));
-    frame->Controller().SetProcessLauncher(nullptr);
+    test::ControllerOf(frame).SetProcessLauncher(nullptr);
 }
 
 // The searches the search dialogs will run: refreshed from the server first when asked,
@@ -493,28 +494,28 @@ TEST_F(CCommandsTest, SearchesOverTheCacheAfterTheirRefresh) {
     OpenAndLogIn(*server);
     test::ChooseCommand(*frame, cmd::kRefresh);
     GoTo("$/P");
-    frame->Controller().StoreWorkingFolder("$/P", work.Path());
+    test::ControllerOf(frame).StoreWorkingFolder("$/P", work.Path());
     test::ChooseCommand(*frame, cmd::kRefresh);
     SelectFile("b.txt");
     RunConfirmed(cmd::kCheckOut);
 
     CSearchResultItemArray rows;
     EXPECT_TRUE(
-        frame->Controller().SearchWildcard("$/P", "A.*", kSearchCurrentProject, true, rows));
+        test::ControllerOf(frame).SearchWildcard("$/P", "A.*", kSearchCurrentProject, true, rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].path, "$/P/a.txt");
     rows.clear();
     // Every project, read again from the server: nothing but $/P's files match.
-    EXPECT_TRUE(frame->Controller().SearchWildcard("$/P", "*.txt", kSearchAllProjects, true, rows));
+    EXPECT_TRUE(test::ControllerOf(frame).SearchWildcard("$/P", "*.txt", kSearchAllProjects, true, rows));
     EXPECT_EQ(rows.size(), 2u);
     rows.clear();
-    EXPECT_TRUE(frame->Controller().SearchCheckedOutFiles("$/P", false, "ADMIN", true,
+    EXPECT_TRUE(test::ControllerOf(frame).SearchCheckedOutFiles("$/P", false, "ADMIN", true,
                                                           kSearchAllProjects, rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].path, "$/P/b.txt");
     EXPECT_EQ(rows[0].checkedOutUsers, "admin");
     rows.clear();
-    EXPECT_TRUE(frame->Controller().SearchCheckedOutFiles("$/P", false, "bob", false,
+    EXPECT_TRUE(test::ControllerOf(frame).SearchCheckedOutFiles("$/P", false, "bob", false,
                                                           kSearchCurrentProject, rows));
     EXPECT_TRUE(rows.empty());
 }
@@ -525,41 +526,41 @@ TEST_F(CCommandsTest, PropertiesAndHistoriesReadForTheirWindows) {
     OpenAndLogIn(*server);
     test::ChooseCommand(*frame, cmd::kRefresh);
     GoTo("$/P");
-    frame->Controller().StoreWorkingFolder("$/P", work.Path());
+    test::ControllerOf(frame).StoreWorkingFolder("$/P", work.Path());
     test::ChooseCommand(*frame, cmd::kRefresh);
     SelectFile("a.txt");
     RunConfirmed(cmd::kCheckOut);
 
     FilePropertiesData file;
-    ASSERT_TRUE(frame->Controller().LoadFileProperties("$/P/a.txt", file)) << OutputText();
+    ASSERT_TRUE(test::ControllerOf(frame).LoadFileProperties("$/P/a.txt", file)) << OutputText();
     EXPECT_EQ(file.sharingLabel, "Projects sharing a.txt");
     ASSERT_EQ(file.checkOuts.size(), 1u);
     EXPECT_NE(OutputText().find("Getting $/P/a.txt properties..."), std::string::npos);
     ProjectPropertiesData project;
-    ASSERT_TRUE(frame->Controller().LoadProjectProperties("$/P", project)) << OutputText();
+    ASSERT_TRUE(test::ControllerOf(frame).LoadProjectProperties("$/P", project)) << OutputText();
     EXPECT_EQ(project.properties.files, 2);
     EXPECT_FALSE(project.cloaked);
     // A file the server does not have: its failure line, and nothing to show.
-    EXPECT_FALSE(frame->Controller().LoadFileProperties("$/P/none.txt", file));
+    EXPECT_FALSE(test::ControllerOf(frame).LoadFileProperties("$/P/none.txt", file));
 
     HistoryQuery query;
     query.target = TargetOf(true, "$/P", {"a.txt"});
     CFileHistoryEntryArray fileHistory;
     bool pinned = false;
-    EXPECT_TRUE(frame->Controller().LoadFileHistory(query, fileHistory, pinned)) << OutputText();
+    EXPECT_TRUE(test::ControllerOf(frame).LoadFileHistory(query, fileHistory, pinned)) << OutputText();
     EXPECT_FALSE(fileHistory.empty());
     EXPECT_NE(OutputText().find("Getting file $/P/a.txt history..."), std::string::npos);
     query.target = TargetOf(false, "$/P", {});
     query.recursive = true;
     CProjectHistoryEntryArray projectHistory;
-    EXPECT_TRUE(frame->Controller().LoadProjectHistory(query, projectHistory)) << OutputText();
+    EXPECT_TRUE(test::ControllerOf(frame).LoadProjectHistory(query, projectHistory)) << OutputText();
     EXPECT_FALSE(projectHistory.empty());
 }
 
 // Import Blowfish User Key: the chosen file's key lands in the store the login reads; a
 // file that is no key file is refused with the store's reason.
 TEST_F(CCommandsTest, ImportUserKeyFromTheChosenFile) {
-    frame = new CMainFrame();
+    frame = test::NewExplorerFrame();
     wxTheApp->SetTopWindow(frame);
     frame->Show();
     test::RunPendingEvents();
@@ -610,7 +611,7 @@ TEST_F(CCommandsTest, ALoginCancelledAfterAReconnectLeavesTheExplorerLoggedOut) 
         return wxID_CANCEL;
     });
     test::ChooseCommand(*frame, cmd::kConnectToServer);
-    EXPECT_FALSE(frame->Controller().IsConnected());
+    EXPECT_FALSE(test::ControllerOf(frame).IsConnected());
     EXPECT_EQ(frame->GetTitle().utf8_string(), "Orvanta Quillstone for VSS");
     EXPECT_FALSE(frame->GetProjectTreeView()->GetTreeCtrl()->GetRootItem().IsOk());
     EXPECT_EQ(frame->GetFileListCtrl()->GetItemCount(), 0);
@@ -688,7 +689,7 @@ TEST_F(CCommandsTest, AFailedReconnectLeavesTheTitleAndStatusBarLoggedOut) {
         EXPECT_TRUE(test::RunEventsUntil([&] {
             return OutputText().find(c.told) != std::string::npos;
         })) << OutputText();
-        EXPECT_FALSE(frame->Controller().IsConnected());
+        EXPECT_FALSE(test::ControllerOf(frame).IsConnected());
         EXPECT_EQ(frame->GetTitle().utf8_string(), "Orvanta Quillstone for VSS");
         EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kUserPane).utf8_string(), "");
         EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kEncryptionPane).utf8_string(), "");

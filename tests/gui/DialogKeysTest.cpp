@@ -25,6 +25,7 @@
 #include "explorer/shell/rules/ShellCommands.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/CommandPaths.h"
+#include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ViewsTestFixture.h"
 
@@ -250,7 +251,7 @@ TEST_F(UndoQuestionKeysTest, EnterAtTheQuestionKeepsTheChangedFileCheckedOut) {
     cache().SetCurrentProject("$/P");
     frame->FillTreeAt("$/P", true);
     frame->RefillFileList();
-    frame->Controller().StoreWorkingFolder("$/P", work.Path());
+    test::ControllerOf(frame).StoreWorkingFolder("$/P", work.Path());
     CWxQuestionDialogs questions(frame);
     frame->QuestionDialogs().SetDialogs(&questions);
     const auto selectFile = [&] {
@@ -272,7 +273,7 @@ TEST_F(UndoQuestionKeysTest, EnterAtTheQuestionKeepsTheChangedFileCheckedOut) {
         test::CModalAnswerer hook(confirmOptions);
         test::ChooseCommand(*frame, cmd::kCheckOut);
     }
-    ASSERT_TRUE(frame->Controller().CheckOutStateOf("$/P/a.txt").checkedOutByMe);
+    ASSERT_TRUE(test::ControllerOf(frame).CheckOutStateOf("$/P/a.txt").checkedOutByMe);
     const std::string local = work.Path() + "/a.txt";
     { std::ofstream(local, std::ios::binary | std::ios::trunc) << "alpha\nmy work\n"; }
     ASSERT_EQ(chmod(local.c_str(), 0640), 0);
@@ -310,13 +311,13 @@ TEST_F(UndoQuestionKeysTest, EnterAtTheQuestionKeepsTheChangedFileCheckedOut) {
         ASSERT_NO_FATAL_FAILURE(selectFile());
         test::ChooseCommand(*frame, cmd::kUndoCheckOut);
         EXPECT_TRUE(
-            test::RunEventsUntil([&] { return !frame->Controller().IsOperationRunning(); }));
+            test::RunEventsUntil([&] { return !test::ControllerOf(frame).IsOperationRunning(); }));
     }
     frame->QuestionDialogs().SetDialogs(nullptr);
     EXPECT_EQ(asked, local + " has changed.\r\nUndo check out and lose changes?");
     EXPECT_TRUE(answeredByEnter);
     EXPECT_EQ(defaultLabel, "No");
-    EXPECT_TRUE(frame->Controller().CheckOutStateOf("$/P/a.txt").checkedOutByMe);
+    EXPECT_TRUE(test::ControllerOf(frame).CheckOutStateOf("$/P/a.txt").checkedOutByMe);
     EXPECT_EQ(ReadAll(local), "alpha\nmy work\n");
     struct stat after {};
     ASSERT_EQ(stat(local.c_str(), &after), 0);

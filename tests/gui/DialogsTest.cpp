@@ -44,6 +44,7 @@
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/CommandPaths.h"
 #include "tests/gui/DialogMargins.h"
+#include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/LayoutCheck.h"
 
@@ -711,7 +712,7 @@ TEST_F(CDialogsTest, TheMainFramesConnectCommandConnectsAndLogsInThroughTheDialo
     const auto server = test::StartFixtureServer(data, kFixture);
     std::string error;
     ASSERT_TRUE(CFrameProfile().SaveCommandBarLayout(kClassicBarsSection, "", error)) << error;
-    auto* frame = new CMainFrame();
+    auto* frame = test::NewExplorerFrame();
     wxTheApp->SetTopWindow(frame);
     frame->Show();
     ASSERT_TRUE(test::WaitUntilReady(*frame));
@@ -750,17 +751,17 @@ TEST_F(CDialogsTest, TheMainFramesConnectCommandConnectsAndLogsInThroughTheDialo
     });
     test::ChooseCommand(*frame, cmd::kConnectToServer);
     EXPECT_EQ(shown, (std::vector<std::string>{"Connect to Server", "Login"}));
-    EXPECT_TRUE(frame->Controller().IsConnected());
-    EXPECT_EQ(frame->Controller().Connection().userName, "admin");
-    EXPECT_EQ(frame->Controller().Connection().password, "admin");
-    EXPECT_EQ(frame->Controller().Connection().database, "Main");
+    EXPECT_TRUE(test::ControllerOf(frame).IsConnected());
+    EXPECT_EQ(test::ControllerOf(frame).Connection().userName, "admin");
+    EXPECT_EQ(test::ControllerOf(frame).Connection().password, "admin");
+    EXPECT_EQ(test::ControllerOf(frame).Connection().database, "Main");
     EXPECT_EQ(frame->GetTitle().utf8_string(),
               "Orvanta Quillstone for VSS - 127.0.0.1:" + port + " -- Main");
 
     shown.clear();
     test::ChooseCommand(*frame, cmd::kChangePassword);
     EXPECT_EQ(shown, std::vector<std::string>{"Change Password"});
-    EXPECT_EQ(frame->Controller().Connection().password, "s3cond");
+    EXPECT_EQ(test::ControllerOf(frame).Connection().password, "s3cond");
     frame->Close();
     test::RunPendingEvents();
     wxTheApp->SetTopWindow(nullptr);

@@ -30,6 +30,7 @@
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/ComparisonTestWindow.h"
 #include "tests/gui/DiffViewSamples.h"
+#include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ViewFixtures.h"
 #include "tests/support/TempDir.h"
@@ -94,7 +95,7 @@ private:
 void ExpectFramePicture(int style, const std::string& name) {
     test::CPrivateDataFolders folders;
     CStyleChoice choice(style);
-    auto* frame = new CMainFrame();
+    auto* frame = test::NewExplorerFrame();
     wxTheApp->SetTopWindow(frame);
     EXPECT_EQ(choice.asked, 1) << name << ": the first run asks for the style";
     // The client area's size, which the window manager's frame, learnt late, leaves alone.
@@ -133,16 +134,16 @@ TEST(Gallery, ProjectTreeAndFileList) {
     test::CPrivateDataFolders folders;
     CStyleChoice choice(kDefaultStyleClassic);
     test::TempDir work;
-    auto* frame = new CMainFrame();
+    auto* frame = test::NewExplorerFrame();
     wxTheApp->SetTopWindow(frame);
     frame->SetClientSize(1100, 660);
     frame->Show();
     // The copies lie in the test's own folder; where a path shows, the picture shows a fixed
     // one, so that it looks the same on every machine.
     const std::string shownFolder = "/srv/work/orders/client";
-    test::FillSampleCache(frame->Controller().Session().GetProjectTreeCache(), work / "client",
+    test::FillSampleCache(test::EngineOf(frame).GetProjectTreeCache(), work / "client",
                           shownFolder);
-    frame->Controller().SetConnected(true);
+    test::ControllerOf(frame).SetConnected(true);
     frame->FillViewsAfterLogin();
     frame->GetListFormView()->SetLocationText(shownFolder);
     frame->GetProjectTreeView()->GetTreeCtrl()->ExpandAll();
@@ -159,7 +160,7 @@ TEST(Gallery, ProjectTreeAndFileList) {
     ExpectPicture(frame, "explorer-list-progress");
     frame->GetListFormView()->ShowProgress(false);
 
-    frame->Controller().SetConnected(false);
+    test::ControllerOf(frame).SetConnected(false);
     frame->Close();
     test::RunPendingEvents();
     wxTheApp->SetTopWindow(nullptr);

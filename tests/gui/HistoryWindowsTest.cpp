@@ -52,6 +52,7 @@
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/CommandPaths.h"
 #include "tests/gui/ContextMenuChoice.h"
+#include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ListWindowClosing.h"
@@ -163,19 +164,19 @@ protected:
     }
 
     void OpenAndLogIn(const test::TestServer& server) {
-        frame = new CMainFrame();
+        frame = test::NewExplorerFrame();
         wxTheApp->SetTopWindow(frame);
         frame->Show();
         // The windows opened from it are placed over it: it is on screen at its size first.
         ASSERT_TRUE(test::WaitUntilReady(*frame));
         test::ConnectAndLogInAsAdmin(*frame, server);
-        ASSERT_TRUE(frame->Controller().IsConnected());
-        frame->Controller().SetProcessLauncher(&launcher);
+        ASSERT_TRUE(test::ControllerOf(frame).IsConnected());
+        test::ControllerOf(frame).SetProcessLauncher(&launcher);
         frame->GetDialogBar()->SetLocationText("$/P");
         wxCommandEvent enter(wxEVT_TEXT_ENTER, frame->GetDialogBar()->LocationEdit()->GetId());
         frame->GetDialogBar()->LocationEdit()->GetEventHandler()->ProcessEvent(enter);
         test::RunPendingEvents();
-        frame->Controller().StoreWorkingFolder("$/P", work.Path());
+        test::ControllerOf(frame).StoreWorkingFolder("$/P", work.Path());
         test::ChooseCommand(*frame, cmd::kRefresh);
     }
 
@@ -246,7 +247,7 @@ TEST_F(CHistoryWindowsTest, AFilesHistoryWithGetViewDiffPinAndExport) {
     EXPECT_EQ(Column(*window, 0), (std::vector<std::string>{"3", "2", "1"}));
     EXPECT_EQ(Column(*window, 4), (std::vector<std::string>{"third", "second", "first"}));
     EXPECT_EQ(window->Label()->FullText(), "History: 3 items");
-    EXPECT_FALSE(frame->Controller().HistoryOptions().fileIncludeLabels);
+    EXPECT_FALSE(test::ControllerOf(frame).HistoryOptions().fileIncludeLabels);
 
     // One row: everything; two: Diff and Export; three: Export.
     EXPECT_TRUE(window->GetButton()->IsEnabled());
@@ -270,7 +271,7 @@ TEST_F(CHistoryWindowsTest, AFilesHistoryWithGetViewDiffPinAndExport) {
     window->SelectRows({1});
     window->OnView();
     ASSERT_EQ(launcher.files.size(), 1u) << OutputText();
-    const std::string temp = frame->Controller().Session().GetTempFolder();
+    const std::string temp = test::EngineOf(frame).GetTempFolder();
     EXPECT_EQ(launcher.files[0].rfind(temp + "/", 0), 0u) << launcher.files[0];
     EXPECT_EQ(ReadFile(launcher.files[0]), "two\n");
     EXPECT_EQ(launcher.programs[0], "/usr/bin/less");
@@ -426,12 +427,12 @@ TEST_F(CHistoryWindowsTest, AFileHistoryGetMakesItsFolderOrSaysWhyNot) {
     CDialogFileHistory* window = ShowHistory("b.txt");
     ASSERT_NE(window, nullptr) << OutputText();
     const std::string fresh = work.Path() + "/new/deep";
-    frame->Controller().StoreWorkingFolder("$/P", fresh);
+    test::ControllerOf(frame).StoreWorkingFolder("$/P", fresh);
     test::PressButton(window->GetButton());
     EXPECT_EQ(ReadFile(fresh + "/b.txt"), "beta\n") << OutputText();
 
     std::ofstream(work.Path() + "/plain") << "x";
-    frame->Controller().StoreWorkingFolder("$/P", work.Path() + "/plain/sub");
+    test::ControllerOf(frame).StoreWorkingFolder("$/P", work.Path() + "/plain/sub");
     const std::size_t requests = server->LogLines().size();
     test::PressButton(window->GetButton());
     EXPECT_NE(OutputText().find("Error creating local folder " + work.Path() + "/plain/sub"),
@@ -541,16 +542,16 @@ TEST_F(CHistoryWindowsTest, AProjectsHistoryGetsAFileVersionOrTheProjectAtADate)
 
     // Get makes a working folder not made yet; one below a file it cannot make, and says so.
     const std::string fresh = work.Path() + "/later/deep";
-    frame->Controller().StoreWorkingFolder("$/P", fresh);
+    test::ControllerOf(frame).StoreWorkingFolder("$/P", fresh);
     test::PressButton(window.GetButton());
     EXPECT_TRUE(fs::exists(fresh + "/b.txt")) << OutputText();
     std::ofstream(work.Path() + "/plain") << "x";
-    frame->Controller().StoreWorkingFolder("$/P", work.Path() + "/plain/sub");
+    test::ControllerOf(frame).StoreWorkingFolder("$/P", work.Path() + "/plain/sub");
     test::PressButton(window.GetButton());
     EXPECT_NE(OutputText().find("Error creating local folder " + work.Path() + "/plain/sub"),
               std::string::npos)
         << OutputText();
-    frame->Controller().StoreWorkingFolder("$/P", work.Path());
+    test::ControllerOf(frame).StoreWorkingFolder("$/P", work.Path());
 
     EXPECT_TRUE(CDialogProjectHistory::CloseAll());
     EXPECT_EQ(CDialogProjectHistory::RegisteredCount(), 0u);
@@ -576,7 +577,7 @@ TEST_F(CHistoryWindowsTest, AProjectsHistorySharesTheProjectAtAVersion) {
             shareTitle = share->GetTitle().utf8_string();
             listShown = share->FileList()->IsShown();
             share->CallAfter([this, share] {
-                share->Tree()->SelectProject(frame->Controller().Session().GetProjectTreeCache(),
+                share->Tree()->SelectProject(test::EngineOf(frame).GetProjectTreeCache(),
                                              "$/");
                 test::PressButton(share->OkButton());
                 test::PressButton(share->CloseButton());
@@ -615,7 +616,7 @@ TEST_F(CHistoryWindowsTest, AProjectsHistorySharesTheProjectAtAVersion) {
     test::PressButton(window.ShareButton());
     EXPECT_EQ(shareTitle, "Share from $/P");
     EXPECT_FALSE(listShown);
-    EXPECT_TRUE(frame->Controller().Session().GetProjectTreeCache().HasProject("$/Old"))
+    EXPECT_TRUE(test::EngineOf(frame).GetProjectTreeCache().HasProject("$/Old"))
         << OutputText();
     EXPECT_FALSE(server
                      ->FindLogLines({"ShareProjectByVersion",
@@ -631,7 +632,7 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
     OpenAndLogIn(*server);
     // The working folder at the same path every run, as the window's picture shows it.
     test::CSampleFolder sampleWork("work");
-    frame->Controller().StoreWorkingFolder("$/P", sampleWork.Path());
+    test::ControllerOf(frame).StoreWorkingFolder("$/P", sampleWork.Path());
     {
         std::ofstream(sampleWork.Path() + "/b.txt") << "changed\n";
         std::ofstream(sampleWork.Path() + "/c.txt") << "new\n";
@@ -706,7 +707,7 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
         viewed = launcher.files.empty() ? std::string() : ReadFile(launcher.files.back());
         viewedInTemp = !launcher.files.empty() &&
                        launcher.files.back().rfind(
-                           frame->Controller().Session().GetTempFolder() + "/", 0) == 0;
+                           test::EngineOf(frame).GetTempFolder() + "/", 0) == 0;
         fs::remove(data.Path() + "/tool-args");
         EXPECT_TRUE(window.ShowDifference()) << OutputText();
         differenceShown =
@@ -718,7 +719,7 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
         checkedOut = window.RunServerCommand(EverydayCommand::checkOut);
         bool byMe = false;
         {
-            const ItemCheckOutState state = frame->Controller().CheckOutStateOf("$/P/b.txt");
+            const ItemCheckOutState state = test::ControllerOf(frame).CheckOutStateOf("$/P/b.txt");
             checkedOutState = state.checkedOut;
             byMe = state.checkedOutByMe;
         }
@@ -841,7 +842,7 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
         bool out = false;
         bool byMe = false;
         {
-            const ItemCheckOutState state = frame->Controller().CheckOutStateOf(path);
+            const ItemCheckOutState state = test::ControllerOf(frame).CheckOutStateOf(path);
             out = state.checkedOut;
             byMe = state.checkedOutByMe;
         }
@@ -907,7 +908,7 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
     fs::remove(sub + "/x.txt");
     std::string message;
     COperationResultItemArray results;
-    EXPECT_EQ(frame->Controller().Session().GetLatestVersionOfItems(
+    EXPECT_EQ(test::EngineOf(frame).GetLatestVersionOfItems(
                   {"$/P/S/x.txt"}, {sub + "/x.txt"}, false, 1, 1, 0, message, results),
               0)
         << message;
@@ -977,7 +978,7 @@ TEST_F(CHistoryWindowsTest, AddFilesAndAFolderFromTheFolderSide) {
     EXPECT_EQ(filesAdded, 0) << OutputText();
     EXPECT_EQ(folderAdded, 0) << OutputText();
     EXPECT_EQ(firstServerPath, "Co&mment\t$/P/e.txt");
-    const CProjectTreeCache& cache = frame->Controller().Session().GetProjectTreeCache();
+    const CProjectTreeCache& cache = test::EngineOf(frame).GetProjectTreeCache();
     EXPECT_TRUE(cache.HasItemByPath("$/P/e.txt"));
     EXPECT_TRUE(cache.HasItemByPath("$/P/f.txt"));
     EXPECT_TRUE(cache.HasProject("$/P/N"));
@@ -1058,7 +1059,7 @@ TEST_F(CHistoryWindowsTest, DeleteFromEitherSideAndPropertiesOfAServerFile) {
     EXPECT_TRUE(propertiesShown) << OutputText();
     EXPECT_EQ(deleteText, "\"a.txt\"");
     EXPECT_TRUE(serverDeleted) << OutputText();
-    EXPECT_FALSE(frame->Controller().Session().GetProjectTreeCache().HasItemByPath("$/P/a.txt"));
+    EXPECT_FALSE(test::EngineOf(frame).GetProjectTreeCache().HasItemByPath("$/P/a.txt"));
     EXPECT_EQ(shown,
               (std::vector<std::string>{"question", "File Properties", "Delete", "question"}));
 }
@@ -1127,7 +1128,7 @@ TEST_F(CHistoryWindowsTest, FilesAndAFolderOnlyInTheFolderAreAdded) {
     EXPECT_TRUE(sameAfter);
     EXPECT_EQ(folderAdded, 0) << OutputText();
     EXPECT_EQ(comments, (std::vector<std::string>{"Add File new.txt", "$/P/T"}));
-    const CProjectTreeCache& cache = frame->Controller().Session().GetProjectTreeCache();
+    const CProjectTreeCache& cache = test::EngineOf(frame).GetProjectTreeCache();
     EXPECT_TRUE(cache.HasItemByPath("$/P/new.txt"));
     EXPECT_TRUE(cache.HasProject("$/P/T"));
 }
@@ -1189,7 +1190,7 @@ TEST_F(CHistoryWindowsTest, TheDifferenceListsScrollTogether) {
 TEST_F(CHistoryWindowsTest, TheProjectDifferenceSetUpBrowsesForAServerProject) {
     const auto server = test::StartFixtureServer(data, kFixture);
     OpenAndLogIn(*server);
-    CDialogProjectDifference setup(frame, frame->Controller());
+    CDialogProjectDifference setup(frame, test::ControllerOf(frame));
     setup.SetOptions(false, work.Path(), true, "$/Typed");
     EXPECT_FALSE(setup.BrowseButton(0)->IsEnabled());
     EXPECT_TRUE(setup.BrowseButton(1)->IsEnabled());
@@ -1199,7 +1200,7 @@ TEST_F(CHistoryWindowsTest, TheProjectDifferenceSetUpBrowsesForAServerProject) {
     test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
         if (auto* select = dynamic_cast<CDialogSelectProject*>(&dialog)) {
             select->CallAfter([this, select, &chose] {
-                select->Tree()->SelectProject(frame->Controller().Session().GetProjectTreeCache(),
+                select->Tree()->SelectProject(test::EngineOf(frame).GetProjectTreeCache(),
                                               "$/P");
                 test::PressButton(select->OkButton());
                 chose = true;
@@ -1334,7 +1335,7 @@ TEST_F(CHistoryWindowsTest, GalleryOfTheHistoryWindows) {
     query.includeFileHistory = true;
     query.from = platform::COleDateTime(kHistoryFirstDay);
     query.to = platform::COleDateTime(kHistoryLastDay);
-    CDialogProjectHistory* project = OpenProjectHistory(*frame, frame->Controller(), query);
+    CDialogProjectHistory* project = OpenProjectHistory(*frame, test::ControllerOf(frame), query);
     ASSERT_NE(project, nullptr) << OutputText();
     ExpectPicture(*project, "ProjectHistory");
     ExpectColumnsWithinTheList(*project);
@@ -1378,7 +1379,7 @@ TEST_F(CHistoryWindowsTest, GalleryOfTheHistoryWindows) {
             difference, "FileDifference",
             {{"OK", [&difference] { test::PressButton(difference.OkButton()); }}});
         EXPECT_TRUE(comparedLocked);
-        CDialogProjectDifference setup(frame, frame->Controller());
+        CDialogProjectDifference setup(frame, test::ControllerOf(frame));
         setup.SetOptions(true, "$/P", false, "/home/user/work/P");
         ExpectPicture(setup, "ProjectDifference");
         ExpectLayoutAfterEach(

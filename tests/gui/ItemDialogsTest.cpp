@@ -30,6 +30,7 @@
 #include "tests/gui/CommandPaths.h"
 #include "tests/gui/ContextMenuChoice.h"
 #include "tests/gui/DialogMargins.h"
+#include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/ViewsTestFixture.h"
 
 namespace qst {
@@ -178,7 +179,7 @@ TEST_F(CItemDialogsTest, AProjectCreatedRenamedLabelledAndDeletedFromTheTree) {
         wxID_YES);
     EXPECT_FALSE(cache().HasProject("$/Renamed"));
     EXPECT_EQ(cache().GetCurrentProject(), "$/");
-    EXPECT_FALSE(frame->Controller().IsOperationRunning());
+    EXPECT_FALSE(test::ControllerOf(frame).IsOperationRunning());
 }
 
 TEST_F(CItemDialogsTest, FilesRenamedLabelledBranchedAndDeletedFromTheList) {
@@ -219,13 +220,13 @@ TEST_F(CItemDialogsTest, FilesRenamedLabelledBranchedAndDeletedFromTheList) {
     // Branch the shared file: it is no longer shared.
     SelectFiles({"s.txt", "c.txt"});
     ASSERT_TRUE(
-        IsSharedFileStateCode(frame->Controller().Cache().GetItemByPath("$/P/s.txt").iconCode));
+        IsSharedFileStateCode(test::ControllerOf(frame).Cache().GetItemByPath("$/P/s.txt").iconCode));
     RunWith<CDialogBranch>(cmd::kBranch, [](CDialogBranch& dialog) {
         dialog.CommentEdit()->SetValue("on its own");
         test::PressButton(dialog.OkButton());
     });
     EXPECT_FALSE(
-        IsSharedFileStateCode(frame->Controller().Cache().GetItemByPath("$/P/s.txt").iconCode))
+        IsSharedFileStateCode(test::ControllerOf(frame).Cache().GetItemByPath("$/P/s.txt").iconCode))
         << OutputText();
 
     // Delete two files: their quoted names, and the files gone from the cache and the list.
@@ -471,7 +472,7 @@ TEST_F(CItemDialogsTest, FilePropertiesShowWhatTheServerSaid) {
         "shares": {"$/Q/d.txt": "$/P/d.txt"},
         "multiple_checkouts": true}}})");
     FilePropertiesData read;
-    ASSERT_TRUE(frame->Controller().LoadFileProperties("$/P/d.txt", read)) << OutputText();
+    ASSERT_TRUE(test::ControllerOf(frame).LoadFileProperties("$/P/d.txt", read)) << OutputText();
     CDialogFileProperties dialog(frame, read, "$/q");
     EXPECT_EQ(dialog.GetTitle(), "Properties of $/P/d.txt");
     ASSERT_EQ(dialog.UsersList()->GetCount(), 2u);
@@ -488,7 +489,7 @@ TEST_F(CItemDialogsTest, FilePropertiesShowWhatTheServerSaid) {
     EXPECT_EQ(dialog.SharingList()->GetStringSelection(), "$/Q");
 
     FilePropertiesData plain;
-    ASSERT_TRUE(frame->Controller().LoadFileProperties("$/P/e.txt", plain));
+    ASSERT_TRUE(test::ControllerOf(frame).LoadFileProperties("$/P/e.txt", plain));
     CDialogFileProperties none(frame, plain, "$/P");
     EXPECT_TRUE(none.NotCheckedOutText()->IsShown());
     EXPECT_FALSE(none.UsersList()->IsShown());
@@ -559,7 +560,7 @@ TEST_F(CItemDialogsTest, SelectProjectReadsOnlyWhatWasNeverRead) {
     LogInTo(R"({"users": {"admin": "admin"},
       "databases": {"Main": {"projects": ["$/A/B/C", "$/D"]}}})");
     cache().SetCurrentProject("$/A");
-    CDialogSelectProject dialog(frame, frame->Controller());
+    CDialogSelectProject dialog(frame, test::ControllerOf(frame));
     EXPECT_EQ(dialog.GetTitle(), "Please select a project");
     EXPECT_EQ(test::StaticTextsOf(dialog, "|"), "SourceSafe project to use:|");
     // It opens at the explorer's current project, named in the field as in the tree.
@@ -568,9 +569,9 @@ TEST_F(CItemDialogsTest, SelectProjectReadsOnlyWhatWasNeverRead) {
     EXPECT_EQ(dialog.PathEdit()->GetValue(), "$/A");
     // Everything read and marked so: selecting asks the server nothing.
     std::string message;
-    ASSERT_EQ(frame->Controller().RunOperation([&] {
+    ASSERT_EQ(test::ControllerOf(frame).RunOperation([&] {
         bool cancelled = false;
-        return frame->Controller().Session().GetSubItemsInfo("$/", cancelled, message);
+        return test::EngineOf(frame).GetSubItemsInfo("$/", cancelled, message);
     }),
               0)
         << message;
@@ -819,7 +820,7 @@ TEST_F(CItemDialogsTest, ShareSharesFilesAndProjectsIntoTheCurrentProject) {
 TEST_F(CItemDialogsTest, ShareByVersionSharesTheHistorysProjectIntoTheChosenOne) {
     LogInTo(kFixture);
     ShowProject("$/P", false);
-    CDialogShare dialog(frame, frame->Controller(), ShareVersionSource{"$/P", true, 1, {}});
+    CDialogShare dialog(frame, test::ControllerOf(frame), ShareVersionSource{"$/P", true, 1, {}});
     EXPECT_EQ(dialog.GetTitle(), "Share from $/P");
     EXPECT_FALSE(dialog.FileList()->IsShown());
     // The tree opens at the explorer's project, and that is the target it shows.
@@ -881,19 +882,19 @@ TEST_F(CItemDialogsTest, AddFileAndShareOpenAgainWholeAndOnTheScreen) {
         dialog.Hide();
     };
     {
-        CDialogAddFile add(frame, frame->Controller(), "$/P");
+        CDialogAddFile add(frame, test::ControllerOf(frame), "$/P");
         closeInCorner(add, "Add File");
     }
     {
-        CDialogAddFile add(frame, frame->Controller(), "$/P");
+        CDialogAddFile add(frame, test::ControllerOf(frame), "$/P");
         expectWholeOnScreen(add, "Add File opened again");
     }
     {
-        CDialogShare share(frame, frame->Controller(), "$/Q");
+        CDialogShare share(frame, test::ControllerOf(frame), "$/Q");
         closeInCorner(share, "Share");
     }
     {
-        CDialogShare share(frame, frame->Controller(), "$/Q");
+        CDialogShare share(frame, test::ControllerOf(frame), "$/Q");
         expectWholeOnScreen(share, "Share opened again");
     }
 }
@@ -931,15 +932,15 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     picture(comment, "AddFileComment");
     CDialogAddFolder folder(frame, "/home/user/src", "$/P");
     picture(folder, "AddFolder");
-    CDialogCreateProject create(frame, frame->Controller(), {});
+    CDialogCreateProject create(frame, test::ControllerOf(frame), {});
     picture(create, "CreateProject");
-    CDialogRename rename(frame, frame->Controller(), true, "a.txt", false);
+    CDialogRename rename(frame, test::ControllerOf(frame), true, "a.txt", false);
     picture(rename, "Rename");
-    CDialogDelete remove(frame, frame->Controller(), {"a.txt", "b.txt"}, false);
+    CDialogDelete remove(frame, test::ControllerOf(frame), {"a.txt", "b.txt"}, false);
     picture(remove, "Delete");
-    CDialogLabel label(frame, frame->Controller(), {"a.txt"}, false);
+    CDialogLabel label(frame, test::ControllerOf(frame), {"a.txt"}, false);
     picture(label, "Label");
-    CDialogBranch branch(frame, frame->Controller());
+    CDialogBranch branch(frame, test::ControllerOf(frame));
     branch.SetItems({"$/P/s.txt"}, "$/P");
     picture(branch, "Branch");
     CDialogShareNewName share(frame);
@@ -949,19 +950,19 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     test::CSampleFolder home("home");
     const std::string web = MakeProjectsFolder(home);
     cache().SetWorkingFolder("$/P", web);
-    CDialogSetWorkingFolder folderDialog(frame, frame->Controller());
+    CDialogSetWorkingFolder folderDialog(frame, test::ControllerOf(frame));
     folderDialog.SetProjectPath("$/P");
     picture(folderDialog, "SetWorkingFolder");
-    CDialogMove move(frame, frame->Controller(), {"$/P/a.txt"}, false);
+    CDialogMove move(frame, test::ControllerOf(frame), {"$/P/a.txt"}, false);
     picture(move, "Move");
     ProjectPropertiesData read;
-    ASSERT_TRUE(frame->Controller().LoadProjectProperties("$/P", read));
+    ASSERT_TRUE(test::ControllerOf(frame).LoadProjectProperties("$/P", read));
     // A deleted file and a deleted project, counted as the server counts them.
     read.deletedNames = {"old.txt", "Gone"};
     read.deletedKinds = {0, 1};
     read.properties.deletedFiles = 1;
     read.properties.deletedSubProjects = 1;
-    CDialogProjectProperties properties(frame, frame->Controller(), read);
+    CDialogProjectProperties properties(frame, test::ControllerOf(frame), read);
     properties.Show();
     test::ExpectGalleryPicture(properties, "ProjectProperties");
     test::ExpectDialogMargins(properties, "ProjectProperties");
@@ -970,19 +971,19 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     test::ExpectGalleryPicture(properties, "ProjectPropertiesDeletedItems",
                                test::GalleryShot::afterChange);
     properties.Hide();
-    CDialogSelectProject select(frame, frame->Controller());
+    CDialogSelectProject select(frame, test::ControllerOf(frame));
     picture(select, "SelectProject");
     {
         // Opens at the working folder; a.txt is the project's already and is not offered.
-        CDialogAddFile add(frame, frame->Controller(), "$/P");
+        CDialogAddFile add(frame, test::ControllerOf(frame), "$/P");
         ASSERT_EQ(add.FileList()->Folder(), web);
         picture(add, "AddFile");
     }
-    CDialogShare shareFiles(frame, frame->Controller(), "$/Q");
+    CDialogShare shareFiles(frame, test::ControllerOf(frame), "$/Q");
     shareFiles.Tree()->SelectProject(cache(), "$/P");
     shareFiles.SelectFiles({"b.txt"});
     picture(shareFiles, "Share");
-    CDialogShare shareVersion(frame, frame->Controller(), ShareVersionSource{"$/P", true, 2, {}});
+    CDialogShare shareVersion(frame, test::ControllerOf(frame), ShareVersionSource{"$/P", true, 2, {}});
     picture(shareVersion, "ShareByVersion");
 }
 

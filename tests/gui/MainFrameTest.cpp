@@ -26,6 +26,7 @@
 #include "explorer/shell/rules/ShellCommands.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/CommandPaths.h"
+#include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace qst {
@@ -64,7 +65,7 @@ protected:
 };
 
 CMainFrame* OpenFrame() {
-    auto* frame = new CMainFrame();
+    auto* frame = test::NewExplorerFrame();
     wxTheApp->SetTopWindow(frame);
     frame->Show();
     test::RunPendingEvents();
@@ -110,7 +111,7 @@ TEST_F(MainFrame, TheClassicPresentationHasMenusTheStandardToolbarAndFivePanes) 
     EXPECT_EQ(frame->GetTitle(), "Orvanta Quillstone for VSS");
     EXPECT_TRUE(frame->PaneManager().GetPane(kProjectTreePaneName).IsShown());
     EXPECT_TRUE(frame->PaneManager().GetPane(kOutputPaneName).IsShown());
-    EXPECT_NE((&frame->Controller().Session()), nullptr);
+    EXPECT_NE((&test::EngineOf(frame)), nullptr);
     // Commands whose work has not come yet are disabled; the ones here are enabled.
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kCheckOut));
     EXPECT_TRUE(frame->IsCommandEnabled(cmd::kAbout));
@@ -295,8 +296,8 @@ TEST_F(MainFrame, AnOperationsLinesAndQuestionsReachTheWindowThread) {
     int choice = 0;
     int applyToAll = 0;
     bool runningSeen = false;
-    const int result = frame->Controller().RunOperation([&] {
-        CQSTExplorerSession& engine = *(&frame->Controller().Session());
+    const int result = test::ControllerOf(frame).RunOperation([&] {
+        CQSTExplorerSession& engine = *(&test::EngineOf(frame));
         engine.BeginProgress();
         engine.ReportStatus("Getting $/A/one.txt...", "Completed", 1);
         for (int percent = 0; percent <= 100; ++percent) {
@@ -305,12 +306,12 @@ TEST_F(MainFrame, AnOperationsLinesAndQuestionsReachTheWindowThread) {
         engine.AskYesNoAll(choice, applyToAll, "Replace one.txt?");
         engine.ReportStatus("", "Access denied", 0);
         engine.EndProgress();
-        runningSeen = frame->Controller().IsOperationRunning();
+        runningSeen = test::ControllerOf(frame).IsOperationRunning();
         return 5;
     });
     EXPECT_EQ(result, 5);
     EXPECT_TRUE(runningSeen);
-    EXPECT_FALSE(frame->Controller().IsOperationRunning());
+    EXPECT_FALSE(test::ControllerOf(frame).IsOperationRunning());
     EXPECT_EQ(choice, 2);
     EXPECT_EQ(applyToAll, 1);
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"Replace one.txt?"});
@@ -326,10 +327,10 @@ TEST_F(MainFrame, ClosingWhileAnOperationRunsKeepsTheWindowAndStopsTheOperation)
     CStyleAnswer answer(kDefaultStyleClassic);
     CMainFrame* frame = OpenFrame();
     bool closeAccepted = true;
-    const int result = frame->Controller().RunOperation([&] {
+    const int result = test::ControllerOf(frame).RunOperation([&] {
         closeAccepted = CallOnUiThread([&] { return frame->Close(); });
         // The close asked for Stop.
-        return frame->Controller().Session().IsCancelRequested() ? 0 : 1;
+        return test::EngineOf(frame).IsCancelRequested() ? 0 : 1;
     });
     EXPECT_FALSE(closeAccepted);
     EXPECT_EQ(result, 0);
@@ -343,11 +344,11 @@ TEST_F(MainFrame, AWindowBesideARunningOperationCannotStartASecondOne) {
     int besideStatus = -1;
     bool besideRan = false;
     int waitedStatus = -1;
-    const int result = frame->Controller().RunOperation([&] {
+    const int result = test::ControllerOf(frame).RunOperation([&] {
         // A click in a window that stayed enabled, handled while this worker runs.
         std::atomic<bool> handled{false};
         PostToUiThread([&] {
-            besideStatus = frame->Controller().RunOperation([&] {
+            besideStatus = test::ControllerOf(frame).RunOperation([&] {
                 besideRan = true;
                 return 0;
             });
@@ -360,8 +361,8 @@ TEST_F(MainFrame, AWindowBesideARunningOperationCannotStartASecondOne) {
         EXPECT_TRUE(handled) << "the window thread never handled the click";
         // A window this worker waits for may run work of its own.
         waitedStatus = CallOnUiThread([&] {
-            const CExplorerController::CEngineWaitScope wait(frame->Controller());
-            return frame->Controller().RunOperation([] { return 7; });
+            const CExplorerController::CEngineWaitScope wait(test::ControllerOf(frame));
+            return test::ControllerOf(frame).RunOperation([] { return 7; });
         });
         return 5;
     });
@@ -369,8 +370,8 @@ TEST_F(MainFrame, AWindowBesideARunningOperationCannotStartASecondOne) {
     EXPECT_EQ(besideStatus, kStatusBusy);
     EXPECT_FALSE(besideRan);
     EXPECT_EQ(waitedStatus, 7);
-    EXPECT_EQ(frame->Controller().RunOperation([] { return 3; }), 3);
-    EXPECT_FALSE(frame->Controller().IsOperationRunning());
+    EXPECT_EQ(test::ControllerOf(frame).RunOperation([] { return 3; }), 3);
+    EXPECT_FALSE(test::ControllerOf(frame).IsOperationRunning());
     CloseFrame(frame);
 }
 

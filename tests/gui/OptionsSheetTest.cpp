@@ -26,6 +26,7 @@
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
+#include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/CommandPaths.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -128,7 +129,7 @@ TEST_F(COptionsSheetTest, ChecksOnOkAndOnLeavingAPageAndTheFileTypesThroughTheir
 TEST_F(COptionsSheetTest, CancelWritesNothingAndOptionsNeedALogin) {
     std::string error;
     ASSERT_TRUE(CFrameProfile().SaveCommandBarLayout(kClassicBarsSection, "", error)) << error;
-    auto* frame = new CMainFrame();
+    auto* frame = test::NewExplorerFrame();
     wxTheApp->SetTopWindow(frame);
     frame->Show();
     test::RunPendingEvents();
@@ -251,14 +252,14 @@ TEST_F(COptionsSheetTest, TheFramesOptionsCommandOpensTheSheetCentredOnTheFrame)
     test::TempDir data;
     const auto server = test::StartFixtureServer(
         data, R"({"users": {"admin": "admin"}, "databases": {"Main": {"projects": ["$/P"]}}})");
-    auto* frame = new CMainFrame();
+    auto* frame = test::NewExplorerFrame();
     wxTheApp->SetTopWindow(frame);
     frame->SetSize(900, 640);
     frame->Move(40, 30);
     frame->Show();
     ASSERT_TRUE(test::WaitUntilReady(*frame));
     test::ConnectAndLogInAsAdmin(*frame, *server);
-    ASSERT_TRUE(frame->Controller().IsConnected());
+    ASSERT_TRUE(test::ControllerOf(frame).IsConnected());
     ASSERT_TRUE(frame->IsCommandEnabled(cmd::kOptions));
 
     bool shown = false;

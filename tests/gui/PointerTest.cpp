@@ -26,6 +26,7 @@
 #include "explorer/shell/rules/ProjectTree.h"
 #include "tests/explorer/ExplorerServerLog.h"
 #include "tests/gui/ContextMenuChoice.h"
+#include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ViewsTestFixture.h"
 #include "tests/support/TempDir.h"
@@ -145,7 +146,7 @@ TEST_F(ProjectDragTest, AProjectDraggedOntoAnotherIsSharedThere) {
     const std::string current = cache().GetCurrentProject();
     EXPECT_EQ(tree().DropProjectOn("$/Q", "$/Dest"), kStatusCanceledByUser);
     EXPECT_EQ(cache().GetCurrentProject(), current);
-    EXPECT_FALSE(frame->Controller().IsOperationRunning());
+    EXPECT_FALSE(test::ControllerOf(frame).IsOperationRunning());
 }
 
 // ---- Names the server keeps in another encoding ----------------------------------------------
@@ -185,7 +186,7 @@ TEST_F(ServerNamesTest, AProjectNamedInLatin1ShowsReadablyAndAClickListsItsFiles
     // The location bar shows the path readably and stands for its bytes.
     EXPECT_EQ(frame->GetDialogBar()->LocationEdit()->GetValue().utf8_string(), "$/Pr\xC3\xB8ject");
     EXPECT_EQ(frame->GetDialogBar()->GetLocationText(), project);
-    EXPECT_FALSE(frame->Controller().IsOperationRunning());
+    EXPECT_FALSE(test::ControllerOf(frame).IsOperationRunning());
 }
 
 // ---- The working-folder question --------------------------------------------------------------
@@ -252,7 +253,7 @@ TEST_F(SelectProjectTest, AProjectClickedInTheTreeIsNamedInThePathField) {
     ASSERT_NO_FATAL_FAILURE(LogIn());
     ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
     cache().SetCurrentProject("$/P");
-    CDialogSelectProject dialog(frame, frame->Controller());
+    CDialogSelectProject dialog(frame, test::ControllerOf(frame));
     std::string atOpening;
     std::string afterClick;
     test::CModalAnswerer hook([&](wxDialog& shown) {

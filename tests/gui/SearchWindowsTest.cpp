@@ -35,6 +35,7 @@
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
+#include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/CommandPaths.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -129,16 +130,16 @@ protected:
     }
 
     void OpenAndLogIn(const test::TestServer& server) {
-        frame = new CMainFrame();
+        frame = test::NewExplorerFrame();
         wxTheApp->SetTopWindow(frame);
         frame->Show();
         // The result windows are placed over it: it is on screen at its size first.
         ASSERT_TRUE(test::WaitUntilReady(*frame));
         test::ConnectAndLogInAsAdmin(*frame, server);
-        ASSERT_TRUE(frame->Controller().IsConnected());
-        frame->Controller().SetProcessLauncher(&launcher);
-        frame->Controller().StoreWorkingFolder("$/P", work.Path() + "/P");
-        frame->Controller().StoreWorkingFolder("$/Q", work.Path() + "/Q");
+        ASSERT_TRUE(test::ControllerOf(frame).IsConnected());
+        test::ControllerOf(frame).SetProcessLauncher(&launcher);
+        test::ControllerOf(frame).StoreWorkingFolder("$/P", work.Path() + "/P");
+        test::ControllerOf(frame).StoreWorkingFolder("$/Q", work.Path() + "/Q");
     }
 
     std::string OutputText() const {
@@ -263,7 +264,7 @@ TEST_F(CSearchWindowsTest, AStatusSearchFindsTheCheckedOutFilesAndChecksInFromIt
     window->UpdateButtons();
     window->OnView();
     ASSERT_EQ(launcher.files.size(), 1u) << OutputText();
-    const std::string temp = frame->Controller().Session().GetTempFolder();
+    const std::string temp = test::EngineOf(frame).GetTempFolder();
     EXPECT_EQ(launcher.files[0].rfind(temp + "/", 0), 0u) << launcher.files[0];
     EXPECT_EQ(ReadFile(launcher.files[0]), "sea changed\n");
 

@@ -41,6 +41,7 @@
 #include "tests/engine/ServerFixture.h"
 #include "tests/engine/UnitTestBed.h"
 #include "tests/explorer/ExplorerServerLog.h"
+#include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/ViewFixtures.h"
@@ -123,7 +124,7 @@ TEST_F(ViewsTest, AFileNeverFetchedShowsTheServersVersion) {
                   "$/Q/b.txt": {"versions": [{"text": "one\n"}, {"text": "two\n"}]}}}}})"));
     ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
     TempDir empty;
-    frame->Controller().StoreWorkingFolder("$/P", empty.Path());
+    test::ControllerOf(frame).StoreWorkingFolder("$/P", empty.Path());
     frame->FillViewsAfterLogin();
     // The projects in view, as the user sees them before choosing one.
     tree().Expand(tree().GetRootItem());
@@ -149,7 +150,7 @@ TEST_F(ViewsTest, AFileNeverFetchedShowsTheServersVersion) {
 TEST_F(ViewsTest, TheStatusBarShowsItsTextsWhole) {
     server = test::StartFixtureServer(data, test::kServerFixture);
     ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogInAsAdmin(*frame, *server));
-    ASSERT_TRUE(frame->Controller().IsConnected());
+    ASSERT_TRUE(test::ControllerOf(frame).IsConnected());
     wxStatusBar& bar = *frame->GetStatusBar();
     for (const int column : {kFileListLocalModificationColumn, kFileListRemoteVersionColumn}) {
         ClickHeader(column);
@@ -195,14 +196,14 @@ TEST_F(ViewsTest, TheUserColumnFitsItsUsersUntilTheUserSizesIt) {
     frame->RefillFileList();
     EXPECT_EQ(list().GetColumnWidth(kFileListUserColumn), chosen);
 
-    frame->Controller().SetConnected(false);
+    test::ControllerOf(frame).SetConnected(false);
     frame->Close();
     test::RunPendingEvents();
     CExplorerState state;
     std::string message;
     state.LoadKeepingDefaults();
     EXPECT_EQ(state.m_columnUserWidth, chosen);
-    frame = new CMainFrame();
+    frame = test::NewExplorerFrame();
     wxTheApp->SetTopWindow(frame);
     frame->Show();
     EXPECT_EQ(list().GetColumnWidth(kFileListUserColumn), chosen);
@@ -243,13 +244,13 @@ TEST_F(ViewsTest, HeaderClicksSortWithTheMarkAndNumbersInOrder) {
                                         "merge.cpp", "notes.txt", "logo.png", "readme.md"}));
 
     // A header click during an operation changes nothing.
-    frame->Controller().SetOperationRunning(true);
+    test::ControllerOf(frame).SetOperationRunning(true);
     ClickHeader(kFileListNameColumn);
     EXPECT_EQ(list().GetSortColumn(), kFileListDateColumn);
-    frame->Controller().SetOperationRunning(false);
+    test::ControllerOf(frame).SetOperationRunning(false);
 
     // The order survives a restart.
-    frame->Controller().SetConnected(false);
+    test::ControllerOf(frame).SetConnected(false);
     frame->Close();
     test::RunPendingEvents();
     CExplorerState state;
@@ -257,7 +258,7 @@ TEST_F(ViewsTest, HeaderClicksSortWithTheMarkAndNumbersInOrder) {
     state.LoadKeepingDefaults();
     EXPECT_EQ(state.m_fileListSortColumn, kFileListDateColumn);
     EXPECT_EQ(state.m_sortAscending, 1);
-    frame = new CMainFrame();
+    frame = test::NewExplorerFrame();
     wxTheApp->SetTopWindow(frame);
     frame->Show();
     ASSERT_NO_FATAL_FAILURE(LogIn());
@@ -354,7 +355,7 @@ TEST_F(ViewsTest, TheTreeFillsFromTheCacheOrTheServerAsTheRefreshOptionSays) {
         EXPECT_FALSE(test::RequestCodes(*server, mark).empty()) << path;
         EXPECT_EQ(frame->GetDialogBar()->GetLocationText(), path);
     }
-    EXPECT_FALSE(frame->Controller().IsOperationRunning());
+    EXPECT_FALSE(test::ControllerOf(frame).IsOperationRunning());
 }
 
 // A project chosen below a collapsed project whose sub-projects were never read (as the
@@ -439,11 +440,11 @@ TEST_F(ViewsTest, FilesDroppedOnTheListAreCheckedInOrAdded) {
     for (const std::string& path : paths) {
         names.Add(wxString::FromUTF8(path));
     }
-    frame->Controller().SetConnected(false);
+    test::ControllerOf(frame).SetConnected(false);
     EXPECT_FALSE(target->OnDropFiles(5, 5, names));
     EXPECT_FALSE(list().DropLocalPaths(paths));
-    EXPECT_FALSE(frame->Controller().IsOperationRunning());
-    frame->Controller().SetConnected(true);
+    EXPECT_FALSE(test::ControllerOf(frame).IsOperationRunning());
+    test::ControllerOf(frame).SetConnected(true);
 
     // As the desktop drops them.
     const std::size_t mark = LogMark();
@@ -451,7 +452,7 @@ TEST_F(ViewsTest, FilesDroppedOnTheListAreCheckedInOrAdded) {
     EXPECT_TRUE(target->OnDropFiles(5, 5, names));
     // The drop's work runs once the drop has returned.
     ASSERT_TRUE(test::RunEventsUntil([&] {
-        return dialogs.asked.size() == 2 && !frame->Controller().IsOperationRunning();
+        return dialogs.asked.size() == 2 && !test::ControllerOf(frame).IsOperationRunning();
     })) << "the dropped files were never checked in and added";
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"Check In", "Add File"}));
     const std::vector<int> codes = test::RequestCodes(*server, mark);
@@ -460,7 +461,7 @@ TEST_F(ViewsTest, FilesDroppedOnTheListAreCheckedInOrAdded) {
     EXPECT_TRUE(cache().HasItem("$/P", "new.txt"));
     const std::vector<std::string> shown = ListNames();
     EXPECT_NE(std::find(shown.begin(), shown.end(), "new.txt"), shown.end());
-    EXPECT_FALSE(frame->Controller().IsOperationRunning());
+    EXPECT_FALSE(test::ControllerOf(frame).IsOperationRunning());
 
     // The root folder and a name too long are refused on the output window.
     list().DropLocalPaths({"/", "/" + std::string(300, 'x')});
@@ -552,37 +553,37 @@ TEST_F(ViewsTest, TheFrameKeepsTheSharedStateOfTheRun) {
     frame->SetLocationBarText("  $/Orders  ");
     EXPECT_EQ(frame->GetDialogBar()->GetLocationText(), "$/Orders");
 
-    FrameHistoryOptions& history = frame->Controller().HistoryOptions();
+    FrameHistoryOptions& history = test::ControllerOf(frame).HistoryOptions();
     EXPECT_TRUE(history.fileIncludeLabels);
     EXPECT_EQ(history.pastDays, 7);
     EXPECT_NEAR(history.toDate - history.fromDate, 365.0, 1e-6);
     history.dateFilter = kHistoryPastDays;
     history.pastDays = 30;
-    EXPECT_EQ(frame->Controller().HistoryOptions().dateFilter, kHistoryPastDays);
-    EXPECT_EQ(frame->Controller().HistoryOptions().pastDays, 30);
+    EXPECT_EQ(test::ControllerOf(frame).HistoryOptions().dateFilter, kHistoryPastDays);
+    EXPECT_EQ(test::ControllerOf(frame).HistoryOptions().pastDays, 30);
 
     // Stop needs a connection and a running operation; Clear a connection and none.
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kStopOperation));
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kClearStatusWindow));
-    frame->Controller().SetConnected(true);
+    test::ControllerOf(frame).SetConnected(true);
     EXPECT_TRUE(frame->IsCommandEnabled(cmd::kClearStatusWindow));
-    frame->Controller().SetOperationRunning(true);
+    test::ControllerOf(frame).SetOperationRunning(true);
     EXPECT_TRUE(frame->IsCommandEnabled(cmd::kStopOperation));
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kAbout));
-    frame->Controller().SetOperationRunning(false);
-    frame->Controller().SetConnected(false);
+    test::ControllerOf(frame).SetOperationRunning(false);
+    test::ControllerOf(frame).SetConnected(false);
 
     // An operation's progress shows in the list view's top row.
-    frame->Controller().RunOperation([&] {
-        frame->Controller().Session().BeginProgress();
-        frame->Controller().Session().SendProgressPosition(40);
+    test::ControllerOf(frame).RunOperation([&] {
+        test::EngineOf(frame).BeginProgress();
+        test::EngineOf(frame).SendProgressPosition(40);
         return 0;
     });
     EXPECT_TRUE(frame->GetListFormView()->GetProgressCtrl()->IsShown());
     EXPECT_EQ(frame->GetListFormView()->GetProgressCtrl()->GetValue(), 40);
     EXPECT_FALSE(frame->GetListFormView()->GetLocationLink()->IsShown());
-    frame->Controller().RunOperation([&] {
-        frame->Controller().Session().EndProgress();
+    test::ControllerOf(frame).RunOperation([&] {
+        test::EngineOf(frame).EndProgress();
         return 0;
     });
     EXPECT_FALSE(frame->GetListFormView()->GetProgressCtrl()->IsShown());

@@ -24,6 +24,7 @@
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "tests/engine/ServerFixture.h"
+#include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace qst::test {
@@ -99,7 +100,7 @@ protected:
         std::string error;
         // A user who chose the menus before: no first-run question.
         ASSERT_TRUE(CFrameProfile().SaveCommandBarLayout(kClassicBarsSection, "", error)) << error;
-        frame = new CMainFrame();
+        frame = test::NewExplorerFrame();
         wxTheApp->SetTopWindow(frame);
         frame->SetSize(1000, 700);
         frame->Show();
@@ -117,8 +118,8 @@ protected:
         server = StartFixtureServer(data, fixture);
         const ServerAddress address = AddressOf(*server);
         std::string message;
-        const int status = frame->Controller().RunOperation([&] {
-            CQSTExplorerSession& engine = *(&frame->Controller().Session());
+        const int status = test::ControllerOf(frame).RunOperation([&] {
+            CQSTExplorerSession& engine = *(&test::EngineOf(frame));
             int mode = 0;
             ServerValue value{};
             bool cancelled = false;
@@ -132,14 +133,14 @@ protected:
             return result;
         });
         ASSERT_EQ(status, 0) << message;
-        frame->Controller().SetConnected(true);
+        test::ControllerOf(frame).SetConnected(true);
     }
     // The whole tree read from the server first, as the Refresh command does.
     void RefreshWholeTree() {
         std::string message;
-        ASSERT_EQ(frame->Controller().RunOperation([&] {
+        ASSERT_EQ(test::ControllerOf(frame).RunOperation([&] {
             bool cancelled = false;
-            return frame->Controller().Session().RefreshProjectTree("$/", cancelled, message,
+            return test::EngineOf(frame).RefreshProjectTree("$/", cancelled, message,
                                                                     false);
         }),
                   0)
@@ -147,7 +148,7 @@ protected:
     }
     std::size_t LogMark() const { return server->LogLines().size(); }
 
-    CProjectTreeCache& cache() { return frame->Controller().Session().GetProjectTreeCache(); }
+    CProjectTreeCache& cache() { return test::EngineOf(frame).GetProjectTreeCache(); }
     CProjectTreeCtrl& tree() { return *frame->GetProjectTreeView()->GetTreeCtrl(); }
     CFileListCtrl& list() { return *frame->GetFileListCtrl(); }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 // What the main window's command handlers (the rows of ShellCommands.cpp) act on: the
-// controller, and what the windows lend the commands (their dialogs, the frame's own window
+// explorer as the main window holds it, and what the windows lend the commands (their dialogs, the frame's own window
 // actions, the file list's rows). Included by the command registry and the frame.
 
 #include <string>
 
-#include "explorer/shell/rules/ExplorerController.h"
 #include "explorer/shell/rules/ExplorerWindow.h"
+#include "explorer/shell/rules/FrameHost.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/ItemCommands.h"
@@ -19,7 +19,7 @@ namespace qst {
 
 // The context every handler gets; the frame builds it once, over parts it owns.
 struct FrameCommandContext {
-    CExplorerController& controller;
+    IMainWindowHost& controller;
     IFrameCommandUi& frame;
     IItemCommandDialogs& items;
     // The history and search windows' host.

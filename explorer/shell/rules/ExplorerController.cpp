@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <utility>
+
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ExplorerTreeRoutines.h"
@@ -14,10 +16,11 @@
 
 namespace qst {
 
-CExplorerController::CExplorerController(IExplorerWindow& window, IQuestionDialogs* questions,
+CExplorerController::CExplorerController(IExplorerWindow& window,
+                                         std::unique_ptr<CQSTExplorerSession> engine,
                                          IOperationSink* reports)
     : m_window(window),
-      m_engine(std::make_unique<CQSTExplorerSession>(questions)),
+      m_engine(std::move(engine)),
       m_history(DefaultHistoryOptions(platform::COleDateTime::GetCurrentTime())) {
     const CClientSettings settings = CClientSettings::Loaded();
     m_deltaTransferAtStart = settings.GetDeltaTransfer() != 0;
@@ -27,6 +30,13 @@ CExplorerController::CExplorerController(IExplorerWindow& window, IQuestionDialo
 }
 
 CExplorerController::~CExplorerController() = default;
+
+std::unique_ptr<CExplorerController> CExplorerController::Make(IExplorerWindow& window,
+                                                               IQuestionDialogs* questions,
+                                                               IOperationSink* reports) {
+    return std::make_unique<CExplorerController>(
+        window, std::make_unique<CQSTExplorerSession>(questions), reports);
+}
 
 // ---- State and work ------------------------------------------------------------------------
 

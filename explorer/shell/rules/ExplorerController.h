@@ -33,30 +33,20 @@ class IOperationSink;
 class IQuestionDialogs;
 class IExplorerEngineWindows;
 
-// Engine work run for a window beside the frame, and its cancel.
-class IOperationRunner {
-public:
-    virtual ~IOperationRunner() = default;
-    // Runs work on a worker thread while the windows stay live; its status (kStatusBusy while
-    // another operation runs).
-    [[nodiscard]] virtual int RunOperation(const std::function<int()>& work) = 0;
-    // Asks the running operation to stop.
-    virtual void CancelOperation() = 0;
-};
-
 // The explorer's controller implements the hosts of the window families itself: the
 // common host every family's rules work through, and one host per family beside it (each
 // section below holds one family's part).
-class CExplorerController final : public IFrameHost,
-                                  public ISearchWindowHost,
-                                  public IProjectDiffHost,
-                                  public IOperationRunner,
-                                  public ILoginHost {
+class CExplorerController final : public IMainWindowHost {
 public:
-    // The engine asks its questions through questions and reports through reports; both
-    // outlive the controller. Its windows come with SetEngineWindows.
-    CExplorerController(IExplorerWindow& window, IQuestionDialogs* questions,
+    // The controller works on engine, which reports through reports (outliving the
+    // controller). The engine's windows come with SetEngineWindows.
+    CExplorerController(IExplorerWindow& window, std::unique_ptr<CQSTExplorerSession> engine,
                         IOperationSink* reports);
+    // The controller over a new engine that asks its questions through questions: what the
+    // program gives its main window.
+    static std::unique_ptr<CExplorerController> Make(IExplorerWindow& window,
+                                                     IQuestionDialogs* questions,
+                                                     IOperationSink* reports);
     ~CExplorerController() override;
     CExplorerController(const CExplorerController&) = delete;
     CExplorerController& operator=(const CExplorerController&) = delete;
@@ -97,10 +87,10 @@ public:
     std::string& ViewerArguments() { return m_viewerArguments; }
     // The temporary folder the last login or options check gave (the engine keeps its
     // private folder inside it).
-    const std::string& TempFolder() const { return m_tempFolder; }
+    const std::string& TempFolder() const override { return m_tempFolder; }
     // The Delta Transfer switch as the settings had it at the start, and as it is now.
     bool IsDeltaTransferAtStart() const { return m_deltaTransferAtStart; }
-    bool IsDeltaTransfer() const { return m_deltaTransfer; }
+    bool IsDeltaTransfer() const override { return m_deltaTransfer; }
     // The status of the engine call of the last operation command (0 when it made none).
     int LastCommandStatus() const { return m_lastCommandStatus; }
     void SetLastCommandStatus(int status) { m_lastCommandStatus = status; }
@@ -121,7 +111,7 @@ public:
     // one runs, work asked for by a window that stayed enabled beside it (a history or
     // search window) is refused with kStatusBusy; only a window the running worker waits for
     // (CEngineWaitScope) may run work meanwhile.
-    int RunOperation(const std::function<int()>& work) override;
+    int RunOperation(const std::function<int()>& work);
     // Held on the window's thread while the engine's worker waits for a window shown for
     // it, which may run operations of its own.
     class CEngineWaitScope {
@@ -136,13 +126,9 @@ public:
     private:
         CExplorerController& m_controller;
     };
-    // The engine itself, for the frame that owns this controller.
-    CQSTExplorerSession& Session() { return *m_engine; }
-
-    // ---- Items ---------------------------------------------------------------------------
-    // The file list's selected sub-projects, when the list is the pane the user works in.
-    std::vector<std::string> SelectedListProjects() const {
-        return m_window.SelectedListProjects();
+    void WhileEngineWaits(const std::function<void()>& show) override {
+        const CEngineWaitScope wait(*this);
+        show();
     }
 
     // ---- History and search (ExplorerControllerLists.cpp): ISearchWindowHost ------------
@@ -166,10 +152,10 @@ public:
                                              CSearchResultItemArray& rows) override;
     // Takes what the engine shows from inside an operation, in place of the windows given
     // at the start.
-    void SetEngineWindows(std::shared_ptr<IExplorerEngineWindows> windows);
+    void SetEngineWindows(std::shared_ptr<IExplorerEngineWindows> windows) override;
 
     // ---- Login and connect (ExplorerControllerLogin.cpp) ---------------------------------
-    const ConnectionTexts& Connection() const { return m_connection; }
+    const ConnectionTexts& Connection() const override { return m_connection; }
     void SetConnection(const ConnectionTexts& texts) { m_connection = texts; }
     // The login dialogs' requests run on the window's thread, as the dialogs wait for them.
     [[nodiscard]] int ConnectToServer(const ServerAddress& address, int& encryptionMode,
@@ -196,7 +182,7 @@ public:
     void SyncCacheFile() override;
     // After a login: a cache that holds nothing below the root yet is read from the server
     // whole; a known tree only has its web projects marked again.
-    void LoadTreeAfterLogin();
+    void LoadTreeAfterLogin() override;
 
     // ---- Project difference (ExplorerControllerDiff.cpp): IProjectDiffHost -----------------
     // The settings written to their file; 1, or 0 with the reason.
@@ -219,31 +205,31 @@ public:
     // The engine's switches from the settings as they are now (after the options sheet or at
     // a login); the temporary folder setting is checked, and emptied with a box when it
     // cannot be used.
-    void ApplySettings();
+    void ApplySettings() override;
     // The Delta Transfer command: the switch turned over, kept in the settings and given to
     // the engine; the window shows the new check mark.
-    void ToggleDeltaTransfer();
+    void ToggleDeltaTransfer() override;
     // The cache's current project read again from the server, the views following it.
-    void RefreshCurrentProject();
+    void RefreshCurrentProject() override;
     // Get Latest, Check Out, Check In or Undo Check Out of what the frame's selection names:
     // the working folder asked for when the command needs one, the option dialog when the
     // settings or Shift ask for it, the engine call, then the rows or the project's views
     // refreshed. LastCommandStatus tells the engine call's status.
-    void RunEverydayCommand(EverydayCommand command, IFrameCommandUi& window);
+    void RunEverydayCommand(EverydayCommand command, IFrameCommandUi& window) override;
     // Cloak Project or Uncloak Project of the current project: only the local cache changes.
-    void ToggleCloak();
+    void ToggleCloak() override;
     // Web Deploy of the current project: its deployment folder from the server, the dialog
     // when the settings or Shift ask for it, the deploy with its lines.
-    void WebDeploy(IFrameCommandUi& window);
+    void WebDeploy(IFrameCommandUi& window) override;
     // View File (view) or Edit File of the current project's file name; alwaysAsk shows the
     // View/Edit choice whatever the settings say. A viewed file is the server's copy in the
     // private temporary folder; an edited one is checked out first when it is not the
     // user's, then opened where it is checked out.
     void ViewOrEditFile(const std::string& name, bool view, bool alwaysAsk,
-                        IFrameCommandUi& window);
+                        IFrameCommandUi& window) override;
     // Goes to a server path typed in the location bar: the projects the cache lacks on the
     // way are added, the last one made current, the tree following.
-    void GoToLocation(const std::string& path);
+    void GoToLocation(const std::string& path) override;
     // Drops are taken while connected and idle.
     bool CanTakeDrops() const override;
     // Local paths dropped on a project: the refused ones reported, folders and files added

@@ -34,9 +34,6 @@ public:
     // What a command of the frame acts on: the current project, and the file list's selected
     // files when the list is the pane the user works in.
     virtual CommandSelection Selection() const = 0;
-    // The file list's selected sub-projects by name (the list's own order), when the list is
-    // the pane the user works in.
-    virtual std::vector<std::string> SelectedListProjects() const = 0;
     // The working-folder question for a project that has none and, on OK, the Set Working
     // Folder dialog; whether a folder was set.
     virtual bool AskToSetWorkingFolder(const std::string& project) = 0;
@@ -73,6 +70,9 @@ public:
     virtual void RewriteFileListRows(const std::vector<int>& rows) = 0;
     // The name of the file list's first selected row; empty when none is selected.
     virtual std::string FirstSelectedFile() const = 0;
+    // The file list's selected sub-projects by name (the list's own order), when the list is
+    // the pane the user works in.
+    virtual std::vector<std::string> SelectedListProjects() const = 0;
 
     // Exit: the window closes as its close box closes it.
     virtual void CloseWindow() = 0;

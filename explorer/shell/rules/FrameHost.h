@@ -2,14 +2,23 @@
 
 // What the main window, its views and its commands ask of the explorer, beside what every
 // window family has of it (IExplorerHost): whether it is connected and busy, the cached facts
-// of the selected files, and the local paths dropped on a view. The explorer's controller
-// implements it; nothing here reaches the engine.
+// of the selected files, and the local paths dropped on a view (IFrameHost); and what the
+// frame and its commands ask besides, with the hosts of the families whose windows the frame
+// opens (IMainWindowHost). The explorer's controller implements both; the main window holds
+// the explorer as IMainWindowHost and nothing here reaches the engine.
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "explorer/dialogs/rules/EngineWindows.h"
 #include "explorer/dialogs/rules/ExplorerHost.h"
+#include "explorer/dialogs/rules/LoginDialogs.h"
 #include "explorer/shell/rules/CommandEnabling.h"
+#include "explorer/shell/rules/ExplorerWindow.h"
+#include "explorer/shell/rules/ProjectDiffRules.h"
+#include "explorer/shell/rules/SearchRules.h"
 
 namespace qst {
 
@@ -30,6 +39,52 @@ public:
     virtual bool HandleDroppedPaths(const std::vector<std::string>& paths,
                                     const std::string& project, const std::string& rootRefusal,
                                     IViewsWindow& window) = 0;
+};
+
+// The explorer as the main window holds it: the views' part, the hosts of the login, history,
+// search and project difference windows the frame opens, and the frame's own commands.
+class IMainWindowHost : public IFrameHost,
+                        public ISearchWindowHost,
+                        public IProjectDiffHost,
+                        public ILoginHost {
+public:
+    using IFrameHost::IsConnected;
+
+    // The frame's commands; each shows its failures and refreshes the views itself.
+    // Get Latest, Check Out, Check In or Undo Check Out of the window's selection, with the
+    // option dialog when the settings or Shift ask for it.
+    virtual void RunEverydayCommand(EverydayCommand command, IFrameCommandUi& window) = 0;
+    // The cache's current project read again from the server.
+    virtual void RefreshCurrentProject() = 0;
+    // Cloak Project or Uncloak Project of the current project.
+    virtual void ToggleCloak() = 0;
+    // Web Deploy of the current project.
+    virtual void WebDeploy(IFrameCommandUi& window) = 0;
+    // View File (view) or Edit File of the current project's file name; alwaysAsk shows the
+    // View/Edit choice whatever the settings say.
+    virtual void ViewOrEditFile(const std::string& name, bool view, bool alwaysAsk,
+                                IFrameCommandUi& window) = 0;
+    // The Delta Transfer switch as it is now, and turned over.
+    virtual bool IsDeltaTransfer() const = 0;
+    virtual void ToggleDeltaTransfer() = 0;
+    // Goes to a server path typed in the location bar.
+    virtual void GoToLocation(const std::string& path) = 0;
+
+    // The engine's switches from the settings as they are now (after the options sheet or at a
+    // login).
+    virtual void ApplySettings() = 0;
+    // The temporary folder the last login or options check gave.
+    virtual const std::string& TempFolder() const = 0;
+    // The login the frame shows (its database and user).
+    virtual const ConnectionTexts& Connection() const = 0;
+    // After a login: the cache's tree as the views will show it.
+    virtual void LoadTreeAfterLogin() = 0;
+
+    // What the engine shows from inside an operation, made by the window.
+    virtual void SetEngineWindows(std::shared_ptr<IExplorerEngineWindows> windows) = 0;
+    // Runs show on the window's thread while the engine's worker waits for it: the window it
+    // shows may run operations of its own meanwhile.
+    virtual void WhileEngineWaits(const std::function<void()>& show) = 0;
 };
 
 }  // namespace qst

@@ -105,7 +105,7 @@ void Item(FrameCommandContext& c) {
     ItemCommandSelection items{selection.project, selection.listMode, {}, {}};
     if (items.listMode) {
         items.files = selection.names;
-        items.projects = c.controller.SelectedListProjects();
+        items.projects = c.frame.SelectedListProjects();
     }
     RunItemCommand(command, items, c.controller, c.items);
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+// The explorer's main window as the window tests make it: over the real controller and
+// engine, as the program makes it, with both kept at hand so a test can set the explorer up
+// and check what it holds.
+
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "explorer/engine/ExplorerSession.h"
+#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/rules/ExplorerController.h"
+
+namespace qst::test {
+
+struct ExplorerOfFrame {
+    CExplorerController* controller = nullptr;
+    CQSTExplorerSession* engine = nullptr;
+};
+
+// The explorers of the frames made here; an address a closed frame freed is taken over by
+// the next frame made at it.
+inline std::map<const CMainFrame*, ExplorerOfFrame>& MadeExplorers() {
+    static std::map<const CMainFrame*, ExplorerOfFrame> made;
+    return made;
+}
+
+// A new main window (not shown) over a new controller and engine.
+inline CMainFrame* NewExplorerFrame() {
+    ExplorerOfFrame parts;
+    auto* frame = new CMainFrame(
+        [&parts](IExplorerWindow& window, IQuestionDialogs* questions, IOperationSink* reports) {
+            auto engine = std::make_unique<CQSTExplorerSession>(questions);
+            parts.engine = engine.get();
+            auto controller =
+                std::make_unique<CExplorerController>(window, std::move(engine), reports);
+            parts.controller = controller.get();
+            return controller;
+        });
+    MadeExplorers()[frame] = parts;
+    return frame;
+}
+
+inline CExplorerController& ControllerOf(const CMainFrame* frame) {
+    return *MadeExplorers().at(frame).controller;
+}
+
+inline CQSTExplorerSession& EngineOf(const CMainFrame* frame) {
+    return *MadeExplorers().at(frame).engine;
+}
+
+}  // namespace qst::test
