@@ -350,24 +350,35 @@ bool CDialogAddFile::OfferWorkingFolder(const std::string& folder, const std::st
            MessageBoxResult::yes;
 }
 
-std::optional<AddFilesChoices> CDialogAddFile::AskAddFiles(const std::string& lastName,
-                                                           const std::string& firstServerPath,
-                                                           bool singleFile) {
-    CDialogAddFileComment dialog(this, lastName, firstServerPath, singleFile);
+std::optional<AddFilesChoices> AskAddFilesChoices(wxWindow* parent, const std::string& lastName,
+                                                  const std::string& firstServerPath,
+                                                  bool singleFile) {
+    CDialogAddFileComment dialog(parent, lastName, firstServerPath, singleFile);
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
     return AddFilesChoices{dialog.GetComment(), dialog.GetStoreOnlyLatest(), dialog.GetFileType()};
 }
 
-std::optional<AddFolderChoices> CDialogAddFile::AskAddFolder(const std::string& folder,
-                                                             const std::string& project) {
-    CDialogAddFolder dialog(this, folder, project);
+std::optional<AddFolderChoices> AskAddFolderChoices(wxWindow* parent, const std::string& folder,
+                                                    const std::string& project) {
+    CDialogAddFolder dialog(parent, folder, project);
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
     return AddFolderChoices{dialog.GetComment(), dialog.GetRecursive(), dialog.GetStoreOnlyLatest(),
                             dialog.GetFileType(), dialog.GetTargetProject()};
+}
+
+std::optional<AddFilesChoices> CDialogAddFile::AskAddFiles(const std::string& lastName,
+                                                           const std::string& firstServerPath,
+                                                           bool singleFile) {
+    return AskAddFilesChoices(this, lastName, firstServerPath, singleFile);
+}
+
+std::optional<AddFolderChoices> CDialogAddFile::AskAddFolder(const std::string& folder,
+                                                             const std::string& project) {
+    return AskAddFolderChoices(this, folder, project);
 }
 
 int CDialogAddFile::Locked(const std::function<int()>& work) {

@@ -11,6 +11,7 @@
 #include <wx/treectrl.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,14 @@ private:
     bool m_recursive = false;
     wxCheckBox* m_recursiveBox = nullptr;
 };
+
+// The Add File comment dialog and the Add Folder dialog shown modal over parent, as Add
+// Files and a drop of local files ask them; nothing when cancelled.
+std::optional<AddFilesChoices> AskAddFilesChoices(wxWindow* parent, const std::string& lastName,
+                                                  const std::string& firstServerPath,
+                                                  bool singleFile);
+std::optional<AddFolderChoices> AskAddFolderChoices(wxWindow* parent, const std::string& folder,
+                                                    const std::string& project);
 
 // ---- The dialogs that run their operation ---------------------------------------------------
 

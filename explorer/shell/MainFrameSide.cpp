@@ -138,23 +138,13 @@ void CMainFrame::AskViewOrEdit() {
 // The dialogs of the views' drops and project drags.
 std::optional<AddFolderChoices> CMainFrame::AskAddFolder(const std::string& folder,
                                                          const std::string& project) {
-    CDialogAddFolder dialog(this, folder, project);
-    if (dialog.ShowModal() != wxID_OK) {
-        return std::nullopt;
-    }
-    return AddFolderChoices{dialog.GetComment(), dialog.GetRecursive(),
-                            dialog.GetStoreOnlyLatest(), dialog.GetFileType(),
-                            dialog.GetTargetProject()};
+    return AskAddFolderChoices(this, folder, project);
 }
 
 std::optional<AddFilesChoices> CMainFrame::AskAddFiles(const std::string& lastFileName,
                                                        const std::string& firstServerPath,
                                                        bool singleFile) {
-    CDialogAddFileComment dialog(this, lastFileName, firstServerPath, singleFile);
-    if (dialog.ShowModal() != wxID_OK) {
-        return std::nullopt;
-    }
-    return AddFilesChoices{dialog.GetComment(), dialog.GetStoreOnlyLatest(), dialog.GetFileType()};
+    return AskAddFilesChoices(this, lastFileName, firstServerPath, singleFile);
 }
 
 std::optional<CheckInChoices> CMainFrame::AskCheckIn(const std::string& project,

@@ -365,25 +365,19 @@ Strings SeenShowing(const Strings& expected, const std::string& shown) {
     return seen;
 }
 
-CClientSettings DialogsAlways() {
+// Settings whose list commands show their option dialogs (shown 1) or never do (0).
+CClientSettings ListDialogsShown(int shown) {
     CClientSettings settings;
     ListCommandDialogFlags flags = settings.GetListCommandDialogFlags();
-    flags.getLatest = 1;
-    flags.checkOut = 1;
-    flags.undoCheckOut = 1;
+    flags.getLatest = shown;
+    flags.checkOut = shown;
+    flags.undoCheckOut = shown;
     settings.SetListCommandDialogFlags(flags);
     return settings;
 }
 
-CClientSettings DialogsNever() {
-    CClientSettings settings;
-    ListCommandDialogFlags flags = settings.GetListCommandDialogFlags();
-    flags.getLatest = 0;
-    flags.checkOut = 0;
-    flags.undoCheckOut = 0;
-    settings.SetListCommandDialogFlags(flags);
-    return settings;
-}
+CClientSettings DialogsAlways() { return ListDialogsShown(1); }
+CClientSettings DialogsNever() { return ListDialogsShown(0); }
 
 TEST(SearchOperations, SeveralProjectsTakeOneDialogOneCallAndEachProjectsFolder) {
     const Strings paths = {"$/A/one.txt", "$/A/two.txt", "$/B/three.txt"};
