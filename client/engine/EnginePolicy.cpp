@@ -75,6 +75,7 @@ CEnginePolicy PluginEnginePolicy() {
     policy.get.statusRequestFailureEndsProgress = false;
     policy.get.getVersionSeparateAnswerPairs = true;
     policy.get.questionCancelShowsLine = false;
+    policy.get.keepsWrittenCopies = false;
 
     // Check out, check in, undo.
     policy.checkOut.alreadyCheckedOutHereMakesWritable = true;
@@ -127,6 +128,7 @@ CEnginePolicy ExplorerEnginePolicy() {
     policy.get.statusRequestFailureEndsProgress = true;
     policy.get.getVersionSeparateAnswerPairs = false;
     policy.get.questionCancelShowsLine = true;
+    policy.get.keepsWrittenCopies = true;
 
     // Check out, check in, undo.
     policy.checkOut.alreadyCheckedOutHereMakesWritable = false;

@@ -97,6 +97,10 @@ struct CGetPolicy {
     // the get's summary with "Canceled" as a failure line (explorer true); the plug-in's front
     // ends report the 30016 themselves (false).
     bool questionCancelShowsLine = false;
+    // A get latest leaves in the cache what it knew of the copies it put in place (that they
+    // are there, with the time it gave them), for the file list's refill right after it
+    // (explorer true); the plug-in's hosts show no list, and keep nothing.
+    bool keepsWrittenCopies = false;
 };
 
 // The rules of check out, check in and undo check out.

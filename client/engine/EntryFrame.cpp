@@ -3,6 +3,7 @@
 #include "client/engine/EntryFrame.h"
 
 #include "client/engine/OperationUnit.h"
+#include "client/foundation/WrittenCopies.h"
 
 namespace qst {
 
@@ -12,6 +13,9 @@ CEntryFrame::CEntryFrame(CQSTClientSession& session, const CEngineCore& core,
     // A cancel left over from an earlier operation is cleared before the notice, not after:
     // a Stop pressed while the notice waits belongs to this operation and ends it.
     session.ClearCancel();
+    // What the last get knew of its copies is for the refill right after it, never for
+    // what another operation may have changed.
+    static_cast<void>(core.Cache().TakeWrittenCopies());
     session.SendPreOperation();
     if (!actionLine.empty()) {
         m_core.ReportStatus(actionLine, {}, kLineInformation);

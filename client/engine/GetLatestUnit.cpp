@@ -3,12 +3,14 @@
 #include "client/engine/GetLatestUnit.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 
 #include "client/engine/EngineHelpers.h"
 #include "client/engine/EngineProgress.h"
 #include "client/engine/OperationUnit.h"
+#include "client/foundation/WrittenCopies.h"
 #include "client/net/ClientSession.h"
 #include "client/net/SessionFileHelpers.h"
 
@@ -47,6 +49,7 @@ private:
     int AskServer();
     int AskCheckOutState();
     int Decide();
+    void WatchFolders();
     void FetchBodies();
     void RecordFetched();
 
@@ -80,6 +83,8 @@ private:
     std::vector<CGetEntry> m_getEntries;
     CFileResultRecordArray m_cacheRecords;
     std::unordered_set<std::string> m_madeFolders;
+    // What the run knows of the copies it puts in place, when the policy keeps it.
+    std::unique_ptr<CWrittenCopies> m_written;
     // The end of the batches that came back whole, and the end of the failed batch when its
     // items came back with per-file outcomes (a cancel during the bodies).
     std::size_t m_fetched = 0;
@@ -110,8 +115,12 @@ int CGetLatestRun::Run() {
         return status;
     }
     m_core.StepProgress(15, 90);
+    WatchFolders();
     FetchBodies();
     RecordFetched();
+    if (m_written) {
+        m_core.Cache().KeepWrittenCopies(std::move(m_written));
+    }
     m_core.FinishProgress();
     return m_failure;
 }
@@ -280,6 +289,22 @@ void CGetLatestRun::SaveKeptCopies() {
     static_cast<void>(m_core.SaveAndCloseCache(cacheMessage));
 }
 
+// Every folder a body goes to is watched before the first one lands there.
+void CGetLatestRun::WatchFolders() {
+    if (!m_core.Policy().get.keepsWrittenCopies || m_getList.empty()) {
+        return;
+    }
+    m_written = std::make_unique<CWrittenCopies>();
+    std::unordered_set<std::string> folders;
+    for (const CGetFileItem& item : m_getList) {
+        if (std::string folder = LocalFolderOf(item.localPath); folders.insert(folder).second) {
+            // A folder that cannot be watched leaves its copies to a look at the disk.
+            static_cast<void>(m_written->WatchFolder(folder));
+        }
+        m_written->Expect(item.localPath);
+    }
+}
+
 // The bodies (38) in batches over 15 to 90; a failed batch ends the fetch.
 void CGetLatestRun::FetchBodies() {
     std::string& message = Message();
@@ -310,6 +335,9 @@ void CGetLatestRun::FetchBodies() {
         }
         std::copy(part.begin(), part.end(), first);
         m_fetched = batch.end;
+        if (m_written) {
+            m_written->TakeEvents();
+        }
         m_core.Sink().ShowProgressPosition(batch.high);
     }
     if (m_failure != kStatusSuccess) {
@@ -340,6 +368,9 @@ void CGetLatestRun::RecordFetched() {
             }
             RecordFetchedFile(m_core, m_options, item.serverPath, item.localPath, item,
                               item.version, item.version, true, m_getEntries[k].checkedOutByUser);
+            if (m_written && item.writtenFinal && item.writtenTime != 0) {
+                m_written->Record(item.localPath, item.writtenTime);
+            }
             if (m_core.Policy().writesSccBindings) {
                 bindings.Enter(item.serverPath, item.localPath);
             }

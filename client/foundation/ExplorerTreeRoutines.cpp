@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <optional>
 
 #include "client/foundation/ProjectPaths.h"
+#include "client/foundation/WrittenCopies.h"
 #include "platform/TempFolder.h"
 
 namespace qst {
@@ -159,12 +162,23 @@ void LoadProjectFileItems(CProjectTreeCache& cache, const std::string& loggedInU
     if (!folder.empty() && !folder.ends_with('/')) {
         folder += '/';
     }
+    // The copies a get just put in place need no second look, unless something touched them.
+    const std::unique_ptr<CWrittenCopies> written = cache.TakeWrittenCopies();
+    if (written) {
+        written->TakeEvents();
+    }
     cache.ChangeProjectItems(project, [&](CFileItemInfo& item) {
         item.localModification = platform::COleDateTime();
         item.localModification.SetStatus(platform::COleDateTime::null);
         if (folder.empty()) {
             item.status = kFileStatusMissing;
             return;
+        }
+        if (written) {
+            if (const std::optional<LocalFileState> state = written->StateOf(folder, item.name)) {
+                UpdateFileStatus(item, folder + item.name, *state, loggedInUser);
+                return;
+            }
         }
         UpdateFileStatus(item, folder + item.name, loggedInUser);
     });

@@ -68,6 +68,8 @@ void RefreshProjectTreeItem(IEditableProjectTree& tree, const CProjectTreeCache&
 
 // Works out the local status of every cached file of the cache's current project against
 // the copy in the project's working folder (every file is Missing without one), in memory.
+// The copies the last get put in place, when the cache keeps what it knew of them, are
+// taken from there rather than looked at again.
 void LoadProjectFileItems(CProjectTreeCache& cache, const std::string& loggedInUser);
 
 // Makes an empty file for a server version shown in a visual compare and returns its path:

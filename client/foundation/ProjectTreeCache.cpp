@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "client/foundation/WrittenCopies.h"
 #include "platform/AsciiCase.h"
 
 namespace qst {
@@ -63,6 +64,14 @@ bool IsValidCachedName(std::string_view name) {
 void CProjectTreeCache::Clear() {
     m_workingFolders.clear();
     m_projects.clear();
+}
+
+void CProjectTreeCache::KeepWrittenCopies(std::unique_ptr<CWrittenCopies> copies) {
+    m_writtenCopies = std::move(copies);
+}
+
+std::unique_ptr<CWrittenCopies> CProjectTreeCache::TakeWrittenCopies() {
+    return std::move(m_writtenCopies);
 }
 
 void CProjectTreeCache::Reset() {

@@ -63,6 +63,7 @@ bool IsValidCachedName(std::string_view name);
 
 // Where the cache file's text is written: a string, or a file through a small buffer.
 class CCacheTextOut;
+class CWrittenCopies;
 
 class CProjectTreeCache {
 public:
@@ -227,6 +228,14 @@ public:
     // Every working folder by lower-cased project path.
     const std::map<std::string, std::string>& GetWorkingFolders() const { return m_workingFolders; }
 
+    // ---- The copies the last get put in place ----
+    //
+    // What a get knew of the files it wrote, kept for the file list's refill that follows it
+    // (LoadProjectFileItems), which takes it. Taken by nobody else: every engine operation
+    // drops it as it starts, and so does binding another cache file.
+    void KeepWrittenCopies(std::unique_ptr<CWrittenCopies> copies);
+    [[nodiscard]] std::unique_ptr<CWrittenCopies> TakeWrittenCopies();
+
 private:
     struct CProjectNode {
         CProjectInfo record;
@@ -289,6 +298,7 @@ private:
     bool m_syncInBackground = false;
     std::unique_ptr<CPendingSave> m_pendingSave;
     std::string m_backgroundSaveFailure;
+    std::unique_ptr<CWrittenCopies> m_writtenCopies;
 
     std::map<std::string, std::unique_ptr<CProjectNode>> m_projects;
     std::map<std::string, std::string> m_workingFolders;

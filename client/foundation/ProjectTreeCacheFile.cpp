@@ -57,6 +57,7 @@
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/QSTException.h"
 #include "client/foundation/StatusCodes.h"
+#include "client/foundation/WrittenCopies.h"
 
 namespace qst {
 namespace {
@@ -431,6 +432,7 @@ void CProjectTreeCache::OpenLocalCache(const std::string& server, const std::str
     m_rememberedStamp = {};
     m_saveBlocked = false;
     m_workingFolderOffset = 0;
+    m_writtenCopies.reset();
 }
 
 std::string CProjectTreeCache::CacheFilePath() const {

@@ -4,11 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <tuple>
 
+#include "client/foundation/ExplorerTreeRoutines.h"
+#include "client/foundation/MemoryStore.h"
+#include "client/foundation/WrittenCopies.h"
 #include "tests/engine/EngineFakes.h"
 #include "tests/engine/GetUnitTestHelpers.h"
+#include "tests/engine/LocalCopyChecks.h"
 
 namespace qst {
 namespace {
@@ -252,6 +261,234 @@ TEST(GetLatestUnit, EachEngineShowsItsOwnLines) {
         EXPECT_EQ(result.status, kStatusSuccess);
         EXPECT_EQ(result.files[0].status, kStatusFolderInTheWay);
         EXPECT_EQ(bed.sink.LineTexts(), c.refused);
+    }
+}
+
+// ---- What a get knows of the copies it wrote ----
+
+// The time the fake transfer gives every copy it puts in place.
+const platform::FileTime kWrittenAt = platform::FileTimeFromUnix(1700000000, 123456700);
+
+// Puts a body in place as the transfer does: written beside it, given its final bits and
+// time, then renamed over the local path in one step.
+void InstallBody(CGetFileItem& item, const std::string& spare) {
+    test::WriteFileAt(spare, "server " + item.serverPath);
+    StoreInstallFile(spare, item.localPath, kWrittenAt, platform::kAttributeReadOnly,
+                     item.writeBits);
+    item.writtenFinal = true;
+    item.writtenTime = kWrittenAt;
+    item.resultCode = kStatusSuccess;
+    item.resultMessage = kTextCompleted;
+}
+
+// Another program writes the file anew, as an editor saving in place does.
+void Rewrite(const std::string& path) {
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    test::WriteFileAt(path, "edited elsewhere");
+}
+
+// The list's view of each file of the project: status, local time (value and status) and
+// local version.
+using ListState = std::map<std::string, std::tuple<int, double, int, int>>;
+ListState RefillList(CProjectTreeCache& cache, const std::string& user) {
+    LoadProjectFileItems(cache, user);
+    ListState state;
+    cache.VisitProjectItems("$/P", [&](const CFileItemInfo& item) {
+        state[item.name] = {item.status, item.localModification.GetValue(),
+                            item.localModification.GetStatus(), item.localVersion};
+    });
+    return state;
+}
+
+// The refill after a get takes the copies the get put in place from what the get knew of
+// them, and looks at the disk for every other file: one changed by another program after
+// the get's rename (during the get or after it), one the get skipped as equal, and the
+// files whose body never came when the get failed half-way. Either way the list equals a
+// refill from the disk alone.
+TEST(GetLatestUnit, TheRefillAfterAGetEqualsALookAtTheDisk) {
+    enum class Other { none, rewrite, renameOver, remove, rewriteAfter, retimeAfter };
+    struct FileCase {
+        const char* name;
+        const char* localCopy;  // read-only before the get; null for none
+        bool sameOnServer;      // the get keeps the copy as it is
+        bool arrives;
+        Other other;
+        bool answeredByGet;
+        int status;  // what the list shows
+    };
+    const FileCase files[] = {
+        {"new.txt", nullptr, false, true, Other::none, true, kFileStatusNormal},
+        {"replaced.txt", "old", false, true, Other::none, true, kFileStatusNormal},
+        {"rewritten.txt", nullptr, false, true, Other::rewrite, false, kFileStatusRenegade},
+        {"renamed-over.txt", nullptr, false, true, Other::renameOver, false,
+         kFileStatusRenegade},
+        {"removed.txt", nullptr, false, true, Other::remove, false, kFileStatusMissing},
+        {"rewritten-after.txt", nullptr, false, true, Other::rewriteAfter, false,
+         kFileStatusRenegade},
+        {"retimed-after.txt", nullptr, false, true, Other::retimeAfter, false,
+         kFileStatusRenegade},
+        {"kept.txt", "same", true, false, Other::none, false, kFileStatusNormal},
+        {"lost.txt", "old", false, false, Other::none, false, kFileStatusUnknown},
+        {"never.txt", nullptr, false, false, Other::none, false, kFileStatusMissing},
+    };
+    CUnitTestBed bed;
+    const std::string work = bed.folder / "work";
+    std::filesystem::create_directories(work);
+    ASSERT_EQ(bed.cache.AddProject("$/", "P"), 1);
+    ASSERT_EQ(bed.cache.SetWorkingFolder("$/P", work), 1);
+    bed.cache.SetCurrentProject("$/P");
+    CGetLatestOptions options;
+    for (const FileCase& file : files) {
+        ASSERT_EQ(bed.cache.AddItem("$/P", file.name), 1);
+        options.serverPaths.push_back(std::string("$/P/") + file.name);
+        options.localPaths.push_back(work + "/" + file.name);
+        if (file.localCopy != nullptr) {
+            test::WriteFileAt(options.localPaths.back(), file.localCopy);
+            test::MakeReadOnly(options.localPaths.back());
+        }
+    }
+    const auto caseOf = [&](const std::string& path) -> const FileCase& {
+        const std::string name = std::filesystem::path(path).filename();
+        return *std::find_if(std::begin(files), std::end(files),
+                             [&](const FileCase& file) { return file.name == name; });
+    };
+    bed.requests.filesInfo = [&](CServerFileInfoArray& infos, bool) {
+        for (std::size_t i = 0; i < infos.size(); ++i) {
+            infos[i].version = 1;
+            if (caseOf(options.localPaths[i]).sameOnServer) {
+                infos[i].digest = test::Md5Of("same");
+            }
+        }
+        return kStatusSuccess;
+    };
+    bed.requests.get = [&](CGetFileItemArray& items) {
+        int status = kStatusSuccess;
+        for (CGetFileItem& item : items) {
+            if (!caseOf(item.localPath).arrives) {
+                item.resultCode = kStatusFileNotArrived;
+                item.resultMessage = "lost on the way";
+                status = kStatusSocketClosed;
+                continue;
+            }
+            InstallBody(item, bed.tempFolder + "/spare");
+        }
+        // Other programs, after the get's renames.
+        for (const CGetFileItem& item : items) {
+            switch (caseOf(item.localPath).other) {
+                case Other::rewrite:
+                    Rewrite(item.localPath);
+                    break;
+                case Other::renameOver:
+                    test::WriteFileAt(item.localPath + ".tmp", "saved elsewhere");
+                    std::filesystem::rename(item.localPath + ".tmp", item.localPath);
+                    break;
+                case Other::remove:
+                    std::filesystem::remove(item.localPath);
+                    break;
+                default:
+                    break;
+            }
+        }
+        return status;
+    };
+    const COperationResult result = RunGetLatest(bed.Core(ExplorerEnginePolicy()), options);
+    EXPECT_EQ(result.status, kStatusSocketClosed);
+    for (const FileCase& file : files) {
+        const std::string path = work + "/" + file.name;
+        if (file.other == Other::rewriteAfter) {
+            Rewrite(path);
+        } else if (file.other == Other::retimeAfter) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {1700000500, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+    }
+
+    std::unique_ptr<CWrittenCopies> written = bed.cache.TakeWrittenCopies();
+    ASSERT_NE(written, nullptr);
+    written->TakeEvents();
+    for (const FileCase& file : files) {
+        EXPECT_EQ(written->StateOf(work + "/", file.name).has_value(), file.answeredByGet)
+            << file.name;
+    }
+    bed.cache.KeepWrittenCopies(std::move(written));
+    const ListState afterGet = RefillList(bed.cache, bed.user);
+    EXPECT_EQ(bed.cache.TakeWrittenCopies(), nullptr) << "the refill takes it";
+    const ListState fromDisk = RefillList(bed.cache, bed.user);
+    EXPECT_EQ(afterGet, fromDisk);
+    for (const FileCase& file : files) {
+        EXPECT_EQ(std::get<0>(afterGet.at(file.name)), file.status) << file.name;
+    }
+}
+
+// A folder whose path leads elsewhere after the get holds none of the copies the get put
+// there, whatever happened to their names: here a folder above it was moved away, which the
+// folder's own watch does not show, and another took its place.
+TEST(GetLatestUnit, ACopyInAFolderReplacedAfterTheGetIsLookedAtAgain) {
+    CUnitTestBed bed;
+    const std::string outer = bed.folder / "outer";
+    const std::string work = outer + "/work";
+    std::filesystem::create_directories(work);
+    CGetLatestOptions options;
+    options.serverPaths = {"$/P/a.txt"};
+    options.localPaths = {work + "/a.txt"};
+    bed.requests.filesInfo = [](CServerFileInfoArray& infos, bool) {
+        infos[0].version = 1;
+        return kStatusSuccess;
+    };
+    bed.requests.get = [&](CGetFileItemArray& items) {
+        InstallBody(items[0], bed.tempFolder + "/spare");
+        return kStatusSuccess;
+    };
+    ASSERT_EQ(RunGetLatest(bed.Core(ExplorerEnginePolicy()), options).status, kStatusSuccess);
+    std::filesystem::rename(outer, outer + ".old");
+    std::filesystem::create_directories(work);
+    test::WriteFileAt(work + "/a.txt", "another folder's file");
+    std::unique_ptr<CWrittenCopies> written = bed.cache.TakeWrittenCopies();
+    ASSERT_NE(written, nullptr);
+    written->TakeEvents();
+    EXPECT_FALSE(written->StateOf(work, "a.txt").has_value());
+}
+
+// Only the explorer's engine keeps what its get knew, and only for copies whose time the
+// get gave them.
+TEST(GetLatestUnit, OnlyTheExplorerKeepsWhatItsGetWrote) {
+    struct Case {
+        const char* engine;
+        CEnginePolicy policy;
+        bool finalTime;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"plug-in", PluginEnginePolicy(), true, false},
+        {"explorer", ExplorerEnginePolicy(), true, true},
+        {"explorer, time set after the transfer", ExplorerEnginePolicy(), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        CUnitTestBed bed;
+        const std::string work = bed.folder / "work";
+        std::filesystem::create_directories(work);
+        CGetLatestOptions options;
+        options.serverPaths = {"$/P/a.txt"};
+        options.localPaths = {work + "/a.txt"};
+        bed.requests.filesInfo = [](CServerFileInfoArray& infos, bool) {
+            infos[0].version = 1;
+            return kStatusSuccess;
+        };
+        bed.requests.get = [&](CGetFileItemArray& items) {
+            InstallBody(items[0], bed.tempFolder + "/spare");
+            items[0].writtenFinal = c.finalTime;
+            return kStatusSuccess;
+        };
+        ASSERT_EQ(RunGetLatest(bed.Core(c.policy), options).status, kStatusSuccess);
+        std::unique_ptr<CWrittenCopies> written = bed.cache.TakeWrittenCopies();
+        bool answered = false;
+        if (written != nullptr) {
+            written->TakeEvents();
+            answered = written->StateOf(work, "a.txt").has_value();
+        }
+        EXPECT_EQ(answered, c.answered);
     }
 }
 
