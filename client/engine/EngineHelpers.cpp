@@ -412,7 +412,9 @@ void UpdateCachedFileItem(const CFileResultRecord& record, CProjectTreeCache& ca
     std::string fileName;
     SplitLocalPath(record.localPath, folder, fileName);
 
-    if (cache.HasItemByPath(record.serverPath) == 0) {
+    // Changed in place: a get records thousands of files, each a record with its copies.
+    CFileItemInfo* found = cache.FindItem(project, name);
+    if (found == nullptr) {
         if (!record.addWhenMissing) {
             return;
         }
@@ -422,8 +424,12 @@ void UpdateCachedFileItem(const CFileResultRecord& record, CProjectTreeCache& ca
         if (cache.AddItem(project, name) == 0) {
             return;
         }
+        found = cache.FindItem(project, name);
+        if (found == nullptr) {
+            return;
+        }
     }
-    CFileItemInfo item = cache.GetItem(project, name);
+    CFileItemInfo& item = *found;
     if (record.remoteVersion != 0) {
         item.remoteVersion = record.remoteVersion;
     }
@@ -442,7 +448,6 @@ void UpdateCachedFileItem(const CFileResultRecord& record, CProjectTreeCache& ca
             item.localCopyTime = record.localFileTime;
         }
     }
-    cache.UpdateItem(project, name, item);
 }
 
 void UpdateCachedFileItems(const CFileResultRecordArray& records, CProjectTreeCache& cache) {
