@@ -87,7 +87,7 @@ int CExplorerController::RunOperation(const std::function<int()>& work) {
     // What the worker reported last is shown before the operation counts as ended.
     m_window.DrainReports();
     SetOperationRunning(wasRunning);
-    if (!wasRunning) {
+    if (!wasRunning && !m_trimAfterViews) {
         // The worker's allocator arena keeps what the operation freed (tens of MiB after a
         // get of thousands of files) until a later thread reuses it; it goes back now.
         malloc_trim(0);

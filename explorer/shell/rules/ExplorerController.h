@@ -251,6 +251,8 @@ private:
     // Workers running now, and how many of them wait for a window of the window's thread.
     int m_workers = 0;
     int m_workersWaiting = 0;
+    // The caller gives the freed memory back itself once its views are refreshed.
+    bool m_trimAfterViews = false;
     bool m_lastCheckOutNoLocalCopy = false;
     std::string m_viewerArguments;
     std::string m_tempFolder;

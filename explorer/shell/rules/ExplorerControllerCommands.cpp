@@ -57,12 +57,18 @@ void CExplorerController::RunEverydayCommand(EverydayCommand command,
     }
     std::string message;
     {
-        // The views show the new state while the cache file goes to the disk.
+        // The views show the new state while the cache file goes to the disk, and before
+        // the memory the operation freed goes back (below).
         struct BackgroundSync {
             CProjectTreeCache& cache;
-            ~BackgroundSync() { cache.SetSyncSavesInBackground(false); }
-        } sync{Cache()};
+            bool& trimAfterViews;
+            ~BackgroundSync() {
+                cache.SetSyncSavesInBackground(false);
+                trimAfterViews = false;
+            }
+        } sync{Cache(), m_trimAfterViews};
         sync.cache.SetSyncSavesInBackground(true);
+        sync.trimAfterViews = true;
         m_lastCommandStatus = RunOperation(
             [this, &call, &message] { return CEngineCalls(*m_engine).Call(call, message); });
     }
@@ -73,7 +79,7 @@ void CExplorerController::RunEverydayCommand(EverydayCommand command,
         m_window.RebuildProjectItem(selection.project);
         m_window.FillTreeAt(CurrentProject(), false);
     }
-    // What the views' refresh freed goes back too.
+    // What the operation and the views' refresh freed goes back.
     malloc_trim(0);
 }
 
