@@ -154,8 +154,7 @@ void CMainFrame::CreateCommandParts() {
     m_historyUi = MakeHistoryCommandUi(*this, *m_controller, *m_controller);
     m_searchUi = MakeSearchCommandUi(*this, *m_controller);
     m_commandContext = std::make_unique<FrameCommandContext>(FrameCommandContext{
-        *m_controller, static_cast<IFrameCommandUi&>(*this), *m_itemDialogs, *m_controller,
-        *m_historyUi, *m_searchUi, static_cast<ILoginCommandUi&>(*this), *GetFileListCtrl(),
+        *m_controller, static_cast<IFrameCommandUi&>(*this), *m_itemDialogs, *m_historyUi, *m_searchUi, static_cast<ILoginCommandUi&>(*this), *GetFileListCtrl(),
         static_cast<IViewsWindow&>(*this)});
     Bind(EVT_QST_GO_TO_LOCATION,
          [this](wxCommandEvent&) { m_controller->GoToLocation(m_dialogBar->GetLocationText()); });

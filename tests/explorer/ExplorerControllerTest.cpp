@@ -395,8 +395,7 @@ public:
 
 TEST_F(ExplorerControllerTest, TheOperationCommandsRunThroughTheControllerAndKeepToTheirPane) {
     COtherCommandParts parts;
-    FrameCommandContext context{*controller, window, parts, *controller, parts,
-                                parts,       parts,  parts, parts};
+    FrameCommandContext context{*controller, window, parts, parts, parts, parts, parts, parts};
     const auto run = [&context](int command) { FindCommand(command)->handler(context); };
     // The project commands do nothing while the file list is the pane in use.
     Select({"a.txt"});

@@ -22,8 +22,6 @@ struct FrameCommandContext {
     IMainWindowHost& controller;
     IFrameCommandUi& frame;
     IItemCommandDialogs& items;
-    // The history and search windows' host.
-    ISearchWindowHost& lists;
     IHistoryCommandUi& history;
     ISearchCommandUi& search;
     ILoginCommandUi& login;

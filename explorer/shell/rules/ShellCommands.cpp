@@ -111,19 +111,19 @@ void Item(FrameCommandContext& c) {
 }
 
 void ShowHistory(FrameCommandContext& c) {
-    RunShowHistory(c.lists, c.history);
+    RunShowHistory(c.controller, c.history);
 }
 
 void ShowDifferences(FrameCommandContext& c) {
-    RunShowDifferences(c.lists, c.history);
+    RunShowDifferences(c.controller, c.history);
 }
 
 void StatusSearch(FrameCommandContext& c) {
-    RunStatusSearch(c.lists, c.search);
+    RunStatusSearch(c.controller, c.search);
 }
 
 void WildcardSearch(FrameCommandContext& c) {
-    RunWildcardSearch(c.lists, c.search);
+    RunWildcardSearch(c.controller, c.search);
 }
 
 void SelectAll(FrameCommandContext& c) {
