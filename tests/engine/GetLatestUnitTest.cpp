@@ -421,13 +421,10 @@ TEST(GetLatestUnit, TheRefillAfterAGetEqualsALookAtTheDisk) {
     }
 }
 
-// A folder whose path leads elsewhere after the get holds none of the copies the get put
-// there, whatever happened to their names: here a folder above it was moved away, which the
-// folder's own watch does not show, and another took its place.
-TEST(GetLatestUnit, ACopyInAFolderReplacedAfterTheGetIsLookedAtAgain) {
-    CUnitTestBed bed;
-    const std::string outer = bed.folder / "outer";
-    const std::string work = outer + "/work";
+// A get of $/P/a.txt at version 1 into work/a.txt under the policy; finalTime tells whether
+// the transfer put the copy in place with its final bits and time. The run's status.
+int GetOneFile(CUnitTestBed& bed, const std::string& work, const CEnginePolicy& policy,
+               bool finalTime) {
     std::filesystem::create_directories(work);
     CGetLatestOptions options;
     options.serverPaths = {"$/P/a.txt"};
@@ -436,11 +433,22 @@ TEST(GetLatestUnit, ACopyInAFolderReplacedAfterTheGetIsLookedAtAgain) {
         infos[0].version = 1;
         return kStatusSuccess;
     };
-    bed.requests.get = [&](CGetFileItemArray& items) {
+    bed.requests.get = [&bed, finalTime](CGetFileItemArray& items) {
         InstallBody(items[0], bed.tempFolder + "/spare");
+        items[0].writtenFinal = finalTime;
         return kStatusSuccess;
     };
-    ASSERT_EQ(RunGetLatest(bed.Core(ExplorerEnginePolicy()), options).status, kStatusSuccess);
+    return RunGetLatest(bed.Core(policy), options).status;
+}
+
+// A folder whose path leads elsewhere after the get holds none of the copies the get put
+// there, whatever happened to their names: here a folder above it was moved away, which the
+// folder's own watch does not show, and another took its place.
+TEST(GetLatestUnit, ACopyInAFolderReplacedAfterTheGetIsLookedAtAgain) {
+    CUnitTestBed bed;
+    const std::string outer = bed.folder / "outer";
+    const std::string work = outer + "/work";
+    ASSERT_EQ(GetOneFile(bed, work, ExplorerEnginePolicy(), true), kStatusSuccess);
     std::filesystem::rename(outer, outer + ".old");
     std::filesystem::create_directories(work);
     test::WriteFileAt(work + "/a.txt", "another folder's file");
@@ -468,20 +476,7 @@ TEST(GetLatestUnit, OnlyTheExplorerKeepsWhatItsGetWrote) {
         SCOPED_TRACE(c.engine);
         CUnitTestBed bed;
         const std::string work = bed.folder / "work";
-        std::filesystem::create_directories(work);
-        CGetLatestOptions options;
-        options.serverPaths = {"$/P/a.txt"};
-        options.localPaths = {work + "/a.txt"};
-        bed.requests.filesInfo = [](CServerFileInfoArray& infos, bool) {
-            infos[0].version = 1;
-            return kStatusSuccess;
-        };
-        bed.requests.get = [&](CGetFileItemArray& items) {
-            InstallBody(items[0], bed.tempFolder + "/spare");
-            items[0].writtenFinal = c.finalTime;
-            return kStatusSuccess;
-        };
-        ASSERT_EQ(RunGetLatest(bed.Core(c.policy), options).status, kStatusSuccess);
+        ASSERT_EQ(GetOneFile(bed, work, c.policy, c.finalTime), kStatusSuccess);
         std::unique_ptr<CWrittenCopies> written = bed.cache.TakeWrittenCopies();
         bool answered = false;
         if (written != nullptr) {
