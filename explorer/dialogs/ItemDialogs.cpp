@@ -1234,13 +1234,17 @@ void CDialogShare::OnOk() {
     ShareProjectOnOk(input, m_host, *this);
 }
 
-std::optional<ShareNameChoices> CDialogShare::AskShareName(const std::string& proposed) {
-    CDialogShareNewName dialog(this);
+std::optional<ShareNameChoices> AskShareNewName(wxWindow* parent, const std::string& proposed) {
+    CDialogShareNewName dialog(parent);
     dialog.SetNewName(proposed);
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
     return ShareNameChoices{dialog.GetNewName(), dialog.GetComment(), dialog.GetRecursive()};
+}
+
+std::optional<ShareNameChoices> CDialogShare::AskShareName(const std::string& proposed) {
+    return AskShareNewName(this, proposed);
 }
 
 }  // namespace qst

@@ -322,6 +322,10 @@ private:
     wxCheckBox* m_recursiveBox = nullptr;
 };
 
+// The dialog shown modal over parent with the proposed name, as Share and a dragged
+// project ask it; nothing when cancelled.
+std::optional<ShareNameChoices> AskShareNewName(wxWindow* parent, const std::string& proposed);
+
 // ---- Set Working Folder ---------------------------------------------------------------------
 
 // The folders of the local disk from "/", read as they are expanded. Names that are not

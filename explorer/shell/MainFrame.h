@@ -165,7 +165,7 @@ private:
                                                bool singleFile) override;
     std::optional<CheckInChoices> AskCheckIn(const std::string& project,
                                              const std::string& folder) override;
-    std::optional<ShareRenameChoices> AskShareRename(const std::string& proposedName) override;
+    std::optional<ShareNameChoices> AskShareRename(const std::string& proposedName) override;
     void FocusPane(bool fileList) override;
 
     // What the frame's commands ask of this window (MainFrameCommands.cpp).

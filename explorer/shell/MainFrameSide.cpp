@@ -163,13 +163,8 @@ std::optional<CheckInChoices> CMainFrame::AskCheckIn(const std::string& project,
                           result.removeLocalCopy != 0};
 }
 
-std::optional<ShareRenameChoices> CMainFrame::AskShareRename(const std::string& proposedName) {
-    CDialogShareNewName dialog(this);
-    dialog.SetNewName(proposedName);
-    if (dialog.ShowModal() != wxID_OK) {
-        return std::nullopt;
-    }
-    return ShareRenameChoices{dialog.GetNewName(), dialog.GetComment(), dialog.GetRecursive()};
+std::optional<ShareNameChoices> CMainFrame::AskShareRename(const std::string& proposedName) {
+    return AskShareNewName(this, proposedName);
 }
 
 CMainFrame::~CMainFrame() {

@@ -386,7 +386,7 @@ public:
     std::optional<CheckInChoices> AskCheckIn(const std::string&, const std::string&) override {
         return ++reached, std::nullopt;
     }
-    std::optional<ShareRenameChoices> AskShareRename(const std::string&) override {
+    std::optional<ShareNameChoices> AskShareRename(const std::string&) override {
         return ++reached, std::nullopt;
     }
 

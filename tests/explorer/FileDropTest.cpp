@@ -78,7 +78,7 @@ public:
     void AskViewOrEdit() override {}
     void ForgetSelectionFacts() const override {}
     void FocusPane(bool) override {}
-    std::optional<ShareRenameChoices> AskShareRename(const std::string&) override {
+    std::optional<ShareNameChoices> AskShareRename(const std::string&) override {
         return std::nullopt;
     }
 

@@ -202,7 +202,7 @@ public:
     std::optional<CheckInChoices> AskCheckIn(const std::string&, const std::string&) override {
         return std::nullopt;
     }
-    std::optional<ShareRenameChoices> AskShareRename(const std::string&) override {
+    std::optional<ShareNameChoices> AskShareRename(const std::string&) override {
         return std::nullopt;
     }
 

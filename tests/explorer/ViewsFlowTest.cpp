@@ -113,7 +113,7 @@ public:
         log.push_back("ask check in " + project);
         return std::nullopt;
     }
-    std::optional<ShareRenameChoices> AskShareRename(const std::string& proposed) override {
+    std::optional<ShareNameChoices> AskShareRename(const std::string& proposed) override {
         log.push_back("ask share " + proposed);
         return share;
     }
@@ -139,7 +139,7 @@ public:
     bool listActive = true;
     int disabledCommand = 0;
     bool viewEnabled = true;
-    std::optional<ShareRenameChoices> share = ShareRenameChoices{"", "shared", false};
+    std::optional<ShareNameChoices> share = ShareNameChoices{"", "shared", false};
     mutable int factReads = 0;
     mutable int factsForgotten = 0;
 
@@ -549,7 +549,7 @@ TEST_F(ViewsServerFlow, AProjectDroppedOnAnotherIsSharedUnderTheNameConfirmed) {
 
     // Recursive into its own subtree: refused with the line, nothing sent.
     views->log.clear();
-    views->share = ShareRenameChoices{"Inner", "c", true};
+    views->share = ShareNameChoices{"Inner", "c", true};
     mark = Mark();
     EXPECT_EQ(DropProjectOnProject(*views, *views, "$/Src", "$/Src/Lib"),
               kStatusShareUnderDescendant);
@@ -559,7 +559,7 @@ TEST_F(ViewsServerFlow, AProjectDroppedOnAnotherIsSharedUnderTheNameConfirmed) {
 
     // Confirmed under a new name: the server holds the share and the tree shows it.
     views->log.clear();
-    views->share = ShareRenameChoices{"QCopy", "shared", false};
+    views->share = ShareNameChoices{"QCopy", "shared", false};
     EXPECT_EQ(DropProjectOnProject(*views, *views, "$/Q", "$/Src"), 0);
     EXPECT_EQ(views->log, (Log{"ask share Q", "rebuild $/Src", "fill $/Src with target"}));
     EXPECT_EQ(cache().GetCurrentProject(), "$/Src");

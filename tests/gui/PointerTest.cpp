@@ -128,14 +128,14 @@ TEST_F(ProjectDragTest, AProjectDraggedOntoAnotherIsSharedThere) {
     EXPECT_FALSE(CanDropProjectOn("$/Src/Lib", "$/Src"));
 
     // Recursive into its own sub-project is refused before the server.
-    dialogs.share = ShareRenameChoices{"Again", "", true};
+    dialogs.share = ShareNameChoices{"Again", "", true};
     const std::size_t before = LogMark();
     EXPECT_EQ(tree().DropProjectOn("$/Src", "$/Src/Lib"), kStatusShareUnderDescendant);
     EXPECT_TRUE(test::RequestCodes(*server, before).empty());
     const std::string output = frame->GetOutputView()->GetRichEditCtrl()->GetValue().utf8_string();
     EXPECT_NE(output.find("A project cannot be shared under a descendant"), std::string::npos);
     // Without Recursive it goes to the server, which decides.
-    dialogs.share = ShareRenameChoices{"Again", "", false};
+    dialogs.share = ShareNameChoices{"Again", "", false};
     const std::size_t asked = LogMark();
     tree().DropProjectOn("$/Src", "$/Src/Lib");
     const std::vector<int> sent = test::RequestCodes(*server, asked);

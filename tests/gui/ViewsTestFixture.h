@@ -53,7 +53,7 @@ inline void SetAutoRefreshOption(int option) {
 // comment and Recursive given, or cancelled when none is given.
 class CScriptedViewDialogs final {
 public:
-    std::optional<ShareRenameChoices> share = ShareRenameChoices{"", "shared", false};
+    std::optional<ShareNameChoices> share = ShareNameChoices{"", "shared", false};
     std::vector<std::string> asked;
 
 private:
@@ -63,10 +63,10 @@ private:
             if (!share) {
                 return wxID_CANCEL;
             }
-            const ShareRenameChoices choices = *share;
+            const ShareNameChoices choices = *share;
             name->CallAfter([name, choices] {
-                if (!choices.newName.empty()) {
-                    name->NameEdit()->SetValue(wxString::FromUTF8(choices.newName));
+                if (!choices.name.empty()) {
+                    name->NameEdit()->SetValue(wxString::FromUTF8(choices.name));
                 }
                 name->CommentEdit()->SetValue(wxString::FromUTF8(choices.comment));
                 name->RecursiveBox()->SetValue(choices.recursive);

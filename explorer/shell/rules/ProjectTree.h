@@ -11,6 +11,7 @@
 
 #include "explorer/dialogs/rules/ExplorerHost.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
+#include "explorer/dialogs/rules/ItemOperations.h"
 
 namespace qst {
 
@@ -40,12 +41,6 @@ bool ShowsExpander(bool hasCachedSubProjects, bool subProjectsFetched);
 bool CanDropProjectOn(const std::string& sourcePath, const std::string& targetPath);
 // The name the share proposes: the source's last path component; empty for the root.
 std::string ProposedShareName(const std::string& sourcePath);
-// What the share-under-a-new-name dialog gives for a confirmed share.
-struct ShareRenameChoices {
-    std::string newName;
-    std::string comment;
-    bool recursive = false;
-};
 
 // The shared project's path: the target joined with the name.
 std::string SharedProjectPath(const std::string& targetPath, const std::string& name);

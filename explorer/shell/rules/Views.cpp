@@ -280,7 +280,7 @@ int DropProjectOnProject(IFrameHost& host, IViewsWindow& window, const std::stri
     CProjectTreeCache& cache = host.Cache();
     const std::string previous = cache.GetCurrentProject();
     cache.SetCurrentProject(target);
-    const std::optional<ShareRenameChoices> choices =
+    const std::optional<ShareNameChoices> choices =
         window.AskShareRename(ProposedShareName(source));
     if (!choices) {
         cache.SetCurrentProject(previous);
@@ -291,7 +291,7 @@ int DropProjectOnProject(IFrameHost& host, IViewsWindow& window, const std::stri
         host.Views().FillTreeAt(cache.GetCurrentProject(), false);
         return kStatusShareUnderDescendant;
     }
-    ItemCall share = CallOf(ItemCallKind::shareProject, SharedProjectPath(target, choices->newName));
+    ItemCall share = CallOf(ItemCallKind::shareProject, SharedProjectPath(target, choices->name));
     share.source = source;
     share.recursive = choices->recursive;
     share.comment = choices->comment;

@@ -55,7 +55,7 @@ public:
                                                      const std::string& folder) = 0;
     // The share-under-a-new-name dialog of a project drag, opened with the proposed name;
     // none when cancelled.
-    virtual std::optional<ShareRenameChoices> AskShareRename(const std::string& proposedName) = 0;
+    virtual std::optional<ShareNameChoices> AskShareRename(const std::string& proposedName) = 0;
 };
 
 // ---- The file list -----------------------------------------------------------------------
