@@ -88,6 +88,27 @@ public:
                                                      ProjectPropertiesData& data) = 0;
 };
 
+// One engine call run on the explorer's worker (IExplorerHost::Run); its status, and the
+// call's result. An everyday call's lines reach the output window from the engine itself.
+[[nodiscard]] inline int RunCall(IExplorerHost& host, const ItemCall& call,
+                                 ItemCallResult& result) {
+    return host.Run([&](IEngineCalls& calls) { return calls.Call(call, result); });
+}
+[[nodiscard]] inline int RunCall(IExplorerHost& host, const DifferenceCall& call,
+                                 DifferenceResult& result) {
+    return host.Run([&](IEngineCalls& calls) { return calls.Call(call, result); });
+}
+[[nodiscard]] inline int RunCall(IExplorerHost& host, const ItemCall& call) {
+    ItemCallResult result;
+    return RunCall(host, call, result);
+}
+[[nodiscard]] inline int RunCall(IExplorerHost& host, const EverydayCall& call) {
+    return host.Run([&](IEngineCalls& calls) {
+        std::string message;
+        return calls.Call(call, message);
+    });
+}
+
 // ---- What a window lends ---------------------------------------------------------------------
 
 // A window with message boxes over it that locks its controls while a worker runs.

@@ -18,8 +18,7 @@ namespace {
 // One call with the dialog locked and the explorer's worker running it.
 int RunLockedCall(IExplorerHost& host, IItemDialogUi& ui, const ItemCall& call,
                   ItemCallResult& result) {
-    return ui.Locked(
-        [&] { return host.Run([&](IEngineCalls& calls) { return calls.Call(call, result); }); });
+    return ui.Locked([&] { return RunCall(host, call, result); });
 }
 
 int RunLockedCall(IExplorerHost& host, IItemDialogUi& ui, const ItemCall& call) {

@@ -11,14 +11,6 @@
 namespace qst {
 namespace {
 
-// One call on the explorer's worker; its status.
-int RunCall(IExplorerHost& host, const ItemCall& call) {
-    return host.Run([&call](IEngineCalls& calls) {
-        ItemCallResult result;
-        return calls.Call(call, result);
-    });
-}
-
 std::string NameOf(const std::string& localPath) {
     std::string folder;
     std::string name;
@@ -130,10 +122,10 @@ int CFileDropHandler::CheckInDroppedFiles(const std::string& project, const std:
         return 1;
     }
     for (const std::string& serverPath : files.serverPaths) {
-        static_cast<void>(m_window.ShowMessageBox(
-            "File " + serverPath + " was checked out to " + workingFolder + ", not to " +
-                dropFolder + ". The file will not be checked in.",
-            MessageBoxIcon::warning, MessageBoxButtons::ok));
+        static_cast<void>(m_window.ShowMessageBox("File " + serverPath + " was checked out to " +
+                                                      workingFolder + ", not to " + dropFolder +
+                                                      ". The file will not be checked in.",
+                                                  MessageBoxIcon::warning, MessageBoxButtons::ok));
     }
     return 0;
 }
@@ -197,7 +189,7 @@ int CFileDropHandler::AddDroppedFiles(const std::string& project, const std::str
 int CFileDropHandler::ReportFilesExistingOnServer(const std::vector<std::string>& localPaths) {
     for (const std::string& path : localPaths) {
         m_host.FailureLine("Adding " + path +
-                               ": A file exists in server already, the file can not be added!");
+                           ": A file exists in server already, the file can not be added!");
     }
     return 1;
 }

@@ -369,8 +369,7 @@ int RunLockedCall(IHistoryWindowHost& host, IListWindowUi& ui, const ItemCall& c
 
 int RunLockedCall(IHistoryWindowHost& host, IListWindowUi& ui, const DifferenceCall& call,
                   DifferenceResult& result) {
-    return ui.Locked(
-        [&] { return host.Run([&](IEngineCalls& calls) { return calls.Call(call, result); }); });
+    return ui.Locked([&] { return RunCall(host, call, result); });
 }
 
 // A get of one version of a file into target.
@@ -696,9 +695,7 @@ void RunShowDifferences(IHistoryWindowHost& host, IHistoryCommandUi& ui) {
     const CommandSelection selection = host.Selection();
     DifferenceCall call;
     DifferenceResult result;
-    const auto run = [&] {
-        return host.Run([&](IEngineCalls& calls) { return calls.Call(call, result); });
-    };
+    const auto run = [&] { return RunCall(host, call, result); };
     switch (DifferenceKindOf(selection.listMode, static_cast<int>(selection.names.size()))) {
         case DifferenceKind::project:
             ui.ShowProjectDifference(selection.project);
@@ -751,7 +748,7 @@ int CompareWithVersion(IHistoryWindowHost& host, const std::string& to,
     call.endOfLine = settings.GetEndOfLine();
     call.fileTimeMode = settings.GetLocalFileTimeMode();
     DifferenceResult result;
-    return host.Run([&](IEngineCalls& calls) { return calls.Call(call, result); });
+    return RunCall(host, call, result);
 }
 
 }  // namespace qst

@@ -462,24 +462,6 @@ ProjectDiffOutcome AfterOperation(int status, IProjectDiffHost& host) {
     return {status, status == 0};
 }
 
-// The everyday call run on the explorer's worker; its status.
-int RunEveryday(IExplorerHost& host, const EverydayCall& call) {
-    return host.Run([&call](IEngineCalls& calls) {
-        std::string message;
-        return calls.Call(call, message);
-    });
-}
-
-// One engine call of an add run on the explorer's worker; its status.
-int RunAdd(IExplorerHost& host, const ItemCall& call, bool& cancelled) {
-    return host.Run([&](IEngineCalls& calls) {
-        ItemCallResult result;
-        const int status = calls.Call(call, result);
-        cancelled = result.cancelled;
-        return status;
-    });
-}
-
 // The difference of two files shown with the settings' end of line, file times and compare
 // tool; its status and the reason of a failure in message.
 int ShowDifferenceOf(IExplorerHost& host, const ProjectDiffDifferenceCall& call,
@@ -494,8 +476,7 @@ int ShowDifferenceOf(IExplorerHost& host, const ProjectDiffDifferenceCall& call,
     DifferenceResult result;
     const auto run = [&](DifferenceCallKind kind) {
         difference.kind = kind;
-        const int status =
-            host.Run([&](IEngineCalls& calls) { return calls.Call(difference, result); });
+        const int status = RunCall(host, difference, result);
         message = result.message;
         return status;
     };
@@ -553,7 +534,7 @@ ProjectDiffOutcome RunProjectForm(EverydayCommand command, const std::string& pr
         host.FailureLine(kTextErrorCreatingLocalFolder + call.folderToCreate);
         return {};
     }
-    return AfterOperation(window.Locked([&] { return RunEveryday(host, call); }), host);
+    return AfterOperation(window.Locked([&] { return RunCall(host, call); }), host);
 }
 
 }  // namespace
@@ -622,7 +603,7 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
     const EverydayCall call = ProjectDiffEverydayCall(
         command, files, options, CommandSettings::From(settings),
         [&host](const std::string& path) { return host.LocalCheckOutFolder(path); });
-    return AfterOperation(window.Locked([&] { return RunEveryday(host, call); }), host);
+    return AfterOperation(window.Locked([&] { return RunCall(host, call); }), host);
 }
 
 ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IProjectDiffHost& host,
@@ -646,8 +627,7 @@ ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IPro
         call.makeReadOnly = readOnly;
         call.fileType = answer->fileType;
         call.endOfLine = settings.GetEndOfLine();
-        bool cancelled = false;
-        return AfterOperation(window.Locked([&] { return RunAdd(host, call, cancelled); }), host);
+        return AfterOperation(window.Locked([&] { return RunCall(host, call); }), host);
     }
     if (target.localPaths.empty()) {
         return {};
@@ -680,8 +660,7 @@ ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IPro
     call.fileType = answer->fileType;
     call.endOfLine = settings.GetEndOfLine();
     call.comment = answer->comment;
-    bool cancelled = false;
-    return AfterOperation(window.Locked([&] { return RunAdd(host, call, cancelled); }), host);
+    return AfterOperation(window.Locked([&] { return RunCall(host, call); }), host);
 }
 
 bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost& host,
@@ -714,7 +693,7 @@ bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost&
         call.replaceWritable = 2;
         call.endOfLine = settings.GetEndOfLine();
         call.fileTimeMode = settings.GetLocalFileTimeMode();
-        if (window.Locked([&] { return RunEveryday(host, call); }) != 0) {
+        if (window.Locked([&] { return RunCall(host, call); }) != 0) {
             return false;
         }
     }

@@ -79,10 +79,7 @@ ItemCall CallOf(ItemCallKind kind, const std::string& path) {
 
 // A project's two levels and its files read from the server; the read's status.
 int RefreshProject(IExplorerHost& host, const std::string& path) {
-    return host.Run([&path](IEngineCalls& calls) {
-        ItemCallResult result;
-        return calls.Call(CallOf(ItemCallKind::refreshProject, path), result);
-    });
+    return RunCall(host, CallOf(ItemCallKind::refreshProject, path));
 }
 
 }  // namespace

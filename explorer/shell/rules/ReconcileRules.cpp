@@ -285,23 +285,8 @@ struct ReconcileRun {
     CClientSettings settings;
 };
 
-// Each call runs on the explorer's worker on its own, so a cancel between them is seen.
-int RunEverydayCall(IExplorerHost& host, const EverydayCall& call) {
-    return host.Run([&call](IEngineCalls& calls) {
-        std::string message;
-        return calls.Call(call, message);
-    });
-}
-
-int RunItemCall(IExplorerHost& host, const ItemCall& call, bool& cancelled) {
-    return host.Run([&](IEngineCalls& calls) {
-        ItemCallResult result;
-        const int status = calls.Call(call, result);
-        cancelled = result.cancelled;
-        return status;
-    });
-}
-
+// Each call runs on the explorer's worker on its own (RunCall), so a cancel between them is
+// seen.
 int CheckInStep(ReconcileRun& run, const ReconcileWork& work) {
     const ReconcilePaths paths = PairedReconcilePaths(run.project, run.folder, work.checkIn);
     OptionDialogInput input;
@@ -324,7 +309,7 @@ int CheckInStep(ReconcileRun& run, const ReconcileWork& work) {
     call.endOfLine = run.settings.GetEndOfLine();
     call.unchangedFile = run.settings.GetCheckInUnchangedFiles();
     call.comment = result.comment;
-    return RunEverydayCall(run.host, call);
+    return RunCall(run.host, call);
 }
 
 int AddStep(ReconcileRun& run, const ReconcileWork& work) {
@@ -342,8 +327,7 @@ int AddStep(ReconcileRun& run, const ReconcileWork& work) {
         call.serverPaths = paths.serverPaths;
         call.makeReadOnly = readOnly;
         call.endOfLine = run.settings.GetEndOfLine();
-        bool cancelled = false;
-        const int status = RunItemCall(run.host, call, cancelled);
+        const int status = RunCall(run.host, call);
         result = result != 0 ? result : status;
     }
     for (std::size_t i : work.addFolders) {
@@ -357,9 +341,9 @@ int AddStep(ReconcileRun& run, const ReconcileWork& work) {
         call.recursive = run.settings.GetRecursive() != 0;
         call.makeReadOnly = readOnly;
         call.endOfLine = run.settings.GetEndOfLine();
-        bool cancelled = false;
-        const int status = RunItemCall(run.host, call, cancelled);
-        run.cancelRequested = run.cancelRequested || cancelled;
+        ItemCallResult added;
+        const int status = RunCall(run.host, call, added);
+        run.cancelRequested = run.cancelRequested || added.cancelled;
         result = result != 0 ? result : status;
     }
     return result;
@@ -395,7 +379,7 @@ int GetStep(ReconcileRun& run, const ReconcileWork& work) {
         files.listMode = true;
         files.serverPaths = paths.serverPaths;
         files.localPaths = paths.localPaths;
-        result = RunEverydayCall(run.host, files);
+        result = RunCall(run.host, files);
     }
     for (const auto& [server, local] : folders) {
         if (run.cancelRequested) {
@@ -407,7 +391,7 @@ int GetStep(ReconcileRun& run, const ReconcileWork& work) {
         folder.folder = local;
         folder.recursive = run.settings.GetRecursive() != 0;
         folder.buildTree = true;
-        const int status = RunEverydayCall(run.host, folder);
+        const int status = RunCall(run.host, folder);
         result = result != 0 ? result : status;
     }
     return result;
@@ -424,7 +408,7 @@ int UndoStep(ReconcileRun& run, const ReconcileWork& work) {
     call.changedFile = run.settings.GetUndoCheckOutChangedFile() != 0 ? 1 : 2;
     call.readOnly = run.settings.GetReadOnlyFlagForNotCheckout() != 0;
     call.endOfLine = run.settings.GetEndOfLine();
-    return RunEverydayCall(run.host, call);
+    return RunCall(run.host, call);
 }
 
 int DeleteStep(ReconcileRun& run, const ReconcileWork& work, std::vector<std::string>& failures) {

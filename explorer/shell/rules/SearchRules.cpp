@@ -356,8 +356,7 @@ void ViewSearchRow(IExplorerHost& host, IListWindowUi& ui, const std::string& pa
     fetch.endOfLine = settings.GetEndOfLine();
     fetch.fileTimeMode = settings.GetLocalFileTimeMode();
     ItemCallResult result;
-    const int status = ui.Locked(
-        [&] { return host.Run([&](IEngineCalls& calls) { return calls.Call(fetch, result); }); });
+    const int status = ui.Locked([&] { return RunCall(host, fetch, result); });
     const std::string& copy = result.path;
     if (status != 0 || copy.empty()) {
         return;
@@ -395,11 +394,7 @@ void ShowSearchDifference(IExplorerHost& host, IListWindowUi& ui,
     }
     DifferenceCall call;
     DifferenceResult result;
-    const auto run = [&] {
-        return ui.Locked([&] {
-            return host.Run([&](IEngineCalls& calls) { return calls.Call(call, result); });
-        });
-    };
+    const auto run = [&] { return ui.Locked([&] { return RunCall(host, call, result); }); };
     call.first = selectedPaths[0];
     if (selectedPaths.size() == 1) {
         call.kind = DifferenceCallKind::serverAgainstWorkingCopy;
